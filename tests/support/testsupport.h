@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the test suites.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+
+// A private temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    // Path of a name inside the folder.
+    std::string operator/(const std::string& Name) const { return FPath + "/" + Name; }
+
+private:
+    std::string FPath;
+};
+
+void WriteFile(const std::string& Path, const std::string& Bytes);
+void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
+std::string ReadFile(const std::string& Path);
+
+struct CommandResult {
+    int ExitCode = -1;
+    std::string Output; // standard output
+};
+// Runs a command line through /bin/sh; names in it must be quoted with ShellQuote.
+CommandResult RunCommand(const std::string& CommandLine);
+std::string ShellQuote(const std::string& S);
+// True when a program of that name is on the PATH.
+bool HaveProgram(const std::string& Name);
+
+// Deterministic pseudo-random bytes.
+std::vector<uint8_t> PatternBytes(size_t Count, uint32_t Seed = 1);
+
+} // namespace tess::test
