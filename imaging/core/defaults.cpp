@@ -5,14 +5,11 @@ namespace tess {
 TRDGrayWeights RDGrayWeights = {21, 71, 8};
 uint8_t RDDialogsBackground = rdbNone;
 
-void RDDefsInitialize()
-{
+void RDDefsInitialize() {
     RDGrayWeights = {21, 71, 8};
     RDDialogsBackground = rdbNone;
 }
 
-void RDDefsFinalize()
-{
-}
+void RDDefsFinalize() {}
 
 } // namespace tess

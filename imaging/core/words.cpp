@@ -7,41 +7,43 @@
 
 namespace tess {
 
-std::string RDMessageTable[RDLanguageCount * RDWordCount];
+TRDMessageTable& RDMessageTable() {
+    static TRDMessageTable table;
+    return table;
+}
 
 // Greek, Cyrillic and Arabic script need their own character sets; Farsi reads
 // best in Tahoma.
 const TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount] = {
-    {1, ""},   // msSystem
-    {1, ""},   // msEnglish
-    {1, ""},   // msItalian
-    {1, ""},   // msGerman
-    {1, ""},   // msSpanish
-    {1, ""},   // msFrench
-    {1, ""},   // msPortuguese
-    {161, ""}, // msGreek
-    {204, ""}, // msRussian
-    {1, ""},   // msDutch
-    {1, ""},   // msSwedish
-    {1, ""},   // msPolish
-    {1, ""},   // msJapanese
-    {1, ""},   // msCzech
-    {1, ""},   // msFinnish
+    {1, ""},         // msSystem
+    {1, ""},         // msEnglish
+    {1, ""},         // msItalian
+    {1, ""},         // msGerman
+    {1, ""},         // msSpanish
+    {1, ""},         // msFrench
+    {1, ""},         // msPortuguese
+    {161, ""},       // msGreek
+    {204, ""},       // msRussian
+    {1, ""},         // msDutch
+    {1, ""},         // msSwedish
+    {1, ""},         // msPolish
+    {1, ""},         // msJapanese
+    {1, ""},         // msCzech
+    {1, ""},         // msFinnish
     {178, "Tahoma"}, // msFarsi
-    {1, ""},   // msChinese
-    {1, ""},   // msChineseTraditional
-    {1, ""},   // msDanish
-    {1, ""},   // msTurkish
-    {1, ""},   // msKorean
-    {1, ""},   // msUser
+    {1, ""},         // msChinese
+    {1, ""},         // msChineseTraditional
+    {1, ""},         // msDanish
+    {1, ""},         // msTurkish
+    {1, ""},         // msKorean
+    {1, ""},         // msUser
 };
 
 namespace {
 
 // Decodes UTF-8; every byte that does not start a well-formed sequence becomes
 // U+FFFD, so an application's own bytes can never make the look-up fail.
-std::wstring WideFromUTF8(std::string_view s)
-{
+std::wstring WideFromUTF8(std::string_view s) {
     std::wstring out;
     out.reserve(s.size());
     size_t i = 0;
@@ -54,14 +56,26 @@ std::wstring WideFromUTF8(std::string_view s)
         }
         int len = 0;
         char32_t cp = 0, min = 0;
-        if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; min = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            cp = b & 0x1F;
+            min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            cp = b & 0x0F;
+            min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            cp = b & 0x07;
+            min = 0x10000;
+        }
         bool ok = len > 0 && i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             const unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (c & 0x3F);
+            if ((c & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3F);
         }
         if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok) {
@@ -81,18 +95,15 @@ struct LanguageCode {
     uint16_t Primary;
 };
 constexpr LanguageCode kLanguageCodes[] = {
-    {"af", 0x36}, {"ar", 0x01}, {"az", 0x2C}, {"be", 0x23}, {"bg", 0x02},
-    {"bs", 0x1A}, {"ca", 0x03}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
-    {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"et", 0x25}, {"eu", 0x2D},
-    {"fa", 0x29}, {"fi", 0x0B}, {"fo", 0x38}, {"fr", 0x0C}, {"he", 0x0D},
-    {"hi", 0x39}, {"hr", 0x1A}, {"hu", 0x0E}, {"hy", 0x2B}, {"id", 0x21},
-    {"is", 0x0F}, {"it", 0x10}, {"iw", 0x0D}, {"ja", 0x11}, {"ka", 0x37},
-    {"kk", 0x3F}, {"ko", 0x12}, {"lt", 0x27}, {"lv", 0x26}, {"mk", 0x2F},
-    {"ms", 0x3E}, {"nb", 0x14}, {"nl", 0x13}, {"nn", 0x14}, {"no", 0x14},
-    {"pl", 0x15}, {"pt", 0x16}, {"rm", 0x17}, {"ro", 0x18}, {"ru", 0x19},
-    {"sk", 0x1B}, {"sl", 0x24}, {"sq", 0x1C}, {"sr", 0x1A}, {"sv", 0x1D},
-    {"tg", 0x28}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"ur", 0x20},
-    {"vi", 0x2A}, {"zh", 0x04},
+    {"af", 0x36}, {"ar", 0x01}, {"az", 0x2C}, {"be", 0x23}, {"bg", 0x02}, {"bs", 0x1A}, {"ca", 0x03},
+    {"cs", 0x05}, {"da", 0x06}, {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"et", 0x25},
+    {"eu", 0x2D}, {"fa", 0x29}, {"fi", 0x0B}, {"fo", 0x38}, {"fr", 0x0C}, {"he", 0x0D}, {"hi", 0x39},
+    {"hr", 0x1A}, {"hu", 0x0E}, {"hy", 0x2B}, {"id", 0x21}, {"is", 0x0F}, {"it", 0x10}, {"iw", 0x0D},
+    {"ja", 0x11}, {"ka", 0x37}, {"kk", 0x3F}, {"ko", 0x12}, {"lt", 0x27}, {"lv", 0x26}, {"mk", 0x2F},
+    {"ms", 0x3E}, {"nb", 0x14}, {"nl", 0x13}, {"nn", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16},
+    {"rm", 0x17}, {"ro", 0x18}, {"ru", 0x19}, {"sk", 0x1B}, {"sl", 0x24}, {"sq", 0x1C}, {"sr", 0x1A},
+    {"sv", 0x1D}, {"tg", 0x28}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"ur", 0x20}, {"vi", 0x2A},
+    {"zh", 0x04},
 };
 
 constexpr uint16_t kChinese = 0x04;
@@ -112,43 +123,38 @@ struct LanguageRow {
     TMsgLanguage Row;
 };
 constexpr LanguageRow kLanguageRows[] = {
-    {0x05, msCzech},   {0x06, msDanish},     {0x07, msGerman},  {0x08, msGreek},
-    {0x09, msEnglish}, {0x0A, msSpanish},    {0x0B, msFinnish}, {0x0C, msFrench},
-    {0x10, msItalian}, {0x11, msJapanese},   {0x12, msKorean},  {0x13, msDutch},
-    {0x15, msPolish},  {0x16, msPortuguese}, {0x19, msRussian}, {0x1D, msSwedish},
-    {0x1F, msTurkish}, {0x29, msFarsi},
+    {0x05, msCzech},   {0x06, msDanish},  {0x07, msGerman}, {0x08, msGreek},      {0x09, msEnglish},
+    {0x0A, msSpanish}, {0x0B, msFinnish}, {0x0C, msFrench}, {0x10, msItalian},    {0x11, msJapanese},
+    {0x12, msKorean},  {0x13, msDutch},   {0x15, msPolish}, {0x16, msPortuguese}, {0x19, msRussian},
+    {0x1D, msSwedish}, {0x1F, msTurkish}, {0x29, msFarsi},
 };
 
-std::string_view StoredWord(uint8_t Index, TMsgLanguage Language)
-{
+std::string_view StoredWord(uint8_t Index, TMsgLanguage Language) {
     if (Index >= RDWordCount) return {};
     if (Language == msSystem) Language = RDSystemLanguage();
     if (Language >= RDLanguageCount) Language = msEnglish;
-    const std::string& word = RDMessageTable[Language * RDWordCount + Index];
+    const TRDMessageTable& table = RDMessageTable();
+    const std::string& word = table[Language * RDWordCount + Index];
     if (!word.empty()) return word;
-    return RDMessageTable[msEnglish * RDWordCount + Index];
+    return table[msEnglish * RDWordCount + Index];
 }
 
 } // namespace
 
-void RDSetLanguageWord(TMsgLanguage Language, uint8_t Index, const std::string& Text)
-{
+void RDSetLanguageWord(TMsgLanguage Language, uint8_t Index, const std::string& Text) {
     if (Language >= RDLanguageCount || Index >= RDWordCount) return;
-    RDMessageTable[Language * RDWordCount + Index] = Text;
+    RDMessageTable()[Language * RDWordCount + Index] = Text;
 }
 
-std::wstring RDGetLanguageWord(uint8_t Index, TMsgLanguage Language)
-{
+std::wstring RDGetLanguageWord(uint8_t Index, TMsgLanguage Language) {
     return WideFromUTF8(StoredWord(Index, Language));
 }
 
-std::string RDGetLanguageWordUTF8(uint8_t Index, TMsgLanguage Language)
-{
+std::string RDGetLanguageWordUTF8(uint8_t Index, TMsgLanguage Language) {
     return std::string(StoredWord(Index, Language));
 }
 
-void RDFillLanguageWords(TMsgLanguage Language)
-{
+void RDFillLanguageWords(TMsgLanguage Language) {
     if (Language < msEnglish || Language > msKorean) return;
     for (int i = 0; i < RDWordCount; ++i) {
         const std::string_view word = RDBuiltinWord(Language, i);
@@ -156,18 +162,15 @@ void RDFillLanguageWords(TMsgLanguage Language)
     }
 }
 
-void RDInitializeWords()
-{
+void RDInitializeWords() {
     for (int l = msEnglish; l <= msKorean; ++l) RDFillLanguageWords(static_cast<TMsgLanguage>(l));
 }
 
-void RDFinalizeWords()
-{
-    for (std::string& word : RDMessageTable) std::string().swap(word);
+void RDFinalizeWords() {
+    for (std::string& word : RDMessageTable()) std::string().swap(word);
 }
 
-uint16_t RDLangIdFromLocaleName(std::string_view Name)
-{
+uint16_t RDLangIdFromLocaleName(std::string_view Name) {
     // language[_territory][.codeset][@modifier]
     const size_t langEnd = std::min(Name.find_first_of("_.@"), Name.size());
     std::string lang(Name.substr(0, langEnd));
@@ -193,8 +196,7 @@ uint16_t RDLangIdFromLocaleName(std::string_view Name)
     return RDMakeLangId(code->Primary, sub);
 }
 
-TMsgLanguage RDLanguageFromLangId(uint16_t LangId)
-{
+TMsgLanguage RDLanguageFromLangId(uint16_t LangId) {
     if (LangId == 0) LangId = RDMakeLangId(0x09, 1);
     const uint16_t primary = LangId & 0x3FF;
     const uint16_t sub = LangId >> 10;
@@ -208,8 +210,7 @@ TMsgLanguage RDLanguageFromLangId(uint16_t LangId)
     return msEnglish;
 }
 
-uint16_t RDSystemLangId()
-{
+uint16_t RDSystemLangId() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(var);
         if (value && *value) return RDLangIdFromLocaleName(value);
@@ -217,8 +218,7 @@ uint16_t RDSystemLangId()
     return 0;
 }
 
-TMsgLanguage RDSystemLanguage()
-{
+TMsgLanguage RDSystemLanguage() {
     return RDLanguageFromLangId(RDSystemLangId());
 }
 

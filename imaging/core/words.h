@@ -2,6 +2,7 @@
 // The library's multilingual word table: the captions of its own dialogs in
 // twenty languages, plus a row an application fills with its own words.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ inline constexpr int RDWordCount = 146;
 inline constexpr int RDLanguageCount = msUser + 1;
 
 // Word Index of language L at L * RDWordCount + Index; UTF-8. Row msSystem is
-// never filled; row msUser is left for the application.
-extern std::string RDMessageTable[RDLanguageCount * RDWordCount];
+// never filled; row msUser is left for the application. Created on first use.
+using TRDMessageTable = std::array<std::string, RDLanguageCount * RDWordCount>;
+TRDMessageTable& RDMessageTable();
 
 // Character set and preferred font of a language's script, as a dialog would
 // pick them.
@@ -72,8 +74,7 @@ void RDFinalizeWords();
 
 // Language identifiers as the table's system look-up knows them: primary
 // language in the low 10 bits, sub-language in the upper 6 bits of 16.
-constexpr uint16_t RDMakeLangId(uint16_t Primary, uint16_t Sub)
-{
+constexpr uint16_t RDMakeLangId(uint16_t Primary, uint16_t Sub) {
     return static_cast<uint16_t>((Sub << 10) | Primary);
 }
 

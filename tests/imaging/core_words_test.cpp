@@ -11,29 +11,35 @@
 namespace tess {
 
 // Shows languages as numbers in failure messages.
-static void PrintTo(TMsgLanguage l, std::ostream* os) { *os << int(l); }
+static void PrintTo(TMsgLanguage l, std::ostream* os) {
+    *os << int(l);
+}
 
 namespace {
 
 // Strict UTF-8 check, written independently of the look-up's decoder.
-bool IsValidUTF8(std::string_view s)
-{
+bool IsValidUTF8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char b = s[i];
         int len;
-        if (b < 0x80) len = 1;
-        else if (b >= 0xC2 && b <= 0xDF) len = 2;
-        else if (b >= 0xE0 && b <= 0xEF) len = 3;
-        else if (b >= 0xF0 && b <= 0xF4) len = 4;
-        else return false;
+        if (b < 0x80)
+            len = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            len = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            len = 3;
+        else if (b >= 0xF0 && b <= 0xF4)
+            len = 4;
+        else
+            return false;
         if (i + len > s.size()) return false;
         for (int k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         const unsigned char b1 = len > 1 ? s[i + 1] : 0;
-        if (b == 0xE0 && b1 < 0xA0) return false; // overlong
+        if (b == 0xE0 && b1 < 0xA0) return false;  // overlong
         if (b == 0xED && b1 >= 0xA0) return false; // surrogate
-        if (b == 0xF0 && b1 < 0x90) return false; // overlong
+        if (b == 0xF0 && b1 < 0x90) return false;  // overlong
         if (b == 0xF4 && b1 >= 0x90) return false; // past U+10FFFF
         i += len;
     }
@@ -42,8 +48,7 @@ bool IsValidUTF8(std::string_view s)
 
 class Words : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RDFinalizeWords();
         RDInitializeWords();
     }
@@ -52,16 +57,18 @@ protected:
 // Sets one environment variable for the life of the object.
 class EnvVar {
 public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
+    EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~EnvVar()
-    {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+    ~EnvVar() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -69,8 +76,7 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(WordTable, EveryRowHoldsValidWordsInEachSlot)
-{
+TEST(WordTable, EveryRowHoldsValidWordsInEachSlot) {
     for (int l = msEnglish; l <= msKorean; ++l) {
         const auto lang = static_cast<TMsgLanguage>(l);
         int stored = 0, differing = 0;
@@ -96,28 +102,23 @@ TEST(WordTable, EveryRowHoldsValidWordsInEachSlot)
     EXPECT_TRUE(RDBuiltinWord(msEnglish, RDWordCount).empty());
 }
 
-TEST(WordTable, FirstWordOfEachLanguage)
-{
+TEST(WordTable, FirstWordOfEachLanguage) {
     const struct {
         TMsgLanguage lang;
         const char* word;
     } cases[] = {
-        {msEnglish, "Preview"},         {msItalian, "Anteprima"},
-        {msGerman, "Vorschau"},         {msSpanish, "Vista Previa"},
-        {msFrench, "Prévisualisation"}, {msPortuguese, "Visualizar"},
-        {msGreek, "Προεπισκόπηση"},     {msRussian, "Просмотр"},
-        {msDutch, "Voorbeeld"},         {msSwedish, "Granska"},
-        {msPolish, "Podgląd"},          {msJapanese, "プレビュー"},
-        {msCzech, "Náhled"},            {msFinnish, "Esikatselu"},
-        {msFarsi, "پيش نمايش"},         {msChinese, "预览"},
-        {msChineseTraditional, "預覽"}, {msDanish, "Visning"},
-        {msTurkish, "Önizleme"},        {msKorean, "미리보기"},
+        {msEnglish, "Preview"},      {msItalian, "Anteprima"},       {msGerman, "Vorschau"},
+        {msSpanish, "Vista Previa"}, {msFrench, "Prévisualisation"}, {msPortuguese, "Visualizar"},
+        {msGreek, "Προεπισκόπηση"},  {msRussian, "Просмотр"},        {msDutch, "Voorbeeld"},
+        {msSwedish, "Granska"},      {msPolish, "Podgląd"},          {msJapanese, "プレビュー"},
+        {msCzech, "Náhled"},         {msFinnish, "Esikatselu"},      {msFarsi, "پيش نمايش"},
+        {msChinese, "预览"},         {msChineseTraditional, "預覽"}, {msDanish, "Visning"},
+        {msTurkish, "Önizleme"},     {msKorean, "미리보기"},
     };
     for (const auto& c : cases) EXPECT_EQ(RDBuiltinWord(c.lang, 0), c.word) << int(c.lang);
 }
 
-TEST(WordTable, EnglishKeyList)
-{
+TEST(WordTable, EnglishKeyList) {
     const struct {
         int index;
         const char* word;
@@ -139,8 +140,7 @@ TEST(WordTable, EnglishKeyList)
     for (const auto& c : cases) EXPECT_EQ(RDBuiltinWord(msEnglish, c.index), c.word) << c.index;
 }
 
-TEST_F(Words, LookUpReturnsWideText)
-{
+TEST_F(Words, LookUpReturnsWideText) {
     EXPECT_EQ(RDGetLanguageWord(37, msEnglish), L"Parameters Preview");
     EXPECT_EQ(RDGetLanguageWord(0, msGreek), L"Προεπισκόπηση");
     EXPECT_EQ(RDGetLanguageWord(0, msKorean), L"미리보기");
@@ -148,13 +148,13 @@ TEST_F(Words, LookUpReturnsWideText)
     // Every stored word decodes without a replacement character.
     for (int l = msEnglish; l <= msKorean; ++l)
         for (int i = 0; i < RDWordCount; ++i)
-            EXPECT_EQ(RDGetLanguageWord(static_cast<uint8_t>(i), static_cast<TMsgLanguage>(l)).find(L'\uFFFD'),
-                      std::wstring::npos);
+            EXPECT_EQ(
+                RDGetLanguageWord(static_cast<uint8_t>(i), static_cast<TMsgLanguage>(l)).find(L'\uFFFD'),
+                std::wstring::npos);
 }
 
-TEST_F(Words, MissingOrEmptyWordFallsBackToEnglish)
-{
-    EXPECT_TRUE(RDMessageTable[msPolish * RDWordCount + 123].empty());
+TEST_F(Words, MissingOrEmptyWordFallsBackToEnglish) {
+    EXPECT_TRUE(RDMessageTable()[msPolish * RDWordCount + 123].empty());
     EXPECT_EQ(RDGetLanguageWord(123, msPolish), L"Rate");
 
     RDSetLanguageWord(msGerman, 5, "");
@@ -162,8 +162,7 @@ TEST_F(Words, MissingOrEmptyWordFallsBackToEnglish)
     EXPECT_EQ(RDGetLanguageWord(6, msGerman), L"Ergebnis ins Original kopieren");
 }
 
-TEST_F(Words, UserRowStartsEmptyAndHoldsTheApplicationsWords)
-{
+TEST_F(Words, UserRowStartsEmptyAndHoldsTheApplicationsWords) {
     EXPECT_EQ(RDGetLanguageWord(0, msUser), L"Preview");
     RDSetLanguageWord(msUser, 0, "Vista");
     EXPECT_EQ(RDGetLanguageWord(0, msUser), L"Vista");
@@ -177,28 +176,25 @@ TEST_F(Words, UserRowStartsEmptyAndHoldsTheApplicationsWords)
     EXPECT_EQ(RDGetLanguageWord(3, msUser), L"Ja");
 }
 
-TEST_F(Words, IndexPastTheTableIsRejected)
-{
-    const std::string before = RDMessageTable[msEnglish * RDWordCount + 200 - RDWordCount];
+TEST_F(Words, IndexPastTheTableIsRejected) {
+    const std::string before = RDMessageTable()[msEnglish * RDWordCount + 200 - RDWordCount];
     RDSetLanguageWord(msSystem, 200, "overrun");
     RDSetLanguageWord(static_cast<TMsgLanguage>(RDLanguageCount), 0, "overrun");
-    EXPECT_EQ(RDMessageTable[msEnglish * RDWordCount + 200 - RDWordCount], before);
+    EXPECT_EQ(RDMessageTable()[msEnglish * RDWordCount + 200 - RDWordCount], before);
     EXPECT_EQ(RDGetLanguageWord(146, msEnglish), L"");
     EXPECT_EQ(RDGetLanguageWord(255, msKorean), L"");
     // An unknown language value reads as English.
     EXPECT_EQ(RDGetLanguageWord(0, static_cast<TMsgLanguage>(200)), L"Preview");
 }
 
-TEST_F(Words, BadBytesFromTheApplicationDecodeAsReplacement)
-{
+TEST_F(Words, BadBytesFromTheApplicationDecodeAsReplacement) {
     RDSetLanguageWord(msUser, 7, std::string("A\xC3(B\xE2\x82", 6));
     EXPECT_EQ(RDGetLanguageWord(7, msUser), L"A\uFFFD(B\uFFFD\uFFFD");
     RDSetLanguageWord(msUser, 8, "\xED\xA0\x80\xC0\xAF"); // surrogate, overlong
     EXPECT_EQ(RDGetLanguageWord(8, msUser), std::wstring(5, L'\uFFFD'));
 }
 
-TEST_F(Words, FinalizeEmptiesEveryRow)
-{
+TEST_F(Words, FinalizeEmptiesEveryRow) {
     RDSetLanguageWord(msUser, 0, "Mine");
     RDFinalizeWords();
     EXPECT_EQ(RDGetLanguageWord(0, msUser), L"");
@@ -207,8 +203,7 @@ TEST_F(Words, FinalizeEmptiesEveryRow)
     EXPECT_EQ(RDGetLanguageWord(0, msUser), L"Preview");
 }
 
-TEST(WordLocale, LocaleNamesMapToRows)
-{
+TEST(WordLocale, LocaleNamesMapToRows) {
     const struct {
         const char* locale;
         TMsgLanguage row;
@@ -250,8 +245,7 @@ TEST(WordLocale, LocaleNamesMapToRows)
         EXPECT_EQ(RDLanguageFromLangId(RDLangIdFromLocaleName(c.locale)), c.row) << c.locale;
 }
 
-TEST(WordLocale, LanguageIdentifiers)
-{
+TEST(WordLocale, LanguageIdentifiers) {
     EXPECT_EQ(RDLangIdFromLocaleName("zh_TW"), RDMakeLangId(4, 1));
     EXPECT_EQ(RDLangIdFromLocaleName("zh_CN.GB18030"), RDMakeLangId(4, 2));
     EXPECT_EQ(RDLangIdFromLocaleName("hu_HU"), RDMakeLangId(14, 1));
@@ -267,8 +261,7 @@ TEST(WordLocale, LanguageIdentifiers)
     EXPECT_EQ(RDLanguageFromLangId(RDMakeLangId(7, 5)), msGerman);
 }
 
-TEST_F(Words, SystemLanguageFollowsTheMessagesLocale)
-{
+TEST_F(Words, SystemLanguageFollowsTheMessagesLocale) {
     EnvVar all("LC_ALL", nullptr);
     EnvVar messages("LC_MESSAGES", nullptr);
     EnvVar lang("LANG", "ru_RU.UTF-8");
@@ -293,22 +286,27 @@ TEST_F(Words, SystemLanguageFollowsTheMessagesLocale)
     EXPECT_EQ(RDSystemLanguage(), msEnglish);
 }
 
-TEST(WordCharInfo, ScriptsWithTheirOwnCharacterSet)
-{
+TEST(WordCharInfo, ScriptsWithTheirOwnCharacterSet) {
     for (int l = 0; l < RDLanguageCount; ++l) {
         const TRDLANGUAGECHARINFO& info = RDLanguageCharInfo[l];
         switch (l) {
-        case msGreek: EXPECT_EQ(info.Charset, 161); break;
-        case msRussian: EXPECT_EQ(info.Charset, 204); break;
-        case msFarsi: EXPECT_EQ(info.Charset, 178); break;
-        default: EXPECT_EQ(info.Charset, 1) << l;
+        case msGreek:
+            EXPECT_EQ(info.Charset, 161);
+            break;
+        case msRussian:
+            EXPECT_EQ(info.Charset, 204);
+            break;
+        case msFarsi:
+            EXPECT_EQ(info.Charset, 178);
+            break;
+        default:
+            EXPECT_EQ(info.Charset, 1) << l;
         }
         EXPECT_STREQ(info.FontName, l == msFarsi ? "Tahoma" : "") << l;
     }
 }
 
-TEST(LibraryDefaults, StartHookSetsTheDefaults)
-{
+TEST(LibraryDefaults, StartHookSetsTheDefaults) {
     RDGrayWeights = {30, 59, 11};
     RDDialogsBackground = rdbNoise;
     RDDefsInitialize();
