@@ -1,0 +1,225 @@
+#include "imaging/core/words.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
+
+namespace tess {
+
+TRDMessageTable& RDMessageTable() {
+    static TRDMessageTable table;
+    return table;
+}
+
+// Greek, Cyrillic and Arabic script need their own character sets; Farsi reads
+// best in Tahoma.
+const TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount] = {
+    {1, ""},         // msSystem
+    {1, ""},         // msEnglish
+    {1, ""},         // msItalian
+    {1, ""},         // msGerman
+    {1, ""},         // msSpanish
+    {1, ""},         // msFrench
+    {1, ""},         // msPortuguese
+    {161, ""},       // msGreek
+    {204, ""},       // msRussian
+    {1, ""},         // msDutch
+    {1, ""},         // msSwedish
+    {1, ""},         // msPolish
+    {1, ""},         // msJapanese
+    {1, ""},         // msCzech
+    {1, ""},         // msFinnish
+    {178, "Tahoma"}, // msFarsi
+    {1, ""},         // msChinese
+    {1, ""},         // msChineseTraditional
+    {1, ""},         // msDanish
+    {1, ""},         // msTurkish
+    {1, ""},         // msKorean
+    {1, ""},         // msUser
+};
+
+namespace {
+
+// Decodes UTF-8; every byte that does not start a well-formed sequence becomes
+// U+FFFD, so an application's own bytes can never make the look-up fail.
+std::wstring WideFromUTF8(std::string_view s) {
+    std::wstring out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0, min = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            cp = b & 0x1F;
+            min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            cp = b & 0x0F;
+            min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            cp = b & 0x07;
+            min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3F);
+        }
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (ok) {
+            out.push_back(static_cast<wchar_t>(cp));
+            i += len;
+        } else {
+            out.push_back(L'\uFFFD');
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Primary language identifiers of ISO 639 language codes.
+struct LanguageCode {
+    std::string_view Code;
+    uint16_t Primary;
+};
+constexpr LanguageCode kLanguageCodes[] = {
+    {"af", 0x36}, {"ar", 0x01}, {"az", 0x2C}, {"be", 0x23}, {"bg", 0x02}, {"bs", 0x1A}, {"ca", 0x03},
+    {"cs", 0x05}, {"da", 0x06}, {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"et", 0x25},
+    {"eu", 0x2D}, {"fa", 0x29}, {"fi", 0x0B}, {"fo", 0x38}, {"fr", 0x0C}, {"he", 0x0D}, {"hi", 0x39},
+    {"hr", 0x1A}, {"hu", 0x0E}, {"hy", 0x2B}, {"id", 0x21}, {"is", 0x0F}, {"it", 0x10}, {"iw", 0x0D},
+    {"ja", 0x11}, {"ka", 0x37}, {"kk", 0x3F}, {"ko", 0x12}, {"lt", 0x27}, {"lv", 0x26}, {"mk", 0x2F},
+    {"ms", 0x3E}, {"nb", 0x14}, {"nl", 0x13}, {"nn", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16},
+    {"rm", 0x17}, {"ro", 0x18}, {"ru", 0x19}, {"sk", 0x1B}, {"sl", 0x24}, {"sq", 0x1C}, {"sr", 0x1A},
+    {"sv", 0x1D}, {"tg", 0x28}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"ur", 0x20}, {"vi", 0x2A},
+    {"zh", 0x04},
+};
+
+constexpr uint16_t kChinese = 0x04;
+
+// Chinese sub-languages by territory: traditional (Taiwan), simplified (PRC),
+// Hong Kong, Singapore, Macau.
+struct Territory {
+    std::string_view Code;
+    uint16_t Sub;
+};
+constexpr Territory kChineseTerritories[] = {
+    {"TW", 1}, {"CN", 2}, {"HK", 3}, {"SG", 4}, {"MO", 5},
+};
+
+struct LanguageRow {
+    uint16_t Primary;
+    TMsgLanguage Row;
+};
+constexpr LanguageRow kLanguageRows[] = {
+    {0x05, msCzech},   {0x06, msDanish},  {0x07, msGerman}, {0x08, msGreek},      {0x09, msEnglish},
+    {0x0A, msSpanish}, {0x0B, msFinnish}, {0x0C, msFrench}, {0x10, msItalian},    {0x11, msJapanese},
+    {0x12, msKorean},  {0x13, msDutch},   {0x15, msPolish}, {0x16, msPortuguese}, {0x19, msRussian},
+    {0x1D, msSwedish}, {0x1F, msTurkish}, {0x29, msFarsi},
+};
+
+std::string_view StoredWord(uint8_t Index, TMsgLanguage Language) {
+    if (Index >= RDWordCount) return {};
+    if (Language == msSystem) Language = RDSystemLanguage();
+    if (Language >= RDLanguageCount) Language = msEnglish;
+    const TRDMessageTable& table = RDMessageTable();
+    const std::string& word = table[Language * RDWordCount + Index];
+    if (!word.empty()) return word;
+    return table[msEnglish * RDWordCount + Index];
+}
+
+} // namespace
+
+void RDSetLanguageWord(TMsgLanguage Language, uint8_t Index, const std::string& Text) {
+    if (Language >= RDLanguageCount || Index >= RDWordCount) return;
+    RDMessageTable()[Language * RDWordCount + Index] = Text;
+}
+
+std::wstring RDGetLanguageWord(uint8_t Index, TMsgLanguage Language) {
+    return WideFromUTF8(StoredWord(Index, Language));
+}
+
+std::string RDGetLanguageWordUTF8(uint8_t Index, TMsgLanguage Language) {
+    return std::string(StoredWord(Index, Language));
+}
+
+void RDFillLanguageWords(TMsgLanguage Language) {
+    if (Language < msEnglish || Language > msKorean) return;
+    for (int i = 0; i < RDWordCount; ++i) {
+        const std::string_view word = RDBuiltinWord(Language, i);
+        if (!word.empty()) RDSetLanguageWord(Language, static_cast<uint8_t>(i), std::string(word));
+    }
+}
+
+void RDInitializeWords() {
+    for (int l = msEnglish; l <= msKorean; ++l) RDFillLanguageWords(static_cast<TMsgLanguage>(l));
+}
+
+void RDFinalizeWords() {
+    for (std::string& word : RDMessageTable()) std::string().swap(word);
+}
+
+uint16_t RDLangIdFromLocaleName(std::string_view Name) {
+    // language[_territory][.codeset][@modifier]
+    const size_t langEnd = std::min(Name.find_first_of("_.@"), Name.size());
+    std::string lang(Name.substr(0, langEnd));
+    for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    std::string territory;
+    if (langEnd < Name.size() && Name[langEnd] == '_') {
+        const std::string_view rest = Name.substr(langEnd + 1);
+        territory = std::string(rest.substr(0, std::min(rest.find_first_of(".@"), rest.size())));
+        for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+
+    const auto code = std::find_if(std::begin(kLanguageCodes), std::end(kLanguageCodes),
+                                   [&](const LanguageCode& e) { return e.Code == lang; });
+    if (code == std::end(kLanguageCodes)) return 0;
+
+    uint16_t sub = 1;
+    if (code->Primary == kChinese) {
+        sub = 0;
+        for (const Territory& t : kChineseTerritories)
+            if (t.Code == territory) sub = t.Sub;
+    }
+    return RDMakeLangId(code->Primary, sub);
+}
+
+TMsgLanguage RDLanguageFromLangId(uint16_t LangId) {
+    if (LangId == 0) LangId = RDMakeLangId(0x09, 1);
+    const uint16_t primary = LangId & 0x3FF;
+    const uint16_t sub = LangId >> 10;
+    if (primary == kChinese) {
+        if (sub == 1) return msChineseTraditional;
+        if (sub == 2) return msChinese;
+        return msEnglish;
+    }
+    for (const LanguageRow& r : kLanguageRows)
+        if (r.Primary == primary) return r.Row;
+    return msEnglish;
+}
+
+uint16_t RDSystemLangId() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value) return RDLangIdFromLocaleName(value);
+    }
+    return 0;
+}
+
+TMsgLanguage RDSystemLanguage() {
+    return RDLanguageFromLangId(RDSystemLangId());
+}
+
+} // namespace tess
