@@ -142,6 +142,10 @@ bool TProcess::Reap(bool Block) {
     do {
         r = waitpid(FPid, &status, Block ? 0 : WNOHANG);
     } while (r < 0 && errno == EINTR);
+    if (r < 0 && errno == ECHILD) { // collected elsewhere (SIGCHLD ignored): the status is lost
+        FReaped = true;
+        return true;
+    }
     if (r != FPid) return false;
     FReaped = true;
     if (WIFEXITED(status))
