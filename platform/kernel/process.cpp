@@ -1,6 +1,7 @@
 #include "platform/kernel/process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,7 +21,10 @@ extern char** environ;
 namespace tess {
 namespace {
 
+std::atomic<bool> g_usePidFds{true};
+
 int OpenPidFd(pid_t Pid) {
+    if (!g_usePidFds.load(std::memory_order_relaxed)) return -1;
 #ifdef SYS_pidfd_open
     long fd = syscall(SYS_pidfd_open, Pid, 0);
     if (fd >= 0) {
@@ -183,6 +187,8 @@ bool TProcess::Kill(int Signal) {
     if (FReaped) return false;
     return ::kill(FOwnGroup ? -FPid : FPid, Signal) == 0;
 }
+
+void SetUsePidFds(bool Use) { g_usePidFds.store(Use, std::memory_order_relaxed); }
 
 TWaitOutcome WaitForProcessOrDescriptors(TProcess& Process, std::span<const int> Fds, int TimeoutMs, int* Index) {
     if (Process.HasEnded()) return TWaitOutcome::ProcessEnded;

@@ -75,6 +75,11 @@ private:
     bool FReaped = false;
 };
 
+// Whether new children are watched through pidfds (the default where the kernel
+// has them) or through a watcher thread; the second path exists for kernels and
+// sandboxes without pidfds and can be chosen here to exercise it.
+void SetUsePidFds(bool Use);
+
 enum class TWaitOutcome { ProcessEnded, Descriptor, Timeout };
 
 // Blocks until the process ends, one of the descriptors becomes readable, or

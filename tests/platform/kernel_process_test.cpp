@@ -39,7 +39,13 @@ TEST(KernelProcess, WaitingForASleepingChildCostsNoCpu) {
     close(pipeFds[1]);
 }
 
-TEST(KernelProcess, DescriptorAndTimeoutWakeTheWait) {
+class KernelProcessWatch : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetUsePidFds(GetParam()); }
+    void TearDown() override { SetUsePidFds(true); }
+};
+
+TEST_P(KernelProcessWatch, DescriptorAndTimeoutWakeTheWait) {
     auto p = TProcess::Start({{"sleep", "5"}});
     ASSERT_TRUE(p);
     int pipeFds[2];
@@ -56,7 +62,19 @@ TEST(KernelProcess, DescriptorAndTimeoutWakeTheWait) {
     EXPECT_TRUE(p->HasEnded());
     close(pipeFds[0]);
     close(pipeFds[1]);
+
+    // The wait handle alone also tells of the end, at no CPU cost.
+    auto q = TProcess::Start({{"sleep", "0.2"}});
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->WaitFor(10));
+    double before = CpuSeconds();
+    EXPECT_TRUE(q->WaitFor(5000));
+    EXPECT_LT(CpuSeconds() - before, 0.05);
+    EXPECT_EQ(q->ExitCode(), 0);
 }
+
+// With pidfds, and with the watcher thread used where the kernel has none.
+INSTANTIATE_TEST_SUITE_P(PidFdOrWatcher, KernelProcessWatch, ::testing::Bool());
 
 TEST(KernelProcess, ExitCodesAndArgumentsPassUnsplit) {
     test::TempDir dir;
