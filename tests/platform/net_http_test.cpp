@@ -1,0 +1,351 @@
+#include "platform/net/http.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <unistd.h>
+
+#include "platform/kernel/process.h"
+#include "platform/sys/stream.h"
+#include "tests/support/testsupport.h"
+
+namespace tess {
+namespace {
+
+// A loopback server on a free port: fixed answers per path, and /echo sends back
+// the request line and headers it received.
+constexpr const char* kServer = R"PY(
+import http.server, socketserver, ssl, sys, time
+body = bytes((i * 7 + 3) % 256 for i in range(300000))
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    def log_message(self, *a): pass
+    def send(self, code, data, headers=()):
+        self.send_response(code)
+        for k, v in headers: self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(data)
+    def do_GET(self):
+        p = self.path
+        if p == "/file":
+            self.send(200, body, [("Content-Type", "image/png"), ("Content-Length", str(len(body))), ("X-Test", "yes")])
+        elif p == "/nolength":
+            self.send(200, b"#version=1\r\n", [("Content-Type", "text/plain")])
+        elif p == "/badlength":
+            self.send(200, b"abc", [("Content-Length", " 3x ")])
+        elif p == "/missing":
+            page = b"<html>not here</html>"
+            self.send(404, page, [("Content-Type", "text/html"), ("Content-Length", str(len(page)))])
+        elif p == "/empty404":
+            self.send(404, b"", [("Content-Length", "0")])
+        elif p == "/redirect":
+            self.send(302, b"", [("Location", "/file"), ("Content-Length", "0")])
+        elif p.endswith("/echo"):
+            text = (self.requestline + "\n" + str(self.headers)).encode()
+            self.send(200, text, [("Content-Length", str(len(text)))])
+        elif p == "/slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "10000000")
+            self.end_headers()
+            for i in range(200):
+                self.wfile.write(b"x" * 4096); self.wfile.flush(); time.sleep(0.05)
+        else:
+            self.send(500, b"?")
+class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+class Ftp(socketserver.StreamRequestHandler):
+    def reply(self, text): self.wfile.write((text + "\r\n").encode()); self.wfile.flush()
+    def handle(self):
+        files = {"/pub/photo.png": body}
+        cwd, data = "/", None
+        self.reply("220 ready")
+        for raw in self.rfile:
+            cmd, _, arg = raw.decode().strip().partition(" ")
+            cmd = cmd.upper()
+            path = arg if arg.startswith("/") else cwd.rstrip("/") + "/" + arg
+            if cmd == "USER": self.reply("331 password")
+            elif cmd == "PASS": self.reply("230 in" if arg == "secret" or self.user_ok else "530 no")
+            elif cmd == "PWD": self.reply('257 "/"')
+            elif cmd == "CWD": cwd = path; self.reply("250 ok")
+            elif cmd == "TYPE": self.reply("200 ok")
+            elif cmd in ("EPSV", "PASV"):
+                data = socketserver.socket.socket(); data.bind(("127.0.0.1", 0)); data.listen(1)
+                port = data.getsockname()[1]
+                self.reply("229 Entering Extended Passive Mode (|||%d|)" % port if cmd == "EPSV"
+                           else "227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port >> 8, port & 255))
+            elif cmd == "SIZE": self.reply("213 %d" % len(files[path]) if path in files else "550 none")
+            elif cmd == "RETR":
+                if path not in files: self.reply("550 none"); continue
+                self.reply("150 sending")
+                conn, _ = data.accept(); conn.sendall(files[path]); conn.close(); data.close()
+                self.reply("226 done")
+            elif cmd == "QUIT": self.reply("221 bye"); return
+            else: self.reply("502 no")
+    user_ok = True
+if sys.argv[1:] == ["ftp"]:
+    srv = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Ftp)
+else:
+    srv = S(("127.0.0.1", 0), H)
+if len(sys.argv) > 2 and sys.argv[1] != "ftp":
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(sys.argv[1], sys.argv[2])
+    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+print(srv.server_address[1], flush=True)
+srv.serve_forever()
+)PY";
+
+class NetHttp : public ::testing::Test {
+protected:
+    // Starts the server (over TLS when a certificate is given); returns its base URL.
+    std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}, bool Ftp = false) {
+        test::WriteFile(dir / "server.py", kServer);
+        // The system interpreter starts faster than a version manager's shim.
+        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        std::vector<std::string> argv{python, dir / "server.py"};
+        if (Ftp) argv.push_back("ftp");
+        if (!Cert.empty()) argv.insert(argv.end(), {Cert, Key});
+        TProcessStartInfo info(argv, CREATE_NEW_PROCESS_GROUP);
+        info.OutputFile = dir / "port";
+        server = TProcess::Start(info);
+        if (!server) return {};
+        std::string port;
+        for (int i = 0; i < 1000 && port.find('\n') == std::string::npos; ++i) {
+            usleep(5000);
+            port = test::ReadFile(dir / "port");
+        }
+        port = port.substr(0, port.find('\n'));
+        if (Ftp) return "ftp://127.0.0.1:" + port;
+        return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
+    }
+    void SetUp() override {
+        // Loopback requests must not wander off to a proxy of the machine.
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY",
+                              "no_proxy", "NO_PROXY"})
+            unsetenv(v);
+    }
+    void TearDown() override {
+        if (server) {
+            server->Kill(SIGKILL);
+            server->Wait();
+        }
+    }
+    test::TempDir dir;
+    std::unique_ptr<TProcess> server;
+};
+
+std::string ExpectedBody() {
+    std::string b(300000, '\0');
+    for (size_t i = 0; i < b.size(); ++i) b[i] = char((i * 7 + 3) % 256);
+    return b;
+}
+
+TEST_F(NetHttp, StatusHeadersAndBodyBytes) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    TNetRequest req;
+    req.Url = base + "/file";
+    req.OnProgress = [&](int64_t got, int64_t total) {
+        progress.emplace_back(got, total);
+        return true;
+    };
+    TNetResponse r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.ContentType, "image/png");
+    EXPECT_TRUE(r.HasContentLength);
+    EXPECT_EQ(r.ContentLength, 300000);
+    EXPECT_EQ(ResponseHeader(r, "x-test"), "yes");
+    EXPECT_EQ(r.Received, 300000);
+    EXPECT_TRUE(body == ExpectedBody());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(int64_t(300000), int64_t(300000)));
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i].first, progress[i - 1].first);
+
+    // Into a stream, through a redirect.
+    TMemoryStream stream;
+    req.Url = base + "/redirect";
+    req.OnProgress = nullptr;
+    r = NetGetToStream(req, stream);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_EQ(stream.GetSize(), 300000);
+    EXPECT_EQ(r.EffectiveUrl, base + "/file");
+    req.FollowRedirects = false;
+    body.clear();
+    r = NetGetString(req, body);
+    EXPECT_FALSE(r.Success);
+    EXPECT_EQ(r.Status, 302);
+}
+
+TEST_F(NetHttp, ErrorStatusIsAFailureNotABody) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    for (const char* path : {"/missing", "/empty404"}) {
+        std::string body;
+        TNetRequest req;
+        req.Url = base + path;
+        TNetResponse r = NetGetString(req, body);
+        EXPECT_FALSE(r.Success) << path;
+        EXPECT_EQ(r.Status, 404) << path;
+        EXPECT_EQ(body, "") << path;
+        EXPECT_NE(r.Error.find("404"), std::string::npos) << r.Error;
+    }
+    // Asked for the raw status, the caller gets the page.
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/missing";
+    req.AcceptAnyStatus = true;
+    TNetResponse r = NetGetString(req, body);
+    EXPECT_TRUE(r.Success);
+    EXPECT_EQ(r.Status, 404);
+    EXPECT_EQ(body, "<html>not here</html>");
+}
+
+TEST_F(NetHttp, Http10RequestWithAgentAndNoCache) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/echo";
+    req.Version = THttpVersion::Http10;
+    req.UserAgent = "Updater (test)";
+    req.NoCache = true;
+    req.Headers = {"X-Extra: 1"};
+    TNetResponse r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_EQ(body.rfind("GET /echo HTTP/1.0\n", 0), 0u) << body;
+    for (const char* h : {"User-Agent: Updater (test)", "Pragma: no-cache", "Cache-Control: no-cache", "X-Extra: 1"})
+        EXPECT_NE(body.find(h), std::string::npos) << h;
+    EXPECT_EQ(body.find("Authorization"), std::string::npos); // no credentials unless a user is named
+}
+
+TEST_F(NetHttp, ContentLengthAbsentOrGarbled) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/nolength";
+    TNetResponse r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success);
+    EXPECT_FALSE(r.HasContentLength);
+    EXPECT_EQ(r.ContentLength, -1);
+    EXPECT_EQ(body, "#version=1\r\n");
+
+    body.clear();
+    req.Url = base + "/badlength";
+    r = NetGetString(req, body);
+    EXPECT_TRUE(r.HasContentLength);
+    EXPECT_EQ(r.ContentLengthText, "3x");
+    EXPECT_EQ(r.ContentLength, -1);
+}
+
+TEST_F(NetHttp, CancelFlagAndProgressStopTheTransfer) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::atomic<bool> cancel{false};
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/slow";
+    req.Cancel = &cancel;
+    req.OnProgress = [&](int64_t got, int64_t total) {
+        EXPECT_EQ(total, 10000000);
+        if (got >= 8192) cancel = true;
+        return true;
+    };
+    TNetResponse r = NetGetString(req, body);
+    EXPECT_FALSE(r.Success);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_LT(body.size(), 100000u);
+
+    body.clear();
+    cancel = false;
+    req.OnProgress = [](int64_t, int64_t) { return false; };
+    r = NetGetString(req, body);
+    EXPECT_TRUE(r.Cancelled);
+}
+
+TEST_F(NetHttp, ProxyFromTheEnvironment) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    setenv("http_proxy", base.c_str(), 1); // our server plays the proxy
+    std::string body;
+    TNetRequest req;
+    req.Url = "http://updates.example.invalid/tessarine/echo";
+    TNetResponse r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_EQ(body.rfind("GET http://updates.example.invalid/tessarine/echo HTTP/1.1\n", 0), 0u) << body;
+
+    // An explicit proxy wins over the environment.
+    unsetenv("http_proxy");
+    body.clear();
+    req.Proxy = base;
+    r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_EQ(body.rfind("GET http://updates.example.invalid/tessarine/echo", 0), 0u) << body;
+}
+
+TEST_F(NetHttp, FtpDownloadAndMissingFile) {
+    std::string base = StartServer({}, {}, true);
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    int64_t lastTotal = 0;
+    TNetRequest req;
+    req.Url = base + "/pub/photo.png";
+    req.UserName = "user";
+    req.Password = "secret";
+    req.OnProgress = [&](int64_t, int64_t total) {
+        lastTotal = total;
+        return true;
+    };
+    TNetResponse r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_TRUE(body == ExpectedBody());
+    EXPECT_EQ(r.ContentLength, 300000);
+    EXPECT_EQ(lastTotal, 300000);
+
+    body.clear();
+    req.Url = base + "/pub/none.png";
+    r = NetGetString(req, body);
+    EXPECT_FALSE(r.Success);
+    EXPECT_TRUE(body.empty());
+}
+
+TEST_F(NetHttp, ConnectionFailuresAndBadUrls) {
+    std::string body;
+    TNetRequest req;
+    req.Url = "http://127.0.0.1:1/x"; // nothing listens there
+    TNetResponse r = NetGetString(req, body);
+    EXPECT_FALSE(r.Success);
+    EXPECT_FALSE(r.Error.empty());
+    req.Url = "gopher://127.0.0.1/x";
+    EXPECT_FALSE(NetGetString(req, body).Success);
+    req.Url = "not a url";
+    EXPECT_FALSE(NetGetString(req, body).Success);
+}
+
+TEST_F(NetHttp, HttpsChecksTheCertificate) {
+    if (!test::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
+    std::string cert = dir / "cert.pem", key = dir / "key.pem";
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+                      "-addext subjectAltName=DNS:localhost -keyout " +
+                      test::ShellQuote(key) + " -out " + test::ShellQuote(cert) + " >/dev/null 2>&1";
+    ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
+    std::string base = StartServer(cert, key);
+    ASSERT_FALSE(base.empty());
+
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/file";
+    TNetResponse r = NetGetString(req, body);
+    EXPECT_FALSE(r.Success); // self-signed: not trusted
+    EXPECT_TRUE(body.empty());
+
+    req.CaFile = cert; // trusted explicitly
+    r = NetGetString(req, body);
+    ASSERT_TRUE(r.Success) << r.Error;
+    EXPECT_TRUE(body == ExpectedBody());
+}
+
+} // namespace
+} // namespace tess
