@@ -56,7 +56,7 @@ struct Trash {
     std::string TopDir;  // for a file system's own trash: its mount point, else empty
 };
 
-// The trash on the file system of Path, following the trash specification's
+// The trash on the file system of Path, in the freedesktop order:
 // order: the administrator's $topdir/.Trash/$uid, then $topdir/.Trash-$uid.
 bool VolumeTrash(const std::string& Top, Trash& Out) {
     std::string uid = std::to_string(getuid());
