@@ -57,7 +57,7 @@ struct Trash {
 };
 
 // The trash on the file system of Path, in the freedesktop order:
-// order: the administrator's $topdir/.Trash/$uid, then $topdir/.Trash-$uid.
+// the administrator's $topdir/.Trash/$uid, then $topdir/.Trash-$uid.
 bool VolumeTrash(const std::string& Top, Trash& Out) {
     std::string uid = std::to_string(getuid());
     std::string shared = (Top == "/" ? "" : Top) + "/.Trash";
