@@ -78,18 +78,26 @@ void RemoveOutputs(const std::string& Folder, const std::string& Name) {
     for (const std::string& n : CaseVariants(Folder, Name)) ::unlink(JoinPath(Folder, n).c_str());
 }
 
+bool HashAll(TDG_hash& Hash, const std::function<int64_t(void* Buffer, int64_t Count)>& Read) {
+    std::vector<uint8_t> buffer(1 << 20);
+    for (;;) {
+        int64_t n = Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+        if (n < 0) return false;
+        if (n == 0) return true;
+        Hash.Update(buffer.data(), static_cast<uint64_t>(n));
+    }
+}
+
 bool HashFile(TDG_hash& Hash, const std::string& Path) {
     int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::vector<uint8_t> buffer(1 << 20);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        Hash.Update(buffer.data(), static_cast<uint64_t>(n));
-    }
+    // Read to the end: no size count that could be too small.
+    bool ok = HashAll(Hash, [fd](void* Buffer, int64_t Count) -> int64_t {
+        for (;;) {
+            ssize_t n = ::read(fd, Buffer, static_cast<size_t>(Count));
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    });
     ::close(fd);
     return ok;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -20,8 +21,10 @@ std::string FindOutput(const std::string& Folder, const std::string& Name);
 // Every file in Folder whose name equals Name in any letter case.
 void RemoveOutputs(const std::string& Folder, const std::string& Name);
 
-// Feeds the whole file to an initialised hash, however large; false when it
-// cannot be opened or read.
+// Feeds an initialised hash everything Read delivers until it reports the end
+// (0), however much that is; false when Read reports an error (negative).
+bool HashAll(TDG_hash& Hash, const std::function<int64_t(void* Buffer, int64_t Count)>& Read);
+// The same over a whole file; false when it cannot be opened or read.
 bool HashFile(TDG_hash& Hash, const std::string& Path);
 
 // "# Generated " and the date and time in the user's short date and long time
