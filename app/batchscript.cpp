@@ -19,6 +19,9 @@ std::string Announce(const std::string& RawPath, const char* Kind) {
            QuoteForSh("Converting file " + ExtractFileName(RawPath) + " to " + Kind + ". PLEASE WAIT ...") + "\n";
 }
 
+// Names are literal inside their quotes, also with "$", backquotes or line breaks.
+constexpr const char* kHeader = "#!/bin/sh\n# shellcheck disable=SC2016,SC2289\n";
+
 // Clears a terminal the output is shown in; nothing when it goes elsewhere.
 constexpr const char* kClearScreen = "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n";
 
@@ -28,7 +31,7 @@ std::string IntermediateTIFFPath(const std::string& RawPath) { return ChangeFile
 
 std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& TargetPath) {
     std::string intermediate = QuoteForSh(IntermediateTIFFPath(RawPath));
-    std::string s = "#!/bin/sh\n";
+    std::string s = kHeader;
     s += "echo\n";
     s += Announce(RawPath, "TIFF");
     s += Dcraw.ShellText() + " || exit\n";
@@ -42,7 +45,7 @@ std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, co
 }
 
 std::string DNGScript(const TCommandLine& DNGConverter, const std::string& RawPath) {
-    std::string s = "#!/bin/sh\n";
+    std::string s = kHeader;
     s += "echo\n";
     s += Announce(RawPath, "DNG");
     s += DNGConverter.ShellText() + " || exit\n";
