@@ -61,6 +61,24 @@ int CreateSibling(const std::string& Path, std::string& TempPath) {
     return -1;
 }
 
+// The digest line. A name with a backslash or a line break would break the
+// line, so it is escaped the way md5sum reads it: the line then starts with "\".
+std::string DigestLine(const std::string& Hex, const std::string& Name) {
+    if (Name.find_first_of("\\\n\r") == std::string::npos) return Hex + " *" + Name;
+    std::string escaped;
+    for (char c : Name) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped += c;
+    }
+    return "\\" + Hex + " *" + escaped;
+}
+
 } // namespace
 
 std::string ChecksumOutputName(const std::string& Kind, const std::string& RawPath) {
@@ -132,7 +150,7 @@ bool check_md5(const std::string& Kind, const std::string& RawPath, const std::s
 
     // The digest line names the file as it is on disk, so md5sum finds it.
     std::string text = "# MD5 checksum created by Tessarine\r\n" + GeneratedLine(When) + "\r\n\r\n" +
-                       DigestToHex(digest, sizeof digest, true) + " *" + ExtractFileName(output) + "\r\n";
+                       DigestLine(DigestToHex(digest, sizeof digest, true), ExtractFileName(output)) + "\r\n";
 
     std::string temp;
     int fd = CreateSibling(checksumPath, temp);

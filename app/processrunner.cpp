@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +22,16 @@ int StatusToExitCode(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+// A descriptor that becomes readable when the process ends; -1 on kernels without one.
+int PidFd(pid_t Pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+#else
+    (void)Pid;
+    return -1;
+#endif
 }
 
 class TPosixProcessRunner final : public TProcessRunner {
@@ -93,7 +103,7 @@ private:
     // Blocks in poll on the process's descriptor and the loop's descriptors.
     static int WaitFor(pid_t Pid, const TMessagePump* Pump) {
         if (Pump == nullptr || !Pump->ProcessMessages) return Reap(Pid);
-        int pidfd = static_cast<int>(::pidfd_open(Pid, 0));
+        int pidfd = PidFd(Pid);
         for (;;) {
             Pump->ProcessMessages();
             std::vector<pollfd> fds;

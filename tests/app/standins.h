@@ -13,24 +13,24 @@
 namespace tess::test {
 
 // Records every call as its arguments, each ended by NUL, and a final newline.
-inline constexpr const char* kRecordArgs = R"(dir=$(dirname "$0")
+inline constexpr const char* kRecordArgs = R"SH(dir=$(dirname "$0")
 printf '%s\0' "$@" >> "$dir/calls.log"
 printf '\n' >> "$dir/calls.log"
 if [ -e "$dir/sleep" ]; then sleep "$(cat "$dir/sleep")"; fi
 if [ -e "$dir/fail" ]; then exit "$(cat "$dir/fail")"; fi
-)";
+)SH";
 
 // Writes "TIFF of NAME" beside the RAW file (its last argument) as NAME.tiff.
 inline void WriteDcrawStandIn(const std::string& Path) {
-    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"(for raw in "$@"; do :; done
+    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(for raw in "$@"; do :; done
 if [ ! -e "$dir/nooutput" ]; then printf 'TIFF of %s' "${raw##*/}" > "${raw%.*}.tiff"; fi
-)");
+)SH");
     ::chmod(Path.c_str(), 0755);
 }
 
 // Writes "DNG of NAME" as NAME.DNG into the folder after -d.
 inline void WriteDNGStandIn(const std::string& Path) {
-    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"(out=
+    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(out=
 while [ $# -gt 1 ]; do
   if [ "$1" = -d ]; then out=$2; fi
   shift
@@ -38,7 +38,7 @@ done
 raw=$1
 name=${raw##*/}
 if [ ! -e "$dir/nooutput" ]; then printf 'DNG of %s' "$name" > "$out/${name%.*}.DNG"; fi
-)");
+)SH");
     ::chmod(Path.c_str(), 0755);
 }
 
