@@ -4,6 +4,7 @@
 #include "platform/sys/exception.h"
 
 #include <array>
+#include <initializer_list>
 #include <sstream>
 
 namespace tess {
