@@ -1,0 +1,113 @@
+#pragma once
+// Conversion runs: one file or every file of a folder, each through the TIFF and
+// the DNG converter as chosen, with checksum files, an Abort that takes effect
+// between steps, and the run's state (processing window, progress, cursor) as
+// plain values that the windows bind to.
+
+#include "app/commandlines.h"
+#include "app/processrunner.h"
+#include "app/recyclebin.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+struct TConversionOptions;
+
+// The processing window: its texts, whether it shows, and the step under way.
+struct TProcessingWindowState {
+    static constexpr const char* kLabelText =
+        "<FONT  size=\"28\"  color=\"#FF0000\"><B><P align=\"center\">PROCESSING IMAGES!!!</P></B></FONT>";
+    static constexpr const char* kAbortCaption = "&Abort";
+    bool Visible = false;
+    std::string Step; // e.g. "Converting file a.cr2 to TIFF"
+};
+
+// A progress bar's range and position; the position stays within the range
+// (at Min when the range is empty).
+struct TProgressState {
+    int Min = 0;
+    int Max = 100;
+    int Position = 0;
+    void SetPosition(int P) { Position = P > Max ? Max : P < Min ? Min : P; }
+};
+
+struct TConversionPaths {
+    std::string ExeDir;  // the program's folder, ending with "/"; the TIFF converter lives here
+    std::string WorkDir; // the working folder that holds the script
+};
+
+// Message texts of a run.
+inline constexpr const char* kNothingToProcess =
+    "Nothing to process.\r\n\nPlease enable at least one processing option - TIFF or DNG.";
+inline constexpr const char* kUnableToRun = "Unable to run program.";
+inline constexpr const char* kAbortMessage = "After finishing the last sub-task the processing will be aborted.";
+inline constexpr const char* kUnableToOpen = "Unable to open file";
+
+class TBatchRun {
+public:
+    TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner, TRecycleFile Recycle);
+
+    // The message loop, serviced while a converter runs.
+    TMessagePump Pump;
+    // Message boxes titled with the application title: with the error icon, and without an icon.
+    std::function<void(const std::string& Text)> OnError;
+    std::function<void(const std::string& Text)> OnMessage;
+    // The options' DNG check may have changed; the window shows its panel anew.
+    std::function<void()> OnDNGCheckChanged;
+
+    TProcessingWindowState ProcessingWindow;
+    TProgressState BatchProgress;
+    bool Hourglass = false;
+    // Cleared by Abort; tested before each file and before each script; set
+    // again when a run ends.
+    bool RunEnabled = true;
+
+    // A run is under way; the run buttons do nothing meanwhile.
+    bool IsRunning() const { return FRunning; }
+
+    // Converts Folder/SelectedItem; nothing runs when no item is selected or the
+    // file is missing. False when a run was already going.
+    bool OneBtnClick(const std::string& Folder, const std::string& SelectedItem);
+    // Converts every item of the folder's list, as listed when the run starts.
+    bool ProcBtnClick(const std::string& Folder, const std::vector<std::string>& Items);
+    void AbortBtnClick();
+    void AbortBtnMouseEnter() { Hourglass = false; }
+    void AbortBtnMouseLeave() { Hourglass = true; }
+
+    // The steps of a run.
+    void ProcessImg(const std::string& RawPath);
+    void ProcTIFF(const std::string& RawPath);
+    void ProcDNG(const std::string& RawPath);
+    // Runs the script ScriptPath with /bin/sh unless the run was aborted.
+    TProcessResult Proc(const std::string& ScriptPath, bool Wait, uint32_t CreationFlags);
+    // Moves a file to the recycle bin; false when it does not exist.
+    bool FileDeleteRB(const std::string& Path);
+
+    std::string ScriptPath() const;
+    const TConverterParameters& Parameters() const { return FParameters; }
+    // Steps of the last run whose output is missing, one line each.
+    const std::vector<std::string>& Failures() const { return FFailures; }
+
+private:
+    void Error(const std::string& Text);
+    void Message(const std::string& Text);
+    void Fail(const std::string& Text);
+    bool StartRun();
+    void EndRun();
+    void Convert(const std::function<void()>& Steps);
+    void DNGCheckClick();
+    bool ConverterExists() const;
+
+    TConversionOptions& FOptions;
+    TConversionPaths FPaths;
+    TProcessRunner& FRunner;
+    TRecycleFile FRecycle;
+    TConverterParameters FParameters;
+    std::vector<std::string> FFailures;
+    bool FRunning = false;
+};
+
+} // namespace tess

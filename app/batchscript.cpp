@@ -1,0 +1,76 @@
+#include "app/batchscript.h"
+
+#include "app/commandlines.h"
+#include "app/filenames.h"
+#include "platform/sys/exception.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tess {
+
+namespace {
+
+std::string Announce(const std::string& RawPath, const char* Kind) {
+    // printf, not echo: a name may hold backslashes that echo would interpret.
+    return "printf '%s\\n' " +
+           QuoteForSh("Converting file " + ExtractFileName(RawPath) + " to " + Kind + ". PLEASE WAIT ...") + "\n";
+}
+
+// Names are literal inside their quotes, also with "$", backquotes or line breaks.
+constexpr const char* kHeader = "#!/bin/sh\n# shellcheck disable=SC2016,SC2289\n";
+
+// Clears a terminal the output is shown in; nothing when it goes elsewhere.
+constexpr const char* kClearScreen = "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n";
+
+} // namespace
+
+std::string IntermediateTIFFPath(const std::string& RawPath) { return ChangeFileExt(RawPath, ".tiff"); }
+
+std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& TargetPath) {
+    std::string intermediate = QuoteForSh(IntermediateTIFFPath(RawPath));
+    std::string s = kHeader;
+    s += "echo\n";
+    s += Announce(RawPath, "TIFF");
+    s += Dcraw.ShellText() + " || exit\n";
+    s += "cp -f -- " + intermediate + " " + QuoteForSh(TargetPath) + " || exit\n";
+    s += "rm -f -- " + intermediate + "\n";
+    s += kClearScreen;
+    s += "echo\n";
+    s += "echo 'Conversion to TIFF done.'\n";
+    s += "echo\n";
+    return s;
+}
+
+std::string DNGScript(const TCommandLine& DNGConverter, const std::string& RawPath) {
+    std::string s = kHeader;
+    s += "echo\n";
+    s += Announce(RawPath, "DNG");
+    s += DNGConverter.ShellText() + " || exit\n";
+    s += kClearScreen;
+    s += "echo\n";
+    s += "echo\n";
+    return s;
+}
+
+void WriteScript(const std::string& Path, const std::string& Text) {
+    auto fail = [&](int err) { throw EInOutError("Cannot write " + Path + ": " + std::strerror(err)); };
+    int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) fail(errno);
+    size_t done = 0;
+    while (done < Text.size()) {
+        ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) fail(errno);
+}
+
+} // namespace tess

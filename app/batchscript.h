@@ -1,0 +1,27 @@
+#pragma once
+// The per-step scripts of a conversion run. They are POSIX sh scripts run by
+// /bin/sh; every name in them is quoted for sh, and a failing converter or copy
+// ends the script with a non-zero status.
+
+#include <string>
+
+namespace tess {
+
+struct TCommandLine;
+
+// The script's name in the working folder.
+inline constexpr const char* kScriptName = "proc.bat";
+
+// The file the TIFF converter writes beside the RAW file.
+std::string IntermediateTIFFPath(const std::string& RawPath);
+
+// Announces the file, runs the converter, copies its TIFF to TargetPath and
+// removes the one beside the RAW file.
+std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& TargetPath);
+// Announces the file and runs the DNG converter, which writes into its own folder.
+std::string DNGScript(const TCommandLine& DNGConverter, const std::string& RawPath);
+
+// Creates or replaces the script (private to the user); raises EInOutError.
+void WriteScript(const std::string& Path, const std::string& Text);
+
+} // namespace tess

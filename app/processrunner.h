@@ -1,0 +1,47 @@
+#pragma once
+// What a conversion run needs of the system to start a converter and wait for
+// it while the message loop stays live. The platform layer's process services
+// will stand behind this seam; until then a private POSIX runner does.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+// The message loop as a waiting run sees it.
+struct TMessagePump {
+    // Descriptors that become readable when messages arrive (the display
+    // connection, the loop's wake-up pipe); may be empty.
+    std::function<std::vector<int>()> Descriptors;
+    // Processes every pending message. Called before each wait and whenever a
+    // descriptor became readable or the time-out passed.
+    std::function<void()> ProcessMessages;
+    // Milliseconds until the loop's next timer is due, 0 when messages are
+    // already queued, -1 for none.
+    std::function<int()> TimeoutMs;
+};
+
+struct TProcessResult {
+    bool Started = false;
+    std::string Error; // why the start failed
+    int ExitCode = -1; // the exit status; 128 + signal number when a signal ended it
+};
+
+class TProcessRunner {
+public:
+    virtual ~TProcessRunner() = default;
+    // Starts Argv (no shell in between) with the creation flags, and when Wait is
+    // set blocks until it ends, servicing Pump meanwhile; no busy loop.
+    virtual TProcessResult Run(const std::vector<std::string>& Argv, uint32_t CreationFlags, bool Wait,
+                               const TMessagePump* Pump) = 0;
+};
+
+// posix_spawn and waitpid: the new process gets its own process group, no
+// descriptors beyond 0..2, standard input from /dev/null, and its output on
+// /dev/null when CREATE_NO_WINDOW is among the flags.
+std::unique_ptr<TProcessRunner> NewPosixProcessRunner();
+
+} // namespace tess

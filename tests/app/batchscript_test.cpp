@@ -1,0 +1,104 @@
+#include "app/batchscript.h"
+
+#include "app/commandlines.h"
+#include "app/options.h"
+#include "platform/sys/exception.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tess {
+namespace {
+
+using test::HaveProgram;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+// Names that would run something if they reached sh unquoted.
+const char* kAwkwardNames[] = {
+    "plain.cr2",
+    "two words.cr2",
+    "it's.cr2",
+    "say \"hi\".cr2",
+    "$(touch pwned).cr2",
+    "`touch pwned`.cr2",
+    "a;touch pwned;.cr2",
+    "a&touch pwned&.cr2",
+    "100%.cr2",
+    "back\\slash\\n.cr2",
+    "line\ntouch pwned\n.cr2",
+    "-n.cr2",
+    "${HOME}.cr2",
+};
+
+TEST(BatchScript, TIFFScriptText) {
+    TConversionOptions o;
+    o.Reset(true);
+    o.detailsCheck = false;
+    TConverterParameters p;
+    p.LoadParameters(o);
+    std::string script = TIFFScript(p.DcrawCommand("/opt/tess/", "/raw/a b.cr2"), "/raw/a b.cr2", "/out/a b.TIF");
+    EXPECT_EQ(script,
+              "#!/bin/sh\n"
+              "# shellcheck disable=SC2016,SC2289\n"
+              "echo\n"
+              "printf '%s\\n' 'Converting file a b.cr2 to TIFF. PLEASE WAIT ...'\n"
+              "'/opt/tess/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/a b.cr2' || exit\n"
+              "cp -f -- '/raw/a b.tiff' '/out/a b.TIF' || exit\n"
+              "rm -f -- '/raw/a b.tiff'\n"
+              "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
+              "echo\n"
+              "echo 'Conversion to TIFF done.'\n"
+              "echo\n");
+    std::string dng = DNGScript(p.DNGCommand("/c/DNG Converter", "/out", "/raw/a b.cr2"), "/raw/a b.cr2");
+    EXPECT_EQ(dng,
+              "#!/bin/sh\n"
+              "# shellcheck disable=SC2016,SC2289\n"
+              "echo\n"
+              "printf '%s\\n' 'Converting file a b.cr2 to DNG. PLEASE WAIT ...'\n"
+              "'/c/DNG Converter' -u -e -p1 -cr5.4 -dng1.3 -d '/out' '/raw/a b.cr2' || exit\n"
+              "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
+              "echo\n"
+              "echo\n");
+}
+
+TEST(BatchScript, AwkwardNamesPassTheShellCheckers) {
+    ASSERT_TRUE(HaveProgram("shellcheck")) << "scripts/setup installs shellcheck";
+    TempDir dir;
+    TConversionOptions o;
+    o.Reset(true);
+    TConverterParameters p;
+    p.LoadParameters(o);
+    int n = 0;
+    for (const char* name : kAwkwardNames) {
+        SCOPED_TRACE(name);
+        std::string raw = std::string("/raw/") + name + "/" + name;
+        std::string out = std::string("/out ") + name;
+        std::string tiff = dir / ("tiff" + std::to_string(n) + ".sh");
+        std::string dng = dir / ("dng" + std::to_string(n++) + ".sh");
+        WriteScript(tiff, TIFFScript(p.DcrawCommand(std::string("/app ") + name + "/", raw), raw, out + "/x.TIF"));
+        WriteScript(dng, DNGScript(p.DNGCommand(std::string("/c/") + name, out, raw), raw));
+        for (const std::string& script : {tiff, dng}) {
+            auto syntax = RunCommand("sh -n " + ShellQuote(script) + " 2>&1");
+            EXPECT_EQ(syntax.ExitCode, 0) << syntax.Output;
+            auto lint = RunCommand("shellcheck -s sh " + ShellQuote(script) + " 2>&1");
+            EXPECT_EQ(lint.ExitCode, 0) << lint.Output;
+        }
+    }
+}
+
+TEST(BatchScript, ScriptIsPrivateAndWriteFailureRaises) {
+    TempDir dir;
+    WriteScript(dir / "proc.bat", "old text that is longer\n");
+    WriteScript(dir / "proc.bat", "echo\n");
+    EXPECT_EQ(test::ReadFile(dir / "proc.bat"), "echo\n");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "proc.bat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_THROW(WriteScript(dir / "missing/proc.bat", "echo\n"), EInOutError);
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,71 @@
+#pragma once
+// Stand-in converters for the conversion tests: sh scripts that record their
+// arguments and write a known output, steered by files in their own folder
+// ("fail" holds an exit status, "sleep" seconds to wait, "nooutput" suppresses
+// the output).
+
+#include "tests/support/testsupport.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tess::test {
+
+// Records every call as its arguments, each ended by NUL, and a final newline.
+inline constexpr const char* kRecordArgs = R"SH(dir=$(dirname "$0")
+printf '%s\0' "$@" >> "$dir/calls.log"
+printf '\n' >> "$dir/calls.log"
+if [ -e "$dir/sleep" ]; then sleep "$(cat "$dir/sleep")"; fi
+if [ -e "$dir/fail" ]; then exit "$(cat "$dir/fail")"; fi
+)SH";
+
+// Writes "TIFF of NAME" beside the RAW file (its last argument) as NAME.tiff.
+inline void WriteDcrawStandIn(const std::string& Path) {
+    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(for raw in "$@"; do :; done
+if [ ! -e "$dir/nooutput" ]; then printf 'TIFF of %s' "${raw##*/}" > "${raw%.*}.tiff"; fi
+)SH");
+    ::chmod(Path.c_str(), 0755);
+}
+
+// Writes "DNG of NAME" as NAME.DNG into the folder after -d.
+inline void WriteDNGStandIn(const std::string& Path) {
+    WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(out=
+while [ $# -gt 1 ]; do
+  if [ "$1" = -d ]; then out=$2; fi
+  shift
+done
+raw=$1
+name=${raw##*/}
+if [ ! -e "$dir/nooutput" ]; then printf 'DNG of %s' "$name" > "$out/${name%.*}.DNG"; fi
+)SH");
+    ::chmod(Path.c_str(), 0755);
+}
+
+// The recorded calls, each as its argument vector.
+inline std::vector<std::vector<std::string>> ReadCalls(const std::string& Log) {
+    std::vector<std::vector<std::string>> calls;
+    std::string text;
+    try {
+        text = ReadFile(Log);
+    } catch (...) {
+        return calls;
+    }
+    std::vector<std::string> args;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            calls.push_back(args);
+            args.clear();
+            ++i;
+            continue;
+        }
+        size_t end = text.find('\0', i);
+        if (end == std::string::npos) break;
+        args.push_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return calls;
+}
+
+} // namespace tess::test
