@@ -4,6 +4,7 @@
 #include "app/checksum.h"
 #include "app/filenames.h"
 #include "app/options.h"
+#include "platform/shell/trash.h"
 
 #include <exception>
 #include <unistd.h>
@@ -185,7 +186,7 @@ TProcessResult TBatchRun::Proc(const std::string& ScriptPath, bool Wait, uint32_
 
 bool TBatchRun::FileDeleteRB(const std::string& Path) {
     if (!FileExists(Path)) return false;
-    return FRecycle ? FRecycle(Path) : MoveToTrash(Path, DefaultTrashDir());
+    return FRecycle ? FRecycle(Path) : MoveToTrash(Path);
 }
 
 } // namespace tess

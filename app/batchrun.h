@@ -6,13 +6,15 @@
 
 #include "app/commandlines.h"
 #include "app/processrunner.h"
-#include "app/recyclebin.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace tess {
+
+// Moves one file to the recycle bin; false when it does not exist or stays.
+using TRecycleFile = std::function<bool(const std::string& Path)>;
 
 struct TConversionOptions;
 

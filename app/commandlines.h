@@ -3,6 +3,8 @@
 // Each option part is empty or begins with one blank, so the parts join without
 // separators; on the command line they are separate arguments.
 
+#include "platform/kernel/process.h" // process-creation flags of the converter runs
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,11 +12,6 @@
 namespace tess {
 
 struct TConversionOptions;
-
-// Process-creation flags of the converter runs.
-inline constexpr uint32_t NORMAL_PRIORITY_CLASS = 0x20;
-inline constexpr uint32_t CREATE_NEW_PROCESS_GROUP = 0x200;
-inline constexpr uint32_t CREATE_NO_WINDOW = 0x08000000;
 
 // The TIFF converter's name in the program's folder.
 inline constexpr const char* kDcrawName = "dcraw";

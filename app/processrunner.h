@@ -1,7 +1,6 @@
 #pragma once
 // What a conversion run needs of the system to start a converter and wait for
-// it while the message loop stays live. The platform layer's process services
-// will stand behind this seam; until then a private POSIX runner does.
+// it while the message loop stays live; tests put stand-ins behind this seam.
 
 #include <cstdint>
 #include <functional>
@@ -39,9 +38,8 @@ public:
                                const TMessagePump* Pump) = 0;
 };
 
-// posix_spawn and waitpid: the new process gets its own process group, no
-// descriptors beyond 0..2, standard input from /dev/null, and its output on
-// /dev/null when CREATE_NO_WINDOW is among the flags.
+// The system's processes: a new process group with CREATE_NEW_PROCESS_GROUP,
+// output on /dev/null with CREATE_NO_WINDOW.
 std::unique_ptr<TProcessRunner> NewPosixProcessRunner();
 
 } // namespace tess

@@ -117,6 +117,9 @@ std::unique_ptr<TProcess> TProcess::Start(const TProcessStartInfo& Info, std::st
         posix_spawn_file_actions_adddup2(&s.Actions, 1, 2);
     }
 
+    // The child inherits none of our descriptors, whoever opened them without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&s.Actions, 3);
+
     std::vector<char*> argv;
     argv.reserve(Info.Argv.size() + 1);
     for (const std::string& a : Info.Argv) argv.push_back(const_cast<char*>(a.c_str()));

@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 #include "tests/app/standins.h"
+#include "platform/shell/trash.h"
 #include "tests/support/testsupport.h"
 
 #include <atomic>
@@ -33,7 +34,7 @@ protected:
     std::string TiffOut = Root / "tiff out";
     std::string DngOut = Root / "dng out";
     std::string Work = Root / "work";
-    std::string Trash = Root / "Trash";
+    std::string Trash = Root / "data/Trash";
     TConversionOptions Options;
     std::unique_ptr<TProcessRunner> Runner = NewPosixProcessRunner();
     std::unique_ptr<TBatchRun> Run;
@@ -41,6 +42,8 @@ protected:
     std::string OldCwd;
 
     void SetUp() override {
+        // The home trash of this test lives in its own folder.
+        setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
         for (const std::string& d : {App, Conv, Raw, TiffOut, DngOut, Work}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
         test::WriteDcrawStandIn(App + "/dcraw");
         test::WriteDNGStandIn(Conv + "/DNG Converter");
@@ -51,7 +54,7 @@ protected:
         Options.md5Check = true;
         Options.detailsCheck = false;
         Run = std::make_unique<TBatchRun>(Options, TConversionPaths {App + "/", Work}, *Runner,
-                                          [this](const std::string& P) { return MoveToTrash(P, Trash); });
+                                          [](const std::string& P) { return MoveToTrash(P); });
         Run->OnError = [this](const std::string& T) { Errors.push_back(T); };
         Run->OnMessage = [this](const std::string& T) { Messages.push_back(T); };
         // Anything a name could make the script run would land here.
