@@ -1,0 +1,15 @@
+#pragma once
+// The raw bitmap record: signature "TRDBITMAPRAW", header fields, palette, rows
+// as stored and optionally the alpha channel; all integers little-endian.
+// Written and read by TRDBitmap::SaveRawToStream and TRDBitmap::LoadRawFromStream.
+
+#include "imaging/core/bitmap.h"
+
+namespace tess {
+
+constexpr char RDRawBitmapSignature[12] = {'T', 'R', 'D', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W'};
+// Bytes of the record before the palette, and of the header after it.
+constexpr int RDRawBitmapLeadSize = 20;
+constexpr int RDRawBitmapHeaderSize = 55;
+
+} // namespace tess
