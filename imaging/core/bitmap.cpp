@@ -313,6 +313,7 @@ void TRDBitmap::SetLocation(TRDLocation NewLocation) {
     if (!Allocate(saved.Width, saved.Height, saved.PixelFormat)) {
         // No room in the new place: keep the image where it was rather than lose it.
         Restore(&saved);
+        ReallocatePending = true;
         return;
     }
     CopyPixelsFrom(&saved);
@@ -321,6 +322,8 @@ void TRDBitmap::SetLocation(TRDLocation NewLocation) {
     FullFlag = saved.FullFlag;
     IsAlphaChannel = saved.IsAlphaChannel;
     FAlpha = std::move(saved.FAlpha);
+    // The next Allocate starts afresh even with the same size and format.
+    ReallocatePending = true;
 }
 
 void TRDBitmap::SetBitAlignment(int Bits) {
@@ -339,12 +342,14 @@ void TRDBitmap::SetBitAlignment(int Bits) {
     AlignmentBits = Bits;
     if (!Allocate(saved.Width, saved.Height, saved.PixelFormat)) {
         Restore(&saved);
+        ReallocatePending = true;
         return;
     }
     CopyPixelsFrom(&saved);
     saved.CopyPaletteTo(this);
     FullFlag = saved.FullFlag;
     FAlpha = std::move(saved.FAlpha);
+    ReallocatePending = true;
 }
 
 // ---- rows
