@@ -8,8 +8,5 @@
 namespace tess {
 
 constexpr char RDRawBitmapSignature[12] = {'T', 'R', 'D', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W'};
-// Bytes of the record before the palette, and of the header after it.
-constexpr int RDRawBitmapLeadSize = 20;
-constexpr int RDRawBitmapHeaderSize = 55;
 
 } // namespace tess
