@@ -17,7 +17,7 @@ public:
     explicit TUnsizedStream(std::vector<uint8_t> Data) : FData(std::move(Data)) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         int64_t n = std::clamp<int64_t>(int64_t(FData.size()) - FPos, 0, Count);
-        std::memcpy(Buffer, FData.data() + FPos, size_t(n));
+        if (n > 0) std::memcpy(Buffer, FData.data() + FPos, size_t(n));
         FPos += n;
         return n;
     }
