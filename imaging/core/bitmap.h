@@ -1,0 +1,185 @@
+#pragma once
+// The pixel container every image unit works on. Callers ask for a row by number
+// (0 = top) and get a pointer to its bytes; where the rows live (one aligned heap
+// block, heap fragments or a temporary file) is the container's own choice.
+
+#include "imaging/core/defs.h"
+#include "platform/sys/object.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tess {
+
+class TRDFileBuffer;
+class TStream;
+
+// What the row and palette operations of any pixel container offer.
+class TRDBaseBitmap : public TObject {
+public:
+    // Tells file storage whether a row handed out must be read in (rdaRead) and
+    // written back when released (rdaWrite).
+    TRDAccessMode AccessMode = rdaReadWrite;
+
+    virtual uint8_t* GetScanline(int Row) = 0;
+    virtual int GetBitCount() = 0;
+    virtual int GetHeight() = 0;
+    virtual int GetWidth() = 0;
+    virtual TRDPixelFormat GetPixelFormat() = 0;
+    virtual int GetRowLen() = 0;
+    // Writes Color only for an index inside the palette.
+    virtual void GetPaletteColor(int Index, TRGB& Color) = 0;
+    virtual void SetPaletteColor(int Index, TRGB Color) = 0;
+    virtual int GetPaletteLen() = 0;
+    virtual bool Allocate(int Width, int Height, TRDPixelFormat PixelFormat) = 0;
+    virtual void Assign(TObject* Source) = 0;
+    virtual void CopyPaletteTo(TRDBaseBitmap* Dest) = 0;
+};
+
+// Narrows a bitmap's access mode for the span of one operation.
+class TRDAccessModeScope {
+public:
+    TRDAccessModeScope(TRDBaseBitmap* Bitmap, TRDAccessMode Mode) : FBitmap(Bitmap), FMode(Bitmap->AccessMode) {
+        Bitmap->AccessMode = Mode;
+    }
+    ~TRDAccessModeScope() { FBitmap->AccessMode = FMode; }
+    TRDAccessModeScope(const TRDAccessModeScope&) = delete;
+    TRDAccessModeScope& operator=(const TRDAccessModeScope&) = delete;
+
+private:
+    TRDBaseBitmap* FBitmap;
+    TRDAccessMode FMode;
+};
+
+// Library-wide storage settings, set by the library start-up.
+extern int64_t RDFileThresholdSetting; // -1: computed from the physical memory
+extern bool RDFileFallbackSetting;     // rows go to a file when heap and fragments fail
+extern bool RDFragmentsSetting;        // rows may be split into heap fragments
+
+// Seams through which tests provoke what a machine seldom shows. Null means the real thing.
+struct TRDStorageTestHooks {
+    // True makes a request for a pixel block or fragment of Size bytes fail.
+    bool (*FailAllocation)(uint64_t Size) = nullptr;
+    // Replaces the system's figure of total (Available false) or available memory.
+    uint64_t (*MemoryStatus)(bool Available) = nullptr;
+};
+extern TRDStorageTestHooks RDStorageTestHooks;
+
+class TRDBitmap : public TRDBaseBitmap {
+public:
+    TRDBitmap();
+    TRDBitmap(int Width, int Height, TRDPixelFormat PixelFormat);
+    // A fully opaque rd8g alpha channel; class-library storage becomes rdMemory.
+    static std::unique_ptr<TRDBitmap> CreateAlpha(int Width, int Height, TRDLocation Location);
+    ~TRDBitmap() override;
+
+    uint8_t* GetScanline(int Row) override;
+    int GetBitCount() override;
+    int GetHeight() override;
+    int GetWidth() override;
+    TRDPixelFormat GetPixelFormat() override;
+    int GetRowLen() override;
+    void GetPaletteColor(int Index, TRGB& Color) override;
+    void SetPaletteColor(int Index, TRGB Color) override;
+    int GetPaletteLen() override { return PaletteLength; }
+    // Keeps the buffer when nothing changed; never raises: false leaves 0 x 0.
+    bool Allocate(int Width, int Height, TRDPixelFormat PixelFormat) override;
+    void Assign(TObject* Source) override;
+    void CopyPaletteTo(TRDBaseBitmap* Dest) override;
+
+    int GetChannelCount();
+    void FreeImage(bool FreeAlpha);
+    bool IsEmpty() const { return Width == 0 || Height == 0 || RowLength == 0 || BitsPerPixel == 0; }
+
+    TRDLocation GetLocation() const { return Location; }
+    void SetLocation(TRDLocation NewLocation);
+    int GetBitAlignment() const { return AlignmentBits; }
+    void SetBitAlignment(int Bits);
+    // Hands the whole image and its storage to Dest, leaving this bitmap empty.
+    void TransferImageTo(TRDBitmap* Dest);
+
+    // For file storage a row stays valid until the next GetScanline; a locked
+    // row until it is unlocked.
+    uint8_t* LockScanline(int Row);
+    void UnlockScanline(int Row);
+    void ReleaseMappedRows();
+
+    void SyncClassPalette();
+
+    // Creates a fully opaque alpha channel on first use; null for an alpha channel itself.
+    TRDBitmap* GetAlphaChannel();
+    bool HasAlphaChannel() const { return FAlpha != nullptr; }
+    // Takes Alpha as the alpha channel and hands back the one it replaces.
+    std::unique_ptr<TRDBitmap> AttachAlphaChannel(std::unique_ptr<TRDBitmap> Alpha);
+    // Merge blends an rd24RGB image onto Background by the alpha; then the alpha goes.
+    void RemoveAlphaChannel(bool Merge, TColor Background);
+    void SyncFull();
+
+    bool IsAllZero();
+    bool IsGrayScale();
+    // Size, format, pixels and palette only; the own alpha channel stays as it is.
+    void AssignImage(TRDBitmap* Source);
+
+    // The "TRDBITMAPRAW" record: to Memory when not null, else to Stream.
+    void SaveRawToStream(void* Memory, TStream* Stream);
+    // False for a wrong signature or version, a damaged header, a record cut
+    // short or an image that cannot be allocated.
+    bool LoadRawFromStream(const void* Memory, TStream* Stream);
+
+    // Storage details, for the units that work on the rows directly.
+    int GetFragmentCount() const { return static_cast<int>(FFragments.size()); }
+    int GetRowsPerFragment() const { return RowsPerFragment; }
+    uint8_t* GetRowMemory() const { return RowMemory; }
+    TRGB* GetPalette() const { return reinterpret_cast<TRGB*>(Palette.get()); }
+    TRDFileBuffer* GetFileStore() const { return FileStore.get(); }
+    bool GetReallocatePending() const { return ReallocatePending; }
+
+    int64_t FileThreshold = 0; // bytes above which the rows go to a temporary file
+    bool FullFlag = false;     // every value at its maximum (an opaque alpha channel)
+    bool IsAlphaChannel = false;
+    uint8_t MonoMethod = 1;    // to rd1g: 0 ordered dither, 1 threshold at the mean
+    int32_t ColorsUsed = 256;  // colours a conversion to rd8p builds
+    double BlackLevel = 0;     // grey range shown for rd16g and rd32f; 0, 0 = none
+    double WhiteLevel = 0;
+    int32_t ChannelOffsets[4] = {0, 0, 0, 0};
+    bool ChannelOffsetsOn = false;
+    int32_t DisplayContrast = 0;
+    uint8_t AllocatorKind = 2; // 0 heap, 1 global memory, 2 mixed
+    uint32_t UserTag = 0;
+
+protected:
+    bool AllocateStorage();
+    bool AllocateBlock(uint64_t Size);
+    bool AllocateFragments();
+    void FreeBlock();
+    void FreeFragments();
+    bool AllocateFileStore(uint64_t Size);
+    void CopyPixelsFrom(TRDBitmap* Source);
+    // Takes back an image moved out by TransferImageTo when its new storage failed.
+    void Restore(TRDBitmap* Saved);
+
+    std::unique_ptr<TRDFileBuffer> FileStore;
+    uint8_t* MappedRow = nullptr;
+    std::unique_ptr<uint8_t[]> Palette; // 1024 bytes, 256 TRGB in the first 768
+    int32_t PaletteLength = 0;
+    std::unique_ptr<TRDBitmap> FAlpha;
+    uint8_t* RowMemory = nullptr;
+    void* MemoryBlock = nullptr;
+    uint8_t BlockKind = 0; // the allocator that made MemoryBlock
+    std::vector<uint8_t*> LockedRowPointers;
+    std::vector<int> LockedRowIndexes;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BitsPerPixel = 0;
+    int32_t ChannelsPerPixel = 0;
+    int32_t RowLength = 0;
+    TRDPixelFormat PixelFormat = rdNull;
+    TRDLocation Location = rdFile;
+    int32_t AlignmentBits = 32;
+    bool ReallocatePending = true;
+    int32_t RowsPerFragment = 0;
+    std::vector<uint8_t*> FFragments;
+};
+
+} // namespace tess

@@ -1,0 +1,156 @@
+#include "imaging/core/filebuffer.h"
+
+#include "imaging/core/streams.h"
+#include "platform/sys/exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace tess {
+
+TRDFileBuffer::TRDFileBuffer() = default;
+
+TRDFileBuffer::~TRDFileBuffer() {
+    DeAllocate();
+    std::free(FSpare);
+}
+
+bool TRDFileBuffer::AllocateFile(const std::string& Prefix, bool UseFile, int64_t Size) {
+    try {
+        DeAllocate();
+        FileName = RDUniqueTempFileName(Prefix, RDTempFolder());
+        if (UseFile) {
+            auto file = std::make_unique<TRDTemporaryFileStream>(FileName);
+            FHandle = file->GetHandle();
+            FStore = std::move(file);
+        } else {
+            FStore = std::make_unique<TMemoryStream>();
+        }
+        FStore->SetSize(Size);
+        return true;
+    } catch (...) {
+        // A store made before the failure is of no use to anyone.
+        DeAllocate();
+        return false;
+    }
+}
+
+void TRDFileBuffer::ReadAt(int64_t Position, void* Buffer, int64_t Count) {
+    auto* p = static_cast<uint8_t*>(Buffer);
+    int64_t done = 0;
+    if (FHandle >= 0) {
+        while (done < Count) {
+            ssize_t n = ::pread(FHandle, p + done, static_cast<size_t>(Count - done), Position + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+    } else {
+        FStore->SetPosition(Position);
+        done = std::max<int64_t>(FStore->Read(p, Count), 0);
+    }
+    // Beyond the end there is nothing stored: deliver zeros, not leftovers.
+    if (done < Count) std::memset(p + done, 0, static_cast<size_t>(Count - done));
+}
+
+void TRDFileBuffer::WriteAt(int64_t Position, const void* Buffer, int64_t Count) {
+    auto* p = static_cast<const uint8_t*>(Buffer);
+    int64_t done = 0;
+    if (FHandle >= 0) {
+        while (done < Count) {
+            ssize_t n = ::pwrite(FHandle, p + done, static_cast<size_t>(Count - done), Position + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+    } else {
+        FStore->SetPosition(Position);
+        done = FStore->Write(p, Count);
+    }
+    if (done != Count) throw EWriteError("Stream write error");
+}
+
+void* TRDFileBuffer::Map(TRDAccessMode Access, int64_t Position, int64_t Size) {
+    Size = std::max<int64_t>(Size, 0);
+    uint8_t* block;
+    if (FSpare && FSpareSize == Size) {
+        block = FSpare;
+        FSpare = nullptr;
+    } else {
+        block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(Size, 1))));
+        if (!block) throw EOutOfMemory("Out of memory");
+    }
+    if (FStore && (Access & rdaRead)) {
+        try {
+            ReadAt(Position, block, Size);
+        } catch (...) {
+            std::free(block);
+            throw;
+        }
+    }
+    FMaps.push_back({Position, Size, block, Access});
+    return block;
+}
+
+void TRDFileBuffer::Release(size_t Index) {
+    TMap m = FMaps[Index];
+    FMaps.erase(FMaps.begin() + static_cast<ptrdiff_t>(Index));
+    struct Keep {
+        TRDFileBuffer* Self;
+        TMap M;
+        ~Keep() {
+            std::free(Self->FSpare);
+            Self->FSpare = M.Memory;
+            Self->FSpareSize = M.Size;
+        }
+    } keep{this, m};
+    if (FStore && (m.Access & rdaWrite)) WriteAt(m.Position, m.Memory, m.Size);
+}
+
+void TRDFileBuffer::UnMap(void* Memory) {
+    for (size_t i = FMaps.size(); i-- > 0;) {
+        if (FMaps[i].Memory == Memory) {
+            Release(i);
+            return;
+        }
+    }
+}
+
+void TRDFileBuffer::UnMapAll() {
+    if (!FStore) return;
+    while (!FMaps.empty()) Release(FMaps.size() - 1);
+}
+
+void TRDFileBuffer::CopyTo(TRDFileBuffer* Dest, int64_t Position, int64_t Count) {
+    if (!FStore || !Dest || !Dest->FStore) return;
+    UnMapAll();
+    Dest->UnMapAll();
+    constexpr int64_t kPiece = 1 << 20;
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[static_cast<size_t>(std::min(std::max<int64_t>(Count, 1), kPiece))]);
+    for (int64_t done = 0; done < Count;) {
+        int64_t n = std::min(Count - done, kPiece);
+        ReadAt(Position + done, buf.get(), n);
+        Dest->WriteAt(Position + done, buf.get(), n);
+        done += n;
+    }
+}
+
+void TRDFileBuffer::DeAllocate() {
+    if (!FStore) return;
+    try {
+        UnMapAll();
+    } catch (...) {
+        // Freeing must go on: the store is going away with whatever it held.
+    }
+    for (auto& m : FMaps) std::free(m.Memory);
+    FMaps.clear();
+    // The temporary file's name was removed when it was created; deleting by name
+    // again could hit a file someone else has made since.
+    FStore.reset();
+    FHandle = -1;
+}
+
+} // namespace tess

@@ -1,0 +1,92 @@
+#include "imaging/core/startup.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/presetimages.h"
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace tess {
+
+std::array<int32_t, 256> RDCosineTable{};
+void (*RDColorManagementUnload)() = nullptr;
+void (*RDStartupTraceHook)(int Index, bool Start) = nullptr;
+
+namespace {
+
+// Units that do not exist yet keep empty entries until they arrive.
+constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
+    {"GDI+ canvas", nullptr, nullptr},
+    {"imaging component probe", nullptr, nullptr},
+    {"library definitions", nullptr, nullptr},
+    {"utilities", RDUtilsInitialize, RDUtilsFinalize},
+    {"JPEG 2000", nullptr, nullptr},
+    {"vector objects", nullptr, nullptr},
+    {"input/output", nullptr, nullptr},
+    {"processing", nullptr, nullptr},
+    {"image view", nullptr, nullptr},
+    {"fax codecs", nullptr, nullptr},
+    {"text control", nullptr, nullptr},
+    {"preset images", RDPresetImagesInitialize, RDPresetImagesFinalize},
+}};
+
+// A function-local lock: made on first use, whatever the order of static
+// construction, and safe even when the first two calls race.
+std::recursive_mutex& StartLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+int StartCount = 0;
+
+} // namespace
+
+const std::array<TRDUnitHooks, RDUnitHookCount>& RDUnitHookTable() { return kHooks; }
+
+void RDInitialize() {
+    std::lock_guard guard(StartLock());
+    if (StartCount == 0) {
+        for (int i = 0; i < RDUnitHookCount; ++i) {
+            if (RDStartupTraceHook) RDStartupTraceHook(i, true);
+            if (kHooks[size_t(i)].Start) kHooks[size_t(i)].Start();
+        }
+    }
+    ++StartCount;
+}
+
+void RDFinalize() {
+    std::lock_guard guard(StartLock());
+    if (StartCount == 0) return;
+    if (--StartCount > 0) return;
+    for (int i = RDUnitHookCount - 1; i >= 0; --i) {
+        if (RDStartupTraceHook) RDStartupTraceHook(i, false);
+        if (kHooks[size_t(i)].End) kHooks[size_t(i)].End();
+    }
+}
+
+bool RDIsInitialized() {
+    std::lock_guard guard(StartLock());
+    return StartCount > 0;
+}
+
+void RDUtilsInitialize() {
+    // The word table of every language is filled here once its unit exists.
+    RDFileThresholdSetting = -1;
+    RDFileFallbackSetting = true;
+    RDFragmentsSetting = true;
+    RDColorManagementUnload = nullptr;
+    for (int i = 0; i < 256; ++i)
+        RDCosineTable[size_t(i)] =
+            static_cast<int32_t>(std::nearbyint(64.0 - 64.0 * std::cos(i * std::numbers::pi / 255.0)));
+}
+
+void RDUtilsFinalize() {
+    if (RDColorManagementUnload) {
+        auto unload = RDColorManagementUnload;
+        RDColorManagementUnload = nullptr;
+        unload();
+    }
+}
+
+} // namespace tess

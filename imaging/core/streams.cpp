@@ -1,0 +1,299 @@
+#include "imaging/core/streams.h"
+
+#include "platform/sys/exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tess {
+
+std::string RDTempFolderSetting;
+
+namespace {
+
+// Wide names arrive as UTF-32 or as UTF-16 with surrogate pairs; the file system takes UTF-8.
+std::string WideToUtf8(const std::wstring& W) {
+    std::string out;
+    out.reserve(W.size());
+    for (size_t i = 0; i < W.size(); ++i) {
+        uint32_t c = static_cast<uint32_t>(W[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < W.size()) {
+            uint32_t lo = static_cast<uint32_t>(W[i + 1]);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                ++i;
+            }
+        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string ExpandFileName(const std::string& Name) {
+    std::error_code ec;
+    auto p = std::filesystem::absolute(Name, ec);
+    return ec ? Name : p.lexically_normal().string();
+}
+
+bool FileExists(const std::string& Name) {
+    struct stat st;
+    return ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+uint32_t RandomBelow(uint32_t Limit) {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    return std::uniform_int_distribution<uint32_t>(0, Limit - 1)(rng);
+}
+
+} // namespace
+
+// ---- TNulStream
+
+int64_t TNulStream::Read(void*, int64_t Count) { return Write(nullptr, Count); }
+
+int64_t TNulStream::Write(const void*, int64_t Count) {
+    FPosition += Count;
+    if (FPosition >= FSize) FSize = FPosition;
+    return Count;
+}
+
+int64_t TNulStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    switch (Origin) {
+    case TSeekOrigin::soBeginning: FPosition = Offset; break;
+    case TSeekOrigin::soCurrent: FPosition += Offset; break;
+    case TSeekOrigin::soEnd: return FPosition = FSize + Offset;
+    }
+    if (FPosition >= FSize) FSize = FPosition;
+    return FPosition;
+}
+
+// ---- TRDMemStream
+
+TRDMemStream::TRDMemStream(const void* Memory, int64_t Size)
+    : FMemory(static_cast<const uint8_t*>(Memory)), FSize(Memory ? std::max<int64_t>(Size, 0) : 0) {}
+
+int64_t TRDMemStream::Read(void* Buffer, int64_t Count) {
+    if (Count <= 0 || FPosition < 0 || FPosition >= FSize) return 0;
+    int64_t n = std::min(Count, FSize - FPosition);
+    std::memcpy(Buffer, FMemory + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TRDMemStream::Write(const void*, int64_t) { return 0; }
+
+int64_t TRDMemStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    switch (Origin) {
+    case TSeekOrigin::soBeginning: FPosition = Offset; break;
+    case TSeekOrigin::soCurrent: FPosition += Offset; break;
+    case TSeekOrigin::soEnd: FPosition = FSize + Offset; break;
+    }
+    return FPosition;
+}
+
+void TRDMemStream::SetSize(int64_t) {}
+
+// ---- TRDBufferedReadStream
+
+TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize)
+    : FSource(Source), FBufferSize(std::max<int32_t>(BufferSize, 1)) {
+    FCurrent = FSource->GetPosition();
+    FBase = Relative ? FCurrent : 0;
+    FSourceSize = FSource->GetSize();
+    FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferSize));
+    Fill();
+}
+
+TRDBufferedReadStream::~TRDBufferedReadStream() = default;
+
+void TRDBufferedReadStream::Fill() {
+    FSource->SetPosition(FCurrent);
+    int64_t n = FCurrent < 0 ? 0 : FSource->Read(FBuffer.get(), FBufferSize);
+    FBufferFilled = static_cast<int32_t>(std::clamp<int64_t>(n, 0, FBufferSize));
+    FBufferPos = 0;
+}
+
+int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
+    Count = std::min(Count, FSourceSize - FCurrent);
+    if (Count == 1) {
+        if (FBufferPos >= FBufferFilled) {
+            Fill();
+            if (FBufferFilled == 0) return 0;
+        }
+        *static_cast<uint8_t*>(Buffer) = FBuffer[static_cast<size_t>(FBufferPos++)];
+        ++FCurrent;
+        return 1;
+    }
+    if (Count < 1) return 0;
+    auto* out = static_cast<uint8_t*>(Buffer);
+    int64_t total = 0;
+    for (;;) {
+        int64_t n = std::min<int64_t>(Count - total, FBufferFilled - FBufferPos);
+        std::memcpy(out + total, FBuffer.get() + FBufferPos, static_cast<size_t>(n));
+        FBufferPos += static_cast<int32_t>(n);
+        FCurrent += n;
+        total += n;
+        if (total == Count) return total;
+        Fill();
+        // The source delivered less than its size promised: stop rather than spin.
+        if (FBufferFilled == 0) return total;
+    }
+}
+
+int64_t TRDBufferedReadStream::Write(const void*, int64_t) {
+    throw Exception("TRDBufferedReadStream cannot write!");
+}
+
+int64_t TRDBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int64_t before = FCurrent;
+    switch (Origin) {
+    case TSeekOrigin::soBeginning: FCurrent = FBase + Offset; break;
+    case TSeekOrigin::soCurrent: FCurrent += Offset; break;
+    case TSeekOrigin::soEnd: FCurrent = FSourceSize + Offset; break;
+    }
+    if (FCurrent != before) Fill();
+    return FCurrent - FBase;
+}
+
+// ---- TRDWideFileStream
+
+TRDWideFileStream::TRDWideFileStream(const std::wstring& FileName, uint16_t Mode) : THandleStream(-1) {
+    std::string name = WideToUtf8(FileName);
+    bool create = Mode == 0xFFFF;
+    int flags = O_CLOEXEC;
+    int lock = 0;
+    bool valid = true;
+    if (create) {
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    } else {
+        switch (Mode & 0x3) {
+        case 0: flags |= O_RDONLY; break;
+        case 1: flags |= O_WRONLY; break;
+        case 2: flags |= O_RDWR; break;
+        default: valid = false; break;
+        }
+        // No share modes here: an advisory lock keeps the rule among our own opens.
+        switch ((Mode >> 4) & 0xF) {
+        case 0:
+        case 1: lock = LOCK_EX; break;
+        case 2:
+        case 3: lock = LOCK_SH; break;
+        case 4: lock = 0; break;
+        default: valid = false; break;
+        }
+    }
+    int err = EINVAL;
+    if (valid) {
+        do {
+            FHandle = ::open(name.c_str(), flags, 0666);
+        } while (FHandle < 0 && errno == EINTR);
+        err = errno;
+        if (FHandle >= 0 && lock != 0 && ::flock(FHandle, lock | LOCK_NB) != 0) {
+            err = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(FHandle);
+            FHandle = -1;
+        }
+    }
+    if (FHandle < 0) {
+        std::string text = "\"" + ExpandFileName(name) + "\". " + std::strerror(err);
+        if (create) throw EFCreateError("Cannot create file " + text);
+        throw EFOpenError("Cannot open file " + text);
+    }
+}
+
+TRDWideFileStream::~TRDWideFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+// ---- TRDTemporaryFileStream
+
+TRDTemporaryFileStream::TRDTemporaryFileStream(const std::string& FileName) : THandleStream(-1) {
+    // Exclusive creation: a name in a shared folder must not follow a planted link
+    // or truncate someone else's file.
+    do {
+        FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (FHandle < 0 && errno == EINTR);
+    if (FHandle < 0) throw EInOutError("Unable to create " + FileName);
+    // The name goes at once, so the file also goes when the process dies.
+    ::unlink(FileName.c_str());
+}
+
+TRDTemporaryFileStream::~TRDTemporaryFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+// ---- names and strings
+
+std::string RDTempFolder() {
+    std::string folder = RDTempFolderSetting;
+    if (folder.empty()) {
+        const char* env = std::getenv("TMPDIR");
+        folder = env && *env ? env : "/tmp";
+    }
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& Folder) {
+    for (;;) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", RandomBelow(0x7FFFFFFF));
+        std::string name = Folder + Prefix + "-" + hex + ".tmp";
+        if (!FileExists(name)) return name;
+    }
+}
+
+void RDSaveStringToStream(TStream* Stream, const std::string& Text) {
+    uint32_t n = static_cast<uint32_t>(Text.size());
+    uint8_t len[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    Stream->WriteBuffer(len, 4);
+    Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+}
+
+void RDLoadStringFromStream(TStream* Stream, std::string& Text) {
+    uint8_t len[4];
+    Text.clear();
+    Stream->ReadBuffer(len, 4);
+    int32_t n = static_cast<int32_t>(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
+                                     uint32_t(len[3]) << 24);
+    if (n < 0) throw EReadError("Stream read error");
+    // Grow with what really arrives, so a damaged length cannot claim gigabytes up front.
+    constexpr int64_t kChunk = 1 << 20;
+    int64_t left = n;
+    while (left > 0) {
+        int64_t part = std::min(left, kChunk);
+        size_t at = Text.size();
+        Text.resize(at + static_cast<size_t>(part));
+        if (Stream->Read(Text.data() + at, part) != part) {
+            Text.clear();
+            throw EReadError("Stream read error");
+        }
+        left -= part;
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,100 @@
+#pragma once
+// The image library's own streams: a counting stream, a read-only view of
+// memory, a read-ahead view of another stream, a file opened by a wide name and
+// a temporary file that disappears with its stream; plus string records.
+
+#include "platform/sys/stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tess {
+
+// Folder for temporary files; empty means the system's temporary folder.
+// A missing trailing "/" is supplied.
+extern std::string RDTempFolderSetting;
+
+// Stores nothing; counts, so that a writer can be run to learn its output size.
+class TNulStream : public TStream {
+public:
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    // From the end, the offset counts like the other streams: Size + Offset.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t GetSize() override { return FSize; }
+
+private:
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
+};
+
+// Reads memory that the caller keeps; never copies, resizes or frees it.
+class TRDMemStream : public TStream {
+public:
+    TRDMemStream(const void* Memory, int64_t Size);
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override; // writes nothing, returns 0
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t GetSize() override { return FSize; }
+    void SetSize(int64_t NewSize) override; // does nothing
+    const void* GetMemory() const { return FMemory; }
+
+private:
+    const uint8_t* FMemory;
+    int64_t FSize;
+    int64_t FPosition = 0;
+};
+
+// A read-only view of Source with a read-ahead buffer. Position 0 is Source's
+// position at construction (Relative) or Source's start.
+class TRDBufferedReadStream : public TStream {
+public:
+    TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize);
+    ~TRDBufferedReadStream() override;
+    int64_t Read(void* Buffer, int64_t Count) override;
+    // Raises: this stream cannot write.
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    // From the end, the offset counts like the other streams: Size + Offset.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t GetSize() override { return FSourceSize - FBase; }
+
+private:
+    void Fill();
+
+    TStream* FSource;
+    int64_t FBase;
+    int64_t FSourceSize;
+    int64_t FCurrent;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int32_t FBufferSize;
+    int32_t FBufferFilled = 0; // valid bytes in the buffer
+    int32_t FBufferPos = 0;
+};
+
+// A file opened by a wide-character name. Mode 0xFFFF creates (or truncates) the
+// file; any other mode opens an existing one, access in bits 0-1, sharing in bits 4-7.
+class TRDWideFileStream : public THandleStream {
+public:
+    TRDWideFileStream(const std::wstring& FileName, uint16_t Mode);
+    ~TRDWideFileStream() override;
+};
+
+// A new temporary file, read and write, gone when the stream is freed.
+class TRDTemporaryFileStream : public THandleStream {
+public:
+    explicit TRDTemporaryFileStream(const std::string& FileName);
+    ~TRDTemporaryFileStream() override;
+};
+
+// Folder + Prefix + "-" + eight upper-case hex digits + ".tmp", a name no file has yet.
+std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& Folder);
+// The folder for temporary files, ending with "/".
+std::string RDTempFolder();
+
+// A 4-byte little-endian length, then the characters.
+void RDSaveStringToStream(TStream* Stream, const std::string& Text);
+// Raises EReadError for a negative length or a record cut short.
+void RDLoadStringFromStream(TStream* Stream, std::string& Text);
+
+} // namespace tess
