@@ -1,7 +1,9 @@
 #include "imaging/core/startup.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
+#include "imaging/core/words.h"
 
 #include <cmath>
 #include <mutex>
@@ -19,7 +21,7 @@ namespace {
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"GDI+ canvas", nullptr, nullptr},
     {"imaging component probe", nullptr, nullptr},
-    {"library definitions", nullptr, nullptr},
+    {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
     {"JPEG 2000", nullptr, nullptr},
     {"vector objects", nullptr, nullptr},
@@ -71,7 +73,7 @@ bool RDIsInitialized() {
 }
 
 void RDUtilsInitialize() {
-    // The word table of every language is filled here once its unit exists.
+    RDInitializeWords();
     RDFileThresholdSetting = -1;
     RDFileFallbackSetting = true;
     RDFragmentsSetting = true;

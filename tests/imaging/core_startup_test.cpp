@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/startup.h"
+#include "imaging/core/words.h"
 
 #include "tests/support/testsupport.h"
 
@@ -59,6 +60,14 @@ TEST_F(StartupTest, HooksRunOnceInOrderAndEndInReverse) {
     gTrace.clear();
     RDInitialize();
     EXPECT_EQ(gTrace, starts);
+}
+
+TEST_F(StartupTest, StartFillsTheWordTable) {
+    RDFinalizeWords();
+    EXPECT_EQ(RDGetLanguageWordUTF8(0, msEnglish), "");
+    RDInitialize();
+    EXPECT_NE(RDGetLanguageWordUTF8(0, msEnglish), "");
+    EXPECT_NE(RDGetLanguageWordUTF8(0, msGerman), "");
 }
 
 TEST_F(StartupTest, ManyThreadsShareOneStart) {
