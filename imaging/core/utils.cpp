@@ -416,14 +416,19 @@ int32_t RDGetURLType(const std::string& URL) {
 
 bool RDEqualGUID(const void* A, const void* B) { return std::memcmp(A, B, 16) == 0; }
 
+namespace {
+// Larger than any machine's memory: refused outright instead of asked of the heap.
+constexpr int64_t kMaxBlock = int64_t{1} << 40;
+} // namespace
+
 void RDGetMemNil(void*& P, int64_t Size) {
     P = nullptr;
-    if (Size <= 0 || uint64_t(Size) > SIZE_MAX / 2) return;
+    if (Size <= 0 || Size > kMaxBlock) return;
     P = std::malloc(size_t(Size));
 }
 
 void* RDGlobalAllocZero(int64_t Size) {
-    if (Size <= 0 || uint64_t(Size) > SIZE_MAX / 2) return nullptr;
+    if (Size <= 0 || Size > kMaxBlock) return nullptr;
     return std::calloc(1, size_t(Size));
 }
 
@@ -439,7 +444,7 @@ constexpr size_t kLargeHeader = 16;
 } // namespace
 
 void* RDAllocLarge(int64_t Size) {
-    if (Size < 0 || uint64_t(Size) > SIZE_MAX / 2) return nullptr;
+    if (Size < 0 || Size > kMaxBlock) return nullptr;
     uint8_t* base = nullptr;
     uint8_t tag = 1;
     if (Size < RDLargeBlockThreshold) {

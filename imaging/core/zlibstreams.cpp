@@ -53,7 +53,10 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
     OutSize = 0;
     if (InSize < 0 || InSize > UINT32_MAX) throw EZDecompressionError(ZErrorText(Z_BUF_ERROR));
     const int64_t step = std::max<int64_t>((InSize + 255) & ~int64_t{255}, 256);
-    int64_t size = OutEstimate > 0 ? OutEstimate : step;
+    // Deflate expands at most about 1032:1, so an estimate beyond that (a size
+    // field of damaged data) would only reserve memory that can never be filled.
+    const int64_t ceiling = InSize * 1032 + 256;
+    int64_t size = OutEstimate > 0 ? std::min(OutEstimate, ceiling) : step;
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(size)));
     if (!out) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
 

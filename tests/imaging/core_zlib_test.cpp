@@ -248,6 +248,10 @@ TEST(ZLibStreams, ZDecompressGrowsInSteps) {
     ZDecompress(packed2.data(), int64_t(packed2.size()), out, size, 1000); // exact estimate
     EXPECT_EQ(size, 1000);
     std::free(out);
+    // An absurd estimate from a damaged size field reserves no absurd block.
+    ZDecompress(packed2.data(), int64_t(packed2.size()), out, size, int64_t(1) << 50);
+    EXPECT_EQ(size, 1000);
+    std::free(out);
 }
 
 TEST(ZLibStreams, ProgressAfterEachBlock) {
