@@ -33,7 +33,7 @@ uint8_t TruncByte(double v) { return uint8_t(int32_t(std::trunc(v))); }
 } // namespace
 
 void RDRGB2CIELab(TCIELab& Lab, TRGB RGB) {
-    double r = Linearise(RGB.r), g = Linearise(RGB.g), b = Linearise(RGB.b);
+    double r = Linearise(RGB.R), g = Linearise(RGB.G), b = Linearise(RGB.B);
     double x = (0.412453 * r + 0.35758 * g + 0.180423 * b) / 0.95047;
     double y = 0.212671 * r + 0.71516 * g + 0.072169 * b;
     double z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 1.088883;
@@ -50,16 +50,16 @@ void RDCIELab2RGB(TRGB& RGB, TCIELab Lab) {
     double fx = Lab.a / 500.0 + fy;
     double fz = fy - Lab.b / 200.0;
     double x = LabFInverse(fx) * 0.95047, y = LabFInverse(fy), z = LabFInverse(fz) * 1.08883;
-    RGB.r = Gamma(3.2406 * x - 1.5372 * y - 0.4986 * z);
-    RGB.g = Gamma(-0.9689 * x + 1.8758 * y + 0.0415 * z);
-    RGB.b = Gamma(0.0557 * x - 0.204 * y + 1.057 * z);
+    RGB.R = Gamma(3.2406 * x - 1.5372 * y - 0.4986 * z);
+    RGB.G = Gamma(-0.9689 * x + 1.8758 * y + 0.0415 * z);
+    RGB.B = Gamma(0.0557 * x - 0.204 * y + 1.057 * z);
 }
 
 void RDYCbCrToBGR(TRGB& BGR, int32_t Y, int32_t Cb, int32_t Cr) {
     auto channel = [](double v) { return uint8_t(RDLimitByte(int32_t(std::clamp(std::trunc(v), -1.0, 256.0)))); };
-    BGR.r = channel(Y + 1.402 * (Cr - 128));
-    BGR.g = channel(Y - 0.34414 * (Cb - 128) - 0.71414 * (Cr - 128));
-    BGR.b = channel(Y + 1.772 * (Cb - 128));
+    BGR.R = channel(Y + 1.402 * (Cr - 128));
+    BGR.G = channel(Y - 0.34414 * (Cb - 128) - 0.71414 * (Cr - 128));
+    BGR.B = channel(Y + 1.772 * (Cb - 128));
 }
 
 } // namespace tess

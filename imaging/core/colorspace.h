@@ -1,7 +1,7 @@
 #pragma once
 // Colour-space conversions of single pixels: 8-bit CIELab and YCbCr.
 
-#include "imaging/core/rgb.h"
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 

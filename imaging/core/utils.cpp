@@ -247,7 +247,7 @@ std::string RDColorToRGBText(uint32_t Color) {
 
 void RDRGBTextToColor(const std::string& Text, TRGB& RGB) {
     if (Text.empty()) return;
-    uint8_t* channels[3] = {&RGB.r, &RGB.g, &RGB.b};
+    uint8_t* channels[3] = {&RGB.R, &RGB.G, &RGB.B};
     size_t start = 0;
     for (int field = 0; field < 3; ++field) {
         size_t comma = Text.find(',', start);

@@ -3,7 +3,7 @@
 // lengths, numbers and their texts ("." as decimal separator whatever the
 // locale), file and memory queries, the large-block allocator and Base64 text.
 
-#include "imaging/core/rgb.h"
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -7,10 +7,6 @@
 
 namespace tess {
 
-int32_t RDGrayWeightR = 21;
-int32_t RDGrayWeightG = 71;
-int32_t RDGrayWeightB = 8;
-
 namespace {
 
 // The classic system colours, indexed by the low byte of a system colour value.
@@ -24,7 +20,7 @@ constexpr uint32_t kSystemColors[] = {
 
 // The class library's colour resolution: system colours become their RGB value
 // (0x00BBGGRR), every other value passes unchanged.
-uint32_t ColorToRGB(int32_t Color) {
+uint32_t ColorToRGB(TColor Color) {
     if (Color >= 0) return uint32_t(Color);
     uint32_t index = uint32_t(Color) & 0xFF;
     return index < std::size(kSystemColors) ? kSystemColors[index] : 0;
@@ -67,12 +63,12 @@ bool RDIsRightAngle(double Angle) {
     return std::fmod(Angle, 90.0) == 0.0;
 }
 
-TRGB RDColorToRGB(int32_t Color) {
+TRGB RDColorToRGB(TColor Color) {
     uint32_t c = ColorToRGB(Color);
     return RDMakeRGB(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
 }
 
-uint32_t RDColorToRGBA(int32_t Color, uint8_t Alpha) {
+uint32_t RDColorToRGBA(TColor Color, uint8_t Alpha) {
     uint32_t c = ColorToRGB(Color);
     return RDPackRGBA(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), Alpha);
 }
@@ -83,7 +79,7 @@ int32_t RDFindNearestPaletteIndex(const TRGB* Palette, int32_t Count, uint32_t C
     int32_t result = 0;
     for (int32_t i = 0; i < Count; ++i) {
         const TRGB& p = Palette[i];
-        int32_t d = std::abs(c.r - p.r) + std::abs(c.g - p.g) + std::abs(c.b - p.b);
+        int32_t d = std::abs(c.R - p.R) + std::abs(c.G - p.G) + std::abs(c.B - p.B);
         if (d < best) {
             best = d;
             result = i;
@@ -93,7 +89,7 @@ int32_t RDFindNearestPaletteIndex(const TRGB* Palette, int32_t Count, uint32_t C
 }
 
 void RDRGBToHSL(TRGB C, double& H, double& S, double& L) {
-    double r = C.r / 255.0, g = C.g / 255.0, b = C.b / 255.0;
+    double r = C.R / 255.0, g = C.G / 255.0, b = C.B / 255.0;
     double mx = std::max({r, g, b});
     double mn = std::min({r, g, b});
     L = (mx + mn) / 2;
@@ -174,7 +170,7 @@ void RDSwapRB48Row(void* Row, int32_t N) {
 }
 
 void RDSwapRBPalette(TRGB* Palette, int32_t N) {
-    for (int32_t i = 0; i < N; ++i) std::swap(Palette[i].r, Palette[i].b);
+    for (int32_t i = 0; i < N; ++i) std::swap(Palette[i].R, Palette[i].B);
 }
 
 void RDInvertBytes(void* Buffer, int32_t Count) {

@@ -3,18 +3,13 @@
 // library. They sit in inner pixel loops: no allocation (except RDCopyBits'
 // work buffer), no state beyond the grey weights below.
 
-#include "imaging/core/rgb.h"
+#include "imaging/core/defaults.h"
+#include "imaging/core/defs.h"
 #include "platform/sys/wintypes.h"
 
 #include <cstdint>
 
 namespace tess {
-
-// Percentages of red, green and blue in a grey value; read at every call, so a
-// change takes effect at once everywhere. The library's start-up sets 21, 71, 8.
-extern int32_t RDGrayWeightR;
-extern int32_t RDGrayWeightG;
-extern int32_t RDGrayWeightB;
 
 // ---- integers and floats
 
@@ -50,17 +45,18 @@ inline void RDPointSub(const TPoint& A, const TPoint& B, TPoint& R) { R = {A.x -
 // green 8-15, blue 0-7.
 
 inline TRGB RDMakeRGB(uint8_t R, uint8_t G, uint8_t B) { return TRGB{B, G, R}; }
-inline uint32_t RDPackRGB(TRGB C) { return uint32_t(C.b) | (uint32_t(C.g) << 8) | (uint32_t(C.r) << 16); }
+inline uint32_t RDPackRGB(TRGB C) { return uint32_t(C.B) | (uint32_t(C.G) << 8) | (uint32_t(C.R) << 16); }
 inline TRGB RDUnpackRGB(uint32_t V) { return TRGB{uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16)}; }
 
-TRGB RDColorToRGB(int32_t Color);
-uint32_t RDColorToRGBA(int32_t Color, uint8_t Alpha);
-inline int32_t RDSwapRB(TRGB C) { return int32_t(C.r) | (int32_t(C.g) << 8) | (int32_t(C.b) << 16); }
+TRGB RDColorToRGB(TColor Color);
+uint32_t RDColorToRGBA(TColor Color, uint8_t Alpha);
+inline TColor RDSwapRB(TRGB C) { return TColor(C.R) | (TColor(C.G) << 8) | (TColor(C.B) << 16); }
 inline uint32_t RDPackRGBA(uint8_t B0, uint8_t B1, uint8_t B2, uint8_t B3) {
     return uint32_t(B0) | (uint32_t(B1) << 8) | (uint32_t(B2) << 16) | (uint32_t(B3) << 24);
 }
+// Read at every call: a change of the library's grey weights takes effect at once.
 inline int32_t RDGrayValue(TRGB C) {
-    return (C.r * RDGrayWeightR + C.g * RDGrayWeightG + C.b * RDGrayWeightB) / 100;
+    return (C.R * RDGrayWeights.Red + C.G * RDGrayWeights.Green + C.B * RDGrayWeights.Blue) / 100;
 }
 inline bool RDSameRGB(TRGB A, TRGB B) { return A == B; }
 int32_t RDFindNearestPaletteIndex(const TRGB* Palette, int32_t Count, uint32_t Color);

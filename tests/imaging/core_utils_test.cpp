@@ -113,9 +113,9 @@ TEST(Utils, TextRoutines) {
     EXPECT_EQ(RDColorToRGBText(0x00102030), "16,32,48");
     TRGB c{1, 2, 3}; // b, g, r
     RDRGBTextToColor(" 10 , x", c);
-    EXPECT_EQ(c.r, 10);
-    EXPECT_EQ(c.g, 0);
-    EXPECT_EQ(c.b, 1); // missing field: unchanged
+    EXPECT_EQ(c.R, 10);
+    EXPECT_EQ(c.G, 0);
+    EXPECT_EQ(c.B, 1); // missing field: unchanged
     RDRGBTextToColor("1,2,259,9", c);
     EXPECT_EQ(c, (TRGB{3, 2, 1}));
     EXPECT_EQ(RDBoolToWideStr(true), L"1");
@@ -291,12 +291,12 @@ TEST(ColorSpace, YCbCr) {
     RDYCbCrToBGR(c, 128, 128, 128);
     EXPECT_EQ(c, (TRGB{128, 128, 128}));
     RDYCbCrToBGR(c, 76, 85, 255); // pure red
-    EXPECT_EQ(c.r, 254);
-    EXPECT_EQ(c.g, 0);
-    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.R, 254);
+    EXPECT_EQ(c.G, 0);
+    EXPECT_EQ(c.B, 0);
     RDYCbCrToBGR(c, 255, 0, 255);
-    EXPECT_EQ(c.r, 255); // limited
-    EXPECT_EQ(c.b, 28);
+    EXPECT_EQ(c.R, 255); // limited
+    EXPECT_EQ(c.B, 28);
 }
 
 TEST(Geometry, AnglesAndOrientation) {

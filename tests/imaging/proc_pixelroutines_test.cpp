@@ -70,10 +70,10 @@ TEST(PixelRoutines, ColourForms) {
 TEST(PixelRoutines, GrayValueFollowsTheWeights) {
     EXPECT_EQ(RDGrayValue(RDMakeRGB(255, 255, 255)), 255);
     EXPECT_EQ(RDGrayValue(RDMakeRGB(100, 0, 0)), 21);
-    int32_t saved = RDGrayWeightR;
-    RDGrayWeightR = 50;
+    TRDGrayWeights saved = RDGrayWeights;
+    RDGrayWeights.Red = 50;
     EXPECT_EQ(RDGrayValue(RDMakeRGB(100, 0, 0)), 50);
-    RDGrayWeightR = saved;
+    RDGrayWeights = saved;
 }
 
 TEST(PixelRoutines, NearestPaletteIndex) {
