@@ -324,6 +324,8 @@ std::string RDCopy(const std::string& S, int32_t Index, int32_t Count) {
     return S.substr(size_t(Index - 1), size_t(Count));
 }
 
+std::string RDIntToHex(int32_t Value, int32_t Digits) { return RDIntToHex(int64_t(uint32_t(Value)), Digits); }
+
 std::string RDIntToHex(int64_t Value, int32_t Digits) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(Value));

@@ -74,6 +74,8 @@ std::string RDIntToStr(int64_t Value);
 int32_t RDStrToIntDef(const std::string& S, int32_t Default);
 // Count characters from the 1-based Index.
 std::string RDCopy(const std::string& S, int32_t Index, int32_t Count);
+// Upper-case hexadecimal, at least Digits long; a negative 32-bit value gives its 32-bit pattern.
+std::string RDIntToHex(int32_t Value, int32_t Digits);
 std::string RDIntToHex(int64_t Value, int32_t Digits);
 // 1-based position of Sub in S; 0 when absent.
 int32_t RDPos(const std::string& Sub, const std::string& S);

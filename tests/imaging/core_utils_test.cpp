@@ -139,6 +139,8 @@ TEST(Utils, TextRoutines) {
     EXPECT_EQ(RDCopy("abcdef", 7, 1), "");
     EXPECT_EQ(RDIntToHex(255, 4), "00FF");
     EXPECT_EQ(RDIntToHex(0x12345, 2), "12345");
+    EXPECT_EQ(RDIntToHex(-1, 2), "FFFFFFFF");
+    EXPECT_EQ(RDIntToHex(int64_t(-1), 2), "FFFFFFFFFFFFFFFF");
     EXPECT_EQ(RDPos("cd", "abcdcd"), 3);
     EXPECT_EQ(RDPos("x", "abc"), 0);
     EXPECT_EQ(RDExtractFileExt("/a.b/PHOTO.JPG", true), ".jpg");
