@@ -72,6 +72,14 @@ void RDCopySwapRB(void* Dest, const void* Source, int32_t N);
 void RDSwapRB48Row(void* Row, int32_t N);
 void RDSwapRBPalette(TRGB* Palette, int32_t N);
 void RDInvertBytes(void* Buffer, int32_t Count);
+// Complements every byte of every row (a 1-bit image becomes its negative),
+// the whole row length whatever the alignment. Any bitmap with GetHeight,
+// GetRowLen and GetScanline will do (TRDBitmap, TRDWorkBitmap).
+template <typename Bitmap>
+void RDInvertBitmapBits(Bitmap* B) {
+    const int32_t height = B->GetHeight(), rowLen = B->GetRowLen();
+    for (int32_t y = 0; y < height; ++y) RDInvertBytes(B->GetScanline(y), rowLen);
+}
 
 // ---- bit rows: bit N is in byte N div 8, pixel 0 is the top bit of byte 0
 

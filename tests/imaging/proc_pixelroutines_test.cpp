@@ -130,6 +130,18 @@ TEST(PixelRoutines, ByteOrderRows) {
     EXPECT_EQ(std::vector<uint8_t>(inv, inv + 3), (std::vector<uint8_t>{0xFF, 0x0F, 0x5A}));
 }
 
+TEST(PixelRoutines, InvertBitmapBitsCoversWholeRows) {
+    // Rows of an odd length (byte alignment): the last byte is inverted too.
+    struct Rows {
+        std::vector<uint8_t> data = std::vector<uint8_t>(6, 0x0F);
+        int GetHeight() { return 2; }
+        int GetRowLen() { return 3; }
+        uint8_t* GetScanline(int y) { return data.data() + 3 * y; }
+    } rows;
+    RDInvertBitmapBits(&rows);
+    EXPECT_EQ(rows.data, std::vector<uint8_t>(6, 0xF0));
+}
+
 TEST(PixelRoutines, GetAndSetBit) {
     uint8_t one = 0x01;
     EXPECT_EQ(RDGetBit(&one, 7), 1);
