@@ -14,6 +14,7 @@
 #include <numbers>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tess {
