@@ -1,0 +1,510 @@
+#include "imaging/core/utils.h"
+
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <ostream>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+
+namespace tess {
+
+namespace {
+
+constexpr uint8_t MakeReversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (b & (1 << i)) r |= uint8_t(0x80 >> i);
+    return r;
+}
+
+struct ReverseTable {
+    uint8_t v[256];
+    constexpr ReverseTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = MakeReversed(uint8_t(i));
+    }
+};
+constexpr ReverseTable kReversed;
+
+// Wide strings hold UTF-32 code points here; the narrow forms are UTF-8.
+std::string Narrow(const std::wstring& W) {
+    std::string s;
+    for (wchar_t wc : W) {
+        auto c = uint32_t(wc);
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | (c >> 6));
+            s += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xF0 | (c >> 18));
+            s += char(0x80 | ((c >> 12) & 0x3F));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+std::wstring Widen(const std::string& S) { return std::wstring(S.begin(), S.end()); } // ASCII texts only
+
+char LocaleDecimalSeparator() {
+    const std::lconv* lc = std::localeconv();
+    return (lc && lc->decimal_point && lc->decimal_point[0]) ? lc->decimal_point[0] : '.';
+}
+
+// The class library's text-to-number rule: blanks around, an optional sign,
+// digits with at most one separator, an optional exponent.
+bool TextToFloat(const std::string& Text, char Sep, double& Value) {
+    size_t b = 0, e = Text.size();
+    while (b < e && (Text[b] == ' ' || Text[b] == '\t')) ++b;
+    while (e > b && (Text[e - 1] == ' ' || Text[e - 1] == '\t')) --e;
+    std::string norm;
+    size_t i = b;
+    if (i < e && (Text[i] == '+' || Text[i] == '-')) {
+        if (Text[i] == '-') norm += '-';
+        ++i;
+    }
+    int digits = 0;
+    bool sep = false;
+    for (; i < e; ++i) {
+        char c = Text[i];
+        if (c >= '0' && c <= '9') {
+            norm += c;
+            ++digits;
+        } else if (c == Sep && !sep) {
+            norm += '.';
+            sep = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < e && (Text[i] == 'e' || Text[i] == 'E')) {
+        norm += 'e';
+        ++i;
+        if (i < e && (Text[i] == '+' || Text[i] == '-')) norm += Text[i++];
+        int expDigits = 0;
+        for (; i < e && Text[i] >= '0' && Text[i] <= '9'; ++i, ++expDigits) norm += Text[i];
+        if (expDigits == 0) return false;
+    }
+    if (i != e) return false;
+    auto res = std::from_chars(norm.data(), norm.data() + norm.size(), Value);
+    return res.ec == std::errc() && res.ptr == norm.data() + norm.size();
+}
+
+std::string LowerAscii(std::string S) {
+    for (char& c : S)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return S;
+}
+
+} // namespace
+
+// ---- byte order and bits
+
+void RDReverseByteBits(uint8_t& B) { B = kReversed.v[B]; }
+
+void RDReverseDWordBits(uint32_t& D) {
+    D = (uint32_t(kReversed.v[D & 0xFF]) << 24) | (uint32_t(kReversed.v[(D >> 8) & 0xFF]) << 16) |
+        (uint32_t(kReversed.v[(D >> 16) & 0xFF]) << 8) | kReversed.v[D >> 24];
+}
+
+int32_t RDBitFieldWidth(uint32_t Mask) {
+    if (Mask == 0) return 0;
+    while (!(Mask & 1)) Mask >>= 1;
+    int32_t n = 0;
+    while (Mask & 1) {
+        ++n;
+        Mask >>= 1;
+    }
+    return n;
+}
+
+int32_t RDBitFieldShift(uint32_t N) {
+    if (N == 0) return -1;
+    int32_t high = 31;
+    while (!(N & (1u << high))) --high;
+    return (N & (N - 1)) == 0 ? high : high + 1;
+}
+
+int32_t RDIntPowerOfTwo(int32_t Bits, int32_t Count) {
+    uint32_t factor = 1u << (uint32_t(Bits) & 31);
+    uint32_t r = 1;
+    for (int32_t i = 0; i < Count; ++i) r *= factor;
+    return int32_t(r);
+}
+
+// ---- row lengths
+
+int64_t RDBitmapRowLen(int32_t Width, int32_t BitsPerPixel, int32_t Alignment) {
+    int64_t bits = int64_t(Width) * BitsPerPixel;
+    if (Alignment == 32) return ((bits + 31) / 32) * 4;
+    if (Alignment < 8) Alignment = 8; // no row shorter than whole bytes
+    return ((bits + Alignment - 1) / Alignment) * (Alignment / 8);
+}
+
+int32_t RDPixelFormatToBitCount(int32_t Format) {
+    static constexpr int32_t kBits[] = {0, 1, 4, 8, 15, 16, 24, 32};
+    int32_t f = Format & 0x7F;
+    return f < 8 ? kBits[f] : 0;
+}
+
+int64_t RDPixelFormatRowLen(int32_t Width, int32_t Format) {
+    return RDBitmapRowLen(Width, RDPixelFormatToBitCount(Format), 32);
+}
+
+// ---- numbers
+
+long double RDPower(long double Base, long double Exponent) {
+    if (Exponent == 0) return 1;
+    if (Base == 0 && Exponent > 0) return 0;
+    if (Exponent != std::trunc(Exponent) || std::fabs(Exponent) > 2147483647.0L)
+        return std::exp(Exponent * std::log(Base));
+    int64_t n = int64_t(std::fabs(Exponent));
+    long double result = 1, x = Base;
+    while (n > 0) {
+        if (n & 1) result *= x;
+        x *= x;
+        n >>= 1;
+    }
+    return Exponent < 0 ? 1 / result : result;
+}
+
+// ---- text and values
+
+double RDStrToFloatDef(const std::string& Text, double Default, char DecimalSeparator) {
+    double v;
+    if (TextToFloat(Text, DecimalSeparator, v)) return v;
+    std::string other = Text;
+    size_t comma = other.find(',');
+    if (comma != std::string::npos) {
+        other[comma] = '.';
+    } else {
+        size_t dot = other.find('.');
+        if (dot == std::string::npos) return Default;
+        other[dot] = ',';
+    }
+    return TextToFloat(other, DecimalSeparator, v) ? v : Default;
+}
+
+double RDStrToFloatDef(const std::string& Text, double Default) {
+    return RDStrToFloatDef(Text, Default, LocaleDecimalSeparator());
+}
+
+double RDWideStrToFloatDef(const std::wstring& Text, double Default) { return RDStrToFloatDef(Narrow(Text), Default); }
+
+std::string RDFloatToStrDot(double Value) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    if (Value == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", Value);
+    std::string s = buf;
+    // Whatever the C locale's separator, the text uses ".".
+    const char sep = LocaleDecimalSeparator();
+    for (char& c : s)
+        if (c == ',' || c == sep) c = '.';
+    // Exponent as the class library writes it: "1E20", "1.5E-7".
+    size_t e = s.find('e');
+    if (e != std::string::npos) {
+        std::string mant = s.substr(0, e);
+        int exp = std::atoi(s.c_str() + e + 1);
+        s = mant + "E" + std::to_string(exp);
+    }
+    return s;
+}
+
+std::wstring RDFloatToWideStrDot(double Value) { return Widen(RDFloatToStrDot(Value)); }
+
+std::wstring RDRemoveControlChars(const std::wstring& Text) {
+    std::wstring r;
+    r.reserve(Text.size());
+    for (wchar_t c : Text)
+        if (c >= 32 && c != 127) r += c;
+    return r;
+}
+
+std::string RDColorToRGBText(uint32_t Color) {
+    return std::to_string((Color >> 16) & 0xFF) + "," + std::to_string((Color >> 8) & 0xFF) + "," +
+           std::to_string(Color & 0xFF);
+}
+
+void RDRGBTextToColor(const std::string& Text, TRGB& RGB) {
+    if (Text.empty()) return;
+    uint8_t* channels[3] = {&RGB.R, &RGB.G, &RGB.B};
+    size_t start = 0;
+    for (int field = 0; field < 3; ++field) {
+        size_t comma = Text.find(',', start);
+        std::string part = Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        *channels[field] = uint8_t(RDStrToIntDef(RDTrim(part), 0));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+std::wstring RDBoolToWideStr(bool B) { return B ? L"1" : L"0"; }
+
+bool RDWideStrToBool(const std::wstring& Text) {
+    std::string u = RDUpperCase(Narrow(Text));
+    return u == "1" || u == "TRUE" || u == "T";
+}
+
+std::string RDTrim(const std::string& S) {
+    size_t b = 0, e = S.size();
+    while (b < e && uint8_t(S[b]) <= ' ') ++b;
+    while (e > b && uint8_t(S[e - 1]) <= ' ') --e;
+    return S.substr(b, e - b);
+}
+
+std::string RDUpperCase(const std::string& S) {
+    std::string r = S;
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string RDLowerCase(const std::string& S) { return LowerAscii(S); }
+
+std::string RDIntToStr(int64_t Value) { return std::to_string(Value); }
+
+int32_t RDStrToIntDef(const std::string& S, int32_t Default) {
+    size_t i = 0;
+    while (i < S.size() && S[i] == ' ') ++i;
+    bool negative = false;
+    if (i < S.size() && (S[i] == '+' || S[i] == '-')) negative = S[i++] == '-';
+    int base = 10;
+    if (i < S.size() && S[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= S.size()) return Default;
+    int64_t v = 0;
+    for (; i < S.size(); ++i) {
+        int d;
+        char c = S[i];
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return Default;
+        v = v * base + d;
+        if (v > (base == 16 ? int64_t(UINT32_MAX) : int64_t(INT32_MAX) + 1)) return Default;
+    }
+    if (base == 16) v = int32_t(uint32_t(v)); // hex spells the 32-bit pattern
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return Default;
+    return int32_t(v);
+}
+
+std::string RDCopy(const std::string& S, int32_t Index, int32_t Count) {
+    if (Index < 1) Index = 1;
+    if (Count <= 0 || size_t(Index) > S.size()) return {};
+    return S.substr(size_t(Index - 1), size_t(Count));
+}
+
+std::string RDIntToHex(int32_t Value, int32_t Digits) { return RDIntToHex(int64_t(uint32_t(Value)), Digits); }
+
+std::string RDIntToHex(int64_t Value, int32_t Digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(Value));
+    std::string s = buf;
+    if (int32_t(s.size()) < Digits) s.insert(0, size_t(Digits) - s.size(), '0');
+    return s;
+}
+
+int32_t RDPos(const std::string& Sub, const std::string& S) {
+    if (Sub.empty()) return 0;
+    size_t p = S.find(Sub);
+    return p == std::string::npos ? 0 : int32_t(p + 1);
+}
+
+std::string RDExtractFileExt(const std::string& Name, bool WithDot) {
+    size_t dot = Name.find_last_of("./");
+    if (dot == std::string::npos || Name[dot] != '.') return {};
+    return LowerAscii(Name.substr(WithDot ? dot : dot + 1));
+}
+
+std::wstring RDExtractFileExtW(const std::wstring& Name, bool WithDot) {
+    size_t dot = Name.find_last_of(L"./");
+    if (dot == std::wstring::npos || Name[dot] != L'.') return {};
+    std::wstring ext = Name.substr(WithDot ? dot : dot + 1);
+    for (wchar_t& c : ext) c = wchar_t(std::towlower(std::wint_t(c)));
+    return ext;
+}
+
+char* RDStrNew(const char* P) {
+    if (!P) return nullptr;
+    size_t n = std::strlen(P) + 1;
+    auto* r = static_cast<char*>(std::malloc(n));
+    if (r) std::memcpy(r, P, n);
+    return r;
+}
+
+// ---- files, system and memory
+
+bool RDFileExists(const std::string& Name) {
+    struct stat st;
+    return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool RDDirectoryExists(const std::string& Name) {
+    struct stat st;
+    return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RDForceDirectories(const std::string& Path) {
+    if (Path.empty()) throw Exception("Cannot Create Directory");
+    std::string dir = Path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (RDDirectoryExists(dir)) return true;
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos) {
+        std::string parent = dir.substr(0, slash);
+        if (parent.empty()) parent = "/";
+        if (parent != dir && !RDForceDirectories(parent)) return false;
+    }
+    // A folder the system refuses is reported, unlike one made meanwhile by someone else.
+    if (::mkdir(dir.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && RDDirectoryExists(dir);
+}
+
+int64_t RDGetMemory(bool Available) {
+    if (Available) {
+        // MemAvailable counts reclaimable caches, which sysinfo's free figure does not.
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        int64_t kb;
+        std::string unit;
+        while (meminfo >> key >> kb) {
+            std::getline(meminfo, unit);
+            if (key == "MemAvailable:") return kb * 1024;
+        }
+    }
+    struct sysinfo si;
+    if (::sysinfo(&si) != 0) return 0;
+    uint64_t unit = si.mem_unit ? si.mem_unit : 1;
+    return int64_t((Available ? uint64_t(si.freeram) : uint64_t(si.totalram)) * unit);
+}
+
+int32_t RDGetURLType(const std::string& URL) {
+    std::string u = LowerAscii(URL);
+    if (u.rfind("http://", 0) == 0) return 1;
+    if (u.rfind("https://", 0) == 0) return 2;
+    if (u.rfind("ftp://", 0) == 0) return 3;
+    return 0;
+}
+
+bool RDEqualGUID(const void* A, const void* B) { return std::memcmp(A, B, 16) == 0; }
+
+namespace {
+// Larger than any machine's memory: refused outright instead of asked of the heap.
+constexpr int64_t kMaxBlock = int64_t{1} << 40;
+} // namespace
+
+void RDGetMemNil(void*& P, int64_t Size) {
+    P = nullptr;
+    if (Size <= 0 || Size > kMaxBlock) return;
+    P = std::malloc(size_t(Size));
+}
+
+void* RDGlobalAllocZero(int64_t Size) {
+    if (Size <= 0 || Size > kMaxBlock) return nullptr;
+    return std::calloc(1, size_t(Size));
+}
+
+void RDGlobalFreeNil(void*& P) {
+    std::free(P);
+    P = nullptr;
+}
+
+namespace {
+// The tag sits in the last byte of a 16-byte header, so the block stays aligned
+// for any pixel or codec structure placed in it.
+constexpr size_t kLargeHeader = 16;
+} // namespace
+
+void* RDAllocLarge(int64_t Size) {
+    if (Size < 0 || Size > kMaxBlock) return nullptr;
+    uint8_t* base = nullptr;
+    uint8_t tag = 1;
+    if (Size < RDLargeBlockThreshold) {
+        base = static_cast<uint8_t*>(std::malloc(size_t(Size) + kLargeHeader));
+        tag = 0;
+    }
+    if (!base) {
+        base = static_cast<uint8_t*>(std::calloc(1, size_t(Size) + kLargeHeader));
+        tag = 1;
+    }
+    if (!base) return nullptr;
+    base[kLargeHeader - 1] = tag;
+    return base + kLargeHeader;
+}
+
+void RDFreeLarge(void*& P) {
+    if (!P) return;
+    // Both tags end in the same C heap here; the tag is kept for callers that read it.
+    std::free(static_cast<uint8_t*>(P) - kLargeHeader);
+    P = nullptr;
+}
+
+// ---- Base64
+
+void RDEncodeBase64ToText(TStream* Stream, std::ostream& TextFile, int32_t LineLength) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const int32_t groupsPerLine = std::max(1, (LineLength + 3) / 4);
+    uint8_t in[3 * 1024];
+    uint8_t carry[3];
+    int carried = 0;
+    int32_t groups = 0;
+    std::string line;
+    auto emit = [&](const uint8_t* g, int n) {
+        uint32_t v = (uint32_t(g[0]) << 16) | (n > 1 ? uint32_t(g[1]) << 8 : 0) | (n > 2 ? g[2] : 0);
+        line += kAlphabet[(v >> 18) & 63];
+        line += kAlphabet[(v >> 12) & 63];
+        line += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+        line += n > 2 ? kAlphabet[v & 63] : '=';
+        if (++groups == groupsPerLine) {
+            TextFile << line << '\n';
+            line.clear();
+            groups = 0;
+        }
+    };
+    for (;;) {
+        int64_t got = Stream->Read(in, sizeof in);
+        if (got <= 0) break;
+        int64_t i = 0;
+        while (carried > 0 && carried < 3 && i < got) carry[carried++] = in[i++];
+        if (carried == 3) {
+            emit(carry, 3);
+            carried = 0;
+        }
+        for (; i + 3 <= got; i += 3) emit(in + i, 3);
+        while (i < got) carry[carried++] = in[i++];
+    }
+    if (carried > 0) emit(carry, carried);
+    if (!line.empty()) TextFile << line << '\n';
+}
+
+} // namespace tess
