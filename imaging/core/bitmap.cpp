@@ -1,4 +1,5 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/proc/pixelroutines.h"
 
 #include "imaging/core/filebuffer.h"
 
@@ -7,86 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/sysinfo.h>
 
 namespace tess {
 
 int64_t RDFileThresholdSetting = -1;
 bool RDFileFallbackSetting = true;
 bool RDFragmentsSetting = true;
-TRDStorageTestHooks RDStorageTestHooks;
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kUnknownMemoryThreshold = 32 * kMiB;
 constexpr uint64_t kMinFragment = 10 * kMiB;
-constexpr uint64_t kLargeBlock = kMiB; // mixed allocator: from here on global memory
-constexpr size_t kLargeHeader = 16;    // keeps blocks 16-byte aligned; the tag is its last byte
-
-// Bytes per row padded to Alignment bits.
-int64_t RowLen(int64_t Width, int64_t Bits, int64_t Alignment) {
-    if (Alignment == 32) return ((Width * Bits + 31) / 32) * 4;
-    return ((Width * Bits + Alignment - 1) / Alignment) * (Alignment / 8);
-}
-
-// Physical memory in bytes, total or available; 0 when unknown.
-uint64_t GetMemory(bool Available) {
-    if (RDStorageTestHooks.MemoryStatus) return RDStorageTestHooks.MemoryStatus(Available);
-    if (Available) {
-        if (FILE* f = std::fopen("/proc/meminfo", "r")) {
-            char line[256];
-            unsigned long long kb = 0;
-            bool found = false;
-            while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu", &kb) == 1;
-            std::fclose(f);
-            if (found) return kb * 1024;
-        }
-    }
-    struct sysinfo si;
-    if (::sysinfo(&si) != 0) return 0;
-    uint64_t unit = si.mem_unit ? si.mem_unit : 1;
-    return (Available ? uint64_t(si.freeram) + si.bufferram : uint64_t(si.totalram)) * unit;
-}
-
-bool Refused(uint64_t Size) { return RDStorageTestHooks.FailAllocation && RDStorageTestHooks.FailAllocation(Size); }
-
-// The heap: null instead of an exception.
-void* HeapAlloc(uint64_t Size) { return Refused(Size) ? nullptr : std::malloc(static_cast<size_t>(Size)); }
-// Zero-filled "global" memory.
-void* GlobalAllocZero(uint64_t Size) { return Refused(Size) ? nullptr : std::calloc(1, static_cast<size_t>(Size)); }
-
-// Small blocks from the heap, large ones (and heap failures) zero-filled; a tag
-// byte before the block says which, so it is freed the same way.
-void* AllocLarge(uint64_t Size) {
-    uint8_t tag = 0;
-    void* base = nullptr;
-    if (Size < kLargeBlock) base = HeapAlloc(Size + kLargeHeader);
-    if (!base) {
-        tag = 1;
-        base = GlobalAllocZero(Size + kLargeHeader);
-    }
-    if (!base) return nullptr;
-    auto* p = static_cast<uint8_t*>(base) + kLargeHeader;
-    p[-1] = tag;
-    return p;
-}
-
-void FreeLarge(void* P) {
-    if (P) std::free(static_cast<uint8_t*>(P) - kLargeHeader);
-}
 
 int64_t DefaultThreshold() {
     if (RDFileThresholdSetting != -1) return RDFileThresholdSetting;
-    uint64_t total = GetMemory(false);
+    uint64_t total = uint64_t(RDGetMemory(false));
     if (total == 0) return static_cast<int64_t>(kUnknownMemoryThreshold);
     return static_cast<int64_t>(static_cast<double>(total) / 1.3);
-}
-
-TRGB ColorToRGB(TColor Color) {
-    // System colours (top byte set) have no table here yet; their low bytes are used.
-    auto c = static_cast<uint32_t>(Color);
-    return TRGB{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
 }
 
 } // namespace
@@ -143,7 +82,7 @@ bool TRDBitmap::AllocateStorage() {
     }
     BitsPerPixel = RDFormatBitsPerPixel[PixelFormat];
     ChannelsPerPixel = RDFormatChannelsPerPixel[PixelFormat];
-    int64_t rowLength = RowLen(Width, BitsPerPixel, AlignmentBits);
+    int64_t rowLength = RDBitmapRowLen(Width, BitsPerPixel, AlignmentBits);
     if (rowLength <= 0 || rowLength > INT32_MAX) return fail();
     RowLength = static_cast<int32_t>(rowLength);
     uint64_t size = uint64_t(RowLength) * uint64_t(Height);
@@ -176,9 +115,9 @@ bool TRDBitmap::AllocateBlock(uint64_t Size) {
     if (request > uint64_t(INT32_MAX)) return false;
     BlockKind = AllocatorKind > 2 ? 2 : AllocatorKind;
     switch (BlockKind) {
-    case 0: MemoryBlock = HeapAlloc(request); break;
-    case 1: MemoryBlock = GlobalAllocZero(request); break;
-    default: MemoryBlock = AllocLarge(request); break;
+    case 0: RDGetMemNil(MemoryBlock, int64_t(request)); break;
+    case 1: MemoryBlock = RDGlobalAllocZero(int64_t(request)); break;
+    default: MemoryBlock = RDAllocLarge(int64_t(request)); break;
     }
     if (!MemoryBlock) return false;
     auto addr = reinterpret_cast<uintptr_t>(MemoryBlock);
@@ -188,7 +127,7 @@ bool TRDBitmap::AllocateBlock(uint64_t Size) {
 
 void TRDBitmap::FreeBlock() {
     if (MemoryBlock) {
-        if (BlockKind == 2) FreeLarge(MemoryBlock);
+        if (BlockKind == 2) RDFreeLarge(MemoryBlock);
         else std::free(MemoryBlock);
     }
     MemoryBlock = nullptr;
@@ -206,7 +145,7 @@ bool TRDBitmap::AllocateFragments() {
         RowsPerFragment = static_cast<int32_t>(rows);
         bool ok = true;
         for (auto& f : FFragments) {
-            f = static_cast<uint8_t*>(GlobalAllocZero(fragmentSize));
+            f = static_cast<uint8_t*>(RDGlobalAllocZero(int64_t(fragmentSize)));
             if (!f) {
                 ok = false;
                 break;
@@ -463,7 +402,7 @@ std::unique_ptr<TRDBitmap> TRDBitmap::AttachAlphaChannel(std::unique_ptr<TRDBitm
 void TRDBitmap::RemoveAlphaChannel(bool Merge, TColor Background) {
     if (IsAlphaChannel || !FAlpha) return;
     if (Merge && PixelFormat == rd24RGB) {
-        TRGB bg = ColorToRGB(Background);
+        TRGB bg = RDColorToRGB(Background);
         const int back[3] = {bg.B, bg.G, bg.R};
         TRDAccessModeScope alphaRead(FAlpha.get(), rdaRead);
         int rows = std::min(Height, FAlpha->Height);

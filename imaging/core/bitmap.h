@@ -4,6 +4,7 @@
 // block, heap fragments or a temporary file) is the container's own choice.
 
 #include "imaging/core/defs.h"
+#include "imaging/core/utils.h"
 #include "platform/sys/object.h"
 
 #include <cstdint>
@@ -57,14 +58,6 @@ extern int64_t RDFileThresholdSetting; // -1: computed from the physical memory
 extern bool RDFileFallbackSetting;     // rows go to a file when heap and fragments fail
 extern bool RDFragmentsSetting;        // rows may be split into heap fragments
 
-// Seams through which tests provoke what a machine seldom shows. Null means the real thing.
-struct TRDStorageTestHooks {
-    // True makes a request for a pixel block or fragment of Size bytes fail.
-    bool (*FailAllocation)(uint64_t Size) = nullptr;
-    // Replaces the system's figure of total (Available false) or available memory.
-    uint64_t (*MemoryStatus)(bool Available) = nullptr;
-};
-extern TRDStorageTestHooks RDStorageTestHooks;
 
 class TRDBitmap : public TRDBaseBitmap {
 public:

@@ -1,5 +1,6 @@
 #include "imaging/core/dibbitmap.h"
 
+#include "imaging/core/utils.h"
 #include "platform/sys/stream.h"
 
 #include <cstdlib>
@@ -9,32 +10,6 @@
 
 namespace tess {
 
-namespace {
-
-constexpr uint64_t kLargeBlock = 1024 * 1024;
-constexpr size_t kLargeHeader = 16;
-
-// Blocks under 1 MiB from the heap, larger ones (and heap failures) zero-filled;
-// the tag byte before the block says which.
-void* AllocLarge(uint64_t Size) {
-    uint8_t tag = 0;
-    void* base = nullptr;
-    if (Size < kLargeBlock) base = std::malloc(static_cast<size_t>(Size + kLargeHeader));
-    if (!base) {
-        tag = 1;
-        base = std::calloc(1, static_cast<size_t>(Size + kLargeHeader));
-    }
-    if (!base) return nullptr;
-    auto* p = static_cast<uint8_t*>(base) + kLargeHeader;
-    p[-1] = tag;
-    return p;
-}
-
-void FreeLarge(void* P) {
-    if (P) std::free(static_cast<uint8_t*>(P) - kLargeHeader);
-}
-
-} // namespace
 
 TRDWorkBitmap::TRDWorkBitmap(int AWidth, int AHeight, int ABitsPerPixel) {
     if (AWidth > 0 && AHeight > 0) Allocate(AWidth, AHeight, ABitsPerPixel);
@@ -49,7 +24,7 @@ void TRDWorkBitmap::Allocate(int AWidth, int AHeight, int ABitsPerPixel) {
     if (AWidth <= 0 || AHeight <= 0 || ABitsPerPixel <= 0) return;
     int64_t rowLength = ((int64_t(AWidth) * ABitsPerPixel + 31) / 32) * 4;
     if (rowLength > INT32_MAX) return;
-    Bits = static_cast<uint8_t*>(AllocLarge(uint64_t(rowLength) * uint64_t(AHeight)));
+    Bits = static_cast<uint8_t*>(RDAllocLarge(rowLength * int64_t(AHeight)));
     if (!Bits) return;
     Width = AWidth;
     Height = AHeight;
@@ -58,7 +33,8 @@ void TRDWorkBitmap::Allocate(int AWidth, int AHeight, int ABitsPerPixel) {
 }
 
 void TRDWorkBitmap::FreeBits() {
-    FreeLarge(Bits);
+    void* block = Bits;
+    RDFreeLarge(block);
     Bits = nullptr;
     Width = Height = BitsPerPixel = RowLength = 0;
 }

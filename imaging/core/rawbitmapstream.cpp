@@ -1,12 +1,12 @@
 #include "imaging/core/rawbitmapstream.h"
 
 #include "imaging/core/streams.h"
+#include "imaging/core/utils.h"
 #include "platform/sys/exception.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <sys/sysinfo.h>
 #include <vector>
 
 namespace tess {
@@ -15,19 +15,8 @@ static_assert(std::endian::native == std::endian::little, "the record's doubles 
 
 namespace {
 
-int64_t RowLen(int64_t Width, int64_t Bits, int64_t Alignment) {
-    return ((Width * Bits + Alignment - 1) / Alignment) * (Alignment / 8);
-}
-
-uint64_t AvailableMemory() {
-    if (RDStorageTestHooks.MemoryStatus) return RDStorageTestHooks.MemoryStatus(true);
-    struct sysinfo si;
-    if (::sysinfo(&si) != 0) return 0;
-    return (uint64_t(si.freeram) + si.bufferram) * (si.mem_unit ? si.mem_unit : 1);
-}
-
 // Alpha rows are read back into a channel made at the bitmap's size with 32-bit rows.
-int64_t AlphaRowLen(int Width) { return RowLen(Width, 8, 32); }
+int64_t AlphaRowLen(int Width) { return RDBitmapRowLen(Width, 8, 32); }
 
 class TRawWriter {
 public:
@@ -124,7 +113,7 @@ void TRDBitmap::SaveRawToStream(void* Memory, TStream* Stream) {
     if (w.ToStream()) {
         try {
             int64_t want = Stream->GetSize() + rows;
-            if (uint64_t(want) < AvailableMemory()) Stream->SetSize(want);
+            if (uint64_t(want) < uint64_t(RDGetMemory(true))) Stream->SetSize(want);
         } catch (const Exception&) {
             // Sizing ahead only saves reallocations; the writes below grow the stream anyway.
         }
@@ -168,7 +157,7 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     if (h.Alignment <= 0 || h.Alignment % 8 != 0 || h.Alignment > 4096) return false;
     auto format = static_cast<TRDPixelFormat>(h.Format);
     bool empty = h.Width == 0 || h.Height == 0 || format == rdNull;
-    int64_t recordRow = empty ? 0 : RowLen(h.Width, RDFormatBitsPerPixel[format], h.Alignment);
+    int64_t recordRow = empty ? 0 : RDBitmapRowLen(h.Width, RDFormatBitsPerPixel[format], h.Alignment);
     if (recordRow > INT32_MAX) return false;
     int64_t remaining = r.Remaining();
     if (remaining >= 0 && (empty ? 1 : recordRow * h.Height + 1) > remaining) return false;

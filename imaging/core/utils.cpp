@@ -390,7 +390,16 @@ bool RDForceDirectories(const std::string& Path) {
     return errno == EEXIST && RDDirectoryExists(dir);
 }
 
+TRDStorageTestHooks RDStorageTestHooks;
+
+namespace {
+bool Refused(int64_t Size) {
+    return RDStorageTestHooks.FailAllocation && RDStorageTestHooks.FailAllocation(uint64_t(Size));
+}
+} // namespace
+
 int64_t RDGetMemory(bool Available) {
+    if (RDStorageTestHooks.MemoryStatus) return int64_t(RDStorageTestHooks.MemoryStatus(Available));
     if (Available) {
         // MemAvailable counts reclaimable caches, which sysinfo's free figure does not.
         std::ifstream meminfo("/proc/meminfo");
@@ -425,12 +434,12 @@ constexpr int64_t kMaxBlock = int64_t{1} << 40;
 
 void RDGetMemNil(void*& P, int64_t Size) {
     P = nullptr;
-    if (Size <= 0 || Size > kMaxBlock) return;
+    if (Size <= 0 || Size > kMaxBlock || Refused(Size)) return;
     P = std::malloc(size_t(Size));
 }
 
 void* RDGlobalAllocZero(int64_t Size) {
-    if (Size <= 0 || Size > kMaxBlock) return nullptr;
+    if (Size <= 0 || Size > kMaxBlock || Refused(Size)) return nullptr;
     return std::calloc(1, size_t(Size));
 }
 
@@ -449,14 +458,16 @@ void* RDAllocLarge(int64_t Size) {
     if (Size < 0 || Size > kMaxBlock) return nullptr;
     uint8_t* base = nullptr;
     uint8_t tag = 1;
+    void* block = nullptr;
     if (Size < RDLargeBlockThreshold) {
-        base = static_cast<uint8_t*>(std::malloc(size_t(Size) + kLargeHeader));
+        RDGetMemNil(block, Size + int64_t(kLargeHeader));
         tag = 0;
     }
-    if (!base) {
-        base = static_cast<uint8_t*>(std::calloc(1, size_t(Size) + kLargeHeader));
+    if (!block) {
+        block = RDGlobalAllocZero(Size + int64_t(kLargeHeader));
         tag = 1;
     }
+    base = static_cast<uint8_t*>(block);
     if (!base) return nullptr;
     base[kLargeHeader - 1] = tag;
     return base + kLargeHeader;

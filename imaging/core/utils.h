@@ -92,6 +92,15 @@ bool RDDirectoryExists(const std::string& Name);
 // Creates a folder and its missing parents. Raises Exception "Cannot Create
 // Directory" for an empty path; false when the folder could not be made.
 bool RDForceDirectories(const std::string& Path);
+// Seams through which tests provoke what a machine seldom shows. Null means the real thing.
+struct TRDStorageTestHooks {
+    // True makes a request for a memory block of Size bytes fail.
+    bool (*FailAllocation)(uint64_t Size) = nullptr;
+    // Replaces the system's figure of total (Available false) or available memory.
+    uint64_t (*MemoryStatus)(bool Available) = nullptr;
+};
+extern TRDStorageTestHooks RDStorageTestHooks;
+
 // Physical memory in bytes, available or total; 0 when unknown.
 int64_t RDGetMemory(bool Available);
 // 1 "http://", 2 "https://", 3 "ftp://", else 0 (any letter case).
