@@ -164,7 +164,9 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int dept
     };
     // An AM/PM specifier ahead (before the next hour) makes the hour 12-hour based.
     auto twelveHour = [&]() {
-        for (size_t k = i; k < n; ++k) {
+        size_t k = i;
+        while (k < n && (fmt[k] == 'h' || fmt[k] == 'H')) ++k;
+        for (; k < n; ++k) {
             char c = fmt[k];
             if (c == 'h' || c == 'H') return false;
             if ((c == 'a' || c == 'A') &&
