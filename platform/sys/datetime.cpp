@@ -423,10 +423,11 @@ bool ScanTime(std::string_view s, size_t& i, TDateTime& out) {
     }
     while (i < s.size() && s[i] == ' ') ++i;
     int pm = -1;
-    for (auto [word, isPm] : {std::pair<const std::string&, int>(TimeAMString, 0), {TimePMString, 1}, {std::string("AM"), 0}, {std::string("PM"), 1}}) {
-        if (!word.empty() && StartsWithNoCase(s, i, word)) {
-            pm = isPm;
-            i += word.size();
+    const std::string words[4] = {TimeAMString, TimePMString, "AM", "PM"};
+    for (int k = 0; k < 4; ++k) {
+        if (!words[k].empty() && StartsWithNoCase(s, i, words[k])) {
+            pm = k % 2;
+            i += words[k].size();
             break;
         }
     }

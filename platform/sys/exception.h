@@ -62,5 +62,12 @@ TESS_EXCEPTION_CLASS(EZeroDivide, EMathError);
 TESS_EXCEPTION_CLASS(EOverflow, EMathError);
 TESS_EXCEPTION_CLASS(EUnderflow, EMathError);
 TESS_EXCEPTION_CLASS(EInvalidArgument, EMathError);
+// Graphics errors: a picture the codecs cannot read or write, a drawing request a
+// picture does not support, a system drawing object that cannot be made.
+TESS_EXCEPTION_CLASS(EInvalidGraphic, Exception);
+TESS_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception);
+TESS_EXCEPTION_CLASS(EOutOfResources, EOutOfMemory);
+TESS_EXCEPTION_CLASS(EThread, Exception);
+TESS_EXCEPTION_CLASS(EResNotFound, Exception);
 
 } // namespace tess

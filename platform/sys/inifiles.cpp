@@ -351,4 +351,35 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
     SaveIni(GetFileName(), ini);
 }
 
+// ---- TRegistryIniFile
+
+std::string TRegistryIniFile::FileNameForKey(const std::string& Key) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home && *home ? home : "") + "/.config";
+    std::string path = base + "/tessarine/registry";
+    std::string part;
+    auto flush = [&] {
+        // Parts that would climb out of the folder are dropped.
+        // Registry keys ignore case; the folders are lower case so every spelling meets.
+        if (!part.empty() && part != "." && part != "..") path += "/" + AnsiLowerCase(part);
+        part.clear();
+    };
+    for (char c : Key) {
+        if (c == '\\' || c == '/')
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    return path + ".ini";
+}
+
+TRegistryIniFile::TRegistryIniFile(const std::string& Key) : TIniFile(FileNameForKey(Key)) {}
+
+void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    ForceDirectories(ExtractFileDir(GetFileName()));
+    TIniFile::WriteString(Section, Ident, Value);
+}
+
 } // namespace tess

@@ -71,4 +71,17 @@ public:
     void UpdateFile() override {}
 };
 
+// The class library's ini view of a registry key under the current user. The
+// registry here is read-only, so the key is an ini file of its own in the user's
+// configuration folder: $XDG_CONFIG_HOME (or ~/.config) + "/tessarine/registry/" +
+// the key's parts in lower case as folders + ".ini". Writes create the folders.
+class TRegistryIniFile : public TIniFile {
+public:
+    explicit TRegistryIniFile(const std::string& Key);
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+
+    // The file that stands for Key.
+    static std::string FileNameForKey(const std::string& Key);
+};
+
 } // namespace tess

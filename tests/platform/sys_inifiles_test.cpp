@@ -262,5 +262,26 @@ TEST(SysIniFile, CrossReadWithCrudiniAndConfigparser) {
     EXPECT_EQ(r.Output, "Directories:RAW=/home/u/My Pictures;Settings:Gamma=3,WB_Auto=1,Percent=50% off;New:Key=a b,Other=x\n");
 }
 
+TEST(SysIniFile, RegistryIniFileLivesInTheConfigFolder) {
+    TempDir t;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", t.Path().c_str(), 1);
+    EXPECT_EQ(TRegistryIniFile::FileNameForKey("Software\\Maker\\..\\App"), t / "tessarine/registry/software/maker/app.ini");
+    {
+        TRegistryIniFile reg("Software\\Maker\\App");
+        EXPECT_EQ(reg.ReadInteger("Panel", "Top", 7), 7);
+        reg.WriteInteger("Panel", "Top", 12);
+    }
+    TRegistryIniFile again("software\\Maker\\App\\");
+    int top = again.ReadInteger("panel", "top", 0);
+    if (saved)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(FileExists(t / "tessarine/registry/software/maker/app.ini"));
+    EXPECT_EQ(top, 12); // keys ignore case, as registry keys do
+}
+
 } // namespace
 } // namespace tess
