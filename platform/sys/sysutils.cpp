@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -597,6 +598,27 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
     if (q > INT32_MAX || q < INT32_MIN) return -1;
     return static_cast<int32_t>(q);
 }
+
+namespace {
+uint32_t NextRandom() {
+    RandSeed = RandSeed * 134775813u + 1u;
+    return RandSeed;
+}
+} // namespace
+
+void Randomize() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    RandSeed = static_cast<uint32_t>(ts.tv_sec) * 1000003u ^ static_cast<uint32_t>(ts.tv_nsec);
+}
+
+int32_t Random(int32_t Range) {
+    uint32_t r = NextRandom();
+    if (Range <= 0) return 0;
+    return static_cast<int32_t>((static_cast<uint64_t>(r) * static_cast<uint32_t>(Range)) >> 32);
+}
+
+double Random() { return NextRandom() / 4294967296.0; }
 
 void Abort() { throw EAbort("Operation aborted"); }
 

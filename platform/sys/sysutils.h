@@ -150,6 +150,17 @@ int64_t Trunc(double X);
 // from zero; -1 when Denominator is 0 or the result does not fit 32 bits.
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
 
+// The library's pseudo-random numbers: a linear congruential generator over
+// RandSeed (m = 2^32, a = 134775813, c = 1), so a seed gives the same sequence
+// everywhere. Not guarded: use from one thread or seed per thread of work.
+inline uint32_t RandSeed = 0;
+// Seeds from the clock.
+void Randomize();
+// 0 <= result < Range; 0 when Range <= 0.
+int32_t Random(int32_t Range);
+// 0 <= result < 1.
+double Random();
+
 // Raises EAbort.
 [[noreturn]] void Abort();
 // Raises EOSError for errno (or the given code) with the system's text.

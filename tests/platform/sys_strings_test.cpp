@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tess {
 namespace {
 
@@ -75,6 +77,35 @@ TEST(SysStrings, OSErrorsCarryTheirCode) {
         EXPECT_NE(e.Message.find("Code: 2."), std::string::npos);
     }
     EXPECT_THROW(Abort(), EAbort);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(SysRandom, SeededSequencesRepeatAndStayInRange) {
+    RandSeed = 12345;
+    std::vector<int> first;
+    for (int i = 0; i < 50; ++i) first.push_back(Random(7));
+    RandSeed = 12345;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(Random(7), first[static_cast<size_t>(i)]);
+    int seen[7] = {};
+    for (int v : first) {
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 7);
+        ++seen[v];
+    }
+    for (int n : seen) EXPECT_GT(n, 0);
+    EXPECT_EQ(Random(0), 0);
+    for (int i = 0; i < 100; ++i) {
+        double d = Random();
+        ASSERT_GE(d, 0.0);
+        ASSERT_LT(d, 1.0);
+    }
+    RandSeed = 0;
+    EXPECT_EQ(Random(), 1 / 4294967296.0); // the first step from 0 is c = 1
 }
 
 } // namespace
