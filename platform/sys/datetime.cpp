@@ -511,9 +511,10 @@ bool IsSeparatorChar(char c) {
     return u < 0x80 && u > ' ' && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '%';
 }
 
-// Turns a strftime pattern into the class library's form. The first separator met
-// becomes Separator's value and is written as SepToken ("/" or ":").
-std::string FromStrftime(std::string_view f, char& Separator, char SepToken) {
+std::string Item(locale_t loc, nl_item item) { return nl_langinfo_l(item, loc); }
+} // namespace
+
+std::string DateTimeFormatFromStrftime(std::string_view f, char& Separator, char SepToken) {
     std::string out, literal;
     bool sepSet = false;
     auto flush = [&]() {
@@ -572,9 +573,6 @@ std::string FromStrftime(std::string_view f, char& Separator, char SepToken) {
     return out;
 }
 
-std::string Item(locale_t loc, nl_item item) { return nl_langinfo_l(item, loc); }
-} // namespace
-
 void GetLocaleFormatSettings() {
     if (locale_t loc = OpenLocale(LC_NUMERIC_MASK, "LC_NUMERIC")) {
         std::string radix = Item(loc, RADIXCHAR);
@@ -598,8 +596,8 @@ void GetLocaleFormatSettings() {
     }
     if (locale_t loc = OpenLocale(LC_TIME_MASK, "LC_TIME")) {
         char dateSep = DateSeparator, timeSep = TimeSeparator;
-        std::string sd = FromStrftime(Item(loc, D_FMT), dateSep, '/');
-        std::string lt = FromStrftime(Item(loc, T_FMT), timeSep, ':');
+        std::string sd = DateTimeFormatFromStrftime(Item(loc, D_FMT), dateSep, '/');
+        std::string lt = DateTimeFormatFromStrftime(Item(loc, T_FMT), timeSep, ':');
         if (!sd.empty()) {
             ShortDateFormat = sd;
             DateSeparator = dateSep;

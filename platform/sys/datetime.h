@@ -69,4 +69,10 @@ TDateTime StrToTime(std::string_view S);
 bool TryStrToDateTime(std::string_view S, TDateTime& Value);
 TDateTime StrToDateTime(std::string_view S);
 
+// The class library's form of a strftime pattern (as locales give them). The first
+// one-character separator met becomes Separator and is written as SeparatorToken
+// ("/" for dates, ":" for times); a two-digit year widens to four digits; other
+// literal text is quoted.
+std::string DateTimeFormatFromStrftime(std::string_view Pattern, char& Separator, char SeparatorToken);
+
 } // namespace tess

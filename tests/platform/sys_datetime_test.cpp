@@ -129,6 +129,37 @@ TEST_F(DateTimeTest, NowIsToday) {
     EXPECT_GT(n, EncodeDate(2020, 1, 1));
 }
 
+TEST_F(DateTimeTest, LocalePatternsTranslate) {
+    struct Row {
+        const char* pattern;
+        char token;
+        const char* want;
+        char sep;
+    };
+    const Row rows[] = {
+        {"%d/%m/%y", '/', "dd/mm/yyyy", '/'},   // en_GB: four-digit year
+        {"%m/%d/%Y", '/', "mm/dd/yyyy", '/'},   // en_US
+        {"%d.%m.%Y", '/', "dd/mm/yyyy", '.'},   // de_DE
+        {"%Y-%m-%d", '/', "yyyy/mm/dd", '-'},   // ISO-style locales
+        {"%Y年%m月%d日", '/', "yyyy\"年\"mm\"月\"dd\"日\"", '?'},
+        {"%H:%M:%S", ':', "hh:nn:ss", ':'},
+        {"%r", ':', "hh:nn:ss ampm", '?'},
+        {"%I:%M:%S %p", ':', "hh:nn:ss ampm", ':'},
+        {"%T", ':', "hh:nn:ss", '?'},
+        {"%e %B %Y", '/', "d mmmm yyyy", '?'},
+    };
+    for (const auto& r : rows) {
+        char sep = '?';
+        EXPECT_EQ(DateTimeFormatFromStrftime(r.pattern, sep, r.token), r.want) << r.pattern;
+        EXPECT_EQ(sep, r.sep) << r.pattern;
+    }
+    // The translated en_US pattern prints as that locale does.
+    char sep = '/';
+    ShortDateFormat = DateTimeFormatFromStrftime("%m/%d/%Y", sep, '/');
+    LongTimeFormat = DateTimeFormatFromStrftime("%r", sep, ':');
+    EXPECT_EQ(DateTimeToStr(kSample), "10/22/2012 02:05:33 PM");
+}
+
 TEST_F(DateTimeTest, CLocaleKeepsTheDefaults) {
     const char* saved = std::getenv("LC_ALL");
     std::string keep = saved ? saved : "";
