@@ -98,6 +98,25 @@ locale_t Utf8Locale() {
 }
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// Upper-cases S into Out; false when a character's encoded length changes.
+bool UpperSameLength(std::string_view s, std::string& out) {
+    locale_t loc = Utf8Locale();
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t start = i;
+        char32_t cp = DecodeUtf8(s, i);
+        if (i - start == 1 && cp >= 0x80) {
+            out += s[start];
+            continue;
+        }
+        size_t before = out.size();
+        EncodeUtf8(static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)), out);
+        if (out.size() - before != i - start) return false;
+    }
+    return true;
+}
 } // namespace
 
 std::string Trim(std::string_view S) {
@@ -194,12 +213,14 @@ int LastDelimiter(std::string_view Delimiters, std::string_view S) {
 
 std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, unsigned Flags) {
     if (OldPattern.empty()) return std::string(S);
-    std::string hay = Flags & rfIgnoreCase ? AnsiUpperCase(S) : std::string(S);
-    std::string needle = Flags & rfIgnoreCase ? AnsiUpperCase(OldPattern) : std::string(OldPattern);
-    // Upper-casing may change byte lengths; fall back to ASCII folding then.
-    if (hay.size() != S.size() || needle.size() != OldPattern.size()) {
-        hay = UpperCase(S);
-        needle = UpperCase(OldPattern);
+    std::string hay(S), needle(OldPattern);
+    if (Flags & rfIgnoreCase) {
+        // Matches are cut from S by the offsets found in the folded copy, so the
+        // folding must keep every character's length; ASCII folding always does.
+        if (!UpperSameLength(S, hay) || !UpperSameLength(OldPattern, needle)) {
+            hay = UpperCase(S);
+            needle = UpperCase(OldPattern);
+        }
     }
     std::string out;
     size_t from = 0;
@@ -656,7 +677,7 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
         if (argIndex >= Args.size()) NoArgument(Fmt);
         return Args[argIndex++];
     };
-    // A number in the spec, or "*" taking an integer argument; -1 when absent.
+    // A number in the format specifier, or "*" taking an integer argument; -1 when absent.
     auto number = [&]() -> int {
         if (i < n && Fmt[i] == '*') {
             ++i;

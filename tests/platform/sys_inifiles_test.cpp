@@ -38,7 +38,7 @@ std::vector<std::string> FolderNames(const std::string& dir) {
     return names;
 }
 
-// A hand-made file in the Windows style: CR LF, blanks around "=", mixed case.
+// A hand-made file in the old style: CR LF, blanks around "=", mixed case.
 const char* kHandMade =
     "; written by hand\r\n"
     "[Settings]\r\n"

@@ -66,6 +66,9 @@ TEST(SysStrings, QuotingAndReplacing) {
     EXPECT_EQ(StringReplace("aAa", "a", "b", rfReplaceAll), "bAb");
     EXPECT_EQ(StringReplace("aAa", "a", "xy", 0), "xyAa");
     EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+    EXPECT_EQ(StringReplace("Ärger ärger", "ä", "a", rfReplaceAll | rfIgnoreCase), "arger arger");
+    // "ı" upper-cases to the shorter "I": the cut must still land on the right bytes.
+    EXPECT_EQ(StringReplace("ıx-X", "x", "y", rfReplaceAll | rfIgnoreCase), "ıy-y");
 }
 
 TEST(SysStrings, OSErrorsCarryTheirCode) {
