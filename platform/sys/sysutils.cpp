@@ -276,6 +276,58 @@ std::string AnsiDequotedStr(std::string_view S, char Quote) {
     return p == end && S.back() == Quote ? r : std::string(S);
 }
 
+std::string UTF8Encode(std::wstring_view S) {
+    std::string out;
+    out.reserve(S.size());
+    for (wchar_t c : S) {
+        auto cp = static_cast<char32_t>(c);
+        // Surrogates and values beyond Unicode have no UTF-8 form.
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+        EncodeUtf8(cp, out);
+    }
+    return out;
+}
+
+std::wstring UTF8Decode(std::string_view S) {
+    std::wstring out;
+    out.reserve(S.size());
+    size_t i = 0;
+    while (i < S.size()) {
+        size_t start = i;
+        char32_t cp = DecodeUtf8(S, i);
+        if (i - start == 1 && cp >= 0x80) cp = 0xFFFD;
+        out += static_cast<wchar_t>(cp);
+    }
+    return out;
+}
+
+std::wstring WideUpperCase(std::wstring_view S) {
+    locale_t loc = Utf8Locale();
+    std::wstring r(S);
+    for (wchar_t& c : r) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), loc));
+    return r;
+}
+
+std::wstring WideLowerCase(std::wstring_view S) {
+    locale_t loc = Utf8Locale();
+    std::wstring r(S);
+    for (wchar_t& c : r) c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
+    return r;
+}
+
+int WideCompareText(std::wstring_view S1, std::wstring_view S2) {
+    locale_t loc = Utf8Locale();
+    size_t n = std::min(S1.size(), S2.size());
+    for (size_t i = 0; i < n; ++i) {
+        wint_t a = towlower_l(static_cast<wint_t>(S1[i]), loc);
+        wint_t b = towlower_l(static_cast<wint_t>(S2[i]), loc);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
+}
+
+bool WideSameText(std::wstring_view S1, std::wstring_view S2) { return WideCompareText(S1, S2) == 0; }
+
 // ---- Numbers to text
 
 namespace {
@@ -1052,8 +1104,14 @@ bool MatchesMask(std::string_view FileName, std::string_view Mask) {
         if (FileName.find('.') != std::string_view::npos) return false;
         m.pop_back();
     }
+    // Only "*" and "?" are wildcards; brackets and backslashes match themselves.
+    std::string pattern;
+    for (char c : m) {
+        if (c == '[' || c == '\\' || c == ']') pattern += '\\';
+        pattern += c;
+    }
     std::string name(FileName);
-    return ::fnmatch(m.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F) {

@@ -70,6 +70,15 @@ std::string AnsiExtractQuotedStr(const char*& P, const char* End, char Quote);
 // S without its quotes when it is quoted with Quote, else S unchanged.
 std::string AnsiDequotedStr(std::string_view S, char Quote);
 
+// Wide strings (std::wstring, one code point per element) and UTF-8; invalid
+// UTF-8 bytes decode to U+FFFD.
+std::string UTF8Encode(std::wstring_view S);
+std::wstring UTF8Decode(std::string_view S);
+std::wstring WideUpperCase(std::wstring_view S);
+std::wstring WideLowerCase(std::wstring_view S);
+int WideCompareText(std::wstring_view S1, std::wstring_view S2);
+bool WideSameText(std::wstring_view S1, std::wstring_view S2);
+
 // ---- Formatting
 
 // One argument of Format.

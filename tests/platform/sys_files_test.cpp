@@ -169,6 +169,10 @@ TEST(SysFiles, FindFirstMasksAndAttributes) {
     EXPECT_EQ(FindAll(t / "?.RAW", 0), (V{"c.raw"}));
     EXPECT_EQ(FindAll(t / "*.", 0), (V{"noext"}));
     EXPECT_TRUE(FindAll(t / "*.jpg", faAnyFile).empty());
+    WriteFile(t / "p[1].jpg", "");
+    WriteFile(t / "p1.jpg", "");
+    EXPECT_EQ(FindAll(t / "P[1].*", 0), (V{"p[1].jpg"})); // brackets are plain characters
+    EXPECT_TRUE(MatchesMask("a\\b", "a\\?"));
     EXPECT_TRUE(FindAll(t / "missing/*.*", faAnyFile).empty());
 
     TSearchRec f;

@@ -22,6 +22,18 @@ TEST(SysStrings, TrimAndCase) {
     EXPECT_EQ(AnsiUpperCase(std::string("a\xff" "b")), std::string("A\xff" "B"));
 }
 
+TEST(SysStrings, WideStringsAndUtf8) {
+    EXPECT_EQ(UTF8Encode(L"Grüße €"), "Grüße €");
+    EXPECT_EQ(UTF8Decode("Grüße €"), L"Grüße €");
+    EXPECT_EQ(UTF8Decode("a\xC3"), L"a\xFFFD");           // cut sequence
+    EXPECT_EQ(UTF8Encode(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(UTF8Decode(UTF8Encode(L"\U0001F600")), L"\U0001F600");
+    EXPECT_EQ(WideUpperCase(L".nef"), L".NEF");
+    EXPECT_EQ(WideLowerCase(L"ÉTÉ"), L"été");
+    EXPECT_TRUE(WideSameText(L"Ärger", L"äRGER"));
+    EXPECT_LT(WideCompareText(L"a", L"B"), 0);
+}
+
 TEST(SysStrings, Comparisons) {
     EXPECT_LT(CompareText("abc", "ABD"), 0);
     EXPECT_EQ(CompareText("abc", "ABC"), 0);
