@@ -856,12 +856,14 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
 namespace {
 bool StatOk(const std::string& name, struct stat& st) { return !name.empty() && ::stat(name.c_str(), &st) == 0; }
 
+} // namespace
+
 // The class library's texts for the I/O errors it names; others are numbered.
-[[noreturn]] void RaiseInOut(int err) {
+void RaiseInOutError(int err) {
     int code;
     std::string text;
     switch (err) {
-    case ENOENT:
+    case ENOENT: code = 2; text = "File not found"; break;
     case ENOTDIR:
     case ENAMETOOLONG:
     case EINVAL:
@@ -878,6 +880,10 @@ bool StatOk(const std::string& name, struct stat& st) { return !name.empty() && 
     }
     throw EInOutError(text, code);
 }
+
+namespace {
+// Folder calls: a missing part of the path is a bad name, not a missing file.
+[[noreturn]] void RaiseInOut(int err) { RaiseInOutError(err == ENOENT ? ENOTDIR : err); }
 } // namespace
 
 bool FileExists(const std::string& FileName) {

@@ -170,6 +170,10 @@ int32_t Random(int32_t Range);
 // 0 <= result < 1.
 double Random();
 
+// Raises EInOutError for a failed file or folder call (errno value), with the
+// class library's texts ("File not found", "File access denied", "Disk full", ...).
+[[noreturn]] void RaiseInOutError(int SystemError);
+
 // Raises EAbort.
 [[noreturn]] void Abort();
 // Raises EOSError for errno (or the given code) with the system's text.
