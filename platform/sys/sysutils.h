@@ -149,6 +149,7 @@ bool TryStrToInt64(std::string_view S, int64_t& Value);
 double StrToFloat(std::string_view S);
 double StrToFloatDef(std::string_view S, double Default);
 bool TryStrToFloat(std::string_view S, double& Value);
+inline bool TextToFloat(std::string_view S, double& Value) { return TryStrToFloat(S, Value); }
 
 // Banker's rounding (halves to the even integer). Raises EInvalidOp for NaN or
 // a value out of the 64-bit range.
