@@ -32,7 +32,7 @@ void GetLocaleFormatSettings();
 
 // ---- Text
 
-std::string Trim(std::string_view S);      // removes characters up to blank at both ends
+std::string Trim(std::string_view S);      // drops blanks and control characters at both ends
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 std::string UpperCase(std::string_view S); // ASCII letters only
@@ -53,7 +53,7 @@ bool AnsiSameStr(std::string_view S1, std::string_view S2);
 int Pos(std::string_view Substr, std::string_view S);
 // As Pos, searching from the 1-based Offset.
 int PosEx(std::string_view Substr, std::string_view S, int Offset = 1);
-// Count characters from the 1-based Index, clipped to the string.
+// Count bytes from the 1-based Index, clipped to the string.
 std::string Copy(std::string_view S, int Index, int Count);
 // Index of the last character of S that is one of Delimiters (1-based), 0 when none.
 int LastDelimiter(std::string_view Delimiters, std::string_view S);
