@@ -185,8 +185,9 @@ std::string Unquote(const std::string& raw) {
 
 // Line range [first, last) of the body of the first section named Section; false when absent.
 bool FindSection(const IniText& ini, const std::string& Section, size_t& header, size_t& last) {
+    std::string name = Trim(Section);
     for (size_t i = 0; i < ini.Lines.size(); ++i) {
-        if (ini.Lines[i].K != IniText::Header || !AnsiSameText(ini.Lines[i].Name, Section)) continue;
+        if (ini.Lines[i].K != IniText::Header || !AnsiSameText(ini.Lines[i].Name, name)) continue;
         header = i;
         last = i + 1;
         while (last < ini.Lines.size() && ini.Lines[last].K != IniText::Header) ++last;
@@ -196,8 +197,9 @@ bool FindSection(const IniText& ini, const std::string& Section, size_t& header,
 }
 
 size_t FindKey(const IniText& ini, size_t header, size_t last, const std::string& Ident) {
+    std::string name = Trim(Ident);
     for (size_t i = header + 1; i < last; ++i)
-        if (ini.Lines[i].K == IniText::Key && AnsiSameText(ini.Lines[i].Name, Ident)) return i;
+        if (ini.Lines[i].K == IniText::Key && AnsiSameText(ini.Lines[i].Name, name)) return i;
     return std::string::npos;
 }
 
@@ -260,6 +262,23 @@ IniText LoadForWrite(const std::string& name) {
 }
 } // namespace
 
+std::string IniConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home && *home ? home : "") + "/.config";
+    return ExcludeTrailingPathDelimiter(base) + "/tessarine";
+}
+
+namespace {
+std::string IniPath(const std::string& name) {
+    if (name.empty() || name[0] == '/') return name;
+    return IniConfigFolder() + "/" + name;
+}
+} // namespace
+
+TIniFile::TIniFile(const std::string& FileName) : TCustomIniFile(IniPath(FileName)), FInConfigFolder(!FileName.empty() && FileName[0] != '/') {}
+
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
     IniText ini;
     size_t header, last;
@@ -269,6 +288,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    if (FInConfigFolder) ForceDirectories(ExtractFileDir(GetFileName()));
     IniText ini = LoadForWrite(GetFileName());
     std::string sec = Trim(OneLine(Section));
     std::string key = Trim(OneLine(Ident));
@@ -354,10 +374,7 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
 // ---- TRegistryIniFile
 
 std::string TRegistryIniFile::FileNameForKey(const std::string& Key) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home && *home ? home : "") + "/.config";
-    std::string path = base + "/tessarine/registry";
+    std::string path = IniConfigFolder() + "/registry";
     std::string part;
     auto flush = [&] {
         // Parts that would climb out of the folder are dropped.

@@ -58,7 +58,10 @@ private:
 
 class TIniFile : public TCustomIniFile {
 public:
-    explicit TIniFile(const std::string& FileName) : TCustomIniFile(FileName) {}
+    // A name that is not an absolute path lives in the program's configuration folder
+    // ($XDG_CONFIG_HOME or ~/.config, then "tessarine"), never in the current folder,
+    // which the file lists move; writes there create that folder.
+    explicit TIniFile(const std::string& FileName);
 
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
     // Line breaks in a value become blanks: they would split the file's line.
@@ -69,6 +72,9 @@ public:
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
     // Writes are on disk already; nothing is held back.
     void UpdateFile() override {}
+
+private:
+    bool FInConfigFolder;
 };
 
 // The class library's ini view of a registry key under the current user. The
@@ -83,5 +89,8 @@ public:
     // The file that stands for Key.
     static std::string FileNameForKey(const std::string& Key);
 };
+
+// The program's configuration folder for ini files, without a trailing "/".
+std::string IniConfigFolder();
 
 } // namespace tess

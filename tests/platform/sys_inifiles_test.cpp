@@ -73,6 +73,7 @@ TEST(SysIniFile, ReadingRulesTable) {
     const StrRow strings[] = {
         {"Settings", "Gamma", "d", "2"},
         {"SETTINGS", "gamma", "d", "2"}, // the first matching section wins
+        {" Settings ", " Gamma ", "d", "2"},
         {"settings", "Quoted", "d", "  spaced  "},
         {"Settings", "Single", "d", "x"},
         {"Settings", "Half", "d", "\"open"},
@@ -260,6 +261,25 @@ TEST(SysIniFile, CrossReadWithCrudiniAndConfigparser) {
     auto r = RunCommand("python3 " + ShellQuote(t / "read.py") + " " + ShellQuote(name));
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Output, "Directories:RAW=/home/u/My Pictures;Settings:Gamma=3,WB_Auto=1,Percent=50% off;New:Key=a b,Other=x\n");
+}
+
+TEST(SysIniFile, BareNamesLiveInTheConfigFolder) {
+    TempDir t;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", (t.Path() + "/").c_str(), 1);
+    TIniFile bare("panels.ini");
+    std::string name = bare.GetFileName();
+    bare.WriteInteger("Panel", "Top", 5); // creates the folder
+    if (saved)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(name, t / "tessarine/panels.ini");
+    EXPECT_EQ(ReadFile(t / "tessarine/panels.ini"), "[Panel]\nTop=5\n");
+    TIniFile absolute(t / "abs.ini");
+    EXPECT_EQ(absolute.GetFileName(), t / "abs.ini");
+    EXPECT_EQ(absolute.ReadString(" Panel ", " Top ", "d"), "d");
 }
 
 TEST(SysIniFile, RegistryIniFileLivesInTheConfigFolder) {
