@@ -156,7 +156,9 @@ void TStrings::AddStrings(TStrings* Strings) {
     if (!Strings) return;
     BeginUpdate();
     try {
-        for (int i = 0; i < Strings->GetCount(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+        // The count is taken once, so adding a list to itself doubles it instead of looping.
+        const int count = Strings->GetCount();
+        for (int i = 0; i < count; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
     } catch (...) {
         EndUpdate();
         throw;

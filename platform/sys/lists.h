@@ -55,6 +55,9 @@ public:
     void* const* List() const { return FItems.data(); }
 
 protected:
+    // Told of every non-null item that joins or leaves. The destructor empties the
+    // list after a descendant is gone, so a descendant that frees items here must
+    // call Clear in its own destructor.
     virtual void Notify(void* /*Ptr*/, TListNotification /*Action*/) {}
 
 private:

@@ -319,6 +319,8 @@ TEST(SysStringList, ObjectsAssignAndSort) {
     EXPECT_EQ(Items(copy), (V{"bb", "a", "dddd"}));
     copy.Sort();
     EXPECT_EQ(Items(copy), (V{"a", "bb", "dddd"}));
+    copy.AddStrings(&copy); // a list added to itself doubles once
+    EXPECT_EQ(copy.GetCount(), 6);
     EXPECT_THROW(copy.Assign(nullptr), EConvertError);
 }
 
