@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -40,6 +41,7 @@ int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
         Source->SetPosition(0);
         Count = Source->GetSize();
     }
+    if (Count <= 0) return 0;
     constexpr int64_t kBufSize = 64 * 1024;
     std::vector<uint8_t> buf(static_cast<size_t>(std::min(Count, kBufSize)));
     int64_t left = Count;
@@ -113,6 +115,13 @@ int OpenFile(const std::string& name, uint16_t mode, bool& create) {
         fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
+    // A folder opens for reading on Linux, but it is not a file.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     uint16_t share = create ? 0 : (mode & 0xF0);
     if (share == fmShareExclusive || share == fmShareDenyWrite || share == fmShareDenyRead) {
         int lock = share == fmShareExclusive ? LOCK_EX : LOCK_SH;
@@ -144,8 +153,9 @@ TFileStream::~TFileStream() {
 // ---- TMemoryStream
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+    // A position before the start (a negative seek) reads nothing.
     int64_t avail = GetSize() - FPosition;
-    if (Count <= 0 || avail <= 0) return 0;
+    if (Count <= 0 || avail <= 0 || FPosition < 0) return 0;
     int64_t n = std::min(Count, avail);
     std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
     FPosition += n;
@@ -215,8 +225,9 @@ std::string TStringStream::GetDataString() const { return std::string(FData.begi
 void TStringStream::WriteString(const std::string& AString) { Write(AString.data(), AString.size()); }
 
 std::string TStringStream::ReadString(int64_t Count) {
-    std::string s(static_cast<size_t>(std::max<int64_t>(0, std::min(Count, GetSize() - FPosition))), '\0');
-    Read(s.data(), s.size());
+    int64_t avail = FPosition < 0 ? 0 : GetSize() - FPosition;
+    std::string s(static_cast<size_t>(std::max<int64_t>(0, std::min(Count, avail))), '\0');
+    s.resize(static_cast<size_t>(Read(s.data(), static_cast<int64_t>(s.size()))));
     return s;
 }
 
