@@ -16,7 +16,6 @@ namespace tess {
 class TStream;
 
 // The class library's failed class typecast.
-TESS_EXCEPTION_CLASS(EInvalidCast, Exception);
 
 // Count items of ItemSize bytes each in one heap block (none when empty).
 class TRDList : public TObject {
