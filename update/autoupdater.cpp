@@ -214,7 +214,8 @@ void TAutoUpdaterThread::Execute() {
         } else if (!response.Success) {
             Error = response.Error;
         } else if (FMode == mDownload) {
-            Success = Total == ContentLength;
+            // An empty file is never a program, whatever the server says.
+            Success = Total == ContentLength && Total > 0;
             if (!Success)
                 Error = "Received " + std::to_string(Total) + " of " + std::to_string(ContentLength) + " bytes";
             else

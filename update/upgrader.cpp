@@ -11,15 +11,17 @@ constexpr const char* kScript = R"SH(#!/bin/sh
 prog=$1
 new=$2
 [ -n "$prog" ] && [ -f "$new" ] || exit 2
-parent=$PPID
-tries=0
-while kill -0 "$parent" 2>/dev/null && [ "$tries" -lt 600 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-done
 case $prog in
 */*) exit 2 ;;
 esac
+parent=$PPID
+tries=0
+# Wait while the program that started us still runs (when it ended first we
+# were handed to another parent, which is not the program).
+while [ "/proc/$parent/exe" -ef "./$prog" ] && [ "$tries" -lt 600 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
 tmp="./.$prog.upgrade.$$"
 if cp -f -- "$new" "$tmp" && chmod 755 -- "$tmp" && mv -f -- "$tmp" "./$prog"; then
     status=0
