@@ -56,6 +56,12 @@ bool WriteNewFile(const std::string& Path, const std::string& Bytes, unsigned Mo
     return ok;
 }
 
+// Through a copy: a handler may free the component, and the handler with it.
+template <class Event, class... Args> void Fire(const Event& Handler, Args&&... Arguments) {
+    Event handler = Handler;
+    if (handler) handler(std::forward<Args>(Arguments)...);
+}
+
 void ChangeToProgramFolder() {
     std::string dir = GetProgramDir();
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
@@ -78,7 +84,8 @@ std::string TodayMMDDYYYY() {
 
 TAutoUpdaterInfo::TAutoUpdaterInfo()
     : DlgCaption("My software"),
-      DlgMessage("The newer version of this software is available!...\r\nWould you like to upgrade this program?"),
+      DlgMessage(
+          "The newer version of this software is available!...\r\nWould you like to upgrade this program?"),
       SoftwareURL("http://") {}
 
 void TAutoUpdaterInfo::Assign(TPersistent* Source) {
@@ -217,7 +224,8 @@ void TAutoUpdaterThread::Execute() {
             // An empty file is never a program, whatever the server says.
             Success = Total == ContentLength && Total > 0;
             if (!Success)
-                Error = "Received " + std::to_string(Total) + " of " + std::to_string(ContentLength) + " bytes";
+                Error =
+                    "Received " + std::to_string(Total) + " of " + std::to_string(ContentLength) + " bytes";
             else
                 progress(); // the last block, when curl did not report it
         } else {
@@ -244,18 +252,20 @@ void TAutoUpdaterThread::DoProgress() {
     if (!owner || !owner->OnProgress) return;
     int percents = 100;
     if (ContentLength > 0) percents = int((Total * 200 + ContentLength) / (ContentLength * 2));
-    owner->OnProgress(this, ContentLength, Total, percents);
+    Fire(owner->OnProgress, this, ContentLength, Total, percents);
 }
 
 // ---------------------------------------------------------------------------
 
 TAutoUpdater::TAutoUpdater(TComponent* AOwner, TUpdateHost* Host)
-    : TComponent(AOwner), FHost(Host ? Host : &DefaultUpdateHost()), FInfoFile(std::make_unique<TAutoUpdaterInfo>()) {
+    : TComponent(AOwner), FHost(Host ? Host : &DefaultUpdateHost()),
+      FInfoFile(std::make_unique<TAutoUpdaterInfo>()) {
     UpgraderProgram = DefaultUpgraderScript();
     if (AOwner) {
         for (int i = 0; i < AOwner->GetComponentCount(); ++i) {
             TComponent* c = AOwner->GetComponent(i);
-            if (c != this && dynamic_cast<TAutoUpdater*>(c)) throw EComponentError("Only ONE AutoUpdater per form!");
+            if (c != this && dynamic_cast<TAutoUpdater*>(c))
+                throw EComponentError("Only ONE AutoUpdater per form!");
         }
     }
     VersionDate = TodayMMDDYYYY();
@@ -361,20 +371,22 @@ void TAutoUpdater::InfoReceived() {
     const std::string text = worker.ReceivedText;
     if (!worker.Success) {
         if (OnError) {
-            OnError(this);
+            Fire(OnError, this);
             if (!Alive(alive)) return;
         }
-    } else if (!text.empty() && text[0] == '#' && IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
+    } else if (!text.empty() && text[0] == '#' &&
+               IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
         [&] {
             bool showMessageBox = true;
             if (OnUpgrade) {
                 int served = StrToIntDef(GetInfoValue(kInfoServed, text, '\r'), -1);
                 bool canUpgrade = true;
-                OnUpgrade(this, served, showMessageBox, canUpgrade);
+                Fire(OnUpgrade, this, served, showMessageBox, canUpgrade);
                 if (!Alive(alive) || !canUpgrade) return;
             }
             if (showMessageBox) {
-                bool yes = FHost->AskYesNo(GetInfoValue(kInfoMessage, text, ']'), GetInfoValue(kInfoCaption, text, '\r'));
+                bool yes = FHost->AskYesNo(GetInfoValue(kInfoMessage, text, ']'),
+                                           GetInfoValue(kInfoCaption, text, '\r'));
                 if (!Alive(alive) || !yes) return;
             }
             std::string url = GetInfoValue(kInfoUrl, text, '\r');
@@ -386,12 +398,12 @@ void TAutoUpdater::InfoReceived() {
             try {
                 StartDownload(url);
             } catch (const std::exception&) {
-                if (OnError) OnError(this);
+                if (OnError) Fire(OnError, this);
             }
         }();
         if (!Alive(alive)) return;
     } else if (OnNoUpdateAvailable) {
-        OnNoUpdateAvailable(this);
+        Fire(OnNoUpdateAvailable, this);
         if (!Alive(alive)) return;
     }
     FInfoThread.reset();
@@ -405,7 +417,7 @@ void TAutoUpdater::DownloadFinished() {
     const std::string url = worker.URL();
     if (success) {
         if (OnDone) {
-            OnDone(this, size);
+            Fire(OnDone, this, size);
             if (!Alive(alive)) return;
         }
         ChangeToProgramFolder();
@@ -416,7 +428,7 @@ void TAutoUpdater::DownloadFinished() {
         }
     }
     FDownloadThread.reset();
-    if (OnError) OnError(this);
+    if (OnError) Fire(OnError, this);
 }
 
 bool TAutoUpdater::HandOver(const std::string& URL) {

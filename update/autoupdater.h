@@ -34,7 +34,8 @@ public:
 
 class TAutoUpdater;
 
-using TOnProgressEvent = std::function<void(TObject* Sender, int64_t TotalSize, int64_t ReadSize, int ReadPercents)>;
+using TOnProgressEvent =
+    std::function<void(TObject* Sender, int64_t TotalSize, int64_t ReadSize, int ReadPercents)>;
 using TOnDoneEvent = std::function<void(TObject* Sender, int64_t FileSize)>;
 using TOnUpgradeEvent =
     std::function<void(TObject* Sender, int UsersServed, bool& ShowMessageBox, bool& CanUpgrade)>;
@@ -133,7 +134,7 @@ private:
     void StartTimer();
     void StopTimer();
     bool HandOver(const std::string& URL);
-    bool Alive(const std::weak_ptr<bool>& Token) const { return !Token.expired(); }
+    static bool Alive(const std::weak_ptr<bool>& Token) { return !Token.expired(); }
 
     TUpdateHost* FHost;
     std::unique_ptr<TAutoUpdaterInfo> FInfoFile;

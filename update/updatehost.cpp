@@ -12,7 +12,9 @@ namespace {
 TUpdateHost* GDefaultHost = nullptr;
 }
 
-void SetDefaultUpdateHost(TUpdateHost* Host) { GDefaultHost = Host; }
+void SetDefaultUpdateHost(TUpdateHost* Host) {
+    GDefaultHost = Host;
+}
 
 TUpdateHost& DefaultUpdateHost() {
     if (GDefaultHost) return *GDefaultHost;
@@ -26,7 +28,9 @@ int TManualUpdateHost::StartTimer(unsigned IntervalMs, std::function<void()> OnT
     return id;
 }
 
-void TManualUpdateHost::StopTimer(int Id) { FTimers.erase(Id); }
+void TManualUpdateHost::StopTimer(int Id) {
+    FTimers.erase(Id);
+}
 
 unsigned TManualUpdateHost::TimerInterval(int Id) const {
     auto it = FTimers.find(Id);
@@ -87,9 +91,13 @@ bool TManualUpdateHost::AskYesNo(const std::string& Text, const std::string& Cap
     return answer;
 }
 
-void TManualUpdateHost::HandleException(const std::exception& E) { Errors.emplace_back(E.what()); }
+void TManualUpdateHost::HandleException(const std::exception& E) {
+    Errors.emplace_back(E.what());
+}
 
-void TManualUpdateHost::CloseMainWindow() { ++CloseRequests; }
+void TManualUpdateHost::CloseMainWindow() {
+    ++CloseRequests;
+}
 
 void TManualUpdateHost::OpenURL(const std::string& Address, bool UseHtmlProgram) {
     OpenedUrls.emplace_back(Address, UseHtmlProgram);

@@ -9,8 +9,8 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/programpath.h"
 #include "platform/sys/exception.h"
-#include "update/upgrader.h"
 #include "tests/support/testsupport.h"
+#include "update/upgrader.h"
 
 namespace tess {
 namespace {
@@ -80,8 +80,9 @@ srv.serve_forever()
 
 // Records its arguments and its folder, one a line, in a file named by the script.
 std::string StandInUpgrader(const std::string& Record) {
-    return "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " + test::ShellQuote(Record + ".part") +
-           " && mv " + test::ShellQuote(Record + ".part") + " " + test::ShellQuote(Record) + "\n";
+    return "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " +
+           test::ShellQuote(Record + ".part") + " && mv " + test::ShellQuote(Record + ".part") + " " +
+           test::ShellQuote(Record) + "\n";
 }
 
 std::vector<std::string> Lines(const std::string& Text) {
@@ -95,7 +96,8 @@ std::vector<std::string> Lines(const std::string& Text) {
 class AutoUpdater : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        for (const char* v :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
             unsetenv(v);
     }
     void TearDown() override {
@@ -168,10 +170,13 @@ TEST_F(AutoUpdater, RequestIsPlainHttp10WithAgentAndNoCache) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "GET /files/t.inf HTTP/1.0");
     std::string port = base.substr(base.rfind(':') + 1);
-    for (std::string h : {"Host: 127.0.0.1:" + port, std::string("User-Agent: AutoUpdater (https://www.tessarine.example)"),
-                          std::string("Pragma: no-cache"), std::string("Cache-Control: no-cache")})
+    for (std::string h :
+         {"Host: 127.0.0.1:" + port, std::string("User-Agent: AutoUpdater (https://www.tessarine.example)"),
+          std::string("Pragma: no-cache"), std::string("Cache-Control: no-cache")})
         EXPECT_NE(std::find(log.begin(), log.end(), h), log.end()) << h;
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("GET ", 0) == 0; }), 1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("GET ", 0) == 0; }),
+        1);
     for (const std::string& l : log) EXPECT_NE(l.rfind("Authorization", 0), 0u) << l;
 }
 
@@ -193,14 +198,18 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         {"same date", "/files/i.inf", "#date=10/22/2012\r\n" + offer, byDate, true, 0, 1, 0, 0, false},
         {"newer date, yes", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, true, 0, 0, 1, 42, true},
         {"newer date, no", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, false, 0, 0, 1, 42, false},
-        {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0, 1, -1, true},
+        {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0,
+         1, -1, true},
         {"older version", "/files/i.inf", "#version=0.9.1.3\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
         {"empty version", "/files/i.inf", "#version=\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
-        {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1, 0, 0, false},
+        {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1,
+         0, 0, false},
         {"error page with a newer date", "/missing/x", "", byDate, true, 1, 0, 0, 0, false},
         {"empty file", "/files/i.inf", "", byDate, true, 1, 0, 0, 0, false},
-        {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0, false},
-        {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 0, 0, 1, 42, true},
+        {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
+         false},
+        {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate,
+         true, 0, 0, 1, 42, true},
         {"nothing listens", nullptr, "", byDate, true, 1, 0, 0, 0, false},
     };
     for (const Row& r : rows) {
@@ -230,7 +239,8 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         }
         EXPECT_EQ(host.OpenedUrls.size(), r.Opened ? 1u : 0u);
         if (r.Opened) {
-            EXPECT_EQ(host.OpenedUrls[0], std::make_pair(std::string("http://www.tessarine.example/release"), true));
+            EXPECT_EQ(host.OpenedUrls[0],
+                      std::make_pair(std::string("http://www.tessarine.example/release"), true));
         }
         EXPECT_EQ(host.CloseRequests, 0);
         updater.reset();
@@ -285,7 +295,7 @@ TEST_F(AutoUpdater, DownloadIsHandedToTheUpgrader) {
     EXPECT_EQ(test::ReadFile(args[2]), std::string(release.begin(), release.end()));
 
     // Both files sit in a folder only the user can enter.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(u.GetUpdateFolder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((u.GetUpdateFolder() + "/Upgrader").c_str(), &st), 0);
@@ -300,7 +310,8 @@ TEST_F(AutoUpdater, BrokenDownloadsReportAnErrorAndHandNothingOver) {
     std::string base = StartServer();
     ASSERT_FALSE(base.empty());
     test::WriteFile(dir / "r.bin", std::string(5000, 'r'));
-    for (const char* path : {"/short/r.bin", "/missing/r.bin", "/nolength/r.bin", "/badlength/r.bin", "/files/none"}) {
+    for (const char* path :
+         {"/short/r.bin", "/missing/r.bin", "/nolength/r.bin", "/badlength/r.bin", "/files/none"}) {
         SCOPED_TRACE(path);
         errors = 0;
         doneSize = -1;
@@ -477,14 +488,16 @@ TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
     ASSERT_EQ(test::RunCommand("cp /bin/sh " + test::ShellQuote(dir / "tessarine")).ExitCode, 0);
     test::WriteFile(download / "Upgrade.tmp", "new release");
     test::WriteFile(download / "Upgrader", DefaultUpgraderScript());
-    std::string cmd = "cd " + test::ShellQuote(dir.Path()) + " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & sleep 0.6; exit 0' " +
-                      test::ShellQuote(download / "Upgrader") + " " + test::ShellQuote(download / "Upgrade.tmp") + " >/dev/null 2>&1 &";
+    std::string cmd = "cd " + test::ShellQuote(dir.Path()) +
+                      " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & sleep 0.6; exit 0' " +
+                      test::ShellQuote(download / "Upgrader") + " " +
+                      test::ShellQuote(download / "Upgrade.tmp") + " >/dev/null 2>&1 &";
     ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
     usleep(300000);
     EXPECT_NE(test::ReadFile(dir / "tessarine"), "new release"); // still running: untouched
     for (int i = 0; i < 500 && test::ReadFile(dir / "tessarine") != "new release"; ++i) usleep(10000);
     EXPECT_EQ(test::ReadFile(dir / "tessarine"), "new release");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "tessarine").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     for (int i = 0; i < 500 && access((download / "Upgrade.tmp").c_str(), F_OK) == 0; ++i) usleep(10000);

@@ -13,7 +13,8 @@ TEST(UpdateInfo, ValuesByLineEndRule) {
         char Terminator;
         std::string Expected;
     };
-    const std::string crlf = "#version=1.2\r\n#DATE=11/01/2012\r\n#message=[Line one\r\nline two]\r\n#url=x\r\n";
+    const std::string crlf =
+        "#version=1.2\r\n#DATE=11/01/2012\r\n#message=[Line one\r\nline two]\r\n#url=x\r\n";
     const Row rows[] = {
         {"CR LF", crlf, "#date=", '\r', "11/01/2012"},
         {"CR LF version", crlf, "#version=", '\r', "1.2"},
@@ -44,20 +45,20 @@ TEST(UpdateInfo, NewerByDateOrGreaterVersion) {
     const Row rows[] = {
         {byDate, "#date=10/22/2012\r\n", "", "10/22/2012", false},
         {byDate, "#date=11/01/2012\r\n", "", "10/22/2012", true},
-        {byDate, "#date=01/05/2013\r\n", "", "10/22/2012", true},  // the year counts first
+        {byDate, "#date=01/05/2013\r\n", "", "10/22/2012", true}, // the year counts first
         {byDate, "#date=09/30/2012\r\n", "", "10/22/2012", false},
-        {byDate, "#date=1/5/2013\r\n", "", "10/22/2012", true},    // short month and day
-        {byDate, "#date=\r\n", "", "10/22/2012", false},           // unreadable: nothing offered
+        {byDate, "#date=1/5/2013\r\n", "", "10/22/2012", true}, // short month and day
+        {byDate, "#date=\r\n", "", "10/22/2012", false},        // unreadable: nothing offered
         {byDate, "#date=2013-01-01\r\n", "", "10/22/2012", false},
         {byDate, "#date=11/01/2012\r\n", "", "garbage", false},
         {byNumber, "#version=0.9.1.5\r\n", "0.9.1.4", "", true},
-        {byNumber, "#version=0.9.1.3\r\n", "0.9.1.4", "", false},  // an older release is no upgrade
+        {byNumber, "#version=0.9.1.3\r\n", "0.9.1.4", "", false}, // an older release is no upgrade
         {byNumber, "#version=0.9.1.4\r\n", "0.9.1.4", "", false},
-        {byNumber, "#version=0.9.10\r\n", "0.9.9", "", true},      // by number, not by text
+        {byNumber, "#version=0.9.10\r\n", "0.9.9", "", true}, // by number, not by text
         {byNumber, "#version=1.0\r\n", "1.0.0", "", false},
         {byNumber, "#version=1.0.0.1\r\n", "1.0", "", true},
-        {byNumber, "#version=\r\n", "0.9.1.4", "", false},         // empty offers nothing
-        {byNumber, "#date=11/01/2020\r\n", "0.9.1.4", "", false},  // no version at all
+        {byNumber, "#version=\r\n", "0.9.1.4", "", false},        // empty offers nothing
+        {byNumber, "#date=11/01/2020\r\n", "0.9.1.4", "", false}, // no version at all
     };
     for (const Row& r : rows)
         EXPECT_EQ(IsNewerVersion(r.Control, r.Text, r.Number, r.Date), r.Newer)
@@ -88,7 +89,8 @@ TEST(UpdateInfo, AddressesNumbersAndNames) {
     }
     EXPECT_EQ(StrToIntDef("1234", -1), 1234);
     EXPECT_EQ(StrToIntDef("-7", -1), -7);
-    for (const char* bad : {"", "12a", " 12", "1.5", "99999999999", "+"}) EXPECT_EQ(StrToIntDef(bad, -1), -1) << bad;
+    for (const char* bad : {"", "12a", " 12", "1.5", "99999999999", "+"})
+        EXPECT_EQ(StrToIntDef(bad, -1), -1) << bad;
 
     EXPECT_EQ(DownloadFileName("http://h/dl/tessarine-1.0.bin"), "tessarine-1.0.bin");
     EXPECT_EQ(DownloadFileName("http://h/dl/get?file=a/b#frag"), "get");
