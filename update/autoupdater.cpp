@@ -163,7 +163,7 @@ void TAutoUpdaterThread::Execute() {
         shared->Changed.wait(lock, [&] { return !shared->ProgressPending || shared->Cancel.load(); });
     };
 
-    [&] {
+    auto fetch = [&] {
         TSplitURL parts = SplitURL(FURL);
         if (parts.Host.empty()) {
             Error = "No host in the address \"" + FURL + "\"";
@@ -232,7 +232,13 @@ void TAutoUpdaterThread::Execute() {
             Success = Total > 0;
             if (!Success) Error = "The information file is empty";
         }
-    }();
+    };
+    try {
+        fetch();
+    } catch (const std::exception& e) { // nothing may escape a thread
+        Success = false;
+        Error = e.what();
+    }
     if (fd >= 0) close(fd);
     if (!Success) ReceivedText.clear();
     FHost->Post([shared] {

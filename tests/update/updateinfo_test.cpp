@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/testsupport.h"
+
 namespace tess {
 namespace {
 
@@ -97,6 +103,35 @@ TEST(UpdateInfo, AddressesNumbersAndNames) {
     EXPECT_EQ(DownloadFileName("http://h/dl/--help"), "help");
     EXPECT_EQ(DownloadFileName("http://h/"), "download");
     EXPECT_EQ(DownloadFileName("http://h/a\\..\\evil"), "evil");
+}
+
+TEST(UpdateInfo, ReleasePageOpensWithTheHtmlProgram) {
+    // An isolated desktop where a stub is the program for HTML files.
+    test::TempDir dir;
+    for (const char* d : {"cfg", "data", "sys", "sys/applications", "bin"}) mkdir((dir / d).c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "cfgsys").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir / "sys").c_str(), 1);
+    for (const char* v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER", "DISPLAY", "WAYLAND_DISPLAY"})
+        unsetenv(v);
+    std::string path = (dir / "bin") + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    setenv("PATH", path.c_str(), 1);
+    test::WriteFile(dir / "bin/tess-browser",
+                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + test::ShellQuote(dir / "args.tmp") + "\nmv " +
+                        test::ShellQuote(dir / "args.tmp") + " " + test::ShellQuote(dir / "args") + "\n");
+    chmod((dir / "bin/tess-browser").c_str(), 0755);
+    test::WriteFile(
+        dir / "sys/applications/tess-browser.desktop",
+        "[Desktop Entry]\nType=Application\nName=Browser\nExec=tess-browser %u\nMimeType=text/html;\n");
+    test::WriteFile(dir / "cfg/mimeapps.list", "[Default Applications]\ntext/html=tess-browser.desktop\n");
+
+    EXPECT_EQ(GetAssociatedProgram(""), "");
+    EXPECT_EQ(GetAssociatedProgram("."), "");
+    EXPECT_EQ(GetAssociatedProgram(".html"), dir / "bin/tess-browser");
+    ASSERT_TRUE(OpenURL("http://www.tessarine.example/release?a=1&b=2", true));
+    for (int i = 0; i < 500 && access((dir / "args").c_str(), F_OK) != 0; ++i) usleep(10000);
+    EXPECT_EQ(test::ReadFile(dir / "args"), "http://www.tessarine.example/release?a=1&b=2\n");
 }
 
 } // namespace
