@@ -15,10 +15,11 @@ case $prog in
 */*) exit 2 ;;
 esac
 parent=$PPID
+program=$(readlink -f -- "./$prog")
 tries=0
 # Wait while the program that started us still runs (when it ended first we
 # were handed to another parent, which is not the program).
-while [ "/proc/$parent/exe" -ef "./$prog" ] && [ "$tries" -lt 600 ]; do
+while [ "$(readlink -- "/proc/$parent/exe")" = "$program" ] && [ "$tries" -lt 600 ]; do
     sleep 0.1
     tries=$((tries + 1))
 done

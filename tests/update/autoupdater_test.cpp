@@ -503,6 +503,12 @@ TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
     for (int i = 0; i < 500 && access((download / "Upgrade.tmp").c_str(), F_OK) == 0; ++i) usleep(10000);
     EXPECT_NE(access((download / "Upgrade.tmp").c_str(), F_OK), 0);
     EXPECT_NE(access((download / "Upgrader").c_str(), F_OK), 0);
+
+    if (test::HaveProgram("shellcheck")) {
+        test::WriteFile(dir / "upgrader.sh", DefaultUpgraderScript());
+        test::CommandResult check = test::RunCommand("shellcheck -s sh " + test::ShellQuote(dir / "upgrader.sh"));
+        EXPECT_EQ(check.ExitCode, 0) << check.Output;
+    }
 }
 
 } // namespace
