@@ -1,0 +1,515 @@
+#include "update/autoupdater.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel/process.h"
+#include "platform/kernel/programpath.h"
+#include "platform/sys/exception.h"
+#include "tests/support/testsupport.h"
+#include "update/upgrader.h"
+
+namespace tess {
+namespace {
+
+// A loopback server on a free port. /files/NAME serves NAME from the folder it
+// is given; the other paths misbehave on purpose. Every request line and its
+// headers are appended to requests.log in that folder.
+constexpr const char* kServer = R"PY(
+import http.server, socketserver, ssl, sys, os, time
+root = sys.argv[1]
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    def log_message(self, *a): pass
+    def send(self, code, data, headers=()):
+        self.send_response(code)
+        for k, v in headers: self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(data)
+    def do_GET(self):
+        with open(os.path.join(root, "requests.log"), "a") as log:
+            log.write(self.requestline + "\n" + str(self.headers))
+        kind, _, name = self.path[1:].partition("/")
+        data = b""
+        if name and os.path.isfile(os.path.join(root, name)):
+            with open(os.path.join(root, name), "rb") as f: data = f.read()
+        if kind == "files" and not os.path.isfile(os.path.join(root, name)):
+            self.send(404, b"no such file", [("Content-Length", "12")])
+        elif kind == "files":
+            self.send(200, data, [("Content-Length", str(len(data)))])
+        elif kind == "nolength":
+            self.send(200, data)
+        elif kind == "short":
+            self.send(200, data, [("Content-Length", str(len(data) + 100))])
+        elif kind == "badlength":
+            self.send(200, data, [("Content-Length", "12x")])
+        elif kind == "missing":
+            page = b"#date=12/31/2099\r\n#url=http://127.0.0.1/evil\r\n"
+            self.send(404, page, [("Content-Length", str(len(page)))])
+        elif kind == "big":
+            size = 50000000
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = bytes(range(256)) * 4096
+            sent = 0
+            while sent < size:
+                n = min(len(block), size - sent)
+                self.wfile.write(block[:n]); sent += n
+        elif kind == "slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "10000000")
+            self.end_headers()
+            for i in range(400):
+                self.wfile.write(b"x" * 4096); self.wfile.flush(); time.sleep(0.05)
+        else:
+            self.send(500, b"?")
+class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+srv = S(("127.0.0.1", 0), H)
+if len(sys.argv) > 3:
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(sys.argv[2], sys.argv[3])
+    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+print(srv.server_address[1], flush=True)
+srv.serve_forever()
+)PY";
+
+// Records its arguments and its folder, one a line, in a file named by the script.
+std::string StandInUpgrader(const std::string& Record) {
+    return "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " +
+           test::ShellQuote(Record + ".part") + " && mv " + test::ShellQuote(Record + ".part") + " " +
+           test::ShellQuote(Record) + "\n";
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = Text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(Text.substr(start, nl - start));
+    return out;
+}
+
+class AutoUpdater : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(v);
+    }
+    void TearDown() override {
+        updater.reset();
+        if (server) {
+            server->Kill(SIGKILL);
+            server->Wait();
+        }
+    }
+
+    std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}) {
+        test::WriteFile(dir / "server.py", kServer);
+        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        std::vector<std::string> argv{python, dir / "server.py", dir.Path()};
+        if (!Cert.empty()) argv.insert(argv.end(), {Cert, Key});
+        TProcessStartInfo info(argv, CREATE_NEW_PROCESS_GROUP);
+        info.OutputFile = dir / "port";
+        server = TProcess::Start(info);
+        if (!server) return {};
+        std::string port;
+        for (int i = 0; i < 1000 && port.find('\n') == std::string::npos; ++i) {
+            usleep(5000);
+            port = test::ReadFile(dir / "port");
+        }
+        port = port.substr(0, port.find('\n'));
+        return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
+    }
+
+    // A component that counts its events and hands over to the stand-in.
+    TAutoUpdater& MakeUpdater() {
+        updater = std::make_unique<TAutoUpdater>(nullptr, &host);
+        updater->SetActive(false);
+        updater->VersionDate = "10/22/2012";
+        updater->VersionNumber = "0.9.1.4";
+        updater->UpgraderProgram = StandInUpgrader(dir / "handover");
+        updater->OnError = [this](TObject*) { ++errors; };
+        updater->OnNoUpdateAvailable = [this](TObject*) { ++noUpdates; };
+        updater->OnDone = [this](TObject*, int64_t Size) { doneSize = Size; };
+        return *updater;
+    }
+    void ResetHost() {
+        host.Answers.clear();
+        host.Questions.clear();
+        host.Errors.clear();
+        host.OpenedUrls.clear();
+        host.CloseRequests = 0;
+    }
+    bool Settled() const { return updater && !updater->IsChecking() && !updater->IsDownloading(); }
+
+    test::TempDir dir;
+    TManualUpdateHost host;
+    std::unique_ptr<TProcess> server;
+    std::unique_ptr<TAutoUpdater> updater;
+    int errors = 0, noUpdates = 0;
+    int64_t doneSize = -1;
+};
+
+TEST_F(AutoUpdater, RequestIsPlainHttp10WithAgentAndNoCache) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    test::WriteFile(dir / "t.inf", "#date=10/22/2012\r\n");
+    TAutoUpdater& u = MakeUpdater();
+    u.InfoFileURL = base + "/files/t.inf";
+    u.CheckNow();
+    u.CheckNow(); // ignored while the first runs
+    ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+    EXPECT_EQ(noUpdates, 1);
+    EXPECT_EQ(errors, 0);
+    std::vector<std::string> log = Lines(test::ReadFile(dir / "requests.log"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "GET /files/t.inf HTTP/1.0");
+    std::string port = base.substr(base.rfind(':') + 1);
+    for (std::string h :
+         {"Host: 127.0.0.1:" + port, std::string("User-Agent: AutoUpdater (https://www.tessarine.example)"),
+          std::string("Pragma: no-cache"), std::string("Cache-Control: no-cache")})
+        EXPECT_NE(std::find(log.begin(), log.end(), h), log.end()) << h;
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("GET ", 0) == 0; }),
+        1);
+    for (const std::string& l : log) EXPECT_NE(l.rfind("Authorization", 0), 0u) << l;
+}
+
+TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    struct Row {
+        const char* Name;
+        const char* Path;
+        std::string Info;
+        TAUVersionControl Control;
+        bool Answer;
+        int Errors, NoUpdates, Questions, Served;
+        bool Opened;
+    };
+    const std::string offer = "#caption=Tessarine\r\n#served=42\r\n#message=[A new release.\r\nUpgrade?]\r\n"
+                              "#redirect=YES\r\n#url=http://www.tessarine.example/release\r\n";
+    const Row rows[] = {
+        {"same date", "/files/i.inf", "#date=10/22/2012\r\n" + offer, byDate, true, 0, 1, 0, 0, false},
+        {"newer date, yes", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, true, 0, 0, 1, 42, true},
+        {"newer date, no", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, false, 0, 0, 1, 42, false},
+        {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0,
+         1, -1, true},
+        {"older version", "/files/i.inf", "#version=0.9.1.3\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
+        {"empty version", "/files/i.inf", "#version=\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
+        {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1,
+         0, 0, false},
+        {"error page with a newer date", "/missing/x", "", byDate, true, 1, 0, 0, 0, false},
+        {"empty file", "/files/i.inf", "", byDate, true, 1, 0, 0, 0, false},
+        {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
+         false},
+        {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate,
+         true, 0, 0, 1, 42, true},
+        {"nothing listens", nullptr, "", byDate, true, 1, 0, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        test::WriteFile(dir / "i.inf", r.Info);
+        ResetHost();
+        host.Answers = {r.Answer};
+        errors = noUpdates = 0;
+        TAutoUpdater& u = MakeUpdater();
+        u.VersionControl = r.Control;
+        u.InfoFileURL = r.Path ? base + r.Path : "http://127.0.0.1:1/x.inf";
+        int served = 0;
+        u.OnUpgrade = [&](TObject* Sender, int UsersServed, bool& Show, bool& Can) {
+            EXPECT_EQ(Sender, &u);
+            EXPECT_TRUE(Show && Can);
+            served = UsersServed;
+        };
+        u.CheckNow();
+        ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+        EXPECT_EQ(errors, r.Errors);
+        EXPECT_EQ(noUpdates, r.NoUpdates);
+        EXPECT_EQ(host.Questions.size(), size_t(r.Questions));
+        if (r.Questions) {
+            EXPECT_EQ(host.Questions[0].first, "A new release.\r\nUpgrade?");
+            EXPECT_EQ(host.Questions[0].second, "Tessarine");
+            EXPECT_EQ(served, r.Served);
+        }
+        EXPECT_EQ(host.OpenedUrls.size(), r.Opened ? 1u : 0u);
+        if (r.Opened) {
+            EXPECT_EQ(host.OpenedUrls[0],
+                      std::make_pair(std::string("http://www.tessarine.example/release"), true));
+        }
+        EXPECT_EQ(host.CloseRequests, 0);
+        updater.reset();
+    }
+}
+
+TEST_F(AutoUpdater, UpgradeEventCanVetoOrSkipTheQuestion) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    test::WriteFile(dir / "i.inf", "#date=11/01/2012\r\n#redirect=yes\r\n#url=http://x.example/\r\n");
+    for (bool can : {false, true}) {
+        ResetHost();
+        TAutoUpdater& u = MakeUpdater();
+        u.InfoFileURL = base + "/files/i.inf";
+        u.OnUpgrade = [&](TObject*, int Served, bool& Show, bool& Can) {
+            EXPECT_EQ(Served, -1);
+            Show = false;
+            Can = can;
+        };
+        u.CheckNow();
+        ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+        EXPECT_TRUE(host.Questions.empty());
+        EXPECT_EQ(host.OpenedUrls.size(), can ? 1u : 0u);
+    }
+}
+
+TEST_F(AutoUpdater, DownloadIsHandedToTheUpgrader) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::vector<uint8_t> release = test::PatternBytes(123457);
+    test::WriteFile(dir / "release-1.0.bin", release);
+    test::WriteFile(dir / "i.inf", "#date=11/01/2012\r\n#message=[Upgrade?]\r\n#redirect=no\r\n#url=" + base +
+                                       "/files/release-1.0.bin\r\n");
+    TAutoUpdater& u = MakeUpdater();
+    u.InfoFileURL = base + "/files/i.inf";
+    host.Answers = {true};
+    u.CheckNow();
+    ASSERT_TRUE(host.PumpUntil([&] { return Settled() && !u.GetUpdateFolder().empty(); }));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(doneSize, 123457);
+    EXPECT_EQ(host.CloseRequests, 1);
+
+    // The stand-in ran in the program's folder with the three arguments.
+    for (int i = 0; i < 500 && access((dir / "handover").c_str(), F_OK) != 0; ++i) usleep(10000);
+    std::vector<std::string> args = Lines(test::ReadFile(dir / "handover"));
+    std::string program = GetProgramPath();
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[0] + "/", GetProgramDir());
+    EXPECT_EQ(args[1], program.substr(program.rfind('/') + 1));
+    EXPECT_EQ(args[2], u.GetUpdateFolder() + "/Upgrade.tmp");
+    EXPECT_EQ(args[3], "release-1.0.bin");
+    EXPECT_EQ(test::ReadFile(args[2]), std::string(release.begin(), release.end()));
+
+    // Both files sit in a folder only the user can enter.
+    struct stat st {};
+    ASSERT_EQ(stat(u.GetUpdateFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((u.GetUpdateFolder() + "/Upgrader").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::string folder = u.GetUpdateFolder();
+    updater.reset(); // the upgrader owns the folder now
+    EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+    test::RunCommand("rm -rf " + test::ShellQuote(folder));
+}
+
+TEST_F(AutoUpdater, BrokenDownloadsReportAnErrorAndHandNothingOver) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    test::WriteFile(dir / "r.bin", std::string(5000, 'r'));
+    for (const char* path :
+         {"/short/r.bin", "/missing/r.bin", "/nolength/r.bin", "/badlength/r.bin", "/files/none"}) {
+        SCOPED_TRACE(path);
+        errors = 0;
+        doneSize = -1;
+        TAutoUpdater& u = MakeUpdater();
+        u.StartDownload(base + path);
+        ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(doneSize, -1);
+        EXPECT_EQ(host.CloseRequests, 0);
+        EXPECT_NE(access((u.GetUpdateFolder() + "/Upgrader").c_str(), F_OK), 0);
+        std::string folder = u.GetUpdateFolder();
+        updater.reset();
+        EXPECT_NE(access(folder.c_str(), F_OK), 0); // no litter once the component goes
+    }
+    EXPECT_NE(access((dir / "handover").c_str(), F_OK), 0);
+}
+
+TEST_F(AutoUpdater, ProgressOfA50MBDownloadNeverWraps) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    TAutoUpdater& u = MakeUpdater();
+    struct Step {
+        int64_t Total, Read;
+        int Percents;
+    };
+    std::vector<Step> steps;
+    TObject* sender = nullptr;
+    u.OnProgress = [&](TObject* Sender, int64_t Total, int64_t Read, int Percents) {
+        sender = Sender;
+        steps.push_back({Total, Read, Percents});
+    };
+    u.StartDownload(base + "/big");
+    ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(doneSize, 50000000);
+    ASSERT_GT(steps.size(), 2u);
+    EXPECT_NE(sender, nullptr);
+    EXPECT_NE(sender, &u); // the worker reports
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].Total, 50000000);
+        EXPECT_GE(steps[i].Percents, 0);
+        EXPECT_LE(steps[i].Percents, 100);
+        EXPECT_EQ(steps[i].Percents, (steps[i].Read * 100 + 25000000) / 50000000);
+        if (i) {
+            EXPECT_GT(steps[i].Read, steps[i - 1].Read);
+            EXPECT_GE(steps[i].Percents, steps[i - 1].Percents);
+        }
+    }
+    EXPECT_EQ(steps.back().Read, 50000000);
+    EXPECT_EQ(steps.back().Percents, 100);
+}
+
+TEST_F(AutoUpdater, DestroyedWhileFetchingIsClean) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    // Mid-download, with the worker waiting for its progress report.
+    {
+        TAutoUpdater& u = MakeUpdater();
+        int reports = 0;
+        u.OnProgress = [&](TObject*, int64_t, int64_t, int) { ++reports; };
+        u.StartDownload(base + "/slow");
+        ASSERT_TRUE(host.PumpUntil([&] { return reports > 0; }));
+        std::string folder = u.GetUpdateFolder();
+        updater.reset();
+        EXPECT_NE(access(folder.c_str(), F_OK), 0);
+        host.PumpUntil([] { return false; }, std::chrono::milliseconds(200)); // late work finds nobody
+    }
+    // Mid-check, with nobody pumping; and from inside its own event.
+    {
+        TAutoUpdater& u = MakeUpdater();
+        u.InfoFileURL = base + "/slow";
+        u.CheckNow();
+        usleep(100000);
+        updater.reset();
+        host.PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    {
+        test::WriteFile(dir / "i.inf", "#date=10/22/2012\r\n");
+        TAutoUpdater& u = MakeUpdater();
+        u.InfoFileURL = base + "/files/i.inf";
+        u.OnNoUpdateAvailable = [this](TObject*) { updater.reset(); };
+        u.CheckNow();
+        ASSERT_TRUE(host.PumpUntil([&] { return !updater; }));
+    }
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(host.CloseRequests, 0);
+}
+
+TEST_F(AutoUpdater, ConnectionTestOnlyWhileActiveAndOffTheWindowThread) {
+    std::atomic<bool> connected{false};
+    std::atomic<int> tests{0};
+    std::thread::id windowThread = std::this_thread::get_id();
+    std::atomic<bool> onWindowThread{false};
+    TAutoUpdater u(nullptr, &host);
+    u.InfoFileURL = "http://127.0.0.1:1/x.inf";
+    u.ConnectionTest = [&] {
+        ++tests;
+        if (std::this_thread::get_id() == windowThread) onWindowThread = true;
+        return connected.load();
+    };
+    EXPECT_EQ(host.RunningTimers(), 1u); // active from the start
+    u.SetActive(false);
+    EXPECT_EQ(host.RunningTimers(), 0u);
+    host.FireTimers();
+    EXPECT_EQ(tests, 0);
+
+    u.SetActive(true);
+    ASSERT_EQ(host.RunningTimers(), 1u);
+    host.FireTimers();
+    host.PumpUntil([&] { return tests == 1; });
+    host.ProcessPending();
+    EXPECT_FALSE(u.IsChecking());
+    EXPECT_EQ(host.RunningTimers(), 1u);
+
+    connected = true;
+    host.FireTimers();
+    ASSERT_TRUE(host.PumpUntil([&] { return u.IsChecking(); }));
+    EXPECT_EQ(host.RunningTimers(), 0u); // one automatic check only
+    EXPECT_FALSE(onWindowThread);
+    u.SetActive(false);
+    u.SetActive(true);
+    EXPECT_EQ(host.RunningTimers(), 0u);
+    host.PumpUntil([&] { return !u.IsChecking(); });
+}
+
+TEST_F(AutoUpdater, FailingConnectionTestIsReportedAndRetried) {
+    TAutoUpdater u(nullptr, &host);
+    u.ConnectionTest = []() -> bool { throw EOSError("no sockets"); };
+    host.FireTimers();
+    ASSERT_TRUE(host.PumpUntil([&] { return !host.Errors.empty(); }));
+    EXPECT_EQ(host.Errors[0], "no sockets");
+    EXPECT_EQ(host.RunningTimers(), 1u);
+}
+
+TEST_F(AutoUpdater, OnlyOnePerOwner) {
+    TComponent form(nullptr);
+    new TAutoUpdater(&form, &host);
+    try {
+        new TAutoUpdater(&form, &host);
+        FAIL() << "a second one was accepted";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Only ONE AutoUpdater per form!");
+    }
+    EXPECT_EQ(form.GetComponentCount(), 1);
+}
+
+TEST_F(AutoUpdater, HttpsChecksTheCertificate) {
+    if (!test::HaveProgram("openssl")) GTEST_SKIP() << "openssl missing";
+    std::string cert = dir / "cert.pem", key = dir / "key.pem";
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+                      "-addext subjectAltName=DNS:localhost -keyout " +
+                      test::ShellQuote(key) + " -out " + test::ShellQuote(cert) + " >/dev/null 2>&1";
+    ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
+    std::string base = StartServer(cert, key);
+    ASSERT_FALSE(base.empty());
+    test::WriteFile(dir / "i.inf", "#date=10/22/2012\r\n");
+    for (bool trusted : {false, true}) {
+        errors = noUpdates = 0;
+        TAutoUpdater& u = MakeUpdater();
+        u.InfoFileURL = base + "/files/i.inf";
+        if (trusted) u.CaFile = cert;
+        u.CheckNow();
+        ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+        EXPECT_EQ(errors, trusted ? 0 : 1);
+        EXPECT_EQ(noUpdates, trusted ? 1 : 0);
+    }
+}
+
+TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
+    test::TempDir dir;
+    test::TempDir download;
+    // The "program" is a copy of the shell, so it can start the upgrader itself
+    // and stay a little while, as the program does while its window closes.
+    ASSERT_EQ(test::RunCommand("cp /bin/sh " + test::ShellQuote(dir / "tessarine")).ExitCode, 0);
+    test::WriteFile(download / "Upgrade.tmp", "new release");
+    test::WriteFile(download / "Upgrader", DefaultUpgraderScript());
+    std::string cmd = "cd " + test::ShellQuote(dir.Path()) +
+                      " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & sleep 0.6; exit 0' " +
+                      test::ShellQuote(download / "Upgrader") + " " +
+                      test::ShellQuote(download / "Upgrade.tmp") + " >/dev/null 2>&1 &";
+    ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
+    usleep(300000);
+    EXPECT_NE(test::ReadFile(dir / "tessarine"), "new release"); // still running: untouched
+    for (int i = 0; i < 500 && test::ReadFile(dir / "tessarine") != "new release"; ++i) usleep(10000);
+    EXPECT_EQ(test::ReadFile(dir / "tessarine"), "new release");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "tessarine").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    for (int i = 0; i < 500 && access((download / "Upgrade.tmp").c_str(), F_OK) == 0; ++i) usleep(10000);
+    EXPECT_NE(access((download / "Upgrade.tmp").c_str(), F_OK), 0);
+    EXPECT_NE(access((download / "Upgrader").c_str(), F_OK), 0);
+
+    if (test::HaveProgram("shellcheck")) {
+        test::WriteFile(dir / "upgrader.sh", DefaultUpgraderScript());
+        test::CommandResult check = test::RunCommand("shellcheck -s sh " + test::ShellQuote(dir / "upgrader.sh"));
+        EXPECT_EQ(check.ExitCode, 0) << check.Output;
+    }
+}
+
+} // namespace
+} // namespace tess

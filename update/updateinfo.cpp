@@ -1,0 +1,168 @@
+#include "update/updateinfo.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+#include "platform/shell/shellopen.h"
+
+namespace tess {
+namespace {
+
+char Lower(char c) {
+    return char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s) c = Lower(c);
+    return s;
+}
+
+// Position of Key in Text without regard to ASCII letter case.
+size_t FindText(const std::string& Text, const std::string& Key) {
+    if (Key.empty() || Key.size() > Text.size()) return std::string::npos;
+    for (size_t i = 0; i + Key.size() <= Text.size(); ++i) {
+        size_t k = 0;
+        while (k < Key.size() && Lower(Text[i + k]) == Lower(Key[k])) ++k;
+        if (k == Key.size()) return i;
+    }
+    return std::string::npos;
+}
+
+bool StartsWithText(const std::string& Text, const std::string& Prefix) {
+    return Text.size() >= Prefix.size() && LowerCase(Text.substr(0, Prefix.size())) == Prefix;
+}
+
+bool AllDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string TwoDigits(const std::string& s) {
+    return s.size() == 1 ? "0" + s : s;
+}
+
+} // namespace
+
+TSplitURL SplitURL(const std::string& URL) {
+    TSplitURL r;
+    std::string rest = URL;
+    if (StartsWithText(rest, "http://")) {
+        r.Scheme = "http";
+        rest = rest.substr(7);
+    } else if (StartsWithText(rest, "https://")) {
+        r.Scheme = "https";
+        rest = rest.substr(8);
+    } else {
+        r.Scheme = "http";
+    }
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos) {
+        r.Path = rest;
+    } else {
+        r.Host = rest.substr(0, slash);
+        r.Path = rest.substr(slash);
+    }
+    return r;
+}
+
+std::string GetInfoValue(const std::string& Key, const std::string& Text, char Terminator) {
+    size_t at = FindText(Text, Key);
+    if (at == std::string::npos) return {};
+    size_t start = at + Key.size();
+    if (Terminator != '\r') {
+        size_t end = Text.find(Terminator, start);
+        return end == std::string::npos ? std::string() : Text.substr(start, end - start);
+    }
+    size_t cr = Text.find('\r', start), lf = Text.find('\n', start);
+    if (lf == std::string::npos) return {}; // a CR alone, or no line end at all
+    size_t end = (cr == std::string::npos || lf < cr) ? lf : cr;
+    return Text.substr(start, end - start);
+}
+
+std::string DateToSortable(const std::string& Date) {
+    size_t first = Date.find('/');
+    if (first == std::string::npos) return {};
+    size_t second = Date.find('/', first + 1);
+    if (second == std::string::npos) return {};
+    std::string month = Date.substr(0, first), day = Date.substr(first + 1, second - first - 1),
+                year = Date.substr(second + 1);
+    if (month.empty() || day.empty() || year.empty()) return {};
+    return year + TwoDigits(month) + TwoDigits(day);
+}
+
+int CompareVersions(const std::string& A, const std::string& B) {
+    size_t a = 0, b = 0;
+    while (a < A.size() || b < B.size()) {
+        size_t ae = A.find('.', a), be = B.find('.', b);
+        if (ae == std::string::npos) ae = A.size();
+        if (be == std::string::npos) be = B.size();
+        std::string pa = a < A.size() ? A.substr(a, ae - a) : "",
+                    pb = b < B.size() ? B.substr(b, be - b) : "";
+        // Numbers by value (leading zeros and length do not matter), the rest as text.
+        size_t da = 0, db = 0;
+        while (da < pa.size() && std::isdigit(static_cast<unsigned char>(pa[da]))) ++da;
+        while (db < pb.size() && std::isdigit(static_cast<unsigned char>(pb[db]))) ++db;
+        std::string na = pa.substr(0, da), nb = pb.substr(0, db);
+        na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+        nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+        if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+        if (int c = na.compare(nb)) return c < 0 ? -1 : 1;
+        if (int c = pa.substr(da).compare(pb.substr(db))) return c < 0 ? -1 : 1;
+        a = ae + 1;
+        b = be + 1;
+    }
+    return 0;
+}
+
+bool IsNewerVersion(TAUVersionControl Control, const std::string& InfoText, const std::string& VersionNumber,
+                    const std::string& VersionDate) {
+    if (Control == byNumber) {
+        std::string offered = GetInfoValue(kInfoVersion, InfoText, '\r');
+        if (offered.find_first_not_of(" \t") == std::string::npos) return false;
+        return CompareVersions(offered, VersionNumber) > 0;
+    }
+    std::string offered = DateToSortable(GetInfoValue(kInfoDate, InfoText, '\r'));
+    std::string running = DateToSortable(VersionDate);
+    if (offered.empty() || running.empty()) return false;
+    return offered > running;
+}
+
+int StrToIntDef(const std::string& Text, int Default) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+    std::string digits = Text.substr(i);
+    if (!AllDigits(digits) || digits.size() > 10) return Default;
+    int64_t v = std::stoll(digits);
+    if (negative) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return Default;
+    return int(v);
+}
+
+std::string DownloadFileName(const std::string& URL) {
+    std::string s = URL.substr(0, URL.find_first_of("?#"));
+    size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    s.erase(0, std::min(s.find_first_not_of("-."), s.size()));
+    return s.empty() ? "download" : s;
+}
+
+std::string GetAssociatedProgram(const std::string& Extension) {
+    if (Extension.empty() || Extension == ".") return {};
+    std::string type = MimeTypeOf("file" + Extension);
+    if (type == "application/octet-stream") return {};
+    return GetDefaultProgram(type);
+}
+
+bool OpenURL(const std::string& Address, bool UseHtmlProgram) {
+    if (UseHtmlProgram) {
+        std::string program = GetAssociatedProgram(".html");
+        if (!program.empty() && ShellExecuteProgram(program, {Address})) return true;
+    }
+    return ShellOpen(Address);
+}
+
+} // namespace tess
