@@ -126,7 +126,9 @@ TEST_P(TIFFDirectoryTest, CountsFromTheFileNeverReachPastTheStream) {
     for (size_t Cut = 0; Cut < Bytes.size(); ++Cut) {
         std::vector<uint8_t> Part(Bytes.begin(), Bytes.begin() + long(Cut));
         const bool Loaded = Load(S, Part, 0, R, Count);
-        if (Loaded) EXPECT_EQ(R.EntryCount, 4) << Cut;
+        if (Loaded) {
+            EXPECT_EQ(R.EntryCount, 4) << Cut;
+        }
     }
 }
 
