@@ -119,14 +119,17 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
                 if (const auto* B = Block("OiDIB")) O->ImageDIB = *B;
             } else if (Type == MarkLine || Type == MarkFreehand) {
                 if (const auto* B = Block("OiAnoDat"); B && B->size() >= 8) {
-                    const size_t N = std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 4), 0)), (B->size() - 8) / 8);
+                    const size_t N =
+                        std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 4), 0)), (B->size() - 8) / 8);
                     for (size_t I = 0; I < N; ++I)
-                        O->Points.push_back({LoadLE32(B->data() + 8 + 8 * I), LoadLE32(B->data() + 12 + 8 * I)});
+                        O->Points.push_back(
+                            {LoadLE32(B->data() + 8 + 8 * I), LoadLE32(B->data() + 12 + 8 * I)});
                 }
             } else if (IsTextMark(Type)) {
                 if (const auto* B = Block("OiAnText"); B && B->size() >= 16) {
                     int32_t Scale = LoadLE32(B->data() + 8);
-                    const size_t L = std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 12), 0)), B->size() - 16);
+                    const size_t L =
+                        std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 12), 0)), B->size() - 16);
                     const char* T = reinterpret_cast<const char*>(B->data() + 16);
                     O->Text.assign(T, strnlen(T, L));
                     O->HasText = true;

@@ -25,8 +25,8 @@ public:
     void SetFontHeight(int32_t Height);
 
     std::array<uint8_t, AttributesSize> Attributes{};
-    std::vector<POINT> Points;     // lines (mark types 3 and 4)
-    std::string Text;              // text marks (7 to 10)
+    std::vector<POINT> Points; // lines (mark types 3 and 4)
+    std::string Text;          // text marks (7 to 10)
     bool HasText = false;
     std::vector<uint8_t> ImageDIB; // image marks (1): the packed DIB as stored
 };

@@ -30,11 +30,16 @@ std::string TextAt(const std::vector<uint8_t>& Raw, size_t Start) {
 COLORTYPE TypeOf(int Layout) {
     switch (Layout) {
     case rdiccCMYKInv:
-    case rdiccCMYK6: return COLOR_CMYK;
-    case rdiccLab: return COLOR_Lab;
-    case rdiccGray: return COLOR_GRAY;
-    case rdicc3Channel: return COLOR_3_CHANNEL;
-    default: return COLOR_RGB;
+    case rdiccCMYK6:
+        return COLOR_CMYK;
+    case rdiccLab:
+        return COLOR_Lab;
+    case rdiccGray:
+        return COLOR_GRAY;
+    case rdicc3Channel:
+        return COLOR_3_CHANNEL;
+    default:
+        return COLOR_RGB;
     }
 }
 
@@ -112,10 +117,12 @@ void NarrowTo(int Layout, const COLOR& C, uint8_t* P) {
         P[0] = Narrow(C.gray.gray);
         break;
     case rdiccRGB16LE:
-        for (int I = 0; I < 3; ++I) P[2 * I] = uint8_t(C.channels[I]), P[2 * I + 1] = uint8_t(C.channels[I] >> 8);
+        for (int I = 0; I < 3; ++I)
+            P[2 * I] = uint8_t(C.channels[I]), P[2 * I + 1] = uint8_t(C.channels[I] >> 8);
         break;
     case rdiccRGB16BE:
-        for (int I = 0; I < 3; ++I) P[2 * I] = uint8_t(C.channels[I] >> 8), P[2 * I + 1] = uint8_t(C.channels[I]);
+        for (int I = 0; I < 3; ++I)
+            P[2 * I] = uint8_t(C.channels[I] >> 8), P[2 * I + 1] = uint8_t(C.channels[I]);
         break;
     }
 }
@@ -210,8 +217,8 @@ void TRDICC::FreeTransform() {
     FTransform = nullptr;
 }
 
-bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags, const void* Input,
-                       void* Output, int Count) {
+bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags,
+                       const void* Input, void* Output, int Count) {
     if (InputLayout < 0 || InputLayout > rdicc3Channel || OutputLayout < 0 || OutputLayout > rdicc3Channel)
         return false;
     if (!FTransform || InputLayout != FKeyInput || OutputLayout != FKeyOutput || Intent != FKeyIntent ||
@@ -222,8 +229,8 @@ bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Inte
             // have always been served.
             const HPROFILE Profiles[2] = {FProfile, Dest->FProfile};
             const DWORD Intents[2] = {INTENT_PERCEPTUAL, INTENT_PERCEPTUAL};
-            FTransform = CreateMultiProfileTransform(Profiles, 2, Intents, 2, BEST_MODE | USE_RELATIVE_COLORIMETRIC,
-                                                     INDEX_DONT_CARE);
+            FTransform = CreateMultiProfileTransform(Profiles, 2, Intents, 2,
+                                                     BEST_MODE | USE_RELATIVE_COLORIMETRIC, INDEX_DONT_CARE);
         }
         FKeyInput = InputLayout;
         FKeyOutput = OutputLayout;

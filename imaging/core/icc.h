@@ -13,15 +13,15 @@ struct HPROFILE__;
 struct HTRANSFORM__;
 
 // Pixel layouts of TRDICC::Transform.
-inline constexpr int rdiccRGB = 0;       // red, green, blue bytes
-inline constexpr int rdiccBGR = 1;       // blue, green, red bytes
-inline constexpr int rdiccCMYKInv = 2;   // four bytes, each stored as 255 - value
-inline constexpr int rdiccCMYK6 = 3;     // cyan, magenta, yellow, black, two bytes left alone
-inline constexpr int rdiccLab = 4;       // L byte, a and b signed bytes
-inline constexpr int rdiccGray = 5;      // one byte
-inline constexpr int rdiccRGB16LE = 6;   // three 16-bit little-endian values
-inline constexpr int rdiccRGB16BE = 7;   // three 16-bit big-endian values
-inline constexpr int rdicc3Channel = 8;  // three bytes of another space (YCbCr)
+inline constexpr int rdiccRGB = 0;      // red, green, blue bytes
+inline constexpr int rdiccBGR = 1;      // blue, green, red bytes
+inline constexpr int rdiccCMYKInv = 2;  // four bytes, each stored as 255 - value
+inline constexpr int rdiccCMYK6 = 3;    // cyan, magenta, yellow, black, two bytes left alone
+inline constexpr int rdiccLab = 4;      // L byte, a and b signed bytes
+inline constexpr int rdiccGray = 5;     // one byte
+inline constexpr int rdiccRGB16LE = 6;  // three 16-bit little-endian values
+inline constexpr int rdiccRGB16BE = 7;  // three 16-bit big-endian values
+inline constexpr int rdicc3Channel = 8; // three bytes of another space (YCbCr)
 
 // True when colour management can be used.
 bool RDICCAvailable();

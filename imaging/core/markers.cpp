@@ -95,7 +95,8 @@ void TRDMarkerList::Sort() {
     for (size_t K = 0; K < Slots.size(); ++K) FMarkers[Slots[K]] = std::move(Chunks[K]);
 
     // EXIF ahead of the other APP1 segments.
-    const auto First = std::find_if(FMarkers.begin(), FMarkers.end(), [](const TMarker& M) { return M.Code == APP1; });
+    const auto First =
+        std::find_if(FMarkers.begin(), FMarkers.end(), [](const TMarker& M) { return M.Code == APP1; });
     const auto Last = std::find_if(First, FMarkers.end(), [](const TMarker& M) { return M.Code != APP1; });
     std::stable_partition(First, Last, [](const TMarker& M) {
         return RDIsEXIFMarker(M.Data.data(), static_cast<int>(M.Data.size()));

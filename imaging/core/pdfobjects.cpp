@@ -70,15 +70,32 @@ void TRDPDFStringObject::Write(TStream* Stream) {
     std::string S = "(";
     for (char C : Value) {
         switch (C) {
-        case '\b': S += "\\b"; break;
-        case '\t': S += "\\t"; break;
-        case '\n': S += "\\n"; break;
-        case '\f': S += "\\f"; break;
-        case '\r': S += "\\r"; break;
-        case '(': S += "\\("; break;
-        case ')': S += "\\)"; break;
-        case '\\': S += "\\\\"; break;
-        default: S += C;
+        case '\b':
+            S += "\\b";
+            break;
+        case '\t':
+            S += "\\t";
+            break;
+        case '\n':
+            S += "\\n";
+            break;
+        case '\f':
+            S += "\\f";
+            break;
+        case '\r':
+            S += "\\r";
+            break;
+        case '(':
+            S += "\\(";
+            break;
+        case ')':
+            S += "\\)";
+            break;
+        case '\\':
+            S += "\\\\";
+            break;
+        default:
+            S += C;
         }
     }
     Put(Stream, S + ")");
@@ -229,7 +246,8 @@ void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFO
     RDWriteLineLF(Stream, "xref");
     RDWriteLineLF(Stream, "0 " + Size);
     RDWriteLineLF(Stream, "0000000000 65535 f ");
-    for (const auto& O : List) RDWriteLineLF(Stream, RDPadLeft(std::to_string(O->Offset), 10, '0') + " 00000 n ");
+    for (const auto& O : List)
+        RDWriteLineLF(Stream, RDPadLeft(std::to_string(O->Offset), 10, '0') + " 00000 n ");
     RDWriteLineLF(Stream, "trailer");
     RDWriteLineLF(Stream, "<< /Size " + Size);
     RDWriteLineLF(Stream, "/Root 1 0 R");

@@ -1,5 +1,8 @@
 #include "imaging/core/tiffdirectory.h"
 
+#include "imaging/core/annotations.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/tiffhandler.h"
 #include "platform/sys/stream.h"
 
@@ -336,6 +339,60 @@ void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& Mak
     MakerNote.Data.WriteBuffer(Out.data(), int64_t(Out.size()));
 }
 
+namespace {
+
+// The values of an entry as bytes in file order: inline or from the offset; false
+// when they do not lie in the stream.
+bool ValueBytes(const TTIFFDirectoryReader& Reader, const TTIFFTagEntry& E, std::vector<uint8_t>& Bytes) {
+    const int Size = std::max(RDTIFFTypeSize(E.FieldType), 1);
+    if (E.Count < 0) return false;
+    const int64_t L = int64_t(E.Count) * Size;
+    if (L <= 4) {
+        uint8_t B[4];
+        FieldBytes(Reader, E.Value, B);
+        Bytes.assign(B, B + L);
+        return true;
+    }
+    if (!ValuesInStream(Reader, E.Value, L)) return false;
+    Bytes.resize(size_t(L));
+    ReadAt(Reader, Reader.BaseOffset + E.Value, Bytes.data(), L);
+    return true;
+}
+
+} // namespace
+
+void RDTIFFReadIPTC(const TTIFFDirectoryReader& Reader, TRDIPTCInfoList& IPTC) {
+    const TTIFFTagEntry* E = Find(Reader, 33723);
+    std::vector<uint8_t> Bytes;
+    if (!E || !ValueBytes(Reader, *E, Bytes)) {
+        IPTC.Clear();
+        return;
+    }
+    IPTC.LoadFromStandardBuffer(Bytes.data(), int(Bytes.size()));
+}
+
+void RDTIFFReadXMP(const TTIFFDirectoryReader& Reader, std::string& XMP) {
+    XMP.clear();
+    const TTIFFTagEntry* E = Find(Reader, 700);
+    std::vector<uint8_t> Bytes;
+    if (!E || (E->FieldType != rdtBYTE && E->FieldType != rdtUNDEFINED) || !ValueBytes(Reader, *E, Bytes))
+        return;
+    XMP.assign(Bytes.begin(), Bytes.end());
+}
+
+void RDTIFFReadImagingAnnotations(const TTIFFDirectoryReader& Reader, TRDImagingAnnot& Annotations) {
+    const TTIFFTagEntry* E = Find(Reader, 32932);
+    std::vector<uint8_t> Bytes;
+    if (E && ValueBytes(Reader, *E, Bytes))
+        Annotations.LoadFromStandardBuffer(Bytes.data(), int(Bytes.size()));
+}
+
+void RDTIFFReadICCProfile(const TTIFFDirectoryReader& Reader, TRDICC& Profile) {
+    const TTIFFTagEntry* E = Find(Reader, 34675);
+    std::vector<uint8_t> Bytes;
+    if (E && ValueBytes(Reader, *E, Bytes)) Profile.LoadFromBuffer(Bytes.data(), int(Bytes.size()));
+}
+
 std::string RDTIFFVersionIDToText(const std::vector<uint8_t>& Bytes) {
     std::string S;
     for (size_t I = 0; I < Bytes.size() && I < 4; ++I) {
@@ -350,12 +407,15 @@ std::vector<uint8_t> RDTIFFTextToVersionID(const std::string& Text) {
     size_t Start = 0;
     for (;;) {
         const size_t Dot = Text.find('.', Start);
-        const std::string Piece = Text.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+        const std::string Piece =
+            Text.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
         int V = 0;
         bool Ok = !Piece.empty() && Piece.size() <= 9;
         for (char C : Piece) {
-            if (C < '0' || C > '9') Ok = false;
-            else V = V * 10 + (C - '0');
+            if (C < '0' || C > '9')
+                Ok = false;
+            else
+                V = V * 10 + (C - '0');
         }
         Bytes.push_back(Ok ? static_cast<uint8_t>(V) : 0);
         if (Dot == std::string::npos) break;

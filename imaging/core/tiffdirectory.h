@@ -10,6 +10,9 @@ namespace tess {
 
 class TStream;
 class TRDTagsHandler;
+class TRDIPTCInfoList;
+class TRDImagingAnnot;
+class TRDICC;
 
 // TIFF field types.
 inline constexpr uint16_t rdtBYTE = 1;
@@ -40,7 +43,7 @@ struct TTIFFTagEntry {
 
 struct TTIFFDirectoryReader {
     bool LittleEndian = false;
-    TStream* Stream = nullptr; // not owned
+    TStream* Stream = nullptr;          // not owned
     std::vector<TTIFFTagEntry> Entries; // in file order; empty when none is loaded
     uint16_t EntryCount = 0;
     int64_t BaseOffset = 0; // every offset of the file is relative to this position
@@ -73,6 +76,16 @@ std::wstring RDTIFFGetWideString(const TTIFFDirectoryReader& Reader, uint16_t Ta
 // Copies the maker note (tag 37500 of an EXIF directory) into MakerNote as a plain
 // little-endian directory with its values, or leaves it empty when it is not one.
 void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& MakerNote);
+
+// Metadata blocks of a directory into their containers.
+// IPTC (33723): the list is emptied when the tag is absent.
+void RDTIFFReadIPTC(const TTIFFDirectoryReader& Reader, TRDIPTCInfoList& IPTC);
+// XMP (700): emptied first; filled from a BYTE or UNDEFINED tag.
+void RDTIFFReadXMP(const TTIFFDirectoryReader& Reader, std::string& XMP);
+// Imaging annotations (32932): marks are added when the tag is present.
+void RDTIFFReadImagingAnnotations(const TTIFFDirectoryReader& Reader, TRDImagingAnnot& Annotations);
+// ICC profile (34675): loaded when the tag is present.
+void RDTIFFReadICCProfile(const TTIFFDirectoryReader& Reader, TRDICC& Profile);
 
 // GPS version number: bytes 2, 2, 0, 0 <-> "2.2.0.0".
 std::string RDTIFFVersionIDToText(const std::vector<uint8_t>& Bytes);

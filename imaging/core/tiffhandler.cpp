@@ -265,7 +265,8 @@ public:
         for (const TRDTIFFEntry& E : IFD.Entries) List.push_back(&E);
         // Old-style JPEG without strips: readers expect StripOffsets at the scan data.
         TRDTIFFEntry Strip;
-        const bool AddStrip = IndexOfTag(IFD, TagJPEGInterchange) >= 0 && IndexOfTag(IFD, TagStripOffsets) < 0;
+        const bool AddStrip =
+            IndexOfTag(IFD, TagJPEGInterchange) >= 0 && IndexOfTag(IFD, TagStripOffsets) < 0;
         if (AddStrip) {
             Strip.Tag = TagStripOffsets;
             Strip.FieldType = rdtLONG;

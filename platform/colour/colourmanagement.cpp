@@ -29,16 +29,24 @@ std::atomic<bool> SimulatedMissing{false};
 // The 8-byte colour record in lcms2 terms: channels, then unused words as extras.
 cmsUInt32Number FormatOf(COLORTYPE Type) {
     auto Words = [](int Space, int Channels) {
-        return cmsUInt32Number(COLORSPACE_SH(Space) | CHANNELS_SH(Channels) | BYTES_SH(2) | EXTRA_SH(4 - Channels));
+        return cmsUInt32Number(COLORSPACE_SH(Space) | CHANNELS_SH(Channels) | BYTES_SH(2) |
+                               EXTRA_SH(4 - Channels));
     };
     switch (Type) {
-    case COLOR_GRAY: return Words(PT_GRAY, 1);
-    case COLOR_RGB: return Words(PT_RGB, 3);
-    case COLOR_XYZ: return Words(PT_XYZ, 3);
-    case COLOR_Yxy: return Words(PT_Yxy, 3);
-    case COLOR_Lab: return Words(PT_Lab, 3);
-    case COLOR_3_CHANNEL: return Words(PT_ANY, 3);
-    case COLOR_CMYK: return Words(PT_CMYK, 4);
+    case COLOR_GRAY:
+        return Words(PT_GRAY, 1);
+    case COLOR_RGB:
+        return Words(PT_RGB, 3);
+    case COLOR_XYZ:
+        return Words(PT_XYZ, 3);
+    case COLOR_Yxy:
+        return Words(PT_Yxy, 3);
+    case COLOR_Lab:
+        return Words(PT_Lab, 3);
+    case COLOR_3_CHANNEL:
+        return Words(PT_ANY, 3);
+    case COLOR_CMYK:
+        return Words(PT_CMYK, 4);
     }
     return 0;
 }
@@ -47,12 +55,18 @@ cmsUInt32Number FormatOf(COLORTYPE Type) {
 COLORTYPE NativeType(cmsHPROFILE P, bool Output) {
     const cmsColorSpaceSignature S = Output ? cmsGetPCS(P) : cmsGetColorSpace(P);
     switch (S) {
-    case cmsSigGrayData: return COLOR_GRAY;
-    case cmsSigRgbData: return COLOR_RGB;
-    case cmsSigCmykData: return COLOR_CMYK;
-    case cmsSigLabData: return COLOR_Lab;
-    case cmsSigXYZData: return COLOR_XYZ;
-    default: return COLOR_3_CHANNEL;
+    case cmsSigGrayData:
+        return COLOR_GRAY;
+    case cmsSigRgbData:
+        return COLOR_RGB;
+    case cmsSigCmykData:
+        return COLOR_CMYK;
+    case cmsSigLabData:
+        return COLOR_Lab;
+    case cmsSigXYZData:
+        return COLOR_XYZ;
+    default:
+        return COLOR_3_CHANNEL;
     }
 }
 
@@ -73,13 +87,15 @@ void CMSSimulateMissing(bool Missing) {
 }
 
 HPROFILE OpenColorProfileA(const PROFILE* Profile, DWORD DesiredAccess, DWORD, DWORD) {
-    if (!CMSAvailable() || !Profile || !Profile->pProfileData || !(DesiredAccess & PROFILE_READ)) return nullptr;
+    if (!CMSAvailable() || !Profile || !Profile->pProfileData || !(DesiredAccess & PROFILE_READ))
+        return nullptr;
     cmsHPROFILE P = nullptr;
     if (Profile->dwType == PROFILE_MEMBUFFER) {
         P = cmsOpenProfileFromMem(Profile->pProfileData, Profile->cbDataSize);
     } else if (Profile->dwType == PROFILE_FILENAME) {
         const auto* Name = static_cast<const char*>(Profile->pProfileData);
-        P = std::strcmp(Name, CMSSystemSRGBName) == 0 ? cmsCreate_sRGBProfile() : cmsOpenProfileFromFile(Name, "r");
+        P = std::strcmp(Name, CMSSystemSRGBName) == 0 ? cmsCreate_sRGBProfile()
+                                                      : cmsOpenProfileFromFile(Name, "r");
     }
     return P ? new HPROFILE__{P} : nullptr;
 }
@@ -137,8 +153,8 @@ BOOL DeleteColorTransform(HTRANSFORM Transform) {
     return true;
 }
 
-BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType, COLOR* Output,
-                     COLORTYPE OutputType) {
+BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType,
+                     COLOR* Output, COLORTYPE OutputType) {
     if (!Transform || !Input || !Output || !FormatOf(InputType) || !FormatOf(OutputType)) return false;
     cmsHTRANSFORM X;
     {

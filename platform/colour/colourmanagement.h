@@ -80,7 +80,7 @@ BOOL CloseColorProfile(HPROFILE Profile);
 HTRANSFORM CreateMultiProfileTransform(const HPROFILE* Profiles, DWORD NProfiles, const DWORD* Intents,
                                        DWORD NIntents, DWORD Flags, DWORD IndexPreferredCMM);
 BOOL DeleteColorTransform(HTRANSFORM Transform);
-BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType, COLOR* Output,
-                     COLORTYPE OutputType);
+BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType,
+                     COLOR* Output, COLORTYPE OutputType);
 
 } // namespace tess

@@ -26,8 +26,14 @@ std::vector<uint8_t> TextProfile(uint32_t DescSize, uint32_t CprtSize, uint32_t 
     std::memcpy(&B[144], "cprt", 4);
     PutBE32(B, 148, 1000);
     PutBE32(B, 152, CprtSize);
-    std::memcpy(&B[200], "desc\0\0\0\0\0\0\0\x05" "Hello", 17);
-    std::memcpy(&B[1000], "text\0\0\0\0" "Free to use", 19);
+    std::memcpy(&B[200],
+                "desc\0\0\0\0\0\0\0\x05"
+                "Hello",
+                17);
+    std::memcpy(&B[1000],
+                "text\0\0\0\0"
+                "Free to use",
+                19);
     return B;
 }
 

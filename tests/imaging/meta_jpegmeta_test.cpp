@@ -143,10 +143,10 @@ TEST(IPTCList, LengthFormsAndHeaderSize) {
 TEST(IPTCList, DamagedBlocksStopWithinTheirBytes) {
     TRDIPTCInfoList L;
     const std::vector<std::vector<uint8_t>> Cases = {
-        {0x1C, 2, 25, 0x80, 0x04, 0, 0},               // extended length cut short
+        {0x1C, 2, 25, 0x80, 0x04, 0, 0},                      // extended length cut short
         {0x1C, 2, 25, 0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xF0, 1}, // negative length
-        {0x1C, 2, 25, 0x00, 0x09, 'a', 'b'},           // data cut short
-        {0x1C, 2},                                     // header cut short
+        {0x1C, 2, 25, 0x00, 0x09, 'a', 'b'},                  // data cut short
+        {0x1C, 2},                                            // header cut short
     };
     for (const auto& C : Cases) {
         // A heap copy of exactly the bytes, so a read past them shows under the sanitizer.
@@ -217,16 +217,17 @@ TEST(JPEGMetadataTools, IPTCAndXMPWeWriteAreReadByExiftool) {
 
     std::vector<uint8_t> Iptc, Xmp;
     SampleIPTC().SaveToStandardBuffer(Iptc, true);
-    RDSaveXMPToMarker("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-                      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-                      "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
-                      "xml:lang='x-default'>Our title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
-                      "</x:xmpmeta>",
-                      Xmp);
+    RDSaveXMPToMarker(
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
+        "xml:lang='x-default'>Our title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+        "</x:xmpmeta>",
+        Xmp);
     const std::string Out = Dir / "out.jpg";
     test::WriteFile(Out, SpliceJPEG(Base, {Segment(0xED, Iptc), Segment(0xE1, Xmp)}));
-    const auto R = test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName -XMP-dc:Title -Warning " +
-                                    ShellQuote(Out));
+    const auto R = test::RunCommand(
+        "exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName -XMP-dc:Title -Warning " + ShellQuote(Out));
     EXPECT_EQ(R.Output, "alpha,beta\nTitle here\nOur title\n");
 
     // The bare form in a TIFF's IPTC tag.
@@ -235,10 +236,12 @@ TEST(JPEGMetadataTools, IPTCAndXMPWeWriteAreReadByExiftool) {
     std::vector<uint8_t> Bare;
     SampleIPTC().SaveToStandardBuffer(Bare, false);
     test::WriteFile(Dir / "iptc.bin", Bare);
-    ASSERT_EQ(test::RunCommand("exiftool -q -overwrite_original '-IPTC<=" + Dir / "iptc.bin" + "' " + ShellQuote(Tif))
+    ASSERT_EQ(test::RunCommand("exiftool -q -overwrite_original '-IPTC<=" + Dir / "iptc.bin" + "' " +
+                               ShellQuote(Tif))
                   .ExitCode,
               0);
-    EXPECT_EQ(test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName " + ShellQuote(Tif)).Output,
+    EXPECT_EQ(test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName " + ShellQuote(Tif))
+                  .Output,
               "alpha,beta\nTitle here\n");
 }
 
@@ -253,7 +256,8 @@ TEST(JPEGMetadataTools, ExiftoolBlocksAreReadByUs) {
                   .ExitCode,
               0);
     TRDMarkerList L;
-    for (const auto& [Code, Data] : Segments(test::ReadFile(J))) L.AddMarker(Code, Data.data(), int(Data.size()));
+    for (const auto& [Code, Data] : Segments(test::ReadFile(J)))
+        L.AddMarker(Code, Data.data(), int(Data.size()));
     const int App13 = L.IndexOf(0xED);
     ASSERT_GE(App13, 0);
     TRDIPTCInfoList I;
@@ -267,7 +271,8 @@ TEST(JPEGMetadataTools, ExiftoolBlocksAreReadByUs) {
     std::string Packet;
     bool Found = false;
     for (int K = 0; K < L.Count(); ++K)
-        if (L.MarkerType(K) == 0xE1 && RDLoadXMPFromMarker(L.MarkerData(K), L.MarkerLength(K), Packet)) Found = true;
+        if (L.MarkerType(K) == 0xE1 && RDLoadXMPFromMarker(L.MarkerData(K), L.MarkerLength(K), Packet))
+            Found = true;
     ASSERT_TRUE(Found);
     EXPECT_NE(Packet.find("Mine"), std::string::npos);
     L.Sort();

@@ -45,10 +45,10 @@ TEST(PDFObjects, WriteInPDFSyntax) {
     D.SetItem("Length", new TRDPDFNumericObject(6));
     EXPECT_EQ(Text(D), "<< /First true\n/Type /X\n/Length 6\n>>");
 
-    TRDPDFArrayObject A;
-    A.Add(new TRDPDFNumericObject(0));
     TRDPDFNumericObject Shared(9);
     Shared.HeldElsewhere = true; // the array must not free it
+    TRDPDFArrayObject A;
+    A.Add(new TRDPDFNumericObject(0));
     A.Add(&Shared);
     EXPECT_EQ(Text(A), "[0 9 ]");
 
@@ -137,20 +137,31 @@ TEST(PostScriptEncoders, ASCII85Vectors) {
 TEST(PostScriptEncoders, ASCII85MatchesPython) {
     if (!test::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
     test::TempDir Dir;
-    for (size_t Len : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(7), size_t(1000), size_t(4099)}) {
+    const size_t Lengths[] = {1, 2, 3, 5, 7, 1000, 4099};
+    std::vector<std::vector<uint8_t>> Inputs;
+    std::string Files;
+    for (size_t Len : Lengths) {
         auto In = test::PatternBytes(Len, uint32_t(Len));
         for (size_t K = 8; K + 4 <= In.size() && K < 40; ++K) In[K] = 0; // whole zero groups too
-        test::WriteFile(Dir / "in.bin", In);
-        const auto R = test::RunCommand(
-            "python3 -c \"import base64,sys;sys.stdout.write(base64.a85encode(open(sys.argv[1],'rb').read(),"
-            "adobe=True).decode())\" " +
-            ShellQuote(Dir / "in.bin"));
-        ASSERT_EQ(R.ExitCode, 0);
+        const std::string F = Dir / ("in" + std::to_string(Len));
+        test::WriteFile(F, In);
+        Inputs.push_back(In);
+        Files += " " + ShellQuote(F);
+    }
+    // One interpreter for every input: one encoding per line.
+    const auto R = test::RunCommand("python3 -c \"import base64,sys\n"
+                                    "for f in sys.argv[1:]: print(base64.a85encode(open(f,'rb').read(),"
+                                    "adobe=True).decode())\" " +
+                                    Files);
+    ASSERT_EQ(R.ExitCode, 0);
+    std::string Expected;
+    for (const auto& In : Inputs) {
         std::string Ours;
         for (char C : ASCII85(In))
             if (C != '\r' && C != '\n') Ours += C;
-        EXPECT_EQ("<~" + Ours, R.Output) << Len;
+        Expected += "<~" + Ours + "\n";
     }
+    EXPECT_EQ(R.Output, Expected);
 }
 
 std::vector<uint8_t> RunLength(const std::vector<uint8_t>& In) {

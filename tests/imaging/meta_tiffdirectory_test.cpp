@@ -1,3 +1,5 @@
+#include "imaging/core/annotations.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "tests/imaging/meta_tiffbuilder.h"
@@ -226,6 +228,33 @@ TEST_P(TIFFDirectoryTest, MakerNoteValuesAreRelocated) {
     EXPECT_EQ(RDTIFFGetIntegerAt(H.Reader, 7, 0, -1), 11);
     EXPECT_EQ(RDTIFFGetIntegerAt(H.Reader, 7, 2, -1), 33);
     EXPECT_EQ(H.Reader.Entries[0].Value, 2u + 12u); // right after the one entry slot
+}
+
+TEST_P(TIFFDirectoryTest, MetadataBlocksOfADirectory) {
+    TRDImagingAnnot Marks;
+    auto M = std::make_unique<TRDImagingObject>();
+    M->Attributes[0] = 2;
+    Marks.Objects.push_back(std::move(M));
+    std::vector<uint8_t> Block;
+    Marks.SaveToStandardBuffer(Block);
+    TiffBuilder B(Big());
+    B.AddIFD().Undefined(32932, Block).Short(700, {1, 2, 3}).Raw(33723, rdtLONG, 0x30000000, 8);
+    const auto Bytes = B.Build();
+    TMemoryStream S;
+    TTIFFDirectoryReader R;
+    int Count = 0;
+    ASSERT_TRUE(Load(S, Bytes, 0, R, Count));
+    TRDImagingAnnot Read;
+    RDTIFFReadImagingAnnotations(R, Read);
+    ASSERT_EQ(Read.Count(), 1);
+    EXPECT_EQ(Read.Objects[0]->MarkType(), 2);
+    std::string Xmp = "old";
+    RDTIFFReadXMP(R, Xmp); // SHORT is not an XMP type
+    EXPECT_EQ(Xmp, "");
+    TRDIPTCInfoList IPTC;
+    IPTC.AddRecord(2, 5, "x", 1);
+    RDTIFFReadIPTC(R, IPTC); // a block far larger than the file
+    EXPECT_EQ(IPTC.Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TIFFDirectoryTest, ::testing::Values(false, true),

@@ -1,6 +1,9 @@
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/tiffhandler.h"
 #include "platform/sys/exception.h"
 #include "tests/imaging/meta_tiffbuilder.h"
+#include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +34,10 @@ std::string Sh(const std::string& Cmd) {
 
 // The tags exiftool sees, without the offsets that a rewrite moves.
 std::string ExifDump(const std::string& File) {
-    return Sh("exiftool -validate -Validate -Warning -a -G1 -s -n -IFD0:all -IFD1:all -SubIFD:all -ExifIFD:all -GPS:all -InteropIFD:all "
-               "-x StripOffsets -x TileOffsets " +
-               Q(File));
+    return Sh("exiftool -validate -Validate -Warning -a -G1 -s -n -IFD0:all -IFD1:all -SubIFD:all "
+              "-ExifIFD:all -GPS:all -InteropIFD:all "
+              "-x StripOffsets -x TileOffsets " +
+              Q(File));
 }
 
 class TIFFHandlerFiles : public ::testing::Test {
@@ -42,15 +46,15 @@ protected:
         if (!HaveTools()) GTEST_SKIP() << "convert, libtiff tools or exiftool missing";
         Sh("convert -size 24x16 gradient:red-blue -depth 8 -compress none " + Q(Dir / "a.tif"));
         Sh("convert -size 10x30 gradient:white-black -colorspace gray -depth 8 -compress none " +
-            Q(Dir / "b.tif"));
+           Q(Dir / "b.tif"));
     }
 
     // Adds EXIF, GPS and Interoperability directories in the file's own byte order.
     void AddExif(const std::string& File) {
         Sh("exiftool -q -overwrite_original -Make=Tess -Model=M1 -ExposureTime=1/125 -FNumber=2.8 -ISO=200 "
-            "-UserComment=hello -InteropIndex=R98 -GPSVersionID=2.2.0.0 -GPSLatitude=48.5 -GPSLatitudeRef=N "
-            "-GPSLongitude=2.25 -GPSLongitudeRef=E " +
-            Q(File));
+           "-UserComment=hello -InteropIndex=R98 -GPSVersionID=2.2.0.0 -GPSLatitude=48.5 -GPSLatitudeRef=N "
+           "-GPSLongitude=2.25 -GPSLongitudeRef=E " +
+           Q(File));
     }
 
     // Reads, rewrites and compares the result with the input by libtiff and exiftool.
@@ -62,8 +66,9 @@ protected:
         const std::string Out = In + ".out.tif";
         H.WriteFile(Out, -1);
         // tiffcmp reads strips only: tiles are compared through a strip copy.
-        EXPECT_EQ(test::RunCommand("tiffcp -s " + Q(In) + " " + Q(In + ".s.tif") + " && tiffcp -s " + Q(Out) + " " +
-                                   Q(Out + ".s.tif") + " && tiffcmp " + Q(In + ".s.tif") + " " + Q(Out + ".s.tif"))
+        EXPECT_EQ(test::RunCommand("tiffcp -s " + Q(In) + " " + Q(In + ".s.tif") + " && tiffcp -s " + Q(Out) +
+                                   " " + Q(Out + ".s.tif") + " && tiffcmp " + Q(In + ".s.tif") + " " +
+                                   Q(Out + ".s.tif"))
                       .ExitCode,
                   0);
         // libtiff complains of nothing it did not complain of in the input.
@@ -79,7 +84,8 @@ protected:
         TRDTIFFHandler Back;
         ASSERT_TRUE(Back.ReadFile(Out));
         ASSERT_EQ(Back.IFDCount(), H.IFDCount());
-        for (int I = 0; I < H.IFDCount(); ++I) EXPECT_EQ(Back.GetIFD(I).Entries.size(), H.GetIFD(I).Entries.size());
+        for (int I = 0; I < H.IFDCount(); ++I)
+            EXPECT_EQ(Back.GetIFD(I).Entries.size(), H.GetIFD(I).Entries.size());
     }
 
     test::TempDir Dir;
@@ -104,7 +110,8 @@ TEST_F(TIFFHandlerFiles, RewritesStructuresInBothByteOrders) {
     RoundTrip(Dir / "tiles_mm.tif", true);
     RoundTrip(Dir / "strips_ii.tif", false);
 
-    const std::string Gps = Sh("exiftool -s -s -s -GPSVersionID -GPSLatitude -n " + Q(Dir / "mm.tif.out.tif"));
+    const std::string Gps =
+        Sh("exiftool -s -s -s -GPSVersionID -GPSLatitude -n " + Q(Dir / "mm.tif.out.tif"));
     EXPECT_EQ(Gps, "2 2 0 0\n48.5\n");
 }
 
@@ -134,12 +141,46 @@ TEST_F(TIFFHandlerFiles, CopiesTagsBetweenStructuresOfOneByteOrder) {
         Dst.CopyTag(0, Src.FindTag(0, Tag), Src, 0);
         Big.CopyTag(0, Src.FindTag(0, Tag), Src, 0);
     }
-    EXPECT_EQ(Big.FindTag(0, 34665), -1); // "II" into "MM": nothing
+    EXPECT_EQ(Big.FindTag(0, 34665), -1);        // "II" into "MM": nothing
     Dst.CopyTag(0, Src.FindTag(0, 271), Src, 0); // a second copy replaces the first
     Dst.WriteFile(Dir / "out.tif", -1);
     EXPECT_EQ(Sh("exiftool -s -s -s -Make -ExposureTime -GPSLatitude -InteropIndex -n " + Q(Dir / "out.tif")),
               "Tess\n0.008\n48.5\nR98\n");
     EXPECT_EQ(test::RunCommand("tiffcmp " + Q(Plain) + " " + Q(Dir / "out.tif")).ExitCode, 0);
+}
+
+TEST_F(TIFFHandlerFiles, MetadataBlocksWrittenByExiftoolAreRead) {
+    const std::string Tif = Dir / "a.tif";
+    test::WriteFile(Dir / "p.icc", test::SRGBProfileV2("Tagged sRGB", "Public domain"));
+    Sh("exiftool -q -overwrite_original -IPTC:Keywords=first -IPTC:Keywords=second -XMP-dc:Title=Named "
+       "'-ICC_Profile<=" +
+       Dir / "p.icc" + "' " + Q(Tif));
+    TFileStream F(Tif, fmOpenRead);
+    TTIFFDirectoryReader R;
+    R.LittleEndian = test::ReadFile(Tif).substr(0, 2) == "II";
+    R.Stream = &F;
+    uint8_t H[8];
+    F.ReadBuffer(H, 8);
+    const int64_t First = R.LittleEndian ? (H[4] | H[5] << 8 | H[6] << 16 | int64_t(H[7]) << 24)
+                                         : (int64_t(H[4]) << 24 | H[5] << 16 | H[6] << 8 | H[7]);
+    int Count = 0;
+    ASSERT_TRUE(RDTIFFReadDirectory(0, First, R, Count));
+
+    TRDIPTCInfoList IPTC;
+    RDTIFFReadIPTC(R, IPTC);
+    std::vector<std::string> Keywords;
+    for (int I = 0; I < IPTC.Count(); ++I)
+        if (IPTC.GetRecord(I).DataSet == 25)
+            Keywords.emplace_back(IPTC.GetRecord(I).Data.begin(), IPTC.GetRecord(I).Data.end());
+    EXPECT_EQ(Keywords, (std::vector<std::string>{"first", "second"}));
+    std::string Xmp = "old";
+    RDTIFFReadXMP(R, Xmp);
+    EXPECT_NE(Xmp.find("Named"), std::string::npos);
+    TRDICC Icc;
+    RDTIFFReadICCProfile(R, Icc);
+    EXPECT_TRUE(Icc.IsValid());
+    EXPECT_EQ(Icc.Description, "Tagged sRGB");
+    EXPECT_EQ(Icc.Notice, "Public domain");
 }
 
 // ---- hand-built structures: old-style JPEG, loops, truncation, absurd counts ----
@@ -161,9 +202,15 @@ class TIFFHandlerBytes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     const bool Big = GetParam();
-    const std::vector<uint8_t> Jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 4, 1, 2, 0xFF, 0xDA, 0, 2, 9, 9, 0xFF, 0xD9};
+    const std::vector<uint8_t> Jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 4, 1,    2,
+                                       0xFF, 0xDA, 0,    2,    9, 9, 0xFF, 0xD9};
     test::TiffBuilder B(Big);
-    B.AddIFD().Short(259, {6}).Long(513, {0}).Long(514, {uint32_t(Jpeg.size())}).Long(273, {0}).Long(519, {0});
+    B.AddIFD()
+        .Short(259, {6})
+        .Long(513, {0})
+        .Long(514, {uint32_t(Jpeg.size())})
+        .Long(273, {0})
+        .Long(519, {0});
     auto Bytes = B.Build();
     const uint32_t At = uint32_t(Bytes.size());
     Bytes.insert(Bytes.end(), Jpeg.begin(), Jpeg.end());
@@ -189,7 +236,8 @@ TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     Out.SetPosition(3 + 4);
     uint8_t F[4];
     Out.ReadBuffer(F, 4);
-    const int64_t First = Big ? (F[0] << 24 | F[1] << 16 | F[2] << 8 | F[3]) : (F[3] << 24 | F[2] << 16 | F[1] << 8 | F[0]);
+    const int64_t First =
+        Big ? (F[0] << 24 | F[1] << 16 | F[2] << 8 | F[3]) : (F[3] << 24 | F[2] << 16 | F[1] << 8 | F[0]);
     int Count = 0;
     ASSERT_TRUE(RDTIFFReadDirectory(0, First, R, Count));
     for (size_t I = 1; I < R.Entries.size(); ++I) EXPECT_LT(R.Entries[I - 1].Tag, R.Entries[I].Tag);
@@ -278,11 +326,11 @@ TEST_P(TIFFHandlerBytes, TruncatedAndAbsurdStructuresFailCleanly) {
         Outcome Expected;
     };
     const Case Cases[] = {
-        {279, rdtLONG, 1, 0xFFFFFFF0u, Outcome::Error},        // a 4 GiB strip
-        {273, rdtLONG, 0x40000000u, 8, Outcome::Read},         // offsets beyond: entry dropped
-        {270, rdtASCII, 0xFFFFFFFFu, 8, Outcome::Read},        // size overflows 32 bits: dropped
-        {271, rdtDOUBLE, 0x20000001u, 8, Outcome::Read},       // count x 8 wraps in 32 bits
-        {34665, rdtLONG, 1, 0xFFFFFFF0u, Outcome::Read},       // EXIF beyond the end: dropped
+        {279, rdtLONG, 1, 0xFFFFFFF0u, Outcome::Error},  // a 4 GiB strip
+        {273, rdtLONG, 0x40000000u, 8, Outcome::Read},   // offsets beyond: entry dropped
+        {270, rdtASCII, 0xFFFFFFFFu, 8, Outcome::Read},  // size overflows 32 bits: dropped
+        {271, rdtDOUBLE, 0x20000001u, 8, Outcome::Read}, // count x 8 wraps in 32 bits
+        {34665, rdtLONG, 1, 0xFFFFFFF0u, Outcome::Read}, // EXIF beyond the end: dropped
     };
     for (const Case& C : Cases) {
         test::TiffBuilder D(Big);

@@ -72,7 +72,8 @@ TEST(ColourManagement, RGBThroughCMYKAndBack) {
     ASSERT_TRUE(TranslateColors(Back, Mid.data(), DWORD(In.size()), COLOR_CMYK, Out.data(), COLOR_RGB));
     int Worst = 0;
     for (size_t I = 0; I < In.size(); ++I)
-        for (int K = 0; K < 3; ++K) Worst = std::max(Worst, std::abs((In[I].channels[K] >> 8) - (Out[I].channels[K] >> 8)));
+        for (int K = 0; K < 3; ++K)
+            Worst = std::max(Worst, std::abs((In[I].channels[K] >> 8) - (Out[I].channels[K] >> 8)));
     EXPECT_LE(Worst, 8); // the profile's tables are coarse
     COLOR White{}, Ink{};
     White.rgb = {0xFFFF, 0xFFFF, 0xFFFF};
