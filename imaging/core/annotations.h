@@ -1,0 +1,51 @@
+#pragma once
+// Imaging annotation marks of a TIFF page (tag 32932): lines, freehand lines, text
+// marks, embedded images and the other mark kinds with their attribute blocks.
+
+#include "platform/sys/wintypes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TIOParamsVals;
+
+// One mark. Of its attributes the library reads only the mark type (offset 0) and
+// the font height (the LOGFONT height at offset 48).
+class TRDImagingObject {
+public:
+    static constexpr int AttributesSize = 164;
+
+    int32_t MarkType() const;
+    int32_t FontHeight() const;
+    void SetFontHeight(int32_t Height);
+
+    std::array<uint8_t, AttributesSize> Attributes{};
+    std::vector<POINT> Points; // lines (mark types 3 and 4)
+    std::string Text;          // text marks (7 to 10)
+    bool HasText = false;
+    std::vector<uint8_t> ImageDIB; // image marks (1): the packed DIB as stored
+};
+
+class TRDImagingAnnot {
+public:
+    explicit TRDImagingAnnot(TIOParamsVals* AParent = nullptr) : Parent(AParent) {}
+
+    int Count() const { return static_cast<int>(Objects.size()); }
+    void Clear() { Objects.clear(); }
+    void Assign(const TRDImagingAnnot* Source);
+    // Adds the marks of a block to the list (which is not emptied first).
+    void LoadFromStandardBuffer(const void* Data, int Length);
+    // Empty when there is no mark.
+    void SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const;
+
+    TIOParamsVals* Parent; // not owned
+    std::vector<std::unique_ptr<TRDImagingObject>> Objects;
+    bool UserChanged = false;
+};
+
+} // namespace tess

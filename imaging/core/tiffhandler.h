@@ -1,0 +1,110 @@
+#pragma once
+// TIFF directories held in memory: one IFD travelling with image parameters
+// (TRDTagsHandler), a whole TIFF structure edited tag by tag and rewritten
+// (TRDTIFFHandler), and the search for a TIFF header inside other files.
+
+#include "imaging/core/tiffdirectory.h"
+#include "platform/sys/stream.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+// One IFD as raw bytes: a 16-bit entry count, the 12-byte entries and their values,
+// little-endian, offsets relative to the start of Data.
+class TRDTagsHandler {
+public:
+    TRDTagsHandler();
+    TRDTagsHandler(const TRDTagsHandler&) = delete;
+    TRDTagsHandler& operator=(const TRDTagsHandler&) = delete;
+
+    // Re-reads Reader from Data; an empty Data gives no entries.
+    void Update();
+
+    TMemoryStream Data;
+    TTIFFDirectoryReader Reader;
+};
+
+struct TRDTIFFIFD;
+
+// One directory entry of a TRDTIFFHandler. Tag, FieldType and Count are in machine
+// order; Field and Values keep the file's byte order so they are written back as read.
+struct TRDTIFFEntry {
+    enum TKind : uint8_t {
+        ekInline, // the values fit in Field
+        ekValues, // the values are in Values
+        ekSubIFD, // an EXIF, GPS or Interoperability directory
+        ekBlocks, // an offsets tag: the data blocks themselves, type LONG
+    };
+
+    TRDTIFFEntry();
+    ~TRDTIFFEntry();
+    TRDTIFFEntry(TRDTIFFEntry&&) noexcept;
+    TRDTIFFEntry& operator=(TRDTIFFEntry&&) noexcept;
+    TRDTIFFEntry Clone() const;
+
+    uint16_t Tag = 0;
+    uint16_t FieldType = 0;
+    uint32_t Count = 0;
+    TKind Kind = ekInline;
+    std::array<uint8_t, 4> Field{};
+    std::vector<uint8_t> Values;
+    std::unique_ptr<TRDTIFFIFD> SubIFD;
+    std::vector<std::vector<uint8_t>> Blocks;
+};
+
+struct TRDTIFFIFD {
+    std::vector<TRDTIFFEntry> Entries;
+};
+
+class TRDTIFFHandler {
+public:
+    TRDTIFFHandler();
+    ~TRDTIFFHandler();
+    TRDTIFFHandler(const TRDTIFFHandler&) = delete;
+    TRDTIFFHandler& operator=(const TRDTIFFHandler&) = delete;
+
+    static std::unique_ptr<TRDTIFFHandler> CreateFromFile(const std::string& FileName);
+    static std::unique_ptr<TRDTIFFHandler> CreateFromStream(TStream* Stream);
+
+    // False when the file does not exist.
+    bool ReadFile(const std::string& FileName);
+    // False for a header that is neither "II" nor "MM". Structures that lie beyond the
+    // end of the stream raise EReadError.
+    bool ReadStream(TStream* Stream);
+
+    int FindTag(int IFDIndex, uint16_t Tag) const;
+    void DeleteTag(int IFDIndex, int EntryIndex);
+    void DeleteIFD(int IFDIndex);
+    void FreeAll();
+    void CopyTag(int SrcIFD, int SrcEntryIndex, const TRDTIFFHandler& Source, int DstIFD);
+
+    // Every IFD chained when IFDIndex is negative or out of range, else only that one.
+    void WriteStream(TStream* Stream, int IFDIndex);
+    void WriteFile(const std::string& FileName, int IFDIndex);
+
+    int IFDCount() const { return static_cast<int>(FIFDs.size()); }
+    const TRDTIFFIFD& GetIFD(int IFDIndex) const { return *FIFDs.at(IFDIndex); }
+    // Value number Index of a tag: 0 when absent or of a real type; for an offsets
+    // tag the length of its block number Index.
+    int64_t GetTagValue(int IFDIndex, uint16_t Tag, int Index) const;
+
+    bool BigEndian = false;
+    uint16_t Version = 42;
+
+private:
+    std::vector<std::unique_ptr<TRDTIFFIFD>> FIFDs;
+};
+
+// Offset of a TIFF header within the first 128 KB from the current position, -1
+// when none; the position is restored.
+int64_t RDSearchTIFFHeader(TStream* Stream);
+
+// True when Data, read as text up to its first zero byte, is "Exif".
+bool RDIsEXIFMarker(const void* Data, int Length);
+
+} // namespace tess

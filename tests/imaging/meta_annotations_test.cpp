@@ -1,0 +1,161 @@
+#include "imaging/core/annotations.h"
+#include "imaging/core/dicomtags.h"
+#include "platform/sys/exception.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tess {
+namespace {
+
+std::unique_ptr<TRDImagingObject> Mark(int32_t Type) {
+    auto O = std::make_unique<TRDImagingObject>();
+    O->Attributes[0] = uint8_t(Type);
+    for (size_t I = 4; I < O->Attributes.size(); ++I) O->Attributes[I] = uint8_t(I);
+    return O;
+}
+
+int32_t IntAt(const std::vector<uint8_t>& B, size_t At) {
+    int32_t V;
+    std::memcpy(&V, &B[At], 4);
+    return V;
+}
+
+// The texts of every named block of a record type, in order: "name=text".
+std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type) {
+    std::vector<std::string> R;
+    size_t P = 8;
+    while (P + 8 <= B.size()) {
+        const int32_t T = IntAt(B, P);
+        P += 8;
+        if (T == 5) {
+            P += 164;
+            continue;
+        }
+        const std::string Name(reinterpret_cast<const char*>(&B[P]),
+                               strnlen(reinterpret_cast<const char*>(&B[P]), 8));
+        const size_t L = size_t(IntAt(B, P + 8));
+        if (T == Type && (Name == "OiGroup" || Name == "OiIndex"))
+            R.push_back(Name + "=" + reinterpret_cast<const char*>(&B[P + 12]));
+        P += 12 + L;
+    }
+    return R;
+}
+
+TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
+    TRDImagingAnnot A;
+    auto Line = Mark(3);
+    Line->Points = {{1, 2}, {-30, 40}, {500, 6}};
+    auto Text = Mark(7);
+    Text->Text = "Hello note";
+    Text->HasText = true;
+    Text->SetFontHeight(-17);
+    auto Image = Mark(1);
+    Image->ImageDIB = test::PatternBytes(60);
+    A.Objects.push_back(std::move(Line));
+    A.Objects.push_back(std::move(Text));
+    A.Objects.push_back(std::move(Image));
+    A.Objects.push_back(Mark(2)); // attributes only
+
+    std::vector<uint8_t> B;
+    A.SaveToStandardBuffer(B);
+    ASSERT_GT(B.size(), 8u);
+    EXPECT_EQ(IntAt(B, 0), 0);
+    EXPECT_EQ(IntAt(B, 4), 1);
+    EXPECT_EQ(NamedTexts(B, 2), (std::vector<std::string>{"OiGroup=0", "OiIndex=1"}));
+    EXPECT_EQ(NamedTexts(B, 6),
+              (std::vector<std::string>{"OiGroup=0", "OiIndex=0", "OiGroup=0", "OiIndex=1", "OiGroup=0",
+                                        "OiIndex=2", "OiGroup=0", "OiIndex=3"}));
+
+    TRDImagingAnnot Back;
+    Back.UserChanged = true;
+    Back.LoadFromStandardBuffer(B.data(), int(B.size()));
+    EXPECT_FALSE(Back.UserChanged);
+    ASSERT_EQ(Back.Count(), 4);
+    for (int I = 0; I < 4; ++I)
+        EXPECT_EQ(Back.Objects[size_t(I)]->Attributes, A.Objects[size_t(I)]->Attributes) << I;
+    ASSERT_EQ(Back.Objects[0]->Points.size(), 3u);
+    EXPECT_EQ(Back.Objects[0]->Points[1].x, -30);
+    EXPECT_EQ(Back.Objects[0]->Points[1].y, 40);
+    EXPECT_EQ(Back.Objects[1]->Text, "Hello note");
+    EXPECT_EQ(Back.Objects[1]->FontHeight(), -17); // same screen: same height
+    EXPECT_EQ(Back.Objects[2]->ImageDIB, A.Objects[2]->ImageDIB);
+
+    // Loading adds to what is there; Assign copies deeply.
+    Back.LoadFromStandardBuffer(B.data(), int(B.size()));
+    EXPECT_EQ(Back.Count(), 8);
+    TRDImagingAnnot Copy;
+    Copy.Assign(&A);
+    A.Clear();
+    ASSERT_EQ(Copy.Count(), 4);
+    EXPECT_EQ(Copy.Objects[1]->Text, "Hello note");
+}
+
+TEST(ImagingAnnotations, EmptyZeroTypesAndDamagedBlocks) {
+    TRDImagingAnnot A;
+    std::vector<uint8_t> B{1, 2, 3};
+    A.SaveToStandardBuffer(B);
+    EXPECT_TRUE(B.empty());
+    A.LoadFromStandardBuffer(B.data(), 0);
+    EXPECT_EQ(A.Count(), 0);
+
+    A.Objects.push_back(Mark(0)); // no mark type: not a mark
+    A.Objects.push_back(Mark(4));
+    A.Objects[1]->Points = {{7, 8}};
+    A.SaveToStandardBuffer(B);
+    TRDImagingAnnot Back;
+    Back.LoadFromStandardBuffer(B.data(), int(B.size()));
+    ASSERT_EQ(Back.Count(), 1);
+    EXPECT_EQ(Back.Objects[0]->MarkType(), 4);
+
+    // An unknown record whose payload looks like a mark record is stepped over whole.
+    std::vector<uint8_t> Odd = {0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 8, 0, 0, 0, 5, 0, 0, 0, 164, 0, 0, 0};
+    TRDImagingAnnot C;
+    C.LoadFromStandardBuffer(Odd.data(), int(Odd.size()));
+    EXPECT_EQ(C.Count(), 0);
+
+    // Every cut of a real block: no crash, no read past its bytes.
+    for (size_t Cut = 0; Cut <= B.size(); ++Cut) {
+        auto Part = std::make_unique<uint8_t[]>(Cut + 1);
+        std::memcpy(Part.get(), B.data(), Cut);
+        TRDImagingAnnot D;
+        D.LoadFromStandardBuffer(Part.get(), int(Cut));
+        EXPECT_LE(D.Count(), 1);
+    }
+    // Counts in the blocks larger than the blocks.
+    auto Big = B;
+    for (size_t P = 8; P + 4 <= Big.size(); P += 4)
+        if (IntAt(Big, P) == 1) std::memset(&Big[P], 0x7F, 4);
+    TRDImagingAnnot E;
+    E.LoadFromStandardBuffer(Big.data(), int(Big.size()));
+}
+
+TEST(DICOMTags, AddAssignAndRepresentation) {
+    TRDDICOMTags T;
+    std::vector<uint8_t> V = {'A', 'B', 'C', 0};
+    EXPECT_EQ(T.AddTag(0x0010, 0x0010, "PN", V, 3), 0);
+    EXPECT_EQ(T.AddTag(0x0028, 0x0010, "U", {1, 2}, 2), 1);
+    EXPECT_EQ(T.AddTag(0x7FE0, 0x0010, "OB", {1, 2, 3}, -1), 2);
+    EXPECT_EQ(T.AddTag(0x0008, 0x0020, "DA", {'2', '0'}, 2), 3); // no zero byte of the reader
+    EXPECT_EQ(std::string(T.GetTag(0).VR, 2), "PN");
+    EXPECT_EQ(T.GetTag(1).VR[0], 0);
+    EXPECT_EQ(T.GetTag(1).VR[1], 0);
+    EXPECT_TRUE(T.GetTag(2).Data.empty());
+    EXPECT_EQ(T.GetTag(2).Length, 0);
+
+    TRDDICOMTags C;
+    C.AddTag(1, 1, "XX", {}, 0);
+    C.Assign(&T);
+    ASSERT_EQ(C.Count(), 4);
+    EXPECT_EQ(C.GetTag(0).Data, V);
+    EXPECT_EQ(C.GetTag(3).Data, (std::vector<uint8_t>{'2', '0', 0}));
+    EXPECT_EQ(C.GetTag(3).Group, 0x0008);
+    C.Clear();
+    EXPECT_EQ(C.Count(), 0);
+    EXPECT_THROW(C.GetTag(0), EListError);
+}
+
+} // namespace
+} // namespace tess

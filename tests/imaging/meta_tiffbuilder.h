@@ -1,0 +1,183 @@
+#pragma once
+// Hand-built TIFF structures in either byte order, for the directory and handler tests.
+
+#include "imaging/core/tiffdirectory.h"
+#include "platform/sys/stream.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+
+struct ByteWriter {
+    explicit ByteWriter(bool ABig) : Big(ABig) {}
+    void U16(uint16_t V) {
+        if (Big) {
+            Bytes.push_back(uint8_t(V >> 8));
+            Bytes.push_back(uint8_t(V));
+        } else {
+            Bytes.push_back(uint8_t(V));
+            Bytes.push_back(uint8_t(V >> 8));
+        }
+    }
+    void U32(uint32_t V) {
+        if (Big) {
+            U16(uint16_t(V >> 16));
+            U16(uint16_t(V));
+        } else {
+            U16(uint16_t(V));
+            U16(uint16_t(V >> 16));
+        }
+    }
+    bool Big;
+    std::vector<uint8_t> Bytes;
+};
+
+class TiffBuilder {
+public:
+    struct Entry {
+        uint16_t Tag, Type;
+        uint32_t Count;
+        std::vector<uint8_t> Data; // file order; empty for Raw entries
+        uint32_t RawValue = 0;
+        bool IsRaw = false;
+    };
+    struct IFD {
+        bool Big;
+        std::vector<Entry> Entries;
+
+        IFD& Short(uint16_t Tag, std::vector<uint16_t> V) {
+            ByteWriter W(Big);
+            for (auto X : V) W.U16(X);
+            Entries.push_back({Tag, rdtSHORT, uint32_t(V.size()), W.Bytes});
+            return *this;
+        }
+        IFD& Long(uint16_t Tag, std::vector<uint32_t> V) {
+            ByteWriter W(Big);
+            for (auto X : V) W.U32(X);
+            Entries.push_back({Tag, rdtLONG, uint32_t(V.size()), W.Bytes});
+            return *this;
+        }
+        IFD& Rational(uint16_t Tag, uint32_t Num, uint32_t Den) {
+            ByteWriter W(Big);
+            W.U32(Num);
+            W.U32(Den);
+            Entries.push_back({Tag, rdtRATIONAL, 1, W.Bytes});
+            return *this;
+        }
+        IFD& Ascii(uint16_t Tag, const std::string& S) {
+            Entries.push_back({Tag, rdtASCII, uint32_t(S.size()), std::vector<uint8_t>(S.begin(), S.end())});
+            return *this;
+        }
+        IFD& Byte(uint16_t Tag, std::vector<uint8_t> V) {
+            Entries.push_back({Tag, rdtBYTE, uint32_t(V.size()), V});
+            return *this;
+        }
+        IFD& Undefined(uint16_t Tag, std::vector<uint8_t> V) {
+            Entries.push_back({Tag, rdtUNDEFINED, uint32_t(V.size()), V});
+            return *this;
+        }
+        // An entry whose count and value field are given as they stand.
+        IFD& Raw(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
+            Entry E{Tag, Type, Count, {}};
+            E.RawValue = Value;
+            E.IsRaw = true;
+            Entries.push_back(E);
+            return *this;
+        }
+    };
+
+    explicit TiffBuilder(bool ABig) : Big(ABig) {}
+
+    IFD& AddIFD() {
+        IFDs.push_back(IFD{Big, {}});
+        return IFDs.back();
+    }
+
+    // Header, then each directory followed by its out-of-line values.
+    std::vector<uint8_t> Build() {
+        ByteWriter W(Big);
+        W.U16(Big ? 0x4D4D : 0x4949);
+        W.U16(42);
+        W.U32(8);
+        Positions.clear();
+        ValuePositions.clear();
+        std::vector<size_t> NextAt;
+        for (size_t I = 0; I < IFDs.size(); ++I) {
+            if (W.Bytes.size() & 1) W.Bytes.push_back(0);
+            const size_t Pos = W.Bytes.size();
+            Positions.push_back(Pos);
+            if (I > 0) Patch(W.Bytes, NextAt.back(), uint32_t(Pos));
+            const auto& Es = IFDs[I].Entries;
+            W.U16(uint16_t(Es.size()));
+            std::vector<size_t> ValueAt;
+            for (const Entry& E : Es) {
+                W.U16(E.Tag);
+                W.U16(E.Type);
+                W.U32(E.Count);
+                ValueAt.push_back(W.Bytes.size());
+                if (E.IsRaw) {
+                    W.U32(E.RawValue);
+                } else {
+                    std::vector<uint8_t> F(4, 0);
+                    if (E.Data.size() <= 4) std::copy(E.Data.begin(), E.Data.end(), F.begin());
+                    W.Bytes.insert(W.Bytes.end(), F.begin(), F.end());
+                }
+            }
+            NextAt.push_back(W.Bytes.size());
+            W.U32(0);
+            for (size_t K = 0; K < Es.size(); ++K) {
+                if (Es[K].IsRaw || Es[K].Data.size() <= 4) continue;
+                if (W.Bytes.size() & 1) W.Bytes.push_back(0);
+                ValuePositions[{I, Es[K].Tag}] = W.Bytes.size();
+                Patch(W.Bytes, ValueAt[K], uint32_t(W.Bytes.size()));
+                W.Bytes.insert(W.Bytes.end(), Es[K].Data.begin(), Es[K].Data.end());
+            }
+        }
+        NextPositions = NextAt;
+        return W.Bytes;
+    }
+
+    size_t IFDPosition(size_t I) const { return Positions.at(I); }
+    size_t ValuePosition(size_t I, uint16_t Tag) const { return ValuePositions.at({I, Tag}); }
+    void SetNext(std::vector<uint8_t>& Bytes, size_t I, size_t Offset) const {
+        Patch(Bytes, NextPositions.at(I), uint32_t(Offset));
+    }
+    // Points the value field of a tag at Offset.
+    void SetValue(std::vector<uint8_t>& Bytes, size_t I, uint16_t Tag, uint32_t Offset) const {
+        const auto& Es = IFDs.at(I).Entries;
+        for (size_t K = 0; K < Es.size(); ++K)
+            if (Es[K].Tag == Tag) Patch(Bytes, Positions.at(I) + 2 + 12 * K + 8, Offset);
+    }
+
+    static int64_t FirstOffset(const std::vector<uint8_t>& Bytes, bool Big) {
+        if (Bytes.size() < 8) return 0;
+        return Big ? (uint32_t(Bytes[4]) << 24 | Bytes[5] << 16 | Bytes[6] << 8 | Bytes[7])
+                   : (uint32_t(Bytes[7]) << 24 | Bytes[6] << 16 | Bytes[5] << 8 | Bytes[4]);
+    }
+
+    bool Big;
+
+private:
+    void Patch(std::vector<uint8_t>& Bytes, size_t At, uint32_t V) const {
+        ByteWriter P(Big);
+        P.U32(V);
+        std::copy(P.Bytes.begin(), P.Bytes.end(), Bytes.begin() + long(At));
+    }
+
+    std::deque<IFD> IFDs;
+    std::vector<size_t> Positions, NextPositions;
+    std::map<std::pair<size_t, uint16_t>, size_t> ValuePositions;
+};
+
+inline TMemoryStream* FillStream(TMemoryStream& S, const std::vector<uint8_t>& Bytes) {
+    S.Clear();
+    S.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    S.SetPosition(0);
+    return &S;
+}
+
+} // namespace tess::test
