@@ -1,5 +1,7 @@
 #include "imaging/core/annotations.h"
 
+#include "platform/sys/byteorder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,13 +26,9 @@ constexpr int32_t MarkFreehand = 4;
 constexpr int32_t MarkTextFirst = 7;
 constexpr int32_t MarkTextLast = 10;
 
-int32_t LoadLE32(const uint8_t* P) {
-    return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24);
-}
 
-void StoreLE32(uint8_t* P, int32_t V) {
-    for (int I = 0; I < 4; ++I) P[I] = uint8_t(uint32_t(V) >> (8 * I));
-}
+// Record fields are signed 32-bit little-endian integers.
+int32_t LoadI32(const uint8_t* P) { return int32_t(LoadLE32(P)); }
 
 bool IsTextMark(int32_t T) {
     return T >= MarkTextFirst && T <= MarkTextLast;
@@ -78,11 +76,11 @@ std::vector<uint8_t> Ints(std::initializer_list<int32_t> Vs) {
 } // namespace
 
 int32_t TRDImagingObject::MarkType() const {
-    return LoadLE32(&Attributes[0]);
+    return LoadI32(&Attributes[0]);
 }
 
 int32_t TRDImagingObject::FontHeight() const {
-    return LoadLE32(&Attributes[FontHeightAt]);
+    return LoadI32(&Attributes[FontHeightAt]);
 }
 
 void TRDImagingObject::SetFontHeight(int32_t Height) {
@@ -101,7 +99,7 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
     if (!Data || Length < 8) return;
     const auto* P = static_cast<const uint8_t*>(Data);
     const size_t End = size_t(Length);
-    const bool WideLengths = LoadLE32(P + 4) == 0; // data lengths take 8 bytes
+    const bool WideLengths = LoadI32(P + 4) == 0; // data lengths take 8 bytes
 
     TRDImagingObject Current;
     std::map<std::string, std::vector<uint8_t>> Blocks;
@@ -120,16 +118,16 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
             } else if (Type == MarkLine || Type == MarkFreehand) {
                 if (const auto* B = Block("OiAnoDat"); B && B->size() >= 8) {
                     const size_t N =
-                        std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 4), 0)), (B->size() - 8) / 8);
+                        std::min<size_t>(size_t(std::max(LoadI32(B->data() + 4), 0)), (B->size() - 8) / 8);
                     for (size_t I = 0; I < N; ++I)
                         O->Points.push_back(
-                            {LoadLE32(B->data() + 8 + 8 * I), LoadLE32(B->data() + 12 + 8 * I)});
+                            {LoadI32(B->data() + 8 + 8 * I), LoadI32(B->data() + 12 + 8 * I)});
                 }
             } else if (IsTextMark(Type)) {
                 if (const auto* B = Block("OiAnText"); B && B->size() >= 16) {
-                    int32_t Scale = LoadLE32(B->data() + 8);
+                    int32_t Scale = LoadI32(B->data() + 8);
                     const size_t L =
-                        std::min<size_t>(size_t(std::max(LoadLE32(B->data() + 12), 0)), B->size() - 16);
+                        std::min<size_t>(size_t(std::max(LoadI32(B->data() + 12), 0)), B->size() - 16);
                     const char* T = reinterpret_cast<const char*>(B->data() + 16);
                     O->Text.assign(T, strnlen(T, L));
                     O->HasText = true;
@@ -146,8 +144,8 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
 
     size_t Pos = 8;
     while (Pos + 8 <= End) {
-        const int32_t Type = LoadLE32(P + Pos);
-        const uint32_t Size = uint32_t(LoadLE32(P + Pos + 4));
+        const int32_t Type = LoadI32(P + Pos);
+        const uint32_t Size = uint32_t(LoadI32(P + Pos + 4));
         Pos += 8;
         if (Type == RecordMark) {
             Finish();
@@ -159,7 +157,7 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
             if (Pos + Head > End) break;
             char Name[9] = {};
             std::memcpy(Name, P + Pos, 8);
-            const size_t L = uint32_t(LoadLE32(P + Pos + 8));
+            const size_t L = uint32_t(LoadI32(P + Pos + 8));
             Pos += Head;
             const size_t Avail = std::min(L, End - Pos);
             if (Type == RecordOwnBlock) Blocks[Name].assign(P + Pos, P + Pos + Avail);

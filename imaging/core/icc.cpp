@@ -1,5 +1,7 @@
 #include "imaging/core/icc.h"
 
+#include "platform/sys/byteorder.h"
+
 #include "platform/colour/colourmanagement.h"
 #include "platform/sys/stream.h"
 
@@ -9,9 +11,6 @@ namespace tess {
 
 namespace {
 
-uint32_t LoadBE32(const uint8_t* P) {
-    return (uint32_t(P[0]) << 24) | (P[1] << 16) | (P[2] << 8) | P[3];
-}
 
 constexpr int MaxTags = 1000;
 constexpr int MaxText = 1000;

@@ -1,5 +1,7 @@
 #include "imaging/core/iptc.h"
 
+#include "platform/sys/byteorder.h"
+
 #include "platform/sys/exception.h"
 
 #include <algorithm>
@@ -14,10 +16,6 @@ constexpr uint8_t TagMarker = 0x1C;
 constexpr int MaxShortLength = 32767;
 constexpr char ResourceHeader[] = "Photoshop 3.0";
 constexpr uint8_t IPTCResource[6] = {'8', 'B', 'I', 'M', 0x04, 0x04};
-
-uint32_t LoadBE32(const uint8_t* P) {
-    return (uint32_t(P[0]) << 24) | (P[1] << 16) | (P[2] << 8) | P[3];
-}
 
 void PutBE32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
     for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(V >> (24 - 8 * I));

@@ -1,5 +1,7 @@
 #include "imaging/core/tiffdirectory.h"
 
+#include "platform/sys/byteorder.h"
+
 #include "imaging/core/annotations.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
@@ -14,19 +16,6 @@ namespace tess {
 
 namespace {
 
-// Byte swapping; stands in for the library's utility routines.
-uint16_t Swap16(uint16_t V) {
-    return static_cast<uint16_t>((V >> 8) | (V << 8));
-}
-uint32_t Swap32(uint32_t V) {
-    return (V >> 24) | ((V >> 8) & 0xFF00) | ((V << 8) & 0xFF0000) | (V << 24);
-}
-uint16_t LoadLE16(const uint8_t* P) {
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-uint32_t LoadLE32(const uint8_t* P) {
-    return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
 
 constexpr int32_t MaxTextCount = 0xFFFFF;
 

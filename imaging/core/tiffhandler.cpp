@@ -1,5 +1,7 @@
 #include "imaging/core/tiffhandler.h"
 
+#include "platform/sys/byteorder.h"
+
 #include "platform/sys/exception.h"
 
 #include <algorithm>
@@ -11,31 +13,6 @@ namespace tess {
 
 namespace {
 
-// Byte order helpers; stand in for the library's utility routines.
-uint16_t LoadLE16(const uint8_t* P) {
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-uint32_t LoadLE32(const uint8_t* P) {
-    return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
-uint16_t Load16(const uint8_t* P, bool Big) {
-    return Big ? static_cast<uint16_t>((P[0] << 8) | P[1]) : LoadLE16(P);
-}
-uint32_t Load32(const uint8_t* P, bool Big) {
-    return Big ? (static_cast<uint32_t>(P[0]) << 24) | (P[1] << 16) | (P[2] << 8) | P[3] : LoadLE32(P);
-}
-void Store16(uint8_t* P, uint16_t V, bool Big) {
-    if (Big) {
-        P[0] = uint8_t(V >> 8);
-        P[1] = uint8_t(V);
-    } else {
-        P[0] = uint8_t(V);
-        P[1] = uint8_t(V >> 8);
-    }
-}
-void Store32(uint8_t* P, uint32_t V, bool Big) {
-    for (int I = 0; I < 4; ++I) P[Big ? 3 - I : I] = uint8_t(V >> (8 * I));
-}
 
 constexpr uint16_t TagCompression = 259;
 constexpr uint16_t TagStripOffsets = 273;
