@@ -126,8 +126,7 @@ TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
 TRododUzIO::~TRododUzIO() {
     WaitThreads(false);
     LeaveView();
-    if (FAttachedView && FAttachedView->GetViewComponent())
-        RemoveFreeNotification(FAttachedView->GetViewComponent());
+    if (FViewComponent) RemoveFreeNotification(FViewComponent);
     Params.reset();
     if (OwnsRDBitmap) delete RDBitmap;
 }
@@ -139,8 +138,8 @@ void TRododUzIO::LeaveView() {
 
 void TRododUzIO::SetAttachedRododUz(TRDIOView* Value) {
     LeaveView();
-    if (FAttachedView && FAttachedView->GetViewComponent())
-        RemoveFreeNotification(FAttachedView->GetViewComponent());
+    if (FViewComponent) RemoveFreeNotification(FViewComponent);
+    FViewComponent = nullptr;
     FAttachedView = Value;
     if (OwnsRDBitmap) delete RDBitmap;
     RDBitmap = nullptr;
@@ -152,7 +151,8 @@ void TRododUzIO::SetAttachedRododUz(TRDIOView* Value) {
     RDBitmap = Value->GetRDBitmap();
     OwnsRDBitmap = RDBitmap == nullptr;
     if (OwnsRDBitmap) RDBitmap = new TRDBitmap();
-    if (Value->GetViewComponent()) FreeNotification(Value->GetViewComponent());
+    FViewComponent = Value->GetViewComponent();
+    if (FViewComponent) FreeNotification(FViewComponent);
     ViewListener = Value->AddBitmapChangeEvent(
         [this](TObject* Sender, bool Destroying) { ViewBitmapChanged(Sender, Destroying); });
 }
@@ -164,6 +164,8 @@ void TRododUzIO::ViewBitmapChanged(TObject* Sender, bool Destroying) {
         // The view's image goes with the view: keep no pointer into it.
         ViewListener = -1;
         FAttachedView = nullptr;
+        if (FViewComponent) RemoveFreeNotification(FViewComponent);
+        FViewComponent = nullptr;
         if (!OwnsRDBitmap) {
             RDBitmap = new TRDBitmap();
             OwnsRDBitmap = true;
@@ -183,9 +185,9 @@ void TRododUzIO::ViewBitmapChanged(TObject* Sender, bool Destroying) {
 
 void TRododUzIO::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && FAttachedView && AComponent &&
-        FAttachedView->GetViewComponent() == AComponent) {
-        LeaveView();
+    // The view is half gone by now: it is not called, only forgotten.
+    if (Operation == TOperation::opRemove && AComponent && AComponent == FViewComponent) {
+        FViewComponent = nullptr;
         ViewBitmapChanged(nullptr, true);
     }
 }
@@ -197,7 +199,8 @@ void TRododUzIO::SetAttachedRDBitmap(TRDBitmap* Bitmap) {
     OwnsRDBitmap = false;
     RDBitmap = Bitmap;
     if (Bitmap && FAttachedView) {
-        if (FAttachedView->GetViewComponent()) RemoveFreeNotification(FAttachedView->GetViewComponent());
+        if (FViewComponent) RemoveFreeNotification(FViewComponent);
+        FViewComponent = nullptr;
         FAttachedView = nullptr;
     }
 }
@@ -391,8 +394,13 @@ bool TRododUzIO::DoPreviews(uint16_t Pages) {
 void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileType) {
     if (HandOver([this, FileName, FileType] { LoadFromFileEntry(FileName, FileType); })) return;
     const TRDIOEntry* entry = RDIOFindEntry(FileType);
-    Aborting = true;
-    if (!entry || !entry->Read || !MakeConsistentBitmap()) {
+    if (!entry || !entry->Read) {
+        Aborting = true;
+        DoFinishWork();
+        return;
+    }
+    if (entry->AbortBeforeOpen) Aborting = true;
+    if (!MakeConsistentBitmap()) {
         DoFinishWork();
         return;
     }
@@ -485,11 +493,13 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
     TRDProgressRecord progress = MakeProgress(true);
     Entry.Read(Stream, RDBitmap, *Params, progress, false);
     if (endAfter >= 0) Stream->SetPosition(endAfter);
-    FillDefaultDPI();
-    if (AutoAdjustDPI) AdjustDPI();
+    if (Entry.FillDPI) {
+        FillDefaultDPI();
+        if (AutoAdjustDPI) AdjustDPI();
+    }
     Params->FILENAME.clear();
     Params->FILETYPE = FileType;
-    UpdateViewDPI();
+    if (Entry.ViewDPI) UpdateViewDPI();
     Update();
 }
 

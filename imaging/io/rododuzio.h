@@ -32,6 +32,13 @@ struct TRDIOEntry {
     bool ConvertBeforeSave = true;
     // The 12-byte stream header's tag ("JFIF", "TIFF", "PCX2"), or null.
     const char* StreamHeaderTag = nullptr;
+    // A file load sets Aborting before it opens the file, so that a file that
+    // cannot be opened leaves it set.
+    bool AbortBeforeOpen = true;
+    // After a load: fill a missing resolution, even it out when asked, and give
+    // it to the attached view.
+    bool FillDPI = true;
+    bool ViewDPI = true;
 };
 void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
 void RDIOUnregisterEntry(int32_t FileType);
@@ -143,6 +150,7 @@ private:
     TRDBitmap* RDBitmap = nullptr;
     bool OwnsRDBitmap = true;
     TRDIOView* FAttachedView = nullptr;
+    TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;
     TColor FBackground = 0;
     std::vector<TRDIOThread*> AsyncThreads;

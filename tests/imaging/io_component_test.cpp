@@ -525,3 +525,67 @@ TEST_F(ComponentTest, DestructorWaitsForItsThreads) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST_F(ComponentTest, RawLoadsReachThePluginOnceTheBuiltInRowIsGone) {
+    auto row = std::make_unique<TRDFileFormatInfo>();
+    row->FileType = kTestType + 1;
+    row->Extensions = "CRW;RAW";
+    row->ReadRoutine = TestRead;
+    RDFormatRegistryAdd(std::move(row));
+    test::WriteFile(Path("shot.crw"), Encode(2, 1, 0));
+
+    io.LoadFromFile(W(Path("shot.crw"))); // the built-in row has no reader here
+    EXPECT_TRUE(io.Aborting);
+
+    RDFormatRegistryRemove(20);
+    io.LoadFromFile(W(Path("shot.crw")));
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
+
+    std::string bytes = Encode(3, 1, 0);
+    TRDMemStream s(bytes.data(), int64_t(bytes.size()));
+    io.LoadFromStreamEntry(&s, 20); // a RAW load by type goes to the row of "RAW"
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 3);
+    EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
+}
+
+TEST_F(ComponentTest, EntryThatDoesNotAbortBeforeOpening) {
+    TRDIOEntry e;
+    e.Read = TestRead;
+    e.AbortBeforeOpen = false;
+    RDIORegisterEntry(4, e);
+    io.Aborting = false;
+    EXPECT_THROW(io.LoadFromFile(W(Path("missing.pcx"))), EStreamError);
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(finishes, 1);
+}
+
+class ComponentView : public TComponent, public FakeView {
+public:
+    ComponentView() : TComponent(nullptr) {}
+    TComponent* GetViewComponent() override { return this; }
+};
+
+TEST_F(ComponentTest, FreedViewComponentDetaches) {
+    auto* view = new ComponentView();
+    view->Image.Allocate(2, 2, rd24RGB);
+    io.SetAttachedRododUz(view);
+    view->Listener = nullptr; // only the component notification tells
+    delete view;
+    EXPECT_EQ(io.GetAttachedRododUz(), nullptr);
+    EXPECT_TRUE(io.GetOwnsRDBitmap());
+    EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+}
+
+TEST_F(ComponentTest, UnreachableURLAborts) {
+    io.LoadFromFile(L"HTTP://127.0.0.1:1/none.tst");
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finishes, 1);
+}
+
+} // namespace
+} // namespace tess

@@ -1,6 +1,7 @@
 #include "imaging/core/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/iostartup.h"
 
 #include "tests/support/testsupport.h"
 
@@ -166,6 +167,34 @@ TEST_F(RegistryTest, FileExtensionAndContent) {
 
     RDFormatRegistryAdd(PluginRow(4096, "TST"));
     EXPECT_EQ(RDDetectFileFormat(W(dir / "empty.tst"), true), 4096); // a plug-in's extension decides
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+int gUnloadCalls = 0;
+bool gRowSeenAtUnload = false;
+void UnloadPlugins() {
+    ++gUnloadCalls;
+    gRowSeenAtUnload = RDFormatRegistryFind(4096) != nullptr;
+    RDFormatRegistryRemove(4096);
+}
+
+TEST(IOStartup, StartsTheRegistryAndUnloadsPluginsBeforeFreeingIt) {
+    RDInitialize();
+    EXPECT_NE(RDFormatRegistryFind(20), nullptr);
+    EXPECT_EQ(RDFormatRegistryExtCount(3), 4);
+    RDFormatRegistryAdd(PluginRow(4096, "TST"));
+    RDIOPluginsUnloadHook = UnloadPlugins;
+    RDFinalize();
+    RDIOPluginsUnloadHook = nullptr;
+    EXPECT_EQ(gUnloadCalls, 1);
+    EXPECT_TRUE(gRowSeenAtUnload);
+    EXPECT_EQ(RDFormatRegistryFind(20), nullptr); // gone with the registry
+    EXPECT_EQ(RDFormatRegistryCount(), 0);
 }
 
 } // namespace
