@@ -864,10 +864,9 @@ void TRododUzIO::ReadParamsFromStream(TStream* Stream) {
 
 namespace {
 
-// The reader a parameter-only read runs: the built-in entry's, else the row's.
+// The reader a parameter-only read runs: a built-in format's own, else the row's.
 TRDReadRoutine ParamsReader(int32_t FileType) {
-    if (const TRDIOEntry* e = RDIOFindEntry(FileType); e && e->Read && RDFormatRegistryFind(FileType))
-        if (RDFormatRegistryFind(FileType)->BuiltIn) return e->Read;
+    if (const TRDIOEntry* e = RDIOFindEntry(FileType); e && e->Read) return e->Read;
     if (TRDFileFormatInfo* row = RDFormatRegistryFind(FileType)) return row->ReadRoutine;
     return {};
 }
