@@ -435,15 +435,12 @@ TRGB TextToColor(const std::string& Text) {
     return c;
 }
 
+// "COLORMAPITEM" and any text after it name one colour-map entry.
 const TKeyDef* FindKey(const std::string& Name, int& MapIndex) {
-    if (Name.compare(0, kColorMapPrefix.size(), kColorMapPrefix) == 0) {
-        MapIndex = TextToIntDef(Name.substr(kColorMapPrefix.size()), 0);
-        return &kKeys[0] + (std::find_if(kKeys.begin(), kKeys.end(),
-                                         [](const TKeyDef& k) { return kColorMapPrefix == k.Name; }) -
-                            kKeys.begin());
-    }
+    bool mapKey = Name.compare(0, kColorMapPrefix.size(), kColorMapPrefix) == 0;
+    if (mapKey) MapIndex = TextToIntDef(Name.substr(kColorMapPrefix.size()), 0);
     for (const TKeyDef& k : kKeys)
-        if (Name == k.Name) return &k;
+        if (mapKey ? kColorMapPrefix == k.Name : Name == k.Name) return &k;
     return nullptr;
 }
 

@@ -589,3 +589,23 @@ TEST_F(ComponentTest, UnreachableURLAborts) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST_F(ComponentTest, AutoLoadTrustsTheContent) {
+    test::WriteFile(Path("named.dat"), Encode(2, 2, 1));
+    io.LoadFromFileAuto(W(Path("named.dat")));
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params->FILETYPE, kTestType);
+    EXPECT_EQ(finishes, 1);
+    io.LoadFromFile(W(Path("named.dat"))); // by name: no row for .dat
+    EXPECT_TRUE(io.Aborting);
+    io.Aborting = false;
+    io.LoadFromFileFormat(W(Path("named.dat")), 12345);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finishes, 2);
+}
+
+} // namespace
+} // namespace tess
