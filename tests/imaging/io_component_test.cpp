@@ -83,6 +83,7 @@ class ComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RDInitialize();
+        RDDetectors = TRDDetectors{}; // only the test format's own try routine
         auto row = std::make_unique<TRDFileFormatInfo>();
         row->FileType = kTestType;
         row->Description = "Test format";
@@ -167,16 +168,16 @@ TEST_F(ComponentTest, FailedLoadsAbortWithOneFinish) {
         std::string Name;
         std::string Content; // empty: no file
     };
-    test::WriteFile(Path("bad.tst"), "TSTF\x01");
     const Case cases[] = {
         {"", ""},                     // empty name
         {"missing.tst", ""},          // no file
-        {"bad.tst", "x"},             // the reader meets bad data
+        {"bad.tst", "TSTF\x01"},      // the reader meets bad data
         {"photo.xyz", ""},            // no row for the extension
-        {"photo.jpg", ""},            // a built-in format whose reader is not here
+        {"drawing.emf", "EMF?"},      // a built-in format with no reader here
         {"clip.avi", ""},             // no video service
     };
     for (const auto& c : cases) {
+        if (!c.Content.empty()) test::WriteFile(Path(c.Name), c.Content);
         finishes = 0;
         io.Aborting = false;
         std::wstring name = c.Name.empty() ? std::wstring() : W(Path(c.Name));
@@ -208,14 +209,14 @@ TEST_F(ComponentTest, UnrecognisedStreamIsNotASuccess) {
 
 TEST_F(ComponentTest, SavingWhereNoFormatWritesFailsWithoutAFile) {
     io.GetRDBitmap()->Allocate(2, 2, rd24RGB);
-    for (const char* name : {"a.pix", "a.xif", "a.xyz", "a.jpg", "a.cur", "a.nef"}) {
+    for (const char* name : {"a.pix", "a.xif", "a.xyz", "a.cur", "a.nef", "a.emf"}) {
         io.Aborting = false;
         io.SaveToFile(W(Path(name)));
         EXPECT_TRUE(io.Aborting) << name;
         EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
     }
     EXPECT_EQ(finishes, 0);
-    for (int32_t type : {21, 7, 3, 12345}) {
+    for (int32_t type : {21, 7, 9, 12345}) {
         TMemoryStream mem;
         io.Aborting = false;
         io.SaveToStream(&mem, type);

@@ -15,9 +15,10 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
+    // Only the tests' own signature tests: formats built later must not change the outcome.
     void SetUp() override {
-        RDDetectors = TRDDetectors{};
         RDInitialize();
+        RDDetectors = TRDDetectors{};
     }
     void TearDown() override {
         RDFinalize();
