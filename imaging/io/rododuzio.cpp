@@ -492,7 +492,8 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
     RDBitmap->RemoveAlphaChannel(false, clWhite);
     TRDProgressRecord progress = MakeProgress(true);
     Entry.Read(Stream, RDBitmap, *Params, progress, false);
-    if (endAfter >= 0) Stream->SetPosition(endAfter);
+    // A header that claims more than the stream holds leaves the stream at its end.
+    if (endAfter >= 0) Stream->SetPosition(std::min(endAfter, Stream->GetSize()));
     if (Entry.FillDPI) {
         FillDefaultDPI();
         if (AutoAdjustDPI) AdjustDPI();
