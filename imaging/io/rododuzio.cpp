@@ -407,7 +407,7 @@ void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileTyp
     std::unique_ptr<TStream> stream;
     try {
         stream = std::make_unique<TRDWideFileStream>(FileName, kOpenRead);
-        LoadStreamStep(stream.get(), FileType, *entry);
+        LoadStreamStep(stream.get(), FileType, *entry, true);
     } catch (...) {
         stream.reset();
         DoFinishWork();
@@ -436,7 +436,7 @@ void TRododUzIO::LoadFromStreamEntry(TStream* Stream, int32_t FileType) {
         return;
     }
     try {
-        LoadStreamStep(Stream, FileType, *entry);
+        LoadStreamStep(Stream, FileType, *entry, false);
     } catch (...) {
         DoFinishWork();
         throw;
@@ -455,12 +455,13 @@ void TRododUzIO::LoadRAWHandOver(TStream* Stream) {
 }
 
 // The load steps shared by the file and stream forms; no finish event here.
-void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry) {
+// Stream headers belong to streams: a file never carries one.
+void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile) {
     Params->ClearMetadata();
     Aborting = false;
     int64_t start = Stream->GetPosition();
     int64_t endAfter = -1;
-    const char* tag = Entry.StreamHeaderTag;
+    const char* tag = FromFile ? nullptr : Entry.StreamHeaderTag;
     bool jpegHeader = tag && std::strcmp(tag, "JFIF") == 0;
     if (tag && (jpegHeader || StreamHeaders)) {
         uint8_t header[12] = {};

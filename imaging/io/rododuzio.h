@@ -143,7 +143,7 @@ private:
     bool HandOver(std::function<void()> Operation);
     TRDProgressRecord MakeProgress(bool WithProc);
     void GenericLoad(TStream* Stream, TRDFileFormatInfo* Row);
-    void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry);
+    void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile);
     void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);
     void LoadRAWHandOver(TStream* Stream);
 

@@ -610,3 +610,24 @@ TEST_F(ComponentTest, AutoLoadTrustsTheContent) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST_F(ComponentTest, FilesCarryNoStreamHeader) {
+    RegisterEntry(1, "TIFF");
+    io.StreamHeaders = true;
+    io.GetRDBitmap()->Allocate(2, 2, rd24RGB);
+    io.SaveToFile(W(Path("plain.tif")));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(test::ReadFile(Path("plain.tif")).substr(0, 4), "TSTF");
+    io.GetRDBitmap()->FreeImage(true);
+    io.LoadFromFile(W(Path("plain.tif")));
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
+    EXPECT_EQ(io.Params->FILENAME, W(Path("plain.tif")));
+    EXPECT_EQ(io.Params->FILETYPE, 1);
+}
+
+} // namespace
+} // namespace tess
