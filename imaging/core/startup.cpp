@@ -4,6 +4,7 @@
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
+#include "imaging/io/iostartup.h"
 
 #include <cmath>
 #include <mutex>
@@ -25,7 +26,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
     {"JPEG 2000", nullptr, nullptr},
     {"vector objects", nullptr, nullptr},
-    {"input/output", nullptr, nullptr},
+    {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", nullptr, nullptr},
     {"image view", nullptr, nullptr},
     {"fax codecs", nullptr, nullptr},

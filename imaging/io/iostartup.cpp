@@ -1,0 +1,71 @@
+#include "imaging/io/iostartup.h"
+
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+
+#include <ctime>
+#include <fstream>
+
+namespace tess {
+
+bool RDUseClassLibraryFileExists = false;
+TRDLZWRoutine RDLZWGIFDecoder = nullptr;
+TRDLZWRoutine RDLZWGIFEncoder = nullptr;
+TRDLZWRoutine RDLZWTIFFDecoder = nullptr;
+TRDLZWRoutine RDLZWTIFFEncoder = nullptr;
+bool RDAVIInitialized = false;
+std::string RDTWainLogFileName;
+void (*RDConvertPixelRowHook)() = nullptr;
+bool RDEnableCMS = false;
+int32_t RDQuantizerMode = -1;
+int32_t RDNeuQuantQuality = -1;
+bool RDBufferedReadRelative = false;
+bool RDUseDefaultCMYKProfile = true;
+int32_t RDMetafileMaxSize = 8000;
+std::string RDDebugLogFileName;
+void (*RDIOPluginsUnloadHook)() = nullptr;
+void (*RDWininetLoadHook)() = nullptr;
+void (*RDWininetUnloadHook)() = nullptr;
+
+void RDIOInitialize() {
+    RDUseClassLibraryFileExists = false;
+    // The codec units install their entry points in their own start hooks,
+    // which run after this one only for the fax codecs; keep what is there.
+    RDTempFolderSetting.clear();
+    RDFormatRegistryCreate();
+    RDAVIInitialized = false;
+    RDTWainLogFileName.clear();
+    if (RDWininetLoadHook) RDWininetLoadHook();
+    RDEnableCMS = false;
+    RDQuantizerMode = -1;
+    RDNeuQuantQuality = -1;
+    RDBufferedReadRelative = false;
+    RDUseDefaultCMYKProfile = true;
+    RDMetafileMaxSize = 8000;
+}
+
+void RDIOFinalize() {
+    // Plug-ins remove their rows before the registry goes.
+    if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
+    RDFormatRegistryFree();
+    RDAVIInitialized = false;
+    if (RDWininetUnloadHook) RDWininetUnloadHook();
+    RDTempFolderSetting.clear();
+    RDTWainLogFileName.clear();
+    RDDebugLogFileName.clear();
+}
+
+void RDDebugLog(const std::string& Msg) {
+    if (RDDebugLogFileName.empty()) return;
+    std::ofstream log(RDDebugLogFileName, std::ios::app | std::ios::binary);
+    if (!log) return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    log << stamp << " : " << Msg << "\n";
+    log.flush();
+}
+
+} // namespace tess

@@ -1,0 +1,42 @@
+#pragma once
+// Library-wide values of the input/output unit, and its start and end hooks.
+
+#include "imaging/io/ioparams.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tess {
+
+extern bool RDUseClassLibraryFileExists;
+// The LZW codec entry points; set by the codec units' start-up once they exist.
+extern TRDLZWRoutine RDLZWGIFDecoder;
+extern TRDLZWRoutine RDLZWGIFEncoder;
+extern TRDLZWRoutine RDLZWTIFFDecoder;
+extern TRDLZWRoutine RDLZWTIFFEncoder;
+extern bool RDAVIInitialized;
+extern std::string RDTWainLogFileName;
+// Pixel-row colour conversion; PLACEHOLDER shape until its unit lands.
+extern void (*RDConvertPixelRowHook)();
+extern bool RDEnableCMS;
+extern int32_t RDQuantizerMode;
+extern int32_t RDNeuQuantQuality;
+extern bool RDBufferedReadRelative;
+extern bool RDUseDefaultCMYKProfile;
+extern int32_t RDMetafileMaxSize;
+extern std::string RDDebugLogFileName;
+
+// Seams for the units that are not here yet: the plug-in unit unloads its
+// plug-ins (and removes their rows) through the first; the URL unit loads and
+// unloads its network binding through the other two.
+extern void (*RDIOPluginsUnloadHook)();
+extern void (*RDWininetLoadHook)();
+extern void (*RDWininetUnloadHook)();
+
+void RDIOInitialize();
+void RDIOFinalize();
+
+// One line "date time : Msg" appended to RDDebugLogFileName; nothing when empty.
+void RDDebugLog(const std::string& Msg);
+
+} // namespace tess

@@ -1,0 +1,58 @@
+#pragma once
+// What the input/output component needs of an image view, and the seam
+// through which its IO threads reach the view's window.
+
+#include "imaging/core/defs.h"
+#include "platform/sys/object.h"
+#include "platform/sys/wintypes.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace tess {
+
+class TComponent;
+class TRDBitmap;
+
+// Private messages posted from an IO thread to the attached view's window.
+constexpr UINT IOM_UPDATE = 8024;        // the view runs its Update
+constexpr UINT IOM_DSHOWNEWFRAME = 8025; // lParam: the media object
+constexpr UINT IOM_DSHOWEVENT = 8026;    // lParam: the media object
+constexpr UINT IOM_PROGRESS = 8027;      // wParam: percentage; the view fires its OnProgress
+constexpr UINT IOM_FINISHWORK = 8028;    // the view fires its OnFinishWork
+
+// Called by a view when its image is replaced or the view is destroyed.
+using TRDBitmapChangeEvent = std::function<void(TObject* View, bool Destroying)>;
+
+class TRDIOView {
+public:
+    virtual ~TRDIOView() = default;
+    // The view as a component, for free notification; may be null.
+    virtual TComponent* GetViewComponent() = 0;
+    // The view's image; null when it keeps none.
+    virtual TRDBitmap* GetRDBitmap() = 0;
+    virtual int32_t AddBitmapChangeEvent(TRDBitmapChangeEvent Callback) = 0;
+    // A negative handle is ignored.
+    virtual void RemoveBitmapChangeEvent(int32_t Handle) = 0;
+    // Refit and repaint.
+    virtual void Update() = 0;
+    // Signals that the image changed.
+    virtual void ImageChange() = 0;
+    virtual bool HasParent() = 0;
+    virtual bool HandleAllocated() = 0;
+    // Creates the window on demand: call on the window thread.
+    virtual HWND GetHandle() = 0;
+    virtual TColor GetBackground() = 0;
+    virtual int32_t GetDPIX() = 0;
+    virtual int32_t GetDPIY() = 0;
+    // Sets the resolution without a repaint.
+    virtual void SetDPI(int32_t DpiX, int32_t DpiY) = 0;
+};
+
+// Posts a message to a window of another thread; the window system installs
+// it. Null (or false returned) drops the message.
+extern bool (*RDIOPostMessage)(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam);
+// Runs Method on the window thread and waits for it; null runs it in place.
+extern void (*RDIOSynchronize)(const std::function<void()>& Method);
+
+} // namespace tess

@@ -1,0 +1,160 @@
+#pragma once
+// The input/output component: loads images into one TRDBitmap and saves them
+// from it, by file name, stream or file type, through the format registry.
+
+#include "imaging/core/defs.h"
+#include "imaging/core/words.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/ioview.h"
+#include "platform/classlib/component.h"
+#include "platform/kernel/sync.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TStream;
+class TRDIOThread;
+
+// A built-in format's reader and writer as the component's entry points run
+// them. Each format unit registers its own at start-up; a type without an
+// entry falls back to its registry row.
+struct TRDIOEntry {
+    TRDReadRoutine Read;   // empty: the format cannot be loaded
+    TRDWriteRoutine Write; // empty: the format cannot be saved
+    // Saves first turn an image that is neither rd24RGB nor rd1g into rd24RGB.
+    bool ConvertBeforeSave = true;
+    // The 12-byte stream header's tag ("JFIF", "TIFF", "PCX2"), or null.
+    const char* StreamHeaderTag = nullptr;
+    // A file load sets Aborting before it opens the file, so that a file that
+    // cannot be opened leaves it set.
+    bool AbortBeforeOpen = true;
+    // After a load: fill a missing resolution, even it out when asked, and give
+    // it to the attached view.
+    bool FillDPI = true;
+    bool ViewDPI = true;
+};
+void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
+void RDIOUnregisterEntry(int32_t FileType);
+const TRDIOEntry* RDIOFindEntry(int32_t FileType);
+
+// Pixel-format conversion of a bitmap; installed by the conversion unit.
+// Null leaves the image in its own format.
+extern void (*RDIOSetPixelFormatHook)(TRDBitmap* Bitmap, TRDPixelFormat Format);
+
+using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
+using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+
+enum TRDDialogsMeasureUnit : uint8_t { rdduInches, rdduCm, rdduSelectableDefInches, rdduSelectableDefCm };
+
+class TRododUzIO : public TComponent {
+public:
+    explicit TRododUzIO(TComponent* AOwner);
+    ~TRododUzIO() override;
+
+    // Attachment. A view's image is used in place and never freed here.
+    TRDIOView* GetAttachedRododUz() const { return FAttachedView; }
+    void SetAttachedRododUz(TRDIOView* Value);
+    void SetAttachedRDBitmap(TRDBitmap* Bitmap);
+    TRDBitmap* GetRDBitmap() const { return RDBitmap; }
+    bool GetOwnsRDBitmap() const { return OwnsRDBitmap; }
+
+    TColor GetBackground() const;
+    void SetBackground(TColor Value);
+    bool GetNativePixelFormat() const;
+    void SetNativePixelFormat(bool Value);
+    void SetDefaultDitherMethod(uint8_t Value) { DefaultDitherMethod = Value; }
+
+    bool StreamHeaders = false;
+    bool AutoAdjustDPI = false;
+    bool FilteredAdjustDPI = false;
+    bool SimplifiedParamsDialogs = true;
+    TMsgLanguage MsgLanguage = msSystem;
+    TRDDialogsMeasureUnit DialogsMeasureUnit = rdduInches;
+    uint8_t DefaultDitherMethod = 1;
+    bool AsyncMode = false;
+    int32_t AcquisitionCounter = 0;
+    std::wstring ProxyAddress, ProxyUser, ProxyPassword;
+
+    TRDProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TRDAcquireBitmapEvent OnAcquireBitmap;
+    TRDDoPreviewsEvent OnDoPreviews;
+
+    std::unique_ptr<TIOParamsVals> Params;
+    // Set when a load or save failed or was stopped; read it after each call.
+    bool Aborting = false;
+    // What the progress record calls: DoProgress bound to this component.
+    TRDProgressEvent ProgressHandler;
+
+    virtual void AcquireBitmapReceived(TRDBitmap* Bitmap, TIOParamsVals** OutParams);
+    virtual void ResetAcquisition() { AcquisitionCounter = 0; }
+    virtual void DoFinishWork();
+    virtual void DoProgress(TObject* Sender, int per);
+    virtual void UpdateViewDPI();
+    // The save-parameters dialog; only OnDoPreviews can answer until the dialog exists.
+    virtual bool DoPreviews(uint16_t Pages);
+
+    virtual void DoAcquireBitmapEvent(TRDBitmap* Bitmap, bool& Handled);
+    virtual void LoadFromFile(const std::wstring& FileName);
+    virtual void LoadFromFileAuto(const std::wstring& FileName);
+    virtual void SaveToFile(const std::wstring& FileName);
+    virtual void SaveToSourceText(const std::wstring& FileName, int32_t FileType, int Kind);
+    virtual void LoadFromFileFormat(const std::wstring& FileName, int32_t FileType);
+    virtual void LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileType);
+    virtual void ReadParamsFromFile(const std::wstring& FileName);
+    virtual void ReadParamsFromFileFormat(const std::wstring& FileName, int32_t FileType);
+    virtual void ReadParamsFromStream(TStream* Stream);
+    virtual void ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType);
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void LoadFromStreamFormat(TStream* Stream, int32_t FileType);
+    virtual void SaveToStream(TStream* Stream, int32_t FileType);
+
+    // The entry points of a built-in format (the pattern every format shares).
+    void LoadFromFileEntry(const std::wstring& FileName, int32_t FileType);
+    void LoadFromStreamEntry(TStream* Stream, int32_t FileType);
+    void SaveToFileEntry(const std::wstring& FileName, int32_t FileType);
+    void SaveToStreamEntry(TStream* Stream, int32_t FileType);
+
+    // False without an image; with AllowedFormats, whether the format is one of them.
+    bool MakeConsistentBitmap(std::initializer_list<TRDPixelFormat> AllowedFormats = {});
+    bool InsideIOThread();
+    void Update();
+    void FillDefaultDPI();
+    void AdjustDPI();
+    // Returns when no IO thread of the component is left.
+    void WaitThreads(bool Abort);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TRDIOThread;
+
+    void ViewBitmapChanged(TObject* Sender, bool Destroying);
+    void LeaveView();
+    // The asynchronous hand-over: true when a thread was started for Operation.
+    bool HandOver(std::function<void()> Operation);
+    TRDProgressRecord MakeProgress(bool WithProc);
+    void GenericLoad(TStream* Stream, TRDFileFormatInfo* Row);
+    void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile);
+    void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);
+    void LoadRAWHandOver(TStream* Stream);
+
+    TRDBitmap* RDBitmap = nullptr;
+    bool OwnsRDBitmap = true;
+    TRDIOView* FAttachedView = nullptr;
+    TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
+    int32_t ViewListener = -1;
+    TColor FBackground = 0;
+    std::vector<TRDIOThread*> AsyncThreads;
+    TCriticalSection AsyncThreadsLock;
+};
+
+} // namespace tess

@@ -1,0 +1,111 @@
+#include "imaging/core/bitmap.h"
+#include "imaging/core/startup.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/kernel/process.h"
+#include "platform/sys/stream.h"
+
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+// A loopback server: /ok answers an image of the tests' format, /error the same
+// bytes with status 404, /short announces more bytes than it sends.
+constexpr const char* kServer = R"PY(
+import http.server, socketserver, struct, sys
+IMG = b"TSTF" + struct.pack("<ii", 2, 1) + bytes(range(6))
+class H(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    def log_message(self, *a): pass
+    def do_GET(self):
+        code = 404 if self.path == "/error" else 200
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(IMG) + (50 if self.path == "/short" else 0)))
+        self.end_headers()
+        self.wfile.write(IMG)
+srv = socketserver.TCPServer(("127.0.0.1", 0), H)
+print(srv.server_address[1], flush=True)
+srv.serve_forever()
+)PY";
+
+void TestRead(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals&, TRDProgressRecord& Progress, bool) {
+    char head[12];
+    if (Stream->Read(head, 12) != 12 || std::memcmp(head, "TSTF", 4) != 0) {
+        *Progress.AbortFlag = true;
+        return;
+    }
+    Bitmap->Allocate(2, 1, rd24RGB);
+    if (Stream->Read(Bitmap->GetScanline(0), 6) != 6) *Progress.AbortFlag = true;
+}
+
+class URLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(v);
+        RDInitialize();
+        RDDetectors = TRDDetectors{};
+        auto row = std::make_unique<TRDFileFormatInfo>();
+        row->FileType = 4096;
+        row->Extensions = "TST";
+        row->ReadRoutine = TestRead;
+        row->TryRoutine = [](TStream* s, int32_t) {
+            char m[4];
+            return s->Read(m, 4) == 4 && std::memcmp(m, "TSTF", 4) == 0;
+        };
+        RDFormatRegistryAdd(std::move(row));
+
+        test::WriteFile(dir / "server.py", kServer);
+        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        TProcessStartInfo info({python, dir / "server.py"}, CREATE_NEW_PROCESS_GROUP);
+        info.OutputFile = dir / "port";
+        server = TProcess::Start(info);
+        std::string port;
+        for (int i = 0; server && i < 1000 && port.find('\n') == std::string::npos; ++i) {
+            usleep(5000);
+            port = test::ReadFile(dir / "port");
+        }
+        base = L"http://127.0.0.1:";
+        for (char c : port.substr(0, port.find('\n'))) base += wchar_t(c);
+        io.OnFinishWork = [this](TObject*) { ++finishes; };
+    }
+    void TearDown() override {
+        if (server) {
+            server->Kill(SIGKILL);
+            server->Wait();
+        }
+        RDFinalize();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<TProcess> server;
+    std::wstring base;
+    TRododUzIO io{nullptr};
+    int finishes = 0;
+};
+
+TEST_F(URLTest, LoadsAWholeBodyAndRefusesErrorsAndShortOnes) {
+    if (!server) GTEST_SKIP() << "no python3";
+    io.LoadFromFile(base + L"/ok");
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
+    EXPECT_EQ(finishes, 1);
+
+    for (const wchar_t* path : {L"/error", L"/short"}) {
+        io.GetRDBitmap()->FreeImage(true);
+        finishes = 0;
+        io.LoadFromFile(base + path);
+        EXPECT_TRUE(io.Aborting) << std::wstring(path);
+        EXPECT_TRUE(io.GetRDBitmap()->IsEmpty()) << std::wstring(path);
+        EXPECT_EQ(finishes, 1) << std::wstring(path);
+    }
+}
+
+} // namespace
+} // namespace tess
