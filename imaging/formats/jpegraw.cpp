@@ -43,6 +43,8 @@ int RDJpegReadHeader(TRDJpegDecompressor Decompressor, bool RequireImage) {
 }
 
 bool RDJpegStartDecompress(TRDJpegDecompressor Decompressor) {
+    // Three-component rows come out in our order: blue, green, red.
+    if (Decompressor->out_color_space == JCS_RGB) Decompressor->out_color_space = JCS_EXT_BGR;
     boolean result = FALSE;
     RDJpegCall(Common(Decompressor), [&] { result = jpeg_start_decompress(Decompressor); });
     return result != FALSE;

@@ -29,6 +29,7 @@ void RDJpegSetStreamSource(TRDJpegDecompressor Decompressor, TStream* Stream);
 void RDJpegSetFillInputBuffer(TRDJpegDecompressor Decompressor, TRDJpegFillRoutine Routine);
 void RDJpegSetSourceBuffer(TRDJpegDecompressor Decompressor, const void* Data, size_t Count);
 int RDJpegReadHeader(TRDJpegDecompressor Decompressor, bool RequireImage);
+// Three-component output comes out blue, green, red.
 bool RDJpegStartDecompress(TRDJpegDecompressor Decompressor);
 int32_t RDJpegOutputWidth(TRDJpegDecompressor Decompressor);
 int32_t RDJpegOutputHeight(TRDJpegDecompressor Decompressor);
