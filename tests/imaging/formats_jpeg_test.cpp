@@ -361,6 +361,40 @@ TEST(JpegReader, ResolutionFromJfifAndExif) {
     EXPECT_EQ(none.Params.DPIX, 1);
 }
 
+TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
+    if (!HaveTools() || !HaveProgram("exiftool")) GTEST_SKIP() << "tools missing";
+    TempDir dir;
+    WriteFile(dir / "thumb.jpg", CJpeg(dir, "-quality 80", 24, 16));
+    WriteFile(dir / "main.jpg", CJpeg(dir, "-quality 80", 200, 120));
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Make=Tess " + ShellQuote("-ThumbnailImage<=" + (dir / "thumb.jpg")) +
+                         " " + ShellQuote(dir / "main.jpg"))
+                  .ExitCode,
+              0);
+    std::string jpeg = ReadFile(dir / "main.jpg");
+    ReadResult r;
+    r.Params.SetJPEG_GetExifThumbnail(true);
+    ReadJpeg(jpeg, r);
+    EXPECT_EQ(r.Rows, 0);
+    EXPECT_EQ(r.Bitmap.GetWidth(), 24);
+    EXPECT_EQ(r.Bitmap.GetHeight(), 16);
+    EXPECT_TRUE(r.Params.JPEG_GETEXIFTHUMBNAIL);
+
+    // No thumbnail: the image itself, read again from where the caller's data
+    // start (200 bytes into the stream), not from the stream's start.
+    std::string plain = CJpeg(dir, "-quality 80", 40, 30);
+    auto stream = MemoryOf(std::string(200, 'x') + plain);
+    stream->SetPosition(200);
+    ReadResult p;
+    p.Params.SetJPEG_GetExifThumbnail(true);
+    TRDFormatProgress progress;
+    progress.Aborting = &p.Aborting;
+    int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true, false,
+                                false, false, -1, false);
+    EXPECT_FALSE(p.Aborting);
+    EXPECT_EQ(rows, 30);
+    EXPECT_EQ(p.Bitmap.GetWidth(), 40);
+}
+
 TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     if (!HaveTools()) GTEST_SKIP() << "cjpeg/djpeg missing";
     TempDir dir;
