@@ -138,8 +138,41 @@ struct ReadOptions {
 int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
              TRDFormatProgress& Progress, const ReadOptions& Options);
 
+// Turns the decoded image upright by its EXIF orientation (2 to 8). Stands in
+// for the library core's orientation routine until that is merged.
+void ApplyExifOrientation(TRDBitmap* Bitmap, int Orientation) {
+    if (Orientation < 2 || Orientation > 8 || Bitmap->IsEmpty()) return;
+    const TRDPixelFormat format = Bitmap->GetPixelFormat();
+    const int bits = Bitmap->GetBitCount();
+    if (bits < 8 || bits % 8 != 0) return;
+    const int bytes = bits / 8;
+    const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    const bool swapped = Orientation >= 5;
+    TRDBitmap turned;
+    turned.FileThreshold = Bitmap->FileThreshold;
+    if (!turned.Allocate(swapped ? h : w, swapped ? w : h, format)) return;
+    Bitmap->CopyPaletteTo(&turned);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* source = Bitmap->GetScanline(y);
+        for (int x = 0; x < w; ++x) {
+            int dx = x, dy = y;
+            switch (Orientation) {
+            case 2: dx = w - 1 - x; break;
+            case 3: dx = w - 1 - x, dy = h - 1 - y; break;
+            case 4: dy = h - 1 - y; break;
+            case 5: dx = y, dy = x; break;
+            case 6: dx = h - 1 - y, dy = x; break;
+            case 7: dx = h - 1 - y, dy = w - 1 - x; break;
+            case 8: dx = y, dy = w - 1 - x; break;
+            default: break;
+            }
+            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes, size_t(bytes));
+        }
+    }
+    turned.TransferImageTo(Bitmap);
+}
+
 void LoadMetadata(TRDBitmap* Bitmap, TRDFormatParams& Params, const ReadOptions& Options) {
-    (void)Bitmap;
     for (const TRDJpegMarker& marker : Params.JpegMarkers) {
         ExifSummary exif;
         if (marker.Code != APP1 || !ParseExif(marker.Data, exif)) continue;
@@ -154,6 +187,10 @@ void LoadMetadata(TRDBitmap* Bitmap, TRDFormatParams& Params, const ReadOptions&
         } else {
             Params.SetDpiX(Params.DPIX);
             Params.SetDpiY(Params.DPIY);
+        }
+        if (Params.JPEG_ENABLEADJUSTORIENTATION && !Options.ParamsOnly) {
+            ApplyExifOrientation(Bitmap, Params.EXIF_ORIENTATION);
+            Params.SetEXIF_Orientation(1);
         }
         if (Options.WantThumbnail && exif.ThumbnailLength > 0) {
             TRDMemStream thumbStream(exif.Tiff + exif.ThumbnailOffset, exif.ThumbnailLength);
@@ -291,7 +328,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
 
         Params.ColorMap.clear();
         Params.COLORMAPCOUNT = 0;
-        Params.JPEG_PROGRESSIVE = jpeg_has_multiple_scans(info) != 0 || info->progressive_mode;
+        Params.JPEG_PROGRESSIVE = info->progressive_mode != FALSE;
         Params.ORIGINALWIDTH = int(info->image_width);
         Params.ORIGINALHEIGHT = int(info->image_height);
 
@@ -413,7 +450,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
             std::memset(Bitmap->GetScanline(row), 0, size_t(Bitmap->GetRowLen()));
     if (d.Errors.WarningCount > 0) {
         Params.JPEG_WARNINGTOT = d.Errors.WarningCount;
-        Params.JPEG_WARNINGCODE = d.Errors.Pub.msg_code;
+        Params.JPEG_WARNINGCODE = d.Errors.LastWarningCode;
     }
     if (Options.ReadMetadata) LoadMetadata(Bitmap, Params, Options);
     return rowsDone;

@@ -110,6 +110,7 @@ void OutputMessage(j_common_ptr) {}
 void FormatMessage(j_common_ptr, char* Buffer) { Buffer[0] = 0; }
 void ResetErrorManager(j_common_ptr Info) {
     RDJpegErrors(Info)->WarningCount = 0;
+    RDJpegErrors(Info)->LastWarningCode = 0;
     Info->err->msg_code = 0;
 }
 
@@ -182,6 +183,7 @@ const TRDJpegErrorManager RDJpegErrorManagerTemplate = {
     {RDJpegErrorExit, RDJpegEmitMessage, OutputMessage, FormatMessage, ResetErrorManager, 0, {{0}}, 0, 0,
      nullptr, 0, nullptr, 0, 0},
     0,
+    0,
     nullptr,
     nullptr,
 };
@@ -210,7 +212,9 @@ void RDJpegErrorExit(j_common_ptr Info) {
 }
 
 void RDJpegEmitMessage(j_common_ptr Info, int MessageLevel) {
-    if (MessageLevel == -1) ++RDJpegErrors(Info)->WarningCount;
+    if (MessageLevel != -1) return;
+    ++RDJpegErrors(Info)->WarningCount;
+    RDJpegErrors(Info)->LastWarningCode = Info->err->msg_code;
 }
 
 void RDJpegRaisePending(j_common_ptr Info) {

@@ -30,6 +30,7 @@ constexpr int RDJpegBufferSize = 65536;
 struct TRDJpegErrorManager {
     jpeg_error_mgr Pub;        // the library's own record, first
     int32_t WarningCount;      // warnings since the last reset
+    int32_t LastWarningCode;   // msg_code moves on with every trace message; this does not
     bool* Aborting;            // the caller's flag, raised on every fatal error; may be null
     std::jmp_buf* Jump;        // the innermost RDJpegProtect, null outside the library
 };

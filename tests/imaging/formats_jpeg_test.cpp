@@ -395,6 +395,32 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     EXPECT_EQ(p.Bitmap.GetWidth(), 40);
 }
 
+TEST(JpegReader, TurnsUprightByExifOrientation) {
+    if (!HaveTools() || !HaveProgram("exiftool")) GTEST_SKIP() << "tools missing";
+    TempDir dir;
+    WriteFile(dir / "o.jpg", CJpeg(dir, "-quality 90", 30, 20));
+    ReadResult stored;
+    ReadJpeg(ReadFile(dir / "o.jpg"), stored);
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Orientation#=1 " + ShellQuote(dir / "o.jpg")).ExitCode, 0);
+    std::string tagged = ReadFile(dir / "o.jpg");
+    // The orientation entry as exiftool writes it (big-endian): tag 0112, SHORT, count 1, value 1.
+    size_t entry = tagged.find(std::string("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x01", 10));
+    ASSERT_NE(entry, std::string::npos);
+    for (int orientation : {3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        tagged[entry + 9] = char(orientation);
+        ReadResult r;
+        r.Params.JPEG_ENABLEADJUSTORIENTATION = true;
+        ReadJpeg(tagged, r);
+        EXPECT_EQ(r.Params.EXIF_ORIENTATION, 1);
+        ASSERT_EQ(r.Bitmap.GetWidth(), orientation == 3 ? 30 : 20);
+        // Where the stored top-left pixel went: 3 bottom-right, 6 top-right, 8 bottom-left.
+        int x = orientation == 8 ? 0 : r.Bitmap.GetWidth() - 1;
+        int y = orientation == 6 ? 0 : r.Bitmap.GetHeight() - 1;
+        EXPECT_EQ(std::memcmp(r.Bitmap.GetScanline(y) + 3 * x, stored.Bitmap.GetScanline(0), 3), 0);
+    }
+}
+
 TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     if (!HaveTools()) GTEST_SKIP() << "cjpeg/djpeg missing";
     TempDir dir;
@@ -482,6 +508,8 @@ TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
     ReadJpeg(jpeg.substr(0, jpeg.size() * 2 / 3), truncated);
     EXPECT_FALSE(truncated.Aborting);
     EXPECT_GT(truncated.Params.JPEG_WARNINGTOT, 0);
+    // The warning's own code, not that of a trace message after it.
+    EXPECT_EQ(truncated.Params.JPEG_WARNINGCODE, JWRN_HIT_MARKER);
     EXPECT_EQ(truncated.Rows, 48);
 
     // Cut in the header: the flag.
