@@ -17,6 +17,9 @@ namespace tess {
 namespace {
 
 constexpr int SOISearchPositions = 150;
+// Whole-image coefficient buffers (progressive files) beyond this are refused:
+// a few hundred bytes of header must not claim tens of gigabytes.
+constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
 constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, COM = 0xFE;
 
 // Reports Trunc(rows done x step) whenever it changes; the first report always happens.
@@ -253,6 +256,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
         return 0;
     }
     d.Created = true;
+    info->mem->max_memory_to_use = MaxCoefficientMemory;
 
     int rowsDone = 0;
     int bitmapRows = 0;
@@ -560,7 +564,6 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Para
     if (Params.JPEG_PROGRESSIVE) RDJpegCall(c.Common(), [&] { jpeg_simple_progression(info); });
 
     RDJpegCall(c.Common(), [&] { jpeg_start_compress(info, TRUE); });
-    RDJpegRaisePending(c.Common());
 
     SortMarkers(Params.JpegMarkers);
     for (const TRDJpegMarker& marker : Params.JpegMarkers) {

@@ -218,14 +218,11 @@ void RDJpegEmitMessage(j_common_ptr Info, int MessageLevel) {
 }
 
 void RDJpegRaisePending(j_common_ptr Info) {
+    if (!Info->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(Info);
+    if (!d->src || SourceOf(d)->Pub.init_source != InitSource) return;
     std::exception_ptr pending;
-    if (Info->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(Info);
-        if (d->src && SourceOf(d)->Pub.init_source == InitSource) std::swap(pending, SourceOf(d)->Pending);
-    } else {
-        auto* c = reinterpret_cast<j_compress_ptr>(Info);
-        if (c->dest && DestOf(c)->Pub.init_destination == InitDestination) std::swap(pending, DestOf(c)->Pending);
-    }
+    std::swap(pending, SourceOf(d)->Pending);
     if (pending) std::rethrow_exception(pending);
 }
 

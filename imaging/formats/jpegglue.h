@@ -94,7 +94,6 @@ struct TRDJpegStreamDest {
     TStream* Stream = nullptr;
     bool* Aborting = nullptr;
     uint8_t* Buffer = nullptr; // null until init_destination
-    std::exception_ptr Pending;
 };
 
 void RDJpegInstallStreamSource(j_decompress_ptr Decompressor, TStream* Stream, bool* Aborting);

@@ -315,6 +315,9 @@ TEST(JpegReader, FindsTheStartWithin150Bytes) {
     auto whole = MemoryOf(jpeg + "trailing");
     EXPECT_EQ(RDJpegStreamLength(whole.get()), int32_t(jpeg.size()));
     EXPECT_EQ(whole->GetPosition(), 0);
+    // A segment length below 2 cannot send the walk back over itself for ever.
+    auto looping = MemoryOf(std::string("\xFF\xD8\xFF\xE0\x00\x00\xFF\xE1\x00\x01xx\xFF\xD9", 14));
+    EXPECT_EQ(RDJpegStreamLength(looping.get()), 14);
 }
 
 TEST(JpegReader, ResolutionFromJfifAndExif) {
@@ -519,6 +522,20 @@ TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
 
     params.JPEG_PROGRESSIVE = true;
     std::string progressive = WriteJpeg(*image, params);
+
+    // A progressive header claiming 65000 x 65000 pixels: refused, not tens of gigabytes.
+    size_t scan;
+    std::string huge = progressive;
+    for (auto& [code, bytes] : Segments(progressive, scan)) {
+        if (code != 0xC2) continue;
+        size_t at = progressive.find(bytes);
+        huge[at + 5] = huge[at + 7] = char(0xFD);
+        huge[at + 6] = huge[at + 8] = char(0xE8);
+    }
+    ReadResult claimed;
+    ReadJpeg(huge, claimed);
+    EXPECT_TRUE(claimed.Aborting);
+    EXPECT_TRUE(claimed.Bitmap.IsEmpty());
     for (const std::string* source : {&jpeg, &progressive}) {
         for (size_t cut = 0; cut < source->size(); cut += 37) {
             ReadResult r;
