@@ -261,6 +261,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
     int rowsDone = 0;
     int bitmapRows = 0;
     bool allocated = false;
+    bool started = false;
     // Steps that may fail; the ending part below runs on every way out.
     [&] {
         if (TablesStream && TablesStream != Stream) {
@@ -369,6 +370,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
             *aborting = true;
             return;
         }
+        started = true;
         const int width = int(info->output_width);
         const int height = int(info->output_height);
         Params.WIDTH = width;
@@ -439,7 +441,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
         marker.Data.assign(m->data, m->data + m->data_length);
         Params.JpegMarkers.push_back(std::move(marker));
     }
-    if (!*aborting && !Options.ParamsOnly && info->global_state != 0) {
+    if (started && !*aborting) {
         d.Errors.Aborting = nullptr;
         // A caller that wanted fewer rows ends the coding without reading the rest.
         if (info->output_scanline < info->output_height) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -540,9 +541,16 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
     default: break;
     }
     png_color_16 background{};
-    if (c.ColourType == PNG_COLOR_TYPE_PALETTE) {
-        uint8_t b[3] = {params.PNG_BACKGROUND.B, params.PNG_BACKGROUND.G, params.PNG_BACKGROUND.R};
-        background.index = c.Mask ? 0 : (c.PaletteOwnIndexes ? 0 : PaletteIndexOf(c, b));
+    if (c.ColourType == PNG_COLOR_TYPE_PALETTE && !c.Mask) {
+        // The entry nearest to the background colour.
+        const TRGB& want = params.PNG_BACKGROUND;
+        int best = 0, bestDistance = INT32_MAX;
+        for (size_t i = 0; i < c.Palette.size(); ++i) {
+            const TRGB& p = c.Palette[i];
+            int distance = (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) + (p.B - want.B) * (p.B - want.B);
+            if (distance < bestDistance) best = int(i), bestDistance = distance;
+        }
+        background.index = png_byte(best);
     } else if (c.ColourType & PNG_COLOR_MASK_COLOR) {
         background.red = params.PNG_BACKGROUND.R;
         background.green = params.PNG_BACKGROUND.G;
