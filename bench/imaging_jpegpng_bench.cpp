@@ -77,8 +77,8 @@ void BM_JpegDecode24MP(benchmark::State& State) {
         bool aborting = false;
         TRDFormatProgress progress;
         progress.Aborting = &aborting;
-        int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false, false, false,
-                                    -1, false);
+        int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false,
+                                    false, false, -1, false);
         if (aborting || rows != kHeight) State.SkipWithError("decoding failed");
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);

@@ -52,7 +52,7 @@ struct TRDFormatParams {
     // JPEG
     uint8_t JPEG_COLORSPACE = 2; // 0 RGB, 1 grey, 2 YCbCr, 3 CMYK, 4 YCbCrK
     int32_t JPEG_QUALITY = 80;
-    uint8_t JPEG_DCTMETHOD = 0; // 0 accurate integer, 1 fast integer, 2 floating point
+    uint8_t JPEG_DCTMETHOD = 0;        // 0 accurate integer, 1 fast integer, 2 floating point
     uint8_t JPEG_CROMASUBSAMPLING = 0; // luminance 0: 2x1, 1: 2x2, 2: 1x1
     bool JPEG_OPTIMALHUFFMAN = false;
     int32_t JPEG_SMOOTH = 0;
@@ -109,9 +109,9 @@ using TRDProgressEvent = std::function<void(TObject* Sender, int Percentage)>;
 struct TRDFormatProgress {
     TRDProgressEvent OnProgress; // may be empty
     TObject* Sender = nullptr;
-    int32_t Val = 0;            // rows done
-    double Per1 = 0;            // percentage per row
-    bool* Aborting = nullptr;   // the caller's flag; readers and writers raise it on failure
+    int32_t Val = 0;          // rows done
+    double Per1 = 0;          // percentage per row
+    bool* Aborting = nullptr; // the caller's flag; readers and writers raise it on failure
 };
 
 } // namespace tess

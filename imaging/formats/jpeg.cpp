@@ -46,16 +46,22 @@ private:
 bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Length) {
     return Data.size() >= Length && std::memcmp(Data.data(), Text, Length) == 0;
 }
-bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC_PROFILE\0", 12); }
-bool IsExifBlock(const std::vector<uint8_t>& Data) { return StartsWith(Data, "Exif\0\0", 6); }
+bool IsICCChunk(const std::vector<uint8_t>& Data) {
+    return StartsWith(Data, "ICC_PROFILE\0", 12);
+}
+bool IsExifBlock(const std::vector<uint8_t>& Data) {
+    return StartsWith(Data, "Exif\0\0", 6);
+}
 constexpr char XMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
 
 // Write order: by code; among APP1 the EXIF block first; ICC chunks by their sequence.
 void SortMarkers(std::vector<TRDJpegMarker>& Markers) {
     auto key = [](const TRDJpegMarker& M) {
         int rank = 0;
-        if (M.Code == APP1) rank = IsExifBlock(M.Data) ? 0 : 1;
-        else if (M.Code == APP2 && IsICCChunk(M.Data) && M.Data.size() > 12) rank = M.Data[12];
+        if (M.Code == APP1)
+            rank = IsExifBlock(M.Data) ? 0 : 1;
+        else if (M.Code == APP2 && IsICCChunk(M.Data) && M.Data.size() > 12)
+            rank = M.Data[12];
         return std::pair<int, int>(M.Code, rank);
     };
     std::stable_sort(Markers.begin(), Markers.end(),
@@ -74,7 +80,8 @@ struct ExifSummary {
 
 class TiffReader {
 public:
-    TiffReader(const uint8_t* Data, size_t Size, bool Motorola) : FData(Data), FSize(Size), FMotorola(Motorola) {}
+    TiffReader(const uint8_t* Data, size_t Size, bool Motorola)
+        : FData(Data), FSize(Size), FMotorola(Motorola) {}
     bool Has(size_t Offset, size_t Count) const { return Offset <= FSize && Count <= FSize - Offset; }
     uint16_t U16(size_t O) const {
         return FMotorola ? uint16_t(FData[O] << 8 | FData[O + 1]) : uint16_t(FData[O + 1] << 8 | FData[O]);
@@ -94,9 +101,12 @@ bool ParseExif(const std::vector<uint8_t>& Block, ExifSummary& Out) {
     const uint8_t* tiff = Block.data() + 6;
     size_t size = Block.size() - 6;
     bool motorola;
-    if (tiff[0] == 'M' && tiff[1] == 'M') motorola = true;
-    else if (tiff[0] == 'I' && tiff[1] == 'I') motorola = false;
-    else return false;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        motorola = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        motorola = false;
+    else
+        return false;
     TiffReader r(tiff, size, motorola);
     if (r.U16(2) != 42) return false;
     Out.Tiff = tiff;
@@ -111,17 +121,24 @@ bool ParseExif(const std::vector<uint8_t>& Block, ExifSummary& Out) {
             uint16_t tag = r.U16(entry), type = r.U16(entry + 2);
             auto rational = [&](double& Value) {
                 uint32_t at = r.U32(entry + 8);
-                if (type == 5 && r.Has(at, 8) && r.U32(at + 4) != 0) Value = double(r.U32(at)) / r.U32(at + 4);
+                if (type == 5 && r.Has(at, 8) && r.U32(at + 4) != 0)
+                    Value = double(r.U32(at)) / r.U32(at + 4);
             };
             auto shortValue = [&] { return type == 3 ? int(r.U16(entry + 8)) : int(r.U32(entry + 8)); };
             if (index == 0) {
-                if (tag == 0x011A) rational(Out.XResolution);
-                else if (tag == 0x011B) rational(Out.YResolution);
-                else if (tag == 0x0128) Out.ResolutionUnit = shortValue();
-                else if (tag == 0x0112) Out.Orientation = shortValue();
+                if (tag == 0x011A)
+                    rational(Out.XResolution);
+                else if (tag == 0x011B)
+                    rational(Out.YResolution);
+                else if (tag == 0x0128)
+                    Out.ResolutionUnit = shortValue();
+                else if (tag == 0x0112)
+                    Out.Orientation = shortValue();
             } else {
-                if (tag == 0x0201) Out.ThumbnailOffset = r.U32(entry + 8);
-                else if (tag == 0x0202) Out.ThumbnailLength = r.U32(entry + 8);
+                if (tag == 0x0201)
+                    Out.ThumbnailOffset = r.U32(entry + 8);
+                else if (tag == 0x0202)
+                    Out.ThumbnailLength = r.U32(entry + 8);
             }
         }
         uint32_t next = r.U32(ifd + 2 + size_t(count) * 12);
@@ -160,16 +177,32 @@ void ApplyExifOrientation(TRDBitmap* Bitmap, int Orientation) {
         for (int x = 0; x < w; ++x) {
             int dx = x, dy = y;
             switch (Orientation) {
-            case 2: dx = w - 1 - x; break;
-            case 3: dx = w - 1 - x, dy = h - 1 - y; break;
-            case 4: dy = h - 1 - y; break;
-            case 5: dx = y, dy = x; break;
-            case 6: dx = h - 1 - y, dy = x; break;
-            case 7: dx = h - 1 - y, dy = w - 1 - x; break;
-            case 8: dx = y, dy = w - 1 - x; break;
-            default: break;
+            case 2:
+                dx = w - 1 - x;
+                break;
+            case 3:
+                dx = w - 1 - x, dy = h - 1 - y;
+                break;
+            case 4:
+                dy = h - 1 - y;
+                break;
+            case 5:
+                dx = y, dy = x;
+                break;
+            case 6:
+                dx = h - 1 - y, dy = x;
+                break;
+            case 7:
+                dx = h - 1 - y, dy = w - 1 - x;
+                break;
+            case 8:
+                dx = y, dy = w - 1 - x;
+                break;
+            default:
+                break;
             }
-            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes, size_t(bytes));
+            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes,
+                        size_t(bytes));
         }
     }
     turned.TransferImageTo(Bitmap);
@@ -310,16 +343,24 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
             Params.SAMPLESPERPIXEL = 4;
             out = JCS_CMYK;
             break;
-        default: break;
+        default:
+            break;
         }
         if (Options.RawColor) out = JCS_YCbCr;
         info->out_color_space = out;
 
         switch (Params.JPEG_DCTMETHOD) {
-        case 0: info->dct_method = JDCT_ISLOW; break;
-        case 1: info->dct_method = JDCT_IFAST; break;
-        case 2: info->dct_method = JDCT_FLOAT; break;
-        default: break;
+        case 0:
+            info->dct_method = JDCT_ISLOW;
+            break;
+        case 1:
+            info->dct_method = JDCT_IFAST;
+            break;
+        case 2:
+            info->dct_method = JDCT_FLOAT;
+            break;
+        default:
+            break;
         }
 
         if (info->density_unit == 0 || info->density_unit == 1) {
@@ -350,11 +391,20 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
                 }
             }
             break;
-        case 1: denom = 1; break;
-        case 2: denom = 2; break;
-        case 3: denom = 4; break;
-        case 4: denom = 8; break;
-        default: break;
+        case 1:
+            denom = 1;
+            break;
+        case 2:
+            denom = 2;
+            break;
+        case 3:
+            denom = 4;
+            break;
+        case 4:
+            denom = 8;
+            break;
+        default:
+            break;
         }
         info->scale_num = 1;
         info->scale_denom = denom;
@@ -379,11 +429,19 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
         TRDPixelFormat format = rd24RGB;
         if (Options.NativePixelFormat) {
             switch (info->out_color_space) {
-            case JCS_GRAYSCALE: format = rd8g; break;
-            case JCS_CMYK: format = rdCMYK; break;
+            case JCS_GRAYSCALE:
+                format = rd8g;
+                break;
+            case JCS_CMYK:
+                format = rdCMYK;
+                break;
             case JCS_EXT_BGR:
-            case JCS_YCbCr: format = rd24RGB; break;
-            default: format = rdNull; break;
+            case JCS_YCbCr:
+                format = rd24RGB;
+                break;
+            default:
+                format = rdNull;
+                break;
             }
         }
         if (format != rdNull) {
@@ -481,16 +539,19 @@ struct Compressor {
 } // namespace
 
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                     TRDFormatProgress& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
-                     bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows, bool NativePixelFormat) {
-    ReadOptions options{ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat, MaxRows, false};
+                     TRDFormatProgress& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
+                     bool InvertCMYK, bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows,
+                     bool NativePixelFormat) {
+    ReadOptions options{ParamsOnly, RawColor,          ReadMetadata, InvertCMYK,
+                        ReadICC,    NativePixelFormat, MaxRows,      false};
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
         Params.EXIFThumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
         int64_t start = Stream->GetPosition();
-        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT, -1, true};
+        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT,
+                                 -1,   true};
         bool aborting = false;
         TRDFormatProgress quiet;
         quiet.Aborting = &aborting;
@@ -507,7 +568,8 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
     return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, options);
 }
 
-void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params, TRDFormatProgress& Progress) {
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+                       TRDFormatProgress& Progress) {
     bool localFlag = false;
     bool* aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
     const int width = Bitmap->GetWidth(), height = Bitmap->GetHeight();
@@ -526,11 +588,23 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Para
     J_COLOR_SPACE file = JCS_RGB;
     bool cmykInput = false;
     switch (Params.JPEG_COLORSPACE) {
-    case 1: file = JCS_GRAYSCALE; break;
-    case 2: file = JCS_YCbCr; break;
-    case 3: file = JCS_CMYK; cmykInput = true; break;
-    case 4: file = JCS_YCCK; cmykInput = true; break;
-    default: file = JCS_RGB; break;
+    case 1:
+        file = JCS_GRAYSCALE;
+        break;
+    case 2:
+        file = JCS_YCbCr;
+        break;
+    case 3:
+        file = JCS_CMYK;
+        cmykInput = true;
+        break;
+    case 4:
+        file = JCS_YCCK;
+        cmykInput = true;
+        break;
+    default:
+        file = JCS_RGB;
+        break;
     }
     info->image_width = JDIMENSION(width);
     info->image_height = JDIMENSION(height);
@@ -545,10 +619,17 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Para
     info->X_density = uint16_t(Params.DPIX != 0 ? Params.DPIX : RDFormatDefaultDPIX);
     info->Y_density = uint16_t(Params.DPIY != 0 ? Params.DPIY : RDFormatDefaultDPIY);
     switch (Params.JPEG_DCTMETHOD) {
-    case 0: info->dct_method = JDCT_ISLOW; break;
-    case 1: info->dct_method = JDCT_IFAST; break;
-    case 2: info->dct_method = JDCT_FLOAT; break;
-    default: break;
+    case 0:
+        info->dct_method = JDCT_ISLOW;
+        break;
+    case 1:
+        info->dct_method = JDCT_IFAST;
+        break;
+    case 2:
+        info->dct_method = JDCT_FLOAT;
+        break;
+    default:
+        break;
     }
     info->optimize_coding = Params.JPEG_OPTIMALHUFFMAN ? TRUE : FALSE;
     info->smoothing_factor = std::clamp(Params.JPEG_SMOOTH, 0, 100);

@@ -107,7 +107,9 @@ std::string ReducedText(const char* Format) {
 }
 
 void OutputMessage(j_common_ptr) {}
-void FormatMessage(j_common_ptr, char* Buffer) { Buffer[0] = 0; }
+void FormatMessage(j_common_ptr, char* Buffer) {
+    Buffer[0] = 0;
+}
 void ResetErrorManager(j_common_ptr Info) {
     RDJpegErrors(Info)->WarningCount = 0;
     RDJpegErrors(Info)->LastWarningCode = 0;
@@ -121,7 +123,9 @@ TRDJpegStreamDest* DestOf(j_compress_ptr Compressor) {
     return reinterpret_cast<TRDJpegStreamDest*>(Compressor->dest);
 }
 
-void InitSource(j_decompress_ptr Decompressor) { SourceOf(Decompressor)->StartOfFile = true; }
+void InitSource(j_decompress_ptr Decompressor) {
+    SourceOf(Decompressor)->StartOfFile = true;
+}
 void TermSource(j_decompress_ptr) {}
 
 // Calls the caller's refill routine; an exception it raises waits in the source
@@ -180,8 +184,20 @@ void TermDestination(j_compress_ptr Compressor) {
 } // namespace
 
 const TRDJpegErrorManager RDJpegErrorManagerTemplate = {
-    {RDJpegErrorExit, RDJpegEmitMessage, OutputMessage, FormatMessage, ResetErrorManager, 0, {{0}}, 0, 0,
-     nullptr, 0, nullptr, 0, 0},
+    {RDJpegErrorExit,
+     RDJpegEmitMessage,
+     OutputMessage,
+     FormatMessage,
+     ResetErrorManager,
+     0,
+     {{0}},
+     0,
+     0,
+     nullptr,
+     0,
+     nullptr,
+     0,
+     0},
     0,
     0,
     nullptr,
@@ -256,7 +272,8 @@ void RDJpegSkipInputData(j_decompress_ptr Decompressor, long Count) {
         pub->bytes_in_buffer = 0;
         pub->fill_input_buffer(Decompressor);
         // The inserted end marker is all there is: stop at it.
-        if (pub->bytes_in_buffer == 2 && pub->next_input_byte[0] == 0xFF && pub->next_input_byte[1] == JPEG_EOI)
+        if (pub->bytes_in_buffer == 2 && pub->next_input_byte[0] == 0xFF &&
+            pub->next_input_byte[1] == JPEG_EOI)
             return;
     }
     pub->next_input_byte += Count;

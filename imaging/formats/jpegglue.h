@@ -16,8 +16,8 @@
 #include <exception>
 #include <string>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace tess {
 
@@ -28,11 +28,11 @@ TESS_EXCEPTION_CLASS(ERDJpegException, Exception);
 constexpr int RDJpegBufferSize = 65536;
 
 struct TRDJpegErrorManager {
-    jpeg_error_mgr Pub;        // the library's own record, first
-    int32_t WarningCount;      // warnings since the last reset
-    int32_t LastWarningCode;   // msg_code moves on with every trace message; this does not
-    bool* Aborting;            // the caller's flag, raised on every fatal error; may be null
-    std::jmp_buf* Jump;        // the innermost RDJpegProtect, null outside the library
+    jpeg_error_mgr Pub;      // the library's own record, first
+    int32_t WarningCount;    // warnings since the last reset
+    int32_t LastWarningCode; // msg_code moves on with every trace message; this does not
+    bool* Aborting;          // the caller's flag, raised on every fatal error; may be null
+    std::jmp_buf* Jump;      // the innermost RDJpegProtect, null outside the library
 };
 
 // Routines set, everything else zero. Every user copies it.
@@ -48,8 +48,7 @@ std::string RDJpegMessageText(int Code);
 // Runs Body, a lambda that only calls into the library (no C++ objects with
 // destructors, nothing that throws). False when a fatal error jumped out of it;
 // the error's code is then in the error manager's msg_code.
-template <class F>
-[[nodiscard]] bool RDJpegProtect(j_common_ptr Info, F&& Body) {
+template <class F> [[nodiscard]] bool RDJpegProtect(j_common_ptr Info, F&& Body) {
     TRDJpegErrorManager* errors = RDJpegErrors(Info);
     std::jmp_buf* outer = errors->Jump;
     std::jmp_buf here;
@@ -68,8 +67,7 @@ template <class F>
 void RDJpegRaisePending(j_common_ptr Info);
 
 // RDJpegProtect that raises ERDJpegException (or the callback's own exception).
-template <class F>
-void RDJpegCall(j_common_ptr Info, F&& Body) {
+template <class F> void RDJpegCall(j_common_ptr Info, F&& Body) {
     if (!RDJpegProtect(Info, static_cast<F&&>(Body))) {
         RDJpegRaisePending(Info);
         throw ERDJpegException(RDJpegMessageText(Info->err->msg_code));

@@ -8,7 +8,9 @@
 namespace tess {
 
 namespace {
-inline uint8_t MulDiv255(int A, int B) { return uint8_t((A * B + 127) / 255); }
+inline uint8_t MulDiv255(int A, int B) {
+    return uint8_t((A * B + 127) / 255);
+}
 } // namespace
 
 void RDInvertedCMYKRowToBGR(const uint8_t* Source, uint8_t* Dest, int Count) {
@@ -38,7 +40,15 @@ void RDBGRRowToInvertedCMYK(const uint8_t* Source, uint8_t* Dest, int Count) {
 
 bool RDCanConvertRowToBGR(TRDPixelFormat Format) {
     switch (Format) {
-    case rd1g: case rd8p: case rd8g: case rd16g: case rd24RGB: case rd32f: case rdCMYK: case rdRGB48: case rd32RGB:
+    case rd1g:
+    case rd8p:
+    case rd8g:
+    case rd16g:
+    case rd24RGB:
+    case rd32f:
+    case rdCMYK:
+    case rdRGB48:
+    case rd32RGB:
         return true;
     default:
         return false;
@@ -62,7 +72,9 @@ void RDConvertRowToBGR(TRDBitmap* Bitmap, const uint8_t* Row, uint8_t* Dest, int
     case rd16g:
         for (int i = 0; i < Count; ++i) grey(i, Row[2 * i + 1]);
         break;
-    case rd24RGB: std::memcpy(Dest, Row, size_t(Count) * 3); break;
+    case rd24RGB:
+        std::memcpy(Dest, Row, size_t(Count) * 3);
+        break;
     case rd32f: {
         for (int i = 0; i < Count; ++i) {
             float v;
@@ -71,7 +83,9 @@ void RDConvertRowToBGR(TRDBitmap* Bitmap, const uint8_t* Row, uint8_t* Dest, int
         }
         break;
     }
-    case rdCMYK: RDInvertedCMYKRowToBGR(Row, Dest, Count); break;
+    case rdCMYK:
+        RDInvertedCMYKRowToBGR(Row, Dest, Count);
+        break;
     case rdRGB48:
         for (int i = 0; i < Count; ++i) {
             Dest[3 * i + 2] = Row[6 * i + 1];
@@ -82,7 +96,9 @@ void RDConvertRowToBGR(TRDBitmap* Bitmap, const uint8_t* Row, uint8_t* Dest, int
     case rd32RGB:
         for (int i = 0; i < Count; ++i) std::memcpy(Dest + 3 * i, Row + 4 * i, 3);
         break;
-    default: std::memset(Dest, 0, size_t(Count) * 3); break;
+    default:
+        std::memset(Dest, 0, size_t(Count) * 3);
+        break;
     }
 }
 

@@ -8,8 +8,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +25,9 @@ namespace {
 
 constexpr char CreateError[] = "Error on creating PNG";
 
-[[noreturn]] void JumpOut(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+[[noreturn]] void JumpOut(png_structp Png, png_const_charp) {
+    png_longjmp(Png, 1);
+}
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
@@ -137,7 +139,8 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
             return uint8_t(v);
         };
         if (colourType & PNG_COLOR_MASK_COLOR) {
-            params.PNG_BACKGROUND = TRGB{scale(background->blue), scale(background->green), scale(background->red)};
+            params.PNG_BACKGROUND =
+                TRGB{scale(background->blue), scale(background->green), scale(background->red)};
         } else {
             uint8_t v = scale(background->gray);
             params.PNG_BACKGROUND = TRGB{v, v, v};
@@ -166,10 +169,18 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     params.HEIGHT = params.ORIGINALHEIGHT = int(height);
     params.BITSPERSAMPLE = depth;
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA: params.SAMPLESPERPIXEL = 2; break;
-    case PNG_COLOR_TYPE_RGB: params.SAMPLESPERPIXEL = 3; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: params.SAMPLESPERPIXEL = 4; break;
-    default: params.SAMPLESPERPIXEL = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        params.SAMPLESPERPIXEL = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        params.SAMPLESPERPIXEL = 3;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        params.SAMPLESPERPIXEL = 4;
+        break;
+    default:
+        params.SAMPLESPERPIXEL = 1;
+        break;
     }
     int dpiX = PixelsPerMetreToDpi(png_get_x_pixels_per_meter(Png, Info));
     int dpiY = PixelsPerMetreToDpi(png_get_y_pixels_per_meter(Png, Info));
@@ -181,7 +192,8 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
         png_colorp entries = nullptr;
         int count = 0;
         if (png_get_PLTE(Png, Info, &entries, &count) && entries) {
-            for (int i = 0; i < count; ++i) params.ColorMap.push_back(TRGB{entries[i].blue, entries[i].green, entries[i].red});
+            for (int i = 0; i < count; ++i)
+                params.ColorMap.push_back(TRGB{entries[i].blue, entries[i].green, entries[i].red});
             params.COLORMAPCOUNT = count;
         }
     }
@@ -190,9 +202,12 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
 
     TRDBitmap* bitmap = c.Bitmap;
     TRDPixelFormat format = rd24RGB;
-    if (depth == 1 && grey) format = rd1g;
-    else if (native && palette) format = rd8p;
-    else if (native && grey) format = depth == 16 ? rd16g : rd8g;
+    if (depth == 1 && grey)
+        format = rd1g;
+    else if (native && palette)
+        format = rd8p;
+    else if (native && grey)
+        format = depth == 16 ? rd16g : rd8g;
     if (!bitmap->Allocate(int(width), int(height), format)) {
         *c.Aborting = true;
         return;
@@ -202,7 +217,8 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     c.RowWritten.assign(height, false);
     // Later passes fill in around the pixels of earlier ones: start from black.
     if (interlace != PNG_INTERLACE_NONE)
-        for (png_uint_32 y = 0; y < height; ++y) std::memset(bitmap->GetScanline(int(y)), 0, size_t(bitmap->GetRowLen()));
+        for (png_uint_32 y = 0; y < height; ++y)
+            std::memset(bitmap->GetScanline(int(y)), 0, size_t(bitmap->GetRowLen()));
     if (format == rd8p) {
         for (int i = 0; i < 256; ++i)
             bitmap->SetPaletteColor(i, i < params.COLORMAPCOUNT ? params.ColorMap[size_t(i)] : TRGB{});
@@ -283,12 +299,12 @@ struct WriteContext {
     int ColourType = PNG_COLOR_TYPE_RGB;
     int Depth = 8;
     bool Interlaced = false;
-    std::vector<TRGB> Palette;            // palette colour type: the entries written
+    std::vector<TRGB> Palette;                   // palette colour type: the entries written
     std::unordered_map<uint32_t, uint8_t> Index; // colour -> palette index (no mask: exact colours)
-    bool UniformPalette = false;          // more colours than entries: a 6 x 7 x 6 cube
-    bool PaletteOwnIndexes = false;       // an rd8p bitmap written with its own palette
-    int MonoThreshold = 128;              // grey 1 bit from a bitmap that is not rd1g
-    uint32_t MonoWhite = 0xFFFFFF;        // a two-colour image: the lighter colour
+    bool UniformPalette = false;                 // more colours than entries: a 6 x 7 x 6 cube
+    bool PaletteOwnIndexes = false;              // an rd8p bitmap written with its own palette
+    int MonoThreshold = 128;                     // grey 1 bit from a bitmap that is not rd1g
+    uint32_t MonoWhite = 0xFFFFFF;               // a two-colour image: the lighter colour
     bool MonoTwoColours = false;
     std::vector<uint8_t> Bgr, Out;
     std::vector<png_color> PaletteEntries;
@@ -308,9 +324,13 @@ void WriteData(png_structp Png, png_bytep Data, size_t Length) {
 }
 void Flush(png_structp) {}
 
-uint32_t Key(const uint8_t* Bgr) { return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) << 8 | uint32_t(Bgr[2]) << 16; }
+uint32_t Key(const uint8_t* Bgr) {
+    return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) << 8 | uint32_t(Bgr[2]) << 16;
+}
 
-int GreyLevel(const uint8_t* Bgr) { return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100; }
+int GreyLevel(const uint8_t* Bgr) {
+    return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100;
+}
 
 uint8_t UniformIndex(const uint8_t* Bgr) {
     int r = (Bgr[2] * 5 + 127) / 255, g = (Bgr[1] * 6 + 127) / 255, b = (Bgr[0] * 5 + 127) / 255;
@@ -368,7 +388,8 @@ void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
                     colours.push_back(Key(p));
                 }
     }
-    for (uint32_t key : colours) c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
+    for (uint32_t key : colours)
+        c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
     Grey = false;
 }
 
@@ -409,13 +430,15 @@ png_bytep MakeRow(WriteContext& c, int Y) {
         const uint8_t* pixels = bgr();
         if (c.Mask) {
             const uint8_t* alpha = c.Mask->GetScanline(Y);
-            for (int x = 0; x < width; ++x) out[x] = alpha[x] == 255 ? uint8_t(PaletteIndexOf(c, pixels + 3 * x) + 1) : 0;
+            for (int x = 0; x < width; ++x)
+                out[x] = alpha[x] == 255 ? uint8_t(PaletteIndexOf(c, pixels + 3 * x) + 1) : 0;
         } else {
             for (int x = 0; x < width; ++x) out[x] = PaletteIndexOf(c, pixels + 3 * x);
         }
         return out;
     }
-    default: break; // grey
+    default:
+        break; // grey
     }
     if (c.Depth == 1) {
         if (format == rd1g) return row;
@@ -474,15 +497,21 @@ void PlanMono(WriteContext& c) {
             const uint8_t* p = c.Bgr.data() + 3 * x;
             sum += GreyLevel(p);
             uint32_t key = Key(p);
-            if (distinct == 0) first = key, distinct = 1;
-            else if (key != first && distinct == 1) second = key, distinct = 2;
-            else if (key != first && key != second) distinct = 3;
+            if (distinct == 0)
+                first = key, distinct = 1;
+            else if (key != first && distinct == 1)
+                second = key, distinct = 2;
+            else if (key != first && key != second)
+                distinct = 3;
         }
     }
     c.MonoThreshold = std::max<int>(1, int(sum / (int64_t(width) * height)));
     if (distinct <= 2) {
         c.MonoTwoColours = true;
-        auto level = [](uint32_t k) { uint8_t b[3] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16)}; return GreyLevel(b); };
+        auto level = [](uint32_t k) {
+            uint8_t b[3] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16)};
+            return GreyLevel(b);
+        };
         c.MonoWhite = (distinct == 2 && level(second) > level(first)) ? second : first;
         if (distinct == 1) c.MonoWhite = level(first) >= 128 ? first : 0xFFFFFFFF;
     }
@@ -513,8 +542,10 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
             c.Palette.resize(256);
         } else {
             PlanPalette(c, 256, grey);
-            if (grey) c.ColourType = PNG_COLOR_TYPE_GRAY;
-            else c.Palette.resize(256);
+            if (grey)
+                c.ColourType = PNG_COLOR_TYPE_GRAY;
+            else
+                c.Palette.resize(256);
         }
     } else {
         c.ColourType = c.Mask ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
@@ -533,12 +564,20 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
             png_set_tRNS(Png, Info, &transparent, 1, nullptr);
         }
     }
-    png_set_pHYs(Png, Info, DpiToPixelsPerMetre(params.DPIX), DpiToPixelsPerMetre(params.DPIY), PNG_RESOLUTION_METER);
+    png_set_pHYs(Png, Info, DpiToPixelsPerMetre(params.DPIX), DpiToPixelsPerMetre(params.DPIY),
+                 PNG_RESOLUTION_METER);
     switch (params.PNG_FILTER) {
-    case 0: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); break;
-    case 1: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); break;
-    case 2: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH); break;
-    default: break;
+    case 0:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        break;
+    case 1:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        break;
+    case 2:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+        break;
+    default:
+        break;
     }
     png_color_16 background{};
     if (c.ColourType == PNG_COLOR_TYPE_PALETTE && !c.Mask) {
@@ -547,7 +586,8 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
         int best = 0, bestDistance = INT32_MAX;
         for (size_t i = 0; i < c.Palette.size(); ++i) {
             const TRGB& p = c.Palette[i];
-            int distance = (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) + (p.B - want.B) * (p.B - want.B);
+            int distance = (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) +
+                           (p.B - want.B) * (p.B - want.B);
             if (distance < bestDistance) best = int(i), bestDistance = distance;
         }
         background.index = png_byte(best);
@@ -573,8 +613,10 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
         c.TextStore.push_back(params.PNG_Texts[i]);
         entry.text = c.TextStore.back().data();
         entry.compression = international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
-        if (international) entry.itxt_length = c.TextStore.back().size();
-        else entry.text_length = c.TextStore.back().size();
+        if (international)
+            entry.itxt_length = c.TextStore.back().size();
+        else
+            entry.text_length = c.TextStore.back().size();
         c.Texts.push_back(entry);
     }
     if (!c.Texts.empty()) png_set_text(Png, Info, c.Texts.data(), int(c.Texts.size()));
@@ -640,8 +682,8 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params
             if (!c.RowWritten[size_t(y)]) std::memset(Bitmap->GetScanline(y), 0, size_t(Bitmap->GetRowLen()));
 }
 
-void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params, TRDFormatProgress& Progress,
-                      TRDBitmap* Mask) {
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+                      TRDFormatProgress& Progress, TRDBitmap* Mask) {
     bool localFlag = false;
     WriteContext c;
     c.Stream = Stream;

@@ -59,7 +59,9 @@ std::string WriteJpeg(TRDBitmap& Bitmap, TRDFormatParams& Params, bool* Aborting
     return BytesOf(out);
 }
 
-bool HaveTools() { return HaveProgram("cjpeg") && HaveProgram("djpeg"); }
+bool HaveTools() {
+    return HaveProgram("cjpeg") && HaveProgram("djpeg");
+}
 
 // The segments of a datastream between SOI and SOS: (code, whole segment bytes).
 std::vector<std::pair<int, std::string>> Segments(const std::string& Jpeg, size_t& ScanStart) {
@@ -87,7 +89,8 @@ std::string Segment(int Code, const std::string& Body) {
 // A JPEG made by cjpeg from the pattern image.
 std::string CJpeg(TempDir& Dir, const std::string& Options, int Width = 96, int Height = 64) {
     WriteFile(Dir / "in.ppm", test::ToPpm(*PatternBitmap(Width, Height)));
-    auto r = RunCommand("cjpeg " + Options + " -outfile " + ShellQuote(Dir / "out.jpg") + " " + ShellQuote(Dir / "in.ppm"));
+    auto r = RunCommand("cjpeg " + Options + " -outfile " + ShellQuote(Dir / "out.jpg") + " " +
+                        ShellQuote(Dir / "in.ppm"));
     EXPECT_EQ(r.ExitCode, 0) << Options;
     return ReadFile(Dir / "out.jpg");
 }
@@ -102,7 +105,8 @@ test::Pnm DJpeg(TempDir& Dir, const std::string& Jpeg, const std::string& Option
 // ---- The glue
 
 TEST(JpegGlue, MessageTexts) {
-    EXPECT_EQ(RDJpegMessageText(21), "JPEG parameter struct mismatch: library thinks size is ?, caller expects ?");
+    EXPECT_EQ(RDJpegMessageText(21),
+              "JPEG parameter struct mismatch: library thinks size is ?, caller expects ?");
     EXPECT_EQ(RDJpegMessageText(53), "Not a JPEG file: starts with ?");
     EXPECT_EQ(RDJpegMessageText(73), "");
     EXPECT_EQ(RDJpegMessageText(74), "");
@@ -127,7 +131,7 @@ std::string HeaderError(const std::string& Bytes, bool* Aborting) {
         text = e.Message;
     }
     RDJpegDestroyDecompress(d);
-    RDJpegReleaseStreamSource(d);
+    RDJpegFreeStreamSource(d);
     RDJpegDisposeDecompress(d);
     RDJpegDisposeErrorManager(errors);
     return text;
@@ -369,8 +373,9 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     TempDir dir;
     WriteFile(dir / "thumb.jpg", CJpeg(dir, "-quality 80", 24, 16));
     WriteFile(dir / "main.jpg", CJpeg(dir, "-quality 80", 200, 120));
-    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Make=Tess " + ShellQuote("-ThumbnailImage<=" + (dir / "thumb.jpg")) +
-                         " " + ShellQuote(dir / "main.jpg"))
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Make=Tess " +
+                         ShellQuote("-ThumbnailImage<=" + (dir / "thumb.jpg")) + " " +
+                         ShellQuote(dir / "main.jpg"))
                   .ExitCode,
               0);
     std::string jpeg = ReadFile(dir / "main.jpg");
@@ -391,8 +396,8 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     p.Params.SetJPEG_GetExifThumbnail(true);
     TRDFormatProgress progress;
     progress.Aborting = &p.Aborting;
-    int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true, false,
-                                false, false, -1, false);
+    int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true,
+                                false, false, false, -1, false);
     EXPECT_FALSE(p.Aborting);
     EXPECT_EQ(rows, 30);
     EXPECT_EQ(p.Bitmap.GetWidth(), 40);
@@ -404,7 +409,9 @@ TEST(JpegReader, TurnsUprightByExifOrientation) {
     WriteFile(dir / "o.jpg", CJpeg(dir, "-quality 90", 30, 20));
     ReadResult stored;
     ReadJpeg(ReadFile(dir / "o.jpg"), stored);
-    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Orientation#=1 " + ShellQuote(dir / "o.jpg")).ExitCode, 0);
+    ASSERT_EQ(
+        RunCommand("exiftool -q -overwrite_original -Orientation#=1 " + ShellQuote(dir / "o.jpg")).ExitCode,
+        0);
     std::string tagged = ReadFile(dir / "o.jpg");
     // The orientation entry as exiftool writes it (big-endian): tag 0112, SHORT, count 1, value 1.
     size_t entry = tagged.find(std::string("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x01", 10));
@@ -446,8 +453,8 @@ TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     std::string rest;
     for (auto& [code, bytes] : segments) (code == 0xE2 ? icc.push_back(bytes) : void(rest += bytes));
     ASSERT_EQ(icc.size(), 3u);
-    std::string shuffled = jpeg.substr(0, 2) + Segment(0xE2, "ICC_PROF") + icc[1] + icc[0] + icc[2] + rest +
-                           jpeg.substr(scan);
+    std::string shuffled =
+        jpeg.substr(0, 2) + Segment(0xE2, "ICC_PROF") + icc[1] + icc[0] + icc[2] + rest + jpeg.substr(scan);
     auto stream = MemoryOf(shuffled);
     TRDFormatParams params;
     RDJpegReadICCProfile(stream.get(), params);
@@ -495,7 +502,7 @@ TEST(JpegReader, TablesFromASeparateStream) {
     RDJpegSetStreamSource(d, stream.get());
     EXPECT_EQ(RDJpegReadHeader(d, false), JPEG_HEADER_TABLES_ONLY);
     RDJpegDestroyDecompress(d);
-    RDJpegReleaseStreamSource(d);
+    RDJpegFreeStreamSource(d);
     RDJpegDisposeDecompress(d);
     RDJpegDisposeErrorManager(errors);
 }
@@ -565,8 +572,8 @@ TEST(JpegWriter, RoundTripsAndDjpegAgrees) {
         uint8_t Subsampling;
         double MeanLimit;
     } cases[] = {
-        {2, 50, false, 0, 8}, {2, 90, false, 1, 6}, {2, 100, true, 2, 1.5},
-        {0, 95, false, 0, 2}, {1, 90, true, 0, 60}, {3, 95, false, 0, 4}, {4, 95, false, 0, 4},
+        {2, 50, false, 0, 8}, {2, 90, false, 1, 6}, {2, 100, true, 2, 1.5}, {0, 95, false, 0, 2},
+        {1, 90, true, 0, 60}, {3, 95, false, 0, 4}, {4, 95, false, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.ColourSpace) * 1000 + c.Quality);
@@ -613,7 +620,8 @@ TEST(JpegWriter, HeaderDensityAndMarkerOrder) {
     params.DPIY = 150;
     params.JpegMarkers.push_back({0xE1, {'h', 't', 't', 'p', ':', '/', '/'}});
     params.JpegMarkers.push_back({0xEE, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0}});
-    params.JpegMarkers.push_back({0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    params.JpegMarkers.push_back(
+        {0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
     std::string jpeg = WriteJpeg(*image, params);
     EXPECT_EQ(uint8_t(jpeg[14]) << 8 | uint8_t(jpeg[15]), 300);
     EXPECT_EQ(uint8_t(jpeg[16]) << 8 | uint8_t(jpeg[17]), 150);
@@ -636,7 +644,8 @@ TEST(JpegWriter, ToolsReadOurFiles) {
     params.JPEG_COLORSPACE = 3;
     std::string xmp = "http://ns.adobe.com/xap/1.0/";
     xmp += '\0';
-    xmp += "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    xmp += "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format>"
            "</rdf:Description></rdf:RDF></x:xmpmeta>";
     params.JpegMarkers.push_back({0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end())});
@@ -648,7 +657,8 @@ TEST(JpegWriter, ToolsReadOurFiles) {
     EXPECT_NE(info.Output.find("ColorComponents                 : 4"), std::string::npos) << info.Output;
     EXPECT_NE(info.Output.find("ColorTransform"), std::string::npos) << info.Output;
     EXPECT_NE(info.Output.find("Comment                         : tess"), std::string::npos) << info.Output;
-    EXPECT_NE(info.Output.find("Format                          : image/jpeg"), std::string::npos) << info.Output;
+    EXPECT_NE(info.Output.find("Format                          : image/jpeg"), std::string::npos)
+        << info.Output;
 
     ReadResult back;
     ReadJpeg(ReadFile(dir / "ours.jpg"), back);
@@ -732,7 +742,7 @@ TEST(JpegRawServices, DecodeThroughAByteSwappingReader) {
     EXPECT_EQ(worst, 0);
     EXPECT_TRUE(RDJpegFinishDecompress(d));
     RDJpegDestroyDecompress(d);
-    RDJpegReleaseStreamSource(d);
+    RDJpegFreeStreamSource(d);
     RDJpegDisposeDecompress(d);
     RDJpegDisposeErrorManager(errors);
 
@@ -746,7 +756,7 @@ TEST(JpegRawServices, DecodeThroughAByteSwappingReader) {
     RDJpegSetFillInputBuffer(d, SwappingFill);
     EXPECT_THROW(RDJpegReadHeader(d, true), std::runtime_error);
     RDJpegDestroyDecompress(d);
-    RDJpegReleaseStreamSource(d);
+    RDJpegFreeStreamSource(d);
     RDJpegDisposeDecompress(d);
     RDJpegDisposeErrorManager(errors);
 

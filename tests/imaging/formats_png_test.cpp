@@ -38,7 +38,8 @@ void ReadPng(const std::string& Bytes, ReadResult& R, bool ParamsOnly = false) {
     RDReadPNGStream(stream.get(), &R.Bitmap, R.Params, progress, ParamsOnly);
 }
 
-std::string WritePng(TRDBitmap& Bitmap, TRDFormatParams& Params, TRDBitmap* Mask = nullptr, bool* Aborting = nullptr) {
+std::string WritePng(TRDBitmap& Bitmap, TRDFormatParams& Params, TRDBitmap* Mask = nullptr,
+                     bool* Aborting = nullptr) {
     TMemoryStream out;
     bool flag = false;
     TRDFormatProgress progress;
@@ -48,8 +49,12 @@ std::string WritePng(TRDBitmap& Bitmap, TRDFormatParams& Params, TRDBitmap* Mask
     return BytesOf(out);
 }
 
-int ColourTypeOf(const std::string& Png) { return Png.size() > 25 ? uint8_t(Png[25]) : -1; }
-int DepthOf(const std::string& Png) { return Png.size() > 24 ? uint8_t(Png[24]) : -1; }
+int ColourTypeOf(const std::string& Png) {
+    return Png.size() > 25 ? uint8_t(Png[25]) : -1;
+}
+int DepthOf(const std::string& Png) {
+    return Png.size() > 24 ? uint8_t(Png[24]) : -1;
+}
 
 // One pixel of a test image, 16 bits per sample; what we expect back is the high byte.
 struct Sample {
@@ -74,7 +79,8 @@ std::vector<Sample> SourceImage(int ColourType, int Depth, int W, int H) {
             case 0:
             case 4: {
                 uint16_t v;
-                if (Depth == 16) v = wide(0);
+                if (Depth == 16)
+                    v = wide(0);
                 else {
                     int levels = 1 << Depth;
                     v = uint16_t(((x + 2 * y) % levels) * (255 / (levels - 1)) * 257);
@@ -87,7 +93,9 @@ std::vector<Sample> SourceImage(int ColourType, int Depth, int W, int H) {
                 s = {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257), 65535};
                 break;
             }
-            default: s = {sample(0), sample(1), sample(2), ColourType == 6 ? sample(3) : uint16_t(65535)}; break;
+            default:
+                s = {sample(0), sample(1), sample(2), ColourType == 6 ? sample(3) : uint16_t(65535)};
+                break;
             }
             image.push_back(s);
         }
@@ -118,9 +126,10 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
                          (interlaced ? " interlaced" : ""));
             std::vector<Sample> source = SourceImage(c.ColourType, c.Depth, W, H);
             WriteFile(dir / "in.raw", RawRgba16(source));
-            std::string command = "convert -size " + std::to_string(W) + "x" + std::to_string(H) + " -depth 16 -endian MSB rgba:" +
-                                  ShellQuote(dir / "in.raw") + " -define png:color-type=" +
-                                  std::to_string(c.ColourType) + " -define png:bit-depth=" + std::to_string(c.Depth) +
+            std::string command = "convert -size " + std::to_string(W) + "x" + std::to_string(H) +
+                                  " -depth 16 -endian MSB rgba:" + ShellQuote(dir / "in.raw") +
+                                  " -define png:color-type=" + std::to_string(c.ColourType) +
+                                  " -define png:bit-depth=" + std::to_string(c.Depth) +
                                   (interlaced ? " -interlace PNG " : " ") + ShellQuote(dir / "out.png");
             ASSERT_EQ(RunCommand(command + " 2>/dev/null").ExitCode, 0);
             std::string png = ReadFile(dir / "out.png");
@@ -132,7 +141,10 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
             ASSERT_FALSE(r.Aborting);
             EXPECT_EQ(r.Params.BITSPERSAMPLE, c.Depth);
             EXPECT_EQ(r.Params.PNG_INTERLACED, interlaced);
-            EXPECT_EQ(r.Params.SAMPLESPERPIXEL, c.ColourType == 2 ? 3 : c.ColourType == 4 ? 2 : c.ColourType == 6 ? 4 : 1);
+            EXPECT_EQ(r.Params.SAMPLESPERPIXEL, c.ColourType == 2   ? 3
+                                                : c.ColourType == 4 ? 2
+                                                : c.ColourType == 6 ? 4
+                                                                    : 1);
             bool hasAlpha = c.ColourType == 4 || c.ColourType == 6;
             EXPECT_EQ(r.Bitmap.HasAlphaChannel(), hasAlpha);
             int wrong = 0;
@@ -146,7 +158,8 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
                         wrong += white != (s.R >= 0x8000);
                         continue;
                     }
-                    wrong += row[3 * x + 2] != s.R >> 8 || row[3 * x + 1] != s.G >> 8 || row[3 * x] != s.B >> 8;
+                    wrong +=
+                        row[3 * x + 2] != s.R >> 8 || row[3 * x + 1] != s.G >> 8 || row[3 * x] != s.B >> 8;
                     if (alpha) wrong += alpha[x] != s.A >> 8;
                 }
             }
@@ -156,17 +169,22 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
 
 // A PNG made directly with libpng, for the cases the tools will not produce.
 std::string MakePng(int W, int H, int ColourType, int Depth, const std::vector<std::string>& Rows,
-                    const std::vector<png_color>& Palette = {}, const std::vector<png_byte>& Transparency = {}) {
+                    const std::vector<png_color>& Palette = {},
+                    const std::vector<png_byte>& Transparency = {}) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep d, size_t n) { static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(d), n); },
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(d), n);
+        },
         nullptr);
     png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), Depth, ColourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!Palette.empty()) png_set_PLTE(png, info, Palette.data(), int(Palette.size()));
-    if (!Transparency.empty()) png_set_tRNS(png, info, Transparency.data(), int(Transparency.size()), nullptr);
+    if (!Transparency.empty())
+        png_set_tRNS(png, info, Transparency.data(), int(Transparency.size()), nullptr);
     png_write_info(png, info);
     for (const std::string& row : Rows) png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
     png_write_end(png, info);
@@ -176,8 +194,8 @@ std::string MakePng(int W, int H, int ColourType, int Depth, const std::vector<s
 
 TEST(PngReader, PalettesWithOneBitAndTransparency) {
     // Two entries, red and blue, one bit per pixel: 1 0 1 1 0 ...
-    std::string oneBit = MakePng(5, 1, PNG_COLOR_TYPE_PALETTE, 1, {std::string(1, char(0xB0))},
-                                 {{255, 0, 0}, {0, 0, 255}});
+    std::string oneBit =
+        MakePng(5, 1, PNG_COLOR_TYPE_PALETTE, 1, {std::string(1, char(0xB0))}, {{255, 0, 0}, {0, 0, 255}});
     ReadResult r;
     ReadPng(oneBit, r);
     ASSERT_FALSE(r.Aborting);
@@ -206,9 +224,9 @@ TEST(PngReader, NativeFormatsKeepGreyAndPalette) {
     TempDir dir;
     auto make = [&](int Type, int Depth) {
         WriteFile(dir / "in.raw", RawRgba16(SourceImage(Type, Depth, 20, 10)));
-        RunCommand("convert -size 20x10 -depth 16 -endian MSB rgba:" + ShellQuote(dir / "in.raw") + " -define png:color-type=" +
-                   std::to_string(Type) + " -define png:bit-depth=" + std::to_string(Depth) + " " +
-                   ShellQuote(dir / "o.png") + " 2>/dev/null");
+        RunCommand("convert -size 20x10 -depth 16 -endian MSB rgba:" + ShellQuote(dir / "in.raw") +
+                   " -define png:color-type=" + std::to_string(Type) + " -define png:bit-depth=" +
+                   std::to_string(Depth) + " " + ShellQuote(dir / "o.png") + " 2>/dev/null");
         return ReadFile(dir / "o.png");
     };
     std::string grey16 = make(0, 16), palette = make(3, 8), rgb16 = make(2, 16);
@@ -322,18 +340,28 @@ std::unique_ptr<TRDBitmap> SourceFor(TRDPixelFormat Format) {
         for (int x = 0; x < 48; ++x) {
             switch (Format) {
             case rd1g:
-                if ((x / 4 + y / 4) % 2) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-                else row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+                if ((x / 4 + y / 4) % 2)
+                    row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                else
+                    row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
                 break;
-            case rd8g: row[x] = uint8_t(x * 5 + y); break;
-            case rd16g: row[2 * x] = uint8_t(x * 7), row[2 * x + 1] = uint8_t(y * 8); break;
-            case rd8p: row[x] = uint8_t((x + y) % 40); break;
-            default: break;
+            case rd8g:
+                row[x] = uint8_t(x * 5 + y);
+                break;
+            case rd16g:
+                row[2 * x] = uint8_t(x * 7), row[2 * x + 1] = uint8_t(y * 8);
+                break;
+            case rd8p:
+                row[x] = uint8_t((x + y) % 40);
+                break;
+            default:
+                break;
             }
         }
     }
     if (Format == rd8p)
-        for (int i = 0; i < 256; ++i) bitmap->SetPaletteColor(i, TRGB{uint8_t(i * 6), uint8_t(255 - i), uint8_t(i * 3)});
+        for (int i = 0; i < 256; ++i)
+            bitmap->SetPaletteColor(i, TRGB{uint8_t(i * 6), uint8_t(255 - i), uint8_t(i * 3)});
     return bitmap;
 }
 
@@ -345,16 +373,24 @@ std::vector<uint8_t> Shown(TRDBitmap& Bitmap) {
         for (int x = 0; x < Bitmap.GetWidth(); ++x) {
             uint8_t p[3];
             switch (Bitmap.GetPixelFormat()) {
-            case rd1g: p[0] = p[1] = p[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
-            case rd8g: p[0] = p[1] = p[2] = row[x]; break;
-            case rd16g: p[0] = p[1] = p[2] = row[2 * x + 1]; break;
+            case rd1g:
+                p[0] = p[1] = p[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                break;
+            case rd8g:
+                p[0] = p[1] = p[2] = row[x];
+                break;
+            case rd16g:
+                p[0] = p[1] = p[2] = row[2 * x + 1];
+                break;
             case rd8p: {
                 TRGB c;
                 Bitmap.GetPaletteColor(row[x], c);
                 p[0] = c.B, p[1] = c.G, p[2] = c.R;
                 break;
             }
-            default: std::memcpy(p, row + 3 * x, 3); break;
+            default:
+                std::memcpy(p, row + 3 * x, 3);
+                break;
             }
             out.insert(out.end(), p, p + 3);
         }
@@ -412,7 +448,8 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
         if (c.Format == rd16g) {
             // Every bit of a 16-bit grey image comes back.
             ASSERT_EQ(r.Bitmap.GetPixelFormat(), rd16g);
-            for (int y = 0; y < 32; ++y) ASSERT_EQ(std::memcmp(r.Bitmap.GetScanline(y), bitmap->GetScanline(y), 96), 0);
+            for (int y = 0; y < 32; ++y)
+                ASSERT_EQ(std::memcmp(r.Bitmap.GetScanline(y), bitmap->GetScanline(y), 96), 0);
             continue;
         }
         std::vector<uint8_t> expected = Shown(*bitmap), got = Shown(r.Bitmap);
@@ -424,13 +461,15 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
             // Transparent pixels of a palette file show the background.
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 8; ++x)
-                    if (c.ColourType == 3) std::memcpy(&expected[size_t(3 * (y * 48 + x))], "\x0a\x14\x1e", 3);
+                    if (c.ColourType == 3)
+                        std::memcpy(&expected[size_t(3 * (y * 48 + x))], "\x0a\x14\x1e", 3);
         }
         if (std::string(c.Name) == "mono from colour") continue; // thresholded
         if (std::string(c.Name) == "palette from colour" || std::string(c.Name) == "palette with mask") {
             // More colours than entries: a uniform palette, each channel within half a step.
             int worst = 0;
-            for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+            for (size_t i = 0; i < got.size(); ++i)
+                worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
             EXPECT_LE(worst, 26);
             continue;
         }

@@ -21,8 +21,8 @@ inline std::unique_ptr<TRDBitmap> PatternBitmap(int Width, int Height) {
     for (int y = 0; y < Height; ++y) {
         uint8_t* row = bitmap->GetScanline(y);
         for (int x = 0; x < Width; ++x) {
-            row[3 * x + 0] = uint8_t((x * 255) / std::max(1, Width - 1));             // blue
-            row[3 * x + 1] = uint8_t((y * 255) / std::max(1, Height - 1));            // green
+            row[3 * x + 0] = uint8_t((x * 255) / std::max(1, Width - 1));               // blue
+            row[3 * x + 1] = uint8_t((y * 255) / std::max(1, Height - 1));              // green
             row[3 * x + 2] = uint8_t(((x + y) * 4 + ((x / 8 + y / 8) % 2) * 40) & 255); // red
         }
     }
@@ -63,7 +63,8 @@ inline Pnm ParsePnm(const std::string& Bytes) {
 }
 
 inline std::string ToPpm(TRDBitmap& Bitmap) {
-    std::string out = "P6\n" + std::to_string(Bitmap.GetWidth()) + " " + std::to_string(Bitmap.GetHeight()) + "\n255\n";
+    std::string out =
+        "P6\n" + std::to_string(Bitmap.GetWidth()) + " " + std::to_string(Bitmap.GetHeight()) + "\n255\n";
     for (int y = 0; y < Bitmap.GetHeight(); ++y) {
         const uint8_t* row = Bitmap.GetScanline(y);
         for (int x = 0; x < Bitmap.GetWidth(); ++x) {
