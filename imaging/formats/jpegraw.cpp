@@ -94,10 +94,6 @@ void RDJpegDestroyDecompress(TRDJpegDecompressor Decompressor) {
     jpeg_destroy_decompress(Decompressor);
 }
 
-void RDJpegReleaseStreamSource(TRDJpegDecompressor Decompressor) {
-    RDJpegFreeStreamSource(Decompressor);
-}
-
 void RDJpegDisposeDecompress(TRDJpegDecompressor Decompressor) {
     delete Decompressor;
 }
