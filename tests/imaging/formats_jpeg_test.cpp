@@ -168,6 +168,47 @@ TEST(JpegGlue, SkippingPastTheEndStopsAtTheInsertedEndMarker) {
     RDJpegFreeStreamSource(&info);
 }
 
+TEST(JpegGlue, TooFewRowsIsNoErrorButRaisesTheFlag) {
+    jpeg_compress_struct info{};
+    TRDJpegErrorManager errors = RDJpegErrorManagerTemplate;
+    bool aborting = false;
+    errors.Aborting = &aborting;
+    info.err = &errors.Pub;
+    j_common_ptr common = reinterpret_cast<j_common_ptr>(&info);
+    ASSERT_TRUE(RDJpegProtect(common, [&] { jpeg_create_compress(&info); }));
+    TMemoryStream out;
+    RDJpegSetStreamDest(&info, &out, &aborting);
+    info.image_width = 8;
+    info.image_height = 10;
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    uint8_t row[24] = {};
+    JSAMPROW rows[1] = {row};
+    EXPECT_TRUE(RDJpegProtect(common, [&] {
+        jpeg_set_defaults(&info);
+        jpeg_start_compress(&info, TRUE);
+        jpeg_write_scanlines(&info, rows, 1);
+        jpeg_finish_compress(&info);
+    }));
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(errors.Pub.msg_code, JERR_TOO_LITTLE_DATA);
+    jpeg_destroy_compress(&info);
+    RDJpegFreeStreamDest(&info);
+}
+
+TEST(JpegReader, RowsKeptInATemporaryFile) {
+    auto image = PatternBitmap(70, 50);
+    TRDFormatParams params;
+    params.JPEG_QUALITY = 95;
+    std::string jpeg = WriteJpeg(*image, params);
+    ReadResult memory, file;
+    file.Bitmap.FileThreshold = 0;
+    ReadJpeg(jpeg, memory);
+    ReadJpeg(jpeg, file);
+    EXPECT_EQ(file.Bitmap.GetLocation(), rdFile);
+    EXPECT_EQ(test::MeanDifference(memory.Bitmap, file.Bitmap), 0);
+}
+
 // ---- Reading files made by the reference tools
 
 TEST(JpegReader, DecodesLikeDjpeg) {

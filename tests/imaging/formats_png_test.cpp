@@ -398,6 +398,30 @@ std::vector<uint8_t> Shown(TRDBitmap& Bitmap) {
     return out;
 }
 
+TEST(PngReader, InterlacedAlphaIntoATemporaryFile) {
+    auto image = PatternBitmap(45, 33);
+    auto mask = TRDBitmap::CreateAlpha(45, 33, rdMemory);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 45; ++x) mask->GetScanline(y)[x] = uint8_t(x * 5 + y);
+    mask->FullFlag = false;
+    TRDFormatParams plainParams, interlacedParams;
+    interlacedParams.PNG_INTERLACED = true;
+    std::string plain = WritePng(*image, plainParams, mask.get());
+    std::string interlaced = WritePng(*image, interlacedParams, mask.get());
+    ReadResult a, b;
+    b.Bitmap.FileThreshold = 0;
+    ReadPng(plain, a);
+    ReadPng(interlaced, b);
+    ASSERT_FALSE(b.Aborting);
+    EXPECT_EQ(b.Bitmap.GetLocation(), rdFile);
+    EXPECT_EQ(Shown(a.Bitmap), Shown(*image));
+    EXPECT_EQ(Shown(b.Bitmap), Shown(*image));
+    for (int y = 0; y < 33; ++y) {
+        ASSERT_EQ(std::memcmp(a.Bitmap.GetAlphaChannel()->GetScanline(y), mask->GetScanline(y), 45), 0);
+        ASSERT_EQ(std::memcmp(b.Bitmap.GetAlphaChannel()->GetScanline(y), mask->GetScanline(y), 45), 0);
+    }
+}
+
 TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
     const WriteCase cases[] = {
         {"rgb", rd24RGB, 3, 8, false, false, 2, 8, "RGB"},
