@@ -1,0 +1,151 @@
+// JPEG and PNG coding of a camera-size image (6000 x 4000, 24 bits) from and
+// to memory, to set beside djpeg and cjpeg on the same picture: the library
+// does the work, so the glue's share is what these show.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/formatparams.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/formats/png.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// Gradients with fine texture: compresses like a photograph, not like a flat fill.
+std::unique_ptr<TRDBitmap> CameraImage(int Width, int Height) {
+    auto b = std::make_unique<TRDBitmap>();
+    b->FileThreshold = int64_t(1) << 40;
+    b->Allocate(Width, Height, rd24RGB);
+    uint32_t seed = 12345;
+    for (int y = 0; y < Height; ++y) {
+        uint8_t* row = b->GetScanline(y);
+        for (int x = 0; x < Width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int noise = int(seed >> 28) - 8;
+            row[3 * x + 0] = uint8_t(std::clamp((x * 255) / Width + noise, 0, 255));
+            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / Height + noise, 0, 255));
+            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
+        }
+    }
+    return b;
+}
+
+TRDBitmap& Image() {
+    static std::unique_ptr<TRDBitmap> image = CameraImage(kWidth, kHeight);
+    return *image;
+}
+
+void JpegSettings(TRDFormatParams& P) {
+    P.JPEG_QUALITY = 90;
+    P.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as cjpeg does by default
+}
+
+const std::string& JpegFile() {
+    static std::string bytes = [] {
+        TMemoryStream out;
+        TRDFormatParams params;
+        JpegSettings(params);
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        RDWriteJPEGStream(&out, &Image(), params, progress);
+        // Left for the command-line tools to time on the same picture.
+        if (const char* path = std::getenv("TESS_BENCH_JPEG_OUT")) out.SaveToFile(path);
+        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    }();
+    return bytes;
+}
+
+void BM_JpegDecode24MP(benchmark::State& State) {
+    const std::string& jpeg = JpegFile();
+    TRDBitmap bitmap;
+    bitmap.FileThreshold = int64_t(1) << 40;
+    for (auto _ : State) {
+        TRDMemStream in(jpeg.data(), int64_t(jpeg.size()));
+        TRDFormatParams params;
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false,
+                                    false, false, -1, false);
+        if (aborting || rows != kHeight) State.SkipWithError("decoding failed");
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(BM_JpegDecode24MP)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEncode24MP(benchmark::State& State) {
+    TRDBitmap& image = Image();
+    for (auto _ : State) {
+        TNulStream out;
+        TRDFormatParams params;
+        JpegSettings(params);
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        RDWriteJPEGStream(&out, &image, params, progress);
+        if (aborting) State.SkipWithError("encoding failed");
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(BM_JpegEncode24MP)->Unit(benchmark::kMillisecond);
+
+const std::string& PngFile() {
+    static std::string bytes = [] {
+        TMemoryStream out;
+        TRDFormatParams params;
+        params.PNG_COMPRESSION = 1;
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        RDWritePNGStream(&out, &Image(), params, progress, nullptr);
+        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    }();
+    return bytes;
+}
+
+void BM_PngDecode24MP(benchmark::State& State) {
+    const std::string& png = PngFile();
+    TRDBitmap bitmap;
+    bitmap.FileThreshold = int64_t(1) << 40;
+    for (auto _ : State) {
+        TRDMemStream in(png.data(), int64_t(png.size()));
+        TRDFormatParams params;
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        RDReadPNGStream(&in, &bitmap, params, progress, false);
+        if (aborting) State.SkipWithError("decoding failed");
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(BM_PngDecode24MP)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncode24MP(benchmark::State& State) {
+    TRDBitmap& image = Image();
+    for (auto _ : State) {
+        TNulStream out;
+        TRDFormatParams params;
+        params.PNG_COMPRESSION = 1;
+        bool aborting = false;
+        TRDFormatProgress progress;
+        progress.Aborting = &aborting;
+        RDWritePNGStream(&out, &image, params, progress, nullptr);
+        if (aborting) State.SkipWithError("encoding failed");
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(BM_PngEncode24MP)->Unit(benchmark::kMillisecond);
+
+} // namespace

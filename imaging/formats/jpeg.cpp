@@ -1,0 +1,791 @@
+#include "imaging/formats/jpeg.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/formatparams.h"
+#include "imaging/formats/jpegglue.h"
+#include "imaging/formats/pixelrows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+constexpr int SOISearchPositions = 150;
+// Whole-image coefficient buffers (progressive files) beyond this are refused:
+// a few hundred bytes of header must not claim tens of gigabytes.
+constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
+constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, COM = 0xFE;
+
+// Reports Trunc(rows done x step) whenever it changes; the first report always happens.
+class RowProgress {
+public:
+    RowProgress(TRDFormatProgress& Progress, int Rows) : FProgress(Progress) {
+        FProgress.Per1 = 100.0 / std::max(Rows, 1);
+        FProgress.Val = 0;
+    }
+    void Step() {
+        ++FProgress.Val;
+        if (!FProgress.OnProgress) return;
+        int percentage = int(FProgress.Val * FProgress.Per1);
+        if (percentage == FLast) return;
+        FLast = percentage;
+        FProgress.OnProgress(FProgress.Sender, percentage);
+    }
+
+private:
+    TRDFormatProgress& FProgress;
+    int FLast = -1;
+};
+
+bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Length) {
+    return Data.size() >= Length && std::memcmp(Data.data(), Text, Length) == 0;
+}
+bool IsICCChunk(const std::vector<uint8_t>& Data) {
+    return StartsWith(Data, "ICC_PROFILE\0", 12);
+}
+bool IsExifBlock(const std::vector<uint8_t>& Data) {
+    return StartsWith(Data, "Exif\0\0", 6);
+}
+constexpr char XMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
+
+// Write order: by code; among APP1 the EXIF block first; ICC chunks by their sequence.
+void SortMarkers(std::vector<TRDJpegMarker>& Markers) {
+    auto key = [](const TRDJpegMarker& M) {
+        int rank = 0;
+        if (M.Code == APP1)
+            rank = IsExifBlock(M.Data) ? 0 : 1;
+        else if (M.Code == APP2 && IsICCChunk(M.Data) && M.Data.size() > 12)
+            rank = M.Data[12];
+        return std::pair<int, int>(M.Code, rank);
+    };
+    std::stable_sort(Markers.begin(), Markers.end(),
+                     [&](const TRDJpegMarker& A, const TRDJpegMarker& B) { return key(A) < key(B); });
+}
+
+// ---- EXIF: the few tags the reader needs (resolution, orientation, thumbnail).
+struct ExifSummary {
+    double XResolution = 0, YResolution = 0;
+    int ResolutionUnit = 2;
+    int Orientation = 1;
+    uint32_t ThumbnailOffset = 0, ThumbnailLength = 0; // from the TIFF header
+    const uint8_t* Tiff = nullptr;
+    size_t TiffSize = 0;
+};
+
+class TiffReader {
+public:
+    TiffReader(const uint8_t* Data, size_t Size, bool Motorola)
+        : FData(Data), FSize(Size), FMotorola(Motorola) {}
+    bool Has(size_t Offset, size_t Count) const { return Offset <= FSize && Count <= FSize - Offset; }
+    uint16_t U16(size_t O) const {
+        return FMotorola ? uint16_t(FData[O] << 8 | FData[O + 1]) : uint16_t(FData[O + 1] << 8 | FData[O]);
+    }
+    uint32_t U32(size_t O) const {
+        return FMotorola ? uint32_t(U16(O)) << 16 | U16(O + 2) : uint32_t(U16(O + 2)) << 16 | U16(O);
+    }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    bool FMotorola;
+};
+
+bool ParseExif(const std::vector<uint8_t>& Block, ExifSummary& Out) {
+    if (!IsExifBlock(Block) || Block.size() < 14) return false;
+    const uint8_t* tiff = Block.data() + 6;
+    size_t size = Block.size() - 6;
+    bool motorola;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        motorola = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        motorola = false;
+    else
+        return false;
+    TiffReader r(tiff, size, motorola);
+    if (r.U16(2) != 42) return false;
+    Out.Tiff = tiff;
+    Out.TiffSize = size;
+    uint32_t ifd = r.U32(4);
+    for (int index = 0; index < 2 && ifd != 0; ++index) {
+        if (!r.Has(ifd, 2)) break;
+        int count = r.U16(ifd);
+        if (!r.Has(ifd + 2, size_t(count) * 12 + 4)) break;
+        for (int i = 0; i < count; ++i) {
+            size_t entry = ifd + 2 + size_t(i) * 12;
+            uint16_t tag = r.U16(entry), type = r.U16(entry + 2);
+            auto rational = [&](double& Value) {
+                uint32_t at = r.U32(entry + 8);
+                if (type == 5 && r.Has(at, 8) && r.U32(at + 4) != 0)
+                    Value = double(r.U32(at)) / r.U32(at + 4);
+            };
+            auto shortValue = [&] { return type == 3 ? int(r.U16(entry + 8)) : int(r.U32(entry + 8)); };
+            if (index == 0) {
+                if (tag == 0x011A)
+                    rational(Out.XResolution);
+                else if (tag == 0x011B)
+                    rational(Out.YResolution);
+                else if (tag == 0x0128)
+                    Out.ResolutionUnit = shortValue();
+                else if (tag == 0x0112)
+                    Out.Orientation = shortValue();
+            } else {
+                if (tag == 0x0201)
+                    Out.ThumbnailOffset = r.U32(entry + 8);
+                else if (tag == 0x0202)
+                    Out.ThumbnailLength = r.U32(entry + 8);
+            }
+        }
+        uint32_t next = r.U32(ifd + 2 + size_t(count) * 12);
+        if (next <= ifd) break; // no loops
+        ifd = next;
+    }
+    if (!r.Has(Out.ThumbnailOffset, Out.ThumbnailLength)) Out.ThumbnailLength = 0;
+    return true;
+}
+
+struct ReadOptions {
+    bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat;
+    int MaxRows;
+    bool WantThumbnail; // decode the EXIF thumbnail into the parameters
+};
+
+int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+             TRDFormatProgress& Progress, const ReadOptions& Options);
+
+// Turns the decoded image upright by its EXIF orientation (2 to 8). Stands in
+// for the library core's orientation routine until that is merged.
+void ApplyExifOrientation(TRDBitmap* Bitmap, int Orientation) {
+    if (Orientation < 2 || Orientation > 8 || Bitmap->IsEmpty()) return;
+    const TRDPixelFormat format = Bitmap->GetPixelFormat();
+    const int bits = Bitmap->GetBitCount();
+    if (bits < 8 || bits % 8 != 0) return;
+    const int bytes = bits / 8;
+    const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    const bool swapped = Orientation >= 5;
+    TRDBitmap turned;
+    turned.FileThreshold = Bitmap->FileThreshold;
+    if (!turned.Allocate(swapped ? h : w, swapped ? w : h, format)) return;
+    Bitmap->CopyPaletteTo(&turned);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* source = Bitmap->GetScanline(y);
+        for (int x = 0; x < w; ++x) {
+            int dx = x, dy = y;
+            switch (Orientation) {
+            case 2:
+                dx = w - 1 - x;
+                break;
+            case 3:
+                dx = w - 1 - x, dy = h - 1 - y;
+                break;
+            case 4:
+                dy = h - 1 - y;
+                break;
+            case 5:
+                dx = y, dy = x;
+                break;
+            case 6:
+                dx = h - 1 - y, dy = x;
+                break;
+            case 7:
+                dx = h - 1 - y, dy = w - 1 - x;
+                break;
+            case 8:
+                dx = y, dy = w - 1 - x;
+                break;
+            default:
+                break;
+            }
+            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes,
+                        size_t(bytes));
+        }
+    }
+    turned.TransferImageTo(Bitmap);
+}
+
+void LoadMetadata(TRDBitmap* Bitmap, TRDFormatParams& Params, const ReadOptions& Options) {
+    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
+        ExifSummary exif;
+        if (marker.Code != APP1 || !ParseExif(marker.Data, exif)) continue;
+        Params.EXIF_XRESOLUTION = exif.XResolution;
+        Params.EXIF_YRESOLUTION = exif.YResolution;
+        Params.EXIF_RESOLUTIONUNIT = exif.ResolutionUnit;
+        Params.EXIF_ORIENTATION = exif.Orientation;
+        if (Params.DPIX == 1 && Params.DPIY == 1) {
+            double f = Params.EXIF_RESOLUTIONUNIT == 3 ? 2.54 : 1.0;
+            Params.DPIX = int(std::trunc(Params.EXIF_XRESOLUTION * f));
+            Params.DPIY = int(std::trunc(Params.EXIF_YRESOLUTION * f));
+        } else {
+            Params.SetDpiX(Params.DPIX);
+            Params.SetDpiY(Params.DPIY);
+        }
+        if (Params.JPEG_ENABLEADJUSTORIENTATION && !Options.ParamsOnly) {
+            ApplyExifOrientation(Bitmap, Params.EXIF_ORIENTATION);
+            Params.SetEXIF_Orientation(1);
+        }
+        if (Options.WantThumbnail && exif.ThumbnailLength > 0) {
+            TRDMemStream thumbStream(exif.Tiff + exif.ThumbnailOffset, exif.ThumbnailLength);
+            auto thumb = std::make_unique<TRDBitmap>();
+            TRDFormatParams thumbParams;
+            bool aborting = false;
+            TRDFormatProgress thumbProgress;
+            thumbProgress.Aborting = &aborting;
+            ReadOptions thumbOptions{false, false, false, false, false, false, -1, false};
+            ReadJPEG(&thumbStream, nullptr, thumb.get(), thumbParams, thumbProgress, thumbOptions);
+            if (!aborting) Params.EXIFThumbnail = std::move(thumb);
+        }
+        break;
+    }
+    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
+        if (marker.Code != APP1 || !StartsWith(marker.Data, XMPNamespace, sizeof(XMPNamespace))) continue;
+        Params.XMP_INFO.assign(marker.Data.begin() + sizeof(XMPNamespace), marker.Data.end());
+        break;
+    }
+}
+
+// Owns one decompressor and what hangs on it, so that every way out releases them.
+struct Decompressor {
+    jpeg_decompress_struct Info{};
+    TRDJpegErrorManager Errors = RDJpegErrorManagerTemplate;
+    bool Created = false;
+    explicit Decompressor(bool* Aborting) {
+        Errors.Aborting = Aborting;
+        Info.err = &Errors.Pub;
+    }
+    j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&Info); }
+    ~Decompressor() {
+        if (!Created) return;
+        jpeg_destroy_decompress(&Info);
+        RDJpegFreeStreamSource(&Info);
+    }
+};
+
+int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+             TRDFormatProgress& Progress, const ReadOptions& Options) {
+    bool localFlag = false;
+    bool* aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+
+    Params.JPEG_WARNINGTOT = 0;
+    Params.JPEG_WARNINGCODE = 0;
+    int64_t soi = RDJpegFindSOI(Stream);
+    if (soi < 0) {
+        *aborting = true;
+        return 0;
+    }
+    Stream->SetPosition(soi);
+    if (Options.ReadICC) {
+        RDJpegReadICCProfile(Stream, Params);
+    }
+
+    Decompressor d(aborting);
+    j_decompress_ptr info = &d.Info;
+    if (!RDJpegProtect(d.Common(), [&] { jpeg_create_decompress(info); })) {
+        *aborting = true;
+        return 0;
+    }
+    d.Created = true;
+    info->mem->max_memory_to_use = MaxCoefficientMemory;
+
+    int rowsDone = 0;
+    int bitmapRows = 0;
+    bool allocated = false;
+    bool started = false;
+    // Steps that may fail; the ending part below runs on every way out.
+    [&] {
+        if (TablesStream && TablesStream != Stream) {
+            RDJpegInstallStreamSource(info, TablesStream, aborting);
+            // A broken tables stream is the caller's error: it leaves as an exception.
+            RDJpegCall(d.Common(), [&] { jpeg_read_header(info, FALSE); });
+        }
+        RDJpegInstallStreamSource(info, Stream, aborting);
+        if (*aborting) return;
+        bool ok = RDJpegProtect(d.Common(), [&] {
+            jpeg_save_markers(info, COM, 0xFFFF);
+            for (int code = APP0; code <= 0xEF; ++code) jpeg_save_markers(info, code, 0xFFFF);
+            jpeg_read_header(info, TRUE);
+        });
+        if (!ok || *aborting) {
+            *aborting = true;
+            return;
+        }
+
+        Params.SetImageCount(1);
+        Params.BITSPERSAMPLE = 8;
+        J_COLOR_SPACE out = info->out_color_space;
+        switch (info->jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            Params.JPEG_COLORSPACE = 1;
+            Params.SAMPLESPERPIXEL = 1;
+            out = Options.NativePixelFormat ? JCS_GRAYSCALE : JCS_EXT_BGR;
+            break;
+        case JCS_RGB:
+            Params.JPEG_COLORSPACE = 0;
+            Params.SAMPLESPERPIXEL = 3;
+            out = JCS_EXT_BGR; // the library turns stored red-first into our order
+            break;
+        case JCS_YCbCr:
+            Params.JPEG_COLORSPACE = 2;
+            Params.SAMPLESPERPIXEL = 3;
+            out = JCS_EXT_BGR;
+            break;
+        case JCS_CMYK:
+            Params.JPEG_COLORSPACE = 3;
+            Params.SAMPLESPERPIXEL = 4;
+            out = JCS_CMYK;
+            break;
+        case JCS_YCCK:
+            Params.JPEG_COLORSPACE = 4;
+            Params.SAMPLESPERPIXEL = 4;
+            out = JCS_CMYK;
+            break;
+        default:
+            break;
+        }
+        if (Options.RawColor) out = JCS_YCbCr;
+        info->out_color_space = out;
+
+        switch (Params.JPEG_DCTMETHOD) {
+        case 0:
+            info->dct_method = JDCT_ISLOW;
+            break;
+        case 1:
+            info->dct_method = JDCT_IFAST;
+            break;
+        case 2:
+            info->dct_method = JDCT_FLOAT;
+            break;
+        default:
+            break;
+        }
+
+        if (info->density_unit == 0 || info->density_unit == 1) {
+            Params.SetDpiX(info->X_density);
+            Params.SetDpiY(info->Y_density);
+        } else if (info->density_unit == 2) {
+            // Dots per centimetre: 118 is 300 dpi.
+            Params.SetDpiX(int(std::lround(info->X_density * 2.54)));
+            Params.SetDpiY(int(std::lround(info->Y_density * 2.54)));
+        }
+
+        Params.ColorMap.clear();
+        Params.COLORMAPCOUNT = 0;
+        Params.JPEG_PROGRESSIVE = info->progressive_mode != FALSE;
+        Params.ORIGINALWIDTH = int(info->image_width);
+        Params.ORIGINALHEIGHT = int(info->image_height);
+
+        unsigned denom = 1;
+        switch (Params.JPEG_SCALE) {
+        case 0:
+            if (Params.WIDTH > 0 && Params.HEIGHT > 0) {
+                for (unsigned candidate : {8u, 4u, 2u, 1u}) {
+                    if (int(info->image_width / candidate) >= Params.WIDTH &&
+                        int(info->image_height / candidate) >= Params.HEIGHT) {
+                        denom = candidate;
+                        break;
+                    }
+                }
+            }
+            break;
+        case 1:
+            denom = 1;
+            break;
+        case 2:
+            denom = 2;
+            break;
+        case 3:
+            denom = 4;
+            break;
+        case 4:
+            denom = 8;
+            break;
+        default:
+            break;
+        }
+        info->scale_num = 1;
+        info->scale_denom = denom;
+        Params.JPEG_SCALE_USED = int(denom);
+
+        if (Options.ParamsOnly) {
+            Params.WIDTH = int(info->image_width);
+            Params.HEIGHT = int(info->image_height);
+            return;
+        }
+
+        if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
+            *aborting = true;
+            return;
+        }
+        started = true;
+        const int width = int(info->output_width);
+        const int height = int(info->output_height);
+        Params.WIDTH = width;
+        Params.HEIGHT = height;
+
+        TRDPixelFormat format = rd24RGB;
+        if (Options.NativePixelFormat) {
+            switch (info->out_color_space) {
+            case JCS_GRAYSCALE:
+                format = rd8g;
+                break;
+            case JCS_CMYK:
+                format = rdCMYK;
+                break;
+            case JCS_EXT_BGR:
+            case JCS_YCbCr:
+                format = rd24RGB;
+                break;
+            default:
+                format = rdNull;
+                break;
+            }
+        }
+        if (format != rdNull) {
+            if (!Bitmap->Allocate(width, height, format)) {
+                *aborting = true;
+                return;
+            }
+            allocated = true;
+            bitmapRows = height;
+        }
+        int maxRows = Options.MaxRows < 0 ? bitmapRows : Options.MaxRows;
+        const bool viaBuffer = info->out_color_space == JCS_CMYK && format == rd24RGB;
+        std::vector<uint8_t> buffer(viaBuffer ? size_t(width) * 4 : 0);
+        const bool known = info->out_color_space == JCS_GRAYSCALE || info->out_color_space == JCS_EXT_BGR ||
+                           info->out_color_space == JCS_YCbCr || info->out_color_space == JCS_CMYK;
+
+        RowProgress progress(Progress, height);
+        while (info->output_scanline < info->output_height && rowsDone < maxRows) {
+            if (known && allocated && rowsDone < bitmapRows) {
+                uint8_t* row = Bitmap->GetScanline(rowsDone);
+                JSAMPROW target = viaBuffer ? buffer.data() : row;
+                if (!RDJpegProtect(d.Common(), [&] { jpeg_read_scanlines(info, &target, 1); })) {
+                    *aborting = true;
+                    break;
+                }
+                if (viaBuffer) {
+                    if (Options.InvertCMYK)
+                        for (uint8_t& v : buffer) v = uint8_t(255 - v);
+                    RDInvertedCMYKRowToBGR(buffer.data(), row, width);
+                }
+            } else {
+                // Nothing to place the row in: it still counts.
+                if (!RDJpegProtect(d.Common(), [&] { jpeg_skip_scanlines(info, 1); })) {
+                    *aborting = true;
+                    break;
+                }
+            }
+            ++rowsDone;
+            progress.Step();
+            if (*aborting) break;
+        }
+        if (rowsDone < maxRows) *aborting = true;
+    }();
+
+    // Ending part.
+    Params.JpegMarkers.clear();
+    bool firstAPP0 = true;
+    for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
+        if (m->marker == APP0 && firstAPP0) {
+            firstAPP0 = false;
+            continue;
+        }
+        TRDJpegMarker marker;
+        marker.Code = m->marker;
+        marker.Data.assign(m->data, m->data + m->data_length);
+        Params.JpegMarkers.push_back(std::move(marker));
+    }
+    if (started && !*aborting) {
+        d.Errors.Aborting = nullptr;
+        // A caller that wanted fewer rows ends the coding without reading the rest.
+        if (info->output_scanline < info->output_height) {
+            jpeg_abort_decompress(info);
+        } else {
+            (void)RDJpegProtect(d.Common(), [&] { jpeg_finish_decompress(info); });
+        }
+    }
+    // Rows never decoded are black rather than whatever the memory held.
+    if (allocated)
+        for (int row = rowsDone; row < bitmapRows; ++row)
+            std::memset(Bitmap->GetScanline(row), 0, size_t(Bitmap->GetRowLen()));
+    if (d.Errors.WarningCount > 0) {
+        Params.JPEG_WARNINGTOT = d.Errors.WarningCount;
+        Params.JPEG_WARNINGCODE = d.Errors.LastWarningCode;
+    }
+    if (Options.ReadMetadata) LoadMetadata(Bitmap, Params, Options);
+    return rowsDone;
+}
+
+struct Compressor {
+    jpeg_compress_struct Info{};
+    TRDJpegErrorManager Errors = RDJpegErrorManagerTemplate;
+    bool Created = false;
+    explicit Compressor(bool* Aborting) {
+        Errors.Aborting = Aborting;
+        Info.err = &Errors.Pub;
+    }
+    j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&Info); }
+    ~Compressor() {
+        if (!Created) return;
+        jpeg_destroy_compress(&Info);
+        RDJpegFreeStreamDest(&Info);
+    }
+};
+
+} // namespace
+
+int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+                     TRDFormatProgress& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
+                     bool InvertCMYK, bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows,
+                     bool NativePixelFormat) {
+    ReadOptions options{ParamsOnly, RawColor,          ReadMetadata, InvertCMYK,
+                        ReadICC,    NativePixelFormat, MaxRows,      false};
+    if (Params.JPEG_GETEXIFTHUMBNAIL) {
+        Params.EXIFThumbnail.reset();
+        Params.SetJPEG_GetExifThumbnail(false);
+        int width = Params.WIDTH, height = Params.HEIGHT;
+        // Come back to where the caller's datastream starts, not to the stream's start.
+        int64_t start = Stream->GetPosition();
+        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT,
+                                 -1,   true};
+        bool aborting = false;
+        TRDFormatProgress quiet;
+        quiet.Aborting = &aborting;
+        ReadJPEG(Stream, TablesStream, Bitmap, Params, quiet, metadataOnly);
+        Stream->SetPosition(start);
+        Params.SetJPEG_GetExifThumbnail(true);
+        if (Params.EXIFThumbnail && !Params.EXIFThumbnail->IsEmpty()) {
+            Bitmap->Assign(Params.EXIFThumbnail.get());
+            return 0;
+        }
+        Params.WIDTH = width;
+        Params.HEIGHT = height;
+    }
+    return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, options);
+}
+
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+                       TRDFormatProgress& Progress) {
+    bool localFlag = false;
+    bool* aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    const int width = Bitmap->GetWidth(), height = Bitmap->GetHeight();
+    if (width <= 0 || height <= 0 || !RDCanConvertRowToBGR(Bitmap->GetPixelFormat())) {
+        *aborting = true;
+        return;
+    }
+
+    Compressor c(aborting);
+    j_compress_ptr info = &c.Info;
+    RDJpegCall(c.Common(), [&] { jpeg_create_compress(info); });
+    c.Created = true;
+    RDJpegSetStreamDest(info, Stream, aborting);
+    if (*aborting) return;
+
+    J_COLOR_SPACE file = JCS_RGB;
+    bool cmykInput = false;
+    switch (Params.JPEG_COLORSPACE) {
+    case 1:
+        file = JCS_GRAYSCALE;
+        break;
+    case 2:
+        file = JCS_YCbCr;
+        break;
+    case 3:
+        file = JCS_CMYK;
+        cmykInput = true;
+        break;
+    case 4:
+        file = JCS_YCCK;
+        cmykInput = true;
+        break;
+    default:
+        file = JCS_RGB;
+        break;
+    }
+    info->image_width = JDIMENSION(width);
+    info->image_height = JDIMENSION(height);
+    info->input_components = cmykInput ? 4 : 3;
+    info->in_color_space = cmykInput ? JCS_CMYK : JCS_EXT_BGR;
+
+    RDJpegCall(c.Common(), [&] {
+        jpeg_set_defaults(info);
+        jpeg_set_colorspace(info, file);
+    });
+    info->density_unit = 1;
+    info->X_density = uint16_t(Params.DPIX != 0 ? Params.DPIX : RDFormatDefaultDPIX);
+    info->Y_density = uint16_t(Params.DPIY != 0 ? Params.DPIY : RDFormatDefaultDPIY);
+    switch (Params.JPEG_DCTMETHOD) {
+    case 0:
+        info->dct_method = JDCT_ISLOW;
+        break;
+    case 1:
+        info->dct_method = JDCT_IFAST;
+        break;
+    case 2:
+        info->dct_method = JDCT_FLOAT;
+        break;
+    default:
+        break;
+    }
+    info->optimize_coding = Params.JPEG_OPTIMALHUFFMAN ? TRUE : FALSE;
+    info->smoothing_factor = std::clamp(Params.JPEG_SMOOTH, 0, 100);
+    int quality = Params.JPEG_QUALITY;
+    RDJpegCall(c.Common(), [&] { jpeg_set_quality(info, quality, TRUE); });
+    if (file == JCS_YCbCr) {
+        static constexpr int factors[3][2] = {{2, 1}, {2, 2}, {1, 1}};
+        if (Params.JPEG_CROMASUBSAMPLING <= 2) {
+            info->comp_info[0].h_samp_factor = factors[Params.JPEG_CROMASUBSAMPLING][0];
+            info->comp_info[0].v_samp_factor = factors[Params.JPEG_CROMASUBSAMPLING][1];
+        }
+        for (int i = 1; i < 3; ++i) info->comp_info[i].h_samp_factor = info->comp_info[i].v_samp_factor = 1;
+    }
+    if (file == JCS_CMYK) info->write_JFIF_header = TRUE;
+    if (Params.JPEG_PROGRESSIVE) RDJpegCall(c.Common(), [&] { jpeg_simple_progression(info); });
+
+    RDJpegCall(c.Common(), [&] { jpeg_start_compress(info, TRUE); });
+
+    SortMarkers(Params.JpegMarkers);
+    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
+        // The library writes its own Adobe marker; a segment holds at most 65533 bytes.
+        if (marker.Code == APP14 || marker.Data.size() > 65533) continue;
+        const uint8_t* data = marker.Data.data();
+        unsigned length = unsigned(marker.Data.size());
+        int code = marker.Code;
+        RDJpegCall(c.Common(), [&] { jpeg_write_marker(info, code, data, length); });
+    }
+
+    const TRDPixelFormat format = Bitmap->GetPixelFormat();
+    const bool direct = format == rd24RGB && !cmykInput;
+    std::vector<uint8_t> buffer(direct ? 0 : size_t(width) * 4);
+    std::vector<uint8_t> bgr(cmykInput && format != rd24RGB ? size_t(width) * 3 : 0);
+    RowProgress progress(Progress, height);
+    while (info->next_scanline < info->image_height) {
+        int y = int(info->next_scanline);
+        const uint8_t* row = Bitmap->GetScanline(y);
+        JSAMPROW rowPointer;
+        if (direct) {
+            rowPointer = const_cast<uint8_t*>(row);
+        } else if (cmykInput) {
+            const uint8_t* source = row;
+            if (format != rd24RGB) {
+                RDConvertRowToBGR(Bitmap, row, bgr.data(), width);
+                source = bgr.data();
+            }
+            RDBGRRowToInvertedCMYK(source, buffer.data(), width);
+            rowPointer = buffer.data();
+        } else {
+            RDConvertRowToBGR(Bitmap, row, buffer.data(), width);
+            rowPointer = buffer.data();
+        }
+        RDJpegCall(c.Common(), [&] { jpeg_write_scanlines(info, &rowPointer, 1); });
+        progress.Step();
+        if (*aborting) break;
+    }
+    if (!*aborting) RDJpegCall(c.Common(), [&] { jpeg_finish_compress(info); });
+}
+
+int64_t RDJpegFindSOI(TStream* Stream) {
+    int64_t start = Stream->GetPosition();
+    uint8_t window[SOISearchPositions + 2] = {};
+    int64_t got = 0;
+    try {
+        got = Stream->Read(window, sizeof(window));
+    } catch (...) {
+        got = 0;
+    }
+    Stream->SetPosition(start);
+    for (int64_t p = 0; p + 3 <= got && p < SOISearchPositions; ++p)
+        if (window[p] == 0xFF && window[p + 1] == 0xD8 && window[p + 2] == 0xFF) return start + p;
+    return -1;
+}
+
+namespace {
+
+// Reads the big-endian segment length after a marker; false at the stream's end.
+bool ReadSegmentLength(TStream& Buffered, int& Length) {
+    uint8_t b[2];
+    if (Buffered.Read(b, 2) != 2) return false;
+    Length = b[0] << 8 | b[1];
+    return true;
+}
+
+// Passes over a segment; a length below 2 cannot step back into the segment.
+void SkipSegment(TStream& Buffered, int Length) {
+    Buffered.Seek(std::max(Length - 2, 0), TSeekOrigin::soCurrent);
+}
+
+} // namespace
+
+int32_t RDJpegStreamLength(TStream* Stream) {
+    int64_t start = Stream->GetPosition();
+    int64_t end = 0;
+    {
+        TRDBufferedReadStream buffered(Stream, true, 8192);
+        const int64_t size = buffered.GetSize();
+        uint8_t byte;
+        while (buffered.Read(&byte, 1) == 1) {
+            if (byte != 0xFF) continue;
+            if (buffered.Read(&byte, 1) != 1) break;
+            if (byte == 0xD9) break;
+            if ((byte >= 0xC0 && byte <= 0xCF) || (byte >= 0xDA && byte <= 0xFE)) {
+                int length;
+                if (!ReadSegmentLength(buffered, length)) break;
+                SkipSegment(buffered, length);
+                if (buffered.GetPosition() >= size) break;
+            }
+        }
+        end = std::min(buffered.GetPosition(), size);
+    }
+    Stream->SetPosition(start);
+    return int32_t(std::min<int64_t>(end, INT32_MAX));
+}
+
+void RDJpegReadICCProfile(TStream* Stream, TRDFormatParams& Params) {
+    int64_t start = Stream->GetPosition();
+    std::vector<std::vector<uint8_t>> chunks;
+    {
+        TRDBufferedReadStream buffered(Stream, true, 8192);
+        const int64_t size = buffered.GetSize();
+        int found = 0, expected = -1;
+        uint8_t byte;
+        while (buffered.Read(&byte, 1) == 1) {
+            if (byte != 0xFF) continue;
+            if (buffered.Read(&byte, 1) != 1) break;
+            if (byte <= 0xBF || (byte >= 0xD0 && byte <= 0xD8) || byte == 0xFF) {
+                if (byte == 0xFF) buffered.Seek(-1, TSeekOrigin::soCurrent);
+                continue;
+            }
+            int length;
+            if (byte == 0xE2) {
+                if (!ReadSegmentLength(buffered, length)) break;
+                std::vector<uint8_t> segment(size_t(std::max(length - 2, 0)));
+                if (buffered.Read(segment.data(), int64_t(segment.size())) != int64_t(segment.size())) break;
+                // A chunk has a 14-byte header; its sequence is 1-based and within the count.
+                if (length < 16 || !IsICCChunk(segment)) continue;
+                int sequence = segment[12], count = segment[13];
+                if (sequence < 1 || sequence > count) continue;
+                if (size_t(sequence) > chunks.size()) chunks.resize(size_t(sequence));
+                if (chunks[size_t(sequence - 1)].empty()) ++found;
+                chunks[size_t(sequence - 1)].assign(segment.begin() + 14, segment.end());
+                expected = count;
+                if (found >= expected) break;
+            } else if (byte == 0xC4 || byte == 0xC8 || byte == 0xCC || (byte >= 0xDA && byte <= 0xFE)) {
+                if (!ReadSegmentLength(buffered, length)) break;
+                SkipSegment(buffered, length);
+                if (buffered.GetPosition() >= size) break;
+            } else {
+                break; // a frame header or the end of the image: no profile follows
+            }
+        }
+    }
+    Stream->SetPosition(start);
+    std::vector<uint8_t> profile;
+    for (const auto& chunk : chunks) profile.insert(profile.end(), chunk.begin(), chunk.end());
+    if (!profile.empty()) Params.EmbeddedICCProfile = std::move(profile);
+}
+
+} // namespace tess

@@ -1,0 +1,731 @@
+#include "imaging/formats/png.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/formatparams.h"
+#include "imaging/formats/pixelrows.h"
+#include "platform/sys/stream.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+// libpng reports a fatal error by jumping back to the setjmp of the routine
+// that drove it (ReadCore, WriteCore). Between that setjmp and the library no
+// frame may own a C++ object with a destructor: every buffer lives in the
+// context record, which belongs to the caller of the core routine.
+
+constexpr char CreateError[] = "Error on creating PNG";
+
+[[noreturn]] void JumpOut(png_structp Png, png_const_charp) {
+    png_longjmp(Png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
+    return int(std::nearbyint(double(PixelsPerMetre) / 100.0 * 2.54));
+}
+png_uint_32 DpiToPixelsPerMetre(int Dpi) {
+    return png_uint_32(std::max(0.0, std::nearbyint(Dpi * 100.0 / 2.54)));
+}
+
+std::string Latin1ToUtf8(const char* Text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(Text); *p; ++p) {
+        if (*p < 0x80) {
+            out += char(*p);
+        } else {
+            out += char(0xC0 | (*p >> 6));
+            out += char(0x80 | (*p & 0x3F));
+        }
+    }
+    return out;
+}
+
+// False when Text has a character beyond Latin-1.
+bool Utf8ToLatin1(const std::string& Text, std::string& Out) {
+    Out.clear();
+    for (size_t i = 0; i < Text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(Text[i]);
+        if (c < 0x80) {
+            Out += char(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < Text.size() && c <= 0xC3) {
+            Out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(Text[++i]) & 0x3F));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAscii(const std::string& Text) {
+    return std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A keyword the standard allows: 1 to 79 printable Latin-1 characters, no
+// leading, trailing or double spaces. libpng refuses any other with an error.
+bool ValidKeyword(const std::string& Latin1) {
+    if (Latin1.empty() || Latin1.size() > 79 || Latin1.front() == ' ' || Latin1.back() == ' ') return false;
+    for (size_t i = 0; i < Latin1.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(Latin1[i]);
+        if (c < 32 || (c > 126 && c < 161)) return false;
+        if (c == ' ' && i > 0 && Latin1[i - 1] == ' ') return false;
+    }
+    return true;
+}
+
+// ---- Reading
+
+struct ReadContext {
+    TStream* Stream = nullptr;
+    bool* Aborting = nullptr;
+    TRDBitmap* Bitmap = nullptr;
+    TRDFormatParams* Params = nullptr;
+    TRDFormatProgress* Progress = nullptr;
+    bool ParamsOnly = false;
+    std::vector<uint8_t> Buffer;
+    std::vector<TRGB> Palette;
+    int BitmapRows = 0;
+    bool Allocated = false;
+    std::vector<bool> RowWritten; // rows that got at least one pass
+};
+
+void ReadData(png_structp Png, png_bytep Data, size_t Length) {
+    auto* c = static_cast<ReadContext*>(png_get_io_ptr(Png));
+    int64_t got = -1;
+    try {
+        got = c->Stream->Read(Data, int64_t(Length));
+    } catch (...) {
+        got = -1;
+    }
+    if (got != int64_t(Length)) png_error(Png, "Read Error");
+}
+
+void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
+    TRDFormatParams& params = *c.Params;
+    png_set_read_fn(Png, &c, ReadData);
+    png_read_info(Png, Info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(Png, Info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+
+    params.PNG_TextKeys.clear();
+    params.PNG_Texts.clear();
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(Png, Info, &texts, &textCount);
+    for (int i = 0; i < textCount; ++i) {
+        // tEXt and zTXt are Latin-1; iTXt is already UTF-8.
+        bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+        params.PNG_TextKeys.push_back(Latin1ToUtf8(texts[i].key));
+        params.PNG_Texts.push_back(international ? std::string(texts[i].text ? texts[i].text : "")
+                                                 : Latin1ToUtf8(texts[i].text ? texts[i].text : ""));
+    }
+
+    png_color_16p background = nullptr;
+    if (png_get_bKGD(Png, Info, &background) && background) {
+        auto scale = [&](png_uint_16 v) -> uint8_t {
+            if (colourType == PNG_COLOR_TYPE_PALETTE) return uint8_t(v);
+            if (depth == 16) return uint8_t(v >> 8);
+            if (depth < 8) return uint8_t(v * 255 / ((1 << depth) - 1));
+            return uint8_t(v);
+        };
+        if (colourType & PNG_COLOR_MASK_COLOR) {
+            params.PNG_BACKGROUND =
+                TRGB{scale(background->blue), scale(background->green), scale(background->red)};
+        } else {
+            uint8_t v = scale(background->gray);
+            params.PNG_BACKGROUND = TRGB{v, v, v};
+        }
+    }
+
+    const bool grey = colourType == PNG_COLOR_TYPE_GRAY;
+    const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool native = params.ISNATIVEPIXELFORMAT && (depth == 8 || depth == 16) && (grey || palette);
+    if (native) {
+        if (depth == 16) png_set_swap(Png);
+    } else if (depth > 1) {
+        if ((palette && depth >= 2) || (grey && depth < 8)) png_set_expand(Png);
+        if (depth == 16) png_set_strip_16(Png);
+        if (depth < 8) png_set_packing(Png);
+        if (grey || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(Png);
+        png_set_bgr(Png);
+        png_set_tRNS_to_alpha(Png);
+    }
+    const int passes = png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+    const int channels = png_get_channels(Png, Info);
+
+    params.SetImageCount(1);
+    params.WIDTH = params.ORIGINALWIDTH = int(width);
+    params.HEIGHT = params.ORIGINALHEIGHT = int(height);
+    params.BITSPERSAMPLE = depth;
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        params.SAMPLESPERPIXEL = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        params.SAMPLESPERPIXEL = 3;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        params.SAMPLESPERPIXEL = 4;
+        break;
+    default:
+        params.SAMPLESPERPIXEL = 1;
+        break;
+    }
+    int dpiX = PixelsPerMetreToDpi(png_get_x_pixels_per_meter(Png, Info));
+    int dpiY = PixelsPerMetreToDpi(png_get_y_pixels_per_meter(Png, Info));
+    params.SetDpiX(dpiX != 0 ? dpiX : RDFormatDefaultDPIX);
+    params.SetDpiY(dpiY != 0 ? dpiY : RDFormatDefaultDPIY);
+    params.ColorMap.clear();
+    params.COLORMAPCOUNT = 0;
+    if (palette) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_PLTE(Png, Info, &entries, &count) && entries) {
+            for (int i = 0; i < count; ++i)
+                params.ColorMap.push_back(TRGB{entries[i].blue, entries[i].green, entries[i].red});
+            params.COLORMAPCOUNT = count;
+        }
+    }
+    params.PNG_INTERLACED = interlace != PNG_INTERLACE_NONE;
+    if (c.ParamsOnly) return;
+
+    TRDBitmap* bitmap = c.Bitmap;
+    TRDPixelFormat format = rd24RGB;
+    if (depth == 1 && grey)
+        format = rd1g;
+    else if (native && palette)
+        format = rd8p;
+    else if (native && grey)
+        format = depth == 16 ? rd16g : rd8g;
+    if (!bitmap->Allocate(int(width), int(height), format)) {
+        *c.Aborting = true;
+        return;
+    }
+    c.Allocated = true;
+    c.BitmapRows = int(height);
+    c.RowWritten.assign(height, false);
+    // Later passes fill in around the pixels of earlier ones: start from black.
+    if (interlace != PNG_INTERLACE_NONE)
+        for (png_uint_32 y = 0; y < height; ++y)
+            std::memset(bitmap->GetScanline(int(y)), 0, size_t(bitmap->GetRowLen()));
+    if (format == rd8p) {
+        for (int i = 0; i < 256; ++i)
+            bitmap->SetPaletteColor(i, i < params.COLORMAPCOUNT ? params.ColorMap[size_t(i)] : TRGB{});
+    }
+
+    const bool alpha = channels == 4;
+    const bool packedPalette = depth == 1 && palette;
+    TRDBitmap* alphaChannel = nullptr;
+    size_t rowBytes = png_get_rowbytes(Png, Info);
+    if (alpha) {
+        alphaChannel = bitmap->GetAlphaChannel();
+        if (alphaChannel) alphaChannel->FullFlag = false;
+    }
+    // Passes after the first fill in only their own pixels: an interlaced image
+    // keeps all its rows in the buffer.
+    const bool viaBuffer = alpha || packedPalette;
+    if (viaBuffer) c.Buffer.assign(passes > 1 ? rowBytes * height : rowBytes, 0);
+    c.Palette.assign(2, TRGB{});
+    for (int i = 0; i < 2 && i < params.COLORMAPCOUNT; ++i) c.Palette[size_t(i)] = params.ColorMap[size_t(i)];
+
+    TRDFormatProgress& progress = *c.Progress;
+    progress.Per1 = 100.0 / std::max(1.0, double(height) * passes);
+    progress.Val = 0;
+    for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
+        int last = -1;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint8_t* row = bitmap->GetScanline(int(y));
+            if (viaBuffer) {
+                uint8_t* source = c.Buffer.data() + (passes > 1 ? rowBytes * y : 0);
+                png_read_row(Png, source, nullptr);
+                if (alpha) {
+                    uint8_t* alphaRow = alphaChannel ? alphaChannel->GetScanline(int(y)) : nullptr;
+                    row = bitmap->GetScanline(int(y));
+                    for (png_uint_32 x = 0; x < width; ++x) {
+                        std::memcpy(row + 3 * x, source + 4 * x, 3);
+                        if (alphaRow) alphaRow[x] = source[4 * x + 3];
+                    }
+                } else {
+                    for (png_uint_32 x = 0; x < width; ++x) {
+                        bool set = source[x >> 3] & (0x80 >> (x & 7));
+                        std::memcpy(row + 3 * x, &c.Palette[set ? 1 : 0], 3);
+                    }
+                }
+            } else {
+                png_read_row(Png, row, nullptr);
+            }
+            c.RowWritten[y] = true;
+            ++progress.Val;
+            if (progress.OnProgress) {
+                int percentage = int(progress.Val * progress.Per1);
+                if (percentage != last) {
+                    last = percentage;
+                    progress.OnProgress(progress.Sender, percentage);
+                }
+            }
+            if (*c.Aborting) break;
+        }
+    }
+    if (!*c.Aborting) png_read_end(Png, nullptr);
+}
+
+bool ReadCore(png_structp Png, png_infop Info, ReadContext& c) {
+    if (setjmp(png_jmpbuf(Png))) return false;
+    ReadBody(Png, Info, c);
+    return true;
+}
+
+// ---- Writing
+
+struct WriteContext {
+    TStream* Stream = nullptr;
+    bool* Aborting = nullptr;
+    TRDBitmap* Bitmap = nullptr;
+    TRDBitmap* Mask = nullptr;
+    TRDFormatParams* Params = nullptr;
+    TRDFormatProgress* Progress = nullptr;
+    // The plan
+    int ColourType = PNG_COLOR_TYPE_RGB;
+    int Depth = 8;
+    bool Interlaced = false;
+    std::vector<TRGB> Palette;                   // palette colour type: the entries written
+    std::unordered_map<uint32_t, uint8_t> Index; // colour -> palette index (no mask: exact colours)
+    bool UniformPalette = false;                 // more colours than entries: a 6 x 7 x 6 cube
+    bool PaletteOwnIndexes = false;              // an rd8p bitmap written with its own palette
+    int MonoThreshold = 128;                     // grey 1 bit from a bitmap that is not rd1g
+    uint32_t MonoWhite = 0xFFFFFF;               // a two-colour image: the lighter colour
+    bool MonoTwoColours = false;
+    std::vector<uint8_t> Bgr, Out;
+    std::vector<png_color> PaletteEntries;
+    std::vector<png_text> Texts;
+    std::vector<std::string> TextStore;
+};
+
+void WriteData(png_structp Png, png_bytep Data, size_t Length) {
+    auto* c = static_cast<WriteContext*>(png_get_io_ptr(Png));
+    int64_t written = -1;
+    try {
+        written = c->Stream->Write(Data, int64_t(Length));
+    } catch (...) {
+        written = -1;
+    }
+    if (written != int64_t(Length)) *c->Aborting = true;
+}
+void Flush(png_structp) {}
+
+uint32_t Key(const uint8_t* Bgr) {
+    return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) << 8 | uint32_t(Bgr[2]) << 16;
+}
+
+int GreyLevel(const uint8_t* Bgr) {
+    return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100;
+}
+
+uint8_t UniformIndex(const uint8_t* Bgr) {
+    int r = (Bgr[2] * 5 + 127) / 255, g = (Bgr[1] * 6 + 127) / 255, b = (Bgr[0] * 5 + 127) / 255;
+    return uint8_t((r * 7 + g) * 6 + b);
+}
+
+// Stands in for the library's quantizer: the image's own colours when they fit,
+// else a uniform cube. Grey images (every pixel R = G = B) are written as grey.
+void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
+    TRDBitmap* bitmap = c.Bitmap;
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    if ((bitmap->GetPixelFormat() == rd8g || bitmap->GetPixelFormat() == rd16g) && !c.Mask) {
+        Grey = true;
+        return;
+    }
+    if (bitmap->GetPixelFormat() == rd8p && !c.Mask) {
+        bool allGrey = true;
+        for (int i = 0; i < 256; ++i) {
+            TRGB p;
+            bitmap->GetPaletteColor(i, p);
+            allGrey = allGrey && p.R == p.G && p.G == p.B;
+        }
+        Grey = allGrey;
+        if (!Grey) {
+            c.PaletteOwnIndexes = true;
+            c.Palette.resize(256);
+            for (int i = 0; i < 256; ++i) bitmap->GetPaletteColor(i, c.Palette[size_t(i)]);
+        }
+        return;
+    }
+    Grey = true;
+    std::vector<uint32_t> colours;
+    c.Bgr.resize(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        RDConvertRowToBGR(bitmap, bitmap->GetScanline(y), c.Bgr.data(), width);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = c.Bgr.data() + 3 * x;
+            Grey = Grey && p[0] == p[1] && p[1] == p[2];
+            uint32_t key = Key(p);
+            if (colours.size() <= size_t(Entries) && c.Index.find(key) == c.Index.end()) {
+                c.Index[key] = uint8_t(colours.size());
+                colours.push_back(key);
+            }
+        }
+    }
+    if (Grey && !c.Mask) return;
+    if (colours.size() > size_t(Entries)) {
+        c.UniformPalette = true;
+        c.Index.clear();
+        colours.clear();
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 7; ++g)
+                for (int b = 0; b < 6; ++b) {
+                    uint8_t p[3] = {uint8_t(b * 51), uint8_t(g * 255 / 6), uint8_t(r * 51)};
+                    colours.push_back(Key(p));
+                }
+    }
+    for (uint32_t key : colours)
+        c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
+    Grey = false;
+}
+
+uint8_t PaletteIndexOf(const WriteContext& c, const uint8_t* Bgr) {
+    if (c.UniformPalette) return UniformIndex(Bgr);
+    auto found = c.Index.find(Key(Bgr));
+    return found == c.Index.end() ? 0 : found->second;
+}
+
+// Fills c.Out (or points Row at the bitmap's own row) with one row as written.
+png_bytep MakeRow(WriteContext& c, int Y) {
+    TRDBitmap* bitmap = c.Bitmap;
+    const int width = bitmap->GetWidth();
+    const TRDPixelFormat format = bitmap->GetPixelFormat();
+    uint8_t* row = bitmap->GetScanline(Y);
+    uint8_t* out = c.Out.data();
+    auto bgr = [&]() -> const uint8_t* {
+        if (format == rd24RGB) return row;
+        RDConvertRowToBGR(bitmap, row, c.Bgr.data(), width);
+        return c.Bgr.data();
+    };
+    switch (c.ColourType) {
+    case PNG_COLOR_TYPE_RGB:
+        if (format == rd24RGB) return row;
+        std::memcpy(out, bgr(), size_t(width) * 3);
+        return out;
+    case PNG_COLOR_TYPE_RGB_ALPHA: {
+        const uint8_t* pixels = bgr();
+        const uint8_t* alpha = c.Mask->GetScanline(Y);
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(out + 4 * x, pixels + 3 * x, 3);
+            out[4 * x + 3] = alpha[x];
+        }
+        return out;
+    }
+    case PNG_COLOR_TYPE_PALETTE: {
+        if (c.PaletteOwnIndexes) return row;
+        const uint8_t* pixels = bgr();
+        if (c.Mask) {
+            const uint8_t* alpha = c.Mask->GetScanline(Y);
+            for (int x = 0; x < width; ++x)
+                out[x] = alpha[x] == 255 ? uint8_t(PaletteIndexOf(c, pixels + 3 * x) + 1) : 0;
+        } else {
+            for (int x = 0; x < width; ++x) out[x] = PaletteIndexOf(c, pixels + 3 * x);
+        }
+        return out;
+    }
+    default:
+        break; // grey
+    }
+    if (c.Depth == 1) {
+        if (format == rd1g) return row;
+        const uint8_t* pixels = bgr();
+        std::memset(out, 0, size_t(width + 7) / 8);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixels + 3 * x;
+            bool white = c.MonoTwoColours ? Key(p) == c.MonoWhite : GreyLevel(p) >= c.MonoThreshold;
+            if (white) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        }
+        return out;
+    }
+    if (c.Depth == 16) {
+        const uint8_t* pixels = (format == rd16g || format == rd8g) ? nullptr : bgr();
+        for (int x = 0; x < width; ++x) {
+            // Big-endian samples; a 16-bit bitmap keeps all its bits.
+            if (format == rd16g) {
+                out[2 * x] = row[2 * x + 1];
+                out[2 * x + 1] = row[2 * x];
+            } else {
+                out[2 * x] = format == rd8g ? row[x] : pixels[3 * x + 1];
+                out[2 * x + 1] = 0;
+            }
+        }
+        return out;
+    }
+    if (format == rd8g) return row;
+    if (format == rd16g) {
+        for (int x = 0; x < width; ++x) out[x] = row[2 * x + 1];
+        return out;
+    }
+    if (format == rd8p) {
+        for (int x = 0; x < width; ++x) {
+            TRGB p;
+            bitmap->GetPaletteColor(row[x], p);
+            out[x] = p.G;
+        }
+        return out;
+    }
+    const uint8_t* pixels = bgr();
+    for (int x = 0; x < width; ++x) out[x] = pixels[3 * x + 1];
+    return out;
+}
+
+void PlanMono(WriteContext& c) {
+    TRDBitmap* bitmap = c.Bitmap;
+    if (bitmap->GetPixelFormat() == rd1g) return;
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    c.Bgr.resize(size_t(width) * 3);
+    uint32_t first = 0, second = 0;
+    int distinct = 0;
+    int64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        RDConvertRowToBGR(bitmap, bitmap->GetScanline(y), c.Bgr.data(), width);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = c.Bgr.data() + 3 * x;
+            sum += GreyLevel(p);
+            uint32_t key = Key(p);
+            if (distinct == 0)
+                first = key, distinct = 1;
+            else if (key != first && distinct == 1)
+                second = key, distinct = 2;
+            else if (key != first && key != second)
+                distinct = 3;
+        }
+    }
+    c.MonoThreshold = std::max<int>(1, int(sum / (int64_t(width) * height)));
+    if (distinct <= 2) {
+        c.MonoTwoColours = true;
+        auto level = [](uint32_t k) {
+            uint8_t b[3] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16)};
+            return GreyLevel(b);
+        };
+        c.MonoWhite = (distinct == 2 && level(second) > level(first)) ? second : first;
+        if (distinct == 1) c.MonoWhite = level(first) >= 128 ? first : 0xFFFFFFFF;
+    }
+}
+
+void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
+    TRDFormatParams& params = *c.Params;
+    TRDBitmap* bitmap = c.Bitmap;
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    png_set_write_fn(Png, &c, WriteData, Flush);
+
+    if (params.SAMPLESPERPIXEL == 1 && params.BITSPERSAMPLE != 1 && params.BITSPERSAMPLE != 8 &&
+        params.BITSPERSAMPLE != 16)
+        params.BITSPERSAMPLE = 8;
+
+    bool grey = false;
+    if (params.SAMPLESPERPIXEL == 1 && params.BITSPERSAMPLE == 1) {
+        c.ColourType = PNG_COLOR_TYPE_GRAY;
+        c.Depth = 1;
+        PlanMono(c);
+    } else if (params.SAMPLESPERPIXEL == 1) {
+        c.ColourType = PNG_COLOR_TYPE_PALETTE;
+        c.Depth = params.BITSPERSAMPLE;
+        if (c.Mask) {
+            c.Depth = 8;
+            PlanPalette(c, 255, grey);
+            c.Palette.insert(c.Palette.begin(), params.PNG_BACKGROUND);
+            c.Palette.resize(256);
+        } else {
+            PlanPalette(c, 256, grey);
+            if (grey)
+                c.ColourType = PNG_COLOR_TYPE_GRAY;
+            else
+                c.Palette.resize(256);
+        }
+    } else {
+        c.ColourType = c.Mask ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        c.Depth = 8;
+    }
+    c.Interlaced = params.PNG_INTERLACED;
+
+    png_set_IHDR(Png, Info, png_uint_32(width), png_uint_32(height), c.Depth, c.ColourType,
+                 c.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (c.ColourType == PNG_COLOR_TYPE_PALETTE) {
+        for (const TRGB& entry : c.Palette) c.PaletteEntries.push_back(png_color{entry.R, entry.G, entry.B});
+        png_set_PLTE(Png, Info, c.PaletteEntries.data(), int(c.PaletteEntries.size()));
+        if (c.Mask) {
+            png_byte transparent = 0;
+            png_set_tRNS(Png, Info, &transparent, 1, nullptr);
+        }
+    }
+    png_set_pHYs(Png, Info, DpiToPixelsPerMetre(params.DPIX), DpiToPixelsPerMetre(params.DPIY),
+                 PNG_RESOLUTION_METER);
+    switch (params.PNG_FILTER) {
+    case 0:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        break;
+    case 1:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        break;
+    case 2:
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+        break;
+    default:
+        break;
+    }
+    png_color_16 background{};
+    if (c.ColourType == PNG_COLOR_TYPE_PALETTE && !c.Mask) {
+        // The entry nearest to the background colour.
+        const TRGB& want = params.PNG_BACKGROUND;
+        int best = 0, bestDistance = INT32_MAX;
+        for (size_t i = 0; i < c.Palette.size(); ++i) {
+            const TRGB& p = c.Palette[i];
+            int distance = (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) +
+                           (p.B - want.B) * (p.B - want.B);
+            if (distance < bestDistance) best = int(i), bestDistance = distance;
+        }
+        background.index = png_byte(best);
+    } else if (c.ColourType & PNG_COLOR_MASK_COLOR) {
+        background.red = params.PNG_BACKGROUND.R;
+        background.green = params.PNG_BACKGROUND.G;
+        background.blue = params.PNG_BACKGROUND.B;
+    }
+    png_set_bKGD(Png, Info, &background);
+    png_set_compression_level(Png, std::clamp(params.PNG_COMPRESSION, 0, 9));
+    png_set_bgr(Png);
+
+    size_t pairs = std::min(params.PNG_TextKeys.size(), params.PNG_Texts.size());
+    c.TextStore.reserve(pairs * 2);
+    for (size_t i = 0; i < pairs; ++i) {
+        std::string key, text;
+        if (!Utf8ToLatin1(params.PNG_TextKeys[i], key) || !ValidKeyword(key)) continue;
+        png_text entry{};
+        // Text beyond ASCII goes into an international chunk, which holds UTF-8.
+        bool international = !IsAscii(params.PNG_Texts[i]);
+        c.TextStore.push_back(key);
+        entry.key = c.TextStore.back().data();
+        c.TextStore.push_back(params.PNG_Texts[i]);
+        entry.text = c.TextStore.back().data();
+        entry.compression = international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+        if (international)
+            entry.itxt_length = c.TextStore.back().size();
+        else
+            entry.text_length = c.TextStore.back().size();
+        c.Texts.push_back(entry);
+    }
+    if (!c.Texts.empty()) png_set_text(Png, Info, c.Texts.data(), int(c.Texts.size()));
+    png_write_info(Png, Info);
+    const int passes = png_set_interlace_handling(Png);
+
+    size_t outBytes = size_t(width) * 4;
+    if (c.ColourType == PNG_COLOR_TYPE_GRAY && c.Depth == 16) outBytes = size_t(width) * 2;
+    c.Out.assign(outBytes + 8, 0);
+    c.Bgr.resize(size_t(width) * 3);
+    TRDFormatProgress& progress = *c.Progress;
+    progress.Per1 = 100.0 / std::max(1.0, double(height) * passes);
+    progress.Val = 0;
+    for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            png_bytep row = MakeRow(c, y);
+            png_write_row(Png, row);
+            ++progress.Val;
+            if (progress.OnProgress) progress.OnProgress(progress.Sender, int(progress.Val * progress.Per1));
+            if (*c.Aborting) break;
+        }
+    }
+    if (!*c.Aborting) png_write_end(Png, Info);
+}
+
+bool WriteCore(png_structp Png, png_infop Info, WriteContext& c) {
+    if (setjmp(png_jmpbuf(Png))) return false;
+    WriteBody(Png, Info, c);
+    return true;
+}
+
+} // namespace
+
+void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params, TRDFormatProgress& Progress,
+                     bool ParamsOnly) {
+    bool localFlag = false;
+    ReadContext c;
+    c.Stream = Stream;
+    c.Aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    c.Bitmap = Bitmap;
+    c.Params = &Params;
+    c.Progress = &Progress;
+    c.ParamsOnly = ParamsOnly;
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOut, IgnoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+        *c.Aborting = true;
+        return;
+    }
+    bool ok = false;
+    try {
+        ok = ReadCore(png, info, c);
+    } catch (...) {
+        ok = false;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) *c.Aborting = true;
+    // Rows no pass reached are black rather than whatever the memory held.
+    if (c.Allocated)
+        for (int y = 0; y < c.BitmapRows; ++y)
+            if (!c.RowWritten[size_t(y)]) std::memset(Bitmap->GetScanline(y), 0, size_t(Bitmap->GetRowLen()));
+}
+
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
+                      TRDFormatProgress& Progress, TRDBitmap* Mask) {
+    bool localFlag = false;
+    WriteContext c;
+    c.Stream = Stream;
+    c.Aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    c.Bitmap = Bitmap;
+    c.Params = &Params;
+    c.Progress = &Progress;
+    const int width = Bitmap->GetWidth(), height = Bitmap->GetHeight();
+    if (Mask && !Mask->FullFlag && Mask->GetWidth() >= width && Mask->GetHeight() >= height &&
+        Mask->GetPixelFormat() == rd8g)
+        c.Mask = Mask;
+    if (width <= 0 || height <= 0 || !RDCanConvertRowToBGR(Bitmap->GetPixelFormat()))
+        throw EInvalidGraphic(CreateError);
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOut, IgnoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(png ? &png : nullptr, nullptr);
+        throw EInvalidGraphic(CreateError);
+    }
+    bool ok = false;
+    try {
+        ok = WriteCore(png, info, c);
+    } catch (...) {
+        png_destroy_write_struct(&png, &info);
+        throw;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!ok) throw EInvalidGraphic(CreateError);
+}
+
+bool RDTryPNGStream(TStream* Stream) {
+    int64_t start = Stream->GetPosition();
+    uint8_t header[8] = {};
+    int64_t got = 0;
+    try {
+        got = Stream->Read(header, 8);
+    } catch (...) {
+        got = 0;
+    }
+    Stream->SetPosition(start);
+    return got >= 4 && png_sig_cmp(header, 0, 4) == 0;
+}
+
+} // namespace tess

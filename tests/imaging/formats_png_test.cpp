@@ -1,0 +1,547 @@
+#include "imaging/formats/png.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/formatparams.h"
+#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::BytesOf;
+using test::HaveProgram;
+using test::MemoryOf;
+using test::PatternBitmap;
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+struct ReadResult {
+    TRDBitmap Bitmap;
+    TRDFormatParams Params;
+    bool Aborting = false;
+};
+
+void ReadPng(const std::string& Bytes, ReadResult& R, bool ParamsOnly = false) {
+    auto stream = MemoryOf(Bytes);
+    TRDFormatProgress progress;
+    progress.Aborting = &R.Aborting;
+    RDReadPNGStream(stream.get(), &R.Bitmap, R.Params, progress, ParamsOnly);
+}
+
+std::string WritePng(TRDBitmap& Bitmap, TRDFormatParams& Params, TRDBitmap* Mask = nullptr,
+                     bool* Aborting = nullptr) {
+    TMemoryStream out;
+    bool flag = false;
+    TRDFormatProgress progress;
+    progress.Aborting = &flag;
+    RDWritePNGStream(&out, &Bitmap, Params, progress, Mask);
+    if (Aborting) *Aborting = flag;
+    return BytesOf(out);
+}
+
+int ColourTypeOf(const std::string& Png) {
+    return Png.size() > 25 ? uint8_t(Png[25]) : -1;
+}
+int DepthOf(const std::string& Png) {
+    return Png.size() > 24 ? uint8_t(Png[24]) : -1;
+}
+
+// One pixel of a test image, 16 bits per sample; what we expect back is the high byte.
+struct Sample {
+    uint16_t R, G, B, A;
+};
+
+// Data that the colour type and depth can hold exactly, so that ImageMagick
+// writes that type and the expected pixels are known.
+std::vector<Sample> SourceImage(int ColourType, int Depth, int W, int H) {
+    static const uint8_t colours[16][3] = {{0, 0, 0},     {255, 0, 0},   {0, 0, 255},   {255, 255, 255},
+                                           {12, 200, 40}, {90, 90, 250}, {255, 128, 0}, {1, 2, 3},
+                                           {200, 10, 99}, {33, 66, 99},  {7, 77, 177},  {250, 250, 5},
+                                           {128, 0, 128}, {0, 128, 128}, {64, 64, 0},   {3, 240, 120}};
+    std::vector<Sample> image;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Sample s{};
+            auto wide = [&](int Seed) { return uint16_t((x * 977 + y * 331 + Seed * 4099) & 0xFFFF); };
+            auto narrow = [&](int Seed) { return uint16_t(((x * 13 + y * 7 + Seed * 50) & 255) * 257); };
+            auto sample = [&](int Seed) { return Depth == 16 ? wide(Seed) : narrow(Seed); };
+            switch (ColourType) {
+            case 0:
+            case 4: {
+                uint16_t v;
+                if (Depth == 16)
+                    v = wide(0);
+                else {
+                    int levels = 1 << Depth;
+                    v = uint16_t(((x + 2 * y) % levels) * (255 / (levels - 1)) * 257);
+                }
+                s = {v, v, v, ColourType == 4 ? sample(3) : uint16_t(65535)};
+                break;
+            }
+            case 3: {
+                const uint8_t* c = colours[(x * 3 + y) % std::min(1 << Depth, 16)];
+                s = {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257), 65535};
+                break;
+            }
+            default:
+                s = {sample(0), sample(1), sample(2), ColourType == 6 ? sample(3) : uint16_t(65535)};
+                break;
+            }
+            image.push_back(s);
+        }
+    return image;
+}
+
+std::string RawRgba16(const std::vector<Sample>& Image) {
+    std::string raw;
+    for (const Sample& s : Image)
+        for (uint16_t v : {s.R, s.G, s.B, s.A}) {
+            raw += char(v >> 8);
+            raw += char(v & 255);
+        }
+    return raw;
+}
+
+TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    TempDir dir;
+    const int W = 37, H = 23;
+    struct Case {
+        int ColourType, Depth;
+    } cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16},
+                 {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    for (const Case& c : cases)
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE("type " + std::to_string(c.ColourType) + " depth " + std::to_string(c.Depth) +
+                         (interlaced ? " interlaced" : ""));
+            std::vector<Sample> source = SourceImage(c.ColourType, c.Depth, W, H);
+            WriteFile(dir / "in.raw", RawRgba16(source));
+            std::string command = "convert -size " + std::to_string(W) + "x" + std::to_string(H) +
+                                  " -depth 16 -endian MSB rgba:" + ShellQuote(dir / "in.raw") +
+                                  " -define png:color-type=" + std::to_string(c.ColourType) +
+                                  " -define png:bit-depth=" + std::to_string(c.Depth) +
+                                  (interlaced ? " -interlace PNG " : " ") + ShellQuote(dir / "out.png");
+            ASSERT_EQ(RunCommand(command + " 2>/dev/null").ExitCode, 0);
+            std::string png = ReadFile(dir / "out.png");
+            ASSERT_EQ(ColourTypeOf(png), c.ColourType);
+            ASSERT_EQ(DepthOf(png), c.Depth);
+
+            ReadResult r;
+            ReadPng(png, r);
+            ASSERT_FALSE(r.Aborting);
+            EXPECT_EQ(r.Params.BITSPERSAMPLE, c.Depth);
+            EXPECT_EQ(r.Params.PNG_INTERLACED, interlaced);
+            EXPECT_EQ(r.Params.SAMPLESPERPIXEL, c.ColourType == 2   ? 3
+                                                : c.ColourType == 4 ? 2
+                                                : c.ColourType == 6 ? 4
+                                                                    : 1);
+            bool hasAlpha = c.ColourType == 4 || c.ColourType == 6;
+            EXPECT_EQ(r.Bitmap.HasAlphaChannel(), hasAlpha);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y) {
+                const uint8_t* row = r.Bitmap.GetScanline(y);
+                const uint8_t* alpha = hasAlpha ? r.Bitmap.GetAlphaChannel()->GetScanline(y) : nullptr;
+                for (int x = 0; x < W; ++x) {
+                    const Sample& s = source[size_t(y * W + x)];
+                    if (r.Bitmap.GetPixelFormat() == rd1g) {
+                        bool white = row[x >> 3] & (0x80 >> (x & 7));
+                        wrong += white != (s.R >= 0x8000);
+                        continue;
+                    }
+                    wrong +=
+                        row[3 * x + 2] != s.R >> 8 || row[3 * x + 1] != s.G >> 8 || row[3 * x] != s.B >> 8;
+                    if (alpha) wrong += alpha[x] != s.A >> 8;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+// A PNG made directly with libpng, for the cases the tools will not produce.
+std::string MakePng(int W, int H, int ColourType, int Depth, const std::vector<std::string>& Rows,
+                    const std::vector<png_color>& Palette = {},
+                    const std::vector<png_byte>& Transparency = {}) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(d), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), Depth, ColourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!Palette.empty()) png_set_PLTE(png, info, Palette.data(), int(Palette.size()));
+    if (!Transparency.empty())
+        png_set_tRNS(png, info, Transparency.data(), int(Transparency.size()), nullptr);
+    png_write_info(png, info);
+    for (const std::string& row : Rows) png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(PngReader, PalettesWithOneBitAndTransparency) {
+    // Two entries, red and blue, one bit per pixel: 1 0 1 1 0 ...
+    std::string oneBit =
+        MakePng(5, 1, PNG_COLOR_TYPE_PALETTE, 1, {std::string(1, char(0xB0))}, {{255, 0, 0}, {0, 0, 255}});
+    ReadResult r;
+    ReadPng(oneBit, r);
+    ASSERT_FALSE(r.Aborting);
+    ASSERT_EQ(r.Bitmap.GetPixelFormat(), rd24RGB);
+    const uint8_t* row = r.Bitmap.GetScanline(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row), 15),
+              std::string("\xFF\0\0\0\0\xFF\xFF\0\0\xFF\0\0\0\0\xFF", 15));
+
+    std::string withAlpha = MakePng(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {std::string("\0\1\2", 3)},
+                                    {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 128});
+    ReadResult rgb, native;
+    native.Params.ISNATIVEPIXELFORMAT = true;
+    ReadPng(withAlpha, rgb);
+    ReadPng(withAlpha, native);
+    ASSERT_TRUE(rgb.Bitmap.HasAlphaChannel());
+    EXPECT_FALSE(rgb.Bitmap.GetAlphaChannel()->FullFlag);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rgb.Bitmap.GetAlphaChannel()->GetScanline(0)), 3),
+              std::string("\0\x80\xFF", 3));
+    EXPECT_EQ(rgb.Bitmap.GetScanline(0)[5], 4); // red of entry 1
+    EXPECT_EQ(native.Bitmap.GetPixelFormat(), rd8p);
+    EXPECT_FALSE(native.Bitmap.HasAlphaChannel());
+}
+
+TEST(PngReader, NativeFormatsKeepGreyAndPalette) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    TempDir dir;
+    auto make = [&](int Type, int Depth) {
+        WriteFile(dir / "in.raw", RawRgba16(SourceImage(Type, Depth, 20, 10)));
+        RunCommand("convert -size 20x10 -depth 16 -endian MSB rgba:" + ShellQuote(dir / "in.raw") +
+                   " -define png:color-type=" + std::to_string(Type) + " -define png:bit-depth=" +
+                   std::to_string(Depth) + " " + ShellQuote(dir / "o.png") + " 2>/dev/null");
+        return ReadFile(dir / "o.png");
+    };
+    std::string grey16 = make(0, 16), palette = make(3, 8), rgb16 = make(2, 16);
+    ReadResult plain, native, nativePalette, nativeRgb;
+    native.Params.ISNATIVEPIXELFORMAT = nativePalette.Params.ISNATIVEPIXELFORMAT = true;
+    nativeRgb.Params.ISNATIVEPIXELFORMAT = true;
+    ReadPng(grey16, plain);
+    ReadPng(grey16, native);
+    ReadPng(palette, nativePalette);
+    ReadPng(rgb16, nativeRgb);
+    EXPECT_EQ(plain.Bitmap.GetPixelFormat(), rd24RGB);
+    ASSERT_EQ(native.Bitmap.GetPixelFormat(), rd16g);
+    auto source = SourceImage(0, 16, 20, 10);
+    const uint8_t* row = native.Bitmap.GetScanline(3);
+    EXPECT_EQ(row[2 * 5] | row[2 * 5 + 1] << 8, source[3 * 20 + 5].R);
+    ASSERT_EQ(nativePalette.Bitmap.GetPixelFormat(), rd8p);
+    EXPECT_EQ(nativePalette.Params.COLORMAPCOUNT, 16);
+    TRGB colour;
+    nativePalette.Bitmap.GetPaletteColor(nativePalette.Bitmap.GetScanline(0)[1], colour);
+    EXPECT_EQ(colour, (TRGB{255, 255, 255})); // entry 3 of the table
+    EXPECT_EQ(nativeRgb.Bitmap.GetPixelFormat(), rd24RGB);
+}
+
+TEST(PngReader, ResolutionBackgroundTextAndParamsOnly) {
+    auto image = PatternBitmap(30, 20);
+    TRDFormatParams params;
+    params.DPIX = 300;
+    params.DPIY = 72;
+    params.PNG_BACKGROUND = TRGB{255, 255, 255};
+    params.PNG_TextKeys = {"Title", "Author", "Extra"};
+    params.PNG_Texts = {"A picture", "Zoë"};
+    std::string png = WritePng(*image, params);
+    ReadResult r;
+    ReadPng(png, r, true);
+    EXPECT_FALSE(r.Aborting);
+    EXPECT_TRUE(r.Bitmap.IsEmpty());
+    EXPECT_EQ(r.Params.WIDTH, 30);
+    EXPECT_EQ(r.Params.DPIX, 300);
+    EXPECT_EQ(r.Params.DPIY, 72);
+    EXPECT_EQ(r.Params.PNG_BACKGROUND, (TRGB{255, 255, 255}));
+    ASSERT_EQ(r.Params.PNG_TextKeys.size(), 2u);
+    EXPECT_EQ(r.Params.PNG_TextKeys[1], "Author");
+    EXPECT_EQ(r.Params.PNG_Texts[1], "Zoë");
+
+    // No pHYs: the default resolution.
+    if (!HaveProgram("convert")) return;
+    TempDir dir;
+    WriteFile(dir / "in.ppm", test::ToPpm(*image));
+    RunCommand("convert " + ShellQuote(dir / "in.ppm") + " -strip " + ShellQuote(dir / "o.png"));
+    ReadResult plain;
+    ReadPng(ReadFile(dir / "o.png"), plain);
+    EXPECT_EQ(plain.Params.DPIX, 300);
+    EXPECT_EQ(plain.Params.DPIY, 300);
+}
+
+TEST(PngReader, DamagedFilesRaiseTheFlag) {
+    auto image = PatternBitmap(40, 30);
+    TRDFormatParams params;
+    params.PNG_INTERLACED = true;
+    auto mask = TRDBitmap::CreateAlpha(40, 30, rdMemory);
+    mask->GetScanline(5)[5] = 0;
+    mask->FullFlag = false;
+    std::string png = WritePng(*image, params, mask.get());
+    for (size_t cut = 0; cut < png.size(); cut += 29) {
+        ReadResult r;
+        ReadPng(png.substr(0, cut), r);
+        EXPECT_TRUE(r.Aborting) << cut;
+    }
+    int flagged = 0, tried = 0;
+    for (size_t bit = 0; bit < png.size() * 8; bit += 11) {
+        std::string damaged = png;
+        damaged[bit / 8] = char(damaged[bit / 8] ^ (1 << (bit % 8)));
+        ReadResult r;
+        ReadPng(damaged, r);
+        flagged += r.Aborting;
+        ++tried;
+    }
+    // Every chunk has a CRC: almost any flipped bit is found.
+    EXPECT_GT(flagged, tried * 9 / 10);
+}
+
+TEST(PngDetector, SignatureAndPosition) {
+    auto stream = MemoryOf(std::string("xx\x89PNGjunk", 11));
+    stream->SetPosition(2);
+    EXPECT_TRUE(RDTryPNGStream(stream.get()));
+    EXPECT_EQ(stream->GetPosition(), 2);
+    auto shortStream = MemoryOf("\x89PN");
+    EXPECT_FALSE(RDTryPNGStream(shortStream.get()));
+    EXPECT_EQ(shortStream->GetPosition(), 0);
+    auto jpeg = MemoryOf("\xFF\xD8\xFF\xE0....");
+    EXPECT_FALSE(RDTryPNGStream(jpeg.get()));
+}
+
+// ---- Writing
+
+struct WriteCase {
+    const char* Name;
+    TRDPixelFormat Format;
+    int SamplesPerPixel, BitsPerSample;
+    bool Mask, Interlaced;
+    int ColourType, Depth;
+    const char* PngCheck; // what pngcheck -v must report
+};
+
+std::unique_ptr<TRDBitmap> SourceFor(TRDPixelFormat Format) {
+    auto colour = PatternBitmap(48, 32);
+    if (Format == rd24RGB) return colour;
+    auto bitmap = std::make_unique<TRDBitmap>(48, 32, Format);
+    for (int y = 0; y < 32; ++y) {
+        uint8_t* row = bitmap->GetScanline(y);
+        for (int x = 0; x < 48; ++x) {
+            switch (Format) {
+            case rd1g:
+                if ((x / 4 + y / 4) % 2)
+                    row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                else
+                    row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+                break;
+            case rd8g:
+                row[x] = uint8_t(x * 5 + y);
+                break;
+            case rd16g:
+                row[2 * x] = uint8_t(x * 7), row[2 * x + 1] = uint8_t(y * 8);
+                break;
+            case rd8p:
+                row[x] = uint8_t((x + y) % 40);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (Format == rd8p)
+        for (int i = 0; i < 256; ++i)
+            bitmap->SetPaletteColor(i, TRGB{uint8_t(i * 6), uint8_t(255 - i), uint8_t(i * 3)});
+    return bitmap;
+}
+
+// The pixels a bitmap shows, blue-green-red, for comparison.
+std::vector<uint8_t> Shown(TRDBitmap& Bitmap) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < Bitmap.GetHeight(); ++y) {
+        const uint8_t* row = Bitmap.GetScanline(y);
+        for (int x = 0; x < Bitmap.GetWidth(); ++x) {
+            uint8_t p[3];
+            switch (Bitmap.GetPixelFormat()) {
+            case rd1g:
+                p[0] = p[1] = p[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                break;
+            case rd8g:
+                p[0] = p[1] = p[2] = row[x];
+                break;
+            case rd16g:
+                p[0] = p[1] = p[2] = row[2 * x + 1];
+                break;
+            case rd8p: {
+                TRGB c;
+                Bitmap.GetPaletteColor(row[x], c);
+                p[0] = c.B, p[1] = c.G, p[2] = c.R;
+                break;
+            }
+            default:
+                std::memcpy(p, row + 3 * x, 3);
+                break;
+            }
+            out.insert(out.end(), p, p + 3);
+        }
+    }
+    return out;
+}
+
+TEST(PngReader, InterlacedAlphaIntoATemporaryFile) {
+    auto image = PatternBitmap(45, 33);
+    auto mask = TRDBitmap::CreateAlpha(45, 33, rdMemory);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 45; ++x) mask->GetScanline(y)[x] = uint8_t(x * 5 + y);
+    mask->FullFlag = false;
+    TRDFormatParams plainParams, interlacedParams;
+    interlacedParams.PNG_INTERLACED = true;
+    std::string plain = WritePng(*image, plainParams, mask.get());
+    std::string interlaced = WritePng(*image, interlacedParams, mask.get());
+    ReadResult a, b;
+    b.Bitmap.FileThreshold = 0;
+    ReadPng(plain, a);
+    ReadPng(interlaced, b);
+    ASSERT_FALSE(b.Aborting);
+    EXPECT_EQ(b.Bitmap.GetLocation(), rdFile);
+    EXPECT_EQ(Shown(a.Bitmap), Shown(*image));
+    EXPECT_EQ(Shown(b.Bitmap), Shown(*image));
+    for (int y = 0; y < 33; ++y) {
+        ASSERT_EQ(std::memcmp(a.Bitmap.GetAlphaChannel()->GetScanline(y), mask->GetScanline(y), 45), 0);
+        ASSERT_EQ(std::memcmp(b.Bitmap.GetAlphaChannel()->GetScanline(y), mask->GetScanline(y), 45), 0);
+    }
+}
+
+TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
+    const WriteCase cases[] = {
+        {"rgb", rd24RGB, 3, 8, false, false, 2, 8, "RGB"},
+        {"rgb interlaced", rd24RGB, 3, 8, false, true, 2, 8, "interlaced"},
+        {"rgba", rd24RGB, 3, 8, true, false, 6, 8, "RGB+alpha"},
+        {"mono", rd1g, 1, 1, false, false, 0, 1, "grayscale"},
+        {"mono from colour", rd24RGB, 1, 1, false, false, 0, 1, "grayscale"},
+        {"grey 8", rd8g, 1, 8, false, true, 0, 8, "grayscale"},
+        {"grey 16", rd16g, 1, 16, false, false, 0, 16, "16-bit grayscale"},
+        {"palette", rd8p, 1, 8, false, false, 3, 8, "palette"},
+        {"palette from colour", rd24RGB, 1, 8, false, false, 3, 8, "256 palette entries"},
+        {"palette with mask", rd24RGB, 1, 8, true, false, 3, 8, "1 transparency entry"},
+        {"rgb from palette", rd8p, 3, 8, false, false, 2, 8, "RGB"},
+    };
+    TempDir dir;
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto bitmap = SourceFor(c.Format);
+        auto mask = TRDBitmap::CreateAlpha(48, 32, rdMemory);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 48; ++x) mask->GetScanline(y)[x] = (x < 8) ? 0 : 255;
+        mask->FullFlag = false;
+        TRDFormatParams params;
+        params.SAMPLESPERPIXEL = c.SamplesPerPixel;
+        params.BITSPERSAMPLE = c.BitsPerSample;
+        params.PNG_INTERLACED = c.Interlaced;
+        params.PNG_FILTER = 2;
+        params.PNG_BACKGROUND = TRGB{10, 20, 30};
+        bool aborting = true;
+        std::string png = WritePng(*bitmap, params, c.Mask ? mask.get() : nullptr, &aborting);
+        EXPECT_FALSE(aborting);
+        EXPECT_EQ(ColourTypeOf(png), c.ColourType);
+        EXPECT_EQ(DepthOf(png), c.Depth);
+
+        if (HaveProgram("pngcheck")) {
+            WriteFile(dir / "o.png", png);
+            auto check = RunCommand("pngcheck -v " + ShellQuote(dir / "o.png"));
+            EXPECT_EQ(check.ExitCode, 0) << check.Output;
+            EXPECT_NE(check.Output.find(c.PngCheck), std::string::npos) << check.Output;
+            EXPECT_NE(check.Output.find("11811 pixels/meter"), std::string::npos) << check.Output;
+        }
+
+        ReadResult r;
+        r.Params.ISNATIVEPIXELFORMAT = c.Format == rd16g;
+        ReadPng(png, r);
+        ASSERT_FALSE(r.Aborting);
+        EXPECT_EQ(r.Params.DPIX, 300);
+        if (c.Format == rd16g) {
+            // Every bit of a 16-bit grey image comes back.
+            ASSERT_EQ(r.Bitmap.GetPixelFormat(), rd16g);
+            for (int y = 0; y < 32; ++y)
+                ASSERT_EQ(std::memcmp(r.Bitmap.GetScanline(y), bitmap->GetScanline(y), 96), 0);
+            continue;
+        }
+        std::vector<uint8_t> expected = Shown(*bitmap), got = Shown(r.Bitmap);
+        if (c.Mask) {
+            ASSERT_TRUE(r.Bitmap.HasAlphaChannel());
+            TRDBitmap* alpha = r.Bitmap.GetAlphaChannel();
+            EXPECT_EQ(alpha->GetScanline(3)[2], 0);
+            EXPECT_EQ(alpha->GetScanline(3)[20], 255);
+            // Transparent pixels of a palette file show the background.
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (c.ColourType == 3)
+                        std::memcpy(&expected[size_t(3 * (y * 48 + x))], "\x0a\x14\x1e", 3);
+        }
+        if (std::string(c.Name) == "mono from colour") continue; // thresholded
+        if (std::string(c.Name) == "palette from colour" || std::string(c.Name) == "palette with mask") {
+            // More colours than entries: a uniform palette, each channel within half a step.
+            int worst = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+            EXPECT_LE(worst, 26);
+            continue;
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(PngWriter, ParameterEffects) {
+    auto image = PatternBitmap(20, 10);
+    TRDFormatParams params;
+    params.SAMPLESPERPIXEL = 1;
+    params.BITSPERSAMPLE = 4;
+    WritePng(*image, params);
+    EXPECT_EQ(params.BITSPERSAMPLE, 8);
+
+    // Keywords the standard refuses are skipped, not fatal.
+    TRDFormatParams text;
+    text.PNG_TextKeys = {"", "Good", " bad", "Also good"};
+    text.PNG_Texts = {"x", "y", "z", "w"};
+    text.PNG_COMPRESSION = 42;
+    ReadResult r;
+    ReadPng(WritePng(*image, text), r);
+    EXPECT_EQ(r.Params.PNG_TextKeys, (std::vector<std::string>{"Good", "Also good"}));
+
+    // A palette file of depth 16 does not exist.
+    TRDFormatParams sixteen;
+    sixteen.SAMPLESPERPIXEL = 1;
+    sixteen.BITSPERSAMPLE = 16;
+    try {
+        WritePng(*image, sixteen);
+        FAIL() << "no exception";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message, "Error on creating PNG");
+    }
+}
+
+TEST(PngWriter, ShortWriteRaisesTheFlag) {
+    auto image = PatternBitmap(300, 200);
+    TRDFormatParams params;
+    params.PNG_COMPRESSION = 0;
+    test::TShortStream out(5000);
+    bool aborting = false;
+    TRDFormatProgress progress;
+    progress.Aborting = &aborting;
+    RDWritePNGStream(&out, image.get(), params, progress, nullptr);
+    EXPECT_TRUE(aborting);
+    EXPECT_LT(progress.Val, 200);
+}
+
+} // namespace
+} // namespace tess
