@@ -21,7 +21,6 @@ namespace tess {
 
 class TRDBitmap;
 
-TESS_EXCEPTION_CLASS(EInvalidGraphic, Exception);
 
 // Resolution given to images that state none.
 inline int RDFormatDefaultDPIX = 300;
