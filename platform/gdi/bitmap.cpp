@@ -299,4 +299,11 @@ BOOL GetBitmapDimensionEx(HBITMAP hb, SIZE* Size) {
 
 BOOL GdiFlush() { return true; }
 
+UINT GetStandardColorTable(int BitCount, RGBQUAD* Colors) {
+    if (!Colors || (BitCount != 1 && BitCount != 4 && BitCount != 8)) return 0;
+    auto t = DefaultColorTable(BitCount);
+    std::copy(t.begin(), t.end(), Colors);
+    return UINT(t.size());
+}
+
 } // namespace tess

@@ -491,6 +491,9 @@ int StretchDIBits(HDC hdc, int XDest, int YDest, int DestWidth, int DestHeight, 
                   int SrcWidth, int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
 UINT GetDIBColorTable(HDC hdc, UINT Start, UINT Count, RGBQUAD* Colors);
 UINT SetDIBColorTable(HDC hdc, UINT Start, UINT Count, const RGBQUAD* Colors);
+// The colour table a DIB of that depth (1, 4 or 8) gets by default; returns
+// the entries written (Colors must hold 1 << BitCount).
+UINT GetStandardColorTable(int BitCount, RGBQUAD* Colors);
 LONG GetBitmapBits(HBITMAP Bitmap, LONG Count, void* Bits);
 LONG SetBitmapBits(HBITMAP Bitmap, DWORD Count, const void* Bits);
 BOOL GetBitmapDimensionEx(HBITMAP Bitmap, SIZE* Size);
