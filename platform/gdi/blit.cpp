@@ -113,7 +113,8 @@ void Run(const Transfer& t, Combine&& combine) {
                                 for (int64_t xx = x0; xx < x1; ++xx) {
                                     int sxx = t.flipX ? int(srect.left + sw - 1 - xx) : int(srect.left + xx);
                                     if (sxx < 0 || sxx >= src->width) continue;
-                                    uint32_t p = src->Get(sxx, sy);
+                                    uint32_t p = src->Is32() ? reinterpret_cast<const uint32_t*>(src->RowPtr(sy))[sxx]
+                                                             : src->Get(sxx, sy);
                                     r += (p >> 16) & 0xFF;
                                     g += (p >> 8) & 0xFF;
                                     bl += p & 0xFF;
@@ -191,6 +192,46 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
             t.colorToMono = true;
             t.srcBk = sdc ? sdc->Resolve(sdc->st.bkColor) : 0xFFFFFF;
         }
+    }
+    // Plain copies between 32-bit surfaces move whole rows.
+    bool srcOnly = code == 0xCC || code == 0x66 || code == 0x88 || code == 0xEE || code == 0x33;
+    if (srcOnly && src && (code == 0xCC || src->bits != (d.Target() ? d.Target()->bits : nullptr)) && !t.flipX && !t.flipY && w == sw && h == sh && src->Is32() && d.Target() &&
+        d.Target()->Is32() && !t.monoToColor && !t.colorToMono) {
+        Surface* ds = d.Target();
+        int ox = t.s.left - t.d.left, oy = t.s.top - t.d.top;
+        RECT valid{t.d.left, t.d.top, t.d.right, t.d.bottom};
+        valid.left = std::max<LONG>(valid.left, -ox);
+        valid.top = std::max<LONG>(valid.top, -oy);
+        valid.right = std::min<LONG>(valid.right, src->width - ox);
+        valid.bottom = std::min<LONG>(valid.bottom, src->height - oy);
+        if (valid.right <= valid.left || valid.bottom <= valid.top) return true;
+        Region area = Region::FromRect(valid).Intersect(d.Clip());
+        bool same = src->bits == ds->bits;
+        auto rowCopy = [&](int y) {
+            const Band* b = area.BandAt(y);
+            if (!b) return;
+            const uint32_t* sp = reinterpret_cast<const uint32_t*>(src->RowPtr(y + oy));
+            uint32_t* dp = reinterpret_cast<uint32_t*>(ds->RowPtr(y));
+            for (const Interval& iv : b->xs) {
+                uint32_t* o = dp + iv.x0;
+                const uint32_t* in = sp + iv.x0 + ox;
+                int n = iv.x1 - iv.x0;
+                switch (code) {
+                case 0xCC: std::memmove(o, in, size_t(n) * 4); break;
+                case 0x66: for (int k = 0; k < n; ++k) o[k] = (o[k] ^ in[k]) & 0xFFFFFF; break;
+                case 0x88: for (int k = 0; k < n; ++k) o[k] = o[k] & in[k] & 0xFFFFFF; break;
+                case 0xEE: for (int k = 0; k < n; ++k) o[k] = (o[k] | in[k]) & 0xFFFFFF; break;
+                default: for (int k = 0; k < n; ++k) o[k] = ~in[k] & 0xFFFFFF; break;
+                }
+            }
+        };
+        RECT box = area.Box();
+        // Overlapping rows within one surface: walk away from the overlap.
+        if (same && oy < 0)
+            for (int y = box.bottom - 1; y >= box.top; --y) rowCopy(y);
+        else
+            for (int y = box.top; y < box.bottom; ++y) rowCopy(y);
+        return true;
     }
     Paint pat;
     if (UsesPattern(code)) pat = BrushPaint(d, d.st.brush.get());
