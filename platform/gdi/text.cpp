@@ -480,6 +480,11 @@ std::shared_ptr<FontImpl> FontOf(DC& dc) {
 
 } // namespace tess::gdi
 
+// Fontconfig keeps part of its configuration out of the leak checker's sight
+// until FcFini, which cannot run while cairo still holds faces: tell the
+// checker those blocks are the library's own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace tess {
 
 using namespace gdi;
