@@ -2,6 +2,7 @@
 // file form.
 
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/stdbitmaps.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/stream.h"
@@ -430,11 +431,13 @@ void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& ResName) {
     {
         std::lock_guard<std::mutex> g(ResourceLock());
         auto it = Resources().find(ResName);
-        if (it == Resources().end()) throw EResNotFound("Resource " + ResName + " not found");
-        painter = it->second;
+        if (it != Resources().end()) painter = it->second;
     }
     Rebuild(0, 0, FPixelFormat, false);
-    painter(this);
+    if (painter)
+        painter(this);
+    else if (!PaintStandardBitmap(ResName, this))
+        throw EResNotFound("Resource " + ResName + " not found");
     Changed();
 }
 

@@ -362,7 +362,8 @@ public:
     TTransparentMode GetTransparentMode() const { return FTransparentMode; }
     void SetTransparentMode(TTransparentMode Value);
 
-    // Draws a bitmap registered under that name (see RegisterBitmapResource).
+    // Draws the bitmap of that name: one registered with RegisterBitmapResource,
+    // else one of the program's own; raises EResNotFound for others.
     void LoadFromResourceName(HINSTANCE Instance, const std::string& ResName);
     void Dormant() {}
     void FreeImage() {}

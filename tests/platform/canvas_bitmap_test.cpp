@@ -241,6 +241,25 @@ TEST(CanvasBitmap, NamedResourcesAreDrawnByRegisteredPainters) {
     EXPECT_EQ(b.GetWidth(), 12);
     EXPECT_EQ(b.GetCanvas()->GetPixel(5, 5), ColorToRGB(clBtnFace));
     EXPECT_THROW(b.LoadFromResourceName(nullptr, "NOSUCHGLYPH"), EResNotFound);
+    // The program's own glyphs: sizes, and the transparent colour in the bottom-left pixel.
+    struct Glyph {
+        const char* name;
+        int w, h;
+    };
+    for (Glyph g : {Glyph{"KITOFCC", 13, 13}, Glyph{"KITOFCUH", 13, 13}, Glyph{"KITOFRCD", 12, 12},
+                    Glyph{"KITOFRU", 12, 12}, Glyph{"KitDirectoryEdit", 12, 11}}) {
+        SCOPED_TRACE(g.name);
+        TBitmap glyph;
+        glyph.LoadFromResourceName(nullptr, g.name);
+        EXPECT_EQ(glyph.GetWidth(), g.w);
+        EXPECT_EQ(glyph.GetHeight(), g.h);
+        EXPECT_EQ(glyph.GetTransparentColor(), clFuchsia);
+        EXPECT_NE(glyph.GetCanvas()->GetPixel(g.w / 2, g.h / 2 + 1), clFuchsia);
+    }
+    TBitmap on, off;
+    on.LoadFromResourceName(nullptr, "KITOFCC");
+    off.LoadFromResourceName(nullptr, "KITOFCU");
+    EXPECT_NE(on.GetCanvas()->GetPixel(5, 8), off.GetCanvas()->GetPixel(5, 8)); // the tick
 }
 
 } // namespace
