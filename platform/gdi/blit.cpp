@@ -439,7 +439,8 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
         std::vector<PointF> poly{{double(dc->SX(a.x)), double(dc->SY(a.y))},
                                  {double(dc->SX(b.x)), double(dc->SY(b.y))},
                                  {double(dc->SX(c.x)), double(dc->SY(c.y))}};
-        Region area = PolygonRegion({poly}, ALTERNATE).Intersect(clip);
+        RECT win = clip.Box();
+        Region area = PolygonRegion({poly}, ALTERNATE, &win).Intersect(clip);
         double det = (poly[1].y - poly[2].y) * (poly[0].x - poly[2].x) + (poly[2].x - poly[1].x) * (poly[0].y - poly[2].y);
         if (det == 0) continue;
         for (const Band& bd : area.Bands())

@@ -62,8 +62,40 @@ uint32_t PenColor(const DC& dc) {
     return dc.Resolve(p.dcPen ? dc.st.dcPenColor : p.color);
 }
 
+// Cuts a very long line down to the part near the clip box, so far-off
+// coordinates cost nothing; returns false when none of it is near.
+bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
+    int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
+    int64_t major = std::max(std::abs(dx), std::abs(dy));
+    if (major <= (1 << 16)) return true;
+    RECT b = dc.Clip().Box();
+    if (b.right <= b.left) return false;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!edge(-double(dx), x1 - (b.left - 2.0)) || !edge(double(dx), (b.right + 2.0) - x1) ||
+        !edge(-double(dy), y1 - (b.top - 2.0)) || !edge(double(dy), (b.bottom + 2.0) - y1))
+        return false;
+    int64_t s0 = int64_t(std::floor(t0 * double(major))), s1 = std::min<int64_t>(major, int64_t(std::ceil(t1 * double(major))) + 2);
+    int nx1 = int(x1 + dx * s0 / major), ny1 = int(y1 + dy * s0 / major);
+    if (s1 < major) {
+        x2 = int(x1 + dx * s1 / major);
+        y2 = int(y1 + dy * s1 / major);
+    }
+    x1 = nx1;
+    y1 = ny1;
+    dc.dashPhase += int(s0 % 1000000);
+    return true;
+}
+
 // A thin (cosmetic) line in surface coordinates, with the pen's dash style.
 void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
+    if (!ClipLong(dc, x1, y1, x2, y2)) return;
     const PenObj& pen = *dc.st.pen;
     uint32_t color = PenColor(dc);
     int rop = dc.st.rop2;
@@ -87,12 +119,12 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     });
 }
 
-Region Disc(double cx, double cy, double r) {
-    return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r);
+Region Disc(double cx, double cy, double r, const RECT* win) {
+    return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r, win);
 }
 
 // The area a wide pen covers along a polyline, in surface coordinates.
-Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed) {
+Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT* win) {
     double h = pen.width / 2.0;
     DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
@@ -113,16 +145,16 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
         }
         quads.push_back({{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
     }
-    for (auto& q : quads) out = Region::Combine(out, PolygonRegion({q}, WINDING), RGN_OR);
+    for (auto& q : quads) out = Region::Combine(out, PolygonRegion({q}, WINDING, win), RGN_OR);
     // Joins at inner vertices, caps at the ends.
     for (size_t i = 0; i < n; ++i) {
         bool end = !closed && (i == 0 || i + 1 == n);
         if (end) {
-            if (cap == PS_ENDCAP_ROUND) out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h), RGN_OR);
+            if (cap == PS_ENDCAP_ROUND) out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
             continue;
         }
         if (join == PS_JOIN_ROUND) {
-            out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h), RGN_OR);
+            out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
             continue;
         }
         PointF p = pts[(i + n - 1) % n], v = pts[i], q = pts[(i + 1) % n];
@@ -139,7 +171,7 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
                     if (std::sqrt(k) * ml / h <= 10) poly = {v, c1, {v.x + side * mx * k, v.y + side * my * k}, c2};
                 }
             }
-            out = Region::Combine(out, PolygonRegion({poly}, WINDING), RGN_OR);
+            out = Region::Combine(out, PolygonRegion({poly}, WINDING, win), RGN_OR);
         }
     }
     return out;
@@ -156,7 +188,8 @@ void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
         paint.type = Paint::Solid;
         paint.fg = PenColor(dc);
         paint.rop2 = dc.st.rop2;
-        FillShape(dc, WideStroke(pen, pts, closed), paint);
+        RECT win = dc.Clip().Box();
+        FillShape(dc, WideStroke(pen, pts, closed, &win), paint);
         return;
     }
     dc.dashPhase = 0;
@@ -179,10 +212,11 @@ void BoxShape(DC& dc, int l, int t, int r, int b, int ew, int eh, bool ellipse) 
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
+    RECT win = dc.Clip().Box();
     auto shape = [&](double l2, double t2, double r2, double b2, double shrink) {
         double cw = ellipse ? r2 - l2 : std::max(0.0, ew - 2 * shrink);
         double ch = ellipse ? b2 - t2 : std::max(0.0, eh - 2 * shrink);
-        return RoundBoxRegion(l2, t2, r2, b2, cw, ch);
+        return RoundBoxRegion(l2, t2, r2, b2, cw, ch, &win);
     };
     bool pen = PenVisible(dc);
     bool brush = dc.st.brush && dc.st.brush->style != BS_NULL;
@@ -258,9 +292,10 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     bool pen = PenVisible(dc);
     int w = pen && dc.st.pen->Geometric() ? dc.st.pen->width : 1;
     double grow = pen && dc.st.pen->Style() == PS_INSIDEFRAME ? 0 : (w - 1) / 2;
-    Region outer = RoundBoxRegion(L - grow, T - grow, R + grow, B + grow, R - L + 2 * grow, B - T + 2 * grow);
+    RECT win = dc.Clip().Box();
+    Region outer = RoundBoxRegion(L - grow, T - grow, R + grow, B + grow, R - L + 2 * grow, B - T + 2 * grow, &win);
     Region inner = RoundBoxRegion(L - grow + w, T - grow + w, R + grow - w, B + grow - w, R - L + 2 * grow - 2 * w,
-                                  B - T + 2 * grow - 2 * w);
+                                  B - T + 2 * grow - 2 * w, &win);
     if (kind != ArcKind::Arc && dc.st.brush && dc.st.brush->style != BS_NULL)
         FillShape(dc, keep(pen ? inner : outer, true), BrushPaint(dc, dc.st.brush.get()));
     if (!pen) return;
@@ -466,8 +501,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
         for (int k = 0; k < Counts[i]; ++k, ++p) poly.push_back({double(dc->SX(p->x)), double(dc->SY(p->y))});
         polys.push_back(std::move(poly));
     }
-    if (dc->st.brush && dc->st.brush->style != BS_NULL)
-        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill), BrushPaint(*dc, dc->st.brush.get()));
+    if (dc->st.brush && dc->st.brush->style != BS_NULL) {
+        RECT win = dc->Clip().Box();
+        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win), BrushPaint(*dc, dc->st.brush.get()));
+    }
     p = Points;
     for (int i = 0; i < Polys; ++i) {
         StrokePolyline(*dc, p, size_t(Counts[i]), true);

@@ -56,10 +56,12 @@ private:
 struct PointF {
     double x, y;
 };
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode);
+// Window, when given, limits the rows and columns worked out (a clip box);
+// without one a shape taller than 1 << 22 rows gives an empty region.
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr);
 // The ellipse or rounded rectangle filling the box [l, r) x [t, b) with corner
 // ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle).
-Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh);
+Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window = nullptr);
 
 // ---- Pixel surfaces ---------------------------------------------------------
 

@@ -160,7 +160,35 @@ bool Region::operator==(const Region& O) const {
     return true;
 }
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode) {
+namespace {
+
+constexpr int64_t kMaxRows = 1 << 22;
+
+// Clamps a row range to the window; false when nothing is left or too much.
+bool Rows(int64_t& top, int64_t& bottom, const RECT* Window) {
+    if (Window) {
+        top = std::max<int64_t>(top, Window->top);
+        bottom = std::min<int64_t>(bottom, Window->bottom);
+    }
+    return bottom > top && bottom - top <= kMaxRows;
+}
+
+void ClampRow(Row& row, const RECT* Window) {
+    if (!Window) return;
+    Row out;
+    for (Interval i : row) {
+        i.x0 = std::max<int>(i.x0, Window->left);
+        i.x1 = std::min<int>(i.x1, Window->right);
+        if (i.x1 > i.x0) out.push_back(i);
+    }
+    row = std::move(out);
+}
+
+int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
+
+} // namespace
+
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -182,9 +210,10 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
     }
     if (edges.empty()) return {};
     // Rows whose sample point y lies in [ymin, ymax).
-    int top = int(std::ceil(ymin)), bottom = int(std::ceil(ymax));
-    if (bottom - top > 1 << 20) return {};
-    std::vector<Row> rows(size_t(std::max(0, bottom - top)));
+    int64_t top64 = int64_t(std::clamp(std::ceil(ymin), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
+    if (!Rows(top64, bottom64, Window)) return {};
+    int top = int(top64), bottom = int(bottom64);
+    std::vector<Row> rows(size_t(bottom - top));
     std::vector<std::pair<double, int>> xs;
     for (int y = top; y < bottom; ++y) {
         xs.clear();
@@ -200,21 +229,24 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
             wind += FillMode == WINDING ? xs[k].second : 1;
             bool inside = FillMode == WINDING ? wind != 0 : (wind & 1) != 0;
             if (!inside) continue;
-            int x0 = int(std::ceil(xs[k].first)), x1 = int(std::ceil(xs[k + 1].first));
+            int x0 = ClampInt(std::ceil(xs[k].first)), x1 = ClampInt(std::ceil(xs[k + 1].first));
             if (x1 > x0) row.push_back({x0, x1});
         }
+        ClampRow(row, Window);
     }
     return Region::FromRows(top, std::move(rows));
 }
 
-Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh) {
+Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
     if (r <= l || b <= t) return {};
     ew = std::clamp(ew, 0.0, r - l);
     eh = std::clamp(eh, 0.0, b - t);
     double rx = ew / 2, ry = eh / 2;
-    int top = int(std::ceil(t - 0.5)), bottom = int(std::ceil(b - 0.5));
+    int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
+    if (!Rows(top64, bottom64, Window)) return {};
+    int top = int(top64), bottom = int(bottom64);
     std::vector<Row> rows;
-    rows.reserve(size_t(std::max(0, bottom - top)));
+    rows.reserve(size_t(bottom - top));
     for (int y = top; y < bottom; ++y) {
         double cy = y + 0.5; // pixel centre
         double xl = l, xr = r;
@@ -231,8 +263,10 @@ Region RoundBoxRegion(double l, double t, double r, double b, double ew, double 
             xr = r - dx;
         }
         // Pixels whose centre lies inside [xl, xr].
-        int x0 = int(std::ceil(xl - 0.5)), x1 = int(std::floor(xr - 0.5)) + 1;
-        rows.push_back(x1 > x0 ? Row{{x0, x1}} : Row{});
+        int x0 = ClampInt(std::ceil(xl - 0.5)), x1 = ClampInt(std::floor(xr - 0.5) + 1);
+        Row row = x1 > x0 ? Row{{x0, x1}} : Row{};
+        ClampRow(row, Window);
+        rows.push_back(std::move(row));
     }
     return Region::FromRows(top, std::move(rows));
 }

@@ -427,7 +427,8 @@ void FillCell(DC& dc, const FontImpl& f, double width, double ox, double oy, con
         std::vector<PointF> poly;
         for (auto [a, d] : {std::pair{0.0, -asc}, {width, -asc}, {width, desc}, {0.0, desc}})
             poly.push_back({ox + a * c + d * sn - 0.5, oy - a * sn + d * c - 0.5});
-        shape = PolygonRegion({poly}, WINDING);
+        RECT win = dc.Clip().Box();
+        shape = PolygonRegion({poly}, WINDING, &win);
     }
     if (extraClip) shape = shape.Intersect(Region::FromRect(*extraClip));
     FillShape(dc, shape, p);

@@ -340,3 +340,32 @@ TEST(GdiDraw, MulDivRoundsHalfAwayFromZero) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(GdiDraw, FarOffCoordinatesCostNothingAndDrawTheVisiblePart) {
+    Canvas32 c(10, 10);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    MoveToEx(c.dc, -2000000000, 5, nullptr);
+    LineTo(c.dc, 2000000000, 5);
+    EXPECT_EQ(c.At(3, 5), RGB(0, 0, 0));
+    Ellipse(c.dc, -2000000000, -2000000000, 2000000000, 2000000000);
+    EXPECT_EQ(c.At(5, 5), RGB(0, 0, 0));
+    POINT tri[3] = {{-2000000000, -2000000000}, {2000000000, 0}, {-2000000000, 2000000000}};
+    Polygon(c.dc, tri, 3);
+    HPEN wide = CreatePen(PS_SOLID, 7, RGB(255, 0, 0));
+    SelectObject(c.dc, wide);
+    MoveToEx(c.dc, 5, -2000000000, nullptr);
+    LineTo(c.dc, 5, 2000000000);
+    EXPECT_EQ(c.At(5, 1), RGB(255, 0, 0));
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+    HRGN huge = CreateEllipticRgn(-2000000000, -2000000000, 2000000000, 2000000000);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(huge, &box), NULLREGION); // refused rather than exhausting memory
+    DeleteObject(huge);
+}
+
+} // namespace
+} // namespace tess
