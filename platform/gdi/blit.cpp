@@ -13,18 +13,19 @@ namespace {
 bool UsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 bool UsesPattern(uint8_t rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
 
-// Maps destination offsets to source offsets for a stretch of n onto m,
+// Maps a destination offset to a source offset for a stretch of dn onto sn,
 // mirrored when flip is set; -1 where the source lies outside [0, limit).
-std::vector<int> AxisMap(int dn, int s0, int sn, bool flip, int limit) {
-    std::vector<int> m(static_cast<size_t>(dn));
-    for (int i = 0; i < dn; ++i) {
-        int k = int((int64_t(2 * i + 1) * sn) / (2 * int64_t(dn)));
+struct AxisMap {
+    int64_t dn = 1, s0 = 0, sn = 1;
+    bool flip = false;
+    int limit = 0;
+    int operator()(int64_t i) const {
+        int64_t k = ((2 * i + 1) * sn) / (2 * dn);
         if (flip) k = sn - 1 - k;
-        int v = s0 + k;
-        m[size_t(i)] = v >= 0 && v < limit ? v : -1;
+        int64_t v = s0 + k;
+        return v >= 0 && v < limit ? int(v) : -1;
     }
-    return m;
-}
+};
 
 // One transfer. The combine step gets, for a run of destination pixels, the
 // source values (null when the operation takes no source) and the pixels.
@@ -49,7 +50,7 @@ void Run(const Transfer& t, Combine&& combine) {
     int dw = t.d.right - t.d.left, dh = t.d.bottom - t.d.top;
     if (dw <= 0 || dh <= 0) return;
     int sw = t.s.right - t.s.left, sh = t.s.bottom - t.s.top;
-    std::vector<int> xmap, ymap;
+    AxisMap xmap, ymap;
     Surface tmp;
     const Surface* src = t.src;
     RECT srect = t.s;
@@ -70,8 +71,8 @@ void Run(const Transfer& t, Combine&& combine) {
             tmp.monoDDB = src->monoDDB;
             src = &tmp;
         }
-        xmap = AxisMap(dw, srect.left, sw, t.flipX, src->width);
-        ymap = AxisMap(dh, srect.top, sh, t.flipY, src->height);
+        xmap = {dw, srect.left, sw, t.flipX, src->width};
+        ymap = {dh, srect.top, sh, t.flipY, src->height};
     }
     Region area = Region::FromRect(t.d).Intersect(dc.Clip());
     bool average = t.halftone && src && (sw > dw || sh > dh);
@@ -81,7 +82,7 @@ void Run(const Transfer& t, Combine&& combine) {
         for (int y = b.y0; y < b.y1; ++y) {
             int j = y - t.d.top;
             if (src && !average) {
-                int sy = ymap[size_t(j)];
+                int sy = ymap(j);
                 if (sy < 0) continue;
                 if (sy != cachedY) {
                     srow.resize(size_t(src->width));
@@ -100,7 +101,7 @@ void Run(const Transfer& t, Combine&& combine) {
                     bool any = false;
                     for (int k = 0; k < n; ++k) {
                         int i = iv.x0 + k - t.d.left;
-                        int sx = xmap[size_t(i)];
+                        int sx = xmap(i);
                         uint32_t v = 0xFF000000; // marks "no source"
                         if (average) {
                             // Box average over the source pixels this one covers.
@@ -155,8 +156,8 @@ bool NoSource(uint32_t v, bool rawAlpha) { return !rawAlpha && v == 0xFF000000; 
 // Normalises a possibly mirrored extent: a negative width runs leftwards from x.
 void Normalise(int& x, int& w, bool& flip) {
     if (w < 0) {
-        x = x + w + 1;
-        w = -w;
+        x = DC::Clamp(int64_t(x) + w + 1);
+        w = w == INT32_MIN ? INT32_MAX : -w;
         flip = !flip;
     }
 }
@@ -171,7 +172,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
     bool fx = false, fy = false;
     Normalise(x, w, fx);
     Normalise(y, h, fy);
-    t.d = {d.SX(x), d.SY(y), d.SX(x) + w, d.SY(y) + h};
+    t.d = {d.SX(x), d.SY(y), DC::Clamp(int64_t(d.SX(x)) + w), DC::Clamp(int64_t(d.SY(y)) + h)};
     if (useSrc) {
         bool sfx = false, sfy = false;
         Normalise(sx, sw, sfx);
@@ -179,7 +180,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
         t.flipX = fx != sfx;
         t.flipY = fy != sfy;
         t.src = src;
-        t.s = {sx, sy, sx + sw, sy + sh};
+        t.s = {sx, sy, DC::Clamp(int64_t(sx) + sw), DC::Clamp(int64_t(sy) + sh)};
         t.halftone = mode == HALFTONE;
         Surface* ds = d.Target();
         bool dMono = ds && ds->bpp == 1 && ds->monoDDB;
@@ -329,18 +330,22 @@ int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, 
     if (!DibView(Info, Usage, d.get(), Bits, int(Lines), view)) return 0;
     bool bottomUp = view.bottomUp;
     view.bottomUp = false; // rows in memory order
-    int w = int(Width), h = int(Height);
+    int w = int(std::min<DWORD>(Width, INT32_MAX)), h = int(std::min<DWORD>(Height, INT32_MAX));
     // Destination row j shows DIB scan ySrc + (h - 1 - j) (bottom-up) or ySrc + j.
     std::vector<uint32_t> row(size_t(std::max(w, 1)));
     auto tgt = d->Target();
     if (!tgt) return int(Lines);
     const Region& clip = d->Clip();
-    for (int j = 0; j < h; ++j) {
+    // Only the rows and columns the clip can show.
+    RECT box = clip.Box();
+    int64_t j0 = std::max<int64_t>(0, int64_t(box.top) - d->SY(YDest)), j1 = std::min<int64_t>(h, int64_t(box.bottom) - d->SY(YDest));
+    int64_t i0 = std::max<int64_t>(0, int64_t(box.left) - d->SX(XDest)), i1 = std::min<int64_t>(w, int64_t(box.right) - d->SX(XDest));
+    for (int j = int(j0); j < j1; ++j) {
         int scan = bottomUp ? YSrc + (h - 1 - j) : YSrc + j;
         int mem = scan - int(StartScan);
         if (mem < 0 || mem >= int(Lines) || scan >= H) continue;
         int y = d->SY(YDest + j);
-        for (int i = 0; i < w; ++i) {
+        for (int i = int(i0); i < i1; ++i) {
             int sx = XSrc + i;
             if (sx < 0 || sx >= view.width) continue;
             int x = d->SX(XDest + i);
@@ -358,9 +363,9 @@ BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int 
     if (!d || !s || !s->Target() || Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0) return false;
     Transfer t;
     t.dst = d.get();
-    t.d = {d->SX(X), d->SY(Y), d->SX(X) + Width, d->SY(Y) + Height};
+    t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
     t.src = s->Target();
-    t.s = {s->SX(XSrc), s->SY(YSrc), s->SX(XSrc) + SrcWidth, s->SY(YSrc) + SrcHeight};
+    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
     uint32_t key = s->Resolve(Transparent);
     Run(t, [&](const uint32_t* sv, uint32_t* p, int n, int, int) {
         for (int k = 0; k < n; ++k)
@@ -376,9 +381,9 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
     if (!d || !s || !s->Target() || Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0) return false;
     Transfer t;
     t.dst = d.get();
-    t.d = {d->SX(X), d->SY(Y), d->SX(X) + Width, d->SY(Y) + Height};
+    t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
     t.src = s->Target();
-    t.s = {s->SX(XSrc), s->SY(YSrc), s->SX(XSrc) + SrcWidth, s->SY(YSrc) + SrcHeight};
+    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
     bool perPixel = Blend.AlphaFormat == AC_SRC_ALPHA && t.src->bpp == 32;
     t.rawAlpha = perPixel;
     uint32_t ca = Blend.SourceConstantAlpha;
@@ -586,13 +591,13 @@ BOOL DrawIconEx(HDC hdc, int X, int Y, HICON h, int Width, int Height, UINT, HBR
     if (!Flags) Flags = DI_NORMAL;
     Transfer t;
     t.dst = dc.get();
-    t.d = {dc->SX(X), dc->SY(Y), dc->SX(X) + w, dc->SY(Y) + hh};
+    t.d = {dc->SX(X), dc->SY(Y), DC::Clamp(int64_t(dc->SX(X)) + w), DC::Clamp(int64_t(dc->SY(Y)) + hh)};
     t.src = &i->color;
     t.s = {0, 0, i->color.width, i->color.height};
     t.rawAlpha = true;
     const Surface* mask = i->mask.bits ? &i->mask : nullptr;
-    std::vector<int> xm = AxisMap(w, 0, i->color.width, false, i->color.width);
-    std::vector<int> ym = AxisMap(hh, 0, i->color.height, false, i->color.height);
+    AxisMap xm{w, 0, i->color.width, false, i->color.width};
+    AxisMap ym{hh, 0, i->color.height, false, i->color.height};
     Run(t, [&](const uint32_t* sv, uint32_t* p, int n, int x0, int y) {
         for (int k = 0; k < n; ++k) {
             uint32_t sp = sv[k];
@@ -609,7 +614,7 @@ BOOL DrawIconEx(HDC hdc, int X, int Y, HICON h, int Width, int Height, UINT, HBR
             }
             bool transparent = false;
             if (mask) {
-                int mx = xm[size_t(x0 + k - t.d.left)], my = ym[size_t(y - t.d.top)];
+                int mx = xm(x0 + k - t.d.left), my = ym(y - t.d.top);
                 transparent = mx >= 0 && my >= 0 && (reinterpret_cast<const uint32_t*>(mask->RowPtr(my))[mx] & 0xFFFFFF);
             }
             uint32_t d = p[k] & 0xFFFFFF;

@@ -557,7 +557,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* R) {
     if (!dc || !R) return false;
     if (!dc->Target() || IsRectEmpty(R)) return true;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), b = dc->SY(R->bottom);
-    Region frame = Region::Combine(Region::FromRect(l, t, r, b), Region::FromRect(l + 1, t + 1, r - 1, b - 1), RGN_DIFF);
+    Region frame = Region::Combine(Region::FromRect(l, t, r, b), Region::FromRect(l + 1, t + 1, r - 1, b - 1), RGN_DIFF)
+                       .Intersect(dc->Clip());
     for (const Band& bd : frame.Bands())
         for (int y = bd.y0; y < bd.y1; ++y)
             for (const Interval& iv : bd.xs)

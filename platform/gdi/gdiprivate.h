@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -274,10 +275,12 @@ struct DC {
 
     Surface* Target() { return memory ? (st.bitmap ? &st.bitmap->surf : nullptr) : &external; }
     // Logical to surface coordinates.
-    int SX(int x) const { return x - st.winOrg.x + st.vpOrg.x + dcOrg.x; }
-    int SY(int y) const { return y - st.winOrg.y + st.vpOrg.y + dcOrg.y; }
-    int OffX() const { return -st.winOrg.x + st.vpOrg.x + dcOrg.x; }
-    int OffY() const { return -st.winOrg.y + st.vpOrg.y + dcOrg.y; }
+    // Far-off results are held within +-2^30 so sums of them cannot overflow.
+    static int Clamp(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+    int SX(int x) const { return Clamp(int64_t(x) - st.winOrg.x + st.vpOrg.x + dcOrg.x); }
+    int SY(int y) const { return Clamp(int64_t(y) - st.winOrg.y + st.vpOrg.y + dcOrg.y); }
+    int OffX() const { return Clamp(-int64_t(st.winOrg.x) + st.vpOrg.x + dcOrg.x); }
+    int OffY() const { return Clamp(-int64_t(st.winOrg.y) + st.vpOrg.y + dcOrg.y); }
     // The region drawing may touch, in surface coordinates.
     const Region& Clip();
     void ClipChanged() { FClipValid = false; }
