@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -613,6 +614,8 @@ BOOL GetCharWidth32(HDC hdc, UINT First, UINT Last, int* Widths);
 // The installed family a face name resolves to ("Tahoma" gives its nearest
 // installed match); empty when nothing is installed at all.
 std::string ResolveFontFamily(const std::string& FaceName);
+// The installed font families, sorted (what a font list shows).
+std::vector<std::string> GetInstalledFontFamilies();
 
 // ---- Helpers ---------------------------------------------------------------
 

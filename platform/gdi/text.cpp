@@ -498,6 +498,26 @@ std::string ResolveFontFamily(const std::string& FaceName) {
     return f;
 }
 
+std::vector<std::string> GetInstalledFontFamilies() {
+    std::lock_guard<std::mutex> g(FontLock());
+    std::vector<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = pat && os ? FcFontList(nullptr, pat, os) : nullptr;
+    if (set)
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* fam = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+                out.push_back(reinterpret_cast<char*>(fam));
+        }
+    if (set) FcFontSetDestroy(set);
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* R, const char* Text, UINT Count, const int* Dx) {
     auto dc = GetDC(hdc);
     if (!dc || (!Text && Count)) return false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace tess {
@@ -365,6 +366,65 @@ TEST(GdiDraw, FarOffCoordinatesCostNothingAndDrawTheVisiblePart) {
     RECT box;
     EXPECT_EQ(GetRgnBox(huge, &box), NULLREGION); // refused rather than exhausting memory
     DeleteObject(huge);
+}
+
+} // namespace
+} // namespace tess
+
+
+namespace tess {
+namespace {
+
+TEST(GdiDraw, PalettesResolveIndexesAndNearestColours) {
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palNumEntries = 3;
+    lp->palPalEntry[0] = {10, 20, 30, 0};
+    lp->palPalEntry[1] = {200, 0, 0, 0};
+    lp->palPalEntry[2] = {0, 0, 250, 0};
+    HPALETTE pal = CreatePalette(lp);
+    ASSERT_NE(pal, nullptr);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(190, 10, 10)), 1u);
+    Canvas32 c(4, 4);
+    HPALETTE old = SelectPalette(c.dc, pal, false);
+    EXPECT_EQ(RealizePalette(c.dc), 0u);
+    SetPixel(c.dc, 1, 1, PALETTEINDEX(2));
+    EXPECT_EQ(c.At(1, 1), RGB(0, 0, 250));
+    PALETTEENTRY e{1, 2, 3, 0};
+    EXPECT_EQ(SetPaletteEntries(pal, 0, 1, &e), 1u);
+    PALETTEENTRY back[3];
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 3, back), 3u);
+    EXPECT_EQ(back[0].peBlue, 3);
+    WORD n = 0;
+    GetObject(pal, sizeof n, &n);
+    EXPECT_EQ(n, 3);
+    SelectPalette(c.dc, old, false);
+    DeleteObject(pal);
+}
+
+TEST(GdiDraw, SeparateDCsDrawFromSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &ok] {
+            std::vector<uint32_t> px(64 * 32, 0xFFFFFF);
+            HDC dc = CreateDCForBits(px.data(), 64, 32, 256);
+            HFONT f = CreateFont(-12 - t, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+            for (int i = 0; i < 20; ++i) {
+                HBRUSH b = CreateSolidBrush(RGB(t * 40, i, 0));
+                RECT r{0, 0, 64, 32};
+                FillRect(dc, &r, b);
+                DeleteObject(b);
+                HGDIOBJ o = SelectObject(dc, f);
+                TextOut(dc, 1, 1, "Thread", 6);
+                SelectObject(dc, o);
+            }
+            ok[size_t(t)] = px[0] == uint32_t((t * 40) << 16 | 19 << 8);
+            DeleteObject(f);
+            DeleteDC(dc);
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(ok, std::vector<int>(4, 1));
 }
 
 } // namespace

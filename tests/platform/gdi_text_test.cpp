@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,9 @@ TEST(GdiText, WindowsFaceNamesResolveToInstalledFamilies) {
     }
     // Arial has a metric-compatible family installed.
     EXPECT_EQ(ResolveFontFamily("Arial"), "Liberation Sans");
+    auto families = GetInstalledFontFamilies();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
 }
 
 TEST(GdiText, MetricsFollowBothHeightConventions) {
