@@ -793,6 +793,8 @@ int DrawText(HDC hdc, const char* Text, int Count, RECT* R, UINT Format) {
                 l.underline.clear();
             }
         }
+    // An empty text has no lines at all.
+    if (text.empty()) lines.clear();
     int total = int(lines.size()) * lineH;
     int maxW = 0;
     for (const Line& l : lines) maxW = std::max(maxW, Width(*f, l.text, dc->st.charExtra));

@@ -74,6 +74,30 @@ TEST(GdiBlit, OverlappingCopyWithinOneSurface) {
     for (int x = 0; x < 10; ++x) b.at(x, 0) = uint32_t(x);
     BitBlt(b.dc, 2, 0, 8, 1, b.dc, 0, 0, SRCCOPY);
     for (int x = 2; x < 10; ++x) EXPECT_EQ(b.at(x, 0), uint32_t(x - 2));
+    // Downwards too, and with XOR (which takes a copy first).
+    Buf v(1, 6);
+    for (int y = 0; y < 6; ++y) v.at(0, y) = uint32_t(y + 1);
+    BitBlt(v.dc, 0, 2, 1, 4, v.dc, 0, 0, SRCCOPY);
+    for (int y = 2; y < 6; ++y) EXPECT_EQ(v.at(0, y), uint32_t(y - 1));
+    BitBlt(v.dc, 0, 1, 1, 5, v.dc, 0, 0, SRCINVERT);
+    EXPECT_EQ(v.at(0, 1), 1u ^ 2u);
+}
+
+TEST(GdiBlit, SourceOutsideItsSurfaceLeavesTheDestination) {
+    Buf src(4, 4, 0x111111), dst(6, 6, 0xFFFFFF);
+    BitBlt(dst.dc, 0, 0, 6, 6, src.dc, -2, -2, SRCCOPY);
+    EXPECT_EQ(dst.at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(dst.at(2, 2), 0x111111u);
+    EXPECT_EQ(dst.at(5, 5), 0x111111u);
+    // A clipped destination takes only its part.
+    HRGN r = CreateRectRgn(0, 0, 3, 6);
+    SelectClipRgn(dst.dc, r);
+    DeleteObject(r);
+    BitBlt(dst.dc, 0, 0, 6, 6, src.dc, 0, 0, NOTSRCCOPY);
+    EXPECT_EQ(dst.at(2, 2), 0xEEEEEEu);
+    EXPECT_EQ(dst.at(4, 2), 0x111111u);
+    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY)); // a source is needed
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, BLACKNESS));
 }
 
 TEST(GdiBlit, StretchHalvesAndMirrors) {

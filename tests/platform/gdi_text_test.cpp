@@ -170,6 +170,9 @@ TEST(GdiText, DrawTextFormats) {
     SIZE abab;
     GetTextExtentPoint32(b.dc, "abab", 4, &abab);
     EXPECT_EQ(r.right, 10 + abab.cx);
+    RECT empty{5, 5, 50, 50};
+    EXPECT_EQ(DrawText(b.dc, "", 0, &empty, DT_CALCRECT), 0);
+    EXPECT_EQ(empty.bottom, 5);
     // Prefix: "&&" is one "&", "&a" is "a".
     RECT p{0, 0, 0, 0};
     DrawText(b.dc, "&ab", -1, &p, DT_CALCRECT | DT_SINGLELINE);
