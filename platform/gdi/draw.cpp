@@ -207,7 +207,7 @@ Paint PenPaint(DC& dc) {
 
 // A box shape (rectangle, rounded rectangle, ellipse) in logical coordinates;
 // corner sizes are scaled with the box when 'ellipse' is set.
-void BoxShape(DC& dc, int l, int t, int r, int b, int ew, int eh, bool ellipse) {
+void BoxShape(DC& dc, int l, int t, int r, int b, double ew, double eh, bool ellipse) {
     if (!dc.Target()) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
@@ -250,7 +250,7 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     if (!dc.Target()) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    if (r - l < 2 || b - t < 2) return;
+    if (int64_t(r) - l < 2 || int64_t(b) - t < 2) return;
     double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
     double cx = (L + R) / 2, cy = (T + B) / 2;
     double a0 = Angle(dc.SX(xs) - cx, dc.SY(ys) - cy), a1 = Angle(dc.SX(xe) - cx, dc.SY(ye) - cy);
@@ -446,7 +446,7 @@ BOOL Rectangle(HDC hdc, int Left, int Top, int Right, int Bottom) {
 BOOL RoundRect(HDC hdc, int Left, int Top, int Right, int Bottom, int Width, int Height) {
     auto dc = GetDC(hdc);
     if (!dc) return false;
-    BoxShape(*dc, Left, Top, Right, Bottom, std::abs(Width), std::abs(Height), false);
+    BoxShape(*dc, Left, Top, Right, Bottom, std::abs(double(Width)), std::abs(double(Height)), false);
     return true;
 }
 
@@ -469,10 +469,11 @@ BOOL ArcTo(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) 
     if (!dc) return false;
     ArcShape(*dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
     // The current position moves to the arc's end.
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, ra = (r - l) / 2.0, rb = (b - t) / 2.0;
+    double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2, ra = (double(r) - l) / 2, rb = (double(b) - t) / 2;
     double a = std::atan2(-(ye - cy), xe - cx), c = std::cos(a), s = std::sin(a);
     double k = ra > 0 && rb > 0 ? 1 / std::sqrt((c / ra) * (c / ra) + (s / rb) * (s / rb)) : 0;
-    dc->st.pos = {LONG(std::lround(cx + k * c)), LONG(std::lround(cy - k * s))};
+    dc->st.pos = {LONG(std::clamp(std::lround(cx + k * c), long(INT32_MIN), long(INT32_MAX))),
+                  LONG(std::clamp(std::lround(cy - k * s), long(INT32_MIN), long(INT32_MAX)))};
     return true;
 }
 

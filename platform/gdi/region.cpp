@@ -314,13 +314,13 @@ HRGN CreateRectRgnIndirect(const RECT* R) {
 HRGN CreateRoundRectRgn(int Left, int Top, int Right, int Bottom, int WidthEllipse, int HeightEllipse) {
     if (Left > Right) std::swap(Left, Right);
     if (Top > Bottom) std::swap(Top, Bottom);
-    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, std::abs(WidthEllipse), std::abs(HeightEllipse)));
+    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, std::abs(double(WidthEllipse)), std::abs(double(HeightEllipse))));
 }
 
 HRGN CreateEllipticRgn(int Left, int Top, int Right, int Bottom) {
     if (Left > Right) std::swap(Left, Right);
     if (Top > Bottom) std::swap(Top, Bottom);
-    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, Right - Left, Bottom - Top));
+    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, double(Right) - Left, double(Bottom) - Top));
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* R) {

@@ -429,3 +429,24 @@ TEST(GdiDraw, SeparateDCsDrawFromSeveralThreads) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(GdiDraw, ExtremeArcsAndRoundRectsAreSafe) {
+    Canvas32 c(8, 8);
+    const int big = 2000000000;
+    Arc(c.dc, -big, -big, big, big, big, 0, 0, -big);
+    ArcTo(c.dc, -big, -big, big, big, big, 0, 0, -big);
+    Pie(c.dc, -big, -big, big, big, big, 0, 0, -big);
+    Chord(c.dc, -big, -big, big, big, big, 0, 0, -big);
+    RoundRect(c.dc, -big, -big, big, big, INT32_MIN, INT32_MIN);
+    Rectangle(c.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    HRGN r = CreateRoundRectRgn(0, 0, 10, 10, INT32_MIN, INT32_MIN);
+    EXPECT_NE(r, nullptr);
+    DeleteObject(r);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tess
