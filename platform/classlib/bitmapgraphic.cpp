@@ -508,9 +508,11 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     if (offBits >= here - start && offBits != 0) Stream->SetPosition(start + offBits);
 
     std::vector<uint8_t> data;
+    // Allocate only for what the stream can hold (RLE expands at most 128 times).
+    int64_t avail = Stream->GetSize() - Stream->GetPosition();
+    int64_t need = int64_t(stride) * h;
+    if (avail <= 0 || (rle ? avail * 128 < need / (bpp == 4 ? 2 : 1) - 4096 : avail < need)) Invalid();
     if (rle) {
-        int64_t avail = Stream->GetSize() - Stream->GetPosition();
-        if (avail <= 0) Invalid();
         std::vector<uint8_t> packed(size_t(std::min<int64_t>(avail, int64_t(stride) * h * 2 + 1024)));
         packed.resize(size_t(Stream->Read(packed.data(), int64_t(packed.size()))));
         DecodeRle(packed, bpp == 4, int(w), int(h), stride, data);

@@ -264,3 +264,60 @@ TEST(CanvasBitmap, NamedResourcesAreDrawnByRegisteredPainters) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+// Every truncation and a spread of corrupted bytes either loads or raises
+// EInvalidGraphic: nothing else.
+TEST(CanvasBitmap, DamagedFilesNeverCrashTheLoaders) {
+    std::vector<std::string> samples;
+    for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit}) {
+        TBitmap b;
+        b.SetPixelFormat(pf);
+        b.SetSize(9, 7);
+        b.GetCanvas()->Ellipse(0, 0, 9, 7);
+        TStringStream s;
+        b.SaveToStream(&s);
+        samples.push_back(s.GetDataString());
+    }
+    {
+        TBitmap b;
+        b.SetPixelFormat(pf24bit);
+        b.SetSize(16, 16);
+        TIcon icon;
+        icon.FromBitmap(&b, clWhite);
+        TStringStream s;
+        icon.SaveToStream(&s);
+        samples.push_back(s.GetDataString());
+    }
+    auto tryLoad = [](const std::string& data, bool icon) {
+        TStringStream s(data);
+        try {
+            if (icon) {
+                TIcon i;
+                i.LoadFromStream(&s);
+            } else {
+                TBitmap b;
+                b.LoadFromStream(&s);
+            }
+        } catch (const EInvalidGraphic&) {
+        }
+    };
+    auto bytes = test::PatternBytes(4096, 7);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const std::string& good = samples[k];
+        bool icon = k + 1 == samples.size();
+        for (size_t n = 0; n < good.size(); n += 3) tryLoad(good.substr(0, n), icon);
+        for (size_t i = 0; i < 300; ++i) {
+            std::string bad = good;
+            size_t at = bytes[i * 2] % std::min<size_t>(bad.size(), 80);
+            bad[at] = char(bytes[i * 2 + 1]);
+            tryLoad(bad, icon);
+        }
+    }
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tess
