@@ -271,6 +271,29 @@ BOOL SetDCSystemClip(HDC hdc, HRGN Rgn) {
     return true;
 }
 
+BOOL GetDCSurface(HDC hdc, DCSURFACE* Out) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Out) return false;
+    Surface* s = dc->Target();
+    if (!s || !s->bits) return false;
+    Out->Bits = s->bits;
+    Out->Width = s->width;
+    Out->Height = s->height;
+    Out->Stride = s->stride;
+    Out->BitCount = s->bpp;
+    Out->BottomUp = s->bottomUp;
+    Out->Origin = {dc->OffX(), dc->OffY()};
+    return true;
+}
+
+int GetDCDrawableRgn(HDC hdc, HRGN Rgn) {
+    auto dc = GetDC(hdc);
+    auto r = GetAs<RegionObj>(Rgn, Kind::Region);
+    if (!dc || !r) return ERROR;
+    r->rgn = dc->Clip();
+    return r->rgn.Kind();
+}
+
 int SaveDC(HDC hdc) {
     auto dc = GetDC(hdc);
     if (!dc) return 0;

@@ -380,6 +380,20 @@ BOOL GetDCOrgEx(HDC hdc, POINT* Org);
 // Rgn in buffer coordinates, copied; 0 lifts the system clip.
 BOOL SetDCSystemClip(HDC hdc, HRGN Rgn);
 
+// For drawing engines layered on a DC (the GDI+ layer): the pixels the DC
+// draws into, and where logical (0,0) lies in them. Row y (0 = top) starts at
+// Bits + (BottomUp ? Height - 1 - y : y) * Stride. False without pixels.
+struct DCSURFACE {
+    void* Bits = nullptr;
+    int Width = 0, Height = 0, Stride = 0, BitCount = 0;
+    BOOL BottomUp = 0;
+    POINT Origin;
+};
+BOOL GetDCSurface(HDC hdc, DCSURFACE* Out);
+// Copies the area the DC may draw in (surface coordinates: clip, system clip
+// and surface bounds together) into Rgn; returns the region result.
+int GetDCDrawableRgn(HDC hdc, HRGN Rgn);
+
 int SaveDC(HDC hdc);
 // Negative Saved counts back from the newest (-1 = the last saved state).
 BOOL RestoreDC(HDC hdc, int Saved);

@@ -279,6 +279,18 @@ TEST(GdiDraw, DCForBitsDrawsIntoTheCallersBufferWithOriginAndSystemClip) {
     EXPECT_EQ(buf[5 * 16 + 10], 0xFFFFFFu);
     EXPECT_EQ(buf[1 * 16 + 4], 0xFFFFFFu);
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    // What a layered engine sees: the buffer, the child's origin, the visible part.
+    DCSURFACE info;
+    ASSERT_TRUE(GetDCSurface(dc, &info));
+    EXPECT_EQ(info.Bits, buf.data());
+    EXPECT_EQ(info.Origin, Point(4, 2));
+    EXPECT_EQ(info.BitCount, 32);
+    HRGN drawable = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetDCDrawableRgn(dc, drawable), SIMPLEREGION);
+    RECT vb;
+    GetRgnBox(drawable, &vb);
+    EXPECT_EQ(vb, Rect(4, 2, 10, 6));
+    DeleteObject(drawable);
     // Clip regions are relative to the child's origin.
     HRGN own = CreateRectRgn(0, 0, 1, 1);
     SelectClipRgn(dc, own);
