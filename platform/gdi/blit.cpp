@@ -267,6 +267,51 @@ namespace tess {
 
 using namespace gdi;
 
+BOOL ScrollDC(HDC hdc, int DX, int DY, const RECT* Scroll, const RECT* Clip, HRGN Update, RECT* UpdateBox) {
+    auto dc = GetDC(hdc);
+    if (!dc || !dc->Target()) return false;
+    Surface* s = dc->Target();
+    // Everything in surface coordinates, then back.
+    RECT area = Scroll ? RECT{dc->SX(Scroll->left), dc->SY(Scroll->top), dc->SX(Scroll->right), dc->SY(Scroll->bottom)}
+                       : RECT{0, 0, s->width, s->height};
+    Region limit = Region::FromRect(area);
+    if (Clip) limit = limit.Intersect(Region::FromRect(dc->SX(Clip->left), dc->SY(Clip->top), dc->SX(Clip->right), dc->SY(Clip->bottom)));
+    limit = limit.Intersect(dc->Clip());
+    Region moved = Region::FromRect(area);
+    moved.Offset(DX, DY);
+    moved = moved.Intersect(limit);
+    // Copy through a snapshot of the source rows so overlap is harmless.
+    RECT box = moved.Box();
+    if (!moved.Empty()) {
+        Surface snap;
+        int w = box.right - box.left, h = box.bottom - box.top;
+        if (snap.Allocate(w, h, 32, false)) {
+            std::vector<uint32_t> row(static_cast<size_t>(w));
+            for (int y = 0; y < h; ++y) {
+                int sy = box.top + y - DY, sx = box.left - DX;
+                for (int x = 0; x < w; ++x) {
+                    int xx = sx + x;
+                    row[size_t(x)] = sy >= 0 && sy < s->height && xx >= 0 && xx < s->width ? s->Get(xx, sy) : 0;
+                }
+                snap.WriteRow(y, 0, w, row.data());
+            }
+            for (const Band& b : moved.Bands())
+                for (int y = b.y0; y < b.y1; ++y)
+                    for (const Interval& iv : b.xs) {
+                        std::vector<uint32_t> part(static_cast<size_t>(iv.x1 - iv.x0));
+                        snap.ReadRow(y - box.top, iv.x0 - box.left, iv.x1 - iv.x0, part.data());
+                        s->WriteRow(y, iv.x0, iv.x1 - iv.x0, part.data());
+                    }
+        }
+    }
+    Region uncovered = Region::Combine(limit, moved, RGN_DIFF);
+    uncovered.Offset(-dc->OffX(), -dc->OffY());
+    if (Update)
+        if (auto r = GetAs<RegionObj>(Update, Kind::Region)) r->rgn = uncovered;
+    if (UpdateBox) *UpdateBox = uncovered.Box();
+    return true;
+}
+
 BOOL PatBlt(HDC hdc, int X, int Y, int Width, int Height, DWORD Rop) {
     auto dc = GetDC(hdc);
     if (!dc) return false;

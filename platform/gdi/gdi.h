@@ -556,6 +556,10 @@ BOOL FloodFill(HDC hdc, int X, int Y, COLORREF Color);
 BOOL GradientFill(HDC hdc, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount,
                   ULONG Mode);
 
+// Moves the pixels of Scroll (the whole surface when null) by (DX, DY),
+// within Clip (when given); Update receives the area uncovered (in the
+// region, logical coordinates, and/or as its bounding box).
+BOOL ScrollDC(HDC hdc, int DX, int DY, const RECT* Scroll, const RECT* Clip, HRGN Update, RECT* UpdateBox);
 BOOL PatBlt(HDC hdc, int X, int Y, int Width, int Height, DWORD Rop);
 BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, DWORD Rop);
 // Negative widths or heights mirror. HALFTONE averages when shrinking; the
@@ -624,6 +628,12 @@ BOOL GetTextExtentExPoint(HDC hdc, const char* Text, int Count, int MaxExtent, i
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* Metrics);
 int GetTextFace(HDC hdc, int Count, char* FaceName);
 BOOL GetCharWidth32(HDC hdc, UINT First, UINT Last, int* Widths);
+
+// Wide forms (std::wstring text, as WideString holds it).
+BOOL TextOutW(HDC hdc, int X, int Y, const wchar_t* Text, int Count);
+int DrawTextW(HDC hdc, const wchar_t* Text, int Count, RECT* Rect, UINT Format);
+BOOL GetTextExtentPoint32W(HDC hdc, const wchar_t* Text, int Count, SIZE* Size);
+std::string WideToUtf8(const wchar_t* Text, int Count);
 
 // The installed family a face name resolves to ("Tahoma" gives its nearest
 // installed match); empty when nothing is installed at all.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <numbers>
 
@@ -496,6 +497,50 @@ std::string ResolveFontFamily(const std::string& FaceName) {
     std::string f = FamilyOf(m);
     if (m) FcPatternDestroy(m);
     return f;
+}
+
+std::string WideToUtf8(const wchar_t* Text, int Count) {
+    std::string out;
+    if (!Text) return out;
+    size_t n = Count < 0 ? std::wcslen(Text) : size_t(Count);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = uint32_t(Text[i]);
+        // UTF-16 surrogate pairs, should a wide string carry them.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(Text[i + 1]) >= 0xDC00 && uint32_t(Text[i + 1]) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(Text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        if (c < 0x10000) {
+            PutUtf8(out, c);
+        } else if (c < 0x110000) {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            PutUtf8(out, 0xFFFD);
+        }
+    }
+    return out;
+}
+
+BOOL TextOutW(HDC hdc, int X, int Y, const wchar_t* Text, int Count) {
+    if (Count < 0) return false;
+    std::string u = WideToUtf8(Text, Count);
+    return TextOut(hdc, X, Y, u);
+}
+
+int DrawTextW(HDC hdc, const wchar_t* Text, int Count, RECT* Rect, UINT Format) {
+    if (!Text) return 0;
+    std::string u = WideToUtf8(Text, Count);
+    return DrawText(hdc, u, Rect, Format);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, const wchar_t* Text, int Count, SIZE* Size) {
+    if (Count < 0) return false;
+    std::string u = WideToUtf8(Text, Count);
+    return GetTextExtentPoint32(hdc, u.data(), int(u.size()), Size);
 }
 
 std::vector<std::string> GetInstalledFontFamilies() {

@@ -83,6 +83,21 @@ TEST(GdiBlit, OverlappingCopyWithinOneSurface) {
     EXPECT_EQ(v.at(0, 1), 1u ^ 2u);
 }
 
+TEST(GdiBlit, ScrollDCMovesPixelsAndReportsTheUncoveredArea) {
+    Buf b(6, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) b.at(x, y) = uint32_t(y * 6 + x);
+    RECT r{0, 0, 6, 6}, upd;
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_TRUE(ScrollDC(b.dc, 0, -2, &r, &r, rgn, &upd));
+    EXPECT_EQ(b.at(3, 0), uint32_t(2 * 6 + 3));
+    EXPECT_EQ(b.at(3, 3), uint32_t(5 * 6 + 3));
+    EXPECT_EQ(upd, Rect(0, 4, 6, 6));
+    EXPECT_TRUE(PtInRegion(rgn, 1, 5));
+    EXPECT_FALSE(PtInRegion(rgn, 1, 3));
+    DeleteObject(rgn);
+}
+
 TEST(GdiBlit, SourceOutsideItsSurfaceLeavesTheDestination) {
     Buf src(4, 4, 0x111111), dst(6, 6, 0xFFFFFF);
     BitBlt(dst.dc, 0, 0, 6, 6, src.dc, -2, -2, SRCCOPY);

@@ -102,6 +102,11 @@ TEST(GdiText, ExtentsGrowWithTheString) {
     EXPECT_GT(fit, 0);
     EXPECT_LT(fit, 5);
     EXPECT_EQ(dx[4], bold.cx);
+    // Wide text measures as its UTF-8 form.
+    SIZE w8, w16;
+    GetTextExtentPoint32(b.dc, "H\xC3\xA9llo", 6, &w8);
+    GetTextExtentPoint32W(b.dc, L"H\u00E9llo", 5, &w16);
+    EXPECT_EQ(w8.cx, w16.cx);
     // Windows-1252 bytes are measured, not dropped.
     SIZE euro;
     GetTextExtentPoint32(b.dc, "\x80", 1, &euro);
