@@ -462,3 +462,51 @@ TEST(GdiDraw, ExtremeArcsAndRoundRectsAreSafe) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(GdiDraw, GeometricPenCapsAndPatternBrushes) {
+    struct Case {
+        DWORD cap;
+        bool pastEnd; // does the stroke reach 2 pixels past the end point?
+    };
+    for (Case c : {Case{PS_ENDCAP_FLAT, false}, Case{PS_ENDCAP_SQUARE, true}, Case{PS_ENDCAP_ROUND, true}}) {
+        SCOPED_TRACE(c.cap);
+        Canvas32 cv(30, 20);
+        LOGBRUSH lb;
+        lb.lbColor = RGB(0, 0, 255);
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.cap | PS_JOIN_MITER, 7, &lb, 0, nullptr);
+        ASSERT_NE(pen, nullptr);
+        SelectObject(cv.dc, pen);
+        MoveToEx(cv.dc, 5, 10, nullptr);
+        LineTo(cv.dc, 20, 10);
+        EXPECT_EQ(cv.At(12, 10), RGB(0, 0, 255));
+        EXPECT_EQ(cv.At(22, 10) == RGB(0, 0, 255), c.pastEnd);
+        SelectObject(cv.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    // A cosmetic pen must be one pixel wide.
+    LOGBRUSH lb;
+    EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
+
+    // A monochrome 8x8 pattern draws 0 bits in the text colour, 1 bits in the background.
+    // Rows of 16 bits: the left four pixels of each are set.
+    std::vector<uint8_t> bits;
+    for (int row = 0; row < 8; ++row) bits.insert(bits.end(), {uint8_t(0xF0), uint8_t(0)});
+    HBITMAP mono = CreateBitmap(8, 8, 1, 1, bits.data());
+    HBRUSH pat = CreatePatternBrush(mono);
+    DeleteObject(mono); // the brush keeps its own copy
+    Canvas32 cv(16, 8);
+    SetTextColor(cv.dc, RGB(255, 0, 0));
+    SetBkColor(cv.dc, RGB(0, 255, 0));
+    RECT r{0, 0, 16, 8};
+    FillRect(cv.dc, &r, pat);
+    EXPECT_EQ(cv.At(1, 1), RGB(0, 255, 0));
+    EXPECT_EQ(cv.At(6, 1), RGB(255, 0, 0));
+    EXPECT_EQ(cv.At(9, 1), RGB(0, 255, 0)); // the pattern repeats
+    DeleteObject(pat);
+}
+
+} // namespace
+} // namespace tess
