@@ -508,7 +508,12 @@ TESS_DC_MODE(GetROP2, SetROP2, rop2, R2_BLACK, R2_WHITE)
 TESS_DC_MODE(GetStretchBltMode, SetStretchBltMode, stretchMode, BLACKONWHITE, HALFTONE)
 TESS_DC_MODE(GetPolyFillMode, SetPolyFillMode, polyFill, ALTERNATE, WINDING)
 TESS_DC_MODE(GetArcDirection, SetArcDirection, arcDir, AD_COUNTERCLOCKWISE, AD_CLOCKWISE)
+TESS_DC_MODE(GetGraphicsMode, SetGraphicsMode, graphicsMode, GM_COMPATIBLE, GM_ADVANCED)
 #undef TESS_DC_MODE
+
+int SetMapMode(HDC hdc, int Mode) { return GetDC(hdc) && Mode == MM_TEXT ? MM_TEXT : 0; }
+int GetMapMode(HDC hdc) { return GetDC(hdc) ? MM_TEXT : 0; }
+BOOL UnrealizeObject(HGDIOBJ h) { return GetObj(h) != nullptr; }
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF c) {
     auto dc = GetDC(hdc);

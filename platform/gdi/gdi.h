@@ -431,6 +431,17 @@ COLORREF SetDCBrushColor(HDC hdc, COLORREF Color);
 COLORREF SetDCPenColor(HDC hdc, COLORREF Color);
 int SetTextCharacterExtra(HDC hdc, int Extra);
 
+// Only the pixel mapping (MM_TEXT) is supported; other modes are refused (0).
+enum : int { MM_TEXT = 1 };
+int SetMapMode(HDC hdc, int Mode);
+int GetMapMode(HDC hdc);
+enum : int { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
+// Stored only: text and shapes draw the same in both modes.
+int SetGraphicsMode(HDC hdc, int Mode);
+int GetGraphicsMode(HDC hdc);
+// Brush origins are applied at every fill: nothing to reset.
+BOOL UnrealizeObject(HGDIOBJ h);
+
 BOOL SetViewportOrgEx(HDC hdc, int X, int Y, POINT* Old);
 BOOL GetViewportOrgEx(HDC hdc, POINT* Org);
 BOOL OffsetViewportOrgEx(HDC hdc, int DX, int DY, POINT* Old);
@@ -622,6 +633,9 @@ BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* Rect, const cha
 int DrawText(HDC hdc, const char* Text, int Count, RECT* Rect, UINT Format);
 int DrawText(HDC hdc, const std::string& Text, RECT* Rect, UINT Format);
 BOOL GetTextExtentPoint32(HDC hdc, const char* Text, int Count, SIZE* Size);
+inline BOOL GetTextExtentPoint(HDC hdc, const char* Text, int Count, SIZE* Size) {
+    return GetTextExtentPoint32(hdc, Text, Count, Size);
+}
 // Fit (optional) receives how many characters fit in MaxExtent; Dx (optional,
 // Count entries) the extent up to each character.
 BOOL GetTextExtentExPoint(HDC hdc, const char* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size);

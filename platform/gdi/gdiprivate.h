@@ -258,7 +258,7 @@ struct DCState {
     std::shared_ptr<PaletteObj> palette;
     COLORREF textColor = 0, bkColor = 0xFFFFFF, dcBrushColor = 0xFFFFFF, dcPenColor = 0;
     int bkMode = OPAQUE, rop2 = R2_COPYPEN, stretchMode = BLACKONWHITE, polyFill = ALTERNATE;
-    int arcDir = AD_COUNTERCLOCKWISE, charExtra = 0;
+    int arcDir = AD_COUNTERCLOCKWISE, charExtra = 0, graphicsMode = GM_COMPATIBLE;
     UINT textAlign = 0;
     POINT vpOrg, winOrg, brushOrg, pos;
     std::optional<Region> clip; // device coordinates
