@@ -24,6 +24,7 @@ struct FontImpl {
     cairo_scaled_font_t* font = nullptr;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_GRAY;
     double em = 12;
+    double emX = 12; // the horizontal scale: differs from em for a font of a given width
     double angle = 0; // radians, counter-clockwise
     std::string family;
     TEXTMETRIC tm;
@@ -169,9 +170,9 @@ cairo_font_face_t* FaceFor(const std::string& name, int weight, bool italic, BYT
     return it->second.first;
 }
 
-cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, cairo_antialias_t aa) {
+cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double emX, double em, cairo_antialias_t aa) {
     cairo_matrix_t fm, ctm;
-    cairo_matrix_init_scale(&fm, em, em);
+    cairo_matrix_init_scale(&fm, emX, em);
     cairo_matrix_init_identity(&ctm);
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_antialias(o, aa);
@@ -198,7 +199,7 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
     impl->antialias = lf.lfQuality == NONANTIALIASED_QUALITY ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY;
     // The cell height (ascent + descent) per pixel of em.
     double cellPerEm = 1.2;
-    if (cairo_scaled_font_t* probe = Scaled(impl->face, 1000, CAIRO_ANTIALIAS_NONE)) {
+    if (cairo_scaled_font_t* probe = Scaled(impl->face, 1000, 1000, CAIRO_ANTIALIAS_NONE)) {
         cairo_font_extents_t fe;
         cairo_scaled_font_extents(probe, &fe);
         if (fe.ascent + fe.descent > 0) cellPerEm = (fe.ascent + fe.descent) / 1000;
@@ -207,7 +208,8 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
     LONG h = lf.lfHeight ? lf.lfHeight : -12;
     impl->em = h < 0 ? -h : std::max(1.0, std::round(h / cellPerEm));
     impl->em = std::clamp(impl->em, 1.0, 2000.0);
-    impl->font = Scaled(impl->face, impl->em, impl->antialias);
+    impl->emX = impl->em;
+    impl->font = Scaled(impl->face, impl->em, impl->em, impl->antialias);
     if (!impl->font) return nullptr;
     impl->angle = lf.lfEscapement / 10.0 * std::numbers::pi / 180;
     impl->underline = lf.lfUnderline != 0;
@@ -254,6 +256,17 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
             if (os2->yStrikeoutSize > 0) impl->strikeThick = std::max(1.0, std::round(os2->yStrikeoutSize * scale));
         }
         cairo_ft_scaled_font_unlock_face(impl->font);
+    }
+    if (lf.lfWidth > 0 && tm.tmAveCharWidth > 0) {
+        // A width was asked for: stretch the glyphs to that average width.
+        double k = double(lf.lfWidth) / tm.tmAveCharWidth;
+        impl->emX = std::clamp(impl->em * k, 1.0, 4000.0);
+        if (cairo_scaled_font_t* wide = Scaled(impl->face, impl->emX, impl->em, impl->antialias)) {
+            cairo_scaled_font_destroy(impl->font);
+            impl->font = wide;
+            tm.tmAveCharWidth = lf.lfWidth;
+            tm.tmMaxCharWidth = LONG(std::ceil(tm.tmMaxCharWidth * k));
+        }
     }
     return impl;
 }
@@ -364,7 +377,9 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     cairo_translate(cr, ox - bx0, oy - by0);
     cairo_rotate(cr, -f.angle);
     cairo_set_font_face(cr, f.face);
-    cairo_set_font_size(cr, f.em);
+    cairo_matrix_t fm;
+    cairo_matrix_init_scale(&fm, f.emX, f.em);
+    cairo_set_font_matrix(cr, &fm);
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_antialias(o, f.antialias);
     cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);

@@ -102,6 +102,21 @@ TEST(GdiText, ExtentsGrowWithTheString) {
     EXPECT_GT(fit, 0);
     EXPECT_LT(fit, 5);
     EXPECT_EQ(dx[4], bold.cx);
+    // A given character width stretches the text.
+    LOGFONT lf;
+    lf.lfHeight = -12;
+    lf.lfWidth = 20;
+    std::strcpy(lf.lfFaceName, "Arial");
+    HFONT wide = CreateFontIndirect(&lf);
+    HGDIOBJ prev = SelectObject(b.dc, wide);
+    SIZE stretched;
+    GetTextExtentPoint32(b.dc, "Hello", 5, &stretched);
+    TEXTMETRIC wtm;
+    GetTextMetrics(b.dc, &wtm);
+    EXPECT_EQ(wtm.tmAveCharWidth, 20);
+    EXPECT_GT(stretched.cx, s1.cx * 2);
+    SelectObject(b.dc, prev);
+    DeleteObject(wide);
     // Wide text measures as its UTF-8 form.
     SIZE w8, w16;
     GetTextExtentPoint32(b.dc, "H\xC3\xA9llo", 6, &w8);
