@@ -360,7 +360,7 @@ TColor TBitmap::GetTransparentColor() {
     if (FTransparentColor == clDefault || FTransparentMode == tmAuto) {
         if (GetEmpty()) return clDefault;
         if (GetMonochrome()) return clWhite;
-        return TColor(GetCanvas()->GetPixel(0, FHeight - 1));
+        return TColor(GetCanvas()->GetPixels(0, FHeight - 1));
     }
     return FTransparentColor;
 }

@@ -369,12 +369,12 @@ bool TCanvas::TryLock() {
     return true;
 }
 
-TColor TCanvas::GetPixel(int X, int Y) {
+TColor TCanvas::GetPixels(int X, int Y) {
     RequiredState(csHandleValid);
     return TColor(::tess::GetPixel(FHandle, X, Y));
 }
 
-void TCanvas::SetPixel(int X, int Y, TColor Color) {
+void TCanvas::SetPixels(int X, int Y, TColor Color) {
     Changing();
     RequiredState(csHandleValid | csPenValid);
     ::tess::SetPixel(FHandle, X, Y, COLORREF(ColorToRGB(Color)) & 0xFFFFFF);

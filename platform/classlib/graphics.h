@@ -210,8 +210,9 @@ public:
     bool TryLock();
     int GetLockCount() const { return FLockCount; }
 
-    TColor GetPixel(int X, int Y);
-    void SetPixel(int X, int Y, TColor Color);
+    // Pixels: reading outside the surface or clip gives CLR_INVALID; writing there does nothing.
+    TColor GetPixels(int X, int Y);
+    void SetPixels(int X, int Y, TColor Color);
 
     void Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
     void Chord(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);

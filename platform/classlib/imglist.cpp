@@ -120,7 +120,7 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
 
 int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
     if (!Image || Image->GetEmpty()) return -1;
-    TColor key = MaskColor == clDefault ? Image->GetCanvas()->GetPixel(0, Image->GetHeight() - 1) : MaskColor;
+    TColor key = MaskColor == clDefault ? Image->GetCanvas()->GetPixels(0, Image->GetHeight() - 1) : MaskColor;
     int first = GetCount();
     int cells = std::max(1, Image->GetWidth() / FWidth);
     for (int c = 0; c < cells; ++c) FImages.push_back(Cut(Image, nullptr, c, true, Swap(key)));

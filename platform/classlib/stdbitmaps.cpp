@@ -72,7 +72,7 @@ void Folder(TBitmap* b) {
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 12; ++x) {
             char ch = kRows[y][x];
-            c->SetPixel(x, y, ch == 'k' ? clBlack : ch == 'y' ? clOlive : ch == 'Y' ? clYellow : kKey);
+            c->SetPixels(x, y, ch == 'k' ? clBlack : ch == 'y' ? clOlive : ch == 'Y' ? clYellow : kKey);
         }
 }
 

@@ -40,12 +40,12 @@ TEST(CanvasBitmap, SizeChangesKeepTheTopLeftPixels) {
     TBitmap b;
     b.SetPixelFormat(pf24bit);
     b.SetSize(4, 4);
-    b.GetCanvas()->SetPixel(1, 1, clGreen);
+    b.GetCanvas()->SetPixels(1, 1, clGreen);
     b.SetSize(8, 6);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(1, 1), clGreen);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(7, 5), clWhite);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clGreen);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(7, 5), clWhite);
     b.SetSize(2, 2);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(1, 1), clGreen);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clGreen);
     b.SetSize(0, 0);
     EXPECT_TRUE(b.GetEmpty());
 }
@@ -55,7 +55,7 @@ TEST(CanvasBitmap, PixelFormatConversions) {
     TBitmap src;
     src.SetPixelFormat(pf24bit);
     src.SetSize(6, 2);
-    for (int i = 0; i < 6; ++i) src.GetCanvas()->SetPixel(i, 0, colours[i]);
+    for (int i = 0; i < 6; ++i) src.GetCanvas()->SetPixels(i, 0, colours[i]);
     struct Case {
         TPixelFormat pf;
         int rowBytes;
@@ -72,7 +72,7 @@ TEST(CanvasBitmap, PixelFormatConversions) {
         EXPECT_EQ(b.GetRowBytes(), c.rowBytes);
         b.SetPixelFormat(pf24bit);
         for (int i = 0; i < 6; ++i) {
-            TColor got = b.GetCanvas()->GetPixel(i, 0);
+            TColor got = b.GetCanvas()->GetPixels(i, 0);
             if (c.exact) {
                 EXPECT_EQ(got, colours[i]) << i;
             } else {
@@ -85,8 +85,8 @@ TEST(CanvasBitmap, PixelFormatConversions) {
     mono.Assign(&src);
     mono.SetMonochrome(true);
     EXPECT_EQ(mono.GetPixelFormat(), pf1bit);
-    EXPECT_EQ(mono.GetCanvas()->GetPixel(0, 0), clBlack);
-    EXPECT_EQ(mono.GetCanvas()->GetPixel(1, 0), clWhite);
+    EXPECT_EQ(mono.GetCanvas()->GetPixels(0, 0), clBlack);
+    EXPECT_EQ(mono.GetCanvas()->GetPixels(1, 0), clWhite);
     EXPECT_EQ(mono.GetColorTable().size(), 2u);
 }
 
@@ -98,7 +98,7 @@ TEST(CanvasBitmap, EightBitGreyPaletteAndDrawingIntoIt) {
     for (int i = 0; i < 256; ++i) grey[size_t(i)] = {BYTE(i), BYTE(i), BYTE(i), 0};
     b.SetColorTable(grey);
     EXPECT_EQ(b.GetColorTable()[200].rgbRed, 200);
-    b.GetCanvas()->SetPixel(2, 0, TColor(RGB(77, 77, 77)));
+    b.GetCanvas()->SetPixels(2, 0, TColor(RGB(77, 77, 77)));
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(0))[2], 77);
     PALETTEENTRY pe[256];
     EXPECT_EQ(GetPaletteEntries(b.GetPalette(), 0, 256, pe), 256u);
@@ -111,11 +111,11 @@ TEST(CanvasBitmap, AssignCopiesAndDrawHonoursTransparency) {
     a.SetSize(3, 3);
     a.GetCanvas()->GetBrush()->SetColor(clFuchsia);
     a.GetCanvas()->FillRect(Rect(0, 0, 3, 3));
-    a.GetCanvas()->SetPixel(1, 1, clNavy);
+    a.GetCanvas()->SetPixels(1, 1, clNavy);
     TBitmap copy;
     copy.Assign(&a);
     EXPECT_EQ(copy.GetWidth(), 3);
-    EXPECT_EQ(copy.GetCanvas()->GetPixel(1, 1), clNavy);
+    EXPECT_EQ(copy.GetCanvas()->GetPixels(1, 1), clNavy);
     EXPECT_NE(copy.GetScanLine(0), a.GetScanLine(0));
 
     TBitmap dst;
@@ -124,12 +124,12 @@ TEST(CanvasBitmap, AssignCopiesAndDrawHonoursTransparency) {
     a.SetTransparent(true);
     EXPECT_EQ(a.GetTransparentColor(), clFuchsia); // the bottom-left pixel
     dst.GetCanvas()->Draw(1, 1, &a);
-    EXPECT_EQ(dst.GetCanvas()->GetPixel(2, 2), clNavy);
-    EXPECT_EQ(dst.GetCanvas()->GetPixel(1, 1), clWhite);
+    EXPECT_EQ(dst.GetCanvas()->GetPixels(2, 2), clNavy);
+    EXPECT_EQ(dst.GetCanvas()->GetPixels(1, 1), clWhite);
     a.SetTransparent(false);
     dst.GetCanvas()->StretchDraw(Rect(0, 0, 5, 5), &a);
-    EXPECT_EQ(dst.GetCanvas()->GetPixel(0, 0), clFuchsia);
-    EXPECT_EQ(dst.GetCanvas()->GetPixel(2, 2), clNavy);
+    EXPECT_EQ(dst.GetCanvas()->GetPixels(0, 0), clFuchsia);
+    EXPECT_EQ(dst.GetCanvas()->GetPixels(2, 2), clNavy);
 }
 
 TEST(CanvasBitmap, BmpRoundTripReadByImageMagick) {
@@ -151,8 +151,8 @@ TEST(CanvasBitmap, BmpRoundTripReadByImageMagick) {
         back.LoadFromFile(path);
         EXPECT_EQ(back.GetPixelFormat(), pf);
         EXPECT_EQ(back.GetWidth(), 7);
-        EXPECT_EQ(back.GetCanvas()->GetPixel(0, 0), clBlack);
-        EXPECT_EQ(back.GetCanvas()->GetPixel(6, 4), clWhite);
+        EXPECT_EQ(back.GetCanvas()->GetPixels(0, 0), clBlack);
+        EXPECT_EQ(back.GetCanvas()->GetPixels(6, 4), clWhite);
         EXPECT_EQ(std::memcmp(back.GetScanLine(4), b.GetScanLine(4), size_t(b.GetRowBytes())), 0);
     }
     // And ImageMagick's own BMP reads back.
@@ -162,7 +162,7 @@ TEST(CanvasBitmap, BmpRoundTripReadByImageMagick) {
         TBitmap m;
         m.LoadFromFile(made);
         EXPECT_EQ(m.GetWidth(), 3);
-        EXPECT_EQ(m.GetCanvas()->GetPixel(2, 1), clRed);
+        EXPECT_EQ(m.GetCanvas()->GetPixels(2, 1), clRed);
     }
 }
 
@@ -198,8 +198,8 @@ TEST(CanvasBitmap, LoadsTopDownAndRleAndRefusesDamage) {
     TStringStream top(Bmp(2, -2, 24, BI_RGB, {}, rows));
     TBitmap b;
     b.LoadFromStream(&top);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(0, 0), clRed);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(1, 1), clBlue);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(0, 0), clRed);
+    EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clBlue);
 
     // RLE8: 3x2, bottom row = three of index 1, top row = literal 0,1,0.
     std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0};
@@ -207,9 +207,9 @@ TEST(CanvasBitmap, LoadsTopDownAndRleAndRefusesDamage) {
     TStringStream rs(Bmp(3, 2, 8, BI_RLE8, table, rle));
     TBitmap r;
     r.LoadFromStream(&rs);
-    EXPECT_EQ(r.GetCanvas()->GetPixel(0, 1), clWhite);
-    EXPECT_EQ(r.GetCanvas()->GetPixel(0, 0), clBlack);
-    EXPECT_EQ(r.GetCanvas()->GetPixel(1, 0), clWhite);
+    EXPECT_EQ(r.GetCanvas()->GetPixels(0, 1), clWhite);
+    EXPECT_EQ(r.GetCanvas()->GetPixels(0, 0), clBlack);
+    EXPECT_EQ(r.GetCanvas()->GetPixels(1, 0), clWhite);
 
     const std::string good = Bmp(2, 2, 24, BI_RGB, {}, rows);
     const std::string bad[] = {
@@ -239,7 +239,7 @@ TEST(CanvasBitmap, NamedResourcesAreDrawnByRegisteredPainters) {
     TBitmap b;
     b.LoadFromResourceName(nullptr, "TESTGLYPH");
     EXPECT_EQ(b.GetWidth(), 12);
-    EXPECT_EQ(b.GetCanvas()->GetPixel(5, 5), ColorToRGB(clBtnFace));
+    EXPECT_EQ(b.GetCanvas()->GetPixels(5, 5), ColorToRGB(clBtnFace));
     EXPECT_THROW(b.LoadFromResourceName(nullptr, "NOSUCHGLYPH"), EResNotFound);
     // The program's own glyphs: sizes, and the transparent colour in the bottom-left pixel.
     struct Glyph {
@@ -254,12 +254,12 @@ TEST(CanvasBitmap, NamedResourcesAreDrawnByRegisteredPainters) {
         EXPECT_EQ(glyph.GetWidth(), g.w);
         EXPECT_EQ(glyph.GetHeight(), g.h);
         EXPECT_EQ(glyph.GetTransparentColor(), clFuchsia);
-        EXPECT_NE(glyph.GetCanvas()->GetPixel(g.w / 2, g.h / 2 + 1), clFuchsia);
+        EXPECT_NE(glyph.GetCanvas()->GetPixels(g.w / 2, g.h / 2 + 1), clFuchsia);
     }
     TBitmap on, off;
     on.LoadFromResourceName(nullptr, "KITOFCC");
     off.LoadFromResourceName(nullptr, "KITOFCU");
-    EXPECT_NE(on.GetCanvas()->GetPixel(5, 8), off.GetCanvas()->GetPixel(5, 8)); // the tick
+    EXPECT_NE(on.GetCanvas()->GetPixels(5, 8), off.GetCanvas()->GetPixels(5, 8)); // the tick
 }
 
 } // namespace

@@ -75,18 +75,18 @@ TEST(CanvasDraw, ShapesPenPosAndPixels) {
     c->GetPen()->SetColor(clBlack);
     c->GetBrush()->SetColor(clRed);
     c->Rectangle(0, 0, 10, 10);
-    EXPECT_EQ(c->GetPixel(9, 9), clBlack);
-    EXPECT_EQ(c->GetPixel(10, 10), clWhite);
-    EXPECT_EQ(c->GetPixel(5, 5), clRed);
+    EXPECT_EQ(c->GetPixels(9, 9), clBlack);
+    EXPECT_EQ(c->GetPixels(10, 10), clWhite);
+    EXPECT_EQ(c->GetPixels(5, 5), clRed);
     c->MoveTo(12, 12);
     c->LineTo(18, 12);
     EXPECT_EQ(c->GetPenPos(), Point(18, 12));
-    EXPECT_EQ(c->GetPixel(17, 12), clBlack);
-    EXPECT_EQ(c->GetPixel(18, 12), clWhite);
-    c->SetPixel(19, 19, clBlue);
-    EXPECT_EQ(c->GetPixel(19, 19), clBlue);
-    c->SetPixel(100, 100, clBlue); // ignored
-    EXPECT_EQ(c->GetPixel(100, 100), TColor(CLR_INVALID));
+    EXPECT_EQ(c->GetPixels(17, 12), clBlack);
+    EXPECT_EQ(c->GetPixels(18, 12), clWhite);
+    c->SetPixels(19, 19, clBlue);
+    EXPECT_EQ(c->GetPixels(19, 19), clBlue);
+    c->SetPixels(100, 100, clBlue); // ignored
+    EXPECT_EQ(c->GetPixels(100, 100), TColor(CLR_INVALID));
     EXPECT_EQ(c->GetClipRect(), Rect(0, 0, 20, 20));
     // pmNot rubber band twice restores.
     std::vector<uint8_t> before(static_cast<uint8_t*>(b->GetScanLine(19)),
@@ -108,19 +108,19 @@ TEST(CanvasDraw, TextAndCopyRect) {
     EXPECT_GE(c->TextHeight("gh"), 13);
     c->GetBrush()->SetColor(clYellow);
     c->TextOut(0, 0, "Hi");
-    EXPECT_EQ(c->GetPixel(0, 0), clYellow); // opaque background from the solid brush
+    EXPECT_EQ(c->GetPixels(0, 0), clYellow); // opaque background from the solid brush
     EXPECT_EQ(c->GetPenPos().x, c->TextWidth("Hi"));
     c->GetBrush()->SetStyle(bsClear);
     c->TextOut(50, 0, "Hi");
-    EXPECT_EQ(c->GetPixel(50, 0), clWhite);
+    EXPECT_EQ(c->GetPixels(50, 0), clWhite);
     c->GetBrush()->SetColor(clAqua);
     c->TextRect(Rect(0, 20, 10, 30), 0, 20, "Wide text cut");
-    EXPECT_EQ(c->GetPixel(9, 20), clAqua);
-    EXPECT_EQ(c->GetPixel(11, 20), clWhite);
+    EXPECT_EQ(c->GetPixels(9, 20), clAqua);
+    EXPECT_EQ(c->GetPixels(11, 20), clWhite);
     // CopyRect between canvases, stretched.
     std::unique_ptr<TBitmap> d(NewBitmap(4, 4));
     d->GetCanvas()->CopyRect(Rect(0, 0, 4, 4), c, Rect(0, 0, 2, 2));
-    EXPECT_EQ(d->GetCanvas()->GetPixel(3, 3), clYellow);
+    EXPECT_EQ(d->GetCanvas()->GetPixels(3, 3), clYellow);
     // The canvas lock counts.
     c->Lock();
     EXPECT_EQ(c->GetLockCount(), 1);
@@ -146,8 +146,8 @@ TEST(CanvasDraw, IconRoundTripAndTransparentDraw) {
     EXPECT_EQ(back.GetHeight(), 16);
     std::unique_ptr<TBitmap> dst(NewBitmap(20, 20));
     dst->GetCanvas()->Draw(2, 2, &back);
-    EXPECT_EQ(dst->GetCanvas()->GetPixel(2, 2), clWhite);
-    EXPECT_EQ(dst->GetCanvas()->GetPixel(10, 10), clNavy);
+    EXPECT_EQ(dst->GetCanvas()->GetPixels(2, 2), clWhite);
+    EXPECT_EQ(dst->GetCanvas()->GetPixels(10, 10), clNavy);
     if (test::HaveProgram("identify")) {
         auto r = test::RunCommand("identify -format '%w %h %m' " + test::ShellQuote(dir / "i.ico"));
         EXPECT_EQ(r.Output, "16 16 ICO");

@@ -14,8 +14,8 @@ std::unique_ptr<TBitmap> Strip() {
     b->SetSize(8, 4);
     b->GetCanvas()->GetBrush()->SetColor(clFuchsia);
     b->GetCanvas()->FillRect(Rect(0, 0, 8, 4));
-    b->GetCanvas()->SetPixel(1, 1, clBlack);
-    b->GetCanvas()->SetPixel(5, 1, clRed);
+    b->GetCanvas()->SetPixels(1, 1, clBlack);
+    b->GetCanvas()->SetPixels(5, 1, clRed);
     return b;
 }
 
@@ -38,13 +38,13 @@ TEST(CanvasImageList, AddMaskedSplitsTheStripAndDrawsTransparently) {
     EXPECT_EQ(changes, 1);
     auto t = Target();
     list.Draw(t->GetCanvas(), 2, 2, 1);
-    EXPECT_EQ(t->GetCanvas()->GetPixel(3, 3), clRed);
-    EXPECT_EQ(t->GetCanvas()->GetPixel(2, 2), clWhite); // fuchsia stays out
+    EXPECT_EQ(t->GetCanvas()->GetPixels(3, 3), clRed);
+    EXPECT_EQ(t->GetCanvas()->GetPixels(2, 2), clWhite); // fuchsia stays out
     list.Draw(t->GetCanvas(), 2, 2, 5); // out of range: nothing
     TBitmap one;
     list.GetBitmap(0, &one);
     EXPECT_EQ(one.GetWidth(), 4);
-    EXPECT_EQ(one.GetCanvas()->GetPixel(1, 1), clBlack);
+    EXPECT_EQ(one.GetCanvas()->GetPixels(1, 1), clBlack);
     list.Delete(0);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_THROW(list.Delete(3), EInvalidGraphicOperation);
@@ -59,13 +59,13 @@ TEST(CanvasImageList, DisabledImagesAreGreyedAndMasksWork) {
     TBitmap mask;
     mask.SetPixelFormat(pf1bit);
     mask.SetSize(8, 4); // white: all transparent
-    mask.GetCanvas()->SetPixel(1, 1, clBlack);
+    mask.GetCanvas()->SetPixels(1, 1, clBlack);
     list.Add(strip.get(), &mask);
     auto t = Target();
     list.Draw(t->GetCanvas(), 0, 0, 0, false);
-    EXPECT_EQ(t->GetCanvas()->GetPixel(1, 1), ColorToRGB(clBtnShadow));
-    EXPECT_EQ(t->GetCanvas()->GetPixel(2, 2), ColorToRGB(clBtnHighlight));
-    EXPECT_EQ(t->GetCanvas()->GetPixel(0, 0), clWhite);
+    EXPECT_EQ(t->GetCanvas()->GetPixels(1, 1), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(t->GetCanvas()->GetPixels(2, 2), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(t->GetCanvas()->GetPixels(0, 0), clWhite);
     // The list goes before its link: the link forgets it.
     auto* l = new TImageList(4, 4);
     TChangeLink link;
