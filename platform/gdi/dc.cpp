@@ -461,7 +461,7 @@ int GetDeviceCaps(HDC hdc, int Index) {
     case VERTRES: return s ? s->height : 0;
     case HORZSIZE: return s ? MulDiv(s->width, 254, 960) : 0;
     case VERTSIZE: return s ? MulDiv(s->height, 254, 960) : 0;
-    case BITSPIXEL: return s && dc->memory ? s->bpp : 32;
+    case BITSPIXEL: return 32; // the device's depth, whatever bitmap a memory DC holds
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case RASTERCAPS: return 0x7E99; // blits, stretching, DIBs; no palette

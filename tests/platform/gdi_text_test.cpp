@@ -213,6 +213,18 @@ TEST(GdiText, DrawTextFormats) {
     RECT ink = b.Ink();
     EXPECT_GE(ink.top, 60 - tm.tmHeight);
     EXPECT_LE(ink.bottom, 60);
+    // Right alignment and vertical centring put the ink where asked.
+    TextBuf a(200, 60);
+    a.Font("Arial", -12);
+    SetBkMode(a.dc, TRANSPARENT);
+    RECT ar{0, 0, 200, 60};
+    int voff = DrawText(a.dc, "Right", -1, &ar, DT_SINGLELINE | DT_RIGHT | DT_VCENTER);
+    EXPECT_EQ(voff, (60 - tm.tmHeight) / 2 + tm.tmHeight);
+    RECT aink = a.Ink();
+    EXPECT_LE(aink.right, 200);
+    EXPECT_GE(aink.right, 196);
+    EXPECT_GE(aink.top, (60 - tm.tmHeight) / 2);
+    EXPECT_LE(aink.bottom, (60 + tm.tmHeight) / 2 + 1);
     // An ellipsis keeps a long line inside its box.
     TextBuf e(200, 40);
     e.Font("Arial", -12);
