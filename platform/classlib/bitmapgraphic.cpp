@@ -143,6 +143,56 @@ void DecodeRle(const std::vector<uint8_t>& in, bool four, int w, int h, int stri
 
 } // namespace
 
+namespace {
+
+// The packed-DIB layout of a bitmap: depth, compression and table entries.
+bool DibLayout(HBITMAP Bitmap, BITMAPINFOHEADER& h, DWORD& extra) {
+    DIBSECTION ds;
+    int n = GetObject(Bitmap, sizeof ds, &ds);
+    if (n < int(sizeof(BITMAP))) return false;
+    h = BITMAPINFOHEADER{};
+    h.biWidth = ds.dsBm.bmWidth;
+    h.biHeight = ds.dsBm.bmHeight;
+    h.biBitCount = ds.dsBm.bmBitsPixel;
+    bool masks565 = n == int(sizeof ds) && h.biBitCount == 16 && ds.dsBitfields[1] == 0x07E0;
+    h.biCompression = masks565 ? BI_BITFIELDS : BI_RGB;
+    h.biSizeImage = DWORD(BytesPerScanline(h.biWidth, h.biBitCount) * h.biHeight);
+    extra = h.biBitCount <= 8 ? (DWORD(1) << h.biBitCount) * 4 : masks565 ? 12 : 0;
+    return true;
+}
+
+} // namespace
+
+void GetDIBSizes(HBITMAP Bitmap, DWORD& InfoHeaderSize, DWORD& ImageSize) {
+    BITMAPINFOHEADER h;
+    DWORD extra = 0;
+    if (!DibLayout(Bitmap, h, extra)) {
+        InfoHeaderSize = ImageSize = 0;
+        return;
+    }
+    InfoHeaderSize = 40 + extra;
+    ImageSize = h.biSizeImage;
+}
+
+bool GetDIB(HBITMAP Bitmap, HPALETTE, void* BitmapInfo, void* Bits) {
+    BITMAPINFOHEADER h;
+    DWORD extra = 0;
+    if (!BitmapInfo || !Bits || !DibLayout(Bitmap, h, extra)) return false;
+    // GetDIBits wants room for a full table; copy the header out afterwards.
+    InfoBlock info{};
+    info.h = h;
+    if (h.biCompression == BI_BITFIELDS) {
+        const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+        std::memcpy(info.colors, masks, sizeof masks);
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    int rows = GetDIBits(dc, Bitmap, 0, UINT(h.biHeight), Bits, info.Get(), DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != h.biHeight) return false;
+    std::memcpy(BitmapInfo, &info, 40 + extra);
+    return true;
+}
+
 void RegisterBitmapResource(const std::string& Name, TBitmapPainter Painter) {
     std::lock_guard<std::mutex> g(ResourceLock());
     Resources()[Name] = std::move(Painter);

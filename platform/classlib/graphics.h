@@ -389,6 +389,13 @@ private:
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
+// A bitmap as a packed DIB in its own depth: the header with its colour table
+// (or masks) takes InfoHeaderSize bytes, the bottom-up rows ImageSize.
+void GetDIBSizes(HBITMAP Bitmap, DWORD& InfoHeaderSize, DWORD& ImageSize);
+// Fills BitmapInfo (InfoHeaderSize bytes) and Bits (ImageSize bytes); false
+// when the handle is not a bitmap. The palette is not needed here.
+bool GetDIB(HBITMAP Bitmap, HPALETTE Palette, void* BitmapInfo, void* Bits);
+
 // Named bitmaps are drawn by our own code: a painter gets an empty bitmap and
 // sets its size, format and pixels.
 using TBitmapPainter = std::function<void(TBitmap* Bitmap)>;

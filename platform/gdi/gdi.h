@@ -632,6 +632,15 @@ BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* Rect, const cha
 // and DT_BOTTOM the offset of its bottom from the rectangle's top).
 int DrawText(HDC hdc, const char* Text, int Count, RECT* Rect, UINT Format);
 int DrawText(HDC hdc, const std::string& Text, RECT* Rect, UINT Format);
+struct DRAWTEXTPARAMS {
+    UINT cbSize = sizeof(DRAWTEXTPARAMS);
+    int iTabLength = 0; // in average character widths (0 = 8)
+    int iLeftMargin = 0;
+    int iRightMargin = 0;
+    UINT uiLengthDrawn = 0;
+};
+// DrawText with margins inside the rectangle and a tab length.
+int DrawTextEx(HDC hdc, const char* Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
 BOOL GetTextExtentPoint32(HDC hdc, const char* Text, int Count, SIZE* Size);
 inline BOOL GetTextExtentPoint(HDC hdc, const char* Text, int Count, SIZE* Size) {
     return GetTextExtentPoint32(hdc, Text, Count, Size);

@@ -896,6 +896,21 @@ int DrawText(HDC hdc, const char* Text, int Count, RECT* R, UINT Format) {
     return total;
 }
 
+int DrawTextEx(HDC hdc, const char* Text, int Count, RECT* R, UINT Format, DRAWTEXTPARAMS* P) {
+    if (!R || !Text) return 0;
+    if (!P) return DrawText(hdc, Text, Count, R, Format);
+    RECT inner = *R;
+    inner.left += P->iLeftMargin;
+    inner.right -= P->iRightMargin;
+    int h = DrawText(hdc, Text, Count, &inner, Format);
+    if (Format & DT_CALCRECT) {
+        R->right = inner.right + P->iRightMargin;
+        R->bottom = inner.bottom;
+    }
+    P->uiLengthDrawn = UINT(Count < 0 ? std::strlen(Text) : size_t(Count));
+    return h;
+}
+
 int DrawText(HDC hdc, const std::string& Text, RECT* R, UINT Format) {
     return DrawText(hdc, Text.c_str(), int(Text.size()), R, Format);
 }

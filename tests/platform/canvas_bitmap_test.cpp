@@ -229,6 +229,26 @@ TEST(CanvasBitmap, LoadsTopDownAndRleAndRefusesDamage) {
     }
 }
 
+TEST(CanvasBitmap, PackedDIBOfABitmap) {
+    TBitmap b;
+    b.SetPixelFormat(pf8bit);
+    b.SetSize(3, 2);
+    b.GetCanvas()->SetPixels(0, 0, clRed);
+    DWORD infoSize = 0, imageSize = 0;
+    GetDIBSizes(b.GetHandle(), infoSize, imageSize);
+    EXPECT_EQ(infoSize, 40u + 256 * 4);
+    EXPECT_EQ(imageSize, 8u);
+    std::vector<uint8_t> info(infoSize), bits(imageSize);
+    ASSERT_TRUE(GetDIB(b.GetHandle(), nullptr, info.data(), bits.data()));
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    EXPECT_EQ(bi->bmiHeader.biBitCount, 8);
+    EXPECT_EQ(bi->bmiHeader.biHeight, 2);
+    const RGBQUAD& top = bi->bmiColors[bits[4]]; // row 0 is the second row in memory
+    EXPECT_EQ(top.rgbRed, 255);
+    EXPECT_EQ(top.rgbBlue, 0);
+    EXPECT_FALSE(GetDIB(nullptr, nullptr, info.data(), bits.data()));
+}
+
 TEST(CanvasBitmap, NamedResourcesAreDrawnByRegisteredPainters) {
     RegisterBitmapResource("TESTGLYPH", [](TBitmap* b) {
         b->SetPixelFormat(pf24bit);
