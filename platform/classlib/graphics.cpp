@@ -502,4 +502,20 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text)
 }
 #undef TESS_DRAW
 
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width) {
+    if (!Canvas) return;
+    Canvas->GetPen()->SetWidth(1);
+    --Rect.bottom;
+    --Rect.right;
+    for (; Width > 0; --Width) {
+        Canvas->GetPen()->SetColor(TopColor);
+        Canvas->Polyline({{Rect.left, Rect.bottom}, {Rect.left, Rect.top}, {Rect.right, Rect.top}});
+        Canvas->GetPen()->SetColor(BottomColor);
+        Canvas->Polyline({{Rect.right, Rect.top}, {Rect.right, Rect.bottom}, {Rect.left - 1, Rect.bottom}});
+        InflateRect(&Rect, -1, -1);
+    }
+    ++Rect.bottom;
+    ++Rect.right;
+}
+
 } // namespace tess

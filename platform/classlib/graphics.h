@@ -272,6 +272,11 @@ private:
     int FLockCount = 0;
 };
 
+// Draws Width rings inside Rect, top and left in TopColor, bottom and right in
+// BottomColor (which also takes the top-right and bottom-left corners), and
+// insets Rect by Width. Leaves the canvas pen one pixel wide in BottomColor.
+void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width);
+
 // ---- Graphics ----------------------------------------------------------------
 
 class TGraphic : public TPersistent {

@@ -99,6 +99,27 @@ TEST(CanvasDraw, ShapesPenPosAndPixels) {
     EXPECT_EQ(after, before);
 }
 
+TEST(CanvasDraw, Frame3DRingsAndInset) {
+    std::unique_ptr<TBitmap> b(NewBitmap(10, 10));
+    TRect r = Rect(0, 0, 10, 10);
+    Frame3D(b->GetCanvas(), r, clWhite, clGray, 2);
+    EXPECT_EQ(r, Rect(2, 2, 8, 8));
+    TCanvas* c = b->GetCanvas();
+    EXPECT_EQ(c->GetPixels(9, 9), clGray);
+    EXPECT_EQ(c->GetPixels(9, 0), clGray); // top-right corner
+    EXPECT_EQ(c->GetPixels(0, 9), clGray); // bottom-left corner
+    EXPECT_EQ(c->GetPixels(8, 8), clGray);
+    EXPECT_EQ(c->GetPixels(2, 2), clWhite); // inside, untouched
+    b->GetCanvas()->GetBrush()->SetColor(clRed);
+    b->GetCanvas()->FillRect(Rect(0, 0, 10, 10));
+    TRect r2 = Rect(0, 0, 10, 10);
+    Frame3D(c, r2, clBlue, clGray, 1);
+    EXPECT_EQ(c->GetPixels(0, 0), clBlue);
+    EXPECT_EQ(c->GetPixels(5, 0), clBlue);
+    EXPECT_EQ(c->GetPixels(0, 5), clBlue);
+    EXPECT_EQ(c->GetPixels(1, 1), clRed);
+}
+
 TEST(CanvasDraw, TextAndCopyRect) {
     std::unique_ptr<TBitmap> b(NewBitmap(100, 30));
     TCanvas* c = b->GetCanvas();
