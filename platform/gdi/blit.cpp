@@ -76,11 +76,38 @@ void Run(const Transfer& t, Combine&& combine) {
     }
     Region area = Region::FromRect(t.d).Intersect(dc.Clip());
     bool average = t.halftone && src && (sw > dw || sh > dh);
-    std::vector<uint32_t> srow, vals, dbuf, acc;
+    // Source columns for the columns the clip leaves.
+    RECT abox = area.Box();
+    std::vector<int> xcache;
+    if (src && !area.Empty()) {
+        xcache.resize(size_t(abox.right - abox.left));
+        for (int x = abox.left; x < abox.right; ++x) xcache[size_t(x - abox.left)] = xmap(x - t.d.left);
+    }
+    std::vector<uint32_t> srow, vals, dbuf;
+    std::vector<std::vector<uint32_t>> boxRows; // converted rows for averaging
+    std::vector<const uint32_t*> boxPtrs;
     int cachedY = -1;
     for (const Band& b : area.Bands()) {
         for (int y = b.y0; y < b.y1; ++y) {
             int j = y - t.d.top;
+            if (average) {
+                // The source rows this destination row covers, as 32-bit pixels.
+                int64_t y0 = int64_t(j) * sh / dh, y1 = std::max<int64_t>(y0 + 1, int64_t(j + 1) * sh / dh);
+                boxPtrs.clear();
+                size_t used = 0;
+                for (int64_t yy = y0; yy < y1; ++yy) {
+                    int sy = t.flipY ? int(srect.top + sh - 1 - yy) : int(srect.top + yy);
+                    if (sy < 0 || sy >= src->height) continue;
+                    if (src->Is32()) {
+                        boxPtrs.push_back(reinterpret_cast<const uint32_t*>(src->RowPtr(sy)));
+                    } else {
+                        if (boxRows.size() <= used) boxRows.emplace_back();
+                        boxRows[used].resize(size_t(src->width));
+                        src->ReadRow(sy, 0, src->width, boxRows[used].data());
+                        boxPtrs.push_back(boxRows[used++].data());
+                    }
+                }
+            }
             if (src && !average) {
                 int sy = ymap(j);
                 if (sy < 0) continue;
@@ -101,27 +128,25 @@ void Run(const Transfer& t, Combine&& combine) {
                     bool any = false;
                     for (int k = 0; k < n; ++k) {
                         int i = iv.x0 + k - t.d.left;
-                        int sx = xmap(i);
+                        int sx = xcache[size_t(iv.x0 + k - abox.left)];
                         uint32_t v = 0xFF000000; // marks "no source"
                         if (average) {
                             // Box average over the source pixels this one covers.
                             int64_t x0 = int64_t(i) * sw / dw, x1 = std::max<int64_t>(x0 + 1, int64_t(i + 1) * sw / dw);
-                            int64_t y0 = int64_t(j) * sh / dh, y1 = std::max<int64_t>(y0 + 1, int64_t(j + 1) * sh / dh);
+                            // Source columns, clipped to the surface.
+                            int64_t a = t.flipX ? srect.left + sw - x1 : srect.left + x0;
+                            int64_t e = t.flipX ? srect.left + sw - x0 : srect.left + x1;
+                            a = std::max<int64_t>(a, 0);
+                            e = std::min<int64_t>(e, src->width);
                             uint32_t r = 0, g = 0, bl = 0, cnt = 0;
-                            for (int64_t yy = y0; yy < y1; ++yy) {
-                                int sy = t.flipY ? int(srect.top + sh - 1 - yy) : int(srect.top + yy);
-                                if (sy < 0 || sy >= src->height) continue;
-                                for (int64_t xx = x0; xx < x1; ++xx) {
-                                    int sxx = t.flipX ? int(srect.left + sw - 1 - xx) : int(srect.left + xx);
-                                    if (sxx < 0 || sxx >= src->width) continue;
-                                    uint32_t p = src->Is32() ? reinterpret_cast<const uint32_t*>(src->RowPtr(sy))[sxx]
-                                                             : src->Get(sxx, sy);
+                            for (const uint32_t* row : boxPtrs)
+                                for (int64_t xx = a; xx < e; ++xx) {
+                                    uint32_t p = row[xx];
                                     r += (p >> 16) & 0xFF;
                                     g += (p >> 8) & 0xFF;
                                     bl += p & 0xFF;
                                     ++cnt;
                                 }
-                            }
                             if (cnt) v = ((r / cnt) << 16) | ((g / cnt) << 8) | (bl / cnt);
                         } else if (sx >= 0) {
                             v = srow[size_t(sx)];

@@ -133,6 +133,14 @@ TEST(GdiBlit, StretchHalvesAndMirrors) {
     SetStretchBltMode(grey.dc, HALFTONE);
     StretchBlt(grey.dc, 0, 0, 1, 1, bw.dc, 0, 0, 2, 1, SRCCOPY);
     EXPECT_EQ(grey.at(0, 0), 0x7F7F7Fu);
+    // Halftone and mirrored: each half averages its own side.
+    Buf four(4, 1), two(2, 1, 0x123456);
+    four.at(0, 0) = four.at(1, 0) = 0;
+    four.at(2, 0) = four.at(3, 0) = 0xFEFEFE;
+    SetStretchBltMode(two.dc, HALFTONE);
+    StretchBlt(two.dc, 1, 0, -2, 1, four.dc, 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(two.at(0, 0), 0xFEFEFEu);
+    EXPECT_EQ(two.at(1, 0), 0u);
 }
 
 TEST(GdiBlit, MonochromeSourceTakesTextAndBackgroundColours) {
