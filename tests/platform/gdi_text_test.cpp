@@ -128,6 +128,22 @@ TEST(GdiText, ExtentsGrowWithTheString) {
     EXPECT_GT(euro.cx, 0);
 }
 
+TEST(GdiText, SymbolFontBulletIsTheUnicodeBullet) {
+    TextBuf b(10, 10);
+    LOGFONT lf;
+    lf.lfHeight = -12;
+    lf.lfCharSet = SYMBOL_CHARSET;
+    std::strcpy(lf.lfFaceName, "Symbol");
+    HFONT sym = CreateFontIndirect(&lf);
+    SelectObject(b.dc, sym);
+    SIZE bullet, fallback;
+    GetTextExtentPoint32(b.dc, "\xB7", 1, &bullet);
+    b.Font("DejaVu Sans", -12);
+    GetTextExtentPoint32(b.dc, "\xE2\x80\xA2", 3, &fallback);
+    EXPECT_EQ(bullet.cx, fallback.cx);
+    DeleteObject(sym);
+}
+
 TEST(GdiText, OpaqueAndTransparentBackgrounds) {
     TextBuf b(120, 30);
     b.Font("Arial", -16);
