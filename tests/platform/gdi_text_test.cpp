@@ -48,7 +48,7 @@ struct TextBuf {
     HFONT font = nullptr;
 };
 
-TEST(GdiText, WindowsFaceNamesResolveToInstalledFamilies) {
+TEST(GdiText, FaceNamesResolveToInstalledFamilies) {
     for (const char* face : {"Tahoma", "Arial", "MS Sans Serif", "Verdana"}) {
         std::string fam = ResolveFontFamily(face);
         EXPECT_FALSE(fam.empty()) << face;
