@@ -756,25 +756,26 @@ std::string ExpandTabs(const std::string& s, const FontImpl& f) {
     return out;
 }
 
-// Splits at spaces so no line is wider than maxW (a single long word stays whole).
-std::vector<std::string> Wrap(const std::string& s, const FontImpl& f, int maxW) {
-    std::vector<std::string> out;
-    std::string cur;
+// Splits at spaces so no line is wider than maxW (a single long word stays
+// whole); returns each line's byte range in s.
+std::vector<std::pair<size_t, size_t>> Wrap(const std::string& s, const FontImpl& f, int maxW) {
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t start = 0, end = 0; // the line so far: [start, end)
+    bool empty = true;
     size_t i = 0;
-    while (i < s.size()) {
+    while (true) {
         size_t j = s.find(' ', i);
-        std::string word = s.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        std::string trial = cur.empty() ? word : cur + " " + word;
-        if (!cur.empty() && Width(f, trial) > maxW) {
-            out.push_back(cur);
-            cur = word;
-        } else {
-            cur = trial;
+        size_t wordEnd = j == std::string::npos ? s.size() : j;
+        if (!empty && Width(f, s.substr(start, wordEnd - start)) > maxW) {
+            out.push_back({start, end});
+            start = i;
         }
+        end = wordEnd;
+        empty = false;
         if (j == std::string::npos) break;
         i = j + 1;
     }
-    out.push_back(cur);
+    out.push_back({start, end});
     return out;
 }
 
@@ -836,11 +837,14 @@ int DrawText(HDC hdc, const char* Text, int Count, RECT* R, UINT Format) {
     for (std::string& s : raw) {
         if (Format & DT_EXPANDTABS) s = ExpandTabs(s, *f);
         Line pl = Prefix(s, Format);
-        if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && pl.underline.empty()) {
-            for (std::string& w : Wrap(pl.text, *f, boxW)) lines.push_back({w, {}});
-        } else if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE)) {
-            // Keep the underline positions: wrap only lines without prefixes.
-            lines.push_back(pl);
+        if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE)) {
+            // Underlined characters move with the line they land in.
+            for (auto [a, b] : Wrap(pl.text, *f, boxW)) {
+                Line part{pl.text.substr(a, b - a), {}};
+                for (auto [u0, u1] : pl.underline)
+                    if (u0 >= a && u1 <= b) part.underline.push_back({u0 - a, u1 - a});
+                lines.push_back(std::move(part));
+            }
         } else {
             lines.push_back(pl);
         }

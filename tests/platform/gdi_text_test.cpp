@@ -221,6 +221,10 @@ TEST(GdiText, DrawTextFormats) {
     int wh = DrawText(b.dc, "ab ab ab ab", -1, &w, DT_CALCRECT | DT_WORDBREAK);
     EXPECT_GE(wh, 2 * tm.tmHeight);
     EXPECT_LE(w.right, ab.cx * 2);
+    // A prefixed text wraps like the plain one.
+    RECT pw{0, 0, ab.cx * 2, 0}, pp{0, 0, ab.cx * 2, 0};
+    EXPECT_EQ(DrawText(b.dc, "&ab ab ab", -1, &pw, DT_CALCRECT | DT_WORDBREAK),
+              DrawText(b.dc, "ab ab ab", -1, &pp, DT_CALCRECT | DT_WORDBREAK));
     // Bottom alignment and clipping to the rectangle.
     SetBkMode(b.dc, TRANSPARENT);
     RECT box{20, 20, 180, 60};
