@@ -81,14 +81,14 @@ void ButtonFrame(DC& dc, RECT r, UINT state) {
 
 void CheckMark(DC& dc, const RECT& r, int sysColor) {
     // A 7x7 tick centred in r.
-    static constexpr int kRows[7][2] = {{6, 7}, {5, 7}, {0, 1}, {0, 2}, {1, 5}, {2, 4}, {3, 3}};
+    static constexpr const char* kTick[7] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
     int x0 = r.left + (r.right - r.left - 7) / 2, y0 = r.top + (r.bottom - r.top - 7) / 2;
     std::vector<Row> rows;
-    for (auto& k : kRows) {
-        if (k[0] == 3 && k[1] == 3)
-            rows.push_back({{dc.SX(x0 + 2), dc.SX(x0 + 4)}});
-        else
-            rows.push_back({{dc.SX(x0 + k[0]), dc.SX(x0 + k[1])}});
+    for (const char* line : kTick) {
+        Row row;
+        for (int x = 0; x < 7; ++x)
+            if (line[x] == '#') row.push_back({dc.SX(x0 + x), dc.SX(x0 + x + 1)});
+        rows.push_back(std::move(row));
     }
     Paint p;
     p.type = Paint::Solid;
