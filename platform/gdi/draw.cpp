@@ -1,0 +1,615 @@
+// Lines, shapes and rectangle fills with the classic rasterisation rules.
+
+#include "platform/gdi/gdiprivate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tess::gdi {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Points of a line from (x1,y1) up to, not including, (x2,y2).
+template <class F>
+void WalkLine(int x1, int y1, int x2, int y2, F&& f) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    int x = x1, y = y1;
+    if (dx >= dy) {
+        int err = 2 * dy - dx;
+        for (int i = 0; i < dx; ++i) {
+            f(x, y);
+            if (err > 0 || (err == 0 && sx < 0)) {
+                y += sy;
+                err -= 2 * dx;
+            }
+            err += 2 * dy;
+            x += sx;
+        }
+    } else {
+        int err = 2 * dx - dy;
+        for (int i = 0; i < dy; ++i) {
+            f(x, y);
+            if (err > 0 || (err == 0 && sy < 0)) {
+                x += sx;
+                err -= 2 * dy;
+            }
+            err += 2 * dx;
+            y += sy;
+        }
+    }
+}
+
+std::vector<DWORD> DashPattern(const PenObj& p) {
+    switch (p.Style()) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: return p.user;
+    default: return {};
+    }
+}
+
+bool PenVisible(const DC& dc) { return dc.st.pen && dc.st.pen->Style() != PS_NULL; }
+
+uint32_t PenColor(const DC& dc) {
+    const PenObj& p = *dc.st.pen;
+    return dc.Resolve(p.dcPen ? dc.st.dcPenColor : p.color);
+}
+
+// Cuts a very long line down to the part near the clip box, so far-off
+// coordinates cost nothing; returns false when none of it is near.
+bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
+    int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
+    int64_t major = std::max(std::abs(dx), std::abs(dy));
+    if (major <= (1 << 16)) return true;
+    RECT b = dc.Clip().Box();
+    if (b.right <= b.left) return false;
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!edge(-double(dx), x1 - (b.left - 2.0)) || !edge(double(dx), (b.right + 2.0) - x1) ||
+        !edge(-double(dy), y1 - (b.top - 2.0)) || !edge(double(dy), (b.bottom + 2.0) - y1))
+        return false;
+    int64_t s0 = int64_t(std::floor(t0 * double(major))), s1 = std::min<int64_t>(major, int64_t(std::ceil(t1 * double(major))) + 2);
+    int nx1 = int(x1 + dx * s0 / major), ny1 = int(y1 + dy * s0 / major);
+    if (s1 < major) {
+        x2 = int(x1 + dx * s1 / major);
+        y2 = int(y1 + dy * s1 / major);
+    }
+    x1 = nx1;
+    y1 = ny1;
+    dc.dashPhase += int(s0 % 1000000);
+    return true;
+}
+
+// A thin (cosmetic) line in surface coordinates, with the pen's dash style.
+void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
+    if (!ClipLong(dc, x1, y1, x2, y2)) return;
+    const PenObj& pen = *dc.st.pen;
+    uint32_t color = PenColor(dc);
+    int rop = dc.st.rop2;
+    std::vector<DWORD> dash = DashPattern(pen);
+    DWORD total = 0;
+    for (DWORD d : dash) total += d;
+    if (dash.empty() || total == 0) {
+        WalkLine(x1, y1, x2, y2, [&](int x, int y) { PlotPixel(dc, x, y, color, rop); });
+        return;
+    }
+    uint32_t bk = dc.Resolve(dc.st.bkColor);
+    bool opaque = dc.st.bkMode == OPAQUE;
+    WalkLine(x1, y1, x2, y2, [&](int x, int y) {
+        DWORD ph = DWORD(dc.dashPhase++) % total;
+        size_t k = 0;
+        while (ph >= dash[k]) ph -= dash[k++];
+        if (k % 2 == 0)
+            PlotPixel(dc, x, y, color, rop);
+        else if (opaque)
+            PlotPixel(dc, x, y, bk, rop);
+    });
+}
+
+Region Disc(double cx, double cy, double r, const RECT* win) {
+    return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r, win);
+}
+
+// The area a wide pen covers along a polyline, in surface coordinates.
+Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT* win) {
+    double h = pen.width / 2.0;
+    DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
+    DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
+    std::vector<std::vector<PointF>> quads;
+    Region out;
+    size_t n = pts.size();
+    size_t segs = closed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        PointF a = pts[i], b = pts[(i + 1) % n];
+        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        if (len == 0) continue;
+        double ux = dx / len, uy = dy / len;
+        double nx = -uy * h, ny = ux * h;
+        PointF a2 = a, b2 = b;
+        if (!closed && cap == PS_ENDCAP_SQUARE) {
+            if (i == 0) a2 = {a.x - ux * h, a.y - uy * h};
+            if (i + 1 == segs) b2 = {b.x + ux * h, b.y + uy * h};
+        }
+        quads.push_back({{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
+    }
+    for (auto& q : quads) out = Region::Combine(out, PolygonRegion({q}, WINDING, win), RGN_OR);
+    // Joins at inner vertices, caps at the ends.
+    for (size_t i = 0; i < n; ++i) {
+        bool end = !closed && (i == 0 || i + 1 == n);
+        if (end) {
+            if (cap == PS_ENDCAP_ROUND) out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
+            continue;
+        }
+        if (join == PS_JOIN_ROUND) {
+            out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
+            continue;
+        }
+        PointF p = pts[(i + n - 1) % n], v = pts[i], q = pts[(i + 1) % n];
+        double l1 = std::hypot(v.x - p.x, v.y - p.y), l2 = std::hypot(q.x - v.x, q.y - v.y);
+        if (l1 == 0 || l2 == 0) continue;
+        PointF n1{-(v.y - p.y) / l1 * h, (v.x - p.x) / l1 * h}, n2{-(q.y - v.y) / l2 * h, (q.x - v.x) / l2 * h};
+        for (int side : {1, -1}) {
+            PointF c1{v.x + side * n1.x, v.y + side * n1.y}, c2{v.x + side * n2.x, v.y + side * n2.y};
+            std::vector<PointF> poly{v, c1, c2};
+            if (join == PS_JOIN_MITER) {
+                double mx = n1.x + n2.x, my = n1.y + n2.y, ml = std::hypot(mx, my);
+                if (ml > 0) {
+                    double k = 2 * h * h / (ml * ml);
+                    if (std::sqrt(k) * ml / h <= 10) poly = {v, c1, {v.x + side * mx * k, v.y + side * my * k}, c2};
+                }
+            }
+            out = Region::Combine(out, PolygonRegion({poly}, WINDING, win), RGN_OR);
+        }
+    }
+    return out;
+}
+
+// Strokes a polyline given in logical coordinates.
+void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
+    if (!PenVisible(dc) || n < 2 || !dc.Target()) return;
+    const PenObj& pen = *dc.st.pen;
+    if (pen.Geometric()) {
+        std::vector<PointF> pts;
+        for (size_t i = 0; i < n; ++i) pts.push_back({double(dc.SX(p[i].x)), double(dc.SY(p[i].y))});
+        Paint paint;
+        paint.type = Paint::Solid;
+        paint.fg = PenColor(dc);
+        paint.rop2 = dc.st.rop2;
+        RECT win = dc.Clip().Box();
+        FillShape(dc, WideStroke(pen, pts, closed, &win), paint);
+        return;
+    }
+    dc.dashPhase = 0;
+    for (size_t i = 0; i + 1 < n; ++i) ThinLine(dc, dc.SX(p[i].x), dc.SY(p[i].y), dc.SX(p[i + 1].x), dc.SY(p[i + 1].y));
+    if (closed) ThinLine(dc, dc.SX(p[n - 1].x), dc.SY(p[n - 1].y), dc.SX(p[0].x), dc.SY(p[0].y));
+}
+
+Paint PenPaint(DC& dc) {
+    Paint p;
+    p.type = Paint::Solid;
+    p.fg = PenColor(dc);
+    p.rop2 = dc.st.rop2;
+    return p;
+}
+
+// A box shape (rectangle, rounded rectangle, ellipse) in logical coordinates;
+// corner sizes are scaled with the box when 'ellipse' is set.
+void BoxShape(DC& dc, int l, int t, int r, int b, double ew, double eh, bool ellipse) {
+    if (!dc.Target()) return;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
+    RECT win = dc.Clip().Box();
+    auto shape = [&](double l2, double t2, double r2, double b2, double shrink) {
+        double cw = ellipse ? r2 - l2 : std::max(0.0, ew - 2 * shrink);
+        double ch = ellipse ? b2 - t2 : std::max(0.0, eh - 2 * shrink);
+        return RoundBoxRegion(l2, t2, r2, b2, cw, ch, &win);
+    };
+    bool pen = PenVisible(dc);
+    bool brush = dc.st.brush && dc.st.brush->style != BS_NULL;
+    if (!pen) {
+        if (brush) FillShape(dc, shape(L, T, R - 1, B - 1, 0), BrushPaint(dc, dc.st.brush.get()));
+        return;
+    }
+    const PenObj& p = *dc.st.pen;
+    int w = p.Geometric() ? p.width : 1;
+    double grow = p.Style() == PS_INSIDEFRAME ? 0 : (w - 1) / 2;
+    double oL = L - grow, oT = T - grow, oR = R + grow, oB = B + grow;
+    Region inner = shape(oL + w, oT + w, oR - w, oB - w, w);
+    if (brush) FillShape(dc, inner, BrushPaint(dc, dc.st.brush.get()));
+    bool styled = !p.Geometric() && p.Style() != PS_SOLID && p.Style() != PS_INSIDEFRAME;
+    if (styled && !ellipse && ew == 0 && eh == 0) {
+        POINT pts[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+        StrokePolyline(dc, pts, 4, true);
+        return;
+    }
+    FillShape(dc, Region::Combine(shape(oL, oT, oR, oB, 0), inner, RGN_DIFF), PenPaint(dc));
+}
+
+double Angle(double dx, double dy) {
+    double a = std::atan2(-dy, dx);
+    return a < 0 ? a + 2 * kPi : a;
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    if (!dc.Target()) return;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    if (int64_t(r) - l < 2 || int64_t(b) - t < 2) return;
+    double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
+    double cx = (L + R) / 2, cy = (T + B) / 2;
+    double a0 = Angle(dc.SX(xs) - cx, dc.SY(ys) - cy), a1 = Angle(dc.SX(xe) - cx, dc.SY(ye) - cy);
+    if (dc.st.arcDir == AD_CLOCKWISE) std::swap(a0, a1);
+    double sweep = a1 - a0;
+    if (sweep <= 0) sweep += 2 * kPi;
+    auto inSweep = [&](double x, double y) {
+        double a = Angle(x - cx, y - cy) - a0;
+        if (a < 0) a += 2 * kPi;
+        return a <= sweep;
+    };
+    // The point on the ellipse along a ray.
+    double ra = (R - L) / 2, rb = (B - T) / 2;
+    auto onEllipse = [&](double a) {
+        double c = std::cos(a), s = std::sin(a);
+        double k = 1 / std::sqrt((c / ra) * (c / ra) + (s / rb) * (s / rb));
+        return PointF{cx + k * c, cy - k * s};
+    };
+    PointF ps = onEllipse(a0), pe = onEllipse(a0 + sweep), pm = onEllipse(a0 + sweep / 2);
+    auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
+    double mside = side(pm.x, pm.y);
+    auto keep = [&](const Region& g, bool fill) {
+        std::vector<Row> rows;
+        RECT box = g.Box();
+        for (int y = box.top; y < box.bottom; ++y) {
+            Row row;
+            const Band* bd = g.BandAt(y);
+            if (bd)
+                for (const Interval& iv : bd->xs)
+                    for (int x = iv.x0; x < iv.x1; ++x) {
+                        double px = x + 0.5, py = y + 0.5;
+                        bool in = kind == ArcKind::Chord && fill ? side(px, py) * mside >= 0 : inSweep(px, py);
+                        if (in) row.push_back({x, x + 1});
+                    }
+            rows.push_back(std::move(row));
+        }
+        return Region::FromRows(box.top, std::move(rows));
+    };
+    bool pen = PenVisible(dc);
+    int w = pen && dc.st.pen->Geometric() ? dc.st.pen->width : 1;
+    double grow = pen && dc.st.pen->Style() == PS_INSIDEFRAME ? 0 : (w - 1) / 2;
+    RECT win = dc.Clip().Box();
+    Region outer = RoundBoxRegion(L - grow, T - grow, R + grow, B + grow, R - L + 2 * grow, B - T + 2 * grow, &win);
+    Region inner = RoundBoxRegion(L - grow + w, T - grow + w, R + grow - w, B + grow - w, R - L + 2 * grow - 2 * w,
+                                  B - T + 2 * grow - 2 * w, &win);
+    if (kind != ArcKind::Arc && dc.st.brush && dc.st.brush->style != BS_NULL)
+        FillShape(dc, keep(pen ? inner : outer, true), BrushPaint(dc, dc.st.brush.get()));
+    if (!pen) return;
+    FillShape(dc, keep(Region::Combine(outer, inner, RGN_DIFF), false), PenPaint(dc));
+    auto pix = [](PointF p) { return POINT{LONG(std::floor(p.x)), LONG(std::floor(p.y))}; };
+    POINT s = pix(ps), e = pix(pe), c = pix({cx, cy});
+    // Back to logical coordinates for the stroking helper.
+    auto logical = [&](POINT p) { return POINT{p.x - dc.OffX(), p.y - dc.OffY()}; };
+    if (kind == ArcKind::Pie) {
+        POINT pts[3] = {logical(e), logical(c), logical(s)};
+        StrokePolyline(dc, pts, 3, false);
+    } else if (kind == ArcKind::Chord) {
+        POINT pts[2] = {logical(e), logical(s)};
+        StrokePolyline(dc, pts, 2, false);
+    }
+}
+
+void FlattenBezier(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<POINT>& out) {
+    const int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        double t = double(i) / steps, u = 1 - t;
+        double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+        double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+        out.push_back({LONG(std::lround(x)), LONG(std::lround(y))});
+    }
+}
+
+} // namespace
+
+} // namespace tess::gdi
+
+namespace tess {
+
+using namespace gdi;
+
+COLORREF SetPixel(HDC hdc, int X, int Y, COLORREF Color) {
+    auto dc = GetDC(hdc);
+    if (!dc || !dc->Target()) return CLR_INVALID;
+    int x = dc->SX(X), y = dc->SY(Y);
+    if (!dc->Clip().Contains(x, y)) return CLR_INVALID;
+    Surface* s = dc->Target();
+    s->Set(x, y, dc->Resolve(Color));
+    return ColorRefFromPixel(s->Get(x, y));
+}
+
+BOOL SetPixelV(HDC hdc, int X, int Y, COLORREF Color) { return SetPixel(hdc, X, Y, Color) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC hdc, int X, int Y) {
+    auto dc = GetDC(hdc);
+    if (!dc || !dc->Target()) return CLR_INVALID;
+    int x = dc->SX(X), y = dc->SY(Y);
+    if (!dc->Clip().Contains(x, y)) return CLR_INVALID;
+    return ColorRefFromPixel(dc->Target()->Get(x, y));
+}
+
+BOOL MoveToEx(HDC hdc, int X, int Y, POINT* Old) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    if (Old) *Old = dc->st.pos;
+    dc->st.pos = {X, Y};
+    dc->dashPhase = 0;
+    return true;
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, POINT* Pos) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Pos) return false;
+    *Pos = dc->st.pos;
+    return true;
+}
+
+BOOL LineTo(HDC hdc, int X, int Y) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    if (PenVisible(*dc) && dc->Target()) {
+        if (dc->st.pen->Geometric()) {
+            POINT pts[2] = {dc->st.pos, {X, Y}};
+            StrokePolyline(*dc, pts, 2, false);
+        } else {
+            ThinLine(*dc, dc->SX(dc->st.pos.x), dc->SY(dc->st.pos.y), dc->SX(X), dc->SY(Y));
+        }
+    }
+    dc->st.pos = {X, Y};
+    return true;
+}
+
+BOOL Polyline(HDC hdc, const POINT* Points, int Count) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Points || Count < 2) return false;
+    StrokePolyline(*dc, Points, size_t(Count), false);
+    return true;
+}
+
+BOOL PolylineTo(HDC hdc, const POINT* Points, DWORD Count) {
+    auto dc = GetDC(hdc);
+    if (!dc || (!Points && Count)) return false;
+    std::vector<POINT> pts{dc->st.pos};
+    pts.insert(pts.end(), Points, Points + Count);
+    StrokePolyline(*dc, pts.data(), pts.size(), false);
+    dc->st.pos = pts.back();
+    return true;
+}
+
+BOOL PolyPolyline(HDC hdc, const POINT* Points, const DWORD* Counts, DWORD Polys) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Points || !Counts) return false;
+    for (DWORD i = 0; i < Polys; ++i) {
+        StrokePolyline(*dc, Points, Counts[i], false);
+        Points += Counts[i];
+    }
+    return true;
+}
+
+BOOL PolyBezier(HDC hdc, const POINT* Points, DWORD Count) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Points || Count < 4 || (Count - 1) % 3) return false;
+    std::vector<POINT> pts{Points[0]};
+    auto f = [](POINT p) { return PointF{double(p.x), double(p.y)}; };
+    for (DWORD i = 0; i + 3 < Count; i += 3)
+        FlattenBezier(f(Points[i]), f(Points[i + 1]), f(Points[i + 2]), f(Points[i + 3]), pts);
+    StrokePolyline(*dc, pts.data(), pts.size(), false);
+    return true;
+}
+
+BOOL PolyBezierTo(HDC hdc, const POINT* Points, DWORD Count) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Points || Count % 3) return false;
+    std::vector<POINT> all{dc->st.pos};
+    all.insert(all.end(), Points, Points + Count);
+    if (!PolyBezier(hdc, all.data(), DWORD(all.size()))) return false;
+    dc->st.pos = all.back();
+    return true;
+}
+
+BOOL LineDDA(int X1, int Y1, int X2, int Y2, LINEDDAPROC Proc, LPARAM Data) {
+    if (!Proc) return false;
+    WalkLine(X1, Y1, X2, Y2, [&](int x, int y) { Proc(x, y, Data); });
+    return true;
+}
+
+BOOL Rectangle(HDC hdc, int Left, int Top, int Right, int Bottom) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    BoxShape(*dc, Left, Top, Right, Bottom, 0, 0, false);
+    return true;
+}
+
+BOOL RoundRect(HDC hdc, int Left, int Top, int Right, int Bottom, int Width, int Height) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    BoxShape(*dc, Left, Top, Right, Bottom, std::abs(double(Width)), std::abs(double(Height)), false);
+    return true;
+}
+
+BOOL Ellipse(HDC hdc, int Left, int Top, int Right, int Bottom) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    BoxShape(*dc, Left, Top, Right, Bottom, 0, 0, true);
+    return true;
+}
+
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    ArcShape(*dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
+    return true;
+}
+
+BOOL ArcTo(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    ArcShape(*dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
+    // The current position moves to the arc's end.
+    double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2, ra = (double(r) - l) / 2, rb = (double(b) - t) / 2;
+    double a = std::atan2(-(ye - cy), xe - cx), c = std::cos(a), s = std::sin(a);
+    double k = ra > 0 && rb > 0 ? 1 / std::sqrt((c / ra) * (c / ra) + (s / rb) * (s / rb)) : 0;
+    dc->st.pos = {LONG(std::clamp(std::lround(cx + k * c), long(INT32_MIN), long(INT32_MAX))),
+                  LONG(std::clamp(std::lround(cy - k * s), long(INT32_MIN), long(INT32_MAX)))};
+    return true;
+}
+
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    ArcShape(*dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
+    return true;
+}
+
+BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    ArcShape(*dc, l, t, r, b, xs, ys, xe, ye, ArcKind::Chord);
+    return true;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
+    auto dc = GetDC(hdc);
+    if (!dc || !Points || !Counts || Polys < 1) return false;
+    if (!dc->Target()) return true;
+    std::vector<std::vector<PointF>> polys;
+    const POINT* p = Points;
+    for (int i = 0; i < Polys; ++i) {
+        std::vector<PointF> poly;
+        for (int k = 0; k < Counts[i]; ++k, ++p) poly.push_back({double(dc->SX(p->x)), double(dc->SY(p->y))});
+        polys.push_back(std::move(poly));
+    }
+    if (dc->st.brush && dc->st.brush->style != BS_NULL) {
+        RECT win = dc->Clip().Box();
+        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win), BrushPaint(*dc, dc->st.brush.get()));
+    }
+    p = Points;
+    for (int i = 0; i < Polys; ++i) {
+        StrokePolyline(*dc, p, size_t(Counts[i]), true);
+        p += Counts[i];
+    }
+    return true;
+}
+
+BOOL Polygon(HDC hdc, const POINT* Points, int Count) {
+    if (Count < 2) return false;
+    return PolyPolygon(hdc, Points, &Count, 1);
+}
+
+int FillRect(HDC hdc, const RECT* R, HBRUSH hb) {
+    auto dc = GetDC(hdc);
+    auto b = GetAs<BrushObj>(hb, Kind::Brush);
+    if (!dc || !R || !b) return 0;
+    if (!dc->Target()) return 1;
+    Paint p = BrushPaint(*dc, b.get());
+    p.rop2 = R2_COPYPEN;
+    FillShape(*dc, Region::FromRect(dc->SX(R->left), dc->SY(R->top), dc->SX(R->right), dc->SY(R->bottom)), p);
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
+    auto dc = GetDC(hdc);
+    auto b = GetAs<BrushObj>(hb, Kind::Brush);
+    if (!dc || !R || !b) return 0;
+    if (!dc->Target() || IsRectEmpty(R)) return 1;
+    int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), bo = dc->SY(R->bottom);
+    Region frame = Region::Combine(Region::FromRect(l, t, r, bo), Region::FromRect(l + 1, t + 1, r - 1, bo - 1), RGN_DIFF);
+    Paint p = BrushPaint(*dc, b.get());
+    p.rop2 = R2_COPYPEN;
+    FillShape(*dc, frame, p);
+    return 1;
+}
+
+BOOL InvertRect(HDC hdc, const RECT* R) {
+    auto dc = GetDC(hdc);
+    if (!dc || !R) return false;
+    Paint p;
+    p.type = Paint::Solid;
+    p.rop2 = R2_NOT;
+    FillShape(*dc, Region::FromRect(dc->SX(R->left), dc->SY(R->top), dc->SX(R->right), dc->SY(R->bottom)), p);
+    return true;
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* R) {
+    auto dc = GetDC(hdc);
+    if (!dc || !R) return false;
+    if (!dc->Target() || IsRectEmpty(R)) return true;
+    int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), b = dc->SY(R->bottom);
+    Region frame = Region::Combine(Region::FromRect(l, t, r, b), Region::FromRect(l + 1, t + 1, r - 1, b - 1), RGN_DIFF)
+                       .Intersect(dc->Clip());
+    for (const Band& bd : frame.Bands())
+        for (int y = bd.y0; y < bd.y1; ++y)
+            for (const Interval& iv : bd.xs)
+                for (int x = iv.x0; x < iv.x1; ++x)
+                    if (((x - l) + (y - t)) % 2 == 0) PlotPixel(*dc, x, y, 0xFFFFFF, R2_XORPEN);
+    return true;
+}
+
+BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type) {
+    auto dc = GetDC(hdc);
+    if (!dc || !dc->Target()) return false;
+    Surface& s = *dc->Target();
+    const Region& clip = dc->Clip();
+    int x0 = dc->SX(X), y0 = dc->SY(Y);
+    if (!clip.Contains(x0, y0)) return false;
+    uint32_t key = dc->Resolve(Color);
+    if (s.bpp <= 8 && !s.colors.empty()) {
+        const RGBQUAD& q = s.colors[size_t(s.NearestIndex(key))];
+        key = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+    }
+    auto fillable = [&](uint32_t p) { return Type == FLOODFILLSURFACE ? p == key : p != key; };
+    if (!fillable(s.Get(x0, y0))) return false;
+    std::vector<uint8_t> seen(size_t(s.width) * size_t(s.height), 0);
+    std::vector<Row> rows(size_t(s.height));
+    std::vector<POINT> stack{{x0, y0}};
+    std::vector<uint32_t> line(size_t(s.width));
+    auto ok = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < s.width && y < s.height && !seen[size_t(y) * size_t(s.width) + size_t(x)] &&
+               clip.Contains(x, y) && fillable(s.Get(x, y));
+    };
+    while (!stack.empty()) {
+        POINT p = stack.back();
+        stack.pop_back();
+        if (!ok(p.x, p.y)) continue;
+        int a = p.x, b = p.x;
+        while (ok(a - 1, p.y)) --a;
+        while (ok(b + 1, p.y)) ++b;
+        for (int x = a; x <= b; ++x) seen[size_t(p.y) * size_t(s.width) + size_t(x)] = 1;
+        rows[size_t(p.y)].push_back({a, b + 1});
+        for (int dy : {-1, 1})
+            for (int x = a; x <= b; ++x)
+                if (ok(x, p.y + dy)) stack.push_back({x, p.y + dy});
+    }
+    if (dc->st.brush && dc->st.brush->style != BS_NULL) {
+        Paint p = BrushPaint(*dc, dc->st.brush.get());
+        FillShape(*dc, Region::FromRows(0, std::move(rows)), p);
+    }
+    return true;
+}
+
+BOOL FloodFill(HDC hdc, int X, int Y, COLORREF Color) { return ExtFloodFill(hdc, X, Y, Color, FLOODFILLBORDER); }
+
+} // namespace tess

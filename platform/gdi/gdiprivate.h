@@ -1,0 +1,327 @@
+#pragma once
+// Internals shared by the drawing units: regions, pixel surfaces, objects,
+// device contexts and the handle tables that number them.
+
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tess::gdi {
+
+// ---- Regions: y-bands of sorted, disjoint x intervals ----------------------
+
+struct Interval {
+    int x0, x1; // x1 exclusive
+    friend bool operator==(const Interval&, const Interval&) = default;
+};
+using Row = std::vector<Interval>;
+
+struct Band {
+    int y0, y1; // y1 exclusive
+    Row xs;
+};
+
+class Region {
+public:
+    Region() = default;
+    static Region FromRect(int l, int t, int r, int b);
+    static Region FromRect(const RECT& R) { return FromRect(R.left, R.top, R.right, R.bottom); }
+    // Rows[i] holds the intervals of row Top + i (any order; merged here).
+    static Region FromRows(int Top, std::vector<Row> Rows);
+    static Region Combine(const Region& A, const Region& B, int Mode);
+
+    bool Empty() const { return FBands.empty(); }
+    RECT Box() const;
+    int Kind() const;
+    bool Contains(int x, int y) const;
+    bool Intersects(const RECT& R) const;
+    void Offset(int dx, int dy);
+    bool operator==(const Region& O) const;
+    const std::vector<Band>& Bands() const { return FBands; }
+    // The band holding row y, or null.
+    const Band* BandAt(int y) const;
+
+    Region Intersect(const Region& O) const { return Combine(*this, O, RGN_AND); }
+
+private:
+    void Append(int y0, int y1, Row xs);
+    std::vector<Band> FBands;
+};
+
+// Scan conversion shared by filled shapes and regions. Pixel (x, y) is taken as
+// the point (x, y); an edge's left and top sides are inside, right and bottom out.
+struct PointF {
+    double x, y;
+};
+// Window, when given, limits the rows and columns worked out (a clip box);
+// without one a shape taller than 1 << 22 rows gives an empty region.
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr);
+// The ellipse or rounded rectangle filling the box [l, r) x [t, b) with corner
+// ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle).
+Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window = nullptr);
+
+// ---- Pixel surfaces ---------------------------------------------------------
+
+// Pixels inside are handled as 0x00RRGGBB.
+inline uint32_t PixelFromColorRef(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF ColorRefFromPixel(uint32_t p) {
+    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+}
+
+struct Surface {
+    uint8_t* bits = nullptr;
+    int width = 0, height = 0;
+    int bpp = 32;
+    int stride = 0; // bytes per row
+    bool bottomUp = false;
+    bool monoDDB = false; // a monochrome device bitmap: maps to text/background colours
+    std::vector<RGBQUAD> colors; // colour table for <= 8 bits
+    uint32_t masks[3] = {0, 0, 0}; // 16 and 32 bits; all 0 = the default layout
+    std::vector<uint8_t> storage; // the pixels when owned
+
+    uint8_t* RowPtr(int y) const { return bits + ptrdiff_t(bottomUp ? height - 1 - y : y) * stride; }
+    bool Is32() const { return bpp == 32 && (masks[0] == 0 || masks[0] == 0xFF0000); }
+    // Reads or writes n pixels of row y from x (all inside the surface).
+    void ReadRow(int y, int x, int n, uint32_t* out) const;
+    void WriteRow(int y, int x, int n, const uint32_t* in);
+    uint32_t Get(int x, int y) const;
+    void Set(int x, int y, uint32_t p);
+    int NearestIndex(uint32_t p) const;
+    // Allocates zeroed, owned pixels; false when out of memory.
+    bool Allocate(int w, int h, int bitCount, bool bottomUpRows);
+};
+
+// A small cache for nearest-colour look-ups into one colour table.
+class NearestCache {
+public:
+    explicit NearestCache(const Surface& S) : FS(S) {}
+    int Index(uint32_t p);
+
+private:
+    const Surface& FS;
+    uint32_t FKeys[64] = {};
+    int FVals[64] = {};
+    bool FUsed[64] = {};
+};
+
+uint32_t Rop2(int Code, uint32_t P, uint32_t D);
+uint32_t Rop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D);
+
+// ---- Objects -----------------------------------------------------------------
+
+enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette, Icon };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+    bool stock = false;
+};
+
+struct PenObj : Object {
+    PenObj() : Object(Kind::Pen) {}
+    DWORD style = PS_SOLID; // the full style word
+    int width = 1;
+    COLORREF color = 0;
+    bool ext = false;
+    bool dcPen = false; // stock DC_PEN: takes the DC's pen colour
+    std::vector<DWORD> user;
+    int Style() const { return int(style & PS_STYLE_MASK); }
+    bool Geometric() const { return (style & PS_TYPE_MASK) == PS_GEOMETRIC || width > 1; }
+};
+
+struct BrushObj : Object {
+    BrushObj() : Object(Kind::Brush) {}
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+    int hatch = 0;
+    bool dcBrush = false; // stock DC_BRUSH: takes the DC's brush colour
+    std::shared_ptr<Surface> pattern;
+};
+
+struct FontImpl; // the resolved face and scaled font, made on first use
+struct FontObj : Object {
+    FontObj() : Object(Kind::Font) {}
+    LOGFONT lf;
+    std::mutex lock;
+    std::shared_ptr<FontImpl> impl;
+};
+
+struct BitmapObj : Object {
+    BitmapObj() : Object(Kind::Bitmap) {}
+    Surface surf;
+    bool dib = false;
+    BITMAPINFOHEADER header; // for DIB sections
+};
+
+struct RegionObj : Object {
+    RegionObj() : Object(Kind::Region) {}
+    Region rgn;
+};
+
+struct PaletteObj : Object {
+    PaletteObj() : Object(Kind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct IconObj : Object {
+    IconObj() : Object(Kind::Icon) {}
+    bool isIcon = true;
+    POINT hotspot;
+    Surface color; // 32-bit top-down; alpha in the X byte when hasAlpha
+    Surface mask; // 32-bit top-down, white = transparent; empty when hasAlpha
+    bool hasAlpha = false;
+};
+
+// ---- Handle tables -----------------------------------------------------------
+
+// A handle is (generation << 32) | (tag << 28) | (slot + 1): the tag keeps the
+// tables apart, the generation refuses a handle whose slot was reused.
+template <class T>
+class HandleTable {
+public:
+    explicit HandleTable(uint32_t Tag) : FTag(Tag) {}
+
+    uintptr_t Add(std::shared_ptr<T> Obj) {
+        std::lock_guard<std::mutex> g(FLock);
+        uint32_t i;
+        if (!FFree.empty()) {
+            i = FFree.back();
+            FFree.pop_back();
+        } else {
+            if (FSlots.size() >= (1u << 28) - 1) return 0;
+            i = uint32_t(FSlots.size());
+            FSlots.push_back({});
+        }
+        FSlots[i].obj = std::move(Obj);
+        return (uintptr_t(FSlots[i].gen) << 32) | (uintptr_t(FTag) << 28) | (i + 1);
+    }
+    std::shared_ptr<T> Get(uintptr_t H) {
+        std::lock_guard<std::mutex> g(FLock);
+        Slot* s = Find(H);
+        return s ? s->obj : nullptr;
+    }
+    std::shared_ptr<T> Remove(uintptr_t H) {
+        std::lock_guard<std::mutex> g(FLock);
+        Slot* s = Find(H);
+        if (!s) return nullptr;
+        std::shared_ptr<T> o = std::move(s->obj);
+        s->obj.reset();
+        s->gen = s->gen == 0xFFFFFFFFu ? 1 : s->gen + 1;
+        FFree.push_back(uint32_t((H & 0x0FFFFFFF) - 1));
+        return o;
+    }
+
+private:
+    struct Slot {
+        std::shared_ptr<T> obj;
+        uint32_t gen = 1;
+    };
+    Slot* Find(uintptr_t H) {
+        if (((H >> 28) & 0xF) != FTag) return nullptr;
+        uintptr_t i = (H & 0x0FFFFFFF);
+        if (i == 0 || i > FSlots.size()) return nullptr;
+        Slot& s = FSlots[i - 1];
+        if (!s.obj || s.gen != uint32_t(H >> 32)) return nullptr;
+        return &s;
+    }
+    uint32_t FTag;
+    std::mutex FLock;
+    std::vector<Slot> FSlots;
+    std::vector<uint32_t> FFree;
+};
+
+HandleTable<Object>& Objects();
+std::shared_ptr<Object> GetObj(HGDIOBJ h);
+template <class T>
+std::shared_ptr<T> GetAs(HGDIOBJ h, Kind k) {
+    auto o = GetObj(h);
+    if (!o || o->kind != k) return nullptr;
+    return std::static_pointer_cast<T>(o);
+}
+HGDIOBJ AddObj(std::shared_ptr<Object> Obj);
+
+// ---- Device contexts -----------------------------------------------------------
+
+struct DCState {
+    HGDIOBJ hPen = nullptr, hBrush = nullptr, hFont = nullptr, hBitmap = nullptr, hPalette = nullptr;
+    std::shared_ptr<PenObj> pen;
+    std::shared_ptr<BrushObj> brush;
+    std::shared_ptr<FontObj> font;
+    std::shared_ptr<BitmapObj> bitmap;
+    std::shared_ptr<PaletteObj> palette;
+    COLORREF textColor = 0, bkColor = 0xFFFFFF, dcBrushColor = 0xFFFFFF, dcPenColor = 0;
+    int bkMode = OPAQUE, rop2 = R2_COPYPEN, stretchMode = BLACKONWHITE, polyFill = ALTERNATE;
+    int arcDir = AD_COUNTERCLOCKWISE, charExtra = 0, graphicsMode = GM_COMPATIBLE;
+    UINT textAlign = 0;
+    POINT vpOrg, winOrg, brushOrg, pos;
+    std::optional<Region> clip; // device coordinates
+};
+
+struct DC {
+    DCState st;
+    std::vector<DCState> saved;
+    bool memory = true;
+    Surface external; // CreateDCForBits
+    POINT dcOrg;
+    std::optional<Region> sysClip; // surface coordinates
+    int dashPhase = 0; // carries a styled line's pattern across LineTo calls
+
+    Surface* Target() { return memory ? (st.bitmap ? &st.bitmap->surf : nullptr) : &external; }
+    // Logical to surface coordinates.
+    // Far-off results are held within +-2^30 so sums of them cannot overflow.
+    static int Clamp(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+    int SX(int x) const { return Clamp(int64_t(x) - st.winOrg.x + st.vpOrg.x + dcOrg.x); }
+    int SY(int y) const { return Clamp(int64_t(y) - st.winOrg.y + st.vpOrg.y + dcOrg.y); }
+    int OffX() const { return Clamp(-int64_t(st.winOrg.x) + st.vpOrg.x + dcOrg.x); }
+    int OffY() const { return Clamp(-int64_t(st.winOrg.y) + st.vpOrg.y + dcOrg.y); }
+    // The region drawing may touch, in surface coordinates.
+    const Region& Clip();
+    void ClipChanged() { FClipValid = false; }
+    uint32_t Resolve(COLORREF c) const; // colour (incl. palette forms) to a pixel
+
+private:
+    Region FClip;
+    bool FClipValid = false;
+};
+
+std::shared_ptr<DC> GetDC(HDC h);
+
+// ---- Painting --------------------------------------------------------------------
+
+// What a fill paints: a solid colour, a hatch or a pattern, with the DC's mix.
+struct Paint {
+    enum Type { None, Solid, Hatch, Pattern } type = None;
+    uint32_t fg = 0, bg = 0;
+    bool bgTransparent = false;
+    int hatch = 0;
+    const Surface* pattern = nullptr;
+    bool monoPattern = false;
+    int orgX = 0, orgY = 0; // brush origin in surface coordinates
+    int rop2 = R2_COPYPEN;
+    // The pattern colour at a surface pixel; false where a transparent hatch leaves it.
+    bool At(int x, int y, uint32_t& out) const;
+};
+Paint BrushPaint(DC& dc, const BrushObj* Brush);
+// Paints Shape (surface coordinates) clipped by the DC's clip.
+void FillShape(DC& dc, const Region& Shape, const Paint& P);
+// Plots one pixel through the clip with a mix mode.
+void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop);
+
+// A surface view over caller DIB memory described by Info (not owned). Rows
+// gives the number of rows the memory holds (0 = the header's height).
+// DIB_PAL_COLORS tables are resolved through the DC's palette.
+bool DibView(const BITMAPINFO* Info, UINT Usage, DC* dc, const void* Bits, int Rows, Surface& Out);
+// The colour table a new bitmap of that depth gets.
+std::vector<RGBQUAD> DefaultColorTable(int Bpp);
+
+// Text rendering helpers used by the drawing units (text.cpp).
+std::shared_ptr<FontImpl> FontOf(DC& dc);
+
+} // namespace tess::gdi

@@ -1,0 +1,454 @@
+// Regions as y-bands of x intervals, their set operations, and the scan
+// conversion of polygons and rounded boxes into them.
+
+#include "platform/gdi/gdiprivate.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tess::gdi {
+
+namespace {
+
+Row Normalise(Row r) {
+    std::sort(r.begin(), r.end(), [](const Interval& a, const Interval& b) { return a.x0 < b.x0; });
+    Row out;
+    for (const Interval& i : r) {
+        if (i.x1 <= i.x0) continue;
+        if (!out.empty() && i.x0 <= out.back().x1)
+            out.back().x1 = std::max(out.back().x1, i.x1);
+        else
+            out.push_back(i);
+    }
+    return out;
+}
+
+bool Keep(int Mode, bool a, bool b) {
+    switch (Mode) {
+    case RGN_AND: return a && b;
+    case RGN_OR: return a || b;
+    case RGN_XOR: return a != b;
+    case RGN_DIFF: return a && !b;
+    default: return a;
+    }
+}
+
+Row CombineRows(const Row& A, const Row& B, int Mode) {
+    std::vector<int> xs;
+    xs.reserve((A.size() + B.size()) * 2);
+    for (const Interval& i : A) xs.insert(xs.end(), {i.x0, i.x1});
+    for (const Interval& i : B) xs.insert(xs.end(), {i.x0, i.x1});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    Row out;
+    size_t ia = 0, ib = 0;
+    for (size_t k = 0; k + 1 < xs.size(); ++k) {
+        int x = xs[k];
+        while (ia < A.size() && A[ia].x1 <= x) ++ia;
+        while (ib < B.size() && B[ib].x1 <= x) ++ib;
+        bool inA = ia < A.size() && A[ia].x0 <= x;
+        bool inB = ib < B.size() && B[ib].x0 <= x;
+        if (!Keep(Mode, inA, inB)) continue;
+        if (!out.empty() && out.back().x1 == x)
+            out.back().x1 = xs[k + 1];
+        else
+            out.push_back({x, xs[k + 1]});
+    }
+    return out;
+}
+
+} // namespace
+
+Region Region::FromRect(int l, int t, int r, int b) {
+    Region g;
+    if (r > l && b > t) g.FBands.push_back({t, b, {{l, r}}});
+    return g;
+}
+
+Region Region::FromRows(int Top, std::vector<Row> Rows) {
+    Region g;
+    for (size_t i = 0; i < Rows.size(); ++i) g.Append(Top + int(i), Top + int(i) + 1, Normalise(std::move(Rows[i])));
+    return g;
+}
+
+void Region::Append(int y0, int y1, Row xs) {
+    if (xs.empty() || y1 <= y0) return;
+    if (!FBands.empty() && FBands.back().y1 == y0 && FBands.back().xs == xs) {
+        FBands.back().y1 = y1;
+        return;
+    }
+    FBands.push_back({y0, y1, std::move(xs)});
+}
+
+Region Region::Combine(const Region& A, const Region& B, int Mode) {
+    if (Mode == RGN_COPY) return A;
+    std::vector<int> ys;
+    for (const Band& b : A.FBands) ys.insert(ys.end(), {b.y0, b.y1});
+    for (const Band& b : B.FBands) ys.insert(ys.end(), {b.y0, b.y1});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    Region out;
+    static const Row kEmpty;
+    size_t ia = 0, ib = 0;
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        int y = ys[k];
+        while (ia < A.FBands.size() && A.FBands[ia].y1 <= y) ++ia;
+        while (ib < B.FBands.size() && B.FBands[ib].y1 <= y) ++ib;
+        const Row& ra = ia < A.FBands.size() && A.FBands[ia].y0 <= y ? A.FBands[ia].xs : kEmpty;
+        const Row& rb = ib < B.FBands.size() && B.FBands[ib].y0 <= y ? B.FBands[ib].xs : kEmpty;
+        if (ra.empty() && rb.empty()) continue;
+        out.Append(y, ys[k + 1], CombineRows(ra, rb, Mode));
+    }
+    return out;
+}
+
+RECT Region::Box() const {
+    if (FBands.empty()) return {};
+    RECT r{INT_MAX, FBands.front().y0, INT_MIN, FBands.back().y1};
+    for (const Band& b : FBands) {
+        r.left = std::min(r.left, b.xs.front().x0);
+        r.right = std::max(r.right, b.xs.back().x1);
+    }
+    return r;
+}
+
+int Region::Kind() const {
+    if (FBands.empty()) return NULLREGION;
+    if (FBands.size() == 1 && FBands[0].xs.size() == 1) return SIMPLEREGION;
+    return COMPLEXREGION;
+}
+
+const Band* Region::BandAt(int y) const {
+    auto it = std::upper_bound(FBands.begin(), FBands.end(), y, [](int v, const Band& b) { return v < b.y1; });
+    if (it == FBands.end() || it->y0 > y) return nullptr;
+    return &*it;
+}
+
+bool Region::Contains(int x, int y) const {
+    const Band* b = BandAt(y);
+    if (!b) return false;
+    auto it = std::upper_bound(b->xs.begin(), b->xs.end(), x, [](int v, const Interval& i) { return v < i.x1; });
+    return it != b->xs.end() && it->x0 <= x;
+}
+
+bool Region::Intersects(const RECT& R) const {
+    for (const Band& b : FBands) {
+        if (b.y1 <= R.top || b.y0 >= R.bottom) continue;
+        for (const Interval& i : b.xs)
+            if (i.x1 > R.left && i.x0 < R.right) return true;
+    }
+    return false;
+}
+
+void Region::Offset(int dx, int dy) {
+    for (Band& b : FBands) {
+        b.y0 += dy;
+        b.y1 += dy;
+        for (Interval& i : b.xs) {
+            i.x0 += dx;
+            i.x1 += dx;
+        }
+    }
+}
+
+bool Region::operator==(const Region& O) const {
+    if (FBands.size() != O.FBands.size()) return false;
+    for (size_t i = 0; i < FBands.size(); ++i)
+        if (FBands[i].y0 != O.FBands[i].y0 || FBands[i].y1 != O.FBands[i].y1 || FBands[i].xs != O.FBands[i].xs)
+            return false;
+    return true;
+}
+
+namespace {
+
+constexpr int64_t kMaxRows = 1 << 22;
+
+// Clamps a row range to the window; false when nothing is left or too much.
+bool Rows(int64_t& top, int64_t& bottom, const RECT* Window) {
+    if (Window) {
+        top = std::max<int64_t>(top, Window->top);
+        bottom = std::min<int64_t>(bottom, Window->bottom);
+    }
+    return bottom > top && bottom - top <= kMaxRows;
+}
+
+void ClampRow(Row& row, const RECT* Window) {
+    if (!Window) return;
+    Row out;
+    for (Interval i : row) {
+        i.x0 = std::max<int>(i.x0, Window->left);
+        i.x1 = std::min<int>(i.x1, Window->right);
+        if (i.x1 > i.x0) out.push_back(i);
+    }
+    row = std::move(out);
+}
+
+int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
+
+} // namespace
+
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double ymin = 1e300, ymax = -1e300;
+    for (const auto& poly : Polys) {
+        size_t n = poly.size();
+        if (n < 2) continue;
+        for (size_t i = 0; i < n; ++i) {
+            PointF a = poly[i], b = poly[(i + 1) % n];
+            if (a.y == b.y) continue;
+            int dir = b.y > a.y ? 1 : -1;
+            if (a.y > b.y) std::swap(a, b);
+            edges.push_back({a.x, a.y, b.x, b.y, dir});
+            ymin = std::min(ymin, a.y);
+            ymax = std::max(ymax, b.y);
+        }
+    }
+    if (edges.empty()) return {};
+    // Rows whose sample point y lies in [ymin, ymax).
+    int64_t top64 = int64_t(std::clamp(std::ceil(ymin), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
+    if (!Rows(top64, bottom64, Window)) return {};
+    int top = int(top64), bottom = int(bottom64);
+    std::vector<Row> rows(size_t(bottom - top));
+    std::vector<std::pair<double, int>> xs;
+    for (int y = top; y < bottom; ++y) {
+        xs.clear();
+        for (const Edge& e : edges) {
+            if (y < e.y0 || y >= e.y1) continue;
+            double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+            xs.push_back({x, e.dir});
+        }
+        std::sort(xs.begin(), xs.end());
+        Row& row = rows[size_t(y - top)];
+        int wind = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            wind += FillMode == WINDING ? xs[k].second : 1;
+            bool inside = FillMode == WINDING ? wind != 0 : (wind & 1) != 0;
+            if (!inside) continue;
+            int x0 = ClampInt(std::ceil(xs[k].first)), x1 = ClampInt(std::ceil(xs[k + 1].first));
+            if (x1 > x0) row.push_back({x0, x1});
+        }
+        ClampRow(row, Window);
+    }
+    return Region::FromRows(top, std::move(rows));
+}
+
+Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
+    if (r <= l || b <= t) return {};
+    ew = std::clamp(ew, 0.0, r - l);
+    eh = std::clamp(eh, 0.0, b - t);
+    double rx = ew / 2, ry = eh / 2;
+    int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
+    if (!Rows(top64, bottom64, Window)) return {};
+    int top = int(top64), bottom = int(bottom64);
+    std::vector<Row> rows;
+    rows.reserve(size_t(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+        double cy = y + 0.5; // pixel centre
+        double xl = l, xr = r;
+        if (rx > 0 && ry > 0) {
+            double dy = 0;
+            if (cy < t + ry) dy = (t + ry - cy) / ry;
+            else if (cy > b - ry) dy = (cy - (b - ry)) / ry;
+            if (dy > 1) {
+                rows.push_back({});
+                continue;
+            }
+            double dx = rx * (1 - std::sqrt(std::max(0.0, 1 - dy * dy)));
+            xl = l + dx;
+            xr = r - dx;
+        }
+        // Pixels whose centre lies inside [xl, xr].
+        int x0 = ClampInt(std::ceil(xl - 0.5)), x1 = ClampInt(std::floor(xr - 0.5) + 1);
+        Row row = x1 > x0 ? Row{{x0, x1}} : Row{};
+        ClampRow(row, Window);
+        rows.push_back(std::move(row));
+    }
+    return Region::FromRows(top, std::move(rows));
+}
+
+} // namespace tess::gdi
+
+namespace tess {
+
+using namespace gdi;
+
+namespace {
+
+std::shared_ptr<RegionObj> Rgn(HRGN h) { return GetAs<RegionObj>(h, Kind::Region); }
+
+HRGN NewRegion(Region r) {
+    auto o = std::make_shared<RegionObj>();
+    o->rgn = std::move(r);
+    return AddObj(o);
+}
+
+std::vector<std::vector<PointF>> Polys(const POINT* Points, const int* Counts, int N) {
+    std::vector<std::vector<PointF>> out;
+    if (!Points || !Counts) return out;
+    const POINT* p = Points;
+    for (int i = 0; i < N; ++i) {
+        std::vector<PointF> poly;
+        for (int k = 0; k < Counts[i]; ++k, ++p) poly.push_back({double(p->x), double(p->y)});
+        out.push_back(std::move(poly));
+    }
+    return out;
+}
+
+} // namespace
+
+HRGN CreateRectRgn(int Left, int Top, int Right, int Bottom) {
+    if (Left > Right) std::swap(Left, Right);
+    if (Top > Bottom) std::swap(Top, Bottom);
+    return NewRegion(Region::FromRect(Left, Top, Right, Bottom));
+}
+
+HRGN CreateRectRgnIndirect(const RECT* R) {
+    return R ? CreateRectRgn(R->left, R->top, R->right, R->bottom) : nullptr;
+}
+
+HRGN CreateRoundRectRgn(int Left, int Top, int Right, int Bottom, int WidthEllipse, int HeightEllipse) {
+    if (Left > Right) std::swap(Left, Right);
+    if (Top > Bottom) std::swap(Top, Bottom);
+    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, std::abs(double(WidthEllipse)), std::abs(double(HeightEllipse))));
+}
+
+HRGN CreateEllipticRgn(int Left, int Top, int Right, int Bottom) {
+    if (Left > Right) std::swap(Left, Right);
+    if (Top > Bottom) std::swap(Top, Bottom);
+    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, double(Right) - Left, double(Bottom) - Top));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* R) {
+    return R ? CreateEllipticRgn(R->left, R->top, R->right, R->bottom) : nullptr;
+}
+
+HRGN CreatePolygonRgn(const POINT* Points, int Count, int FillMode) {
+    if (!Points || Count < 0) return nullptr;
+    return CreatePolyPolygonRgn(Points, &Count, 1, FillMode);
+}
+
+HRGN CreatePolyPolygonRgn(const POINT* Points, const int* Counts, int NPolys, int FillMode) {
+    if (!Points || !Counts || NPolys < 0) return nullptr;
+    if (FillMode != WINDING) FillMode = ALTERNATE;
+    return NewRegion(PolygonRegion(Polys(Points, Counts, NPolys), FillMode));
+}
+
+int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode) {
+    auto d = Rgn(Dest), a = Rgn(Src1);
+    if (!d || !a || Mode < RGN_AND || Mode > RGN_COPY) return ERROR;
+    if (Mode == RGN_COPY) {
+        d->rgn = a->rgn;
+    } else {
+        auto b = Rgn(Src2);
+        if (!b) return ERROR;
+        d->rgn = Region::Combine(a->rgn, b->rgn, Mode);
+    }
+    return d->rgn.Kind();
+}
+
+BOOL EqualRgn(HRGN A, HRGN B) {
+    auto a = Rgn(A), b = Rgn(B);
+    if (!a || !b) return ERROR;
+    return a->rgn == b->rgn;
+}
+
+int OffsetRgn(HRGN h, int DX, int DY) {
+    auto r = Rgn(h);
+    if (!r) return ERROR;
+    r->rgn.Offset(DX, DY);
+    return r->rgn.Kind();
+}
+
+int GetRgnBox(HRGN h, RECT* R) {
+    auto r = Rgn(h);
+    if (!r || !R) return ERROR;
+    *R = r->rgn.Box();
+    return r->rgn.Kind();
+}
+
+BOOL PtInRegion(HRGN h, int X, int Y) {
+    auto r = Rgn(h);
+    return r && r->rgn.Contains(X, Y);
+}
+
+BOOL RectInRegion(HRGN h, const RECT* R) {
+    auto r = Rgn(h);
+    return r && R && r->rgn.Intersects(*R);
+}
+
+BOOL SetRectRgn(HRGN h, int Left, int Top, int Right, int Bottom) {
+    auto r = Rgn(h);
+    if (!r) return false;
+    if (Left > Right) std::swap(Left, Right);
+    if (Top > Bottom) std::swap(Top, Bottom);
+    r->rgn = Region::FromRect(Left, Top, Right, Bottom);
+    return true;
+}
+
+int GetRegionRects(HRGN h, RECT* Rects, int MaxCount) {
+    auto r = Rgn(h);
+    if (!r) return -1;
+    int n = 0;
+    for (const Band& b : r->rgn.Bands())
+        for (const Interval& i : b.xs) {
+            if (Rects && n < MaxCount) Rects[n] = {i.x0, b.y0, i.x1, b.y1};
+            ++n;
+        }
+    return n;
+}
+
+BOOL FillRgn(HDC hdc, HRGN h, HBRUSH hb) {
+    auto dc = GetDC(hdc);
+    auto r = Rgn(h);
+    auto b = GetAs<BrushObj>(hb, Kind::Brush);
+    if (!dc || !r || !b || !dc->Target()) return false;
+    Region shape = r->rgn;
+    shape.Offset(dc->OffX(), dc->OffY());
+    FillShape(*dc, shape, BrushPaint(*dc, b.get()));
+    return true;
+}
+
+BOOL PaintRgn(HDC hdc, HRGN h) {
+    auto dc = GetDC(hdc);
+    if (!dc) return false;
+    return FillRgn(hdc, h, dc->st.hBrush);
+}
+
+BOOL InvertRgn(HDC hdc, HRGN h) {
+    auto dc = GetDC(hdc);
+    auto r = Rgn(h);
+    if (!dc || !r || !dc->Target()) return false;
+    Region shape = r->rgn;
+    shape.Offset(dc->OffX(), dc->OffY());
+    Paint p;
+    p.type = Paint::Solid;
+    p.rop2 = R2_NOT;
+    FillShape(*dc, shape, p);
+    return true;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN h, HBRUSH hb, int Width, int Height) {
+    auto dc = GetDC(hdc);
+    auto r = Rgn(h);
+    auto b = GetAs<BrushObj>(hb, Kind::Brush);
+    if (!dc || !r || !b || !dc->Target() || Width < 0 || Height < 0) return false;
+    // The frame is the region minus the region shrunk by Width x Height: the
+    // intersection of the region moved every way.
+    Region inner = r->rgn;
+    for (auto [dx, dy] : {std::pair{Width, 0}, {-Width, 0}, {0, Height}, {0, -Height}}) {
+        Region m = r->rgn;
+        m.Offset(dx, dy);
+        inner = inner.Intersect(m);
+    }
+    Region shape = Region::Combine(r->rgn, inner, RGN_DIFF);
+    shape.Offset(dc->OffX(), dc->OffY());
+    FillShape(*dc, shape, BrushPaint(*dc, b.get()));
+    return true;
+}
+
+} // namespace tess

@@ -1,0 +1,357 @@
+// Pixel surfaces in every DIB format, the mix and raster operations, and the
+// fill of a clipped shape with a brush.
+
+#include "platform/gdi/gdiprivate.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess::gdi {
+
+namespace {
+
+int Shift(uint32_t m) {
+    int s = 0;
+    while (m && !(m & 1)) {
+        m >>= 1;
+        ++s;
+    }
+    return s;
+}
+int Bits(uint32_t m) {
+    int n = 0;
+    for (; m; m &= m - 1) ++n;
+    return n;
+}
+// Expands a masked channel to 8 bits.
+uint32_t Expand(uint32_t v, uint32_t mask) {
+    if (!mask) return 0;
+    int s = Shift(mask), n = Bits(mask);
+    uint32_t c = (v & mask) >> s;
+    if (n >= 8) return c >> (n - 8);
+    uint32_t out = 0;
+    for (int k = 8; k > 0; k -= n) out |= k >= n ? c << (k - n) : c >> (n - k);
+    return out & 0xFF;
+}
+uint32_t Pack(uint32_t c8, uint32_t mask) {
+    if (!mask) return 0;
+    int s = Shift(mask), n = Bits(mask);
+    uint32_t c = n >= 8 ? c8 << (n - 8) : c8 >> (8 - n);
+    return (c << s) & mask;
+}
+
+void Masks16(const Surface& s, uint32_t& r, uint32_t& g, uint32_t& b) {
+    if (s.masks[0] | s.masks[1] | s.masks[2]) {
+        r = s.masks[0];
+        g = s.masks[1];
+        b = s.masks[2];
+    } else {
+        r = 0x7C00;
+        g = 0x03E0;
+        b = 0x001F;
+    }
+}
+
+uint32_t QuadToPixel(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue; }
+
+} // namespace
+
+bool Surface::Allocate(int w, int h, int bitCount, bool bottomUpRows) {
+    if (w <= 0 || h <= 0) return false;
+    int64_t rowBytes = BytesPerScanline(w, bitCount);
+    int64_t total = rowBytes * h;
+    if (total > (int64_t(1) << 34)) return false;
+    try {
+        storage.assign(size_t(total), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    bits = storage.data();
+    width = w;
+    height = h;
+    bpp = bitCount;
+    stride = int(rowBytes);
+    bottomUp = bottomUpRows;
+    return true;
+}
+
+int Surface::NearestIndex(uint32_t p) const {
+    int best = 0;
+    int bestD = 1 << 30;
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        int dr = r - colors[i].rgbRed, dg = g - colors[i].rgbGreen, db = b - colors[i].rgbBlue;
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestD) {
+            bestD = d;
+            best = int(i);
+            if (!d) break;
+        }
+    }
+    return best;
+}
+
+int NearestCache::Index(uint32_t p) {
+    uint32_t h = (p * 2654435761u) >> 26;
+    if (FUsed[h] && FKeys[h] == p) return FVals[h];
+    int v = FS.NearestIndex(p);
+    FUsed[h] = true;
+    FKeys[h] = p;
+    FVals[h] = v;
+    return v;
+}
+
+void Surface::ReadRow(int y, int x, int n, uint32_t* out) const {
+    const uint8_t* row = RowPtr(y);
+    auto pal = [&](int i) -> uint32_t { return size_t(i) < colors.size() ? QuadToPixel(colors[size_t(i)]) : 0; };
+    switch (bpp) {
+    case 32:
+        if (Is32()) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(row) + x;
+            for (int i = 0; i < n; ++i) out[i] = p[i] & 0xFFFFFF;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                uint32_t v;
+                std::memcpy(&v, row + 4 * (x + i), 4);
+                out[i] = (Expand(v, masks[0]) << 16) | (Expand(v, masks[1]) << 8) | Expand(v, masks[2]);
+            }
+        }
+        break;
+    case 24:
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* p = row + 3 * (x + i);
+            out[i] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        }
+        break;
+    case 16: {
+        uint32_t mr, mg, mb;
+        Masks16(*this, mr, mg, mb);
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* p = row + 2 * (x + i);
+            uint32_t v = p[0] | (uint32_t(p[1]) << 8);
+            out[i] = (Expand(v, mr) << 16) | (Expand(v, mg) << 8) | Expand(v, mb);
+        }
+        break;
+    }
+    case 8:
+        for (int i = 0; i < n; ++i) out[i] = pal(row[x + i]);
+        break;
+    case 4:
+        for (int i = 0; i < n; ++i) {
+            int xx = x + i;
+            uint8_t v = row[xx >> 1];
+            out[i] = pal(xx & 1 ? v & 0xF : v >> 4);
+        }
+        break;
+    case 1:
+        for (int i = 0; i < n; ++i) {
+            int xx = x + i;
+            out[i] = pal((row[xx >> 3] >> (7 - (xx & 7))) & 1);
+        }
+        break;
+    default:
+        std::fill(out, out + n, 0);
+    }
+}
+
+void Surface::WriteRow(int y, int x, int n, const uint32_t* in) {
+    uint8_t* row = RowPtr(y);
+    switch (bpp) {
+    case 32:
+        if (Is32()) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row) + x;
+            for (int i = 0; i < n; ++i) p[i] = in[i] & 0xFFFFFF;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                uint32_t c = in[i];
+                uint32_t v = Pack((c >> 16) & 0xFF, masks[0]) | Pack((c >> 8) & 0xFF, masks[1]) | Pack(c & 0xFF, masks[2]);
+                std::memcpy(row + 4 * (x + i), &v, 4);
+            }
+        }
+        break;
+    case 24:
+        for (int i = 0; i < n; ++i) {
+            uint8_t* p = row + 3 * (x + i);
+            p[0] = uint8_t(in[i]);
+            p[1] = uint8_t(in[i] >> 8);
+            p[2] = uint8_t(in[i] >> 16);
+        }
+        break;
+    case 16: {
+        uint32_t mr, mg, mb;
+        Masks16(*this, mr, mg, mb);
+        for (int i = 0; i < n; ++i) {
+            uint32_t c = in[i];
+            uint32_t v = Pack((c >> 16) & 0xFF, mr) | Pack((c >> 8) & 0xFF, mg) | Pack(c & 0xFF, mb);
+            uint8_t* p = row + 2 * (x + i);
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+        }
+        break;
+    }
+    case 8:
+    case 4:
+    case 1: {
+        NearestCache cache(*this);
+        for (int i = 0; i < n; ++i) {
+            int xx = x + i;
+            int idx = cache.Index(in[i] & 0xFFFFFF);
+            if (bpp == 8) {
+                row[xx] = uint8_t(idx);
+            } else if (bpp == 4) {
+                uint8_t& b = row[xx >> 1];
+                b = xx & 1 ? uint8_t((b & 0xF0) | (idx & 0xF)) : uint8_t((b & 0x0F) | ((idx & 0xF) << 4));
+            } else {
+                uint8_t& b = row[xx >> 3];
+                uint8_t bit = uint8_t(0x80 >> (xx & 7));
+                b = idx & 1 ? uint8_t(b | bit) : uint8_t(b & ~bit);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+uint32_t Surface::Get(int x, int y) const {
+    uint32_t p;
+    ReadRow(y, x, 1, &p);
+    return p;
+}
+
+void Surface::Set(int x, int y, uint32_t p) { WriteRow(y, x, 1, &p); }
+
+uint32_t Rop2(int Code, uint32_t P, uint32_t D) {
+    switch (Code) {
+    case R2_COPYPEN: return P;
+    case R2_NOT: return ~D & 0xFFFFFF;
+    case R2_XORPEN: return P ^ D;
+    case R2_NOP: return D;
+    case R2_BLACK: return 0;
+    case R2_WHITE: return 0xFFFFFF;
+    default: break;
+    }
+    // The code minus one is a truth table over (pen, destination).
+    unsigned t = unsigned(Code - 1) & 15;
+    uint32_t r = 0;
+    if (t & 1) r |= ~P & ~D;
+    if (t & 2) r |= ~P & D;
+    if (t & 4) r |= P & ~D;
+    if (t & 8) r |= P & D;
+    return r & 0xFFFFFF;
+}
+
+uint32_t Rop3(uint8_t Code, uint32_t P, uint32_t S, uint32_t D) {
+    switch (Code) {
+    case 0xCC: return S;
+    case 0x66: return S ^ D;
+    case 0x88: return S & D;
+    case 0xEE: return S | D;
+    case 0x33: return ~S & 0xFFFFFF;
+    case 0x55: return ~D & 0xFFFFFF;
+    case 0xF0: return P;
+    case 0x5A: return P ^ D;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFF;
+    case 0xAA: return D;
+    default: break;
+    }
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!(Code & (1 << i))) continue;
+        r |= ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+    }
+    return r & 0xFFFFFF;
+}
+
+namespace {
+
+// 8x8 hatch patterns, one byte per row, most significant bit leftmost.
+constexpr uint8_t kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal: down to the right
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+} // namespace
+
+bool Paint::At(int x, int y, uint32_t& out) const {
+    switch (type) {
+    case Solid:
+        out = fg;
+        return true;
+    case Hatch: {
+        int px = (x - orgX) & 7, py = (y - orgY) & 7;
+        bool on = (kHatch[hatch % 6][py] >> (7 - px)) & 1;
+        if (on) {
+            out = fg;
+            return true;
+        }
+        if (bgTransparent) return false;
+        out = bg;
+        return true;
+    }
+    case Pattern: {
+        if (!pattern || pattern->width <= 0 || pattern->height <= 0) return false;
+        int px = (x - orgX) % pattern->width, py = (y - orgY) % pattern->height;
+        if (px < 0) px += pattern->width;
+        if (py < 0) py += pattern->height;
+        uint32_t v = pattern->Get(px, py);
+        if (monoPattern) v = v ? bg : fg; // 0 bits take the text colour, 1 bits the background
+        out = v;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void FillShape(DC& dc, const Region& Shape, const Paint& P) {
+    Surface* s = dc.Target();
+    if (!s || P.type == Paint::None || Shape.Empty()) return;
+    Region r = Shape.Intersect(dc.Clip());
+    std::vector<uint32_t> buf;
+    for (const Band& b : r.Bands()) {
+        for (int y = b.y0; y < b.y1; ++y) {
+            for (const Interval& iv : b.xs) {
+                int n = iv.x1 - iv.x0;
+                uint32_t* px;
+                if (s->Is32()) {
+                    px = reinterpret_cast<uint32_t*>(s->RowPtr(y)) + iv.x0;
+                } else {
+                    buf.resize(size_t(n));
+                    s->ReadRow(y, iv.x0, n, buf.data());
+                    px = buf.data();
+                }
+                if (P.type == Paint::Solid && P.rop2 == R2_COPYPEN) {
+                    std::fill(px, px + n, P.fg);
+                } else if (P.type == Paint::Solid) {
+                    for (int i = 0; i < n; ++i) px[i] = Rop2(P.rop2, P.fg, px[i] & 0xFFFFFF);
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        uint32_t c;
+                        if (P.At(iv.x0 + i, y, c)) px[i] = Rop2(P.rop2, c, px[i] & 0xFFFFFF);
+                    }
+                }
+                if (!s->Is32()) s->WriteRow(y, iv.x0, n, px);
+            }
+        }
+    }
+}
+
+void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop) {
+    Surface* s = dc.Target();
+    if (!s || !dc.Clip().Contains(x, y)) return;
+    if (s->Is32()) {
+        uint32_t& d = reinterpret_cast<uint32_t*>(s->RowPtr(y))[x];
+        d = Rop2(Rop, Color, d & 0xFFFFFF);
+    } else {
+        s->Set(x, y, Rop2(Rop, Color, s->Get(x, y)));
+    }
+}
+
+} // namespace tess::gdi
