@@ -2,6 +2,8 @@
 
 #include "platform/sys/stream.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,69 @@ public:
 private:
     int64_t FLeft;
 };
+
+TEST(DibBitmap, AllocationRulesAndRowLayout) {
+    TRDDibbitmap dib;
+    EXPECT_FALSE(dib.Allocate(100, 50, rd8g));
+    EXPECT_EQ(dib.Bits, nullptr);
+    EXPECT_EQ(dib.GetPixelFormat(), rdNull);
+    ASSERT_TRUE(dib.Allocate(100, 50, rd24RGB));
+    EXPECT_EQ(dib.GetRowLen(), 300);
+    EXPECT_EQ(dib.GetPixelFormat(), rd24RGB);
+    EXPECT_EQ(dib.GetScanline(49), dib.Bits);
+    EXPECT_EQ(dib.GetScanline(0), dib.Bits + 300 * 49);
+
+    // A zero width is refused and the existing section stays.
+    uint8_t* bits = dib.Bits;
+    EXPECT_FALSE(dib.AllocateBits(0, 10, 24));
+    EXPECT_EQ(dib.Bits, bits);
+    EXPECT_EQ(dib.GetWidth(), 100);
+
+    ASSERT_TRUE(dib.Allocate(33, 2, rd1g));
+    EXPECT_EQ(dib.GetRowLen(), 8);
+    EXPECT_EQ(dib.GetPixelFormat(), rd1g);
+    EXPECT_EQ(dib.GetPaletteLen(), 0);
+    TRGB c{1, 2, 3};
+    dib.GetPaletteColor(1, c);
+    EXPECT_EQ(c.R + c.G + c.B, 0);
+
+    dib.FreeBits();
+    EXPECT_EQ(dib.Bits, nullptr);
+    EXPECT_EQ(dib.DC, nullptr);
+    EXPECT_EQ(dib.GetWidth(), 0);
+}
+
+// GDI drawing on the container's context lands in the rows the library reads.
+TEST(DibBitmap, GdiDrawsIntoTheRows) {
+    TRDDibbitmap dib;
+    ASSERT_TRUE(dib.Allocate(8, 4, rd24RGB));
+    std::memset(dib.Bits, 0, size_t(dib.RowLength) * 4);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    RECT r{2, 1, 4, 2}; // pixels (2,1) and (3,1)
+    FillRect(dib.DC, &r, brush);
+    DeleteObject(brush);
+    uint8_t* row = dib.GetScanline(1);
+    EXPECT_EQ(row[6], 30); // blue, green, red
+    EXPECT_EQ(row[7], 20);
+    EXPECT_EQ(row[8], 10);
+    EXPECT_EQ(row[9 + 2], 10);
+    EXPECT_EQ(row[12], 0);
+    EXPECT_EQ(dib.GetScanline(0)[6], 0);
+}
+
+TEST(DibBitmap, AssignCopiesOnlyAnotherDibBitmap) {
+    TRDDibbitmap a, b;
+    ASSERT_TRUE(a.Allocate(5, 3, rd24RGB));
+    for (int i = 0; i < a.RowLength * 3; ++i) a.Bits[i] = uint8_t(i);
+    b.Assign(&a);
+    ASSERT_EQ(b.GetWidth(), 5);
+    EXPECT_EQ(std::memcmp(a.Bits, b.Bits, size_t(a.RowLength) * 3), 0);
+    EXPECT_NE(a.Bits, b.Bits);
+
+    TRDBitmap other(4, 4, rd24RGB);
+    b.Assign(&other);
+    EXPECT_EQ(b.GetWidth(), 5);
+}
 
 TEST(WorkBitmap, AllocatesOnlyForRealSizes) {
     TRDWorkBitmap none(0, 10, 24);
