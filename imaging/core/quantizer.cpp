@@ -229,7 +229,7 @@ public:
         std::vector<TRGB> img;
         img.reserve(size_t(pixels));
         ForEachColour(B, [&](const TRGB* c, int k) { img.insert(img.end(), c, c + k); });
-        Learn(img, pixels, SamplingFactor(pixels, Quality));
+        Learn(img, pixels, RDNeuQuantSamplingFactor(pixels, Quality));
         for (auto& v : net)
             for (int j = 0; j < 3; ++j) v[j] = std::min((v[j] + 8) >> 4, 255);
         for (int i = 0; i < n; ++i) {
@@ -237,14 +237,6 @@ public:
             Palette[i] = TRGB{uint8_t(net[size_t(i)][0]), uint8_t(net[size_t(i)][1]), uint8_t(net[size_t(i)][2])};
         }
         BuildIndex();
-    }
-
-    static int SamplingFactor(int64_t Pixels, int Quality) {
-        if (Quality == -1) {
-            if (Pixels < 2000) return 1;
-            return std::clamp(Rne(double(Pixels - 2000) * 13.0 / 148000.0 + 2), 1, 30);
-        }
-        return int((100 - std::clamp(Quality, 0, 100)) / 100.0 * 29) + 1;
     }
 
     int Index(TRGB C) override {
@@ -396,6 +388,14 @@ private:
 };
 
 } // namespace
+
+int RDNeuQuantSamplingFactor(int64_t Pixels, int Quality) {
+    if (Quality == -1) {
+        if (Pixels < 2000) return 1;
+        return std::clamp(Rne(double(Pixels - 2000) * 13.0 / 148000.0 + 2), 1, 30);
+    }
+    return int((100 - std::clamp(Quality, 0, 100)) / 100.0 * 29) + 1;
+}
 
 TRDQuantizer::TRDQuantizer(TRDBitmap* Bitmap, TRGB* Palette, int NColors) : FNColors(NColors), FBitmap(Bitmap) {
     if (!Bitmap || !Palette || NColors < 1) return;

@@ -20,6 +20,9 @@ extern int32_t RDQuantizerMode;
 // -1: sampling by pixel count; otherwise 0..100.
 extern int32_t RDNeuQuantQuality;
 
+// Every how many pixels the network learns from: by pixel count for quality -1.
+int RDNeuQuantSamplingFactor(int64_t Pixels, int Quality);
+
 class TRDQuantizer : public TObject {
 public:
     // Writes entries 0..NColors - 1 of Palette (at most) as the chosen case makes them.
