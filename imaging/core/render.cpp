@@ -420,20 +420,26 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
         TRDBitmap t2;
         if (PixelFormat == rd24RGB ||
             (WidthSrc < WidthDst || alpha || Filter == rfProjectBW || Filter == rfProjectWB)) {
-            TRDBitmap t1;
-            if (!t1.Allocate(WidthSrc, HeightSrc, PixelFormat)) return;
-            CopyRectTo(&t1, XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
-            if (alpha) {
-                FAlpha->CopyRectTo(t1.GetAlphaChannel(), XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
-                t1.FAlpha->FullFlag = FAlpha->FullFlag;
+            // The whole image is resampled in place; a part of it is cut out first.
+            bool whole = XSrc == 0 && YSrc == 0 && WidthSrc == Width && HeightSrc == Height;
+            TRDBitmap cut;
+            TRDBitmap* t1 = this;
+            if (!whole) {
+                t1 = &cut;
+                if (!cut.Allocate(WidthSrc, HeightSrc, PixelFormat)) return;
+                CopyRectTo(&cut, XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
+                if (alpha) {
+                    FAlpha->CopyRectTo(cut.GetAlphaChannel(), XSrc, YSrc, 0, 0, WidthSrc, HeightSrc);
+                    cut.FAlpha->FullFlag = FAlpha->FullFlag;
+                }
             }
             bool project = PixelFormat == rd1g && (Filter == rfProjectBW || Filter == rfProjectWB);
             if (!t2.Allocate(WidthDst, HeightDst, project ? rd1g : rd24RGB)) return;
-            if (PixelFormat == rd1g) RDResample1Bit(&t1, &t2, Filter);
-            else RDResampleFiltered(&t1, &t2, Filter);
+            if (PixelFormat == rd1g) RDResample1Bit(t1, &t2, Filter);
+            else RDResampleFiltered(t1, &t2, Filter);
             if (alpha) {
-                RDResampleGray8(t1.FAlpha.get(), t2.GetAlphaChannel(), Filter);
-                t2.FAlpha->FullFlag = t1.FAlpha->FullFlag;
+                RDResampleGray8(t1->FAlpha.get(), t2.GetAlphaChannel(), Filter);
+                t2.FAlpha->FullFlag = t1->FAlpha->FullFlag;
             }
         } else {
             if (!t2.Allocate(WidthDst, HeightDst, rd24RGB)) return;
