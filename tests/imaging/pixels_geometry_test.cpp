@@ -141,3 +141,39 @@ TEST(PixelsGeometryTest, MergeAndStretchAlpha) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/proc/flips.h"
+
+namespace tess {
+namespace {
+
+TEST(PixelsFlipTest, MirrorsAndCompares) {
+    TRDBitmap b(10, 1, rd1g);
+    b.Fill(0);
+    pixcolor::SetBit(b.GetScanline(0), 0, true);
+    RDFlipBitmap(&b, RDFlipLeftRight);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(pixcolor::GetBit(b.GetScanline(0), x), x == 9) << x;
+
+    TRDBitmap g;
+    Ramp(g, 3, 2);
+    g.SetAlpha(0, 0, 5);
+    TRDBitmap copy;
+    copy.Assign(&g);
+    EXPECT_TRUE(RDBitmapsEqual(&g, &copy));
+    copy.SetAlpha(1, 1, 6);
+    EXPECT_FALSE(RDBitmapsEqual(&g, &copy));
+    RDFlipBitmap(&g, RDFlipTopBottom);
+    EXPECT_EQ(g.GetPixel8(2, 0), 12);
+    EXPECT_EQ(g.GetAlpha(0, 1), 5);
+    RDFlipBitmap(&g, RDFlipLeftRight);
+    EXPECT_EQ(g.GetPixel8(0, 0), 12);
+
+    // Same bytes, other format or palette: not equal.
+    TRDBitmap p(2, 2, rd8p), q(2, 2, rd8g);
+    p.Fill(1);
+    q.Fill(1);
+    EXPECT_FALSE(RDBitmapsEqual(&p, &q));
+}
+
+} // namespace
+} // namespace tess
