@@ -185,20 +185,32 @@ int TRDMask::ScanPolygon(int Value, const TRDPoint* Points, int Count) {
     X2 = std::min(X2, Width - 1);
     Y2 = std::min(Y2, Height - 1);
 
-    // Lines outside the mask draw nothing, so the scan is limited to the rows
-    // that can be painted (edges are still followed from their start).
-    std::vector<std::vector<TEdge>> buckets(static_cast<size_t>(int64_t(maxY) - minY + 1));
-    for (int i = 0; i < Count; ++i) {
+    // Edges by their first line; within a line the later edge comes first.
+    std::vector<TEdge> edges;
+    std::vector<int> starts;
+    for (int i = Count - 1; i >= 0; --i) {
         TRDPoint a = Points[i], b = Points[(i + 1) % Count];
         if (a.Y == b.Y) continue;
         if (a.Y > b.Y) std::swap(a, b);
-        auto& bucket = buckets[size_t(int64_t(a.Y) - minY)];
-        bucket.insert(bucket.begin(), TEdge{a.X, b.X - a.X, b.Y - a.Y, b.Y, 0});
+        edges.push_back(TEdge{a.X, b.X - a.X, b.Y - a.Y, b.Y, 0});
+        starts.push_back(a.Y);
     }
+    std::vector<size_t> order(edges.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t l, size_t r) { return starts[l] < starts[r]; });
+
     std::vector<TEdge> active;
     int total = 0;
+    // Lines below the mask paint nothing, so the scan ends there.
     int lastY = std::min(maxY, Height);
+    size_t next = 0;
     for (int y = minY; y <= lastY; ++y) {
+        if (active.empty()) {
+            // Nothing to follow until the next edge starts.
+            if (next == order.size()) break;
+            y = std::max(y, starts[order[next]]);
+            if (y > lastY) break;
+        }
         std::vector<TEdge> kept;
         kept.reserve(active.size());
         for (TEdge e : active) {
@@ -220,7 +232,8 @@ int TRDMask::ScanPolygon(int Value, const TRDPoint* Points, int Count) {
             kept.push_back(e);
         }
         active.swap(kept);
-        for (const TEdge& n : buckets[size_t(int64_t(y) - minY)]) {
+        for (; next < order.size() && starts[order[next]] == y; ++next) {
+            const TEdge& n = edges[order[next]];
             auto it = active.begin();
             for (; it != active.end(); ++it) {
                 if (it->X > n.X) break;
@@ -229,8 +242,8 @@ int TRDMask::ScanPolygon(int Value, const TRDPoint* Points, int Count) {
             active.insert(it, n);
         }
         for (size_t i = 0; i + 1 < active.size(); i += 2) {
-            int a = active[i].X, b = active[i + 1].X;
-            if (b - 1 >= a) total += FillSpan(Value, a, b - 1, y);
+            int l = active[i].X, r = active[i + 1].X;
+            if (r - 1 >= l) total += FillSpan(Value, l, r - 1, y);
         }
     }
     return total;

@@ -161,6 +161,7 @@ TEST(PixelsConvertTest, AlphaMovesAndIndirectSourcesKeepTheirFormat) {
     src.Fill(1);
     src.SetAlpha(0, 0, 7);
     TRDBitmap same(2, 2, rd1g);
+    same.Fill(1);
     same.CopyAndConvertFormat(&src); // equal formats: no pixel, but the alpha moves
     EXPECT_FALSE(src.HasAlphaChannel());
     ASSERT_TRUE(same.HasAlphaChannel());
