@@ -1,6 +1,7 @@
 #include "imaging/proc/colorreduction.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace tess {
@@ -197,6 +199,97 @@ void RDQuantizeBitmap(TRDBitmap* Bitmap, int NumColors, TRGB* Palette, TObject* 
             if (i >= 0 && i < NumColors) p[x] = Palette[i];
         }
         progress.Row(y + 1);
+    }
+}
+
+std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Color1, TRGB& Color2) {
+    if (!Bitmap || Bitmap->IsEmpty()) return nullptr;
+    int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    auto bw = std::make_unique<TRDBitmap>(w, h, rd1g);
+    if (bw->IsEmpty()) return nullptr;
+    std::unordered_set<uint32_t> seen;
+    auto pack = [](TRGB c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
+    TRDAccessModeScope reading(Bitmap, rdaRead);
+    std::vector<TRGB> rgb(static_cast<size_t>(w));
+    for (int y = 0; y < h && seen.size() <= 2; ++y) {
+        RowToRGB(Bitmap->GetPixelFormat(), Bitmap->GetPalette(), Bitmap->GetScanline(y), w, rgb.data());
+        uint8_t* d = bw->GetScanline(y);
+        for (int x = 0; x < w; ++x) {
+            if (seen.insert(pack(rgb[x])).second) {
+                if (seen.size() == 1) Color1 = rgb[x];
+                else if (seen.size() == 2) Color2 = rgb[x];
+            }
+            SetBit(d, x, !(rgb[x] == Color1));
+        }
+    }
+    if (seen.size() != 2) return nullptr;
+    auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
+    if (uint8_t(Round(weighed(Color2) / 100.0)) < uint8_t(Round(weighed(Color1) / 100.0))) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* d = bw->GetScanline(y);
+            for (int i = 0; i < bw->GetRowLen(); ++i) d[i] = uint8_t(~d[i]);
+        }
+        std::swap(Color1, Color2);
+    }
+    return bw;
+}
+
+int RDConvertRowToBitDepth(const uint8_t* Source, uint8_t* Dest, int SourceBits, int DestBits, int Width,
+                           const TRGB* Palette, TRDQuantizer* Quantizer) {
+    auto index = [&](const uint8_t* p) {
+        int i = Quantizer ? Quantizer->RGBIndex(*reinterpret_cast<const TRGB*>(p)) : 0;
+        return i < 0 ? 0 : i;
+    };
+    auto nibble = [&](int x) { return (x & 1) ? Source[x / 2] & 15 : Source[x / 2] >> 4; };
+    auto put = [&](uint8_t* d, int i) {
+        if (Palette) std::memcpy(d, &Palette[i], 3);
+    };
+    int pair = SourceBits * 100 + DestBits;
+    switch (pair) {
+    case 2404:
+        for (int x = 0; x < Width; ++x) Dest[x / 2] |= uint8_t((index(Source + 3 * x) & 15) << ((x & 1) ? 0 : 4));
+        break;
+    case 2408:
+        for (int x = 0; x < Width; ++x) Dest[x] = uint8_t(index(Source + 3 * x));
+        break;
+    case 2424: std::memcpy(Dest, Source, size_t(Width) * 3); break;
+    case 3224:
+        for (int x = 0; x < Width; ++x) std::memcpy(Dest + 3 * x, Source + 4 * x, 3);
+        break;
+    case 801:
+        std::memset(Dest, 0, size_t((Width + 7) / 8));
+        for (int x = 0; x < Width; ++x) SetBit(Dest, x, Source[x] != 0);
+        break;
+    case 808: std::memcpy(Dest, Source, size_t(Width)); break;
+    case 824:
+        for (int x = 0; x < Width; ++x) put(Dest + 3 * x, Source[x]);
+        break;
+    case 101: std::memcpy(Dest, Source, size_t((Width + 7) / 8)); break;
+    case 104:
+        for (int x = 0; x < Width; ++x)
+            if (GetBit(Source, x)) Dest[x / 2] |= uint8_t((x & 1) ? 1 : 16);
+        break;
+    case 108:
+        for (int x = 0; x < Width; ++x) Dest[x] = GetBit(Source, x) ? 1 : 0;
+        break;
+    case 124:
+        for (int x = 0; x < Width; ++x) put(Dest + 3 * x, GetBit(Source, x) ? 1 : 0);
+        break;
+    case 404: std::memcpy(Dest, Source, size_t((Width + 1) / 2)); break;
+    case 408:
+        for (int x = 0; x < Width; ++x) Dest[x] = uint8_t(nibble(x));
+        break;
+    case 424:
+        for (int x = 0; x < Width; ++x) put(Dest + 3 * x, nibble(x));
+        break;
+    default: break;
+    }
+    switch (DestBits) {
+    case 1: return (Width + 7) / 8;
+    case 4: return (Width + 1) / 2;
+    case 8: return Width;
+    case 24: return 3 * Width;
+    default: return 0;
     }
 }
 

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tess {
 
 class TObject;
 class TRDBitmap;
+class TRDQuantizer;
 
 // Sender and percentage.
 using TRDProgressEvent = std::function<void(TObject*, int)>;
@@ -32,6 +34,13 @@ void RDConvertToBWThreshold(TRDBitmap* Bitmap, int Threshold, TObject* Sender = 
 // rd24RGB only: every pixel replaced by its palette colour; Palette (NumColors entries) may be null.
 void RDQuantizeBitmap(TRDBitmap* Bitmap, int NumColors, TRGB* Palette, TObject* Sender = nullptr,
                       const TRDProgressEvent& OnProgress = nullptr);
+// A 1-bit copy of an image of exactly two colours, the darker (Color1) clear;
+// null for one colour or more than two.
+std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Color1, TRGB& Color2);
+// One row of Width pixels from SourceBits to DestBits (1, 4, 8, 24, 32 as the
+// pairs allow); Dest for 1 and 4 bits comes zeroed. The destination row length.
+int RDConvertRowToBitDepth(const uint8_t* Source, uint8_t* Dest, int SourceBits, int DestBits, int Width,
+                           const TRGB* Palette, TRDQuantizer* Quantizer);
 void RDMeanColor(TRDBitmap* Bitmap, int& R, int& G, int& B);
 void RDGrayHistogram(TRDBitmap* Bitmap, int32_t (&Counts)[256]);
 

@@ -196,3 +196,45 @@ TEST(PixelsQuantizerTest, BlackAndWhiteReduction) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(PixelsReductionTest, TwoColoursBecomeBits) {
+    TRDBitmap b(4, 2, rd24RGB);
+    b.Fill(0xFFFFFF);
+    b.SetPixel24(2, 1, TRGB{0, 0, 0});
+    TRGB c1{}, c2{};
+    auto bw = RDBitmapToBWIfTwoColors(&b, c1, c2);
+    ASSERT_TRUE(bw);
+    EXPECT_EQ(c1, (TRGB{0, 0, 0}));
+    EXPECT_EQ(c2, (TRGB{255, 255, 255}));
+    EXPECT_EQ(bw->GetPixelRGB(2, 1).R, 0);
+    EXPECT_EQ(bw->GetPixelRGB(0, 0).R, 255);
+    TRDBitmap one(3, 3, rd24RGB);
+    one.Fill(0x123456);
+    EXPECT_FALSE(RDBitmapToBWIfTwoColors(&one, c1, c2));
+    one.SetPixel24(0, 0, TRGB{1, 1, 1});
+    one.SetPixel24(1, 0, TRGB{2, 2, 2});
+    EXPECT_FALSE(RDBitmapToBWIfTwoColors(&one, c1, c2));
+}
+
+TEST(PixelsReductionTest, RowBitDepths) {
+    const uint8_t nibbles[] = {0xA5};
+    uint8_t out[8] = {};
+    EXPECT_EQ(RDConvertRowToBitDepth(nibbles, out, 4, 8, 2, nullptr, nullptr), 2);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[1], 5);
+    const uint8_t bytes[] = {1, 0, 1};
+    uint8_t bits[4] = {0xFF};
+    EXPECT_EQ(RDConvertRowToBitDepth(bytes, bits, 8, 1, 3, nullptr, nullptr), 1);
+    EXPECT_EQ(bits[0], 0xA0);
+    TRGB pal[2] = {{1, 2, 3}, {4, 5, 6}};
+    uint8_t rgb[9] = {};
+    EXPECT_EQ(RDConvertRowToBitDepth(bits, rgb, 1, 24, 3, pal, nullptr), 9);
+    EXPECT_EQ(rgb[0], 4);
+    EXPECT_EQ(rgb[3], 1);
+}
+
+} // namespace
+} // namespace tess
