@@ -122,7 +122,9 @@ inline void MixPixel(TRGB S, TRGB* D, int A) {
 }
 
 // Runs F(source row, destination row as TRGB, i-th row) over the visible rows,
-// copying the previous destination row when ReuseRows finds the same source row.
+// copying the previous destination row when ReuseRows finds the same source row
+// (only where the result does not depend on the destination: a blend over
+// differing rows must be drawn row by row).
 template <class F>
 void ForRows(TRDBitmap* Src, const TRDRenderRows& A, bool Reuse, F f) {
     for (int y = A.FirstRow; y <= A.LastRow; ++y) {
@@ -208,7 +210,7 @@ void RenderColour(TRDBitmap* Src, const TRDRenderRows& A, bool Alpha) {
     TAdjust adj = AdjustOf(Src, A.Operation);
     auto read = [](const uint8_t* s, int c) { return *reinterpret_cast<const TRGB*>(s + size_t(c) * Step); };
     if (!adj.On) {
-        if (Alpha) RenderAlpha(Src, A, true, read);
+        if (Alpha) RenderAlpha(Src, A, false, read);
         else if (!A.ColumnMap) {
             // 1:1 without maps: row segments.
             for (int y = A.FirstRow; y <= A.LastRow; ++y) {
@@ -232,7 +234,8 @@ void RenderColour(TRDBitmap* Src, const TRDRenderRows& A, bool Alpha) {
         RDBlendPixel(adj.Apply8(read(s, c)), r, adj.Op);
         return r;
     };
-    ForRows(Src, A, true, [&](const uint8_t* s, TRGB* d, int i) {
+    // A copied row is right only when the result does not depend on what was below.
+    ForRows(Src, A, !Alpha && adj.Op == 0, [&](const uint8_t* s, TRGB* d, int i) {
         const uint8_t* al = Alpha ? AlphaRowFor(Src, A, i) : nullptr;
         std::vector<uint8_t> alphas;
         if (Alpha && A.UseAlphaChannel) {
@@ -294,7 +297,7 @@ inline TRGB Bit(const uint8_t* s, int c) { return GetBit(s, c) ? TRGB{255, 255, 
 } // namespace
 
 void TRDBitmap::RenderRows_rd1g(const TRDRenderRows& A) { RenderPlain(this, A, true, Bit); }
-void TRDBitmap::RenderRowsAlpha_rd1g(const TRDRenderRows& A) { RenderAlpha(this, A, true, Bit); }
+void TRDBitmap::RenderRowsAlpha_rd1g(const TRDRenderRows& A) { RenderAlpha(this, A, false, Bit); }
 
 namespace {
 // Levels map trunc(Black)..trunc(White) onto 0..255; without levels the high byte.

@@ -79,14 +79,19 @@ TEST(PixelsRenderTest, ReuseRowsGivesTheSamePicture) {
     TRDBitmap a(10, 20, rd24RGB), b(10, 20, rd24RGB);
     uint8_t** rows = nullptr;
     int32_t *cols = nullptr, *rowMap = nullptr;
-    for (TRDBitmap* d : {&a, &b}) {
-        d->Fill(0);
-        d->GetWidth();
+    // Plain, blended by an operation and by opacity, over rows that differ.
+    for (int op : {0, 1}) {
+        for (int opacity : {255, 100}) {
+            for (TRDBitmap* d : {&a, &b})
+                for (int y = 0; y < 20; ++y) d->FillRect(0, y, 9, y, y % 2 ? 0x404040 : 0xC0C0C0);
+            s.RenderToTRDBitmapEx(&a, rows, cols, rowMap, nullptr, 0, 0, 10, 20, 0, 0, 10, 10, true, true, opacity,
+                                  rfNone, true, op);
+            s.RenderToTRDBitmapEx(&b, rows, cols, rowMap, nullptr, 0, 0, 10, 20, 0, 0, 10, 10, true, false, opacity,
+                                  rfNone, true, op);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 10; ++x) ASSERT_EQ(a.GetPixel24(x, y), b.GetPixel24(x, y)) << op << " " << opacity;
+        }
     }
-    s.RenderToTRDBitmapEx(&a, rows, cols, rowMap, nullptr, 0, 0, 10, 20, 0, 0, 10, 10, true, true, 255, rfNone, true, 1);
-    s.RenderToTRDBitmapEx(&b, rows, cols, rowMap, nullptr, 0, 0, 10, 20, 0, 0, 10, 10, true, false, 255, rfNone, true, 1);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 10; ++x) ASSERT_EQ(a.GetPixel24(x, y), b.GetPixel24(x, y));
 }
 
 TEST(PixelsRenderTest, OpacityAndAlphaBlendToTheSourceExactly) {
