@@ -97,8 +97,13 @@ void TRDBitmap::SetWidth(int NewWidth) {
     if (FAlpha) FAlpha->SetWidth(NewWidth);
     // Class-library storage resizes through its own bitmap in the graphics layer.
     if (Location == rdTBitmap) return;
-    if (PixelFormat == rdNull || Height <= 0 || NewWidth <= 0) {
+    if (PixelFormat == rdNull || Height <= 0) {
         Width = std::max(NewWidth, 0);
+        return;
+    }
+    if (NewWidth <= 0) {
+        // No pixels are left.
+        FreeImage(false);
         return;
     }
     auto alpha = std::move(FAlpha);
@@ -120,8 +125,13 @@ void TRDBitmap::SetHeight(int NewHeight) {
     if (NewHeight == Height) return;
     if (FAlpha) FAlpha->SetHeight(NewHeight);
     if (Location == rdTBitmap) return;
-    if (PixelFormat == rdNull || Width <= 0 || NewHeight <= 0) {
+    if (PixelFormat == rdNull || Width <= 0) {
         Height = std::max(NewHeight, 0);
+        return;
+    }
+    if (NewHeight <= 0) {
+        // No pixels are left.
+        FreeImage(false);
         return;
     }
     auto alpha = std::move(FAlpha);

@@ -174,3 +174,65 @@ TEST(PixelsRenderTest, BlendTable) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/core/streams.h"
+#include "imaging/proc/flips.h"
+#include "tests/support/testsupport.h"
+
+namespace tess {
+namespace {
+
+// Rows kept in temporary files are handed out one at a time: every routine
+// must work with that, the same as with rows in memory.
+TEST(PixelsFileStorageTest, SameResultsAsInMemory) {
+    test::TempDir dir;
+    RDTempFolderSetting = dir.Path();
+    auto make = [](TRDBitmap& B, bool File) {
+        B.FileThreshold = File ? 0 : int64_t(1) << 40;
+        Pattern(B, 40, 30);
+        B.SetAlpha(5, 5, 100);
+        B.SetAlpha(6, 6, 0);
+    };
+    TRDBitmap mem, file;
+    make(mem, false);
+    make(file, true);
+    ASSERT_EQ(file.GetLocation(), rdFile);
+    ASSERT_EQ(mem.GetLocation(), rdMemory);
+
+    TRDBitmap v1(25, 25, rd24RGB), v2(25, 25, rd24RGB);
+    v1.Fill(0x102030);
+    v2.Fill(0x102030);
+    mem.RenderToTRDBitmap(&v1, 0, 0, 20, 15, 0, 0, 40, 30, 200, rfNone, 0);
+    file.RenderToTRDBitmap(&v2, 0, 0, 20, 15, 0, 0, 40, 30, 200, rfNone, 0);
+    mem.RenderToTRDBitmap(&v1, 2, 2, 20, 20, 0, 0, 40, 30, 255, rfTriangle, 0);
+    file.RenderToTRDBitmap(&v2, 2, 2, 20, 20, 0, 0, 40, 30, 255, rfTriangle, 0);
+    EXPECT_TRUE(RDBitmapsEqual(&v1, &v2));
+
+    TRDBitmap r1(13, 11, rd24RGB), r2(13, 11, rd24RGB);
+    r2.FileThreshold = 0;
+    r2.Allocate(13, 11, rd24RGB);
+    for (TResampleFilter f : {rfNone, rfLanczos3, rfFastLinear, rfBilinear}) {
+        RDResample(&mem, &r1, f);
+        RDResample(&file, &r2, f);
+        EXPECT_TRUE(RDBitmapsEqual(&r1, &r2)) << int(f);
+    }
+    for (TRDPixelFormat f : {rd8g, rdRGB48, rd8p, rd1g}) {
+        TRDBitmap a, b;
+        a.Assign(&mem);
+        b.FileThreshold = 0;
+        b.Assign(&file);
+        a.SetPixelFormat(f);
+        b.SetPixelFormat(f);
+        EXPECT_EQ(b.GetLocation(), rdFile);
+        a.RemoveAlphaChannel(false, 0);
+        b.RemoveAlphaChannel(false, 0);
+        EXPECT_TRUE(RDBitmapsEqual(&a, &b)) << int(f);
+    }
+    RDFlipBitmap(&mem, RDFlipLeftRight);
+    RDFlipBitmap(&file, RDFlipLeftRight);
+    EXPECT_TRUE(RDBitmapsEqual(&mem, &file));
+    RDTempFolderSetting.clear();
+}
+
+} // namespace
+} // namespace tess
