@@ -73,6 +73,30 @@ TEST(PixelsRenderTest, ScalesOneTwiceAndHalf) {
     EXPECT_EQ(same.GetPixel24(7, 3), s.GetPixel24(7, 3));
 }
 
+TEST(PixelsRenderTest, CallerMapsAreReadFromTheRectangleCorner) {
+    TRDBitmap s;
+    Pattern(s, 10, 10);
+    TRDBitmap d(10, 10, rd24RGB);
+    d.Fill(0);
+    // A mirror: destination column x of the rectangle reads source column 9 - x;
+    // entries past the source end the drawing early.
+    int32_t cols[10], rowMap[10];
+    for (int i = 0; i < 10; ++i) {
+        cols[i] = 9 - i;
+        rowMap[i] = i < 8 ? i : 50;
+    }
+    uint8_t** rows = nullptr;
+    int32_t* c = cols;
+    int32_t* r = rowMap;
+    s.RenderToTRDBitmapEx(&d, rows, c, r, nullptr, 0, 0, 10, 10, 0, 0, 10, 10, true, false, 200, rfNone, true, 0);
+    TRDBitmap e(10, 10, rd24RGB);
+    e.Fill(0);
+    s.RenderToTRDBitmap(&e, 0, 0, 10, 10, 0, 0, 10, 10, 200, rfNone, 0);
+    EXPECT_EQ(d.GetPixel24(0, 3), e.GetPixel24(9, 3));
+    EXPECT_EQ(d.GetPixel24(7, 7), e.GetPixel24(2, 7));
+    EXPECT_EQ(d.GetPixel24(4, 8), (TRGB{}));
+}
+
 TEST(PixelsRenderTest, ReuseRowsGivesTheSamePicture) {
     TRDBitmap s;
     Pattern(s, 10, 10);
