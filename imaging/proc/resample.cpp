@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 namespace tess {
@@ -122,53 +124,61 @@ TContrib Contributors(int n, int m, const TRDFilterEntry& F) {
     return c;
 }
 
-// Weighted sum to a byte: exact division by the weights, else the sum in 1/256
+// Weighted sum to a sample: exact division by the weights, else the sum in 1/256
 // units (a signed shift: a negative sum is black, not white).
-inline uint8_t Settle(int32_t S, int32_t W) { return pixcolor::LimitByte(W != 0 ? S / W : S >> 8); }
+template <class T, class Acc>
+inline T Settle(Acc S, int32_t W) {
+    constexpr Acc kMax = std::numeric_limits<T>::max();
+    Acc v = W != 0 ? S / W : S >> 8;
+    return T(v < 0 ? 0 : v > kMax ? kMax : v);
+}
 
-// The separable two-pass filter on byte samples with C channels per pixel.
-// Row(y) yields source row y as C bytes per pixel; Put(y, row) stores a destination row.
-template <int C, class GetRow, class PutRow, class Report>
+// The separable two-pass filter on samples of type T (bytes or 16-bit words)
+// with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
+// destination row.
+template <class T, int C, class GetRow, class PutRow, class Report>
 void TwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row, PutRow Put, Report Progress) {
+    // 16-bit samples times the weights need more than 32 bits.
+    using Acc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
     if (sw == 0 || sh == 0 || dw <= 0 || dh <= 0 || (sw < 2 && sh < 2)) return;
     TContrib h = Contributors(sw, dw, F);
     size_t workRow = size_t(dw) * C;
-    std::vector<uint8_t> work(workRow * size_t(sh));
+    std::vector<T> work(workRow * size_t(sh));
     for (int r = 0; r < sh; ++r) {
-        const uint8_t* s = Row(r);
-        uint8_t* o = work.data() + workRow * size_t(r);
+        const T* s = Row(r);
+        T* o = work.data() + workRow * size_t(r);
         for (int x = 0; x < dw; ++x) {
-            int32_t acc[C] = {};
+            Acc acc[C] = {};
             for (int k = h.Start[size_t(x)]; k < h.Start[size_t(x) + 1]; ++k) {
-                const uint8_t* p = s + size_t(h.Index[size_t(k)]) * C;
-                int32_t w = h.Weight[size_t(k)];
+                const T* p = s + size_t(h.Index[size_t(k)]) * C;
+                Acc w = h.Weight[size_t(k)];
                 for (int c = 0; c < C; ++c) acc[c] += w * p[c];
             }
-            for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = Settle(acc[c], h.Total[size_t(x)]);
+            for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = Settle<T>(acc[c], h.Total[size_t(x)]);
         }
         Progress(r + 1);
     }
     TContrib v = Contributors(sh, dh, F);
-    std::vector<int32_t> acc(workRow);
-    std::vector<uint8_t> out(workRow);
+    std::vector<Acc> acc(workRow);
+    std::vector<T> out(workRow);
     for (int y = 0; y < dh; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         for (int k = v.Start[size_t(y)]; k < v.Start[size_t(y) + 1]; ++k) {
-            const uint8_t* p = work.data() + workRow * size_t(std::clamp(v.Index[size_t(k)], 0, sh - 1));
-            int32_t w = v.Weight[size_t(k)];
-            int32_t* a = acc.data();
+            const T* p = work.data() + workRow * size_t(std::clamp(v.Index[size_t(k)], 0, sh - 1));
+            Acc w = v.Weight[size_t(k)];
+            Acc* a = acc.data();
             for (size_t i = 0; i < workRow; ++i) a[i] += w * p[i];
         }
         int32_t total = v.Total[size_t(y)];
-        if (total > 0) {
+        if (sizeof(T) == 1 && total > 0) {
             // The common case: one positive divisor for the whole row.
             auto d = uint32_t(total);
             for (size_t i = 0; i < workRow; ++i) {
-                int32_t s = acc[i];
-                out[i] = s <= 0 ? 0 : pixcolor::LimitByte(int(uint32_t(s) / d));
+                auto s = int32_t(acc[i]);
+                out[i] = s <= 0 ? 0 : T(pixcolor::LimitByte(int(uint32_t(s) / d)));
             }
         } else {
-            for (size_t i = 0; i < workRow; ++i) out[i] = Settle(acc[i], total);
+            for (size_t i = 0; i < workRow; ++i) out[i] = Settle<T>(acc[i], total);
         }
         Put(y, out.data());
         Progress(sh + y + 1);
@@ -187,7 +197,7 @@ void Filtered24(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter, TObj
     TReporter report{Sender, OnProgress};
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<3>(
+    TwoPass<uint8_t, 3>(
         sw, sh, dw, dh, RDFilterTable[Filter], [&](int y) { return Source->GetScanline(y); },
         [&](int y, const uint8_t* r) { std::memcpy(Dest->GetScanline(y), r, size_t(dw) * 3); },
         [&](int done) { report(int(done * step)); });
@@ -197,7 +207,7 @@ void Filtered8(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter) {
     int sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(), dh = Dest->GetHeight();
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<1>(
+    TwoPass<uint8_t, 1>(
         sw, sh, dw, dh, RDFilterTable[Filter], [&](int y) { return Source->GetScanline(y); },
         [&](int y, const uint8_t* r) { std::memcpy(Dest->GetScanline(y), r, size_t(dw)); }, [](int) {});
 }
@@ -207,7 +217,7 @@ void Filtered1(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter) {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(sw, 0)));
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<1>(
+    TwoPass<uint8_t, 1>(
         sw, sh, dw, dh, RDFilterTable[Filter],
         [&](int y) {
             ExpandBits(Source->GetScanline(y), sw, bytes.data());
@@ -218,6 +228,26 @@ void Filtered1(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter) {
             for (int x = 0; x < dw; ++x) std::memset(d + 3 * size_t(x), r[x], 3);
         },
         [](int) {});
+}
+
+// 16-bit grey (C = 1) and 48-bit colour (C = 3).
+template <int C>
+void Filtered16(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter, TObject* Sender,
+                const TRDProgressEvent& OnProgress) {
+    int sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(), dh = Dest->GetHeight();
+    double step = 100.0 / (sh + dh + 0.5);
+    TReporter report{Sender, OnProgress};
+    std::vector<uint16_t> row(static_cast<size_t>(sw) * C);
+    TRDAccessModeScope reading(Source, rdaRead);
+    TRDAccessModeScope writing(Dest, rdaWrite);
+    TwoPass<uint16_t, C>(
+        sw, sh, dw, dh, RDFilterTable[Filter],
+        [&](int y) {
+            std::memcpy(row.data(), Source->GetScanline(y), row.size() * 2);
+            return static_cast<const uint16_t*>(row.data());
+        },
+        [&](int y, const uint16_t* r) { std::memcpy(Dest->GetScanline(y), r, size_t(dw) * C * 2); },
+        [&](int done) { report(int(done * step)); });
 }
 
 } // namespace
@@ -266,6 +296,12 @@ void RDResampleFiltered(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filt
     if ((Filter == rfBicubic || Filter == rfBilinear) && sixteen)
         return RDResampleArea16(Source, Dest, Filter == rfBicubic, Sender, OnProgress);
     if (f == rd8g) return RDResampleGray8(Source, Dest, Filter);
+    // Deep images take the kernels too rather than leaving the destination unwritten.
+    if (sixteen && IsKernel(Filter)) {
+        if (f == rd16g) Filtered16<1>(Source, Dest, Filter, Sender, OnProgress);
+        else Filtered16<3>(Source, Dest, Filter, Sender, OnProgress);
+        return;
+    }
     if (f != rd24RGB) return;
     switch (Filter) {
     case rfFastLinear: return RDResampleFastLinear24(Source, Dest, Sender, OnProgress);

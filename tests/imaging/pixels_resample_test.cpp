@@ -59,6 +59,25 @@ TEST(PixelsResampleTest, KernelVectors) {
     EXPECT_NEAR(RDMitchellFilter(0), 16.0 / 18, 1e-12);
 }
 
+TEST(PixelsResampleTest, DeepImagesTakeTheKernels) {
+    TRDBitmap s(2, 1, rd16g);
+    s.SetPixel16(0, 0, 0);
+    s.SetPixel16(1, 0, 65535);
+    TRDBitmap d(4, 1, rd16g);
+    d.Fill(7);
+    RDResampleFiltered(&s, &d, rfTriangle);
+    EXPECT_EQ(d.GetPixel16(0, 0), 0);
+    EXPECT_EQ(d.GetPixel16(1, 0), 21759); // 85 * 65535 / 256
+    EXPECT_EQ(d.GetPixel16(3, 0), 65535);
+    TRDBitmap c(4, 4, rdRGB48), cd(2, 2, rdRGB48);
+    c.Fill(0x0000FF);
+    RDResampleFiltered(&c, &cd, rfLanczos3);
+    uint16_t R, G, B;
+    cd.GetPixel48(1, 1, R, G, B);
+    EXPECT_EQ(R, 65535);
+    EXPECT_EQ(G, 0);
+}
+
 TEST(PixelsResampleTest, UnscaledAxisIsCopied) {
     // Doubling only the height leaves every row as it was.
     TRDBitmap s;
