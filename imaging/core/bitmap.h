@@ -15,6 +15,44 @@ namespace tess {
 
 class TRDFileBuffer;
 class TStream;
+class TRDMask;
+class TRDBitmap;
+
+// The scaling filter of rendering, stretching and resampling.
+enum TResampleFilter : uint8_t {
+    rfNone = 0,
+    rfTriangle = 1,
+    rfHermite = 2,
+    rfBell = 3,
+    rfBSpline = 4,
+    rfLanczos3 = 5,
+    rfMitchell = 6,
+    rfNearest = 7,
+    rfLinear = 8,
+    rfFastLinear = 9,
+    rfBilinear = 10,
+    rfBicubic = 11,
+    rfProjectBW = 12,
+    rfProjectWB = 13,
+};
+
+// What one row renderer needs: the clipped geometry, the maps and the blend.
+// Destination rows FirstRow..LastRow, columns FirstCol..LastCol are drawn from
+// source row RowMap[i] and column ColumnMap[j] (i, j counted from the first).
+struct TRDRenderRows {
+    uint8_t** RowTable = nullptr;
+    TRDBitmap* Dest = nullptr;
+    int Opacity = 255;
+    bool UseAlphaChannel = false;
+    const uint8_t* AlphaRow = nullptr; // Opacity over the source width
+    const int32_t* ColumnMap = nullptr;
+    const int32_t* RowMap = nullptr;
+    int XSrc = 0, YSrc = 0, XDst = 0, YDst = 0;
+    int FirstCol = 0, FirstRow = 0, LastCol = -1, LastRow = -1;
+    int ScaleX = 16384, ScaleY = 16384; // source pixels per destination pixel x 16384
+    bool ReuseRows = false;
+    int Operation = 0;
+};
 
 // What the row and palette operations of any pixel container offer.
 class TRDBaseBitmap : public TObject {
@@ -119,6 +157,82 @@ public:
     // False for a wrong signature or version, a damaged header, a record cut
     // short or an image that cannot be allocated.
     bool LoadRawFromStream(const void* Memory, TStream* Stream);
+
+    // ---- pixel access (no bounds checks: callers pass points inside)
+    uint8_t GetPixel8(int X, int Y) { return GetScanline(Y)[X]; }
+    void SetPixel8(int X, int Y, uint8_t Value);
+    uint16_t GetPixel16(int X, int Y);
+    void SetPixel16(int X, int Y, uint16_t Value);
+    float GetPixelFloat(int X, int Y);
+    void SetPixelFloat(int X, int Y, float Value);
+    uint32_t GetPixel32(int X, int Y);
+    void SetPixel32(int X, int Y, uint32_t Value);
+    TRGB GetPixel24(int X, int Y) { return GetPixelPtr24(X, Y)[0]; }
+    void SetPixel24(int X, int Y, TRGB Value) { GetPixelPtr24(X, Y)[0] = Value; }
+    TRGB* GetPixelPtr24(int X, int Y) { return reinterpret_cast<TRGB*>(GetScanline(Y) + 3 * size_t(X)); }
+    // Red, green, blue words.
+    void GetPixel48(int X, int Y, uint16_t& R, uint16_t& G, uint16_t& B);
+    void SetPixel48(int X, int Y, uint16_t R, uint16_t G, uint16_t B);
+    uint8_t GetAlpha(int X, int Y);
+    void SetAlpha(int X, int Y, uint8_t Value);
+    // The colour of any pixel, whatever the format.
+    TRGB GetPixelRGB(int X, int Y);
+
+    void CopyFromTRDMask(TRDMask* Mask);
+    void CopyToTRDMask(TRDMask* Mask);
+
+    // ---- format conversion
+    void SetPixelFormat(TRDPixelFormat Format);
+    // Source's pixels into this bitmap, already allocated in the target format
+    // at Source's size; Source's alpha channel moves here.
+    void CopyAndConvertFormat(TRDBitmap* Source);
+
+    // ---- geometry, copies and fills
+    void SetWidth(int NewWidth);
+    void SetHeight(int NewHeight);
+    // Canvas size; alignments 0 left/top, 1 centre, 2 right/bottom.
+    void Resize(int NewWidth, int NewHeight, double Background, int Alpha, int HorizAlign, int VertAlign);
+    void MoveRect(int X1, int Y1, int X2, int Y2, int DstX, int DstY, double Background);
+    void CopyRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int DstY, int Width, int Height);
+    void MergeAlphaRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int DstY, int Width, int Height);
+    void StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth, int DstHeight, int SrcX, int SrcY, int SrcWidth,
+                       int SrcHeight, TResampleFilter Filter, int Alpha);
+    // Grey and palette formats take the value, colour formats a TColor.
+    void Fill(double Value);
+    void FillRect(int X1, int Y1, int X2, int Y2, double Value);
+
+    // ---- rendering into an rd24RGB bitmap
+    // ClipRect is inclusive (left, top, right, bottom) or null. Maps and the row
+    // table come in (null: built here) and, with FreeMaps false, go back out.
+    void RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_t*& ColumnMap, int32_t*& RowMap,
+                             const int* ClipRect, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc, int YSrc,
+                             int WidthSrc, int HeightSrc, bool EnableAlpha, bool ReuseRows, int Opacity,
+                             TResampleFilter Filter, bool FreeMaps, int Operation);
+    void RenderToTRDBitmap(TRDBitmap* Dest, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc, int YSrc,
+                           int WidthSrc, int HeightSrc, int Opacity, TResampleFilter Filter, int Operation);
+    // Frees what RenderToTRDBitmapEx handed back.
+    static void FreeRenderMaps(uint8_t**& RowTable, int32_t*& ColumnMap, int32_t*& RowMap);
+
+    virtual void RenderRows_rd24RGB(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd24RGB(const TRDRenderRows& A);
+    virtual void RenderRows_rd32RGB(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd32RGB(const TRDRenderRows& A);
+    virtual void RenderRows_rd1g(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd1g(const TRDRenderRows& A);
+    virtual void RenderRows_rd8g(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd8g(const TRDRenderRows& A);
+    virtual void RenderRows_rd8p(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd8p(const TRDRenderRows& A);
+    virtual void RenderRows_rd16g(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd16g(const TRDRenderRows& A);
+    virtual void RenderRows_rd32f(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rd32f(const TRDRenderRows& A);
+    virtual void RenderRows_rdCMYK(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rdCMYK(const TRDRenderRows& A);
+    virtual void RenderRows_rdCIELab(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rdCIELab(const TRDRenderRows& A);
+    virtual void RenderRows_rdRGB48(const TRDRenderRows& A);
+    virtual void RenderRowsAlpha_rdRGB48(const TRDRenderRows& A);
 
     // Storage details, for the units that work on the rows directly.
     int GetFragmentCount() const { return static_cast<int>(FFragments.size()); }

@@ -1,5 +1,7 @@
 #include "imaging/io/iostartup.h"
 
+#include "imaging/core/quantizer.h"
+
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 
@@ -17,8 +19,6 @@ bool RDAVIInitialized = false;
 std::string RDTWainLogFileName;
 void (*RDConvertPixelRowHook)() = nullptr;
 bool RDEnableCMS = false;
-int32_t RDQuantizerMode = -1;
-int32_t RDNeuQuantQuality = -1;
 bool RDBufferedReadRelative = false;
 bool RDUseDefaultCMYKProfile = true;
 int32_t RDMetafileMaxSize = 8000;

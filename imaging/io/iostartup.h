@@ -19,8 +19,6 @@ extern std::string RDTWainLogFileName;
 // Pixel-row colour conversion; PLACEHOLDER shape until its unit lands.
 extern void (*RDConvertPixelRowHook)();
 extern bool RDEnableCMS;
-extern int32_t RDQuantizerMode;
-extern int32_t RDNeuQuantQuality;
 extern bool RDBufferedReadRelative;
 extern bool RDUseDefaultCMYKProfile;
 extern int32_t RDMetafileMaxSize;

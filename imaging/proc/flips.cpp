@@ -1,0 +1,78 @@
+#include "imaging/proc/flips.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/pixelcolor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace tess {
+
+using pixcolor::GetBit;
+using pixcolor::SetBit;
+
+void RDFlipBitmap(TRDBitmap* Bitmap, uint8_t Direction) {
+    if (!Bitmap || Bitmap->IsEmpty() || Direction > 1) return;
+    int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    TRDPixelFormat f = Bitmap->GetPixelFormat();
+    int bits = Bitmap->GetBitCount();
+    TRDBitmap flipped;
+    if (!flipped.Allocate(w, h, f)) return;
+    {
+        TRDAccessModeScope reading(Bitmap, rdaRead);
+        size_t rowLen = size_t(Bitmap->GetRowLen());
+        std::vector<uint8_t> row(rowLen);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(row.data(), Bitmap->GetScanline(y), rowLen);
+            if (Direction == RDFlipTopBottom) {
+                std::memcpy(flipped.GetScanline(h - 1 - y), row.data(), rowLen);
+                continue;
+            }
+            uint8_t* d = flipped.GetScanline(y);
+            if (f == rd1g) {
+                for (int x = 0; x < w; ++x) SetBit(d, w - 1 - x, GetBit(row.data(), x));
+            } else {
+                // Every format with whole bytes per pixel mirrors pixel by pixel.
+                size_t bpp = size_t(bits / 8);
+                for (int x = 0; x < w; ++x) std::memcpy(d + bpp * size_t(w - 1 - x), row.data() + bpp * size_t(x), bpp);
+            }
+        }
+    }
+    Bitmap->CopyPaletteTo(&flipped);
+    Bitmap->AssignImage(&flipped);
+    if (Bitmap->HasAlphaChannel()) RDFlipBitmap(Bitmap->GetAlphaChannel(), Direction);
+}
+
+bool RDBitmapsEqual(TRDBitmap* A, TRDBitmap* B) {
+    if (!A || !B) return false;
+    if (A->GetWidth() != B->GetWidth() || A->GetHeight() != B->GetHeight() ||
+        A->GetPixelFormat() != B->GetPixelFormat() || A->HasAlphaChannel() != B->HasAlphaChannel())
+        return false;
+    if (A->GetPaletteLen() != B->GetPaletteLen()) return false;
+    for (int i = 0; i < A->GetPaletteLen(); ++i) {
+        TRGB a{}, b{};
+        A->GetPaletteColor(i, a);
+        B->GetPaletteColor(i, b);
+        if (!(a == b)) return false;
+    }
+    int w = A->GetWidth();
+    int64_t bitsPerRow = int64_t(w) * A->GetBitCount();
+    size_t whole = size_t(bitsPerRow / 8);
+    int rest = int(bitsPerRow % 8);
+    TRDAccessModeScope ra(A, rdaRead), rb(B, rdaRead);
+    std::vector<uint8_t> row(whole + 1);
+    for (int y = 0; y < A->GetHeight(); ++y) {
+        std::memcpy(row.data(), A->GetScanline(y), whole + (rest ? 1 : 0));
+        const uint8_t* b = B->GetScanline(y);
+        if (std::memcmp(row.data(), b, whole) != 0) return false;
+        if (rest) {
+            auto mask = uint8_t(0xFF << (8 - rest));
+            if ((row[whole] & mask) != (b[whole] & mask)) return false;
+        }
+    }
+    if (A->HasAlphaChannel()) return RDBitmapsEqual(A->GetAlphaChannel(), B->GetAlphaChannel());
+    return true;
+}
+
+} // namespace tess
