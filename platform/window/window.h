@@ -225,6 +225,11 @@ bool GetWindowPixels(HWND hWnd, TWindowPixels& Out);
 // Colour (0x00BBGGRR) of one pixel of a window, (x, y) in client coordinates; -1 outside.
 int64_t GetWindowPixel(HWND hWnd, int X, int Y);
 
+// Fills part of a window's client area (client coordinates; null: the area being
+// erased or painted now, else the whole client area), clipped to where it shows.
+// Used for erasing backgrounds without a device context.
+bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour);
+
 // Non-client metrics and scroll bars.
 int GetSystemMetrics(int Index);
 COLORREF GetSysColor(int Index);

@@ -48,6 +48,7 @@ struct TWnd {
     // Pending paint, in client coordinates.
     RECT Update{};
     bool HasUpdate = false, Erase = false, NcDirty = false, InPaint = false;
+    RECT PaintRect{}; // being painted between BeginPaint and EndPaint
     // Scroll bars: 0 horizontal, 1 vertical.
     SCROLLINFO Scroll[2]{};
     UINT ScrollArrowsDisabled[2]{};

@@ -2076,17 +2076,15 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     W->HasUpdate = false;
     W->Erase = false;
     W->InPaint = true;
+    W->PaintRect = Paint.rcPaint;
     RECT c = ClientRectInTop(W);
     RECT clip = Intersect(Offset(Paint.rcPaint, c.left, c.top), VisibleClientInTop(W));
     HDC dc = MakeDc(W, clip, {c.left, c.top});
     Paint.hdc = dc;
     Paint.fErase = erase ? 1 : 0;
     if (erase) {
-        // The rectangle being erased, for the default erase.
-        W->Update = Paint.rcPaint;
         LRESULT done = CallProc(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         if ((W = Mine(hWnd)) == nullptr) return dc;
-        W->Update = RECT{};
         Paint.fErase = done != 0 ? 0 : 1;
     }
     return dc;
@@ -2125,6 +2123,17 @@ int ReleaseDC(HWND hWnd, HDC hDC) {
         return 1;
     }
     return 0;
+}
+
+bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour) {
+    TWnd* W = Mine(hWnd);
+    if (W == nullptr) return false;
+    RECT r = Rect != nullptr ? *Rect : (W->InPaint ? W->PaintRect : ClientSize(W));
+    RECT c = ClientRectInTop(W);
+    RECT inTop = Intersect(Offset(r, c.left, c.top), VisibleClientInTop(W));
+    FillRectPixels(TopOf(W), inTop, Colour);
+    MarkPresent(TopOf(W), inTop);
+    return true;
 }
 
 bool GetWindowPixels(HWND hWnd, TWindowPixels& Out) {
@@ -2193,7 +2202,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         bool ok;
         COLORREF c = SysColourOfBrush(W->Background, ok);
         if (!ok) return 0;
-        RECT r = Empty(W->Update) ? ClientSize(W) : W->Update;
+        RECT r = W->InPaint ? W->PaintRect : ClientSize(W);
         RECT cl = ClientRectInTop(W);
         FillRectPixels(TopOf(W), Intersect(Offset(r, cl.left, cl.top), VisibleClientInTop(W)), c);
         return 1;

@@ -1,0 +1,251 @@
+#pragma once
+// Forms (top-level windows), the application object with the message loop, and
+// the screen with its cursors and forms.
+
+#include "platform/classlib/controls.h"
+#include "platform/sys/exception.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+inline constexpr TModalResult mrNoToAll = 9;
+inline constexpr TModalResult mrYesToAll = 10;
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TBorderIcon : uint32_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = uint32_t;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+struct TSizeConstraints {
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
+TESS_EXCEPTION_CLASS(EInvalidOperation, Exception);
+
+class TCustomForm : public TCustomControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    // Runs OnCreate; called by Application->CreateForm, or by the first Show.
+    virtual void AfterConstruction();
+    void BeforeDestruction() override;
+
+    void Show();
+    void Hide();
+    void Close();
+    virtual TModalResult ShowModal();
+    // Frees the form once the messages in hand are handled.
+    void Release();
+    bool CloseQuery();
+
+    TModalResult ModalResult = mrNone;
+    void SetModalResult(TModalResult Value) { ModalResult = Value; }
+    bool IsModal() const { return FModal; }
+    bool GetActive() const { return FActive; }
+
+    TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TBorderIcons GetBorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons Value);
+    TPosition Position = TPosition::poDesigned;
+    TFormStyle GetFormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+    TWindowState GetWindowState() const;
+    void SetWindowState(TWindowState Value);
+    bool KeyPreview = false;
+    TSizeConstraints Constraints;
+    bool GetAlphaBlend() const { return FAlphaBlend; }
+    void SetAlphaBlend(bool Value);
+    BYTE GetAlphaBlendValue() const { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(BYTE Value);
+    bool TransparentColor = false;
+    TColor TransparentColorValue = clBlack;
+
+    TWinControl* GetActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control);
+    // Focus bookkeeping when a control of this form takes the focus.
+    void SetFocusedControl(TWinControl* Control);
+    void FocusControl(TWinControl* Control);
+    void SetFocus() override;
+    bool CanFocus() override { return GetVisible() && GetEnabled(); }
+    void SetVisible(bool Value) override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    virtual void DoCreate();
+    virtual void DoDestroy();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& Action);
+    virtual void Activate();
+    virtual void Deactivate();
+    void Paint() override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+
+private:
+    friend class TApplication;
+    friend class TWinControl;
+    void ApplyPosition();
+    void CloseModal();
+    void SetActive(bool Value);
+    void DialogKey(TMessage& Message);
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
+    bool FAlphaBlend = false;
+    BYTE FAlphaBlendValue = 255;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FFocusedControl = nullptr;
+    bool FCreated = false;
+    bool FDestroyed = false;
+    bool FModal = false;
+    bool FActive = false;
+    bool FPositioned = false;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+};
+
+// The application: its title, its main form and the message loop.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    void Initialize();
+    template <class T>
+    void CreateForm(T*& Reference) {
+        T* f = new T(this);
+        Reference = f;
+        if (FMainForm == nullptr) FMainForm = f;
+        f->AfterConstruction();
+    }
+    void Run();
+    void Terminate();
+    bool GetTerminated() const { return FTerminated; }
+    void ProcessMessages();
+    // Handles one message, or waits for the next one when there is none.
+    void HandleMessage();
+    void HandleException(TObject* Sender);
+    void ShowException(const std::exception& E);
+    // A message box titled with Caption (the title when empty); returns ID*.
+    int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags = MB_OK);
+    void Minimize();
+    void Restore();
+    void BringToFront();
+
+    std::string Title;
+    std::string Hint;
+    std::string ExeName;
+    bool ShowMainForm = true;
+    bool MainFormOnTaskBar = false;
+    TCustomForm* GetMainForm() const { return FMainForm; }
+    void SetMainForm(TCustomForm* Form) { FMainForm = Form; }
+    // The hidden window that stands for the application.
+    HWND GetHandle();
+    bool GetActive() const { return FActive; }
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnIdle;
+    std::function<void(TObject* Sender, const std::exception& E)> OnException;
+
+private:
+    friend class TCustomForm;
+    bool ProcessMessage();
+    void Idle();
+    void SetActive(bool Value);
+    TCustomForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    bool FActive = false;
+    bool FRunning = false;
+    HWND FHandle = nullptr;
+};
+
+class TScreen : public TComponent {
+public:
+    explicit TScreen(TComponent* AOwner);
+    ~TScreen() override;
+
+    TCursor GetCursor() const { return FCursor; }
+    // A cursor for the whole program; crDefault gives the controls theirs back.
+    void SetCursor(TCursor Value);
+    HCURSOR GetCursors(TCursor Index) const;
+    void SetCursors(TCursor Index, HCURSOR Handle);
+
+    int FormCount() const { return int(FForms.size()); }
+    TCustomForm* Forms(int Index) const { return FForms.at(size_t(Index)); }
+    TCustomForm* GetActiveForm() const { return FActiveForm; }
+    TWinControl* GetActiveControl() const { return FActiveControl; }
+    int GetWidth() const;
+    int GetHeight() const;
+    TRect GetWorkAreaRect() const;
+    int PixelsPerInch = 96;
+
+    TNotifyEvent OnActiveFormChange;
+    TNotifyEvent OnActiveControlChange;
+
+private:
+    friend class TCustomForm;
+    void AddForm(TCustomForm* Form);
+    void RemoveForm(TCustomForm* Form);
+    TCursor FCursor = crDefault;
+    std::map<TCursor, HCURSOR> FCursors;
+    std::vector<TCustomForm*> FForms;
+    TCustomForm* FActiveForm = nullptr;
+    TWinControl* FActiveControl = nullptr;
+};
+
+// The library-wide objects; made by InitializeForms at program start.
+extern TApplication* Application;
+extern TScreen* Screen;
+void InitializeForms();
+void FinalizeForms();
+// The thread the forms run on; threads reach it with Synchronize.
+uint64_t MainThreadID();
+
+} // namespace tess
