@@ -411,6 +411,11 @@ TWinControl::~TWinControl() {
     if (FParent != nullptr) FParent->RemoveControl(this);
 }
 
+void TWinControl::Loaded() {
+    TControl::Loaded();
+    Realign();
+}
+
 HWND TWinControl::GetHandle() {
     HandleNeeded();
     return FHandle;

@@ -300,6 +300,7 @@ public:
     bool DoubleBuffered = false;
 
 protected:
+    void Loaded() override;
     virtual void CreateParams(TCreateParams& Params);
     virtual void CreateWnd();
     virtual void DestroyWnd();

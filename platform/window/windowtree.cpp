@@ -522,6 +522,12 @@ void FlushPresent() {
 
 void ProcessSent() {
     TThreadState& ts = Ts();
+    // Calls queued while these run wait for the next look at the queue.
+    size_t calls;
+    {
+        std::lock_guard<std::mutex> g(ts.Queue->Lock);
+        calls = ts.Queue->Calls.size();
+    }
     for (;;) {
         std::shared_ptr<TQueue::TSent> s;
         std::function<void()> call;
@@ -530,7 +536,8 @@ void ProcessSent() {
             if (!ts.Queue->Sent.empty()) {
                 s = ts.Queue->Sent.front();
                 ts.Queue->Sent.pop_front();
-            } else if (!ts.Queue->Calls.empty()) {
+            } else if (calls > 0 && !ts.Queue->Calls.empty()) {
+                --calls;
                 call = std::move(ts.Queue->Calls.front());
                 ts.Queue->Calls.pop_front();
             } else {
@@ -620,6 +627,20 @@ void SetKey(int vk, bool down) {
 }
 
 bool KeyDown(int vk) { return (GKeys[vk].load() & 0x80) != 0; }
+
+// The key state as of the input message being handled, as opposed to now.
+thread_local uint8_t TSyncKeys[256];
+
+void SetSyncKey(int vk, bool down) {
+    if (vk <= 0 || vk > 255) return;
+    uint8_t& v = TSyncKeys[vk];
+    if (down) {
+        if ((v & 0x80) == 0) v ^= 1;
+        v |= 0x80;
+    } else {
+        v &= uint8_t(~0x80);
+    }
+}
 
 WPARAM MouseKeyFlags() {
     WPARAM f = 0;
@@ -818,7 +839,10 @@ bool TranslateRaw(const MSG& raw) {
     case RAW_MOVE:
         if (Top) TranslateMove(Top, raw.pt, raw.wParam >> 16);
         break;
-    case RAW_BUTTON:
+    case RAW_BUTTON: {
+        static constexpr int vk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+        SetSyncKey(vk[std::min<WPARAM>(raw.wParam & 0xFF, 2)], (raw.wParam >> 8) & 1);
+    }
         if (Top) TranslateButton(Top, raw.pt, int(raw.wParam & 0xFF), (raw.wParam >> 8) & 1, raw.wParam >> 16);
         break;
     case RAW_WHEEL:
@@ -830,7 +854,13 @@ bool TranslateRaw(const MSG& raw) {
         if (ts.Capture == nullptr && hv != nullptr && Top != nullptr && TopOf(hv) == Top) SetHover(nullptr);
         break;
     }
-    case RAW_KEY: TranslateKey(raw.wParam, raw.lParam); break;
+    case RAW_KEY: {
+        bool down = (raw.wParam >> 16) & 1;
+        SetSyncKey(int(raw.wParam & 0xFF), down);
+        SetSyncKey(int((raw.wParam >> 24) & 0xFF), down);
+        TranslateKey(raw.wParam, raw.lParam);
+        break;
+    }
     default: break;
     }
     if (!TOut.empty()) {
@@ -887,7 +917,7 @@ void OnKey(int Vk, bool Down, char32_t Char, DWORD) {
     if (generic != Vk) SetKey(Vk, Down);
     SetKey(generic, Down);
     WPARAM wp = WPARAM(generic) | (WPARAM(Down) << 16) | (WPARAM(wasDown) << 17) | (WPARAM(KeyDown(VK_MENU)) << 18) |
-                (WPARAM(KeyDown(VK_CONTROL)) << 19) | (WPARAM(extended) << 20);
+                (WPARAM(KeyDown(VK_CONTROL)) << 19) | (WPARAM(extended) << 20) | (WPARAM(Vk & 0xFF) << 24);
     HWND any = nullptr;
     if (TS != nullptr) any = TS->Active;
     PostRaw(any, RAW_KEY, wp, LPARAM(Char), {GPointerX.load(), GPointerY.load()});
@@ -1960,7 +1990,7 @@ HWND GetCapture() {
 
 int16_t GetKeyState(int VirtKey) {
     if (VirtKey <= 0 || VirtKey > 255) return 0;
-    uint8_t v = GKeys[VirtKey].load();
+    uint8_t v = TSyncKeys[VirtKey];
     return int16_t(((v & 0x80) ? 0x8000 : 0) | (v & 1));
 }
 

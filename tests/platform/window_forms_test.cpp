@@ -1,0 +1,375 @@
+#include "platform/classlib/dialogs.h"
+#include "platform/classlib/forms.h"
+#include "platform/classlib/stdctrls.h"
+#include "platform/classlib/thread.h"
+#include "platform/classlib/timer.h"
+#include "platform/window/windowtest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tess;
+
+namespace {
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeForms();
+        Application->Title = "Tests";
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        FinalizeForms();
+    }
+    TForm* NewForm(int W = 300, int H = 200) {
+        auto* f = new TForm(Application);
+        f->SetBounds(10, 10, W, H);
+        return f;
+    }
+    TButton* NewButton(TForm* F, int X, int Y, const std::string& Caption) {
+        auto* b = new TButton(F);
+        b->SetCaption(Caption);
+        b->SetBounds(X, Y, 75, 25);
+        b->SetParent(F);
+        return b;
+    }
+};
+
+TEST_F(FormsTest, ModalFormReturnsTheResultOfTheButtonClicked) {
+    TForm* f = NewForm();
+    TButton* ok = NewButton(f, 10, 10, "OK");
+    ok->ModalResult = mrOk;
+    bool clicked = false;
+    ok->OnClick = [&](TObject*) { clicked = true; };
+    PostThreadCall(GetCurrentThreadIdForWindows(), [ok] { InjectClick(ok->GetHandle(), 5, 5); });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(f->GetVisible());
+    // A closing form may refuse.
+    int asked = 0;
+    f->OnCloseQuery = [&](TObject*, bool& can) { can = ++asked > 1; };
+    PostThreadCall(GetCurrentThreadIdForWindows(), [f] {
+        f->ModalResult = mrAbort;
+        PostThreadCall(GetCurrentThreadIdForWindows(), [f] { f->ModalResult = mrRetry; });
+    });
+    EXPECT_EQ(f->ShowModal(), mrRetry);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FormsTest, ModalFormDisablesTheOthersAndActivatesThemAgain) {
+    TForm* main = NewForm();
+    Application->SetMainForm(main);
+    int activations = 0;
+    main->OnActivate = [&](TObject*) { ++activations; };
+    main->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(activations, 1);
+    TForm* dlg = NewForm(100, 100);
+    bool mainDisabled = false;
+    PostThreadCall(GetCurrentThreadIdForWindows(), [&] {
+        mainDisabled = !IsWindowEnabled(main->GetHandle());
+        dlg->ModalResult = mrCancel;
+    });
+    dlg->ShowModal();
+    Application->ProcessMessages();
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_TRUE(IsWindowEnabled(main->GetHandle()));
+    EXPECT_EQ(activations, 2);
+}
+
+TEST_F(FormsTest, TimerFreedInItsOwnHandler) {
+    TManualClock clock;
+    auto* t = new TTimer(nullptr);
+    int ticks = 0;
+    t->SetInterval(50);
+    t->SetOnTimer([&](TObject* sender) {
+        ++ticks;
+        delete static_cast<TTimer*>(sender);
+    });
+    clock.Advance(50);
+    Application->ProcessMessages();
+    clock.Advance(50);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(FormsTest, TimerIntervalChangeWhileEnabledRestartsThePeriod) {
+    TManualClock clock;
+    TTimer t(nullptr);
+    int ticks = 0;
+    t.SetInterval(100);
+    t.SetOnTimer([&](TObject*) { ++ticks; });
+    clock.Advance(60);
+    t.SetInterval(200);
+    clock.Advance(60);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 0);
+    clock.Advance(140);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+    t.SetEnabled(false);
+    clock.Advance(1000);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(FormsTest, ProcessMessagesInsideAClickDeliversTheNextClick) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    TButton* b = NewButton(f, 100, 10, "B");
+    f->Show();
+    Application->ProcessMessages();
+    std::vector<std::string> order;
+    a->OnClick = [&](TObject*) {
+        order.push_back("A begins");
+        Application->ProcessMessages();
+        order.push_back("A ends");
+    };
+    b->OnClick = [&](TObject*) { order.push_back("B"); };
+    InjectClick(a->GetHandle(), 5, 5);
+    InjectClick(b->GetHandle(), 5, 5);
+    Application->ProcessMessages();
+    std::vector<std::string> want = {"A begins", "B", "A ends"};
+    EXPECT_EQ(order, want);
+}
+
+class TWorker : public TThread {
+public:
+    explicit TWorker(std::atomic<int>* Step) : TThread(false), FStep(Step) {}
+    uint64_t RanOn = 0;
+
+protected:
+    void Execute() override {
+        Synchronize([this] {
+            RanOn = GetCurrentThreadIdForWindows();
+            *FStep = 1;
+        });
+        // Synchronize has returned: the call ran.
+        if (*FStep == 1) *FStep = 2;
+    }
+
+private:
+    std::atomic<int>* FStep;
+};
+
+TEST_F(FormsTest, SynchronizeRunsOnTheWindowThreadAndWaits) {
+    std::atomic<int> step{0};
+    TWorker* w = TThread::Create<TWorker>(&step);
+    std::atomic<bool> terminated{false};
+    uint64_t terminateThread = 0;
+    w->OnTerminate = [&](TObject*) {
+        terminateThread = GetCurrentThreadIdForWindows();
+        terminated = true;
+    };
+    // Nothing runs until the window thread takes messages.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(step.load(), 0);
+    while (!terminated) Application->ProcessMessages();
+    w->WaitFor();
+    EXPECT_EQ(step.load(), 2);
+    EXPECT_EQ(w->RanOn, MainThreadID());
+    EXPECT_EQ(terminateThread, MainThreadID());
+    delete w;
+}
+
+class TSelfFreeing : public TThread {
+public:
+    TSelfFreeing(std::atomic<bool>* Freed) : TThread(false), FFreed(Freed) { FreeOnTerminate = true; }
+    ~TSelfFreeing() override { *FFreed = true; }
+
+protected:
+    void Execute() override {}
+
+private:
+    std::atomic<bool>* FFreed;
+};
+
+TEST_F(FormsTest, FreeOnTerminateFreesOnTheWindowThread) {
+    std::atomic<bool> freed{false};
+    TThread::Create<TSelfFreeing>(&freed);
+    for (int i = 0; i < 2000 && !freed; ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(freed);
+}
+
+TEST_F(FormsTest, MessageBoxesShowTextButtonsAndAnswer) {
+    std::vector<TMessageBoxInfo> seen;
+    SetMessageBoxHook([&](const TMessageBoxInfo& box) {
+        seen.push_back(box);
+        return box.Buttons.size() > 1 ? mrNo : mrOk;
+    });
+    EXPECT_EQ(Application->MessageBox("Nothing to process.\r\n\r\nPlease", "Tests", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageDlg("Reset?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
+    ShowMessage("Unable to run program.");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Caption, "Tests");
+    EXPECT_EQ(seen[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(seen[0].Text, "Nothing to process.\r\n\r\nPlease");
+    EXPECT_EQ(seen[1].Caption, "Confirmation");
+    EXPECT_EQ(seen[1].Buttons, (std::vector<std::string>{"&Yes", "&No"}));
+    EXPECT_EQ(seen[2].Caption, "Tests");
+}
+
+TEST_F(FormsTest, MessageBoxKeysPressDefaultAndCancelButtons) {
+    // Return presses the default button, Escape the cancel one.
+    SetMessageBoxHook([](const TMessageBoxInfo&) {
+        InjectKey(VK_RETURN, true, U'\r');
+        InjectKey(VK_RETURN, false);
+        return mrNone;
+    });
+    EXPECT_EQ(Application->MessageBox("Reset?", "T", MB_OKCANCEL), IDOK);
+    SetMessageBoxHook([](const TMessageBoxInfo&) {
+        InjectKey(VK_ESCAPE, true, U'\x1b');
+        InjectKey(VK_ESCAPE, false);
+        return mrNone;
+    });
+    EXPECT_EQ(MessageDlg("Find it now?", TMsgDlgType::mtInformation, mbYesNo), mrNo);
+}
+
+TEST_F(FormsTest, CloseBoxRunsOnCloseAndTheMainFormEndsTheProgram) {
+    TForm* main = NewForm();
+    Application->SetMainForm(main);
+    TForm* other = NewForm();
+    std::vector<std::string> closed;
+    main->OnClose = [&](TObject*, TCloseAction&) { closed.push_back("main"); };
+    other->OnClose = [&](TObject*, TCloseAction&) { closed.push_back("other"); };
+    main->Show();
+    other->Show();
+    InjectCloseRequest(other->GetHandle());
+    Application->ProcessMessages();
+    EXPECT_FALSE(other->GetVisible());
+    EXPECT_FALSE(Application->GetTerminated());
+    InjectCloseRequest(main->GetHandle());
+    Application->ProcessMessages();
+    EXPECT_EQ(closed, (std::vector<std::string>{"other", "main"}));
+    EXPECT_TRUE(Application->GetTerminated());
+}
+
+TEST_F(FormsTest, TabMovesFocusInTabOrder) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    TButton* b = NewButton(f, 100, 10, "B");
+    TButton* c = NewButton(f, 190, 10, "C");
+    c->SetTabOrder(0);
+    std::vector<std::string> entered;
+    for (auto [btn, name] : {std::pair{a, "A"}, {b, "B"}, {c, "C"}})
+        btn->OnEnter = [&entered, n = std::string(name)](TObject*) { entered.push_back(n); };
+    f->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(f->GetActiveControl(), c);
+    InjectKey(VK_TAB, true, U'\t');
+    InjectKey(VK_TAB, false);
+    InjectKey(VK_LSHIFT, true);
+    InjectKey(VK_TAB, true, U'\t');
+    InjectKey(VK_TAB, false);
+    InjectKey(VK_LSHIFT, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(entered, (std::vector<std::string>{"C", "A", "C"}));
+    EXPECT_TRUE(c->Focused());
+}
+
+TEST_F(FormsTest, KeyPreviewLetsTheFormSeeKeysFirst) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    f->KeyPreview = true;
+    std::vector<std::string> seen;
+    f->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        seen.push_back("form");
+        if (key == VK_F1) key = 0;
+    };
+    a->OnKeyDown = [&](TObject*, WORD&, TShiftState) { seen.push_back("button"); };
+    f->Show();
+    Application->ProcessMessages();
+    InjectKey(VK_F1, true);
+    InjectKey(VK_F2, true);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"form", "form", "button"}));
+}
+
+class TProbe : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+};
+
+TEST_F(FormsTest, GraphicControlsGetClicksAndEnterLeaveThroughTheirParent) {
+    TForm* f = NewForm();
+    auto* p = new TProbe(f);
+    p->SetBounds(50, 50, 40, 40);
+    p->SetParent(f);
+    std::vector<std::string> seen;
+    p->OnMouseEnter = [&](TObject*) { seen.push_back("enter"); };
+    p->OnMouseLeave = [&](TObject*) { seen.push_back("leave"); };
+    p->OnClick = [&](TObject*) { seen.push_back("click"); };
+    p->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        seen.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    };
+    f->Show();
+    Application->ProcessMessages();
+    HWND top = f->GetHandle();
+    InjectMouseMove(top, 10, 10);
+    InjectMouseMove(top, 60, 61);
+    InjectMouseButton(top, 60, 61, 0, true);
+    InjectMouseButton(top, 60, 61, 0, false);
+    InjectMouseMove(top, 10, 10);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter", "down 10,11", "click", "leave"}));
+}
+
+TEST_F(FormsTest, AlignAndLoadingBracket) {
+    TForm* f = NewForm(300, 200);
+    f->BeginLoading();
+    auto* top = new TButton(f);
+    top->SetParent(f);
+    top->SetHeight(30);
+    top->SetAlign(TAlign::alTop);
+    auto* client = new TButton(f);
+    client->SetParent(f);
+    client->SetAlign(TAlign::alClient);
+    EXPECT_EQ(client->GetWidth(), 75); // nothing aligns while loading
+    f->EndLoading();
+    f->Show();
+    EXPECT_EQ(top->GetBoundsRect(), (TRect{0, 0, 300, 30}));
+    EXPECT_EQ(client->GetBoundsRect(), (TRect{0, 30, 300, 200}));
+    f->SetBounds(10, 10, 400, 250);
+    EXPECT_EQ(client->GetBoundsRect(), (TRect{0, 30, 400, 250}));
+}
+
+TEST_F(FormsTest, ScreenCursorOverridesControlCursors) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    a->SetCursor(crHandPoint);
+    f->Show();
+    Application->ProcessMessages();
+    InjectMouseMove(f->GetHandle(), 15, 15);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crHandPoint));
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crHourGlass));
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crHandPoint));
+}
+
+TEST_F(FormsTest, ExceptionsInHandlersGoToTheStandardErrorBox) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    a->OnClick = [](TObject*) { throw Exception("Unable to open file"); };
+    std::vector<TMessageBoxInfo> seen;
+    SetMessageBoxHook([&](const TMessageBoxInfo& box) {
+        seen.push_back(box);
+        return mrOk;
+    });
+    f->Show();
+    InjectClick(a->GetHandle(), 5, 5);
+    Application->ProcessMessages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, "Unable to open file.");
+    EXPECT_EQ(seen[0].Caption, "Tests");
+    EXPECT_EQ(seen[0].Type, TMsgDlgType::mtError);
+}
+
+} // namespace
