@@ -56,8 +56,7 @@ int TThread::WaitFor() {
         if (GetCurrentThreadIdForWindows() == MainThreadID()) {
             while (!FFinished) {
                 MSG m;
-                while (PeekMessage(m, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE)) {
-                }
+                PeekMessage(m, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }

@@ -520,11 +520,14 @@ void FlushPresent() {
 
 // ---------------------------------------------------------------- sent messages
 
-void ProcessSent() {
+// Runs messages sent from other threads and calls posted to this one; returns
+// how many calls ran.
+int ProcessSent(bool WithCalls = true) {
     TThreadState& ts = Ts();
+    int ran = 0;
     // Calls queued while these run wait for the next look at the queue.
-    size_t calls;
-    {
+    size_t calls = 0;
+    if (WithCalls) {
         std::lock_guard<std::mutex> g(ts.Queue->Lock);
         calls = ts.Queue->Calls.size();
     }
@@ -541,11 +544,12 @@ void ProcessSent() {
                 call = std::move(ts.Queue->Calls.front());
                 ts.Queue->Calls.pop_front();
             } else {
-                return;
+                return ran;
             }
         }
         if (call) {
             call();
+            ++ran;
             continue;
         }
         LRESULT r = 0;
@@ -1010,7 +1014,7 @@ void PollDescriptors(int timeout) {
 bool PeekInternal(MSG& out, HWND filter, UINT fmin, UINT fmax, bool remove) {
     TThreadState& ts = Ts();
     Bury();
-    ProcessSent();
+    int calls = ProcessSent();
     for (int pass = 0; pass < 2; ++pass) {
         MSG raw;
         bool haveRaw = false;
@@ -1054,8 +1058,15 @@ bool PeekInternal(MSG& out, HWND filter, UINT fmin, UINT fmax, bool remove) {
             PollDescriptors(0);
             any = true;
         }
-        ProcessSent();
+        ProcessSent(false);
         if (!any) break;
+    }
+    if (calls > 0) {
+        // A call ran: as good as a message handled, so the caller looks again
+        // before it sleeps.
+        out = MSG{};
+        out.message = WM_NULL;
+        return true;
     }
     if (ts.Quit && (filter == nullptr)) {
         out = MSG{};
