@@ -21,6 +21,8 @@ uint64_t MainThreadID() { return GMainThread; }
 
 void InitializeForms() {
     GMainThread = GetCurrentThreadIdForWindows();
+    // The display is opened on this thread, which then reads its events.
+    InitWindowSystem();
     if (Screen == nullptr) Screen = new TScreen(nullptr);
     if (Application == nullptr) Application = new TApplication(nullptr);
 }

@@ -1704,12 +1704,16 @@ bool SetLayeredWindowAttributes(HWND hWnd, COLORREF, BYTE Alpha, DWORD Flags) {
 
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<TQueue> target;
+    TWnd* mine = nullptr;
     {
+        // Held while the queue is read: the owner may be destroying the window.
+        std::lock_guard<std::recursive_mutex> g(GTable);
         TWnd* W = Find(hWnd);
         if (W == nullptr) return 0;
-        if (IsMine(W)) return CallProc(W, Msg, wParam, lParam);
-        target = W->Queue;
+        if (IsMine(W)) mine = W;
+        else target = W->Queue;
     }
+    if (mine != nullptr) return CallProc(mine, Msg, wParam, lParam);
     auto s = std::make_shared<TQueue::TSent>();
     s->hWnd = hWnd;
     s->Msg = Msg;

@@ -373,3 +373,58 @@ TEST_F(FormsTest, ExceptionsInHandlersGoToTheStandardErrorBox) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, ReleaseInsideAClickFreesTheFormAfterwards) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    bool destroyed = false;
+    f->OnDestroy = [&](TObject*) { destroyed = true; };
+    a->OnClick = [f](TObject*) { f->Release(); };
+    f->Show();
+    HWND h = f->GetHandle(), bh = a->GetHandle();
+    InjectClick(bh, 5, 5);
+    Application->ProcessMessages();
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(IsWindow(bh));
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(FormsTest, ScrollBarOnAControlResizesItsClientAtOnce) {
+    TForm* f = NewForm();
+    auto* c = new TButton(f);
+    c->SetBounds(0, 0, 100, 100);
+    c->SetParent(f);
+    f->Show();
+    int resized = 0;
+    c->OnResize = [&](TObject*) { ++resized; };
+    ShowScrollBar(c->GetHandle(), SB_VERT, true);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(c->GetClientWidth(), 83);
+    EXPECT_EQ(c->GetWidth(), 100);
+}
+
+TEST_F(FormsTest, ConstraintsStayOnTopOpacityAndMinimise) {
+    TForm* f = NewForm();
+    f->Constraints.MinWidth = 200;
+    f->Constraints.MinHeight = 150;
+    f->SetFormStyle(TFormStyle::fsStayOnTop);
+    f->SetAlphaBlend(true);
+    f->SetAlphaBlendValue(220);
+    f->Show();
+    f->SetBounds(0, 0, 50, 50);
+    EXPECT_EQ(f->GetWidth(), 200);
+    EXPECT_EQ(f->GetHeight(), 150);
+    EXPECT_TRUE(GetWindowLongPtr(f->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    int resized = 0;
+    f->OnResize = [&](TObject*) { ++resized; };
+    f->SetWindowState(TWindowState::wsMinimized);
+    EXPECT_EQ(f->GetWindowState(), TWindowState::wsMinimized);
+    f->SetWindowState(TWindowState::wsNormal);
+    EXPECT_EQ(f->GetWindowState(), TWindowState::wsNormal);
+    EXPECT_GE(resized, 1);
+}
+
+} // namespace
