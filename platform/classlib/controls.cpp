@@ -325,8 +325,9 @@ void TControl::HandleMouseButton(TMessage& M, TMouseButton Button, bool Down, bo
     if (Down) {
         if (Button == TMouseButton::mbLeft && (ControlStyle & csCaptureMouse)) SetMouseCapture(true);
         if (Button == TMouseButton::mbLeft && (ControlStyle & csClickEvents)) {
-            ControlState |= csClicked;
+            // The second press of a double click makes no click of its own.
             if (Double) DblClick();
+            else ControlState |= csClicked;
         }
         MouseDown(Button, shift, x, y);
     } else {

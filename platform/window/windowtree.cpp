@@ -722,7 +722,7 @@ LPARAM ClientPoint(TWnd* W, POINT scr) {
 // Raw input waits in the queue as these private messages, so that the window it
 // goes to is chosen when it is read: capture taken by an earlier message counts.
 enum : UINT {
-    RAW_MOVE = 0x7F00,
+    RAW_MOVE = 0x0396, // below WM_USER, in a range no message of ours or the program's uses
     RAW_BUTTON,
     RAW_WHEEL,
     RAW_LEAVE,

@@ -428,3 +428,26 @@ TEST_F(FormsTest, ConstraintsStayOnTopOpacityAndMinimise) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, DoubleClickGivesOneClickOneDblClickAndADoublePress) {
+    TManualClock clock;
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    std::vector<std::string> seen;
+    a->OnClick = [&](TObject*) { seen.push_back("click"); };
+    a->OnDblClick = [&](TObject*) { seen.push_back("dblclick"); };
+    a->OnMouseDown = [&](TObject*, TMouseButton, TShiftState s, int, int) {
+        seen.push_back((s & ssDouble) ? "down double" : "down");
+    };
+    f->Show();
+    Application->ProcessMessages();
+    InjectClick(a->GetHandle(), 5, 5);
+    clock.Advance(100);
+    InjectClick(a->GetHandle(), 5, 5);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "click", "dblclick", "down double"}));
+}
+
+} // namespace
