@@ -49,6 +49,7 @@ struct TWnd {
     RECT Update{};
     bool HasUpdate = false, Erase = false, NcDirty = false, InPaint = false;
     RECT PaintRect{}; // being painted between BeginPaint and EndPaint
+    uint32_t Paints = 0; // BeginPaint calls, to tell a handler that painted from one that did not
     // Scroll bars: 0 horizontal, 1 vertical.
     SCROLLINFO Scroll[2]{};
     UINT ScrollArrowsDisabled[2]{};

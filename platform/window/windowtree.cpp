@@ -414,7 +414,11 @@ void InvalidateWhole(TWnd* W) {
 void InvalidateParentArea(TWnd* Parent, const RECT& InParentClient) {
     if (Parent == nullptr) return;
     InvalidateTree(Parent, InParentClient, true);
-    InvalidateAbove(Parent, Offset(InParentClient, 0, 0)); // siblings of the parent are unaffected unless they overlap
+    if (Parent->Parent != nullptr) {
+        // Windows above the parent that overlap the area draw over it again.
+        RECT in = NcInsets(Parent);
+        InvalidateAbove(Parent, Offset(InParentClient, Parent->Rect.left + in.left, Parent->Rect.top + in.top));
+    }
 }
 
 // ---------------------------------------------------------------- destruction
@@ -1838,8 +1842,10 @@ LRESULT DispatchMessage(const MSG& Msg) {
     TWnd* W = Mine(Msg.hwnd);
     if (W == nullptr) return 0;
     if (ScrollTrackMouse(Msg)) return 0;
+    uint32_t paints = W->Paints;
     LRESULT r = CallProc(W, Msg.message, Msg.wParam, Msg.lParam);
-    if (Msg.message == WM_PAINT && (W = Mine(Msg.hwnd)) != nullptr && W->HasUpdate && !W->InPaint) {
+    if (Msg.message == WM_PAINT && (W = Mine(Msg.hwnd)) != nullptr && W->HasUpdate && !W->InPaint &&
+        W->Paints == paints) {
         // A handler that did not paint would be asked for ever.
         W->HasUpdate = false;
         W->Erase = false;
@@ -2121,6 +2127,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     W->HasUpdate = false;
     W->Erase = false;
     W->InPaint = true;
+    ++W->Paints;
     W->PaintRect = Paint.rcPaint;
     RECT c = ClientRectInTop(W);
     RECT clip = Intersect(Offset(Paint.rcPaint, c.left, c.top), VisibleClientInTop(W));

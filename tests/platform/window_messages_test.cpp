@@ -349,3 +349,29 @@ TEST(WindowIdle, AnIdleLoopUsesNoProcessor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, OverlappingSiblingAboveRepaintsOverAnInvalidatedWindow) {
+    GWatch = {WM_PAINT};
+    HWND a = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, Top);
+    HWND b = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 40, 40, 50, 50, Top);
+    HWND c = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 200, 100, 50, 50, Top);
+    PumpPendingMessages();
+    GLog.clear();
+    InvalidateRect(a, nullptr, true);
+    PumpPendingMessages();
+    ASSERT_EQ(GLog.size(), 2u);
+    EXPECT_EQ(GLog[0].Wnd, a);
+    EXPECT_EQ(GLog[1].Wnd, b);
+    EXPECT_EQ(GLastPaint, (RECT{0, 0, 20, 20})); // b's part over a
+    // Moving c away uncovers the parent there, which paints before c.
+    GLog.clear();
+    MoveWindow(c, 0, 150, 50, 50);
+    PumpPendingMessages();
+    ASSERT_GE(GLog.size(), 2u);
+    EXPECT_EQ(GLog[0].Wnd, Top);
+    EXPECT_EQ(GLog.back().Wnd, c);
+}
+
+} // namespace
