@@ -140,13 +140,13 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
         if ((FBorderIcons & biMaximize) && FBorderStyle != TFormBorderStyle::bsDialog) Params.Style |= WS_MAXIMIZEBOX;
     }
     if (FFormStyle == TFormStyle::fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
-    if (FAlphaBlend) Params.ExStyle |= WS_EX_LAYERED;
+    if (FAlphaBlend || FTransparentColor) Params.ExStyle |= WS_EX_LAYERED;
     Params.WindowClass.style = CS_DBLCLKS;
 }
 
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
-    if (FAlphaBlend) SetLayeredWindowAttributes(FHandle, 0, FAlphaBlendValue, LWA_ALPHA);
+    if (FAlphaBlend || FTransparentColor) UpdateLayered();
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
@@ -169,19 +169,35 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void TCustomForm::UpdateLayered() {
+    if (FHandle == nullptr) return;
+    DWORD flags = (FAlphaBlend ? DWORD(LWA_ALPHA) : 0u) | (FTransparentColor ? DWORD(LWA_COLORKEY) : 0u);
+    if (flags != 0) SetWindowLongPtr(FHandle, GWL_EXSTYLE, GetWindowLongPtr(FHandle, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(FHandle, ColorToRGB(FTransparentColorValue), FAlphaBlendValue, flags);
+}
+
 void TCustomForm::SetAlphaBlend(bool Value) {
     if (FAlphaBlend == Value) return;
     FAlphaBlend = Value;
-    if (FHandle != nullptr) {
-        SetWindowLongPtr(FHandle, GWL_EXSTYLE, GetWindowLongPtr(FHandle, GWL_EXSTYLE) | WS_EX_LAYERED);
-        SetLayeredWindowAttributes(FHandle, 0, Value ? FAlphaBlendValue : 255, LWA_ALPHA);
-    }
+    UpdateLayered();
 }
 
 void TCustomForm::SetAlphaBlendValue(BYTE Value) {
     if (FAlphaBlendValue == Value) return;
     FAlphaBlendValue = Value;
-    if (FHandle != nullptr && FAlphaBlend) SetLayeredWindowAttributes(FHandle, 0, Value, LWA_ALPHA);
+    UpdateLayered();
+}
+
+void TCustomForm::SetTransparentColor(bool Value) {
+    if (FTransparentColor == Value) return;
+    FTransparentColor = Value;
+    UpdateLayered();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor Value) {
+    if (FTransparentColorValue == Value) return;
+    FTransparentColorValue = Value;
+    UpdateLayered();
 }
 
 TWindowState TCustomForm::GetWindowState() const {

@@ -87,8 +87,11 @@ public:
     void SetAlphaBlend(bool Value);
     BYTE GetAlphaBlendValue() const { return FAlphaBlendValue; }
     void SetAlphaBlendValue(BYTE Value);
-    bool TransparentColor = false;
-    TColor TransparentColorValue = clBlack;
+    // The form's pixels of this colour let what is behind show through.
+    bool GetTransparentColor() const { return FTransparentColor; }
+    void SetTransparentColor(bool Value);
+    TColor GetTransparentColorValue() const { return FTransparentColorValue; }
+    void SetTransparentColorValue(TColor Value);
 
     TWinControl* GetActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control);
@@ -134,8 +137,11 @@ private:
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
+    void UpdateLayered();
     bool FAlphaBlend = false;
     BYTE FAlphaBlendValue = 255;
+    bool FTransparentColor = false;
+    TColor FTransparentColorValue = clBlack;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     bool FCreated = false;

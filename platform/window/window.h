@@ -120,7 +120,11 @@ bool IsWindowEnabled(HWND hWnd);
 bool BringWindowToTop(HWND hWnd);
 HWND WindowFromPoint(POINT Pt);
 HWND ChildWindowFromPoint(HWND Parent, POINT ClientPt);
+// Opacity (LWA_ALPHA) and a colour that lets what is behind show through (LWA_COLORKEY).
 bool SetLayeredWindowAttributes(HWND hWnd, COLORREF Key, BYTE Alpha, DWORD Flags);
+// Whether a pixel of a top-level window (window coordinates) is shown: false where
+// the colour key cuts it away.
+bool IsWindowPixelShown(HWND TopLevel, int X, int Y);
 
 // Messages. Posting works from any thread; a message for a window that is gone
 // is dropped.

@@ -27,6 +27,8 @@ struct TTopLevel {
     bool Iconic = false;
     bool Mapped = false;
     BYTE Alpha = 255;
+    bool HasKey = false;    // pixels of the key colour are not part of the window
+    uint32_t KeyPixel = 0;  // the key as a buffer pixel
     POINT MinSize{0, 0}, MaxSize{0, 0};
 };
 
@@ -100,6 +102,7 @@ public:
     virtual void Raise(TWnd&, bool /*activate*/) {}
     virtual void SetTopmost(TWnd&, bool) {}
     virtual void SetOpacity(TWnd&) {}
+    virtual void SetColourKey(TWnd&) {}
     virtual void SetSizeHints(TWnd&) {}
     virtual void SetCursor(TWnd&, HCURSOR) {}
     virtual void Present(TWnd&, const RECT&) {}

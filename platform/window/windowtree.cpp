@@ -1694,12 +1694,20 @@ HWND ChildWindowFromPoint(HWND Parent, POINT ClientPt) {
     return Parent;
 }
 
-bool SetLayeredWindowAttributes(HWND hWnd, COLORREF, BYTE Alpha, DWORD Flags) {
+bool SetLayeredWindowAttributes(HWND hWnd, COLORREF Key, BYTE Alpha, DWORD Flags) {
     TWnd* W = Mine(hWnd);
     if (W == nullptr || !W->Top) return false;
-    if (Flags & LWA_ALPHA) {
-        W->Top->Alpha = Alpha;
+    BYTE alpha = (Flags & LWA_ALPHA) ? Alpha : 255;
+    if (alpha != W->Top->Alpha) {
+        W->Top->Alpha = alpha;
         Backend().SetOpacity(*W);
+    }
+    bool hasKey = (Flags & LWA_COLORKEY) != 0;
+    uint32_t key = (uint32_t(GetRValue(Key)) << 16) | (uint32_t(GetGValue(Key)) << 8) | GetBValue(Key);
+    if (hasKey != W->Top->HasKey || key != W->Top->KeyPixel) {
+        W->Top->HasKey = hasKey;
+        W->Top->KeyPixel = key;
+        Backend().SetColourKey(*W);
     }
     return true;
 }
@@ -2186,6 +2194,14 @@ bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour) {
     FillRectPixels(TopOf(W), inTop, Colour);
     MarkPresent(TopOf(W), inTop);
     return true;
+}
+
+bool IsWindowPixelShown(HWND TopLevel, int X, int Y) {
+    TWnd* W = Find(TopLevel);
+    if (W == nullptr || !W->Top) return false;
+    TTopLevel& t = *W->Top;
+    if (X < 0 || Y < 0 || X >= t.Width || Y >= t.Height) return false;
+    return !t.HasKey || (t.Pixels[size_t(Y) * size_t(t.Width) + size_t(X)] & 0xFFFFFF) != t.KeyPixel;
 }
 
 bool GetWindowPixels(HWND hWnd, TWindowPixels& Out) {

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -307,6 +308,15 @@ public:
                         reinterpret_cast<unsigned char*>(&v), 1);
     }
 
+    void SetColourKey(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        if (!W.Top->HasKey) {
+            XShapeCombineMask(FDisplay, x, ShapeBounding, 0, 0, 0, ShapeSet);
+            return;
+        }
+        ApplyShape(W);
+    }
+
     void SetSizeHints(TWnd& W) override {
         Window x = Window(W.Top->Native);
         XSizeHints* h = XAllocSizeHints();
@@ -354,6 +364,7 @@ public:
         XPutImage(FDisplay, Window(t.Native), FGc, img, x, y, x, y, unsigned(r - x), unsigned(b - y));
         img->data = nullptr; // the buffer stays ours
         XDestroyImage(img);
+        if (t.HasKey) ApplyShape(W);
     }
 
     void Flush() override { XFlush(FDisplay); }
@@ -375,6 +386,24 @@ public:
     SIZE ScreenSize() override { return {DisplayWidth(FDisplay, FScreen), DisplayHeight(FDisplay, FScreen)}; }
 
 private:
+    // The window's shape: every run of pixels that is not the key colour.
+    void ApplyShape(TWnd& W) {
+        TTopLevel& t = *W.Top;
+        std::vector<XRectangle> rects;
+        for (int y = 0; y < t.Height; ++y) {
+            const uint32_t* row = &t.Pixels[size_t(y) * size_t(t.Width)];
+            int x = 0;
+            while (x < t.Width) {
+                while (x < t.Width && (row[x] & 0xFFFFFF) == t.KeyPixel) ++x;
+                int start = x;
+                while (x < t.Width && (row[x] & 0xFFFFFF) != t.KeyPixel) ++x;
+                if (x > start) rects.push_back({short(start), short(y), (unsigned short)(x - start), 1});
+            }
+        }
+        XShapeCombineRectangles(FDisplay, Window(t.Native), ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                ShapeSet, YXBanded);
+    }
+
     TWnd* Top(Window x) {
         auto it = FWindows.find(x);
         if (it == FWindows.end()) return nullptr;

@@ -451,3 +451,24 @@ TEST_F(FormsTest, DoubleClickGivesOneClickOneDblClickAndADoublePress) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, TransparentColorCutsTheKeyedPixelsAway) {
+    TForm* f = NewForm(200, 100);
+    f->SetBorderStyle(TFormBorderStyle::bsNone);
+    TButton* b = NewButton(f, 20, 20, "Abort");
+    b->SetColor(clRed);
+    f->SetTransparentColorValue(clBtnFace);
+    f->SetTransparentColor(true);
+    f->Show();
+    Application->ProcessMessages();
+    HWND h = f->GetHandle();
+    EXPECT_FALSE(IsWindowPixelShown(h, 5, 5));
+    EXPECT_TRUE(IsWindowPixelShown(h, 30, 30));
+    EXPECT_EQ(GetWindowPixel(h, 30, 30), int64_t(RGB(255, 0, 0)));
+    f->SetTransparentColor(false);
+    EXPECT_TRUE(IsWindowPixelShown(h, 5, 5));
+}
+
+} // namespace

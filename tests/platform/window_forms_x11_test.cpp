@@ -8,6 +8,7 @@
 // Xlib last: it defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <chrono>
 #include <sys/resource.h>
@@ -128,6 +129,34 @@ TEST_F(X11FormsTest, AnIdleProgramOnTheServerUsesNoProcessor) {
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
     };
     EXPECT_LT(us(after) - us(before), 50000) << "microseconds of processor time in 5 s idle";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(X11FormsTest, TransparentColorShapesTheWindow) {
+    TForm* f = ShownForm("Tess shaped");
+    auto* b = new TButton(f);
+    b->SetBounds(100, 80, 75, 25);
+    b->SetParent(f);
+    b->SetColor(clRed);
+    f->SetTransparentColorValue(clBtnFace);
+    f->SetTransparentColor(true);
+    PumpUntil([] { return false; }, 300);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int count = 0, ordering = 0;
+    XRectangle* r = XShapeGetRectangles(d, XId("Tess shaped"), ShapeBounding, &count, &ordering);
+    auto inside = [&](int x, int y) {
+        for (int i = 0; i < count; ++i)
+            if (x >= r[i].x && x < r[i].x + r[i].width && y >= r[i].y && y < r[i].y + r[i].height) return true;
+        return false;
+    };
+    EXPECT_TRUE(inside(110, 90));
+    EXPECT_FALSE(inside(10, 10));
+    if (r != nullptr) XFree(r);
+    XCloseDisplay(d);
 }
 
 } // namespace
