@@ -88,6 +88,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
     if (GCaptureControl == this) GCaptureControl = nullptr;
+    if (Application != nullptr) Application->ForgetControl(this);
     if (FParent != nullptr) FParent->RemoveControl(this);
 }
 
@@ -181,6 +182,12 @@ void TControl::SetCursor(TCursor Value) {
     if (FCursor == Value) return;
     FCursor = Value;
     Perform(CM_CURSORCHANGED);
+}
+
+bool TControl::GetShowHint() const {
+    const TControl* c = this;
+    while (c->FParentShowHint && c->FParent != nullptr) c = c->FParent;
+    return c->FShowHint;
 }
 
 bool TControl::GetMouseCapture() const { return GCaptureControl == this; }
@@ -352,6 +359,8 @@ void TControl::WndProc(TMessage& Message) {
         default: break;
         }
     }
+    if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONDBLCLK && Application != nullptr)
+        Application->HintMouseMessage(this, Message.Msg, {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
     switch (Message.Msg) {
     case WM_LBUTTONDOWN: HandleMouseButton(Message, TMouseButton::mbLeft, true, false); return;
     case WM_LBUTTONDBLCLK: HandleMouseButton(Message, TMouseButton::mbLeft, true, true); return;
@@ -383,6 +392,7 @@ void TControl::WndProc(TMessage& Message) {
         return;
     }
     case CM_MOUSELEAVE: {
+        if (Application != nullptr) Application->HintMouseMessage(this, CM_MOUSELEAVE, {0, 0});
         TNotifyEvent h = OnMouseLeave;
         if (h) h(this);
         return;

@@ -171,8 +171,14 @@ public:
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
     std::string Hint;
-    bool ShowHint = false;
-    bool ParentShowHint = true;
+    // Whether the hint shows; setting it stops taking the parent's choice.
+    bool GetShowHint() const;
+    void SetShowHint(bool Value) {
+        FShowHint = Value;
+        FParentShowHint = false;
+    }
+    bool GetParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value) { FParentShowHint = Value; }
 
     TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     TControlState ControlState = 0;
@@ -233,6 +239,8 @@ protected:
     TColor FColor = clWindow;
     bool FParentColor = false;
     TCursor FCursor = crDefault;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
 
 private:
     friend class TWinControl;

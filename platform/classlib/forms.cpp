@@ -468,6 +468,9 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TApplication::~TApplication() {
+    StopHintTimer();
+    FHintWindow = nullptr; // owned, freed below
+    FHintControl = nullptr;
     DestroyComponents();
     if (FHandle != nullptr) DestroyWindow(FHandle);
 }
@@ -572,6 +575,166 @@ void TApplication::Restore() {
 
 void TApplication::BringToFront() {
     if (FMainForm != nullptr && FMainForm->HandleAllocated()) SetForegroundWindow(FMainForm->GetHandle());
+}
+
+// ---------------------------------------------------------------- hints
+
+std::string GetShortHint(const std::string& Hint) {
+    size_t bar = Hint.find('|');
+    return bar == std::string::npos ? Hint : Hint.substr(0, bar);
+}
+
+std::string GetLongHint(const std::string& Hint) {
+    size_t bar = Hint.find('|');
+    return bar == std::string::npos ? Hint : Hint.substr(bar + 1);
+}
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+    FVisible = false;
+    FColor = clInfoBk;
+}
+
+void THintWindow::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    Params.Style = WS_POPUP | WS_BORDER;
+    Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+    Params.WndParent = nullptr;
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) {
+    (void)AData;
+    // Until text is measured by the drawing layer: the dialog font's average
+    // character and line sizes.
+    int lines = 1, longest = 0, cur = 0;
+    for (char c : AHint) {
+        if (c == '\n') {
+            ++lines;
+            cur = 0;
+        } else if (c != '\r') {
+            longest = std::max(longest, ++cur);
+        }
+    }
+    int w = longest * 6 + 6;
+    if (MaxWidth > 0) w = std::min(w, MaxWidth);
+    return {0, 0, w, lines * 13 + 4};
+}
+
+void THintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
+    SetCaption(AHint);
+    TRect area = Screen != nullptr ? Screen->GetWorkAreaRect() : TRect{0, 0, 1024, 768};
+    int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+    int x = std::max(int(area.left), std::min(int(Rect.left), int(area.right) - w));
+    int y = std::max(int(area.top), std::min(int(Rect.top), int(area.bottom) - h));
+    SetBounds(x, y, w, h);
+    HandleNeeded();
+    FVisible = true;
+    SetWindowPos(FHandle, HWND_TOPMOST, x, y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+    FVisible = false;
+    if (FHandle != nullptr) ShowWindow(FHandle, SW_HIDE);
+}
+
+void TApplication::HintTimerProc(HWND, UINT, uintptr_t, DWORD) {
+    if (Application != nullptr) Application->HintTimerExpired();
+}
+
+void TApplication::StartHintTimer(int Ms, bool Hide) {
+    StopHintTimer();
+    FHintTimerHides = Hide;
+    FHintTimer = SetTimer(nullptr, 0, UINT(std::max(Ms, 1)), &TApplication::HintTimerProc);
+}
+
+void TApplication::StopHintTimer() {
+    if (FHintTimer != 0) KillTimer(nullptr, FHintTimer);
+    FHintTimer = 0;
+}
+
+void TApplication::HintTimerExpired() {
+    StopHintTimer();
+    if (FHintTimerHides) {
+        CancelHint();
+        return;
+    }
+    POINT p;
+    GetCursorPos(p);
+    ActivateHint(p);
+}
+
+void TApplication::SetHint(const std::string& Value) {
+    if (Hint == Value) return;
+    Hint = Value;
+    TNotifyEvent h = OnHint;
+    if (h) h(this);
+}
+
+namespace {
+// The control a hint is taken from: the first up the chain with a hint.
+TControl* HintSource(TControl* c) {
+    while (c != nullptr && c->Hint.empty()) c = c->GetParent();
+    return c;
+}
+} // namespace
+
+void TApplication::HintMouseMessage(TControl* Control, UINT Msg, const TPoint& ClientPos) {
+    if (Msg == CM_MOUSELEAVE) {
+        if (Control == FHintControl) {
+            CancelHint();
+            FHintControl = nullptr;
+        }
+        return;
+    }
+    if (Msg != WM_MOUSEMOVE) {
+        // Any press ends the hint.
+        if (Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK)
+            CancelHint();
+        return;
+    }
+    TControl* source = HintSource(Control);
+    if (source == FHintControl) {
+        if (FHintActive && !(ClientPos.x >= FHintCursorRect.left && ClientPos.x < FHintCursorRect.right &&
+                             ClientPos.y >= FHintCursorRect.top && ClientPos.y < FHintCursorRect.bottom))
+            CancelHint();
+        return;
+    }
+    bool wasShowing = FHintActive;
+    CancelHint();
+    FHintControl = source;
+    SetHint(source != nullptr ? GetLongHint(source->Hint) : std::string());
+    if (source != nullptr && ShowHint && source->GetShowHint() && !GetShortHint(source->Hint).empty())
+        StartHintTimer(wasShowing ? HintShortPause : HintPause, false);
+}
+
+void TApplication::ActivateHint(const TPoint& CursorPos) {
+    TControl* c = FHintControl;
+    if (c == nullptr) return;
+    THintInfo info;
+    info.HintControl = c;
+    info.HintStr = GetShortHint(c->Hint);
+    info.CursorPos = c->ScreenToClient(CursorPos);
+    info.CursorRect = c->GetClientRect();
+    info.HintPos = {CursorPos.x, CursorPos.y + 20}; // below the pointer
+    info.HintColor = HintColor;
+    info.HideTimeout = HintHidePause;
+    bool canShow = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+    if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+    if (!canShow || info.HintStr.empty()) return;
+    if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
+    FHintWindow->SetColor(info.HintColor);
+    TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+    FHintWindow->ActivateHint(Bounds(info.HintPos.x, info.HintPos.y, r.right - r.left, r.bottom - r.top),
+                              info.HintStr);
+    FHintActive = true;
+    FHintCursorRect = info.CursorRect;
+    if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout, true);
+}
+
+void TApplication::CancelHint() {
+    StopHintTimer();
+    if (FHintWindow != nullptr) FHintWindow->ReleaseHandle();
+    FHintActive = false;
 }
 
 // ---------------------------------------------------------------- TScreen

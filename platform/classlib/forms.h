@@ -156,6 +156,38 @@ public:
     using TCustomForm::TCustomForm;
 };
 
+// What CM_HINTSHOW hands a control (lParam) before its hint shows; a control may
+// change it, and answering non-zero keeps the hint away.
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TPoint HintPos;   // screen position of the hint window
+    int HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TRect CursorRect; // the hint goes when the pointer leaves this (control coordinates)
+    TPoint CursorPos; // pointer in control coordinates
+    int ReshowTimeout = 0;
+    int HideTimeout = 0;
+    std::string HintStr;
+    void* HintData = nullptr;
+};
+
+// The small window a hint shows in: a border, the info colour and the text.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* AOwner);
+    virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData);
+    virtual void ActivateHint(TRect Rect, const std::string& AHint);
+    void ReleaseHandle();
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+};
+
+// The part of a hint before "|" shows in the hint window, the part after it is
+// the long hint.
+std::string GetShortHint(const std::string& Hint);
+std::string GetLongHint(const std::string& Hint);
+
 // The application: its title, its main form and the message loop.
 class TApplication : public TComponent {
 public:
@@ -200,11 +232,43 @@ public:
     TNotifyEvent OnIdle;
     std::function<void(TObject* Sender, const std::exception& E)> OnException;
 
+    // Hints: shown after the pointer rests HintPause ms on a control with ShowHint.
+    bool ShowHint = true;
+    int HintPause = 500;
+    int HintShortPause = 50;
+    int HintHidePause = 2500;
+    TColor HintColor = clInfoBk;
+    TNotifyEvent OnHint;
+    std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)> OnShowHint;
+    void CancelHint();
+    void ActivateHint(const TPoint& CursorPos);
+    THintWindow* GetHintWindow() const { return FHintWindow; }
+    // Told of every mouse message a control gets.
+    void HintMouseMessage(TControl* Control, UINT Msg, const TPoint& ClientPos);
+    void SetHint(const std::string& Value);
+    // A control going away is no longer a hint's source.
+    void ForgetControl(TControl* Control) {
+        if (FHintControl == Control) {
+            CancelHint();
+            FHintControl = nullptr;
+        }
+    }
+
 private:
     friend class TCustomForm;
     bool ProcessMessage();
     void Idle();
     void SetActive(bool Value);
+    void HintTimerExpired();
+    void StartHintTimer(int Ms, bool Hide);
+    void StopHintTimer();
+    static void HintTimerProc(HWND, UINT, uintptr_t, DWORD);
+    TControl* FHintControl = nullptr;
+    THintWindow* FHintWindow = nullptr;
+    uintptr_t FHintTimer = 0;
+    bool FHintTimerHides = false;
+    bool FHintActive = false;
+    TRect FHintCursorRect{};
     TCustomForm* FMainForm = nullptr;
     bool FTerminated = false;
     bool FActive = false;

@@ -186,9 +186,12 @@ public:
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                        ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
                        PropertyChangeMask;
+        // Popups that never take the focus (hints, drop-down lists) are not managed.
+        a.override_redirect = (W.Style & WS_POPUP) && (W.ExStyle & WS_EX_NOACTIVATE) ? True : False;
         int w = std::max(1, int(W.Rect.right - W.Rect.left)), h = std::max(1, int(W.Rect.bottom - W.Rect.top));
         Window x = XCreateWindow(FDisplay, FRoot, W.Rect.left, W.Rect.top, unsigned(w), unsigned(h), 0, FDepth,
-                                 InputOutput, FVisual, CWBackPixmap | CWBitGravity | CWEventMask, &a);
+                                 InputOutput, FVisual, CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect,
+                                 &a);
         W.Top->Native = x;
         FWindows[x] = W.Handle;
         XSetWMProtocols(FDisplay, x, &A.DeleteWindow, 1);

@@ -472,3 +472,41 @@ TEST_F(FormsTest, TransparentColorCutsTheKeyedPixelsAway) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, HintShowsAfterThePauseAsksTheControlAndHides) {
+    TManualClock clock;
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    a->Hint = "Click and hold to show at 100%|Long text";
+    a->SetShowHint(true);
+    f->Show();
+    Application->ProcessMessages();
+    InjectMouseMove(f->GetHandle(), 20, 20);
+    Application->ProcessMessages();
+    EXPECT_EQ(Application->Hint, "Long text");
+    EXPECT_TRUE(Application->GetHintWindow() == nullptr || !Application->GetHintWindow()->GetVisible());
+    clock.Advance(500);
+    Application->ProcessMessages();
+    ASSERT_NE(Application->GetHintWindow(), nullptr);
+    EXPECT_TRUE(Application->GetHintWindow()->GetVisible());
+    EXPECT_EQ(Application->GetHintWindow()->GetCaption(), "Click and hold to show at 100%");
+    EXPECT_TRUE(IsWindowVisible(Application->GetHintWindow()->GetHandle()));
+    clock.Advance(2500);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Application->GetHintWindow()->GetVisible());
+    // Moving off the control and back shows it again; a press ends it.
+    InjectMouseMove(f->GetHandle(), 200, 150);
+    InjectMouseMove(f->GetHandle(), 21, 21);
+    Application->ProcessMessages();
+    clock.Advance(500);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Application->GetHintWindow()->GetVisible());
+    InjectMouseButton(f->GetHandle(), 21, 21, 0, true);
+    InjectMouseButton(f->GetHandle(), 21, 21, 0, false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Application->GetHintWindow()->GetVisible());
+}
+
+} // namespace
