@@ -783,7 +783,7 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
 
 int TScreen::GetWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::GetHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
-TRect TScreen::GetWorkAreaRect() const { return {0, 0, GetWidth(), GetHeight()}; }
+TRect TScreen::GetWorkAreaRect() const { return GetWorkArea(); }
 
 void TScreen::AddForm(TCustomForm* Form) { FForms.push_back(Form); }
 

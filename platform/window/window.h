@@ -197,6 +197,19 @@ enum : uintptr_t {
     IDC_HELP = 32651,
 };
 
+// The text caret: one per thread, drawn inverted and blinking in its window.
+bool CreateCaret(HWND hWnd, HBITMAP Bitmap, int Width, int Height);
+bool DestroyCaret();
+bool SetCaretPos(int X, int Y);
+bool GetCaretPos(POINT& Pt);
+bool ShowCaret(HWND hWnd);
+bool HideCaret(HWND hWnd);
+UINT GetCaretBlinkTime();
+bool SetCaretBlinkTime(UINT Ms);
+
+// The screen's work area (without panels), screen coordinates.
+RECT GetWorkArea();
+
 // Painting.
 bool InvalidateRect(HWND hWnd, const RECT* Rect, bool Erase);
 bool ValidateRect(HWND hWnd, const RECT* Rect);

@@ -110,6 +110,11 @@ public:
     virtual bool QueryPointer(POINT&) { return false; }
     virtual void WarpPointer(int, int) {}
     virtual SIZE ScreenSize() { return {1280, 1024}; }
+    // The screen less panels and docks.
+    virtual RECT WorkArea() {
+        SIZE s = ScreenSize();
+        return {0, 0, s.cx, s.cy};
+    }
 };
 
 TBackend& Backend();
@@ -122,6 +127,8 @@ TWnd* TopOf(TWnd* W);
 RECT WindowRectInTop(TWnd* W); // the whole window in its top-level buffer
 RECT ClientRectInTop(TWnd* W);
 RECT NcInsets(TWnd* W);        // border, edge and scroll bars around the client area
+RECT VisibleClientInTop(TWnd* W);
+RECT VisibleWindowInTop(TWnd* W);
 void ResizeBuffer(TWnd& Top);
 void MarkPresent(TWnd* Top, const RECT& BufferRect);
 void InvalidateNc(TWnd* W);
@@ -156,6 +163,11 @@ struct TCursorInfo {
 };
 bool GetCursorInfo(HCURSOR Cursor, TCursorInfo& Out);
 HWND CursorTopWindow();
+
+// The caret is taken off before painting under it and put back after (caret.cpp).
+void CaretBeforePaint(TWnd* W);
+void CaretAfterPaint(TWnd* W);
+void CaretWindowGone(HWND hWnd);
 
 // The DC seam towards GDI (windowdc.cpp).
 HDC CreateWindowDC(uint32_t* Bits, int Width, int Height, int StrideBytes, POINT Origin, const RECT& Clip);

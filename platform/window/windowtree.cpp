@@ -288,8 +288,6 @@ RECT ClientRectInTop(TWnd* W) {
     return Offset(c, wr.left + in.left, wr.top + in.top);
 }
 
-namespace {
-
 // The part of a window's client area its ancestors let show, in buffer coordinates.
 RECT VisibleClientInTop(TWnd* W) {
     RECT r = ClientRectInTop(W);
@@ -302,6 +300,8 @@ RECT VisibleWindowInTop(TWnd* W) {
     for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = Intersect(r, ClientRectInTop(p));
     return r;
 }
+
+namespace {
 
 bool ShownOnScreen(TWnd* W) {
     for (TWnd* p = W; p != nullptr; p = p->Parent)
@@ -438,6 +438,7 @@ void ForgetWindow(TWnd* W) {
     if (ts.LastDownWnd == h) ts.LastDownWnd = nullptr;
     if (ts.CursorTop == h) ts.CursorTop = nullptr;
     KillTimersOf(h);
+    CaretWindowGone(h);
 }
 
 void DestroyRec(TWnd* W) {
@@ -2134,6 +2135,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     bool erase = W->Erase;
     W->HasUpdate = false;
     W->Erase = false;
+    CaretBeforePaint(W);
     W->InPaint = true;
     ++W->Paints;
     W->PaintRect = Paint.rcPaint;
@@ -2155,6 +2157,7 @@ bool EndPaint(HWND hWnd, const PAINTSTRUCT& Paint) {
     TWnd* W = Mine(hWnd);
     if (W == nullptr) return false;
     W->InPaint = false;
+    CaretAfterPaint(W);
     return true;
 }
 

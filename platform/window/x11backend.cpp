@@ -388,6 +388,25 @@ public:
 
     SIZE ScreenSize() override { return {DisplayWidth(FDisplay, FScreen), DisplayHeight(FDisplay, FScreen)}; }
 
+    RECT WorkArea() override {
+        SIZE s = ScreenSize();
+        RECT r{0, 0, s.cx, s.cy};
+        // The window manager's idea of it, when there is one.
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        Atom area = XInternAtom(FDisplay, "_NET_WORKAREA", True);
+        if (area != 0 && XGetWindowProperty(FDisplay, FRoot, area, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                                            &data) == Success &&
+            data != nullptr && n >= 4 && format == 32) {
+            auto* v = reinterpret_cast<long*>(data);
+            r = {LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+        }
+        if (data != nullptr) XFree(data);
+        return r;
+    }
+
 private:
     // The window's shape: every run of pixels that is not the key colour.
     void ApplyShape(TWnd& W) {

@@ -375,3 +375,33 @@ TEST_F(WindowTest, OverlappingSiblingAboveRepaintsOverAnInvalidatedWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, CaretBlinksInvertedAndSurvivesPaints) {
+    TManualClock clock;
+    HWND child = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, Top);
+    PumpPendingMessages();
+    int64_t face = int64_t(GetSysColor(COLOR_BTNFACE));
+    int64_t inverted = int64_t(GetSysColor(COLOR_BTNFACE) ^ 0xFFFFFF);
+    ASSERT_TRUE(CreateCaret(child, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    EXPECT_EQ(GetWindowPixel(child, 5, 5), face); // made hidden
+    ShowCaret(child);
+    EXPECT_EQ(GetWindowPixel(child, 6, 14), inverted);
+    EXPECT_EQ(GetWindowPixel(child, 7, 5), face);
+    clock.Advance(GetCaretBlinkTime());
+    PumpPendingMessages();
+    EXPECT_EQ(GetWindowPixel(child, 5, 5), face);
+    // A repaint under the caret leaves it shown once, not inverted twice.
+    InvalidateRect(child, nullptr, true);
+    PumpPendingMessages();
+    EXPECT_EQ(GetWindowPixel(child, 5, 5), inverted);
+    InvalidateRect(Top, nullptr, true);
+    PumpPendingMessages();
+    EXPECT_EQ(GetWindowPixel(child, 5, 5), inverted);
+    DestroyCaret();
+    EXPECT_EQ(GetWindowPixel(child, 5, 5), face);
+}
+
+} // namespace
