@@ -12,6 +12,7 @@ namespace tess {
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
+TMouse* Mouse = nullptr;
 
 namespace {
 uint64_t GMainThread = 0;
@@ -24,6 +25,7 @@ void InitializeForms() {
     // The display is opened on this thread, which then reads its events.
     InitWindowSystem();
     if (Screen == nullptr) Screen = new TScreen(nullptr);
+    if (Mouse == nullptr) Mouse = new TMouse;
     if (Application == nullptr) Application = new TApplication(nullptr);
 }
 
@@ -33,6 +35,8 @@ void FinalizeForms() {
     Application = nullptr;
     delete Screen;
     Screen = nullptr;
+    delete Mouse;
+    Mouse = nullptr;
 }
 
 // ---------------------------------------------------------------- TCustomForm
@@ -736,6 +740,24 @@ void TApplication::CancelHint() {
     if (FHintWindow != nullptr) FHintWindow->ReleaseHandle();
     FHintActive = false;
 }
+
+// ---------------------------------------------------------------- TMonitor, TMouse
+
+TRect TMonitor::GetBoundsRect() const {
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+TRect TMonitor::GetWorkareaRect() const { return GetWorkArea(); }
+
+TPoint TMouse::GetCursorPos() const {
+    POINT p;
+    ::tess::GetCursorPos(p);
+    return p;
+}
+
+void TMouse::SetCursorPos(const TPoint& P) { ::tess::SetCursorPos(P.x, P.y); }
+
+HWND TMouse::GetCapture() const { return ::tess::GetCapture(); }
 
 // ---------------------------------------------------------------- TScreen
 

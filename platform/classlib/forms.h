@@ -276,6 +276,25 @@ private:
     HWND FHandle = nullptr;
 };
 
+// One display area; this system knows one, the X screen.
+class TMonitor : public TObject {
+public:
+    TRect GetBoundsRect() const;
+    TRect GetWorkareaRect() const;
+    int MonitorNum = 0;
+    bool Primary = true;
+};
+
+// The pointer.
+class TMouse : public TObject {
+public:
+    TPoint GetCursorPos() const;
+    void SetCursorPos(const TPoint& P);
+    HWND GetCapture() const;
+    bool GetWheelPresent() const { return true; }
+    int GetWheelScrollLines() const { return 3; }
+};
+
 class TScreen : public TComponent {
 public:
     explicit TScreen(TComponent* AOwner);
@@ -295,6 +314,16 @@ public:
     int GetHeight() const;
     TRect GetWorkAreaRect() const;
     int PixelsPerInch = 96;
+    int MonitorCount() const { return 1; }
+    TMonitor* Monitors(int Index) { return Index == 0 ? &FMonitor : nullptr; }
+    TMonitor* MonitorFromPoint(const TPoint& P) {
+        (void)P;
+        return &FMonitor;
+    }
+    TMonitor* MonitorFromWindow(HWND Handle) {
+        (void)Handle;
+        return &FMonitor;
+    }
 
     TNotifyEvent OnActiveFormChange;
     TNotifyEvent OnActiveControlChange;
@@ -304,6 +333,7 @@ private:
     void AddForm(TCustomForm* Form);
     void RemoveForm(TCustomForm* Form);
     TCursor FCursor = crDefault;
+    TMonitor FMonitor;
     std::map<TCursor, HCURSOR> FCursors;
     std::vector<TCustomForm*> FForms;
     TCustomForm* FActiveForm = nullptr;
@@ -313,6 +343,7 @@ private:
 // The library-wide objects; made by InitializeForms at program start.
 extern TApplication* Application;
 extern TScreen* Screen;
+extern TMouse* Mouse;
 void InitializeForms();
 void FinalizeForms();
 // The thread the forms run on; threads reach it with Synchronize.

@@ -510,3 +510,17 @@ TEST_F(FormsTest, HintShowsAfterThePauseAsksTheControlAndHides) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, MouseAndMonitorReportThePointerAndTheScreen) {
+    TForm* f = NewForm();
+    f->Show();
+    InjectMouseMove(f->GetHandle(), 7, 9);
+    EXPECT_EQ(Mouse->GetCursorPos(), (TPoint{17, 19}));
+    TRect b = Screen->MonitorFromPoint({0, 0})->GetBoundsRect();
+    EXPECT_EQ(b.right, Screen->GetWidth());
+    EXPECT_EQ(Screen->GetWorkAreaRect(), Screen->Monitors(0)->GetWorkareaRect());
+}
+
+} // namespace
