@@ -7,6 +7,7 @@ namespace tess {
 TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
     ControlStyle = csSetCaption | csDoubleClicks | csCaptureMouse | csClickEvents;
     FTabStop = true;
+    FColor = clBtnFace;
     FWidth = 75;
     FHeight = 25;
 }
@@ -24,8 +25,43 @@ void TButton::Click() {
 }
 
 void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == TMouseButton::mbLeft && CanFocus() && !Focused()) SetFocus();
+    if (Button == TMouseButton::mbLeft) {
+        if (CanFocus() && !Focused()) SetFocus();
+        FPressed = true;
+        Invalidate();
+    }
     TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && FPressed) {
+        FPressed = false;
+        Invalidate();
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// The classic push button frame; the caption is drawn by the canvas.
+void TButton::Paint() {
+    TRect r = GetClientRect();
+    auto line = [this](int l, int t, int rr, int b, int sys) {
+        RECT x{l, t, rr, b};
+        FillClientRect(FHandle, &x, GetSysColor(sys));
+    };
+    auto frame = [&](int tl, int br) {
+        line(r.left, r.top, r.right - 1, r.top + 1, tl);
+        line(r.left, r.top, r.left + 1, r.bottom - 1, tl);
+        line(r.left, r.bottom - 1, r.right, r.bottom, br);
+        line(r.right - 1, r.top, r.right, r.bottom, br);
+        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    };
+    if (FDefault || Focused()) frame(COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+    if (FPressed) {
+        frame(COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+    } else {
+        frame(COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+        frame(COLOR_3DLIGHT, COLOR_BTNSHADOW);
+    }
 }
 
 void TButton::WndProc(TMessage& Message) {
@@ -45,6 +81,10 @@ void TButton::WndProc(TMessage& Message) {
         }
         break;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate();
+        break;
     case WM_GETDLGCODE: Message.Result = FDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; return;
     case WM_KEYDOWN:
         if (Message.WParam == VK_SPACE) {

@@ -18,9 +18,12 @@ public:
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Paint() override;
 
 private:
     bool FDefault = false;
+    bool FPressed = false;
 };
 
 } // namespace tess

@@ -524,3 +524,21 @@ TEST_F(FormsTest, MouseAndMonitorReportThePointerAndTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, ButtonsDrawTheClassicFrame) {
+    TForm* f = NewForm();
+    TButton* a = NewButton(f, 10, 10, "A");
+    TButton* b = NewButton(f, 100, 10, "B");
+    b->SetDefault(true);
+    f->SetActiveControl(b);
+    f->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(GetWindowPixel(a->GetHandle(), 0, 0), int64_t(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_EQ(GetWindowPixel(a->GetHandle(), 74, 24), int64_t(GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(GetWindowPixel(a->GetHandle(), 30, 12), int64_t(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(GetWindowPixel(b->GetHandle(), 0, 0), int64_t(GetSysColor(COLOR_WINDOWFRAME)));
+}
+
+} // namespace
