@@ -371,7 +371,7 @@ LRESULT DispatchMessage(const MSG& Msg) {
     }
     TWnd* W = Mine(Msg.hwnd);
     if (W == nullptr) return 0;
-    if (ScrollTrackMouse(Msg)) return 0;
+    if (ScrollTrackMouse(Msg) || SizeMoveMouse(Msg)) return 0;
     uint32_t paints = W->Paints;
     LRESULT r = CallProc(W, Msg.message, Msg.wParam, Msg.lParam);
     if (Msg.message == WM_PAINT && (W = Mine(Msg.hwnd)) != nullptr && W->HasUpdate && !W->InPaint &&

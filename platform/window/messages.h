@@ -87,7 +87,9 @@ enum : UINT {
     WM_MOUSEWHEEL = 0x020A,
     WM_MOUSEHWHEEL = 0x020E,
     WM_MOUSELAST = 0x020E,
+    WM_SIZING = 0x0214,
     WM_CAPTURECHANGED = 0x0215,
+    WM_MOVING = 0x0216,
     WM_ENTERSIZEMOVE = 0x0231,
     WM_EXITSIZEMOVE = 0x0232,
     WM_MOUSEHOVER = 0x02A1,
@@ -298,6 +300,18 @@ enum : LRESULT {
     HTBOTTOMRIGHT = 17,
     HTBORDER = 18,
     HTCLOSE = 20,
+};
+
+// Which edge WM_SIZING drags.
+enum : WPARAM {
+    WMSZ_LEFT = 1,
+    WMSZ_RIGHT = 2,
+    WMSZ_TOP = 3,
+    WMSZ_TOPLEFT = 4,
+    WMSZ_TOPRIGHT = 5,
+    WMSZ_BOTTOM = 6,
+    WMSZ_BOTTOMLEFT = 7,
+    WMSZ_BOTTOMRIGHT = 8,
 };
 
 // Mouse key flags in wParam of mouse messages.

@@ -151,6 +151,9 @@ void PaintNonClient(TWnd* W);
 LRESULT NcHitTest(TWnd* W, POINT Screen);
 bool ScrollTrackStart(TWnd* W, int Hit, POINT Screen);
 bool ScrollTrackMouse(const MSG& Msg); // true when the tracker took the message
+// Moving or sizing a window by its caption or edges (sizemove.cpp).
+bool SizeMoveStart(TWnd* W, int Hit, POINT Screen);
+bool SizeMoveMouse(const MSG& Msg);
 void ScrollTrackTimer();
 bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow);
 void FillRectPixels(TWnd* Top, const RECT& R, COLORREF Colour);

@@ -985,6 +985,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
         if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
             ScrollTrackStart(W, int(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        else if (wParam == WPARAM(HTCAPTION) || (wParam >= WPARAM(HTLEFT) && wParam <= WPARAM(HTBOTTOMRIGHT)))
+            SizeMoveStart(W, int(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {

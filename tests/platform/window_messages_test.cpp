@@ -405,3 +405,51 @@ TEST_F(WindowTest, CaretBlinksInvertedAndSurvivesPaints) {
 }
 
 } // namespace
+
+namespace {
+
+LRESULT GripProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCHITTEST) {
+        // A caption strip on top, a sizing grip at the bottom-right corner.
+        RECT r;
+        GetWindowRect(h, r);
+        int x = GET_X_LPARAM(l) - r.left, y = GET_Y_LPARAM(l) - r.top;
+        if (y < 10) return HTCAPTION;
+        if (x >= r.right - r.left - 10 && y >= r.bottom - r.top - 10) return HTBOTTOMRIGHT;
+        return HTCLIENT;
+    }
+    if (m == WM_SIZING) {
+        auto* rc = reinterpret_cast<RECT*>(l);
+        GLog.push_back({h, m, w, 0});
+        rc->right = std::min<LONG>(rc->right, rc->left + 100); // at most 100 wide
+    }
+    return CALLBACK_Record(h, m, w, l);
+}
+
+TEST_F(WindowTest, CaptionMovesAndGripSizesTheWindow) {
+    WNDCLASS c;
+    c.lpfnWndProc = &GripProc;
+    c.lpszClassName = "GripWindow";
+    RegisterClass(c);
+    GWatch = {WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE};
+    HWND w = CreateWindowEx(0, "GripWindow", "", WS_CHILD | WS_VISIBLE, 20, 20, 60, 60, Top);
+    InjectMouseButton(Top, 25, 25, 0, true);
+    InjectMouseMove(Top, 35, 40);
+    InjectMouseButton(Top, 35, 40, 0, false);
+    PumpPendingMessages();
+    RECT r;
+    GetWindowRect(w, r);
+    EXPECT_EQ(r, (RECT{30, 35, 90, 95}));
+    InjectMouseButton(Top, 85, 90, 0, true);
+    InjectMouseMove(Top, 135, 100);
+    InjectMouseButton(Top, 135, 100, 0, false);
+    PumpPendingMessages();
+    GetWindowRect(w, r);
+    EXPECT_EQ(r, (RECT{30, 35, 130, 105})); // width held to 100 by WM_SIZING
+    std::vector<UINT> msgs;
+    for (auto& e : GLog) msgs.push_back(e.Msg);
+    EXPECT_EQ(msgs, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE}));
+    EXPECT_EQ(GLog[3].W, WPARAM(WMSZ_BOTTOMRIGHT));
+}
+
+} // namespace
