@@ -3,6 +3,14 @@
 // to the mouse; TWinControl owns a window of the window system, takes the focus
 // and hosts other controls; TCustomControl and TGraphicControl are the two bases
 // that paint themselves.
+//
+// Writing a control: derive from TCustomControl (windowed) or TGraphicControl
+// (painted by its parent); set ControlStyle and defaults in the constructor;
+// override Paint to draw (GetPaintClipRect is the part to draw), CreateParams for
+// window styles (WS_BORDER, WS_EX_CLIENTEDGE, the CS_*REDRAW class styles), and
+// WndProc for the messages it handles, passing the rest to the inherited WndProc.
+// Setters store and call Invalidate only when the value changed; stored values
+// of a window definition are set between BeginLoading and EndLoading (Loaded).
 
 #include "platform/classlib/colors.h"
 #include "platform/classlib/component.h"
