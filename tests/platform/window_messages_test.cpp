@@ -453,3 +453,45 @@ TEST_F(WindowTest, CaptionMovesAndGripSizesTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, HeldScrollArrowRepeatsAfterADelay) {
+    TManualClock clock;
+    GWatch = {WM_VSCROLL};
+    HWND child = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 117, Top);
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    si.nMax = 99;
+    si.nPage = 10;
+    SetScrollInfo(child, SB_VERT, si, true);
+    int bx = 10 + 83 + 8, by = 10 + 117 - 5;
+    InjectMouseButton(Top, bx, by, 0, true);
+    PumpPendingMessages();
+    EXPECT_EQ(Logged(WM_VSCROLL).size(), 1u);
+    clock.Advance(399);
+    PumpPendingMessages();
+    EXPECT_EQ(Logged(WM_VSCROLL).size(), 1u);
+    clock.Advance(1);
+    PumpPendingMessages();
+    clock.Advance(50);
+    PumpPendingMessages();
+    EXPECT_EQ(Logged(WM_VSCROLL).size(), 3u);
+    // Off the arrow it pauses; back on it goes on.
+    InjectMouseMove(Top, bx, 50);
+    PumpPendingMessages();
+    clock.Advance(50);
+    PumpPendingMessages();
+    EXPECT_EQ(Logged(WM_VSCROLL).size(), 3u);
+    InjectMouseButton(Top, bx, by, 0, false);
+    PumpPendingMessages();
+    auto v = Logged(WM_VSCROLL);
+    ASSERT_EQ(v.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(LOWORD(v[i].W), SB_LINEDOWN);
+    EXPECT_EQ(LOWORD(v[3].W), SB_ENDSCROLL);
+    clock.Advance(1000);
+    PumpPendingMessages();
+    EXPECT_EQ(Logged(WM_VSCROLL).size(), 4u);
+}
+
+} // namespace
