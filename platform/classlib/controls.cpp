@@ -108,8 +108,23 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FWidth = std::max(0, AWidth);
     FHeight = std::max(0, AHeight);
     Invalidate();
+    UpdateAnchorRules();
     if (FParent != nullptr && FAlign != TAlign::alNone) FParent->Realign();
     if (sized) Resize();
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+    if (FAnchors == Value) return;
+    FAnchors = Value;
+    UpdateAnchorRules();
+}
+
+void TControl::UpdateAnchorRules() {
+    // Not while the parent places its children, nor before the layout is loaded.
+    if (FParent == nullptr || FParent->FAlignLevel > 0 || HasState(csLoading)) return;
+    TRect pc = FParent->GetClientRectForAlign();
+    FAnchorRight = pc.right - (FLeft + FWidth);
+    FAnchorBottom = pc.bottom - (FTop + FHeight);
 }
 
 TRect TControl::GetClientRect() { return {0, 0, FWidth, FHeight}; }
@@ -310,6 +325,7 @@ void TControl::Resize() {
 
 void TControl::Loaded() {
     TComponent::Loaded();
+    UpdateAnchorRules();
     if (FParent != nullptr && FAlign != TAlign::alNone) FParent->Realign();
 }
 
@@ -545,6 +561,7 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->Invalidate();
     }
     if (AControl->FParentColor) AControl->FColor = FColor;
+    AControl->UpdateAnchorRules();
     if (AControl->FAlign != TAlign::alNone) Realign();
 }
 
@@ -678,6 +695,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
             Resize();
         }
     }
+    UpdateAnchorRules();
     if (FParent != nullptr && FAlign != TAlign::alNone) FParent->Realign();
 }
 
@@ -748,6 +766,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     (void)AControl;
     if (FAlignLevel > 0 || HasState(csLoading)) return;
     ++FAlignLevel;
+    const TRect full = Rect;
     std::vector<TControl*> all(FControls.begin(), FControls.end());
     all.insert(all.end(), FWinControls.begin(), FWinControls.end());
     static constexpr TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
@@ -787,6 +806,20 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
             default: c->SetBounds(Rect.left, Rect.top, std::max(0, w), std::max(0, h)); break;
             }
         }
+    }
+    // Unaligned controls keep their distance to the edges they are anchored to.
+    for (TControl* c : all) {
+        if (c->FAlign != TAlign::alNone || !(c->FAnchors & (akRight | akBottom))) continue;
+        int l = c->FLeft, t = c->FTop, w = c->FWidth, h = c->FHeight;
+        if (c->FAnchors & akRight) {
+            if (c->FAnchors & akLeft) w = std::max(0, int(full.right) - c->FAnchorRight - l);
+            else l = full.right - c->FAnchorRight - w;
+        }
+        if (c->FAnchors & akBottom) {
+            if (c->FAnchors & akTop) h = std::max(0, int(full.bottom) - c->FAnchorBottom - t);
+            else t = full.bottom - c->FAnchorBottom - h;
+        }
+        c->SetBounds(l, t, w, h);
     }
     --FAlignLevel;
 }

@@ -50,6 +50,8 @@ TShiftState KeyDataToShiftState(LPARAM KeyData);
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = uint32_t;
 
 enum TControlStyleFlag : uint32_t {
     csAcceptsControls = 1u << 0,
@@ -162,6 +164,9 @@ public:
 
     TAlign GetAlign() const { return FAlign; }
     void SetAlign(TAlign Value);
+    // Edges of the parent the control keeps its distance to when the parent resizes.
+    TAnchors GetAnchors() const { return FAnchors; }
+    void SetAnchors(TAnchors Value);
     bool GetVisible() const { return FVisible; }
     virtual void SetVisible(bool Value);
     void Show() { SetVisible(true); }
@@ -241,6 +246,9 @@ protected:
     TWinControl* FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TAlign FAlign = TAlign::alNone;
+    TAnchors FAnchors = akLeft | akTop;
+    int FAnchorRight = 0, FAnchorBottom = 0; // distances kept to the parent's right and bottom
+    void UpdateAnchorRules();
     bool FVisible = true;
     bool FEnabled = true;
     std::string FText;

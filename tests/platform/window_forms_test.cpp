@@ -542,3 +542,26 @@ TEST_F(FormsTest, ButtonsDrawTheClassicFrame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, AnchoredControlsKeepTheirDistanceToTheEdges) {
+    TForm* f = NewForm(300, 200);
+    f->BeginLoading();
+    TButton* corner = NewButton(f, 200, 150, "Corner");
+    corner->SetAnchors(akRight | akBottom);
+    TButton* wide = NewButton(f, 10, 10, "Wide");
+    wide->SetBounds(10, 10, 280, 25);
+    wide->SetAnchors(akLeft | akTop | akRight);
+    TButton* still = NewButton(f, 10, 100, "Still");
+    f->EndLoading();
+    f->Show();
+    f->SetBounds(10, 10, 400, 250);
+    EXPECT_EQ(corner->GetBoundsRect(), (TRect{300, 200, 375, 225}));
+    EXPECT_EQ(wide->GetBoundsRect(), (TRect{10, 10, 390, 35}));
+    EXPECT_EQ(still->GetBoundsRect(), (TRect{10, 100, 85, 125}));
+    f->SetBounds(10, 10, 300, 200);
+    EXPECT_EQ(corner->GetBoundsRect(), (TRect{200, 150, 275, 175}));
+}
+
+} // namespace
