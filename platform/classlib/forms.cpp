@@ -27,6 +27,7 @@ void InitializeForms() {
     if (Screen == nullptr) Screen = new TScreen(nullptr);
     if (Mouse == nullptr) Mouse = new TMouse;
     if (Application == nullptr) Application = new TApplication(nullptr);
+    Application->GetHandle();
 }
 
 void FinalizeForms() {
@@ -454,15 +455,18 @@ void TCustomForm::WndProc(TMessage& Message) {
 
 // ---------------------------------------------------------------- TApplication
 
-namespace {
 LRESULT ApplicationWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_ACTIVATEAPP) {
+        // The program as a whole gains or loses the focus to another program.
+        if (Application != nullptr) Application->SetActive(w != 0);
+        return 0;
+    }
     if (m == WM_CLOSE) {
         if (Application != nullptr && Application->GetMainForm() != nullptr) Application->GetMainForm()->Close();
         return 0;
     }
     return DefWindowProc(h, m, w, l);
 }
-} // namespace
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
     char buf[PATH_MAX];

@@ -256,6 +256,7 @@ public:
 
 private:
     friend class TCustomForm;
+    friend LRESULT ApplicationWndProc(HWND, UINT, WPARAM, LPARAM);
     bool ProcessMessage();
     void Idle();
     void SetActive(bool Value);
@@ -339,6 +340,8 @@ private:
     TCustomForm* FActiveForm = nullptr;
     TWinControl* FActiveControl = nullptr;
 };
+
+LRESULT ApplicationWndProc(HWND h, UINT m, WPARAM w, LPARAM l);
 
 // The library-wide objects; made by InitializeForms at program start.
 extern TApplication* Application;

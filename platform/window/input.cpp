@@ -341,14 +341,34 @@ void OnCloseRequest(TWnd* Top) {
     if (Top != nullptr && (Top->Style & WS_DISABLED) == 0) PostMessage(Top->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+namespace {
+// Whether one of the program's windows has the display's focus, per thread.
+thread_local bool TAppActive = false;
+thread_local int TFocusedTops = 0;
+
+void SetAppActive(bool Active) {
+    if (TAppActive == Active) return;
+    TAppActive = Active;
+    for (HWND h : TopLevelWindows())
+        if (TWnd* W = Mine(h)) CallProc(W, WM_ACTIVATEAPP, Active ? 1 : 0, 0);
+}
+} // namespace
+
 void OnFocusChange(TWnd* Top, bool In) {
     if (Top == nullptr) return;
     TThreadState& ts = Ts();
     if (In) {
+        ++TFocusedTops;
+        SetAppActive(true);
         if (ts.Active != Top->Handle && (Top->Style & WS_DISABLED) == 0) SetActiveWindow(Top->Handle);
-    } else if (ts.Active == Top->Handle) {
-        // Keep the active window: activation follows our own windows, not the server's.
+        return;
     }
+    // The active window stays: activation follows our own windows. The program
+    // goes inactive only when no window of it gets the focus back meanwhile.
+    TFocusedTops = std::max(0, TFocusedTops - 1);
+    PostThreadCall(CurrentThreadId(), [] {
+        if (TFocusedTops == 0) SetAppActive(false);
+    });
 }
 
 void OnIconic(TWnd* Top, bool Iconic) {
@@ -488,6 +508,7 @@ void InjectMouseWheel(HWND TopLevel, int X, int Y, int Delta) {
 }
 void InjectMouseLeave(HWND TopLevel) { OnMouseLeaveTop(Mine(GetAncestorTop(TopLevel))); }
 void InjectKey(int VirtKey, bool Down, char32_t Char) { OnKey(VirtKey, Down, Char, 0); }
+void InjectFocusChange(HWND TopLevel, bool In) { OnFocusChange(Mine(GetAncestorTop(TopLevel)), In); }
 void InjectCloseRequest(HWND TopLevel) { OnCloseRequest(Mine(GetAncestorTop(TopLevel))); }
 
 void InjectClick(HWND hWnd, int ClientX, int ClientY, int Button) {

@@ -34,6 +34,8 @@ void InjectMouseWheel(HWND TopLevel, int X, int Y, int Delta);
 void InjectMouseLeave(HWND TopLevel);
 void InjectKey(int VirtKey, bool Down, char32_t Char = 0);
 void InjectCloseRequest(HWND TopLevel);
+// The display gives a top-level window the keyboard focus, or takes it away.
+void InjectFocusChange(HWND TopLevel, bool In);
 // Clicks (down then up) at a point of a window's client area.
 void InjectClick(HWND hWnd, int ClientX, int ClientY, int Button = 0);
 

@@ -565,3 +565,34 @@ TEST_F(FormsTest, AnchoredControlsKeepTheirDistanceToTheEdges) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, FocusToAnotherProgramAndBackIsAnApplicationEventOnly) {
+    TForm* f = NewForm();
+    int formActivations = 0, appActivations = 0, appDeactivations = 0;
+    f->OnActivate = [&](TObject*) { ++formActivations; };
+    Application->OnActivate = [&](TObject*) { ++appActivations; };
+    Application->OnDeactivate = [&](TObject*) { ++appDeactivations; };
+    f->Show();
+    InjectFocusChange(f->GetHandle(), true);
+    Application->ProcessMessages();
+    EXPECT_EQ(formActivations, 1);
+    EXPECT_EQ(appActivations, 1);
+    InjectFocusChange(f->GetHandle(), false);
+    Application->ProcessMessages();
+    EXPECT_EQ(appDeactivations, 1);
+    InjectFocusChange(f->GetHandle(), true);
+    Application->ProcessMessages();
+    EXPECT_EQ(appActivations, 2);
+    EXPECT_EQ(formActivations, 1);
+    // Focus moving between two of our own windows keeps the program active.
+    TForm* g = NewForm();
+    g->Show();
+    InjectFocusChange(f->GetHandle(), false);
+    InjectFocusChange(g->GetHandle(), true);
+    Application->ProcessMessages();
+    EXPECT_EQ(appDeactivations, 1);
+}
+
+} // namespace
