@@ -752,6 +752,15 @@ void TWinControl::Repaint() {
     Update();
 }
 
+void TWinControl::SetBorderWidth(int Value) {
+    Value = std::max(0, Value);
+    if (FBorderWidth == Value) return;
+    FBorderWidth = Value;
+    if (FHandle != nullptr)
+        SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void TWinControl::EnableAlign() {
     if (FAlignLevel > 0 && --FAlignLevel == 0) Realign();
 }
@@ -971,6 +980,33 @@ void TWinControl::PaintHandler(TMessage& Message) {
 void TWinControl::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case WM_PAINT: PaintHandler(Message); return;
+    case WM_NCCALCSIZE:
+        DefaultHandler(Message);
+        if (FBorderWidth > 0 && Message.LParam != 0) {
+            auto* rc = reinterpret_cast<RECT*>(Message.LParam);
+            *rc = {rc->left + FBorderWidth, rc->top + FBorderWidth, std::max(rc->left + FBorderWidth, rc->right - FBorderWidth),
+                   std::max(rc->top + FBorderWidth, rc->bottom - FBorderWidth)};
+        }
+        return;
+    case WM_NCPAINT:
+        DefaultHandler(Message);
+        if (FBorderWidth > 0 && FHandle != nullptr) {
+            // The band between the frame and the client area, in the control's colour.
+            RECT wr, cr;
+            ::tess::GetWindowRect(FHandle, wr);
+            POINT o{0, 0};
+            ::tess::ClientToScreen(FHandle, o);
+            ::tess::GetClientRect(FHandle, cr);
+            int l = o.x - wr.left, t = o.y - wr.top;
+            COLORREF c = ColorToRGB(FColor);
+            int b = FBorderWidth;
+            RECT bands[4] = {{l - b, t - b, l + cr.right + b, t},
+                             {l - b, t + cr.bottom, l + cr.right + b, t + cr.bottom + b},
+                             {l - b, t, l, t + cr.bottom},
+                             {l + cr.right, t, l + cr.right + b, t + cr.bottom}};
+            for (auto& r : bands) FillWindowRect(FHandle, r, c);
+        }
+        return;
     case WM_ERASEBKGND:
         EraseBackground(reinterpret_cast<HDC>(Message.WParam));
         Message.Result = 1;

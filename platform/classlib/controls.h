@@ -316,6 +316,10 @@ public:
     void WndProc(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
 
+    // A band of the control's colour inside its border, outside the client area.
+    int GetBorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int Value);
+
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
@@ -356,6 +360,7 @@ protected:
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
     int FAlignLevel = 0;
+    int FBorderWidth = 0;
     bool FRecreating = false;
 
 private:

@@ -236,7 +236,8 @@ void FillRectPixels(TWnd* Top, const RECT& R, COLORREF Colour) {
 bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow) {
     bool vert = Bar == SB_VERT;
     if (!(W->Style & (vert ? WS_VSCROLL : WS_HSCROLL))) return false;
-    RECT in = NcInsets(W);
+    // Bars sit inside the border; what a window adds in WM_NCCALCSIZE lies inside them.
+    RECT in = StyleInsets(W);
     int w = W->Rect.right - W->Rect.left, h = W->Rect.bottom - W->Rect.top;
     int sv = (W->Style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     int sh = (W->Style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
@@ -375,6 +376,7 @@ bool ShowBars(TWnd* W, int Bar, bool Show) {
     if (Show) W->Style |= bits;
     else W->Style &= ~bits;
     if (W->Style == old) return true;
+    FrameChanged(W);
     HWND h = W->Handle;
     RECT wr{0, 0, W->Rect.right - W->Rect.left, W->Rect.bottom - W->Rect.top};
     InvalidateNc(W);

@@ -295,6 +295,16 @@ bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour) {
     return true;
 }
 
+bool FillWindowRect(HWND hWnd, const RECT& Rect, COLORREF Colour) {
+    TWnd* W = Mine(hWnd);
+    if (W == nullptr) return false;
+    RECT w = WindowRectInTop(W);
+    RECT inTop = Intersect(Offset(Rect, w.left, w.top), VisibleWindowInTop(W));
+    FillRectPixels(TopOf(W), inTop, Colour);
+    MarkPresent(TopOf(W), inTop);
+    return true;
+}
+
 bool IsWindowPixelShown(HWND TopLevel, int X, int Y) {
     TWnd* W = Find(TopLevel);
     if (W == nullptr || !W->Top) return false;

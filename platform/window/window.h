@@ -246,6 +246,8 @@ int64_t GetWindowPixel(HWND hWnd, int X, int Y);
 // erased or painted now, else the whole client area), clipped to where it shows.
 // Used for erasing backgrounds without a device context.
 bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour);
+// The same in window coordinates (the non-client area included).
+bool FillWindowRect(HWND hWnd, const RECT& Rect, COLORREF Colour);
 
 // Non-client metrics and scroll bars.
 int GetSystemMetrics(int Index);

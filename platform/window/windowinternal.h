@@ -56,6 +56,9 @@ struct TWnd {
     SCROLLINFO Scroll[2]{};
     UINT ScrollArrowsDisabled[2]{};
     bool FlatScrollBars = false;
+    // Non-client insets as the window answered WM_NCCALCSIZE; asked again after a frame change.
+    RECT Insets{};
+    bool InsetsValid = false, InCalc = false, Created = false;
     bool Destroyed = false;
     std::unique_ptr<TTopLevel> Top;
 };
@@ -127,6 +130,8 @@ TWnd* TopOf(TWnd* W);
 RECT WindowRectInTop(TWnd* W); // the whole window in its top-level buffer
 RECT ClientRectInTop(TWnd* W);
 RECT NcInsets(TWnd* W);        // border, edge and scroll bars around the client area
+RECT StyleInsets(TWnd* W);     // what the styles alone give
+void FrameChanged(TWnd* W);    // the insets must be asked for again
 RECT VisibleClientInTop(TWnd* W);
 RECT VisibleWindowInTop(TWnd* W);
 void ResizeBuffer(TWnd& Top);

@@ -199,6 +199,27 @@ TWnd* TopOf(TWnd* W) {
 }
 
 RECT NcInsets(TWnd* W) {
+    if (W->InsetsValid) return W->Insets;
+    // Until the window is made, and while it answers, the styles decide.
+    if (!W->Created || W->InCalc) return StyleInsets(W);
+    W->InCalc = true;
+    HWND h = W->Handle;
+    RECT rc = W->Rect;
+    CallProc(W, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc));
+    if (Find(h) != W) return RECT{};
+    W->InCalc = false;
+    W->Insets = {std::max(0, int(rc.left - W->Rect.left)), std::max(0, int(rc.top - W->Rect.top)),
+                 std::max(0, int(W->Rect.right - rc.right)), std::max(0, int(W->Rect.bottom - rc.bottom))};
+    W->InsetsValid = true;
+    return W->Insets;
+}
+
+void FrameChanged(TWnd* W) {
+    W->InsetsValid = false;
+    InvalidateNc(W);
+}
+
+RECT StyleInsets(TWnd* W) {
     RECT r{};
     int edge = 0;
     bool captioned = IsTop(W) && ((W->Style & WS_CAPTION) == WS_CAPTION || (W->Style & WS_THICKFRAME) != 0);
@@ -445,6 +466,7 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
         return nullptr;
     }
     if (Find(h) == nullptr) return nullptr;
+    W->Created = true;
     RECT c = ClientSize(W);
     CallProc(W, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(c.right), WORD(c.bottom)));
     if (Find(h) == nullptr) return nullptr;
@@ -576,12 +598,12 @@ LONG_PTR SetWindowLongPtr(HWND hWnd, int Index, LONG_PTR Value) {
         // Visibility goes through ShowWindow; frame bits take effect at SWP_FRAMECHANGED.
         DWORD keep = W->Style & WS_VISIBLE;
         W->Style = (DWORD(Value) & ~WS_VISIBLE) | keep;
-        InvalidateNc(W);
+        FrameChanged(W);
         break;
     }
     case GWL_EXSTYLE:
         W->ExStyle = DWORD(Value);
-        InvalidateNc(W);
+        FrameChanged(W);
         if (W->Top && W->Top->Native != 0) Backend().SetTopmost(*W, (W->ExStyle & WS_EX_TOPMOST) != 0);
         break;
     case GWLP_WNDPROC: W->Proc = reinterpret_cast<WNDPROC>(Value); break;
@@ -722,6 +744,7 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
     bool moved = nr.left != old.left || nr.top != old.top;
     bool sized = RectW(nr) != RectW(old) || RectH(nr) != RectH(old);
     bool frame = (Flags & SWP_FRAMECHANGED) != 0;
+    if (frame) FrameChanged(W);
     bool restack = !(Flags & SWP_NOZORDER);
     bool wasVisible = Visible(W);
     if (restack) {
@@ -939,6 +962,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (W == nullptr) return 0;
     switch (Msg) {
     case WM_NCCREATE: return 1;
+    case WM_NCCALCSIZE: {
+        auto* rc = reinterpret_cast<RECT*>(lParam);
+        if (rc == nullptr) return 0;
+        RECT in = StyleInsets(W);
+        *rc = {rc->left + in.left, rc->top + in.top, std::max(rc->left + in.left, rc->right - in.right),
+               std::max(rc->top + in.top, rc->bottom - in.bottom)};
+        return 0;
+    }
     case WM_NCHITTEST: return NcHitTest(W, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCPAINT: PaintNonClient(W); return 0;
     case WM_ERASEBKGND: {

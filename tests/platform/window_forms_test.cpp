@@ -596,3 +596,33 @@ TEST_F(FormsTest, FocusToAnotherProgramAndBackIsAnApplicationEventOnly) {
 }
 
 } // namespace
+
+namespace {
+
+class TBordered : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+};
+
+TEST_F(FormsTest, BorderWidthNarrowsTheClientAreaThroughNcCalcSize) {
+    TForm* f = NewForm();
+    auto* c = new TBordered(f);
+    c->SetBounds(10, 10, 100, 100);
+    c->SetColor(clRed);
+    c->SetParent(f);
+    f->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetClientWidth(), 100);
+    c->SetBorderWidth(5);
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetClientWidth(), 90);
+    EXPECT_EQ(c->ClientToScreen({0, 0}), (TPoint{25, 25}));
+    TWindowPixels px;
+    ASSERT_TRUE(GetWindowPixels(c->GetHandle(), px));
+    uint32_t band = px.Bits[size_t(px.WindowInBuffer.top + 2) * size_t(px.Width) + size_t(px.WindowInBuffer.left + 2)];
+    EXPECT_EQ(band & 0xFFFFFF, 0xFF0000u); // red, as the buffer holds it (R in the high byte)
+    ShowScrollBar(c->GetHandle(), SB_VERT, true);
+    EXPECT_EQ(c->GetClientWidth(), 73);
+}
+
+} // namespace
