@@ -88,7 +88,7 @@ void InvalidateParentArea(TWnd* Parent, const RECT& InParentClient) {
 // ---------------------------------------------------------------- painting search
 
 TWnd* FindPaint(TWnd* W, HWND filter) {
-    if (!Visible(W)) return nullptr;
+    if (!Visible(W) || W->NoRedraw) return nullptr;
     if (W->NcDirty) {
         W->NcDirty = false;
         HWND h = W->Handle;

@@ -59,6 +59,7 @@ struct TWnd {
     // Non-client insets as the window answered WM_NCCALCSIZE; asked again after a frame change.
     RECT Insets{};
     bool InsetsValid = false, InCalc = false, Created = false;
+    bool NoRedraw = false; // WM_SETREDRAW FALSE: no painting until turned back on
     bool Destroyed = false;
     std::unique_ptr<TTopLevel> Top;
 };

@@ -904,6 +904,38 @@ bool IsWindowEnabled(HWND hWnd) {
     return W != nullptr && (W->Style & WS_DISABLED) == 0;
 }
 
+// Deferred positions: gathered, then applied in one go.
+struct TDeferList {
+    std::vector<WINDOWPOS> Items;
+};
+
+HDWP BeginDeferWindowPos(int NumWindows) {
+    auto* l = new TDeferList;
+    l->Items.reserve(size_t(std::max(0, NumWindows)));
+    return reinterpret_cast<HDWP>(l);
+}
+
+HDWP DeferWindowPos(HDWP WinPosInfo, HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags) {
+    if (WinPosInfo == nullptr) return nullptr;
+    WINDOWPOS p;
+    p.hwnd = hWnd;
+    p.hwndInsertAfter = InsertAfter;
+    p.x = X;
+    p.y = Y;
+    p.cx = Cx;
+    p.cy = Cy;
+    p.flags = Flags;
+    reinterpret_cast<TDeferList*>(WinPosInfo)->Items.push_back(p);
+    return WinPosInfo;
+}
+
+bool EndDeferWindowPos(HDWP WinPosInfo) {
+    if (WinPosInfo == nullptr) return false;
+    std::unique_ptr<TDeferList> l(reinterpret_cast<TDeferList*>(WinPosInfo));
+    for (const WINDOWPOS& p : l->Items) SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags);
+    return true;
+}
+
 bool BringWindowToTop(HWND hWnd) { return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 HWND WindowFromPoint(POINT Pt) {
@@ -962,6 +994,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (W == nullptr) return 0;
     switch (Msg) {
     case WM_NCCREATE: return 1;
+    case WM_SETREDRAW:
+        W->NoRedraw = wParam == 0;
+        if (!W->NoRedraw) Ts().PaintMaybe = true;
+        return 0;
     case WM_NCCALCSIZE: {
         auto* rc = reinterpret_cast<RECT*>(lParam);
         if (rc == nullptr) return 0;

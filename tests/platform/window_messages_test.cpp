@@ -495,3 +495,29 @@ TEST_F(WindowTest, HeldScrollArrowRepeatsAfterADelay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, SetRedrawHoldsPaintingBackAndDeferredPositionsApply) {
+    GWatch = {WM_PAINT};
+    HWND a = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, Top);
+    HWND b = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 20, 10, 10, Top);
+    PumpPendingMessages();
+    GLog.clear();
+    SendMessage(a, WM_SETREDRAW, 0);
+    InvalidateRect(a, nullptr, false);
+    PumpPendingMessages();
+    EXPECT_TRUE(GLog.empty());
+    SendMessage(a, WM_SETREDRAW, 1);
+    PumpPendingMessages();
+    EXPECT_EQ(GLog.size(), 1u);
+    HDWP d = BeginDeferWindowPos(2);
+    d = DeferWindowPos(d, a, nullptr, 50, 50, 20, 20, SWP_NOZORDER);
+    d = DeferWindowPos(d, b, nullptr, 80, 50, 20, 20, SWP_NOZORDER);
+    EXPECT_TRUE(EndDeferWindowPos(d));
+    RECT r;
+    GetWindowRect(b, r);
+    EXPECT_EQ(r, (RECT{80, 50, 100, 70}));
+}
+
+} // namespace
