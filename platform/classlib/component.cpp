@@ -93,9 +93,16 @@ void TComponent::DestroyComponents() {
     // Last created is freed first; each is unlinked before it goes.
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
+        c->BeforeDestruction();
         Remove(c);
         delete c;
     }
+}
+
+void TComponent::Free(TComponent* AComponent) {
+    if (AComponent == nullptr) return;
+    AComponent->BeforeDestruction();
+    delete AComponent;
 }
 
 void TComponent::Destroying() {

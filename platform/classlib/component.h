@@ -64,6 +64,12 @@ public:
     void BeginLoading();
     void EndLoading();
 
+    // Runs while the whole object still exists, before it is deleted by its owner
+    // or by Free; forms run OnDestroy here.
+    virtual void BeforeDestruction() {}
+    // BeforeDestruction, then delete.
+    static void Free(TComponent* AComponent);
+
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     virtual void Loaded();

@@ -1,0 +1,203 @@
+#include "platform/classlib/dialogs.h"
+
+#include "platform/classlib/stdctrls.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tess {
+
+namespace {
+
+TMessageBoxHook GHook;
+
+// The text of a box: drawn by the canvas once the drawing layer is attached.
+class TMessageText : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+};
+
+// The box's icon, by kind.
+class TMessageIcon : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    TMsgDlgType Kind = TMsgDlgType::mtCustom;
+};
+
+struct TButtonDef {
+    TMsgDlgBtn Btn;
+    const char* Caption;
+    TModalResult Result;
+};
+constexpr TButtonDef KButtons[] = {
+    {mbYes, "&Yes", mrYes},       {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
+    {mbCancel, "Cancel", mrCancel}, {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},     {mbNoToAll, "N&o to All", mrNoToAll},
+    {mbYesToAll, "Yes to &All", mrYesToAll}, {mbHelp, "&Help", mrNone},
+};
+
+std::string DefaultCaption(TMsgDlgType t) {
+    switch (t) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirmation";
+    default: return Application != nullptr ? Application->Title : std::string();
+    }
+}
+
+// Line breaks are CR LF, CR or LF.
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            out.emplace_back();
+        } else {
+            out.back() += s[i];
+        }
+    }
+    return out;
+}
+
+struct TDialogParts {
+    TForm* Form;
+    std::vector<TButton*> Buttons;
+};
+
+// Average character width and line height of the dialog font at 96 dpi.
+constexpr int KCharWidth = 6, KLineHeight = 13, KButtonWidth = 75, KButtonHeight = 25, KSpacing = 8;
+
+TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption,
+                   int DefaultIndex) {
+    if (Application == nullptr) InitializeForms();
+    auto* form = new TForm(Application);
+    TDialogParts parts{form, {}};
+    form->BeginLoading();
+    form->SetBorderStyle(TFormBorderStyle::bsDialog);
+    form->SetBorderIcons(biSystemMenu);
+    form->Position = TPosition::poScreenCenter;
+    form->SetCaption(Caption);
+    bool hasIcon = Type != TMsgDlgType::mtCustom;
+    int textLeft = KSpacing + (hasIcon ? 32 + KSpacing * 2 : 0);
+    std::vector<std::string> lines = Lines(Msg);
+    int textW = 0;
+    for (auto& l : lines) textW = std::max(textW, int(l.size()) * KCharWidth);
+    int textH = int(lines.size()) * KLineHeight;
+    if (hasIcon) {
+        auto* icon = new TMessageIcon(form);
+        icon->Kind = Type;
+        icon->SetBounds(KSpacing * 2, KSpacing * 2, 32, 32);
+        icon->SetParent(form);
+    }
+    auto* text = new TMessageText(form);
+    text->SetCaption(Msg);
+    text->SetBounds(textLeft, KSpacing * 2, textW, textH);
+    text->SetParent(form);
+    std::vector<const TButtonDef*> defs;
+    for (auto& d : KButtons)
+        if (Buttons & d.Btn) defs.push_back(&d);
+    if (defs.empty()) defs.push_back(&KButtons[2]);
+    int n = int(defs.size());
+    int buttonsW = n * KButtonWidth + (n - 1) * KSpacing;
+    int clientW = std::max(textLeft + textW + KSpacing * 2, buttonsW + KSpacing * 4);
+    int top = KSpacing * 2 + std::max(textH, hasIcon ? 32 : 0) + KSpacing * 2;
+    int x = (clientW - buttonsW) / 2;
+    // The cancel button: Cancel, else No, else OK; the default: OK, else Yes, else the first.
+    TMsgDlgBtn cancel = (Buttons & mbCancel) ? mbCancel : (Buttons & mbNo) ? mbNo : mbOK;
+    int defaultIndex = DefaultIndex;
+    if (defaultIndex < 0 || defaultIndex >= n) {
+        defaultIndex = 0;
+        for (int i = 0; i < n; ++i)
+            if (defs[size_t(i)]->Btn == mbOK || defs[size_t(i)]->Btn == mbYes) {
+                defaultIndex = i;
+                break;
+            }
+    }
+    for (int i = 0; i < n; ++i) {
+        auto* b = new TButton(form);
+        b->SetName(std::string("Button") + std::to_string(i + 1));
+        b->SetCaption(defs[size_t(i)]->Caption);
+        b->ModalResult = defs[size_t(i)]->Result;
+        b->Cancel = defs[size_t(i)]->Btn == cancel;
+        b->SetDefault(i == defaultIndex);
+        b->SetBounds(x, top, KButtonWidth, KButtonHeight);
+        b->SetParent(form);
+        parts.Buttons.push_back(b);
+        x += KButtonWidth + KSpacing;
+    }
+    form->SetClientWidth(clientW);
+    form->SetClientHeight(top + KButtonHeight + KSpacing * 2);
+    form->EndLoading();
+    form->SetActiveControl(parts.Buttons[size_t(defaultIndex)]);
+    return parts;
+}
+
+TModalResult RunDialog(TDialogParts& parts, const std::string& Msg, TMsgDlgType Type) {
+    TForm* form = parts.Form;
+    if (GHook) {
+        TMessageBoxInfo info;
+        info.Caption = form->GetCaption();
+        info.Text = Msg;
+        info.Type = Type;
+        for (TButton* b : parts.Buttons) info.Buttons.push_back(b->GetCaption());
+        info.Form = form;
+        // Asked once the box is up, from inside its modal loop.
+        PostThreadCall(GetCurrentThreadIdForWindows(), [form, info] {
+            if (!GHook) return;
+            TModalResult r = GHook(info);
+            if (r != mrNone) form->ModalResult = r;
+        });
+    }
+    TModalResult r = form->ShowModal();
+    TComponent::Free(form);
+    return r;
+}
+
+} // namespace
+
+void SetMessageBoxHook(TMessageBoxHook Hook) { GHook = std::move(Hook); }
+
+TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+    return Build(Msg, DlgType, Buttons, DefaultCaption(DlgType), -1).Form;
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+    (void)HelpCtx;
+    TDialogParts parts = Build(Msg, DlgType, Buttons, DefaultCaption(DlgType), -1);
+    return RunDialog(parts, Msg, DlgType);
+}
+
+void ShowMessage(const std::string& Msg) {
+    TDialogParts parts = Build(Msg, TMsgDlgType::mtCustom, mbOK, DefaultCaption(TMsgDlgType::mtCustom), -1);
+    RunDialog(parts, Msg, TMsgDlgType::mtCustom);
+}
+
+int ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+    TMsgDlgButtons buttons;
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL: buttons = mbOKCancel; break;
+    case MB_ABORTRETRYIGNORE: buttons = mbAbortRetryIgnore; break;
+    case MB_YESNOCANCEL: buttons = mbYesNoCancel; break;
+    case MB_YESNO: buttons = mbYesNo; break;
+    case MB_RETRYCANCEL: buttons = mbRetry | mbCancel; break;
+    default: buttons = mbOK; break;
+    }
+    TMsgDlgType type;
+    switch (Flags & 0xF0) {
+    case MB_ICONERROR: type = TMsgDlgType::mtError; break;
+    case MB_ICONQUESTION: type = TMsgDlgType::mtConfirmation; break;
+    case MB_ICONWARNING: type = TMsgDlgType::mtWarning; break;
+    case MB_ICONINFORMATION: type = TMsgDlgType::mtInformation; break;
+    default: type = TMsgDlgType::mtCustom; break;
+    }
+    TDialogParts parts = Build(Text, type, buttons, Caption, int((Flags & 0xF00) >> 8));
+    if (Flags & (MB_SYSTEMMODAL | MB_TOPMOST)) parts.Form->SetFormStyle(TFormStyle::fsStayOnTop);
+    TModalResult r = RunDialog(parts, Text, type);
+    // A box with only OK answers OK however it is closed.
+    if (r == mrCancel && buttons == mbOK) return IDOK;
+    return r;
+}
+
+} // namespace tess

@@ -1,0 +1,100 @@
+#include "platform/classlib/stdctrls.h"
+
+#include "platform/window/window.h"
+
+namespace tess {
+
+TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
+    ControlStyle = csSetCaption | csDoubleClicks | csCaptureMouse | csClickEvents;
+    FTabStop = true;
+    FColor = clBtnFace;
+    FWidth = 75;
+    FHeight = 25;
+}
+
+void TButton::SetDefault(bool Value) {
+    if (FDefault == Value) return;
+    FDefault = Value;
+    Invalidate();
+}
+
+void TButton::Click() {
+    // The form closes with the button's result once the click is over.
+    if (TCustomForm* form = GetParentForm(this)) form->ModalResult = ModalResult;
+    TCustomControl::Click();
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft) {
+        if (CanFocus() && !Focused()) SetFocus();
+        FPressed = true;
+        Invalidate();
+    }
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && FPressed) {
+        FPressed = false;
+        Invalidate();
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// The classic push button frame; the caption is drawn by the canvas.
+void TButton::Paint() {
+    TRect r = GetClientRect();
+    auto line = [this](int l, int t, int rr, int b, int sys) {
+        RECT x{l, t, rr, b};
+        FillClientRect(FHandle, &x, GetSysColor(sys));
+    };
+    auto frame = [&](int tl, int br) {
+        line(r.left, r.top, r.right - 1, r.top + 1, tl);
+        line(r.left, r.top, r.left + 1, r.bottom - 1, tl);
+        line(r.left, r.bottom - 1, r.right, r.bottom, br);
+        line(r.right - 1, r.top, r.right, r.bottom, br);
+        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    };
+    if (FDefault || Focused()) frame(COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+    if (FPressed) {
+        frame(COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+    } else {
+        frame(COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+        frame(COLOR_3DLIGHT, COLOR_BTNSHADOW);
+    }
+}
+
+void TButton::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case CM_DIALOGKEY: {
+        // Return presses the default button (or the focused one), Escape the cancel one.
+        TCustomForm* form = GetParentForm(this);
+        TWinControl* focused = form != nullptr ? form->GetActiveControl() : nullptr;
+        bool focusedIsButton = dynamic_cast<TButton*>(focused) != nullptr;
+        bool active = focusedIsButton ? focused == this : FDefault;
+        bool ret = Message.WParam == VK_RETURN && active;
+        bool esc = Message.WParam == VK_ESCAPE && Cancel;
+        if ((ret || esc) && KeyDataToShiftState(Message.LParam) == 0 && CanFocus()) {
+            Click();
+            Message.Result = 1;
+            return;
+        }
+        break;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Invalidate();
+        break;
+    case WM_GETDLGCODE: Message.Result = FDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; return;
+    case WM_KEYDOWN:
+        if (Message.WParam == VK_SPACE) {
+            Click();
+            return;
+        }
+        break;
+    default: break;
+    }
+    TCustomControl::WndProc(Message);
+}
+
+} // namespace tess

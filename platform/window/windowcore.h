@@ -1,0 +1,109 @@
+#pragma once
+// Private to the window system's core files: the per-thread state, the tables
+// and the helpers the core's parts share.
+
+#include "platform/window/windowinternal.h"
+
+#include <map>
+#include <mutex>
+
+namespace tess::wnd {
+
+struct TTimerRec {
+    HWND Wnd;
+    uintptr_t Id;
+    UINT Elapse;
+    TIMERPROC Proc;
+    uint64_t Due;
+};
+
+struct TLoopFd {
+    int Id;
+    int Fd;
+    std::function<void()> Callback;
+};
+
+struct TThreadState {
+    std::shared_ptr<TQueue> Queue;
+    std::vector<TTimerRec> Timers;
+    uintptr_t NextTimerId = 0x7000;
+    std::vector<TLoopFd> Fds;
+    int NextFdId = 1;
+    HWND Focus = nullptr, Active = nullptr, Capture = nullptr, Hover = nullptr;
+    HWND CursorTop = nullptr;
+    bool PaintMaybe = false;
+    bool Quit = false;
+    int QuitCode = 0;
+    int Depth = 0;
+    int InSend = 0;
+    std::vector<std::unique_ptr<TWnd>> Graveyard;
+    // Double clicks: the last press.
+    HWND LastDownWnd = nullptr;
+    int LastDownButton = -1;
+    uint64_t LastDownTime = 0;
+    POINT LastDownPt{};
+};
+
+struct TSlot {
+    TWnd* W = nullptr;
+    uint32_t Gen = 1;
+};
+
+// Handle table, class table, top-level list and queue registry.
+extern std::recursive_mutex GTable;
+extern std::vector<TSlot> GSlots;
+extern std::vector<uint32_t> GFreeSlots;
+extern std::vector<TWnd*> GTopLevels; // bottom first
+extern std::map<std::string, WNDCLASS> GClasses;
+extern std::map<uint64_t, std::weak_ptr<TQueue>> GQueues;
+extern std::unique_ptr<TBackend> GBackend;
+extern uint64_t GBackendThread;
+extern std::atomic<bool> GHeadless;
+extern std::atomic<uint8_t> GKeys[256];
+extern std::atomic<int> GPointerX, GPointerY;
+extern thread_local TThreadState* TS;
+
+TThreadState& Ts();
+bool DecodeHandle(HWND h, uint32_t& Index, uint32_t& Gen);
+bool IsMine(TWnd* W);
+TWnd* Mine(HWND h); // the caller's own window, or null
+bool IsTop(const TWnd* W);
+bool Visible(const TWnd* W);
+int RectW(const RECT& r);
+int RectH(const RECT& r);
+bool Empty(const RECT& r);
+RECT Intersect(const RECT& a, const RECT& b);
+RECT Union(const RECT& a, const RECT& b);
+RECT Offset(RECT r, int dx, int dy);
+bool Contains(const RECT& r, POINT p);
+RECT ClientSize(TWnd* W);
+POINT ClientOriginScreen(TWnd* W);
+RECT WindowRectScreen(TWnd* W);
+LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp);
+void Bury();
+bool ShownOnScreen(TWnd* W);
+void KillTimersOf(HWND h);
+void Restack(TWnd* W, HWND after);
+
+// Painting (painting.cpp).
+void InvalidateTree(TWnd* W, const RECT& rc, bool erase);
+void InvalidateAbove(TWnd* W, RECT rcWindow);
+void InvalidateClient(TWnd* W, const RECT* r, bool erase);
+void InvalidateWhole(TWnd* W);
+void InvalidateParentArea(TWnd* Parent, const RECT& InParentClient);
+TWnd* NextPaintWindow(HWND filter);
+void FlushPresent();
+
+// Input (input.cpp): raw events wait in the queue as these private messages and
+// become input messages when read.
+enum : UINT {
+    RAW_MOVE = 0x0396, // below WM_USER, in a range no message of ours or the program's uses
+    RAW_BUTTON,
+    RAW_WHEEL,
+    RAW_LEAVE,
+    RAW_KEY,
+};
+bool TranslateRaw(const MSG& raw);
+TWnd* HitWindow(TWnd* W, POINT inTop); // the deepest shown, enabled window under a point
+
+} // namespace tess::wnd

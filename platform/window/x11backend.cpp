@@ -1,0 +1,579 @@
+// The X11 back end: each top-level window is an X window showing its back
+// buffer; X events become our input. Only the window thread talks to the server.
+
+#include "platform/window/windowinternal.h"
+
+#include <algorithm>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace tess::wnd {
+namespace {
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+struct TAtoms {
+    Atom Protocols, DeleteWindow, NetWmName, Utf8, NetWmState, NetWmStateAbove, NetWmStateHidden, Opacity,
+        ActiveWindow, MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility;
+};
+
+int VirtualKey(KeySym ks) {
+    if (ks >= XK_a && ks <= XK_z) return int('A' + (ks - XK_a));
+    if (ks >= XK_A && ks <= XK_Z) return int('A' + (ks - XK_A));
+    if (ks >= XK_0 && ks <= XK_9) return int('0' + (ks - XK_0));
+    if (ks >= XK_F1 && ks <= XK_F24) return VK_F1 + int(ks - XK_F1);
+    if (ks >= XK_KP_0 && ks <= XK_KP_9) return VK_NUMPAD0 + int(ks - XK_KP_0);
+    switch (ks) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_Shift_L: return VK_LSHIFT;
+    case XK_Shift_R: return VK_RSHIFT;
+    case XK_Control_L: return VK_LCONTROL;
+    case XK_Control_R: return VK_RCONTROL;
+    case XK_Alt_L:
+    case XK_Meta_L: return VK_LMENU;
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift: return VK_RMENU;
+    case XK_Pause: return VK_PAUSE;
+    case XK_Caps_Lock: return VK_CAPITAL;
+    case XK_space: return VK_SPACE;
+    case XK_Prior:
+    case XK_KP_Prior: return VK_PRIOR;
+    case XK_Next:
+    case XK_KP_Next: return VK_NEXT;
+    case XK_End:
+    case XK_KP_End: return VK_END;
+    case XK_Home:
+    case XK_KP_Home: return VK_HOME;
+    case XK_Left:
+    case XK_KP_Left: return VK_LEFT;
+    case XK_Up:
+    case XK_KP_Up: return VK_UP;
+    case XK_Right:
+    case XK_KP_Right: return VK_RIGHT;
+    case XK_Down:
+    case XK_KP_Down: return VK_DOWN;
+    case XK_Insert:
+    case XK_KP_Insert: return VK_INSERT;
+    case XK_Delete:
+    case XK_KP_Delete: return VK_DELETE;
+    case XK_KP_Multiply: return VK_MULTIPLY;
+    case XK_KP_Add: return VK_ADD;
+    case XK_KP_Separator: return VK_SEPARATOR;
+    case XK_KP_Subtract: return VK_SUBTRACT;
+    case XK_KP_Decimal: return VK_DECIMAL;
+    case XK_KP_Divide: return VK_DIVIDE;
+    case XK_Num_Lock: return VK_NUMLOCK;
+    case XK_Scroll_Lock: return VK_SCROLL;
+    case XK_Super_L: return VK_LWIN;
+    case XK_Super_R: return VK_RWIN;
+    case XK_Menu: return VK_APPS;
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_minus: return 0xBD;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+// The character a key stands for, from the keysym with the modifiers applied.
+char32_t KeyChar(KeySym ks, int vk) {
+    if (vk == VK_BACK) return 8;
+    if (vk == VK_TAB) return 9;
+    if (vk == VK_RETURN) return 13;
+    if (vk == VK_ESCAPE) return 27;
+    if (ks >= 0x20 && ks <= 0x7E) return char32_t(ks);
+    if (ks >= 0xA0 && ks <= 0xFF) return char32_t(ks);
+    if ((ks & 0xFF000000) == 0x01000000) return char32_t(ks & 0x00FFFFFF);
+    if (ks >= XK_KP_0 && ks <= XK_KP_9) return char32_t('0' + (ks - XK_KP_0));
+    switch (ks) {
+    case XK_KP_Decimal: return '.';
+    case XK_KP_Separator: return ',';
+    case XK_KP_Add: return '+';
+    case XK_KP_Subtract: return '-';
+    case XK_KP_Multiply: return '*';
+    case XK_KP_Divide: return '/';
+    default: return 0;
+    }
+}
+
+unsigned FontCursor(uintptr_t id) {
+    switch (id) {
+    case IDC_IBEAM: return XC_xterm;
+    case IDC_WAIT: return XC_watch;
+    case IDC_CROSS: return XC_crosshair;
+    case IDC_UPARROW: return XC_sb_up_arrow;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
+    case IDC_SIZEWE: return XC_sb_h_double_arrow;
+    case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZEALL: return XC_fleur;
+    case IDC_NO: return XC_X_cursor;
+    case IDC_HAND: return XC_hand2;
+    case IDC_APPSTARTING: return XC_watch;
+    case IDC_HELP: return XC_question_arrow;
+    default: return XC_left_ptr;
+    }
+}
+
+class TX11 : public TBackend {
+public:
+    ~TX11() override {
+        if (FDisplay != nullptr) XCloseDisplay(FDisplay);
+    }
+
+    bool Open() override {
+        FDisplay = XOpenDisplay(nullptr);
+        if (FDisplay == nullptr) return false;
+        XSetErrorHandler(&IgnoreErrors);
+        FScreen = DefaultScreen(FDisplay);
+        FRoot = RootWindow(FDisplay, FScreen);
+        FVisual = DefaultVisual(FDisplay, FScreen);
+        FDepth = DefaultDepth(FDisplay, FScreen);
+        FGc = DefaultGC(FDisplay, FScreen);
+        auto atom = [&](const char* n) { return XInternAtom(FDisplay, n, False); };
+        A.Protocols = atom("WM_PROTOCOLS");
+        A.DeleteWindow = atom("WM_DELETE_WINDOW");
+        A.NetWmName = atom("_NET_WM_NAME");
+        A.Utf8 = atom("UTF8_STRING");
+        A.NetWmState = atom("_NET_WM_STATE");
+        A.NetWmStateAbove = atom("_NET_WM_STATE_ABOVE");
+        A.NetWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
+        A.Opacity = atom("_NET_WM_WINDOW_OPACITY");
+        A.ActiveWindow = atom("_NET_ACTIVE_WINDOW");
+        A.MotifHints = atom("_MOTIF_WM_HINTS");
+        A.WindowType = atom("_NET_WM_WINDOW_TYPE");
+        A.TypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        A.TypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        A.TypeUtility = atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        return true;
+    }
+
+    int Descriptor() override { return ConnectionNumber(FDisplay); }
+
+    void ProcessEvents() override {
+        while (XPending(FDisplay) > 0) {
+            XEvent e;
+            XNextEvent(FDisplay, &e);
+            Handle(e);
+        }
+    }
+
+    void CreateNative(TWnd& W) override {
+        XSetWindowAttributes a{};
+        a.background_pixmap = 0; // none: our buffer paints everything
+        a.bit_gravity = NorthWestGravity;
+        a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                       ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                       PropertyChangeMask;
+        // Popups that never take the focus (hints, drop-down lists) are not managed.
+        a.override_redirect = (W.Style & WS_POPUP) && (W.ExStyle & WS_EX_NOACTIVATE) ? True : False;
+        int w = std::max(1, int(W.Rect.right - W.Rect.left)), h = std::max(1, int(W.Rect.bottom - W.Rect.top));
+        Window x = XCreateWindow(FDisplay, FRoot, W.Rect.left, W.Rect.top, unsigned(w), unsigned(h), 0, FDepth,
+                                 InputOutput, FVisual, CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect,
+                                 &a);
+        W.Top->Native = x;
+        FWindows[x] = W.Handle;
+        XSetWMProtocols(FDisplay, x, &A.DeleteWindow, 1);
+        XClassHint cls;
+        std::string res = "tessarine", name = W.ClassName;
+        cls.res_name = res.data();
+        cls.res_class = name.data();
+        XSetClassHint(FDisplay, x, &cls);
+        if (TWnd* owner = Find(W.Owner); owner != nullptr && owner->Top && owner->Top->Native != 0)
+            XSetTransientForHint(FDisplay, x, Window(owner->Top->Native));
+        // Frame: borderless popups carry no decorations.
+        bool captioned = (W.Style & WS_CAPTION) == WS_CAPTION || (W.Style & WS_THICKFRAME);
+        if (!captioned) {
+            long hints[5] = {2, 0, 0, 0, 0}; // flags: decorations; decorations: none
+            XChangeProperty(FDisplay, x, A.MotifHints, A.MotifHints, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(hints), 5);
+        }
+        Atom type = (W.ExStyle & WS_EX_DLGMODALFRAME) ? A.TypeDialog
+                    : (W.ExStyle & WS_EX_TOOLWINDOW) ? A.TypeUtility
+                                                       : A.TypeNormal;
+        XChangeProperty(FDisplay, x, A.WindowType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&type), 1);
+        SetTitle(W);
+        SetSizeHints(W);
+        if (W.ExStyle & WS_EX_TOPMOST) SetTopmost(W, true);
+    }
+
+    void DestroyNative(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        FWindows.erase(x);
+        XDestroyWindow(FDisplay, x);
+        W.Top->Native = 0;
+        XFlush(FDisplay);
+    }
+
+    void SetTitle(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        XStoreName(FDisplay, x, W.Text.c_str());
+        XChangeProperty(FDisplay, x, A.NetWmName, A.Utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(W.Text.data()), int(W.Text.size()));
+    }
+
+    void SetGeometry(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        int w = std::max(1, int(W.Rect.right - W.Rect.left)), h = std::max(1, int(W.Rect.bottom - W.Rect.top));
+        SetSizeHints(W);
+        XMoveResizeWindow(FDisplay, x, W.Rect.left, W.Rect.top, unsigned(w), unsigned(h));
+    }
+
+    void SetVisible(TWnd& W, bool Show) override {
+        Window x = Window(W.Top->Native);
+        if (Show) {
+            SetSizeHints(W);
+            XMapRaised(FDisplay, x);
+        } else {
+            XWithdrawWindow(FDisplay, x, FScreen);
+        }
+        XFlush(FDisplay);
+    }
+
+    void SetIconic(TWnd& W, bool Iconic) override {
+        Window x = Window(W.Top->Native);
+        if (Iconic) XIconifyWindow(FDisplay, x, FScreen);
+        else XMapRaised(FDisplay, x);
+        XFlush(FDisplay);
+    }
+
+    void Raise(TWnd& W, bool Activate) override {
+        Window x = Window(W.Top->Native);
+        if (!W.Top->Mapped) return;
+        XRaiseWindow(FDisplay, x);
+        if (Activate) {
+            // Ask the window manager; without one, take the focus directly.
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = x;
+            e.xclient.message_type = A.ActiveWindow;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1;
+            e.xclient.data.l[1] = long(FLastTime);
+            XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XWindowAttributes wa;
+            if (XGetWindowAttributes(FDisplay, x, &wa) && wa.map_state == IsViewable)
+                XSetInputFocus(FDisplay, x, RevertToParent, CurrentTime);
+        }
+        XFlush(FDisplay);
+    }
+
+    void SetTopmost(TWnd& W, bool On) override {
+        Window x = Window(W.Top->Native);
+        if (W.Top->Mapped) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = x;
+            e.xclient.message_type = A.NetWmState;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = On ? 1 : 0;
+            e.xclient.data.l[1] = long(A.NetWmStateAbove);
+            e.xclient.data.l[3] = 1;
+            XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else if (On) {
+            XChangeProperty(FDisplay, x, A.NetWmState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&A.NetWmStateAbove), 1);
+        } else {
+            XDeleteProperty(FDisplay, x, A.NetWmState);
+        }
+    }
+
+    void SetOpacity(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        if (W.Top->Alpha == 255) {
+            XDeleteProperty(FDisplay, x, A.Opacity);
+            return;
+        }
+        unsigned long v = 0x01010101ul * W.Top->Alpha;
+        XChangeProperty(FDisplay, x, A.Opacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&v), 1);
+    }
+
+    void SetColourKey(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        if (!W.Top->HasKey) {
+            XShapeCombineMask(FDisplay, x, ShapeBounding, 0, 0, 0, ShapeSet);
+            return;
+        }
+        ApplyShape(W);
+    }
+
+    void SetSizeHints(TWnd& W) override {
+        Window x = Window(W.Top->Native);
+        XSizeHints* h = XAllocSizeHints();
+        h->flags = USPosition | USSize | PPosition | PSize;
+        h->x = W.Rect.left;
+        h->y = W.Rect.top;
+        h->width = W.Rect.right - W.Rect.left;
+        h->height = W.Rect.bottom - W.Rect.top;
+        if (W.Top->MinSize.x > 0 || W.Top->MinSize.y > 0) {
+            h->flags |= PMinSize;
+            h->min_width = W.Top->MinSize.x;
+            h->min_height = W.Top->MinSize.y;
+        }
+        if (W.Top->MaxSize.x > 0 || W.Top->MaxSize.y > 0) {
+            h->flags |= PMaxSize;
+            h->max_width = W.Top->MaxSize.x > 0 ? W.Top->MaxSize.x : 32767;
+            h->max_height = W.Top->MaxSize.y > 0 ? W.Top->MaxSize.y : 32767;
+        }
+        // A window without a sizing frame keeps its size.
+        if (!(W.Style & WS_THICKFRAME)) {
+            h->flags |= PMinSize | PMaxSize;
+            h->min_width = h->max_width = h->width;
+            h->min_height = h->max_height = h->height;
+        }
+        XSetWMNormalHints(FDisplay, x, h);
+        XFree(h);
+    }
+
+    void SetCursor(TWnd& W, HCURSOR C) override {
+        Cursor xc = CursorFor(C);
+        XDefineCursor(FDisplay, Window(W.Top->Native), xc);
+        XFlush(FDisplay);
+    }
+
+    void Present(TWnd& W, const RECT& R) override {
+        TTopLevel& t = *W.Top;
+        if (FDepth != 24 && FDepth != 32) return;
+        int x = std::max(0, int(R.left)), y = std::max(0, int(R.top));
+        int r = std::min(t.Width, int(R.right)), b = std::min(t.Height, int(R.bottom));
+        if (r <= x || b <= y) return;
+        XImage* img = XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0,
+                                   reinterpret_cast<char*>(t.Pixels.data()), unsigned(t.Width), unsigned(t.Height),
+                                   32, t.Width * 4);
+        if (img == nullptr) return;
+        XPutImage(FDisplay, Window(t.Native), FGc, img, x, y, x, y, unsigned(r - x), unsigned(b - y));
+        img->data = nullptr; // the buffer stays ours
+        XDestroyImage(img);
+        if (t.HasKey) ApplyShape(W);
+    }
+
+    void Flush() override { XFlush(FDisplay); }
+
+    bool QueryPointer(POINT& P) override {
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (!XQueryPointer(FDisplay, FRoot, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+        P = {rx, ry};
+        return true;
+    }
+
+    void WarpPointer(int X, int Y) override {
+        XWarpPointer(FDisplay, 0, FRoot, 0, 0, 0, 0, X, Y);
+        XFlush(FDisplay);
+    }
+
+    SIZE ScreenSize() override { return {DisplayWidth(FDisplay, FScreen), DisplayHeight(FDisplay, FScreen)}; }
+
+    RECT WorkArea() override {
+        SIZE s = ScreenSize();
+        RECT r{0, 0, s.cx, s.cy};
+        // The window manager's idea of it, when there is one.
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        Atom area = XInternAtom(FDisplay, "_NET_WORKAREA", True);
+        if (area != 0 && XGetWindowProperty(FDisplay, FRoot, area, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                                            &data) == Success &&
+            data != nullptr && n >= 4 && format == 32) {
+            auto* v = reinterpret_cast<long*>(data);
+            r = {LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+        }
+        if (data != nullptr) XFree(data);
+        return r;
+    }
+
+private:
+    // The window's shape: every run of pixels that is not the key colour.
+    void ApplyShape(TWnd& W) {
+        TTopLevel& t = *W.Top;
+        std::vector<XRectangle> rects;
+        for (int y = 0; y < t.Height; ++y) {
+            const uint32_t* row = &t.Pixels[size_t(y) * size_t(t.Width)];
+            int x = 0;
+            while (x < t.Width) {
+                while (x < t.Width && (row[x] & 0xFFFFFF) == t.KeyPixel) ++x;
+                int start = x;
+                while (x < t.Width && (row[x] & 0xFFFFFF) != t.KeyPixel) ++x;
+                if (x > start) rects.push_back({short(start), short(y), (unsigned short)(x - start), 1});
+            }
+        }
+        XShapeCombineRectangles(FDisplay, Window(t.Native), ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                ShapeSet, YXBanded);
+    }
+
+    TWnd* Top(Window x) {
+        auto it = FWindows.find(x);
+        if (it == FWindows.end()) return nullptr;
+        TWnd* W = Find(it->second);
+        return (W != nullptr && W->Queue->ThreadId == CurrentThreadId()) ? W : nullptr;
+    }
+
+    Cursor CursorFor(HCURSOR C) {
+        auto it = FCursors.find(C);
+        if (it != FCursors.end()) return it->second;
+        TCursorInfo info;
+        Cursor xc = 0;
+        if (C == nullptr) {
+            // No cursor: an empty picture.
+            char zero = 0;
+            Pixmap p = XCreateBitmapFromData(FDisplay, FRoot, &zero, 1, 1);
+            XColor black{};
+            xc = XCreatePixmapCursor(FDisplay, p, p, &black, &black, 0, 0);
+            XFreePixmap(FDisplay, p);
+        } else if (GetCursorInfo(C, info) && info.SystemId == 0 && !info.Pixels.empty()) {
+            int bpl = (info.Width + 7) / 8;
+            std::vector<char> src(size_t(bpl) * size_t(info.Height)), mask(src.size());
+            for (int y = 0; y < info.Height; ++y)
+                for (int x = 0; x < info.Width; ++x) {
+                    uint8_t v = info.Pixels[size_t(y) * size_t(info.Width) + size_t(x)];
+                    char bit = char(1 << (x & 7));
+                    // Foreground black, background white; inverted shows as black.
+                    if (v != 0) mask[size_t(y * bpl + x / 8)] |= bit;
+                    if (v == 1 || v == 3) src[size_t(y * bpl + x / 8)] |= bit;
+                }
+            Pixmap ps = XCreateBitmapFromData(FDisplay, FRoot, src.data(), unsigned(info.Width), unsigned(info.Height));
+            Pixmap pm =
+                XCreateBitmapFromData(FDisplay, FRoot, mask.data(), unsigned(info.Width), unsigned(info.Height));
+            XColor fg{}, bg{};
+            bg.red = bg.green = bg.blue = 0xFFFF;
+            fg.flags = bg.flags = DoRed | DoGreen | DoBlue;
+            xc = XCreatePixmapCursor(FDisplay, ps, pm, &fg, &bg, unsigned(info.HotX), unsigned(info.HotY));
+            XFreePixmap(FDisplay, ps);
+            XFreePixmap(FDisplay, pm);
+        } else {
+            xc = XCreateFontCursor(FDisplay, FontCursor(GetCursorInfo(C, info) ? info.SystemId : IDC_ARROW));
+        }
+        FCursors[C] = xc;
+        return xc;
+    }
+
+    void Handle(XEvent& e) {
+        switch (e.type) {
+        case Expose:
+            if (TWnd* W = Top(e.xexpose.window))
+                OnExpose(W, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+            break;
+        case ConfigureNotify:
+            if (TWnd* W = Top(e.xconfigure.window)) {
+                // Where the window really is on the root, frame or not.
+                int rx = 0, ry = 0;
+                Window child;
+                XTranslateCoordinates(FDisplay, e.xconfigure.window, FRoot, 0, 0, &rx, &ry, &child);
+                OnConfigure(W, rx, ry, e.xconfigure.width, e.xconfigure.height);
+            }
+            break;
+        case ButtonPress:
+        case ButtonRelease: {
+            TWnd* W = Top(e.xbutton.window);
+            if (W == nullptr) break;
+            FLastTime = e.xbutton.time;
+            bool down = e.type == ButtonPress;
+            unsigned b = e.xbutton.button;
+            if (b == 4 || b == 5) {
+                if (down) OnMouseWheel(W, e.xbutton.x, e.xbutton.y, b == 4 ? WHEEL_DELTA : -WHEEL_DELTA, 0);
+            } else if (b >= 1 && b <= 3) {
+                static constexpr int map[4] = {0, 0, 2, 1};
+                OnMouseButton(W, e.xbutton.x, e.xbutton.y, map[b], down, 0);
+            }
+            break;
+        }
+        case MotionNotify: {
+            // Only the latest position of a run of moves matters.
+            while (XPending(FDisplay) > 0) {
+                XEvent next;
+                XPeekEvent(FDisplay, &next);
+                if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
+                XNextEvent(FDisplay, &e);
+            }
+            if (TWnd* W = Top(e.xmotion.window)) {
+                FLastTime = e.xmotion.time;
+                OnMouseMove(W, e.xmotion.x, e.xmotion.y, 0);
+            }
+            break;
+        }
+        case EnterNotify:
+            if (TWnd* W = Top(e.xcrossing.window); W != nullptr && e.xcrossing.mode == NotifyNormal)
+                OnMouseMove(W, e.xcrossing.x, e.xcrossing.y, 0);
+            break;
+        case LeaveNotify:
+            if (TWnd* W = Top(e.xcrossing.window);
+                W != nullptr && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+                OnMouseLeaveTop(W);
+            break;
+        case KeyPress:
+        case KeyRelease: {
+            if (Top(e.xkey.window) == nullptr) break;
+            FLastTime = e.xkey.time;
+            KeySym plain = XLookupKeysym(&e.xkey, 0);
+            char buf[8];
+            KeySym shifted = 0;
+            XLookupString(&e.xkey, buf, sizeof buf, &shifted, nullptr);
+            int vk = VirtualKey(plain);
+            if (vk == 0) vk = VirtualKey(shifted);
+            if (vk == 0) break;
+            bool down = e.type == KeyPress;
+            OnKey(vk, down, down ? KeyChar(shifted, vk) : 0, 0);
+            break;
+        }
+        case FocusIn:
+        case FocusOut:
+            if (TWnd* W = Top(e.xfocus.window); W != nullptr && e.xfocus.mode == NotifyNormal)
+                OnFocusChange(W, e.type == FocusIn);
+            break;
+        case ClientMessage:
+            if (e.xclient.message_type == A.Protocols && Atom(e.xclient.data.l[0]) == A.DeleteWindow)
+                if (TWnd* W = Top(e.xclient.window)) OnCloseRequest(W);
+            break;
+        case UnmapNotify:
+            // Unmapped while we want it shown: the window manager iconified it.
+            if (TWnd* W = Top(e.xunmap.window); W != nullptr && W->Top->Mapped) OnIconic(W, true);
+            break;
+        case MapNotify:
+            if (TWnd* W = Top(e.xmap.window); W != nullptr && W->Top->Iconic) OnIconic(W, false);
+            break;
+        default: break;
+        }
+    }
+
+    Display* FDisplay = nullptr;
+    int FScreen = 0;
+    Window FRoot = 0;
+    Visual* FVisual = nullptr;
+    int FDepth = 24;
+    GC FGc{};
+    TAtoms A{};
+    Time FLastTime = CurrentTime;
+    std::unordered_map<Window, HWND> FWindows;
+    std::unordered_map<HCURSOR, Cursor> FCursors;
+};
+
+} // namespace
+
+std::unique_ptr<TBackend> MakeX11Backend() { return std::make_unique<TX11>(); }
+
+} // namespace tess::wnd
