@@ -4,6 +4,7 @@
 // locale), file and memory queries, the large-block allocator and Base64 text.
 
 #include "imaging/core/defs.h"
+#include "platform/sys/sysutils.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -51,10 +52,12 @@ inline double RDIfThenFloat(bool Condition, double A, double B) { return Conditi
 // The number in Text with the locale's decimal separator, else with the other
 // of "," and "."; Default when neither reads. Never raises.
 double RDStrToFloatDef(const std::string& Text, double Default);
-double RDStrToFloatDef(const std::string& Text, double Default, char DecimalSeparator);
+double RDStrToFloatDef(const std::string& Text, double Default, char Separator);
 double RDWideStrToFloatDef(const std::wstring& Text, double Default);
 // Shortest general text (15 significant digits) with "." as separator.
 std::string RDFloatToStrDot(double Value);
+// The class library's FloatToStrF (DecimalSeparator as separator).
+std::string RDFloatToStrF(double Value, TFloatFormat Format, int32_t Precision, int32_t Digits);
 std::wstring RDFloatToWideStrDot(double Value);
 // Without characters below 32 and without 127.
 std::wstring RDRemoveControlChars(const std::wstring& Text);

@@ -1,7 +1,8 @@
 #include "imaging/io/formatregistry.h"
 
 #include "imaging/core/streams.h"
-#include "imaging/io/iotext.h"
+#include "imaging/core/utils.h"
+#include "platform/sys/sysutils.h"
 #include "platform/sys/stream.h"
 
 #include <cstring>
@@ -215,12 +216,12 @@ int RDFormatRegistryExtCount(int32_t FileType) {
 }
 
 TRDFileFormatInfo* RDFormatRegistryFindByExt(const std::wstring& Ext) {
-    std::wstring wanted = IOAsciiLowerW(Ext);
-    if (!wanted.empty() && wanted[0] == L'.') wanted.erase(0, 1);
+    std::string wanted = UTF8Encode(Ext);
+    if (!wanted.empty() && wanted[0] == '.') wanted.erase(0, 1);
     if (wanted.empty() || !Registry) return nullptr;
     for (auto& row : *Registry)
         for (const std::string& item : SplitExtensions(row->Extensions))
-            if (IOAsciiLowerW(IOUtf8ToWide(item)) == wanted) return row.get();
+            if (SameText(item, wanted)) return row.get();
     return nullptr;
 }
 
@@ -253,7 +254,7 @@ int32_t RDDetectStreamFormat(TStream* Stream) {
 }
 
 int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension) {
-    if (FileName.empty() || !IOFileExists(FileName)) return 0;
+    if (!RDFileExists(UTF8Encode(FileName))) return 0;
     int32_t result = 0;
     try {
         TRDWideFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -261,7 +262,7 @@ int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension) {
     } catch (...) {
         result = 0;
     }
-    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(IOExtractFileExtLower(FileName));
+    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(RDExtractFileExtW(FileName, true));
     if (row && row->FileType == 20 && result == 1) return 20;
     if (row && !row->BuiltIn) return row->FileType;
     if (CheckExtension && result != 0) {

@@ -7,29 +7,18 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/tiffhandler.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/sysutils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/iostartup.h"
-#include "imaging/io/iotext.h"
 #include "imaging/io/rododuzio.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace tess {
 
 int32_t RDDefaultDPIX = 300;
 int32_t RDDefaultDPIY = 300;
-
-double RDIOToday() {
-    using namespace std::chrono;
-    // Local calendar day, counted from the class library's epoch 1899-12-30.
-    auto now = system_clock::to_time_t(system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    auto day = sys_days{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / unsigned(local.tm_mday)};
-    auto epoch = sys_days{year{1899} / December / 30};
-    return double((day - epoch).count());
-}
 
 TIOParamsVals::TIOParamsVals(TRododUzIO* IO)
     : OwnerIO(IO), IPTC_List(std::make_unique<TRDIPTCInfoList>()), JPEG_MarkerList(std::make_unique<TRDMarkerList>()),
@@ -47,7 +36,7 @@ void TIOParamsVals::ResetToDefaults() {
     HEIGHT = keepH;
     DPIX = keepX;
     DPIY = keepY;
-    TGA_DATE = RDIOToday();
+    TGA_DATE = Date();
     TIFF_LZWDecoder = RDLZWTIFFDecoder;
     TIFF_LZWEncoder = RDLZWTIFFEncoder;
     GIF_LZWDecoder = RDLZWGIFDecoder;
@@ -235,7 +224,7 @@ std::wstring Pick(int Index, std::initializer_list<const wchar_t*> Texts) {
 std::wstring TIOParamsVals::GetFileTypeDescription() {
     std::wstring text;
     if (TRDFileFormatInfo* row = RDFormatRegistryFind(FILETYPE)) {
-        text = IOUtf8ToWide(row->Description + " (" + IOAsciiUpper(RDFormatRegistryExt(FILETYPE, 0)) + ")");
+        text = UTF8Decode(row->Description + " (" + UpperCase(RDFormatRegistryExt(FILETYPE, 0)) + ")");
     }
     switch (FILETYPE) {
     case 1:
@@ -257,7 +246,7 @@ std::wstring TIOParamsVals::GetFileTypeDescription() {
     case 11: text += TGA_COMPRESSED ? L" Compressed" : L" Uncompressed"; break;
     case 13:
     case 14: text += Pick(J2000_COLORSPACE, {L" Gray level", L" RGB", L" YCbCr"}); break;
-    case 20: text += L" (" + IOUtf8ToWide(RAW_CAMERA) + L")"; break;
+    case 20: text += L" (" + UTF8Decode(RAW_CAMERA) + L")"; break;
     default: break;
     }
     return text;

@@ -255,7 +255,4 @@ public:
     void SetProperty(const std::wstring& Key, const std::wstring& Value);
 };
 
-// Today as the class library's date value (whole days since 30 December 1899).
-double RDIOToday();
-
 } // namespace tess

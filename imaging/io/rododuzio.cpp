@@ -3,17 +3,19 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/utils.h"
 #include "imaging/io/iothread.h"
-#include "imaging/io/iotext.h"
 #include "platform/net/http.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace tess {
@@ -56,10 +58,6 @@ bool HasLoadEntry(int32_t FileType) {
 bool HasSaveEntry(int32_t FileType) {
     const TRDIOEntry* e = RDIOFindEntry(FileType);
     return e && e->Write;
-}
-
-bool StartsWithNoCase(const std::wstring& Text, const std::wstring& Prefix) {
-    return Text.size() >= Prefix.size() && IOAsciiLowerW(Text.substr(0, Prefix.size())) == Prefix;
 }
 
 void PutLE32(uint8_t* p, uint32_t v) {
@@ -600,14 +598,13 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         DoFinishWork();
         return;
     }
-    if (StartsWithNoCase(FileName, L"http://") || StartsWithNoCase(FileName, L"https://") ||
-        StartsWithNoCase(FileName, L"ftp://")) {
+    if (RDGetURLType(UTF8Encode(FileName)) != 0) {
         if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
         TNetRequest request;
-        request.Url = IOWideToUtf8(FileName);
-        request.Proxy = IOWideToUtf8(ProxyAddress);
-        request.ProxyUserName = IOWideToUtf8(ProxyUser);
-        request.ProxyPassword = IOWideToUtf8(ProxyPassword);
+        request.Url = UTF8Encode(FileName);
+        request.Proxy = UTF8Encode(ProxyAddress);
+        request.ProxyUserName = UTF8Encode(ProxyUser);
+        request.ProxyPassword = UTF8Encode(ProxyPassword);
         TMemoryStream body;
         TNetResponse response = NetGetToStream(request, body);
         bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
@@ -620,7 +617,7 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         LoadFromStream(&body);
         return;
     }
-    std::wstring ext = IOExtractFileExtLower(FileName);
+    std::wstring ext = RDExtractFileExtW(FileName, true);
     if (ext == L".avi") {
         // No video service here: the frame cannot be read.
         Aborting = true;
@@ -776,7 +773,7 @@ void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileTy
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     if (FileName.empty()) return;
-    std::wstring ext = IOExtractFileExtLower(FileName);
+    std::wstring ext = RDExtractFileExtW(FileName, true);
     for (const TSaveExt& s : kSaveExtensions) {
         if (ext == s.Ext) {
             // A format whose writer is not built reports the failure and makes no file.
@@ -920,7 +917,7 @@ std::string Hex2(uint8_t b) {
 // A valid identifier from the file's base name: "img.png" gives "img_png".
 std::string SourceIdentifier(const std::wstring& FileName) {
     std::wstring base = FileName.substr(FileName.find_last_of(L'/') + 1);
-    std::string id = IOWideToUtf8(base);
+    std::string id = UTF8Encode(base);
     for (auto& c : id)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_') || static_cast<unsigned char>(c) >= 0x80)
             c = '_';
@@ -928,21 +925,11 @@ std::string SourceIdentifier(const std::wstring& FileName) {
     return id;
 }
 
-std::string Base64Lines(const uint8_t* Data, size_t Size) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < Size; i += 3) {
-        uint32_t v = uint32_t(Data[i]) << 16;
-        if (i + 1 < Size) v |= uint32_t(Data[i + 1]) << 8;
-        if (i + 2 < Size) v |= Data[i + 2];
-        encoded += table[(v >> 18) & 63];
-        encoded += table[(v >> 12) & 63];
-        encoded += i + 1 < Size ? table[(v >> 6) & 63] : '=';
-        encoded += i + 2 < Size ? table[v & 63] : '=';
-    }
-    std::string out;
-    for (size_t i = 0; i < encoded.size(); i += 76) out += encoded.substr(i, 76) + "\r\n";
-    return out;
+// The library's Base64 lines, ended like every other line of these files.
+std::string Base64Lines(TStream* Data) {
+    std::ostringstream lines;
+    RDEncodeBase64ToText(Data, lines, 76);
+    return StringReplace(lines.str(), "\n", "\r\n", rfReplaceAll);
 }
 
 } // namespace
@@ -992,10 +979,11 @@ void TRododUzIO::SaveToSourceText(const std::wstring& FileName, int32_t FileType
             std::string last = n > 0 ? prefix + Hex2(bytes[n - 1]) : std::string();
             text += indent + pending + last + (Kind == 0 ? ");" : "") + "\r\n";
         } else if (Kind == 2) {
-            text = Base64Lines(bytes, n);
+            data.SetPosition(0);
+            text = Base64Lines(&data);
         }
     }
-    std::ofstream out(IOWideToUtf8(FileName), std::ios::binary | std::ios::trunc);
+    std::ofstream out(UTF8Encode(FileName), std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     Params->FILENAME = FileName;

@@ -6,6 +6,7 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
+#include "imaging/core/utils.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/paramkeys.h"
@@ -325,14 +326,13 @@ TEST_F(ParamsTest, FileTypeDescription) {
 }
 
 TEST(ParamsText, RealAndDateForms) {
-    EXPECT_EQ(RDIOFloatToText(1.0), "1");
-    EXPECT_EQ(RDIOFloatToText(2.2), "2.2");
-    EXPECT_EQ(RDIOFloatToText(0.000001), "1E-6");
+    EXPECT_EQ(RDFloatToStrDot(1.0), "1");
+    EXPECT_EQ(RDFloatToStrDot(2.2), "2.2");
+    EXPECT_EQ(RDFloatToStrDot(0.000001), "1E-6");
     double v = 0;
-    EXPECT_TRUE(RDIOTextToFloat("2,5", v));
-    EXPECT_EQ(v, 2.5);
-    EXPECT_FALSE(RDIOTextToFloat("0x10", v));
-    EXPECT_FALSE(RDIOTextToFloat("nan", v));
+    EXPECT_EQ(RDStrToFloatDef("2,5", -1), 2.5);
+    EXPECT_EQ(RDStrToFloatDef("0x10", -1), -1);
+    EXPECT_EQ(RDStrToFloatDef("nan", -1), -1);
     EXPECT_EQ(RDIODateToText(2), "1900-01-01");
     EXPECT_TRUE(RDIOTextToDate("1900-01-01", v));
     EXPECT_EQ(v, 2);
