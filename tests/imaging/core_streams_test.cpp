@@ -148,6 +148,18 @@ TEST(WideFileStream, CreatesOpensAndRefusesBadModes) {
     EXPECT_THROW(TRDWideFileStream(Widen(dir / "no/such"), 0xFFFF), EFCreateError);
 }
 
+TEST(WideFileStream, NamesInUTF16PairsAndCodePointsOpenOneFile) {
+    TempDir dir;
+    const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
+    {
+        TRDWideFileStream f(Widen(dir.Path()) + L"/a" + pair + L".raw", 0xFFFF);
+        f.WriteBuffer("x", 1);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a\xF0\x9F\x98\x80.raw"), "x");
+    TRDWideFileStream again(Widen(dir.Path()) + L"/a\U0001F600.raw", 0);
+    EXPECT_EQ(again.GetSize(), 1);
+}
+
 TEST(TemporaryFileStream, FileIsGoneAfterClose) {
     TempDir dir;
     std::string name = RDUniqueTempFileName("IMG", dir.Path() + "/");
