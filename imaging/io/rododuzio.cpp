@@ -60,6 +60,21 @@ bool HasSaveEntry(int32_t FileType) {
     return e && e->Write;
 }
 
+// Opens the file, runs Body on it and closes it. When the opening or Body raises,
+// the file is closed and Finish runs before the exception goes on to the caller.
+template <class TBody>
+void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish, TBody&& Body) {
+    std::unique_ptr<TStream> stream;
+    try {
+        stream = std::make_unique<TRDWideFileStream>(FileName, Mode);
+        Body(stream.get());
+    } catch (...) {
+        stream.reset();
+        Finish();
+        throw;
+    }
+}
+
 void PutLE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -402,16 +417,8 @@ void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileTyp
         DoFinishWork();
         return;
     }
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kOpenRead);
-        LoadStreamStep(stream.get(), FileType, *entry, true);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+    RunOnFile(FileName, kOpenRead, [this] { DoFinishWork(); },
+              [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
     Params->FILENAME = FileName;
     DoFinishWork();
 }
@@ -535,18 +542,11 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
         return;
     }
     if (entry->ConvertBeforeSave) ConvertForSave(RDBitmap);
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kCreate);
+    RunOnFile(FileName, kCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
-        entry->Write(stream.get(), RDBitmap, *Params, progress);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+        entry->Write(stream, RDBitmap, *Params, progress);
+    });
     Params->FILENAME = FileName;
     Params->FILETYPE = FileType;
     DoFinishWork();
@@ -697,24 +697,17 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
         DoFinishWork();
         return;
     }
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kOpenRead);
+    RunOnFile(FileName, kOpenRead, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
         Params->FILENAME = FileName;
         Params->FILETYPE = row->FileType;
         TRDReadRoutine read = row->ReadRoutine;
-        read(stream.get(), RDBitmap, *Params, progress, false);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
+        read(stream, RDBitmap, *Params, progress, false);
+    });
     if (AutoAdjustDPI) AdjustDPI();
     UpdateViewDPI();
     Update();
-    stream.reset();
     DoFinishWork();
 }
 
@@ -795,20 +788,13 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     ConvertForSave(RDBitmap);
     TRDWriteRoutine write = row->WriteRoutine;
     int32_t type = row->FileType;
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kCreate);
+    RunOnFile(FileName, kCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
         Params->FILENAME = FileName;
         Params->FILETYPE = type;
-        write(stream.get(), RDBitmap, *Params, progress);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+        write(stream, RDBitmap, *Params, progress);
+    });
     Params->FILENAME = FileName;
     Params->FILETYPE = type;
     DoFinishWork();
