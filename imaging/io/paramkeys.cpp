@@ -2,13 +2,13 @@
 
 #include "imaging/io/ioparams.h"
 #include "imaging/core/utils.h"
+#include "platform/sys/datetime.h"
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -449,25 +449,16 @@ bool RDIOParamKeyIsReadOnly(const std::string& Key) {
     return k && k->ReadOnly;
 }
 
-std::string RDIODateToText(double Date) {
-    using namespace std::chrono;
-    auto day = sys_days{year{1899} / December / 30} + days{static_cast<long>(std::floor(Date))};
-    year_month_day ymd{day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
-    return buf;
-}
+std::string RDIODateToText(double Date) { return FormatDateTime("yyyy-mm-dd", std::floor(Date)); }
 
 bool RDIOTextToDate(const std::string& Text, double& Date) {
-    using namespace std::chrono;
     int y = 0;
     unsigned m = 0, d = 0;
     char tail = 0;
     if (std::sscanf(Trim(Text).c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3) return false;
-    year_month_day ymd{year{y}, month{m}, day{d}};
-    if (!ymd.ok()) return false;
-    Date = double((sys_days{ymd} - sys_days{year{1899} / December / 30}).count());
-    return true;
+    // The class library's dates run from year 1 to 9999.
+    if (y < 1 || y > 9999 || m > 12 || d > 31) return false;
+    return TryEncodeDate(uint16_t(y), uint16_t(m), uint16_t(d), Date);
 }
 
 std::wstring TIOParamsVals::GetProperty(const std::wstring& Key) {

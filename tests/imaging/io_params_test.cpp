@@ -9,11 +9,15 @@
 #include "imaging/core/utils.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/paramkeys.h"
 #include "imaging/io/rododuzio.h"
 
+#include "tests/support/testsupport.h"
+
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 namespace tess {
@@ -337,6 +341,24 @@ TEST(ParamsText, RealAndDateForms) {
     EXPECT_TRUE(RDIOTextToDate("1900-01-01", v));
     EXPECT_EQ(v, 2);
     EXPECT_FALSE(RDIOTextToDate("2023-02-29", v));
+    EXPECT_TRUE(RDIOTextToDate(" 2024-02-29 ", v));
+    EXPECT_EQ(RDIODateToText(v), "2024-02-29");
+    EXPECT_EQ(RDIODateToText(v + 0.75), "2024-02-29"); // the time of day is not part of it
+    EXPECT_FALSE(RDIOTextToDate("0-01-01", v));
+    EXPECT_FALSE(RDIOTextToDate("2024-13-01", v));
+    EXPECT_FALSE(RDIOTextToDate("2024-01-01x", v));
+}
+
+TEST(ParamsText, DebugLogLinesCarryTheirTime) {
+    test::TempDir dir;
+    RDDebugLogFileName = dir / "io.log";
+    RDDebugLog("first");
+    RDDebugLog("second");
+    RDDebugLogFileName.clear();
+    RDDebugLog("nowhere");
+    const std::string log = test::ReadFile(dir / "io.log");
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : first\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : second\n)");
+    EXPECT_TRUE(std::regex_match(log, line)) << log;
 }
 
 } // namespace
