@@ -5,8 +5,6 @@
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <sys/stat.h>
 #include <sys/sysinfo.h>
 
 namespace tess {
@@ -255,18 +252,7 @@ bool RDDirectoryExists(const std::string& Name) { return DirectoryExists(Name); 
 
 bool RDForceDirectories(const std::string& Path) {
     if (Path.empty()) throw Exception("Cannot Create Directory");
-    std::string dir = Path;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (RDDirectoryExists(dir)) return true;
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos) {
-        std::string parent = dir.substr(0, slash);
-        if (parent.empty()) parent = "/";
-        if (parent != dir && !RDForceDirectories(parent)) return false;
-    }
-    // A folder the system refuses is reported, unlike one made meanwhile by someone else.
-    if (::mkdir(dir.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && RDDirectoryExists(dir);
+    return ForceDirectories(Path);
 }
 
 TRDStorageTestHooks RDStorageTestHooks;

@@ -3,7 +3,6 @@
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iterator>
 
@@ -129,14 +128,12 @@ void RDFinalizeWords() {
 uint16_t RDLangIdFromLocaleName(std::string_view Name) {
     // language[_territory][.codeset][@modifier]
     const size_t langEnd = std::min(Name.find_first_of("_.@"), Name.size());
-    std::string lang(Name.substr(0, langEnd));
-    for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lang = LowerCase(Name.substr(0, langEnd));
 
     std::string territory;
     if (langEnd < Name.size() && Name[langEnd] == '_') {
         const std::string_view rest = Name.substr(langEnd + 1);
-        territory = std::string(rest.substr(0, std::min(rest.find_first_of(".@"), rest.size())));
-        for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        territory = UpperCase(rest.substr(0, std::min(rest.find_first_of(".@"), rest.size())));
     }
 
     const auto code = std::find_if(std::begin(kLanguageCodes), std::end(kLanguageCodes),
