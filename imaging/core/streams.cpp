@@ -1,6 +1,7 @@
 #include "imaging/core/streams.h"
 
 #include "imaging/core/utils.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
 
@@ -246,8 +247,8 @@ std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& F
 }
 
 void RDSaveStringToStream(TStream* Stream, const std::string& Text) {
-    uint32_t n = static_cast<uint32_t>(Text.size());
-    uint8_t len[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    uint8_t len[4];
+    StoreLE32(len, static_cast<uint32_t>(Text.size()));
     Stream->WriteBuffer(len, 4);
     Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
@@ -256,8 +257,7 @@ void RDLoadStringFromStream(TStream* Stream, std::string& Text) {
     uint8_t len[4];
     Text.clear();
     Stream->ReadBuffer(len, 4);
-    int32_t n = static_cast<int32_t>(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
-                                     uint32_t(len[3]) << 24);
+    const auto n = static_cast<int32_t>(LoadLE32(len));
     if (n < 0) throw EReadError("Stream read error");
     // Grow with what really arrives, so a damaged length cannot claim gigabytes up front.
     constexpr int64_t kChunk = 1 << 20;

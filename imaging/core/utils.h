@@ -4,6 +4,7 @@
 // locale), file and memory queries, the large-block allocator and Base64 text.
 
 #include "imaging/core/defs.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/sysutils.h"
 
 #include <cstdint>
@@ -18,9 +19,7 @@ class TStream;
 
 // The two low bytes exchanged; the upper 16 bits stay.
 inline uint32_t RDSwapWord(uint32_t V) { return (V & 0xFFFF0000u) | ((V & 0xFF) << 8) | ((V >> 8) & 0xFF); }
-inline uint32_t RDSwapDWord(uint32_t V) {
-    return (V >> 24) | ((V >> 8) & 0xFF00u) | ((V << 8) & 0xFF0000u) | (V << 24);
-}
+inline uint32_t RDSwapDWord(uint32_t V) { return Swap32(V); }
 // BigEndian: the swapped low 16 bits with the upper bits cleared; otherwise V.
 inline uint32_t RDSwapWordIf(uint32_t V, bool BigEndian) { return BigEndian ? RDSwapWord(V) & 0xFFFFu : V; }
 inline uint32_t RDSwapDWordIf(uint32_t V, bool BigEndian) { return BigEndian ? RDSwapDWord(V) : V; }

@@ -6,6 +6,7 @@
 #include "imaging/core/utils.h"
 #include "imaging/io/iothread.h"
 #include "platform/net/http.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
@@ -74,15 +75,6 @@ void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<
         throw;
     }
 }
-
-void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetLE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 // The first five bytes as a zero-terminated text equal Tag.
 bool HeaderHasTag(const uint8_t* Header, const char* Tag) {
@@ -473,7 +465,7 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
         int64_t got = Stream->Read(header, 12);
         if (jpegHeader) {
             if (got == 12 && HeaderHasTag(header, "JFIF"))
-                endAfter = start + 12 + GetLE32(header + 8);
+                endAfter = start + 12 + LoadLE32(header + 8);
             else
                 Stream->SetPosition(start);
         } else if (std::strcmp(tag, "PCX2") == 0) {
@@ -482,7 +474,7 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
                 return;
             }
             if (got == 12 && HeaderHasTag(header, "PCX2")) {
-                endAfter = start + 12 + GetLE32(header + 8);
+                endAfter = start + 12 + LoadLE32(header + 8);
             } else {
                 Stream->SetPosition(start + 4); // the older 4-byte header
             }
@@ -492,7 +484,7 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
                 Params->SetImageCount(0);
                 return;
             }
-            endAfter = start + 12 + GetLE32(header + 8);
+            endAfter = start + 12 + LoadLE32(header + 8);
         }
     }
     RDBitmap->RemoveAlphaChannel(false, clWhite);
@@ -525,7 +517,7 @@ void TRododUzIO::SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry) {
         int64_t end = Stream->GetPosition();
         uint8_t header[12] = {};
         std::memcpy(header, tag, 4);
-        PutLE32(header + 8, uint32_t(end - start - 12));
+        StoreLE32(header + 8, uint32_t(end - start - 12));
         Stream->SetPosition(start);
         Stream->WriteBuffer(header, 12);
         Stream->SetPosition(end);
