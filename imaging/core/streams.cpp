@@ -1,6 +1,7 @@
 #include "imaging/core/streams.h"
 
 #include "imaging/core/utils.h"
+#include "platform/kernel/tempfiles.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -228,13 +228,8 @@ TRDTemporaryFileStream::~TRDTemporaryFileStream() {
 // ---- names and strings
 
 std::string RDTempFolder() {
-    std::string folder = RDTempFolderSetting;
-    if (folder.empty()) {
-        const char* env = std::getenv("TMPDIR");
-        folder = env && *env ? env : "/tmp";
-    }
-    if (folder.back() != '/') folder += '/';
-    return folder;
+    if (RDTempFolderSetting.empty()) return GetTempPath();
+    return IncludeTrailingPathDelimiter(RDTempFolderSetting);
 }
 
 std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& Folder) {

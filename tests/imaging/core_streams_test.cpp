@@ -1,6 +1,7 @@
 #include "imaging/core/filebuffer.h"
 #include "imaging/core/streams.h"
 
+#include "platform/kernel/tempfiles.h"
 #include "platform/sys/exception.h"
 #include "tests/support/testsupport.h"
 
@@ -187,6 +188,16 @@ TEST(TempNames, FormatAndUniqueness) {
     std::string b = RDUniqueTempFileName("IMG", folder);
     EXPECT_TRUE(std::regex_match(a, std::regex(folder + "IMG-[0-9A-F]{8}\\.tmp")));
     EXPECT_NE(a, b);
+}
+
+TEST(TempFolder, TheSettingElseTheSystemFolder) {
+    RDTempFolderSetting.clear();
+    EXPECT_EQ(RDTempFolder(), GetTempPath());
+    RDTempFolderSetting = "/some/where";
+    EXPECT_EQ(RDTempFolder(), "/some/where/");
+    RDTempFolderSetting = "/some/where/";
+    EXPECT_EQ(RDTempFolder(), "/some/where/");
+    RDTempFolderSetting.clear();
 }
 
 TEST(StringRecords, RoundTripAndDamagedLengths) {
