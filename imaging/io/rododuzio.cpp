@@ -76,13 +76,6 @@ void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<
     }
 }
 
-// The first five bytes as a zero-terminated text equal Tag.
-bool HeaderHasTag(const uint8_t* Header, const char* Tag) {
-    char text[6] = {};
-    std::memcpy(text, Header, 5);
-    return std::strcmp(text, Tag) == 0;
-}
-
 // Nearest-neighbour scaling into Dest (already allocated in Source's format).
 // Private until the processing unit's resampler lands.
 void ResampleNearest(TRDBitmap* Source, TRDBitmap* Dest) {
@@ -464,7 +457,7 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
         uint8_t header[12] = {};
         int64_t got = Stream->Read(header, 12);
         if (jpegHeader) {
-            if (got == 12 && HeaderHasTag(header, "JFIF"))
+            if (got == 12 && RDIOStreamHeaderHasTag(header, "JFIF"))
                 endAfter = start + 12 + LoadLE32(header + 8);
             else
                 Stream->SetPosition(start);
@@ -473,13 +466,13 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
                 Aborting = true;
                 return;
             }
-            if (got == 12 && HeaderHasTag(header, "PCX2")) {
+            if (got == 12 && RDIOStreamHeaderHasTag(header, "PCX2")) {
                 endAfter = start + 12 + LoadLE32(header + 8);
             } else {
                 Stream->SetPosition(start + 4); // the older 4-byte header
             }
         } else {
-            if (got != 12 || !HeaderHasTag(header, tag)) {
+            if (got != 12 || !RDIOStreamHeaderHasTag(header, tag)) {
                 Aborting = true;
                 Params->SetImageCount(0);
                 return;
