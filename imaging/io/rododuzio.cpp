@@ -61,19 +61,31 @@ bool HasSaveEntry(int32_t FileType) {
     return e && e->Write;
 }
 
-// Opens the file, runs Body on it and closes it. When the opening or Body raises,
-// the file is closed and Finish runs before the exception goes on to the caller.
+// Runs Body; when it raises, Finish runs before the exception goes on to the caller.
 template <class TBody>
-void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish, TBody&& Body) {
-    std::unique_ptr<TStream> stream;
+void FinishOnThrow(const std::function<void()>& Finish, TBody&& Body) {
     try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, Mode);
-        Body(stream.get());
+        Body();
     } catch (...) {
-        stream.reset();
         Finish();
         throw;
     }
+}
+
+// Opens the file, runs Body on it and closes it. When the opening or Body raises,
+// the file is closed before Finish runs.
+template <class TBody>
+void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish, TBody&& Body) {
+    std::unique_ptr<TStream> stream;
+    FinishOnThrow(
+        [&] {
+            stream.reset();
+            Finish();
+        },
+        [&] {
+            stream = std::make_unique<TRDWideFileStream>(FileName, Mode);
+            Body(stream.get());
+        });
 }
 
 // Nearest-neighbour scaling into Dest (already allocated in Source's format).
@@ -425,12 +437,7 @@ void TRododUzIO::LoadFromStreamEntry(TStream* Stream, int32_t FileType) {
         DoFinishWork();
         return;
     }
-    try {
-        LoadStreamStep(Stream, FileType, *entry, false);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { LoadStreamStep(Stream, FileType, *entry, false); });
     Params->FILENAME.clear();
     DoFinishWork();
 }
@@ -549,12 +556,7 @@ void TRododUzIO::SaveToStreamEntry(TStream* Stream, int32_t FileType) {
         DoFinishWork();
         return;
     }
-    try {
-        SaveStreamStep(Stream, *entry);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { SaveStreamStep(Stream, *entry); });
     DoFinishWork();
 }
 
@@ -805,12 +807,7 @@ void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
     TRDProgressRecord progress = MakeProgress(true);
     Params->FILETYPE = row->FileType;
     TRDWriteRoutine write = row->WriteRoutine;
-    try {
-        write(Stream, RDBitmap, *Params, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { write(Stream, RDBitmap, *Params, progress); });
     DoFinishWork();
 }
 
