@@ -1,8 +1,7 @@
 #include "imaging/core/icc.h"
 
-#include "platform/sys/byteorder.h"
-
 #include "platform/colour/colourmanagement.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
 #include <cstring>
@@ -201,8 +200,8 @@ void TRDICC::ReadTexts() {
 
 void TRDICC::SaveToStream(TStream* Stream, bool RawOnly) const {
     if (!RawOnly) {
-        const uint32_t L = uint32_t(FRaw.size());
-        const uint8_t B[4] = {uint8_t(L), uint8_t(L >> 8), uint8_t(L >> 16), uint8_t(L >> 24)};
+        uint8_t B[4];
+        StoreLE32(B, uint32_t(FRaw.size()));
         Stream->WriteBuffer(B, 4);
     }
     Stream->WriteBuffer(FRaw.data(), int64_t(FRaw.size()));

@@ -17,10 +17,6 @@ constexpr int MaxShortLength = 32767;
 constexpr char ResourceHeader[] = "Photoshop 3.0";
 constexpr uint8_t IPTCResource[6] = {'8', 'B', 'I', 'M', 0x04, 0x04};
 
-void PutBE32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
-    for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(V >> (24 - 8 * I));
-}
-
 // Start and end of the datasets inside the IPTC image resource, or (0, 0).
 std::pair<size_t, size_t> ResourceBounds(const uint8_t* P, size_t Length) {
     const uint8_t* Hit = std::search(P, P + Length, IPTCResource, IPTCResource + 6);
@@ -88,13 +84,13 @@ void TRDIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, bool Wi
             Buffer.push_back(uint8_t(L));
         } else {
             Buffer.insert(Buffer.end(), {0x80, 0x04, 0, 0, 0, 0});
-            PutBE32(Buffer, Buffer.size() - 4, uint32_t(L));
+            StoreBE32(&Buffer[Buffer.size() - 4], uint32_t(L));
         }
         Buffer.insert(Buffer.end(), R.Data.begin(), R.Data.end());
     }
     const size_t Written = Buffer.size() - Header;
     if (Buffer.size() & 1) Buffer.push_back(0);
-    if (WithPhotoshopHeader) PutBE32(Buffer, 22, uint32_t(Written));
+    if (WithPhotoshopHeader) StoreBE32(&Buffer[22], uint32_t(Written));
 }
 
 bool TRDIPTCInfoList::LoadFromStandardBuffer(const void* Data, int Length) {

@@ -2,6 +2,7 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 
 #include <algorithm>
@@ -32,8 +33,8 @@ public:
     }
     void Byte(uint8_t V) { Put(&V, 1); }
     void Int(int32_t V) {
-        auto u = static_cast<uint32_t>(V);
-        uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+        uint8_t b[4];
+        StoreLE32(b, static_cast<uint32_t>(V));
         Put(b, 4);
     }
     void Double(double V) { Put(&V, 8); }
@@ -59,7 +60,7 @@ public:
     bool Int(int32_t& V) {
         uint8_t b[4];
         if (!Get(b, 4)) return false;
-        V = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        V = static_cast<int32_t>(LoadLE32(b));
         return true;
     }
     bool Byte(uint8_t& V) { return Get(&V, 1); }

@@ -1,17 +1,18 @@
 #include "imaging/core/streams.h"
 
+#include "imaging/core/utils.h"
+#include "platform/kernel/tempfiles.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/sysutils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <random>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -20,50 +21,28 @@ std::string RDTempFolderSetting;
 
 namespace {
 
-// Wide names arrive as UTF-32 or as UTF-16 with surrogate pairs; the file system takes UTF-8.
+// Wide names arrive as UTF-32 or as UTF-16 with surrogate pairs; a pair is one
+// character of the name, not two unencodable halves.
 std::string WideToUtf8(const std::wstring& W) {
-    std::string out;
-    out.reserve(W.size());
+    std::wstring joined;
+    joined.reserve(W.size());
     for (size_t i = 0; i < W.size(); ++i) {
-        uint32_t c = static_cast<uint32_t>(W[i]);
+        const auto c = static_cast<uint32_t>(W[i]);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < W.size()) {
-            uint32_t lo = static_cast<uint32_t>(W[i + 1]);
+            const auto lo = static_cast<uint32_t>(W[i + 1]);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                joined += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
                 ++i;
+                continue;
             }
         }
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        joined += W[i];
     }
-    return out;
+    return UTF8Encode(joined);
 }
 
-std::string ExpandFileName(const std::string& Name) {
-    std::error_code ec;
-    auto p = std::filesystem::absolute(Name, ec);
-    return ec ? Name : p.lexically_normal().string();
-}
-
-bool FileExists(const std::string& Name) {
-    struct stat st;
-    return ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
+// Per thread and seeded per process: names drawn in parallel, here or in another
+// process sharing the folder, must not follow one sequence.
 uint32_t RandomBelow(uint32_t Limit) {
     thread_local std::mt19937 rng{std::random_device{}()};
     return std::uniform_int_distribution<uint32_t>(0, Limit - 1)(rng);
@@ -249,13 +228,8 @@ TRDTemporaryFileStream::~TRDTemporaryFileStream() {
 // ---- names and strings
 
 std::string RDTempFolder() {
-    std::string folder = RDTempFolderSetting;
-    if (folder.empty()) {
-        const char* env = std::getenv("TMPDIR");
-        folder = env && *env ? env : "/tmp";
-    }
-    if (folder.back() != '/') folder += '/';
-    return folder;
+    if (RDTempFolderSetting.empty()) return GetTempPath();
+    return IncludeTrailingPathDelimiter(RDTempFolderSetting);
 }
 
 std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& Folder) {
@@ -263,13 +237,13 @@ std::string RDUniqueTempFileName(const std::string& Prefix, const std::string& F
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08X", RandomBelow(0x7FFFFFFF));
         std::string name = Folder + Prefix + "-" + hex + ".tmp";
-        if (!FileExists(name)) return name;
+        if (!RDFileExists(name)) return name;
     }
 }
 
 void RDSaveStringToStream(TStream* Stream, const std::string& Text) {
-    uint32_t n = static_cast<uint32_t>(Text.size());
-    uint8_t len[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    uint8_t len[4];
+    StoreLE32(len, static_cast<uint32_t>(Text.size()));
     Stream->WriteBuffer(len, 4);
     Stream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
@@ -278,8 +252,7 @@ void RDLoadStringFromStream(TStream* Stream, std::string& Text) {
     uint8_t len[4];
     Text.clear();
     Stream->ReadBuffer(len, 4);
-    int32_t n = static_cast<int32_t>(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
-                                     uint32_t(len[3]) << 24);
+    const auto n = static_cast<int32_t>(LoadLE32(len));
     if (n < 0) throw EReadError("Stream read error");
     // Grow with what really arrives, so a damaged length cannot claim gigabytes up front.
     constexpr int64_t kChunk = 1 << 20;

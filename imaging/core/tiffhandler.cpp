@@ -348,6 +348,21 @@ void TRDTagsHandler::Update() {
     Reader.EntryCount = static_cast<uint16_t>(N);
 }
 
+void TRDTagsHandler::Clear() {
+    Data.Clear();
+    Update();
+}
+
+void TRDTagsHandler::Assign(const TRDTagsHandler* Source) {
+    if (!Source || Source == this) return;
+    // Size is not a const query on streams; reading it changes nothing.
+    const int64_t Size = const_cast<TMemoryStream&>(Source->Data).GetSize();
+    Data.Clear();
+    if (Size > 0) Data.WriteBuffer(Source->Data.GetMemory(), Size);
+    Data.SetPosition(0);
+    Update();
+}
+
 // ---- TRDTIFFEntry ----
 
 TRDTIFFEntry::TRDTIFFEntry() = default;

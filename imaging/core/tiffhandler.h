@@ -24,6 +24,10 @@ public:
 
     // Re-reads Reader from Data; an empty Data gives no entries.
     void Update();
+    // No data and no entries.
+    void Clear();
+    // A copy of Source's data, read again; nothing for nullptr.
+    void Assign(const TRDTagsHandler* Source);
 
     TMemoryStream Data;
     TTIFFDirectoryReader Reader;

@@ -2,20 +2,16 @@
 
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <fstream>
 #include <ostream>
-#include <sys/stat.h>
 #include <sys/sysinfo.h>
 
 namespace tess {
@@ -37,81 +33,24 @@ struct ReverseTable {
 };
 constexpr ReverseTable kReversed;
 
-// Wide strings hold UTF-32 code points here; the narrow forms are UTF-8.
-std::string Narrow(const std::wstring& W) {
-    std::string s;
-    for (wchar_t wc : W) {
-        auto c = uint32_t(wc);
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | (c >> 6));
-            s += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += char(0xE0 | (c >> 12));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        } else {
-            s += char(0xF0 | (c >> 18));
-            s += char(0x80 | ((c >> 12) & 0x3F));
-            s += char(0x80 | ((c >> 6) & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        }
-    }
-    return s;
-}
-
-std::wstring Widen(const std::string& S) { return std::wstring(S.begin(), S.end()); } // ASCII texts only
-
+// The C library's separator: what snprintf writes.
 char LocaleDecimalSeparator() {
     const std::lconv* lc = std::localeconv();
     return (lc && lc->decimal_point && lc->decimal_point[0]) ? lc->decimal_point[0] : '.';
 }
 
-// The class library's text-to-number rule: blanks around, an optional sign,
-// digits with at most one separator, an optional exponent.
-bool TextToFloat(const std::string& Text, char Sep, double& Value) {
-    size_t b = 0, e = Text.size();
-    while (b < e && (Text[b] == ' ' || Text[b] == '\t')) ++b;
-    while (e > b && (Text[e - 1] == ' ' || Text[e - 1] == '\t')) --e;
-    std::string norm;
-    size_t i = b;
-    if (i < e && (Text[i] == '+' || Text[i] == '-')) {
-        if (Text[i] == '-') norm += '-';
-        ++i;
+// The class library reads numbers with its own separator; a text written with
+// another one is read by exchanging the two characters first.
+bool TextToFloatWith(const std::string& Text, char Sep, double& Value) {
+    if (Sep == DecimalSeparator) return TextToFloat(Text, Value);
+    std::string t = Text;
+    for (char& c : t) {
+        if (c == Sep)
+            c = DecimalSeparator;
+        else if (c == DecimalSeparator)
+            c = Sep;
     }
-    int digits = 0;
-    bool sep = false;
-    for (; i < e; ++i) {
-        char c = Text[i];
-        if (c >= '0' && c <= '9') {
-            norm += c;
-            ++digits;
-        } else if (c == Sep && !sep) {
-            norm += '.';
-            sep = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    if (i < e && (Text[i] == 'e' || Text[i] == 'E')) {
-        norm += 'e';
-        ++i;
-        if (i < e && (Text[i] == '+' || Text[i] == '-')) norm += Text[i++];
-        int expDigits = 0;
-        for (; i < e && Text[i] >= '0' && Text[i] <= '9'; ++i, ++expDigits) norm += Text[i];
-        if (expDigits == 0) return false;
-    }
-    if (i != e) return false;
-    auto res = std::from_chars(norm.data(), norm.data() + norm.size(), Value);
-    return res.ec == std::errc() && res.ptr == norm.data() + norm.size();
-}
-
-std::string LowerAscii(std::string S) {
-    for (char& c : S)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return S;
+    return TextToFloat(t, Value);
 }
 
 } // namespace
@@ -188,9 +127,9 @@ long double RDPower(long double Base, long double Exponent) {
 
 // ---- text and values
 
-double RDStrToFloatDef(const std::string& Text, double Default, char DecimalSeparator) {
+double RDStrToFloatDef(const std::string& Text, double Default, char Separator) {
     double v;
-    if (TextToFloat(Text, DecimalSeparator, v)) return v;
+    if (TextToFloatWith(Text, Separator, v)) return v;
     std::string other = Text;
     size_t comma = other.find(',');
     if (comma != std::string::npos) {
@@ -200,14 +139,16 @@ double RDStrToFloatDef(const std::string& Text, double Default, char DecimalSepa
         if (dot == std::string::npos) return Default;
         other[dot] = ',';
     }
-    return TextToFloat(other, DecimalSeparator, v) ? v : Default;
+    return TextToFloatWith(other, Separator, v) ? v : Default;
 }
 
 double RDStrToFloatDef(const std::string& Text, double Default) {
-    return RDStrToFloatDef(Text, Default, LocaleDecimalSeparator());
+    return RDStrToFloatDef(Text, Default, DecimalSeparator);
 }
 
-double RDWideStrToFloatDef(const std::wstring& Text, double Default) { return RDStrToFloatDef(Narrow(Text), Default); }
+double RDWideStrToFloatDef(const std::wstring& Text, double Default) {
+    return RDStrToFloatDef(UTF8Encode(Text), Default);
+}
 
 std::string RDFloatToStrDot(double Value) {
     if (std::isnan(Value)) return "NAN";
@@ -230,7 +171,11 @@ std::string RDFloatToStrDot(double Value) {
     return s;
 }
 
-std::wstring RDFloatToWideStrDot(double Value) { return Widen(RDFloatToStrDot(Value)); }
+std::wstring RDFloatToWideStrDot(double Value) { return UTF8Decode(RDFloatToStrDot(Value)); }
+
+std::string RDFloatToStrF(double Value, TFloatFormat Format, int32_t Precision, int32_t Digits) {
+    return FloatToStrF(Value, Format, Precision, Digits);
+}
 
 std::wstring RDRemoveControlChars(const std::wstring& Text) {
     std::wstring r;
@@ -261,96 +206,33 @@ void RDRGBTextToColor(const std::string& Text, TRGB& RGB) {
 std::wstring RDBoolToWideStr(bool B) { return B ? L"1" : L"0"; }
 
 bool RDWideStrToBool(const std::wstring& Text) {
-    std::string u = RDUpperCase(Narrow(Text));
+    std::string u = UpperCase(UTF8Encode(Text));
     return u == "1" || u == "TRUE" || u == "T";
 }
 
-std::string RDTrim(const std::string& S) {
-    size_t b = 0, e = S.size();
-    while (b < e && uint8_t(S[b]) <= ' ') ++b;
-    while (e > b && uint8_t(S[e - 1]) <= ' ') --e;
-    return S.substr(b, e - b);
-}
-
-std::string RDUpperCase(const std::string& S) {
-    std::string r = S;
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
-
-std::string RDLowerCase(const std::string& S) { return LowerAscii(S); }
-
-std::string RDIntToStr(int64_t Value) { return std::to_string(Value); }
-
-int32_t RDStrToIntDef(const std::string& S, int32_t Default) {
-    size_t i = 0;
-    while (i < S.size() && S[i] == ' ') ++i;
-    bool negative = false;
-    if (i < S.size() && (S[i] == '+' || S[i] == '-')) negative = S[i++] == '-';
-    int base = 10;
-    if (i < S.size() && S[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= S.size()) return Default;
-    int64_t v = 0;
-    for (; i < S.size(); ++i) {
-        int d;
-        char c = S[i];
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return Default;
-        v = v * base + d;
-        if (v > (base == 16 ? int64_t(UINT32_MAX) : int64_t(INT32_MAX) + 1)) return Default;
-    }
-    if (base == 16) v = int32_t(uint32_t(v)); // hex spells the 32-bit pattern
-    if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return Default;
-    return int32_t(v);
-}
-
-std::string RDCopy(const std::string& S, int32_t Index, int32_t Count) {
-    if (Index < 1) Index = 1;
-    if (Count <= 0 || size_t(Index) > S.size()) return {};
-    return S.substr(size_t(Index - 1), size_t(Count));
-}
-
-std::string RDIntToHex(int32_t Value, int32_t Digits) { return RDIntToHex(int64_t(uint32_t(Value)), Digits); }
-
-std::string RDIntToHex(int64_t Value, int32_t Digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(Value));
-    std::string s = buf;
-    if (int32_t(s.size()) < Digits) s.insert(0, size_t(Digits) - s.size(), '0');
-    return s;
-}
-
-int32_t RDPos(const std::string& Sub, const std::string& S) {
-    if (Sub.empty()) return 0;
-    size_t p = S.find(Sub);
-    return p == std::string::npos ? 0 : int32_t(p + 1);
-}
+std::string RDTrim(const std::string& S) { return Trim(S); }
+std::string RDUpperCase(const std::string& S) { return UpperCase(S); }
+std::string RDLowerCase(const std::string& S) { return LowerCase(S); }
+std::string RDIntToStr(int64_t Value) { return IntToStr(Value); }
+int32_t RDStrToIntDef(const std::string& S, int32_t Default) { return StrToIntDef(S, Default); }
+std::string RDCopy(const std::string& S, int32_t Index, int32_t Count) { return Copy(S, Index, Count); }
+std::string RDIntToHex(int32_t Value, int32_t Digits) { return IntToHex(Value, Digits); }
+std::string RDIntToHex(int64_t Value, int32_t Digits) { return IntToHex(Value, Digits); }
+int32_t RDPos(const std::string& Sub, const std::string& S) { return Pos(Sub, S); }
 
 std::string RDExtractFileExt(const std::string& Name, bool WithDot) {
-    size_t dot = Name.find_last_of("./");
-    if (dot == std::string::npos || Name[dot] != '.') return {};
-    return LowerAscii(Name.substr(WithDot ? dot : dot + 1));
+    std::string ext = LowerCase(ExtractFileExt(Name));
+    return WithDot || ext.empty() ? ext : ext.substr(1);
 }
 
 std::wstring RDExtractFileExtW(const std::wstring& Name, bool WithDot) {
     size_t dot = Name.find_last_of(L"./");
     if (dot == std::wstring::npos || Name[dot] != L'.') return {};
     std::wstring ext = Name.substr(WithDot ? dot : dot + 1);
-    for (wchar_t& c : ext) c = wchar_t(std::towlower(std::wint_t(c)));
+    // ASCII letters only, as the narrow form: the process locale must not decide
+    // which extensions match.
+    for (wchar_t& c : ext)
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
     return ext;
 }
 
@@ -364,30 +246,13 @@ char* RDStrNew(const char* P) {
 
 // ---- files, system and memory
 
-bool RDFileExists(const std::string& Name) {
-    struct stat st;
-    return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
+bool RDFileExists(const std::string& Name) { return FileExists(Name); }
 
-bool RDDirectoryExists(const std::string& Name) {
-    struct stat st;
-    return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool RDDirectoryExists(const std::string& Name) { return DirectoryExists(Name); }
 
 bool RDForceDirectories(const std::string& Path) {
     if (Path.empty()) throw Exception("Cannot Create Directory");
-    std::string dir = Path;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (RDDirectoryExists(dir)) return true;
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos) {
-        std::string parent = dir.substr(0, slash);
-        if (parent.empty()) parent = "/";
-        if (parent != dir && !RDForceDirectories(parent)) return false;
-    }
-    // A folder the system refuses is reported, unlike one made meanwhile by someone else.
-    if (::mkdir(dir.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && RDDirectoryExists(dir);
+    return ForceDirectories(Path);
 }
 
 TRDStorageTestHooks RDStorageTestHooks;
@@ -418,7 +283,7 @@ int64_t RDGetMemory(bool Available) {
 }
 
 int32_t RDGetURLType(const std::string& URL) {
-    std::string u = LowerAscii(URL);
+    std::string u = LowerCase(URL);
     if (u.rfind("http://", 0) == 0) return 1;
     if (u.rfind("https://", 0) == 0) return 2;
     if (u.rfind("ftp://", 0) == 0) return 3;

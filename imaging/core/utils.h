@@ -4,6 +4,8 @@
 // locale), file and memory queries, the large-block allocator and Base64 text.
 
 #include "imaging/core/defs.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/sysutils.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -17,9 +19,7 @@ class TStream;
 
 // The two low bytes exchanged; the upper 16 bits stay.
 inline uint32_t RDSwapWord(uint32_t V) { return (V & 0xFFFF0000u) | ((V & 0xFF) << 8) | ((V >> 8) & 0xFF); }
-inline uint32_t RDSwapDWord(uint32_t V) {
-    return (V >> 24) | ((V >> 8) & 0xFF00u) | ((V << 8) & 0xFF0000u) | (V << 24);
-}
+inline uint32_t RDSwapDWord(uint32_t V) { return Swap32(V); }
 // BigEndian: the swapped low 16 bits with the upper bits cleared; otherwise V.
 inline uint32_t RDSwapWordIf(uint32_t V, bool BigEndian) { return BigEndian ? RDSwapWord(V) & 0xFFFFu : V; }
 inline uint32_t RDSwapDWordIf(uint32_t V, bool BigEndian) { return BigEndian ? RDSwapDWord(V) : V; }
@@ -51,10 +51,12 @@ inline double RDIfThenFloat(bool Condition, double A, double B) { return Conditi
 // The number in Text with the locale's decimal separator, else with the other
 // of "," and "."; Default when neither reads. Never raises.
 double RDStrToFloatDef(const std::string& Text, double Default);
-double RDStrToFloatDef(const std::string& Text, double Default, char DecimalSeparator);
+double RDStrToFloatDef(const std::string& Text, double Default, char Separator);
 double RDWideStrToFloatDef(const std::wstring& Text, double Default);
 // Shortest general text (15 significant digits) with "." as separator.
 std::string RDFloatToStrDot(double Value);
+// The class library's FloatToStrF (DecimalSeparator as separator).
+std::string RDFloatToStrF(double Value, TFloatFormat Format, int32_t Precision, int32_t Digits);
 std::wstring RDFloatToWideStrDot(double Value);
 // Without characters below 32 and without 127.
 std::wstring RDRemoveControlChars(const std::wstring& Text);

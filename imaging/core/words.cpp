@@ -1,7 +1,8 @@
 #include "imaging/core/words.h"
 
+#include "platform/sys/sysutils.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iterator>
 
@@ -40,54 +41,6 @@ const TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount] = {
 };
 
 namespace {
-
-// Decodes UTF-8; every byte that does not start a well-formed sequence becomes
-// U+FFFD, so an application's own bytes can never make the look-up fail.
-std::wstring WideFromUTF8(std::string_view s) {
-    std::wstring out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t cp = 0, min = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            cp = b & 0x1F;
-            min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            cp = b & 0x0F;
-            min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            cp = b & 0x07;
-            min = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok) {
-            out.push_back(static_cast<wchar_t>(cp));
-            i += len;
-        } else {
-            out.push_back(L'\uFFFD');
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Primary language identifiers of ISO 639 language codes.
 struct LanguageCode {
@@ -147,7 +100,9 @@ void RDSetLanguageWord(TMsgLanguage Language, uint8_t Index, const std::string& 
 }
 
 std::wstring RDGetLanguageWord(uint8_t Index, TMsgLanguage Language) {
-    return WideFromUTF8(StoredWord(Index, Language));
+    // Every malformed byte reads as U+FFFD, so an application's own bytes can
+    // never make the look-up fail.
+    return UTF8Decode(StoredWord(Index, Language));
 }
 
 std::string RDGetLanguageWordUTF8(uint8_t Index, TMsgLanguage Language) {
@@ -173,14 +128,12 @@ void RDFinalizeWords() {
 uint16_t RDLangIdFromLocaleName(std::string_view Name) {
     // language[_territory][.codeset][@modifier]
     const size_t langEnd = std::min(Name.find_first_of("_.@"), Name.size());
-    std::string lang(Name.substr(0, langEnd));
-    for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lang = LowerCase(Name.substr(0, langEnd));
 
     std::string territory;
     if (langEnd < Name.size() && Name[langEnd] == '_') {
         const std::string_view rest = Name.substr(langEnd + 1);
-        territory = std::string(rest.substr(0, std::min(rest.find_first_of(".@"), rest.size())));
-        for (char& c : territory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        territory = UpperCase(rest.substr(0, std::min(rest.find_first_of(".@"), rest.size())));
     }
 
     const auto code = std::find_if(std::begin(kLanguageCodes), std::end(kLanguageCodes),

@@ -1,7 +1,8 @@
 #include "imaging/io/formatregistry.h"
 
 #include "imaging/core/streams.h"
-#include "imaging/io/iotext.h"
+#include "imaging/core/utils.h"
+#include "platform/sys/sysutils.h"
 #include "platform/sys/stream.h"
 
 #include <cstring>
@@ -63,13 +64,6 @@ bool Peek(TStream* Stream, int64_t Start, void* Buffer, int64_t Count) {
     return got == Count;
 }
 
-// The first five bytes as a zero-terminated text equal Tag.
-bool HasTag(const char* Bytes, const char* Tag) {
-    char text[6] = {};
-    std::memcpy(text, Bytes, 5);
-    return std::strcmp(text, Tag) == 0;
-}
-
 bool Ask(bool (*Test)(TStream*), TStream* Stream, int64_t Start) {
     if (Test == nullptr) return false;
     Stream->SetPosition(Start);
@@ -80,9 +74,9 @@ bool Ask(bool (*Test)(TStream*), TStream* Stream, int64_t Start) {
 
 int32_t DetectSteps(TStream* Stream, int64_t P, int64_t S) {
     char head[128];
-    if (S > 12 && Peek(Stream, P, head, 12) && HasTag(head, "JFIF")) return 3;
+    if (S > 12 && Peek(Stream, P, head, 12) && RDIOStreamHeaderHasTag(head, "JFIF")) return 3;
     if (S > 13 && Peek(Stream, P, head, 13) && std::memcmp(head, "GIF", 3) == 0) return 2;
-    if (S > 12 && Peek(Stream, P, head, 12) && HasTag(head, "PCX2")) return 4;
+    if (S > 12 && Peek(Stream, P, head, 12) && RDIOStreamHeaderHasTag(head, "PCX2")) return 4;
     if (S > 4 && Peek(Stream, P, head, 4)) {
         char text[5] = {};
         std::memcpy(text, head, 4);
@@ -90,7 +84,7 @@ int32_t DetectSteps(TStream* Stream, int64_t P, int64_t S) {
     }
     if (S > 14 && Peek(Stream, P, head, 14) && head[0] == 'B' && head[1] == 'M') return 5;
     if (S > 128 && Peek(Stream, P, head, 128) && head[0] == 10 && uint8_t(head[1]) <= 5) return 4;
-    if (S > 12 && Peek(Stream, P, head, 12) && HasTag(head, "TIFF")) return 1;
+    if (S > 12 && Peek(Stream, P, head, 12) && RDIOStreamHeaderHasTag(head, "TIFF")) return 1;
     const TRDDetectors& d = RDDetectors;
     if (Ask(d.TryHDP, Stream, P)) return 29;
     if (Ask(d.TryTIFF, Stream, P) && !Ask(d.TryCameraRAWTIFF, Stream, P)) return 1;
@@ -215,18 +209,24 @@ int RDFormatRegistryExtCount(int32_t FileType) {
 }
 
 TRDFileFormatInfo* RDFormatRegistryFindByExt(const std::wstring& Ext) {
-    std::wstring wanted = IOAsciiLowerW(Ext);
-    if (!wanted.empty() && wanted[0] == L'.') wanted.erase(0, 1);
+    std::string wanted = UTF8Encode(Ext);
+    if (!wanted.empty() && wanted[0] == '.') wanted.erase(0, 1);
     if (wanted.empty() || !Registry) return nullptr;
     for (auto& row : *Registry)
         for (const std::string& item : SplitExtensions(row->Extensions))
-            if (IOAsciiLowerW(IOUtf8ToWide(item)) == wanted) return row.get();
+            if (SameText(item, wanted)) return row.get();
     return nullptr;
 }
 
 int32_t RDFindTypeOfExt(const std::wstring& Ext) {
     TRDFileFormatInfo* row = RDFormatRegistryFindByExt(Ext);
     return row ? row->FileType : 0;
+}
+
+bool RDIOStreamHeaderHasTag(const void* Header, const char* Tag) {
+    char text[6] = {};
+    std::memcpy(text, Header, 5);
+    return std::strcmp(text, Tag) == 0;
 }
 
 bool RDTryAVIStream(TStream* Stream) {
@@ -253,7 +253,7 @@ int32_t RDDetectStreamFormat(TStream* Stream) {
 }
 
 int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension) {
-    if (FileName.empty() || !IOFileExists(FileName)) return 0;
+    if (!RDFileExists(UTF8Encode(FileName))) return 0;
     int32_t result = 0;
     try {
         TRDWideFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -261,7 +261,7 @@ int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension) {
     } catch (...) {
         result = 0;
     }
-    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(IOExtractFileExtLower(FileName));
+    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(RDExtractFileExtW(FileName, true));
     if (row && row->FileType == 20 && result == 1) return 20;
     if (row && !row->BuiltIn) return row->FileType;
     if (CheckExtension && result != 0) {

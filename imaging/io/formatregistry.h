@@ -96,6 +96,9 @@ struct TRDDetectors {
 extern TRDDetectors RDDetectors;
 
 bool RDTryAVIStream(TStream* Stream);
+// True when the first five bytes of a 12-byte stream header, read as a
+// zero-terminated text, are Tag ("JFIF", "TIFF", "PCX2").
+bool RDIOStreamHeaderHasTag(const void* Header, const char* Tag);
 // 0 when nothing is recognised; the position is back where it was.
 int32_t RDDetectStreamFormat(TStream* Stream);
 int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension);

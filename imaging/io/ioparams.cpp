@@ -1,12 +1,18 @@
 #include "imaging/io/ioparams.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/core/dicomtags.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/core/tiffhandler.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/sysutils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/iostartup.h"
-#include "imaging/io/iotext.h"
 #include "imaging/io/rododuzio.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace tess {
@@ -14,20 +20,9 @@ namespace tess {
 int32_t RDDefaultDPIX = 300;
 int32_t RDDefaultDPIY = 300;
 
-double RDIOToday() {
-    using namespace std::chrono;
-    // Local calendar day, counted from the class library's epoch 1899-12-30.
-    auto now = system_clock::to_time_t(system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    auto day = sys_days{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} / unsigned(local.tm_mday)};
-    auto epoch = sys_days{year{1899} / December / 30};
-    return double((day - epoch).count());
-}
-
 TIOParamsVals::TIOParamsVals(TRododUzIO* IO)
-    : OwnerIO(IO), IPTC_List(std::make_unique<TIOIPTCList>()), JPEG_MarkerList(std::make_unique<TIOMarkerList>()),
-      DICOM_TagList(std::make_unique<TIODICOMTags>()), EXIF_MakerNote(std::make_unique<TIOMakerNote>()) {
+    : OwnerIO(IO), IPTC_List(std::make_unique<TRDIPTCInfoList>()), JPEG_MarkerList(std::make_unique<TRDMarkerList>()),
+      DICOM_TagList(std::make_unique<TRDDICOMTags>()), EXIF_MakerNote(std::make_unique<TRDTagsHandler>()) {
     ResetToDefaults();
 }
 
@@ -41,7 +36,7 @@ void TIOParamsVals::ResetToDefaults() {
     HEIGHT = keepH;
     DPIX = keepX;
     DPIY = keepY;
-    TGA_DATE = RDIOToday();
+    TGA_DATE = Date();
     TIFF_LZWDecoder = RDLZWTIFFDecoder;
     TIFF_LZWEncoder = RDLZWTIFFEncoder;
     GIF_LZWDecoder = RDLZWGIFDecoder;
@@ -89,10 +84,10 @@ void TIOParamsVals::ClearEXIF() {
     static_cast<TIOExifFields&>(*this) = TIOExifFields{};
     EXIF_Thumbnail.reset();
     EXIF_MakerNote->Clear();
-    auto& items = JPEG_MarkerList->Items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].Type == 0xE1 && IOIsEXIFMarkerData(items[i].Data)) {
-            JPEG_MarkerList->DeleteMarker(int(i));
+    TRDMarkerList& markers = *JPEG_MarkerList;
+    for (int i = 0; i < markers.Count(); ++i) {
+        if (markers.MarkerType(i) == 0xE1 && RDIsEXIFMarker(markers.MarkerData(i), markers.MarkerLength(i))) {
+            markers.DeleteMarker(i);
             break;
         }
     }
@@ -122,23 +117,27 @@ void TIOParamsVals::Assign(TIOParamsVals* Source) {
     SetTIFF_Orientation(Source->TIFF_ORIENTATION);
     SetJPEG_GetExifThumbnail(Source->JPEG_GETEXIFTHUMBNAIL);
 
-    JPEG_MarkerList->Assign(*Source->JPEG_MarkerList);
-    IPTC_List->Assign(*Source->IPTC_List);
-    DICOM_TagList->Assign(*Source->DICOM_TagList);
-    EXIF_MakerNote->Assign(*Source->EXIF_MakerNote);
+    JPEG_MarkerList->Assign(Source->JPEG_MarkerList.get());
+    IPTC_List->Assign(Source->IPTC_List.get());
+    DICOM_TagList->Assign(Source->DICOM_TagList.get());
+    EXIF_MakerNote->Assign(Source->EXIF_MakerNote.get());
 
-    auto copyOptional = [](auto& own, const auto& source) {
+    // The source's absence is copied too: the own object goes.
+    if (!Source->ImagingAnnotations)
+        ImagingAnnotations.reset();
+    else
+        GetImagingAnnot()->Assign(Source->ImagingAnnotations.get());
+    auto copyProfile = [](std::unique_ptr<TRDICC>& own, const std::unique_ptr<TRDICC>& source) {
         if (!source) {
             own.reset();
             return;
         }
-        if (!own) own = std::make_unique<std::remove_reference_t<decltype(*source)>>();
-        own->Assign(*source);
+        if (!own) own = std::make_unique<TRDICC>();
+        own->Assign(source.get());
     };
-    copyOptional(ImagingAnnotations, Source->ImagingAnnotations);
-    copyOptional(EmbeddedICC, Source->EmbeddedICC);
-    copyOptional(TargetICC, Source->TargetICC);
-    copyOptional(FallbackICC, Source->FallbackICC);
+    copyProfile(EmbeddedICC, Source->EmbeddedICC);
+    copyProfile(TargetICC, Source->TargetICC);
+    copyProfile(FallbackICC, Source->FallbackICC);
 
     // A source without a thumbnail leaves the own one as it is.
     if (Source->EXIF_Thumbnail) {
@@ -190,24 +189,26 @@ void TIOParamsVals::SetRAW_GetExifThumbnail(bool Value) { RAW_GETEXIFTHUMBNAIL =
 void TIOParamsVals::SetTIFF_Orientation(int32_t Value) { TIFF_ORIENTATION = EXIF_ORIENTATION = Value; }
 void TIOParamsVals::SetEXIF_Orientation(int32_t Value) { TIFF_ORIENTATION = EXIF_ORIENTATION = Value; }
 
-TIOICCProfile* TIOParamsVals::GetEmbeddedICCProfile() {
-    if (!EmbeddedICC) EmbeddedICC = std::make_unique<TIOICCProfile>();
+TRDICC* TIOParamsVals::GetEmbeddedICCProfile() {
+    if (!EmbeddedICC) EmbeddedICC = std::make_unique<TRDICC>();
     return EmbeddedICC.get();
 }
 
-TIOICCProfile* TIOParamsVals::GetTargetICCProfile() {
-    // The real profile unit loads the system sRGB profile here.
-    if (!TargetICC) TargetICC = std::make_unique<TIOICCProfile>();
+TRDICC* TIOParamsVals::GetTargetICCProfile() {
+    if (!TargetICC) {
+        TargetICC = std::make_unique<TRDICC>();
+        TargetICC->LoadSystemSRGB();
+    }
     return TargetICC.get();
 }
 
-TIOICCProfile* TIOParamsVals::GetFallbackICCProfile() {
-    if (!FallbackICC) FallbackICC = std::make_unique<TIOICCProfile>();
+TRDICC* TIOParamsVals::GetFallbackICCProfile() {
+    if (!FallbackICC) FallbackICC = std::make_unique<TRDICC>();
     return FallbackICC.get();
 }
 
-TIOImagingAnnot* TIOParamsVals::GetImagingAnnot() {
-    if (!ImagingAnnotations) ImagingAnnotations = std::make_unique<TIOImagingAnnot>();
+TRDImagingAnnot* TIOParamsVals::GetImagingAnnot() {
+    if (!ImagingAnnotations) ImagingAnnotations = std::make_unique<TRDImagingAnnot>(this);
     return ImagingAnnotations.get();
 }
 
@@ -223,7 +224,7 @@ std::wstring Pick(int Index, std::initializer_list<const wchar_t*> Texts) {
 std::wstring TIOParamsVals::GetFileTypeDescription() {
     std::wstring text;
     if (TRDFileFormatInfo* row = RDFormatRegistryFind(FILETYPE)) {
-        text = IOUtf8ToWide(row->Description + " (" + IOAsciiUpper(RDFormatRegistryExt(FILETYPE, 0)) + ")");
+        text = UTF8Decode(row->Description + " (" + UpperCase(RDFormatRegistryExt(FILETYPE, 0)) + ")");
     }
     switch (FILETYPE) {
     case 1:
@@ -245,7 +246,7 @@ std::wstring TIOParamsVals::GetFileTypeDescription() {
     case 11: text += TGA_COMPRESSED ? L" Compressed" : L" Uncompressed"; break;
     case 13:
     case 14: text += Pick(J2000_COLORSPACE, {L" Gray level", L" RGB", L" YCbCr"}); break;
-    case 20: text += L" (" + IOUtf8ToWide(RAW_CAMERA) + L")"; break;
+    case 20: text += L" (" + UTF8Decode(RAW_CAMERA) + L")"; break;
     default: break;
     }
     return text;

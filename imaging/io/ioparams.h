@@ -3,7 +3,6 @@
 // plus the metadata the file carried. Plain fields are named by their text key.
 
 #include "imaging/core/defs.h"
-#include "imaging/io/ioplaceholders.h"
 #include "platform/sys/object.h"
 
 #include <cstdint>
@@ -14,6 +13,12 @@
 namespace tess {
 
 class TRDBitmap;
+class TRDDICOMTags;
+class TRDICC;
+class TRDIPTCInfoList;
+class TRDImagingAnnot;
+class TRDMarkerList;
+class TRDTagsHandler;
 class TRododUzIO;
 
 // The image view unit's default resolution (dots per inch); its start hook sets
@@ -195,13 +200,13 @@ public:
     TRododUzIO* OwnerIO;
 
     // Owned metadata objects; the lists always exist, the rest start absent.
-    std::unique_ptr<TIOIPTCList> IPTC_List;
-    std::unique_ptr<TIOMarkerList> JPEG_MarkerList;
-    std::unique_ptr<TIODICOMTags> DICOM_TagList;
-    std::unique_ptr<TIOMakerNote> EXIF_MakerNote;
+    std::unique_ptr<TRDIPTCInfoList> IPTC_List;
+    std::unique_ptr<TRDMarkerList> JPEG_MarkerList;
+    std::unique_ptr<TRDDICOMTags> DICOM_TagList;
+    std::unique_ptr<TRDTagsHandler> EXIF_MakerNote;
     std::unique_ptr<TRDBitmap> EXIF_Thumbnail;
-    std::unique_ptr<TIOImagingAnnot> ImagingAnnotations;
-    std::unique_ptr<TIOICCProfile> EmbeddedICC, TargetICC, FallbackICC;
+    std::unique_ptr<TRDImagingAnnot> ImagingAnnotations;
+    std::unique_ptr<TRDICC> EmbeddedICC, TargetICC, FallbackICC;
 
     void ResetToDefaults();
     // Before every load: no metadata of the previous image survives; options,
@@ -235,11 +240,12 @@ public:
     double GetEXIF_ReferenceBlackWhite(int Index) const { return EXIF_ReferenceBlackWhite[Index]; }
     void SetEXIF_ReferenceBlackWhite(int Index, double Value) { EXIF_ReferenceBlackWhite[Index] = Value; }
 
-    // Created on first use.
-    TIOICCProfile* GetEmbeddedICCProfile();
-    TIOICCProfile* GetTargetICCProfile();
-    TIOICCProfile* GetFallbackICCProfile();
-    TIOImagingAnnot* GetImagingAnnot();
+    // Created on first use; the target profile starts as the system's sRGB, the
+    // annotations with this record as their parent.
+    TRDICC* GetEmbeddedICCProfile();
+    TRDICC* GetTargetICCProfile();
+    TRDICC* GetFallbackICCProfile();
+    TRDImagingAnnot* GetImagingAnnot();
 
     std::wstring GetFileTypeDescription();
 
@@ -248,8 +254,5 @@ public:
     // Unknown and read-only keys are ignored.
     void SetProperty(const std::wstring& Key, const std::wstring& Value);
 };
-
-// Today as the class library's date value (whole days since 30 December 1899).
-double RDIOToday();
 
 } // namespace tess

@@ -4,8 +4,8 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
+#include "platform/sys/datetime.h"
 
-#include <ctime>
 #include <fstream>
 
 namespace tess {
@@ -59,12 +59,7 @@ void RDDebugLog(const std::string& Msg) {
     if (RDDebugLogFileName.empty()) return;
     std::ofstream log(RDDebugLogFileName, std::ios::app | std::ios::binary);
     if (!log) return;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    log << stamp << " : " << Msg << "\n";
+    log << FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) << " : " << Msg << "\n";
     log.flush();
 }
 

@@ -1,13 +1,14 @@
 #include "imaging/io/paramkeys.h"
 
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iotext.h"
+#include "imaging/core/utils.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/sysutils.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -377,12 +378,7 @@ static_assert(kKeys.size() == 238, "the key vocabulary has 238 keys");
 constexpr std::string_view kColorMapPrefix = "COLORMAPITEM";
 
 // Characters below 32 and 127 go; the rest is kept as it stands.
-std::string StripControls(const std::wstring& Text) {
-    std::wstring kept;
-    for (wchar_t c : Text)
-        if (c >= 32 && c != 127) kept += c;
-    return IOWideToUtf8(kept);
-}
+std::string StripControls(const std::wstring& Text) { return UTF8Encode(RDRemoveControlChars(Text)); }
 
 // A whole decimal number with an optional sign, after leading spaces.
 bool TextToInt(const std::string& Text, int32_t& Value) {
@@ -405,13 +401,6 @@ bool TextToInt(const std::string& Text, int32_t& Value) {
 int32_t TextToIntDef(const std::string& Text, int32_t Default) {
     int32_t v = Default;
     return TextToInt(Text, v) ? v : Default;
-}
-
-std::string Trim(const std::string& Text) {
-    size_t a = Text.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    size_t b = Text.find_last_not_of(' ');
-    return Text.substr(a, b - a + 1);
 }
 
 std::string ColorToText(TRGB c) {
@@ -460,84 +449,21 @@ bool RDIOParamKeyIsReadOnly(const std::string& Key) {
     return k && k->ReadOnly;
 }
 
-std::string RDIOFloatToText(double Value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", Value);
-    std::string text = buf;
-    // Exponent as the class library writes it: "1E15", "1E-5".
-    size_t e = text.find('E');
-    if (e != std::string::npos) {
-        std::string mantissa = text.substr(0, e);
-        std::string exponent = text.substr(e + 1);
-        bool negative = !exponent.empty() && exponent[0] == '-';
-        if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
-        while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-        text = mantissa + "E" + (negative ? "-" : "") + exponent;
-    }
-    for (auto& c : text)
-        if (c == ',') c = '.';
-    return text;
-}
-
-namespace {
-
-bool ParseDouble(const std::string& Text, double& Value) {
-    std::string t = Trim(Text);
-    if (t.empty()) return false;
-    // The decimal separator of this system is "."; strtod reads it in the "C" locale
-    // set by the program, and a "," is refused outright so a locale cannot sneak in.
-    if (t.find(',') != std::string::npos) return false;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0') return false;
-    // Hexadecimal, "inf" and "nan" are not decimal numbers.
-    for (char c : t)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
-              c == 'E'))
-            return false;
-    Value = v;
-    return true;
-}
-
-} // namespace
-
-bool RDIOTextToFloat(const std::string& Text, double& Value) {
-    if (ParseDouble(Text, Value)) return true;
-    std::string swapped = Text;
-    size_t comma = swapped.find(',');
-    if (comma != std::string::npos) {
-        swapped[comma] = '.';
-    } else {
-        size_t dot = swapped.find('.');
-        if (dot != std::string::npos) swapped[dot] = ',';
-    }
-    return ParseDouble(swapped, Value);
-}
-
-std::string RDIODateToText(double Date) {
-    using namespace std::chrono;
-    auto day = sys_days{year{1899} / December / 30} + days{static_cast<long>(std::floor(Date))};
-    year_month_day ymd{day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
-    return buf;
-}
+std::string RDIODateToText(double Date) { return FormatDateTime("yyyy-mm-dd", std::floor(Date)); }
 
 bool RDIOTextToDate(const std::string& Text, double& Date) {
-    using namespace std::chrono;
     int y = 0;
     unsigned m = 0, d = 0;
     char tail = 0;
     if (std::sscanf(Trim(Text).c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3) return false;
-    year_month_day ymd{year{y}, month{m}, day{d}};
-    if (!ymd.ok()) return false;
-    Date = double((sys_days{ymd} - sys_days{year{1899} / December / 30}).count());
-    return true;
+    // The class library's dates run from year 1 to 9999.
+    if (y < 1 || y > 9999 || m > 12 || d > 31) return false;
+    return TryEncodeDate(uint16_t(y), uint16_t(m), uint16_t(d), Date);
 }
 
 std::wstring TIOParamsVals::GetProperty(const std::wstring& Key) {
     int mapIndex = 0;
-    const TKeyDef* k = FindKey(IOAsciiUpper(StripControls(Key)), mapIndex);
+    const TKeyDef* k = FindKey(UpperCase(StripControls(Key)), mapIndex);
     if (!k) return L"INVALID PROPERTY";
     std::string text;
     switch (k->Kind) {
@@ -552,19 +478,19 @@ std::wstring TIOParamsVals::GetProperty(const std::wstring& Key) {
             text = ColorToText(this->*(k->C));
         }
         break;
-    case TKind::Real: text = RDIOFloatToText(this->*(k->R)); break;
+    case TKind::Real: text = RDFloatToStrDot(this->*(k->R)); break;
     case TKind::Date: text = RDIODateToText(this->*(k->R)); break;
     case TKind::Text: text = this->*(k->T); break;
     case TKind::Wide: return this->*(k->W);
     case TKind::ISO: text = std::to_string(EXIF_ISOSpeedRatings[k->Index]); break;
     case TKind::FileTypeStr: return GetFileTypeDescription();
     }
-    return IOUtf8ToWide(text);
+    return UTF8Decode(text);
 }
 
 void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Value) {
     int mapIndex = 0;
-    const TKeyDef* k = FindKey(IOAsciiUpper(StripControls(Key)), mapIndex);
+    const TKeyDef* k = FindKey(UpperCase(StripControls(Key)), mapIndex);
     if (!k || k->ReadOnly) return;
     std::string text = StripControls(Value);
     auto toInt = [&] { return TextToIntDef(text, static_cast<int32_t>(k->ParseDefault)); };
@@ -577,7 +503,7 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         break;
     case TKind::Byte: this->*(k->B) = static_cast<uint8_t>(toInt() & 0xFF); break;
     case TKind::Bool: {
-        std::string upper = IOAsciiUpper(text);
+        std::string upper = UpperCase(text);
         bool v = upper == "1" || upper == "TRUE" || upper == "T";
         if (k->SetBo)
             (this->*(k->SetBo))(v);
@@ -595,8 +521,7 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         }
         break;
     case TKind::Real: {
-        double v = k->ParseDefault;
-        if (!RDIOTextToFloat(text, v)) v = k->ParseDefault;
+        double v = RDStrToFloatDef(text, k->ParseDefault);
         if (k->SetR)
             (this->*(k->SetR))(v);
         else
@@ -609,7 +534,7 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         break;
     }
     case TKind::Text: this->*(k->T) = text; break;
-    case TKind::Wide: this->*(k->W) = IOUtf8ToWide(text); break;
+    case TKind::Wide: this->*(k->W) = UTF8Decode(text); break;
     case TKind::ISO: EXIF_ISOSpeedRatings[k->Index] = toInt(); break;
     case TKind::FileTypeStr: break;
     }

@@ -11,10 +11,7 @@ namespace tess {
 std::vector<std::string> RDIOParamKeyNames();
 bool RDIOParamKeyIsReadOnly(const std::string& Key);
 
-// General format, up to 15 significant digits, "." as the separator.
-std::string RDIOFloatToText(double Value);
-// "." or "," as the separator; false when the text is not a number.
-bool RDIOTextToFloat(const std::string& Text, double& Value);
+// Real numbers are RDFloatToStrDot and RDStrToFloatDef.
 // The fixed short date format of this system: yyyy-mm-dd.
 std::string RDIODateToText(double Date);
 bool RDIOTextToDate(const std::string& Text, double& Date);

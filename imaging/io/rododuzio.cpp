@@ -3,17 +3,20 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/utils.h"
 #include "imaging/io/iothread.h"
-#include "imaging/io/iotext.h"
 #include "platform/net/http.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace tess {
@@ -58,24 +61,31 @@ bool HasSaveEntry(int32_t FileType) {
     return e && e->Write;
 }
 
-bool StartsWithNoCase(const std::wstring& Text, const std::wstring& Prefix) {
-    return Text.size() >= Prefix.size() && IOAsciiLowerW(Text.substr(0, Prefix.size())) == Prefix;
+// Runs Body; when it raises, Finish runs before the exception goes on to the caller.
+template <class TBody>
+void FinishOnThrow(const std::function<void()>& Finish, TBody&& Body) {
+    try {
+        Body();
+    } catch (...) {
+        Finish();
+        throw;
+    }
 }
 
-void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetLE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-
-// The first five bytes as a zero-terminated text equal Tag.
-bool HeaderHasTag(const uint8_t* Header, const char* Tag) {
-    char text[6] = {};
-    std::memcpy(text, Header, 5);
-    return std::strcmp(text, Tag) == 0;
+// Opens the file, runs Body on it and closes it. When the opening or Body raises,
+// the file is closed before Finish runs.
+template <class TBody>
+void RunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish, TBody&& Body) {
+    std::unique_ptr<TStream> stream;
+    FinishOnThrow(
+        [&] {
+            stream.reset();
+            Finish();
+        },
+        [&] {
+            stream = std::make_unique<TRDWideFileStream>(FileName, Mode);
+            Body(stream.get());
+        });
 }
 
 // Nearest-neighbour scaling into Dest (already allocated in Source's format).
@@ -404,16 +414,8 @@ void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileTyp
         DoFinishWork();
         return;
     }
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kOpenRead);
-        LoadStreamStep(stream.get(), FileType, *entry, true);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+    RunOnFile(FileName, kOpenRead, [this] { DoFinishWork(); },
+              [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
     Params->FILENAME = FileName;
     DoFinishWork();
 }
@@ -435,12 +437,7 @@ void TRododUzIO::LoadFromStreamEntry(TStream* Stream, int32_t FileType) {
         DoFinishWork();
         return;
     }
-    try {
-        LoadStreamStep(Stream, FileType, *entry, false);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { LoadStreamStep(Stream, FileType, *entry, false); });
     Params->FILENAME.clear();
     DoFinishWork();
 }
@@ -467,8 +464,8 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
         uint8_t header[12] = {};
         int64_t got = Stream->Read(header, 12);
         if (jpegHeader) {
-            if (got == 12 && HeaderHasTag(header, "JFIF"))
-                endAfter = start + 12 + GetLE32(header + 8);
+            if (got == 12 && RDIOStreamHeaderHasTag(header, "JFIF"))
+                endAfter = start + 12 + LoadLE32(header + 8);
             else
                 Stream->SetPosition(start);
         } else if (std::strcmp(tag, "PCX2") == 0) {
@@ -476,18 +473,18 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
                 Aborting = true;
                 return;
             }
-            if (got == 12 && HeaderHasTag(header, "PCX2")) {
-                endAfter = start + 12 + GetLE32(header + 8);
+            if (got == 12 && RDIOStreamHeaderHasTag(header, "PCX2")) {
+                endAfter = start + 12 + LoadLE32(header + 8);
             } else {
                 Stream->SetPosition(start + 4); // the older 4-byte header
             }
         } else {
-            if (got != 12 || !HeaderHasTag(header, tag)) {
+            if (got != 12 || !RDIOStreamHeaderHasTag(header, tag)) {
                 Aborting = true;
                 Params->SetImageCount(0);
                 return;
             }
-            endAfter = start + 12 + GetLE32(header + 8);
+            endAfter = start + 12 + LoadLE32(header + 8);
         }
     }
     RDBitmap->RemoveAlphaChannel(false, clWhite);
@@ -520,7 +517,7 @@ void TRododUzIO::SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry) {
         int64_t end = Stream->GetPosition();
         uint8_t header[12] = {};
         std::memcpy(header, tag, 4);
-        PutLE32(header + 8, uint32_t(end - start - 12));
+        StoreLE32(header + 8, uint32_t(end - start - 12));
         Stream->SetPosition(start);
         Stream->WriteBuffer(header, 12);
         Stream->SetPosition(end);
@@ -537,18 +534,11 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
         return;
     }
     if (entry->ConvertBeforeSave) ConvertForSave(RDBitmap);
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kCreate);
+    RunOnFile(FileName, kCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
-        entry->Write(stream.get(), RDBitmap, *Params, progress);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+        entry->Write(stream, RDBitmap, *Params, progress);
+    });
     Params->FILENAME = FileName;
     Params->FILETYPE = FileType;
     DoFinishWork();
@@ -566,12 +556,7 @@ void TRododUzIO::SaveToStreamEntry(TStream* Stream, int32_t FileType) {
         DoFinishWork();
         return;
     }
-    try {
-        SaveStreamStep(Stream, *entry);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { SaveStreamStep(Stream, *entry); });
     DoFinishWork();
 }
 
@@ -600,14 +585,13 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         DoFinishWork();
         return;
     }
-    if (StartsWithNoCase(FileName, L"http://") || StartsWithNoCase(FileName, L"https://") ||
-        StartsWithNoCase(FileName, L"ftp://")) {
+    if (RDGetURLType(UTF8Encode(FileName)) != 0) {
         if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
         TNetRequest request;
-        request.Url = IOWideToUtf8(FileName);
-        request.Proxy = IOWideToUtf8(ProxyAddress);
-        request.ProxyUserName = IOWideToUtf8(ProxyUser);
-        request.ProxyPassword = IOWideToUtf8(ProxyPassword);
+        request.Url = UTF8Encode(FileName);
+        request.Proxy = UTF8Encode(ProxyAddress);
+        request.ProxyUserName = UTF8Encode(ProxyUser);
+        request.ProxyPassword = UTF8Encode(ProxyPassword);
         TMemoryStream body;
         TNetResponse response = NetGetToStream(request, body);
         bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
@@ -620,7 +604,7 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         LoadFromStream(&body);
         return;
     }
-    std::wstring ext = IOExtractFileExtLower(FileName);
+    std::wstring ext = RDExtractFileExtW(FileName, true);
     if (ext == L".avi") {
         // No video service here: the frame cannot be read.
         Aborting = true;
@@ -700,24 +684,17 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
         DoFinishWork();
         return;
     }
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kOpenRead);
+    RunOnFile(FileName, kOpenRead, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
         Params->FILENAME = FileName;
         Params->FILETYPE = row->FileType;
         TRDReadRoutine read = row->ReadRoutine;
-        read(stream.get(), RDBitmap, *Params, progress, false);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
+        read(stream, RDBitmap, *Params, progress, false);
+    });
     if (AutoAdjustDPI) AdjustDPI();
     UpdateViewDPI();
     Update();
-    stream.reset();
     DoFinishWork();
 }
 
@@ -776,7 +753,7 @@ void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileTy
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     if (FileName.empty()) return;
-    std::wstring ext = IOExtractFileExtLower(FileName);
+    std::wstring ext = RDExtractFileExtW(FileName, true);
     for (const TSaveExt& s : kSaveExtensions) {
         if (ext == s.Ext) {
             // A format whose writer is not built reports the failure and makes no file.
@@ -798,20 +775,13 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     ConvertForSave(RDBitmap);
     TRDWriteRoutine write = row->WriteRoutine;
     int32_t type = row->FileType;
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kCreate);
+    RunOnFile(FileName, kCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(true);
         Params->FILENAME = FileName;
         Params->FILETYPE = type;
-        write(stream.get(), RDBitmap, *Params, progress);
-    } catch (...) {
-        stream.reset();
-        DoFinishWork();
-        throw;
-    }
-    stream.reset();
+        write(stream, RDBitmap, *Params, progress);
+    });
     Params->FILENAME = FileName;
     Params->FILETYPE = type;
     DoFinishWork();
@@ -837,12 +807,7 @@ void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
     TRDProgressRecord progress = MakeProgress(true);
     Params->FILETYPE = row->FileType;
     TRDWriteRoutine write = row->WriteRoutine;
-    try {
-        write(Stream, RDBitmap, *Params, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    FinishOnThrow([this] { DoFinishWork(); }, [&] { write(Stream, RDBitmap, *Params, progress); });
     DoFinishWork();
 }
 
@@ -920,7 +885,7 @@ std::string Hex2(uint8_t b) {
 // A valid identifier from the file's base name: "img.png" gives "img_png".
 std::string SourceIdentifier(const std::wstring& FileName) {
     std::wstring base = FileName.substr(FileName.find_last_of(L'/') + 1);
-    std::string id = IOWideToUtf8(base);
+    std::string id = UTF8Encode(base);
     for (auto& c : id)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_') || static_cast<unsigned char>(c) >= 0x80)
             c = '_';
@@ -928,21 +893,11 @@ std::string SourceIdentifier(const std::wstring& FileName) {
     return id;
 }
 
-std::string Base64Lines(const uint8_t* Data, size_t Size) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < Size; i += 3) {
-        uint32_t v = uint32_t(Data[i]) << 16;
-        if (i + 1 < Size) v |= uint32_t(Data[i + 1]) << 8;
-        if (i + 2 < Size) v |= Data[i + 2];
-        encoded += table[(v >> 18) & 63];
-        encoded += table[(v >> 12) & 63];
-        encoded += i + 1 < Size ? table[(v >> 6) & 63] : '=';
-        encoded += i + 2 < Size ? table[v & 63] : '=';
-    }
-    std::string out;
-    for (size_t i = 0; i < encoded.size(); i += 76) out += encoded.substr(i, 76) + "\r\n";
-    return out;
+// The library's Base64 lines, ended like every other line of these files.
+std::string Base64Lines(TStream* Data) {
+    std::ostringstream lines;
+    RDEncodeBase64ToText(Data, lines, 76);
+    return StringReplace(lines.str(), "\n", "\r\n", rfReplaceAll);
 }
 
 } // namespace
@@ -992,10 +947,11 @@ void TRododUzIO::SaveToSourceText(const std::wstring& FileName, int32_t FileType
             std::string last = n > 0 ? prefix + Hex2(bytes[n - 1]) : std::string();
             text += indent + pending + last + (Kind == 0 ? ");" : "") + "\r\n";
         } else if (Kind == 2) {
-            text = Base64Lines(bytes, n);
+            data.SetPosition(0);
+            text = Base64Lines(&data);
         }
     }
-    std::ofstream out(IOWideToUtf8(FileName), std::ios::binary | std::ios::trunc);
+    std::ofstream out(UTF8Encode(FileName), std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     Params->FILENAME = FileName;

@@ -31,12 +31,25 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// Decodes one UTF-8 sequence at s[i]; a malformed byte stands for itself.
+// Decodes one UTF-8 sequence at s[i]; a malformed byte stands for itself. Overlong
+// forms, surrogates and values beyond U+10FFFF are malformed: they would let one
+// character be spelt several ways.
 char32_t DecodeUtf8(std::string_view s, size_t& i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len <= 1 || i + len > s.size()) {
+    int len = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+    }
+    if (len == 0 || i + len > s.size()) {
         ++i;
         return c;
     }
@@ -47,6 +60,10 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
             return c;
         }
         cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return c;
     }
     i += len;
     return cp;

@@ -1,6 +1,7 @@
 #include "imaging/core/filebuffer.h"
 #include "imaging/core/streams.h"
 
+#include "platform/kernel/tempfiles.h"
 #include "platform/sys/exception.h"
 #include "tests/support/testsupport.h"
 
@@ -148,6 +149,18 @@ TEST(WideFileStream, CreatesOpensAndRefusesBadModes) {
     EXPECT_THROW(TRDWideFileStream(Widen(dir / "no/such"), 0xFFFF), EFCreateError);
 }
 
+TEST(WideFileStream, NamesInUTF16PairsAndCodePointsOpenOneFile) {
+    TempDir dir;
+    const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
+    {
+        TRDWideFileStream f(Widen(dir.Path()) + L"/a" + pair + L".raw", 0xFFFF);
+        f.WriteBuffer("x", 1);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a\xF0\x9F\x98\x80.raw"), "x");
+    TRDWideFileStream again(Widen(dir.Path()) + L"/a\U0001F600.raw", 0);
+    EXPECT_EQ(again.GetSize(), 1);
+}
+
 TEST(TemporaryFileStream, FileIsGoneAfterClose) {
     TempDir dir;
     std::string name = RDUniqueTempFileName("IMG", dir.Path() + "/");
@@ -175,6 +188,16 @@ TEST(TempNames, FormatAndUniqueness) {
     std::string b = RDUniqueTempFileName("IMG", folder);
     EXPECT_TRUE(std::regex_match(a, std::regex(folder + "IMG-[0-9A-F]{8}\\.tmp")));
     EXPECT_NE(a, b);
+}
+
+TEST(TempFolder, TheSettingElseTheSystemFolder) {
+    RDTempFolderSetting.clear();
+    EXPECT_EQ(RDTempFolder(), GetTempPath());
+    RDTempFolderSetting = "/some/where";
+    EXPECT_EQ(RDTempFolder(), "/some/where/");
+    RDTempFolderSetting = "/some/where/";
+    EXPECT_EQ(RDTempFolder(), "/some/where/");
+    RDTempFolderSetting.clear();
 }
 
 TEST(StringRecords, RoundTripAndDamagedLengths) {

@@ -109,6 +109,20 @@ TEST(Utils, FloatTextsUseADotWhateverTheLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(Utils, FloatTextsFollowTheClassLibrarySettings) {
+    EXPECT_EQ(RDFloatToStrF(1234.5, ffFixed, 15, 2), "1234.50");
+    EXPECT_EQ(RDFloatToStrF(1234.5, ffNumber, 15, 1), "1,234.5");
+    EXPECT_EQ(RDFloatToStrF(-0.5, ffGeneral, 15, 0), "-0.5");
+    const char saved = DecimalSeparator;
+    DecimalSeparator = ',';
+    EXPECT_EQ(RDFloatToStrF(2.5, ffFixed, 15, 1), "2,5");
+    EXPECT_EQ(RDFloatToStrDot(2.5), "2.5");
+    for (const char* t : {"2,5", "2.5", " 2,5 "}) EXPECT_EQ(RDStrToFloatDef(t, 0), 2.5) << t;
+    EXPECT_EQ(RDStrToFloatDef("2.5", 0, ','), 2.5);
+    EXPECT_EQ(RDStrToFloatDef("1.234,5", 7), 7);
+    DecimalSeparator = saved;
+}
+
 TEST(Utils, TextRoutines) {
     EXPECT_EQ(RDRemoveControlChars(L"a\tb\x7F" L"c\x1F" L"d\x80"), L"abcd\x80");
     EXPECT_EQ(RDColorToRGBText(0x00102030), "16,32,48");

@@ -1,11 +1,23 @@
+#include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/core/dicomtags.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/core/tiffdirectory.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/core/utils.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/paramkeys.h"
 #include "imaging/io/rododuzio.h"
 
+#include "tests/support/testsupport.h"
+
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 namespace tess {
@@ -177,8 +189,10 @@ TEST_F(ParamsTest, AssignCopiesThroughTheSetters) {
     src.COLORMAPCOUNT = 1;
     src.TIFF_ORIENTATION = 6;
     src.EXIF_ORIENTATION = 1;
-    src.JPEG_MarkerList->AddMarker(0xE0, {1, 2});
-    src.GetEmbeddedICCProfile()->Data = {9};
+    const uint8_t app0[] = {1, 2};
+    src.JPEG_MarkerList->AddMarker(0xE0, app0, 2);
+    const uint8_t profile[] = {9};
+    src.GetEmbeddedICCProfile()->LoadFromBuffer(profile, 1);
 
     dst.GetTargetICCProfile();
     dst.GetImagingAnnot();
@@ -201,7 +215,7 @@ TEST_F(ParamsTest, AssignCopiesThroughTheSetters) {
     EXPECT_EQ(dst.EXIF_ORIENTATION, 6);
     EXPECT_EQ(dst.JPEG_MarkerList->Count(), 1);
     ASSERT_TRUE(dst.EmbeddedICC);
-    EXPECT_EQ(dst.EmbeddedICC->Data, std::vector<uint8_t>{9});
+    EXPECT_EQ(dst.EmbeddedICC->GetRaw(), std::vector<uint8_t>{9});
     EXPECT_FALSE(dst.TargetICC);          // the source has none
     EXPECT_FALSE(dst.ImagingAnnotations); // likewise
     ASSERT_TRUE(dst.EXIF_Thumbnail);      // a source without one keeps the own
@@ -217,18 +231,67 @@ TEST_F(ParamsTest, ClearEXIFDeletesOnlyTheFirstEXIFBlock) {
     TIOParamsVals p(nullptr);
     std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 1};
     std::vector<uint8_t> xmp = {'h', 't', 't', 'p', ':'};
-    p.JPEG_MarkerList->AddMarker(0xE1, xmp);
-    p.JPEG_MarkerList->AddMarker(0xE1, exif);
-    p.JPEG_MarkerList->AddMarker(0xE1, exif);
+    p.JPEG_MarkerList->AddMarker(0xE1, xmp.data(), int(xmp.size()));
+    p.JPEG_MarkerList->AddMarker(0xE1, exif.data(), int(exif.size()));
+    p.JPEG_MarkerList->AddMarker(0xE1, exif.data(), int(exif.size()));
     p.EXIF_MAKE = "x";
     p.EXIF_Thumbnail = std::make_unique<TRDBitmap>(2, 2, rd24RGB);
     p.ClearEXIF();
     ASSERT_EQ(p.JPEG_MarkerList->Count(), 2);
-    EXPECT_EQ(p.JPEG_MarkerList->Items[0].Data, xmp);
-    EXPECT_EQ(p.JPEG_MarkerList->Items[1].Data, exif);
+    auto payload = [&](int i) {
+        const uint8_t* d = p.JPEG_MarkerList->MarkerData(i);
+        return std::vector<uint8_t>(d, d + p.JPEG_MarkerList->MarkerLength(i));
+    };
+    EXPECT_EQ(payload(0), xmp);
+    EXPECT_EQ(payload(1), exif);
     EXPECT_TRUE(p.EXIF_MAKE.empty());
     EXPECT_FALSE(p.EXIF_Thumbnail);
     EXPECT_EQ(p.EXIF_DIGITALZOOMRATIO, -1);
+}
+
+TEST_F(ParamsTest, MetadataObjectsAreCopiedOwnedAndEmptied) {
+    TIOParamsVals src(nullptr), dst(nullptr);
+    const uint8_t note[] = {1, 0, 0x01, 0x01, 3, 0, 1, 0, 0, 0, 0x80, 0x02, 0, 0}; // one entry: 257 = 640
+    src.EXIF_MakerNote->Data.WriteBuffer(note, sizeof note);
+    src.EXIF_MakerNote->Update();
+    src.IPTC_List->AddRecord(2, 120, "caption", 7);
+    src.DICOM_TagList->AddTag(0x0010, 0x0010, "PN", {'A', 'B', 0}, 2);
+    src.GetImagingAnnot()->Objects.push_back(std::make_unique<TRDImagingObject>());
+    const uint8_t old[] = {1, 0, 0x00, 0x01, 3, 0, 1, 0, 0, 0, 7, 0, 0, 0};
+    dst.EXIF_MakerNote->Data.WriteBuffer(old, sizeof old);
+    dst.EXIF_MakerNote->Update();
+
+    dst.Assign(&src);
+    // The maker note is copied whole and parsed again; nothing of the old one stays.
+    ASSERT_EQ(dst.EXIF_MakerNote->Reader.EntryCount, 1);
+    EXPECT_EQ(RDTIFFGetInteger(dst.EXIF_MakerNote->Reader, 257, -1), 640);
+    EXPECT_EQ(RDTIFFGetInteger(dst.EXIF_MakerNote->Reader, 256, -1), -1);
+    ASSERT_EQ(dst.IPTC_List->Count(), 1);
+    EXPECT_EQ(dst.IPTC_List->GetRecord(0).DataSet, 120);
+    ASSERT_EQ(dst.DICOM_TagList->Count(), 1);
+    EXPECT_EQ(dst.DICOM_TagList->GetTag(0).Group, 0x0010);
+    ASSERT_TRUE(dst.ImagingAnnotations);
+    EXPECT_EQ(dst.ImagingAnnotations->Count(), 1);
+    EXPECT_EQ(dst.ImagingAnnotations->Parent, &dst); // a copy belongs to its own record
+    EXPECT_EQ(src.GetImagingAnnot()->Parent, &src);
+
+    // Lists stay and are emptied; the maker note goes with the EXIF group.
+    dst.ClearEXIF();
+    EXPECT_EQ(dst.EXIF_MakerNote->Reader.EntryCount, 0);
+    EXPECT_EQ(dst.EXIF_MakerNote->Data.GetSize(), 0);
+    EXPECT_EQ(dst.IPTC_List->Count(), 1);
+    dst.GetTargetICCProfile();
+    dst.GetFallbackICCProfile();
+    dst.ResetToDefaults();
+    EXPECT_EQ(dst.IPTC_List->Count(), 0);
+    EXPECT_EQ(dst.DICOM_TagList->Count(), 0);
+    EXPECT_FALSE(dst.ImagingAnnotations);
+    EXPECT_FALSE(dst.TargetICC);
+    EXPECT_FALSE(dst.FallbackICC);
+
+    // The target profile starts as the system's sRGB where colour management exists.
+    EXPECT_EQ(dst.GetTargetICCProfile()->IsValid(), RDICCAvailable());
+    EXPECT_EQ(dst.GetTargetICCProfile()->GetRawLength(), 0);
 }
 
 TEST_F(ParamsTest, ClearMetadataKeepsOptions) {
@@ -267,18 +330,35 @@ TEST_F(ParamsTest, FileTypeDescription) {
 }
 
 TEST(ParamsText, RealAndDateForms) {
-    EXPECT_EQ(RDIOFloatToText(1.0), "1");
-    EXPECT_EQ(RDIOFloatToText(2.2), "2.2");
-    EXPECT_EQ(RDIOFloatToText(0.000001), "1E-6");
+    EXPECT_EQ(RDFloatToStrDot(1.0), "1");
+    EXPECT_EQ(RDFloatToStrDot(2.2), "2.2");
+    EXPECT_EQ(RDFloatToStrDot(0.000001), "1E-6");
     double v = 0;
-    EXPECT_TRUE(RDIOTextToFloat("2,5", v));
-    EXPECT_EQ(v, 2.5);
-    EXPECT_FALSE(RDIOTextToFloat("0x10", v));
-    EXPECT_FALSE(RDIOTextToFloat("nan", v));
+    EXPECT_EQ(RDStrToFloatDef("2,5", -1), 2.5);
+    EXPECT_EQ(RDStrToFloatDef("0x10", -1), -1);
+    EXPECT_EQ(RDStrToFloatDef("nan", -1), -1);
     EXPECT_EQ(RDIODateToText(2), "1900-01-01");
     EXPECT_TRUE(RDIOTextToDate("1900-01-01", v));
     EXPECT_EQ(v, 2);
     EXPECT_FALSE(RDIOTextToDate("2023-02-29", v));
+    EXPECT_TRUE(RDIOTextToDate(" 2024-02-29 ", v));
+    EXPECT_EQ(RDIODateToText(v), "2024-02-29");
+    EXPECT_EQ(RDIODateToText(v + 0.75), "2024-02-29"); // the time of day is not part of it
+    EXPECT_FALSE(RDIOTextToDate("0-01-01", v));
+    EXPECT_FALSE(RDIOTextToDate("2024-13-01", v));
+    EXPECT_FALSE(RDIOTextToDate("2024-01-01x", v));
+}
+
+TEST(ParamsText, DebugLogLinesCarryTheirTime) {
+    test::TempDir dir;
+    RDDebugLogFileName = dir / "io.log";
+    RDDebugLog("first");
+    RDDebugLog("second");
+    RDDebugLogFileName.clear();
+    RDDebugLog("nowhere");
+    const std::string log = test::ReadFile(dir / "io.log");
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : first\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : second\n)");
+    EXPECT_TRUE(std::regex_match(log, line)) << log;
 }
 
 } // namespace

@@ -281,5 +281,31 @@ TEST(TIFFDirectory, TagsHandlerReadsOnlyTheEntriesItsDataHolds) {
     EXPECT_EQ(H.Reader.EntryCount, 0);
 }
 
+TEST(TIFFDirectory, TagsHandlerAssignCopiesAndRereadsAndClearEmpties) {
+    TRDTagsHandler Source, Copy;
+    const uint8_t Data[] = {1, 0, 0x01, 0x01, 3, 0, 1, 0, 0, 0, 0x80, 0x02, 0, 0};
+    Source.Data.WriteBuffer(Data, sizeof Data);
+    Source.Update();
+    const uint8_t Old[] = {1, 0, 0x00, 0x01, 3, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0xEE, 0xEE};
+    Copy.Data.WriteBuffer(Old, sizeof Old);
+    Copy.Update();
+
+    Copy.Assign(&Source);
+    ASSERT_EQ(Copy.Data.GetSize(), int64_t(sizeof Data)); // nothing of the old data is left behind
+    ASSERT_EQ(Copy.Reader.EntryCount, 1);
+    EXPECT_EQ(RDTIFFGetInteger(Copy.Reader, 257, -1), 640);
+    EXPECT_EQ(RDTIFFGetInteger(Copy.Reader, 256, -1), -1);
+    Copy.Assign(nullptr);
+    EXPECT_EQ(Copy.Reader.EntryCount, 1);
+
+    Copy.Clear();
+    EXPECT_EQ(Copy.Data.GetSize(), 0);
+    EXPECT_EQ(Copy.Reader.EntryCount, 0);
+    TRDTagsHandler Empty;
+    Source.Assign(&Empty);
+    EXPECT_EQ(Source.Reader.EntryCount, 0);
+    EXPECT_EQ(Source.Data.GetSize(), 0);
+}
+
 } // namespace
 } // namespace tess

@@ -28,6 +28,14 @@ TEST(SysStrings, WideStringsAndUtf8) {
     EXPECT_EQ(UTF8Decode("a\xC3"), L"a\xFFFD");           // cut sequence
     EXPECT_EQ(UTF8Encode(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(UTF8Decode(UTF8Encode(L"\U0001F600")), L"\U0001F600");
+    // One spelling per character: overlong forms, encoded surrogates and values
+    // beyond U+10FFFF are malformed, one U+FFFD per byte.
+    EXPECT_EQ(UTF8Decode("\xC0\xAF/"), L"\xFFFD\xFFFD/");
+    EXPECT_EQ(UTF8Decode("\xE0\x80\xAF"), L"\xFFFD\xFFFD\xFFFD");
+    EXPECT_EQ(UTF8Decode("\xED\xA0\x80x"), L"\xFFFD\xFFFD\xFFFDx");
+    EXPECT_EQ(UTF8Decode("\xF4\x90\x80\x80"), std::wstring(4, L'\xFFFD'));
+    EXPECT_EQ(UTF8Decode("\xF4\x8F\xBF\xBF\xEF\xBF\xBF"), L"\U0010FFFF\xFFFF");
+    EXPECT_EQ(AnsiUpperCase(std::string("\xC0\xAF" "a")), std::string("\xC0\xAF" "A"));
     EXPECT_EQ(WideUpperCase(L".nef"), L".NEF");
     EXPECT_EQ(WideLowerCase(L"ÉTÉ"), L"été");
     EXPECT_TRUE(WideSameText(L"Ärger", L"äRGER"));
