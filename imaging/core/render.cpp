@@ -383,14 +383,14 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
     if (WidthDst <= 0 || HeightDst <= 0 || WidthSrc <= 0 || HeightSrc <= 0 || YDst > dh - 1 || XDst > dw - 1) return;
     double ky = double(HeightSrc) / HeightDst, kx = double(WidthSrc) / WidthDst;
     if (YDst < 0) {
-        int d = -YDst, e = Round(d * ky);
+        int d = -YDst, e = pixcolor::Round(d * ky);
         YSrc += e;
         HeightSrc -= e;
         HeightDst -= d;
         YDst = 0;
     }
     if (XDst < 0) {
-        int d = -XDst, e = Round(d * kx);
+        int d = -XDst, e = pixcolor::Round(d * kx);
         XSrc += e;
         WidthSrc -= e;
         WidthDst -= d;

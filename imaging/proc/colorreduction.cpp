@@ -224,7 +224,7 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
     }
     if (seen.size() != 2) return nullptr;
     auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
-    if (uint8_t(Round(weighed(Color2) / 100.0)) < uint8_t(Round(weighed(Color1) / 100.0))) {
+    if (uint8_t(pixcolor::Round(weighed(Color2) / 100.0)) < uint8_t(pixcolor::Round(weighed(Color1) / 100.0))) {
         for (int y = 0; y < h; ++y) {
             uint8_t* d = bw->GetScanline(y);
             for (int i = 0; i < bw->GetRowLen(); ++i) d[i] = uint8_t(~d[i]);
