@@ -578,6 +578,7 @@ int identify_camera(TRawDecoderState& S) {
             for (auto& row : S.colour_matrix) row[3] = row[1] /= 2;
     }
     stream_seek(S, S.sensor_data_offset);
+    sync_stream(S);
     return 0;
 }
 

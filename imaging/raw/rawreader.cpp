@@ -48,11 +48,9 @@ bool RDTryRAWStream(TStream* Stream) {
     int64_t saved = Stream->GetPosition();
     bool found = false;
     {
-        // Read-ahead: the parsers read a byte at a time.
-        TRDBufferedReadStream buffered(Stream, false, 8192);
         TRawDecoderState S;
         reset_decoder_state(S);
-        attach_stream(S, &buffered);
+        attach_stream(S, Stream);
         found = identify_camera(S) == 0;
     }
     Stream->SetPosition(saved);

@@ -59,16 +59,55 @@ void reset_decoder_state(TRawDecoderState& S) {
 
 void attach_stream(TRawDecoderState& S, TStream* Stream) {
     S.stream = Stream;
-    S.stream_size = Stream ? Stream->GetSize() : 0;
+    S.stream_size = Stream ? std::max<int64_t>(Stream->GetSize(), 0) : 0;
     S.short_read = false;
+    S.position = 0;
+    S.window_start = 0;
+    S.window_length = 0;
 }
+
+namespace {
+
+// Fills the window from Position; false when nothing is there.
+bool fill_window(TRawDecoderState& S, int64_t Position) {
+    S.window_start = Position;
+    S.window_length = 0;
+    if (!S.stream || Position >= S.stream_size) return false;
+    S.stream->SetPosition(Position);
+    int64_t want = std::min<int64_t>(sizeof S.window, S.stream_size - Position);
+    int64_t got = S.stream->Read(S.window, want);
+    S.window_length = int32_t(std::clamp<int64_t>(got, 0, want));
+    return S.window_length > 0;
+}
+
+} // namespace
 
 bool read_bytes(TRawDecoderState& S, void* Buffer, int64_t Count) {
     if (Count <= 0) return true;
-    int64_t got = S.stream ? S.stream->Read(Buffer, Count) : 0;
-    if (got < 0) got = 0;
-    if (got < Count) {
-        std::memset(static_cast<uint8_t*>(Buffer) + got, 0, size_t(Count - got));
+    auto* out = static_cast<uint8_t*>(Buffer);
+    int64_t done = 0;
+    while (done < Count) {
+        int64_t at = S.position;
+        if (at < S.window_start || at >= S.window_start + S.window_length) {
+            // Long reads go straight to the stream.
+            if (Count - done >= int64_t(sizeof S.window) && S.stream && at < S.stream_size) {
+                S.stream->SetPosition(at);
+                int64_t got = S.stream->Read(out + done, std::min(Count - done, S.stream_size - at));
+                if (got <= 0) break;
+                done += got;
+                S.position += got;
+                continue;
+            }
+            if (!fill_window(S, at)) break;
+        }
+        int64_t offset = at - S.window_start;
+        int64_t n = std::min<int64_t>(Count - done, S.window_length - offset);
+        std::memcpy(out + done, S.window + offset, size_t(n));
+        done += n;
+        S.position += n;
+    }
+    if (done < Count) {
+        std::memset(out + done, 0, size_t(Count - done));
         S.short_read = true;
         return false;
     }
@@ -96,11 +135,12 @@ uint32_t read_u32(TRawDecoderState& S) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 }
 
-int64_t stream_pos(TRawDecoderState& S) { return S.stream ? S.stream->GetPosition() : 0; }
+int64_t stream_pos(const TRawDecoderState& S) { return S.position; }
 
-void stream_seek(TRawDecoderState& S, int64_t Position) {
-    if (!S.stream) return;
-    S.stream->SetPosition(std::clamp<int64_t>(Position, 0, S.stream_size));
+void stream_seek(TRawDecoderState& S, int64_t Position) { S.position = std::clamp<int64_t>(Position, 0, S.stream_size); }
+
+void sync_stream(TRawDecoderState& S) {
+    if (S.stream) S.stream->SetPosition(S.position);
 }
 
 void stream_skip(TRawDecoderState& S, int64_t Count) {

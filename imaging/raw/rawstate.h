@@ -54,6 +54,12 @@ struct TRawDecoderState {
     TStream* stream = nullptr;
     int64_t stream_size = 0; // taken once when the stream is attached
     bool short_read = false; // a read ran past the end of the stream
+    // The parsers jump about the file a few bytes at a time: reads go through a
+    // window of the file so that neither the stream's buffering nor its seeks cost.
+    int64_t position = 0;
+    int64_t window_start = 0;
+    int32_t window_length = 0;
+    uint8_t window[4096] = {};
     // Directory entries and heap records the container parsers may still visit:
     // a file whose directories point at each other cannot keep them busy.
     int32_t parse_budget = 0;
@@ -124,7 +130,9 @@ uint32_t read_u32(TRawDecoderState& S);
 // Reads Count bytes; the part past the end is zero-filled and sets short_read.
 // True when every byte came from the stream.
 bool read_bytes(TRawDecoderState& S, void* Buffer, int64_t Count);
-int64_t stream_pos(TRawDecoderState& S);
+int64_t stream_pos(const TRawDecoderState& S);
+// Moves the stream itself to the reading position (before handing it on).
+void sync_stream(TRawDecoderState& S);
 // Positions outside the stream are clamped to it (then reads give 0).
 void stream_seek(TRawDecoderState& S, int64_t Position);
 void stream_skip(TRawDecoderState& S, int64_t Count);
