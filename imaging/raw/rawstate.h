@@ -2,8 +2,10 @@
 // The state every routine of the camera RAW decoder shares for one call, and the
 // primitives they read the file with.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -50,7 +52,13 @@ enum class TRawLoader : uint8_t {
 // The routine name of a loader ("canon_compressed_load_raw"); "" for none.
 const char* RDRawLoaderName(TRawLoader Loader);
 
+// One pixel of the working image: four channels; channel 3 receives the luminance
+// during colour conversion.
+using TRawPixel = std::array<uint16_t, 4>;
+
 struct TRawDecoderState {
+    // buffer_height x buffer_width pixels, allocated zero-filled by the reader.
+    std::vector<TRawPixel> pixels;
     TStream* stream = nullptr;
     int64_t stream_size = 0; // taken once when the stream is attached
     bool short_read = false; // a read ran past the end of the stream
@@ -110,6 +118,8 @@ struct TRawDecoderState {
     float camera_blue_ratio = 0;
     float white_multipliers[4] = {1, 1, 1, 1};
     float colour_matrix[3][4] = {};
+    // Counts of luminance >> 3.
+    uint32_t histogram[8192] = {};
 
     uint32_t bit_buffer = 0;
     int32_t bit_count = 0;
