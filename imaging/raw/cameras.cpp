@@ -11,6 +11,13 @@ namespace tess {
 
 namespace {
 
+// Adds to a size taken from the file without overflowing; an absurd result is
+// rejected later with the rest of the geometry.
+void add_to(int32_t& Field, int64_t Delta) {
+    int64_t v = int64_t(Field) + Delta;
+    Field = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 void set_mult(TRawDecoderState& S, int Count, const float* Mult) {
     for (int c = 0; c < 4; ++c) S.white_multipliers[c] = c < Count ? Mult[c] : 1.0f;
 }
@@ -150,7 +157,7 @@ bool kodak_rules(TRawDecoderState& S) {
     S.cfa_pattern = 0x61616161;
     for (const auto& r : RawKodakRules) {
         if (!kodak_model_is(r, S)) continue;
-        S.image_width += r.width_delta;
+        add_to(S.image_width, r.width_delta);
         if (r.left != rkKeep) S.margin_left = r.left;
         if (r.tone_curve_length != rkKeep) S.tone_curve_length = r.tone_curve_length;
         if (r.black != rkKeep) S.black_level = r.black;
@@ -170,8 +177,8 @@ bool kodak_rules(TRawDecoderState& S) {
             S.raw_loader = TRawLoader::kodak_blockcoded;
         } else {
             S.raw_loader = TRawLoader::kodak_ycc_coded;
-            S.image_height += S.image_height & 1;
-            S.image_width += S.image_width & 1;
+            add_to(S.image_height, S.image_height & 1);
+            add_to(S.image_width, S.image_width & 1);
             S.cfa_pattern = 0;
         }
         break;
@@ -221,8 +228,9 @@ bool apply_special(const TRawCameraRule& R, TRawDecoderState& S) {
     case TRawRuleSpecial::None: break;
     case TRawRuleSpecial::D100:
         if (S.tiff_compression == 34713 && S.raw_loader == TRawLoader::nikon_packed12) {
-            S.image_width += 3;
-            S.stored_width = S.image_width + 3;
+            add_to(S.image_width, 3);
+            S.stored_width = S.image_width;
+            add_to(S.stored_width, 3);
         }
         break;
     case TRawRuleSpecial::E990:

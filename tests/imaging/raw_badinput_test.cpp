@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <random>
+#include <tuple>
 
 using namespace tess;
 using namespace tess::test::rawsynth;
@@ -201,6 +202,19 @@ TEST(RawBadInput, SizesFromTheFileAreChecked) {
         b.PadTo(4000);
         IdentifyState(b.B, result);
         EXPECT_EQ(result, 1) << width;
+    }
+    // Sizes at the ends of the integer range, which the Kodak and Nikon rules adjust.
+    for (auto [make, model, width, compression] :
+         {std::tuple{"Kodak", "DCS460A", 0x80000000u, 1}, std::tuple{"Kodak", "DCS520C", 0x7FFFFFFFu, 65000},
+          std::tuple{"NIKON CORPORATION", "NIKON D100 ", 0x7FFFFFFFu, 34713}}) {
+        Bytes t = Tiff(false, [&](Buffer& b) {
+            size_t sub = WriteIFD(b, {Long(256, width), Long(257, width), Short(259, uint16_t(compression)),
+                                      Long(273, 300)});
+            return WriteIFD(b, {Ascii(271, make), Ascii(272, model), Long(330, uint32_t(sub))});
+        });
+        t.resize(1000);
+        IdentifyState(t, result);
+        EXPECT_EQ(result, 1) << model;
     }
     // Phase One with a skip past the end of the file.
     Buffer p(true);
