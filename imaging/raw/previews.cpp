@@ -1,0 +1,223 @@
+#include "imaging/raw/previews.h"
+
+#include "imaging/raw/containers.h"
+#include "imaging/raw/rawparams.h"
+#include "imaging/raw/rawstate.h"
+#include "platform/sys/byteorder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace tess {
+
+namespace {
+
+std::atomic<TRawJpegDecoder> JpegDecoder{nullptr};
+
+struct TKeptRecord {
+    uint16_t tag;
+    uint32_t count; // 16-bit values
+    std::vector<uint8_t> data;
+};
+
+struct TWalk {
+    TRawDecoderState& S;
+    TRawParams& P;
+    std::vector<TKeptRecord> kept;
+    int64_t best_pos = -1, best_len = 0;
+    int best_w = 0x7FFFFFFE, best_h = 0x7FFFFFFE;
+    int32_t budget = RawParseBudget;
+};
+
+// A text of at most Length bytes, ending at its zero byte.
+std::string read_text(TRawDecoderState& S, int64_t Pos, int64_t Length) {
+    std::string t;
+    if (!in_stream(S, Pos, 0)) return t;
+    Length = std::min<int64_t>(Length, S.stream_size - Pos);
+    stream_seek(S, Pos);
+    for (int64_t i = 0; i < Length; ++i) {
+        char c = char(read_byte(S));
+        if (!c) break;
+        t += c;
+    }
+    return t;
+}
+
+void measure_candidate(TWalk& W, int64_t Pos, int64_t Length) {
+    // A preview that runs past the end of the file is cut short: not a preview.
+    if (Length <= 0 || !in_stream(W.S, Pos, Length)) return;
+    // The frame header sits within the first segments; read only as far as needed.
+    std::vector<uint8_t> head(size_t(std::min<int64_t>(Length, 1 << 20)));
+    stream_seek(W.S, Pos);
+    read_bytes(W.S, head.data(), int64_t(head.size()));
+    int w = 0, h = 0;
+    if (!RDRawJpegSize(head.data(), head.size(), w, h) || w <= 0 || h <= 0) return;
+    if (w < W.best_w && h < W.best_h) {
+        W.best_w = w, W.best_h = h;
+        W.best_pos = Pos, W.best_len = Length;
+    }
+}
+
+void walk_heap(TWalk& W, int64_t Start, int64_t Length, int Depth) {
+    TRawDecoderState& S = W.S;
+    if (Depth > RawMaxHeapDepth || Length < 4 || !in_stream(S, Start, Length)) return;
+    stream_seek(S, Start + Length - 4);
+    int64_t table = Start + read_u32(S);
+    if (table + 2 > Start + Length - 4) return;
+    stream_seek(S, table);
+    int64_t n = std::min<int64_t>(read_u16(S), RawPreviewMaxRecords);
+    n = std::min<int64_t>(n, (Start + Length - 4 - table - 2) / 10);
+    n = std::clamp<int64_t>(n, 0, W.budget);
+    W.budget -= int32_t(n);
+    for (int64_t i = 0; i < n; ++i) {
+        unsigned type = read_u16(S);
+        uint32_t length = read_u32(S);
+        uint32_t offset = read_u32(S);
+        int64_t after = stream_pos(S);
+        int64_t d = Start + offset, len = length;
+        if ((type >> 14) == 1) d = after - 8, len = 8;
+        switch (type & 0x3FFF) {
+        case 0x0805: W.P.EXIF_IMAGEDESCRIPTION = read_text(S, d, len); break;
+        case 0x080A: {
+            std::string make = read_text(S, d, len);
+            W.P.EXIF_MAKE = make;
+            if (int64_t(make.size()) + 1 < len) W.P.EXIF_MODEL = read_text(S, d + int64_t(make.size()) + 1, len - int64_t(make.size()) - 1);
+            break;
+        }
+        case 0x080B: W.P.EXIF_SOFTWARE = read_text(S, d, len); break;
+        case 0x1810:
+            if (len >= 8 && in_stream(S, d, 8)) {
+                stream_seek(S, d);
+                W.P.EXIF_EXIFIMAGEWIDTH = int32_t(read_u32(S));
+                W.P.EXIF_EXIFIMAGEHEIGHT = int32_t(read_u32(S));
+            }
+            break;
+        case 0x2007:
+        case 0x2008: measure_candidate(W, d, len); break;
+        case 0x102A:
+        case 0x102D:
+            // The record length counts bytes: it holds length / 2 16-bit values.
+            if (len >= 2 && in_stream(S, d, len)) {
+                TKeptRecord k{uint16_t((type & 0x3FFF) == 0x102A ? 4 : 1), uint32_t(len / 2), {}};
+                k.data.resize(size_t(k.count) * 2);
+                stream_seek(S, d);
+                read_bytes(S, k.data.data(), int64_t(k.data.size()));
+                W.kept.push_back(std::move(k));
+            }
+            break;
+        case 0x2800:
+        case 0x2807:
+        case 0x3000:
+        case 0x3002:
+        case 0x3003:
+        case 0x3004:
+        case 0x300A:
+        case 0x300B:
+            if (d >= Start && len < Length && d + len <= Start + Length) walk_heap(W, d, len, Depth + 1);
+            break;
+        default: break;
+        }
+        stream_seek(S, after);
+        if (W.budget <= 0) break;
+    }
+}
+
+// The kept records as a little-endian directory: count, 12-byte entries, data.
+void write_maker_note(TRDTagsHandler& Note, const std::vector<TKeptRecord>& Kept, bool BigEndian) {
+    std::vector<uint8_t> out(2 + 12 * Kept.size());
+    StoreLE16(out.data(), uint16_t(Kept.size()));
+    uint32_t data_at = uint32_t(out.size());
+    for (size_t i = 0; i < Kept.size(); ++i) {
+        uint8_t* e = out.data() + 2 + 12 * i;
+        StoreLE16(e, Kept[i].tag);
+        StoreLE16(e + 2, 3);
+        StoreLE32(e + 4, Kept[i].count);
+        StoreLE32(e + 8, data_at);
+        data_at += uint32_t(Kept[i].data.size());
+    }
+    for (const auto& k : Kept) {
+        // The values are 16-bit: stored little-endian whatever the file's order.
+        for (size_t j = 0; j + 1 < k.data.size(); j += 2) {
+            uint16_t v = Load16(k.data.data() + j, BigEndian);
+            out.push_back(uint8_t(v));
+            out.push_back(uint8_t(v >> 8));
+        }
+    }
+    Note.Data.Clear();
+    Note.Data.Write(out.data(), int64_t(out.size()));
+    Note.Data.SetPosition(0);
+    Note.Update();
+}
+
+} // namespace
+
+void RDSetRawJpegDecoder(TRawJpegDecoder Decoder) { JpegDecoder.store(Decoder); }
+TRawJpegDecoder RDGetRawJpegDecoder() { return JpegDecoder.load(); }
+
+bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height) {
+    if (Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8) return false;
+    size_t p = 2;
+    while (p + 4 <= Size) {
+        if (Data[p] != 0xFF) return false;
+        uint8_t m = Data[p + 1];
+        if (m == 0xFF) { // fill byte
+            ++p;
+            continue;
+        }
+        p += 2;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue; // no length
+        if (m == 0xD9 || m == 0xDA) return false;              // no frame header before the data
+        if (p + 2 > Size) return false;
+        size_t len = LoadBE16(Data + p);
+        if (len < 2) return false;
+        bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof) {
+            if (len < 7 || p + 7 > Size) return false;
+            Height = LoadBE16(Data + p + 3);
+            Width = LoadBE16(Data + p + 5);
+            return true;
+        }
+        p += len;
+    }
+    return false;
+}
+
+bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params, std::vector<uint8_t>& Jpeg) {
+    Jpeg.clear();
+    TRawDecoderState S;
+    attach_stream(S, Stream);
+    stream_seek(S, 0);
+    uint8_t head[14];
+    if (!read_bytes(S, head, sizeof head)) return false;
+    bool ii = head[0] == 'I' && head[1] == 'I', mm = head[0] == 'M' && head[1] == 'M';
+    // Only a CIFF file is walked: anything else is left exactly as it was.
+    if (!(ii || mm) || std::memcmp(head + 6, "HEAPCCDR", 8) != 0) return false;
+    S.byte_order = mm ? 0x4D4D : 0x4949;
+    int64_t root = Load32(head + 2, mm);
+
+    TWalk W{S, Params, {}};
+    walk_heap(W, root, S.stream_size - root, 0);
+
+    if (W.best_pos >= 1) {
+        Jpeg.resize(size_t(W.best_len));
+        stream_seek(S, W.best_pos);
+        if (!read_bytes(S, Jpeg.data(), W.best_len)) Jpeg.clear();
+    }
+    write_maker_note(Params.EXIF_MakerNote, W.kept, mm);
+    return true;
+}
+
+bool RDReadRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params) {
+    std::vector<uint8_t> jpeg;
+    if (!RDExtractRAWEmbeddedJpeg(Stream, Params, jpeg)) return false;
+    if (!Params.EXIF_Thumbnail) Params.EXIF_Thumbnail = std::make_unique<TRDBitmap>();
+    Params.EXIF_Thumbnail->FreeImage(true);
+    Params.RAW_EMBEDDEDJPEG = jpeg;
+    if (TRawJpegDecoder decode = RDGetRawJpegDecoder(); decode && !jpeg.empty())
+        if (!decode(jpeg.data(), jpeg.size(), *Params.EXIF_Thumbnail)) Params.EXIF_Thumbnail->FreeImage(true);
+    return true;
+}
+
+} // namespace tess

@@ -1,0 +1,38 @@
+#pragma once
+// The embedded JPEG preview and the metadata of CIFF camera files.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tess {
+
+class TStream;
+class TRDBitmap;
+struct TRawParams;
+
+// SEAM: decoding a JPEG into a bitmap belongs to the JPEG codec, which is not
+// merged yet. Until a decoder is installed the preview's bytes are still
+// extracted (TRawParams::RAW_EMBEDDEDJPEG) but the thumbnail bitmap stays empty.
+using TRawJpegDecoder = bool (*)(const uint8_t* Data, size_t Size, TRDBitmap& Bitmap);
+void RDSetRawJpegDecoder(TRawJpegDecoder Decoder);
+TRawJpegDecoder RDGetRawJpegDecoder();
+
+// Width and height from the frame header of a JPEG image held in Data; false when
+// the bytes are not a JPEG image or end before its frame header.
+bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height);
+
+// Walks a CIFF file from the stream's position 0: fills the EXIF text and size
+// fields, the maker-note directory (shot information and camera settings), and
+// takes the smallest embedded JPEG preview, byte for byte, into Jpeg. False, with
+// nothing changed, when the stream is not a CIFF file.
+bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params, std::vector<uint8_t>& Jpeg);
+
+// The same, then the preview goes to Params.RAW_EMBEDDEDJPEG and, through the JPEG
+// decoder, into the EXIF thumbnail bitmap (created when missing, emptied first).
+bool RDReadRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params);
+
+// Records and sub-heaps a preview walk takes at most.
+inline constexpr int RawPreviewMaxRecords = 256;
+
+} // namespace tess

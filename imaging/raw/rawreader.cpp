@@ -1,0 +1,136 @@
+#include "imaging/raw/rawreader.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/raw/cameras.h"
+#include "imaging/raw/previews.h"
+#include "imaging/raw/rawparams.h"
+#include "imaging/raw/rawstate.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tess {
+
+namespace {
+
+std::atomic<TRawExifLoader> ExifLoader{nullptr};
+
+// The library's default resolution when a file states none.
+constexpr int32_t DefaultDpi = 300;
+
+void report(TRawProgress& Progress, int Percent) {
+    if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);
+}
+
+void set_aborting(TRawProgress& Progress) {
+    if (Progress.Aborting) *Progress.Aborting = true;
+}
+
+bool thumbnail_usable(const TRawParams& P) { return P.EXIF_Thumbnail && !P.EXIF_Thumbnail->IsEmpty(); }
+
+} // namespace
+
+void RDSetRawExifLoader(TRawExifLoader Loader) { ExifLoader.store(Loader); }
+
+void RDRawOutputSize(const TRawDecoderState& S, bool HalfSize, int32_t& Width, int32_t& Height) {
+    int shift = HalfSize && S.cfa_pattern ? 1 : 0;
+    int32_t w = (S.image_width + shift) >> shift, h = (S.image_height + shift) >> shift;
+    // Half size drops the filter pattern, and with it the interpolation's border.
+    int border = !shift && S.cfa_pattern ? 1 : 0;
+    Width = w - 2 * border;
+    Height = (h - 2 * border) * S.row_repeat;
+}
+
+bool RDTryRAWStream(TStream* Stream) {
+    if (!Stream) return false;
+    int64_t saved = Stream->GetPosition();
+    bool found = false;
+    {
+        TRawDecoderState S;
+        reset_decoder_state(S);
+        attach_stream(S, Stream);
+        found = identify_camera(S) == 0;
+    }
+    Stream->SetPosition(saved);
+    return found;
+}
+
+void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TRawParams& Params, bool ParamsOnly, TRawProgress& Progress) {
+    // 1. The embedded preview first, when it is asked for and usable.
+    if (Params.RAW_GETEXIFTHUMBNAIL) {
+        if (Params.EXIF_Thumbnail) Params.EXIF_Thumbnail->FreeImage(true);
+        Params.SetRAW_GetExifThumbnail(false);
+        RDReadRAWStream(Stream, Bitmap, Params, true, Progress);
+        Params.SetRAW_GetExifThumbnail(true);
+        if (thumbnail_usable(Params)) {
+            Bitmap.AssignImage(Params.EXIF_Thumbnail.get());
+            return;
+        }
+        Stream->SetPosition(0);
+    }
+
+    // 2.
+    TRDBufferedReadStream buffered(Stream, false, 8192);
+
+    // 3. Metadata.
+    buffered.SetPosition(0);
+    int64_t header = RDSearchTIFFHeader(&buffered);
+    if (header < 0) {
+        buffered.SetPosition(0);
+        RDReadRAWEmbeddedJpeg(&buffered, Params);
+    } else if (TRawExifLoader load = ExifLoader.load()) {
+        buffered.SetPosition(header);
+        if (load(&buffered, Params)) {
+            double f = Params.EXIF_RESOLUTIONUNIT == 3 ? 2.54 : 1.0;
+            Params.SetDpiX(int32_t(Params.EXIF_XRESOLUTION * f));
+            Params.SetDpiY(int32_t(Params.EXIF_YRESOLUTION * f));
+        }
+    }
+
+    // 4. Options.
+    buffered.SetPosition(0);
+    TRawDecoderState S;
+    reset_decoder_state(S);
+    attach_stream(S, &buffered);
+    S.gamma = float(Params.RAW_GAMMA);
+    S.brightness = float(Params.RAW_BRIGHT);
+    S.red_scale = float(Params.RAW_REDSCALE);
+    S.blue_scale = float(Params.RAW_BLUESCALE);
+    S.four_colour_rgb = Params.RAW_FOURCOLORRGB;
+    S.use_auto_wb = Params.RAW_USEAUTOWB;
+    S.use_camera_wb = Params.RAW_USECAMERAWB;
+    if (Params.RAW_AUTOADJUSTCOLORS && thumbnail_usable(Params)) S.brightness = 0.5f;
+    S.fuji_rotated = false;
+
+    // 5. Identification.
+    if (identify_camera(S) != 0) {
+        set_aborting(Progress);
+        return;
+    }
+
+    // 7.-9. Parameters.
+    Params.RAW_CAMERA = std::string(S.maker) + " " + S.model_name + " " + S.model_extra;
+    Params.SetDpiX(DefaultDpi);
+    Params.SetDpiY(DefaultDpi);
+    Params.ColorMap.clear();
+    Params.COLORMAPCOUNT = 0;
+    // The size the decoded bitmap will have, not a fixed two-pixel border: cameras
+    // without a filter pattern keep their edges, some repeat each row.
+    int32_t w, h;
+    RDRawOutputSize(S, Params.RAW_HALFSIZE, w, h);
+    Params.WIDTH = Params.ORIGINALWIDTH = w;
+    Params.HEIGHT = Params.ORIGINALHEIGHT = h;
+
+    // 10. Decoding the sensor data needs the per-sensor loaders, which are not
+    // part of this decoder yet: a full read of a recognised file fails cleanly.
+    if (!ParamsOnly) {
+        set_aborting(Progress);
+        return;
+    }
+
+    report(Progress, 100);
+}
+
+} // namespace tess

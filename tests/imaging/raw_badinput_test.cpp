@@ -1,0 +1,272 @@
+// Damaged, looping, truncated and absurd camera files: every one ends quickly
+// with a clean answer, never a crash, a hang or a garbage success.
+
+#include "imaging/core/streams.h"
+#include "imaging/raw/cameras.h"
+#include "imaging/raw/containers.h"
+#include "imaging/raw/previews.h"
+#include "imaging/raw/rawparams.h"
+#include "imaging/raw/rawreader.h"
+#include "imaging/raw/rawstate.h"
+#include "tests/imaging/raw_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <tuple>
+
+using namespace tess;
+using namespace tess::test::rawsynth;
+
+namespace {
+
+bool Try(const Bytes& File) {
+    TRDMemStream m(File.data(), int64_t(File.size()));
+    return RDTryRAWStream(&m);
+}
+
+TRawDecoderState IdentifyState(const Bytes& File, int& Result) {
+    TRDMemStream m(File.data(), int64_t(File.size()));
+    TRawDecoderState s;
+    attach_stream(s, &m);
+    Result = identify_camera(s);
+    s.stream = nullptr;
+    return s;
+}
+
+bool Extract(const Bytes& File, Bytes& Jpeg) {
+    TRDMemStream m(File.data(), int64_t(File.size()));
+    TRawParams p;
+    return RDExtractRAWEmbeddedJpeg(&m, p, Jpeg);
+}
+
+Bytes MakeModel(const std::string& Model) {
+    std::string text = std::string("Canon", 6) + Model + '\0';
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Canon() {
+    static Heap image{{Record{0x1031, U16s(false, {0, 1896, 1440, 0})}}};
+    Heap root{{Record{0x080A, MakeModel("Canon PowerShot Pro90 IS")}, Record{0x300A, {}, false, &image}}};
+    return CiffFile(false, root);
+}
+
+Bytes Nikon() {
+    Bytes file = Tiff(true, [](Buffer& b) {
+        size_t sub = WriteIFD(b, {Long(256, 3034), Long(257, 2024), Short(259, 34713), Long(273, 1500)});
+        Bytes note = NikonMakerNote(false, {Long(0x1017, 512)});
+        size_t exif = WriteIFD(b, {Undefined(37500, note)});
+        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D70"), Long(330, uint32_t(sub)),
+                            Long(34665, uint32_t(exif))});
+    });
+    file.resize(1600);
+    return file;
+}
+
+Bytes Rollei() {
+    Bytes b;
+    for (std::string t : {"DSC-Image", "HDR=600", "X  =1316", "Y  =1032", "EOHD"}) {
+        Bytes l(128, 0);
+        std::copy(t.begin(), t.end(), l.begin());
+        b.insert(b.end(), l.begin(), l.end());
+    }
+    b.resize(1000);
+    return b;
+}
+
+} // namespace
+
+TEST(RawBadInput, TiffDirectoryLoops) {
+    // A directory whose next offset is itself, and two that point at each other.
+    Bytes self = Tiff(false, [](Buffer& b) {
+        size_t at = b.Size() + (b.Size() & 1);
+        return WriteIFD(b, {Ascii(271, "Acme camera"), Long(256, 10)}, uint32_t(at));
+    });
+    EXPECT_FALSE(Try(self));
+    Bytes pair = Tiff(false, [](Buffer& b) {
+        size_t a = WriteIFD(b, {Long(256, 10)}, 0);
+        size_t c = WriteIFD(b, {Long(257, 10)}, uint32_t(a));
+        b.Set32(a + 2 + 12, uint32_t(c)); // a's next is c
+        return a;
+    });
+    EXPECT_FALSE(Try(pair));
+}
+
+TEST(RawBadInput, AbsurdCounts) {
+    // Entry count 65535 in a short file; a sub-directory list of 2^32 - 1 offsets
+    // that point back at the main directory.
+    Bytes many = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0x0F, 0x01, 2, 0, 4, 0, 0, 0, 20, 0, 0, 0};
+    many.resize(100);
+    EXPECT_FALSE(Try(many));
+    Bytes subs = Tiff(false, [](Buffer& b) {
+        size_t at = b.Size() + (b.Size() & 1);
+        return WriteIFD(b, {Ascii(271, "Kodak camera"), LongCount(330, 0xFFFFFFFF, uint32_t(at - 4))});
+    });
+    EXPECT_FALSE(Try(subs));
+}
+
+TEST(RawBadInput, CiffHeapLoopsAndNesting) {
+    // A sub-heap that is its own parent is not walked again.
+    Bytes file = Canon();
+    Bytes looped = file;
+    // Root heap record 2 (the sub-heap): offset 0 and the root's own length.
+    size_t table = looped.size() - 4 - 2 - 2 * 10;
+    size_t rec = table + 2 + 10;
+    uint32_t root_len = uint32_t(looped.size() - 26);
+    for (int i = 0; i < 4; ++i) looped[rec + 2 + size_t(i)] = uint8_t(root_len >> (8 * i));
+    for (int i = 0; i < 4; ++i) looped[rec + 6 + size_t(i)] = 0;
+    EXPECT_FALSE(Try(looped));
+    Bytes jpeg;
+    EXPECT_TRUE(Extract(looped, jpeg));
+
+    // The camera's sizes nested deeper than the walk goes are not found.
+    auto nested = [](int Depth) {
+        std::vector<std::unique_ptr<Heap>> heaps;
+        heaps.push_back(std::make_unique<Heap>(Heap{{Record{0x1031, U16s(false, {0, 1896, 1440, 0})}}}));
+        for (int i = 0; i < Depth; ++i)
+            heaps.push_back(std::make_unique<Heap>(Heap{{Record{0x300A, {}, false, heaps.back().get()}}}));
+        Heap root{{Record{0x080A, MakeModel("Canon PowerShot Pro90 IS")}, Record{0x300A, {}, false, heaps.back().get()}}};
+        return CiffFile(false, root);
+    };
+    EXPECT_TRUE(Try(nested(3)));
+    EXPECT_FALSE(Try(nested(40)));
+}
+
+TEST(RawBadInput, CiffFanOutIsBounded) {
+    // Ten nested regions of one file, each with 25 records that all name the next
+    // region: 25^8 walks without a bound on the records visited.
+    const size_t step = 256, levels = 10, n = step * levels, start = 26;
+    Buffer b(false);
+    b.Text("II", false);
+    b.U32(uint32_t(start));
+    b.Text("HEAPCCDR", false);
+    b.PadTo(start + n);
+    for (size_t k = 0; k + 1 < levels; ++k) {
+        size_t end = n - step * k, table = n - step * (k + 1);
+        b.Set32(start + end - 4, uint32_t(table));
+        b.Set16(start + table, 25);
+        for (size_t r = 0; r < 25; ++r) {
+            size_t at = start + table + 2 + 10 * r;
+            b.Set16(at, 0x300A);
+            b.Set32(at + 2, uint32_t(table));
+            b.Set32(at + 6, 0);
+        }
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Try(b.B));
+    Bytes jpeg;
+    EXPECT_TRUE(Extract(b.B, jpeg));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST(RawBadInput, TruncatedFilesAreRejected) {
+    // Cut before their sensor data (or their record table), these files are no
+    // longer camera files.
+    struct Case {
+        const char* name;
+        Bytes file;
+        size_t whole_from; // prefixes from here on may still be recognised
+    } cases[] = {{"CIFF", Canon(), Canon().size()}, {"Nikon", Nikon(), 1501}, {"Rollei", Rollei(), 640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Try(c.file));
+        for (size_t n = 0; n < c.file.size(); ++n) {
+            Bytes cut(c.file.begin(), c.file.begin() + long(n));
+            bool found = Try(cut);
+            if (n < c.whole_from) {
+                EXPECT_FALSE(found) << n;
+            }
+            Bytes jpeg;
+            Extract(cut, jpeg);
+        }
+    }
+}
+
+TEST(RawBadInput, SizesFromTheFileAreChecked) {
+    int result = 0;
+    // A CIFF camera whose stored size is 65535 x 65535: far more pixels than any sensor.
+    Heap image{{Record{0x1031, U16s(false, {0, 65535, 65535, 0})}}};
+    Heap root{{Record{0x080A, MakeModel("Canon EOS D60")}, Record{0x300A, {}, false, &image}}};
+    IdentifyState(CiffFile(false, root), result);
+    EXPECT_EQ(result, 1);
+    // Nucore with a negative width, and one whose data offset overflows.
+    for (uint32_t width : {0x80000000u, 0u}) {
+        Buffer b(false);
+        b.Text("BR", false);
+        b.PadTo(10);
+        b.U32(width ? 100 : 0xFFFFFFF0);
+        b.U32(0);
+        b.U32(width ? width : 100);
+        b.U32(100);
+        b.PadTo(4000);
+        IdentifyState(b.B, result);
+        EXPECT_EQ(result, 1) << width;
+    }
+    // Sizes at the ends of the integer range, which the Kodak and Nikon rules adjust.
+    for (auto [make, model, width, compression] :
+         {std::tuple{"Kodak", "DCS460A", 0x80000000u, 1}, std::tuple{"Kodak", "DCS520C", 0x7FFFFFFFu, 65000},
+          std::tuple{"NIKON CORPORATION", "NIKON D100 ", 0x7FFFFFFFu, 34713}}) {
+        Bytes t = Tiff(false, [&](Buffer& b) {
+            size_t sub = WriteIFD(b, {Long(256, width), Long(257, width), Short(259, uint16_t(compression)),
+                                      Long(273, 300)});
+            return WriteIFD(b, {Ascii(271, make), Ascii(272, model), Long(330, uint32_t(sub))});
+        });
+        t.resize(1000);
+        IdentifyState(t, result);
+        EXPECT_EQ(result, 1) << model;
+    }
+    // Phase One with a skip past the end of the file.
+    Buffer p(true);
+    p.Text("MMMMRawT", false);
+    p.U32(0xFFFFFFFF);
+    p.PadTo(600);
+    IdentifyState(p.B, result);
+    EXPECT_EQ(result, 1);
+    // Rollei whose thumbnail pushes the data offset out of any file.
+    Bytes r = Rollei();
+    std::string tx = "TX =99999999";
+    std::copy(tx.begin(), tx.end(), r.begin() + 4 * 128);
+    Bytes end(128, 0);
+    std::string eohd = "TY =99999999";
+    std::copy(eohd.begin(), eohd.end(), end.begin());
+    r.insert(r.begin() + 5 * 128, end.begin(), end.end());
+    Bytes close(128, 0);
+    close[0] = 'E', close[1] = 'O', close[2] = 'H', close[3] = 'D';
+    r.insert(r.begin() + 6 * 128, close.begin(), close.end());
+    IdentifyState(r, result);
+    EXPECT_EQ(result, 1);
+}
+
+TEST(RawBadInput, ZeroDivisorsGiveNoBalance) {
+    // Maker-note balance values with zero divisors: no infinity, no NaN.
+    Bytes file = Tiff(false, [](Buffer& b) {
+        size_t sub = WriteIFD(b, {Long(256, 3008), Long(257, 2000), Long(273, 900)});
+        Bytes note = NikonMakerNote(true, {Undefined(0x0C, U32s(true, {5, 0, 7, 0}))});
+        size_t exif = WriteIFD(b, {Undefined(37500, note)});
+        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D70"), Long(330, uint32_t(sub)),
+                            Long(34665, uint32_t(exif))});
+    });
+    file.resize(1000);
+    int result = 1;
+    TRawDecoderState s = IdentifyState(file, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(s.camera_red_ratio, 0.0f);
+    EXPECT_EQ(s.camera_blue_ratio, 0.0f);
+}
+
+TEST(RawBadInput, MutatedFiles) {
+    // Seeded byte changes of every kind of synthetic file, through the detector
+    // and the preview walk (the sanitizers watch the reads).
+    std::mt19937 rng(15);
+    for (const Bytes& base : {Canon(), Nikon(), Rollei()}) {
+        for (int round = 0; round < 400; ++round) {
+            Bytes f = base;
+            int changes = 1 + int(rng() % 8);
+            for (int i = 0; i < changes; ++i) f[rng() % f.size()] = uint8_t(rng());
+            Try(f);
+            Bytes jpeg;
+            Extract(f, jpeg);
+        }
+    }
+}

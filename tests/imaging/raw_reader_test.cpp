@@ -1,0 +1,193 @@
+// The RAW reader entry and detector: parameters of recognised files, the
+// aborting flag for the rest, stream positions kept.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/raw/rawparams.h"
+#include "imaging/raw/rawreader.h"
+#include "imaging/raw/rawstate.h"
+#include "platform/sys/exception.h"
+#include "tests/imaging/raw_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tess;
+using namespace tess::test::rawsynth;
+
+namespace {
+
+struct Read {
+    bool aborting = false;
+    std::vector<int> progress;
+    TRawParams params;
+};
+
+void ReadParams(const Bytes& File, Read& R, TRDBitmap& Bitmap, bool ParamsOnly = true) {
+    TRDMemStream m(File.data(), int64_t(File.size()));
+    TRawProgress p;
+    p.Aborting = &R.aborting;
+    p.OnProgress = [&](TObject*, int Percent) { R.progress.push_back(Percent); };
+    RDReadRAWStream(&m, Bitmap, R.params, ParamsOnly, p);
+}
+
+Bytes ProNinety() {
+    static Heap image{{Record{0x1031, U16s(false, {0, 1896, 1440, 0})}}};
+    Bytes mm;
+    for (char c : std::string("Canon\0Canon PowerShot Pro90 IS", 30)) mm.push_back(uint8_t(c));
+    mm.push_back(0);
+    Heap root{{Record{0x080A, mm}, Record{0x300A, {}, false, &image}}};
+    return CiffFile(false, root);
+}
+
+Bytes Sigma() {
+    Buffer b(false);
+    b.Text("FOVb", false);
+    b.PadTo(248);
+    b.U32(2304);
+    b.U32(763);
+    b.PadTo(512);
+    size_t camf = b.Size();
+    b.U32(0), b.U32(0), b.U32(1);
+    b.PadTo(camf + 32);
+    for (std::string s : {"CAMMANUF", "SIGMA", "CAMMODEL", "SD9"})
+        for (char c : s + '\0') b.U16(uint8_t(c));
+    size_t dir = b.Size();
+    b.U32(0x464D4143);
+    b.U32(uint32_t(camf));
+    b.U32(uint32_t(dir));
+    return b.B;
+}
+
+} // namespace
+
+TEST(RawReader, DetectorKeepsThePosition) {
+    Bytes dc20 = SizedFile(62464);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(4000);
+    for (const Bytes* f : {&dc20, &png}) {
+        TRDMemStream m(f->data(), int64_t(f->size()));
+        m.SetPosition(5);
+        EXPECT_EQ(RDTryRAWStream(&m), f == &dc20);
+        EXPECT_EQ(m.GetPosition(), 5);
+    }
+    TRDMemStream empty(nullptr, 0);
+    EXPECT_FALSE(RDTryRAWStream(&empty));
+}
+
+TEST(RawReader, ParametersOfARecognisedFile) {
+    TRDBitmap bitmap;
+    Read r;
+    r.params.DPIX = r.params.DPIY = 72;
+    r.params.COLORMAPCOUNT = 3;
+    r.params.ColorMap.resize(3);
+    ReadParams(ProNinety(), r, bitmap);
+    EXPECT_FALSE(r.aborting);
+    EXPECT_EQ(r.params.RAW_CAMERA, "Canon PowerShot Pro90 IS ");
+    // A filter-pattern sensor loses one pixel on each side to the interpolation.
+    EXPECT_EQ(r.params.WIDTH, 1894);
+    EXPECT_EQ(r.params.HEIGHT, 1438);
+    EXPECT_EQ(r.params.ORIGINALWIDTH, 1894);
+    EXPECT_EQ(r.params.ORIGINALHEIGHT, 1438);
+    EXPECT_EQ(r.params.DPIX, 300);
+    EXPECT_EQ(r.params.DPIY, 300);
+    EXPECT_EQ(r.params.COLORMAPCOUNT, 0);
+    EXPECT_TRUE(r.params.ColorMap.empty());
+    EXPECT_EQ(r.params.EXIF_MODEL, "Canon PowerShot Pro90 IS"); // from the CIFF metadata
+    EXPECT_TRUE(bitmap.IsEmpty());
+    EXPECT_EQ(r.progress, std::vector<int>{100});
+
+    Read half;
+    half.params.RAW_HALFSIZE = true;
+    ReadParams(ProNinety(), half, bitmap);
+    EXPECT_EQ(half.params.WIDTH, 948);
+    EXPECT_EQ(half.params.HEIGHT, 720);
+}
+
+TEST(RawReader, SizeFollowsTheOutputForSensorsWithoutPattern) {
+    // A layered sensor keeps its edges, and a short wide one repeats every row.
+    TRDBitmap bitmap;
+    Read r;
+    ReadParams(Sigma(), r, bitmap);
+    ASSERT_FALSE(r.aborting);
+    EXPECT_EQ(r.params.RAW_CAMERA, "SIGMA SD9 ");
+    EXPECT_EQ(r.params.WIDTH, 2271);
+    EXPECT_EQ(r.params.HEIGHT, 756 * 2);
+}
+
+TEST(RawReader, RejectedFileSetsTheAbortingFlag) {
+    TRDBitmap bitmap(3, 2, rd24RGB);
+    bitmap.GetScanline(0)[0] = 77;
+    Read r;
+    r.params.WIDTH = 11;
+    Bytes other(5000, 0x42);
+    ReadParams(other, r, bitmap);
+    EXPECT_TRUE(r.aborting);
+    EXPECT_EQ(r.params.WIDTH, 11);
+    EXPECT_EQ(bitmap.GetWidth(), 3);
+    EXPECT_EQ(bitmap.GetScanline(0)[0], 77);
+    EXPECT_TRUE(r.progress.empty());
+}
+
+TEST(RawReader, FullReadOfARecognisedFileIsNotASuccess) {
+    // The sensor data cannot be decoded yet: never an empty image reported as read.
+    TRDBitmap bitmap;
+    Read r;
+    ReadParams(ProNinety(), r, bitmap, false);
+    EXPECT_TRUE(r.aborting);
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+namespace {
+
+bool FakeExif(TStream* Stream, TRawParams& Params) {
+    uint8_t h[2];
+    Stream->Read(h, 2);
+    if (std::memcmp(h, "II", 2) != 0) return false;
+    Params.EXIF_XRESOLUTION = 118.2;
+    Params.EXIF_YRESOLUTION = 100;
+    Params.EXIF_RESOLUTIONUNIT = 3;
+    return true;
+}
+
+} // namespace
+
+TEST(RawReader, ExifResolutionInCentimetres) {
+    // The EXIF reader's resolution counts until identification succeeds; then the
+    // default replaces it.
+    RDSetRawExifLoader(FakeExif);
+    Bytes tiff = Tiff(false, [](Buffer& b) { return WriteIFD(b, {Ascii(271, "Acme"), Ascii(272, "Snap 2")}); });
+    tiff.resize(1000);
+    TRDBitmap bitmap;
+    Read r;
+    ReadParams(tiff, r, bitmap);
+    EXPECT_TRUE(r.aborting);
+    EXPECT_EQ(r.params.DPIX, 300); // trunc(118.2 x 2.54)
+    EXPECT_EQ(r.params.DPIY, 254);
+
+    Bytes canon = Tiff(false, [](Buffer& b) { return WriteIFD(b, {Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D")}); });
+    canon.resize(1000);
+    Read c;
+    ReadParams(canon, c, bitmap);
+    EXPECT_FALSE(c.aborting);
+    EXPECT_EQ(c.params.DPIY, 300);
+    RDSetRawExifLoader(nullptr);
+}
+
+TEST(RawReader, LoaderNames) {
+    EXPECT_STREQ(RDRawLoaderName(TRawLoader::none), "");
+    EXPECT_STREQ(RDRawLoaderName(TRawLoader::canon_compressed), "canon_compressed_load_raw");
+    EXPECT_STREQ(RDRawLoaderName(TRawLoader::kodak_rotated8), "kodak_rotated8_load_raw");
+}
+
+TEST(RawReader, AllocationCheck) {
+    int x = 0;
+    EXPECT_NO_THROW(check_allocation(&x, "write_ppm()"));
+    try {
+        check_allocation(nullptr, "write_ppm16()");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, ": Out of memory in write_ppm16()");
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Test-only writer of synthetic camera files: byte buffers in either order, TIFF
+// directories with out-of-line values, maker notes, CIFF heaps with sub-heaps,
+// and the other headers cameras use.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tess::test::rawsynth {
+
+using Bytes = std::vector<uint8_t>;
+
+class Buffer {
+public:
+    explicit Buffer(bool BigEndian = false) : Big(BigEndian) {}
+    size_t Size() const { return B.size(); }
+    void U8(uint8_t V) { B.push_back(V); }
+    void U16(uint16_t V);
+    void U32(uint32_t V);
+    void Put(const Bytes& Data) { B.insert(B.end(), Data.begin(), Data.end()); }
+    void Text(const std::string& S, bool Zero = true);
+    void PadTo(size_t Size, uint8_t Fill = 0) {
+        if (B.size() < Size) B.resize(Size, Fill);
+    }
+    void Align2() { PadTo(B.size() + (B.size() & 1)); }
+    void Set16(size_t At, uint16_t V);
+    void Set32(size_t At, uint32_t V);
+
+    bool Big;
+    Bytes B;
+};
+
+// 16- and 32-bit values in an order, as bytes.
+Bytes U16s(bool Big, std::initializer_list<uint16_t> Values);
+Bytes U32s(bool Big, std::initializer_list<uint32_t> Values);
+
+struct Entry {
+    uint16_t tag = 0;
+    uint16_t type = 4;
+    uint32_t count = 1;
+    uint32_t value = 0; // used when data is empty
+    Bytes data;         // out of line when longer than 4 bytes, else inline
+};
+Entry Short(uint16_t Tag, uint16_t V);
+Entry Long(uint16_t Tag, uint32_t V);
+Entry Ascii(uint16_t Tag, const std::string& Text);
+Entry Undefined(uint16_t Tag, const Bytes& Data);
+// A LONG whose count is given while its value is a plain offset.
+Entry LongCount(uint16_t Tag, uint32_t Count, uint32_t V);
+
+// Appends a directory (count, entries, next offset) and its out-of-line values;
+// offsets count from Base. Returns the directory's position in the buffer.
+size_t WriteIFD(Buffer& Out, const std::vector<Entry>& Entries, uint32_t Next = 0, size_t Base = 0);
+
+// A TIFF file: header, then the directories the callback writes; the callback
+// returns the first directory's position.
+template <class F>
+Bytes Tiff(bool Big, F WriteDirectories) {
+    Buffer b(Big);
+    b.Text(Big ? "MM" : "II", false);
+    b.U16(42);
+    b.U32(0);
+    uint32_t first = uint32_t(WriteDirectories(b));
+    b.Set32(4, first);
+    return b.B;
+}
+
+// A maker note that starts "Nikon" and carries its own TIFF header.
+Bytes NikonMakerNote(bool Big, const std::vector<Entry>& Entries);
+// An "OLYMP" maker note (values inline).
+Bytes OlympusMakerNote(bool Big, const std::vector<Entry>& Entries);
+
+// A CIFF heap: records whose data follow the heap start, then the record table
+// and its offset.
+struct Record {
+    uint16_t type = 0;
+    Bytes data;
+    bool inline8 = false; // data (8 bytes) inside the record itself
+    struct Heap* sub = nullptr;
+};
+struct Heap {
+    std::vector<Record> records;
+    Bytes Build(bool Big) const;
+};
+// "II"/"MM", the header length 26, "HEAPCCDR", then the root heap.
+Bytes CiffFile(bool Big, const Heap& Root);
+
+// A file of Size bytes: pattern bytes, or zeros.
+Bytes SizedFile(size_t Size, bool Zero = true);
+
+} // namespace tess::test::rawsynth
