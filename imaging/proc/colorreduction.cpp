@@ -1,5 +1,7 @@
 #include "imaging/proc/colorreduction.h"
 
+#include "platform/classlib/graphics.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/pixelcolor.h"
@@ -224,7 +226,7 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
     }
     if (seen.size() != 2) return nullptr;
     auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
-    if (uint8_t(Round(weighed(Color2) / 100.0)) < uint8_t(Round(weighed(Color1) / 100.0))) {
+    if (uint8_t(pixcolor::Round(weighed(Color2) / 100.0)) < uint8_t(pixcolor::Round(weighed(Color1) / 100.0))) {
         for (int y = 0; y < h; ++y) {
             uint8_t* d = bw->GetScanline(y);
             for (int i = 0; i < bw->GetRowLen(); ++i) d[i] = uint8_t(~d[i]);
@@ -290,6 +292,37 @@ int RDConvertRowToBitDepth(const uint8_t* Source, uint8_t* Dest, int SourceBits,
     case 8: return Width;
     case 24: return 3 * Width;
     default: return 0;
+    }
+}
+
+namespace {
+
+// Eight 1-bit pixels spelled out as eight 3-byte pixels, one entry per byte value.
+struct TExpansionTable {
+    uint8_t Bytes[256][24];
+    constexpr TExpansionTable() : Bytes() {
+        for (int v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit)
+                for (int c = 0; c < 3; ++c) Bytes[v][3 * bit + c] = (v >> (7 - bit)) & 1 ? 255 : 0;
+    }
+};
+constexpr TExpansionTable kExpansion;
+
+} // namespace
+
+void RDExpand1BitTo24Bit(TBitmap* Source, TBitmap* Dest, TObject* Sender, const TRDProgressEvent& OnProgress) {
+    if (!Source || !Dest || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
+    int w = Source->GetWidth(), h = Source->GetHeight();
+    Dest->SetPixelFormat(pf24bit);
+    Dest->SetSize(w, h);
+    if (Source->GetEmpty()) return;
+    int whole = w / 8, rest = w % 8;
+    for (int y = 0; y < h; ++y) {
+        const auto* s = static_cast<const uint8_t*>(Source->GetScanLine(y));
+        auto* d = static_cast<uint8_t*>(Dest->GetScanLine(y));
+        for (int i = 0; i < whole; ++i, d += 24) std::memcpy(d, kExpansion.Bytes[s[i]], 24);
+        if (rest) std::memcpy(d, kExpansion.Bytes[s[whole]], size_t(3 * rest));
+        if (OnProgress) OnProgress(Sender, int(int64_t(y + 1) * 100 / h));
     }
 }
 
