@@ -212,7 +212,7 @@ void TRDBitmap::CopyRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int Ds
         const uint8_t* s = GetScanline(c.SY + y);
         uint8_t* d = Dest->GetScanline(c.DY + y);
         if (bits) {
-            CopyBits(d, s, c.DX, c.SX, c.W);
+            RDCopyBits(d, s, c.DX, c.SX, c.W, RowLength);
         } else if (expand) {
             for (int i = 0; i < c.W; ++i) std::memset(d + 3 * size_t(c.DX + i), GetBit(s, c.SX + i) ? 255 : 0, 3);
         } else {

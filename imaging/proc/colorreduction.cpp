@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
+#include "imaging/core/lists.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
 
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace tess {
@@ -209,22 +209,22 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
     int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     auto bw = std::make_unique<TRDBitmap>(w, h, rd1g);
     if (bw->IsEmpty()) return nullptr;
-    std::unordered_set<uint32_t> seen;
+    THash1 seen(13);
     auto pack = [](TRGB c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
     TRDAccessModeScope reading(Bitmap, rdaRead);
     std::vector<TRGB> rgb(static_cast<size_t>(w));
-    for (int y = 0; y < h && seen.size() <= 2; ++y) {
+    for (int y = 0; y < h && seen.GetCount() <= 2; ++y) {
         RowToRGB(Bitmap->GetPixelFormat(), Bitmap->GetPalette(), Bitmap->GetScanline(y), w, rgb.data());
         uint8_t* d = bw->GetScanline(y);
         for (int x = 0; x < w; ++x) {
-            if (seen.insert(pack(rgb[x])).second) {
-                if (seen.size() == 1) Color1 = rgb[x];
-                else if (seen.size() == 2) Color2 = rgb[x];
+            if (seen.Insert(pack(rgb[x]))) {
+                if (seen.GetCount() == 1) Color1 = rgb[x];
+                else if (seen.GetCount() == 2) Color2 = rgb[x];
             }
             SetBit(d, x, !(rgb[x] == Color1));
         }
     }
-    if (seen.size() != 2) return nullptr;
+    if (seen.GetCount() != 2) return nullptr;
     auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
     if (uint8_t(pixcolor::Round(weighed(Color2) / 100.0)) < uint8_t(pixcolor::Round(weighed(Color1) / 100.0))) {
         for (int y = 0; y < h; ++y) {

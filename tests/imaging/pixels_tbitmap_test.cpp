@@ -377,6 +377,10 @@ TEST(TBitmapRoutinesTest, SystemColoursResolveThroughTheClassLibrary) {
     uint32_t face = uint32_t(ColorToRGB(clBtnFace));
     EXPECT_EQ(RDColorToRGB(clBtnFace), RDMakeRGB(uint8_t(face), uint8_t(face >> 8), uint8_t(face >> 16)));
     EXPECT_EQ(RDColorToRGB(0x00102030), RDMakeRGB(0x30, 0x20, 0x10));
+    // A fill with a system colour takes the colour it stands for.
+    TRDBitmap b(2, 1, rd24RGB);
+    b.Fill(double(clBtnFace));
+    EXPECT_EQ(b.GetPixel24(1, 0), RDColorToRGB(clBtnFace));
 }
 
 TEST(TBitmapRoutinesTest, MaskCarriesItsDrawingHeaderAndPixel) {
