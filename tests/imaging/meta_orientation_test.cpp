@@ -1,6 +1,9 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/tiffhandler.h"
+#include "imaging/core/streams.h"
 #include "imaging/proc/rotate.h"
+
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,22 @@ TEST(EXIFOrientationTest, QuarterTurnsUndoEachOther) {
     b.GetPaletteColor(7, c);
     EXPECT_EQ(c, (TRGB{1, 2, 3}));
     RDApplyEXIFOrientation(nullptr, 6); // nothing to turn
+}
+
+TEST(EXIFOrientationTest, FileBackedBitmapsTurnToo) {
+    test::TempDir dir;
+    RDTempFolderSetting = dir.Path();
+    RDFileThresholdSetting = 0;
+    TRDBitmap b(4, 3, rd8g);
+    ASSERT_EQ(b.GetLocation(), rdFile);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) b.GetScanline(y)[x] = uint8_t(x * 3 + y);
+    RDApplyEXIFOrientation(&b, 8);
+    RDFileThresholdSetting = -1;
+    RDTempFolderSetting.clear();
+    ASSERT_EQ(b.GetWidth(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(b.GetScanline(3 - x)[y], x * 3 + y);
 }
 
 } // namespace
