@@ -2,6 +2,7 @@
 #include "imaging/proc/pixelroutines.h"
 
 #include "imaging/core/filebuffer.h"
+#include "platform/classlib/graphics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,8 +56,17 @@ TRDBitmap::~TRDBitmap() { FreeImage(true); }
 // ---- storage
 
 bool TRDBitmap::Allocate(int AWidth, int AHeight, TRDPixelFormat APixelFormat) {
+    if (Location == rdTBitmap) SyncWithClassBitmap();
     if (!ReallocatePending && AWidth == Width && AHeight == Height && APixelFormat == PixelFormat) return true;
-    FreeImage(true);
+    if (ClassBitmapBorrowed && Location == rdTBitmap) {
+        // The caller's bitmap is reused, not dropped.
+        FAlpha.reset();
+        Palette.reset();
+        PaletteLength = 0;
+        FreeClassRowTable();
+    } else {
+        FreeImage(true);
+    }
     Width = AWidth;
     Height = AHeight;
     PixelFormat = APixelFormat;
@@ -87,6 +97,12 @@ bool TRDBitmap::AllocateStorage() {
     RowLength = static_cast<int32_t>(rowLength);
     uint64_t size = uint64_t(RowLength) * uint64_t(Height);
 
+    if (Location == rdTBitmap) {
+        if (!AllocateClassStorage()) return fail();
+        FullFlag = false;
+        return true;
+    }
+
     auto threshold = static_cast<uint64_t>(std::max<int64_t>(FileThreshold, 0));
     if (Location == rdFile && size < threshold) Location = rdMemory;
     else if (Location == rdMemory && size > threshold) Location = rdFile;
@@ -97,8 +113,6 @@ bool TRDBitmap::AllocateStorage() {
         Location = rdFile;
         if (!AllocateFileStore(size)) return fail();
     }
-    // Class-library storage comes with its own unit; until then nothing lives there.
-    if (Location == rdTBitmap) return fail();
     FullFlag = false;
     return true;
 }
@@ -171,6 +185,7 @@ void TRDBitmap::FreeImage(bool FreeAlpha) {
     FileStore->DeAllocate();
     FreeBlock();
     FreeFragments();
+    FreeClassBitmap();
     Width = Height = RowLength = BitsPerPixel = ChannelsPerPixel = 0;
     FullFlag = false;
 }
@@ -202,6 +217,12 @@ void TRDBitmap::TransferImageTo(TRDBitmap* Dest) {
     Dest->MonoMethod = MonoMethod;
     Dest->AlignmentBits = AlignmentBits;
     Dest->AllocatorKind = AllocatorKind;
+    Dest->ClassBitmap = ClassBitmap;
+    Dest->ClassBitmapBorrowed = ClassBitmapBorrowed;
+    Dest->ClassRowTable = std::move(ClassRowTable);
+    ClassBitmap = nullptr;
+    ClassBitmapBorrowed = false;
+    ClassRowTable.clear();
 
     Width = Height = BitsPerPixel = ChannelsPerPixel = RowLength = PaletteLength = RowsPerFragment = 0;
     PixelFormat = rdNull;
@@ -238,11 +259,15 @@ void TRDBitmap::CopyPixelsFrom(TRDBitmap* Source) {
 
 void TRDBitmap::SetLocation(TRDLocation NewLocation) {
     if (NewLocation == Location) return;
-    // Class-library storage comes with its own unit; until then the image stays put.
-    if (NewLocation == rdTBitmap) return;
+    SyncWithClassBitmap();
     ReallocatePending = true;
     TRDBitmap saved;
     TransferImageTo(&saved);
+    // A class-library bitmap holds 8-bit grey at most: bring 16-bit grey down first.
+    if (NewLocation == rdTBitmap && saved.PixelFormat == rd16g) {
+        saved.ReallocatePending = true;
+        saved.SetPixelFormat(rd8g);
+    }
     Location = NewLocation;
     if (saved.IsEmpty()) {
         IsAlphaChannel = saved.IsAlphaChannel;
@@ -307,6 +332,7 @@ uint8_t* TRDBitmap::GetScanline(int Row) {
         }
         MappedRow = static_cast<uint8_t*>(FileStore->Map(AccessMode, int64_t(Row) * RowLength, RowLength));
         return MappedRow;
+    case rdTBitmap: return size_t(Row) < ClassRowTable.size() ? ClassRowTable[size_t(Row)] : nullptr;
     default: return nullptr;
     }
 }
@@ -350,12 +376,31 @@ void TRDBitmap::ReleaseMappedRows() {
     }
 }
 
-int TRDBitmap::GetBitCount() { return BitsPerPixel; }
-int TRDBitmap::GetHeight() { return Height; }
-int TRDBitmap::GetWidth() { return Width; }
-TRDPixelFormat TRDBitmap::GetPixelFormat() { return PixelFormat; }
-int TRDBitmap::GetRowLen() { return RowLength; }
-int TRDBitmap::GetChannelCount() { return ChannelsPerPixel; }
+// Class-library storage first re-reads its bitmap: its owner may have drawn on or resized it.
+int TRDBitmap::GetBitCount() {
+    SyncWithClassBitmap();
+    return BitsPerPixel;
+}
+int TRDBitmap::GetHeight() {
+    SyncWithClassBitmap();
+    return Height;
+}
+int TRDBitmap::GetWidth() {
+    SyncWithClassBitmap();
+    return Width;
+}
+TRDPixelFormat TRDBitmap::GetPixelFormat() {
+    SyncWithClassBitmap();
+    return PixelFormat;
+}
+int TRDBitmap::GetRowLen() {
+    SyncWithClassBitmap();
+    return RowLength;
+}
+int TRDBitmap::GetChannelCount() {
+    SyncWithClassBitmap();
+    return ChannelsPerPixel;
+}
 
 // ---- palette
 
@@ -382,8 +427,6 @@ void TRDBitmap::CopyPaletteTo(TRDBaseBitmap* Dest) {
     d->SyncClassPalette();
 }
 
-// Only class-library storage keeps a palette of its own, and that storage is not here yet.
-void TRDBitmap::SyncClassPalette() {}
 
 // ---- alpha channel
 
@@ -484,11 +527,33 @@ bool TRDBitmap::IsGrayScale() {
 // ---- copying a whole image
 
 void TRDBitmap::Assign(TObject* Source) {
+    if (auto* classBitmap = dynamic_cast<TBitmap*>(Source)) {
+        CopyFromTBitmap(classBitmap);
+        return;
+    }
     auto* src = dynamic_cast<TRDBitmap*>(Source);
-    // Class-library bitmaps arrive with their own unit; other objects have nothing to give.
     if (!src || src == this) return;
+    src->SyncWithClassBitmap();
+    std::unique_ptr<TRDBitmap> grey;
+    if (Location == rdTBitmap) {
+        if (src->IsEmpty()) return;
+        if (src->PixelFormat == rd16g) {
+            // Class-library storage holds 8-bit grey: convert a copy, never the source.
+            grey = std::make_unique<TRDBitmap>();
+            grey->Assign(src);
+            grey->SetPixelFormat(rd8g);
+            src = grey.get();
+        }
+    }
     ReallocatePending = true;
-    FreeImage(true);
+    if (Location == rdTBitmap && ClassBitmapBorrowed) {
+        FAlpha.reset();
+        Palette.reset();
+        PaletteLength = 0;
+        FreeClassRowTable();
+    } else {
+        FreeImage(true);
+    }
     Width = src->Width;
     Height = src->Height;
     PixelFormat = src->PixelFormat;
@@ -507,9 +572,24 @@ void TRDBitmap::Assign(TObject* Source) {
 }
 
 void TRDBitmap::AssignImage(TRDBitmap* Source) {
-    if (!Source || Source == this || Source->IsEmpty()) return;
+    if (!Source || Source == this) return;
+    Source->SyncWithClassBitmap();
+    if (Source->IsEmpty()) return;
+    std::unique_ptr<TRDBitmap> grey;
+    if (Location == rdTBitmap && Source->PixelFormat == rd16g) {
+        grey = std::make_unique<TRDBitmap>();
+        grey->AssignImage(Source);
+        grey->SetPixelFormat(rd8g);
+        Source = grey.get();
+    }
     ReallocatePending = true;
-    FreeImage(false);
+    if (Location == rdTBitmap && ClassBitmapBorrowed) {
+        Palette.reset();
+        PaletteLength = 0;
+        FreeClassRowTable();
+    } else {
+        FreeImage(false);
+    }
     Width = Source->Width;
     Height = Source->Height;
     PixelFormat = Source->PixelFormat;

@@ -17,6 +17,9 @@ class TRDFileBuffer;
 class TStream;
 class TRDMask;
 class TRDBitmap;
+class TRDDibbitmap;
+class TBitmap;
+class TCanvas;
 
 // The scaling filter of rendering, stretching and resampling.
 enum TResampleFilter : uint8_t {
@@ -138,6 +141,19 @@ public:
 
     void SyncClassPalette();
 
+    // ---- class-library bitmap storage
+    // Uses Bitmap as storage without copying; Bitmap stays the caller's.
+    void EncapsulateTBitmap(TBitmap* Bitmap, bool FreeFirst);
+    // Moves the rows into class-library storage first.
+    TBitmap* GetClassBitmap();
+    TCanvas* GetCanvas();
+    // Re-reads size and format of the class-library bitmap, which may have been
+    // changed directly by its owner.
+    void SyncWithClassBitmap();
+    void BuildClassRowTable();
+    void FreeClassRowTable();
+    bool GetClassBitmapBorrowed() const { return ClassBitmapBorrowed; }
+
     // Creates a fully opaque alpha channel on first use; null for an alpha channel itself.
     TRDBitmap* GetAlphaChannel();
     bool HasAlphaChannel() const { return FAlpha != nullptr; }
@@ -180,6 +196,8 @@ public:
 
     void CopyFromTRDMask(TRDMask* Mask);
     void CopyToTRDMask(TRDMask* Mask);
+    void CopyFromTBitmap(TBitmap* Bitmap);
+    void CopyFromTDibBitmap(TRDDibbitmap* Dib);
 
     // ---- format conversion
     void SetPixelFormat(TRDPixelFormat Format);
@@ -210,6 +228,12 @@ public:
                              TResampleFilter Filter, bool FreeMaps, int Operation);
     void RenderToTRDBitmap(TRDBitmap* Dest, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc, int YSrc,
                            int WidthSrc, int HeightSrc, int Opacity, TResampleFilter Filter, int Operation);
+    void RenderToTBitmapEx(TBitmap* Dest, uint8_t**& RowTable, int32_t*& ColumnMap, int32_t*& RowMap,
+                           const int* ClipRect, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc, int YSrc,
+                           int WidthSrc, int HeightSrc, bool EnableAlpha, bool ReuseRows, int Opacity,
+                           TResampleFilter Filter, bool FreeMaps, int Operation);
+    void RenderToTBitmap(TBitmap* Dest, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc, int YSrc,
+                         int WidthSrc, int HeightSrc, int Opacity, TResampleFilter Filter, int Operation);
     // Frees what RenderToTRDBitmapEx handed back.
     static void FreeRenderMaps(uint8_t**& RowTable, int32_t*& ColumnMap, int32_t*& RowMap);
 
@@ -265,6 +289,13 @@ protected:
     void CopyPixelsFrom(TRDBitmap* Source);
     // Takes back an image moved out by TransferImageTo when its new storage failed.
     void Restore(TRDBitmap* Saved);
+    bool AllocateClassStorage();
+    void FreeClassBitmap();
+    // Takes size, format, row length and rows from ClassBitmap as it stands.
+    void TakeClassBitmapLayout();
+    // SetPixelFormat, SetWidth and SetHeight for class-library storage.
+    void SetClassPixelFormat(TRDPixelFormat Format);
+    void ResizeClassBitmap(int NewWidth, int NewHeight);
 
     std::unique_ptr<TRDFileBuffer> FileStore;
     uint8_t* MappedRow = nullptr;
@@ -287,6 +318,9 @@ protected:
     bool ReallocatePending = true;
     int32_t RowsPerFragment = 0;
     std::vector<uint8_t*> FFragments;
+    TBitmap* ClassBitmap = nullptr;     // owned unless ClassBitmapBorrowed
+    std::vector<uint8_t*> ClassRowTable; // ClassBitmap's rows, top first
+    bool ClassBitmapBorrowed = false;
 };
 
 } // namespace tess

@@ -93,10 +93,13 @@ void FillPixel(TRDPixelFormat F, double Value, uint8_t* P) {
 } // namespace
 
 void TRDBitmap::SetWidth(int NewWidth) {
+    SyncWithClassBitmap();
     if (NewWidth == Width) return;
     if (FAlpha) FAlpha->SetWidth(NewWidth);
-    // Class-library storage resizes through its own bitmap in the graphics layer.
-    if (Location == rdTBitmap) return;
+    if (Location == rdTBitmap) {
+        ResizeClassBitmap(NewWidth, Height);
+        return;
+    }
     if (PixelFormat == rdNull || Height <= 0) {
         Width = std::max(NewWidth, 0);
         return;
@@ -122,9 +125,13 @@ void TRDBitmap::SetWidth(int NewWidth) {
 }
 
 void TRDBitmap::SetHeight(int NewHeight) {
+    SyncWithClassBitmap();
     if (NewHeight == Height) return;
     if (FAlpha) FAlpha->SetHeight(NewHeight);
-    if (Location == rdTBitmap) return;
+    if (Location == rdTBitmap) {
+        ResizeClassBitmap(Width, NewHeight);
+        return;
+    }
     if (PixelFormat == rdNull || Width <= 0) {
         Height = std::max(NewHeight, 0);
         return;
@@ -205,7 +212,7 @@ void TRDBitmap::CopyRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int Ds
         const uint8_t* s = GetScanline(c.SY + y);
         uint8_t* d = Dest->GetScanline(c.DY + y);
         if (bits) {
-            CopyBits(d, s, c.DX, c.SX, c.W);
+            RDCopyBits(d, s, c.DX, c.SX, c.W, RowLength);
         } else if (expand) {
             for (int i = 0; i < c.W; ++i) std::memset(d + 3 * size_t(c.DX + i), GetBit(s, c.SX + i) ? 255 : 0, 3);
         } else {

@@ -451,9 +451,12 @@ void TRDBitmap::CopyAndConvertFormat(TRDBitmap* Source) {
 }
 
 void TRDBitmap::SetPixelFormat(TRDPixelFormat Format) {
+    SyncWithClassBitmap();
     if (Format == PixelFormat || !RDIsValidPixelFormat(Format)) return;
-    // Class-library storage converts through its own bitmap, which lives in the graphics layer.
-    if (Location == rdTBitmap) return;
+    if (Location == rdTBitmap) {
+        SetClassPixelFormat(Format);
+        return;
+    }
     if (IsEmpty()) {
         // No pixels yet: the format waits for the size.
         PixelFormat = Format;

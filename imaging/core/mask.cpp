@@ -1,5 +1,7 @@
 #include "imaging/core/mask.h"
 
+#include "platform/classlib/graphics.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
 
@@ -12,7 +14,22 @@ namespace tess {
 using pixcolor::GetBit;
 using pixcolor::SetBit;
 
-TRDMask::~TRDMask() { FreeBits(); }
+TRDMask::TRDMask() : PixelBitmap(std::make_unique<TBitmap>()) {
+    DrawInfo.bmiHeader.biSize = 40;
+    DrawInfo.bmiHeader.biPlanes = 1;
+    DrawInfo.bmiHeader.biBitCount = 1;
+    DrawInfo.bmiHeader.biCompression = BI_RGB;
+    DrawInfo.bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+    DrawInfo.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+    PixelBitmap->SetPixelFormat(pf24bit);
+    PixelBitmap->SetSize(1, 1);
+    PixelPtr = static_cast<uint8_t*>(PixelBitmap->GetScanLine(0));
+}
+
+TRDMask::~TRDMask() {
+    PixelBitmap.reset();
+    FreeBits();
+}
 
 void TRDMask::FreeStretch() {
     StretchBits.reset();

@@ -3,6 +3,7 @@
 // bits, with the bounding box of its set pixels and a flag for "every pixel set".
 // The layout of Bits is stored by the view, so it is fixed.
 
+#include "platform/gdi/gdi.h"
 #include "platform/sys/object.h"
 
 #include <climits>
@@ -12,6 +13,7 @@
 namespace tess {
 
 class TRDBitmap;
+class TBitmap;
 
 // One point of a polygon list; a point whose X is RDPolygonSeparator starts a new polygon.
 struct TRDPoint {
@@ -22,7 +24,7 @@ constexpr int32_t RDPolygonSeparator = 0xFFFFF;
 
 class TRDMask : public TObject {
 public:
-    TRDMask() = default;
+    TRDMask();
     ~TRDMask() override;
 
     // Zeroed buffer, empty box, not full.
@@ -59,6 +61,15 @@ public:
     std::unique_ptr<uint8_t*[]> StretchRows;
     int StretchWidth = 0;
     int StretchHeight = 0;
+    // The 1-bit header the drawing routines hand to GDI: black 0, white 1;
+    // width and height are filled in at each draw.
+    struct {
+        BITMAPINFOHEADER bmiHeader;
+        RGBQUAD bmiColors[2];
+    } DrawInfo{};
+    // A 1 x 1 24-bit bitmap for painting single border pixels, and its pixel (blue, green, red).
+    std::unique_ptr<TBitmap> PixelBitmap;
+    uint8_t* PixelPtr = nullptr;
 
 private:
     void EmptyBox() {

@@ -1,5 +1,8 @@
 #include "imaging/core/tiffhandler.h"
 
+#include "imaging/proc/flips.h"
+#include "imaging/proc/rotate.h"
+
 #include "platform/sys/byteorder.h"
 
 #include "platform/sys/exception.h"
@@ -528,6 +531,31 @@ bool RDIsEXIFMarker(const void* Data, int Length) {
     const auto* End = static_cast<const char*>(std::memchr(P, 0, size_t(Length)));
     const size_t Len = End ? size_t(End - P) : size_t(Length);
     return Len == 4 && std::memcmp(P, "Exif", 4) == 0;
+}
+
+void RDApplyEXIFOrientation(TRDBitmap* Bitmap, int Orientation) {
+    if (!Bitmap) return;
+    // Orientation says where stored row 0 and column 0 belong on screen; 5 stores
+    // the transpose and 7 the transverse, which a quarter turn and a mirror undo.
+    switch (Orientation) {
+    case 2: RDFlipBitmap(Bitmap, RDFlipLeftRight); break;
+    case 3:
+        RDFlipBitmap(Bitmap, RDFlipTopBottom);
+        RDFlipBitmap(Bitmap, RDFlipLeftRight);
+        break;
+    case 4: RDFlipBitmap(Bitmap, RDFlipTopBottom); break;
+    case 5:
+        RDRotateBitmap90(Bitmap, true);
+        RDFlipBitmap(Bitmap, RDFlipLeftRight);
+        break;
+    case 6: RDRotateBitmap90(Bitmap, true); break;
+    case 7:
+        RDRotateBitmap90(Bitmap, false);
+        RDFlipBitmap(Bitmap, RDFlipLeftRight);
+        break;
+    case 8: RDRotateBitmap90(Bitmap, false); break;
+    default: break;
+    }
 }
 
 } // namespace tess

@@ -14,6 +14,8 @@
 
 namespace tess {
 
+class TRDBitmap;
+
 // One IFD as raw bytes: a 16-bit entry count, the 12-byte entries and their values,
 // little-endian, offsets relative to the start of Data.
 class TRDTagsHandler {
@@ -107,6 +109,9 @@ private:
 // Offset of a TIFF header within the first 128 KB from the current position, -1
 // when none; the position is restored.
 int64_t RDSearchTIFFHeader(TStream* Stream);
+// Turns or mirrors Bitmap so that an image stored with the EXIF orientation
+// 2..8 shows upright; any other value changes nothing.
+void RDApplyEXIFOrientation(TRDBitmap* Bitmap, int Orientation);
 
 // True when Data, read as text up to its first zero byte, is "Exif".
 bool RDIsEXIFMarker(const void* Data, int Length);

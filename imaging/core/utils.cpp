@@ -1,5 +1,7 @@
 #include "imaging/core/utils.h"
 
+#include "imaging/core/bitmap.h"
+#include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <vector>
 #include <sys/sysinfo.h>
 
 namespace tess {
@@ -381,6 +384,43 @@ void RDEncodeBase64ToText(TStream* Stream, std::ostream& TextFile, int32_t LineL
     }
     if (carried > 0) emit(carry, carried);
     if (!line.empty()) TextFile << line << '\n';
+}
+
+// ---- class-library bitmaps and fonts
+
+void RDSetGrayPalette(TBitmap* Bitmap) {
+    if (!Bitmap || Bitmap->GetPixelFormat() != pf8bit) return;
+    std::vector<RGBQUAD> table(256);
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    Bitmap->SetColorTable(table);
+}
+
+bool RDIsGrayPaletteBitmap(TBitmap* Bitmap) {
+    if (!Bitmap) return false;
+    std::vector<RGBQUAD> table = Bitmap->GetColorTable();
+    if (table.empty()) return false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const RGBQUAD& q = table[i];
+        if (q.rgbRed != i || q.rgbGreen != i || q.rgbBlue != i) return false;
+    }
+    return true;
+}
+
+void RDCopyClassPalette(TBitmap* Bitmap, TRDBitmap* RDBitmap) {
+    if (!Bitmap || !RDBitmap || Bitmap->GetPixelFormat() != pf8bit || RDBitmap->GetPixelFormat() != rd8p) return;
+    std::vector<RGBQUAD> table = Bitmap->GetColorTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        RDBitmap->SetPaletteColor(int(i), TRGB{table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed});
+}
+
+TFontStyles RDLogFontToFontStyles(const LOGFONT* LogFont) {
+    TFontStyles styles = 0;
+    if (!LogFont) return styles;
+    if (LogFont->lfWeight >= FW_BOLD) styles |= fsBold;
+    if (LogFont->lfItalic) styles |= fsItalic;
+    if (LogFont->lfUnderline) styles |= fsUnderline;
+    if (LogFont->lfStrikeOut) styles |= fsStrikeOut;
+    return styles;
 }
 
 } // namespace tess

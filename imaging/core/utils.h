@@ -14,6 +14,10 @@
 namespace tess {
 
 class TStream;
+class TBitmap;
+class TRDBitmap;
+struct LOGFONT;
+using TFontStyles = unsigned;
 
 // ---- byte order and bits
 
@@ -119,6 +123,17 @@ void RDGlobalFreeNil(void*& P);
 void* RDAllocLarge(int64_t Size);
 void RDFreeLarge(void*& P);
 constexpr int64_t RDLargeBlockThreshold = 1048576;
+
+// ---- class-library bitmaps and fonts
+
+// The 256-entry grey ramp (i, i, i) as the colour table of an 8-bit bitmap.
+void RDSetGrayPalette(TBitmap* Bitmap);
+// Every colour-table entry is (i, i, i) at its index i; false without a table.
+bool RDIsGrayPaletteBitmap(TBitmap* Bitmap);
+// A pf8bit Bitmap's colour table into an rd8p RDBitmap's palette.
+void RDCopyClassPalette(TBitmap* Bitmap, TRDBitmap* RDBitmap);
+// Bold from weight 700, italic, underline, strike-out; empty for null.
+TFontStyles RDLogFontToFontStyles(const LOGFONT* LogFont);
 
 // ---- Base64
 

@@ -1,7 +1,10 @@
 #include "imaging/proc/colorreduction.h"
 
+#include "platform/classlib/graphics.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
+#include "imaging/core/lists.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
 
@@ -9,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace tess {
@@ -207,22 +209,22 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
     int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     auto bw = std::make_unique<TRDBitmap>(w, h, rd1g);
     if (bw->IsEmpty()) return nullptr;
-    std::unordered_set<uint32_t> seen;
+    THash1 seen(13);
     auto pack = [](TRGB c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
     TRDAccessModeScope reading(Bitmap, rdaRead);
     std::vector<TRGB> rgb(static_cast<size_t>(w));
-    for (int y = 0; y < h && seen.size() <= 2; ++y) {
+    for (int y = 0; y < h && seen.GetCount() <= 2; ++y) {
         RowToRGB(Bitmap->GetPixelFormat(), Bitmap->GetPalette(), Bitmap->GetScanline(y), w, rgb.data());
         uint8_t* d = bw->GetScanline(y);
         for (int x = 0; x < w; ++x) {
-            if (seen.insert(pack(rgb[x])).second) {
-                if (seen.size() == 1) Color1 = rgb[x];
-                else if (seen.size() == 2) Color2 = rgb[x];
+            if (seen.Insert(pack(rgb[x]))) {
+                if (seen.GetCount() == 1) Color1 = rgb[x];
+                else if (seen.GetCount() == 2) Color2 = rgb[x];
             }
             SetBit(d, x, !(rgb[x] == Color1));
         }
     }
-    if (seen.size() != 2) return nullptr;
+    if (seen.GetCount() != 2) return nullptr;
     auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
     if (uint8_t(pixcolor::Round(weighed(Color2) / 100.0)) < uint8_t(pixcolor::Round(weighed(Color1) / 100.0))) {
         for (int y = 0; y < h; ++y) {
@@ -290,6 +292,37 @@ int RDConvertRowToBitDepth(const uint8_t* Source, uint8_t* Dest, int SourceBits,
     case 8: return Width;
     case 24: return 3 * Width;
     default: return 0;
+    }
+}
+
+namespace {
+
+// Eight 1-bit pixels spelled out as eight 3-byte pixels, one entry per byte value.
+struct TExpansionTable {
+    uint8_t Bytes[256][24];
+    constexpr TExpansionTable() : Bytes() {
+        for (int v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit)
+                for (int c = 0; c < 3; ++c) Bytes[v][3 * bit + c] = (v >> (7 - bit)) & 1 ? 255 : 0;
+    }
+};
+constexpr TExpansionTable kExpansion;
+
+} // namespace
+
+void RDExpand1BitTo24Bit(TBitmap* Source, TBitmap* Dest, TObject* Sender, const TRDProgressEvent& OnProgress) {
+    if (!Source || !Dest || Source == Dest || Source->GetPixelFormat() != pf1bit) return;
+    int w = Source->GetWidth(), h = Source->GetHeight();
+    Dest->SetPixelFormat(pf24bit);
+    Dest->SetSize(w, h);
+    if (Source->GetEmpty()) return;
+    int whole = w / 8, rest = w % 8;
+    for (int y = 0; y < h; ++y) {
+        const auto* s = static_cast<const uint8_t*>(Source->GetScanLine(y));
+        auto* d = static_cast<uint8_t*>(Dest->GetScanLine(y));
+        for (int i = 0; i < whole; ++i, d += 24) std::memcpy(d, kExpansion.Bytes[s[i]], 24);
+        if (rest) std::memcpy(d, kExpansion.Bytes[s[whole]], size_t(3 * rest));
+        if (OnProgress) OnProgress(Sender, int(int64_t(y + 1) * 100 / h));
     }
 }
 

@@ -13,6 +13,7 @@ namespace tess {
 class TObject;
 class TRDBitmap;
 class TRDQuantizer;
+class TBitmap;
 
 // Sender and percentage.
 using TRDProgressEvent = std::function<void(TObject*, int)>;
@@ -41,6 +42,10 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
 // pairs allow); Dest for 1 and 4 bits comes zeroed. The destination row length.
 int RDConvertRowToBitDepth(const uint8_t* Source, uint8_t* Dest, int SourceBits, int DestBits, int Width,
                            const TRGB* Palette, TRDQuantizer* Quantizer);
+// Dest becomes 24-bit at Source's size, each 1-bit pixel black or white; a
+// Source of another format changes nothing.
+void RDExpand1BitTo24Bit(TBitmap* Source, TBitmap* Dest, TObject* Sender = nullptr,
+                         const TRDProgressEvent& OnProgress = nullptr);
 void RDMeanColor(TRDBitmap* Bitmap, int& R, int& G, int& B);
 void RDGrayHistogram(TRDBitmap* Bitmap, int32_t (&Counts)[256]);
 

@@ -1,5 +1,7 @@
 #include "imaging/proc/flips.h"
 
+#include "platform/classlib/graphics.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
 
@@ -73,6 +75,33 @@ bool RDBitmapsEqual(TRDBitmap* A, TRDBitmap* B) {
     }
     if (A->HasAlphaChannel()) return RDBitmapsEqual(A->GetAlphaChannel(), B->GetAlphaChannel());
     return true;
+}
+
+void RDCopyTBitmap(TBitmap* Source, TBitmap* Dest) {
+    if (!Source || !Dest || Source == Dest) return;
+    TPixelFormat format = Source->GetPixelFormat();
+    if (Source->GetEmpty()) {
+        Dest->SetSize(1, 1);
+        Dest->SetPixelFormat(format);
+        return;
+    }
+    int w = Source->GetWidth(), h = Source->GetHeight();
+    if (Dest->GetWidth() != w || Dest->GetHeight() != h || Dest->GetPixelFormat() != format) {
+        Dest->SetSize(1, 1);
+        Dest->SetPixelFormat(format);
+        Dest->SetSize(w, h);
+    }
+    // Without its colour table a palette image would change its colours.
+    std::vector<RGBQUAD> table = Source->GetColorTable();
+    if (!table.empty()) Dest->SetColorTable(table);
+    size_t rowBytes = size_t(std::min(Source->GetRowBytes(), Dest->GetRowBytes()));
+    for (int y = 0; y < h; ++y) std::memcpy(Dest->GetScanLine(y), Source->GetScanLine(y), rowBytes);
+}
+
+std::unique_ptr<TBitmap> RDCloneTBitmap(TBitmap* Source) {
+    auto copy = std::make_unique<TBitmap>();
+    RDCopyTBitmap(Source, copy.get());
+    return copy;
 }
 
 } // namespace tess

@@ -1,5 +1,7 @@
 #include "imaging/proc/pixelroutines.h"
 
+#include "platform/classlib/graphics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,23 +10,6 @@
 namespace tess {
 
 namespace {
-
-// The classic system colours, indexed by the low byte of a system colour value.
-// Stand-in until the window layer answers for the running desktop.
-constexpr uint32_t kSystemColors[] = {
-    0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000,
-    0x000000, 0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4,
-    0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000,
-    0xE1FFFF, 0xB5B5B5, 0x800000, 0xF0CAA6, 0xC0C0C0, 0xC56A31, 0xD8E9EC,
-};
-
-// The class library's colour resolution: system colours become their RGB value
-// (0x00BBGGRR), every other value passes unchanged.
-uint32_t ColorToRGB(TColor Color) {
-    if (Color >= 0) return uint32_t(Color);
-    uint32_t index = uint32_t(Color) & 0xFF;
-    return index < std::size(kSystemColors) ? kSystemColors[index] : 0;
-}
 
 constexpr uint8_t kHighBits[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 constexpr uint8_t kLowBits[8] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F};
@@ -64,12 +49,13 @@ bool RDIsRightAngle(double Angle) {
 }
 
 TRGB RDColorToRGB(TColor Color) {
-    uint32_t c = ColorToRGB(Color);
+    // System colours resolve through the running desktop's colour table.
+    uint32_t c = uint32_t(ColorToRGB(Color));
     return RDMakeRGB(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
 }
 
 uint32_t RDColorToRGBA(TColor Color, uint8_t Alpha) {
-    uint32_t c = ColorToRGB(Color);
+    uint32_t c = uint32_t(ColorToRGB(Color));
     return RDPackRGBA(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), Alpha);
 }
 

@@ -467,7 +467,9 @@ TEST_F(BitmapTest, LocationAndAlignmentChangesKeepThePixels) {
     check(rdMemory, 11);
     b.SetBitAlignment(32);
     check(rdMemory, 12);
-    b.SetLocation(rdTBitmap); // class-library storage is not available: nothing moves
+    b.SetLocation(rdTBitmap);
+    check(rdTBitmap, 12);
+    b.SetLocation(rdMemory);
     check(rdMemory, 12);
 
     // No room in the new place: the image stays where it was.
