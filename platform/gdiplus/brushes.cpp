@@ -122,7 +122,9 @@ cairo_pattern_t* PathGradientPattern(const GpBrush& B) {
         if (!B.Preset.empty()) return rings[Ring].second;
         if (Ring == rings.size() - 1) return B.CentreColor;
         if (B.Surround.empty()) return 0xFFFFFFFF;
-        return B.Surround[std::min(I, B.Surround.size() - 1)];
+        // Surround colours belong to the path's points; curves were flattened into more.
+        size_t src = B.PointCount > 0 ? I * size_t(B.PointCount) / n : I;
+        return B.Surround[std::min(src, B.Surround.size() - 1)];
     };
     auto pointAt = [&](REAL T, size_t I) {
         const GpPointF& q = o[I % n];
@@ -360,18 +362,24 @@ GpStatus GdipCreatePathGradientFromPath(GpPath* Path, GpPathGradient** Brush) {
     gdip::AddPath(cr, *Path);
     cairo_path_t* flat = cairo_copy_path_flat(cr);
     std::vector<GpPointF> outline;
+    auto prev = CAIRO_PATH_MOVE_TO;
     for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
-        auto t = flat->data[i].header.type;
-        if (t == CAIRO_PATH_MOVE_TO || t == CAIRO_PATH_LINE_TO)
+        auto t = flat->data[i].header.type, before = prev;
+        prev = t;
+        // A figure's closing adds a move back to its start: not a point of its own.
+        if (t == CAIRO_PATH_LINE_TO || (t == CAIRO_PATH_MOVE_TO && before != CAIRO_PATH_CLOSE_PATH))
             outline.push_back({REAL(flat->data[i + 1].point.x), REAL(flat->data[i + 1].point.y)});
     }
     cairo_path_destroy(flat);
+    if (outline.size() > 2 && outline.front().X == outline.back().X && outline.front().Y == outline.back().Y)
+        outline.pop_back();
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     if (outline.size() < 2) return OutOfMemory;
     NewBrush(Brush, BrushKind::PathGradient);
     GpBrush* b = *Brush;
     b->Outline = std::move(outline);
+    b->PointCount = int(Path->Points.size());
     // The centre is the centre of the bounds.
     REAL x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (auto& p : b->Outline) x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
@@ -408,12 +416,12 @@ GpStatus GdipGetPathGradientCenterPoint(GpPathGradient* Brush, GpPointF* Point) 
 }
 GpStatus GdipGetPathGradientPointCount(GpPathGradient* Brush, int* Count) {
     if (!Kind(Brush, BrushKind::PathGradient) || !Count) return InvalidParameter;
-    *Count = int(Brush->Outline.size());
+    *Count = Brush->PointCount;
     return Ok;
 }
 GpStatus GdipSetPathGradientSurroundColorsWithCount(GpPathGradient* Brush, const ARGB* Colors, int* Count) {
     if (!Kind(Brush, BrushKind::PathGradient) || !Colors || !Count) return InvalidParameter;
-    if (*Count < 1 || size_t(*Count) > Brush->Outline.size()) return InvalidParameter;
+    if (*Count < 1 || *Count > Brush->PointCount) return InvalidParameter;
     Brush->Surround.assign(Colors, Colors + *Count);
     return Ok;
 }

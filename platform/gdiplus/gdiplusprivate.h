@@ -55,6 +55,7 @@ struct GpBrush {
     int Wrap = WrapModeTile;
     // Path gradient: the outline (flattened), centre and colours.
     std::vector<GpPointF> Outline;
+    int PointCount = 0; // of the path it was made from
     GpPointF Centre;
     ARGB CentreColor = 0xFFFFFFFF;
     std::vector<ARGB> Surround;
