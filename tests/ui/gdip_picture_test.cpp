@@ -1,0 +1,209 @@
+// GDI+ pictures: sizes from file headers, assignment, drawing with a colour
+// key, and the picture container.
+
+#include "ui/controls/gdippicture.h"
+
+#include "imaging/core/canvas.h"
+#include "platform/gdi/gdi.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+using namespace tess::test;
+
+class GdipPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitSmoothGDIPInitialize();
+        RDGDIPInitialize();
+    }
+    void TearDown() override { KitSmoothGDIPFinalize(); }
+    std::string Make(const std::string& Name, const std::string& Args) {
+        std::string path = Dir / Name;
+        EXPECT_EQ(RunCommand("convert " + Args + " " + ShellQuote(path)).ExitCode, 0) << Name;
+        return path;
+    }
+    TempDir Dir;
+};
+
+TEST_F(GdipPicture, SizesFromHeadersByExtension) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    struct Case {
+        const char* Name;
+        const char* Args;
+        int W, H;
+    } cases[] = {
+        {"a.jpg", "-size 200x100 xc:red", 200, 100},
+        {"b.jpeg", "-size 200x100 xc:red -interlace JPEG", 200, 100},
+        {"c.png", "-size 200x100 xc:blue", 200, 100},
+        {"d.bmp", "-size 200x100 xc:green", 200, 100},
+        {"e.gif", "-size 200x100 xc:yellow", 200, 100},
+        {"f.tiff", "-size 200x100 xc:white", 200, 100},
+        // The byte order of the file is honoured.
+        {"g.tiff", "-size 200x100 xc:white -endian MSB", 200, 100},
+        // Only ".tiff" is read by its header.
+        {"h.tif", "-size 200x100 xc:white", 0, 0},
+        {"i.xyz", "-size 200x100 xc:white png:-", 0, 0},
+    };
+    for (auto c : cases) {
+        std::string path = Dir / c.Name;
+        std::string args = c.Args;
+        if (args.size() > 5 && args.substr(args.size() - 5) == "png:-") {
+            ASSERT_EQ(RunCommand("convert " + args.substr(0, args.size() - 5) + "png:" + ShellQuote(path)).ExitCode, 0);
+        } else {
+            Make(c.Name, args);
+        }
+        TKitGDIPPicture p;
+        int clears = 0, changes = 0;
+        p.OnClear = [&](TObject*) { ++clears; };
+        p.OnChange = [&](TObject*) { ++changes; };
+        p.LoadFromFile(path);
+        EXPECT_FALSE(p.GetEmpty()) << c.Name;
+        EXPECT_EQ(p.GetWidth(), c.W) << c.Name;
+        EXPECT_EQ(p.GetHeight(), c.H) << c.Name;
+        EXPECT_EQ(clears, 1);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(GdipPicture, HeaderCornerCases) {
+    // A lossless frame marker is not read.
+    std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC3\x00\x0B\x08\x00\x64\x00\xC8", 17);
+    WriteFile(Dir / "lossless.jpg", jpeg);
+    TKitGDIPPicture p;
+    p.LoadFromFile(Dir / "lossless.jpg");
+    EXPECT_FALSE(p.GetEmpty());
+    EXPECT_EQ(p.GetWidth(), 0);
+    // The same bytes with a baseline marker give the frame's size.
+    jpeg[9] = char(0xC0);
+    WriteFile(Dir / "baseline.jpg", jpeg);
+    p.LoadFromFile(Dir / "baseline.jpg");
+    EXPECT_EQ(p.GetWidth(), 200);
+    EXPECT_EQ(p.GetHeight(), 100);
+
+    // A PNG wider than 65535 pixels reports the low 16 bits.
+    std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x01\x11\x70\0\0\0\x05", 24);
+    WriteFile(Dir / "wide.png", png);
+    p.LoadFromFile(Dir / "wide.png");
+    EXPECT_EQ(p.GetWidth(), 70000 & 0xFFFF);
+    EXPECT_EQ(p.GetHeight(), 5);
+
+    // Truncated and wrong headers give 0 x 0 without failing.
+    for (const char* name : {"t.gif", "t.bmp", "t.tiff", "t.png"}) {
+        WriteFile(Dir / name, std::string("GIF89a\x05", 7));
+        TKitGDIPPicture q;
+        q.LoadFromFile(Dir / name);
+        EXPECT_EQ(q.GetWidth(), 0) << name;
+        EXPECT_EQ(q.GetHeight(), 0) << name;
+    }
+    // A TIFF whose directory lies beyond the file.
+    WriteFile(Dir / "far.tiff", std::string("II*\0\xFF\xFF\xFF\x7F", 8));
+    TKitGDIPPicture far;
+    far.LoadFromFile(Dir / "far.tiff");
+    EXPECT_EQ(far.GetWidth(), 0);
+
+    // A missing file leaves the picture empty and raises nothing.
+    TKitGDIPPicture none;
+    none.LoadFromFile(Dir / "missing.png");
+    EXPECT_TRUE(none.GetEmpty());
+}
+
+TEST_F(GdipPicture, AssignAndStreams) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    TGDIPPicture a;
+    a.LoadFromFile(Make("a.png", "-size 30x20 xc:red"));
+    EXPECT_EQ(a.GetWidth(), 30);
+    EXPECT_EQ(a.GetHeight(), 20);
+
+    TGDIPPicture b;
+    std::vector<std::string> events;
+    b.OnChange = [&](TObject*) { events.push_back("change"); };
+    b.OnClear = [&](TObject*) { events.push_back("clear"); };
+    b.Assign(&a);
+    EXPECT_FALSE(b.GetEmpty());
+    EXPECT_EQ(b.GetWidth(), 30);
+    events.clear();
+    b.Assign(nullptr);
+    EXPECT_TRUE(b.GetEmpty());
+    EXPECT_EQ(events, (std::vector<std::string>{"change", "clear"}));
+
+    // From a class-library bitmap: stored as BMP bytes.
+    TBitmap bmp;
+    bmp.SetSize(7, 5);
+    TKitGDIPPicture k;
+    k.Assign(&bmp);
+    EXPECT_FALSE(k.GetEmpty());
+    EXPECT_EQ(k.GetWidth(), 7);
+    TMemoryStream saved;
+    k.SaveToStream(&saved);
+    EXPECT_EQ(saved.GetSize(), k.GetDataStream()->GetSize());
+
+    // An empty stream: one class takes it, the other does not.
+    TMemoryStream empty;
+    TGDIPPicture g;
+    g.LoadFromStream(&empty);
+    EXPECT_FALSE(g.GetEmpty());
+    TKitGDIPPicture kk;
+    kk.LoadFromStream(&empty);
+    EXPECT_TRUE(kk.GetEmpty());
+    // Any other class leaves the picture empty.
+    TPen pen;
+    kk.Assign(&pen);
+    EXPECT_TRUE(kk.GetEmpty());
+}
+
+TEST_F(GdipPicture, GDIPDrawKeysTransparentBitmapsOnly) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    // Magenta with a green block; the bottom-left pixel (the key) is magenta.
+    std::string path = Make("k.bmp", "-size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor");
+    std::vector<uint32_t> px(16 * 16, 0xFFFFFFFF);
+    HDC dc = CreateDCForBits(px.data(), 16, 16, 64);
+    auto at = [&](int X, int Y) { return px[size_t(Y) * 16 + size_t(X)] & 0xFFFFFF; };
+    {
+        TKitGDIPPicture p;
+        p.LoadFromFile(path);
+        p.SetTransparent(true);
+        std::unique_ptr<TGPGraphics> g(new TGPGraphics(dc));
+        p.GDIPDraw(g.get(), Rect(2, 2, 14, 14)); // natural size with the key
+        EXPECT_EQ(at(3, 3), 0x00FF00u);
+        EXPECT_EQ(at(2, 2), 0xFFFFFFu);
+        EXPECT_EQ(at(8, 8), 0xFFFFFFu);
+        EXPECT_EQ(p.PixelDepth, 24);
+        EXPECT_FALSE(p.HasAlpha);
+    }
+    {
+        TKitGDIPPicture p;
+        p.LoadFromFile(path);
+        std::unique_ptr<TGPGraphics> g(new TGPGraphics(dc));
+        p.GDIPDraw(g.get(), Rect(0, 0, 16, 16)); // stretched, no key
+        EXPECT_EQ(at(15, 15), 0xFF00FFu);
+        EXPECT_EQ(at(0, 0), 0xFF00FFu);
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(GdipPicture, ContainerFindsNamesIgnoringCase) {
+    TGDIPPictureContainer c(nullptr);
+    EXPECT_EQ(c.GetVersion(), "1.0.0.0");
+    TPictureItem* first = c.GetItems()->Add();
+    first->Name = "Logo";
+    first->Tag = 1;
+    TPictureItem* second = c.GetItems()->Add();
+    second->Name = "LOGO";
+    EXPECT_EQ(c.PictureByName("logo"), first->GetPicture());
+    EXPECT_EQ(c.PictureByName("other"), nullptr);
+    TPictureItem copy(nullptr);
+    copy.Assign(first);
+    EXPECT_EQ(copy.Name, "Logo");
+    EXPECT_EQ(copy.Tag, 1);
+    EXPECT_THROW(copy.Assign(nullptr), EInvalidCast);
+}
+
+} // namespace
+} // namespace tess
