@@ -133,5 +133,15 @@ void AddPath(cairo_t* Cr, const GpPath& Path);
 bool Started();
 std::string Utf8(const wchar_t* Text, int Length);
 
+// Image decoding: a transparent image of that size, its row Y, and the decoders.
+GpImage* NewImage(int Width, int Height);
+uint32_t* ImageRow(GpImage* Image, int Y);
+// Alpha32: a 32-bit image keeps its fourth byte as alpha (icons).
+GpImage* DecodeBmp(const std::vector<uint8_t>& Bytes, bool Alpha32);
+GpImage* DecodeGif(const std::vector<uint8_t>& Bytes);
+GpImage* DecodeIcon(const std::vector<uint8_t>& Bytes);
+// Through the installed decoder; null without one or when it fails.
+GpImage* DecodeWithHook(const std::vector<uint8_t>& Bytes);
+
 } // namespace gdip
 } // namespace tess

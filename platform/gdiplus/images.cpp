@@ -29,6 +29,10 @@ ARGB Unpremultiply(uint32_t P) {
     return (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
 }
 
+} // namespace
+
+namespace gdip {
+
 GpImage* NewImage(int W, int H) {
     auto* img = new GpImage;
     img->Width = W, img->Height = H;
@@ -40,10 +44,19 @@ GpImage* NewImage(int W, int H) {
     return img;
 }
 
-uint32_t* Row(GpImage* I, int Y) {
+uint32_t* ImageRow(GpImage* I, int Y) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(I->Surface) +
                                        size_t(Y) * size_t(cairo_image_surface_get_stride(I->Surface)));
 }
+
+} // namespace gdip
+
+namespace {
+
+using gdip::ImageRow;
+using gdip::NewImage;
+
+uint32_t* Row(GpImage* I, int Y) { return ImageRow(I, Y); }
 
 uint32_t Le32(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (uint32_t(P[3]) << 24); }
 uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
@@ -59,8 +72,10 @@ uint32_t MaskChannel(uint32_t V, uint32_t M) {
     return max ? v * 255 / max : 0;
 }
 
+} // namespace
+
 // Uncompressed BMP files of 1, 4, 8, 16, 24 and 32 bits.
-GpImage* DecodeBmp(const std::vector<uint8_t>& B) {
+GpImage* gdip::DecodeBmp(const std::vector<uint8_t>& B, bool Alpha32) {
     if (B.size() < 54 || B[0] != 'B' || B[1] != 'M') return nullptr;
     uint32_t off = Le32(&B[10]), hsz = Le32(&B[14]);
     if (hsz < 40 || 14 + size_t(hsz) > B.size()) return nullptr;
@@ -117,6 +132,9 @@ GpImage* DecodeBmp(const std::vector<uint8_t>& B) {
                     c = (MaskChannel(v, masks[0]) << 16) | (MaskChannel(v, masks[1]) << 8) | MaskChannel(v, masks[2]);
                     c |= masks[3] ? MaskChannel(v, masks[3]) << 24 : 0xFF000000u;
                     alpha = alpha || masks[3];
+                } else if (Alpha32) {
+                    c = v;
+                    alpha = true;
                 } else {
                     c = 0xFF000000u | (v & 0xFFFFFF);
                 }
@@ -134,6 +152,30 @@ GpImage* DecodeBmp(const std::vector<uint8_t>& B) {
     return img;
 }
 
+GpImage* gdip::DecodeWithHook(const std::vector<uint8_t>& Bytes) {
+    const GdipImageDecoder* dec = gDecoder.load();
+    if (!dec || !dec->Decode) return nullptr;
+    int w = 0, h = 0;
+    GpPixelFormat fmt = PixelFormat32bppARGB;
+    GpImageFormat kind = ImageFormatUndefined;
+    uint32_t* px = nullptr;
+    if (!dec->Decode(Bytes.data(), Bytes.size(), &w, &h, &fmt, &kind, &px) || !px) return nullptr;
+    GpImage* img = w > 0 && h > 0 ? NewImage(w, h) : nullptr;
+    if (img) {
+        for (int y = 0; y < h; ++y) {
+            uint32_t* d = Row(img, y);
+            for (int x = 0; x < w; ++x) d[x] = Premultiply(px[size_t(y) * size_t(w) + size_t(x)]);
+        }
+        cairo_surface_mark_dirty(img->Surface);
+        img->Format = fmt;
+        img->Kind = kind;
+    }
+    if (dec->Free) dec->Free(px);
+    return img;
+}
+
+namespace {
+
 GpStatus Load(TStream* Stream, GpImage** Image) {
     if (!Stream || !Image) return InvalidParameter;
     *Image = nullptr;
@@ -147,29 +189,11 @@ GpStatus Load(TStream* Stream, GpImage** Image) {
     } catch (const std::exception&) {
         return Win32Error;
     }
-    if (GpImage* bmp = DecodeBmp(bytes)) {
-        *Image = bmp;
-        return Ok;
-    }
-    const GdipImageDecoder* dec = gDecoder.load();
-    if (!dec || !dec->Decode) return UnknownImageFormat;
-    int w = 0, h = 0;
-    GpPixelFormat fmt = PixelFormat32bppARGB;
-    GpImageFormat kind = ImageFormatUndefined;
-    uint32_t* px = nullptr;
-    if (!dec->Decode(bytes.data(), bytes.size(), &w, &h, &fmt, &kind, &px) || !px) return UnknownImageFormat;
-    GpImage* img = w > 0 && h > 0 ? NewImage(w, h) : nullptr;
-    if (img) {
-        for (int y = 0; y < h; ++y) {
-            uint32_t* d = Row(img, y);
-            for (int x = 0; x < w; ++x) d[x] = Premultiply(px[size_t(y) * size_t(w) + size_t(x)]);
-        }
-        cairo_surface_mark_dirty(img->Surface);
-        img->Format = fmt;
-        img->Kind = kind;
-    }
-    if (dec->Free) dec->Free(px);
-    if (!img) return OutOfMemory;
+    GpImage* img = gdip::DecodeBmp(bytes, false);
+    if (!img) img = gdip::DecodeGif(bytes);
+    if (!img) img = gdip::DecodeIcon(bytes);
+    if (!img) img = gdip::DecodeWithHook(bytes);
+    if (!img) return UnknownImageFormat;
     *Image = img;
     return Ok;
 }

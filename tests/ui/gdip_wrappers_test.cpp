@@ -133,6 +133,10 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
         {"a.png", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9'", 6, PixelFormat32bppARGB},
         {"a.bmp", "-size 20x10 xc:red -type truecolor", 2, PixelFormat24bppRGB},
         {"a.jpg", "-size 20x10 xc:red", 5, PixelFormat24bppRGB},
+        {"a.gif", "-size 20x10 xc:red", 7, PixelFormat8bppIndexed},
+        {"b.gif", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9' -interlace GIF", 7,
+         PixelFormat8bppIndexed},
+        {"a.ico", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9'", 10, PixelFormat32bppARGB},
     };
     for (auto c : cases) {
         ASSERT_EQ(RunCommand("convert " + std::string(c.Make) + " " + ShellQuote(dir / c.File)).ExitCode, 0);
@@ -145,7 +149,17 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
         EXPECT_EQ(img->GetPixelFormat(), c.Format) << c.File;
         EXPECT_EQ(img->GetWidth(), 20u);
         EXPECT_EQ(img->GetHeight(), 10u);
-        EXPECT_EQ(img->IsAlphaPixelFormat(), c.Raw == 6) << c.File;
+        EXPECT_EQ(img->IsAlphaPixelFormat(), c.Format == PixelFormat32bppARGB) << c.File;
+        // Left half red, right half transparent where the file has it.
+        std::unique_ptr<TGPBitmap> bmp(new TGPBitmap(&m));
+        ARGB left = 0, right = 0;
+        bmp->GetPixel(2, 8, left);
+        bmp->GetPixel(15, 8, right);
+        EXPECT_GE(GetRed(left), 0xF0) << c.File; // JPEG is lossy
+        EXPECT_LE(GetGreen(left) + GetBlue(left), 0x20) << c.File;
+        EXPECT_EQ(left >> 24, 255u) << c.File;
+        bool clear = std::string(c.Make).find("none") != std::string::npos;
+        EXPECT_EQ(right >> 24, clear ? 0u : 255u) << c.File;
     }
     TMemoryStream junk;
     junk.Write("not an image", 12);
