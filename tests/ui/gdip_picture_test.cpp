@@ -34,36 +34,30 @@ protected:
 
 TEST_F(GdipPicture, SizesFromHeadersByExtension) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    // One run writes every file; options apply to the writes after them.
+    std::string cmd = "convert -size 200x100 xc:red";
+    for (const char* name : {"a.jpg", "c.png", "d.bmp", "e.gif", "f.tiff", "h.tif"}) cmd += " -write " + ShellQuote(Dir / name);
+    cmd += " -write " + ShellQuote("png:" + (Dir / "i.xyz"));
+    cmd += " -define tiff:endian=msb -write " + ShellQuote(Dir / "g.tiff");
+    cmd += " -interlace JPEG " + ShellQuote(Dir / "b.jpeg");
+    ASSERT_EQ(RunCommand(cmd).ExitCode, 0);
     struct Case {
         const char* Name;
-        const char* Args;
         int W, H;
     } cases[] = {
-        {"a.jpg", "-size 200x100 xc:red", 200, 100},
-        {"b.jpeg", "-size 200x100 xc:red -interlace JPEG", 200, 100},
-        {"c.png", "-size 200x100 xc:blue", 200, 100},
-        {"d.bmp", "-size 200x100 xc:green", 200, 100},
-        {"e.gif", "-size 200x100 xc:yellow", 200, 100},
-        {"f.tiff", "-size 200x100 xc:white", 200, 100},
-        // The byte order of the file is honoured.
-        {"g.tiff", "-size 200x100 xc:white -endian MSB", 200, 100},
-        // Only ".tiff" is read by its header.
-        {"h.tif", "-size 200x100 xc:white", 0, 0},
-        {"i.xyz", "-size 200x100 xc:white png:-", 0, 0},
+        {"a.jpg", 200, 100}, {"b.jpeg", 200, 100}, {"c.png", 200, 100}, {"d.bmp", 200, 100},
+        {"e.gif", 200, 100}, {"f.tiff", 200, 100},
+        {"g.tiff", 200, 100}, // big-endian: the file's byte order is honoured
+        {"h.tif", 0, 0},      // only ".tiff" is read by its header
+        {"i.xyz", 0, 0},
     };
+    EXPECT_EQ(ReadFile(Dir / "g.tiff").substr(0, 2), "MM");
     for (auto c : cases) {
-        std::string path = Dir / c.Name;
-        std::string args = c.Args;
-        if (args.size() > 5 && args.substr(args.size() - 5) == "png:-") {
-            ASSERT_EQ(RunCommand("convert " + args.substr(0, args.size() - 5) + "png:" + ShellQuote(path)).ExitCode, 0);
-        } else {
-            Make(c.Name, args);
-        }
         TKitGDIPPicture p;
         int clears = 0, changes = 0;
         p.OnClear = [&](TObject*) { ++clears; };
         p.OnChange = [&](TObject*) { ++changes; };
-        p.LoadFromFile(path);
+        p.LoadFromFile(Dir / c.Name);
         EXPECT_FALSE(p.GetEmpty()) << c.Name;
         EXPECT_EQ(p.GetWidth(), c.W) << c.Name;
         EXPECT_EQ(p.GetHeight(), c.H) << c.Name;

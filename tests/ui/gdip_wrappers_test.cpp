@@ -124,22 +124,27 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     RDGDIPInitialize(); // the library's PNG and JPEG readers
     TempDir dir;
+    // Two runs: an opaque red image and one whose right half is transparent.
+    const std::string opaque = "-size 20x10 xc:red", clear = "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9'";
+    ASSERT_EQ(RunCommand("convert " + opaque + " -write " + ShellQuote(dir / "a.bmp") + " -write " +
+                         ShellQuote(dir / "a.jpg") + " " + ShellQuote(dir / "a.gif"))
+                  .ExitCode,
+              0);
+    ASSERT_EQ(RunCommand("convert " + clear + " -write " + ShellQuote(dir / "a.png") + " -write " +
+                         ShellQuote(dir / "a.ico") + " -interlace GIF " + ShellQuote(dir / "b.gif"))
+                  .ExitCode,
+              0);
     struct Case {
         const char* File;
-        const char* Make;
+        bool Clear;
         int Raw;
         GpPixelFormat Format;
     } cases[] = {
-        {"a.png", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9'", 6, PixelFormat32bppARGB},
-        {"a.bmp", "-size 20x10 xc:red -type truecolor", 2, PixelFormat24bppRGB},
-        {"a.jpg", "-size 20x10 xc:red", 5, PixelFormat24bppRGB},
-        {"a.gif", "-size 20x10 xc:red", 7, PixelFormat8bppIndexed},
-        {"b.gif", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9' -interlace GIF", 7,
-         PixelFormat8bppIndexed},
-        {"a.ico", "-size 20x10 xc:none -fill red -draw 'rectangle 0,0 9,9'", 10, PixelFormat32bppARGB},
+        {"a.png", true, 6, PixelFormat32bppARGB},  {"a.bmp", false, 2, PixelFormat24bppRGB},
+        {"a.jpg", false, 5, PixelFormat24bppRGB},  {"a.gif", false, 7, PixelFormat8bppIndexed},
+        {"b.gif", true, 7, PixelFormat8bppIndexed}, {"a.ico", true, 10, PixelFormat32bppARGB},
     };
     for (auto c : cases) {
-        ASSERT_EQ(RunCommand("convert " + std::string(c.Make) + " " + ShellQuote(dir / c.File)).ExitCode, 0);
         std::string bytes = ReadFile(dir / c.File);
         TMemoryStream m;
         m.Write(bytes.data(), int64_t(bytes.size()));
@@ -158,8 +163,7 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
         EXPECT_GE(GetRed(left), 0xF0) << c.File; // JPEG is lossy
         EXPECT_LE(GetGreen(left) + GetBlue(left), 0x20) << c.File;
         EXPECT_EQ(left >> 24, 255u) << c.File;
-        bool clear = std::string(c.Make).find("none") != std::string::npos;
-        EXPECT_EQ(right >> 24, clear ? 0u : 255u) << c.File;
+        EXPECT_EQ(right >> 24, c.Clear ? 0u : 255u) << c.File;
     }
     TMemoryStream junk;
     junk.Write("not an image", 12);
