@@ -110,10 +110,21 @@ void StrokeCurrent(cairo_t* Cr, GpPen* Pen) {
     cairo_stroke(Cr);
 }
 
-GpStatus StrokeWith(GpGraphics* G, GpPen* Pen, const std::function<void(cairo_t*)>& Shape) {
+// Closed: the shape is closed, so an inset pen strokes its inside only.
+GpStatus StrokeWith(GpGraphics* G, GpPen* Pen, const std::function<void(cairo_t*)>& Shape, bool Closed = false) {
     if (!G || !Pen) return InvalidParameter;
     cairo_t* cr = gdip::Begin(G, true);
     Shape(cr);
+    if (Closed && Pen->Alignment == PenAlignmentInset && Pen->Width > 1) {
+        // Twice as wide, clipped to the inside: the outline lies within the shape.
+        GpPen inset = *Pen;
+        inset.Width = Pen->Width * 2;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip_preserve(cr);
+        StrokeCurrent(cr, &inset);
+        gdip::End(G, cr);
+        return Ok;
+    }
     StrokeCurrent(cr, Pen);
     gdip::End(G, cr);
     return Ok;
@@ -462,7 +473,7 @@ GpStatus GdipDrawLinesI(GpGraphics* G, GpPen* Pen, const GpPoint* Points, int Co
     return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, false); });
 }
 GpStatus GdipDrawRectangle(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height) {
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { cairo_rectangle(cr, X, Y, Width, Height); });
+    return StrokeWith(G, Pen, [&](cairo_t* cr) { cairo_rectangle(cr, X, Y, Width, Height); }, true);
 }
 GpStatus GdipDrawRectangleI(GpGraphics* G, GpPen* Pen, int X, int Y, int Width, int Height) {
     return GdipDrawRectangle(G, Pen, REAL(X), REAL(Y), REAL(Width), REAL(Height));
@@ -482,7 +493,7 @@ GpStatus GdipFillRectangleI(GpGraphics* G, GpBrush* Brush, int X, int Y, int Wid
     return GdipFillRectangle(G, Brush, REAL(X), REAL(Y), REAL(Width), REAL(Height));
 }
 GpStatus GdipDrawEllipse(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height) {
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); });
+    return StrokeWith(G, Pen, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); }, true);
 }
 GpStatus GdipFillEllipse(GpGraphics* G, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height) {
     return FillWith(G, Brush, FillModeAlternate, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); });
@@ -507,11 +518,11 @@ GpStatus GdipDrawBezier(GpGraphics* G, GpPen* Pen, REAL X1, REAL Y1, REAL X2, RE
 }
 GpStatus GdipDrawPolygon(GpGraphics* G, GpPen* Pen, const GpPointF* Points, int Count) {
     if (!Points || Count < 2) return InvalidParameter;
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); });
+    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
 }
 GpStatus GdipDrawPolygonI(GpGraphics* G, GpPen* Pen, const GpPoint* Points, int Count) {
     if (!Points || Count < 2) return InvalidParameter;
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); });
+    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
 }
 GpStatus GdipFillPolygon(GpGraphics* G, GpBrush* Brush, const GpPointF* Points, int Count, int FillMode) {
     if (!Points || Count < 2) return InvalidParameter;
@@ -523,7 +534,8 @@ GpStatus GdipFillPolygonI(GpGraphics* G, GpBrush* Brush, const GpPoint* Points, 
 }
 GpStatus GdipDrawPath(GpGraphics* G, GpPen* Pen, GpPath* Path) {
     if (!Path) return InvalidParameter;
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { gdip::AddPath(cr, *Path); });
+    bool closed = !Path->Points.empty() && (Path->Points.back().Type & 0x80);
+    return StrokeWith(G, Pen, [&](cairo_t* cr) { gdip::AddPath(cr, *Path); }, closed);
 }
 GpStatus GdipFillPath(GpGraphics* G, GpBrush* Brush, GpPath* Path) {
     if (!Path) return InvalidParameter;

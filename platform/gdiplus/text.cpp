@@ -135,6 +135,23 @@ TextBlock Measure(cairo_t* Cr, const std::string& Text, const GpFont* F, const G
     b.Margin = F->PixelSize() / 6;
     bool wrap = R.Width > 0 && !(Fmt && (Fmt->Flags & StringFormatFlagsNoWrap));
     b.Lines = Layout(Cr, Text, Fmt ? Fmt->Hotkey : HotkeyPrefixNone, wrap ? R.Width - 2 * b.Margin : 0);
+    // Lines wider than the room end in an ellipsis when the format asks for one.
+    int trim = Fmt ? Fmt->Trimming : StringTrimmingNone;
+    double room = R.Width - 2 * b.Margin;
+    if (R.Width > 0 && trim >= StringTrimmingEllipsisCharacter) {
+        for (auto& l : b.Lines) {
+            if (l.Width <= room) continue;
+            std::string t = TrimRight(l.Text);
+            while (!t.empty() && TextWidth(Cr, t + "\xE2\x80\xA6") > room) {
+                // One whole UTF-8 character: its continuation bytes, then its lead.
+                while (!t.empty() && (uint8_t(t.back()) & 0xC0) == 0x80) t.pop_back();
+                if (!t.empty()) t.pop_back();
+            }
+            l.Text = t + "\xE2\x80\xA6";
+            l.Width = TextWidth(Cr, l.Text);
+            if (l.Underline >= int(t.size())) l.Underline = -1;
+        }
+    }
     for (const auto& l : b.Lines) b.Width = std::max(b.Width, l.Width);
     if (!Text.empty()) b.Width += 2 * b.Margin;
     b.Height = Text.empty() ? 0 : b.LineHeight * double(b.Lines.size());

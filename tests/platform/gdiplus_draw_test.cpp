@@ -284,5 +284,39 @@ TEST(GdiplusDraw, MeasureStringKeepsMarginsAndDropsTrailingSpaces) {
     GdipDeleteFontFamily(fam);
 }
 
+TEST(GdiplusDraw2, InsetPenStaysInsideTheShape) {
+    Canvas c;
+    GpPen* p = nullptr;
+    GdipCreatePen1(0xFF000000, 6, UnitWorld, &p);
+    GdipSetPenMode(p, PenAlignmentInset);
+    GdipDrawRectangle(c.G, p, 10, 10, 40, 40);
+    EXPECT_EQ(c.At(8, 30), 0xFFFFFFu); // a centred pen would reach here
+    EXPECT_EQ(c.At(12, 30), 0u);
+    GdipSetPenMode(p, PenAlignmentCenter);
+    GdipDrawRectangle(c.G, p, 10, 10, 40, 40);
+    EXPECT_EQ(c.At(8, 30), 0u);
+    GdipDeletePen(p);
+}
+
+TEST(GdiplusDraw2, EllipsisTrimmingShortensWideLines) {
+    Canvas c;
+    GpFontFamily* fam = nullptr;
+    ASSERT_EQ(GdipCreateFontFamilyFromName(L"Arial", nullptr, &fam), Ok);
+    GpFont* f = nullptr;
+    GdipCreateFont(fam, 12, FontStyleRegular, UnitPixel, &f);
+    GpStringFormat* fmt = nullptr;
+    GdipCreateStringFormat(StringFormatFlagsNoWrap, 0, &fmt);
+    GpRectF lay{0, 0, 40, 20}, full{}, cut{};
+    GdipMeasureString(c.G, L"A rather long line of text", -1, f, &lay, fmt, &full, nullptr, nullptr);
+    GdipSetStringFormatTrimming(fmt, StringTrimmingEllipsisCharacter);
+    GdipMeasureString(c.G, L"A rather long line of text", -1, f, &lay, fmt, &cut, nullptr, nullptr);
+    EXPECT_GT(full.Width, 40.f);
+    EXPECT_LE(cut.Width, 40.5f);
+    EXPECT_GT(cut.Width, 10.f);
+    GdipDeleteStringFormat(fmt);
+    GdipDeleteFont(f);
+    GdipDeleteFontFamily(fam);
+}
+
 } // namespace
 } // namespace tess
