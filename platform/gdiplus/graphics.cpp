@@ -296,12 +296,19 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** Graphics) {
     g->Dc = hdc;
     g->Origin = s.Origin;
     cairo_matrix_init_identity(&g->World);
-    g->Direct = s.BitCount == 32 && !s.BottomUp;
-    if (g->Direct)
-        g->Surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s.Bits), CAIRO_FORMAT_RGB24,
-                                                         s.Width, s.Height, s.Stride);
-    else
-        g->Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.Width, s.Height);
+    g->Direct = s.BitCount == 32;
+    if (g->Direct) {
+        // Bottom-up rows: start at the top row and step backwards through memory.
+        auto* bits = static_cast<unsigned char*>(s.Bits);
+        if (s.BottomUp) bits += size_t(s.Height - 1) * size_t(s.Stride);
+        g->Surface = cairo_image_surface_create_for_data(bits, CAIRO_FORMAT_RGB24, s.Width, s.Height,
+                                                         s.BottomUp ? -s.Stride : s.Stride);
+        if (cairo_surface_status(g->Surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(g->Surface);
+            g->Direct = false;
+        }
+    }
+    if (!g->Direct) g->Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.Width, s.Height);
     if (cairo_surface_status(g->Surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(g->Surface);
         return OutOfMemory;

@@ -180,11 +180,13 @@ TEST(GdiplusDraw, DrawImageWithColourKeyLeavesKeyedPixelsTransparent) {
 
 TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
     Started s;
+    for (WORD depth : {WORD(24), WORD(32)}) {
+        SCOPED_TRACE(depth);
     // A bottom-up 24-bit DIB section: drawn through a shadow copy.
     BITMAPINFO bi{};
     bi.bmiHeader.biWidth = 16;
     bi.bmiHeader.biHeight = 16;
-    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biBitCount = depth;
     void* bits = nullptr;
     HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -201,10 +203,15 @@ TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
     SelectClipRgn(dc, nullptr);
     EXPECT_EQ(GetPixel(dc, 4, 4), RGB(0, 0, 0));  // clipped
     EXPECT_EQ(GetPixel(dc, -1, -1), RGB(0, 0, 0)); // before the origin
+    // Drawing with GDI between GDI+ calls is seen by both.
+    SetPixel(dc, 1, 1, RGB(255, 0, 0));
+    GdipFillRectangle(g, b, 0, 0, 1, 1);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
     GdipDeleteBrush(b);
     GdipDeleteGraphics(g);
     DeleteDC(dc);
     DeleteObject(bm);
+    }
 }
 
 TEST(GdiplusDraw, NullObjectsGiveInvalidParameter) {
