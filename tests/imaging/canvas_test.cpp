@@ -101,6 +101,11 @@ TEST_F(RDCanvasTest, PenAndBrushWrappers) {
     d.Polygon({Point(5, 5), Point(40, 5), Point(20, 40)});
     for (int y = 0; y < 60; y += 3)
         for (int x = 0; x < 60; x += 3) ASSERT_FALSE(Dark(b.get(), x, y));
+    // A pen that was clear draws again once it is solid.
+    d.GetPen()->SetStyle(psSolid);
+    ARGB col = 0;
+    GdipGetPenColor(d.GetPen()->GetGDIPPen(), &col);
+    EXPECT_EQ(col >> 24, 255u);
     // A hatch brush keeps the canvas's style.
     d.GetBrush()->SetStyle(bsCross);
     EXPECT_EQ(b->GetCanvas()->GetBrush()->GetStyle(), bsCross);
