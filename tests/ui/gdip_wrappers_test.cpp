@@ -165,6 +165,25 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
         EXPECT_EQ(left >> 24, 255u) << c.File;
         EXPECT_EQ(right >> 24, c.Clear ? 0u : 255u) << c.File;
     }
+    // Cut short or with damaged bytes, every file still loads or fails cleanly.
+    for (auto c : cases) {
+        std::string bytes = ReadFile(dir / c.File);
+        for (size_t n = 0; n < bytes.size(); n += std::max<size_t>(1, bytes.size() / 40)) {
+            for (int damage = 0; damage < 2; ++damage) {
+                std::string b = bytes.substr(0, n);
+                if (damage)
+                    for (size_t k = 14; k < b.size(); k += 7) b[k] = char(b[k] ^ 0x5A);
+                TMemoryStream m;
+                m.Write(b.data(), int64_t(b.size()));
+                std::unique_ptr<TGPImage> img(new TGPImage(&m));
+                if (img->GetLastStatus() == Ok) {
+                    EXPECT_GT(img->GetWidth(), 0u);
+                    std::unique_ptr<TGPGraphics> g(new TGPGraphics(Dc));
+                    EXPECT_EQ(g->DrawImage(img.get(), 0, 0, 32, 32), Ok);
+                }
+            }
+        }
+    }
     TMemoryStream junk;
     junk.Write("not an image", 12);
     std::unique_ptr<TGPImage> bad(new TGPImage(&junk));
