@@ -182,6 +182,34 @@ TEST_F(GdipPicture, GDIPDrawKeysTransparentBitmapsOnly) {
     DeleteDC(dc);
 }
 
+TEST_F(GdipPicture, DrawOnCanvasStretchesOrKeysBitmaps) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    std::string png = Dir / "s.png", bmpFile = Dir / "k.bmp";
+    ASSERT_EQ(RunCommand("convert -size 4x4 xc:blue " + ShellQuote(png)).ExitCode, 0);
+    ASSERT_EQ(RunCommand("convert -size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor " +
+                         ShellQuote(bmpFile))
+                  .ExitCode,
+              0);
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(20, 20);
+    TCanvas* c = target.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 20, 20));
+    TGDIPPicture p;
+    p.LoadFromFile(png);
+    p.Draw(c, Rect(2, 2, 18, 18)); // stretched
+    EXPECT_EQ(ColorToRGB(c->GetPixels(16, 16)), clBlue);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(1, 1)), clWhite);
+    c->FillRect(Rect(0, 0, 20, 20));
+    TGDIPPicture b;
+    b.LoadFromFile(bmpFile);
+    b.Draw(c, Rect(5, 5, 18, 18)); // natural size, keyed by the corner colour
+    EXPECT_EQ(ColorToRGB(c->GetPixels(6, 6)), clLime);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(5, 5)), clWhite);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(12, 12)), clWhite);
+}
+
 TEST_F(GdipPicture, ContainerFindsNamesIgnoringCase) {
     TGDIPPictureContainer c(nullptr);
     EXPECT_EQ(c.GetVersion(), "1.0.0.0");
