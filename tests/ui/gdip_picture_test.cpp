@@ -88,6 +88,13 @@ TEST_F(GdipPicture, HeaderCornerCases) {
     EXPECT_EQ(p.GetWidth(), 70000 & 0xFFFF);
     EXPECT_EQ(p.GetHeight(), 5);
 
+    // A top-down BMP (negative height) reports the height's magnitude.
+    std::string bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xC8\0\0\0\x9C\xFF\xFF\xFF", 26);
+    WriteFile(Dir / "topdown.bmp", bmp);
+    p.LoadFromFile(Dir / "topdown.bmp");
+    EXPECT_EQ(p.GetWidth(), 200);
+    EXPECT_EQ(p.GetHeight(), 100);
+
     // Truncated and wrong headers give 0 x 0 without failing.
     for (const char* name : {"t.gif", "t.bmp", "t.tiff", "t.png"}) {
         WriteFile(Dir / name, std::string("GIF89a\x05", 7));
