@@ -34,6 +34,8 @@ ARGB Unpremultiply(uint32_t P) {
 namespace gdip {
 
 GpImage* NewImage(int W, int H) {
+    // A header's claim beyond a gigabyte of pixels is refused rather than allocated.
+    if (W <= 0 || H <= 0 || int64_t(W) * H > (int64_t(1) << 28)) return nullptr;
     auto* img = new GpImage;
     img->Width = W, img->Height = H;
     img->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);

@@ -233,6 +233,20 @@ TEST(GdiplusDraw, NullObjectsGiveInvalidParameter) {
     junk.Write("junk", 4);
     EXPECT_EQ(GdipLoadImageFromStream(&junk, &img), UnknownImageFormat);
     EXPECT_EQ(img, nullptr);
+    // A GIF claiming a 30000 x 30000 screen for a 1 x 1 frame.
+    std::string gif("GIF89a\x30\x75\x30\x75\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0;", 27);
+    TMemoryStream big;
+    big.Write(gif.data(), int64_t(gif.size()));
+    EXPECT_EQ(GdipLoadImageFromStream(&big, &img), UnknownImageFormat);
+    gif[6] = gif[8] = 1, gif[7] = gif[9] = 0; // the same with a 1 x 1 screen
+    TMemoryStream small;
+    small.Write(gif.data(), int64_t(gif.size()));
+    ASSERT_EQ(GdipLoadImageFromStream(&small, &img), Ok);
+    GdipDisposeImage(img);
+    img = nullptr;
+    GpBitmap* huge = nullptr;
+    EXPECT_NE(GdipCreateBitmapFromScan0(100000, 100000, 0, PixelFormat32bppARGB, nullptr, &huge), Ok);
+    EXPECT_EQ(huge, nullptr);
     wchar_t nosuch[] = L"No Such Family 12345";
     GpFontFamily* f = nullptr;
     EXPECT_EQ(GdipCreateFontFamilyFromName(nosuch, nullptr, &f), FontFamilyNotFound);
