@@ -1,6 +1,7 @@
 #include "imaging/core/startup.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Units that do not exist yet keep empty entries until they arrive.
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
-    {"GDI+ canvas", nullptr, nullptr},
+    {"GDI+ canvas", RDGDIPInitialize, RDGDIPFinalize},
     {"imaging component probe", nullptr, nullptr},
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},

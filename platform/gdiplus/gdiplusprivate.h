@@ -1,0 +1,147 @@
+#pragma once
+// Object records of the GDI+ layer, shared by its source files only.
+
+#include "platform/gdiplus/gdiplus.h"
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+struct GpGraphics {
+    cairo_surface_t* Surface = nullptr; // drawn into; shares the target's memory when Direct
+    HDC Dc = nullptr;                   // the DC drawn on, or null for an image target
+    GpImage* Image = nullptr;           // the image drawn on, or null
+    bool Direct = true;                 // false: a shadow copy synchronised around each call
+    POINT Origin;                       // surface pixel of logical (0,0)
+    std::vector<RECT> DcClip;           // the DC's drawable area in surface pixels (empty: none)
+    bool DcClipAll = true;
+    int Smoothing = SmoothingModeDefault;
+    int TextHint = TextRenderingHintSystemDefault;
+    int Compositing = CompositingModeSourceOver;
+    int Interpolation = InterpolationModeDefault;
+    int PixelOffset = PixelOffsetModeDefault;
+    cairo_matrix_t World;                  // world transform
+    std::unique_ptr<GpRegion> Clip;        // null: no clip of its own
+    HDC LentDc = nullptr;
+};
+
+struct GpPen {
+    ARGB Color = 0;
+    REAL Width = 1;
+    int Dash = DashStyleSolid;
+    std::vector<REAL> DashArray;
+    int StartCap = LineCapFlat, EndCap = LineCapFlat;
+    int Join = LineJoinMiter;
+    int Alignment = PenAlignmentCenter;
+};
+
+enum class BrushKind { Solid, Linear, PathGradient, Hatch, Texture };
+
+struct GpBrush {
+    BrushKind Kind = BrushKind::Solid;
+    ARGB Color = 0; // solid; hatch fore colour
+    ARGB Back = 0;  // hatch back colour
+    int Hatch = 0;
+    // Linear: start and end points with the colour stops between them.
+    GpPointF P1, P2;
+    std::vector<std::pair<REAL, ARGB>> Stops;
+    ARGB Color1 = 0, Color2 = 0;
+    std::vector<std::pair<REAL, REAL>> Blend; // positions and factors
+    bool Gamma = false;
+    int Wrap = WrapModeTile;
+    // Path gradient: the outline (flattened), centre and colours.
+    std::vector<GpPointF> Outline;
+    int PointCount = 0; // of the path it was made from
+    GpPointF Centre;
+    ARGB CentreColor = 0xFFFFFFFF;
+    std::vector<ARGB> Surround;
+    std::vector<std::pair<REAL, ARGB>> Preset;
+    // Texture: its own copy of the image's pixels.
+    cairo_surface_t* Texture = nullptr;
+    cairo_matrix_t TextureMatrix;
+    ~GpBrush();
+};
+
+struct PathPoint {
+    REAL X, Y;
+    uint8_t Type; // 0 start, 1 line, 3 bezier; 0x80 closes the figure after this point
+};
+
+struct GpPath {
+    int FillMode = FillModeAlternate;
+    std::vector<PathPoint> Points;
+    bool StartNew = true;
+};
+
+struct GpRegion {
+    bool Infinite = false;
+    std::unique_ptr<GpPath> Path;
+};
+
+struct GpFontFamily {
+    std::string Name; // the installed family drawn with
+    std::wstring Asked;
+};
+
+struct GpFont {
+    std::string Family;
+    REAL EmSize = 0;
+    int Style = 0;
+    int Unit = UnitPoint;
+    REAL PixelSize() const;
+};
+
+struct GpStringFormat {
+    int Flags = 0;
+    int Align = StringAlignmentNear;
+    int LineAlign = StringAlignmentNear;
+    int Trimming = StringTrimmingCharacter;
+    int Hotkey = HotkeyPrefixNone;
+};
+
+struct GpImage {
+    cairo_surface_t* Surface = nullptr; // ARGB32, premultiplied
+    int Width = 0, Height = 0;
+    GpPixelFormat Format = PixelFormat32bppARGB;
+    GpImageFormat Kind = ImageFormatMemoryBMP;
+    ~GpImage();
+};
+
+struct GpImageAttributes {
+    bool KeyOn = false;
+    ARGB KeyLow = 0, KeyHigh = 0;
+    bool MatrixOn = false;
+    ColorMatrix Matrix;
+};
+
+// Drawing helpers shared between the source files.
+namespace gdip {
+
+// Starts a drawing call: a context on the target with the clip, the world
+// transform and the pixel-offset shift set (Shift: the call draws shapes).
+cairo_t* Begin(GpGraphics* G, bool Shift);
+// Ends it: writes a shadow copy back to the DC.
+void End(GpGraphics* G, cairo_t* Cr);
+// Makes the brush the context's source, aligned to the device pixels.
+void SetBrush(cairo_t* Cr, GpBrush* Brush);
+void SetColor(cairo_t* Cr, ARGB Color);
+void AddPath(cairo_t* Cr, const GpPath& Path);
+bool Started();
+std::string Utf8(const wchar_t* Text, int Length);
+
+// Image decoding: a transparent image of that size, its row Y, and the decoders.
+GpImage* NewImage(int Width, int Height);
+uint32_t* ImageRow(GpImage* Image, int Y);
+// Alpha32: a 32-bit image keeps its fourth byte as alpha (icons).
+GpImage* DecodeBmp(const std::vector<uint8_t>& Bytes, bool Alpha32);
+GpImage* DecodeGif(const std::vector<uint8_t>& Bytes);
+GpImage* DecodeIcon(const std::vector<uint8_t>& Bytes);
+// Through the installed decoder; null without one or when it fails.
+GpImage* DecodeWithHook(const std::vector<uint8_t>& Bytes);
+
+} // namespace gdip
+} // namespace tess

@@ -1,0 +1,238 @@
+// GDI+ pictures: sizes from file headers, assignment, drawing with a colour
+// key, and the picture container.
+
+#include "ui/controls/gdippicture.h"
+
+#include "imaging/core/canvas.h"
+#include "platform/gdi/gdi.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+using namespace tess::test;
+
+class GdipPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitSmoothGDIPInitialize();
+        RDGDIPInitialize();
+    }
+    void TearDown() override { KitSmoothGDIPFinalize(); }
+    std::string Make(const std::string& Name, const std::string& Args) {
+        std::string path = Dir / Name;
+        EXPECT_EQ(RunCommand("convert " + Args + " " + ShellQuote(path)).ExitCode, 0) << Name;
+        return path;
+    }
+    TempDir Dir;
+};
+
+TEST_F(GdipPicture, SizesFromHeadersByExtension) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    // One run writes every file; options apply to the writes after them.
+    std::string cmd = "convert -size 200x100 xc:red";
+    for (const char* name : {"a.jpg", "c.png", "d.bmp", "e.gif", "f.tiff", "h.tif"}) cmd += " -write " + ShellQuote(Dir / name);
+    cmd += " -write " + ShellQuote("png:" + (Dir / "i.xyz"));
+    cmd += " -define tiff:endian=msb -write " + ShellQuote(Dir / "g.tiff");
+    cmd += " -interlace JPEG " + ShellQuote(Dir / "b.jpeg");
+    ASSERT_EQ(RunCommand(cmd).ExitCode, 0);
+    struct Case {
+        const char* Name;
+        int W, H;
+    } cases[] = {
+        {"a.jpg", 200, 100}, {"b.jpeg", 200, 100}, {"c.png", 200, 100}, {"d.bmp", 200, 100},
+        {"e.gif", 200, 100}, {"f.tiff", 200, 100},
+        {"g.tiff", 200, 100}, // big-endian: the file's byte order is honoured
+        {"h.tif", 0, 0},      // only ".tiff" is read by its header
+        {"i.xyz", 0, 0},
+    };
+    EXPECT_EQ(ReadFile(Dir / "g.tiff").substr(0, 2), "MM");
+    for (auto c : cases) {
+        TKitGDIPPicture p;
+        int clears = 0, changes = 0;
+        p.OnClear = [&](TObject*) { ++clears; };
+        p.OnChange = [&](TObject*) { ++changes; };
+        p.LoadFromFile(Dir / c.Name);
+        EXPECT_FALSE(p.GetEmpty()) << c.Name;
+        EXPECT_EQ(p.GetWidth(), c.W) << c.Name;
+        EXPECT_EQ(p.GetHeight(), c.H) << c.Name;
+        EXPECT_EQ(clears, 1);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(GdipPicture, HeaderCornerCases) {
+    // A lossless frame marker is not read.
+    std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC3\x00\x0B\x08\x00\x64\x00\xC8", 17);
+    WriteFile(Dir / "lossless.jpg", jpeg);
+    TKitGDIPPicture p;
+    p.LoadFromFile(Dir / "lossless.jpg");
+    EXPECT_FALSE(p.GetEmpty());
+    EXPECT_EQ(p.GetWidth(), 0);
+    // The same bytes with a baseline marker give the frame's size.
+    jpeg[9] = char(0xC0);
+    WriteFile(Dir / "baseline.jpg", jpeg);
+    p.LoadFromFile(Dir / "baseline.jpg");
+    EXPECT_EQ(p.GetWidth(), 200);
+    EXPECT_EQ(p.GetHeight(), 100);
+
+    // A PNG wider than 65535 pixels reports the low 16 bits.
+    std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x01\x11\x70\0\0\0\x05", 24);
+    WriteFile(Dir / "wide.png", png);
+    p.LoadFromFile(Dir / "wide.png");
+    EXPECT_EQ(p.GetWidth(), 70000 & 0xFFFF);
+    EXPECT_EQ(p.GetHeight(), 5);
+
+    // A top-down BMP (negative height) reports the height's magnitude.
+    std::string bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xC8\0\0\0\x9C\xFF\xFF\xFF", 26);
+    WriteFile(Dir / "topdown.bmp", bmp);
+    p.LoadFromFile(Dir / "topdown.bmp");
+    EXPECT_EQ(p.GetWidth(), 200);
+    EXPECT_EQ(p.GetHeight(), 100);
+
+    // Truncated and wrong headers give 0 x 0 without failing.
+    for (const char* name : {"t.gif", "t.bmp", "t.tiff", "t.png"}) {
+        WriteFile(Dir / name, std::string("GIF89a\x05", 7));
+        TKitGDIPPicture q;
+        q.LoadFromFile(Dir / name);
+        EXPECT_EQ(q.GetWidth(), 0) << name;
+        EXPECT_EQ(q.GetHeight(), 0) << name;
+    }
+    // A TIFF whose directory lies beyond the file.
+    WriteFile(Dir / "far.tiff", std::string("II*\0\xFF\xFF\xFF\x7F", 8));
+    TKitGDIPPicture far;
+    far.LoadFromFile(Dir / "far.tiff");
+    EXPECT_EQ(far.GetWidth(), 0);
+
+    // A missing file leaves the picture empty and raises nothing.
+    TKitGDIPPicture none;
+    none.LoadFromFile(Dir / "missing.png");
+    EXPECT_TRUE(none.GetEmpty());
+}
+
+TEST_F(GdipPicture, AssignAndStreams) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    TGDIPPicture a;
+    a.LoadFromFile(Make("a.png", "-size 30x20 xc:red"));
+    EXPECT_EQ(a.GetWidth(), 30);
+    EXPECT_EQ(a.GetHeight(), 20);
+
+    TGDIPPicture b;
+    std::vector<std::string> events;
+    b.OnChange = [&](TObject*) { events.push_back("change"); };
+    b.OnClear = [&](TObject*) { events.push_back("clear"); };
+    b.Assign(&a);
+    EXPECT_FALSE(b.GetEmpty());
+    EXPECT_EQ(b.GetWidth(), 30);
+    events.clear();
+    b.Assign(nullptr);
+    EXPECT_TRUE(b.GetEmpty());
+    EXPECT_EQ(events, (std::vector<std::string>{"change", "clear"}));
+
+    // From a class-library bitmap: stored as BMP bytes.
+    TBitmap bmp;
+    bmp.SetSize(7, 5);
+    TKitGDIPPicture k;
+    k.Assign(&bmp);
+    EXPECT_FALSE(k.GetEmpty());
+    EXPECT_EQ(k.GetWidth(), 7);
+    TMemoryStream saved;
+    k.SaveToStream(&saved);
+    EXPECT_EQ(saved.GetSize(), k.GetDataStream()->GetSize());
+
+    // An empty stream: one class takes it, the other does not.
+    TMemoryStream empty;
+    TGDIPPicture g;
+    g.LoadFromStream(&empty);
+    EXPECT_FALSE(g.GetEmpty());
+    TKitGDIPPicture kk;
+    kk.LoadFromStream(&empty);
+    EXPECT_TRUE(kk.GetEmpty());
+    // Any other class leaves the picture empty.
+    TPen pen;
+    kk.Assign(&pen);
+    EXPECT_TRUE(kk.GetEmpty());
+}
+
+TEST_F(GdipPicture, GDIPDrawKeysTransparentBitmapsOnly) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    // Magenta with a green block; the bottom-left pixel (the key) is magenta.
+    std::string path = Make("k.bmp", "-size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor");
+    std::vector<uint32_t> px(16 * 16, 0xFFFFFFFF);
+    HDC dc = CreateDCForBits(px.data(), 16, 16, 64);
+    auto at = [&](int X, int Y) { return px[size_t(Y) * 16 + size_t(X)] & 0xFFFFFF; };
+    {
+        TKitGDIPPicture p;
+        p.LoadFromFile(path);
+        p.SetTransparent(true);
+        std::unique_ptr<TGPGraphics> g(new TGPGraphics(dc));
+        p.GDIPDraw(g.get(), Rect(2, 2, 14, 14)); // natural size with the key
+        EXPECT_EQ(at(3, 3), 0x00FF00u);
+        EXPECT_EQ(at(2, 2), 0xFFFFFFu);
+        EXPECT_EQ(at(8, 8), 0xFFFFFFu);
+        EXPECT_EQ(p.PixelDepth, 24);
+        EXPECT_FALSE(p.HasAlpha);
+    }
+    {
+        TKitGDIPPicture p;
+        p.LoadFromFile(path);
+        std::unique_ptr<TGPGraphics> g(new TGPGraphics(dc));
+        p.GDIPDraw(g.get(), Rect(0, 0, 16, 16)); // stretched, no key
+        EXPECT_EQ(at(15, 15), 0xFF00FFu);
+        EXPECT_EQ(at(0, 0), 0xFF00FFu);
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(GdipPicture, DrawOnCanvasStretchesOrKeysBitmaps) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    std::string png = Dir / "s.png", bmpFile = Dir / "k.bmp";
+    ASSERT_EQ(RunCommand("convert -size 4x4 xc:blue " + ShellQuote(png)).ExitCode, 0);
+    ASSERT_EQ(RunCommand("convert -size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor " +
+                         ShellQuote(bmpFile))
+                  .ExitCode,
+              0);
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(20, 20);
+    TCanvas* c = target.GetCanvas();
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 20, 20));
+    TGDIPPicture p;
+    p.LoadFromFile(png);
+    p.Draw(c, Rect(2, 2, 18, 18)); // stretched
+    EXPECT_EQ(ColorToRGB(c->GetPixels(16, 16)), clBlue);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(1, 1)), clWhite);
+    c->FillRect(Rect(0, 0, 20, 20));
+    TGDIPPicture b;
+    b.LoadFromFile(bmpFile);
+    b.Draw(c, Rect(5, 5, 18, 18)); // natural size, keyed by the corner colour
+    EXPECT_EQ(ColorToRGB(c->GetPixels(6, 6)), clLime);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(5, 5)), clWhite);
+    EXPECT_EQ(ColorToRGB(c->GetPixels(12, 12)), clWhite);
+}
+
+TEST_F(GdipPicture, ContainerFindsNamesIgnoringCase) {
+    TGDIPPictureContainer c(nullptr);
+    EXPECT_EQ(c.GetVersion(), "1.0.0.0");
+    TPictureItem* first = c.GetItems()->Add();
+    first->Name = "Logo";
+    first->Tag = 1;
+    TPictureItem* second = c.GetItems()->Add();
+    second->Name = "LOGO";
+    EXPECT_EQ(c.PictureByName("logo"), first->GetPicture());
+    EXPECT_EQ(c.PictureByName("other"), nullptr);
+    TPictureItem copy(nullptr);
+    copy.Assign(first);
+    EXPECT_EQ(copy.Name, "Logo");
+    EXPECT_EQ(copy.Tag, 1);
+    EXPECT_THROW(copy.Assign(nullptr), EInvalidCast);
+}
+
+} // namespace
+} // namespace tess
