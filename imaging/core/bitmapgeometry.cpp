@@ -13,20 +13,7 @@ using namespace pixcolor;
 
 namespace {
 
-int BytesPerPixel(TRDPixelFormat F) {
-    switch (F) {
-    case rd8p:
-    case rd8g: return 1;
-    case rd16g: return 2;
-    case rd24RGB:
-    case rdCIELab: return 3;
-    case rd32f:
-    case rdCMYK:
-    case rd32RGB: return 4;
-    case rdRGB48: return 6;
-    default: return 0;
-    }
-}
+int BytesPerPixel(TRDPixelFormat F) { return RDFormatBytesPerPixel(F); }
 
 // A rectangle of one bitmap against another, clipped on both sides alike.
 struct TClip {

@@ -29,6 +29,10 @@ constexpr int RDFormatBitsPerPixel[RDPixelFormatCount] = {0, 1, 8, 8, 16, 24, 32
 constexpr int RDFormatChannelsPerPixel[RDPixelFormatCount] = {0, 1, 1, 1, 1, 3, 1, 4, 3, 3, 4};
 
 constexpr bool RDIsValidPixelFormat(int Value) { return Value >= 0 && Value < RDPixelFormatCount; }
+// Whole bytes of one pixel; 0 for the bilevel format and for no format.
+constexpr int RDFormatBytesPerPixel(int Format) {
+    return RDIsValidPixelFormat(Format) ? RDFormatBitsPerPixel[Format] / 8 : 0;
+}
 
 enum TRDLocation : uint8_t {
     rdMemory = 0,  // one heap block, or fragments
