@@ -5,6 +5,7 @@
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
 
+#include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -61,37 +62,25 @@ protected:
         };
         RDFormatRegistryAdd(std::move(row));
 
-        test::WriteFile(dir / "server.py", kServer);
-        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        TProcessStartInfo info({python, dir / "server.py"}, CREATE_NEW_PROCESS_GROUP);
-        info.OutputFile = dir / "port";
-        server = TProcess::Start(info);
-        std::string port;
-        for (int i = 0; server && i < 1000 && port.find('\n') == std::string::npos; ++i) {
-            usleep(5000);
-            port = test::ReadFile(dir / "port");
-        }
+        std::string port = server.Start(dir, kServer);
         base = L"http://127.0.0.1:";
-        for (char c : port.substr(0, port.find('\n'))) base += wchar_t(c);
+        for (char c : port) base += wchar_t(c);
         io.OnFinishWork = [this](TObject*) { ++finishes; };
     }
     void TearDown() override {
-        if (server) {
-            server->Kill(SIGKILL);
-            server->Wait();
-        }
+        server.Stop();
         RDFinalize();
     }
 
     test::TempDir dir;
-    std::unique_ptr<TProcess> server;
+    test::ScriptServer server;
     std::wstring base;
     TRododUzIO io{nullptr};
     int finishes = 0;
 };
 
 TEST_F(URLTest, LoadsAWholeBodyAndRefusesErrorsAndShortOnes) {
-    if (!server) GTEST_SKIP() << "no python3";
+    if (!server.Running()) GTEST_SKIP() << "no python3";
     io.LoadFromFile(base + L"/ok");
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);

@@ -7,6 +7,7 @@
 
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
+#include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {
@@ -98,39 +99,17 @@ class NetHttp : public ::testing::Test {
 protected:
     // Starts the server (over TLS when a certificate is given); returns its base URL.
     std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}, bool Ftp = false) {
-        test::WriteFile(dir / "server.py", kServer);
-        // The system interpreter starts faster than a version manager's shim.
-        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::vector<std::string> argv{python, dir / "server.py"};
-        if (Ftp) argv.push_back("ftp");
-        if (!Cert.empty()) argv.insert(argv.end(), {Cert, Key});
-        TProcessStartInfo info(argv, CREATE_NEW_PROCESS_GROUP);
-        info.OutputFile = dir / "port";
-        server = TProcess::Start(info);
-        if (!server) return {};
-        std::string port;
-        for (int i = 0; i < 1000 && port.find('\n') == std::string::npos; ++i) {
-            usleep(5000);
-            port = test::ReadFile(dir / "port");
-        }
-        port = port.substr(0, port.find('\n'));
+        std::vector<std::string> args;
+        if (Ftp) args.push_back("ftp");
+        if (!Cert.empty()) args.insert(args.end(), {Cert, Key});
+        std::string port = server.Start(dir, kServer, args);
+        if (port.empty()) return {};
         if (Ftp) return "ftp://127.0.0.1:" + port;
         return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
     }
-    void SetUp() override {
-        // Loopback requests must not wander off to a proxy of the machine.
-        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY",
-                              "no_proxy", "NO_PROXY"})
-            unsetenv(v);
-    }
-    void TearDown() override {
-        if (server) {
-            server->Kill(SIGKILL);
-            server->Wait();
-        }
-    }
+    void SetUp() override { test::ClearProxyEnvironment(); }
     test::TempDir dir;
-    std::unique_ptr<TProcess> server;
+    test::ScriptServer server;
 };
 
 std::string ExpectedBody() {

@@ -9,6 +9,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/programpath.h"
 #include "platform/sys/exception.h"
+#include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 #include "update/upgrader.h"
 
@@ -95,34 +96,17 @@ std::vector<std::string> Lines(const std::string& Text) {
 
 class AutoUpdater : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* v :
-             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-            unsetenv(v);
-    }
+    void SetUp() override { test::ClearProxyEnvironment(); }
     void TearDown() override {
         updater.reset();
-        if (server) {
-            server->Kill(SIGKILL);
-            server->Wait();
-        }
+        server.Stop();
     }
 
     std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}) {
-        test::WriteFile(dir / "server.py", kServer);
-        std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::vector<std::string> argv{python, dir / "server.py", dir.Path()};
-        if (!Cert.empty()) argv.insert(argv.end(), {Cert, Key});
-        TProcessStartInfo info(argv, CREATE_NEW_PROCESS_GROUP);
-        info.OutputFile = dir / "port";
-        server = TProcess::Start(info);
-        if (!server) return {};
-        std::string port;
-        for (int i = 0; i < 1000 && port.find('\n') == std::string::npos; ++i) {
-            usleep(5000);
-            port = test::ReadFile(dir / "port");
-        }
-        port = port.substr(0, port.find('\n'));
+        std::vector<std::string> args{dir.Path()};
+        if (!Cert.empty()) args.insert(args.end(), {Cert, Key});
+        std::string port = server.Start(dir, kServer, args);
+        if (port.empty()) return {};
         return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
     }
 
@@ -149,7 +133,7 @@ protected:
 
     test::TempDir dir;
     TManualUpdateHost host;
-    std::unique_ptr<TProcess> server;
+    test::ScriptServer server;
     std::unique_ptr<TAutoUpdater> updater;
     int errors = 0, noUpdates = 0;
     int64_t doneSize = -1;
