@@ -265,7 +265,7 @@ IniText LoadForWrite(const std::string& name) {
 std::string IniConfigFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories ignore a relative XDG_CONFIG_HOME.
     std::string base = xdg && *xdg == '/' ? std::string(xdg) : std::string(home && *home ? home : "") + "/.config";
     return ExcludeTrailingPathDelimiter(base) + "/tessarine";
 }
