@@ -1,5 +1,6 @@
 #include "platform/classlib/stdctrls.h"
 
+#include "platform/classlib/graphics.h"
 #include "platform/window/window.h"
 
 namespace tess {
@@ -41,7 +42,7 @@ void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
-// The classic push button frame; the caption is drawn by the canvas.
+// The classic push button frame and its caption, centred (shifted while pressed).
 void TButton::Paint() {
     TRect r = GetClientRect();
     auto line = [this](int l, int t, int rr, int b, int sys) {
@@ -62,6 +63,14 @@ void TButton::Paint() {
         frame(COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
         frame(COLOR_3DLIGHT, COLOR_BTNSHADOW);
     }
+    TCanvas* c = GetCanvas();
+    if (c->GetHandle() == nullptr) return;
+    c->SetFont(GetFont());
+    if (!FEnabled) c->GetFont()->SetColor(clGrayText);
+    c->GetBrush()->SetStyle(bsClear);
+    RECT tr = r;
+    if (FPressed) OffsetRect(&tr, 1, 1);
+    DrawText(c->GetHandle(), FText, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void TButton::WndProc(TMessage& Message) {
