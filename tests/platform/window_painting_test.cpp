@@ -1,6 +1,7 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
+#include "platform/kernel/tickcount.h"
 #include "platform/window/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -154,3 +155,12 @@ TEST_F(PaintingTest, MessageBoxDrawsItsTextIconAndButtonCaptions) {
 }
 
 } // namespace
+
+TEST(WindowClockTest, TheManualClockIsTheKernelTickCount) {
+    TManualClock clock;
+    uint64_t start = GetTickCount64();
+    EXPECT_EQ(WindowClockNow(), start);
+    clock.Advance(250);
+    EXPECT_EQ(GetTickCount64(), start + 250);
+    EXPECT_EQ(WindowClockNow(), start + 250);
+}
