@@ -1,5 +1,6 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/forms.h"
+#include "platform/classlib/stdctrls.h"
 #include "platform/classlib/graphics.h"
 #include "platform/kernel/tickcount.h"
 #include "platform/window/windowtest.h"
@@ -164,3 +165,40 @@ TEST(WindowClockTest, TheManualClockIsTheKernelTickCount) {
     EXPECT_EQ(GetTickCount64(), start + 250);
     EXPECT_EQ(WindowClockNow(), start + 250);
 }
+
+namespace {
+
+TEST_F(PaintingTest, LabelSizesToItsTextAndPaintsItOnTheParent) {
+    TForm* f = ShownForm();
+    auto* l = new TLabel(f);
+    l->SetParent(f);
+    l->SetBounds(10, 10, 200, 50);
+    l->SetCaption("&Output folder:");
+    int oneLineH = l->GetHeight();
+    int w = l->GetWidth();
+    EXPECT_GT(w, 40);
+    EXPECT_LT(w, 200);
+    EXPECT_GT(oneLineH, 8);
+    EXPECT_LT(oneLineH, 30);
+    l->SetCaption("&Output folder:\nsecond line");
+    EXPECT_GT(l->GetHeight(), oneLineH + 5);
+    // A larger font makes a larger label.
+    l->SetCaption("&Output folder:");
+    l->GetFont()->SetSize(20);
+    EXPECT_GT(l->GetWidth(), w);
+    // Right aligned: the right edge stays.
+    l->SetAlignment(TAlignment::taRightJustify);
+    int right = l->GetLeft() + l->GetWidth();
+    l->SetCaption("Out");
+    EXPECT_EQ(l->GetLeft() + l->GetWidth(), right);
+    f->Show();
+    PumpPendingMessages();
+    int inked = 0;
+    for (int y = l->GetTop(); y < l->GetTop() + l->GetHeight(); ++y)
+        for (int x = l->GetLeft(); x < l->GetLeft() + l->GetWidth(); ++x)
+            if (GetWindowPixel(f->GetHandle(), x, y) != int64_t(RGB(255, 255, 255))) ++inked;
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(GetWindowPixel(f->GetHandle(), l->GetLeft() - 1, l->GetTop() + 2), int64_t(RGB(255, 255, 255)));
+}
+
+} // namespace
