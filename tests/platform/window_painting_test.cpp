@@ -1,4 +1,5 @@
 #include "platform/classlib/dialogs.h"
+#include "platform/classlib/extctrls.h"
 #include "platform/classlib/forms.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/classlib/graphics.h"
@@ -199,6 +200,39 @@ TEST_F(PaintingTest, LabelSizesToItsTextAndPaintsItOnTheParent) {
             if (GetWindowPixel(f->GetHandle(), x, y) != int64_t(RGB(255, 255, 255))) ++inked;
     EXPECT_GT(inked, 10);
     EXPECT_EQ(GetWindowPixel(f->GetHandle(), l->GetLeft() - 1, l->GetTop() + 2), int64_t(RGB(255, 255, 255)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaintingTest, PanelDrawsItsBevelsAndCaptionAndAlignsChildrenInside) {
+    TForm* f = ShownForm();
+    auto* p = new TPanel(f);
+    p->SetBounds(10, 10, 120, 60);
+    p->SetParent(f);
+    p->SetCaption("Preview");
+    auto* inner = new TPanel(f);
+    inner->SetParent(p);
+    inner->SetAlign(TAlign::alBottom);
+    inner->SetHeight(10);
+    EXPECT_EQ(inner->GetBoundsRect(), TRect(1, 49, 119, 59));
+    p->SetBevelInner(TPanelBevel::bvLowered);
+    p->SetBevelWidth(2);
+    EXPECT_EQ(inner->GetBoundsRect(), TRect(4, 46, 116, 56));
+    f->Show();
+    PumpPendingMessages();
+    HWND h = p->GetHandle();
+    EXPECT_EQ(GetWindowPixel(h, 0, 0), int64_t(ColorToRGB(clBtnHighlight)));
+    EXPECT_EQ(GetWindowPixel(h, 119, 30), int64_t(ColorToRGB(clBtnShadow)));
+    EXPECT_EQ(GetWindowPixel(h, 2, 20), int64_t(ColorToRGB(clBtnShadow)));   // the lowered inner bevel
+    EXPECT_EQ(GetWindowPixel(h, 117, 20), int64_t(ColorToRGB(clBtnHighlight)));
+    EXPECT_EQ(GetWindowPixel(h, 8, 8), int64_t(ColorToRGB(clBtnFace)));
+    int inked = 0;
+    for (int y = 10; y < 45; ++y)
+        for (int x = 20; x < 100; ++x)
+            if (GetWindowPixel(h, x, y) != int64_t(ColorToRGB(clBtnFace))) ++inked;
+    EXPECT_GT(inked, 10); // the caption
 }
 
 } // namespace
