@@ -1,3 +1,4 @@
+#include "platform/classlib/comctrls.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/forms.h"
@@ -233,6 +234,36 @@ TEST_F(PaintingTest, PanelDrawsItsBevelsAndCaptionAndAlignsChildrenInside) {
         for (int x = 20; x < 100; ++x)
             if (GetWindowPixel(h, x, y) != int64_t(ColorToRGB(clBtnFace))) ++inked;
     EXPECT_GT(inked, 10); // the caption
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaintingTest, ProgressBarKeepsItsPositionInRangeAndFillsUpToIt) {
+    TForm* f = ShownForm();
+    auto* p = new TProgressBar(f);
+    p->SetParent(f);
+    p->SetBounds(10, 10, 102, 16);
+    p->SetPosition(150);
+    EXPECT_EQ(p->GetPosition(), 100);
+    p->SetPosition(-5);
+    EXPECT_EQ(p->GetPosition(), 0);
+    p->SetMax(40);
+    p->SetPosition(35);
+    p->StepIt(); // past the end it starts again
+    EXPECT_EQ(p->GetPosition(), 5);
+    p->SetMin(10);
+    EXPECT_EQ(p->GetPosition(), 10);
+    p->SetRange(0, 100);
+    p->SetSmooth(true);
+    p->SetPosition(50);
+    f->Show();
+    PumpPendingMessages();
+    HWND h = p->GetHandle();
+    int cw = p->GetClientWidth();
+    EXPECT_EQ(GetWindowPixel(h, cw / 4, 5), int64_t(ColorToRGB(clHighlight)));
+    EXPECT_EQ(GetWindowPixel(h, cw * 3 / 4, 5), int64_t(ColorToRGB(clBtnFace)));
 }
 
 } // namespace
