@@ -1,6 +1,7 @@
 #include "platform/classlib/controls.h"
 
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 #include "platform/window/window.h"
 
@@ -79,7 +80,50 @@ LRESULT ControlWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {
+    FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
+}
+
+TFont* TControl::GetFont() { return FFont.get(); }
+
+void TControl::SetFont(TFont* Value) { FFont->Assign(Value); }
+
+void TControl::SetParentFont(bool Value) {
+    if (FParentFont == Value) return;
+    FParentFont = Value;
+    if (Value && FParent != nullptr) {
+        FTakingParentFont = true;
+        FFont->Assign(FParent->FFont.get());
+        FTakingParentFont = false;
+    }
+}
+
+void TControl::FontChanged(TObject*) {
+    if (!FTakingParentFont) FParentFont = false;
+    Perform(CM_FONTCHANGED);
+    Invalidate();
+    ParentPropertiesChanged();
+}
+
+void TControl::ParentPropertiesChanged() {
+    auto* self = dynamic_cast<TWinControl*>(this);
+    if (self == nullptr) return;
+    std::vector<TControl*> kids(self->FControls.begin(), self->FControls.end());
+    kids.insert(kids.end(), self->FWinControls.begin(), self->FWinControls.end());
+    for (TControl* c : kids) {
+        if (c->FParentColor && c->FColor != FColor) {
+            c->FColor = FColor;
+            c->Perform(CM_PARENTCOLORCHANGED);
+            c->Invalidate();
+            c->ParentPropertiesChanged();
+        }
+        if (c->FParentFont) {
+            c->FTakingParentFont = true;
+            c->FFont->Assign(FFont.get());
+            c->FTakingParentFont = false;
+        }
+    }
+}
 
 TControl::~TControl() {
     if (GCaptureControl == this) GCaptureControl = nullptr;
@@ -177,14 +221,16 @@ void TControl::SetColor(TColor Value) {
     FColor = Value;
     Perform(CM_COLORCHANGED);
     Invalidate();
+    ParentPropertiesChanged();
 }
 
 void TControl::SetParentColor(bool Value) {
     if (FParentColor == Value) return;
     FParentColor = Value;
-    if (Value && FParent != nullptr) {
+    if (Value && FParent != nullptr && FColor != FParent->GetColor()) {
         FColor = FParent->GetColor();
         Invalidate();
+        ParentPropertiesChanged();
     }
 }
 
@@ -556,6 +602,11 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->Invalidate();
     }
     if (AControl->FParentColor) AControl->FColor = FColor;
+    if (AControl->FParentFont) {
+        AControl->FTakingParentFont = true;
+        AControl->FFont->Assign(FFont.get());
+        AControl->FTakingParentFont = false;
+    }
     AControl->UpdateAnchorRules();
     if (AControl->FAlign != TAlign::alNone) Realign();
 }
@@ -932,28 +983,51 @@ void TWinControl::UpdateMouseControl(const TPoint& P) {
 
 void TWinControl::PaintWindow(HDC DC) { (void)DC; }
 
-// MERGE POINT with the drawing layer: each graphic child should paint with the
-// device context's origin moved to the child and its clip cut to the child
-// (SaveDC, SetViewportOrgEx, IntersectClipRect, RestoreDC).
+// Each graphic child paints with the origin moved to it and the clip cut to it,
+// so it neither needs its own offsets nor spills over its siblings.
 void TWinControl::PaintControls(HDC DC, TControl* First) {
     auto it = FControls.begin();
     if (First != nullptr) it = std::find(FControls.begin(), FControls.end(), First);
     std::vector<TControl*> list(it, FControls.end());
     for (TControl* c : list) {
         if (!c->FVisible) continue;
-        if (auto* g = dynamic_cast<TGraphicControl*>(c)) {
-            g->FPaintDC = DC;
-            g->Paint();
-            g->FPaintDC = nullptr;
+        auto* g = dynamic_cast<TGraphicControl*>(c);
+        if (g == nullptr) continue;
+        RECT r{c->FLeft, c->FTop, c->FLeft + c->FWidth, c->FTop + c->FHeight};
+        if (DC != nullptr && !RectVisible(DC, &r)) continue;
+        int saved = DC != nullptr ? SaveDC(DC) : 0;
+        if (DC != nullptr) {
+            OffsetViewportOrgEx(DC, c->FLeft, c->FTop, nullptr);
+            IntersectClipRect(DC, 0, 0, c->FWidth, c->FHeight);
         }
+        g->FPaintDC = DC;
+        g->FCanvas->Lock();
+        g->FCanvas->SetHandle(DC);
+        try {
+            g->Paint();
+        } catch (...) {
+            g->FCanvas->SetHandle(nullptr);
+            g->FCanvas->Unlock();
+            g->FPaintDC = nullptr;
+            if (DC != nullptr) RestoreDC(DC, saved);
+            throw;
+        }
+        g->FCanvas->SetHandle(nullptr);
+        g->FCanvas->Unlock();
+        g->FPaintDC = nullptr;
+        if (DC != nullptr) RestoreDC(DC, saved);
     }
 }
 
 void TWinControl::EraseBackground(HDC DC) {
-    (void)DC;
-    // MERGE POINT: a device context handed in by a child painting us into itself
-    // should be filled through the drawing layer; our own erase fills directly.
-    FillClientRect(FHandle, nullptr, ColorToRGB(FColor));
+    if (DC == nullptr) {
+        FillClientRect(FHandle, nullptr, ColorToRGB(FColor));
+        return;
+    }
+    TRect rc = GetClientRect();
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(FColor));
+    FillRect(DC, &rc, brush);
+    DeleteObject(brush);
 }
 
 void TWinControl::PaintHandler(TMessage& Message) {
@@ -1121,14 +1195,29 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 
 // ---------------------------------------------------------------- TCustomControl, TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(new TCanvas) {}
+
+TCustomControl::~TCustomControl() { delete FCanvas; }
 
 void TCustomControl::PaintWindow(HDC DC) {
     FPaintDC = DC;
-    Paint();
+    FCanvas->Lock();
+    FCanvas->SetHandle(DC);
+    try {
+        Paint();
+    } catch (...) {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+        FPaintDC = nullptr;
+        throw;
+    }
+    FCanvas->SetHandle(nullptr);
+    FCanvas->Unlock();
     FPaintDC = nullptr;
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TCanvas) {}
+
+TGraphicControl::~TGraphicControl() { delete FCanvas; }
 
 } // namespace tess

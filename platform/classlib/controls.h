@@ -19,12 +19,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tess {
 
 class TCanvas;
+class TFont;
 class TWinControl;
 class TCustomForm;
 
@@ -181,6 +183,11 @@ public:
     void SetColor(TColor Value);
     bool GetParentColor() const { return FParentColor; }
     void SetParentColor(bool Value);
+    // The font the control draws its text in; with ParentFont it follows the parent's.
+    TFont* GetFont();
+    void SetFont(TFont* Value);
+    bool GetParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
     std::string Hint;
@@ -254,6 +261,12 @@ protected:
     std::string FText;
     TColor FColor = clWindow;
     bool FParentColor = false;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    bool FTakingParentFont = false;
+    void FontChanged(TObject* Sender);
+    // Passes the colour or font on to children that take their parent's.
+    void ParentPropertiesChanged();
     TCursor FCursor = crDefault;
     bool FShowHint = false;
     bool FParentShowHint = true;
@@ -379,7 +392,8 @@ private:
 class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* AOwner);
-    // The canvas lives with the drawing layer; until it is attached this is null.
+    ~TCustomControl() override;
+    // Bound to the paint's device context while Paint runs.
     TCanvas* GetCanvas() const { return FCanvas; }
     // The device context and clip box of the paint in progress.
     HDC GetPaintDC() const { return FPaintDC; }
@@ -399,6 +413,8 @@ protected:
 class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    // Bound to the parent's paint DC, moved and clipped to the control, while Paint runs.
     TCanvas* GetCanvas() const { return FCanvas; }
     HDC GetPaintDC() const { return FPaintDC; }
 

@@ -1,5 +1,6 @@
 #include "platform/classlib/dialogs.h"
 
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/window/window.h"
 
@@ -12,17 +13,62 @@ namespace {
 
 TMessageBoxHook GHook;
 
-// The text of a box: drawn by the canvas once the drawing layer is attached.
+std::vector<std::string> Lines(const std::string& s);
+constexpr int KCharWidth = 6, KLineHeight = 13;
+
+// The text of a box, a line at a time.
 class TMessageText : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
+
+protected:
+    void Paint() override {
+        TCanvas* c = GetCanvas();
+        if (c->GetHandle() == nullptr) return;
+        c->SetFont(GetFont());
+        c->GetFont()->SetColor(clWindowText);
+        c->GetBrush()->SetStyle(bsClear);
+        int y = 0;
+        for (const std::string& line : Lines(FText)) {
+            c->TextOut(0, y, line);
+            y += KLineHeight;
+        }
+    }
 };
 
-// The box's icon, by kind.
+// The box's icon, by kind: a disc (or a triangle for warnings) with its sign.
 class TMessageIcon : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
     TMsgDlgType Kind = TMsgDlgType::mtCustom;
+
+protected:
+    void Paint() override {
+        TCanvas* c = GetCanvas();
+        if (c->GetHandle() == nullptr) return;
+        TColor fill = clBlue;
+        const char* sign = "i";
+        switch (Kind) {
+        case TMsgDlgType::mtWarning: fill = clYellow; sign = "!"; break;
+        case TMsgDlgType::mtError: fill = clRed; sign = "X"; break;
+        case TMsgDlgType::mtConfirmation: sign = "?"; break;
+        default: break;
+        }
+        c->GetPen()->SetColor(clBlack);
+        c->GetBrush()->SetColor(fill);
+        c->GetBrush()->SetStyle(bsSolid);
+        if (Kind == TMsgDlgType::mtWarning)
+            c->Polygon({{16, 1}, {31, 30}, {1, 30}});
+        else
+            c->Ellipse(1, 1, 31, 31);
+        c->GetFont()->SetName("Arial");
+        c->GetFont()->SetHeight(-18);
+        c->GetFont()->SetStyle(fsBold);
+        c->GetFont()->SetColor(Kind == TMsgDlgType::mtWarning ? clBlack : clWhite);
+        c->GetBrush()->SetStyle(bsClear);
+        RECT r{0, 4, 32, 31};
+        DrawText(c->GetHandle(), sign, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
 };
 
 struct TButtonDef {
@@ -61,13 +107,29 @@ std::vector<std::string> Lines(const std::string& s) {
     return out;
 }
 
+// The width of a line in the dialog's font, measured on a memory DC.
+int TextWidthIn(TFont* Font, const std::string& Text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return int(Text.size()) * KCharWidth;
+    int w;
+    {
+        TCanvas c;
+        c.SetHandle(dc);
+        c.SetFont(Font);
+        w = c.TextWidth(Text);
+        c.SetHandle(nullptr);
+    }
+    DeleteDC(dc);
+    return w;
+}
+
 struct TDialogParts {
     TForm* Form;
     std::vector<TButton*> Buttons;
 };
 
 // Average character width and line height of the dialog font at 96 dpi.
-constexpr int KCharWidth = 6, KLineHeight = 13, KButtonWidth = 75, KButtonHeight = 25, KSpacing = 8;
+constexpr int KButtonWidth = 75, KButtonHeight = 25, KSpacing = 8;
 
 TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, const std::string& Caption,
                    int DefaultIndex) {
@@ -83,7 +145,7 @@ TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Butt
     int textLeft = KSpacing + (hasIcon ? 32 + KSpacing * 2 : 0);
     std::vector<std::string> lines = Lines(Msg);
     int textW = 0;
-    for (auto& l : lines) textW = std::max(textW, int(l.size()) * KCharWidth);
+    for (auto& l : lines) textW = std::max(textW, TextWidthIn(form->GetFont(), l));
     int textH = int(lines.size()) * KLineHeight;
     if (hasIcon) {
         auto* icon = new TMessageIcon(form);

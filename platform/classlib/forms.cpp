@@ -1,4 +1,5 @@
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 
 #include "platform/classlib/dialogs.h"
 #include "platform/window/window.h"
@@ -638,6 +639,18 @@ void THintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
     FVisible = true;
     SetWindowPos(FHandle, HWND_TOPMOST, x, y, w, h, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Invalidate();
+}
+
+void THintWindow::Paint() {
+    TCanvas* c = GetCanvas();
+    if (c->GetHandle() == nullptr) return;
+    c->SetFont(GetFont());
+    c->GetFont()->SetColor(clInfoText);
+    c->GetBrush()->SetStyle(bsClear);
+    RECT r = GetClientRect();
+    r.left += 2;
+    r.top += 2;
+    DrawText(c->GetHandle(), FText, &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }
 
 void THintWindow::ReleaseHandle() {

@@ -180,6 +180,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
 };
 
 // The part of a hint before "|" shows in the hint window, the part after it is

@@ -1,44 +1,30 @@
-// The clock timers and double clicks are measured with.
+// The clock timers and double clicks are measured with: the kernel's tick
+// count, so one clock serves the whole program and tests replace it once.
 
-#include "platform/window/windowcore.h"
+#include "platform/kernel/tickcount.h"
 #include "platform/window/windowtest.h"
 
-#include <algorithm>
-#include <cstring>
-#include <chrono>
-#include <mutex>
-
 namespace tess {
-namespace wnd {
 
-std::mutex GClockLock;
-std::function<uint64_t()> GClock;
+namespace {
+std::atomic<const TManualClock*> GManualClock{nullptr};
 
-uint64_t MonotonicMs() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+uint64_t ManualClockNow() {
+    const TManualClock* c = GManualClock.load(std::memory_order_acquire);
+    return c != nullptr ? c->Now() : 0;
 }
+} // namespace
 
-} // namespace wnd
-
-using namespace wnd;
-
-// ---------------------------------------------------------------- clock
-
-uint64_t WindowClockNow() {
-    std::lock_guard<std::mutex> g(GClockLock);
-    return GClock ? GClock() : MonotonicMs();
-}
-
-void SetWindowClock(std::function<uint64_t()> Now) {
-    std::lock_guard<std::mutex> g(GClockLock);
-    GClock = std::move(Now);
-}
+uint64_t WindowClockNow() { return GetTickCount64(); }
 
 TManualClock::TManualClock() {
-    SetWindowClock([this] { return FNow; });
+    GManualClock.store(this, std::memory_order_release);
+    FPrevious = SetTickClock(&ManualClockNow);
 }
 
-TManualClock::~TManualClock() { SetWindowClock(nullptr); }
+TManualClock::~TManualClock() {
+    SetTickClock(FPrevious);
+    GManualClock.store(nullptr, std::memory_order_release);
+}
 
 } // namespace tess

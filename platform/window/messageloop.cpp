@@ -351,6 +351,29 @@ bool WaitMessage() {
     return true;
 }
 
+std::vector<int> LoopWaitDescriptors() {
+    TThreadState& ts = Ts();
+    std::vector<int> fds{ts.Queue->WakeRead};
+    if (GBackend && GBackendThread == CurrentThreadId() && GBackend->Descriptor() >= 0)
+        fds.push_back(GBackend->Descriptor());
+    for (auto& f : ts.Fds) fds.push_back(f.Fd);
+    return fds;
+}
+
+int LoopWaitTimeout() {
+    TThreadState& ts = Ts();
+    // Cleared before looking, so a post after the look wakes the wait again.
+    ts.Queue->DrainWake();
+    {
+        std::lock_guard<std::mutex> g(ts.Queue->Lock);
+        if (!ts.Queue->Posted.empty() || !ts.Queue->Sent.empty() || !ts.Queue->Calls.empty()) return 0;
+    }
+    // A pending quit is not work the caller's wait could finish.
+    if (ts.PaintMaybe) return 0;
+    FlushPresent();
+    return NextTimerTimeout();
+}
+
 bool GetMessage(MSG& Msg, HWND hWnd, UINT FilterMin, UINT FilterMax) {
     for (;;) {
         if (PeekInternal(Msg, hWnd, FilterMin, FilterMax, true)) return Msg.message != WM_QUIT;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -154,6 +155,12 @@ bool InSendMessage();
 // thread when the descriptor is readable (child processes, pipes).
 int AddLoopDescriptor(int Fd, std::function<void()> Callback);
 void RemoveLoopDescriptor(int Id);
+// For a caller that waits in its own poll on behalf of the calling thread's
+// loop: the descriptors the loop waits on, and the milliseconds until it has
+// work (0 when something is queued, -1 when nothing is due). Ask for the
+// time-out right before each wait: it also clears the loop's wake-up signal.
+std::vector<int> LoopWaitDescriptors();
+int LoopWaitTimeout();
 
 // Timers.
 uintptr_t SetTimer(HWND hWnd, uintptr_t IdEvent, UINT Elapse, TIMERPROC Func = nullptr);

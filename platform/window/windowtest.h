@@ -4,26 +4,29 @@
 
 #include "platform/sys/wintypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
 namespace tess {
 
-// Milliseconds on the clock timers and double clicks are measured with.
-// A test may replace it; an empty function restores the monotonic clock.
+// Milliseconds on the clock timers and double clicks are measured with: the
+// kernel's tick count, which a test replaces with SetTickClock.
 uint64_t WindowClockNow();
-void SetWindowClock(std::function<uint64_t()> Now);
 
-// A clock a test moves by hand.
+// A tick clock a test moves by hand; one at a time.
 class TManualClock {
 public:
-    TManualClock(); // installs itself
-    ~TManualClock(); // restores the real clock
+    TManualClock(); // installs itself as the tick clock
+    ~TManualClock(); // puts back the clock it replaced
+    TManualClock(const TManualClock&) = delete;
+    TManualClock& operator=(const TManualClock&) = delete;
     void Advance(uint64_t Ms) { FNow += Ms; }
     uint64_t Now() const { return FNow; }
 
 private:
-    uint64_t FNow = 1000000;
+    std::atomic<uint64_t> FNow{1000000};
+    uint64_t (*FPrevious)() = nullptr;
 };
 
 // Input as the display would deliver it; X and Y are relative to the top-level

@@ -1,0 +1,13 @@
+#pragma once
+// The message pump a waiting conversion run services: the window system's loop
+// on the calling thread.
+
+#include "app/processrunner.h"
+
+namespace tess {
+
+// Waits on the loop's descriptors and its next timer; processes messages
+// through the application (or straight from the queue before it exists).
+TMessagePump WindowMessagePump();
+
+} // namespace tess
