@@ -15,14 +15,25 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include "platform/classlib/thread.h"
+#include "platform/window/window.h"
+
 #include <map>
 #include <sstream>
 #include <thread>
 
 namespace tess {
 
-bool (*RDIOPostMessage)(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) = nullptr;
-void (*RDIOSynchronize)(const std::function<void()>& Method) = nullptr;
+namespace {
+// The window system delivers the IO thread's messages and calls.
+bool PostToWindow(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessage(Window, Msg, wParam, lParam);
+}
+void SynchronizeWithWindowThread(const std::function<void()>& Method) { TThread::Synchronize(nullptr, Method); }
+} // namespace
+
+bool (*RDIOPostMessage)(HWND Window, UINT Msg, WPARAM wParam, LPARAM lParam) = PostToWindow;
+void (*RDIOSynchronize)(const std::function<void()>& Method) = SynchronizeWithWindowThread;
 void (*RDIOSetPixelFormatHook)(TRDBitmap* Bitmap, TRDPixelFormat Format) = nullptr;
 
 namespace {
