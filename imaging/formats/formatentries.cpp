@@ -1,0 +1,65 @@
+#include "imaging/formats/formatentries.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+
+namespace tess {
+
+namespace {
+
+constexpr int32_t kJPEG = 3, kPNG = 8;
+
+TRGB ColorToRGB(TColor Color) {
+    return TRGB{uint8_t((Color >> 16) & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t(Color & 0xFF)};
+}
+
+TColor RGBToColor(const TRGB& Color) { return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16; }
+
+void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+              bool ParamsOnly) {
+    RDReadJPEGStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true, -1,
+                     Params.ISNATIVEPIXELFORMAT);
+}
+
+void WriteJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    RDWriteJPEGStream(Stream, Bitmap, Params, Progress);
+}
+
+// The component's background goes in and comes back out, so that a file's
+// bKGD colour reaches the view.
+void ReadPNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+             bool ParamsOnly) {
+    if (Params.OwnerIO) Params.PNG_BACKGROUND = ColorToRGB(Params.OwnerIO->GetBackground());
+    RDReadPNGStream(Stream, Bitmap, Params, Progress, ParamsOnly);
+    if (Params.OwnerIO) Params.OwnerIO->SetBackground(RGBToColor(Params.PNG_BACKGROUND));
+}
+
+void WritePNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    TRDBitmap* mask = Bitmap->HasAlphaChannel() ? Bitmap->GetAlphaChannel() : nullptr;
+    RDWritePNGStream(Stream, Bitmap, Params, Progress, mask);
+}
+
+} // namespace
+
+void RDFormatEntriesInitialize() {
+    TRDIOEntry jpeg;
+    jpeg.Read = ReadJPEG;
+    jpeg.Write = WriteJPEG;
+    jpeg.StreamHeaderTag = "JFIF";
+    RDIORegisterEntry(kJPEG, jpeg);
+
+    TRDIOEntry png;
+    png.Read = ReadPNG;
+    png.Write = WritePNG;
+    png.ConvertBeforeSave = false; // the writer takes every format it knows
+    RDIORegisterEntry(kPNG, png);
+
+    RDDetectors.JpegFindSOI = RDJpegFindSOI;
+    RDDetectors.TryPNG = RDTryPNGStream;
+}
+
+} // namespace tess
