@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
 #include "imaging/io/formatregistry.h"
@@ -147,56 +148,6 @@ struct ReadOptions {
 int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
              TRDProgressRecord& Progress, const ReadOptions& Options);
 
-// Turns the decoded image upright by its EXIF orientation (2 to 8). Stands in
-// for the library core's orientation routine until that is merged.
-void ApplyExifOrientation(TRDBitmap* Bitmap, int Orientation) {
-    if (Orientation < 2 || Orientation > 8 || Bitmap->IsEmpty()) return;
-    const TRDPixelFormat format = Bitmap->GetPixelFormat();
-    const int bits = Bitmap->GetBitCount();
-    if (bits < 8 || bits % 8 != 0) return;
-    const int bytes = bits / 8;
-    const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
-    const bool swapped = Orientation >= 5;
-    TRDBitmap turned;
-    turned.FileThreshold = Bitmap->FileThreshold;
-    if (!turned.Allocate(swapped ? h : w, swapped ? w : h, format)) return;
-    Bitmap->CopyPaletteTo(&turned);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* source = Bitmap->GetScanline(y);
-        for (int x = 0; x < w; ++x) {
-            int dx = x, dy = y;
-            switch (Orientation) {
-            case 2:
-                dx = w - 1 - x;
-                break;
-            case 3:
-                dx = w - 1 - x, dy = h - 1 - y;
-                break;
-            case 4:
-                dy = h - 1 - y;
-                break;
-            case 5:
-                dx = y, dy = x;
-                break;
-            case 6:
-                dx = h - 1 - y, dy = x;
-                break;
-            case 7:
-                dx = h - 1 - y, dy = w - 1 - x;
-                break;
-            case 8:
-                dx = y, dy = w - 1 - x;
-                break;
-            default:
-                break;
-            }
-            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes,
-                        size_t(bytes));
-        }
-    }
-    turned.TransferImageTo(Bitmap);
-}
-
 void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& Options) {
     const TRDMarkerList& markers = *Params.JPEG_MarkerList;
     for (int i = 0; i < markers.Count(); ++i) {
@@ -217,7 +168,7 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
             Params.SetDpiY(Params.DPIY);
         }
         if (Params.JPEG_ENABLEADJUSTORIENTATION && !Options.ParamsOnly) {
-            ApplyExifOrientation(Bitmap, Params.EXIF_ORIENTATION);
+            RDApplyEXIFOrientation(Bitmap, Params.EXIF_ORIENTATION);
             Params.SetEXIF_Orientation(1);
         }
         if (Options.WantThumbnail && exif.ThumbnailLength > 0) {

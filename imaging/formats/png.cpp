@@ -341,8 +341,9 @@ uint8_t UniformIndex(const uint8_t* Bgr) {
     return uint8_t((r * 7 + g) * 6 + b);
 }
 
-// Stands in for the library's quantizer: the image's own colours when they fit,
-// else a uniform cube. Grey images (every pixel R = G = B) are written as grey.
+// The image's own colours when they fit, else a uniform cube: unlike the library's
+// quantizer the cube bounds every channel's error to half a step.
+// Grey images (every pixel R = G = B) are written as grey.
 void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
     TRDBitmap* bitmap = c.Bitmap;
     const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
