@@ -3,7 +3,9 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
+#include "imaging/core/xmp.h"
 #include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -24,7 +26,7 @@ constexpr int SOISearchPositions = 150;
 // Whole-image coefficient buffers (progressive files) beyond this are refused:
 // a few hundred bytes of header must not claim tens of gigabytes.
 constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
-constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, COM = 0xFE;
+constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0xEE, COM = 0xFE;
 
 // Reports Trunc(rows done x step) whenever it changes; the first report always happens.
 class RowProgress {
@@ -56,7 +58,6 @@ bool IsICCChunk(const std::vector<uint8_t>& Data) {
 bool IsExifBlock(const std::vector<uint8_t>& Data) {
     return StartsWith(Data, "Exif\0\0", 6);
 }
-constexpr char XMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
 
 // ---- EXIF: the few tags the reader needs (resolution, orientation, thumbnail).
 struct ExifSummary {
@@ -151,6 +152,10 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
 void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& Options) {
     const TRDMarkerList& markers = *Params.JPEG_MarkerList;
     for (int i = 0; i < markers.Count(); ++i) {
+        if (markers.MarkerType(i) != APP13) continue;
+        if (Params.IPTC_List->LoadFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i))) break;
+    }
+    for (int i = 0; i < markers.Count(); ++i) {
         ExifSummary exif;
         if (markers.MarkerType(i) != APP1) continue;
         std::vector<uint8_t> data(markers.MarkerData(i), markers.MarkerData(i) + markers.MarkerLength(i));
@@ -185,9 +190,9 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
         break;
     }
     for (int i = 0; i < markers.Count(); ++i) {
-        std::vector<uint8_t> data(markers.MarkerData(i), markers.MarkerData(i) + markers.MarkerLength(i));
-        if (markers.MarkerType(i) != APP1 || !StartsWith(data, XMPNamespace, sizeof(XMPNamespace))) continue;
-        Params.XMP_INFO.assign(data.begin() + sizeof(XMPNamespace), data.end());
+        if (markers.MarkerType(i) != APP1 || !RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i)))
+            continue;
+        RDLoadXMPFromMarker(markers.MarkerData(i), markers.MarkerLength(i), Params.XMP_INFO);
         break;
     }
 }

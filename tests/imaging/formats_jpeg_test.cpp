@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -815,6 +816,44 @@ TEST(JpegRawServices, DecodeThroughAByteSwappingReader) {
     d = RDJpegNewDecompress();
     EXPECT_THROW(RDJpegCreateDecompress(d), ERDJpegException);
     RDJpegDisposeDecompress(d);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(JpegReader, IptcAndXmpComeFromTheirMarkers) {
+    auto image = PatternBitmap(24, 16);
+    TIOParamsVals params{nullptr};
+    TRDIPTCInfoList iptc;
+    iptc.AddRecord(2, 120, "a caption", 9);
+    iptc.AddRecord(2, 25, "tess", 4);
+    std::vector<uint8_t> block;
+    iptc.SaveToStandardBuffer(block, true);
+    AddMarker(params, 0xED, {'n', 'o', 't', ' ', 'i', 'p', 't', 'c'}); // skipped: not a block
+    AddMarker(params, 0xED, block);
+    std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    AddMarker(params, 0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end()));
+    std::string jpeg = WriteJpeg(*image, params);
+
+    ReadResult r;
+    ReadJpeg(jpeg, r);
+    EXPECT_FALSE(r.Aborting);
+    ASSERT_EQ(r.Params.IPTC_List->Count(), 2);
+    const auto& caption = r.Params.IPTC_List->GetRecord(0);
+    EXPECT_EQ(caption.DataSet, 120);
+    EXPECT_EQ(std::string(caption.Data.begin(), caption.Data.end()), "a caption");
+    EXPECT_EQ(r.Params.XMP_INFO.rfind("<x:xmpmeta", 0), 0u) << r.Params.XMP_INFO;
+    EXPECT_NE(r.Params.XMP_INFO.find("</x:xmpmeta>"), std::string::npos);
+
+    // Without metadata reading nothing is parsed.
+    ReadResult plain;
+    ReadJpeg(jpeg, plain, ReadOptions{.ReadMetadata = false});
+    EXPECT_EQ(plain.Params.IPTC_List->Count(), 0);
+    EXPECT_TRUE(plain.Params.XMP_INFO.empty());
 }
 
 } // namespace
