@@ -1,4 +1,7 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/rododuzio.h"
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -111,6 +115,59 @@ TEST_F(FormatsThroughComponent, ParametersOnlyReadGivesTheSize) {
         EXPECT_EQ(in.Params->HEIGHT, 21);
         EXPECT_EQ(in.Params->FILETYPE, std::string(name) == "s.png" ? 8 : 3);
     }
+}
+
+TEST_F(FormatsThroughComponent, JpegSaveCarriesIptcXmpAndResolution) {
+    auto pattern = test::PatternBitmap(16, 16);
+    TRododUzIO out(nullptr);
+    out.GetRDBitmap()->Assign(pattern.get());
+    // A resolution resource the save is to refresh: "8BIM", 03 ED, an empty name,
+    // the size 16 and the block.
+    std::vector<uint8_t> resource = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
+                                     '8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
+    resource.resize(resource.size() + 16, 0xAA);
+    out.Params->JPEG_MarkerList->AddMarker(0xED, resource.data(), int(resource.size()));
+    out.Params->IPTC_List->AddRecord(2, 120, "caption", 7);
+    out.Params->XMP_INFO = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    out.Params->SetDpiX(200);
+    out.Params->SetDpiY(150);
+    out.SaveToFile(Path("m.jpg"));
+    ASSERT_FALSE(out.Aborting);
+
+    TRododUzIO in(nullptr);
+    in.LoadFromFile(Path("m.jpg"));
+    ASSERT_FALSE(in.Aborting);
+    ASSERT_EQ(in.Params->IPTC_List->Count(), 1);
+    const auto& record = in.Params->IPTC_List->GetRecord(0);
+    EXPECT_EQ(std::string(record.Data.begin(), record.Data.end()), "caption");
+    EXPECT_NE(in.Params->XMP_INFO.find("<rdf:RDF/>"), std::string::npos) << in.Params->XMP_INFO;
+    EXPECT_EQ(in.Params->DPIX, 200);
+    EXPECT_EQ(in.Params->DPIY, 150);
+
+    // A file that carries the resource, loaded, given a new resolution and saved:
+    // the resource follows.
+    {
+        TIOParamsVals params{nullptr};
+        params.JPEG_MarkerList->AddMarker(0xED, resource.data(), int(resource.size()));
+        TRDProgressRecord progress;
+        TFileStream file(dir / "r.jpg", fmCreate);
+        RDWriteJPEGStream(&file, pattern.get(), params, progress);
+    }
+    TRododUzIO keep(nullptr);
+    keep.LoadFromFile(Path("r.jpg"));
+    ASSERT_FALSE(keep.Aborting);
+    keep.Params->SetDpiX(300);
+    keep.Params->SetDpiY(72);
+    keep.SaveToFile(Path("r.jpg"));
+    TRododUzIO back(nullptr);
+    back.LoadFromFile(Path("r.jpg"));
+    TRDMarkerList& markers = *back.Params->JPEG_MarkerList;
+    int index = markers.IndexOf(0xED);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(markers.MarkerLength(index), int(resource.size()));
+    const uint8_t* block = markers.MarkerData(index) + 26;
+    const uint8_t expected[16] = {0x01, 0x2C, 0, 0, 0, 1, 0, 1, 0, 0x48, 0, 0, 0, 1, 0, 1};
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 16), std::vector<uint8_t>(expected, expected + 16));
 }
 
 } // namespace
