@@ -24,16 +24,19 @@ TRGB ColorToRGB(TColor Color) {
     return TRGB{uint8_t((Color >> 16) & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t(Color & 0xFF)};
 }
 
-TColor RGBToColor(const TRGB& Color) { return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16; }
+TColor RGBToColor(const TRGB& Color) {
+    return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16;
+}
 
 void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
               bool ParamsOnly) {
-    RDReadJPEGStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true, -1,
-                     Params.ISNATIVEPIXELFORMAT);
+    RDReadJPEGStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true,
+                     -1, Params.ISNATIVEPIXELFORMAT);
 }
 
 void StoreBE32(uint8_t* At, uint32_t Value) {
-    At[0] = uint8_t(Value >> 24), At[1] = uint8_t(Value >> 16), At[2] = uint8_t(Value >> 8), At[3] = uint8_t(Value);
+    At[0] = uint8_t(Value >> 24), At[1] = uint8_t(Value >> 16), At[2] = uint8_t(Value >> 8),
+    At[3] = uint8_t(Value);
 }
 
 // The resolution resource of the first APP13 segment gets the parameters'
@@ -83,7 +86,8 @@ void UpdateJPEGMarkers(TIOParamsVals& Params) {
         std::vector<uint8_t> payload;
         RDSaveXMPToMarker(Params.XMP_INFO, payload);
         for (int i = 0; i < markers.Count(); ++i) {
-            if (markers.MarkerType(i) == kAPP1 && RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i))) {
+            if (markers.MarkerType(i) == kAPP1 &&
+                RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i))) {
                 markers.DeleteMarker(i);
                 break;
             }
