@@ -4,7 +4,10 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/markers.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 
@@ -46,7 +49,7 @@ TRDBitmap& Image() {
     return *image;
 }
 
-void JpegSettings(TRDFormatParams& P) {
+void JpegSettings(TIOParamsVals& P) {
     P.JPEG_QUALITY = 90;
     P.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as cjpeg does by default
 }
@@ -54,11 +57,11 @@ void JpegSettings(TRDFormatParams& P) {
 const std::string& JpegFile() {
     static std::string bytes = [] {
         TMemoryStream out;
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         JpegSettings(params);
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         RDWriteJPEGStream(&out, &Image(), params, progress);
         // Left for the command-line tools to time on the same picture.
         if (const char* path = std::getenv("TESS_BENCH_JPEG_OUT")) out.SaveToFile(path);
@@ -73,10 +76,10 @@ void BM_JpegDecode24MP(benchmark::State& State) {
     bitmap.FileThreshold = int64_t(1) << 40;
     for (auto _ : State) {
         TRDMemStream in(jpeg.data(), int64_t(jpeg.size()));
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false,
                                     false, false, -1, false);
         if (aborting || rows != kHeight) State.SkipWithError("decoding failed");
@@ -89,11 +92,11 @@ void BM_JpegEncode24MP(benchmark::State& State) {
     TRDBitmap& image = Image();
     for (auto _ : State) {
         TNulStream out;
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         JpegSettings(params);
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         RDWriteJPEGStream(&out, &image, params, progress);
         if (aborting) State.SkipWithError("encoding failed");
     }
@@ -104,11 +107,11 @@ BENCHMARK(BM_JpegEncode24MP)->Unit(benchmark::kMillisecond);
 const std::string& PngFile() {
     static std::string bytes = [] {
         TMemoryStream out;
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         params.PNG_COMPRESSION = 1;
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         RDWritePNGStream(&out, &Image(), params, progress, nullptr);
         return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
     }();
@@ -121,10 +124,10 @@ void BM_PngDecode24MP(benchmark::State& State) {
     bitmap.FileThreshold = int64_t(1) << 40;
     for (auto _ : State) {
         TRDMemStream in(png.data(), int64_t(png.size()));
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         RDReadPNGStream(&in, &bitmap, params, progress, false);
         if (aborting) State.SkipWithError("decoding failed");
     }
@@ -136,11 +139,11 @@ void BM_PngEncode24MP(benchmark::State& State) {
     TRDBitmap& image = Image();
     for (auto _ : State) {
         TNulStream out;
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         params.PNG_COMPRESSION = 1;
         bool aborting = false;
-        TRDFormatProgress progress;
-        progress.Aborting = &aborting;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
         RDWritePNGStream(&out, &image, params, progress, nullptr);
         if (aborting) State.SkipWithError("encoding failed");
     }

@@ -2,7 +2,13 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/core/xmp.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/pixelrows.h"
 
@@ -20,26 +26,26 @@ constexpr int SOISearchPositions = 150;
 // Whole-image coefficient buffers (progressive files) beyond this are refused:
 // a few hundred bytes of header must not claim tens of gigabytes.
 constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
-constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP14 = 0xEE, COM = 0xFE;
+constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0xEE, COM = 0xFE;
 
 // Reports Trunc(rows done x step) whenever it changes; the first report always happens.
 class RowProgress {
 public:
-    RowProgress(TRDFormatProgress& Progress, int Rows) : FProgress(Progress) {
-        FProgress.Per1 = 100.0 / std::max(Rows, 1);
-        FProgress.Val = 0;
+    RowProgress(TRDProgressRecord& Progress, int Rows) : FProgress(Progress) {
+        FProgress.RowStep = 100.0 / std::max(Rows, 1);
+        FProgress.RowCounter = 0;
     }
     void Step() {
-        ++FProgress.Val;
-        if (!FProgress.OnProgress) return;
-        int percentage = int(FProgress.Val * FProgress.Per1);
+        ++FProgress.RowCounter;
+        if (!FProgress.ProgressProc) return;
+        int percentage = int(FProgress.RowCounter * FProgress.RowStep);
         if (percentage == FLast) return;
         FLast = percentage;
-        FProgress.OnProgress(FProgress.Sender, percentage);
+        FProgress.ProgressProc(FProgress.Sender, percentage);
     }
 
 private:
-    TRDFormatProgress& FProgress;
+    TRDProgressRecord& FProgress;
     int FLast = -1;
 };
 
@@ -51,21 +57,6 @@ bool IsICCChunk(const std::vector<uint8_t>& Data) {
 }
 bool IsExifBlock(const std::vector<uint8_t>& Data) {
     return StartsWith(Data, "Exif\0\0", 6);
-}
-constexpr char XMPNamespace[] = "http://ns.adobe.com/xap/1.0/";
-
-// Write order: by code; among APP1 the EXIF block first; ICC chunks by their sequence.
-void SortMarkers(std::vector<TRDJpegMarker>& Markers) {
-    auto key = [](const TRDJpegMarker& M) {
-        int rank = 0;
-        if (M.Code == APP1)
-            rank = IsExifBlock(M.Data) ? 0 : 1;
-        else if (M.Code == APP2 && IsICCChunk(M.Data) && M.Data.size() > 12)
-            rank = M.Data[12];
-        return std::pair<int, int>(M.Code, rank);
-    };
-    std::stable_sort(Markers.begin(), Markers.end(),
-                     [&](const TRDJpegMarker& A, const TRDJpegMarker& B) { return key(A) < key(B); });
 }
 
 // ---- EXIF: the few tags the reader needs (resolution, orientation, thumbnail).
@@ -155,63 +146,20 @@ struct ReadOptions {
     bool WantThumbnail; // decode the EXIF thumbnail into the parameters
 };
 
-int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-             TRDFormatProgress& Progress, const ReadOptions& Options);
+int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+             TRDProgressRecord& Progress, const ReadOptions& Options);
 
-// Turns the decoded image upright by its EXIF orientation (2 to 8). Stands in
-// for the library core's orientation routine until that is merged.
-void ApplyExifOrientation(TRDBitmap* Bitmap, int Orientation) {
-    if (Orientation < 2 || Orientation > 8 || Bitmap->IsEmpty()) return;
-    const TRDPixelFormat format = Bitmap->GetPixelFormat();
-    const int bits = Bitmap->GetBitCount();
-    if (bits < 8 || bits % 8 != 0) return;
-    const int bytes = bits / 8;
-    const int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
-    const bool swapped = Orientation >= 5;
-    TRDBitmap turned;
-    turned.FileThreshold = Bitmap->FileThreshold;
-    if (!turned.Allocate(swapped ? h : w, swapped ? w : h, format)) return;
-    Bitmap->CopyPaletteTo(&turned);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* source = Bitmap->GetScanline(y);
-        for (int x = 0; x < w; ++x) {
-            int dx = x, dy = y;
-            switch (Orientation) {
-            case 2:
-                dx = w - 1 - x;
-                break;
-            case 3:
-                dx = w - 1 - x, dy = h - 1 - y;
-                break;
-            case 4:
-                dy = h - 1 - y;
-                break;
-            case 5:
-                dx = y, dy = x;
-                break;
-            case 6:
-                dx = h - 1 - y, dy = x;
-                break;
-            case 7:
-                dx = h - 1 - y, dy = w - 1 - x;
-                break;
-            case 8:
-                dx = y, dy = w - 1 - x;
-                break;
-            default:
-                break;
-            }
-            std::memcpy(turned.GetScanline(dy) + size_t(dx) * bytes, source + size_t(x) * bytes,
-                        size_t(bytes));
-        }
+void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& Options) {
+    const TRDMarkerList& markers = *Params.JPEG_MarkerList;
+    for (int i = 0; i < markers.Count(); ++i) {
+        if (markers.MarkerType(i) != APP13) continue;
+        if (Params.IPTC_List->LoadFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i))) break;
     }
-    turned.TransferImageTo(Bitmap);
-}
-
-void LoadMetadata(TRDBitmap* Bitmap, TRDFormatParams& Params, const ReadOptions& Options) {
-    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
+    for (int i = 0; i < markers.Count(); ++i) {
         ExifSummary exif;
-        if (marker.Code != APP1 || !ParseExif(marker.Data, exif)) continue;
+        if (markers.MarkerType(i) != APP1) continue;
+        std::vector<uint8_t> data(markers.MarkerData(i), markers.MarkerData(i) + markers.MarkerLength(i));
+        if (!ParseExif(data, exif)) continue;
         Params.EXIF_XRESOLUTION = exif.XResolution;
         Params.EXIF_YRESOLUTION = exif.YResolution;
         Params.EXIF_RESOLUTIONUNIT = exif.ResolutionUnit;
@@ -225,25 +173,26 @@ void LoadMetadata(TRDBitmap* Bitmap, TRDFormatParams& Params, const ReadOptions&
             Params.SetDpiY(Params.DPIY);
         }
         if (Params.JPEG_ENABLEADJUSTORIENTATION && !Options.ParamsOnly) {
-            ApplyExifOrientation(Bitmap, Params.EXIF_ORIENTATION);
+            RDApplyEXIFOrientation(Bitmap, Params.EXIF_ORIENTATION);
             Params.SetEXIF_Orientation(1);
         }
         if (Options.WantThumbnail && exif.ThumbnailLength > 0) {
             TRDMemStream thumbStream(exif.Tiff + exif.ThumbnailOffset, exif.ThumbnailLength);
             auto thumb = std::make_unique<TRDBitmap>();
-            TRDFormatParams thumbParams;
+            TIOParamsVals thumbParams{nullptr};
             bool aborting = false;
-            TRDFormatProgress thumbProgress;
-            thumbProgress.Aborting = &aborting;
+            TRDProgressRecord thumbProgress;
+            thumbProgress.AbortFlag = &aborting;
             ReadOptions thumbOptions{false, false, false, false, false, false, -1, false};
             ReadJPEG(&thumbStream, nullptr, thumb.get(), thumbParams, thumbProgress, thumbOptions);
-            if (!aborting) Params.EXIFThumbnail = std::move(thumb);
+            if (!aborting) Params.EXIF_Thumbnail = std::move(thumb);
         }
         break;
     }
-    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
-        if (marker.Code != APP1 || !StartsWith(marker.Data, XMPNamespace, sizeof(XMPNamespace))) continue;
-        Params.XMP_INFO.assign(marker.Data.begin() + sizeof(XMPNamespace), marker.Data.end());
+    for (int i = 0; i < markers.Count(); ++i) {
+        if (markers.MarkerType(i) != APP1 || !RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i)))
+            continue;
+        RDLoadXMPFromMarker(markers.MarkerData(i), markers.MarkerLength(i), Params.XMP_INFO);
         break;
     }
 }
@@ -265,10 +214,10 @@ struct Decompressor {
     }
 };
 
-int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-             TRDFormatProgress& Progress, const ReadOptions& Options) {
+int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+             TRDProgressRecord& Progress, const ReadOptions& Options) {
     bool localFlag = false;
-    bool* aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    bool* aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
 
     Params.JPEG_WARNINGTOT = 0;
     Params.JPEG_WARNINGCODE = 0;
@@ -487,17 +436,14 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDForma
     }();
 
     // Ending part.
-    Params.JpegMarkers.clear();
+    Params.JPEG_MarkerList->Clear();
     bool firstAPP0 = true;
     for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
         if (m->marker == APP0 && firstAPP0) {
             firstAPP0 = false;
             continue;
         }
-        TRDJpegMarker marker;
-        marker.Code = m->marker;
-        marker.Data.assign(m->data, m->data + m->data_length);
-        Params.JpegMarkers.push_back(std::move(marker));
+        Params.JPEG_MarkerList->AddMarker(uint8_t(m->marker), m->data, int(m->data_length));
     }
     if (started && !*aborting) {
         d.Errors.Aborting = nullptr;
@@ -538,14 +484,14 @@ struct Compressor {
 
 } // namespace
 
-int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                     TRDFormatProgress& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
+int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
                      bool InvertCMYK, bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows,
                      bool NativePixelFormat) {
     ReadOptions options{ParamsOnly, RawColor,          ReadMetadata, InvertCMYK,
                         ReadICC,    NativePixelFormat, MaxRows,      false};
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
-        Params.EXIFThumbnail.reset();
+        Params.EXIF_Thumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
@@ -553,13 +499,13 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
         ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT,
                                  -1,   true};
         bool aborting = false;
-        TRDFormatProgress quiet;
-        quiet.Aborting = &aborting;
+        TRDProgressRecord quiet;
+        quiet.AbortFlag = &aborting;
         ReadJPEG(Stream, TablesStream, Bitmap, Params, quiet, metadataOnly);
         Stream->SetPosition(start);
         Params.SetJPEG_GetExifThumbnail(true);
-        if (Params.EXIFThumbnail && !Params.EXIFThumbnail->IsEmpty()) {
-            Bitmap->Assign(Params.EXIFThumbnail.get());
+        if (Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+            Bitmap->Assign(Params.EXIF_Thumbnail.get());
             return 0;
         }
         Params.WIDTH = width;
@@ -568,10 +514,10 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
     return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, options);
 }
 
-void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                       TRDFormatProgress& Progress) {
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                       TRDProgressRecord& Progress) {
     bool localFlag = false;
-    bool* aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    bool* aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     const int width = Bitmap->GetWidth(), height = Bitmap->GetHeight();
     if (width <= 0 || height <= 0 || !RDCanConvertRowToBGR(Bitmap->GetPixelFormat())) {
         *aborting = true;
@@ -616,8 +562,8 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Para
         jpeg_set_colorspace(info, file);
     });
     info->density_unit = 1;
-    info->X_density = uint16_t(Params.DPIX != 0 ? Params.DPIX : RDFormatDefaultDPIX);
-    info->Y_density = uint16_t(Params.DPIY != 0 ? Params.DPIY : RDFormatDefaultDPIY);
+    info->X_density = uint16_t(Params.DPIX != 0 ? Params.DPIX : RDDefaultDPIX);
+    info->Y_density = uint16_t(Params.DPIY != 0 ? Params.DPIY : RDDefaultDPIY);
     switch (Params.JPEG_DCTMETHOD) {
     case 0:
         info->dct_method = JDCT_ISLOW;
@@ -648,13 +594,14 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Para
 
     RDJpegCall(c.Common(), [&] { jpeg_start_compress(info, TRUE); });
 
-    SortMarkers(Params.JpegMarkers);
-    for (const TRDJpegMarker& marker : Params.JpegMarkers) {
-        // The library writes its own Adobe marker; a segment holds at most 65533 bytes.
-        if (marker.Code == APP14 || marker.Data.size() > 65533) continue;
-        const uint8_t* data = marker.Data.data();
-        unsigned length = unsigned(marker.Data.size());
-        int code = marker.Code;
+    TRDMarkerList& markers = *Params.JPEG_MarkerList;
+    markers.Sort();
+    for (int i = 0; i < markers.Count(); ++i) {
+        // The library writes its own Adobe marker; the list holds nothing over one segment.
+        if (markers.MarkerType(i) == APP14) continue;
+        const uint8_t* data = markers.MarkerData(i);
+        unsigned length = unsigned(markers.MarkerLength(i));
+        int code = markers.MarkerType(i);
         RDJpegCall(c.Common(), [&] { jpeg_write_marker(info, code, data, length); });
     }
 
@@ -744,7 +691,7 @@ int32_t RDJpegStreamLength(TStream* Stream) {
     return int32_t(std::min<int64_t>(end, INT32_MAX));
 }
 
-void RDJpegReadICCProfile(TStream* Stream, TRDFormatParams& Params) {
+void RDJpegReadICCProfile(TStream* Stream, TIOParamsVals& Params) {
     int64_t start = Stream->GetPosition();
     std::vector<std::vector<uint8_t>> chunks;
     {
@@ -785,7 +732,7 @@ void RDJpegReadICCProfile(TStream* Stream, TRDFormatParams& Params) {
     Stream->SetPosition(start);
     std::vector<uint8_t> profile;
     for (const auto& chunk : chunks) profile.insert(profile.end(), chunk.begin(), chunk.end());
-    if (!profile.empty()) Params.EmbeddedICCProfile = std::move(profile);
+    if (!profile.empty()) Params.GetEmbeddedICCProfile()->LoadFromBuffer(profile.data(), int(profile.size()));
 }
 
 } // namespace tess

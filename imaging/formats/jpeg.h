@@ -8,19 +8,19 @@ namespace tess {
 
 class TStream;
 class TRDBitmap;
-struct TRDFormatParams;
-struct TRDFormatProgress;
+class TIOParamsVals;
+struct TRDProgressRecord;
 
 // Returns the rows decoded. Failures raise the progress record's aborting
 // flag; nothing is raised, except a library error in TablesStream.
-int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                     TRDFormatProgress& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
+int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
                      bool InvertCMYK, bool DropAppliedProfile, bool ReadICC, int MaxRows,
                      bool NativePixelFormat);
 
 // Library errors leave as ERDJpegException; a short write raises the aborting flag.
-void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                       TRDFormatProgress& Progress);
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                       TRDProgressRecord& Progress);
 
 // Absolute position of the first FF D8 FF at one of the 150 positions from the
 // current one, or -1. The position is restored.
@@ -32,6 +32,6 @@ int32_t RDJpegStreamLength(TStream* Stream);
 
 // Joins the APP2 "ICC_PROFILE" chunks into Params' embedded profile. The
 // position is restored.
-void RDJpegReadICCProfile(TStream* Stream, TRDFormatParams& Params);
+void RDJpegReadICCProfile(TStream* Stream, TIOParamsVals& Params);
 
 } // namespace tess

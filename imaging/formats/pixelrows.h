@@ -1,10 +1,7 @@
 #pragma once
 // Row conversions the JPEG and PNG glue needs between the bitmap's formats and
-// blue-green-red bytes.
-//
-// STAND-IN: these take the place of the input/output component's
-// RDConvertPixelRow / RDConvertCMYKPixelToRGB and of the pixel container's
-// format conversion until those are merged.
+// blue-green-red bytes, in the byte shapes the codecs' row loops want, over the
+// library's shared pixel routines.
 
 #include "imaging/core/defs.h"
 

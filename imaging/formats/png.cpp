@@ -1,8 +1,12 @@
 #include "imaging/formats/png.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/markers.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/formats/pixelrows.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 
 #include <png.h>
@@ -88,8 +92,8 @@ struct ReadContext {
     TStream* Stream = nullptr;
     bool* Aborting = nullptr;
     TRDBitmap* Bitmap = nullptr;
-    TRDFormatParams* Params = nullptr;
-    TRDFormatProgress* Progress = nullptr;
+    TIOParamsVals* Params = nullptr;
+    TRDProgressRecord* Progress = nullptr;
     bool ParamsOnly = false;
     std::vector<uint8_t> Buffer;
     std::vector<TRGB> Palette;
@@ -110,7 +114,7 @@ void ReadData(png_structp Png, png_bytep Data, size_t Length) {
 }
 
 void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
-    TRDFormatParams& params = *c.Params;
+    TIOParamsVals& params = *c.Params;
     png_set_read_fn(Png, &c, ReadData);
     png_read_info(Png, Info);
     png_uint_32 width = 0, height = 0;
@@ -118,7 +122,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     png_get_IHDR(Png, Info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
 
     params.PNG_TextKeys.clear();
-    params.PNG_Texts.clear();
+    params.PNG_TextValues.clear();
     png_textp texts = nullptr;
     int textCount = 0;
     png_get_text(Png, Info, &texts, &textCount);
@@ -126,7 +130,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
         // tEXt and zTXt are Latin-1; iTXt is already UTF-8.
         bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
         params.PNG_TextKeys.push_back(Latin1ToUtf8(texts[i].key));
-        params.PNG_Texts.push_back(international ? std::string(texts[i].text ? texts[i].text : "")
+        params.PNG_TextValues.push_back(international ? std::string(texts[i].text ? texts[i].text : "")
                                                  : Latin1ToUtf8(texts[i].text ? texts[i].text : ""));
     }
 
@@ -184,8 +188,8 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     }
     int dpiX = PixelsPerMetreToDpi(png_get_x_pixels_per_meter(Png, Info));
     int dpiY = PixelsPerMetreToDpi(png_get_y_pixels_per_meter(Png, Info));
-    params.SetDpiX(dpiX != 0 ? dpiX : RDFormatDefaultDPIX);
-    params.SetDpiY(dpiY != 0 ? dpiY : RDFormatDefaultDPIY);
+    params.SetDpiX(dpiX != 0 ? dpiX : RDDefaultDPIX);
+    params.SetDpiY(dpiY != 0 ? dpiY : RDDefaultDPIY);
     params.ColorMap.clear();
     params.COLORMAPCOUNT = 0;
     if (palette) {
@@ -239,9 +243,9 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     c.Palette.assign(2, TRGB{});
     for (int i = 0; i < 2 && i < params.COLORMAPCOUNT; ++i) c.Palette[size_t(i)] = params.ColorMap[size_t(i)];
 
-    TRDFormatProgress& progress = *c.Progress;
-    progress.Per1 = 100.0 / std::max(1.0, double(height) * passes);
-    progress.Val = 0;
+    TRDProgressRecord& progress = *c.Progress;
+    progress.RowStep = 100.0 / std::max(1.0, double(height) * passes);
+    progress.RowCounter = 0;
     for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
         int last = -1;
         for (png_uint_32 y = 0; y < height; ++y) {
@@ -266,12 +270,12 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
                 png_read_row(Png, row, nullptr);
             }
             c.RowWritten[y] = true;
-            ++progress.Val;
-            if (progress.OnProgress) {
-                int percentage = int(progress.Val * progress.Per1);
+            ++progress.RowCounter;
+            if (progress.ProgressProc) {
+                int percentage = int(progress.RowCounter * progress.RowStep);
                 if (percentage != last) {
                     last = percentage;
-                    progress.OnProgress(progress.Sender, percentage);
+                    progress.ProgressProc(progress.Sender, percentage);
                 }
             }
             if (*c.Aborting) break;
@@ -293,8 +297,8 @@ struct WriteContext {
     bool* Aborting = nullptr;
     TRDBitmap* Bitmap = nullptr;
     TRDBitmap* Mask = nullptr;
-    TRDFormatParams* Params = nullptr;
-    TRDFormatProgress* Progress = nullptr;
+    TIOParamsVals* Params = nullptr;
+    TRDProgressRecord* Progress = nullptr;
     // The plan
     int ColourType = PNG_COLOR_TYPE_RGB;
     int Depth = 8;
@@ -337,8 +341,9 @@ uint8_t UniformIndex(const uint8_t* Bgr) {
     return uint8_t((r * 7 + g) * 6 + b);
 }
 
-// Stands in for the library's quantizer: the image's own colours when they fit,
-// else a uniform cube. Grey images (every pixel R = G = B) are written as grey.
+// The image's own colours when they fit, else a uniform cube: unlike the library's
+// quantizer the cube bounds every channel's error to half a step.
+// Grey images (every pixel R = G = B) are written as grey.
 void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
     TRDBitmap* bitmap = c.Bitmap;
     const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
@@ -518,7 +523,7 @@ void PlanMono(WriteContext& c) {
 }
 
 void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
-    TRDFormatParams& params = *c.Params;
+    TIOParamsVals& params = *c.Params;
     TRDBitmap* bitmap = c.Bitmap;
     const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
     png_set_write_fn(Png, &c, WriteData, Flush);
@@ -600,17 +605,17 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
     png_set_compression_level(Png, std::clamp(params.PNG_COMPRESSION, 0, 9));
     png_set_bgr(Png);
 
-    size_t pairs = std::min(params.PNG_TextKeys.size(), params.PNG_Texts.size());
+    size_t pairs = std::min(params.PNG_TextKeys.size(), params.PNG_TextValues.size());
     c.TextStore.reserve(pairs * 2);
     for (size_t i = 0; i < pairs; ++i) {
         std::string key, text;
         if (!Utf8ToLatin1(params.PNG_TextKeys[i], key) || !ValidKeyword(key)) continue;
         png_text entry{};
         // Text beyond ASCII goes into an international chunk, which holds UTF-8.
-        bool international = !IsAscii(params.PNG_Texts[i]);
+        bool international = !IsAscii(params.PNG_TextValues[i]);
         c.TextStore.push_back(key);
         entry.key = c.TextStore.back().data();
-        c.TextStore.push_back(params.PNG_Texts[i]);
+        c.TextStore.push_back(params.PNG_TextValues[i]);
         entry.text = c.TextStore.back().data();
         entry.compression = international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
         if (international)
@@ -627,15 +632,15 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
     if (c.ColourType == PNG_COLOR_TYPE_GRAY && c.Depth == 16) outBytes = size_t(width) * 2;
     c.Out.assign(outBytes + 8, 0);
     c.Bgr.resize(size_t(width) * 3);
-    TRDFormatProgress& progress = *c.Progress;
-    progress.Per1 = 100.0 / std::max(1.0, double(height) * passes);
-    progress.Val = 0;
+    TRDProgressRecord& progress = *c.Progress;
+    progress.RowStep = 100.0 / std::max(1.0, double(height) * passes);
+    progress.RowCounter = 0;
     for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
         for (int y = 0; y < height; ++y) {
             png_bytep row = MakeRow(c, y);
             png_write_row(Png, row);
-            ++progress.Val;
-            if (progress.OnProgress) progress.OnProgress(progress.Sender, int(progress.Val * progress.Per1));
+            ++progress.RowCounter;
+            if (progress.ProgressProc) progress.ProgressProc(progress.Sender, int(progress.RowCounter * progress.RowStep));
             if (*c.Aborting) break;
         }
     }
@@ -650,12 +655,12 @@ bool WriteCore(png_structp Png, png_infop Info, WriteContext& c) {
 
 } // namespace
 
-void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params, TRDFormatProgress& Progress,
+void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly) {
     bool localFlag = false;
     ReadContext c;
     c.Stream = Stream;
-    c.Aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    c.Aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     c.Bitmap = Bitmap;
     c.Params = &Params;
     c.Progress = &Progress;
@@ -682,12 +687,12 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params
             if (!c.RowWritten[size_t(y)]) std::memset(Bitmap->GetScanline(y), 0, size_t(Bitmap->GetRowLen()));
 }
 
-void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                      TRDFormatProgress& Progress, TRDBitmap* Mask) {
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                      TRDProgressRecord& Progress, TRDBitmap* Mask) {
     bool localFlag = false;
     WriteContext c;
     c.Stream = Stream;
-    c.Aborting = Progress.Aborting ? Progress.Aborting : &localFlag;
+    c.Aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     c.Bitmap = Bitmap;
     c.Params = &Params;
     c.Progress = &Progress;

@@ -5,19 +5,19 @@ namespace tess {
 
 class TStream;
 class TRDBitmap;
-struct TRDFormatParams;
-struct TRDFormatProgress;
+class TIOParamsVals;
+struct TRDProgressRecord;
 
 // Failures (not PNG, a damaged chunk, a short file) raise the aborting flag;
 // nothing is raised. Rows that were never decoded are black.
-void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params, TRDFormatProgress& Progress,
+void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly);
 
 // Mask: an rd8g transparency of the bitmap's size, or null; a full one counts
 // as none. Library errors leave as EInvalidGraphic "Error on creating PNG"; a
 // short write raises the aborting flag and the file is left unfinished.
-void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TRDFormatParams& Params,
-                      TRDFormatProgress& Progress, TRDBitmap* Mask);
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                      TRDProgressRecord& Progress, TRDBitmap* Mask);
 
 // The PNG signature's first four bytes at the current position, which is kept.
 bool RDTryPNGStream(TStream* Stream);

@@ -3,6 +3,7 @@
 #include "imaging/core/quantizer.h"
 
 #include "imaging/core/streams.h"
+#include "imaging/formats/formatentries.h"
 #include "imaging/io/formatregistry.h"
 #include "platform/sys/datetime.h"
 
@@ -33,6 +34,7 @@ void RDIOInitialize() {
     // which run after this one only for the fax codecs; keep what is there.
     RDTempFolderSetting.clear();
     RDFormatRegistryCreate();
+    RDFormatEntriesInitialize();
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
     if (RDWininetLoadHook) RDWininetLoadHook();

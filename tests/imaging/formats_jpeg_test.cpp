@@ -1,7 +1,11 @@
 #include "imaging/formats/jpeg.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
 #include "tests/imaging/formats_testimages.h"
@@ -28,9 +32,17 @@ using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
 
+void AddMarker(TIOParamsVals& Params, uint8_t Code, const std::vector<uint8_t>& Data) {
+    ASSERT_TRUE(Params.JPEG_MarkerList->AddMarker(Code, Data.data(), int(Data.size())));
+}
+
+std::vector<uint8_t> IccBytes(TIOParamsVals& Params) {
+    return Params.EmbeddedICC ? Params.EmbeddedICC->GetRaw() : std::vector<uint8_t>();
+}
+
 struct ReadResult {
     TRDBitmap Bitmap;
-    TRDFormatParams Params;
+    TIOParamsVals Params{nullptr};
     bool Aborting = false;
     int Rows = 0;
 };
@@ -43,17 +55,17 @@ struct ReadOptions {
 
 void ReadJpeg(const std::string& Bytes, ReadResult& R, const ReadOptions& O = {}, TStream* Tables = nullptr) {
     auto stream = MemoryOf(Bytes);
-    TRDFormatProgress progress;
-    progress.Aborting = &R.Aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &R.Aborting;
     R.Rows = RDReadJPEGStream(stream.get(), Tables, &R.Bitmap, R.Params, progress, O.ParamsOnly, O.RawColor,
                               O.ReadMetadata, O.InvertCMYK, false, O.ReadICC, O.MaxRows, O.Native);
 }
 
-std::string WriteJpeg(TRDBitmap& Bitmap, TRDFormatParams& Params, bool* AbortingOut = nullptr) {
+std::string WriteJpeg(TRDBitmap& Bitmap, TIOParamsVals& Params, bool* AbortingOut = nullptr) {
     TMemoryStream out;
     bool aborting = false;
-    TRDFormatProgress progress;
-    progress.Aborting = &aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
     RDWriteJPEGStream(&out, &Bitmap, Params, progress);
     if (AbortingOut) *AbortingOut = aborting;
     return BytesOf(out);
@@ -198,7 +210,7 @@ TEST(JpegGlue, TooFewRowsIsNoErrorButRaisesTheFlag) {
 
 TEST(JpegReader, RowsKeptInATemporaryFile) {
     auto image = PatternBitmap(70, 50);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.JPEG_QUALITY = 95;
     std::string jpeg = WriteJpeg(*image, params);
     ReadResult memory, file;
@@ -400,8 +412,8 @@ TEST(JpegReader, ResolutionFromJfifAndExif) {
     EXPECT_EQ(exif.Params.DPIY, 254);
     EXPECT_EQ(exif.Params.EXIF_RESOLUTIONUNIT, 3);
     EXPECT_EQ(exif.Params.EXIF_ORIENTATION, 6);
-    ASSERT_FALSE(exif.Params.JpegMarkers.empty());
-    EXPECT_EQ(exif.Params.JpegMarkers[0].Code, 0xE1);
+    ASSERT_GT(exif.Params.JPEG_MarkerList->Count(), 0);
+    EXPECT_EQ(exif.Params.JPEG_MarkerList->MarkerType(0), 0xE1);
 
     ReadResult none;
     std::string noJfif = ReadFile(dir / "e.jpg");
@@ -435,8 +447,8 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     stream->SetPosition(200);
     ReadResult p;
     p.Params.SetJPEG_GetExifThumbnail(true);
-    TRDFormatProgress progress;
-    progress.Aborting = &p.Aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &p.Aborting;
     int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true,
                                 false, false, false, -1, false);
     EXPECT_FALSE(p.Aborting);
@@ -482,9 +494,9 @@ TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     ReadResult r;
     ReadJpeg(jpeg, r, ReadOptions{.ReadICC = true});
     EXPECT_FALSE(r.Aborting);
-    EXPECT_EQ(r.Params.EmbeddedICCProfile, profile);
+    EXPECT_EQ(IccBytes(r.Params), profile);
     int chunks = 0;
-    for (auto& m : r.Params.JpegMarkers) chunks += m.Code == 0xE2;
+    for (int i = 0; i < r.Params.JPEG_MarkerList->Count(); ++i) chunks += r.Params.JPEG_MarkerList->MarkerType(i) == 0xE2;
     EXPECT_EQ(chunks, 3);
 
     // Stored in the order 2, 1, 3 and with a chunk too short to be one: joined 1, 2, 3.
@@ -497,24 +509,24 @@ TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     std::string shuffled =
         jpeg.substr(0, 2) + Segment(0xE2, "ICC_PROF") + icc[1] + icc[0] + icc[2] + rest + jpeg.substr(scan);
     auto stream = MemoryOf(shuffled);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     RDJpegReadICCProfile(stream.get(), params);
-    EXPECT_EQ(params.EmbeddedICCProfile, profile);
+    EXPECT_EQ(IccBytes(params), profile);
     EXPECT_EQ(stream->GetPosition(), 0);
 }
 
 TEST(JpegReader, MarkersAreKeptExceptTheFirstApp0) {
     auto image = PatternBitmap(40, 30);
-    TRDFormatParams params;
-    params.JpegMarkers.push_back({0xE0, {'J', 'F', 'X', 'X', 0, 0x10}});
-    params.JpegMarkers.push_back({0xFE, {'h', 'i'}});
+    TIOParamsVals params{nullptr};
+    AddMarker(params, 0xE0, {'J', 'F', 'X', 'X', 0, 0x10});
+    AddMarker(params, 0xFE, {'h', 'i'});
     std::string jpeg = WriteJpeg(*image, params);
     ReadResult r;
     ReadJpeg(jpeg, r);
-    ASSERT_EQ(r.Params.JpegMarkers.size(), 2u);
-    EXPECT_EQ(r.Params.JpegMarkers[0].Code, 0xE0);
-    EXPECT_EQ(r.Params.JpegMarkers[0].Data.size(), 6u);
-    EXPECT_EQ(r.Params.JpegMarkers[1].Code, 0xFE);
+    ASSERT_EQ(r.Params.JPEG_MarkerList->Count(), 2);
+    EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(0), 0xE0);
+    EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerLength(0), 6);
+    EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(1), 0xFE);
 }
 
 TEST(JpegReader, TablesFromASeparateStream) {
@@ -550,7 +562,7 @@ TEST(JpegReader, TablesFromASeparateStream) {
 
 TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
     auto image = PatternBitmap(64, 48);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.JPEG_PROGRESSIVE = false;
     std::string jpeg = WriteJpeg(*image, params);
 
@@ -618,7 +630,7 @@ TEST(JpegWriter, RoundTripsAndDjpegAgrees) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.ColourSpace) * 1000 + c.Quality);
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         params.JPEG_COLORSPACE = c.ColourSpace;
         params.JPEG_QUALITY = c.Quality;
         params.JPEG_PROGRESSIVE = c.Progressive;
@@ -640,7 +652,7 @@ TEST(JpegWriter, RoundTripsAndDjpegAgrees) {
 TEST(JpegWriter, OtherPixelFormatsAreWrittenAs24Bit) {
     TRDBitmap grey(33, 21, rd8g);
     for (int y = 0; y < 21; ++y) std::memset(grey.GetScanline(y), y * 12, 33);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.JPEG_QUALITY = 100;
     std::string jpeg = WriteJpeg(grey, params);
     ReadResult r;
@@ -656,13 +668,12 @@ TEST(JpegWriter, OtherPixelFormatsAreWrittenAs24Bit) {
 
 TEST(JpegWriter, HeaderDensityAndMarkerOrder) {
     auto image = PatternBitmap(16, 16);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.DPIX = 0;
     params.DPIY = 150;
-    params.JpegMarkers.push_back({0xE1, {'h', 't', 't', 'p', ':', '/', '/'}});
-    params.JpegMarkers.push_back({0xEE, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0}});
-    params.JpegMarkers.push_back(
-        {0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    AddMarker(params, 0xE1, {'h', 't', 't', 'p', ':', '/', '/'});
+    AddMarker(params, 0xEE, {'A', 'd', 'o', 'b', 'e', 0, 0, 0, 0, 0, 0, 0});
+    AddMarker(params, 0xE1, {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::string jpeg = WriteJpeg(*image, params);
     EXPECT_EQ(uint8_t(jpeg[14]) << 8 | uint8_t(jpeg[15]), 300);
     EXPECT_EQ(uint8_t(jpeg[16]) << 8 | uint8_t(jpeg[17]), 150);
@@ -680,7 +691,7 @@ TEST(JpegWriter, ToolsReadOurFiles) {
     if (!HaveTools() || !HaveProgram("exiftool")) GTEST_SKIP() << "tools missing";
     TempDir dir;
     auto image = PatternBitmap(64, 40);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.DPIX = params.DPIY = 240;
     params.JPEG_COLORSPACE = 3;
     std::string xmp = "http://ns.adobe.com/xap/1.0/";
@@ -689,8 +700,8 @@ TEST(JpegWriter, ToolsReadOurFiles) {
            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format>"
            "</rdf:Description></rdf:RDF></x:xmpmeta>";
-    params.JpegMarkers.push_back({0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end())});
-    params.JpegMarkers.push_back({0xFE, {'t', 'e', 's', 's'}});
+    AddMarker(params, 0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end()));
+    AddMarker(params, 0xFE, {'t', 'e', 's', 's'});
     WriteFile(dir / "ours.jpg", WriteJpeg(*image, params));
     auto info = RunCommand("exiftool -s -JFIF:all -Adobe:all -Comment -XMP:Format -ColorComponents " +
                            ShellQuote(dir / "ours.jpg"));
@@ -709,21 +720,21 @@ TEST(JpegWriter, ToolsReadOurFiles) {
 
 TEST(JpegWriter, ShortWriteRaisesTheFlag) {
     auto image = PatternBitmap(400, 300);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.JPEG_QUALITY = 100;
     test::TShortStream out(1000);
     bool aborting = false;
-    TRDFormatProgress progress;
-    progress.Aborting = &aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
     int reports = 0, last = -1;
-    progress.OnProgress = [&](TObject*, int p) {
+    progress.ProgressProc = [&](TObject*, int p) {
         ++reports;
         EXPECT_GT(p, last);
         last = p;
     };
     RDWriteJPEGStream(&out, image.get(), params, progress);
     EXPECT_TRUE(aborting);
-    EXPECT_LT(progress.Val, 300);
+    EXPECT_LT(progress.RowCounter, 300);
     EXPECT_GT(reports, 0);
 }
 
@@ -749,7 +760,7 @@ int SwappingFill(jpeg_decompress_struct* Decompressor) {
 
 TEST(JpegRawServices, DecodeThroughAByteSwappingReader) {
     auto image = PatternBitmap(50, 30);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.JPEG_QUALITY = 95;
     std::string jpeg = WriteJpeg(*image, params);
     ReadResult reference;
@@ -805,6 +816,44 @@ TEST(JpegRawServices, DecodeThroughAByteSwappingReader) {
     d = RDJpegNewDecompress();
     EXPECT_THROW(RDJpegCreateDecompress(d), ERDJpegException);
     RDJpegDisposeDecompress(d);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(JpegReader, IptcAndXmpComeFromTheirMarkers) {
+    auto image = PatternBitmap(24, 16);
+    TIOParamsVals params{nullptr};
+    TRDIPTCInfoList iptc;
+    iptc.AddRecord(2, 120, "a caption", 9);
+    iptc.AddRecord(2, 25, "tess", 4);
+    std::vector<uint8_t> block;
+    iptc.SaveToStandardBuffer(block, true);
+    AddMarker(params, 0xED, {'n', 'o', 't', ' ', 'i', 'p', 't', 'c'}); // skipped: not a block
+    AddMarker(params, 0xED, block);
+    std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+                      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    AddMarker(params, 0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end()));
+    std::string jpeg = WriteJpeg(*image, params);
+
+    ReadResult r;
+    ReadJpeg(jpeg, r);
+    EXPECT_FALSE(r.Aborting);
+    ASSERT_EQ(r.Params.IPTC_List->Count(), 2);
+    const auto& caption = r.Params.IPTC_List->GetRecord(0);
+    EXPECT_EQ(caption.DataSet, 120);
+    EXPECT_EQ(std::string(caption.Data.begin(), caption.Data.end()), "a caption");
+    EXPECT_EQ(r.Params.XMP_INFO.rfind("<x:xmpmeta", 0), 0u) << r.Params.XMP_INFO;
+    EXPECT_NE(r.Params.XMP_INFO.find("</x:xmpmeta>"), std::string::npos);
+
+    // Without metadata reading nothing is parsed.
+    ReadResult plain;
+    ReadJpeg(jpeg, plain, ReadOptions{.ReadMetadata = false});
+    EXPECT_EQ(plain.Params.IPTC_List->Count(), 0);
+    EXPECT_TRUE(plain.Params.XMP_INFO.empty());
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "imaging/formats/png.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/markers.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/exception.h"
 #include "tests/imaging/formats_testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -27,23 +31,23 @@ using test::WriteFile;
 
 struct ReadResult {
     TRDBitmap Bitmap;
-    TRDFormatParams Params;
+    TIOParamsVals Params{nullptr};
     bool Aborting = false;
 };
 
 void ReadPng(const std::string& Bytes, ReadResult& R, bool ParamsOnly = false) {
     auto stream = MemoryOf(Bytes);
-    TRDFormatProgress progress;
-    progress.Aborting = &R.Aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &R.Aborting;
     RDReadPNGStream(stream.get(), &R.Bitmap, R.Params, progress, ParamsOnly);
 }
 
-std::string WritePng(TRDBitmap& Bitmap, TRDFormatParams& Params, TRDBitmap* Mask = nullptr,
+std::string WritePng(TRDBitmap& Bitmap, TIOParamsVals& Params, TRDBitmap* Mask = nullptr,
                      bool* Aborting = nullptr) {
     TMemoryStream out;
     bool flag = false;
-    TRDFormatProgress progress;
-    progress.Aborting = &flag;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &flag;
     RDWritePNGStream(&out, &Bitmap, Params, progress, Mask);
     if (Aborting) *Aborting = flag;
     return BytesOf(out);
@@ -252,12 +256,12 @@ TEST(PngReader, NativeFormatsKeepGreyAndPalette) {
 
 TEST(PngReader, ResolutionBackgroundTextAndParamsOnly) {
     auto image = PatternBitmap(30, 20);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.DPIX = 300;
     params.DPIY = 72;
     params.PNG_BACKGROUND = TRGB{255, 255, 255};
     params.PNG_TextKeys = {"Title", "Author", "Extra"};
-    params.PNG_Texts = {"A picture", "Zoë"};
+    params.PNG_TextValues = {"A picture", "Zoë"};
     std::string png = WritePng(*image, params);
     ReadResult r;
     ReadPng(png, r, true);
@@ -269,7 +273,7 @@ TEST(PngReader, ResolutionBackgroundTextAndParamsOnly) {
     EXPECT_EQ(r.Params.PNG_BACKGROUND, (TRGB{255, 255, 255}));
     ASSERT_EQ(r.Params.PNG_TextKeys.size(), 2u);
     EXPECT_EQ(r.Params.PNG_TextKeys[1], "Author");
-    EXPECT_EQ(r.Params.PNG_Texts[1], "Zoë");
+    EXPECT_EQ(r.Params.PNG_TextValues[1], "Zoë");
 
     // No pHYs: the default resolution.
     if (!HaveProgram("convert")) return;
@@ -284,7 +288,7 @@ TEST(PngReader, ResolutionBackgroundTextAndParamsOnly) {
 
 TEST(PngReader, DamagedFilesRaiseTheFlag) {
     auto image = PatternBitmap(40, 30);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.PNG_INTERLACED = true;
     auto mask = TRDBitmap::CreateAlpha(40, 30, rdMemory);
     mask->GetScanline(5)[5] = 0;
@@ -404,7 +408,7 @@ TEST(PngReader, InterlacedAlphaIntoATemporaryFile) {
     for (int y = 0; y < 33; ++y)
         for (int x = 0; x < 45; ++x) mask->GetScanline(y)[x] = uint8_t(x * 5 + y);
     mask->FullFlag = false;
-    TRDFormatParams plainParams, interlacedParams;
+    TIOParamsVals plainParams{nullptr}, interlacedParams{nullptr};
     interlacedParams.PNG_INTERLACED = true;
     std::string plain = WritePng(*image, plainParams, mask.get());
     std::string interlaced = WritePng(*image, interlacedParams, mask.get());
@@ -444,11 +448,12 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x) mask->GetScanline(y)[x] = (x < 8) ? 0 : 255;
         mask->FullFlag = false;
-        TRDFormatParams params;
+        TIOParamsVals params{nullptr};
         params.SAMPLESPERPIXEL = c.SamplesPerPixel;
         params.BITSPERSAMPLE = c.BitsPerSample;
         params.PNG_INTERLACED = c.Interlaced;
         params.PNG_FILTER = 2;
+        params.DPIX = params.DPIY = 300; // what a component's record starts with
         params.PNG_BACKGROUND = TRGB{10, 20, 30};
         bool aborting = true;
         std::string png = WritePng(*bitmap, params, c.Mask ? mask.get() : nullptr, &aborting);
@@ -503,23 +508,23 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
 
 TEST(PngWriter, ParameterEffects) {
     auto image = PatternBitmap(20, 10);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.SAMPLESPERPIXEL = 1;
     params.BITSPERSAMPLE = 4;
     WritePng(*image, params);
     EXPECT_EQ(params.BITSPERSAMPLE, 8);
 
     // Keywords the standard refuses are skipped, not fatal.
-    TRDFormatParams text;
+    TIOParamsVals text{nullptr};
     text.PNG_TextKeys = {"", "Good", " bad", "Also good"};
-    text.PNG_Texts = {"x", "y", "z", "w"};
+    text.PNG_TextValues = {"x", "y", "z", "w"};
     text.PNG_COMPRESSION = 42;
     ReadResult r;
     ReadPng(WritePng(*image, text), r);
     EXPECT_EQ(r.Params.PNG_TextKeys, (std::vector<std::string>{"Good", "Also good"}));
 
     // A palette file of depth 16 does not exist.
-    TRDFormatParams sixteen;
+    TIOParamsVals sixteen{nullptr};
     sixteen.SAMPLESPERPIXEL = 1;
     sixteen.BITSPERSAMPLE = 16;
     try {
@@ -532,15 +537,15 @@ TEST(PngWriter, ParameterEffects) {
 
 TEST(PngWriter, ShortWriteRaisesTheFlag) {
     auto image = PatternBitmap(300, 200);
-    TRDFormatParams params;
+    TIOParamsVals params{nullptr};
     params.PNG_COMPRESSION = 0;
     test::TShortStream out(5000);
     bool aborting = false;
-    TRDFormatProgress progress;
-    progress.Aborting = &aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
     RDWritePNGStream(&out, image.get(), params, progress, nullptr);
     EXPECT_TRUE(aborting);
-    EXPECT_LT(progress.Val, 200);
+    EXPECT_LT(progress.RowCounter, 200);
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// Puts the JPEG and PNG readers and writers into the input/output component:
+// their entry points and their content detectors.
+
+namespace tess {
+
+// Run by the input/output unit's start hook, after the format registry exists.
+void RDFormatEntriesInitialize();
+
+} // namespace tess

@@ -1,0 +1,174 @@
+#include "imaging/core/bitmap.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/markers.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/core/startup.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/stream.h"
+#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+class FormatsThroughComponent : public ::testing::Test {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+    std::wstring Path(const std::string& Name) { return std::filesystem::path(dir / Name).wstring(); }
+
+    // Mean difference of the samples of two rd24RGB images of one size.
+    static double Difference(TRDBitmap& A, TRDBitmap& B) {
+        double sum = 0;
+        for (int y = 0; y < A.GetHeight(); ++y)
+            for (int x = 0; x < A.GetWidth() * 3; ++x)
+                sum += std::abs(int(A.GetScanline(y)[x]) - int(B.GetScanline(y)[x]));
+        return sum / (double(A.GetHeight()) * A.GetWidth() * 3);
+    }
+
+    test::TempDir dir;
+};
+
+struct RoundTripCase {
+    const char* Name;
+    int32_t FileType;
+    double Tolerance;
+};
+constexpr RoundTripCase kCases[] = {{"a.png", 8, 0}, {"a.jpg", 3, 8}, {"b.JPEG", 3, 8}};
+
+TEST_F(FormatsThroughComponent, RoundTripByFileNameAndStream) {
+    auto pattern = test::PatternBitmap(61, 37);
+    for (const RoundTripCase& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TRododUzIO out(nullptr);
+            out.GetRDBitmap()->Assign(pattern.get());
+            out.SaveToFile(Path(c.Name));
+            EXPECT_FALSE(out.Aborting);
+            EXPECT_EQ(out.Params->FILETYPE, c.FileType);
+        }
+        TRododUzIO in(nullptr);
+        in.LoadFromFile(Path(c.Name));
+        ASSERT_FALSE(in.Aborting);
+        EXPECT_EQ(in.Params->FILETYPE, c.FileType);
+        TRDBitmap* got = in.GetRDBitmap();
+        ASSERT_EQ(got->GetWidth(), 61);
+        ASSERT_EQ(got->GetHeight(), 37);
+        ASSERT_EQ(got->GetPixelFormat(), rd24RGB);
+        EXPECT_LE(Difference(*got, *pattern), c.Tolerance);
+
+        // The same bytes from a stream, found by their content.
+        TFileStream stream(std::filesystem::path(dir / c.Name).string(), fmOpenRead);
+        TRododUzIO fromStream(nullptr);
+        fromStream.LoadFromStream(&stream);
+        ASSERT_FALSE(fromStream.Aborting);
+        EXPECT_EQ(fromStream.Params->FILETYPE, c.FileType);
+        EXPECT_EQ(Difference(*fromStream.GetRDBitmap(), *got), 0);
+    }
+}
+
+TEST_F(FormatsThroughComponent, RenamedFilesAreFoundByContent) {
+    auto pattern = test::PatternBitmap(20, 10);
+    TRododUzIO out(nullptr);
+    out.GetRDBitmap()->Assign(pattern.get());
+    out.SaveToFile(Path("p.png"));
+    out.SaveToFile(Path("j.jpg"));
+    std::filesystem::rename(dir / "p.png", dir / "p.jpg");
+    std::filesystem::rename(dir / "j.jpg", dir / "j.dat");
+
+    EXPECT_EQ(RDDetectFileFormat(Path("p.jpg"), false), 8);
+    EXPECT_EQ(RDDetectFileFormat(Path("j.dat"), false), 3);
+    for (const char* name : {"p.jpg", "j.dat"}) {
+        SCOPED_TRACE(name);
+        TRododUzIO in(nullptr);
+        in.LoadFromFileAuto(Path(name));
+        ASSERT_FALSE(in.Aborting);
+        EXPECT_EQ(in.GetRDBitmap()->GetWidth(), 20);
+        EXPECT_EQ(in.GetRDBitmap()->GetHeight(), 10);
+    }
+    // Garbage behind a JPEG name is not a success.
+    test::WriteFile(dir / "bad.jpg", std::string(300, 'x'));
+    TRododUzIO bad(nullptr);
+    bad.LoadFromFile(Path("bad.jpg"));
+    EXPECT_TRUE(bad.Aborting);
+}
+
+TEST_F(FormatsThroughComponent, ParametersOnlyReadGivesTheSize) {
+    auto pattern = test::PatternBitmap(33, 21);
+    TRododUzIO out(nullptr);
+    out.GetRDBitmap()->Assign(pattern.get());
+    out.SaveToFile(Path("s.png"));
+    out.SaveToFile(Path("s.jpg"));
+    for (const char* name : {"s.png", "s.jpg"}) {
+        SCOPED_TRACE(name);
+        TRododUzIO in(nullptr);
+        in.ReadParamsFromFile(Path(name));
+        EXPECT_EQ(in.Params->WIDTH, 33);
+        EXPECT_EQ(in.Params->HEIGHT, 21);
+        EXPECT_EQ(in.Params->FILETYPE, std::string(name) == "s.png" ? 8 : 3);
+    }
+}
+
+TEST_F(FormatsThroughComponent, JpegSaveCarriesIptcXmpAndResolution) {
+    auto pattern = test::PatternBitmap(16, 16);
+    TRododUzIO out(nullptr);
+    out.GetRDBitmap()->Assign(pattern.get());
+    // A resolution resource the save is to refresh: "8BIM", 03 ED, an empty name,
+    // the size 16 and the block.
+    std::vector<uint8_t> resource = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
+                                     '8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
+    resource.resize(resource.size() + 16, 0xAA);
+    out.Params->JPEG_MarkerList->AddMarker(0xED, resource.data(), int(resource.size()));
+    out.Params->IPTC_List->AddRecord(2, 120, "caption", 7);
+    out.Params->XMP_INFO = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    out.Params->SetDpiX(200);
+    out.Params->SetDpiY(150);
+    out.SaveToFile(Path("m.jpg"));
+    ASSERT_FALSE(out.Aborting);
+
+    TRododUzIO in(nullptr);
+    in.LoadFromFile(Path("m.jpg"));
+    ASSERT_FALSE(in.Aborting);
+    ASSERT_EQ(in.Params->IPTC_List->Count(), 1);
+    const auto& record = in.Params->IPTC_List->GetRecord(0);
+    EXPECT_EQ(std::string(record.Data.begin(), record.Data.end()), "caption");
+    EXPECT_NE(in.Params->XMP_INFO.find("<rdf:RDF/>"), std::string::npos) << in.Params->XMP_INFO;
+    EXPECT_EQ(in.Params->DPIX, 200);
+    EXPECT_EQ(in.Params->DPIY, 150);
+
+    // A file that carries the resource, loaded, given a new resolution and saved:
+    // the resource follows.
+    {
+        TIOParamsVals params{nullptr};
+        params.JPEG_MarkerList->AddMarker(0xED, resource.data(), int(resource.size()));
+        TRDProgressRecord progress;
+        TFileStream file(dir / "r.jpg", fmCreate);
+        RDWriteJPEGStream(&file, pattern.get(), params, progress);
+    }
+    TRododUzIO keep(nullptr);
+    keep.LoadFromFile(Path("r.jpg"));
+    ASSERT_FALSE(keep.Aborting);
+    keep.Params->SetDpiX(300);
+    keep.Params->SetDpiY(72);
+    keep.SaveToFile(Path("r.jpg"));
+    TRododUzIO back(nullptr);
+    back.LoadFromFile(Path("r.jpg"));
+    TRDMarkerList& markers = *back.Params->JPEG_MarkerList;
+    int index = markers.IndexOf(0xED);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(markers.MarkerLength(index), int(resource.size()));
+    const uint8_t* block = markers.MarkerData(index) + 26;
+    const uint8_t expected[16] = {0x01, 0x2C, 0, 0, 0, 1, 0, 1, 0, 0x48, 0, 0, 0, 1, 0, 1};
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 16), std::vector<uint8_t>(expected, expected + 16));
+}
+
+} // namespace
+} // namespace tess
