@@ -4,7 +4,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/geometry.h"
-#include "imaging/formats/formatparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/proc/pixelroutines.h"
@@ -166,10 +167,10 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
         stream.Write(Bytes, int64_t(Size));
         stream.SetPosition(0);
         TRDBitmap bmp;
-        TRDFormatParams params;
-        TRDFormatProgress progress;
+        TIOParamsVals params(nullptr);
+        TRDProgressRecord progress;
         bool aborting = false;
-        progress.Aborting = &aborting;
+        progress.AbortFlag = &aborting;
         if (png)
             RDReadPNGStream(&stream, &bmp, params, progress, false);
         else
