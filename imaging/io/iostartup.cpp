@@ -4,6 +4,7 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
 
 #include <fstream>
@@ -33,6 +34,7 @@ void RDIOInitialize() {
     // which run after this one only for the fax codecs; keep what is there.
     RDTempFolderSetting.clear();
     RDFormatRegistryCreate();
+    RDRawIOInitialize();
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
     if (RDWininetLoadHook) RDWininetLoadHook();
@@ -47,6 +49,7 @@ void RDIOInitialize() {
 void RDIOFinalize() {
     // Plug-ins remove their rows before the registry goes.
     if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
+    RDRawIOFinalize();
     RDFormatRegistryFree();
     RDAVIInitialized = false;
     if (RDWininetUnloadHook) RDWininetUnloadHook();

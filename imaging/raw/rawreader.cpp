@@ -20,9 +20,6 @@ namespace {
 
 std::atomic<TRawExifLoader> ExifLoader{nullptr};
 
-// The library's default resolution when a file states none.
-constexpr int32_t DefaultDpi = 300;
-
 void report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
 }
@@ -115,8 +112,8 @@ void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, 
 
     // 7.-9. Parameters.
     Params.RAW_CAMERA = std::string(S.maker) + " " + S.model_name + " " + S.model_extra;
-    Params.SetDpiX(DefaultDpi);
-    Params.SetDpiY(DefaultDpi);
+    Params.SetDpiX(RDDefaultDPIX);
+    Params.SetDpiY(RDDefaultDPIY);
     Params.ColorMap.clear();
     Params.COLORMAPCOUNT = 0;
     // The size the decoded bitmap will have, not a fixed two-pixel border: cameras
