@@ -2,6 +2,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffdirectory.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/formats/jpeg.h"
 #if __has_include("imaging/formats/formatparams.h")
 #include "imaging/formats/formatparams.h"
@@ -61,6 +63,49 @@ bool DecodePreview(const uint8_t* Data, size_t Size, TRDBitmap& Bitmap) {
     return rows > 0 && !aborting && !Bitmap.IsEmpty();
 }
 
+// The EXIF fields the camera reader uses, from the TIFF header at the stream's
+// position: the first directory and its EXIF directory.
+bool LoadExif(TStream* Stream, TIOParamsVals& Params) {
+    TTIFFDirectoryReader ifd0;
+    ifd0.Stream = Stream;
+    ifd0.BaseOffset = Stream->GetPosition();
+    uint8_t head[8];
+    if (Stream->Read(head, 8) != 8) return false;
+    bool ii = head[0] == 'I' && head[1] == 'I', mm = head[0] == 'M' && head[1] == 'M';
+    if (!ii && !mm) return false;
+    ifd0.LittleEndian = ii;
+    auto u16 = [&](const uint8_t* p) { return uint16_t(ii ? p[0] | p[1] << 8 : p[0] << 8 | p[1]); };
+    auto u32 = [&](const uint8_t* p) {
+        return ii ? uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24
+                  : uint32_t(p[0]) << 24 | uint32_t(p[1] << 16 | p[2] << 8 | p[3]);
+    };
+    if (u16(head + 2) != 42) return false;
+    int count = 0;
+    if (!RDTIFFReadDirectory(0, int64_t(u32(head + 4)), ifd0, count)) return false;
+
+    Params.EXIF_IMAGEDESCRIPTION = RDTIFFGetString(ifd0, 270);
+    Params.EXIF_MAKE = RDTIFFGetString(ifd0, 271);
+    Params.EXIF_MODEL = RDTIFFGetString(ifd0, 272);
+    Params.EXIF_SOFTWARE = RDTIFFGetString(ifd0, 305);
+    Params.EXIF_XRESOLUTION = RDTIFFGetRational(ifd0, 282);
+    Params.EXIF_YRESOLUTION = RDTIFFGetRational(ifd0, 283);
+    Params.EXIF_RESOLUTIONUNIT = RDTIFFGetInteger(ifd0, 296, 2);
+
+    int32_t exifAt = RDTIFFGetInteger(ifd0, 34665, 0);
+    if (exifAt > 0) {
+        TTIFFDirectoryReader exif;
+        exif.Stream = Stream;
+        exif.BaseOffset = ifd0.BaseOffset;
+        exif.LittleEndian = ii;
+        if (RDTIFFReadDirectory(0, exifAt, exif, count)) {
+            Params.EXIF_EXIFIMAGEWIDTH = RDTIFFGetInteger(exif, 40962, 0);
+            Params.EXIF_EXIFIMAGEHEIGHT = RDTIFFGetInteger(exif, 40963, 0);
+            RDTIFFLoadMakerNote(exif, *Params.EXIF_MakerNote);
+        }
+    }
+    return true;
+}
+
 void ReadCameraRAW(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                    bool ParamsOnly) {
     TRDBitmap scratch;
@@ -71,6 +116,7 @@ void ReadCameraRAW(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TR
 
 void RDRawIOInitialize() {
     RDSetRawJpegDecoder(DecodePreview);
+    RDSetRawExifLoader(LoadExif);
     TRDIOEntry entry;
     entry.Read = ReadCameraRAW;
     RDIORegisterEntry(kCameraRAW, std::move(entry));
@@ -81,6 +127,7 @@ void RDRawIOFinalize() {
     RDDetectors.TryRAW = nullptr;
     RDIOUnregisterEntry(kCameraRAW);
     RDSetRawJpegDecoder(nullptr);
+    RDSetRawExifLoader(nullptr);
 }
 
 } // namespace tess

@@ -20,8 +20,8 @@ void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, 
 // restored. Cheap for other files: it runs on every file whose type is sought.
 bool RDTryRAWStream(TStream* Stream);
 
-// SEAM: the EXIF reader of TIFF-structured files (the image library's tag handler)
-// is not merged yet; when installed, the reader calls it at the file's TIFF header.
+// The EXIF reader of TIFF-structured files, installed by the component's start-up;
+// the reader calls it at the file's TIFF header.
 using TRawExifLoader = bool (*)(TStream* Stream, TIOParamsVals& Params);
 void RDSetRawExifLoader(TRawExifLoader Loader);
 

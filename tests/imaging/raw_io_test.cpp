@@ -87,3 +87,29 @@ TEST_F(RawIO, LoadGivesTheEmbeddedPreview) {
     EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 30);
     EXPECT_EQ(io.Params->DPIX, RDDefaultDPIX);
 }
+
+TEST_F(RawIO, ExifOfATiffCameraFile) {
+    // A TIFF-structured camera file: the EXIF directory's resolution and names reach
+    // the parameters, then identification gives the default resolution.
+    Bytes tiff = Tiff(true, [](Buffer& b) {
+        return WriteIFD(b, {Ascii(270, "A test"), Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D"),
+                            Ascii(305, "Firmware 1")});
+    });
+    tiff.resize(1000);
+    std::string file = Dir / "shot.cr2";
+    WriteFile(file, std::string(tiff.begin(), tiff.end()));
+    TRododUzIO io(nullptr);
+    io.ReadParamsFromFile(W(file));
+    EXPECT_EQ(io.Params->FILETYPE, 20);
+    EXPECT_EQ(io.Params->EXIF_MAKE, "Canon");
+    EXPECT_EQ(io.Params->EXIF_MODEL, "Canon EOS 20D");
+    EXPECT_EQ(io.Params->EXIF_SOFTWARE, "Firmware 1");
+    EXPECT_EQ(io.Params->EXIF_IMAGEDESCRIPTION, "A test");
+    EXPECT_EQ(io.Params->DPIX, RDDefaultDPIX);
+
+    // A truncated header is refused, not read past.
+    Bytes cut(tiff.begin(), tiff.begin() + 6);
+    WriteFile(file, std::string(cut.begin(), cut.end()));
+    io.ReadParamsFromFile(W(file));
+    EXPECT_NE(io.Params->FILETYPE, 20);
+}
