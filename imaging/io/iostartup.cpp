@@ -5,6 +5,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/formats/formatentries.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
 
 #include <fstream>
@@ -35,6 +36,7 @@ void RDIOInitialize() {
     RDTempFolderSetting.clear();
     RDFormatRegistryCreate();
     RDFormatEntriesInitialize();
+    RDRawIOInitialize();
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
     if (RDWininetLoadHook) RDWininetLoadHook();
@@ -49,6 +51,7 @@ void RDIOInitialize() {
 void RDIOFinalize() {
     // Plug-ins remove their rows before the registry goes.
     if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
+    RDRawIOFinalize();
     RDFormatRegistryFree();
     RDAVIInitialized = false;
     if (RDWininetUnloadHook) RDWininetUnloadHook();

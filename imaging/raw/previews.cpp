@@ -1,7 +1,10 @@
 #include "imaging/raw/previews.h"
 
 #include "imaging/raw/containers.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/byteorder.h"
 
@@ -24,7 +27,7 @@ struct TKeptRecord {
 
 struct TWalk {
     TRawDecoderState& S;
-    TRawParams& P;
+    TIOParamsVals& P;
     std::vector<TKeptRecord> kept;
     int64_t best_pos = -1, best_len = 0;
     int best_w = 0x7FFFFFFE, best_h = 0x7FFFFFFE;
@@ -184,7 +187,7 @@ bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height) {
     return false;
 }
 
-bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params, std::vector<uint8_t>& Jpeg) {
+bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>& Jpeg) {
     Jpeg.clear();
     TRawDecoderState S;
     attach_stream(S, Stream);
@@ -205,18 +208,18 @@ bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params, std::vector<u
         stream_seek(S, W.best_pos);
         if (!read_bytes(S, Jpeg.data(), W.best_len)) Jpeg.clear();
     }
-    write_maker_note(Params.EXIF_MakerNote, W.kept, mm);
+    write_maker_note(*Params.EXIF_MakerNote, W.kept, mm);
     return true;
 }
 
-bool RDReadRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params) {
+bool RDReadRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>* Jpeg) {
     std::vector<uint8_t> jpeg;
     if (!RDExtractRAWEmbeddedJpeg(Stream, Params, jpeg)) return false;
     if (!Params.EXIF_Thumbnail) Params.EXIF_Thumbnail = std::make_unique<TRDBitmap>();
     Params.EXIF_Thumbnail->FreeImage(true);
-    Params.RAW_EMBEDDEDJPEG = jpeg;
     if (TRawJpegDecoder decode = RDGetRawJpegDecoder(); decode && !jpeg.empty())
         if (!decode(jpeg.data(), jpeg.size(), *Params.EXIF_Thumbnail)) Params.EXIF_Thumbnail->FreeImage(true);
+    if (Jpeg) *Jpeg = std::move(jpeg);
     return true;
 }
 

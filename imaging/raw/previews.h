@@ -9,11 +9,11 @@ namespace tess {
 
 class TStream;
 class TRDBitmap;
-struct TRawParams;
+class TIOParamsVals;
 
-// SEAM: decoding a JPEG into a bitmap belongs to the JPEG codec, which is not
-// merged yet. Until a decoder is installed the preview's bytes are still
-// extracted (TRawParams::RAW_EMBEDDEDJPEG) but the thumbnail bitmap stays empty.
+// Decoding a JPEG into a bitmap belongs to the JPEG codec; the component installs
+// it at start-up. Without a decoder the preview's bytes are still extracted (see
+// RDReadRAWEmbeddedJpeg's Jpeg) but the thumbnail bitmap stays empty.
 using TRawJpegDecoder = bool (*)(const uint8_t* Data, size_t Size, TRDBitmap& Bitmap);
 void RDSetRawJpegDecoder(TRawJpegDecoder Decoder);
 TRawJpegDecoder RDGetRawJpegDecoder();
@@ -26,11 +26,11 @@ bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height);
 // fields, the maker-note directory (shot information and camera settings), and
 // takes the smallest embedded JPEG preview, byte for byte, into Jpeg. False, with
 // nothing changed, when the stream is not a CIFF file.
-bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params, std::vector<uint8_t>& Jpeg);
+bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>& Jpeg);
 
-// The same, then the preview goes to Params.RAW_EMBEDDEDJPEG and, through the JPEG
-// decoder, into the EXIF thumbnail bitmap (created when missing, emptied first).
-bool RDReadRAWEmbeddedJpeg(TStream* Stream, TRawParams& Params);
+// The same, then the preview goes through the JPEG decoder into the EXIF thumbnail
+// bitmap (created when missing, emptied first), and its bytes to Jpeg when given.
+bool RDReadRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>* Jpeg = nullptr);
 
 // Records and sub-heaps a preview walk takes at most.
 inline constexpr int RawPreviewMaxRecords = 256;

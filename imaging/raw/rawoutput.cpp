@@ -3,7 +3,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/utils.h"
 #include "imaging/proc/pixelroutines.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
 
@@ -53,7 +56,7 @@ bool output_size(const TRawDecoderState& S, int& Width, int& Height, int64_t& Ro
 }
 
 template <bool Sixteen>
-void write_output(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params) {
+void write_output(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) {
     Params.BITSPERSAMPLE = Sixteen ? 16 : 8;
     Params.SAMPLESPERPIXEL = 3;
     int width, height;
@@ -100,7 +103,7 @@ void write_output(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params) {
 
 } // namespace
 
-void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params) { write_output<true>(S, Bitmap, Params); }
-void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params) { write_output<false>(S, Bitmap, Params); }
+void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) { write_output<true>(S, Bitmap, Params); }
+void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) { write_output<false>(S, Bitmap, Params); }
 
 } // namespace tess

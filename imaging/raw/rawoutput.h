@@ -9,7 +9,7 @@ namespace tess {
 
 class TRDBitmap;
 struct TRawDecoderState;
-struct TRawParams;
+class TIOParamsVals;
 
 // The white point from the histogram: 16 x the highest index above which more
 // than 1 % (0.5 % for FUJIFILM) of the pixels lie; 1.0 for an empty histogram.
@@ -20,7 +20,7 @@ std::vector<double> raw_tone_table(const TRawDecoderState& S, double White, bool
 
 // 48-bit and 24-bit output of the working image (image_width x image_height
 // pixels, border pixels left out on each side, each row row_repeat times).
-void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params);
-void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TRawParams& Params);
+void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params);
+void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params);
 
 } // namespace tess

@@ -5,7 +5,10 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/previews.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawstate.h"
 
 #include <atomic>
@@ -17,18 +20,15 @@ namespace {
 
 std::atomic<TRawExifLoader> ExifLoader{nullptr};
 
-// The library's default resolution when a file states none.
-constexpr int32_t DefaultDpi = 300;
-
-void report(TRawProgress& Progress, int Percent) {
-    if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);
+void report(TRDProgressRecord& Progress, int Percent) {
+    if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
 }
 
-void set_aborting(TRawProgress& Progress) {
-    if (Progress.Aborting) *Progress.Aborting = true;
+void set_aborting(TRDProgressRecord& Progress) {
+    if (Progress.AbortFlag) *Progress.AbortFlag = true;
 }
 
-bool thumbnail_usable(const TRawParams& P) { return P.EXIF_Thumbnail && !P.EXIF_Thumbnail->IsEmpty(); }
+bool thumbnail_usable(const TIOParamsVals& P) { return P.EXIF_Thumbnail && !P.EXIF_Thumbnail->IsEmpty(); }
 
 } // namespace
 
@@ -57,7 +57,7 @@ bool RDTryRAWStream(TStream* Stream) {
     return found;
 }
 
-void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TRawParams& Params, bool ParamsOnly, TRawProgress& Progress) {
+void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress) {
     // 1. The embedded preview first, when it is asked for and usable.
     if (Params.RAW_GETEXIFTHUMBNAIL) {
         if (Params.EXIF_Thumbnail) Params.EXIF_Thumbnail->FreeImage(true);
@@ -112,8 +112,8 @@ void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TRawParams& Params, boo
 
     // 7.-9. Parameters.
     Params.RAW_CAMERA = std::string(S.maker) + " " + S.model_name + " " + S.model_extra;
-    Params.SetDpiX(DefaultDpi);
-    Params.SetDpiY(DefaultDpi);
+    Params.SetDpiX(RDDefaultDPIX);
+    Params.SetDpiY(RDDefaultDPIY);
     Params.ColorMap.clear();
     Params.COLORMAPCOUNT = 0;
     // The size the decoded bitmap will have, not a fixed two-pixel border: cameras

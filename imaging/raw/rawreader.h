@@ -7,22 +7,22 @@ namespace tess {
 
 class TStream;
 class TRDBitmap;
-struct TRawParams;
-struct TRawProgress;
+class TIOParamsVals;
+struct TRDProgressRecord;
 struct TRawDecoderState;
 
 // Reads a camera RAW file from Stream into Bitmap and Params. With ParamsOnly only
 // the parameters are read. A file that is not a supported camera file sets the
 // progress record's aborting flag and leaves Bitmap as it was.
-void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TRawParams& Params, bool ParamsOnly, TRawProgress& Progress);
+void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress);
 
 // True when Stream is a camera file identification recognises; the position is
 // restored. Cheap for other files: it runs on every file whose type is sought.
 bool RDTryRAWStream(TStream* Stream);
 
-// SEAM: the EXIF reader of TIFF-structured files (the image library's tag handler)
-// is not merged yet; when installed, the reader calls it at the file's TIFF header.
-using TRawExifLoader = bool (*)(TStream* Stream, TRawParams& Params);
+// The EXIF reader of TIFF-structured files, installed by the component's start-up;
+// the reader calls it at the file's TIFF header.
+using TRawExifLoader = bool (*)(TStream* Stream, TIOParamsVals& Params);
 void RDSetRawExifLoader(TRawExifLoader Loader);
 
 // The output size the decoder produces for an identified camera: without the

@@ -4,7 +4,10 @@
 #include "imaging/core/streams.h"
 #include "imaging/raw/containers.h"
 #include "imaging/raw/previews.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     RDTryRAWStream(&m);
 
     {
-        TRawParams p;
+        TIOParamsVals p{nullptr};
         std::vector<uint8_t> jpeg;
         m.SetPosition(0);
         RDExtractRAWEmbeddedJpeg(&m, p, jpeg);

@@ -5,7 +5,10 @@
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/containers.h"
 #include "imaging/raw/previews.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "tests/imaging/raw_synth.h"
@@ -37,7 +40,7 @@ TRawDecoderState IdentifyState(const Bytes& File, int& Result) {
 
 bool Extract(const Bytes& File, Bytes& Jpeg) {
     TRDMemStream m(File.data(), int64_t(File.size()));
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     return RDExtractRAWEmbeddedJpeg(&m, p, Jpeg);
 }
 

@@ -3,7 +3,10 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/raw/rawoutput.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawstate.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +64,7 @@ TEST(RawOutput, TwentyFourBit) {
     TRawDecoderState s;
     FillImage(s, 1.0f);
     TRDBitmap bitmap;
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     write_ppm(s, bitmap, p);
     EXPECT_EQ(p.BITSPERSAMPLE, 8);
     EXPECT_EQ(p.SAMPLESPERPIXEL, 3);
@@ -85,7 +88,7 @@ TEST(RawOutput, FortyEightBitWithRepeatedRows) {
     FillImage(s, 0.5f);
     s.row_repeat = 2;
     TRDBitmap bitmap;
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     write_ppm16(s, bitmap, p);
     EXPECT_EQ(p.BITSPERSAMPLE, 16);
     ASSERT_EQ(bitmap.GetPixelFormat(), rdRGB48);

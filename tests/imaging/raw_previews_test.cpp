@@ -4,7 +4,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/raw/previews.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "tests/imaging/raw_synth.h"
 #include "tests/support/testsupport.h"
@@ -61,7 +64,7 @@ Bytes Text(const std::string& S) {
     return d;
 }
 
-bool Extract(const Bytes& File, TRawParams& P, Bytes& Jpeg) {
+bool Extract(const Bytes& File, TIOParamsVals& P, Bytes& Jpeg) {
     TRDMemStream m(File.data(), int64_t(File.size()));
     return RDExtractRAWEmbeddedJpeg(&m, P, Jpeg);
 }
@@ -77,7 +80,7 @@ TEST_F(RawPreviews, SmallestPreviewComesOutByteForByte) {
                    Record{0x1810, U32s(big_endian, {3072, 2048, 0})},
                    Record{0x102A, U16s(big_endian, {1, 2, 3, 4})}, Record{0x102D, U16s(big_endian, {7, 8, 9})},
                    Record{0x300B, {}, false, &thumbs}}};
-        TRawParams p;
+        TIOParamsVals p{nullptr};
         Bytes jpeg;
         ASSERT_TRUE(Extract(CiffFile(big_endian, root), p, jpeg));
         EXPECT_EQ(jpeg, Small);
@@ -90,7 +93,7 @@ TEST_F(RawPreviews, SmallestPreviewComesOutByteForByte) {
 
         // The two Canon records as a directory: tag 4 with four values, tag 1 with
         // three; a record's length counts bytes, not values.
-        const auto& entries = p.EXIF_MakerNote.Reader.Entries;
+        const auto& entries = p.EXIF_MakerNote->Reader.Entries;
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].Tag, 4);
         EXPECT_EQ(entries[0].FieldType, 3);
@@ -98,9 +101,9 @@ TEST_F(RawPreviews, SmallestPreviewComesOutByteForByte) {
         EXPECT_EQ(entries[1].Tag, 1);
         EXPECT_EQ(entries[1].Count, 3);
         std::vector<int32_t> values;
-        EXPECT_EQ(RDTIFFGetIntegerArray(p.EXIF_MakerNote.Reader, values, 4), 4);
+        EXPECT_EQ(RDTIFFGetIntegerArray(p.EXIF_MakerNote->Reader, values, 4), 4);
         EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3, 4}));
-        EXPECT_EQ(RDTIFFGetIntegerArray(p.EXIF_MakerNote.Reader, values, 1), 3);
+        EXPECT_EQ(RDTIFFGetIntegerArray(p.EXIF_MakerNote->Reader, values, 1), 3);
         EXPECT_EQ(values, (std::vector<int32_t>{7, 8, 9}));
     }
 }
@@ -108,7 +111,7 @@ TEST_F(RawPreviews, SmallestPreviewComesOutByteForByte) {
 TEST_F(RawPreviews, BothSidesMustBeSmaller) {
     // 32 x 16 comes after 32 x 24: equal widths, so the first stays.
     Heap root{{Record{0x2008, Small}, Record{0x2008, Flat}}};
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     Bytes jpeg;
     ASSERT_TRUE(Extract(CiffFile(false, root), p, jpeg));
     EXPECT_EQ(jpeg, Small);
@@ -119,7 +122,7 @@ TEST_F(RawPreviews, OnlyTheFirst256RecordsCount) {
     root.records.push_back(Record{0x2007, Big});
     for (int i = 0; i < 255; ++i) root.records.push_back(Record{0x0000, Bytes(2, 0)});
     root.records.push_back(Record{0x2008, Small}); // record 257
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     Bytes jpeg;
     ASSERT_TRUE(Extract(CiffFile(false, root), p, jpeg));
     EXPECT_EQ(jpeg, Big);
@@ -135,7 +138,7 @@ TEST_F(RawPreviews, BrokenCandidatesAreNotTaken) {
     size_t table = file.size() - 4 - 2 - 3 * 10;
     size_t len_at = table + 2 + 2 * 10 + 2;
     file[len_at + 3] = 0x7F;
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     Bytes jpeg;
     ASSERT_TRUE(Extract(file, p, jpeg));
     EXPECT_EQ(jpeg, Big);
@@ -145,14 +148,15 @@ TEST_F(RawPreviews, OtherFilesAreLeftAlone) {
     // A TIFF starts with a byte-order mark too, but it is no CIFF heap.
     Bytes tiff = Tiff(false, [](Buffer& b) { return WriteIFD(b, {Long(256, 1), Long(257, 1)}); });
     tiff.resize(64);
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     p.EXIF_Thumbnail = std::make_unique<TRDBitmap>(4, 4, rd24RGB);
-    p.EXIF_MakerNote.Data.Write("\1\0", 2);
+    p.EXIF_MakerNote->Data.Write("\1\0", 2);
     TRDMemStream m(tiff.data(), int64_t(tiff.size()));
-    EXPECT_FALSE(RDReadRAWEmbeddedJpeg(&m, p));
+    Bytes kept;
+    EXPECT_FALSE(RDReadRAWEmbeddedJpeg(&m, p, &kept));
     EXPECT_EQ(p.EXIF_Thumbnail->GetWidth(), 4);
-    EXPECT_EQ(p.EXIF_MakerNote.Data.GetSize(), 2);
-    EXPECT_TRUE(p.RAW_EMBEDDEDJPEG.empty());
+    EXPECT_EQ(p.EXIF_MakerNote->Data.GetSize(), 2);
+    EXPECT_TRUE(kept.empty());
 }
 
 namespace {
@@ -179,11 +183,11 @@ TEST_F(RawPreviews, ReaderReturnsThePreviewThroughTheDecoder) {
     Bytes file = CiffFile(false, root);
     TRDMemStream m(file.data(), int64_t(file.size()));
     TRDBitmap bitmap;
-    TRawParams p;
+    TIOParamsVals p{nullptr};
     p.SetRAW_GetExifThumbnail(true);
     bool aborting = false;
-    TRawProgress progress;
-    progress.Aborting = &aborting;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
 
     {
         DecoderScope scope(FakeDecoder);
@@ -201,10 +205,13 @@ TEST_F(RawPreviews, ReaderReturnsThePreviewThroughTheDecoder) {
     // Without a decoder the bytes are still there, and the full read goes on (and
     // stops: the sensor loaders are not in this decoder).
     TRDBitmap other;
-    TRawParams q;
+    TIOParamsVals q{nullptr};
     q.SetRAW_GetExifThumbnail(true);
     RDReadRAWStream(&m, other, q, false, progress);
-    EXPECT_EQ(q.RAW_EMBEDDEDJPEG, Small);
+    Bytes kept;
+    TIOParamsVals r{nullptr};
+    EXPECT_TRUE(RDReadRAWEmbeddedJpeg(&m, r, &kept));
+    EXPECT_EQ(kept, Small);
     EXPECT_TRUE(q.EXIF_Thumbnail && q.EXIF_Thumbnail->IsEmpty());
     EXPECT_TRUE(aborting);
     EXPECT_TRUE(other.IsEmpty());

@@ -3,7 +3,10 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/raw/rawparams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
@@ -21,14 +24,14 @@ namespace {
 struct Read {
     bool aborting = false;
     std::vector<int> progress;
-    TRawParams params;
+    TIOParamsVals params{nullptr};
 };
 
 void ReadParams(const Bytes& File, Read& R, TRDBitmap& Bitmap, bool ParamsOnly = true) {
     TRDMemStream m(File.data(), int64_t(File.size()));
-    TRawProgress p;
-    p.Aborting = &R.aborting;
-    p.OnProgress = [&](TObject*, int Percent) { R.progress.push_back(Percent); };
+    TRDProgressRecord p;
+    p.AbortFlag = &R.aborting;
+    p.ProgressProc = [&](TObject*, int Percent) { R.progress.push_back(Percent); };
     RDReadRAWStream(&m, Bitmap, R.params, ParamsOnly, p);
 }
 
@@ -141,7 +144,7 @@ TEST(RawReader, FullReadOfARecognisedFileIsNotASuccess) {
 
 namespace {
 
-bool FakeExif(TStream* Stream, TRawParams& Params) {
+bool FakeExif(TStream* Stream, TIOParamsVals& Params) {
     uint8_t h[2];
     Stream->Read(h, 2);
     if (std::memcmp(h, "II", 2) != 0) return false;
