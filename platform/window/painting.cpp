@@ -1,6 +1,7 @@
 // Painting: invalidation, one WM_PAINT per window with the union of what was
 // invalidated, parents before children, device contexts and presentation.
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
 
@@ -149,6 +150,15 @@ bool InvalidateRect(HWND hWnd, const RECT* Rect, bool Erase) {
     if (W == nullptr) return false;
     InvalidateClient(W, Rect, Erase);
     return true;
+}
+
+bool InvalidateRgn(HWND hWnd, HRGN Rgn, bool Erase) {
+    if (Rgn == nullptr) return InvalidateRect(hWnd, nullptr, Erase);
+    RECT box{};
+    int kind = GetRgnBox(Rgn, &box);
+    if (kind == ERROR) return false;
+    if (kind == NULLREGION) return Mine(hWnd) != nullptr;
+    return InvalidateRect(hWnd, &box, Erase);
 }
 
 bool ValidateRect(HWND hWnd, const RECT* Rect) {

@@ -225,6 +225,8 @@ RECT GetWorkArea();
 // Painting.
 bool InvalidateRect(HWND hWnd, const RECT* Rect, bool Erase);
 bool ValidateRect(HWND hWnd, const RECT* Rect);
+// The update area is kept as one rectangle, so a region invalidates its bounding box.
+bool InvalidateRgn(HWND hWnd, HRGN Rgn, bool Erase);
 bool GetUpdateRect(HWND hWnd, RECT* Rect, bool Erase);
 bool UpdateWindow(HWND hWnd);
 bool RedrawWindow(HWND hWnd, const RECT* Rect, UINT Flags);

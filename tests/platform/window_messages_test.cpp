@@ -1,3 +1,4 @@
+#include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 
@@ -116,6 +117,20 @@ TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaint) {
     PumpPendingMessages();
     EXPECT_EQ(GPaints, 1);
     EXPECT_EQ(GLastPaint, (RECT{10, 5, 60, 45}));
+}
+
+TEST_F(WindowTest, RegionInvalidatesItsBoundingBox) {
+    HRGN ellipse = CreateEllipticRgn(10, 20, 40, 30);
+    HRGN empty = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_TRUE(InvalidateRgn(Top, empty, false));
+    PumpPendingMessages();
+    EXPECT_EQ(GPaints, 0);
+    EXPECT_TRUE(InvalidateRgn(Top, ellipse, true));
+    PumpPendingMessages();
+    EXPECT_EQ(GPaints, 1);
+    EXPECT_EQ(GLastPaint, (RECT{10, 20, 40, 30}));
+    DeleteObject(ellipse);
+    DeleteObject(empty);
 }
 
 TEST_F(WindowTest, ParentPaintsBeforeChildAndErasesWithClassColour) {
