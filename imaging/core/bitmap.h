@@ -296,6 +296,7 @@ protected:
     // SetPixelFormat, SetWidth and SetHeight for class-library storage.
     void SetClassPixelFormat(TRDPixelFormat Format);
     void ResizeClassBitmap(int NewWidth, int NewHeight);
+    void ChangeSizeKeepingPixels(int NewWidth, int NewHeight, int Other);
 
     std::unique_ptr<TRDFileBuffer> FileStore;
     uint8_t* MappedRow = nullptr;

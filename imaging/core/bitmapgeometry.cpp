@@ -81,49 +81,28 @@ void FillPixel(TRDPixelFormat F, double Value, uint8_t* P) {
 
 void TRDBitmap::SetWidth(int NewWidth) {
     SyncWithClassBitmap();
-    if (NewWidth == Width) return;
-    if (FAlpha) FAlpha->SetWidth(NewWidth);
-    if (Location == rdTBitmap) {
-        ResizeClassBitmap(NewWidth, Height);
-        return;
-    }
-    if (PixelFormat == rdNull || Height <= 0) {
-        Width = std::max(NewWidth, 0);
-        return;
-    }
-    if (NewWidth <= 0) {
-        // No pixels are left.
-        FreeImage(false);
-        return;
-    }
-    auto alpha = std::move(FAlpha);
-    TRDBitmap old;
-    TransferImageTo(&old);
-    old.FAlpha.reset();
-    if (!Allocate(NewWidth, old.Height, old.PixelFormat)) {
-        Restore(&old);
-        FAlpha = std::move(alpha);
-        return;
-    }
-    CopyPixelsFrom(&old);
-    old.CopyPaletteTo(this);
-    FAlpha = std::move(alpha);
-    FullFlag = false;
+    if (NewWidth != Width) ChangeSizeKeepingPixels(NewWidth, Height, Height);
 }
 
 void TRDBitmap::SetHeight(int NewHeight) {
     SyncWithClassBitmap();
-    if (NewHeight == Height) return;
-    if (FAlpha) FAlpha->SetHeight(NewHeight);
+    if (NewHeight != Height) ChangeSizeKeepingPixels(Width, NewHeight, Width);
+}
+
+// One side changes; Other is the side that stays (an image without it only
+// records the new size).
+void TRDBitmap::ChangeSizeKeepingPixels(int NewWidth, int NewHeight, int Other) {
+    bool widthChanges = NewWidth != Width;
+    if (FAlpha) widthChanges ? FAlpha->SetWidth(NewWidth) : FAlpha->SetHeight(NewHeight);
     if (Location == rdTBitmap) {
-        ResizeClassBitmap(Width, NewHeight);
+        ResizeClassBitmap(NewWidth, NewHeight);
         return;
     }
-    if (PixelFormat == rdNull || Width <= 0) {
-        Height = std::max(NewHeight, 0);
+    if (PixelFormat == rdNull || Other <= 0) {
+        (widthChanges ? Width : Height) = std::max(widthChanges ? NewWidth : NewHeight, 0);
         return;
     }
-    if (NewHeight <= 0) {
+    if (NewWidth <= 0 || NewHeight <= 0) {
         // No pixels are left.
         FreeImage(false);
         return;
@@ -132,7 +111,7 @@ void TRDBitmap::SetHeight(int NewHeight) {
     TRDBitmap old;
     TransferImageTo(&old);
     old.FAlpha.reset();
-    if (!Allocate(old.Width, NewHeight, old.PixelFormat)) {
+    if (!Allocate(NewWidth, NewHeight, old.PixelFormat)) {
         Restore(&old);
         FAlpha = std::move(alpha);
         return;
