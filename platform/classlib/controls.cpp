@@ -416,8 +416,15 @@ void TControl::WndProc(TMessage& Message) {
         default: break;
         }
     }
-    if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONDBLCLK && Application != nullptr)
-        Application->HintMouseMessage(this, Message.Msg, {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+    if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONDBLCLK) {
+        if (Application != nullptr)
+            Application->HintMouseMessage(this, Message.Msg, {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+        // A standard class does its own clicking, selecting and dragging first.
+        if (IsWindowed()) {
+            auto* w = static_cast<TWinControl*>(this);
+            if (w->IsSubclassed()) w->DefaultHandler(Message);
+        }
+    }
     switch (Message.Msg) {
     case WM_LBUTTONDOWN: HandleMouseButton(Message, TMouseButton::mbLeft, true, false); return;
     case WM_LBUTTONDBLCLK: HandleMouseButton(Message, TMouseButton::mbLeft, true, true); return;
@@ -477,6 +484,7 @@ TWinControl::~TWinControl() {
     }
     DestroyHandle();
     if (FParent != nullptr) FParent->RemoveControl(this);
+    if (FBrush != nullptr) DeleteObject(FBrush);
 }
 
 void TWinControl::Loaded() {
@@ -524,11 +532,18 @@ void TWinControl::CreateWnd() {
         c.lpszClassName = p.WinClassName;
         RegisterClass(c);
     }
-    FDefWndProc = &DefWindowProc;
+    FDefWndProc = p.DefWndProc != nullptr ? p.DefWndProc : &DefWindowProc;
     HWND h = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent,
                             this);
     if (h == nullptr) throw EOSError("Error creating window");
     FHandle = h;
+}
+
+void TWinControl::CreateSubClass(TCreateParams& Params, const std::string& ControlClassName) {
+    WNDCLASS c;
+    if (!GetClassInfo(ControlClassName, c)) throw EOSError("Window class '" + ControlClassName + "' is not registered");
+    Params.DefWndProc = c.lpfnWndProc;
+    Params.WindowClass.style = c.style & ~UINT(CS_OWNDC | CS_PARENTDC);
 }
 
 void TWinControl::CreateHandle() {
@@ -785,6 +800,11 @@ void TWinControl::SetText(const std::string& Value) {
     Perform(CM_TEXTCHANGED);
 }
 
+std::string TWinControl::GetText() {
+    if (FHandle != nullptr) return GetWindowText(FHandle);
+    return FText;
+}
+
 void TWinControl::Invalidate() {
     if (FHandle != nullptr) InvalidateRect(FHandle, nullptr, !(ControlStyle & csOpaque));
 }
@@ -981,7 +1001,20 @@ void TWinControl::UpdateMouseControl(const TPoint& P) {
     if (c != nullptr && FMouseControl == c) c->Perform(CM_MOUSEENTER);
 }
 
-void TWinControl::PaintWindow(HDC DC) { (void)DC; }
+// A standard class paints itself into the given context.
+void TWinControl::PaintWindow(HDC DC) {
+    if (!IsSubclassed()) return;
+    TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(DC), 0, 0};
+    DefaultHandler(m);
+}
+
+bool TWinControl::DoControlMsg(HWND Child, TMessage& Message) {
+    if (Child == nullptr || Child == FHandle) return false;
+    TWinControl* c = FindControl(Child);
+    if (c == nullptr) return false;
+    Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+    return true;
+}
 
 // Each graphic child paints with the origin moved to it and the clip cut to it,
 // so it neither needs its own offsets nor spills over its siblings.
@@ -1048,7 +1081,51 @@ void TWinControl::PaintHandler(TMessage& Message) {
 
 void TWinControl::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_PAINT: PaintHandler(Message); return;
+    case WM_PAINT:
+        // A standard class without graphic children paints all by itself.
+        if (IsSubclassed() && !(ControlState & csCustomPaint) && FControls.empty()) {
+            DefaultHandler(Message);
+            return;
+        }
+        PaintHandler(Message);
+        return;
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        if (DoControlMsg(reinterpret_cast<HWND>(Message.LParam), Message)) return;
+        break;
+    case WM_DRAWITEM:
+        if (Message.LParam != 0 &&
+            DoControlMsg(reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam)->hwndItem, Message))
+            return;
+        break;
+    case WM_MEASUREITEM:
+        if (Message.LParam != 0 &&
+            DoControlMsg(reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam)->hwndItem, Message))
+            return;
+        break;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+    case CN_CTLCOLORBTN:
+    case CN_CTLCOLORSCROLLBAR:
+    case CN_CTLCOLORSTATIC: {
+        // The control's font colour and background for a standard class's painting.
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        SetTextColor(dc, ColorToRGB(GetFont()->GetColor()));
+        SetBkColor(dc, ColorToRGB(FColor));
+        if (FBrush == nullptr || FBrushColor != FColor) {
+            if (FBrush != nullptr) DeleteObject(FBrush);
+            FBrush = CreateSolidBrush(ColorToRGB(FColor));
+            FBrushColor = FColor;
+        }
+        Message.Result = reinterpret_cast<LRESULT>(FBrush);
+        return;
+    }
     case WM_NCCALCSIZE:
         DefaultHandler(Message);
         if (FBorderWidth > 0 && Message.LParam != 0) {

@@ -135,6 +135,9 @@ struct TCreateParams {
         UINT style = 0;
     } WindowClass;
     std::string WinClassName;
+    // The window procedure of a standard class the control subclasses (see
+    // TWinControl::CreateSubClass); messages the control leaves go there.
+    WNDPROC DefWndProc = nullptr;
 };
 
 class TControl : public TComponent {
@@ -313,7 +316,11 @@ public:
     void SetVisible(bool Value) override;
     void SetEnabled(bool Value) override;
     void SetText(const std::string& Value) override;
+    // With a window, the text is the window's (a standard class may change it).
+    std::string GetText() override;
     bool IsWindowed() const override { return true; }
+    // Whether the window is of a standard class whose procedure does the default work.
+    bool IsSubclassed() const { return FDefWndProc != nullptr && FDefWndProc != &DefWindowProc; }
 
     void Invalidate() override;
     void Update() override;
@@ -343,6 +350,9 @@ public:
 protected:
     void Loaded() override;
     virtual void CreateParams(TCreateParams& Params);
+    // Makes the window one of the standard class ControlClassName (registered
+    // beforehand), its procedure doing what the control does not.
+    void CreateSubClass(TCreateParams& Params, const std::string& ControlClassName);
     virtual void CreateWnd();
     virtual void DestroyWnd();
     virtual void CreateHandle();
@@ -386,6 +396,11 @@ private:
     bool DoKeyPress(TMessage& Message);
     void DestroyChildHandles();
     TControl* FMouseControl = nullptr; // graphic child under the mouse
+    // Passes a notification of a child's window (WM_COMMAND, WM_CTLCOLOR*, ...) to
+    // that child's control as CN_BASE + message; false when no control owns it.
+    bool DoControlMsg(HWND Child, TMessage& Message);
+    HBRUSH FBrush = nullptr; // the control's colour, answered to CN_CTLCOLOR*
+    TColor FBrushColor = clNone;
 };
 
 // A windowed control that paints itself on its own canvas.

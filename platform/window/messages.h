@@ -172,6 +172,9 @@ enum : UINT {
     CN_BASE = 0xBC00,
     CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT,
     CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC,
+    CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX,
+    CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN,
+    CN_CTLCOLORSCROLLBAR = CN_BASE + WM_CTLCOLORSCROLLBAR,
     CN_DRAWITEM = CN_BASE + WM_DRAWITEM,
     CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM,
     CN_COMMAND = CN_BASE + WM_COMMAND,
@@ -563,3 +566,5 @@ constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return int(int16_t(HIWORD(wp))
 constexpr LPARAM PackPoint(int x, int y) { return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y))); }
 
 } // namespace tess
+
+#include "platform/window/controlmessages.h"

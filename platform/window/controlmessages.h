@@ -1,0 +1,300 @@
+#pragma once
+// Messages, styles, notifications and records of the standard window classes
+// (edit, list box, combo box, button, static, scroll bar, track bar).
+
+#include "platform/sys/wintypes.h"
+
+#include <cstdint>
+
+namespace tess {
+
+// Edit messages.
+enum : UINT {
+    EM_GETSEL = 0x00B0,
+    EM_SETSEL = 0x00B1,
+    EM_GETRECT = 0x00B2,
+    EM_SETRECT = 0x00B3,
+    EM_SETRECTNP = 0x00B4,
+    EM_SCROLL = 0x00B5,
+    EM_LINESCROLL = 0x00B6,
+    EM_SCROLLCARET = 0x00B7,
+    EM_GETMODIFY = 0x00B8,
+    EM_SETMODIFY = 0x00B9,
+    EM_GETLINECOUNT = 0x00BA,
+    EM_LINEINDEX = 0x00BB,
+    EM_LINELENGTH = 0x00C1,
+    EM_REPLACESEL = 0x00C2,
+    EM_GETLINE = 0x00C4,
+    EM_LIMITTEXT = 0x00C5,
+    EM_SETLIMITTEXT = 0x00C5,
+    EM_CANUNDO = 0x00C6,
+    EM_UNDO = 0x00C7,
+    EM_LINEFROMCHAR = 0x00C9,
+    EM_SETPASSWORDCHAR = 0x00CC,
+    EM_EMPTYUNDOBUFFER = 0x00CD,
+    EM_GETFIRSTVISIBLELINE = 0x00CE,
+    EM_SETREADONLY = 0x00CF,
+    EM_GETPASSWORDCHAR = 0x00D2,
+    EM_SETMARGINS = 0x00D3,
+    EM_GETMARGINS = 0x00D4,
+    EM_GETLIMITTEXT = 0x00D5,
+    EM_POSFROMCHAR = 0x00D6,
+    EM_CHARFROMPOS = 0x00D7,
+};
+// EM_SETMARGINS flags.
+enum : WPARAM { EC_LEFTMARGIN = 0x0001, EC_RIGHTMARGIN = 0x0002 };
+
+// Edit styles.
+enum : DWORD {
+    ES_LEFT = 0x0000,
+    ES_CENTER = 0x0001,
+    ES_RIGHT = 0x0002,
+    ES_MULTILINE = 0x0004,
+    ES_UPPERCASE = 0x0008,
+    ES_LOWERCASE = 0x0010,
+    ES_PASSWORD = 0x0020,
+    ES_AUTOVSCROLL = 0x0040,
+    ES_AUTOHSCROLL = 0x0080,
+    ES_NOHIDESEL = 0x0100,
+    ES_OEMCONVERT = 0x0400,
+    ES_READONLY = 0x0800,
+    ES_WANTRETURN = 0x1000,
+    ES_NUMBER = 0x2000,
+};
+
+// List box messages and answers.
+enum : UINT {
+    LB_ADDSTRING = 0x0180,
+    LB_INSERTSTRING = 0x0181,
+    LB_DELETESTRING = 0x0182,
+    LB_SELITEMRANGEEX = 0x0183,
+    LB_RESETCONTENT = 0x0184,
+    LB_SETSEL = 0x0185,
+    LB_SETCURSEL = 0x0186,
+    LB_GETSEL = 0x0187,
+    LB_GETCURSEL = 0x0188,
+    LB_GETTEXT = 0x0189,
+    LB_GETTEXTLEN = 0x018A,
+    LB_GETCOUNT = 0x018B,
+    LB_SELECTSTRING = 0x018C,
+    LB_GETTOPINDEX = 0x018E,
+    LB_FINDSTRING = 0x018F,
+    LB_GETSELCOUNT = 0x0190,
+    LB_GETSELITEMS = 0x0191,
+    LB_SETTOPINDEX = 0x0197,
+    LB_GETITEMRECT = 0x0198,
+    LB_GETITEMDATA = 0x0199,
+    LB_SETITEMDATA = 0x019A,
+    LB_SELITEMRANGE = 0x019B,
+    LB_SETANCHORINDEX = 0x019C,
+    LB_GETANCHORINDEX = 0x019D,
+    LB_SETCARETINDEX = 0x019E,
+    LB_GETCARETINDEX = 0x019F,
+    LB_SETITEMHEIGHT = 0x01A0,
+    LB_GETITEMHEIGHT = 0x01A1,
+    LB_FINDSTRINGEXACT = 0x01A2,
+    LB_SETCOUNT = 0x01A7,
+    LB_ITEMFROMPOINT = 0x01A9,
+};
+enum : LRESULT { LB_OKAY = 0, LB_ERR = -1, LB_ERRSPACE = -2 };
+
+// List box styles.
+enum : DWORD {
+    LBS_NOTIFY = 0x0001,
+    LBS_SORT = 0x0002,
+    LBS_NOREDRAW = 0x0004,
+    LBS_MULTIPLESEL = 0x0008,
+    LBS_OWNERDRAWFIXED = 0x0010,
+    LBS_OWNERDRAWVARIABLE = 0x0020,
+    LBS_HASSTRINGS = 0x0040,
+    LBS_USETABSTOPS = 0x0080,
+    LBS_NOINTEGRALHEIGHT = 0x0100,
+    LBS_MULTICOLUMN = 0x0200,
+    LBS_WANTKEYBOARDINPUT = 0x0400,
+    LBS_EXTENDEDSEL = 0x0800,
+    LBS_DISABLENOSCROLL = 0x1000,
+    LBS_NODATA = 0x2000,
+    LBS_NOSEL = 0x4000,
+};
+
+// Combo box messages and answers.
+enum : UINT {
+    CB_GETEDITSEL = 0x0140,
+    CB_LIMITTEXT = 0x0141,
+    CB_SETEDITSEL = 0x0142,
+    CB_ADDSTRING = 0x0143,
+    CB_DELETESTRING = 0x0144,
+    CB_GETCOUNT = 0x0146,
+    CB_GETCURSEL = 0x0147,
+    CB_GETLBTEXT = 0x0148,
+    CB_GETLBTEXTLEN = 0x0149,
+    CB_INSERTSTRING = 0x014A,
+    CB_RESETCONTENT = 0x014B,
+    CB_FINDSTRING = 0x014C,
+    CB_SELECTSTRING = 0x014D,
+    CB_SETCURSEL = 0x014E,
+    CB_SHOWDROPDOWN = 0x014F,
+    CB_GETITEMDATA = 0x0150,
+    CB_SETITEMDATA = 0x0151,
+    CB_GETDROPPEDCONTROLRECT = 0x0152,
+    CB_SETITEMHEIGHT = 0x0153,
+    CB_GETITEMHEIGHT = 0x0154,
+    CB_GETDROPPEDSTATE = 0x0157,
+    CB_FINDSTRINGEXACT = 0x0158,
+    CB_GETDROPPEDWIDTH = 0x015F,
+    CB_SETDROPPEDWIDTH = 0x0160,
+};
+enum : LRESULT { CB_OKAY = 0, CB_ERR = -1, CB_ERRSPACE = -2 };
+
+// Combo box styles.
+enum : DWORD {
+    CBS_SIMPLE = 0x0001,
+    CBS_DROPDOWN = 0x0002,
+    CBS_DROPDOWNLIST = 0x0003,
+    CBS_OWNERDRAWFIXED = 0x0010,
+    CBS_OWNERDRAWVARIABLE = 0x0020,
+    CBS_AUTOHSCROLL = 0x0040,
+    CBS_OEMCONVERT = 0x0080,
+    CBS_SORT = 0x0100,
+    CBS_HASSTRINGS = 0x0200,
+    CBS_NOINTEGRALHEIGHT = 0x0400,
+    CBS_DISABLENOSCROLL = 0x0800,
+    CBS_UPPERCASE = 0x2000,
+    CBS_LOWERCASE = 0x4000,
+};
+
+// Button messages, styles and states.
+enum : UINT {
+    BM_GETCHECK = 0x00F0,
+    BM_SETCHECK = 0x00F1,
+    BM_GETSTATE = 0x00F2,
+    BM_SETSTATE = 0x00F3,
+    BM_SETSTYLE = 0x00F4,
+    BM_CLICK = 0x00F5,
+};
+enum : WPARAM { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8 };
+enum : DWORD {
+    BS_PUSHBUTTON = 0x0000,
+    BS_DEFPUSHBUTTON = 0x0001,
+    BS_CHECKBOX = 0x0002,
+    BS_AUTOCHECKBOX = 0x0003,
+    BS_RADIOBUTTON = 0x0004,
+    BS_3STATE = 0x0005,
+    BS_AUTO3STATE = 0x0006,
+    BS_GROUPBOX = 0x0007,
+    BS_AUTORADIOBUTTON = 0x0009,
+    BS_OWNERDRAW = 0x000B,
+    BS_LEFTTEXT = 0x0020,
+    BS_MULTILINE = 0x2000,
+};
+
+// Static styles.
+enum : DWORD {
+    SS_LEFT = 0x0000,
+    SS_CENTER = 0x0001,
+    SS_RIGHT = 0x0002,
+    SS_NOPREFIX = 0x0080,
+    SS_NOTIFY = 0x0100,
+    SS_ENDELLIPSIS = 0x4000,
+    SS_WORDELLIPSIS = 0xC000,
+};
+
+// Scroll bar control messages and styles; scroll codes of WM_HSCROLL/WM_VSCROLL.
+enum : UINT {
+    SBM_SETPOS = 0x00E0,
+    SBM_GETPOS = 0x00E1,
+    SBM_SETRANGE = 0x00E2,
+    SBM_SETRANGEREDRAW = 0x00E6,
+    SBM_GETRANGE = 0x00E3,
+    SBM_ENABLE_ARROWS = 0x00E4,
+    SBM_SETSCROLLINFO = 0x00E9,
+    SBM_GETSCROLLINFO = 0x00EA,
+};
+enum : DWORD { SBS_HORZ = 0x0000, SBS_VERT = 0x0001 };
+
+// Track bar messages (WM_USER based) and styles.
+enum : UINT {
+    TBM_GETPOS = 0x0400,
+    TBM_GETRANGEMIN = 0x0401,
+    TBM_GETRANGEMAX = 0x0402,
+    TBM_SETTIC = 0x0404,
+    TBM_SETPOS = 0x0405,
+    TBM_SETRANGE = 0x0406,
+    TBM_SETRANGEMIN = 0x0407,
+    TBM_SETRANGEMAX = 0x0408,
+    TBM_CLEARTICS = 0x0409,
+    TBM_SETSEL = 0x040A,
+    TBM_SETPAGESIZE = 0x0415,
+    TBM_GETPAGESIZE = 0x0416,
+    TBM_SETLINESIZE = 0x0417,
+    TBM_GETLINESIZE = 0x0418,
+    TBM_GETTHUMBRECT = 0x0419,
+    TBM_GETCHANNELRECT = 0x041A,
+};
+
+// Further command notifications (the common ones are beside WM_COMMAND).
+enum : WORD {
+    EN_UPDATE = 0x0400,
+    EN_MAXTEXT = 0x0501,
+    EN_HSCROLL = 0x0601,
+    LBN_ERRSPACE = 0xFFFE,
+    LBN_SELCANCEL = 3,
+    LBN_SETFOCUS = 4,
+    LBN_KILLFOCUS = 5,
+    CBN_ERRSPACE = 0xFFFF,
+    CBN_DBLCLK = 2,
+    CBN_SETFOCUS = 3,
+    CBN_KILLFOCUS = 4,
+    CBN_EDITCHANGE = 5,
+    CBN_EDITUPDATE = 6,
+    CBN_SELENDOK = 9,
+    CBN_SELENDCANCEL = 10,
+};
+
+// Owner drawing.
+enum : UINT { ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5 };
+enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
+enum : UINT {
+    ODS_SELECTED = 0x0001,
+    ODS_GRAYED = 0x0002,
+    ODS_DISABLED = 0x0004,
+    ODS_CHECKED = 0x0008,
+    ODS_FOCUS = 0x0010,
+    ODS_DEFAULT = 0x0020,
+    ODS_COMBOBOXEDIT = 0x1000,
+};
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    HDC hDC = nullptr;
+    RECT rcItem;
+    uintptr_t itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    uintptr_t itemData = 0;
+    // The window asking; lets the parent pass the question to that control even
+    // while its window is being made.
+    HWND hwndItem = nullptr;
+};
+
+// The window class names of the standard controls.
+inline constexpr const char* WC_EDIT = "EDIT";
+inline constexpr const char* WC_LISTBOX = "LISTBOX";
+inline constexpr const char* WC_COMBOBOX = "COMBOBOX";
+inline constexpr const char* WC_COMBOLBOX = "ComboLBox";
+inline constexpr const char* WC_BUTTON = "BUTTON";
+inline constexpr const char* WC_STATIC = "STATIC";
+inline constexpr const char* WC_SCROLLBAR = "SCROLLBAR";
+
+} // namespace tess
