@@ -39,10 +39,18 @@ struct TRDIOEntry {
     // it to the attached view.
     bool FillDPI = true;
     bool ViewDPI = true;
+    // Saves first bring the metadata markers (resolution, IPTC, EXIF, XMP) of the
+    // parameters up to date (JPEG).
+    bool UpdateMarkers = false;
 };
 void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
 void RDIOUnregisterEntry(int32_t FileType);
 const TRDIOEntry* RDIOFindEntry(int32_t FileType);
+
+// Builds the EXIF block of Params as a TIFF structure ("Exif", 0, 0 first with
+// WithHeader); installed by the TIFF writer's unit. Null: saves leave the EXIF
+// marker as it is.
+extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader);
 
 // Pixel-format conversion of a bitmap; installed by the conversion unit.
 // Null leaves the image in its own format.
@@ -128,6 +136,10 @@ public:
     void Update();
     void FillDefaultDPI();
     void AdjustDPI();
+    // Writes DPIX and DPIY into the resolution resource of the first APP13 marker.
+    void UpdateJPEGResolutionInfo();
+    // Resolution, IPTC, EXIF and XMP into the marker list the JPEG writer puts out.
+    void UpdateJPEGMarkers();
     // Returns when no IO thread of the component is left.
     void WaitThreads(bool Abort);
 

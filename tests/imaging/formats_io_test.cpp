@@ -170,5 +170,39 @@ TEST_F(FormatsThroughComponent, JpegSaveCarriesIptcXmpAndResolution) {
     EXPECT_EQ(std::vector<uint8_t>(block, block + 16), std::vector<uint8_t>(expected, expected + 16));
 }
 
+// The EXIF block comes from the TIFF writer's unit through a hook: it replaces the
+// old EXIF marker, also on the stream save with its header, and without the hook
+// the old marker stays.
+TEST_F(FormatsThroughComponent, JpegSaveReplacesTheExifMarkerThroughTheHook) {
+    auto pattern = test::PatternBitmap(8, 8);
+    const std::vector<uint8_t> oldExif = {'E', 'x', 'i', 'f', 0, 0, 'o', 'l', 'd'};
+    auto saveAndCount = [&](bool StreamForm) {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.StreamHeaders = StreamForm;
+        out.Params->JPEG_MarkerList->AddMarker(0xE1, oldExif.data(), int(oldExif.size()));
+        out.Params->EXIF_HASEXIF = true;
+        TMemoryStream stream;
+        out.SaveToStream(&stream, 3);
+        EXPECT_FALSE(out.Aborting);
+        TRDMarkerList& markers = *out.Params->JPEG_MarkerList;
+        std::vector<std::string> exif;
+        for (int i = 0; i < markers.Count(); ++i)
+            if (markers.MarkerType(i) == 0xE1)
+                exif.emplace_back(reinterpret_cast<const char*>(markers.MarkerData(i)) + 6,
+                                  size_t(markers.MarkerLength(i) - 6));
+        return exif;
+    };
+    auto* saved = RDSaveEXIFToStandardBufferHook;
+    EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"old"});
+    RDSaveEXIFToStandardBufferHook = [](TIOParamsVals&, std::vector<uint8_t>& Buffer, bool WithHeader) {
+        Buffer.assign({'E', 'x', 'i', 'f', 0, 0, 'n', 'e', 'w'});
+        return WithHeader;
+    };
+    EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"new"});
+    EXPECT_EQ(saveAndCount(true), std::vector<std::string>{"new"});
+    RDSaveEXIFToStandardBufferHook = saved;
+}
+
 } // namespace
 } // namespace tess
