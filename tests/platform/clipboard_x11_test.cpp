@@ -1,6 +1,7 @@
 // The clipboard shared with other programs on a real X server (run under Xvfb),
 // checked with xclip.
 #include "platform/classlib/clipbrd.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/windowtest.h"
@@ -126,6 +127,47 @@ TEST_F(X11ClipboardTest, PrivateFormatOffered) {
     EXPECT_EQ(got, std::string("xy\0z", 4));
     EXPECT_TRUE(IsClipboardFormatAvailable(memo));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST_F(X11ClipboardTest, CopyAndPasteInAnEditWithTheKeyboard) {
+    if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
+    auto* f = new TForm(Application);
+    f->SetBorderStyle(TFormBorderStyle::bsSingle);
+    f->SetCaption("Tess clipboard edit");
+    f->SetBounds(60, 60, 300, 120);
+    auto* e = new TEdit(f);
+    e->SetBounds(10, 10, 200, 24);
+    e->SetParent(f);
+    e->SetText("copied from an edit");
+    f->Show();
+    auto pumpUntil = [](const std::function<bool()>& Done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            PumpPendingMessages();
+            if (Done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil([] {
+        return test::RunCommand("xwininfo -name 'Tess clipboard edit' 2>/dev/null | grep -q IsViewable").ExitCode == 0;
+    }));
+    // A click puts the edit in front of the keyboard.
+    TPoint p = e->ClientToScreen({20, 10});
+    Run("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    ASSERT_TRUE(pumpUntil([&] { return e->Focused(); }));
+    e->SelectAll();
+    Run("xdotool key ctrl+c");
+    std::string out;
+    EXPECT_TRUE(pumpUntil([&] {
+        out = Run("xclip -o -selection clipboard 2>/dev/null").Output;
+        return out == "copied from an edit";
+    })) << out;
+
+    Run("printf 'pasted by xclip' | xclip -selection clipboard >/dev/null 2>&1");
+    e->SelectAll();
+    Run("xdotool key ctrl+v");
+    EXPECT_TRUE(pumpUntil([&] { return e->GetText() == "pasted by xclip"; })) << e->GetText();
 }
 
 } // namespace
