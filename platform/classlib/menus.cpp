@@ -550,6 +550,10 @@ LRESULT MenuWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (Selectable(it) && !HasSubItems(it)) Choose(it);
         return 0;
     }
+    case WM_ACTIVATEAPP:
+        // Another program took the focus.
+        if (wParam == 0 && T != nullptr && L != nullptr && T->Levels.front().Wnd == Wnd) CloseAll();
+        return 0;
     case WM_CAPTURECHANGED:
         // Someone else took the mouse: the menu gives up.
         if (T != nullptr && L != nullptr && T->Levels.front().Wnd == Wnd && LevelOf(HWND(lParam)) == nullptr)

@@ -55,6 +55,13 @@ std::string Lower(std::string s) {
 
 bool HeldByCaller(TClipboardState& s) { return s.Open && s.OpenThread == GetCurrentThreadIdForWindows(); }
 
+// While the caller is putting data there, the store is what counts.
+bool Putting() {
+    TClipboardState& s = State();
+    std::lock_guard<std::mutex> g(s.Lock);
+    return HeldByCaller(s) && s.Changed;
+}
+
 void FreeAll(TClipboardState& s) {
     for (auto& [format, block] : s.Data) GlobalFree(block);
     s.Data.clear();
@@ -671,7 +678,7 @@ HGLOBAL GetClipboardData(UINT Format) {
 }
 
 bool IsClipboardFormatAvailable(UINT Format) {
-    TXClipboard* x = XSide();
+    TXClipboard* x = Putting() ? nullptr : XSide();
     if (x != nullptr && x->OtherOwner()) {
         std::vector<UINT> f = x->RemoteFormats();
         return std::find(f.begin(), f.end(), Format) != f.end();
@@ -688,7 +695,7 @@ HWND GetClipboardOwner() {
 }
 
 int CountClipboardFormats() {
-    TXClipboard* x = XSide();
+    TXClipboard* x = Putting() ? nullptr : XSide();
     if (x != nullptr && x->OtherOwner()) return int(x->RemoteFormats().size());
     TClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.Lock);
@@ -703,7 +710,7 @@ UINT EnumClipboardFormats(UINT Format) {
         if (!HeldByCaller(s)) return 0;
         for (auto& [f, h] : s.Data) formats.push_back(f);
     }
-    TXClipboard* x = XSide();
+    TXClipboard* x = Putting() ? nullptr : XSide();
     if (x != nullptr && x->OtherOwner()) formats = x->RemoteFormats();
     if (Format == 0) return formats.empty() ? 0 : formats.front();
     auto it = std::find(formats.begin(), formats.end(), Format);

@@ -213,6 +213,14 @@ TEST_F(MenusTest, FocusLossClosesAndEmptyMenusDoNotOpen) {
     other->SetFocus();
     PumpPendingMessages();
     EXPECT_FALSE(Menu->IsOpen());
+    // So does the program losing the focus to another.
+    InjectFocusChange(Form->GetHandle(), true);
+    PumpPendingMessages();
+    Menu->Popup(50, 50);
+    ASSERT_TRUE(Menu->IsOpen());
+    InjectFocusChange(Form->GetHandle(), false);
+    PumpPendingMessages();
+    EXPECT_FALSE(Menu->IsOpen());
     // The control's window works as before.
     Button->SetFocus();
     Key('A', 'a');
