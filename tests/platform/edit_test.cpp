@@ -3,6 +3,7 @@
 #include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/menus.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/editclass.h"
@@ -472,6 +473,56 @@ TEST_F(EditTest, MultiLineOnlyWithAutoVScroll) {
     EXPECT_EQ(GetWindowText(one), "ab");
     EXPECT_EQ(SendMessage(one, WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
     DestroyWindow(one);
+}
+
+TEST_F(EditTest, RightClickOffersTheStandardMenu) {
+    Edit->SetText("cut me");
+    Select(0, 4);
+    SetClipboardText("x");
+    InjectClick(Edit->GetHandle(), 5, 5, 1);
+    Application->ProcessMessages();
+    TPopupMenu* menu = Edit->GetStandardMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsOpen());
+    TMenuItem* items = menu->GetItems();
+    auto enabled = [&](const char* caption) {
+        TMenuItem* i = items->Find(caption);
+        return i != nullptr && i->Enabled;
+    };
+    EXPECT_FALSE(enabled("Undo"));
+    EXPECT_TRUE(enabled("Cut"));
+    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(enabled("Paste"));
+    EXPECT_TRUE(enabled("Delete"));
+    EXPECT_TRUE(enabled("Select All"));
+    Press('T', 't'); // Cu&t
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(Edit->GetText(), "me");
+    std::string clip;
+    ASSERT_TRUE(GetClipboardText(clip));
+    EXPECT_EQ(clip, "cut ");
+    // Read-only: only copying and selecting are offered.
+    Edit->SetReadOnly(true);
+    Select(0, 1);
+    InjectClick(Edit->GetHandle(), 5, 5, 1);
+    Application->ProcessMessages();
+    ASSERT_TRUE(menu->IsOpen());
+    EXPECT_FALSE(enabled("Undo"));
+    EXPECT_FALSE(enabled("Cut"));
+    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_FALSE(enabled("Paste"));
+    EXPECT_FALSE(enabled("Delete"));
+    menu->CloseMenu();
+    // A menu of the program's own takes the place of the standard one.
+    auto* own = new TPopupMenu(Form);
+    own->GetItems()->Add(NewItem(own, "&Mine", scNone, nullptr));
+    Edit->SetPopupMenu(own);
+    InjectClick(Edit->GetHandle(), 5, 5, 1);
+    Application->ProcessMessages();
+    EXPECT_TRUE(own->IsOpen());
+    own->CloseMenu();
+    delete own;
+    EXPECT_EQ(Edit->GetPopupMenu(), nullptr);
 }
 
 class MemoTest : public EditTest {};
