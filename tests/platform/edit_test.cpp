@@ -525,6 +525,64 @@ TEST_F(EditTest, RightClickOffersTheStandardMenu) {
     EXPECT_EQ(Edit->GetPopupMenu(), nullptr);
 }
 
+// Records the notifications and colour questions its window sends to the parent.
+class TRecordingEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    std::vector<WORD> Codes;
+    std::vector<UINT> ColourAsks;
+    void WndProc(TMessage& M) override {
+        if (M.Msg == CN_COMMAND) Codes.push_back(HIWORD(M.WParam));
+        if (M.Msg == CN_CTLCOLOREDIT || M.Msg == CN_CTLCOLORSTATIC) ColourAsks.push_back(M.Msg);
+        TEdit::WndProc(M);
+    }
+};
+
+TEST_F(EditTest, NotificationsColourQuestionsAndFrames) {
+    auto* r = new TRecordingEdit(Form);
+    r->SetBounds(10, 60, 150, 21);
+    r->SetParent(Form);
+    r->SetMaxLength(2);
+    Application->ProcessMessages();
+    r->SetFocus();
+    Type("abc");
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(r->Codes, (std::vector<WORD>{EN_SETFOCUS, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT,
+                                           EN_KILLFOCUS}));
+    ASSERT_FALSE(r->ColourAsks.empty());
+    EXPECT_EQ(r->ColourAsks.back(), UINT(CN_CTLCOLOREDIT));
+    r->SetReadOnly(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(r->ColourAsks.back(), UINT(CN_CTLCOLORSTATIC));
+    r->SetReadOnly(false);
+    r->SetEnabled(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(r->ColourAsks.back(), UINT(CN_CTLCOLORSTATIC));
+    // Frames: the sunken 2-pixel edge, a line, or nothing.
+    RECT c;
+    GetClientRect(r->GetHandle(), c);
+    EXPECT_EQ(c.right, 146);
+    r->SetCtl3D(false);
+    GetClientRect(r->GetHandle(), c);
+    EXPECT_EQ(c.right, 148);
+    r->SetBorderStyle(TBorderStyle::bsNone);
+    GetClientRect(r->GetHandle(), c);
+    EXPECT_EQ(c.right, 150);
+    EXPECT_EQ(r->GetText(), "ab");
+}
+
+TEST_F(EditTest, SelTextBufNeverSplitsACharacter) {
+    Edit->SetText("a\xC3\xA9z");
+    Edit->SelectAll();
+    char buf[3];
+    EXPECT_EQ(Edit->GetSelTextBuf(buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "a");
+    char big[16];
+    EXPECT_EQ(Edit->GetSelTextBuf(big, sizeof big), 4);
+    EXPECT_STREQ(big, "a\xC3\xA9z");
+}
+
 class MemoTest : public EditTest {};
 
 TEST_F(MemoTest, LinesReturnsAndArrows) {
