@@ -467,7 +467,8 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
 
 void TCustomMemo::KeyPress(char& Key) {
     TCustomEdit::KeyPress(Key);
-    if (Key == '\r' && !WantReturns) Key = 0;
+    // A Return or Tab the form used arrives here as a character all the same.
+    if ((Key == '\r' && !WantReturns) || (Key == '\t' && !WantTabs)) Key = 0;
 }
 
 void TCustomMemo::WndProc(TMessage& Message) {

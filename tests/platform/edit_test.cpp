@@ -619,6 +619,16 @@ TEST_F(MemoTest, LinesReturnsAndArrows) {
     Press(VK_RETURN, 13);
     EXPECT_EQ(m->GetText(), "a\r\nc");
     EXPECT_EQ(SendMessage(m->GetHandle(), WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0);
+    // Tab moves on unless the memo wants it.
+    Press(VK_TAB, '\t');
+    EXPECT_FALSE(m->Focused());
+    EXPECT_EQ(m->GetText(), "a\r\nc");
+    m->WantTabs = true;
+    m->SetFocus();
+    Application->ProcessMessages();
+    Press(VK_TAB, '\t');
+    EXPECT_TRUE(m->Focused());
+    EXPECT_EQ(m->GetText(), "a\t\r\nc");
 }
 
 TEST_F(MemoTest, PastedLineBreaksBecomeCrLf) {
