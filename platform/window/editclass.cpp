@@ -396,13 +396,13 @@ void Refresh(TEditState& E, bool ShowCaretPos = true) {
     int lh = LineHeight(dc.Get());
     int vis = VisibleLines(E, lh);
     int li = LineIndexOf(L, E.Caret);
-    int maxWidth = 0;
-    TLayout caretLay;
-    for (int i = 0; i < int(L.size()); ++i) {
-        TLayout lay = LayOut(E, dc.Get(), L[size_t(i)]);
-        maxWidth = std::max(maxWidth, lay.Width);
-        if (i == li) caretLay = std::move(lay);
-    }
+    TLayout caretLay = LayOut(E, dc.Get(), L[size_t(li)]);
+    int maxWidth = caretLay.Width;
+    // The widest line bounds the horizontal scroll; measuring every line is
+    // only worth it when there is horizontal scrolling to bound.
+    if (L.size() > 1 && (E.ScrollX > 0 || (StyleOf(E) & WS_HSCROLL)))
+        for (int i = 0; i < int(L.size()); ++i)
+            if (i != li) maxWidth = std::max(maxWidth, LayOut(E, dc.Get(), L[size_t(i)]).Width);
     if (ShowCaretPos) {
         int cx = AlignOffset(E, caretLay.Width, fw) + caretLay.X[std::min(E.Caret - L[size_t(li)].Start, L[size_t(li)].Len)];
         if (cx - E.ScrollX < 0) E.ScrollX = std::max(0, cx - fw / 4);

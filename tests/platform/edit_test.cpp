@@ -436,6 +436,21 @@ TEST_F(EditTest, PaintsColoursSelectionAndGreyWhenDisabled) {
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
+    // Without the focus the selection shows only when HideSelection is off.
+    auto highlighted = [&] {
+        Application->ProcessMessages();
+        int n = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            n += GetWindowPixel(Edit->GetHandle(), mid, y) == int64_t(GetSysColor(COLOR_HIGHLIGHT));
+        return n > 0;
+    };
+    TEdit* other = NewEdit(10, 100);
+    other->SetFocus();
+    Select(0, 4);
+    EXPECT_FALSE(highlighted());
+    Edit->SetHideSelection(false);
+    Select(0, 4);
+    EXPECT_TRUE(highlighted());
 }
 
 TEST_F(EditTest, AutoSizeFollowsTheFont) {
