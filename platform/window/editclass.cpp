@@ -363,11 +363,12 @@ size_t CharFromPoint(const TEditState& E, int X, int Y, int* Line = nullptr) {
 
 // ---------------------------------------------------------------- view upkeep
 
+// The bars the style asks for stay, greyed while there is nothing to scroll.
 void UpdateScrollBars(TEditState& E, int Lines, int Visible, int MaxWidth, int FormatWidth) {
     DWORD s = StyleOf(E);
     if (s & WS_VSCROLL) {
         SCROLLINFO si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
         si.nMin = 0;
         si.nMax = std::max(0, Lines - 1);
         si.nPage = UINT(Visible);
@@ -376,7 +377,7 @@ void UpdateScrollBars(TEditState& E, int Lines, int Visible, int MaxWidth, int F
     }
     if (s & WS_HSCROLL) {
         SCROLLINFO si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
         si.nMin = 0;
         si.nMax = std::max(0, MaxWidth);
         si.nPage = UINT(std::max(1, FormatWidth));

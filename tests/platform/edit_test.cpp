@@ -646,6 +646,32 @@ TEST_F(MemoTest, LinesReturnsAndArrows) {
     EXPECT_EQ(m->GetText(), "a\t\r\nc");
 }
 
+TEST_F(MemoTest, ScrollsToTheCaretLineAndFollowsItsScrollBar) {
+    auto* m = new TMemo(Form);
+    m->SetBounds(10, 40, 200, 100);
+    m->SetScrollBars(TScrollStyle::ssVertical);
+    m->SetParent(Form);
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+    m->SetText(text);
+    m->SetFocus();
+    Application->ProcessMessages();
+    HWND h = m->GetHandle();
+    Press(VK_END, 0, false, true); // Ctrl+End
+    int first = int(SendMessage(h, EM_GETFIRSTVISIBLELINE));
+    EXPECT_GT(first, 20);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), first);
+    RECT c;
+    GetClientRect(h, c);
+    LRESULT end = SendMessage(h, EM_POSFROMCHAR, WPARAM(text.size()), 0);
+    EXPECT_LT(GET_Y_LPARAM(end), c.bottom);
+    SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE), 0);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+    SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE), 1);
+}
+
 TEST_F(MemoTest, PastedLineBreaksBecomeCrLf) {
     auto* m = new TMemo(Form);
     m->SetParent(Form);
