@@ -528,6 +528,7 @@ TEST_F(EditTest, RightClickOffersTheStandardMenu) {
     EXPECT_FALSE(enabled("Paste"));
     EXPECT_FALSE(enabled("Delete"));
     menu->CloseMenu();
+    Application->ProcessMessages(); // the loop frees the menu's window
     // A menu of the program's own takes the place of the standard one.
     auto* own = new TPopupMenu(Form);
     own->GetItems()->Add(NewItem(own, "&Mine", scNone, nullptr));
@@ -536,6 +537,7 @@ TEST_F(EditTest, RightClickOffersTheStandardMenu) {
     Application->ProcessMessages();
     EXPECT_TRUE(own->IsOpen());
     own->CloseMenu();
+    Application->ProcessMessages();
     delete own;
     EXPECT_EQ(Edit->GetPopupMenu(), nullptr);
 }
