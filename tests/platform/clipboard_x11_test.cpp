@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Xlib last: it defines None, Bool and Status as macros.
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -168,6 +171,25 @@ TEST_F(X11ClipboardTest, CopyAndPasteInAnEditWithTheKeyboard) {
     e->SelectAll();
     Run("xdotool key ctrl+v");
     EXPECT_TRUE(pumpUntil([&] { return e->GetText() == "pasted by xclip"; })) << e->GetText();
+}
+
+TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersCostsOneSecond) {
+    // Another client takes the clipboard and then ignores every request.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+    XSync(d, False);
+    auto start = std::chrono::steady_clock::now();
+    std::string got;
+    EXPECT_FALSE(GetClipboardText(got));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    // Putting text there takes it over again.
+    ASSERT_TRUE(SetClipboardText("mine"));
+    EXPECT_EQ(Run("xclip -o -selection clipboard").Output, "mine");
+    XCloseDisplay(d);
 }
 
 } // namespace
