@@ -1,6 +1,8 @@
 #include "platform/classlib/edits.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/menus.h"
+#include "platform/window/clipboard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/editclass.h"
@@ -101,6 +103,11 @@ void TCustomEdit::WndProc(TMessage& Message) {
         if (HandleAllocated()) SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 1);
         AdjustHeight();
         break;
+    case WM_RBUTTONUP: {
+        TWinControl::WndProc(Message);
+        if (HandleAllocated()) ShowContextMenu(ClientToScreen({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}));
+        return;
+    }
     case CM_ENTER:
         if (AutoSelect && !(ControlState & csLButtonDown) && HandleAllocated() &&
             !(GetWindowLongPtr(FHandle, GWL_STYLE) & ES_MULTILINE))
@@ -109,6 +116,53 @@ void TCustomEdit::WndProc(TMessage& Message) {
     default: break;
     }
     TWinControl::WndProc(Message);
+}
+
+void TCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != TOperation::opRemove) return;
+    if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+    if (AComponent == FStandardMenu) FStandardMenu = nullptr;
+}
+
+void TCustomEdit::SetPopupMenu(TPopupMenu* Value) {
+    if (FPopupMenu == Value) return;
+    if (FPopupMenu != nullptr) RemoveFreeNotification(FPopupMenu);
+    FPopupMenu = Value;
+    if (Value != nullptr) FreeNotification(Value);
+}
+
+// The standard menu is built afresh for each right click, with the items that
+// apply to the text and selection now.
+void TCustomEdit::ShowContextMenu(const TPoint& Screen) {
+    if (!Focused()) SetFocus();
+    if (!HandleAllocated()) return;
+    if (FPopupMenu != nullptr) {
+        ShowControlPopupMenu(this, FPopupMenu, Screen);
+        return;
+    }
+    if (FStandardMenu == nullptr) FStandardMenu = new TPopupMenu(this);
+    HWND h = FHandle;
+    DWORD a = 0, b = 0;
+    SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    bool sel = a != b;
+    bool writable = !FReadOnly && !(GetWindowLongPtr(h, GWL_STYLE) & ES_READONLY);
+    bool secret = SendMessage(h, EM_GETPASSWORDCHAR) != 0;
+    size_t len = size_t(SendMessage(h, WM_GETTEXTLENGTH));
+    TMenuItem* items = FStandardMenu->GetItems();
+    items->Clear();
+    auto send = [h](UINT Msg) { return [h, Msg](TObject*) { SendMessage(h, Msg, 0, 0); }; };
+    items->Add(NewItem(FStandardMenu, "&Undo", scNone, send(WM_UNDO), writable && SendMessage(h, EM_CANUNDO) != 0));
+    items->Add(NewLine(FStandardMenu));
+    items->Add(NewItem(FStandardMenu, "Cu&t", scNone, send(WM_CUT), sel && writable && !secret));
+    items->Add(NewItem(FStandardMenu, "&Copy", scNone, send(WM_COPY), sel && !secret));
+    items->Add(NewItem(FStandardMenu, "&Paste", scNone, send(WM_PASTE), writable && IsClipboardFormatAvailable(CF_TEXT)));
+    items->Add(NewItem(FStandardMenu, "&Delete", scNone, send(WM_CLEAR), sel && writable));
+    items->Add(NewLine(FStandardMenu));
+    items->Add(NewItem(FStandardMenu, "Select &All", scNone, [h](TObject*) { SendMessage(h, EM_SETSEL, 0, -1); },
+                       len > 0 && !(a == 0 && b == len)));
+    FStandardMenu->PopupComponent = this;
+    FStandardMenu->Popup(Screen.x, Screen.y);
 }
 
 void TCustomEdit::SetMaxLength(int Value) {

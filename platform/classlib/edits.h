@@ -16,6 +16,8 @@
 
 namespace tess {
 
+class TPopupMenu;
+
 enum class TBorderStyle { bsNone, bsSingle };
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -71,10 +73,18 @@ public:
     // the zero); returns the bytes copied without it.
     int GetSelTextBuf(char* Buffer, int BufSize);
 
+    // A right click opens this menu, or the standard one (Undo, Cut, Copy,
+    // Paste, Delete, Select All) when it is null.
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+    // The standard menu as the last right click built it, or null.
+    TPopupMenu* GetStandardMenu() const { return FStandardMenu; }
+
     TNotifyEvent OnChange;
     void WndProc(TMessage& Message) override;
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
@@ -95,6 +105,9 @@ private:
     bool FCtl3D = true;
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     TAlignment FAlignment = TAlignment::taLeftJustify;
+    TPopupMenu* FPopupMenu = nullptr;
+    TPopupMenu* FStandardMenu = nullptr; // owned as a component
+    void ShowContextMenu(const TPoint& Screen);
 };
 
 class TEdit : public TCustomEdit {
