@@ -278,6 +278,8 @@ private:
     static void DropLocal() {
         TClipboardState& s = State();
         std::lock_guard<std::mutex> g(s.Lock);
+        // New data being put there will take the selection back on closing.
+        if (s.Open && s.Changed) return;
         FreeAll(s);
         s.Owner = nullptr;
     }
