@@ -644,6 +644,16 @@ TMenuItem* TMenuItem::Find(const std::string& ACaption) const {
     return nullptr;
 }
 
+TMenuItem* TMenuItem::FindShortCut(TShortCut Value) const {
+    if (Value == scNone) return nullptr;
+    for (TMenuItem* it : FItems) {
+        if (!it->Visible || !it->Enabled) continue;
+        if (it->ShortCut == Value) return it;
+        if (TMenuItem* inner = it->FindShortCut(Value)) return inner;
+    }
+    return nullptr;
+}
+
 void TMenuItem::Click() {
     if (!Enabled) return;
     TNotifyEvent h = OnClick;
@@ -718,6 +728,13 @@ TMenuItem* TPopupMenu::GetHighlighted() const {
     if (!IsOpen()) return nullptr;
     TLevel& L = GTracker->Levels.back();
     return L.Hot < 0 ? nullptr : L.Shown[size_t(L.Hot)];
+}
+
+bool TPopupMenu::IsShortCut(WORD Key, TShiftState Shift) {
+    TMenuItem* it = FItems->FindShortCut(ShortCut(Key, Shift & (ssShift | ssCtrl | ssAlt)));
+    if (it == nullptr) return false;
+    it->Click();
+    return true;
 }
 
 bool ShowControlPopupMenu(TControl* Control, TPopupMenu* Menu, TPoint Screen) {
