@@ -233,9 +233,16 @@ bool OpenLevel(TTracker& T, TMenuItem* Parent, int X, int Y, int AltX, TPopupAli
     return true;
 }
 
+// Menu windows whose procedure is running on this thread.
+thread_local int GInMenuProc = 0;
+
 void DropWindow(HWND Wnd) {
+    if (GInMenuProc == 0) {
+        DestroyWindow(Wnd);
+        return;
+    }
     ShowWindow(Wnd, SW_HIDE);
-    // Not from inside its own procedure: the loop frees it a moment later.
+    // Not from inside a menu window's procedure: the loop frees it a moment later.
     PostThreadCall(GetCurrentThreadIdForWindows(), [Wnd] {
         if (IsWindow(Wnd)) DestroyWindow(Wnd);
     });
@@ -507,7 +514,17 @@ POINT ScreenPoint(HWND Wnd, LPARAM lParam) {
     return p;
 }
 
+LRESULT MenuProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
 LRESULT MenuWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    ++GInMenuProc;
+    struct TLeave {
+        ~TLeave() { --GInMenuProc; }
+    } leave;
+    return MenuProc(Wnd, Msg, wParam, lParam);
+}
+
+LRESULT MenuProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     TTracker* T = GTracker;
     TLevel* L = LevelOf(Wnd);
     switch (Msg) {
@@ -627,6 +644,16 @@ TMenuItem* TMenuItem::Find(const std::string& ACaption) const {
     return nullptr;
 }
 
+TMenuItem* TMenuItem::FindShortCut(TShortCut Value) const {
+    if (Value == scNone) return nullptr;
+    for (TMenuItem* it : FItems) {
+        if (!it->Visible || !it->Enabled) continue;
+        if (it->ShortCut == Value) return it;
+        if (TMenuItem* inner = it->FindShortCut(Value)) return inner;
+    }
+    return nullptr;
+}
+
 void TMenuItem::Click() {
     if (!Enabled) return;
     TNotifyEvent h = OnClick;
@@ -701,6 +728,13 @@ TMenuItem* TPopupMenu::GetHighlighted() const {
     if (!IsOpen()) return nullptr;
     TLevel& L = GTracker->Levels.back();
     return L.Hot < 0 ? nullptr : L.Shown[size_t(L.Hot)];
+}
+
+bool TPopupMenu::IsShortCut(WORD Key, TShiftState Shift) {
+    TMenuItem* it = FItems->FindShortCut(ShortCut(Key, Shift & (ssShift | ssCtrl | ssAlt)));
+    if (it == nullptr) return false;
+    it->Click();
+    return true;
 }
 
 bool ShowControlPopupMenu(TControl* Control, TPopupMenu* Menu, TPoint Screen) {

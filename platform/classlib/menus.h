@@ -62,6 +62,8 @@ public:
     int IndexOf(const TMenuItem* Item) const;
     // The sub-item with this caption (accelerator marks ignored), or null.
     TMenuItem* Find(const std::string& ACaption) const;
+    // The visible, enabled item at any depth below this one with that shortcut, or null.
+    TMenuItem* FindShortCut(TShortCut Value) const;
 
     // Runs OnClick when the item is enabled.
     virtual void Click();
@@ -99,6 +101,9 @@ public:
     HWND GetWindowHandle() const;
     // The highlighted item of the deepest open level, or null.
     TMenuItem* GetHighlighted() const;
+    // Clicks the item a key with its modifiers is the shortcut of; false when
+    // no item has it.
+    bool IsShortCut(WORD Key, TShiftState Shift);
 
     TPopupAlignment Alignment = TPopupAlignment::paLeft;
     bool AutoPopup = true;

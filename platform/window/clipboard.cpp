@@ -231,7 +231,11 @@ public:
         int format = 0;
         if (Format == CF_TEXT) {
             for (::Atom t : {Utf8, TextPlainUtf8, XA_STRING, TextPlain}) {
-                if (!Fetch(t, bytes, type, format) || format != 8) continue;
+                if (!Fetch(t, bytes, type, format) || format != 8) {
+                    // An owner that does not answer at all is not asked again.
+                    if (FTimedOut) return false;
+                    continue;
+                }
                 if (type == XA_STRING) bytes = Latin1ToUtf8(bytes);
                 Out = ToInside(bytes);
                 return true;
@@ -274,6 +278,8 @@ private:
     static void DropLocal() {
         TClipboardState& s = State();
         std::lock_guard<std::mutex> g(s.Lock);
+        // New data being put there will take the selection back on closing.
+        if (s.Open && s.Changed) return;
         FreeAll(s);
         s.Owner = nullptr;
     }
@@ -340,6 +346,7 @@ private:
 
     // Asks the owner for a target and waits for it, following INCR transfers.
     bool Fetch(::Atom Target, std::string& Out, ::Atom& Type, int& Format) {
+        FTimedOut = false;
         if (Target == 0) return false;
         XDeleteProperty(Dpy, Win, Prop);
         XConvertSelection(Dpy, Clipboard, Target, Prop, Win, CurrentTime);
@@ -347,6 +354,7 @@ private:
         bool got = WaitFor(e, [&](XEvent& x) {
             return x.type == SelectionNotify && x.xselection.requestor == Win && x.xselection.selection == Clipboard;
         });
+        FTimedOut = !got;
         if (!got || e.xselection.property == 0) return false;
         if (!ReadProperty(Out, Type, Format)) return false;
         if (Type != Incr) return true;
@@ -554,6 +562,7 @@ private:
            ImageBmp = 0, Prop = 0, TimeProp = 0;
     size_t Chunk = 65536;
     bool FOwning = false;
+    bool FTimedOut = false; // the last request got no answer
     Time FOwnTime = CurrentTime;
     std::map<UINT, ::Atom> FAtoms;
     std::vector<TTransfer> FTransfers;

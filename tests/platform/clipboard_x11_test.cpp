@@ -3,11 +3,15 @@
 #include "platform/classlib/clipbrd.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/windowtest.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+// Xlib last: it defines None, Bool and Status as macros.
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -168,6 +172,54 @@ TEST_F(X11ClipboardTest, CopyAndPasteInAnEditWithTheKeyboard) {
     e->SelectAll();
     Run("xdotool key ctrl+v");
     EXPECT_TRUE(pumpUntil([&] { return e->GetText() == "pasted by xclip"; })) << e->GetText();
+}
+
+TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersCostsOneSecond) {
+    // Another client takes the clipboard and then ignores every request.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+    XSync(d, False);
+    auto start = std::chrono::steady_clock::now();
+    std::string got;
+    EXPECT_FALSE(GetClipboardText(got));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(GetClipboardOwner(), nullptr);
+    // Putting text there takes it over again.
+    ASSERT_TRUE(SetClipboardText("mine"));
+    EXPECT_EQ(Run("xclip -o -selection clipboard").Output, "mine");
+    XCloseDisplay(d);
+}
+
+TEST_F(X11ClipboardTest, BitmapsTravelAsBmpFiles) {
+    if (!test::HaveProgram("identify") || !test::HaveProgram("convert")) GTEST_SKIP() << "imagemagick missing";
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(5, 3);
+    b.GetCanvas()->SetPixels(4, 2, clRed);
+    Clipboard()->Assign(&b);
+    auto r = Run("xclip -o -selection clipboard -t image/bmp | identify -format '%m %wx%h %[pixel:p{4,2}]' -");
+    EXPECT_EQ(r.Output.substr(0, 3), "BMP") << r.Output;
+    EXPECT_NE(r.Output.find(" 5x3 "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("(255,0,0)"), std::string::npos) << r.Output;
+
+    std::string path = Dir / "in.bmp";
+    test::RunCommand("convert -size 4x6 xc:blue bmp3:" + test::ShellQuote(path));
+    Run("xclip -selection clipboard -t image/bmp -i " + test::ShellQuote(path) + " >/dev/null 2>&1");
+    TBitmap in;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end && in.GetWidth() != 4) {
+        try {
+            in.Assign(Clipboard());
+        } catch (const Exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(in.GetWidth(), 4);
+    EXPECT_EQ(in.GetHeight(), 6);
+    EXPECT_EQ(in.GetCanvas()->GetPixels(3, 5), clBlue);
 }
 
 } // namespace

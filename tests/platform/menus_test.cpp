@@ -244,6 +244,22 @@ TEST_F(MenusTest, FocusLossClosesAndEmptyMenusDoNotOpen) {
     EXPECT_FALSE(ShowControlPopupMenu(Button, nullptr, {60, 60}));
 }
 
+TEST_F(MenusTest, ShortCutsClickTheirItemWithoutOpening) {
+    TMenuItem* inner = Menu->GetItems()->Find("More")->Find("First");
+    inner->ShortCut = ShortCut(VK_F2, 0);
+    EXPECT_TRUE(Menu->IsShortCut('Q', ssCtrl | ssLeft)); // mouse buttons do not count
+    EXPECT_TRUE(Menu->IsShortCut(VK_F2, 0));
+    EXPECT_FALSE(Menu->IsShortCut('Q', 0));
+    EXPECT_FALSE(Menu->IsShortCut('Q', ssCtrl | ssShift));
+    EXPECT_EQ(Clicks["E&xit"], 1);
+    EXPECT_EQ(Clicks["&First"], 1);
+    EXPECT_FALSE(Menu->IsOpen());
+    // Disabled items keep their shortcut to themselves.
+    Menu->GetItems()->Find("Exit")->Enabled = false;
+    EXPECT_FALSE(Menu->IsShortCut('Q', ssCtrl));
+    EXPECT_EQ(TotalClicks(), 2);
+}
+
 TEST_F(MenusTest, MenuNearTheScreenEdgeOpensInward) {
     RECT area = GetWorkArea();
     Menu->Popup(area.right - 2, area.bottom - 2);
