@@ -1,6 +1,7 @@
 #include "platform/window/comboboxclass.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/window/editclass.h"
 #include "platform/window/listboxclass.h"
 
 #include <algorithm>
@@ -309,6 +310,14 @@ LRESULT EditSubclassProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     TCombo* c = FindByEdit(hWnd);
     if (c == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
     WNDPROC proc = c->EditProc;
+    if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN || Msg == WM_KEYUP || Msg == WM_SYSKEYUP || Msg == WM_CHAR) {
+        // The combo's owner sees the key first (its events, the form's dialog keys).
+        HWND combo = c->Wnd;
+        TComboEditKey k{Msg, wParam, lParam};
+        if (SendMessage(combo, CBX_EDITKEY, 0, reinterpret_cast<LPARAM>(&k)) != 0) return 0;
+        if ((c = FindByEdit(hWnd)) == nullptr) return 0;
+        wParam = k.wParam;
+    }
     if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN) {
         bool alt = Msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
         if (OnKey(*c, WORD(wParam), alt)) return 0;
@@ -618,6 +627,7 @@ int ComboButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 void RegisterComboBoxClass() {
     RegisterListBoxClass();
+    RegisterEditClass();
     WNDCLASS c;
     if (!GetClassInfo(WC_COMBOBOX, c)) {
         c.style = CS_DBLCLKS;

@@ -259,3 +259,51 @@ TEST_F(ComboBoxTest, FieldPaintsIntoAGivenDCWithinItsClip) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, DropDownFieldIsAnEditThatTellsOfTyping) {
+    TComboBox* c = NewCombo(csDropDown, 3);
+    auto* next = new TComboBox(Form);
+    next->SetBounds(10, 60, 100, 21);
+    next->SetParent(Form);
+    HWND edit = c->GetEditHandle();
+    ASSERT_NE(edit, nullptr);
+    int keys = 0;
+    c->OnKeyPress = [&](TObject*, char& k) {
+        ++keys;
+        if (k == 'x') k = 0; // a handler may swallow a key
+    };
+    c->SetMaxLength(4);
+    c->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), edit);
+    for (char ch : std::string("abxcde")) Key(WORD(toupper(ch)), char32_t(ch));
+    EXPECT_EQ(c->GetText(), "abcd"); // x swallowed, e beyond the limit
+    EXPECT_EQ(keys, 6);
+    EXPECT_EQ(Events(), "change change change change");
+    // Code sets the text quietly; the selection covers it.
+    c->SetItemIndex(1);
+    EXPECT_EQ(c->GetText(), "item 1");
+    EXPECT_EQ(Events(), "");
+    c->SetSelStart(2);
+    c->SetSelLength(3);
+    EXPECT_EQ(c->GetSelText(), "em ");
+    // Keys of the combo work from the edit: arrows choose, F4 opens.
+    Key(VK_DOWN);
+    EXPECT_EQ(c->GetItemIndex(), 2);
+    EXPECT_EQ(c->GetText(), "item 2");
+    EXPECT_EQ(Events(), "click change");
+    Key(VK_F4);
+    EXPECT_TRUE(c->GetDroppedDown());
+    Key(VK_UP);
+    Key(VK_RETURN);
+    EXPECT_FALSE(c->GetDroppedDown());
+    EXPECT_EQ(c->GetText(), "item 1");
+    EXPECT_EQ(Events(), "drop close click change");
+    // Tab leaves the field for the next control.
+    Key(VK_TAB);
+    EXPECT_EQ(GetFocus(), next->GetEditHandle());
+}
+
+} // namespace
