@@ -149,7 +149,7 @@ void Invalidate(TListBox& L) {
 }
 
 void UpdateScroll(TListBox& L) {
-    if (!L.Redraw || (GetWindowLongPtr(L.Wnd, GWL_STYLE) & WS_VSCROLL) == 0) return;
+    if (!L.Redraw || (L.Style & WS_VSCROLL) == 0) return;
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((L.Style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0u);
     si.nMin = 0;
@@ -182,7 +182,15 @@ void MakeVisible(TListBox& L, int Index) {
 }
 
 void Notify(TListBox& L, WORD Code) {
-    if (L.Combo != nullptr) return; // the combo hears through its own messages
+    if (L.Combo != nullptr) {
+        // The combo hears of selections through its own messages; a double click
+        // in a simple combo's list is the combo's.
+        HWND parent = GetParent(L.Combo);
+        if (Code == LBN_DBLCLK && parent != nullptr)
+            SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtr(L.Combo, GWLP_ID)), CBN_DBLCLK),
+                        reinterpret_cast<LPARAM>(L.Combo));
+        return;
+    }
     if (Code == LBN_SELCHANGE || Code == LBN_DBLCLK || Code == LBN_SELCANCEL) {
         if ((L.Style & LBS_NOTIFY) == 0) return;
     }
@@ -574,6 +582,7 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (L.Combo == nullptr && GetFocus() != h) SetFocus(h);
+        else if (L.Combo != nullptr && GetFocus() != L.Combo && !IsChild(L.Combo, GetFocus())) SetFocus(L.Combo);
         if (L.Count() == 0) return 0;
         SetCapture(h);
         L.Tracking = true;

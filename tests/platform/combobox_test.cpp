@@ -307,3 +307,42 @@ TEST_F(ComboBoxTest, DropDownFieldIsAnEditThatTellsOfTyping) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, SimpleComboShowsItsListBelowTheField) {
+    Form = new TForm(Application);
+    Form->SetBounds(10, 10, 300, 300);
+    auto* c = new TComboBox(Form);
+    c->SetStyle(csSimple);
+    c->SetBounds(10, 10, 150, 120);
+    for (const char* s : {"one", "two", "three"}) c->GetItems()->Add(s);
+    c->SetParent(Form);
+    int changes = 0, dbl = 0;
+    c->OnChange = [&](TObject*) { ++changes; };
+    c->OnDblClick = [&](TObject*) { ++dbl; };
+    Form->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetHeight(), 120);
+    HWND list = c->GetListHandle();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsChild(c->GetHandle(), list));
+    EXPECT_TRUE(IsWindowVisible(list));
+    COMBOBOXINFO info;
+    SendMessage(c->GetHandle(), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_TRUE(IsRectEmpty(&info.rcButton));
+    int ih = int(SendMessage(list, LB_GETITEMHEIGHT));
+    InjectClick(list, 10, ih + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetItemIndex(), 1);
+    EXPECT_EQ(c->GetText(), "two");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(GetFocus(), c->GetEditHandle());
+    InjectClick(list, 10, ih + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(dbl, 1);
+    c->SetDroppedDown(true); // a simple combo has nothing to drop
+    EXPECT_FALSE(c->GetDroppedDown());
+}
+
+} // namespace

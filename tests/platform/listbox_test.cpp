@@ -291,3 +291,32 @@ TEST_F(ListBoxTest, DraggingMovesTheSelectionAndPaintsIntoAGivenDC) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, ScrollBarFollowsTheRows) {
+    TListBox* l = NewList(3);
+    HWND h = l->GetHandle();
+    int w = l->GetClientWidth();
+    for (int i = 3; i < 40; ++i) l->GetItems()->Add("row " + std::to_string(i));
+    // The bar appeared and took its width from the client area.
+    EXPECT_LT(l->GetClientWidth(), w);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, si));
+    EXPECT_EQ(si.nMax, 39);
+    int rows = l->GetClientHeight() / l->GetItemHeight();
+    EXPECT_EQ(int(si.nPage), rows);
+    SendMessage(h, WM_VSCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(l->GetTopIndex(), rows - 1);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), rows - 1);
+    SendMessage(h, WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(l->GetTopIndex(), 40 - rows); // the last page stays full
+    l->SetTopIndex(2);
+    EXPECT_EQ(l->GetTopIndex(), 2);
+    // Deleting rows pulls the top back.
+    for (int i = 0; i < 36; ++i) l->GetItems()->Delete(0);
+    EXPECT_EQ(l->GetTopIndex(), 0);
+}
+
+} // namespace
