@@ -476,6 +476,20 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
             --C.Updating;
             return r;
         }
+        if (C.ListOnly()) {
+            // A list-only field shows items only: the text picks the item equal
+            // to it; empty text clears the selection, other text is refused.
+            const char* t = reinterpret_cast<const char*>(lParam);
+            if (t == nullptr || *t == '\0') {
+                SendMessage(C.List, LB_SETCURSEL, WPARAM(-1));
+            } else {
+                LRESULT i = SendMessage(C.List, LB_FINDSTRINGEXACT, WPARAM(-1), lParam);
+                if (i < 0) return CB_ERR;
+                SendMessage(C.List, LB_SETCURSEL, WPARAM(i));
+            }
+            ShowSelection(C);
+            return 1;
+        }
         DefWindowProc(h, Msg, wParam, lParam);
         Invalidate(C);
         return 1;

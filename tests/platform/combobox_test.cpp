@@ -67,6 +67,14 @@ TEST_F(ComboBoxTest, SetCurSelSetsSelectionAndTextQuietly) {
     EXPECT_EQ(c->GetText(), "item 4");
     c->SetItemIndex(-1);
     EXPECT_EQ(c->GetText(), "");
+    // The text of a list-only field can only name an item.
+    c->SetText("ITEM 3");
+    EXPECT_EQ(c->GetItemIndex(), 3);
+    EXPECT_EQ(c->GetText(), "item 3");
+    c->SetText("nothing like it");
+    EXPECT_EQ(c->GetItemIndex(), 3);
+    c->SetText("");
+    EXPECT_EQ(c->GetItemIndex(), -1);
     EXPECT_EQ(Events(), "");
 }
 
