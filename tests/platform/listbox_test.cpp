@@ -79,6 +79,19 @@ TEST_F(ListBoxTest, SortedItemsKeepTheirObjectsBeforeAndAfterTheWindow) {
     EXPECT_EQ(l->GetItemIndex(), 2);
     EXPECT_THROW(l->GetItems()->Get(4), EStringListError);
     EXPECT_EQ(l->GetItems()->IndexOf("KIWI"), 2);
+    // The parent's new window takes the rows along too.
+    l->SetItemIndex(3);
+    Form->RecreateWnd();
+    ASSERT_TRUE(l->HandleAllocated());
+    EXPECT_EQ(SendMessage(l->GetHandle(), LB_GETCOUNT), 4);
+    EXPECT_EQ(l->GetItemIndex(), 3);
+    EXPECT_EQ(static_cast<Obj*>(l->GetItems()->GetObject(3))->Value, 1);
+    // Without a border the rows start at the window's corner.
+    l->SetBorderStyle(TBorderStyle::bsNone);
+    RECT wr;
+    GetWindowRect(l->GetHandle(), wr);
+    EXPECT_EQ(l->ClientToScreen({0, 0}).x, wr.left);
+    EXPECT_EQ(l->GetItems()->GetCount(), 4);
     l->Clear();
     EXPECT_EQ(l->GetCount(), 0);
     EXPECT_EQ(l->GetItemIndex(), -1);
