@@ -51,16 +51,20 @@ struct TListBox {
 };
 
 std::mutex GLock;
-std::unordered_map<HWND, std::unique_ptr<TListBox>>& Lists() {
-    static std::unordered_map<HWND, std::unique_ptr<TListBox>> m;
+// Shared so a window destroyed by a handler of its own message keeps its
+// state until that message is done.
+std::unordered_map<HWND, std::shared_ptr<TListBox>>& Lists() {
+    static std::unordered_map<HWND, std::shared_ptr<TListBox>> m;
     return m;
 }
 
-TListBox* Find(HWND h) {
+std::shared_ptr<TListBox> FindShared(HWND h) {
     std::lock_guard<std::mutex> g(GLock);
     auto it = Lists().find(h);
-    return it == Lists().end() ? nullptr : it->second.get();
+    return it == Lists().end() ? nullptr : it->second;
 }
+
+TListBox* Find(HWND h) { return FindShared(h).get(); }
 
 int FontHeight(HFONT Font) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -588,7 +592,7 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         L.Tracking = true;
         int row = RowAtY(L, y);
         if (row >= 0 && row < L.Count()) PointAt(L, row, true, wParam);
-        if (Msg == WM_LBUTTONDBLCLK) Notify(L, LBN_DBLCLK);
+        if (Msg == WM_LBUTTONDBLCLK && Find(h) == &L) Notify(L, LBN_DBLCLK);
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -828,7 +832,7 @@ int CompareListBoxText(const std::string& A, const std::string& B) {
 LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        auto l = std::make_unique<TListBox>();
+        auto l = std::make_shared<TListBox>();
         l->Wnd = hWnd;
         l->Style = cs->style;
         l->ItemHeight = FontHeight(nullptr);
@@ -840,7 +844,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
-        std::unique_ptr<TListBox> gone;
+        std::shared_ptr<TListBox> gone;
         {
             std::lock_guard<std::mutex> g(GLock);
             auto it = Lists().find(hWnd);
@@ -851,7 +855,8 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
-    TListBox* l = Find(hWnd);
+    std::shared_ptr<TListBox> keep = FindShared(hWnd);
+    TListBox* l = keep.get();
     if (l == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
     if (Msg == WM_CREATE && (l->Style & LBS_OWNERDRAWFIXED) != 0 && l->Combo == nullptr) {
         // The parent tells the row height of a fixed owner-drawn list once.
