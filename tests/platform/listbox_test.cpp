@@ -333,3 +333,22 @@ TEST_F(ListBoxTest, ScrollBarFollowsTheRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, BackgroundAndTextComeFromTheControlsColours) {
+    TListBox* l = NewList(2);
+    l->SetColor(clYellow);
+    l->GetFont()->SetColor(clRed);
+    l->Repaint();
+    Application->ProcessMessages();
+    HWND h = l->GetHandle();
+    int ih = l->GetItemHeight();
+    EXPECT_EQ(GetWindowPixel(h, 100, ih * 4), int64_t(ColorToRGB(clYellow))); // below the rows
+    bool red = false;
+    for (int x = 2; x < 40 && !red; ++x)
+        for (int y = 0; y < ih && !red; ++y) red = GetWindowPixel(h, x, y + ih) == int64_t(ColorToRGB(clRed));
+    EXPECT_TRUE(red);
+}
+
+} // namespace
