@@ -354,3 +354,29 @@ TEST_F(ComboBoxTest, SimpleComboShowsItsListBelowTheField) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, VariableRowsAreMeasuredByTheControl) {
+    Form = new TForm(Application);
+    Form->SetBounds(10, 10, 300, 300);
+    auto* c = new TComboBox(Form);
+    c->SetStyle(csOwnerDrawVariable);
+    c->SetBounds(10, 10, 150, 24);
+    std::vector<int> asked;
+    c->OnMeasureItem = [&](TWinControl*, int i, int& h) {
+        asked.push_back(i);
+        h = 10 + 2 * i;
+    };
+    for (const char* s : {"a", "b", "c"}) c->GetItems()->Add(s);
+    c->SetParent(Form);
+    Form->Show();
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+    c->SetDroppedDown(true);
+    RECT lr;
+    GetWindowRect(c->GetListHandle(), lr);
+    EXPECT_EQ(lr.bottom - lr.top, 10 + 12 + 14 + 2);
+    c->SetDroppedDown(false);
+}
+
+} // namespace
