@@ -628,6 +628,11 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (GetCapture() == h) ReleaseCapture();
         return 0;
     }
+    case WM_ACTIVATEAPP:
+        // The program lost the focus to another one: an open drop-down closes.
+        if (wParam == 0 && L.Combo != nullptr && L.Popup() && IsWindowVisible(h))
+            SendMessage(L.Combo, CBX_LISTCANCEL, 0, 0);
+        return 0;
     case WM_CAPTURECHANGED:
         L.Tracking = false;
         // An open drop-down that loses the mouse closes.

@@ -380,3 +380,19 @@ TEST_F(ComboBoxTest, VariableRowsAreMeasuredByTheControl) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, LeavingTheWindowClosesTheDropDown) {
+    TComboBox* c = NewCombo();
+    InjectFocusChange(Form->GetHandle(), true);
+    c->SetFocus();
+    Key(VK_F4);
+    ASSERT_TRUE(c->GetDroppedDown());
+    InjectFocusChange(Form->GetHandle(), false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(c->GetDroppedDown());
+    EXPECT_FALSE(IsWindowVisible(c->GetListHandle()));
+}
+
+} // namespace
