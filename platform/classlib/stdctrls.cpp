@@ -374,6 +374,7 @@ void TButtonControl::WndProc(TMessage& Message) {
         break;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED: Invalidate(); break;
+    case WM_GETDLGCODE: Message.Result = DLGC_BUTTON; return;
     default: break;
     }
     TCustomControl::WndProc(Message);
@@ -452,7 +453,7 @@ void TCustomCheckBox::Paint() {
     UINT state = 0;
     if (FState == TCheckBoxState::cbChecked) state = DFCS_CHECKED;
     if (FState == TCheckBoxState::cbGrayed) state = DFCS_BUTTON3STATE | DFCS_CHECKED;
-    PaintButton(state & DFCS_BUTTON3STATE ? 0 : DFCS_BUTTONCHECK, state, FAlignment);
+    PaintButton((state & DFCS_BUTTON3STATE) != 0 ? 0u : UINT(DFCS_BUTTONCHECK), state, FAlignment);
 }
 
 // ---------------------------------------------------------------- TRadioButton
@@ -498,6 +499,15 @@ void TRadioButton::SetChecked(bool Value) {
     }
 }
 
+void TRadioButton::WndProc(TMessage& Message) {
+    // The arrows move the choice instead of the focus.
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_BUTTON | DLGC_RADIOBUTTON | DLGC_WANTARROWS;
+        return;
+    }
+    TButtonControl::WndProc(Message);
+}
+
 void TRadioButton::KeyDown(WORD& Key, TShiftState Shift) {
     TButtonControl::KeyDown(Key, Shift);
     int step = 0;
@@ -518,7 +528,7 @@ void TRadioButton::KeyDown(WORD& Key, TShiftState Shift) {
     }
 }
 
-void TRadioButton::Paint() { PaintButton(DFCS_BUTTONRADIO, FChecked ? DFCS_CHECKED : 0, FAlignment); }
+void TRadioButton::Paint() { PaintButton(DFCS_BUTTONRADIO, FChecked ? UINT(DFCS_CHECKED) : 0u, FAlignment); }
 
 // ---------------------------------------------------------------- TCustomGroupBox
 
@@ -869,10 +879,10 @@ void TScrollBar::Paint() {
         c->GetBrush()->SetColor(cl3DDkShadow);
         c->FillRect(held);
     }
-    UINT inactive = FEnabled ? 0 : DFCS_INACTIVE;
+    UINT inactive = FEnabled ? 0u : UINT(DFCS_INACTIVE);
     RECT a1 = GetArrowRect(false), a2 = GetArrowRect(true);
-    UINT p1 = FHit == THit::Arrow1 && FHitInside ? DFCS_PUSHED | DFCS_FLAT : 0;
-    UINT p2 = FHit == THit::Arrow2 && FHitInside ? DFCS_PUSHED | DFCS_FLAT : 0;
+    UINT p1 = FHit == THit::Arrow1 && FHitInside ? UINT(DFCS_PUSHED | DFCS_FLAT) : 0u;
+    UINT p2 = FHit == THit::Arrow2 && FHitInside ? UINT(DFCS_PUSHED | DFCS_FLAT) : 0u;
     DrawFrameControl(dc, &a1, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | inactive | p1);
     DrawFrameControl(dc, &a2, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | inactive | p2);
     if (thumb.right > thumb.left) {

@@ -159,6 +159,7 @@ public:
     void SetChecked(bool Value) override;
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
+    void WndProc(TMessage& Message) override;
 
 protected:
     void ButtonClicked() override { SetChecked(true); }
