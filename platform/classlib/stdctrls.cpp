@@ -649,8 +649,10 @@ void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
     if (changed) Change();
 }
 
+// The page may be set before the range that makes sense of it, so it is kept as
+// given; only the positions it leaves are limited.
 void TScrollBar::SetPageSize(int Value) {
-    Value = std::clamp(Value, 0, FMax - FMin + 1);
+    Value = std::max(0, Value);
     if (Value == FPageSize) return;
     FPageSize = Value;
     Invalidate();

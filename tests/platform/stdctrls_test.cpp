@@ -246,6 +246,15 @@ TEST_F(ScrollBarTest, PositionIsClampedAndOnChangeCountsRealChanges) {
     sb->SetMax(40);
     EXPECT_EQ(sb->GetPosition(), 40);
     EXPECT_THROW(sb->SetParams(0, 10, 5), EInvalidOperation);
+    // A page larger than the range set before the range grows: kept, and the
+    // positions follow once the range is there.
+    sb->SetParams(0, 0, 100);
+    sb->SetPageSize(300);
+    EXPECT_EQ(sb->GetPageSize(), 300);
+    EXPECT_EQ(sb->GetPosition(), 0);
+    sb->SetMax(1000);
+    sb->SetPosition(900);
+    EXPECT_EQ(sb->GetPosition(), 701);
 }
 
 TEST_F(ScrollBarTest, ArrowsRepeatWhileHeldAndPageClicksStopAtTheThumb) {
