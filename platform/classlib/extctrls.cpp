@@ -91,7 +91,7 @@ namespace tess {
 // A radio button of a group: becoming checked tells the group.
 class TGroupButton : public TRadioButton {
 public:
-    TGroupButton(TCustomRadioGroup* Group) : TRadioButton(Group), FGroup(Group) {}
+    explicit TGroupButton(TCustomRadioGroup* Group) : TRadioButton(Group), FGroup(Group) {}
     void Click() override {
         TRadioButton::Click();
         if (GetChecked()) FGroup->ButtonClick(this);

@@ -452,8 +452,9 @@ void TCustomCheckBox::Toggle() {
 void TCustomCheckBox::Paint() {
     UINT state = 0;
     if (FState == TCheckBoxState::cbChecked) state = DFCS_CHECKED;
-    if (FState == TCheckBoxState::cbGrayed) state = DFCS_BUTTON3STATE | DFCS_CHECKED;
-    PaintButton((state & DFCS_BUTTON3STATE) != 0 ? 0u : UINT(DFCS_BUTTONCHECK), state, FAlignment);
+    // The grayed look: a grey tick on the face colour, as an inactive checked box.
+    if (FState == TCheckBoxState::cbGrayed) state = DFCS_CHECKED | DFCS_INACTIVE;
+    PaintButton(DFCS_BUTTONCHECK, state, FAlignment);
 }
 
 // ---------------------------------------------------------------- TRadioButton

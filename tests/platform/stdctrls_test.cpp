@@ -347,3 +347,40 @@ TEST_F(ScrollBarTest, KindTurnsTheBarOnItsSide) {
 }
 
 } // namespace
+
+namespace {
+
+// Dark pixels in the check box's 13-pixel mark, on a shown form.
+int DarkPixelsInMark(TForm* F, TControl* C) {
+    F->Repaint();
+    HDC dc = GetDC(F->GetHandle());
+    int n = 0;
+    int top = C->GetTop() + (C->GetHeight() - 13) / 2;
+    for (int y = top + 2; y < top + 11; ++y)
+        for (int x = C->GetLeft() + 2; x < C->GetLeft() + 11; ++x) {
+            COLORREF p = GetPixel(dc, x, y);
+            if (GetRValue(p) < 64 && GetGValue(p) < 64 && GetBValue(p) < 64) ++n;
+        }
+    ReleaseDC(F->GetHandle(), dc);
+    return n;
+}
+
+TEST_F(StdCtrlsTest, CheckMarkIsPaintedForCheckedOnly) {
+    TForm* f = ShownForm();
+    auto* cb = new TCheckBox(f);
+    cb->SetBounds(10, 10, 100, 17);
+    cb->SetParent(f);
+    EXPECT_EQ(DarkPixelsInMark(f, cb), 0);
+    cb->SetChecked(true);
+    EXPECT_GT(DarkPixelsInMark(f, cb), 5);
+    cb->SetState(TCheckBoxState::cbGrayed);
+    EXPECT_EQ(DarkPixelsInMark(f, cb), 0) << "a grayed tick is grey, not black";
+    auto* rb = new TRadioButton(f);
+    rb->SetBounds(10, 40, 100, 17);
+    rb->SetParent(f);
+    EXPECT_EQ(DarkPixelsInMark(f, rb), 0);
+    rb->SetChecked(true);
+    EXPECT_GT(DarkPixelsInMark(f, rb), 3);
+}
+
+} // namespace
