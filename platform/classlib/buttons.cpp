@@ -45,7 +45,7 @@ TSpeedButton::~TSpeedButton() { FGlyph->OnChange = nullptr; }
 void TSpeedButton::GlyphChanged(TObject*) {
     // A strip of square images says how many it holds.
     int w = FGlyph->GetWidth(), h = FGlyph->GetHeight();
-    if (h > 0 && w % h == 0 && w / h >= 1 && w / h <= 4) FNumGlyphs = w / h;
+    if (h > 0 && w % h == 0 && w > 0) FNumGlyphs = w / h <= 4 ? w / h : 1;
     Invalidate();
 }
 

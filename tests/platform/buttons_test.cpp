@@ -133,6 +133,21 @@ TEST_F(SpeedButtonTest, GlyphTransparencyAndDisabledLook) {
     ReleaseDC(f->GetHandle(), dc);
 }
 
+TEST_F(SpeedButtonTest, AStripOfSquareImagesSetsNumGlyphs) {
+    TForm* f = ShownForm();
+    TSpeedButton* b = NewButton(f, 10, 0);
+    struct Case {
+        int w, h, n;
+    } cases[] = {{16, 16, 1}, {32, 16, 2}, {64, 16, 4}, {80, 16, 1}, {20, 16, 1}};
+    for (auto c : cases) {
+        TBitmap g;
+        g.SetSize(c.w, c.h);
+        b->SetNumGlyphs(1);
+        b->SetGlyph(&g);
+        EXPECT_EQ(b->GetNumGlyphs(), c.n) << c.w << "x" << c.h;
+    }
+}
+
 TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
     TForm* f = ShownForm();
     TSpeedButton* b = NewButton(f, 10, 0);
