@@ -48,6 +48,23 @@ TEST_F(ExtCtrlsTest, RadioGroupItemIndexAndButtonsFollowEachOther) {
     EXPECT_TRUE(g->GetButton(1)->GetChecked());
 }
 
+TEST_F(ExtCtrlsTest, ArrowKeysInARadioGroupMoveItsIndex) {
+    TForm* f = ShownForm();
+    auto* g = new TRadioGroup(f);
+    g->SetBounds(10, 10, 200, 100);
+    g->SetParent(f);
+    for (const char* s : {"a", "b", "c"}) g->GetItems()->Add(s);
+    g->SetItemIndex(0);
+    int clicks = 0;
+    g->OnClick = [&](TObject*) { ++clicks; };
+    g->GetButton(0)->SetFocus();
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    EXPECT_EQ(g->GetItemIndex(), 2);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(g->GetButton(2)->Focused());
+}
+
 TEST_F(ExtCtrlsTest, RadioGroupLoadingKeepsTheStoredIndexAndColumnsLayOut) {
     TForm* f = ShownForm();
     auto* g = new TRadioGroup(f);
