@@ -153,6 +153,8 @@ void TCustomRadioGroup::UpdateButtons() {
     while (FButtons.size() > n) {
         TRadioButton* b = FButtons.back();
         FButtons.pop_back();
+        // The screen would otherwise keep pointing at a freed focused button.
+        if (b->Focused() && CanFocus()) SetFocus();
         TComponent::Free(b);
     }
     while (FButtons.size() < n) {

@@ -142,6 +142,7 @@ TEST_F(StdCtrlsTest, LabelAcceleratorFocusesItsControlAndForgetsAFreedOne) {
     EXPECT_EQ(f->Perform(CM_DIALOGCHAR, 'N'), 1);
     EXPECT_TRUE(cb->Focused());
     EXPECT_FALSE(cb->GetChecked()) << "the label's accelerator only focuses";
+    other->SetFocus();
     TComponent::Free(cb);
     EXPECT_EQ(l->GetFocusControl(), nullptr);
     EXPECT_EQ(f->Perform(CM_DIALOGCHAR, 'N'), 0);
