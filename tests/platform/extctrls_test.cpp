@@ -201,6 +201,25 @@ TEST_F(SplitterTest, DragResizesTheNeighbourWithinMinSize) {
     EXPECT_EQ(moved, 6);
 }
 
+TEST_F(SplitterTest, RightAlignedSplitterGrowsItsNeighbourLeftward) {
+    f = ShownForm(400, 200);
+    auto* right = new TPanel(f);
+    right->SetAlign(TAlign::alRight);
+    right->SetWidth(100);
+    right->SetParent(f);
+    sp = new TSplitter(f);
+    sp->SetAlign(TAlign::alRight);
+    sp->SetLeft(10);
+    sp->SetParent(f);
+    ASSERT_EQ(sp->GetLeft(), 297);
+    EXPECT_EQ(sp->GetCursor(), crHSplit);
+    sp->ResizeStyle = TResizeStyle::rsUpdate;
+    Drag(f, {298, 50}, {248, 50});
+    EXPECT_EQ(right->GetWidth(), 150);
+    EXPECT_EQ(right->GetLeft(), 250);
+    EXPECT_EQ(sp->GetLeft(), 247);
+}
+
 TEST_F(SplitterTest, LineStyleResizesOnReleaseAndCanResizeMayVeto) {
     Build(TAlign::alTop);
     ASSERT_EQ(sp->GetTop(), 60);
