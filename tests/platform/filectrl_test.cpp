@@ -1,14 +1,22 @@
 // File controls: what a folder lists under a mask, the folder path, mount
 // points as drives, and the four linked controls.
 
+#include "platform/classlib/filectrl.h"
 #include "platform/classlib/filelisting.h"
+#include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
+#include "platform/classlib/stdctrls.h"
+#include "platform/window/windowtest.h"
 #include "platform/sys/sysutils.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace tess {
 namespace {
@@ -68,13 +76,6 @@ TEST_F(FileListingDir, PatternsInOrderCaseInsensitiveEachFileOnce) {
         EXPECT_EQ(Names(ListFiles(dir.Path(), c.mask, c.type)), c.expected) << c.mask << " " << c.type;
 }
 
-TEST_F(FileListingDir, ReadOnlyFromAccessRights) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
-    ::chmod((dir / "b.cr2").c_str(), 0444);
-    EXPECT_EQ(Names(ListFiles(dir.Path(), "*.cr2", ftReadOnly)), (Strings{"b.cr2"}));
-    EXPECT_EQ(Names(ListFiles(dir.Path(), "*.cr2", ftNormal)), (Strings{"A.CR2", "b.cr2"}));
-}
-
 TEST_F(FileListingDir, SymlinksListAsWhatTheyPointTo) {
     ASSERT_EQ(::symlink("sub.cr2", (dir / "link.cr2").c_str()), 0);
     ASSERT_EQ(::symlink("missing", (dir / "broken.cr2").c_str()), 0);
@@ -84,18 +85,10 @@ TEST_F(FileListingDir, SymlinksListAsWhatTheyPointTo) {
     EXPECT_EQ(Names(ListFiles(dir.Path(), "*.cr2", ftDirectory)), (Strings{"link.cr2", "sub.cr2"}));
 }
 
-TEST(FileListing, MissingOrUnreadableFolderGivesNothing) {
+TEST(FileListing, MissingFolderGivesNothing) {
     TempDir dir;
     EXPECT_TRUE(ListFiles(dir / "none", "*", ftNormal).empty());
     EXPECT_TRUE(ListSubfolders(dir / "none").empty());
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-    std::string locked = dir / "locked";
-    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
-    WriteFile(locked + "/a.cr2", "x");
-    ::chmod(locked.c_str(), 0);
-    EXPECT_TRUE(ListFiles(locked, "*.cr2", ftNormal).empty());
-    EXPECT_TRUE(ListSubfolders(locked).empty());
-    ::chmod(locked.c_str(), 0755);
 }
 
 TEST(FileListing, RootHasNoParentEntry) {
@@ -165,6 +158,292 @@ TEST(MountPoints, RootAlwaysThereAndLettersEndAtZ) {
     EXPECT_EQ(drives.back().Letter, 'z');
     EXPECT_FALSE(ReadMountPoints().empty());
     EXPECT_EQ(ReadMountPoints("/nonexistent/mounts").size(), 1u);
+}
+
+// ---- The controls
+
+Strings ItemsOf(TStrings* Items) {
+    Strings r;
+    for (int i = 0; i < Items->GetCount(); ++i) r.push_back(Items->Get(i));
+    return r;
+}
+
+class FileControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeForms();
+        Saved = GetCurrentDir();
+        Root = NormalizeFolder(dir.Path());
+        for (const char* n : {"b.cr2", "A.CR2", "c.nef", "d.jpg", ".h.cr2"}) WriteFile(dir / n, "x");
+        ::mkdir((dir / "sub").c_str(), 0755);
+        ::mkdir((dir / "sub/deeper").c_str(), 0755);
+        WriteFile(dir / "sub/s.NEF", "x");
+        ::mkdir((dir / "other").c_str(), 0755);
+        Form = new TForm(Application);
+        Form->SetBounds(10, 10, 400, 300);
+    }
+    void TearDown() override {
+        FinalizeForms();
+        SetCurrentDir(Saved);
+    }
+    void ShowForm() {
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    template <class T> T* Add(int X) {
+        auto* c = new T(Form);
+        c->SetBounds(X, 10, 120, 200);
+        c->SetParent(Form);
+        return c;
+    }
+    TempDir dir;
+    std::string Saved, Root;
+    TForm* Form = nullptr;
+};
+
+TEST_F(FileControls, FileListReadsItsFolderAndMakesItCurrent) {
+    auto* files = Add<TFileListBox>(10);
+    int changes = 0;
+    files->OnChange = [&](TObject*) { ++changes; };
+    files->SetMask("*.cr2;*.nef;*.CR2");
+    ShowForm();
+    files->SetDirectory(dir.Path() + "/");
+    EXPECT_EQ(files->GetDirectory(), Root);
+    EXPECT_EQ(GetCurrentDir(), Root);
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"A.CR2", "b.cr2", "c.nef"}));
+    int after = changes;
+    EXPECT_GE(after, 1);
+
+    files->SetFileType(ftNormal | ftDirectory);
+    files->SetMask("*");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"[..]", "A.CR2", "b.cr2", "c.nef", "d.jpg", "[other]", "[sub]"}));
+    EXPECT_EQ(changes, after + 2);
+
+    // Nothing selected, no path; a selection joins the folder and the name.
+    EXPECT_EQ(files->SelectedPath(), "");
+    files->SetItemIndex(2);
+    EXPECT_EQ(files->SelectedPath(), Root + "/b.cr2");
+    EXPECT_EQ(files->GetFileName(), Root + "/b.cr2");
+}
+
+TEST_F(FileControls, FolderThatCannotBeEnteredRaisesAndKeepsTheEntries) {
+    auto* files = Add<TFileListBox>(10);
+    files->SetMask("*.cr2");
+    ShowForm();
+    files->SetDirectory(Root);
+    int changes = 0;
+    files->OnChange = [&](TObject*) { ++changes; };
+    EXPECT_THROW(files->SetDirectory(dir / "missing"), EInOutError);
+    EXPECT_THROW(files->SetDirectory(dir / "d.jpg"), EInOutError);
+    EXPECT_EQ(files->GetDirectory(), Root);
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"A.CR2", "b.cr2"}));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(FileControls, LinkedListsFollowTheFolderList) {
+    auto* drives = Add<TDriveComboBox>(10);
+    auto* dirs = Add<TDirectoryListBox>(140);
+    auto* files = Add<TFileListBox>(270);
+    auto* label = new TLabel(Form);
+    label->SetParent(Form);
+    files->SetMask("*.cr2;*.nef");
+    drives->SetDirList(dirs);
+    dirs->SetFileList(files);
+    dirs->SetDirLabel(label);
+    ShowForm();
+    dirs->SetDirectory(Root);
+    EXPECT_EQ(files->GetDirectory(), Root);
+    EXPECT_EQ(label->GetCaption(), Root);
+
+    // "/", the path's folders, the folder itself, then its subfolders.
+    Strings expected = SplitFolderPath(Root);
+    int current = int(expected.size()) - 1;
+    expected.push_back("other");
+    expected.push_back("sub");
+    EXPECT_EQ(ItemsOf(dirs->GetItems()), expected);
+    EXPECT_EQ(dirs->CurrentIndex(), current);
+    EXPECT_EQ(dirs->GetItemIndex(), current);
+    EXPECT_EQ(dirs->GetItemPath(0), "/");
+    EXPECT_EQ(dirs->GetItemPath(current), Root);
+    EXPECT_EQ(dirs->GetItemPath(current - 1), ExtractFileDir(Root));
+    EXPECT_EQ(dirs->GetItemPath(current + 2), Root + "/sub");
+
+    // Opening a subfolder moves the file list, and Return opens too.
+    dirs->SetItemIndex(current + 2);
+    dirs->OpenCurrent();
+    EXPECT_EQ(dirs->GetDirectory(), Root + "/sub");
+    EXPECT_EQ(files->GetDirectory(), Root + "/sub");
+    EXPECT_EQ(GetCurrentDir(), Root + "/sub");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"s.NEF"}));
+    dirs->SetItemIndex(current);
+    dirs->SetFocus();
+    InjectKey(VK_RETURN, true, U'\r');
+    InjectKey(VK_RETURN, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(files->GetDirectory(), Root);
+
+    // The drive list shows the drive of the folder.
+    EXPECT_EQ(drives->GetDrive(), dirs->GetDrive());
+}
+
+TEST_F(FileControls, FileNameMovesTheListsSetsTheMaskOrSelects) {
+    auto* dirs = Add<TDirectoryListBox>(10);
+    auto* files = Add<TFileListBox>(140);
+    files->SetMask("*.cr2");
+    dirs->SetFileList(files);
+    ShowForm();
+
+    files->SetFileName(Root + "/sub");
+    EXPECT_EQ(dirs->GetDirectory(), Root + "/sub");
+    EXPECT_EQ(files->GetDirectory(), Root + "/sub");
+    files->SetFileName(Root + "/*.jpg");
+    EXPECT_EQ(dirs->GetDirectory(), Root);
+    EXPECT_EQ(files->GetMask(), "*.jpg");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"d.jpg"}));
+    files->SetMask("*.cr2");
+    files->ApplyPath("b.cr2");
+    EXPECT_EQ(files->SelectedPath(), Root + "/b.cr2");
+    files->ApplyPath(Root + "/a.cr2"); // the mask's case rule
+    EXPECT_EQ(files->SelectedPath(), Root + "/A.CR2");
+    try {
+        files->ApplyPath("nothere.cr2");
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid file name - nothere.cr2");
+    }
+    EXPECT_THROW(files->ApplyPath(dir / "gone/x.cr2"), EInOutError);
+    EXPECT_EQ(files->GetDirectory(), Root);
+}
+
+TEST_F(FileControls, FilterComboSetsTheMaskOfItsFileList) {
+    auto* files = Add<TFileListBox>(10);
+    auto* filter = Add<TFilterComboBox>(140);
+    filter->SetFilter("Camera RAW (*.cr2;*.nef)|*.cr2;*.nef|JPEG|*.jpg|All Files (*.*)|*.*|Odd");
+    filter->SetFileList(files);
+    ShowForm();
+    files->SetDirectory(Root);
+    EXPECT_EQ(ItemsOf(filter->GetItems()), (Strings{"Camera RAW (*.cr2;*.nef)", "JPEG", "All Files (*.*)", "Odd"}));
+    EXPECT_EQ(filter->GetItemIndex(), 0);
+    EXPECT_EQ(filter->GetMask(), "*.cr2;*.nef");
+    filter->SetFocus();
+    InjectKey(VK_DOWN, true);
+    InjectKey(VK_DOWN, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(filter->GetItemIndex(), 1);
+    EXPECT_EQ(files->GetMask(), "*.jpg");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"d.jpg"}));
+    filter->SetItemIndex(3);
+    EXPECT_EQ(filter->GetMask(), "Odd");
+    filter->SetItemIndex(-1);
+    EXPECT_EQ(filter->GetMask(), "*.*");
+    // The file list going away unlinks it.
+    delete files;
+    filter->SetItemIndex(2);
+    static_cast<TControl*>(filter)->Click();
+}
+
+TEST_F(FileControls, DriveListFromAMountTable) {
+    ::mkdir((dir / "m1").c_str(), 0755);
+    ::mkdir((dir / "m2").c_str(), 0755);
+    WriteFile(dir / "m2/pic.cr2", "x");
+    std::string table = "/dev/root / ext4 rw 0 0\n"
+                        "/dev/a " + Root + "/m1 ext4 rw 0 0\n"
+                        "/dev/b " + Root + "/m2 vfat rw 0 0\n"
+                        "/dev/c " + Root + "/none ext4 rw 0 0\n";
+    WriteFile(dir / "mounts", table);
+    auto* drives = Add<TDriveComboBox>(10);
+    auto* dirs = Add<TDirectoryListBox>(140);
+    auto* files = Add<TFileListBox>(270);
+    drives->MountTable = dir / "mounts";
+    drives->Rescan();
+    drives->SetDirList(dirs);
+    dirs->SetFileList(files);
+    files->SetMask("*.cr2");
+    ShowForm();
+    EXPECT_EQ(ItemsOf(drives->GetItems()), (Strings{"c: /", "d: " + Root + "/m1", "e: " + Root + "/m2"}));
+
+    drives->SetDrive('E');
+    EXPECT_EQ(drives->GetDrive(), 'e');
+    EXPECT_EQ(drives->GetItemIndex(), 2);
+    EXPECT_EQ(dirs->GetDirectory(), Root + "/m2");
+    EXPECT_EQ(files->GetDirectory(), Root + "/m2");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"pic.cr2"}));
+
+    // A folder chosen in the folder list moves the drive list.
+    dirs->SetDirectory(Root + "/m1");
+    EXPECT_EQ(drives->GetDrive(), 'd');
+    EXPECT_EQ(drives->GetItemIndex(), 1);
+
+    // A drive whose mount point went away raises; the lists stay.
+    ::unlink((dir / "m2/pic.cr2").c_str());
+    ::rmdir((dir / "m2").c_str());
+    EXPECT_THROW(drives->SetDrive('e'), EInOutError);
+    EXPECT_EQ(dirs->GetDirectory(), Root + "/m1");
+    EXPECT_THROW(dirs->SetDrive('q'), EInOutError);
+
+    drives->SetTextCase(tcUpperCase);
+    EXPECT_EQ(drives->GetItems()->Get(0), "C: /");
+}
+
+TEST_F(FileControls, PaintingWithGlyphsDrawsEveryKind) {
+    auto* drives = Add<TDriveComboBox>(10);
+    auto* dirs = Add<TDirectoryListBox>(140);
+    auto* files = Add<TFileListBox>(270);
+    files->SetShowGlyphs(true);
+    files->SetFileType(ftNormal | ftDirectory);
+    drives->SetDirList(dirs);
+    dirs->SetFileList(files);
+    dirs->SetTextCase(tcUpperCase);
+    ShowForm();
+    dirs->SetDirectory(Root);
+    ASSERT_GT(files->GetCount(), 0);
+    EXPECT_NE(files->GetItems()->GetObject(0), nullptr);
+    Form->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(dirs->DisplayCase("Sub"), "SUB");
+}
+
+TEST(MinimizeName, DropsLeadingFoldersFirst) {
+    TBitmap b;
+    b.SetSize(1, 1);
+    TCanvas* c = b.GetCanvas();
+    std::string path = "/home/user/pictures/raw/img.cr2";
+    EXPECT_EQ(MinimizeName(path, c, 10000), path);
+    std::string shorter = "/.../pictures/raw/img.cr2";
+    EXPECT_EQ(MinimizeName(path, c, c->TextWidth(shorter)), shorter);
+    EXPECT_EQ(MinimizeName(path, c, 1), ".../img.cr2");
+}
+
+// Runs Body in a child process as an ordinary user, for what root may not be
+// refused; true when the child returned true.
+bool AsOrdinaryUser(const std::function<bool()>& Body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(Body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(FileListing, UnreadableFolderGivesNothingEvenToAnOrdinaryUser) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    std::string locked = dir / "locked", readable = dir / "open";
+    ::mkdir(locked.c_str(), 0755);
+    ::mkdir(readable.c_str(), 0755);
+    WriteFile(locked + "/a.cr2", "x");
+    WriteFile(readable + "/b.cr2", "x");
+    ::chmod((readable + "/b.cr2").c_str(), 0644);
+    ::chmod(locked.c_str(), 0);
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        return ListFiles(locked, "*.cr2", ftNormal).empty() && ListSubfolders(locked).empty() &&
+               ListFiles(readable, "*.cr2", ftNormal).size() == 1 &&
+               // Read-only from the access rights of the one who asks.
+               ListFiles(readable, "*.cr2", ftReadOnly).size() == 1;
+    }));
+    ::chmod(locked.c_str(), 0755);
 }
 
 } // namespace
