@@ -263,6 +263,7 @@ void TFileListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State)
     (void)State;
     TCanvas* c = GetCanvas();
     c->FillRect(Rect);
+    if (Index < 0 || Index >= GetItems()->GetCount()) return;
     std::string text = GetItems()->Get(Index);
     int x = Rect.left + 2;
     if (FShowGlyphs) {
@@ -461,6 +462,7 @@ void TDirectoryListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState S
     (void)State;
     TCanvas* c = GetCanvas();
     c->FillRect(Rect);
+    if (Index < 0 || Index >= GetItems()->GetCount()) return;
     TBitmap* b = ObjectBitmap(GetItems(), Index);
     // The path's folders step in one level each; subfolders sit one step below the folder.
     int indent = Index * 4 + 2;
@@ -574,6 +576,7 @@ void TDriveComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
     (void)State;
     TCanvas* c = GetCanvas();
     c->FillRect(Rect);
+    if (Index < 0 || Index >= GetItems()->GetCount()) return;
     DrawGlyph(c, Rect.left + 1, Rect, ObjectBitmap(GetItems(), Index));
     std::string text = GetItems()->Get(Index);
     c->TextOut(Rect.left + 22, TextTop(c, Rect, text), text);

@@ -226,6 +226,16 @@ TEST_F(FileControls, FileListReadsItsFolderAndMakesItCurrent) {
     EXPECT_EQ(files->GetFileName(), Root + "/b.cr2");
 }
 
+TEST_F(FileControls, ListForADialogLeavesTheCurrentFolderAlone) {
+    auto* files = Add<TFileListBox>(10);
+    files->ChangesCurrentDir = false;
+    ShowForm();
+    files->SetDirectory(Root + "/sub");
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"s.NEF"}));
+    EXPECT_EQ(GetCurrentDir(), Saved);
+    EXPECT_THROW(files->SetDirectory(dir / "missing"), EInOutError);
+}
+
 TEST_F(FileControls, FolderThatCannotBeEnteredRaisesAndKeepsTheEntries) {
     auto* files = Add<TFileListBox>(10);
     files->SetMask("*.cr2");
@@ -369,7 +379,17 @@ TEST_F(FileControls, DriveListFromAMountTable) {
     EXPECT_EQ(files->GetDirectory(), Root + "/m2");
     EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"pic.cr2"}));
 
+    // A drive chosen from the list by the user moves the folder list.
+    drives->SetFocus();
+    InjectKey(VK_UP, true);
+    InjectKey(VK_UP, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(drives->GetDrive(), 'd');
+    EXPECT_EQ(files->GetDirectory(), Root + "/m1");
+
     // A folder chosen in the folder list moves the drive list.
+    dirs->SetDirectory(Root + "/m2");
+    EXPECT_EQ(drives->GetDrive(), 'e');
     dirs->SetDirectory(Root + "/m1");
     EXPECT_EQ(drives->GetDrive(), 'd');
     EXPECT_EQ(drives->GetItemIndex(), 1);
