@@ -1,5 +1,6 @@
 #include "platform/classlib/comboboxes.h"
 
+#include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/comboboxclass.h"
@@ -244,6 +245,39 @@ void TCustomComboBox::MeasureItem(int Index, int& Height) {
     if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }
 
+// A key typed into the field's edit: the form's dialog keys and this control's
+// key events come first, as for a key sent to the control itself.
+bool TCustomComboBox::EditKey(TComboEditKey& Key) {
+    TShiftState shift = KeyDataToShiftState(Key.lParam);
+    switch (Key.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = WORD(Key.wParam);
+        TCustomForm* form = GetParentForm(this);
+        if (form != nullptr && !WantsKey(key, Key.lParam) && form->Perform(CM_DIALOGKEY, key, Key.lParam) != 0)
+            return true;
+        KeyDown(key, shift);
+        Key.wParam = key;
+        return key == 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = WORD(Key.wParam);
+        KeyUp(key, shift);
+        Key.wParam = key;
+        return key == 0;
+    }
+    case WM_CHAR: {
+        if (Key.wParam > 0x7F) return false; // beyond one byte: the edit takes it as it is
+        char c = char(Key.wParam);
+        KeyPress(c);
+        Key.wParam = static_cast<unsigned char>(c);
+        return c == 0;
+    }
+    default: return false;
+    }
+}
+
 void TCustomComboBox::CNCommand(TMessage& Message) {
     switch (HIWORD(Message.WParam)) {
     case CBN_DBLCLK: DblClick(); break;
@@ -296,6 +330,7 @@ void TCustomComboBox::CNMeasureItem(TMessage& Message) {
 void TCustomComboBox::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case CN_COMMAND: CNCommand(Message); return;
+    case CBX_EDITKEY: Message.Result = EditKey(*reinterpret_cast<TComboEditKey*>(Message.LParam)) ? 1 : 0; return;
     case CN_DRAWITEM: CNDrawItem(Message); return;
     case CN_MEASUREITEM: CNMeasureItem(Message); return;
     case CM_FONTCHANGED:

@@ -7,6 +7,8 @@
 
 namespace tess {
 
+struct TComboEditKey;
+
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 class TComboBoxStrings : public TWinItemStrings {
@@ -85,6 +87,7 @@ protected:
 
 private:
     void SendFont();
+    bool EditKey(TComboEditKey& Key);
     void CNCommand(TMessage& Message);
     void CNDrawItem(TMessage& Message);
     void CNMeasureItem(TMessage& Message);

@@ -636,6 +636,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
             if (f->FActiveControl == w || w->ContainsControl(f->FActiveControl)) f->FActiveControl = nullptr;
             if (f->FFocusedControl == w || w->ContainsControl(f->FFocusedControl)) f->FFocusedControl = nullptr;
         }
+        // A control going away must not stay the screen's active control.
+        if (Screen != nullptr && (Screen->FActiveControl == w || w->ContainsControl(Screen->FActiveControl)))
+            Screen->FActiveControl = nullptr;
     } else {
         AControl->InvalidateControl(AControl->FVisible, false);
         EraseFrom(FControls, AControl);

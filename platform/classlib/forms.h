@@ -331,6 +331,7 @@ public:
 
 private:
     friend class TCustomForm;
+    friend class TWinControl;
     void AddForm(TCustomForm* Form);
     void RemoveForm(TCustomForm* Form);
     TCursor FCursor = crDefault;

@@ -184,7 +184,22 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
     if (FStyle == lbOwnerDrawFixed) Params.Style |= LBS_OWNERDRAWFIXED;
     if (FStyle == lbOwnerDrawVariable) Params.Style |= LBS_OWNERDRAWVARIABLE;
     if (!FIntegralHeight) Params.Style |= LBS_NOINTEGRALHEIGHT;
-    Params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (FBorderStyle == TBorderStyle::bsSingle) {
+        if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else Params.Style |= WS_BORDER;
+    }
+}
+
+void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TCustomListBox::SetCtl3D(bool Value) {
+    if (FCtl3D == Value) return;
+    FCtl3D = Value;
+    RecreateWnd();
 }
 
 void TCustomListBox::SendFont() {

@@ -5,6 +5,7 @@
 // window being made again.
 
 #include "platform/classlib/controls.h"
+#include "platform/classlib/edits.h" // TBorderStyle
 #include "platform/sys/lists.h"
 
 #include <cstdint>
@@ -120,6 +121,11 @@ public:
     void SetTopIndex(int Value);
     bool GetIntegralHeight() const { return FIntegralHeight; }
     void SetIntegralHeight(bool Value);
+    // A single border with Ctl3D is the sunken 2-pixel client edge, else a line.
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
 
     // The row at a client point; -1 when none (with Existing) or else the row a
     // point below the last one would be (Count).
@@ -158,6 +164,8 @@ private:
     bool FIntegralHeight = false;
     TListBoxStyle FStyle = lbStandard;
     int FItemHeight = 16;
+    TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+    bool FCtl3D = true;
 };
 
 class TListBox : public TCustomListBox {

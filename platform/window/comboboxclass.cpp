@@ -1,6 +1,7 @@
 #include "platform/window/comboboxclass.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/window/editclass.h"
 #include "platform/window/listboxclass.h"
 
 #include <algorithm>
@@ -38,16 +39,20 @@ struct TCombo {
 };
 
 std::mutex GLock;
-std::unordered_map<HWND, std::unique_ptr<TCombo>>& Combos() {
-    static std::unordered_map<HWND, std::unique_ptr<TCombo>> m;
+// Shared so a window destroyed by a handler of its own message keeps its
+// state until that message is done.
+std::unordered_map<HWND, std::shared_ptr<TCombo>>& Combos() {
+    static std::unordered_map<HWND, std::shared_ptr<TCombo>> m;
     return m;
 }
 
-TCombo* Find(HWND h) {
+std::shared_ptr<TCombo> FindShared(HWND h) {
     std::lock_guard<std::mutex> g(GLock);
     auto it = Combos().find(h);
-    return it == Combos().end() ? nullptr : it->second.get();
+    return it == Combos().end() ? nullptr : it->second;
 }
+
+TCombo* Find(HWND h) { return FindShared(h).get(); }
 
 // The combo an edit window belongs to, for the edit's subclass procedure.
 TCombo* FindByEdit(HWND Edit) {
@@ -307,8 +312,17 @@ bool OnKey(TCombo& C, WORD Key, bool Alt) {
 // Under the field's edit: the keys that belong to the combo go to it.
 LRESULT EditSubclassProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     TCombo* c = FindByEdit(hWnd);
-    if (c == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
+    // Once the combo has gone its field is a plain edit to the end.
+    if (c == nullptr) return EditWindowProc(hWnd, Msg, wParam, lParam);
     WNDPROC proc = c->EditProc;
+    if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN || Msg == WM_KEYUP || Msg == WM_SYSKEYUP || Msg == WM_CHAR) {
+        // The combo's owner sees the key first (its events, the form's dialog keys).
+        HWND combo = c->Wnd;
+        TComboEditKey k{Msg, wParam, lParam};
+        if (SendMessage(combo, CBX_EDITKEY, 0, reinterpret_cast<LPARAM>(&k)) != 0) return 0;
+        if ((c = FindByEdit(hWnd)) == nullptr) return IsWindow(hWnd) ? EditWindowProc(hWnd, Msg, k.wParam, lParam) : 0;
+        wParam = k.wParam;
+    }
     if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN) {
         bool alt = Msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
         if (OnKey(*c, WORD(wParam), alt)) return 0;
@@ -467,6 +481,20 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
             --C.Updating;
             return r;
         }
+        if (C.ListOnly()) {
+            // A list-only field shows items only: the text picks the item equal
+            // to it; empty text clears the selection, other text is refused.
+            const char* t = reinterpret_cast<const char*>(lParam);
+            if (t == nullptr || *t == '\0') {
+                SendMessage(C.List, LB_SETCURSEL, WPARAM(-1));
+            } else {
+                LRESULT i = SendMessage(C.List, LB_FINDSTRINGEXACT, WPARAM(-1), lParam);
+                if (i < 0) return CB_ERR;
+                SendMessage(C.List, LB_SETCURSEL, WPARAM(i));
+            }
+            ShowSelection(C);
+            return 1;
+        }
         DefWindowProc(h, Msg, wParam, lParam);
         Invalidate(C);
         return 1;
@@ -588,7 +616,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
 LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        auto c = std::make_unique<TCombo>();
+        auto c = std::make_shared<TCombo>();
         c->Wnd = hWnd;
         c->Style = cs->style;
         std::lock_guard<std::mutex> g(GLock);
@@ -596,7 +624,7 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
-        std::unique_ptr<TCombo> gone;
+        std::shared_ptr<TCombo> gone;
         {
             std::lock_guard<std::mutex> g(GLock);
             auto it = Combos().find(hWnd);
@@ -607,9 +635,9 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
-    TCombo* c = Find(hWnd);
-    if (c == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
-    return Handle(*c, Msg, wParam, lParam);
+    std::shared_ptr<TCombo> keep = FindShared(hWnd);
+    if (keep == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
+    return Handle(*keep, Msg, wParam, lParam);
 }
 
 } // namespace
@@ -618,6 +646,7 @@ int ComboButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 void RegisterComboBoxClass() {
     RegisterListBoxClass();
+    RegisterEditClass();
     WNDCLASS c;
     if (!GetClassInfo(WC_COMBOBOX, c)) {
         c.style = CS_DBLCLKS;

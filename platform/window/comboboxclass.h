@@ -29,6 +29,16 @@ struct COMBOBOXINFO {
     HWND hwndList = nullptr;
 };
 
+// To the combo from its field's edit, before the edit acts on a key message
+// (lParam = TComboEditKey*): non-zero when the combo's owner took the key, so a
+// control over the combo sees the keys typed into its field.
+enum : UINT { CBX_EDITKEY = 0x0173 };
+struct TComboEditKey {
+    UINT Msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
 // Width of the drop button strip inside the sunken edge.
 int ComboButtonWidth();
 

@@ -51,16 +51,20 @@ struct TListBox {
 };
 
 std::mutex GLock;
-std::unordered_map<HWND, std::unique_ptr<TListBox>>& Lists() {
-    static std::unordered_map<HWND, std::unique_ptr<TListBox>> m;
+// Shared so a window destroyed by a handler of its own message keeps its
+// state until that message is done.
+std::unordered_map<HWND, std::shared_ptr<TListBox>>& Lists() {
+    static std::unordered_map<HWND, std::shared_ptr<TListBox>> m;
     return m;
 }
 
-TListBox* Find(HWND h) {
+std::shared_ptr<TListBox> FindShared(HWND h) {
     std::lock_guard<std::mutex> g(GLock);
     auto it = Lists().find(h);
-    return it == Lists().end() ? nullptr : it->second.get();
+    return it == Lists().end() ? nullptr : it->second;
 }
+
+TListBox* Find(HWND h) { return FindShared(h).get(); }
 
 int FontHeight(HFONT Font) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -149,7 +153,7 @@ void Invalidate(TListBox& L) {
 }
 
 void UpdateScroll(TListBox& L) {
-    if (!L.Redraw || (GetWindowLongPtr(L.Wnd, GWL_STYLE) & WS_VSCROLL) == 0) return;
+    if (!L.Redraw || (L.Style & WS_VSCROLL) == 0) return;
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((L.Style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0u);
     si.nMin = 0;
@@ -182,7 +186,15 @@ void MakeVisible(TListBox& L, int Index) {
 }
 
 void Notify(TListBox& L, WORD Code) {
-    if (L.Combo != nullptr) return; // the combo hears through its own messages
+    if (L.Combo != nullptr) {
+        // The combo hears of selections through its own messages; a double click
+        // in a simple combo's list is the combo's.
+        HWND parent = GetParent(L.Combo);
+        if (Code == LBN_DBLCLK && parent != nullptr)
+            SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtr(L.Combo, GWLP_ID)), CBN_DBLCLK),
+                        reinterpret_cast<LPARAM>(L.Combo));
+        return;
+    }
     if (Code == LBN_SELCHANGE || Code == LBN_DBLCLK || Code == LBN_SELCANCEL) {
         if ((L.Style & LBS_NOTIFY) == 0) return;
     }
@@ -574,12 +586,13 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (L.Combo == nullptr && GetFocus() != h) SetFocus(h);
+        else if (L.Combo != nullptr && GetFocus() != L.Combo && !IsChild(L.Combo, GetFocus())) SetFocus(L.Combo);
         if (L.Count() == 0) return 0;
         SetCapture(h);
         L.Tracking = true;
         int row = RowAtY(L, y);
         if (row >= 0 && row < L.Count()) PointAt(L, row, true, wParam);
-        if (Msg == WM_LBUTTONDBLCLK) Notify(L, LBN_DBLCLK);
+        if (Msg == WM_LBUTTONDBLCLK && Find(h) == &L) Notify(L, LBN_DBLCLK);
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -819,7 +832,7 @@ int CompareListBoxText(const std::string& A, const std::string& B) {
 LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-        auto l = std::make_unique<TListBox>();
+        auto l = std::make_shared<TListBox>();
         l->Wnd = hWnd;
         l->Style = cs->style;
         l->ItemHeight = FontHeight(nullptr);
@@ -831,7 +844,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
-        std::unique_ptr<TListBox> gone;
+        std::shared_ptr<TListBox> gone;
         {
             std::lock_guard<std::mutex> g(GLock);
             auto it = Lists().find(hWnd);
@@ -842,7 +855,8 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
-    TListBox* l = Find(hWnd);
+    std::shared_ptr<TListBox> keep = FindShared(hWnd);
+    TListBox* l = keep.get();
     if (l == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
     if (Msg == WM_CREATE && (l->Style & LBS_OWNERDRAWFIXED) != 0 && l->Combo == nullptr) {
         // The parent tells the row height of a fixed owner-drawn list once.

@@ -67,6 +67,14 @@ TEST_F(ComboBoxTest, SetCurSelSetsSelectionAndTextQuietly) {
     EXPECT_EQ(c->GetText(), "item 4");
     c->SetItemIndex(-1);
     EXPECT_EQ(c->GetText(), "");
+    // The text of a list-only field can only name an item.
+    c->SetText("ITEM 3");
+    EXPECT_EQ(c->GetItemIndex(), 3);
+    EXPECT_EQ(c->GetText(), "item 3");
+    c->SetText("nothing like it");
+    EXPECT_EQ(c->GetItemIndex(), 3);
+    c->SetText("");
+    EXPECT_EQ(c->GetItemIndex(), -1);
     EXPECT_EQ(Events(), "");
 }
 
@@ -256,6 +264,93 @@ TEST_F(ComboBoxTest, FieldPaintsIntoAGivenDCWithinItsClip) {
     EXPECT_EQ(GetPixel(dc, 2, cr.bottom / 2), GetSysColor(COLOR_WINDOW)); // the field inside the edge
     DeleteDC(dc);
     DeleteObject(bmp);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, DropDownFieldIsAnEditThatTellsOfTyping) {
+    TComboBox* c = NewCombo(csDropDown, 3);
+    auto* next = new TComboBox(Form);
+    next->SetBounds(10, 60, 100, 21);
+    next->SetParent(Form);
+    HWND edit = c->GetEditHandle();
+    ASSERT_NE(edit, nullptr);
+    int keys = 0;
+    c->OnKeyPress = [&](TObject*, char& k) {
+        ++keys;
+        if (k == 'x') k = 0; // a handler may swallow a key
+    };
+    c->SetMaxLength(4);
+    c->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(GetFocus(), edit);
+    for (char ch : std::string("abxcde")) Key(WORD(toupper(ch)), char32_t(ch));
+    EXPECT_EQ(c->GetText(), "abcd"); // x swallowed, e beyond the limit
+    EXPECT_EQ(keys, 6);
+    EXPECT_EQ(Events(), "change change change change");
+    // Code sets the text quietly; the selection covers it.
+    c->SetItemIndex(1);
+    EXPECT_EQ(c->GetText(), "item 1");
+    EXPECT_EQ(Events(), "");
+    c->SetSelStart(2);
+    c->SetSelLength(3);
+    EXPECT_EQ(c->GetSelText(), "em ");
+    // Keys of the combo work from the edit: arrows choose, F4 opens.
+    Key(VK_DOWN);
+    EXPECT_EQ(c->GetItemIndex(), 2);
+    EXPECT_EQ(c->GetText(), "item 2");
+    EXPECT_EQ(Events(), "click change");
+    Key(VK_F4);
+    EXPECT_TRUE(c->GetDroppedDown());
+    Key(VK_UP);
+    Key(VK_RETURN);
+    EXPECT_FALSE(c->GetDroppedDown());
+    EXPECT_EQ(c->GetText(), "item 1");
+    EXPECT_EQ(Events(), "drop close click change");
+    // Tab leaves the field for the next control.
+    Key(VK_TAB);
+    EXPECT_EQ(GetFocus(), next->GetEditHandle());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, SimpleComboShowsItsListBelowTheField) {
+    Form = new TForm(Application);
+    Form->SetBounds(10, 10, 300, 300);
+    auto* c = new TComboBox(Form);
+    c->SetStyle(csSimple);
+    c->SetBounds(10, 10, 150, 120);
+    for (const char* s : {"one", "two", "three"}) c->GetItems()->Add(s);
+    c->SetParent(Form);
+    int changes = 0, dbl = 0;
+    c->OnChange = [&](TObject*) { ++changes; };
+    c->OnDblClick = [&](TObject*) { ++dbl; };
+    Form->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetHeight(), 120);
+    HWND list = c->GetListHandle();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsChild(c->GetHandle(), list));
+    EXPECT_TRUE(IsWindowVisible(list));
+    COMBOBOXINFO info;
+    SendMessage(c->GetHandle(), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_TRUE(IsRectEmpty(&info.rcButton));
+    int ih = int(SendMessage(list, LB_GETITEMHEIGHT));
+    InjectClick(list, 10, ih + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(c->GetItemIndex(), 1);
+    EXPECT_EQ(c->GetText(), "two");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(GetFocus(), c->GetEditHandle());
+    InjectClick(list, 10, ih + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(dbl, 1);
+    c->SetDroppedDown(true); // a simple combo has nothing to drop
+    EXPECT_FALSE(c->GetDroppedDown());
 }
 
 } // namespace

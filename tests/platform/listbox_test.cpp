@@ -79,6 +79,19 @@ TEST_F(ListBoxTest, SortedItemsKeepTheirObjectsBeforeAndAfterTheWindow) {
     EXPECT_EQ(l->GetItemIndex(), 2);
     EXPECT_THROW(l->GetItems()->Get(4), EStringListError);
     EXPECT_EQ(l->GetItems()->IndexOf("KIWI"), 2);
+    // The parent's new window takes the rows along too.
+    l->SetItemIndex(3);
+    Form->RecreateWnd();
+    ASSERT_TRUE(l->HandleAllocated());
+    EXPECT_EQ(SendMessage(l->GetHandle(), LB_GETCOUNT), 4);
+    EXPECT_EQ(l->GetItemIndex(), 3);
+    EXPECT_EQ(static_cast<Obj*>(l->GetItems()->GetObject(3))->Value, 1);
+    // Without a border the rows start at the window's corner.
+    l->SetBorderStyle(TBorderStyle::bsNone);
+    RECT wr;
+    GetWindowRect(l->GetHandle(), wr);
+    EXPECT_EQ(l->ClientToScreen({0, 0}).x, wr.left);
+    EXPECT_EQ(l->GetItems()->GetCount(), 4);
     l->Clear();
     EXPECT_EQ(l->GetCount(), 0);
     EXPECT_EQ(l->GetItemIndex(), -1);
@@ -288,6 +301,54 @@ TEST_F(ListBoxTest, DraggingMovesTheSelectionAndPaintsIntoAGivenDC) {
     EXPECT_EQ(GetPixel(dc, 60, 1), RGB(0, 0, 0));
     DeleteDC(dc);
     DeleteObject(bmp);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, ScrollBarFollowsTheRows) {
+    TListBox* l = NewList(3);
+    HWND h = l->GetHandle();
+    int w = l->GetClientWidth();
+    for (int i = 3; i < 40; ++i) l->GetItems()->Add("row " + std::to_string(i));
+    // The bar appeared and took its width from the client area.
+    EXPECT_LT(l->GetClientWidth(), w);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, si));
+    EXPECT_EQ(si.nMax, 39);
+    int rows = l->GetClientHeight() / l->GetItemHeight();
+    EXPECT_EQ(int(si.nPage), rows);
+    SendMessage(h, WM_VSCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(l->GetTopIndex(), rows - 1);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), rows - 1);
+    SendMessage(h, WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(l->GetTopIndex(), 40 - rows); // the last page stays full
+    l->SetTopIndex(2);
+    EXPECT_EQ(l->GetTopIndex(), 2);
+    // Deleting rows pulls the top back.
+    for (int i = 0; i < 36; ++i) l->GetItems()->Delete(0);
+    EXPECT_EQ(l->GetTopIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, BackgroundAndTextComeFromTheControlsColours) {
+    TListBox* l = NewList(2);
+    l->SetColor(clYellow);
+    l->GetFont()->SetColor(clRed);
+    l->Repaint();
+    Application->ProcessMessages();
+    HWND h = l->GetHandle();
+    int ih = l->GetItemHeight();
+    EXPECT_EQ(GetWindowPixel(h, 100, ih * 4), int64_t(ColorToRGB(clYellow))); // below the rows
+    bool red = false;
+    for (int x = 2; x < 40 && !red; ++x)
+        for (int y = 0; y < ih && !red; ++y) red = GetWindowPixel(h, x, y + ih) == int64_t(ColorToRGB(clRed));
+    EXPECT_TRUE(red);
 }
 
 } // namespace
