@@ -187,6 +187,42 @@ bool RemovableDevice(const std::string& Source) {
     return false;
 }
 
+// udev writes unsafe characters of a label as "\xHH".
+std::string UnescapeLabel(std::string_view s) {
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+            r += char(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+// The label whose link in LabelFolder leads to the device Source.
+std::string LabelOf(const std::string& Source, const std::string& LabelFolder) {
+    if (Source.rfind("/dev/", 0) != 0) return {};
+    char dev[PATH_MAX];
+    if (::realpath(Source.c_str(), dev) == nullptr) return {};
+    DIR* dir = ::opendir(LabelFolder.c_str());
+    if (dir == nullptr) return {};
+    std::string label;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        char target[PATH_MAX];
+        std::string link = IncludeTrailingPathDelimiter(LabelFolder) + e->d_name;
+        if (::realpath(link.c_str(), target) != nullptr && std::string_view(target) == dev) {
+            label = UnescapeLabel(e->d_name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return label;
+}
+
 TDriveType TypeOf(const std::string& FsType, const std::string& Source) {
     for (std::string_view t : kRemoteFs)
         if (FsType == t) return TDriveType::dtNetwork;
@@ -198,7 +234,8 @@ TDriveType TypeOf(const std::string& FsType, const std::string& Source) {
 
 } // namespace
 
-std::vector<TMountPoint> ParseMountTable(std::string_view Text, const std::function<bool(const std::string&)>& IsFolder) {
+std::vector<TMountPoint> ParseMountTable(std::string_view Text, const std::function<bool(const std::string&)>& IsFolder,
+                                         const std::string& LabelFolder) {
     std::vector<TMountPoint> found;
     std::istringstream in{std::string(Text)};
     std::string line;
@@ -218,13 +255,14 @@ std::vector<TMountPoint> ParseMountTable(std::string_view Text, const std::funct
             if (IsFolder ? !IsFolder(m.Root) : !DirectoryExists(m.Root)) continue;
         }
         m.Type = TypeOf(m.FsType, m.Source);
+        m.Label = LabelOf(m.Source, LabelFolder);
         // A later mount over the same point hides the earlier one.
         auto same = std::find_if(found.begin(), found.end(), [&](const TMountPoint& o) { return o.Root == m.Root; });
         if (same != found.end()) *same = m;
         else found.push_back(m);
     }
     if (std::none_of(found.begin(), found.end(), [](const TMountPoint& m) { return m.Root == "/"; }))
-        found.push_back(TMountPoint{0, "/", "", "", TDriveType::dtFixed});
+        found.push_back(TMountPoint{0, "/", "", "", TDriveType::dtFixed, ""});
     std::sort(found.begin(), found.end(), [](const TMountPoint& a, const TMountPoint& b) {
         if ((a.Root == "/") != (b.Root == "/")) return a.Root == "/";
         return a.Root < b.Root;

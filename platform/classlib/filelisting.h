@@ -80,12 +80,15 @@ struct TMountPoint {
     std::string Source;    // the device or remote name
     std::string FsType;
     TDriveType Type = TDriveType::dtFixed;
+    std::string Label;     // the volume's label, empty when it has none
 };
 
 // The drives of a mount table's text (the format of /proc/self/mounts). IsFolder
 // tells whether a mount point is a folder; the default asks the file system.
+// Labels come from LabelFolder (udev's links by label).
 std::vector<TMountPoint> ParseMountTable(std::string_view Text,
-                                         const std::function<bool(const std::string&)>& IsFolder = {});
+                                         const std::function<bool(const std::string&)>& IsFolder = {},
+                                         const std::string& LabelFolder = "/dev/disk/by-label");
 // The drives of this process's mount table; "/" alone when it cannot be read.
 std::vector<TMountPoint> ReadMountPoints(const std::string& MountTable = "/proc/self/mounts");
 // The drive whose mount point holds Path; "/" ("c") when none does.

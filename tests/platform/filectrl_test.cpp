@@ -148,6 +148,17 @@ TEST(MountPoints, RootFirstPseudoFileSystemsLeftOut) {
     EXPECT_EQ(DriveOfLetter(drives, 'z'), nullptr);
 }
 
+TEST(MountPoints, LabelsFromLinksToTheDevice) {
+    TempDir dir;
+    ::mkdir((dir / "by-label").c_str(), 0755);
+    ASSERT_EQ(::symlink("/dev/null", (dir / "by-label/MY\\x20CARD").c_str()), 0);
+    auto drives = ParseMountTable("/dev/null /m vfat rw 0 0\n/dev/zero /n ext4 rw 0 0\n",
+                                  [](const std::string&) { return true; }, dir / "by-label");
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[1].Label, "MY CARD");
+    EXPECT_EQ(drives[2].Label, "");
+}
+
 TEST(MountPoints, RootAlwaysThereAndLettersEndAtZ) {
     EXPECT_EQ(ParseMountTable("").at(0).Root, "/");
     std::string table;
