@@ -434,6 +434,32 @@ TEST_F(FileControls, PaintingWithGlyphsDrawsEveryKind) {
     EXPECT_EQ(dirs->DisplayCase("Sub"), "SUB");
 }
 
+TEST_F(FileControls, FolderEntriesStepInOneLevelEachAndSubfoldersOneBelow) {
+    auto* dirs = Add<TDirectoryListBox>(10);
+    dirs->SetBounds(10, 10, 250, 250);
+    ShowForm();
+    dirs->SetDirectory(Root);
+    Form->Repaint();
+    Application->ProcessMessages();
+    int levels = 0;
+    for (char ch : Root) levels += ch == '/';
+    ASSERT_EQ(dirs->CurrentIndex(), levels);
+    HWND h = dirs->GetHandle();
+    // Each glyph's outline starts in its fifth row at the entry's indent.
+    auto outlineAt = [&](int Index) {
+        TRect r = dirs->ItemRect(Index);
+        int y = r.top + 1 + 4;
+        for (int x = 0; x < 40; ++x)
+            if (GetWindowPixel(h, x, y) == 0) return x;
+        return -1;
+    };
+    EXPECT_EQ(outlineAt(0), 2);
+    EXPECT_EQ(outlineAt(1), 6);
+    EXPECT_EQ(outlineAt(levels), levels * 4 + 2);
+    EXPECT_EQ(outlineAt(levels + 1), levels * 4 + 6);
+    EXPECT_EQ(outlineAt(levels + 2), levels * 4 + 6);
+}
+
 TEST(MinimizeName, DropsLeadingFoldersFirst) {
     TBitmap b;
     b.SetSize(1, 1);
