@@ -1,0 +1,65 @@
+#pragma once
+// Small controls the common dialogs are built from: a list of folders and files
+// (indented, with a folder mark) and a one-line text field.
+
+#include "platform/classlib/controls.h"
+
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TDialogList : public TCustomControl {
+public:
+    struct TItem {
+        std::string Text;
+        int Indent = 0;
+        bool Folder = false;
+    };
+    explicit TDialogList(TComponent* AOwner);
+    const std::vector<TItem>& GetItems() const { return FItems; }
+    // Replaces the items; the selection goes to Selected (-1: none).
+    void SetItems(std::vector<TItem> Items, int Selected = -1);
+    int GetItemIndex() const { return FItemIndex; }
+    // Selects a row, scrolls it into view and fires OnChange when it moved.
+    void SetItemIndex(int Value);
+    int IndexOf(const std::string& Text) const;
+    int GetTopIndex() const { return FTopIndex; }
+    static constexpr int KRowHeight = 16;
+
+    TNotifyEvent OnChange;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void Resize() override;
+
+private:
+    int VisibleRows();
+    void SetTopIndex(int Value);
+    void UpdateScrollBar();
+    std::vector<TItem> FItems;
+    int FItemIndex = -1;
+    int FTopIndex = 0;
+};
+
+class TDialogTextField : public TCustomControl {
+public:
+    explicit TDialogTextField(TComponent* AOwner);
+    // Replaces the text without telling OnChange.
+    void SetText(const std::string& Value) override;
+    std::string GetText() override { return FText; }
+    TNotifyEvent OnChange;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyPress(char& Key) override;
+};
+
+} // namespace tess

@@ -1,0 +1,277 @@
+// The common dialogs, answered through the test hook.
+#include "platform/classlib/dialogs.h"
+#include "platform/classlib/filedialogs.h"
+#include "platform/classlib/forms.h"
+#include "platform/sys/sysutils.h"
+#include "platform/window/windowtest.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tess;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeForms();
+        Application->Title = "Tests";
+        FCwd = GetCurrentDir();
+    }
+    void TearDown() override {
+        SetCommonDialogHook(nullptr);
+        SetMessageBoxHook(nullptr);
+        FinalizeForms();
+        SetCurrentDir(FCwd);
+    }
+    // Runs Answer on the file dialog's view once it is up.
+    static void OnFileDialog(std::function<void(TFileDialogView&)> Answer) {
+        SetCommonDialogHook([Answer](TCommonDialogView& v) {
+            auto* f = dynamic_cast<TFileDialogView*>(&v);
+            ASSERT_NE(f, nullptr);
+            Answer(*f);
+        });
+    }
+    test::TempDir FDir;
+    std::string FCwd;
+};
+
+TEST(FileFilter, ParsesPairsAndDropsADanglingDescription) {
+    auto f = ParseFileFilter("Pictures (*.tif;*.png)|*.tif; *.png|All Files (*.*)|*.*");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].Description, "Pictures (*.tif;*.png)");
+    EXPECT_EQ(f[0].Patterns, (std::vector<std::string>{"*.tif", "*.png"}));
+    EXPECT_EQ(f[1].Patterns, (std::vector<std::string>{"*.*"}));
+    // A ";" where a "|" belongs makes one entry with odd patterns, and the last
+    // description has no pattern.
+    f = ParseFileFilter("Converter (*.exe)|*.exe;All Files (*.*)|*.*");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].Patterns, (std::vector<std::string>{"*.exe", "All Files (*.*)"}));
+    EXPECT_TRUE(ParseFileFilter("").empty());
+}
+
+TEST_F(DialogsTest, OpenDialogListsTheInitialFolderAndReturnsTheChosenFile) {
+    test::WriteFile(FDir.Path() + "/b.CR2", "x");
+    test::WriteFile(FDir.Path() + "/a.cr2", "x");
+    test::WriteFile(FDir.Path() + "/c.txt", "x");
+    test::WriteFile(FDir.Path() + "/.hidden.cr2", "x");
+    ASSERT_TRUE(CreateDir(FDir.Path() + "/sub"));
+    TOpenDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    dlg.Filter = "Raw (*.cr2;*.nef)|*.cr2;*.nef;*.CR2|Text|*.txt";
+    dlg.Options |= ofFileMustExist;
+    std::string caption;
+    std::vector<std::string> items, filters;
+    OnFileDialog([&](TFileDialogView& v) {
+        caption = v.Caption();
+        items = v.Items();
+        filters = v.FilterDescriptions();
+        EXPECT_EQ(v.Folder(), FDir.Path());
+        EXPECT_EQ(v.FilterIndex(), 1);
+        v.SetFileNameText("b.CR2");
+        EXPECT_TRUE(v.Accept());
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(caption, "Open");
+    // Folders first; a file matching two patterns once; no hidden files.
+    EXPECT_EQ(items, (std::vector<std::string>{"sub/", "a.cr2", "b.CR2"}));
+    EXPECT_EQ(filters, (std::vector<std::string>{"Raw (*.cr2;*.nef)", "Text"}));
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/b.CR2");
+    EXPECT_EQ(dlg.Files, (std::vector<std::string>{dlg.FileName}));
+    EXPECT_EQ(dlg.FilterIndex, 1);
+}
+
+TEST_F(DialogsTest, MissingFileIsRefusedAndTheDialogStays) {
+    test::WriteFile(FDir.Path() + "/there.exe", "x");
+    TOpenDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    dlg.Options = ofPathMustExist | ofFileMustExist | ofNoNetworkButton;
+    std::vector<TMessageBoxInfo> boxes;
+    SetMessageBoxHook([&](const TMessageBoxInfo& b) {
+        boxes.push_back(b);
+        return mrOk;
+    });
+    bool firstRefused = false, pathRefused = false;
+    OnFileDialog([&](TFileDialogView& v) {
+        v.SetFileNameText("missing.exe");
+        firstRefused = !v.Accept();
+        v.SetFileNameText("/no/such/folder/x.exe");
+        pathRefused = !v.Accept();
+        EXPECT_TRUE(v.Form->GetVisible());
+        v.SetFileNameText("there.exe");
+        v.Accept();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_TRUE(firstRefused);
+    EXPECT_TRUE(pathRefused);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Caption, "Open");
+    EXPECT_EQ(boxes[0].Text, FDir.Path() + "/missing.exe\nFile not found.\nCheck the file name and try again.");
+    EXPECT_NE(boxes[1].Text.find("Path does not exist."), std::string::npos);
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/there.exe");
+}
+
+TEST_F(DialogsTest, CancelLeavesFileNameAndEscapeCancels) {
+    TOpenDialog dlg(nullptr);
+    dlg.FileName = FDir.Path() + "/kept.txt";
+    dlg.FilterIndex = 2;
+    std::string folder, name;
+    OnFileDialog([&](TFileDialogView& v) {
+        folder = v.Folder();
+        name = v.FileNameText();
+        v.Cancel();
+    });
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(folder, FDir.Path()); // no InitialDir: the folder of FileName
+    EXPECT_EQ(name, "kept.txt");
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/kept.txt");
+    EXPECT_EQ(dlg.FilterIndex, 2);
+    // Escape presses Cancel.
+    SetCommonDialogHook([](TCommonDialogView&) {
+        InjectKey(VK_ESCAPE, true, U'\x1b');
+        InjectKey(VK_ESCAPE, false);
+    });
+    EXPECT_FALSE(dlg.Execute());
+}
+
+TEST_F(DialogsTest, FilterIndexIsReadBackAndDefaultExtensionAdded) {
+    test::WriteFile(FDir.Path() + "/old.png", "x");
+    TSaveDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    dlg.Filter = "TIFF (*.tif)|*.tif|PNG (*.png)|*.png|All (*.*)|*.*";
+    dlg.FilterIndex = 0; // starts on the first
+    dlg.DefaultExt = "tif";
+    struct Case {
+        int Filter;
+        std::string Typed, Expected;
+        bool Different;
+    };
+    const Case cases[] = {
+        {1, "out", "out.tif", false},       // the filter's own extension
+        {2, "out", "out.png", true},        // the chosen filter's extension wins
+        {3, "out", "out.tif", false},       // "*.*" names none: DefaultExt
+        {2, "out.jpg", "out.jpg", true},    // a typed extension stays
+        {1, "sub/../x", "x.tif", false},    // the path is folded
+    };
+    for (const Case& c : cases) {
+        int startIndex = -1;
+        OnFileDialog([&](TFileDialogView& v) {
+            startIndex = v.FilterIndex();
+            v.SelectFilter(c.Filter);
+            v.SetFileNameText(c.Typed);
+            v.Accept();
+        });
+        ASSERT_TRUE(dlg.Execute()) << c.Typed;
+        if (&c == &cases[0]) {
+            EXPECT_EQ(startIndex, 1);
+        }
+        EXPECT_EQ(dlg.FileName, FDir.Path() + "/" + c.Expected) << c.Typed;
+        EXPECT_EQ(dlg.FilterIndex, c.Filter);
+        EXPECT_EQ((dlg.Options & ofExtensionDifferent) != 0, c.Different) << c.Typed;
+        dlg.FilterIndex = 1;
+    }
+}
+
+TEST_F(DialogsTest, SaveDialogAsksBeforeReplacing) {
+    test::WriteFile(FDir.Path() + "/old.tif", "x");
+    TSaveDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    dlg.Options |= ofOverwritePrompt;
+    std::vector<std::string> asked;
+    TModalResult answer = mrNo;
+    SetMessageBoxHook([&](const TMessageBoxInfo& b) {
+        asked.push_back(b.Caption + ": " + b.Text);
+        return answer;
+    });
+    bool firstAccepted = true;
+    OnFileDialog([&](TFileDialogView& v) {
+        v.SetFileNameText("old.tif");
+        firstAccepted = v.Accept();
+        answer = mrYes;
+        v.Accept();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_FALSE(firstAccepted);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Save As: " + FDir.Path() + "/old.tif already exists.\nDo you want to replace it?");
+}
+
+TEST_F(DialogsTest, FoldersOpenWildcardsFilterAndTheCurrentFolderStays) {
+    ASSERT_TRUE(CreateDir(FDir.Path() + "/inner"));
+    test::WriteFile(FDir.Path() + "/inner/one.nef", "x");
+    test::WriteFile(FDir.Path() + "/inner/two.txt", "x");
+    ASSERT_TRUE(SetCurrentDir(FDir.Path()));
+    TOpenDialog dlg(nullptr); // no InitialDir, no FileName: the current folder
+    int folderChanges = 0;
+    dlg.OnFolderChange = [&](TObject*) { ++folderChanges; };
+    std::vector<std::string> inner, filtered;
+    OnFileDialog([&](TFileDialogView& v) {
+        EXPECT_EQ(v.Folder(), FDir.Path());
+        v.Activate("inner/");
+        inner = v.Items();
+        v.SetFileNameText("*.NEF");
+        EXPECT_FALSE(v.Accept());
+        filtered = v.Items();
+        v.Activate("one.nef");
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(inner, (std::vector<std::string>{"one.nef", "two.txt"}));
+    EXPECT_EQ(filtered, (std::vector<std::string>{"one.nef"}));
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/inner/one.nef");
+    EXPECT_EQ(folderChanges, 1);
+    EXPECT_EQ(GetCurrentDir(), FDir.Path());
+}
+
+TEST_F(DialogsTest, UnreadableFolderListsNothing) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    std::string locked = FDir.Path() + "/locked";
+    ASSERT_TRUE(CreateDir(locked));
+    test::WriteFile(locked + "/f.txt", "x");
+    ::chmod(locked.c_str(), 0);
+    TOpenDialog dlg(nullptr);
+    dlg.InitialDir = locked;
+    std::vector<std::string> items{"?"};
+    OnFileDialog([&](TFileDialogView& v) {
+        items = v.Items();
+        v.Cancel();
+    });
+    EXPECT_FALSE(dlg.Execute());
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_TRUE(items.empty());
+}
+
+TEST_F(DialogsTest, ReturnInTheNameFieldAcceptsAndTitlesAreSet) {
+    test::WriteFile(FDir.Path() + "/p.bmp", "x");
+    TOpenPictureDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    dlg.Title = "Pick";
+    std::string caption;
+    std::vector<std::string> items;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        caption = v.Caption();
+        items = dynamic_cast<TFileDialogView&>(v).Items();
+        for (char ch : std::string("p.bmp")) {
+            InjectKey(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch, true, char32_t(ch));
+            InjectKey(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch, false);
+        }
+        InjectKey(VK_RETURN, true, U'\r');
+        InjectKey(VK_RETURN, false);
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(caption, "Pick");
+    EXPECT_EQ(items, (std::vector<std::string>{"p.bmp"}));
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/p.bmp");
+    TSavePictureDialog save(nullptr);
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        caption = v.Caption();
+        v.Cancel();
+    });
+    save.Execute();
+    EXPECT_EQ(caption, "Save As");
+}
+
+} // namespace
