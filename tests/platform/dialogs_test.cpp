@@ -1,7 +1,9 @@
 // The common dialogs, answered through the test hook.
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/filedialogs.h"
+#include "platform/classlib/folderdialog.h"
 #include "platform/classlib/forms.h"
+#include "platform/shell/browsefolder.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/windowtest.h"
 #include "tests/support/testsupport.h"
@@ -272,6 +274,139 @@ TEST_F(DialogsTest, ReturnInTheNameFieldAcceptsAndTitlesAreSet) {
     });
     save.Execute();
     EXPECT_EQ(caption, "Save As");
+}
+
+// What the folder callback saw; handed over through lpData.
+struct TBrowseLog {
+    std::string Start;
+    std::vector<std::string> Events;
+    int MoveX = -1, MoveY = -1;
+};
+
+int BrowseCallback(HWND Dialog, UINT Msg, LPARAM Param, LPARAM Data) {
+    auto* log = reinterpret_cast<TBrowseLog*>(Data);
+    if (Msg == BFFM_INITIALIZED) {
+        log->Events.push_back("init");
+        SendMessage(Dialog, BFFM_SETSELECTIONA, 1, reinterpret_cast<LPARAM>(log->Start.c_str()));
+        if (log->MoveX >= 0) SetWindowPos(Dialog, nullptr, log->MoveX, log->MoveY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    } else if (Msg == BFFM_SELCHANGED) {
+        char path[MAX_PATH];
+        bool ok = SHGetPathFromIDList(reinterpret_cast<LPCITEMIDLIST>(Param), path);
+        log->Events.push_back(ok ? std::string("sel ") + path : std::string("sel virtual"));
+    }
+    return 0;
+}
+
+TEST_F(DialogsTest, FolderBrowserOpensOnTheCallersFolderWhereItIsPutAndReturnsItsPath) {
+    ASSERT_TRUE(ForceDirectories(FDir.Path() + "/out/tiff"));
+    ASSERT_TRUE(CreateDir(FDir.Path() + "/out/dng"));
+    TBrowseLog log;
+    log.Start = FDir.Path() + "/out";
+    log.MoveX = 30;
+    log.MoveY = 40;
+    char display[MAX_PATH + 1] = "start";
+    BROWSEINFO bi;
+    bi.lpszTitle = "Select Directory";
+    bi.pszDisplayName = display;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    bi.lpfn = BrowseCallback;
+    bi.lParam = reinterpret_cast<LPARAM>(&log);
+    std::string title, caption, selected;
+    std::vector<std::string> items;
+    TPoint at{};
+    bool newFolderButton = false;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFolderDialogView&>(v);
+        title = f.Title();
+        caption = f.Caption();
+        selected = f.SelectedPath();
+        items = f.Items();
+        at = {f.Form->GetLeft(), f.Form->GetTop()};
+        newFolderButton = f.HasNewFolderButton();
+        // Return presses OK.
+        InjectKey(VK_RETURN, true, U'\r');
+        InjectKey(VK_RETURN, false);
+    });
+    LPITEMIDLIST pidl = SHBrowseForFolder(&bi);
+    ASSERT_NE(pidl, nullptr);
+    char path[MAX_PATH];
+    EXPECT_TRUE(SHGetPathFromIDList(pidl, path));
+    EXPECT_EQ(std::string(path), FDir.Path() + "/out");
+    EXPECT_STREQ(display, "out");
+    IMalloc* m = nullptr;
+    ASSERT_EQ(SHGetMalloc(&m), S_OK);
+    m->Free(pidl);
+    EXPECT_EQ(title, "Select Directory");
+    EXPECT_EQ(caption, "Browse For Folder");
+    EXPECT_EQ(selected, FDir.Path() + "/out");
+    EXPECT_EQ(at.x, 30);
+    EXPECT_EQ(at.y, 40);
+    EXPECT_TRUE(newFolderButton);
+    ASSERT_GE(log.Events.size(), 2u);
+    EXPECT_EQ(log.Events[0], "init");
+    EXPECT_EQ(log.Events[1], "sel " + FDir.Path() + "/out");
+    EXPECT_EQ(log.Events.size(), 2u);
+    // The selected folder's subfolders follow it, one step in.
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[0], "Computer");
+    EXPECT_EQ(items[1], "  /");
+    std::string indent(items[items.size() - 3].find_first_not_of(' '), ' ');
+    EXPECT_EQ(items[items.size() - 3], indent + "out");
+    EXPECT_EQ(items[items.size() - 2], indent + "  dng");
+    EXPECT_EQ(items[items.size() - 1], indent + "  tiff");
+}
+
+TEST_F(DialogsTest, FolderBrowserCancelVirtualFolderAndNewFolder) {
+    TBrowseLog log;
+    log.Start = FDir.Path();
+    BROWSEINFO bi;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    bi.lpfn = BrowseCallback;
+    bi.lParam = reinterpret_cast<LPARAM>(&log);
+    bool okOnComputer = true, hasButton = true;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFolderDialogView&>(v);
+        hasButton = f.HasNewFolderButton();
+        f.SelectComputer();
+        okOnComputer = f.OkEnabled();
+        EXPECT_FALSE(f.Accept());
+        f.Cancel();
+    });
+    EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
+    EXPECT_FALSE(okOnComputer);
+    EXPECT_FALSE(hasButton);
+    EXPECT_EQ(log.Events.back(), "sel virtual");
+    // Without the file-system flag the computer folder is OK but has no path.
+    bi.ulFlags = BIF_NEWDIALOGSTYLE;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFolderDialogView&>(v);
+        f.SelectComputer();
+        f.Accept();
+    });
+    LPITEMIDLIST pidl = SHBrowseForFolder(&bi);
+    ASSERT_NE(pidl, nullptr);
+    char path[MAX_PATH] = "x";
+    EXPECT_FALSE(SHGetPathFromIDList(pidl, path));
+    EXPECT_STREQ(path, "");
+    CoTaskMemFree(pidl);
+    // The new-folder button makes "New Folder", then "New Folder (2)", and selects it.
+    std::string made;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFolderDialogView&>(v);
+        EXPECT_TRUE(f.HasNewFolderButton());
+        EXPECT_TRUE(f.NewFolder());
+        EXPECT_TRUE(f.Select(FDir.Path()));
+        EXPECT_TRUE(f.NewFolder());
+        made = f.SelectedPath();
+        f.Accept();
+    });
+    pidl = SHBrowseForFolder(&bi);
+    ASSERT_NE(pidl, nullptr);
+    EXPECT_TRUE(DirectoryExists(FDir.Path() + "/New Folder"));
+    EXPECT_EQ(made, FDir.Path() + "/New Folder (2)");
+    EXPECT_EQ(ILGetPath(pidl), made);
+    ILFree(pidl);
+    EXPECT_EQ(GetCurrentDir(), FCwd);
 }
 
 } // namespace
