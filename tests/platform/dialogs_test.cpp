@@ -1,4 +1,5 @@
 // The common dialogs, answered through the test hook.
+#include "platform/classlib/colordialogs.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/filedialogs.h"
 #include "platform/classlib/folderdialog.h"
@@ -407,6 +408,47 @@ TEST_F(DialogsTest, FolderBrowserCancelVirtualFolderAndNewFolder) {
     EXPECT_EQ(ILGetPath(pidl), made);
     ILFree(pidl);
     EXPECT_EQ(GetCurrentDir(), FCwd);
+}
+
+TEST_F(DialogsTest, ColorDialogReturnsTheChosenColourAndCustomColours) {
+    TColorDialog dlg(nullptr);
+    dlg.Color = clRed;
+    dlg.CustomColors = {"ColorB=123456", "ColorZ=000000", "ColorC=nonsense"};
+    TColor start = -1;
+    std::vector<TColor> custom;
+    std::string caption;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& c = dynamic_cast<TColorDialogView&>(v);
+        caption = c.Caption();
+        start = c.Color();
+        custom = c.Custom();
+        EXPECT_TRUE(c.SelectBasic(47));
+        EXPECT_EQ(c.Color(), clWhite);
+        c.SetRGB(10, 300, -4); // out of range reads as the nearest bound
+        c.AddCustom();
+        c.Accept();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(caption, "Color");
+    EXPECT_EQ(start, clRed);
+    ASSERT_EQ(custom.size(), 16u);
+    EXPECT_EQ(custom[1], 0x123456);
+    EXPECT_EQ(custom[2], clWhite);
+    EXPECT_EQ(dlg.Color, TColor(RGB(10, 255, 0)));
+    ASSERT_EQ(dlg.CustomColors.size(), 16u);
+    EXPECT_EQ(dlg.CustomColors[0], "ColorA=00FF0A");
+    EXPECT_EQ(dlg.CustomColors[1], "ColorB=123456");
+    // Cancel keeps the colour; a system colour starts as its RGB value.
+    dlg.Color = clBtnFace;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        start = dynamic_cast<TColorDialogView&>(v).Color();
+        dynamic_cast<TColorDialogView&>(v).SelectBasic(0);
+        v.Cancel();
+    });
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(start, ColorToRGB(clBtnFace));
+    EXPECT_EQ(dlg.Color, clBtnFace);
+    EXPECT_EQ(BasicColors().size(), 48u);
 }
 
 } // namespace
