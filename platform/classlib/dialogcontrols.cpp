@@ -289,4 +289,65 @@ void TDialogTextField::WndProc(TMessage& Message) {
     TCustomControl::WndProc(Message);
 }
 
+// ---------------------------------------------------------------- TDialogCheck
+
+TDialogCheck::TDialogCheck(TComponent* AOwner) : TCustomControl(AOwner) {
+    ControlStyle = csCaptureMouse | csClickEvents | csSetCaption;
+    FTabStop = true;
+    FColor = clBtnFace;
+    FWidth = 100;
+    FHeight = 17;
+}
+
+void TDialogCheck::SetChecked(bool Value) {
+    if (FChecked == Value) return;
+    FChecked = Value;
+    Invalidate();
+}
+
+void TDialogCheck::Click() {
+    FChecked = !FChecked;
+    Invalidate();
+    TCustomControl::Click();
+}
+
+void TDialogCheck::Paint() {
+    TCanvas* c = GetCanvas();
+    if (c->GetHandle() == nullptr) return;
+    TRect client = GetClientRect();
+    c->GetBrush()->SetColor(FColor);
+    c->FillRect(client);
+    int top = (client.bottom - 13) / 2;
+    RECT box{0, top, 13, top + 13};
+    DrawFrameControl(c->GetHandle(), &box, DFC_BUTTON, DFCS_BUTTONCHECK | (FChecked ? DFCS_CHECKED : 0u));
+    c->SetFont(GetFont());
+    c->GetFont()->SetColor(FEnabled ? clBtnText : clGrayText);
+    c->GetBrush()->SetStyle(bsClear);
+    RECT text{17, 0, client.right, client.bottom};
+    DrawText(c->GetHandle(), FText, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (Focused()) {
+        RECT f{16, 1, std::min(int(client.right), 19 + c->TextWidth(FText)), client.bottom - 1};
+        DrawFocusRect(c->GetHandle(), &f);
+    }
+}
+
+void TDialogCheck::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (CanFocus() && !Focused()) SetFocus();
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TDialogCheck::KeyDown(WORD& Key, TShiftState Shift) {
+    if (Key == VK_SPACE) {
+        Click();
+        Key = 0;
+        return;
+    }
+    TCustomControl::KeyDown(Key, Shift);
+}
+
+void TDialogCheck::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) Invalidate();
+    TCustomControl::WndProc(Message);
+}
+
 } // namespace tess

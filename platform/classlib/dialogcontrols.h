@@ -62,4 +62,23 @@ protected:
     void KeyPress(char& Key) override;
 };
 
+// A box that a click or the space bar ticks and clears.
+class TDialogCheck : public TCustomControl {
+public:
+    explicit TDialogCheck(TComponent* AOwner);
+    bool GetChecked() const { return FChecked; }
+    // Ticks or clears without telling OnClick.
+    void SetChecked(bool Value);
+    void Click() override;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+
+private:
+    bool FChecked = false;
+};
+
 } // namespace tess

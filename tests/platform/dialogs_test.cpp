@@ -3,7 +3,9 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/filedialogs.h"
 #include "platform/classlib/folderdialog.h"
+#include "platform/classlib/fontdialogs.h"
 #include "platform/classlib/forms.h"
+#include "platform/gdi/gdi.h"
 #include "platform/shell/browsefolder.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/windowtest.h"
@@ -449,6 +451,59 @@ TEST_F(DialogsTest, ColorDialogReturnsTheChosenColourAndCustomColours) {
     EXPECT_EQ(start, ColorToRGB(clBtnFace));
     EXPECT_EQ(dlg.Color, clBtnFace);
     EXPECT_EQ(BasicColors().size(), 48u);
+}
+
+TEST_F(DialogsTest, FontDialogIsPresetAndReturnsNameSizeStyleAndColour) {
+    std::vector<std::string> families = GetInstalledFontFamilies();
+    if (families.empty()) GTEST_SKIP() << "no fonts installed";
+    TFontDialog dlg(nullptr);
+    dlg.GetFont()->SetName(families.front());
+    dlg.GetFont()->SetHeight(-13);
+    dlg.GetFont()->SetStyle(fsBold);
+    dlg.GetFont()->SetColor(clRed);
+    dlg.Options = fdEffects | fdLimitSize;
+    dlg.MinFontSize = 6;
+    dlg.MaxFontSize = 30;
+    std::string name, caption;
+    int size = 0;
+    TFontStyles style = 0;
+    TColor color = clNone;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFontDialogView&>(v);
+        caption = f.Caption();
+        name = f.Font().GetName();
+        size = f.Font().GetSize();
+        style = f.Font().GetStyle();
+        color = f.Font().GetColor();
+        EXPECT_FALSE(f.SelectFamily("No Such Family Anywhere"));
+        EXPECT_TRUE(f.SelectFamily(families.back()));
+        EXPECT_FALSE(f.SetSize(48)); // above MaxFontSize
+        EXPECT_TRUE(f.SetSize(14));
+        f.SetStyle(fsItalic | fsUnderline);
+        EXPECT_TRUE(f.SetColor(clBlue));
+        EXPECT_TRUE(f.Accept());
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(caption, "Font");
+    EXPECT_EQ(name, families.front());
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(style, fsBold);
+    EXPECT_EQ(color, clRed);
+    EXPECT_EQ(dlg.GetFont()->GetName(), families.back());
+    EXPECT_EQ(dlg.GetFont()->GetSize(), 14);
+    EXPECT_EQ(dlg.GetFont()->GetStyle(), fsItalic | fsUnderline);
+    EXPECT_EQ(dlg.GetFont()->GetColor(), clBlue);
+    // Cancel changes nothing; a kept size keeps its height form.
+    SetCommonDialogHook([](TCommonDialogView& v) {
+        dynamic_cast<TFontDialogView&>(v).SetSize(20);
+        v.Cancel();
+    });
+    dlg.GetFont()->SetHeight(-13);
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(dlg.GetFont()->GetHeight(), -13);
+    SetCommonDialogHook([](TCommonDialogView& v) { v.Accept(); });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.GetFont()->GetHeight(), -13);
 }
 
 } // namespace
