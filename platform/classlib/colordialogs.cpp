@@ -194,17 +194,17 @@ TColorSession::TColorSession(TColorDialog* Dialog) : FDialog(Dialog), FColor(Col
     }
     FCustom->SetBounds(8, 164, TColorGrid::KCellW * 8, TColorGrid::KCellH * 2);
     FCustom->SetParent(f);
-    auto field = [&](const std::string& Text, int X) {
-        label(Text, X, 214, 36);
+    auto field = [&](const std::string& Text, int X, int LabelWidth) {
+        label(Text, X, 214, LabelWidth);
         auto* e = new TDialogTextField(f);
-        e->SetBounds(X + 34, 210, 30, 21);
+        e->SetBounds(X + LabelWidth, 210, 30, 21);
         e->SetParent(f);
         e->OnChange = [this](TObject*) { FieldsChanged(); };
         return e;
     };
-    FRed = field("&Red:", 0);
-    FGreen = field("&Green:", 68);
-    FBlue = field("Bl&ue:", 136);
+    FRed = field("&Red:", 8, 28);
+    FGreen = field("&Green:", 70, 40);
+    FBlue = field("Bl&ue:", 144, 30);
     FSwatch = new TSwatch(f);
     FSwatch->SetBounds(8, 240, 60, 42);
     FSwatch->SetParent(f);
