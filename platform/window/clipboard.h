@@ -11,7 +11,9 @@
 
 namespace tess {
 
-// Standard formats. Text is 8-bit with CR LF line ends and a closing zero.
+// Standard formats. Text is 8-bit with CR LF line ends and a closing zero; it is
+// taken as UTF-8 when it goes to or comes from other programs, which see LF line
+// ends. A DIB is a bitmap info header, its colours and the bits, as in a BMP file.
 enum : UINT {
     CF_TEXT = 1,
     CF_BITMAP = 2,
@@ -38,6 +40,10 @@ HGLOBAL SetClipboardData(UINT Format, HGLOBAL Data);
 HGLOBAL GetClipboardData(UINT Format);
 bool IsClipboardFormatAvailable(UINT Format);
 HWND GetClipboardOwner();
+// The formats on the clipboard: how many, and one after another (start with 0;
+// 0 after the last); enumerating needs the clipboard open.
+int CountClipboardFormats();
+UINT EnumClipboardFormats(UINT Format);
 
 // Shortcuts that open and close the clipboard themselves: text in with LF or CR LF
 // line ends, text out as it was put there (CR LF kept).

@@ -199,6 +199,9 @@ void TranslateKey(WPARAM wp, LPARAM lp) {
     bool down = (wp >> 16) & 1, wasDown = (wp >> 17) & 1, alt = (wp >> 18) & 1, ctrl = (wp >> 19) & 1,
          extended = (wp >> 20) & 1;
     char32_t ch = char32_t(lp);
+    // Ctrl with a letter types that letter's control character (Ctrl+C is 3),
+    // which is what edits and key filters look for.
+    if (ctrl && !alt && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) ch &= 0x1F;
     TWnd* target = Mine(ts.Focus);
     if (target == nullptr) target = Mine(ts.Active);
     if (target == nullptr) return;
