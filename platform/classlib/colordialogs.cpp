@@ -1,6 +1,6 @@
 #include "platform/classlib/colordialogs.h"
 
-#include "platform/classlib/dialogcontrols.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/gdi/gdi.h"
@@ -133,9 +133,11 @@ public:
         return true;
     }
     void SetRGB(int R, int G, int B) override {
+        FUpdating = true;
         FRed->SetText(std::to_string(R));
         FGreen->SetText(std::to_string(G));
         FBlue->SetText(std::to_string(B));
+        FUpdating = false;
         FieldsChanged();
     }
     void AddCustom() override {
@@ -154,7 +156,8 @@ private:
     int FNextCustom = 0;
     TColorGrid* FBasic = nullptr;
     TColorGrid* FCustom = nullptr;
-    TDialogTextField *FRed = nullptr, *FGreen = nullptr, *FBlue = nullptr;
+    TEdit *FRed = nullptr, *FGreen = nullptr, *FBlue = nullptr;
+    bool FUpdating = false;
     TSwatch* FSwatch = nullptr;
 };
 
@@ -196,10 +199,13 @@ TColorSession::TColorSession(TColorDialog* Dialog) : FDialog(Dialog), FColor(Col
     FCustom->SetParent(f);
     auto field = [&](const std::string& Text, int X, int LabelWidth) {
         label(Text, X, 214, LabelWidth);
-        auto* e = new TDialogTextField(f);
+        auto* e = new TEdit(f);
         e->SetBounds(X + LabelWidth, 210, 30, 21);
+        e->SetMaxLength(3);
         e->SetParent(f);
-        e->OnChange = [this](TObject*) { FieldsChanged(); };
+        e->OnChange = [this](TObject*) {
+            if (!FUpdating) FieldsChanged();
+        };
         return e;
     };
     FRed = field("&Red:", 8, 28);
@@ -240,14 +246,16 @@ void TColorSession::SetColor(TColor Value, bool UpdateFields) {
     FSwatch->Value = FColor;
     FSwatch->Invalidate();
     if (!UpdateFields) return;
+    FUpdating = true;
     FRed->SetText(std::to_string(GetRValue(COLORREF(FColor))));
     FGreen->SetText(std::to_string(GetGValue(COLORREF(FColor))));
     FBlue->SetText(std::to_string(GetBValue(COLORREF(FColor))));
+    FUpdating = false;
 }
 
 // Each field reads 0 to 255; anything else counts as the nearest bound, an empty one as 0.
 void TColorSession::FieldsChanged() {
-    auto read = [](TDialogTextField* e) { return std::clamp(StrToIntDef(Trim(e->GetText()), 0), 0, 255); };
+    auto read = [](TEdit* e) { return std::clamp(StrToIntDef(Trim(e->GetText()), 0), 0, 255); };
     SetColor(TColor(RGB(BYTE(read(FRed)), BYTE(read(FGreen)), BYTE(read(FBlue)))), false);
 }
 

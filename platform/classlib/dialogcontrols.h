@@ -1,6 +1,6 @@
 #pragma once
 // Small controls the common dialogs are built from: a list of folders and files
-// (indented, with a folder mark) and a one-line text field.
+// (indented, with a folder mark) and a check box.
 
 #include "platform/classlib/controls.h"
 
@@ -44,22 +44,6 @@ private:
     std::vector<TItem> FItems;
     int FItemIndex = -1;
     int FTopIndex = 0;
-};
-
-class TDialogTextField : public TCustomControl {
-public:
-    explicit TDialogTextField(TComponent* AOwner);
-    // Replaces the text without telling OnChange.
-    void SetText(const std::string& Value) override;
-    std::string GetText() override { return FText; }
-    TNotifyEvent OnChange;
-    void WndProc(TMessage& Message) override;
-
-protected:
-    void CreateParams(TCreateParams& Params) override;
-    void Paint() override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void KeyPress(char& Key) override;
 };
 
 // A box that a click or the space bar ticks and clears.

@@ -1,7 +1,9 @@
 #include "platform/classlib/filedialogs.h"
 
+#include "platform/classlib/comboboxes.h"
 #include "platform/classlib/dialogcontrols.h"
 #include "platform/classlib/dialogs.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/sysutils.h"
 
@@ -147,8 +149,8 @@ private:
     std::string FFolder;
     TLabel* FFolderLabel = nullptr;
     TDialogList* FList = nullptr;
-    TDialogTextField* FName = nullptr;
-    TDialogList* FTypes = nullptr;
+    TEdit* FName = nullptr;
+    TComboBox* FTypes = nullptr;
 };
 
 TFileDialogSession::TFileDialogSession(TOpenDialog* Dialog) : FDialog(Dialog) {
@@ -182,7 +184,7 @@ void TFileDialogSession::Build() {
     f->SetCaption(FTitle);
     f->SetColor(clBtnFace);
     f->SetClientWidth(460);
-    f->SetClientHeight(330);
+    f->SetClientHeight(296);
     f->Constraints.MinWidth = 400;
     f->Constraints.MinHeight = 300;
     auto label = [f](const std::string& Text, int X, int Y) {
@@ -229,19 +231,19 @@ void TFileDialogSession::Build() {
     };
 
     label("File &name:", 8, 240);
-    FName = new TDialogTextField(f);
+    FName = new TEdit(f);
     FName->SetBounds(96, 236, 270, 21);
     FName->SetAnchors(akLeft | akBottom | akRight);
     FName->SetParent(f);
 
     label("Files of &type:", 8, 268);
-    FTypes = new TDialogList(f);
-    FTypes->SetBounds(96, 264, 270, 56);
+    FTypes = new TComboBox(f);
+    FTypes->SetStyle(csDropDownList);
+    FTypes->SetBounds(96, 264, 270, 21);
     FTypes->SetAnchors(akLeft | akBottom | akRight);
     FTypes->SetParent(f);
-    std::vector<TDialogList::TItem> types;
-    for (const TFileFilter& flt : FFilters) types.push_back({flt.Description, 0, false});
-    FTypes->SetItems(std::move(types), FFilters.empty() ? -1 : FFilterIndex);
+    for (const TFileFilter& flt : FFilters) FTypes->GetItems()->Add(flt.Description);
+    FTypes->SetItemIndex(FFilters.empty() ? -1 : FFilterIndex);
     FTypes->OnChange = [this](TObject*) {
         if (FTypes->GetItemIndex() >= 0) SelectFilter(FTypes->GetItemIndex() + 1);
     };
@@ -249,7 +251,7 @@ void TFileDialogSession::Build() {
     TButton* ok = button(FDialog->IsSaveDialog() ? "&Save" : "&Open", 377, 235, akRight | akBottom);
     ok->SetDefault(true);
     ok->OnClick = [this](TObject*) { Accept(); };
-    TButton* cancel = button("Cancel", 377, 264, akRight | akBottom);
+    TButton* cancel = button("Cancel", 377, 263, akRight | akBottom);
     cancel->Cancel = true;
     cancel->ModalResult = mrCancel;
     f->EndLoading();

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/dialogcontrols.h"
 #include "platform/classlib/dialogs.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
@@ -80,7 +81,7 @@ private:
     bool FUpdating = false;
     TDialogList* FFamilyList = nullptr;
     TDialogList* FStyleList = nullptr;
-    TDialogTextField* FSizeField = nullptr;
+    TEdit* FSizeField = nullptr;
     TDialogList* FSizeList = nullptr;
     TDialogCheck* FStrike = nullptr;
     TDialogCheck* FUnderline = nullptr;
@@ -119,7 +120,7 @@ TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
     label("Font st&yle:", 196, 6, 110);
     FStyleList = list(196, 22, 110, 150);
     label("&Size:", 314, 6, 60);
-    FSizeField = new TDialogTextField(f);
+    FSizeField = new TEdit(f);
     FSizeField->SetBounds(314, 22, 60, 21);
     FSizeField->SetParent(f);
     FSizeList = list(314, 46, 60, 126);
