@@ -1,5 +1,6 @@
 // The common dialogs, answered through the test hook.
 #include "platform/classlib/colordialogs.h"
+#include "platform/classlib/dialogcontrols.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/filedialogs.h"
 #include "platform/classlib/folderdialog.h"
@@ -212,7 +213,12 @@ TEST_F(DialogsTest, FoldersOpenWildcardsFilterAndTheCurrentFolderStays) {
     ASSERT_TRUE(SetCurrentDir(FDir.Path()));
     TOpenDialog dlg(nullptr); // no InitialDir, no FileName: the current folder
     int folderChanges = 0;
-    dlg.OnFolderChange = [&](TObject*) { ++folderChanges; };
+    // Like a file list control would, the handler moves the current folder:
+    // the dialog puts it back.
+    dlg.OnFolderChange = [&](TObject*) {
+        ++folderChanges;
+        SetCurrentDir(FDir.Path() + "/inner");
+    };
     std::vector<std::string> inner, filtered;
     OnFileDialog([&](TFileDialogView& v) {
         EXPECT_EQ(v.Folder(), FDir.Path());
@@ -504,6 +510,34 @@ TEST_F(DialogsTest, FontDialogIsPresetAndReturnsNameSizeStyleAndColour) {
     SetCommonDialogHook([](TCommonDialogView& v) { v.Accept(); });
     ASSERT_TRUE(dlg.Execute());
     EXPECT_EQ(dlg.GetFont()->GetHeight(), -13);
+}
+
+TEST_F(DialogsTest, DoubleClickOpensAFolderAndChoosesAFile) {
+    TManualClock clock;
+    ASSERT_TRUE(CreateDir(FDir.Path() + "/raw"));
+    test::WriteFile(FDir.Path() + "/raw/img.nef", "x");
+    TOpenDialog dlg(nullptr);
+    dlg.InitialDir = FDir.Path();
+    std::string opened;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        TDialogList* list = nullptr;
+        for (int i = 0; i < v.Form->GetComponentCount(); ++i)
+            if (auto* l = dynamic_cast<TDialogList*>(v.Form->GetComponent(i))) list = l;
+        ASSERT_NE(list, nullptr);
+        auto doubleClick = [&] {
+            InjectClick(list->GetHandle(), 20, 5);
+            clock.Advance(100);
+            InjectClick(list->GetHandle(), 20, 5);
+            PumpPendingMessages();
+        };
+        doubleClick(); // the first row: the folder
+        opened = dynamic_cast<TFileDialogView&>(v).Folder();
+        clock.Advance(1000);
+        doubleClick(); // the file in it
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(opened, FDir.Path() + "/raw");
+    EXPECT_EQ(dlg.FileName, FDir.Path() + "/raw/img.nef");
 }
 
 } // namespace
