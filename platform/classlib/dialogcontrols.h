@@ -1,6 +1,6 @@
 #pragma once
-// Small controls the common dialogs are built from: a list of folders and files
-// (indented, with a folder mark) and a check box.
+// The list the common dialogs show folders and files in, indented, with a
+// folder mark.
 
 #include "platform/classlib/controls.h"
 
@@ -44,25 +44,6 @@ private:
     std::vector<TItem> FItems;
     int FItemIndex = -1;
     int FTopIndex = 0;
-};
-
-// A box that a click or the space bar ticks and clears.
-class TDialogCheck : public TCustomControl {
-public:
-    explicit TDialogCheck(TComponent* AOwner);
-    bool GetChecked() const { return FChecked; }
-    // Ticks or clears without telling OnClick.
-    void SetChecked(bool Value);
-    void Click() override;
-    void WndProc(TMessage& Message) override;
-
-protected:
-    void Paint() override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void KeyDown(WORD& Key, TShiftState Shift) override;
-
-private:
-    bool FChecked = false;
 };
 
 } // namespace tess

@@ -129,6 +129,10 @@ public:
     std::string FileNameText() const override { return FName->GetText(); }
     void SetFileNameText(const std::string& Text) override { FName->SetText(Text); }
     void Activate(const std::string& Item) override;
+    bool HasReadOnlyBox() const override { return FReadOnly != nullptr; }
+    void SetReadOnlyChecked(bool Value) override {
+        if (FReadOnly != nullptr) FReadOnly->SetChecked(Value);
+    }
 
 private:
     void Build();
@@ -151,6 +155,7 @@ private:
     TDialogList* FList = nullptr;
     TEdit* FName = nullptr;
     TComboBox* FTypes = nullptr;
+    TCheckBox* FReadOnly = nullptr;
 };
 
 TFileDialogSession::TFileDialogSession(TOpenDialog* Dialog) : FDialog(Dialog) {
@@ -248,6 +253,15 @@ void TFileDialogSession::Build() {
         if (FTypes->GetItemIndex() >= 0) SelectFilter(FTypes->GetItemIndex() + 1);
     };
 
+    if (!(FDialog->Options & ofHideReadOnly)) {
+        FReadOnly = new TCheckBox(f);
+        FReadOnly->SetCaption("Open as &read-only");
+        FReadOnly->SetBounds(96, 294, 200, 17);
+        FReadOnly->SetAnchors(akLeft | akBottom);
+        FReadOnly->SetChecked(FDialog->Options & ofReadOnly);
+        FReadOnly->SetParent(f);
+        f->SetClientHeight(318);
+    }
     TButton* ok = button(FDialog->IsSaveDialog() ? "&Save" : "&Open", 377, 235, akRight | akBottom);
     ok->SetDefault(true);
     ok->OnClick = [this](TObject*) { Accept(); };
@@ -384,6 +398,10 @@ bool TFileDialogSession::Accept() {
         }
     }
     FDialog->Files = {full};
+    if (FReadOnly != nullptr) {
+        if (FReadOnly->GetChecked()) FDialog->Options |= ofReadOnly;
+        else FDialog->Options &= ~TOpenOptions(ofReadOnly);
+    }
     FDialog->FilterIndex = FFilterIndex + 1;
     std::string ext = ExtractFileExt(full);
     if (!ext.empty()) ext.erase(0, 1);

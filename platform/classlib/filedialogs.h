@@ -117,6 +117,9 @@ public:
     virtual void SetFileNameText(const std::string& Text) = 0;
     // As if a listed item were double-clicked: a folder opens, a file is chosen.
     virtual void Activate(const std::string& Item) = 0;
+    // The "Open as read-only" box, shown unless ofHideReadOnly; ofReadOnly after OK.
+    virtual bool HasReadOnlyBox() const = 0;
+    virtual void SetReadOnlyChecked(bool Value) = 0;
 };
 
 } // namespace tess

@@ -83,8 +83,8 @@ private:
     TDialogList* FStyleList = nullptr;
     TEdit* FSizeField = nullptr;
     TDialogList* FSizeList = nullptr;
-    TDialogCheck* FStrike = nullptr;
-    TDialogCheck* FUnderline = nullptr;
+    TCheckBox* FStrike = nullptr;
+    TCheckBox* FUnderline = nullptr;
     TDialogList* FColorList = nullptr;
     TFontSample* FSample = nullptr;
 };
@@ -138,11 +138,11 @@ TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
 
     if (Dialog->Options & fdEffects) {
         label("Effects", 8, 182, 80);
-        FStrike = new TDialogCheck(f);
+        FStrike = new TCheckBox(f);
         FStrike->SetCaption("Stri&keout");
         FStrike->SetBounds(16, 200, 90, 17);
         FStrike->SetParent(f);
-        FUnderline = new TDialogCheck(f);
+        FUnderline = new TCheckBox(f);
         FUnderline->SetCaption("&Underline");
         FUnderline->SetBounds(16, 220, 90, 17);
         FUnderline->SetParent(f);

@@ -78,6 +78,7 @@ TEST_F(DialogsTest, OpenDialogListsTheInitialFolderAndReturnsTheChosenFile) {
         filters = v.FilterDescriptions();
         EXPECT_EQ(v.Folder(), FDir.Path());
         EXPECT_EQ(v.FilterIndex(), 1);
+        EXPECT_FALSE(v.HasReadOnlyBox());
         v.SetFileNameText("b.CR2");
         EXPECT_TRUE(v.Accept());
     });
@@ -103,6 +104,8 @@ TEST_F(DialogsTest, MissingFileIsRefusedAndTheDialogStays) {
     });
     bool firstRefused = false, pathRefused = false;
     OnFileDialog([&](TFileDialogView& v) {
+        EXPECT_TRUE(v.HasReadOnlyBox()); // ofHideReadOnly is not set
+        v.SetReadOnlyChecked(true);
         v.SetFileNameText("missing.exe");
         firstRefused = !v.Accept();
         v.SetFileNameText("/no/such/folder/x.exe");
@@ -119,6 +122,7 @@ TEST_F(DialogsTest, MissingFileIsRefusedAndTheDialogStays) {
     EXPECT_EQ(boxes[0].Text, FDir.Path() + "/missing.exe\nFile not found.\nCheck the file name and try again.");
     EXPECT_NE(boxes[1].Text.find("Path does not exist."), std::string::npos);
     EXPECT_EQ(dlg.FileName, FDir.Path() + "/there.exe");
+    EXPECT_TRUE(dlg.Options & ofReadOnly);
 }
 
 TEST_F(DialogsTest, CancelLeavesFileNameAndEscapeCancels) {
