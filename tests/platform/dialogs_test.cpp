@@ -544,4 +544,40 @@ TEST_F(DialogsTest, DoubleClickOpensAFolderAndChoosesAFile) {
     EXPECT_EQ(dlg.FileName, FDir.Path() + "/raw/img.nef");
 }
 
+TEST_F(DialogsTest, FolderCallbackSelectsByItemListAndSetsStatusOkTextAndEnabling) {
+    struct TData {
+        std::string Start;
+    } data{FDir.Path()};
+    BROWSEINFO bi;
+    bi.ulFlags = BIF_STATUSTEXT;
+    bi.lParam = reinterpret_cast<LPARAM>(&data);
+    bi.lpfn = [](HWND Dialog, UINT Msg, LPARAM, LPARAM Data) {
+        if (Msg != BFFM_INITIALIZED) return 0;
+        LPITEMIDLIST pidl = ILCreateFromPath(reinterpret_cast<TData*>(Data)->Start + "/");
+        SendMessage(Dialog, BFFM_SETSELECTIONA, 0, reinterpret_cast<LPARAM>(pidl));
+        ILFree(pidl);
+        SendMessage(Dialog, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>("Pick one"));
+        SendMessage(Dialog, BFFM_ENABLEOK, 0, 0);
+        // A missing folder leaves the selection where it is.
+        SendMessage(Dialog, BFFM_SETSELECTIONA, 1, reinterpret_cast<LPARAM>("/no/such/folder"));
+        return 0;
+    };
+    std::string selected, status;
+    bool okEnabled = true;
+    SetCommonDialogHook([&](TCommonDialogView& v) {
+        auto& f = dynamic_cast<TFolderDialogView&>(v);
+        selected = f.SelectedPath();
+        status = f.StatusText();
+        okEnabled = f.OkEnabled();
+        EXPECT_FALSE(f.Accept()); // OK is disabled
+        EXPECT_FALSE(f.Select(FDir.Path() + "/missing"));
+        f.Cancel();
+    });
+    EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
+    EXPECT_EQ(selected, FDir.Path());
+    EXPECT_EQ(status, "Pick one");
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(SHBrowseForFolder(nullptr), nullptr);
+}
+
 } // namespace
