@@ -178,13 +178,15 @@ TColorSession::TColorSession(TColorDialog* Dialog) : FDialog(Dialog), FColor(Col
         l->SetCaption(Text);
         l->SetBounds(X, Y, W, 15);
         l->SetParent(f);
+        return l;
     };
-    label("&Basic colors:", 8, 6, 120);
+    TLabel* basicLabel = label("&Basic colors:", 8, 6, 120);
     FBasic = new TColorGrid(f);
     for (uint32_t hex : KBasic) FBasic->Colors.push_back(Rgb(hex));
     FBasic->SetBounds(8, 22, TColorGrid::KCellW * 8, TColorGrid::KCellH * 6);
     FBasic->SetParent(f);
-    label("&Custom colors:", 8, 148, 120);
+    basicLabel->SetFocusControl(FBasic);
+    TLabel* customLabel = label("&Custom colors:", 8, 148, 120);
     FCustom = new TColorGrid(f);
     FCustom->Colors.assign(KCustomCount, clWhite);
     for (const std::string& entry : Dialog->CustomColors) {
@@ -197,9 +199,11 @@ TColorSession::TColorSession(TColorDialog* Dialog) : FDialog(Dialog), FColor(Col
     }
     FCustom->SetBounds(8, 164, TColorGrid::KCellW * 8, TColorGrid::KCellH * 2);
     FCustom->SetParent(f);
+    customLabel->SetFocusControl(FCustom);
     auto field = [&](const std::string& Text, int X, int LabelWidth) {
-        label(Text, X, 214, LabelWidth);
+        TLabel* l = label(Text, X, 214, LabelWidth);
         auto* e = new TEdit(f);
+        l->SetFocusControl(e);
         e->SetBounds(X + LabelWidth, 210, 30, 21);
         e->SetMaxLength(3);
         e->SetParent(f);

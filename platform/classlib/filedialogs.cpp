@@ -210,6 +210,8 @@ void TFileDialogSession::Build() {
     label("Look in:", 8, 12);
     FFolderLabel = label("", 80, 12);
     FFolderLabel->SetAutoSize(false);
+    FFolderLabel->SetShowAccelChar(false); // a folder name may hold "&"
+
     FFolderLabel->SetBounds(80, 12, 290, 17);
     FFolderLabel->SetAnchors(akLeft | akTop | akRight);
     TButton* up = button("Up", 377, 8, akTop | akRight);
@@ -235,18 +237,20 @@ void TFileDialogSession::Build() {
         }
     };
 
-    label("File &name:", 8, 240);
+    TLabel* nameLabel = label("File &name:", 8, 240);
     FName = new TEdit(f);
     FName->SetBounds(96, 236, 270, 21);
     FName->SetAnchors(akLeft | akBottom | akRight);
     FName->SetParent(f);
 
-    label("Files of &type:", 8, 268);
+    TLabel* typeLabel = label("Files of &type:", 8, 268);
     FTypes = new TComboBox(f);
     FTypes->SetStyle(csDropDownList);
     FTypes->SetBounds(96, 264, 270, 21);
     FTypes->SetAnchors(akLeft | akBottom | akRight);
     FTypes->SetParent(f);
+    nameLabel->SetFocusControl(FName);
+    typeLabel->SetFocusControl(FTypes);
     for (const TFileFilter& flt : FFilters) FTypes->GetItems()->Add(flt.Description);
     FTypes->SetItemIndex(FFilters.empty() ? -1 : FFilterIndex);
     FTypes->OnChange = [this](TObject*) {

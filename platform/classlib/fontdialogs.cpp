@@ -108,6 +108,7 @@ TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
         l->SetCaption(Text);
         l->SetBounds(X, Y, W, 15);
         l->SetParent(f);
+        return l;
     };
     auto list = [&](int X, int Y, int W, int H) {
         auto* l = new TDialogList(f);
@@ -115,14 +116,14 @@ TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
         l->SetParent(f);
         return l;
     };
-    label("&Font:", 8, 6, 120);
     FFamilyList = list(8, 22, 180, 150);
-    label("Font st&yle:", 196, 6, 110);
+    label("&Font:", 8, 6, 120)->SetFocusControl(FFamilyList);
     FStyleList = list(196, 22, 110, 150);
-    label("&Size:", 314, 6, 60);
+    label("Font st&yle:", 196, 6, 110)->SetFocusControl(FStyleList);
     FSizeField = new TEdit(f);
     FSizeField->SetBounds(314, 22, 60, 21);
     FSizeField->SetParent(f);
+    label("&Size:", 314, 6, 60)->SetFocusControl(FSizeField);
     FSizeList = list(314, 46, 60, 126);
 
     std::vector<TDialogList::TItem> rows;
@@ -146,8 +147,8 @@ TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
         FUnderline->SetCaption("&Underline");
         FUnderline->SetBounds(16, 220, 90, 17);
         FUnderline->SetParent(f);
-        label("&Color:", 110, 182, 80);
         FColorList = list(110, 200, 78, 60);
+        label("&Color:", 110, 182, 80)->SetFocusControl(FColorList);
         for (const TNamedColor& c : FontDialogColors()) FColors.push_back(c.Color);
         TColor own = ColorToRGB(FFont.GetColor()) & 0xFFFFFF;
         rows.clear();
