@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/thread.h"
 #include "platform/window/window.h"
 
@@ -42,7 +44,6 @@ void (*RDIOSetPixelFormatHook)(TRDBitmap* Bitmap, TRDPixelFormat Format) = nullp
 
 namespace {
 
-constexpr TColor clWhite = 0x00FFFFFF;
 constexpr uint16_t kOpenRead = fmOpenRead | fmShareDenyWrite;
 constexpr uint16_t kCreate = 0xFFFF;
 
@@ -163,6 +164,7 @@ void TRododUzIO::LeaveView() {
 
 void TRododUzIO::SetAttachedRododUz(TRDIOView* Value) {
     LeaveView();
+    DetachTImage();
     if (FViewComponent) RemoveFreeNotification(FViewComponent);
     FViewComponent = nullptr;
     FAttachedView = Value;
@@ -208,8 +210,45 @@ void TRododUzIO::ViewBitmapChanged(TObject* Sender, bool Destroying) {
     Params->SetDpiY(FAttachedView->GetDPIY());
 }
 
+// The own image stops using the image control's bitmap, keeping no pointer into it.
+void TRododUzIO::DetachTImage() {
+    if (!FAttachedTImage) return;
+    RemoveFreeNotification(FAttachedTImage);
+    FAttachedTImage = nullptr;
+    FAttachedBitmap = nullptr;
+    if (OwnsRDBitmap && RDBitmap) RDBitmap->FreeImage(true);
+}
+
+void TRododUzIO::SetAttachedTImage(TImage* Value) {
+    if (Value == FAttachedTImage) return;
+    LeaveView();
+    DetachTImage();
+    if (!Value) {
+        if (RDBitmap) RDBitmap->FreeImage(true);
+        return;
+    }
+    if (FViewComponent) RemoveFreeNotification(FViewComponent);
+    FViewComponent = nullptr;
+    FAttachedView = nullptr;
+    // Only the component's own image may take outside storage.
+    if (!OwnsRDBitmap || !RDBitmap) {
+        RDBitmap = new TRDBitmap();
+        OwnsRDBitmap = true;
+    }
+    FAttachedTImage = Value;
+    FAttachedBitmap = Value->GetPicture()->GetBitmap();
+    RDBitmap->EncapsulateTBitmap(FAttachedBitmap, true);
+    FreeNotification(Value);
+}
+
 void TRododUzIO::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
+    // The image control is half gone: its bitmap is not touched, only forgotten.
+    if (Operation == TOperation::opRemove && AComponent && AComponent == FAttachedTImage) {
+        FAttachedTImage = nullptr;
+        FAttachedBitmap = nullptr;
+        if (OwnsRDBitmap && RDBitmap) RDBitmap->FreeImage(true);
+    }
     // The view is half gone by now: it is not called, only forgotten.
     if (Operation == TOperation::opRemove && AComponent && AComponent == FViewComponent) {
         FViewComponent = nullptr;
@@ -219,7 +258,8 @@ void TRododUzIO::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TRododUzIO::SetAttachedRDBitmap(TRDBitmap* Bitmap) {
     LeaveView();
-    if (!Bitmap && FAttachedView) return;
+    if (!Bitmap && (FAttachedView || FAttachedTImage)) return;
+    DetachTImage();
     if (OwnsRDBitmap) delete RDBitmap;
     OwnsRDBitmap = false;
     RDBitmap = Bitmap;
@@ -299,7 +339,18 @@ void Post(TRDIOView* View, UINT Msg, WPARAM wParam) {
 } // namespace
 
 void TRododUzIO::Update() {
-    if (!FAttachedView) return;
+    if (!FAttachedView) {
+        // The image control repaints when its bitmap is marked modified.
+        if (FAttachedBitmap) {
+            if (InsideIOThread() && RDIOSynchronize) {
+                TBitmap* bitmap = FAttachedBitmap;
+                RDIOSynchronize([bitmap] { bitmap->SetModified(true); });
+            } else {
+                FAttachedBitmap->SetModified(true);
+            }
+        }
+        return;
+    }
     if (InsideIOThread()) {
         if (FAttachedView->HasParent()) Post(FAttachedView, IOM_UPDATE, 0);
     } else {

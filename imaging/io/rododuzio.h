@@ -21,6 +21,8 @@ namespace tess {
 
 class TStream;
 class TRDIOThread;
+class TImage;
+class TBitmap;
 
 // A built-in format's reader and writer as the component's entry points run
 // them. Each format unit registers its own at start-up; a type without an
@@ -70,6 +72,11 @@ public:
     TRDIOView* GetAttachedRododUz() const { return FAttachedView; }
     void SetAttachedRododUz(TRDIOView* Value);
     void SetAttachedRDBitmap(TRDBitmap* Bitmap);
+    // A class-library image control: its picture's bitmap becomes the storage of
+    // the component's own image.
+    TImage* GetAttachedTImage() const { return FAttachedTImage; }
+    void SetAttachedTImage(TImage* Value);
+    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
     TRDBitmap* GetRDBitmap() const { return RDBitmap; }
     bool GetOwnsRDBitmap() const { return OwnsRDBitmap; }
 
@@ -164,6 +171,9 @@ private:
     TRDIOView* FAttachedView = nullptr;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;
+    TImage* FAttachedTImage = nullptr;
+    TBitmap* FAttachedBitmap = nullptr; // the attached image's bitmap; not owned
+    void DetachTImage();
     TColor FBackground = 0;
     std::vector<TRDIOThread*> AsyncThreads;
     TCriticalSection AsyncThreadsLock;

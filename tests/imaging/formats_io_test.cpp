@@ -5,6 +5,8 @@
 #include "imaging/core/startup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/rododuzio.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/formats_testimages.h"
 #include "tests/support/testsupport.h"
@@ -202,6 +204,53 @@ TEST_F(FormatsThroughComponent, JpegSaveReplacesTheExifMarkerThroughTheHook) {
     EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"new"});
     EXPECT_EQ(saveAndCount(true), std::vector<std::string>{"new"});
     RDSaveEXIFToStandardBufferHook = saved;
+}
+
+// An image control's bitmap is the storage of the component's own image: a load
+// lands in it and marks it modified; freeing the control first leaves the
+// component working on an image of its own.
+TEST_F(FormatsThroughComponent, LoadsIntoAnAttachedImageControl) {
+    auto pattern = test::PatternBitmap(12, 9);
+    {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path("p.png"));
+        ASSERT_FALSE(out.Aborting);
+    }
+    auto* image = new TImage(nullptr);
+    TRododUzIO io(nullptr);
+    TRDBitmap outside;
+    io.SetAttachedRDBitmap(&outside);
+    io.SetAttachedTImage(image);
+    EXPECT_TRUE(io.GetOwnsRDBitmap());
+    ASSERT_EQ(io.GetAttachedBitmap(), image->GetPicture()->GetBitmap());
+    int changes = 0;
+    image->GetPicture()->GetBitmap()->OnChange = [&](TObject*) { ++changes; };
+    io.LoadFromFile(Path("p.png"));
+    ASSERT_FALSE(io.Aborting);
+    TBitmap* bitmap = image->GetPicture()->GetBitmap();
+    EXPECT_EQ(bitmap->GetWidth(), 12);
+    EXPECT_EQ(bitmap->GetHeight(), 9);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(Difference(*io.GetRDBitmap(), *pattern), 0);
+    EXPECT_EQ(outside.GetWidth(), 0); // the outside image was left alone
+
+    delete image;
+    EXPECT_EQ(io.GetAttachedTImage(), nullptr);
+    EXPECT_EQ(io.GetAttachedBitmap(), nullptr);
+    io.LoadFromFile(Path("p.png"));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 12);
+
+    // Handing over an outside image ends the attachment.
+    auto* second = new TImage(nullptr);
+    io.SetAttachedTImage(second);
+    io.SetAttachedRDBitmap(&outside);
+    EXPECT_EQ(io.GetAttachedTImage(), nullptr);
+    EXPECT_FALSE(io.GetOwnsRDBitmap());
+    delete second;
+    io.LoadFromFile(Path("p.png"));
+    EXPECT_EQ(outside.GetWidth(), 12);
 }
 
 } // namespace
