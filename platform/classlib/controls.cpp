@@ -1184,10 +1184,26 @@ void TWinControl::WndProc(TMessage& Message) {
         if (DoKeyUp(Message)) return;
         DefaultHandler(Message);
         return;
-    case WM_CHAR:
+    case WM_CHAR: {
         if (DoKeyPress(Message)) return;
+        // A character the focused control has no use for may be another
+        // control's "&" accelerator.
+        TCustomForm* form = GetParentForm(this);
+        if (form != nullptr && !(Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) &&
+            form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
+            return;
         DefaultHandler(Message);
         return;
+    }
+    case WM_SYSCHAR: {
+        // Alt with a letter: the accelerators of the form's controls.
+        TCustomForm* form = GetParentForm(this);
+        if (form != nullptr && Message.WParam != VK_SPACE &&
+            form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
+            return;
+        DefaultHandler(Message);
+        return;
+    }
     case WM_MOUSEMOVE:
         UpdateMouseControl({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
         if (IsControlMouseMsg(Message)) return;

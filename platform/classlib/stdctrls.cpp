@@ -98,6 +98,15 @@ void TButton::WndProc(TMessage& Message) {
         Invalidate();
         break;
     case WM_GETDLGCODE: Message.Result = FDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; return;
+    case CM_DIALOGCHAR:
+        // The caption's "&" letter presses the button.
+        if (FEnabled && IsAccel(WORD(Message.WParam), FText) && CanFocus()) {
+            SetFocus();
+            Click();
+            Message.Result = 1;
+            return;
+        }
+        break;
     case WM_KEYDOWN:
         if (Message.WParam == VK_SPACE) {
             Click();

@@ -1,5 +1,6 @@
 #include "platform/classlib/stdctrls.h"
 
+#include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
 #include "tests/platform/classlib_fixture.h"
 
@@ -382,6 +383,46 @@ TEST_F(StdCtrlsTest, CheckMarkIsPaintedForCheckedOnly) {
     EXPECT_EQ(DarkPixelsInMark(f, rb), 0);
     rb->SetChecked(true);
     EXPECT_GT(DarkPixelsInMark(f, rb), 3);
+}
+
+// Accelerators reach the controls from the keyboard: Alt with the letter
+// anywhere, the plain letter only where the focused control takes no characters.
+TEST_F(StdCtrlsTest, AcceleratorsFromTheKeyboard) {
+    TForm* f = ShownForm();
+    auto* edit = new TEdit(f);
+    edit->SetBounds(10, 10, 100, 21);
+    edit->SetParent(f);
+    auto* button = new TButton(f);
+    button->SetBounds(10, 40, 75, 25);
+    button->SetCaption("&Go");
+    button->SetParent(f);
+    auto* check = new TCheckBox(f);
+    check->SetBounds(10, 80, 100, 17);
+    check->SetCaption("&Check");
+    check->SetParent(f);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    edit->SetFocus();
+    Application->ProcessMessages();
+
+    Key('G', U'g');
+    EXPECT_EQ(edit->GetText(), "g") << "an edit keeps its letters";
+    EXPECT_EQ(clicks, 0);
+    InjectKey(VK_MENU, true);
+    Key('G', U'g');
+    InjectKey(VK_MENU, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1) << "Alt+G presses the button";
+    EXPECT_EQ(edit->GetText(), "g");
+
+    check->SetFocus();
+    Application->ProcessMessages();
+    Key('G', U'g');
+    EXPECT_EQ(clicks, 2) << "a check box takes no letters, so G is the button's";
+    Key('C', U'c');
+    EXPECT_TRUE(check->GetChecked());
+    Key('X', U'x');
+    EXPECT_EQ(clicks, 2);
 }
 
 } // namespace
