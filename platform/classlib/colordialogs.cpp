@@ -162,24 +162,9 @@ private:
 };
 
 TColorSession::TColorSession(TColorDialog* Dialog) : FDialog(Dialog), FColor(ColorToRGB(Dialog->Color) & 0xFFFFFF) {
-    if (Application == nullptr) InitializeForms();
-    Form = new TForm(Application);
+    Form = NewDialogForm(Dialog->Title.empty() ? "Color" : Dialog->Title, 212, 330);
     TForm* f = Form;
-    f->BeginLoading();
-    f->SetBorderStyle(TFormBorderStyle::bsDialog);
-    f->SetBorderIcons(biSystemMenu);
-    f->Position = TPosition::poScreenCenter;
-    f->SetCaption(Dialog->Title.empty() ? "Color" : Dialog->Title);
-    f->SetColor(clBtnFace);
-    f->SetClientWidth(212);
-    f->SetClientHeight(330);
-    auto label = [f](const std::string& Text, int X, int Y, int W) {
-        auto* l = new TLabel(f);
-        l->SetCaption(Text);
-        l->SetBounds(X, Y, W, 15);
-        l->SetParent(f);
-        return l;
-    };
+    auto label = [f](const std::string& Text, int X, int Y, int W) { return NewDialogLabel(f, Text, X, Y, W); };
     TLabel* basicLabel = label("&Basic colors:", 8, 6, 120);
     FBasic = new TColorGrid(f);
     for (uint32_t hex : KBasic) FBasic->Colors.push_back(Rgb(hex));

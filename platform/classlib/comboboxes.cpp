@@ -293,29 +293,8 @@ void TCustomComboBox::CNCommand(TMessage& Message) {
 }
 
 void TCustomComboBox::CNDrawItem(TMessage& Message) {
-    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
-    FCanvas->Lock();
-    FCanvas->SetHandle(dis->hDC);
-    FCanvas->SetFont(GetFont());
-    FCanvas->GetBrush()->SetStyle(bsSolid);
-    FCanvas->GetBrush()->SetColor(FColor);
-    if (int(dis->itemID) >= 0 && (state & odSelected)) {
-        FCanvas->GetBrush()->SetColor(clHighlight);
-        FCanvas->GetFont()->SetColor(clHighlightText);
-    }
-    TRect r = dis->rcItem;
-    try {
-        if (int(dis->itemID) >= 0) DrawItem(int(dis->itemID), r, state);
-        else FCanvas->FillRect(r);
-        if (state & odFocused) FCanvas->DrawFocusRect(r);
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    PaintOwnerDrawItem(FCanvas.get(), GetFont(), FColor, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam),
+                       [this](int Index, TRect& Rect, TOwnerDrawState State) { DrawItem(Index, Rect, State); });
     Message.Result = 1;
 }
 

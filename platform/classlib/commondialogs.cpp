@@ -1,5 +1,6 @@
 #include "platform/classlib/commondialogs.h"
 
+#include "platform/classlib/stdctrls.h"
 #include "platform/window/window.h"
 
 #include <memory>
@@ -31,6 +32,28 @@ TModalResult RunCommonDialog(TCommonDialogView& View) {
     }
     *alive = false;
     return r;
+}
+
+TForm* NewDialogForm(const std::string& Caption, int ClientWidth, int ClientHeight, bool Sizeable) {
+    if (Application == nullptr) InitializeForms();
+    auto* f = new TForm(Application);
+    f->BeginLoading();
+    f->SetBorderStyle(Sizeable ? TFormBorderStyle::bsSizeable : TFormBorderStyle::bsDialog);
+    f->SetBorderIcons(biSystemMenu);
+    f->Position = TPosition::poScreenCenter;
+    f->SetCaption(Caption);
+    f->SetColor(clBtnFace);
+    f->SetClientWidth(ClientWidth);
+    f->SetClientHeight(ClientHeight);
+    return f;
+}
+
+TLabel* NewDialogLabel(TForm* Form, const std::string& Text, int X, int Y, int Width) {
+    auto* l = new TLabel(Form);
+    l->SetCaption(Text);
+    l->SetBounds(X, Y, Width, 15);
+    l->SetParent(Form);
+    return l;
 }
 
 } // namespace tess

@@ -43,4 +43,11 @@ void SetCommonDialogHook(TCommonDialogHook Hook);
 // shows it and returns its modal result.
 TModalResult RunCommonDialog(TCommonDialogView& View);
 
+class TLabel;
+// A dialog's form, being loaded (the caller ends with EndLoading): the classic
+// dialog frame with a system menu, centred on the screen, in the face colour.
+TForm* NewDialogForm(const std::string& Caption, int ClientWidth, int ClientHeight, bool Sizeable = false);
+// A one-line label on a dialog form.
+TLabel* NewDialogLabel(TForm* Form, const std::string& Text, int X, int Y, int Width);
+
 } // namespace tess

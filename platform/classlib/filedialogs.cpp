@@ -178,18 +178,8 @@ TFileDialogSession::TFileDialogSession(TOpenDialog* Dialog) : FDialog(Dialog) {
 }
 
 void TFileDialogSession::Build() {
-    if (Application == nullptr) InitializeForms();
-    Form = new TForm(Application);
+    Form = NewDialogForm(FTitle, 460, 296, (FDialog->Options & ofEnableSizing) != 0);
     TForm* f = Form;
-    f->BeginLoading();
-    bool sizing = (FDialog->Options & ofEnableSizing) != 0;
-    f->SetBorderStyle(sizing ? TFormBorderStyle::bsSizeable : TFormBorderStyle::bsDialog);
-    f->SetBorderIcons(biSystemMenu);
-    f->Position = TPosition::poScreenCenter;
-    f->SetCaption(FTitle);
-    f->SetColor(clBtnFace);
-    f->SetClientWidth(460);
-    f->SetClientHeight(296);
     f->Constraints.MinWidth = 400;
     f->Constraints.MinHeight = 300;
     auto label = [f](const std::string& Text, int X, int Y) {

@@ -92,24 +92,9 @@ private:
 TFontSession::TFontSession(TFontDialog* Dialog) : FDialog(Dialog) {
     FFont.Assign(Dialog->GetFont());
     FFamilies = GetInstalledFontFamilies();
-    if (Application == nullptr) InitializeForms();
-    Form = new TForm(Application);
+    Form = NewDialogForm(Dialog->Title.empty() ? "Font" : Dialog->Title, 470, 300);
     TForm* f = Form;
-    f->BeginLoading();
-    f->SetBorderStyle(TFormBorderStyle::bsDialog);
-    f->SetBorderIcons(biSystemMenu);
-    f->Position = TPosition::poScreenCenter;
-    f->SetCaption(Dialog->Title.empty() ? "Font" : Dialog->Title);
-    f->SetColor(clBtnFace);
-    f->SetClientWidth(470);
-    f->SetClientHeight(300);
-    auto label = [f](const std::string& Text, int X, int Y, int W) {
-        auto* l = new TLabel(f);
-        l->SetCaption(Text);
-        l->SetBounds(X, Y, W, 15);
-        l->SetParent(f);
-        return l;
-    };
+    auto label = [f](const std::string& Text, int X, int Y, int W) { return NewDialogLabel(f, Text, X, Y, W); };
     auto list = [&](int X, int Y, int W, int H) {
         auto* l = new TDialogList(f);
         l->SetBounds(X, Y, W, H);

@@ -377,30 +377,35 @@ void TCustomListBox::MeasureItem(int Index, int& Height) {
     if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }
 
-void TCustomListBox::CNDrawItem(TMessage& Message) {
-    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-    TOwnerDrawState state = OwnerDrawStateFromItemState(dis->itemState);
-    FCanvas->Lock();
-    FCanvas->SetHandle(dis->hDC);
-    FCanvas->SetFont(GetFont());
-    FCanvas->GetBrush()->SetStyle(bsSolid);
-    FCanvas->GetBrush()->SetColor(FColor);
-    if (int(dis->itemID) >= 0 && (state & odSelected)) {
-        FCanvas->GetBrush()->SetColor(clHighlight);
-        FCanvas->GetFont()->SetColor(clHighlightText);
+void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWITEMSTRUCT& Item,
+                        const std::function<void(int Index, TRect& Rect, TOwnerDrawState State)>& Draw) {
+    TOwnerDrawState state = OwnerDrawStateFromItemState(Item.itemState);
+    Canvas->Lock();
+    Canvas->SetHandle(Item.hDC);
+    Canvas->SetFont(Font);
+    Canvas->GetBrush()->SetStyle(bsSolid);
+    Canvas->GetBrush()->SetColor(Color);
+    if (int(Item.itemID) >= 0 && (state & odSelected)) {
+        Canvas->GetBrush()->SetColor(clHighlight);
+        Canvas->GetFont()->SetColor(clHighlightText);
     }
-    TRect r = dis->rcItem;
+    TRect r = Item.rcItem;
     try {
-        if (int(dis->itemID) >= 0) DrawItem(int(dis->itemID), r, state);
-        else FCanvas->FillRect(r);
-        if (state & odFocused) FCanvas->DrawFocusRect(r);
+        if (int(Item.itemID) >= 0) Draw(int(Item.itemID), r, state);
+        else Canvas->FillRect(r);
+        if (state & odFocused) Canvas->DrawFocusRect(r);
     } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
+        Canvas->SetHandle(nullptr);
+        Canvas->Unlock();
         throw;
     }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    Canvas->SetHandle(nullptr);
+    Canvas->Unlock();
+}
+
+void TCustomListBox::CNDrawItem(TMessage& Message) {
+    PaintOwnerDrawItem(FCanvas.get(), GetFont(), FColor, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam),
+                       [this](int Index, TRect& Rect, TOwnerDrawState State) { DrawItem(Index, Rect, State); });
     Message.Result = 1;
 }
 

@@ -30,6 +30,12 @@ enum TOwnerDrawStateFlag : uint32_t {
 using TOwnerDrawState = uint32_t;
 // The ODS_* bits of a DRAWITEMSTRUCT as an owner-draw state.
 TOwnerDrawState OwnerDrawStateFromItemState(UINT ItemState);
+// Paints one row of an owner-drawn list or combo (CN_DRAWITEM): Canvas is bound to
+// the item's context with Font and the background Color, or the highlight colours
+// for a selected row; Draw paints the row (an empty area is filled), and the focus
+// rectangle follows.
+void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWITEMSTRUCT& Item,
+                        const std::function<void(int Index, TRect& Rect, TOwnerDrawState State)>& Draw);
 
 using TDrawItemEvent =
     std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)>;

@@ -1,4 +1,5 @@
 #include "platform/window/comboboxclass.h"
+#include "platform/window/windowstates.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/editclass.h"
@@ -38,28 +39,18 @@ struct TCombo {
     bool OwnerDraw() const { return (Style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 };
 
-std::mutex GLock;
-// Shared so a window destroyed by a handler of its own message keeps its
-// state until that message is done.
-std::unordered_map<HWND, std::shared_ptr<TCombo>>& Combos() {
-    static std::unordered_map<HWND, std::shared_ptr<TCombo>> m;
-    return m;
+TWindowStates<TCombo>& Combos() {
+    static auto* m = new TWindowStates<TCombo>; // lives to the end of the process
+    return *m;
 }
 
-std::shared_ptr<TCombo> FindShared(HWND h) {
-    std::lock_guard<std::mutex> g(GLock);
-    auto it = Combos().find(h);
-    return it == Combos().end() ? nullptr : it->second;
-}
+std::shared_ptr<TCombo> FindShared(HWND h) { return Combos().Find(h); }
 
 TCombo* Find(HWND h) { return FindShared(h).get(); }
 
 // The combo an edit window belongs to, for the edit's subclass procedure.
 TCombo* FindByEdit(HWND Edit) {
-    std::lock_guard<std::mutex> g(GLock);
-    for (auto& [h, c] : Combos())
-        if (c->Edit == Edit) return c.get();
-    return nullptr;
+    return Combos().FindIf([Edit](const TCombo& C) { return C.Edit == Edit; });
 }
 
 int FontHeight(HFONT Font) {
@@ -619,20 +610,11 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto c = std::make_shared<TCombo>();
         c->Wnd = hWnd;
         c->Style = cs->style;
-        std::lock_guard<std::mutex> g(GLock);
-        Combos()[hWnd] = std::move(c);
+        Combos().Add(hWnd, std::move(c));
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
-        std::shared_ptr<TCombo> gone;
-        {
-            std::lock_guard<std::mutex> g(GLock);
-            auto it = Combos().find(hWnd);
-            if (it != Combos().end()) {
-                gone = std::move(it->second);
-                Combos().erase(it);
-            }
-        }
+        std::shared_ptr<TCombo> gone = Combos().Remove(hWnd);
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     std::shared_ptr<TCombo> keep = FindShared(hWnd);

@@ -2,6 +2,7 @@
 // over our window tree and GDI.
 
 #include "platform/window/editclass.h"
+#include "platform/window/windowstates.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
@@ -48,36 +49,22 @@ struct TEditState {
     bool Gone = false;
 };
 
-std::mutex GLock;
-std::map<HWND, std::shared_ptr<TEditState>>& States() {
-    static auto* m = new std::map<HWND, std::shared_ptr<TEditState>>; // lives to the end of the process
+TWindowStates<TEditState>& States() {
+    static auto* m = new TWindowStates<TEditState>; // lives to the end of the process
     return *m;
 }
 
-std::shared_ptr<TEditState> FindState(HWND h) {
-    std::lock_guard<std::mutex> g(GLock);
-    auto it = States().find(h);
-    return it == States().end() ? nullptr : it->second;
-}
+std::shared_ptr<TEditState> FindState(HWND h) { return States().Find(h); }
 
 std::shared_ptr<TEditState> MakeState(HWND h) {
     auto s = std::make_shared<TEditState>();
     s->Wnd = h;
-    std::lock_guard<std::mutex> g(GLock);
-    States()[h] = s;
+    States().Add(h, s);
     return s;
 }
 
 void DropState(HWND h) {
-    std::shared_ptr<TEditState> s;
-    {
-        std::lock_guard<std::mutex> g(GLock);
-        auto it = States().find(h);
-        if (it == States().end()) return;
-        s = it->second;
-        States().erase(it);
-    }
-    s->Gone = true;
+    if (std::shared_ptr<TEditState> s = States().Remove(h)) s->Gone = true;
 }
 
 // ---------------------------------------------------------------- text helpers

@@ -1,4 +1,5 @@
 #include "platform/window/listboxclass.h"
+#include "platform/window/windowstates.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/window/windowtest.h"
@@ -50,19 +51,12 @@ struct TListBox {
     int RowHeight(int i) const { return Variable() && Valid(i) ? Items[size_t(i)].Height : ItemHeight; }
 };
 
-std::mutex GLock;
-// Shared so a window destroyed by a handler of its own message keeps its
-// state until that message is done.
-std::unordered_map<HWND, std::shared_ptr<TListBox>>& Lists() {
-    static std::unordered_map<HWND, std::shared_ptr<TListBox>> m;
-    return m;
+TWindowStates<TListBox>& Lists() {
+    static auto* m = new TWindowStates<TListBox>; // lives to the end of the process
+    return *m;
 }
 
-std::shared_ptr<TListBox> FindShared(HWND h) {
-    std::lock_guard<std::mutex> g(GLock);
-    auto it = Lists().find(h);
-    return it == Lists().end() ? nullptr : it->second;
-}
+std::shared_ptr<TListBox> FindShared(HWND h) { return Lists().Find(h); }
 
 TListBox* Find(HWND h) { return FindShared(h).get(); }
 
@@ -844,20 +838,11 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         // A combo box makes its list with itself as the creation parameter.
         if (cs->lpszClass != nullptr && std::strcmp(cs->lpszClass, WC_COMBOLBOX) == 0)
             l->Combo = static_cast<HWND>(cs->lpCreateParams);
-        std::lock_guard<std::mutex> g(GLock);
-        Lists()[hWnd] = std::move(l);
+        Lists().Add(hWnd, std::move(l));
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
-        std::shared_ptr<TListBox> gone;
-        {
-            std::lock_guard<std::mutex> g(GLock);
-            auto it = Lists().find(hWnd);
-            if (it != Lists().end()) {
-                gone = std::move(it->second);
-                Lists().erase(it);
-            }
-        }
+        std::shared_ptr<TListBox> gone = Lists().Remove(hWnd);
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     std::shared_ptr<TListBox> keep = FindShared(hWnd);

@@ -1,0 +1,47 @@
+#pragma once
+// The state a standard window class keeps per window, found by handle. Shared
+// pointers, so a window destroyed by a handler of its own message keeps its
+// state until that message is done.
+
+#include "platform/sys/wintypes.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace tess {
+
+template <typename T> class TWindowStates {
+public:
+    std::shared_ptr<T> Find(HWND Wnd) const {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FMap.find(Wnd);
+        return it == FMap.end() ? nullptr : it->second;
+    }
+    void Add(HWND Wnd, std::shared_ptr<T> State) {
+        std::lock_guard<std::mutex> g(FLock);
+        FMap[Wnd] = std::move(State);
+    }
+    // The state taken out (null when there was none); the caller lets it go
+    // outside the lock.
+    std::shared_ptr<T> Remove(HWND Wnd) {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FMap.find(Wnd);
+        if (it == FMap.end()) return nullptr;
+        std::shared_ptr<T> gone = std::move(it->second);
+        FMap.erase(it);
+        return gone;
+    }
+    template <typename Pred> T* FindIf(Pred Test) const {
+        std::lock_guard<std::mutex> g(FLock);
+        for (auto& [wnd, state] : FMap)
+            if (Test(*state)) return state.get();
+        return nullptr;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::unordered_map<HWND, std::shared_ptr<T>> FMap;
+};
+
+} // namespace tess
