@@ -1,6 +1,7 @@
 // The combo box's drop-down on a real X server (run under Xvfb).
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/forms.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +14,7 @@ using namespace tess;
 
 namespace {
 
-class X11ComboTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-        if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
-    }
-    void TearDown() override { FinalizeForms(); }
-
-    bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void ClickAt(int X, int Y) {
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(X) + " " + std::to_string(Y) + " click 1");
-    }
-};
+class X11ComboTest : public test::X11Test {};
 
 TEST_F(X11ComboTest, ChooseFromTheDropDownWithTheMouse) {
     auto* f = new TForm(Application);

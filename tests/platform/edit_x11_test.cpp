@@ -2,6 +2,7 @@
 #include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
 #include "platform/window/clipboard.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -14,53 +15,22 @@ using namespace tess;
 
 namespace {
 
-class X11EditTest : public ::testing::Test {
+class X11EditTest : public test::X11Test {
 protected:
-    void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-        if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
-    }
-    void TearDown() override { FinalizeForms(); }
-
-    bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     // A shown form with an edit that has been clicked into.
     TEdit* ShownEdit(const std::string& Title) {
-        auto* f = new TForm(Application);
-        f->SetBorderStyle(TFormBorderStyle::bsSingle);
-        f->SetCaption(Title);
-        f->SetBounds(60, 60, 320, 120);
+        TForm* f = ShownForm(Title, 60, 60, 320, 120);
         auto* e = new TEdit(f);
         e->SetBounds(20, 20, 200, 21);
         e->SetParent(f);
-        f->Show();
-        std::string cmd = "xwininfo -name " + test::ShellQuote(Title) + " 2>/dev/null | grep -q 'IsViewable'";
-        PumpUntil([&] { return test::RunCommand(cmd).ExitCode == 0; });
         PumpUntil([] { return false; }, 100);
-        TPoint p = e->ClientToScreen({10, 8});
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+        ClickOn(e, 10, 8);
         PumpUntil([&] { return e->Focused(); });
         return e;
     }
 
-    // Runs xdotool in the background while the loop keeps serving the server.
-    void Xdotool(const std::string& Args) {
-        bool done = false;
-        std::thread t([&] {
-            test::RunCommand("xdotool " + Args);
-            done = true;
-        });
-        PumpUntil([&] { return done; }, 5000);
-        t.join();
+    static void Xdotool(const std::string& Args) {
+        RunPumping("xdotool " + Args);
         PumpUntil([] { return false; }, 100);
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/classlib/filectrl.h"
 #include "platform/classlib/forms.h"
 #include "platform/sys/sysutils.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -17,32 +18,21 @@ using namespace tess;
 
 namespace {
 
-class X11FileControls : public ::testing::Test {
+class X11FileControls : public test::X11Test {
 protected:
     void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-        if (!test::HaveProgram("xdotool") || !test::HaveProgram("xwininfo")) GTEST_SKIP() << "xdotool missing";
+        X11Test::SetUp();
+        if (IsSkipped()) return;
+        if (!test::HaveProgram("xwininfo")) GTEST_SKIP() << "xwininfo missing";
         Saved = GetCurrentDir();
     }
     void TearDown() override {
-        FinalizeForms();
+        X11Test::TearDown();
         if (!Saved.empty()) SetCurrentDir(Saved);
-    }
-    bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     void ClickRow(TCustomListBox* List, int Index, bool Double) {
         TRect r = List->ItemRect(Index);
-        TPoint p = List->ClientToScreen({r.left + 30, (r.top + r.bottom) / 2});
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                         (Double ? " click --repeat 2 --delay 80 1" : " click 1"));
+        ClickOn(List, r.left + 30, (r.top + r.bottom) / 2, Double);
     }
     std::string Saved;
 };

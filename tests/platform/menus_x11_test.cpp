@@ -2,6 +2,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/menus.h"
 #include "platform/classlib/stdctrls.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,9 @@ using namespace tess;
 
 namespace {
 
-class X11MenusTest : public ::testing::Test {
+class X11MenusTest : public test::X11Test {
 protected:
-    void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-        if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
-    }
-    void TearDown() override { FinalizeForms(); }
-
-    static bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    static void Run(const std::string& Command) {
-        auto f = std::async(std::launch::async, [Command] { return test::RunCommand(Command); });
-        while (f.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) Application->ProcessMessages();
-    }
+    static void Run(const std::string& Command) { RunPumping(Command); }
 };
 
 TEST_F(X11MenusTest, MouseAndKeyboardChooseOnTheServer) {

@@ -1,6 +1,7 @@
 // Check boxes and radio buttons clicked through a real X server (run under Xvfb).
 #include "platform/classlib/forms.h"
 #include "platform/classlib/stdctrls.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +15,7 @@ using namespace tess;
 
 namespace {
 
-class X11ButtonsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-        if (!test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
-    }
-    void TearDown() override { FinalizeForms(); }
-
-    bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    TForm* ShownForm(const std::string& Title) {
-        auto* f = new TForm(Application);
-        f->SetBorderStyle(TFormBorderStyle::bsSingle);
-        f->SetCaption(Title);
-        f->SetBounds(60, 60, 300, 200);
-        f->Show();
-        std::string cmd = "xwininfo -name " + test::ShellQuote(Title) + " 2>/dev/null | grep -q 'IsViewable'";
-        PumpUntil([&] { return test::RunCommand(cmd).ExitCode == 0; });
-        PumpUntil([] { return false; }, 100);
-        return f;
-    }
-
-    static void ClickOn(TControl* C, int X, int Y) {
-        TPoint p = C->ClientToScreen({X, Y});
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
-};
+class X11ButtonsTest : public test::X11Test {};
 
 TEST_F(X11ButtonsTest, ClicksToggleACheckBoxAndPickARadioButton) {
     TForm* f = ShownForm("Tess buttons");

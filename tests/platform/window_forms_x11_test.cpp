@@ -1,6 +1,7 @@
 // Forms on a real X server (run under Xvfb).
 #include "platform/classlib/forms.h"
 #include "platform/classlib/stdctrls.h"
+#include "tests/platform/x11_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +20,11 @@ using namespace tess;
 
 namespace {
 
-class X11FormsTest : public ::testing::Test {
+class X11FormsTest : public test::X11Test {
 protected:
-    void SetUp() override {
-        InitializeForms();
-        if (IsHeadless()) GTEST_SKIP() << "no X display";
-    }
-    void TearDown() override { FinalizeForms(); }
+    X11FormsTest() { NeedsXdotool = false; }
 
-    // Runs the loop until Done holds or the time is up.
-    bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    TForm* ShownForm(const std::string& Title) {
-        auto* f = new TForm(Application);
-        f->SetBorderStyle(TFormBorderStyle::bsSingle);
-        f->SetCaption(Title);
-        f->SetBounds(40, 50, 320, 200);
-        f->Show();
-        std::string cmd = "xwininfo -name " + test::ShellQuote(Title) + " 2>/dev/null | grep -q 'IsViewable'";
-        PumpUntil([&] { return test::RunCommand(cmd).ExitCode == 0; });
-        return f;
-    }
+    static TForm* ShownForm(const std::string& Title) { return X11Test::ShownForm(Title, 40, 50, 320, 200); }
 
     static unsigned long XId(const std::string& Title) {
         auto r = test::RunCommand("xwininfo -name " + test::ShellQuote(Title) + " | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
