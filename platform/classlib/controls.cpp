@@ -2,6 +2,7 @@
 
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/menus.h"
 #include "platform/sys/exception.h"
 #include "platform/window/window.h"
 
@@ -370,6 +371,36 @@ void TControl::Loaded() {
     if (FParent != nullptr && FAlign != TAlign::alNone) FParent->Realign();
 }
 
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+    if (FPopupMenu == Value) return;
+    if (FPopupMenu != nullptr) RemoveFreeNotification(FPopupMenu);
+    FPopupMenu = Value;
+    if (Value != nullptr) FreeNotification(Value);
+}
+
+void TControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+void TControl::ContextMenuHandler(TMessage& Message) {
+    Message.Result = 0;
+    TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    bool keyboard = screen.x == -1 && screen.y == -1;
+    bool handled = false;
+    DoContextPopup(keyboard ? TPoint{-1, -1} : ScreenToClient(screen), handled);
+    if (handled) {
+        Message.Result = 1;
+        return;
+    }
+    if (FPopupMenu != nullptr && ShowControlPopupMenu(this, FPopupMenu, keyboard ? ClientToScreen({0, 0}) : screen))
+        Message.Result = 1;
+}
+
 void TControl::UpdateBoundsRect(const TRect& R) {
     bool sized = R.right - R.left != FWidth || R.bottom - R.top != FHeight;
     FLeft = R.left;
@@ -426,12 +457,24 @@ void TControl::WndProc(TMessage& Message) {
         }
     }
     switch (Message.Msg) {
+    case WM_CONTEXTMENU:
+        ContextMenuHandler(Message);
+        if (Message.Result == 0) DefaultHandler(Message);
+        return;
     case WM_LBUTTONDOWN: HandleMouseButton(Message, TMouseButton::mbLeft, true, false); return;
     case WM_LBUTTONDBLCLK: HandleMouseButton(Message, TMouseButton::mbLeft, true, true); return;
     case WM_LBUTTONUP: HandleMouseButton(Message, TMouseButton::mbLeft, false, false); return;
     case WM_RBUTTONDOWN: HandleMouseButton(Message, TMouseButton::mbRight, true, false); return;
     case WM_RBUTTONDBLCLK: HandleMouseButton(Message, TMouseButton::mbRight, true, true); return;
-    case WM_RBUTTONUP: HandleMouseButton(Message, TMouseButton::mbRight, false, false); return;
+    case WM_RBUTTONUP:
+        HandleMouseButton(Message, TMouseButton::mbRight, false, false);
+        // The window system turns the release into a context-menu request (a
+        // standard class has had the message already).
+        if (IsWindowed()) {
+            auto* w = static_cast<TWinControl*>(this);
+            if (!w->IsSubclassed() && w->HandleAllocated()) w->DefaultHandler(Message);
+        }
+        return;
     case WM_MBUTTONDOWN: HandleMouseButton(Message, TMouseButton::mbMiddle, true, false); return;
     case WM_MBUTTONDBLCLK: HandleMouseButton(Message, TMouseButton::mbMiddle, true, true); return;
     case WM_MBUTTONUP: HandleMouseButton(Message, TMouseButton::mbMiddle, false, false); return;
@@ -1217,8 +1260,24 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
-        if (IsControlMouseMsg(Message)) return;
+        if (IsControlMouseMsg(Message)) {
+            // A graphic child's right click still asks for a context menu.
+            if (Message.Msg == WM_RBUTTONUP && FHandle != nullptr)
+                DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+            return;
+        }
         break;
+    case WM_CONTEXTMENU: {
+        // The graphic child under the point answers first.
+        TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        if (!(screen.x == -1 && screen.y == -1)) {
+            if (TControl* c = ControlAtPos(ScreenToClient(screen), false)) {
+                Message.Result = c->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam);
+                if (Message.Result != 0) return;
+            }
+        }
+        break;
+    }
     case CM_MOUSELEAVE:
         if (FMouseControl != nullptr) {
             TControl* c = FMouseControl;

@@ -29,6 +29,7 @@ class TCanvas;
 class TFont;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 struct TMessage {
     UINT Msg = 0;
@@ -123,6 +124,8 @@ using TMouseWheelEvent =
 using TMouseWheelUpDownEvent = std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// MousePos in client coordinates, (-1, -1) when asked from the keyboard.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // What a windowed control asks of the window system when its window is made.
 struct TCreateParams {
@@ -234,6 +237,11 @@ public:
     TMouseWheelEvent OnMouseWheel;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TMouseWheelUpDownEvent OnMouseWheelDown;
+    TContextPopupEvent OnContextPopup;
+
+    // The menu a right click or the menu key shows.
+    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
 
     virtual void Click();
     virtual void DblClick();
@@ -249,6 +257,11 @@ protected:
     virtual void Paint() {}
     virtual void Changed() {}
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+    // WM_CONTEXTMENU: OnContextPopup, then the popup menu; the result is 1 when
+    // one of them took it.
+    void ContextMenuHandler(TMessage& Message);
     // Bounds as the window system reports them after a move or resize.
     void UpdateBoundsRect(const TRect& R);
     void InvalidateControl(bool IsVisible, bool IsOpaque);
@@ -273,6 +286,7 @@ protected:
     TCursor FCursor = crDefault;
     bool FShowHint = false;
     bool FParentShowHint = true;
+    TPopupMenu* FPopupMenu = nullptr;
 
 private:
     friend class TWinControl;

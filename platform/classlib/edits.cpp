@@ -103,9 +103,15 @@ void TCustomEdit::WndProc(TMessage& Message) {
         if (HandleAllocated()) SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 1);
         AdjustHeight();
         break;
-    case WM_RBUTTONUP: {
-        TWinControl::WndProc(Message);
-        if (HandleAllocated()) ShowContextMenu(ClientToScreen({GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}));
+    case WM_CONTEXTMENU: {
+        // The program's handler or menu, else the standard editing menu; never
+        // the parent's.
+        TControl::ContextMenuHandler(Message);
+        if (Message.Result != 0 || !HandleAllocated()) return;
+        TPoint at{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        if (at.x == -1 && at.y == -1) at = ClientToScreen({0, 0});
+        ShowContextMenu(at);
+        Message.Result = 1;
         return;
     }
     case CM_ENTER:
@@ -121,15 +127,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
 void TCustomEdit::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation != TOperation::opRemove) return;
-    if (AComponent == FPopupMenu) FPopupMenu = nullptr;
     if (AComponent == FStandardMenu) FStandardMenu = nullptr;
-}
-
-void TCustomEdit::SetPopupMenu(TPopupMenu* Value) {
-    if (FPopupMenu == Value) return;
-    if (FPopupMenu != nullptr) RemoveFreeNotification(FPopupMenu);
-    FPopupMenu = Value;
-    if (Value != nullptr) FreeNotification(Value);
 }
 
 // The standard menu is built afresh for each right click, with the items that
@@ -137,10 +135,6 @@ void TCustomEdit::SetPopupMenu(TPopupMenu* Value) {
 void TCustomEdit::ShowContextMenu(const TPoint& Screen) {
     if (!Focused()) SetFocus();
     if (!HandleAllocated()) return;
-    if (FPopupMenu != nullptr) {
-        ShowControlPopupMenu(this, FPopupMenu, Screen);
-        return;
-    }
     if (FStandardMenu == nullptr) FStandardMenu = new TPopupMenu(this);
     HWND h = FHandle;
     DWORD a = 0, b = 0;

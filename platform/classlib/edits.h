@@ -73,10 +73,8 @@ public:
     // the zero); returns the bytes copied without it.
     int GetSelTextBuf(char* Buffer, int BufSize);
 
-    // A right click opens this menu, or the standard one (Undo, Cut, Copy,
-    // Paste, Delete, Select All) when it is null.
-    TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(TPopupMenu* Value);
+    // A right click opens the control's PopupMenu, or the standard one (Undo,
+    // Cut, Copy, Paste, Delete, Select All) when it has none.
     // The standard menu as the last right click built it, or null.
     TPopupMenu* GetStandardMenu() const { return FStandardMenu; }
 
@@ -105,7 +103,6 @@ private:
     bool FCtl3D = true;
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     TAlignment FAlignment = TAlignment::taLeftJustify;
-    TPopupMenu* FPopupMenu = nullptr;
     TPopupMenu* FStandardMenu = nullptr; // owned as a component
     void ShowContextMenu(const TPoint& Screen);
 };

@@ -994,6 +994,25 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (W == nullptr) return 0;
     switch (Msg) {
     case WM_NCCREATE: return 1;
+    case WM_RBUTTONUP: {
+        // A right click asks for the context menu, at the screen point.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hWnd, p);
+        SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), PackPoint(p.x, p.y));
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // The menu key and Shift+F10 ask for it from the keyboard (-1, -1).
+        if (wParam == VK_APPS || (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) {
+            SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), PackPoint(-1, -1));
+        }
+        return 0;
+    case WM_CONTEXTMENU:
+        // Not answered here: the parent may have a menu.
+        if ((W->Style & WS_CHILD) && GetParent(hWnd) != nullptr)
+            return SendMessage(GetParent(hWnd), WM_CONTEXTMENU, wParam, lParam);
+        return 0;
     case WM_SETREDRAW:
         W->NoRedraw = wParam == 0;
         if (!W->NoRedraw) Ts().PaintMaybe = true;

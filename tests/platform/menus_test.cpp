@@ -1,6 +1,7 @@
 #include "platform/classlib/menus.h"
 
 #include "platform/classlib/forms.h"
+#include "platform/classlib/extctrls.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/window/windowtest.h"
@@ -273,6 +274,71 @@ TEST_F(MenusTest, MenuNearTheScreenEdgeOpensInward) {
     EXPECT_EQ(GetCapture(), nullptr);
     Key('A', 'a');
     EXPECT_EQ(ButtonKeys, 1);
+}
+
+// A right click or the menu key opens the PopupMenu of the control under it: a
+// graphic control's own, else the nearest windowed control's up the parents;
+// OnContextPopup may take the request instead.
+TEST_F(MenusTest, ContextMenusFollowTheControlUnderTheClick) {
+    auto* panel = new TPanel(Form);
+    panel->SetBounds(100, 10, 150, 120);
+    panel->SetParent(Form);
+    auto* label = new TLabel(Form);
+    label->SetCaption("label");
+    label->SetBounds(10, 10, 60, 20);
+    label->SetParent(panel);
+    auto* inner = new TPanel(Form);
+    inner->SetBounds(10, 60, 100, 40);
+    inner->SetParent(panel);
+    auto* labelMenu = new TPopupMenu(Form);
+    int panelPops = 0, labelPops = 0;
+    TComponent* opener = nullptr;
+    Menu->OnPopup = [&](TObject*) { ++panelPops, opener = Menu->PopupComponent; };
+    labelMenu->OnPopup = [&](TObject*) { ++labelPops; };
+    panel->SetPopupMenu(Menu);
+    label->SetPopupMenu(labelMenu);
+    PumpPendingMessages();
+    auto rightClick = [](TControl* C, int X, int Y) {
+        TPoint p = C->ClientToScreen({X, Y});
+        HWND h = C->IsWindowed() ? static_cast<TWinControl*>(C)->GetHandle() : C->GetParent()->GetHandle();
+        POINT q{p.x, p.y};
+        ScreenToClient(h, q);
+        InjectClick(h, q.x, q.y, 1);
+        PumpPendingMessages();
+    };
+    rightClick(label, 5, 5);
+    EXPECT_EQ(labelPops, 1);
+    EXPECT_EQ(panelPops, 0);
+    labelMenu->CloseMenu();
+    rightClick(inner, 5, 5);
+    EXPECT_EQ(panelPops, 1) << "a control without a menu leaves it to its parent";
+    EXPECT_EQ(opener, panel);
+    Menu->CloseMenu();
+
+    bool take = true;
+    TPoint asked{0, 0};
+    panel->OnContextPopup = [&](TObject*, TPoint MousePos, bool& Handled) {
+        asked = MousePos;
+        Handled = take;
+    };
+    rightClick(panel, 40, 50);
+    EXPECT_EQ(panelPops, 1) << "the handler took it";
+    EXPECT_EQ(asked.x, 40);
+    EXPECT_EQ(asked.y, 50);
+
+    take = false;
+    panel->SetTabStop(true);
+    panel->SetFocus();
+    PumpPendingMessages();
+    InjectKey(VK_APPS, true);
+    InjectKey(VK_APPS, false);
+    PumpPendingMessages();
+    EXPECT_EQ(panelPops, 2) << "the menu key";
+    EXPECT_EQ(asked.x, -1);
+    Menu->CloseMenu();
+
+    TComponent::Free(labelMenu);
+    EXPECT_EQ(label->GetPopupMenu(), nullptr);
 }
 
 } // namespace
