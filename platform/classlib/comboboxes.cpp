@@ -207,6 +207,12 @@ HWND TCustomComboBox::GetEditHandle() {
     return info.hwndItem;
 }
 
+bool TCustomComboBox::Focused() {
+    if (TWinControl::Focused()) return true;
+    HWND edit = GetEditHandle();
+    return edit != nullptr && GetFocus() == edit;
+}
+
 HWND TCustomComboBox::GetListHandle() {
     if (!HandleAllocated()) return nullptr;
     COMBOBOXINFO info;

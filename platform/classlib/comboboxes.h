@@ -58,6 +58,8 @@ public:
     // The field's edit window (csDropDown, csSimple) and the list's window.
     HWND GetEditHandle();
     HWND GetListHandle();
+    // Also while the field's edit has the focus.
+    bool Focused() override;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;

@@ -318,7 +318,8 @@ public:
     void GetTabOrderList(std::vector<TWinControl*>& List);
 
     virtual bool CanFocus();
-    bool Focused();
+    // Whether the control's window (or a window of its own making) has the focus.
+    virtual bool Focused();
     virtual void SetFocus();
     // Moves the focus to the next (or previous) control in tab order after CurControl.
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);

@@ -1,6 +1,9 @@
 // The window tree: handles from a table with generation numbers, classes,
 // creation and destruction, geometry, visibility and the default procedure.
 
+#include "platform/window/comboboxclass.h"
+#include "platform/window/editclass.h"
+#include "platform/window/listboxclass.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
 
@@ -386,14 +389,40 @@ bool RegisterClass(const WNDCLASS& Class) {
     return true;
 }
 
+namespace {
+
+// The standard classes exist from the start, as far as callers can tell: each
+// registers on its first use.
+void RegisterStandardClass(const std::string& Key) {
+    // The registration functions ask for their class first.
+    thread_local bool registering = false;
+    if (registering) return;
+    registering = true;
+    struct TReset {
+        ~TReset() { registering = false; }
+    } reset;
+    if (Key == "edit") RegisterEditClass();
+    else if (Key == "listbox") RegisterListBoxClass();
+    else if (Key == "combobox" || Key == "combolbox") RegisterComboBoxClass();
+}
+
+} // namespace
+
 bool GetClassInfo(const std::string& ClassName, WNDCLASS& Out) {
     std::string key = ClassName;
     for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::lock_guard<std::recursive_mutex> g(GTable);
-    auto it = GClasses.find(key);
-    if (it == GClasses.end()) return false;
-    Out = it->second;
-    return true;
+    for (int pass = 0; pass < 2; ++pass) {
+        {
+            std::lock_guard<std::recursive_mutex> g(GTable);
+            auto it = GClasses.find(key);
+            if (it != GClasses.end()) {
+                Out = it->second;
+                return true;
+            }
+        }
+        if (pass == 0) RegisterStandardClass(key);
+    }
+    return false;
 }
 
 HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::string& WindowName, DWORD Style, int X,

@@ -312,6 +312,8 @@ TEST_F(ComboBoxTest, DropDownFieldIsAnEditThatTellsOfTyping) {
     // Tab leaves the field for the next control.
     Key(VK_TAB);
     EXPECT_EQ(GetFocus(), next->GetEditHandle());
+    EXPECT_TRUE(next->Focused()) << "its field's edit has the focus";
+    EXPECT_FALSE(c->Focused());
 }
 
 } // namespace

@@ -685,4 +685,24 @@ TEST_F(MemoTest, PastedLineBreaksBecomeCrLf) {
     EXPECT_EQ(m->GetLines()->GetCount(), 2);
 }
 
+// The standard classes can be made by name, in any case, before any control
+// has registered them.
+TEST(StandardClasses, ExistWithoutRegistration) {
+    InitializeForms();
+    auto* form = new TForm(Application);
+    HWND parent = form->GetHandle();
+    for (const char* name : {"Edit", "LISTBOX", "combobox"}) {
+        HWND h = CreateWindowEx(0, name, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 60, parent);
+        ASSERT_NE(h, nullptr) << name;
+        DestroyWindow(h);
+    }
+    HWND edit = CreateWindowEx(0, WC_EDIT, "abc", WS_CHILD, 0, 0, 100, 20, parent);
+    SendMessage(edit, EM_SETSEL, 1, 2);
+    SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("XY"));
+    EXPECT_EQ(GetWindowText(edit), "aXYc");
+    WNDCLASS c;
+    EXPECT_FALSE(GetClassInfo("NoSuchClass", c));
+    FinalizeForms();
+}
+
 } // namespace
