@@ -534,33 +534,10 @@ void TRDBitmap::Assign(TObject* Source) {
     auto* src = dynamic_cast<TRDBitmap*>(Source);
     if (!src || src == this) return;
     src->SyncWithClassBitmap();
-    std::unique_ptr<TRDBitmap> grey;
-    if (Location == rdTBitmap) {
-        if (src->IsEmpty()) return;
-        if (src->PixelFormat == rd16g) {
-            // Class-library storage holds 8-bit grey: convert a copy, never the source.
-            grey = std::make_unique<TRDBitmap>();
-            grey->Assign(src);
-            grey->SetPixelFormat(rd8g);
-            src = grey.get();
-        }
-    }
-    ReallocatePending = true;
-    if (Location == rdTBitmap && ClassBitmapBorrowed) {
-        FAlpha.reset();
-        Palette.reset();
-        PaletteLength = 0;
-        FreeClassRowTable();
-    } else {
-        FreeImage(true);
-    }
-    Width = src->Width;
-    Height = src->Height;
-    PixelFormat = src->PixelFormat;
+    if (Location == rdTBitmap && src->IsEmpty()) return;
     AlignmentBits = src->AlignmentBits;
     MonoMethod = src->MonoMethod;
-    if (!AllocateStorage()) return;
-    CopyPixelsFrom(src);
+    if (!TakeImageOf(src, true)) return;
     FullFlag = src->FullFlag;
     if (!IsAlphaChannel && src->FAlpha) {
         FAlpha = std::make_unique<TRDBitmap>();
@@ -568,15 +545,21 @@ void TRDBitmap::Assign(TObject* Source) {
         FAlpha->Location = Location;
         FAlpha->Assign(src->FAlpha.get());
     }
-    src->CopyPaletteTo(this);
 }
 
 void TRDBitmap::AssignImage(TRDBitmap* Source) {
     if (!Source || Source == this) return;
     Source->SyncWithClassBitmap();
     if (Source->IsEmpty()) return;
+    FullFlag = false;
+    TakeImageOf(Source, false);
+}
+
+// Size, format, pixels and palette of Source in this image's storage.
+bool TRDBitmap::TakeImageOf(TRDBitmap* Source, bool FreeAlpha) {
     std::unique_ptr<TRDBitmap> grey;
     if (Location == rdTBitmap && Source->PixelFormat == rd16g) {
+        // Class-library storage holds 8-bit grey: convert a copy, never the source.
         grey = std::make_unique<TRDBitmap>();
         grey->AssignImage(Source);
         grey->SetPixelFormat(rd8g);
@@ -584,19 +567,20 @@ void TRDBitmap::AssignImage(TRDBitmap* Source) {
     }
     ReallocatePending = true;
     if (Location == rdTBitmap && ClassBitmapBorrowed) {
+        if (FreeAlpha) FAlpha.reset();
         Palette.reset();
         PaletteLength = 0;
         FreeClassRowTable();
     } else {
-        FreeImage(false);
+        FreeImage(FreeAlpha);
     }
     Width = Source->Width;
     Height = Source->Height;
     PixelFormat = Source->PixelFormat;
-    FullFlag = false;
-    if (!AllocateStorage()) return;
+    if (!AllocateStorage()) return false;
     CopyPixelsFrom(Source);
     Source->CopyPaletteTo(this);
+    return true;
 }
 
 } // namespace tess

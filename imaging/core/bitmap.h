@@ -281,6 +281,7 @@ public:
 
 protected:
     bool AllocateStorage();
+    bool TakeImageOf(TRDBitmap* Source, bool FreeAlpha);
     bool AllocateBlock(uint64_t Size);
     bool AllocateFragments();
     void FreeBlock();

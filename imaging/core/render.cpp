@@ -139,10 +139,17 @@ void ForRows(TRDBitmap* Src, const TRDRenderRows& A, bool Reuse, F f) {
     }
 }
 
-// The alpha of the i-th visible row (the constant row when the channel is not used).
-const uint8_t* AlphaRowFor(TRDBitmap* Src, const TRDRenderRows& A, int i) {
-    if (A.UseAlphaChannel) return Src->GetAlphaChannel()->GetScanline(A.RowMap[i]);
-    return A.AlphaRow;
+// The alpha channel's values under the visible columns of the i-th visible row,
+// empty when the channel is not used. The alpha row is read before the source
+// row, whose pointer S is then taken again: both may live in files.
+std::vector<uint8_t> VisibleAlphas(TRDBitmap* Src, const TRDRenderRows& A, int i, const uint8_t*& S) {
+    std::vector<uint8_t> alphas;
+    if (!A.UseAlphaChannel) return alphas;
+    const uint8_t* al = Src->GetAlphaChannel()->GetScanline(A.RowMap[i]);
+    alphas.resize(size_t(A.LastCol - A.FirstCol + 1));
+    for (int x = A.FirstCol; x <= A.LastCol; ++x) alphas[size_t(x - A.FirstCol)] = al[A.ColumnMap[x - A.FirstCol]];
+    S = Src->GetScanline(A.RowMap[i]);
+    return alphas;
 }
 
 // Plain and blending renderers over a per-pixel colour reader.
@@ -156,14 +163,7 @@ void RenderPlain(TRDBitmap* Src, const TRDRenderRows& A, bool Reuse, Read read) 
 template <class Read>
 void RenderAlpha(TRDBitmap* Src, const TRDRenderRows& A, bool Reuse, Read read) {
     ForRows(Src, A, Reuse, [&](const uint8_t* s, TRGB* d, int i) {
-        // The alpha row is read before the source row: both may live in files.
-        const uint8_t* al = AlphaRowFor(Src, A, i);
-        std::vector<uint8_t> alphas;
-        if (A.UseAlphaChannel) {
-            alphas.resize(size_t(A.LastCol - A.FirstCol + 1));
-            for (int x = A.FirstCol; x <= A.LastCol; ++x) alphas[size_t(x - A.FirstCol)] = al[A.ColumnMap[x - A.FirstCol]];
-            s = Src->GetScanline(A.RowMap[i]);
-        }
+        std::vector<uint8_t> alphas = VisibleAlphas(Src, A, i, s);
         for (int x = A.FirstCol; x <= A.LastCol; ++x) {
             int j = x - A.FirstCol;
             int a = A.UseAlphaChannel ? std::min(A.Opacity, int(alphas[size_t(j)])) : A.Opacity;
@@ -236,13 +236,8 @@ void RenderColour(TRDBitmap* Src, const TRDRenderRows& A, bool Alpha) {
     };
     // A copied row is right only when the result does not depend on what was below.
     ForRows(Src, A, !Alpha && adj.Op == 0, [&](const uint8_t* s, TRGB* d, int i) {
-        const uint8_t* al = Alpha ? AlphaRowFor(Src, A, i) : nullptr;
         std::vector<uint8_t> alphas;
-        if (Alpha && A.UseAlphaChannel) {
-            alphas.resize(size_t(A.LastCol - A.FirstCol + 1));
-            for (int x = A.FirstCol; x <= A.LastCol; ++x) alphas[size_t(x - A.FirstCol)] = al[A.ColumnMap[x - A.FirstCol]];
-            s = Src->GetScanline(A.RowMap[i]);
-        }
+        if (Alpha) alphas = VisibleAlphas(Src, A, i, s);
         for (int x = A.FirstCol; x <= A.LastCol; ++x) {
             int j = x - A.FirstCol;
             int c = A.ColumnMap ? A.ColumnMap[j] : x + A.XSrc - A.XDst;
@@ -268,13 +263,8 @@ void Render48(TRDBitmap* Src, const TRDRenderRows& A, bool Alpha) {
         return;
     }
     ForRows(Src, A, false, [&](const uint8_t* s, TRGB* d, int i) {
-        const uint8_t* al = Alpha ? AlphaRowFor(Src, A, i) : nullptr;
         std::vector<uint8_t> alphas;
-        if (Alpha && A.UseAlphaChannel) {
-            alphas.resize(size_t(A.LastCol - A.FirstCol + 1));
-            for (int x = A.FirstCol; x <= A.LastCol; ++x) alphas[size_t(x - A.FirstCol)] = al[A.ColumnMap[x - A.FirstCol]];
-            s = Src->GetScanline(A.RowMap[i]);
-        }
+        if (Alpha) alphas = VisibleAlphas(Src, A, i, s);
         for (int x = A.FirstCol; x <= A.LastCol; ++x) {
             int j = x - A.FirstCol;
             TRGB r = d[x];

@@ -197,22 +197,38 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
     }
 }
 
-// Owns one decompressor and what hangs on it, so that every way out releases them.
-struct Decompressor {
-    jpeg_decompress_struct Info{};
+// The parameters' DCT method (0 integer, 1 fast integer, 2 float); another
+// value leaves the library's choice.
+void SetDCTMethod(int Method, J_DCT_METHOD& Out) {
+    switch (Method) {
+    case 0: Out = JDCT_ISLOW; break;
+    case 1: Out = JDCT_IFAST; break;
+    case 2: Out = JDCT_FLOAT; break;
+    default: break;
+    }
+}
+
+// Owns one compressor or decompressor and what hangs on it, so that every way
+// out releases them.
+template <typename TInfo, void (*Destroy)(TInfo*), void (*FreeStream)(TInfo*)> struct TJpegCodec {
+    TInfo Info{};
     TRDJpegErrorManager Errors = RDJpegErrorManagerTemplate;
     bool Created = false;
-    explicit Decompressor(bool* Aborting) {
+    explicit TJpegCodec(bool* Aborting) {
         Errors.Aborting = Aborting;
         Info.err = &Errors.Pub;
     }
+    TJpegCodec(const TJpegCodec&) = delete;
+    TJpegCodec& operator=(const TJpegCodec&) = delete;
     j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&Info); }
-    ~Decompressor() {
+    ~TJpegCodec() {
         if (!Created) return;
-        jpeg_destroy_decompress(&Info);
-        RDJpegFreeStreamSource(&Info);
+        Destroy(&Info);
+        FreeStream(&Info);
     }
 };
+using Decompressor = TJpegCodec<jpeg_decompress_struct, jpeg_destroy_decompress, RDJpegFreeStreamSource>;
+using Compressor = TJpegCodec<jpeg_compress_struct, jpeg_destroy_compress, RDJpegFreeStreamDest>;
 
 int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
              TRDProgressRecord& Progress, const ReadOptions& Options) {
@@ -298,19 +314,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         if (Options.RawColor) out = JCS_YCbCr;
         info->out_color_space = out;
 
-        switch (Params.JPEG_DCTMETHOD) {
-        case 0:
-            info->dct_method = JDCT_ISLOW;
-            break;
-        case 1:
-            info->dct_method = JDCT_IFAST;
-            break;
-        case 2:
-            info->dct_method = JDCT_FLOAT;
-            break;
-        default:
-            break;
-        }
+        SetDCTMethod(Params.JPEG_DCTMETHOD, info->dct_method);
 
         if (info->density_unit == 0 || info->density_unit == 1) {
             Params.SetDpiX(info->X_density);
@@ -466,21 +470,6 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     return rowsDone;
 }
 
-struct Compressor {
-    jpeg_compress_struct Info{};
-    TRDJpegErrorManager Errors = RDJpegErrorManagerTemplate;
-    bool Created = false;
-    explicit Compressor(bool* Aborting) {
-        Errors.Aborting = Aborting;
-        Info.err = &Errors.Pub;
-    }
-    j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&Info); }
-    ~Compressor() {
-        if (!Created) return;
-        jpeg_destroy_compress(&Info);
-        RDJpegFreeStreamDest(&Info);
-    }
-};
 
 } // namespace
 
@@ -564,19 +553,7 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     info->density_unit = 1;
     info->X_density = uint16_t(Params.DPIX != 0 ? Params.DPIX : RDDefaultDPIX);
     info->Y_density = uint16_t(Params.DPIY != 0 ? Params.DPIY : RDDefaultDPIY);
-    switch (Params.JPEG_DCTMETHOD) {
-    case 0:
-        info->dct_method = JDCT_ISLOW;
-        break;
-    case 1:
-        info->dct_method = JDCT_IFAST;
-        break;
-    case 2:
-        info->dct_method = JDCT_FLOAT;
-        break;
-    default:
-        break;
-    }
+    SetDCTMethod(Params.JPEG_DCTMETHOD, info->dct_method);
     info->optimize_coding = Params.JPEG_OPTIMALHUFFMAN ? TRUE : FALSE;
     info->smoothing_factor = std::clamp(Params.JPEG_SMOOTH, 0, 100);
     int quality = Params.JPEG_QUALITY;

@@ -426,16 +426,28 @@ int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, 
     return int(Lines);
 }
 
+namespace {
+
+// A transfer between two rectangles of sizes of their own; false for a missing
+// context or source surface and for negative sizes.
+bool ScaledTransfer(DC* d, int X, int Y, int Width, int Height, DC* s, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                    Transfer& t) {
+    if (!d || !s || !s->Target() || Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0) return false;
+    t.dst = d;
+    t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
+    t.src = s->Target();
+    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
+    return true;
+}
+
+} // namespace
+
 BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
                     int SrcHeight, UINT Transparent) {
     auto d = GetDC(Dest);
     auto s = GetDC(Src);
-    if (!d || !s || !s->Target() || Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0) return false;
     Transfer t;
-    t.dst = d.get();
-    t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
-    t.src = s->Target();
-    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
+    if (!ScaledTransfer(d.get(), X, Y, Width, Height, s.get(), XSrc, YSrc, SrcWidth, SrcHeight, t)) return false;
     uint32_t key = s->Resolve(Transparent);
     Run(t, [&](const uint32_t* sv, uint32_t* p, int n, int, int) {
         for (int k = 0; k < n; ++k)
@@ -448,12 +460,8 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
                 int SrcHeight, BLENDFUNCTION Blend) {
     auto d = GetDC(Dest);
     auto s = GetDC(Src);
-    if (!d || !s || !s->Target() || Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0) return false;
     Transfer t;
-    t.dst = d.get();
-    t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
-    t.src = s->Target();
-    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
+    if (!ScaledTransfer(d.get(), X, Y, Width, Height, s.get(), XSrc, YSrc, SrcWidth, SrcHeight, t)) return false;
     bool perPixel = Blend.AlphaFormat == AC_SRC_ALPHA && t.src->bpp == 32;
     t.rawAlpha = perPixel;
     uint32_t ca = Blend.SourceConstantAlpha;
