@@ -357,20 +357,6 @@ std::vector<TMemoLine> SplitLines(const std::string& T) {
     }
 }
 
-std::string WithCrLf(std::string_view S) {
-    std::string r;
-    r.reserve(S.size());
-    for (size_t i = 0; i < S.size(); ++i) {
-        if (S[i] == '\r' || S[i] == '\n') {
-            if (S[i] == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
-            r += "\r\n";
-        } else {
-            r += S[i];
-        }
-    }
-    return r;
-}
-
 // The memo's text seen as lines: a trailing line break ends the last line
 // rather than starting an empty one.
 class TMemoStrings : public TStrings {
@@ -415,7 +401,7 @@ public:
     }
     void Clear() override { FMemo->SetText(""); }
     std::string GetText() const override { return FMemo->GetText(); }
-    void SetText(std::string_view Value) override { FMemo->SetText(WithCrLf(Value)); }
+    void SetText(std::string_view Value) override { FMemo->SetText(AdjustLineBreaks(Value)); }
 
 private:
     static int CountOf(const std::vector<TMemoLine>& L) {

@@ -4,6 +4,7 @@
 #include "platform/classlib/dialogcontrols.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/edits.h"
+#include "platform/classlib/filelisting.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/sysutils.h"
 
@@ -53,8 +54,6 @@ TSavePictureDialog::TSavePictureDialog(TComponent* AOwner) : TSaveDialog(AOwner)
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HasWildcards(const std::string& S) { return S.find_first_of("*?") != std::string::npos; }
 
 // The extension a filter names outright ("*.tif" gives "tif"; "*.*" and "*" none).
 std::string ConcreteExtension(const TFileFilter* F) {

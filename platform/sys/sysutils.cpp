@@ -136,6 +136,20 @@ bool UpperSameLength(std::string_view s, std::string& out) {
 }
 } // namespace
 
+std::string AdjustLineBreaks(std::string_view S) {
+    std::string r;
+    r.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        if (S[i] == '\r' || S[i] == '\n') {
+            if (S[i] == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
+            r += "\r\n";
+        } else {
+            r += S[i];
+        }
+    }
+    return r;
+}
+
 std::string Trim(std::string_view S) {
     size_t b = 0, e = S.size();
     while (b < e && IsBlank(S[b])) ++b;

@@ -35,6 +35,8 @@ void GetLocaleFormatSettings();
 std::string Trim(std::string_view S);      // drops blanks and control characters at both ends
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
+// Every line break (CR, LF or CR LF) as CR LF.
+std::string AdjustLineBreaks(std::string_view S);
 std::string UpperCase(std::string_view S); // ASCII letters only
 std::string LowerCase(std::string_view S);
 std::string AnsiUpperCase(std::string_view S); // every letter, UTF-8 aware

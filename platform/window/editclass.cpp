@@ -515,18 +515,7 @@ void DoPaste(const std::shared_ptr<TEditState>& P) {
         // One line only: the text up to the first line break.
         if (size_t br = t.find_first_of("\r\n"); br != std::string::npos) t.resize(br);
     } else {
-        std::string n;
-        for (size_t i = 0; i < t.size(); ++i) {
-            if (t[i] == '\r') {
-                n += "\r\n";
-                if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
-            } else if (t[i] == '\n') {
-                n += "\r\n";
-            } else {
-                n += t[i];
-            }
-        }
-        t = std::move(n);
+        t = AdjustLineBreaks(t);
     }
     if (t.empty()) return;
     ReplaceSelection(P, ApplyCase(E, t), TUndoRun::None);

@@ -22,6 +22,12 @@ TEST(SysStrings, TrimAndCase) {
     EXPECT_EQ(AnsiUpperCase(std::string("a\xff" "b")), std::string("A\xff" "B"));
 }
 
+TEST(SysStrings, AdjustLineBreaksMakesEveryBreakCrLf) {
+    EXPECT_EQ(AdjustLineBreaks("a\nb\rc\r\nd\n\re"), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+    EXPECT_EQ(AdjustLineBreaks(""), "");
+    EXPECT_EQ(AdjustLineBreaks("\r"), "\r\n");
+}
+
 TEST(SysStrings, WideStringsAndUtf8) {
     EXPECT_EQ(UTF8Encode(L"Grüße €"), "Grüße €");
     EXPECT_EQ(UTF8Decode("Grüße €"), L"Grüße €");
