@@ -5,11 +5,33 @@
 #include "app/filenames.h"
 #include "app/options.h"
 #include "platform/shell/trash.h"
+#include "platform/sys/exception.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <unistd.h>
 
 namespace tess {
+
+namespace {
+
+// Runs Undo when the scope ends, unless dismissed first.
+class TScopeGuard {
+public:
+    explicit TScopeGuard(std::function<void()> Undo) : FUndo(std::move(Undo)) {}
+    ~TScopeGuard() {
+        if (FUndo) FUndo();
+    }
+    TScopeGuard(const TScopeGuard&) = delete;
+    TScopeGuard& operator=(const TScopeGuard&) = delete;
+    void Dismiss() { FUndo = nullptr; }
+
+private:
+    std::function<void()> FUndo;
+};
+
+} // namespace
 
 TBatchRun::TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner,
                      TRecycleFile Recycle)
@@ -34,15 +56,18 @@ void TBatchRun::DNGCheckClick() {
     if (OnDNGCheckChanged) OnDNGCheckChanged();
 }
 
-bool TBatchRun::StartRun() {
+bool TBatchRun::StartRun(const std::vector<std::string>& Sources) {
     if (FRunning) return false;
     FRunning = true;
     FFailures.clear();
+    FSources.Clear();
+    FWritten.Clear();
+    for (const std::string& s : Sources) FSources.Add(AbsolutePath(s));
     return true;
 }
 
 void TBatchRun::EndRun() {
-    if (FileExists(ScriptPath())) FileDeleteRB(ScriptPath());
+    if (FileExists(ScriptPath()) && !FSources.Holds(ScriptPath())) FileDeleteRB(ScriptPath());
     ProcessingWindow.Visible = false;
     ProcessingWindow.Step.clear();
     Hourglass = false;
@@ -73,11 +98,12 @@ void TBatchRun::Convert(const std::function<void()>& Steps) {
 }
 
 bool TBatchRun::OneBtnClick(const std::string& Folder, const std::string& SelectedItem) {
-    if (!StartRun()) return false;
+    std::string path = JoinPath(Folder, SelectedItem);
+    if (!StartRun(SelectedItem.empty() ? std::vector<std::string>() : std::vector<std::string> {path}))
+        return false;
     if (!FOptions.TIFFCheck && !FOptions.DNGCheck) {
         Error(kNothingToProcess);
-    } else if (!SelectedItem.empty() && FileExists(JoinPath(Folder, SelectedItem))) {
-        std::string path = JoinPath(Folder, SelectedItem);
+    } else if (!SelectedItem.empty() && FileExists(path)) {
         Convert([&] { ProcessImg(path); });
     }
     EndRun();
@@ -85,7 +111,9 @@ bool TBatchRun::OneBtnClick(const std::string& Folder, const std::string& Select
 }
 
 bool TBatchRun::ProcBtnClick(const std::string& Folder, const std::vector<std::string>& Items) {
-    if (!StartRun()) return false;
+    std::vector<std::string> sources;
+    for (const std::string& item : Items) sources.push_back(JoinPath(Folder, item));
+    if (!StartRun(sources)) return false;
     BatchProgress.SetPosition(0);
     FOptions.DNGCheck = ConverterExists();
     DNGCheckClick();
@@ -120,61 +148,132 @@ void TBatchRun::ProcessImg(const std::string& RawPath) {
     }
 }
 
+// The script of a step; one whose path reaches a source is refused. A write
+// error raises and ends the run.
+bool TBatchRun::WriteStepScript(const std::string& Step, const std::string& Text) {
+    if (FSources.Holds(ScriptPath())) {
+        Fail(Step + ": refused, it would overwrite the source file " + kScriptName);
+        return false;
+    }
+    WriteScript(ScriptPath(), Text);
+    return true;
+}
+
+// Makes way for a step, or refuses it and touches nothing: when the file the
+// converter writes itself (ConverterOwn) is already there, since the converter
+// would write over it, or when an older output is a source of the run or was
+// written by an earlier step of it. Otherwise removes the older outputs.
+bool TBatchRun::ClearOutputs(const std::string& Step, const std::string& ConverterOwn,
+                             const std::vector<std::string>& Older) {
+    auto refuse = [&](const std::string& What) {
+        Fail(Step + ": refused, it would overwrite " + What);
+        return false;
+    };
+    if (!ConverterOwn.empty() && PathExists(ConverterOwn))
+        return refuse((FSources.Holds(ConverterOwn) ? "the source file " : "the existing file ") +
+                      ExtractFileName(ConverterOwn));
+    for (const std::string& p : Older) {
+        if (FSources.Holds(p)) return refuse("the source file " + ExtractFileName(p));
+        if (FWritten.Holds(p)) return refuse(ExtractFileName(p) + ", written for another file of this run");
+    }
+    for (const std::string& p : Older) {
+        // Nothing can be there under a name too long for the folder.
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != ENAMETOOLONG) {
+            Fail(Step + ": the older " + ExtractFileName(p) + " cannot be removed: " + std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes what a failed step made: ClearOutputs left nothing at these paths.
+void TBatchRun::RemoveLeftovers(const std::vector<std::string>& Paths) {
+    for (const std::string& p : Paths)
+        if (!FSources.Holds(p) && !FWritten.Holds(p)) ::unlink(p.c_str());
+}
+
+void TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
+                              const std::string& Folder) {
+    if (!FOptions.md5Check) return;
+    try {
+        if (!check_md5(Kind, RawPath, Folder)) Error(kUnableToOpen);
+    } catch (const EInOutError& e) {
+        // The output is whole and stays; the other steps and files go on.
+        Fail(Step + ": " + e.Message);
+    }
+}
+
 void TBatchRun::ProcTIFF(const std::string& RawPath) {
-    std::string file = ExtractFileName(RawPath);
-    std::string name = ChecksumOutputName("TIFF", RawPath);
-    std::string target = JoinPath(FOptions.TIFFDir, name);
+    std::string raw = AbsolutePath(RawPath);
+    std::string file = ExtractFileName(raw);
+    std::string step = file + " to TIFF";
+    std::string folder = FOptions.TIFFDir.empty() ? std::string() : AbsolutePath(FOptions.TIFFDir);
+    std::string target = JoinPath(folder, ChecksumOutputName("TIFF", raw));
+    std::string intermediate = IntermediateTIFFPath(raw);
+    FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to TIFF";
-    WriteScript(ScriptPath(), TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, RawPath), RawPath, target));
+    if (!WriteStepScript(step, TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, raw), raw, target))) return;
     if (!RunEnabled) return;
-    if (FOptions.TIFFDir.empty()) {
-        Fail(file + " to TIFF: no TIFF folder is set");
+    if (folder.empty()) {
+        Fail(step + ": no TIFF folder is set");
         return;
     }
     // An older output must not pass for this conversion's, nor keep its checksum.
-    ::unlink(target.c_str());
-    ::unlink((target + ".md5").c_str());
-    ::unlink(IntermediateTIFFPath(RawPath).c_str());
+    if (!ClearOutputs(step, intermediate, {target, target + ".md5"})) return;
 
+    TScopeGuard leftovers([&] { RemoveLeftovers({intermediate, target}); });
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return;
     if (r.ExitCode != 0) {
-        Fail(file + " to TIFF: the conversion ended with status " + std::to_string(r.ExitCode));
+        Fail(step + ": the conversion ended with status " + std::to_string(r.ExitCode));
         return;
     }
     if (!FileExists(target)) {
-        Fail(file + " to TIFF: no output was written");
+        Fail(step + ": no output was written");
         return;
     }
-    if (FOptions.md5Check && !check_md5("TIFF", RawPath, FOptions.TIFFDir)) Error(kUnableToOpen);
+    leftovers.Dismiss();
+    FWritten.Add(target);
+    WriteChecksum(step, "TIFF", raw, folder);
 }
 
 void TBatchRun::ProcDNG(const std::string& RawPath) {
-    std::string file = ExtractFileName(RawPath);
-    std::string name = ChecksumOutputName("DNG", RawPath);
+    std::string raw = AbsolutePath(RawPath);
+    std::string file = ExtractFileName(raw);
+    std::string step = file + " to DNG";
+    std::string name = ChecksumOutputName("DNG", raw);
+    std::string folder = FOptions.DNGDir.empty() ? std::string() : AbsolutePath(FOptions.DNGDir);
+    // The converter that was found, not one of that name on the search path.
+    std::string converter =
+        FOptions.DNGConverterPath.empty() ? std::string() : AbsolutePath(FOptions.DNGConverterPath);
+    FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to DNG";
-    WriteScript(ScriptPath(),
-                DNGScript(FParameters.DNGCommand(FOptions.DNGConverterPath, FOptions.DNGDir, RawPath), RawPath));
+    if (!WriteStepScript(step, DNGScript(FParameters.DNGCommand(converter, folder, raw), raw))) return;
     if (!RunEnabled) return;
-    if (FOptions.DNGDir.empty()) {
-        Fail(file + " to DNG: no DNG folder is set");
+    if (folder.empty()) {
+        Fail(step + ": no DNG folder is set");
         return;
     }
-    // The converter names its output in any letter case; none of the old ones may stay.
-    RemoveOutputs(FOptions.DNGDir, name);
-    ::unlink(JoinPath(FOptions.DNGDir, name + ".md5").c_str());
+    // The converter names its output in any letter case; none of the older ones may stay.
+    std::vector<std::string> older = OutputFiles(folder, name);
+    older.push_back(JoinPath(folder, name + ".md5"));
+    if (!ClearOutputs(step, {}, older)) return;
 
+    TScopeGuard leftovers([&] { RemoveLeftovers(OutputFiles(folder, name)); });
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return;
     if (r.ExitCode != 0) {
-        Fail(file + " to DNG: the conversion ended with status " + std::to_string(r.ExitCode));
+        Fail(step + ": the conversion ended with status " + std::to_string(r.ExitCode));
         return;
     }
-    if (FindOutput(FOptions.DNGDir, name).empty()) {
-        Fail(file + " to DNG: no output was written");
+    std::string output = FindOutput(folder, name);
+    if (output.empty()) {
+        Fail(step + ": no output was written");
         return;
     }
-    if (FOptions.md5Check && !check_md5("DNG", RawPath, FOptions.DNGDir)) Error(kUnableToOpen);
+    leftovers.Dismiss();
+    FWritten.Add(output);
+    WriteChecksum(step, "DNG", raw, folder);
 }
 
 TProcessResult TBatchRun::Proc(const std::string& ScriptPath, bool Wait, uint32_t CreationFlags) {

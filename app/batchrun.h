@@ -3,8 +3,15 @@
 // the DNG converter as chosen, with checksum files, an Abort that takes effect
 // between steps, and the run's state (processing window, progress, cursor) as
 // plain values that the windows bind to.
+//
+// A run never unlinks, overwrites or renames a source file of the run, under
+// any name or link that reaches it, nor an output an earlier step of the run
+// wrote: such a step is refused. A step that fails removes what it made, and a
+// failing step (a checksum file too) is listed and the run goes on; only a
+// script that cannot be written ends the run.
 
 #include "app/commandlines.h"
+#include "app/filenames.h"
 #include "app/processrunner.h"
 
 #include <functional>
@@ -79,7 +86,7 @@ public:
     void AbortBtnMouseEnter() { Hourglass = false; }
     void AbortBtnMouseLeave() { Hourglass = true; }
 
-    // The steps of a run.
+    // The steps of a run. A relative RAW path counts from the current folder.
     void ProcessImg(const std::string& RawPath);
     void ProcTIFF(const std::string& RawPath);
     void ProcDNG(const std::string& RawPath);
@@ -90,15 +97,21 @@ public:
 
     std::string ScriptPath() const;
     const TConverterParameters& Parameters() const { return FParameters; }
-    // Steps of the last run whose output is missing, one line each.
+    // Steps of the last run that failed or were refused, one line each.
     const std::vector<std::string>& Failures() const { return FFailures; }
 
 private:
     void Error(const std::string& Text);
     void Message(const std::string& Text);
     void Fail(const std::string& Text);
-    bool StartRun();
+    bool StartRun(const std::vector<std::string>& Sources);
     void EndRun();
+    bool WriteStepScript(const std::string& Step, const std::string& Text);
+    bool ClearOutputs(const std::string& Step, const std::string& ConverterOwn,
+                      const std::vector<std::string>& Older);
+    void RemoveLeftovers(const std::vector<std::string>& Paths);
+    void WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
+                       const std::string& Folder);
     void Convert(const std::function<void()>& Steps);
     void DNGCheckClick();
     bool ConverterExists() const;
@@ -109,6 +122,8 @@ private:
     TRecycleFile FRecycle;
     TConverterParameters FParameters;
     std::vector<std::string> FFailures;
+    TFileIdentities FSources; // the run's source files
+    TFileIdentities FWritten; // outputs the run's steps wrote
     bool FRunning = false;
 };
 

@@ -35,7 +35,10 @@ std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, co
     s += "echo\n";
     s += Announce(RawPath, "TIFF");
     s += Dcraw.ShellText() + " || exit\n";
-    s += "cp -f -- " + intermediate + " " + QuoteForSh(TargetPath) + " || exit\n";
+    // noclobber: the copy creates its target and never writes into a file that
+    // is there (the run clears older outputs itself).
+    s += "set -C\n";
+    s += "cat -- " + intermediate + " > " + QuoteForSh(TargetPath) + " || exit\n";
     s += "rm -f -- " + intermediate + "\n";
     s += kClearScreen;
     s += "echo\n";

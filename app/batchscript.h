@@ -16,7 +16,9 @@ inline constexpr const char* kScriptName = "proc.bat";
 std::string IntermediateTIFFPath(const std::string& RawPath);
 
 // Announces the file, runs the converter, copies its TIFF to TargetPath and
-// removes the one beside the RAW file.
+// removes the one beside the RAW file. The copy fails rather than replace a
+// file at TargetPath; the removal trusts the caller to have made sure that
+// nothing was at the converter's path before the script ran.
 std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& TargetPath);
 // Announces the file and runs the DNG converter, which writes into its own folder.
 std::string DNGScript(const TCommandLine& DNGConverter, const std::string& RawPath);

@@ -4,6 +4,7 @@
 #include "hash/md5.h"
 #include "platform/sys/exception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -47,13 +48,23 @@ void WriteAllOrRaise(int Fd, const std::string& Text, const std::string& Path) {
     }
 }
 
-// Creates a new file beside Path to be renamed over it.
+// Creates a new file beside Path to be renamed over it. Its name is hidden and
+// no longer than Path's own, so every name the folder takes can be reached.
 int CreateSibling(const std::string& Path, std::string& TempPath) {
-    static std::atomic<unsigned> counter {0};
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static constexpr size_t kMaxLength = 16;
+    static std::atomic<uint64_t> counter {0};
     std::string folder = Path.substr(0, Path.rfind('/') + 1);
+    size_t length = std::min(ExtractFileName(Path).size(), kMaxLength);
     for (int tries = 0; tries < 100; ++tries) {
-        TempPath = folder + "." + ExtractFileName(Path) + "." + std::to_string(::getpid()) + "." +
-                   std::to_string(counter++);
+        // splitmix64 over the process and a counter: distinct names to try, not secrets.
+        uint64_t x = (static_cast<uint64_t>(::getpid()) << 32) + counter++ * 0x9E3779B97F4A7C15u;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+        x ^= x >> 31;
+        std::string name = ".";
+        for (; name.size() < length; x /= 36) name += kLetters[x % 36];
+        TempPath = folder + name;
         int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -92,8 +103,10 @@ std::string FindOutput(const std::string& Folder, const std::string& Name) {
     return names.size() == 1 ? JoinPath(Folder, names.front()) : std::string();
 }
 
-void RemoveOutputs(const std::string& Folder, const std::string& Name) {
-    for (const std::string& n : CaseVariants(Folder, Name)) ::unlink(JoinPath(Folder, n).c_str());
+std::vector<std::string> OutputFiles(const std::string& Folder, const std::string& Name) {
+    std::vector<std::string> paths;
+    for (const std::string& n : CaseVariants(Folder, Name)) paths.push_back(JoinPath(Folder, n));
+    return paths;
 }
 
 bool HashAll(TDG_hash& Hash, const std::function<int64_t(void* Buffer, int64_t Count)>& Read) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -18,8 +19,9 @@ std::string ChecksumOutputName(const std::string& Kind, const std::string& RawPa
 // The output file in Folder: Name itself, else the one file whose name equals
 // Name in another letter case. Empty when there is none or more than one.
 std::string FindOutput(const std::string& Folder, const std::string& Name);
-// Every file in Folder whose name equals Name in any letter case.
-void RemoveOutputs(const std::string& Folder, const std::string& Name);
+// Every file in Folder whose name equals Name in any letter case, the exact
+// one first.
+std::vector<std::string> OutputFiles(const std::string& Folder, const std::string& Name);
 
 // Feeds an initialised hash everything Read delivers until it reports the end
 // (0), however much that is; false when Read reports an error (negative).

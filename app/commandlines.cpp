@@ -111,7 +111,7 @@ TCommandLine TConverterParameters::DcrawCommand(const std::string& ExeDir, const
     AppendParts(c, {&BitDepth, &ColourSpace, &WhiteBalance, &Brightness, &Quality, &Rotation, &Gamma,
                          &Highlights, &ColourMatrix});
     c.AddFlag("-T");
-    c.AddName(RawPath);
+    c.AddPath(RawPath);
     return c;
 }
 
@@ -122,8 +122,8 @@ TCommandLine TConverterParameters::DNGCommand(const std::string& DNGConverterPat
     AppendParts(c, {&Compression, &Linear, &EmbedOriginal, &EmbeddedPreview, &CameraRawCompatibility,
                          &BackwardCompatibility});
     c.AddFlag("-d");
-    c.AddName(DNGDir);
-    c.AddName(RawPath);
+    c.AddPath(DNGDir);
+    c.AddPath(RawPath);
     return c;
 }
 

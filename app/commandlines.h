@@ -29,6 +29,9 @@ struct TCommandLine {
 
     void AddFlag(const std::string& Flag) { Argv.push_back(Flag), IsName.push_back(false); }
     void AddName(const std::string& Name) { Argv.push_back(Name), IsName.push_back(true); }
+    // A file or folder argument: a relative one that starts with "-" goes as
+    // "./-v.cr2", so the program cannot take it for an option.
+    void AddPath(const std::string& Path) { AddName(Path.starts_with('-') ? "./" + Path : Path); }
     std::string ShellText() const;
 };
 
@@ -53,7 +56,8 @@ struct TConverterParameters {
     // for an option the converter cannot take (UnsupportedOption).
     void LoadParameters(TConversionOptions& Options);
 
-    // ExeDir ends with "/"; RawPath is the RAW file's full path.
+    // ExeDir ends with "/"; RawPath is the RAW file's full path (a relative path
+    // is passed safely, but is resolved by the converter's current folder).
     TCommandLine DcrawCommand(const std::string& ExeDir, const std::string& RawPath) const;
     TCommandLine DNGCommand(const std::string& DNGConverterPath, const std::string& DNGDir,
                             const std::string& RawPath) const;

@@ -3,12 +3,14 @@
 #include "app/options.h"
 #include "tests/app/standins.h"
 #include "platform/shell/trash.h"
+#include "platform/sys/sysutils.h"
 #include "tests/support/testsupport.h"
 
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -275,6 +277,201 @@ TEST_F(BatchRunTest, WaitingUsesAlmostNoProcessorTime) {
     EXPECT_GE(pumped.load(), 2);
     EXPECT_LE(pumped.load(), 5);
     EXPECT_TRUE(Verifies(TiffOut, "slow.TIF.md5"));
+}
+
+// Where an output folder of a case lies.
+enum class Place { Own, RawFolder, LinkToRawFolder };
+
+struct SafetyCase {
+    const char* Name;
+    std::vector<std::string> Sources;
+    Place TIFF, DNG;
+    std::vector<std::string> Others;   // files of the user's beside the sources, not converted
+    std::vector<std::string> Failures; // exactly these, in order
+    std::vector<std::pair<std::string, std::string>> Outputs; // output name and contents, with a checksum
+};
+
+TEST_F(BatchRunTest, SourcesAndFilesInTheWayAreNeverReplaced) {
+    const SafetyCase cases[] = {
+        {"a source named like the converter's own output", {"x.tiff"}, Place::Own, Place::Own, {},
+         {"x.tiff to TIFF: refused, it would overwrite the source file x.tiff"},
+         {{"x.DNG", "DNG of x.tiff"}}},
+        {"TIFF folder is the RAW folder", {"y.TIF"}, Place::RawFolder, Place::Own, {},
+         {"y.TIF to TIFF: refused, it would overwrite the source file y.TIF"},
+         {{"y.DNG", "DNG of y.TIF"}}},
+        {"TIFF folder reached through a link", {"c.TIF"}, Place::LinkToRawFolder, Place::Own, {},
+         {"c.TIF to TIFF: refused, it would overwrite the source file c.TIF"},
+         {{"c.DNG", "DNG of c.TIF"}}},
+        {"DNG folder is the RAW folder", {"z.dng"}, Place::Own, Place::RawFolder, {},
+         {"z.dng to DNG: refused, it would overwrite the source file z.dng"},
+         {{"z.TIF", "TIFF of z.dng"}}},
+        {"another source of the batch in the way", {"b.cr2", "b.TIF"}, Place::RawFolder, Place::RawFolder, {},
+         {"b.cr2 to TIFF: refused, it would overwrite the source file b.TIF",
+          "b.TIF to TIFF: refused, it would overwrite the source file b.TIF",
+          "b.TIF to DNG: refused, it would overwrite b.DNG, written for another file of this run"},
+         {{"b.DNG", "DNG of b.cr2"}}},
+        {"two sources with one stem", {"a.cr2", "a.nef"}, Place::Own, Place::Own, {},
+         {"a.nef to TIFF: refused, it would overwrite a.TIF, written for another file of this run",
+          "a.nef to DNG: refused, it would overwrite a.DNG, written for another file of this run"},
+         {{"a.TIF", "TIFF of a.cr2"}, {"a.DNG", "DNG of a.cr2"}}},
+        {"a file of the user's where the converter writes", {"d.cr2"}, Place::Own, Place::Own, {"d.tiff"},
+         {"d.cr2 to TIFF: refused, it would overwrite the existing file d.tiff"},
+         {{"d.DNG", "DNG of d.cr2"}}},
+    };
+    int n = 0;
+    for (const SafetyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string raw = Root / ("case " + std::to_string(++n));
+        ASSERT_EQ(mkdir(raw.c_str(), 0700), 0);
+        auto folder = [&](Place P, const std::string& Own) {
+            std::string f = raw + " " + Own;
+            if (P == Place::RawFolder) return raw;
+            int made = P == Place::LinkToRawFolder ? symlink(raw.c_str(), f.c_str()) : mkdir(f.c_str(), 0700);
+            EXPECT_EQ(made, 0);
+            return f;
+        };
+        Options.TIFFDir = folder(c.TIFF, "tiff");
+        Options.DNGDir = folder(c.DNG, "dng");
+        for (const std::string& f : c.Sources) WriteFile(raw + "/" + f, "raw data of " + f);
+        for (const std::string& f : c.Others) WriteFile(raw + "/" + f, "the user's " + f);
+
+        ASSERT_TRUE(Run->ProcBtnClick(raw, c.Sources));
+        EXPECT_EQ(Run->Failures(), c.Failures);
+        for (const std::string& f : c.Sources) EXPECT_EQ(ReadFile(raw + "/" + f), "raw data of " + f) << f;
+        for (const std::string& f : c.Others) EXPECT_EQ(ReadFile(raw + "/" + f), "the user's " + f) << f;
+        for (const auto& [name, contents] : c.Outputs) {
+            std::string dir = name.ends_with(".DNG") ? Options.DNGDir : Options.TIFFDir;
+            EXPECT_EQ(ReadFile(dir + "/" + name), contents) << name;
+            EXPECT_TRUE(Verifies(dir, name + ".md5")) << name;
+        }
+        ExpectRunEnded();
+    }
+}
+
+// Empties the output folders between cases.
+void Clear(const std::string& Folder) { RunCommand("find " + ShellQuote(Folder) + " -mindepth 1 -delete"); }
+
+TEST_F(BatchRunTest, KilledConverterLeavesNoPartialOutput) {
+    struct Case {
+        const char* Name;
+        std::string SteeringFolder; // the killed converter's
+        std::string Failure;
+    } cases[] = {
+        {"TIFF converter", App, "a.cr2 to TIFF: the conversion ended with status 137"},
+        {"DNG converter", Conv, "a.cr2 to DNG: the conversion ended with status 137"},
+    };
+    AddRaw("a.cr2");
+    AddRaw("b.cr2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteFile(c.SteeringFolder + "/killhalf", "a.cr2");
+        ASSERT_TRUE(Run->ProcBtnClick(Raw, {"a.cr2", "b.cr2"}));
+        unlink((c.SteeringFolder + "/killhalf").c_str());
+
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>({c.Failure}));
+        EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+        EXPECT_EQ(ReadFile(Raw + "/b.cr2"), "raw data of b.cr2");
+        // Nothing of the killed step stays, under its name or beside the RAW file.
+        EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+        bool tiffKilled = c.SteeringFolder == App;
+        std::string gone = tiffKilled ? TiffOut + "/a.TIF" : DngOut + "/a.DNG";
+        EXPECT_FALSE(Exists(gone));
+        EXPECT_FALSE(Exists(gone + ".md5"));
+        // The other output of the file and the next file are whole.
+        EXPECT_TRUE(tiffKilled ? Verifies(DngOut, "a.DNG.md5") : Verifies(TiffOut, "a.TIF.md5"));
+        EXPECT_TRUE(Verifies(TiffOut, "b.TIF.md5"));
+        EXPECT_TRUE(Verifies(DngOut, "b.DNG.md5"));
+        ExpectRunEnded();
+    }
+}
+
+TEST_F(BatchRunTest, ChecksumThatCannotBeWrittenIsListedAndTheRunGoesOn) {
+    // The longest names the folder takes get their checksum; one byte more and
+    // only the checksum fails.
+    const std::string longest = std::string(247, 'n') + ".cr2"; // n...n.TIF.md5 is 255 bytes
+    const std::string tooLong = std::string(248, 'm') + ".cr2";
+    const std::vector<std::string> names = {"a.cr2", longest, tooLong, "z.cr2"};
+    for (const std::string& n : names) AddRaw(n);
+    ASSERT_TRUE(Run->ProcBtnClick(Raw, names));
+
+    std::string m = tooLong.substr(0, 248);
+    ASSERT_EQ(Run->Failures().size(), 2u);
+    EXPECT_EQ(Run->Failures()[0], tooLong + " to TIFF: Cannot create " + TiffOut + "/" + m + ".TIF.md5: File name too long");
+    EXPECT_EQ(Run->Failures()[1], tooLong + " to DNG: Cannot create " + DngOut + "/" + m + ".DNG.md5: File name too long");
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n.substr(0, 8));
+        std::string stem = n.substr(0, n.size() - 4);
+        EXPECT_EQ(ReadFile(Raw + "/" + n), "raw data of " + n);
+        // The outputs are kept: they are whole, only their checksum is missing.
+        EXPECT_EQ(ReadFile(TiffOut + "/" + stem + ".TIF"), "TIFF of " + n);
+        EXPECT_EQ(ReadFile(DngOut + "/" + stem + ".DNG"), "DNG of " + n);
+        if (n == tooLong) continue;
+        EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5"));
+        EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
+    }
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(TiffOut) + " | wc -l").Output, "7\n"); // no temporary file left
+    ExpectRunEnded();
+}
+
+TEST_F(BatchRunTest, FullDiskFailsOnlyTheStepsItStops) {
+    if (mount("tmpfs", TiffOut.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string Path;
+        ~Unmount() { umount2(Path.c_str(), MNT_DETACH); }
+    } unmount {TiffOut};
+    // Room for one page: a.cr2's TIFF, but not its checksum nor b.cr2's TIFF.
+    WriteFile(TiffOut + "/filler", std::string(60 * 1024, 'f'));
+    AddRaw("a.cr2");
+    AddRaw("b.cr2");
+    ASSERT_TRUE(Run->ProcBtnClick(Raw, {"a.cr2", "b.cr2"}));
+
+    ASSERT_EQ(Run->Failures().size(), 2u);
+    EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: Cannot write " + TiffOut + "/a.TIF.md5: No space left on device");
+    EXPECT_EQ(Run->Failures()[1], "b.cr2 to TIFF: the conversion ended with status 1");
+    EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "TIFF of a.cr2");
+    // The copy that the full disk cut short is gone, and so is the converter's file.
+    EXPECT_FALSE(Exists(TiffOut + "/b.TIF"));
+    EXPECT_FALSE(Exists(Raw + "/b.tiff"));
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(TiffOut) + " | wc -l").Output, "2\n");
+    EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
+    EXPECT_TRUE(Verifies(DngOut, "b.DNG.md5"));
+    EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+    EXPECT_EQ(ReadFile(Raw + "/b.cr2"), "raw data of b.cr2");
+    ExpectRunEnded();
+}
+
+TEST_F(BatchRunTest, RelativeFoldersReachTheConvertersAsPaths) {
+    AddRaw("-v.cr2");
+    // The file list's folder is the current one.
+    ASSERT_EQ(chdir(Raw.c_str()), 0);
+    std::string here = GetCurrentDir();
+    ASSERT_TRUE(Run->OneBtnClick("", "-v.cr2"));
+    ASSERT_EQ(DcrawCalls().size(), 1u);
+    ASSERT_EQ(DNGCalls().size(), 1u);
+    EXPECT_EQ(DcrawCalls()[0].back(), here + "/-v.cr2");
+    EXPECT_EQ(DNGCalls()[0].back(), here + "/-v.cr2");
+    EXPECT_TRUE(Verifies(TiffOut, "-v.TIF.md5"));
+    EXPECT_TRUE(Verifies(DngOut, "-v.DNG.md5"));
+
+    // Relative output folders too.
+    ASSERT_EQ(chdir(Root.Path().c_str()), 0);
+    here = GetCurrentDir();
+    Options.TIFFDir = "tiff out";
+    Options.DNGDir = "dng out";
+    Clear(TiffOut);
+    Clear(DngOut);
+    ASSERT_TRUE(Run->ProcBtnClick("raw files", {"-v.cr2"}));
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+    std::vector<std::string> dng = DNGCalls().back();
+    ASSERT_GE(dng.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(dng.end() - 3, dng.end()),
+              std::vector<std::string>({"-d", here + "/dng out", here + "/raw files/-v.cr2"}));
+    EXPECT_TRUE(Verifies(TiffOut, "-v.TIF.md5"));
+    EXPECT_TRUE(Verifies(DngOut, "-v.DNG.md5"));
+    ExpectRunEnded();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -46,7 +47,8 @@ TEST(BatchScript, TIFFScriptText) {
               "echo\n"
               "printf '%s\\n' 'Converting file a b.cr2 to TIFF. PLEASE WAIT ...'\n"
               "'/opt/tess/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/a b.cr2' || exit\n"
-              "cp -f -- '/raw/a b.tiff' '/out/a b.TIF' || exit\n"
+              "set -C\n"
+              "cat -- '/raw/a b.tiff' > '/out/a b.TIF' || exit\n"
               "rm -f -- '/raw/a b.tiff'\n"
               "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
               "echo\n"
@@ -86,6 +88,28 @@ TEST(BatchScript, AwkwardNamesPassTheShellCheckers) {
             auto lint = RunCommand("shellcheck -s sh " + ShellQuote(script) + " 2>&1");
             EXPECT_EQ(lint.ExitCode, 0) << lint.Output;
         }
+    }
+}
+
+TEST(BatchScript, CopyNeverReplacesAFile) {
+    // The converter's file is there; a file at the target stays as it is and ends the script.
+    struct Case {
+        const char* Name;
+        bool TargetExists;
+    } cases[] = {{"new target", false}, {"existing target", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        std::string raw = dir / "a.cr2", target = dir / "a.TIF";
+        test::WriteFile(IntermediateTIFFPath(raw), "converted");
+        if (c.TargetExists) test::WriteFile(target, "someone else's");
+        TCommandLine converter;
+        converter.AddName("true");
+        WriteScript(dir / "proc.bat", TIFFScript(converter, raw, target));
+        auto r = RunCommand("/bin/sh " + ShellQuote(dir / "proc.bat") + " >/dev/null 2>&1");
+        EXPECT_EQ(r.ExitCode != 0, c.TargetExists);
+        EXPECT_EQ(test::ReadFile(target), c.TargetExists ? "someone else's" : "converted");
+        EXPECT_EQ(access(IntermediateTIFFPath(raw).c_str(), F_OK) == 0, c.TargetExists);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/checksum.h"
 
 #include "hash/hash.h"
+#include "platform/sys/exception.h"
 #include "tests/support/testsupport.h"
 
 #include <algorithm>
@@ -81,6 +82,20 @@ TEST(Checksum, MissingOutputLeavesNoChecksumFile) {
     ASSERT_EQ(mkdir((out / "d.TIF").c_str(), 0700), 0);
     EXPECT_FALSE(check_md5("TIFF", "/raw/d.cr2", out.Path()));
     EXPECT_EQ(access((out / "d.TIF.md5").c_str(), F_OK), -1);
+}
+
+TEST(Checksum, LongestNamesGetTheirChecksum) {
+    TempDir out;
+    // n...n.TIF.md5 is 255 bytes, the longest name a folder takes.
+    std::string stem(247, 'n');
+    WriteFile(out / (stem + ".TIF"), "tiff");
+    ASSERT_TRUE(check_md5("TIFF", "/raw/" + stem + ".cr2", out.Path()));
+    EXPECT_TRUE(Md5sumAccepts(out.Path(), stem + ".TIF.md5"));
+    // One byte more: the checksum file cannot be named, and nothing is left behind.
+    std::string longer(248, 'm');
+    WriteFile(out / (longer + ".TIF"), "tiff");
+    EXPECT_THROW(check_md5("TIFF", "/raw/" + longer + ".cr2", out.Path()), EInOutError);
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(out.Path()) + " | wc -l").Output, "3\n");
 }
 
 TEST(Checksum, GeneratedLineUsesTheUserFormats) {

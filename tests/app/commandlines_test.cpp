@@ -102,6 +102,17 @@ TEST(CommandLines, ArgumentVectorsKeepNamesWhole) {
     EXPECT_EQ(c.ShellText(), "'/my app/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/it'\\''s a $(x) `y`;\n&.cr2'");
 }
 
+TEST(CommandLines, NamesNeverPassForOptions) {
+    TConversionOptions o = ResetOptions();
+    TConverterParameters p;
+    p.LoadParameters(o);
+    EXPECT_EQ(p.DcrawCommand("/opt/tess/", "-v.cr2").Argv.back(), "./-v.cr2");
+    EXPECT_EQ(p.DcrawCommand("/opt/tess/", "/raw/-v.cr2").Argv.back(), "/raw/-v.cr2");
+    std::vector<std::string> dng = p.DNGCommand("/opt/dng/conv", "-out", "-v.cr2").Argv;
+    EXPECT_EQ(std::vector<std::string>(dng.end() - 3, dng.end()),
+              std::vector<std::string>({"-d", "./-out", "./-v.cr2"}));
+}
+
 TEST(CommandLines, CreationFlagsFollowDetails) {
     TConversionOptions o = ResetOptions();
     TConverterParameters p;

@@ -2,7 +2,8 @@
 // Stand-in converters for the conversion tests: sh scripts that record their
 // arguments and write a known output, steered by files in their own folder
 // ("fail" holds an exit status, "sleep" seconds to wait, "nooutput" suppresses
-// the output).
+// the output, "killhalf" makes the converter write half its output and then
+// kill itself, for every file when empty, else for the RAW file it names).
 
 #include "tests/support/testsupport.h"
 
@@ -18,12 +19,22 @@ printf '%s\0' "$@" >> "$dir/calls.log"
 printf '\n' >> "$dir/calls.log"
 if [ -e "$dir/sleep" ]; then sleep "$(cat "$dir/sleep")"; fi
 if [ -e "$dir/fail" ]; then exit "$(cat "$dir/fail")"; fi
+# write_output FILE TEXT, for the RAW file named in $name.
+write_output() {
+  if [ -e "$dir/nooutput" ]; then return; fi
+  if [ -e "$dir/killhalf" ] && { [ ! -s "$dir/killhalf" ] || [ "$(cat "$dir/killhalf")" = "$name" ]; }; then
+    printf '%s' "$2" | head -c $((${#2} / 2)) > "$1"
+    kill -9 $$
+  fi
+  printf '%s' "$2" > "$1"
+}
 )SH";
 
 // Writes "TIFF of NAME" beside the RAW file (its last argument) as NAME.tiff.
 inline void WriteDcrawStandIn(const std::string& Path) {
     WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(for raw in "$@"; do :; done
-if [ ! -e "$dir/nooutput" ]; then printf 'TIFF of %s' "${raw##*/}" > "${raw%.*}.tiff"; fi
+name=${raw##*/}
+write_output "${raw%.*}.tiff" "TIFF of $name"
 )SH");
     ::chmod(Path.c_str(), 0755);
 }
@@ -37,7 +48,7 @@ while [ $# -gt 1 ]; do
 done
 raw=$1
 name=${raw##*/}
-if [ ! -e "$dir/nooutput" ]; then printf 'DNG of %s' "$name" > "$out/${name%.*}.DNG"; fi
+write_output "$out/${name%.*}.DNG" "DNG of $name"
 )SH");
     ::chmod(Path.c_str(), 0755);
 }
