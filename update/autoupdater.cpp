@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -118,6 +119,7 @@ TAutoUpdaterThread::TAutoUpdaterThread(const std::string& URL, TAutoUpdater* Own
     FShared->Thread = this;
     FShared->Owner = Owner;
     FCaFile = Owner->CaFile;
+    FTimeoutMs = Mode == mText ? Owner->CheckTimeoutMs : 0;
     if (Mode == mDownload) {
         FTargetFile = Owner->FUpdateFolder + "/" + kDownloadName;
         FReportProgress = static_cast<bool>(Owner->OnProgress);
@@ -184,6 +186,7 @@ void TAutoUpdaterThread::Execute() {
         request.Password = FPassword;
         request.NoCache = true;
         request.CaFile = FCaFile;
+        request.TotalTimeoutMs = FTimeoutMs;
         request.Cancel = &shared->Cancel;
         bool noLength = false;
         request.OnProgress = [&](int64_t, int64_t Announced) {
@@ -197,6 +200,7 @@ void TAutoUpdaterThread::Execute() {
             return !shared->Cancel.load();
         };
         bool tooLong = false, writeFailed = false;
+        const auto started = std::chrono::steady_clock::now();
         TNetResponse response = NetGet(request, [&](const char* Data, size_t Size) {
             if (FMode == mText) {
                 if (ReceivedText.size() + Size > kMaxInfoText) return !(tooLong = true);
@@ -218,6 +222,9 @@ void TAutoUpdaterThread::Execute() {
             Error = "The information file is too large";
         } else if (writeFailed) {
             Error = "Cannot write " + FTargetFile + ": " + std::strerror(errno);
+        } else if (!response.Success && FTimeoutMs > 0 &&
+                   std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(FTimeoutMs)) {
+            Error = "No complete answer within " + std::to_string(FTimeoutMs) + " ms (" + response.Error + ")";
         } else if (!response.Success) {
             Error = response.Error;
         } else if (FMode == mDownload) {
@@ -376,10 +383,7 @@ void TAutoUpdater::InfoReceived() {
     TAutoUpdaterThread& worker = *FInfoThread;
     const std::string text = worker.ReceivedText;
     if (!worker.Success) {
-        if (OnError) {
-            Fire(OnError, this);
-            if (!Alive(alive)) return;
-        }
+        if (!ReportError(worker.Error)) return;
     } else if (!text.empty() && text[0] == '#' &&
                IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
         [&] {
@@ -397,14 +401,20 @@ void TAutoUpdater::InfoReceived() {
             }
             std::string url = GetInfoValue(kInfoUrl, text, '\r');
             if (LowerCase(GetInfoValue(kInfoRedirect, text, '\r')) == "yes") {
-                FHost->OpenURL(url, true);
+                // The address comes from whoever answered; the browser must not
+                // read it as an option or as more than one argument.
+                std::string reason;
+                if (IsWebAddress(url, &reason))
+                    FHost->OpenURL(url, true);
+                else
+                    ReportError(reason);
                 return;
             }
             ChangeToProgramFolder();
             try {
                 StartDownload(url);
-            } catch (const std::exception&) {
-                if (OnError) Fire(OnError, this);
+            } catch (const std::exception& e) {
+                ReportError(e.what());
             }
         }();
         if (!Alive(alive)) return;
@@ -421,31 +431,37 @@ void TAutoUpdater::DownloadFinished() {
     const bool success = worker.Success;
     const int64_t size = worker.ContentLength;
     const std::string url = worker.URL();
+    std::string error = worker.Error;
     if (success) {
         if (OnDone) {
             Fire(OnDone, this, size);
             if (!Alive(alive)) return;
         }
         ChangeToProgramFolder();
-        if (HandOver(url)) {
+        if (HandOver(url, error)) {
             FDownloadThread.reset();
             FHost->CloseMainWindow();
             return;
         }
     }
     FDownloadThread.reset();
-    if (OnError) Fire(OnError, this);
+    ReportError(error);
 }
 
-bool TAutoUpdater::HandOver(const std::string& URL) {
-    std::string error;
+bool TAutoUpdater::ReportError(const std::string& Reason) {
+    std::weak_ptr<bool> alive = FAlive;
+    Fire(OnError, this, Reason.empty() ? std::string("The update check failed") : Reason);
+    return Alive(alive);
+}
+
+bool TAutoUpdater::HandOver(const std::string& URL, std::string& Error) {
     std::string upgrader = FUpdateFolder + "/" + kUpgraderName;
-    if (!WriteNewFile(upgrader, UpgraderProgram, 0700, error)) return false;
+    if (!WriteNewFile(upgrader, UpgraderProgram, 0700, Error)) return false;
     std::string program = GetProgramPath();
     program = program.substr(program.rfind('/') + 1);
     TProcessStartInfo info({upgrader, program, FUpdateFolder + "/" + kDownloadName, DownloadFileName(URL)});
     info.WorkingDir = GetProgramDir();
-    std::unique_ptr<TProcess> process = TProcess::Start(info, &error);
+    std::unique_ptr<TProcess> process = TProcess::Start(info, &Error);
     if (!process) return false;
     FHandedOver = true; // the upgrader owns the folder now
     return true;

@@ -3,6 +3,8 @@
 // active, fetches the update-information file on a worker thread, decides
 // whether it offers a newer release, asks the user, and then opens the
 // release's page or downloads the new program and hands over to the upgrader.
+// Every failure (no answer in time, a broken download, an address that is not
+// a web page's) ends in OnError with its reason.
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +41,8 @@ using TOnProgressEvent =
 using TOnDoneEvent = std::function<void(TObject* Sender, int64_t FileSize)>;
 using TOnUpgradeEvent =
     std::function<void(TObject* Sender, int UsersServed, bool& ShowMessageBox, bool& CanUpgrade)>;
+// Reason: why the check or download failed, in words.
+using TOnErrorEvent = std::function<void(TObject* Sender, const std::string& Reason)>;
 
 // One fetch on a thread of its own: the information file into text, or the new
 // program into the update folder. It reaches its component only through work
@@ -70,6 +74,7 @@ private:
     std::string FURL;
     TMode FMode;
     std::string FUserName, FPassword, FCaFile, FTargetFile;
+    long FTimeoutMs = 0;
     bool FReportProgress = false;
     TUpdateHost* FHost;
     std::shared_ptr<TShared> FShared;
@@ -96,10 +101,13 @@ public:
     bool GetVersionDateAutoSet() const { return FVersionDateAutoSet; }
     void SetVersionDateAutoSet(bool Value);
     std::string VersionNumber;
+    // The longest a check may take, connecting included (two minutes unless
+    // set); a server that sends a byte now and then is cut off there. 0: no bound.
+    long CheckTimeoutMs = kDefaultCheckTimeoutMs;
 
     TOnProgressEvent OnProgress;
     TOnDoneEvent OnDone;
-    TNotifyEvent OnError;
+    TOnErrorEvent OnError;
     TNotifyEvent OnNoUpdateAvailable;
     TOnUpgradeEvent OnUpgrade;
 
@@ -121,6 +129,7 @@ public:
     bool IsDownloading() const { return FDownloadThread != nullptr; }
 
     static constexpr unsigned kTimerInterval = 5000;
+    static constexpr long kDefaultCheckTimeoutMs = 2 * 60 * 1000;
 
 protected:
     // Completion handlers, on the window thread.
@@ -133,7 +142,9 @@ private:
     void ConnectionTested(bool Connected);
     void StartTimer();
     void StopTimer();
-    bool HandOver(const std::string& URL);
+    bool HandOver(const std::string& URL, std::string& Error);
+    // OnError with the reason; false when the handler freed the component.
+    bool ReportError(const std::string& Reason);
     static bool Alive(const std::weak_ptr<bool>& Token) { return !Token.expired(); }
 
     TUpdateHost* FHost;

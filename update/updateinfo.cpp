@@ -44,6 +44,23 @@ std::string TwoDigits(const std::string& s) {
     return s.size() == 1 ? "0" + s : s;
 }
 
+constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool IsLeapYear(int Year) {
+    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+}
+
+// The characters an address may hold unencoded (RFC 3986): unreserved,
+// reserved and the percent sign. Blanks, quotes and controls are not among them.
+constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                           "-._~:/?#[]@!$&'()*+,;=%";
+constexpr const char* kWebSchemes[] = {"http://", "https://"};
+
+bool Fail(std::string* Reason, const std::string& Text) {
+    if (Reason) *Reason = Text;
+    return false;
+}
+
 } // namespace
 
 TSplitURL SplitURL(const std::string& URL) {
@@ -89,7 +106,12 @@ std::string DateToSortable(const std::string& Date) {
     if (second == std::string::npos) return {};
     std::string month = Date.substr(0, first), day = Date.substr(first + 1, second - first - 1),
                 year = Date.substr(second + 1);
-    if (month.empty() || day.empty() || year.empty()) return {};
+    // Text comparison orders dates only when every part is a number of fixed width.
+    if (!AllDigits(month) || !AllDigits(day) || !AllDigits(year)) return {};
+    if (month.size() > 2 || day.size() > 2 || year.size() != 4) return {};
+    int m = std::stoi(month), d = std::stoi(day), y = std::stoi(year);
+    if (m < 1 || m > 12 || d < 1 || d > kDaysInMonth[m - 1]) return {};
+    if (m == 2 && d == 29 && !IsLeapYear(y)) return {};
     return year + TwoDigits(month) + TwoDigits(day);
 }
 
@@ -157,7 +179,22 @@ std::string GetAssociatedProgram(const std::string& Extension) {
     return GetDefaultProgram(type);
 }
 
+bool IsWebAddress(const std::string& Address, std::string* Reason) {
+    size_t host = 0;
+    for (const char* scheme : kWebSchemes)
+        if (StartsWithText(Address, scheme)) host = std::string(scheme).size();
+    if (host == 0) return Fail(Reason, "Not an http or https address: \"" + Address + "\"");
+    if (host == Address.size() || Address[host] == '/')
+        return Fail(Reason, "No host in the address \"" + Address + "\"");
+    size_t bad = Address.find_first_not_of(kAddressCharacters);
+    if (bad != std::string::npos)
+        return Fail(Reason, "The address \"" + Address + "\" holds a character no address may hold (code " +
+                                std::to_string(static_cast<unsigned char>(Address[bad])) + ")");
+    return true;
+}
+
 bool OpenURL(const std::string& Address, bool UseHtmlProgram) {
+    if (!IsWebAddress(Address)) return false;
     if (UseHtmlProgram) {
         std::string program = GetAssociatedProgram(".html");
         if (!program.empty() && ShellExecuteProgram(program, {Address})) return true;

@@ -36,7 +36,8 @@ TSplitURL SplitURL(const std::string& URL);
 // is empty. A missing key gives an empty value.
 std::string GetInfoValue(const std::string& Key, const std::string& Text, char Terminator);
 
-// MM/DD/YYYY as YYYYMMDD; empty when the date does not have two "/".
+// MM/DD/YYYY as YYYYMMDD (a one-digit month or day is taken too); empty
+// unless it is a real calendar date with a four-digit year.
 std::string DateToSortable(const std::string& Date);
 
 // Negative, zero or positive as version A is older, equal or newer than B,
@@ -61,8 +62,15 @@ std::string DownloadFileName(const std::string& URL);
 // default applications; empty when none.
 std::string GetAssociatedProgram(const std::string& Extension);
 
-// Opens an address: with the program for HTML files when asked and one is
-// set, else with whatever the desktop opens addresses with.
+// Whether Address may be handed to a browser: an http or https address (the
+// scheme in any letter case) with a host, made only of the characters an
+// address may hold (RFC 3986), so no program can take it for an option or
+// split it into more arguments. Reason, when given, says why not.
+bool IsWebAddress(const std::string& Address, std::string* Reason = nullptr);
+
+// Opens a web address: with the program for HTML files when asked and one is
+// set, else with whatever the desktop opens addresses with. Anything but a web
+// address (IsWebAddress) is refused.
 bool OpenURL(const std::string& Address, bool UseHtmlProgram);
 
 } // namespace tess

@@ -35,6 +35,9 @@ struct TNetRequest {
     bool AcceptAnyStatus = false;
     long ConnectTimeoutMs = 30000;
     long StallTimeoutSec = 60;        // give up when nothing arrives for this long
+    // Give up when the whole transfer, connecting included, takes longer; 0: no
+    // bound. A server sending a byte now and then never stalls, so only this ends it.
+    long TotalTimeoutMs = 0;
     // Set from any thread to stop the transfer after the current block.
     const std::atomic<bool>* Cancel = nullptr;
     // Received so far and the announced total (-1 when the server gave none).

@@ -3,57 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <unistd.h>
 
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {
 namespace {
 
-// A loopback server on a free port: fixed answers per path, and /echo sends back
-// the request line and headers it received.
-constexpr const char* kServer = R"PY(
-import http.server, socketserver, ssl, sys, time
+// A loopback FTP server on a free port serving /pub/photo.png (the HTTP server
+// is the shared one of the tests).
+constexpr const char* kFtpServer = R"PY(
+import socketserver
 body = bytes((i * 7 + 3) % 256 for i in range(300000))
-class H(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"
-    def log_message(self, *a): pass
-    def send(self, code, data, headers=()):
-        self.send_response(code)
-        for k, v in headers: self.send_header(k, v)
-        self.end_headers()
-        self.wfile.write(data)
-    def do_GET(self):
-        p = self.path
-        if p == "/file":
-            self.send(200, body, [("Content-Type", "image/png"), ("Content-Length", str(len(body))), ("X-Test", "yes")])
-        elif p == "/nolength":
-            self.send(200, b"#version=1\r\n", [("Content-Type", "text/plain")])
-        elif p == "/badlength":
-            self.send(200, b"abc", [("Content-Length", " 3x ")])
-        elif p == "/missing":
-            page = b"<html>not here</html>"
-            self.send(404, page, [("Content-Type", "text/html"), ("Content-Length", str(len(page)))])
-        elif p == "/empty404":
-            self.send(404, b"", [("Content-Length", "0")])
-        elif p == "/redirect":
-            self.send(302, b"", [("Location", "/file"), ("Content-Length", "0")])
-        elif p.endswith("/echo"):
-            text = (self.requestline + "\n" + str(self.headers)).encode()
-            self.send(200, text, [("Content-Length", str(len(text)))])
-        elif p == "/slow":
-            self.send_response(200)
-            self.send_header("Content-Length", "10000000")
-            self.end_headers()
-            for i in range(200):
-                self.wfile.write(b"x" * 4096); self.wfile.flush(); time.sleep(0.05)
-        else:
-            self.send(500, b"?")
-class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
 class Ftp(socketserver.StreamRequestHandler):
     def reply(self, text): self.wfile.write((text + "\r\n").encode()); self.wfile.flush()
     def handle(self):
@@ -83,34 +49,10 @@ class Ftp(socketserver.StreamRequestHandler):
             elif cmd == "QUIT": self.reply("221 bye"); return
             else: self.reply("502 no")
     user_ok = True
-if sys.argv[1:] == ["ftp"]:
-    srv = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Ftp)
-else:
-    srv = S(("127.0.0.1", 0), H)
-if len(sys.argv) > 2 and sys.argv[1] != "ftp":
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(sys.argv[1], sys.argv[2])
-    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+srv = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Ftp)
 print(srv.server_address[1], flush=True)
 srv.serve_forever()
 )PY";
-
-class NetHttp : public ::testing::Test {
-protected:
-    // Starts the server (over TLS when a certificate is given); returns its base URL.
-    std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}, bool Ftp = false) {
-        std::vector<std::string> args;
-        if (Ftp) args.push_back("ftp");
-        if (!Cert.empty()) args.insert(args.end(), {Cert, Key});
-        std::string port = server.Start(dir, kServer, args);
-        if (port.empty()) return {};
-        if (Ftp) return "ftp://127.0.0.1:" + port;
-        return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
-    }
-    void SetUp() override { test::ClearProxyEnvironment(); }
-    test::TempDir dir;
-    test::ScriptServer server;
-};
 
 std::string ExpectedBody() {
     std::string b(300000, '\0');
@@ -118,13 +60,34 @@ std::string ExpectedBody() {
     return b;
 }
 
+class NetHttp : public ::testing::Test {
+protected:
+    // Starts the HTTP server (over TLS when a certificate is given) on the
+    // test's folder, or the FTP server; returns the base URL.
+    std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}, bool Ftp = false) {
+        if (Ftp) {
+            std::string port = ftp.Start(dir, kFtpServer);
+            return port.empty() ? std::string() : "ftp://127.0.0.1:" + port;
+        }
+        test::WriteFile(dir / "photo.png", ExpectedBody());
+        test::WriteFile(dir / "version.txt", "#version=1\r\n");
+        test::WriteFile(dir / "abc.txt", "abc");
+        test::WriteFile(dir / "notfound.html", "<html>not here</html>");
+        return http.Start(dir, Cert, Key);
+    }
+    void SetUp() override { test::ClearProxyEnvironment(); }
+    test::TempDir dir;
+    test::HttpServer http;
+    test::ScriptServer ftp;
+};
+
 TEST_F(NetHttp, StatusHeadersAndBodyBytes) {
     std::string base = StartServer();
     ASSERT_FALSE(base.empty());
     std::string body;
     std::vector<std::pair<int64_t, int64_t>> progress;
     TNetRequest req;
-    req.Url = base + "/file";
+    req.Url = base + "/files/photo.png";
     req.OnProgress = [&](int64_t got, int64_t total) {
         progress.emplace_back(got, total);
         return true;
@@ -135,7 +98,7 @@ TEST_F(NetHttp, StatusHeadersAndBodyBytes) {
     EXPECT_EQ(r.ContentType, "image/png");
     EXPECT_TRUE(r.HasContentLength);
     EXPECT_EQ(r.ContentLength, 300000);
-    EXPECT_EQ(ResponseHeader(r, "x-test"), "yes");
+    EXPECT_EQ(ResponseHeader(r, "x-loopback"), "yes");
     EXPECT_EQ(r.Received, 300000);
     EXPECT_TRUE(body == ExpectedBody());
     ASSERT_FALSE(progress.empty());
@@ -144,12 +107,12 @@ TEST_F(NetHttp, StatusHeadersAndBodyBytes) {
 
     // Into a stream, through a redirect.
     TMemoryStream stream;
-    req.Url = base + "/redirect";
+    req.Url = base + "/redirect/photo.png";
     req.OnProgress = nullptr;
     r = NetGetToStream(req, stream);
     ASSERT_TRUE(r.Success) << r.Error;
     EXPECT_EQ(stream.GetSize(), 300000);
-    EXPECT_EQ(r.EffectiveUrl, base + "/file");
+    EXPECT_EQ(r.EffectiveUrl, base + "/files/photo.png");
     req.FollowRedirects = false;
     body.clear();
     r = NetGetString(req, body);
@@ -160,7 +123,7 @@ TEST_F(NetHttp, StatusHeadersAndBodyBytes) {
 TEST_F(NetHttp, ErrorStatusIsAFailureNotABody) {
     std::string base = StartServer();
     ASSERT_FALSE(base.empty());
-    for (const char* path : {"/missing", "/empty404"}) {
+    for (const char* path : {"/status404/notfound.html", "/status404/none"}) {
         std::string body;
         TNetRequest req;
         req.Url = base + path;
@@ -173,7 +136,7 @@ TEST_F(NetHttp, ErrorStatusIsAFailureNotABody) {
     // Asked for the raw status, the caller gets the page.
     std::string body;
     TNetRequest req;
-    req.Url = base + "/missing";
+    req.Url = base + "/status404/notfound.html";
     req.AcceptAnyStatus = true;
     TNetResponse r = NetGetString(req, body);
     EXPECT_TRUE(r.Success);
@@ -204,7 +167,7 @@ TEST_F(NetHttp, ContentLengthAbsentOrGarbled) {
     ASSERT_FALSE(base.empty());
     std::string body;
     TNetRequest req;
-    req.Url = base + "/nolength";
+    req.Url = base + "/nolength/version.txt";
     TNetResponse r = NetGetString(req, body);
     ASSERT_TRUE(r.Success);
     EXPECT_FALSE(r.HasContentLength);
@@ -212,7 +175,7 @@ TEST_F(NetHttp, ContentLengthAbsentOrGarbled) {
     EXPECT_EQ(body, "#version=1\r\n");
 
     body.clear();
-    req.Url = base + "/badlength";
+    req.Url = base + "/badlength/abc.txt";
     r = NetGetString(req, body);
     EXPECT_TRUE(r.HasContentLength);
     EXPECT_EQ(r.ContentLengthText, "3x");
@@ -242,6 +205,26 @@ TEST_F(NetHttp, CancelFlagAndProgressStopTheTransfer) {
     req.OnProgress = [](int64_t, int64_t) { return false; };
     r = NetGetString(req, body);
     EXPECT_TRUE(r.Cancelled);
+}
+
+TEST_F(NetHttp, WholeTransferTimeBoundEndsADrippingBody) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    // 100 seconds of body at 2 bytes a second: never slow enough to count as stalled.
+    test::WriteFile(dir / "drip.txt", std::string(200, 'd'));
+    std::string body;
+    TNetRequest req;
+    req.Url = base + "/drip/drip.txt";
+    req.TotalTimeoutMs = 800;
+    auto start = std::chrono::steady_clock::now();
+    TNetResponse r = NetGetString(req, body);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(r.Success);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_LT(body.size(), 200u);
+    EXPECT_GE(took, std::chrono::milliseconds(700));
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST_F(NetHttp, ProxyFromTheEnvironment) {
@@ -315,7 +298,7 @@ TEST_F(NetHttp, HttpsChecksTheCertificate) {
 
     std::string body;
     TNetRequest req;
-    req.Url = base + "/file";
+    req.Url = base + "/files/photo.png";
     TNetResponse r = NetGetString(req, body);
     EXPECT_FALSE(r.Success); // self-signed: not trusted
     EXPECT_TRUE(body.empty());

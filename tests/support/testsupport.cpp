@@ -22,6 +22,21 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(FPath, ec);
 }
 
+ScopedEnvironment::ScopedEnvironment(const std::string& Name, const std::string& Value) : FName(Name) {
+    if (const char* old = std::getenv(Name.c_str())) {
+        FOld = old;
+        FHadOld = true;
+    }
+    setenv(Name.c_str(), Value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (FHadOld)
+        setenv(FName.c_str(), FOld.c_str(), 1);
+    else
+        unsetenv(FName.c_str());
+}
+
 void WriteFile(const std::string& Path, const std::string& Bytes) {
     std::ofstream f(Path, std::ios::binary | std::ios::trunc);
     f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));

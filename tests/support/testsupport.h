@@ -23,6 +23,20 @@ private:
     std::string FPath;
 };
 
+// Sets an environment variable for the object's life, then puts back what was
+// there before (or nothing).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const std::string& Name, const std::string& Value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string FName, FOld;
+    bool FHadOld = false;
+};
+
 void WriteFile(const std::string& Path, const std::string& Bytes);
 void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
 std::string ReadFile(const std::string& Path);

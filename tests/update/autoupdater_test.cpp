@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,75 +10,13 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/programpath.h"
 #include "platform/sys/exception.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 #include "update/upgrader.h"
 
 namespace tess {
 namespace {
-
-// A loopback server on a free port. /files/NAME serves NAME from the folder it
-// is given; the other paths misbehave on purpose. Every request line and its
-// headers are appended to requests.log in that folder.
-constexpr const char* kServer = R"PY(
-import http.server, socketserver, ssl, sys, os, time
-root = sys.argv[1]
-class H(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"
-    def log_message(self, *a): pass
-    def send(self, code, data, headers=()):
-        self.send_response(code)
-        for k, v in headers: self.send_header(k, v)
-        self.end_headers()
-        self.wfile.write(data)
-    def do_GET(self):
-        with open(os.path.join(root, "requests.log"), "a") as log:
-            log.write(self.requestline + "\n" + str(self.headers))
-        kind, _, name = self.path[1:].partition("/")
-        data = b""
-        if name and os.path.isfile(os.path.join(root, name)):
-            with open(os.path.join(root, name), "rb") as f: data = f.read()
-        if kind == "files" and not os.path.isfile(os.path.join(root, name)):
-            self.send(404, b"no such file", [("Content-Length", "12")])
-        elif kind == "files":
-            self.send(200, data, [("Content-Length", str(len(data)))])
-        elif kind == "nolength":
-            self.send(200, data)
-        elif kind == "short":
-            self.send(200, data, [("Content-Length", str(len(data) + 100))])
-        elif kind == "badlength":
-            self.send(200, data, [("Content-Length", "12x")])
-        elif kind == "missing":
-            page = b"#date=12/31/2099\r\n#url=http://127.0.0.1/evil\r\n"
-            self.send(404, page, [("Content-Length", str(len(page)))])
-        elif kind == "big":
-            size = 50000000
-            self.send_response(200)
-            self.send_header("Content-Length", str(size))
-            self.end_headers()
-            block = bytes(range(256)) * 4096
-            sent = 0
-            while sent < size:
-                n = min(len(block), size - sent)
-                self.wfile.write(block[:n]); sent += n
-        elif kind == "slow":
-            self.send_response(200)
-            self.send_header("Content-Length", "10000000")
-            self.end_headers()
-            for i in range(400):
-                self.wfile.write(b"x" * 4096); self.wfile.flush(); time.sleep(0.05)
-        else:
-            self.send(500, b"?")
-class S(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-srv = S(("127.0.0.1", 0), H)
-if len(sys.argv) > 3:
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.load_cert_chain(sys.argv[2], sys.argv[3])
-    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-print(srv.server_address[1], flush=True)
-srv.serve_forever()
-)PY";
 
 // Records its arguments and its folder, one a line, in a file named by the script.
 std::string StandInUpgrader(const std::string& Record) {
@@ -100,14 +39,13 @@ protected:
     void TearDown() override {
         updater.reset();
         server.Stop();
+        // A stand-in started by a hand-over finishes before its folder goes.
+        if (host.CloseRequests > 0)
+            for (int i = 0; i < 500 && access((dir / "handover").c_str(), F_OK) != 0; ++i) usleep(10000);
     }
 
     std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}) {
-        std::vector<std::string> args{dir.Path()};
-        if (!Cert.empty()) args.insert(args.end(), {Cert, Key});
-        std::string port = server.Start(dir, kServer, args);
-        if (port.empty()) return {};
-        return (Cert.empty() ? "http://127.0.0.1:" : "https://localhost:") + port;
+        return server.Start(dir, Cert, Key);
     }
 
     // A component that counts its events and hands over to the stand-in.
@@ -117,7 +55,12 @@ protected:
         updater->VersionDate = "10/22/2012";
         updater->VersionNumber = "0.9.1.4";
         updater->UpgraderProgram = StandInUpgrader(dir / "handover");
-        updater->OnError = [this](TObject*) { ++errors; };
+        updater->OnError = [this](TObject* Sender, const std::string& Reason) {
+            EXPECT_EQ(Sender, updater.get());
+            EXPECT_FALSE(Reason.empty());
+            ++errors;
+            reasons.push_back(Reason);
+        };
         updater->OnNoUpdateAvailable = [this](TObject*) { ++noUpdates; };
         updater->OnDone = [this](TObject*, int64_t Size) { doneSize = Size; };
         return *updater;
@@ -132,10 +75,14 @@ protected:
     bool Settled() const { return updater && !updater->IsChecking() && !updater->IsDownloading(); }
 
     test::TempDir dir;
+    // Update folders go inside a folder of the test's own, so none outlives it.
+    test::TempDir tmp;
+    test::ScopedEnvironment tmpdir{"TMPDIR", tmp.Path()};
     TManualUpdateHost host;
-    test::ScriptServer server;
+    test::HttpServer server;
     std::unique_ptr<TAutoUpdater> updater;
     int errors = 0, noUpdates = 0;
+    std::vector<std::string> reasons;
     int64_t doneSize = -1;
 };
 
@@ -150,7 +97,7 @@ TEST_F(AutoUpdater, RequestIsPlainHttp10WithAgentAndNoCache) {
     ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
     EXPECT_EQ(noUpdates, 1);
     EXPECT_EQ(errors, 0);
-    std::vector<std::string> log = Lines(test::ReadFile(dir / "requests.log"));
+    std::vector<std::string> log = server.RequestLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], "GET /files/t.inf HTTP/1.0");
     std::string port = base.substr(base.rfind(':') + 1);
@@ -188,7 +135,8 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         {"empty version", "/files/i.inf", "#version=\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
         {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1,
          0, 0, false},
-        {"error page with a newer date", "/missing/x", "", byDate, true, 1, 0, 0, 0, false},
+        {"error page with a newer date", "/status404/i.inf", "#date=12/31/2099\r\n" + offer, byDate, true, 1, 0,
+         0, 0, false},
         {"empty file", "/files/i.inf", "", byDate, true, 1, 0, 0, 0, false},
         {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
          false},
@@ -226,6 +174,73 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
             EXPECT_EQ(host.OpenedUrls[0],
                       std::make_pair(std::string("http://www.tessarine.example/release"), true));
         }
+        EXPECT_EQ(host.CloseRequests, 0);
+        updater.reset();
+    }
+}
+
+TEST_F(AutoUpdater, HostileServersGetNothingButAnError) {
+    std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    struct Row {
+        const char* Name;
+        const char* Path;
+        std::string Info;
+        const char* Opened; // the address handed to the browser, or null
+        const char* Reason; // part of the reason OnError gives, or null for no error
+    };
+    const std::string newer = "#date=11/01/2012\r\n#redirect=yes\r\n";
+    const Row rows[] = {
+        // 2 bytes a second: about two minutes for the whole file, unless the check is cut off.
+        {"dripping body", "/drip/i.inf", newer + "#url=http://www.tessarine.example/" + std::string(200, 'a') + "\r\n",
+         nullptr, "within 1000 ms"},
+        {"option as address", "/files/i.inf", newer + "#url=--flag=value\r\n", nullptr, "http or https"},
+        {"option after a blank", "/files/i.inf", newer + "#url=http://x.example/ --flag=value\r\n", nullptr,
+         "(code 32)"},
+        {"option after a tab", "/files/i.inf", newer + "#url=http://x.example/\t--flag\r\n", nullptr, "(code 9)"},
+        {"quote in the address", "/files/i.inf", newer + "#url=http://x.example/\"a b\"\r\n", nullptr,
+         "(code 34)"},
+        {"local file", "/files/i.inf", newer + "#url=file:///etc/passwd\r\n", nullptr, "http or https"},
+        {"script", "/files/i.inf", newer + "#url=javascript:alert(1)\r\n", nullptr, "http or https"},
+        {"no host", "/files/i.inf", newer + "#url=http:///etc/passwd\r\n", nullptr, "No host"},
+        {"empty address", "/files/i.inf", newer + "#url=\r\n", nullptr, "http or https"},
+        {"scheme in capitals is fine", "/files/i.inf", newer + "#url=HTTPS://www.tessarine.example/r?a=1&b=%20\r\n",
+         "HTTPS://www.tessarine.example/r?a=1&b=%20", nullptr},
+        {"date with letters", "/files/i.inf", "#date=1/1/abc\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
+         nullptr, nullptr},
+        {"month 13, day 45", "/files/i.inf", "#date=13/45/2013\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
+         nullptr, nullptr},
+        {"three-digit year", "/files/i.inf", "#date=12/31/999\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
+         nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        test::WriteFile(dir / "i.inf", r.Info);
+        ResetHost();
+        host.Answers = {true};
+        errors = noUpdates = 0;
+        reasons.clear();
+        TAutoUpdater& u = MakeUpdater();
+        u.InfoFileURL = base + r.Path;
+        u.CheckTimeoutMs = 1000;
+        auto start = std::chrono::steady_clock::now();
+        u.CheckNow();
+        ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(errors, r.Reason ? 1 : 0);
+        if (r.Reason && !reasons.empty()) {
+            EXPECT_NE(reasons[0].find(r.Reason), std::string::npos) << reasons[0];
+        }
+        if (r.Opened) {
+            ASSERT_EQ(host.OpenedUrls.size(), 1u);
+            EXPECT_EQ(host.OpenedUrls[0].first, r.Opened);
+        } else {
+            EXPECT_TRUE(host.OpenedUrls.empty());
+        }
+        // An unreadable date offers nothing, so nobody is asked.
+        bool dated = r.Info.rfind("#date=11/01/2012", 0) == 0;
+        EXPECT_EQ(noUpdates, dated ? 0 : 1);
+        EXPECT_EQ(host.Questions.size(), dated && std::string(r.Path) != "/drip/i.inf" ? 1u : 0u);
         EXPECT_EQ(host.CloseRequests, 0);
         updater.reset();
     }
@@ -287,7 +302,6 @@ TEST_F(AutoUpdater, DownloadIsHandedToTheUpgrader) {
     std::string folder = u.GetUpdateFolder();
     updater.reset(); // the upgrader owns the folder now
     EXPECT_EQ(access(folder.c_str(), F_OK), 0);
-    test::RunCommand("rm -rf " + test::ShellQuote(folder));
 }
 
 TEST_F(AutoUpdater, BrokenDownloadsReportAnErrorAndHandNothingOver) {
@@ -295,7 +309,7 @@ TEST_F(AutoUpdater, BrokenDownloadsReportAnErrorAndHandNothingOver) {
     ASSERT_FALSE(base.empty());
     test::WriteFile(dir / "r.bin", std::string(5000, 'r'));
     for (const char* path :
-         {"/short/r.bin", "/missing/r.bin", "/nolength/r.bin", "/badlength/r.bin", "/files/none"}) {
+         {"/short/r.bin", "/status404/r.bin", "/nolength/r.bin", "/badlength/r.bin", "/files/none"}) {
         SCOPED_TRACE(path);
         errors = 0;
         doneSize = -1;
@@ -327,7 +341,7 @@ TEST_F(AutoUpdater, ProgressOfA50MBDownloadNeverWraps) {
         sender = Sender;
         steps.push_back({Total, Read, Percents});
     };
-    u.StartDownload(base + "/big");
+    u.StartDownload(base + "/big/50000000");
     ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }, std::chrono::seconds(60)));
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(doneSize, 50000000);
@@ -346,6 +360,8 @@ TEST_F(AutoUpdater, ProgressOfA50MBDownloadNeverWraps) {
     }
     EXPECT_EQ(steps.back().Read, 50000000);
     EXPECT_EQ(steps.back().Percents, 100);
+    // Handed over, the 48 MB stay for the upgrader: inside the test's own folder.
+    EXPECT_EQ(u.GetUpdateFolder().rfind(tmp.Path() + "/", 0), 0u) << u.GetUpdateFolder();
 }
 
 TEST_F(AutoUpdater, DestroyedWhileFetchingIsClean) {

@@ -57,6 +57,19 @@ TEST(UpdateInfo, NewerByDateOrGreaterVersion) {
         {byDate, "#date=\r\n", "", "10/22/2012", false},        // unreadable: nothing offered
         {byDate, "#date=2013-01-01\r\n", "", "10/22/2012", false},
         {byDate, "#date=11/01/2012\r\n", "", "garbage", false},
+        // Not dates at all: nothing offered, however they compare as text.
+        {byDate, "#date=1/1/abc\r\n", "", "10/22/2012", false},
+        {byDate, "#date=13/45/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=12/31/999\r\n", "", "10/22/2012", false},
+        {byDate, "#date=12/31/20130\r\n", "", "10/22/2012", false},
+        {byDate, "#date=02/29/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=04/31/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=00/10/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=+1/05/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=11/01/2012/1\r\n", "", "10/22/2012", false},
+        {byDate, "#date=001/05/2013\r\n", "", "10/22/2012", false},
+        {byDate, "#date=02/29/2016\r\n", "", "10/22/2012", true}, // a leap day is a date
+        {byDate, "#date=11/01/2012\r\n", "", "13/45/2013", false},
         {byNumber, "#version=0.9.1.5\r\n", "0.9.1.4", "", true},
         {byNumber, "#version=0.9.1.3\r\n", "0.9.1.4", "", false}, // an older release is no upgrade
         {byNumber, "#version=0.9.1.4\r\n", "0.9.1.4", "", false},
@@ -70,6 +83,9 @@ TEST(UpdateInfo, NewerByDateOrGreaterVersion) {
         EXPECT_EQ(IsNewerVersion(r.Control, r.Text, r.Number, r.Date), r.Newer)
             << r.Text << " against " << r.Number << r.Date;
     EXPECT_EQ(DateToSortable("10/22/2012"), "20121022");
+    EXPECT_EQ(DateToSortable("1/5/2013"), "20130105");
+    EXPECT_EQ(DateToSortable("02/29/2000"), "20000229");
+    EXPECT_EQ(DateToSortable("02/29/2100"), "");
     EXPECT_EQ(DateToSortable("10/22"), "");
 }
 
@@ -105,6 +121,46 @@ TEST(UpdateInfo, AddressesNumbersAndNames) {
     EXPECT_EQ(DownloadFileName("http://h/a\\..\\evil"), "evil");
 }
 
+TEST(UpdateInfo, OnlyPlainWebAddressesGoToABrowser) {
+    struct Row {
+        std::string Address;
+        bool Web;
+    };
+    const Row rows[] = {
+        {"http://www.tessarine.example/release", true},
+        {"HTTPS://www.tessarine.example/r?a=1&b=%20#top", true},
+        {"http://[::1]:8080/x", true},
+        {"hTtP://h", true},
+        {"--flag=value", false},
+        {"-http://h/", false},
+        {"ftp://h/x", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"httpx://h/", false},
+        {"http:/h/", false},
+        {"http://", false},
+        {"http:///x", false},
+        {"http://h/ --flag", false},
+        {"http://h/\t--flag", false},
+        {"http://h/\n--flag", false},
+        {"http://h/\"a\"", false},
+        {"http://h/\\x", false},
+        {"http://h/<b>", false},
+        {"http://h/\xc3\xa9", false},
+        {std::string("http://h/\0x", 11), false},
+        {"", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Address);
+        std::string reason;
+        EXPECT_EQ(IsWebAddress(r.Address, &reason), r.Web);
+        EXPECT_EQ(reason.empty(), r.Web) << reason;
+        if (!r.Web) {
+            EXPECT_FALSE(OpenURL(r.Address, false));
+        }
+    }
+}
+
 TEST(UpdateInfo, ReleasePageOpensWithTheHtmlProgram) {
     // An isolated desktop where a stub is the program for HTML files.
     test::TempDir dir;
@@ -129,6 +185,7 @@ TEST(UpdateInfo, ReleasePageOpensWithTheHtmlProgram) {
     EXPECT_EQ(GetAssociatedProgram(""), "");
     EXPECT_EQ(GetAssociatedProgram("."), "");
     EXPECT_EQ(GetAssociatedProgram(".html"), dir / "bin/tess-browser");
+    EXPECT_FALSE(OpenURL("--flag=value", true)); // never on the browser's command line
     ASSERT_TRUE(OpenURL("http://www.tessarine.example/release?a=1&b=2", true));
     for (int i = 0; i < 500 && access((dir / "args").c_str(), F_OK) != 0; ++i) usleep(10000);
     EXPECT_EQ(test::ReadFile(dir / "args"), "http://www.tessarine.example/release?a=1&b=2\n");
