@@ -118,7 +118,7 @@ public:
 
 private:
     bool FInConfigFolder;
-    int FLoadError; // errno of the first read; 0 when read or missing
+    int FLoadError = 0; // errno of the first read; 0 when read or missing
     std::unique_ptr<TIniText> FText;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/sys/exception.h"
 #include "platform/sys/inifiles.h"
+#include "platform/sys/sysutils.h"
 #include "tests/support/testsupport.h"
 
 #include <cerrno>
@@ -177,7 +178,6 @@ TEST(Options, EnablingRulesAndReset) {
     EXPECT_TRUE(o.DNGDirEnabled);
 }
 
-
 // The options change only their own keys; comments, other sections, unknown keys,
 // VersionCheck and the CR LF line ends stay as the user left them.
 TEST(Options, SaveKeepsTheRestOfTheFile) {
@@ -255,31 +255,33 @@ TEST(Options, FirstSaveCreatesTheFileInTheConfigFolder) {
 // every old value in place: never a file of old and new options mixed.
 TEST(Options, AFailedSaveKeepsTheOldFileWhole) {
     test::SmallDisk disk(4);
-    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    std::string name = disk / "raw.ini";
-    TConversionOptions old;
-    {
-        TIniOptionStore ini(name);
-        old.ReadFrom(ini, "/p", "/q");
-        old.WriteTo(ini);
-    }
-    // Pad the file to two pages less a little; the new options need one more.
-    std::string text = test::ReadFile(name);
-    text += "[Padding]\n; " + std::string(2 * test::SmallDisk::PageSize() - 40 - text.size(), 'x') + "\n";
-    test::WriteFile(name, text);
-
-    TConversionOptions changed = old;
-    changed.gammaCombo = 4;
+    test::TempDir plain;
     struct Row {
         const char* what;
+        bool smallDisk;
         mode_t mode;
-        size_t rawDirLength; // a long folder needs the page the disk lacks
+        size_t rawDirLength; // a long folder needs the page the small disk lacks
         int error;
     };
-    const Row rows[] = {{"full disk", 0644, 200, ENOSPC}, {"read-only file", 0444, 4, EACCES}};
+    const Row rows[] = {{"read-only file", false, 0444, 4, EACCES}, {"full disk", true, 0644, 200, ENOSPC}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.smallDisk && !disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        std::string name = (row.smallDisk ? disk.Path() : plain.Path()) + "/raw.ini";
+        TConversionOptions old;
+        {
+            TIniOptionStore ini(name);
+            old.ReadFrom(ini, "/p", "/q");
+            old.WriteTo(ini);
+        }
+        // Two pages less a little; the changed options need one more.
+        std::string text = test::ReadFile(name);
+        text += "[Padding]\n; " + std::string(2 * test::SmallDisk::PageSize() - 40 - text.size(), 'x') + "\n";
+        test::WriteFile(name, text);
         ASSERT_EQ(chmod(name.c_str(), row.mode), 0);
+
+        TConversionOptions changed = old;
+        changed.gammaCombo = 4;
         changed.RawDir = "/" + std::string(row.rawDirLength, 'r');
         int reports = 0;
         try {
@@ -292,7 +294,7 @@ TEST(Options, AFailedSaveKeepsTheOldFileWhole) {
         }
         EXPECT_EQ(reports, 1);
         EXPECT_EQ(test::ReadFile(name), text);
-        EXPECT_EQ(test::FolderNames(disk.Path()), (std::vector<std::string>{"raw.ini"}));
+        EXPECT_EQ(test::FolderNames(ExtractFileDir(name)), (std::vector<std::string>{"raw.ini"}));
         struct stat st;
         ASSERT_EQ(stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, row.mode);
