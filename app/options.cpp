@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "platform/sys/inifiles.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -154,6 +156,29 @@ void TConversionOptions::WriteTo(TOptionStore& Ini) const {
     put("Brightness", BrightnessPosition);
     put("TIFF", TIFFCheck);
     put("DNG", DNGCheck);
+    Ini.UpdateFile();
 }
+
+TIniOptionStore::TIniOptionStore(const std::string& FileName) : FIni(std::make_unique<TMemIniFile>(FileName)) {}
+
+TIniOptionStore::~TIniOptionStore() = default;
+
+std::string TIniOptionStore::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) {
+    return FIni->ReadString(Section, Key, Default);
+}
+
+int TIniOptionStore::ReadInteger(const std::string& Section, const std::string& Key, int Default) {
+    return FIni->ReadInteger(Section, Key, Default);
+}
+
+void TIniOptionStore::WriteString(const std::string& Section, const std::string& Key, const std::string& Value) {
+    FIni->WriteString(Section, Key, Value);
+}
+
+void TIniOptionStore::WriteInteger(const std::string& Section, const std::string& Key, int Value) {
+    FIni->WriteInteger(Section, Key, Value);
+}
+
+void TIniOptionStore::UpdateFile() { FIni->UpdateFile(); }
 
 } // namespace tess

@@ -3,12 +3,17 @@
 // control, plus the enabled states that the window's rules give the controls the
 // command lines read. The window binds its controls to this record; the
 // conversion reads it alone, so it can be driven and tested without a window.
+// The options are saved as one set: the store takes every value, then writes the
+// file once, so a failed save leaves the old file whole and raises once.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tess {
+
+class TMemIniFile;
 
 // Item texts of the option controls, in the order the indexes count.
 inline constexpr std::array<std::string_view, 4> kRotationItems = {"0 deg", "90 deg CW", "180 deg", "90 deg CCW"};
@@ -51,7 +56,31 @@ public:
     virtual int ReadInteger(const std::string& Section, const std::string& Key, int Default) = 0;
     virtual void WriteString(const std::string& Section, const std::string& Key, const std::string& Value) = 0;
     virtual void WriteInteger(const std::string& Section, const std::string& Key, int Value) = 0;
+    // Puts everything written so far on disk at once; raises EIniFileException
+    // (and the file stays as it was) when it cannot.
+    virtual void UpdateFile() = 0;
 };
+
+// The store over an ini file (a bare name lives in the configuration folder):
+// the file is read once when the store is made and written once by UpdateFile,
+// keeping whatever else it holds. A read-only or unreadable file is never
+// replaced.
+class TIniOptionStore : public TOptionStore {
+public:
+    explicit TIniOptionStore(const std::string& FileName);
+    ~TIniOptionStore() override;
+    std::string ReadString(const std::string& Section, const std::string& Key, const std::string& Default) override;
+    int ReadInteger(const std::string& Section, const std::string& Key, int Default) override;
+    void WriteString(const std::string& Section, const std::string& Key, const std::string& Value) override;
+    void WriteInteger(const std::string& Section, const std::string& Key, int Value) override;
+    void UpdateFile() override;
+
+private:
+    std::unique_ptr<TMemIniFile> FIni;
+};
+
+// The program's options file, in the configuration folder.
+inline constexpr std::string_view kOptionsFileName = "raw.ini";
 
 struct TConversionOptions {
     // Folders and the DNG converter.
@@ -118,7 +147,8 @@ struct TConversionOptions {
     // DocumentsDir are the defaults of the folders.
     void ReadFrom(TOptionStore& Ini, const std::string& PicturesDir, const std::string& DocumentsDir);
     // Writes what the main window writes when it closes (VersionCheck is the
-    // settings window's).
+    // settings window's), then updates the file once. A failure raises one
+    // EIniFileException from that update; the file keeps all its old values.
     void WriteTo(TOptionStore& Ini) const;
 };
 

@@ -1,20 +1,36 @@
 #include "platform/sys/inifiles.h"
 
 #include "platform/sys/exception.h"
+#include "platform/sys/initext.h"
 #include "platform/sys/lists.h"
 #include "platform/sys/sysutils.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tess {
+
+namespace {
+
+// BeginUpdate now and EndUpdate however the filling ends.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TStrings* Strings) : FStrings(Strings) { FStrings->BeginUpdate(); }
+    ~TUpdateBracket() { FStrings->EndUpdate(); }
+    TUpdateBracket(const TUpdateBracket&) = delete;
+    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+private:
+    TStrings* FStrings; // not owned
+};
+
+} // namespace
 
 // ---- TCustomIniFile: typed values over strings
 
@@ -75,15 +91,9 @@ void TCustomIniFile::WriteTime(const std::string& Section, const std::string& Id
 void TCustomIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) {
     TStringList keys;
     ReadSection(Section, &keys);
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        for (int i = 0; i < keys.GetCount(); ++i) Strings->Add(keys.Get(i) + "=" + ReadString(Section, keys.Get(i), ""));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TUpdateBracket bracket(Strings);
+    Strings->Clear();
+    for (int i = 0; i < keys.GetCount(); ++i) Strings->Add(keys.Get(i) + "=" + ReadString(Section, keys.Get(i), ""));
 }
 
 bool TCustomIniFile::SectionExists(const std::string& Section) {
@@ -98,168 +108,134 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
     return keys.IndexOf(Ident) >= 0;
 }
 
-// ---- TIniFile
+// ---- Reading and writing the file
 
 namespace {
 
-// The file as lines, with what each line is.
-struct IniText {
-    enum Kind { Other, Header, Key };
-    struct Line {
-        std::string Text;
-        Kind K = Other;
-        std::string Name; // section name or key name, trimmed
-        std::string Value; // raw text after "=" for keys
-    };
-    std::vector<Line> Lines;
-    bool Crlf = false;
-    bool Exists = false;
-};
-
-IniText::Line Classify(std::string text) {
-    IniText::Line l;
-    l.Text = std::move(text);
-    std::string t = Trim(l.Text);
-    if (t.empty() || t[0] == ';' || t[0] == '#') return l;
-    if (t[0] == '[') {
-        size_t close = t.find(']');
-        l.K = IniText::Header;
-        l.Name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-        return l;
-    }
-    size_t eq = t.find('=');
-    if (eq == std::string::npos) return l;
-    l.K = IniText::Key;
-    l.Name = Trim(t.substr(0, eq));
-    l.Value = t.substr(eq + 1);
-    return l;
-}
-
-// Reads the file; a missing file is empty. Unreadable returns false.
-bool LoadIni(const std::string& name, IniText& ini) {
+// Reads and parses the file; a missing file is empty. Returns 0, or the errno of
+// a file that exists but cannot be read.
+int LoadIni(const std::string& name, TIniText& ini) {
     int fd;
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err) {
         ::close(fd);
-        return false;
+        return err;
     }
-    std::string text;
-    char buf[8192];
-    bool ok = true;
+    std::string& bytes = ini.Bytes;
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
+        if (n < 0) err = errno;
         if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
+        bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (!ok) return false;
+    if (err) return err;
     ini.Exists = true;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find('\n', i);
-        std::string line = text.substr(i, e == std::string::npos ? std::string::npos : e - i);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            ini.Crlf = true;
+    ini.Parse();
+    return 0;
+}
+
+[[noreturn]] void WriteError(const std::string& name, int err) {
+    throw EIniFileWriteError("Unable to write to " + name, err);
+}
+
+// 0 when the user may change the file, else why not. The folder would let a rename
+// replace even a read-only file, so the file's own permission is asked; root passes
+// every access test, so for root a file without any write bit counts as read-only.
+int WriteRefusal(const std::string& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return 0;
+}
+
+// 0 when all bytes went out, else the errno.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+// A new file beside the target; closed, and removed unless it was renamed, when
+// the object goes.
+class TSiblingFile {
+public:
+    explicit TSiblingFile(const std::string& target) {
+        static std::atomic<unsigned> counter{0};
+        std::string dir = ExtractFilePath(target);
+        std::string base = ExtractFileName(target);
+        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+            FName = dir + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            FFd = ::open(FName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (FFd < 0 && errno != EEXIST) break;
         }
-        ini.Lines.push_back(Classify(std::move(line)));
-        if (e == std::string::npos) break;
-        i = e + 1;
+        FCreated = FFd >= 0;
     }
-    return true;
-}
-
-// Value text as read: trimmed, one pair of matching quotes removed.
-std::string Unquote(const std::string& raw) {
-    std::string v = Trim(raw);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    return v;
-}
-
-// Line range [first, last) of the body of the first section named Section; false when absent.
-bool FindSection(const IniText& ini, const std::string& Section, size_t& header, size_t& last) {
-    std::string name = Trim(Section);
-    for (size_t i = 0; i < ini.Lines.size(); ++i) {
-        if (ini.Lines[i].K != IniText::Header || !AnsiSameText(ini.Lines[i].Name, name)) continue;
-        header = i;
-        last = i + 1;
-        while (last < ini.Lines.size() && ini.Lines[last].K != IniText::Header) ++last;
-        return true;
+    ~TSiblingFile() {
+        if (FFd >= 0) ::close(FFd);
+        if (FCreated && !FRenamed) ::unlink(FName.c_str());
     }
-    return false;
-}
+    TSiblingFile(const TSiblingFile&) = delete;
+    TSiblingFile& operator=(const TSiblingFile&) = delete;
 
-size_t FindKey(const IniText& ini, size_t header, size_t last, const std::string& Ident) {
-    std::string name = Trim(Ident);
-    for (size_t i = header + 1; i < last; ++i)
-        if (ini.Lines[i].K == IniText::Key && AnsiSameText(ini.Lines[i].Name, name)) return i;
-    return std::string::npos;
-}
+    int Fd() const { return FFd; }
+    // Closes and renames over the target; 0 or the errno.
+    int CloseAndRename(const std::string& target) {
+        int fd = FFd;
+        FFd = -1;
+        if (::close(fd) != 0) return errno;
+        if (::rename(FName.c_str(), target.c_str()) != 0) return errno;
+        FRenamed = true;
+        return 0;
+    }
 
-std::string OneLine(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c == '\r' || c == '\n') c = ' ';
-    return r;
-}
+private:
+    std::string FName;
+    int FFd = -1;
+    bool FCreated = false;
+    bool FRenamed = false;
+};
 
-[[noreturn]] void WriteError(const std::string& name) { throw EIniFileException("Unable to write to " + name); }
-
-// Writes the lines to a new file beside the target and renames it over the target.
-void SaveIni(const std::string& name, const IniText& ini) {
+// Writes the text to a new file beside the target and renames it over the target.
+void SaveIni(const std::string& name, const TIniText& ini) {
     std::string target = name;
     // Through a symbolic link, replace the file it names, not the link.
     std::unique_ptr<char, void (*)(void*)> real(::realpath(name.c_str(), nullptr), std::free);
     if (real) target = real.get();
     struct stat old;
     bool hadOld = ::stat(target.c_str(), &old) == 0;
-    std::string dir = ExtractFilePath(target);
-    std::string base = ExtractFileName(target);
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) WriteError(name);
-    const char* eol = ini.Crlf ? "\r\n" : "\n";
-    std::string text;
-    for (const auto& l : ini.Lines) {
-        text += l.Text;
-        text += eol;
-    }
-    bool ok = !hadOld || ::fchmod(fd, old.st_mode & 07777) == 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        WriteError(name);
-    }
+    if (hadOld)
+        if (int refusal = WriteRefusal(target, old)) WriteError(name, refusal);
+    TSiblingFile tmp(target);
+    if (tmp.Fd() < 0) WriteError(name, errno);
+    int err = hadOld && ::fchmod(tmp.Fd(), old.st_mode & 07777) != 0 ? errno : 0;
+    if (!err) ini.Render([&](std::string_view piece) { return (err = WriteAll(tmp.Fd(), piece)) == 0; });
+    if (!err && ::fsync(tmp.Fd()) != 0) err = errno;
+    if (!err) err = tmp.CloseAndRename(target);
+    if (err) WriteError(name, err);
 }
 
 // Loads for a change; a file that exists but cannot be read must not be replaced.
-IniText LoadForWrite(const std::string& name) {
-    IniText ini;
-    if (!LoadIni(name, ini)) WriteError(name);
-    return ini;
+void LoadForWrite(const std::string& name, TIniText& ini) {
+    if (int err = LoadIni(name, ini)) WriteError(name, err);
 }
+
+bool IsBareName(const std::string& name) { return !name.empty() && name[0] != '/'; }
+
+std::string IniPath(const std::string& name) { return IsBareName(name) ? IniConfigFolder() + "/" + name : name; }
+
 } // namespace
 
 std::string IniConfigFolder() {
@@ -270,105 +246,88 @@ std::string IniConfigFolder() {
     return ExcludeTrailingPathDelimiter(base) + "/tessarine";
 }
 
-namespace {
-std::string IniPath(const std::string& name) {
-    if (name.empty() || name[0] == '/') return name;
-    return IniConfigFolder() + "/" + name;
-}
-} // namespace
+// ---- TIniFile
 
-TIniFile::TIniFile(const std::string& FileName) : TCustomIniFile(IniPath(FileName)), FInConfigFolder(!FileName.empty() && FileName[0] != '/') {}
+TIniFile::TIniFile(const std::string& FileName) : TCustomIniFile(IniPath(FileName)), FInConfigFolder(IsBareName(FileName)) {}
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
-    IniText ini;
-    size_t header, last;
-    if (!LoadIni(GetFileName(), ini) || !FindSection(ini, Section, header, last)) return Default;
-    size_t k = FindKey(ini, header, last, Ident);
-    return k == std::string::npos ? Default : Unquote(ini.Lines[k].Value);
+    TIniText ini;
+    if (LoadIni(GetFileName(), ini) != 0) return Default;
+    return ini.Read(Section, Ident, Default);
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     if (FInConfigFolder) ForceDirectories(ExtractFileDir(GetFileName()));
-    IniText ini = LoadForWrite(GetFileName());
-    std::string sec = Trim(OneLine(Section));
-    std::string key = Trim(OneLine(Ident));
-    std::string line = key + "=" + OneLine(Value);
-    size_t header, last;
-    if (FindSection(ini, sec, header, last)) {
-        size_t k = FindKey(ini, header, last, key);
-        if (k != std::string::npos) {
-            ini.Lines[k] = Classify(ini.Lines[k].Name + "=" + OneLine(Value));
-        } else {
-            // After the section's last non-blank line, so blank separators stay between sections.
-            size_t at = last;
-            while (at > header + 1 && Trim(ini.Lines[at - 1].Text).empty()) --at;
-            ini.Lines.insert(ini.Lines.begin() + static_cast<std::ptrdiff_t>(at), Classify(line));
-        }
-    } else {
-        if (!ini.Lines.empty() && !Trim(ini.Lines.back().Text).empty()) ini.Lines.push_back(Classify(""));
-        ini.Lines.push_back(Classify("[" + sec + "]"));
-        ini.Lines.push_back(Classify(line));
-    }
+    TIniText ini;
+    LoadForWrite(GetFileName(), ini);
+    ini.Write(Section, Ident, Value);
     SaveIni(GetFileName(), ini);
 }
 
 void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        IniText ini;
-        size_t header, last;
-        if (LoadIni(GetFileName(), ini) && FindSection(ini, Section, header, last))
-            for (size_t i = header + 1; i < last; ++i)
-                if (ini.Lines[i].K == IniText::Key) Strings->Add(ini.Lines[i].Name);
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TUpdateBracket bracket(Strings);
+    Strings->Clear();
+    TIniText ini;
+    if (LoadIni(GetFileName(), ini) == 0) ini.KeyNames(Section, Strings);
 }
 
 void TIniFile::ReadSections(TStrings* Strings) {
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        IniText ini;
-        if (LoadIni(GetFileName(), ini)) {
-            TStringList seen; // case-insensitive, sorted: each name once
-            seen.SetSorted(true);
-            for (const auto& l : ini.Lines) {
-                if (l.K != IniText::Header || seen.IndexOf(l.Name) >= 0) continue;
-                seen.Add(l.Name);
-                Strings->Add(l.Name);
-            }
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TUpdateBracket bracket(Strings);
+    Strings->Clear();
+    TIniText ini;
+    if (LoadIni(GetFileName(), ini) == 0) ini.SectionNames(Strings);
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-    IniText ini = LoadForWrite(GetFileName());
-    if (!ini.Exists) return;
-    bool changed = false;
-    size_t header, last;
-    while (FindSection(ini, Section, header, last)) {
-        ini.Lines.erase(ini.Lines.begin() + static_cast<std::ptrdiff_t>(header), ini.Lines.begin() + static_cast<std::ptrdiff_t>(last));
-        changed = true;
-    }
-    if (changed) SaveIni(GetFileName(), ini);
+    TIniText ini;
+    LoadForWrite(GetFileName(), ini);
+    if (ini.Exists && ini.EraseSection(Section)) SaveIni(GetFileName(), ini);
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-    IniText ini = LoadForWrite(GetFileName());
-    size_t header, last;
-    if (!ini.Exists || !FindSection(ini, Section, header, last)) return;
-    size_t k = FindKey(ini, header, last, Ident);
-    if (k == std::string::npos) return;
-    ini.Lines.erase(ini.Lines.begin() + static_cast<std::ptrdiff_t>(k));
-    SaveIni(GetFileName(), ini);
+    TIniText ini;
+    LoadForWrite(GetFileName(), ini);
+    if (ini.Exists && ini.DeleteKey(Section, Ident)) SaveIni(GetFileName(), ini);
+}
+
+// ---- TMemIniFile
+
+TMemIniFile::TMemIniFile(const std::string& FileName)
+    : TCustomIniFile(IniPath(FileName)), FInConfigFolder(IsBareName(FileName)), FText(std::make_unique<TIniText>()) {
+    FLoadError = LoadIni(GetFileName(), *FText);
+    if (FLoadError) FText = std::make_unique<TIniText>(); // reads give their defaults
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
+    return FText->Read(Section, Ident, Default);
+}
+
+void TMemIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    FText->Write(Section, Ident, Value);
+}
+
+void TMemIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
+    TUpdateBracket bracket(Strings);
+    Strings->Clear();
+    FText->KeyNames(Section, Strings);
+}
+
+void TMemIniFile::ReadSections(TStrings* Strings) {
+    TUpdateBracket bracket(Strings);
+    Strings->Clear();
+    FText->SectionNames(Strings);
+}
+
+void TMemIniFile::EraseSection(const std::string& Section) { FText->EraseSection(Section); }
+
+void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident) { FText->DeleteKey(Section, Ident); }
+
+void TMemIniFile::UpdateFile() {
+    if (FLoadError) WriteError(GetFileName(), FLoadError);
+    if (FInConfigFolder) ForceDirectories(ExtractFileDir(GetFileName()));
+    SaveIni(GetFileName(), *FText);
 }
 
 // ---- TRegistryIniFile

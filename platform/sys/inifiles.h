@@ -1,19 +1,36 @@
 #pragma once
 // Ini files as the class library reads and writes them: sections and keys compare
 // without regard to case, values are trimmed and lose one pair of surrounding
-// quotes, and a missing file or key gives the caller's default. Every write goes
-// to disk at once, through a temporary file renamed over the old one, so a crash
-// leaves the old file or the new one, never half of one.
+// quotes, and a missing file or key gives the caller's default. A save goes
+// through a temporary file renamed over the old one, so a crash or a full disk
+// leaves the old file or the new one, never half of one. A file that exists but
+// cannot be read, or that the user may not write, is never replaced: the save
+// raises EIniFileWriteError and the file stays as it was. Comments, blank lines,
+// unknown keys, their order and CR LF line ends are kept.
+//
+// TIniFile reads the file at every call and writes it at every change; TMemIniFile
+// reads it once and writes it once, in UpdateFile.
 
 #include "platform/sys/datetime.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/object.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tess {
 
 class TStrings;
+struct TIniText;
+
+// "Unable to write to <file>"; ErrorCode is the errno value of the step that
+// failed (ENOSPC for a full disk, EACCES for a read-only file).
+class EIniFileWriteError : public EIniFileException {
+public:
+    EIniFileWriteError(std::string message, int errorCode) : EIniFileException(std::move(message)), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
 
 class TCustomIniFile : public TObject {
 public:
@@ -21,7 +38,7 @@ public:
     const std::string& GetFileName() const { return FFileName; }
 
     virtual std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) = 0;
-    // Raises EIniFileException "Unable to write to %s" when the file cannot be written.
+    // Raises EIniFileWriteError where the class writes at once and the file cannot be written.
     virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
     // Decimal or hexadecimal ("0x", "$"); anything else gives Default.
     virtual int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default);
@@ -47,6 +64,7 @@ public:
     virtual void ReadSectionValues(const std::string& Section, TStrings* Strings);
     virtual void EraseSection(const std::string& Section) = 0;
     virtual void DeleteKey(const std::string& Section, const std::string& Ident) = 0;
+    // Writes what is held back; raises EIniFileWriteError when the file cannot be written.
     virtual void UpdateFile() = 0;
     // True when the section holds at least one key.
     bool SectionExists(const std::string& Section);
@@ -75,6 +93,33 @@ public:
 
 private:
     bool FInConfigFolder;
+};
+
+// The whole file in memory: read once when the object is made (a missing or
+// unreadable file reads as empty), changed in memory, and written in one piece by
+// UpdateFile, so a save of many keys costs one read and one write and lands whole
+// or not at all. Nothing is written without UpdateFile, not even when the object
+// goes. File names are placed as TIniFile places them.
+class TMemIniFile : public TCustomIniFile {
+public:
+    explicit TMemIniFile(const std::string& FileName);
+    ~TMemIniFile() override;
+
+    std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+    // Line breaks in a value become blanks, as in TIniFile.
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+    void ReadSection(const std::string& Section, TStrings* Strings) override;
+    void ReadSections(TStrings* Strings) override;
+    void EraseSection(const std::string& Section) override;
+    void DeleteKey(const std::string& Section, const std::string& Ident) override;
+    // Writes the whole text once; the same text TIniFile would have written for the
+    // same changes. Refuses a file that could not be read when the object was made.
+    void UpdateFile() override;
+
+private:
+    bool FInConfigFolder;
+    int FLoadError = 0; // errno of the first read; 0 when read or missing
+    std::unique_ptr<TIniText> FText;
 };
 
 // The class library's ini view of a registry key under the current user. The

@@ -1,18 +1,28 @@
 #include "app/options.h"
 
+#include "platform/sys/exception.h"
+#include "platform/sys/inifiles.h"
+#include "platform/sys/sysutils.h"
 #include "tests/support/testsupport.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <vector>
 
 namespace tess {
 namespace {
 
-// An ini file in memory; non-numeric integers read as their default.
+// An ini file in memory; non-numeric integers read as their default. Counts the
+// updates and the writes that came after the last one.
 class TMemoryStore : public TOptionStore {
 public:
     std::map<std::pair<std::string, std::string>, std::string> Values;
+    int Updates = 0;
+    int WritesSinceUpdate = 0;
 
     std::string ReadString(const std::string& S, const std::string& K, const std::string& D) override {
         auto it = Values.find({S, K});
@@ -25,9 +35,14 @@ public:
         long v = std::strtol(it->second.c_str(), &end, 10);
         return it->second.empty() || *end ? D : static_cast<int>(v);
     }
-    void WriteString(const std::string& S, const std::string& K, const std::string& V) override { Values[{S, K}] = V; }
-    void WriteInteger(const std::string& S, const std::string& K, int V) override {
-        Values[{S, K}] = std::to_string(V);
+    void WriteString(const std::string& S, const std::string& K, const std::string& V) override {
+        Values[{S, K}] = V;
+        ++WritesSinceUpdate;
+    }
+    void WriteInteger(const std::string& S, const std::string& K, int V) override { WriteString(S, K, std::to_string(V)); }
+    void UpdateFile() override {
+        ++Updates;
+        WritesSinceUpdate = 0;
     }
 };
 
@@ -92,6 +107,8 @@ TEST(Options, StoredValuesReadBackAndOutOfRangeIndexesAreKeptInRange) {
     written.WB_auto = true;
     written.TIFFCheck = false;
     written.WriteTo(ini);
+    EXPECT_EQ(ini.Updates, 1); // one update, after every value
+    EXPECT_EQ(ini.WritesSinceUpdate, 0);
     EXPECT_EQ(ini.ReadString("Settings", "Brightness", ""), "-4");
     EXPECT_EQ(ini.ReadString("Settings", "WB_Auto", ""), "1");
     EXPECT_EQ(ini.ReadString("Settings", "VersionCheck", "none"), "none");
@@ -159,6 +176,129 @@ TEST(Options, EnablingRulesAndReset) {
     o.Reset(true);
     EXPECT_TRUE(o.DNGCheck);
     EXPECT_TRUE(o.DNGDirEnabled);
+}
+
+// The options change only their own keys; comments, other sections, unknown keys,
+// VersionCheck and the CR LF line ends stay as the user left them.
+TEST(Options, SaveKeepsTheRestOfTheFile) {
+    test::TempDir dir;
+    std::string name = dir / "raw.ini";
+    test::WriteFile(name,
+                    "; my settings\r\n"
+                    "[Directories]\r\n"
+                    "RAW = /home/u/raw\r\n"
+                    "Extra=kept\r\n"
+                    "\r\n"
+                    "[Settings]\r\n"
+                    "VersionCheck=0\r\n"
+                    "Gamma=3\r\n"
+                    "\r\n"
+                    "[Plugin]\r\n"
+                    "Key=value\r\n");
+    TConversionOptions o;
+    {
+        TIniOptionStore ini(name);
+        o.ReadFrom(ini, "/p", "/q");
+    }
+    EXPECT_EQ(o.RawDir, "/home/u/raw");
+    EXPECT_EQ(o.gammaCombo, 3);
+    EXPECT_FALSE(o.VersionCheck);
+    o.gammaCombo = 2;
+    o.TIFFDir = "/home/u/tiff";
+    TIniOptionStore ini(name);
+    o.WriteTo(ini);
+    EXPECT_EQ(test::ReadFile(name),
+              "; my settings\r\n"
+              "[Directories]\r\n"
+              "RAW=/home/u/raw\r\n"
+              "Extra=kept\r\n"
+              "DNGConverter=\r\n"
+              "TIFF=/home/u/tiff\r\n"
+              "DNG=/q\r\n"
+              "\r\n"
+              "[Settings]\r\n"
+              "VersionCheck=0\r\n"
+              "Gamma=2\r\n"
+              "WB_Camera=1\r\nWB_Auto=1\r\nRotation=0\r\nColSpace=2\r\nQuality=3\r\nHighlights=0\r\nColMatrix=1\r\n"
+              "Compression=0\r\nConversion=0\r\nJPEG=1\r\nOriginal=1\r\nDNG_Version=1\r\nCameraRaw=3\r\nmd5=0\r\n"
+              "Details=1\r\nBrightness=0\r\nTIFF=1\r\nDNG=0\r\n"
+              "\r\n"
+              "[Plugin]\r\n"
+              "Key=value\r\n");
+    EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"raw.ini"}));
+}
+
+// A first start reads the defaults from nothing; the save creates the folder.
+TEST(Options, FirstSaveCreatesTheFileInTheConfigFolder) {
+    test::TempDir dir;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string keep = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    TConversionOptions o;
+    TIniOptionStore first{std::string(kOptionsFileName)};
+    o.ReadFrom(first, "/p", "/q");
+    o.rotat_radio = 2;
+    o.WriteTo(first);
+    TConversionOptions back;
+    TIniOptionStore again{std::string(kOptionsFileName)};
+    back.ReadFrom(again, "/x", "/y");
+    if (saved)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(test::ReadFile(dir / "tessarine/raw.ini").find("Rotation=2\n") != std::string::npos);
+    EXPECT_EQ(back.rotat_radio, 2);
+    EXPECT_EQ(back.RawDir, "/p");
+}
+
+// A save that cannot finish (a full disk, a read-only file) raises once and leaves
+// every old value in place: never a file of old and new options mixed.
+TEST(Options, AFailedSaveKeepsTheOldFileWhole) {
+    test::SmallDisk disk(4);
+    test::TempDir plain;
+    struct Row {
+        const char* what;
+        bool smallDisk;
+        mode_t mode;
+        size_t rawDirLength; // a long folder needs the page the small disk lacks
+        int error;
+    };
+    const Row rows[] = {{"read-only file", false, 0444, 4, EACCES}, {"full disk", true, 0644, 200, ENOSPC}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.smallDisk && !disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        std::string name = (row.smallDisk ? disk.Path() : plain.Path()) + "/raw.ini";
+        TConversionOptions old;
+        {
+            TIniOptionStore ini(name);
+            old.ReadFrom(ini, "/p", "/q");
+            old.WriteTo(ini);
+        }
+        // Two pages less a little; the changed options need one more.
+        std::string text = test::ReadFile(name);
+        text += "[Padding]\n; " + std::string(2 * test::SmallDisk::PageSize() - 40 - text.size(), 'x') + "\n";
+        test::WriteFile(name, text);
+        ASSERT_EQ(chmod(name.c_str(), row.mode), 0);
+
+        TConversionOptions changed = old;
+        changed.gammaCombo = 4;
+        changed.RawDir = "/" + std::string(row.rawDirLength, 'r');
+        int reports = 0;
+        try {
+            TIniOptionStore ini(name);
+            changed.WriteTo(ini);
+        } catch (const EIniFileWriteError& e) {
+            ++reports;
+            EXPECT_EQ(e.ErrorCode, row.error);
+            EXPECT_EQ(e.Message, "Unable to write to " + name);
+        }
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(test::ReadFile(name), text);
+        EXPECT_EQ(test::FolderNames(ExtractFileDir(name)), (std::vector<std::string>{"raw.ini"}));
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.mode);
+    }
 }
 
 } // namespace

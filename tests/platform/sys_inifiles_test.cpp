@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <cerrno>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 namespace tess {
 namespace {
 
+using test::FolderNames;
 using test::ReadFile;
 using test::RunCommand;
 using test::ShellQuote;
@@ -27,16 +30,6 @@ std::vector<std::string> Items(const TStrings& l) {
     return v;
 }
 using V = std::vector<std::string>;
-
-std::vector<std::string> FolderNames(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 // A hand-made file in the old style: CR LF, blanks around "=", mixed case.
 const char* kHandMade =
@@ -63,10 +56,8 @@ const char* kHandMade =
     "[Other]\r\n"
     "Key=val\r\n";
 
-TEST(SysIniFile, ReadingRulesTable) {
-    TempDir t;
-    WriteFile(t / "raw.ini", kHandMade);
-    TIniFile ini(t / "raw.ini");
+// The same reading rules from the file at every call and from the text read once.
+void CheckReadingRules(TCustomIniFile& ini) {
     struct StrRow {
         const char *sec, *key, *def, *want;
     };
@@ -116,6 +107,53 @@ TEST(SysIniFile, ReadingRulesTable) {
     EXPECT_FALSE(ini.ValueExists("Settings", "Extra"));
 }
 
+TEST(SysIniFile, ReadingRulesTable) {
+    TempDir t;
+    WriteFile(t / "raw.ini", kHandMade);
+    {
+        SCOPED_TRACE("TIniFile");
+        TIniFile ini(t / "raw.ini");
+        CheckReadingRules(ini);
+    }
+    {
+        SCOPED_TRACE("TMemIniFile");
+        TMemIniFile ini(t / "raw.ini");
+        CheckReadingRules(ini);
+    }
+}
+
+// Names outside ASCII match as AnsiSameText matches them, whichever class reads.
+TEST(SysIniFile, NamesOutsideAsciiMatchAsAnsiSameText) {
+    TempDir t;
+    const std::string kelvin = "\xE2\x84\xAA"; // KELVIN SIGN, which may fold to "k"
+    WriteFile(t / "u.ini", "[\xC3\x89t\xC3\xA9]\nCl\xC3\xA9=1\n" + kelvin + "ey=2\nkey=3\n[Other]\nx=4\n");
+    TIniFile disk(t / "u.ini");
+    TMemIniFile mem(t / "u.ini");
+    struct Row {
+        const char *section, *key;
+    };
+    const Row rows[] = {{"\xC3\xA9T\xC3\x89", "CL\xC3\x89"}, {"\xC3\xA9t\xC3\xA9", "key"}, {"\xC3\xA9t\xC3\xA9", "KEY"},
+                        {"\xC3\xA9t\xC3\xA9", kelvin.c_str()}, {"other", "X"}, {"Et\xC3\xA9", "cl\xC3\xA9"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        for (TCustomIniFile* ini : {static_cast<TCustomIniFile*>(&disk), static_cast<TCustomIniFile*>(&mem)}) {
+            // The first key of the first section that AnsiSameText calls equal.
+            std::string want = "none";
+            if (AnsiSameText(r.section, "\xC3\x89t\xC3\xA9")) {
+                const std::pair<std::string, std::string> keys[] = {{"Cl\xC3\xA9", "1"}, {kelvin + "ey", "2"}, {"key", "3"}};
+                for (const auto& [name, value] : keys)
+                    if (AnsiSameText(r.key, name)) {
+                        want = value;
+                        break;
+                    }
+            } else if (AnsiSameText(r.section, "Other") && AnsiSameText(r.key, "x")) {
+                want = "4";
+            }
+            EXPECT_EQ(ini->ReadString(r.section, r.key, "none"), want);
+        }
+    }
+}
+
 TEST(SysIniFile, WriteThenReadAcrossTwoObjects) {
     TempDir t;
     std::string name = t / "raw.ini";
@@ -159,6 +197,156 @@ TEST(SysIniFile, EditsKeepTheRestOfTheFile) {
     ini.ReadSections(&sections);
     EXPECT_EQ(Items(sections), (V{"Other"}));
     EXPECT_EQ(ini.ReadString("Other", "Path", ""), "a [Injected] Key=evil");
+}
+
+// What a file says, as the reading calls see it.
+std::vector<std::string> Snapshot(TCustomIniFile& ini) {
+    TStringList sections;
+    ini.ReadSections(&sections);
+    std::vector<std::string> all = Items(sections);
+    for (int i = 0; i < sections.GetCount(); ++i) {
+        TStringList values;
+        ini.ReadSectionValues(sections.Get(i), &values);
+        all.push_back("[" + sections.Get(i) + "] " + values.GetCommaText());
+    }
+    return all;
+}
+
+// One list of edits through both classes: the text read once and written once is
+// the text the file gets when every edit goes to disk at once, and it reaches the
+// disk only through UpdateFile.
+TEST(SysIniFile, MemIniFileHoldsEditsUntilUpdateFile) {
+    TempDir t;
+    WriteFile(t / "disk.ini", kHandMade);
+    WriteFile(t / "mem.ini", kHandMade);
+    TIniFile disk(t / "disk.ini");
+    TMemIniFile mem(t / "mem.ini");
+    using Edit = std::function<void(TCustomIniFile&)>;
+    const Edit edits[] = {
+        [](TCustomIniFile& i) { i.WriteString("settings", "GAMMA", "3"); },
+        [](TCustomIniFile& i) { i.WriteInteger("Settings", "New", 7); },
+        [](TCustomIniFile& i) { i.WriteString("Fresh", "Path", "a\r\n[Injected]\nKey=evil"); },
+        [](TCustomIniFile& i) { i.DeleteKey("Settings", "Bad"); },
+        [](TCustomIniFile& i) { i.DeleteKey("SETTINGS", "single"); },
+        [](TCustomIniFile& i) { i.EraseSection("Other"); },
+        [](TCustomIniFile& i) { i.WriteBool(" Fresh ", "On", true); },
+        [](TCustomIniFile& i) { i.WriteString("Other", "Back", "again"); },
+        [](TCustomIniFile& i) { i.DeleteKey("Missing", "x"); },
+    };
+    EXPECT_EQ(Snapshot(mem), Snapshot(disk));
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        edits[i](disk);
+        edits[i](mem);
+        EXPECT_EQ(Snapshot(mem), Snapshot(disk)); // look-ups stay right through the edits
+    }
+    EXPECT_EQ(ReadFile(t / "mem.ini"), kHandMade);
+    TStringList names, memNames;
+    disk.ReadSections(&names);
+    mem.ReadSections(&memNames);
+    EXPECT_EQ(Items(memNames), (V{"Settings", "Fresh", "Other"}));
+    EXPECT_EQ(Items(memNames), Items(names));
+    for (const auto& section : Items(names)) {
+        SCOPED_TRACE(section);
+        TStringList values, memValues;
+        disk.ReadSectionValues(section, &values);
+        mem.ReadSectionValues(section, &memValues);
+        EXPECT_EQ(Items(memValues), Items(values));
+    }
+
+    mem.UpdateFile();
+    const std::string want = "; written by hand\r\n[Settings]\r\nGamma=3\r\nQuoted = \"  spaced  \"\r\n"
+                             "Half=\"open\r\nHex=0x1F\r\nDollar=$10\r\nBoolOne=1\r\nBoolTwo=2\r\nBoolZero=0\r\nEmpty=\r\n"
+                             "Float=1.5\r\n  Indented  =  v w  \r\n# another comment=1\r\nNew=7\r\n\r\n[ settings ]\r\n"
+                             "Gamma=99\r\nExtra=only here\r\n[Fresh]\r\nPath=a  [Injected] Key=evil\r\nOn=1\r\n\r\n"
+                             "[Other]\r\nBack=again\r\n";
+    EXPECT_EQ(ReadFile(t / "mem.ini"), want);
+    EXPECT_EQ(ReadFile(t / "disk.ini"), want);
+    {
+        TMemIniFile dropped(t / "mem.ini");
+        dropped.WriteString("Settings", "Gamma", "0");
+        dropped.EraseSection("Fresh");
+    }
+    EXPECT_EQ(ReadFile(t / "mem.ini"), want); // dropped without UpdateFile: nothing written
+}
+
+// A file the user may not write is kept, although its folder would let a rename
+// replace it; root, whom no access test refuses, goes by the missing write bits.
+TEST(SysIniFile, ReadOnlyFilesAreNeverReplaced) {
+    TempDir t;
+    std::string name = t / "raw.ini";
+    const std::string old = "[A]\nk=old\n";
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"TIniFile::WriteString", [&] { TIniFile(name).WriteString("A", "k", "new"); }},
+        {"TIniFile::DeleteKey", [&] { TIniFile(name).DeleteKey("A", "k"); }},
+        {"TIniFile::EraseSection", [&] { TIniFile(name).EraseSection("A"); }},
+        {"TMemIniFile::UpdateFile", [&] {
+             TMemIniFile ini(name);
+             ini.WriteString("A", "k", "new");
+             ini.UpdateFile();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile(name, old);
+        ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+        try {
+            row.change();
+            ADD_FAILURE() << "the read-only file was replaced";
+        } catch (const EIniFileWriteError& e) {
+            EXPECT_EQ(e.Message, "Unable to write to " + name);
+            EXPECT_EQ(e.ErrorCode, EACCES);
+        }
+        EXPECT_EQ(ReadFile(name), old);
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(FolderNames(t.Path()), (V{"raw.ini"}));
+        EXPECT_EQ(TMemIniFile(name).ReadString("A", "k", ""), "old"); // reading is not refused
+        ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    }
+}
+
+// A save that does not fit leaves the old file whole and no temporary behind;
+// one that fits still goes through.
+TEST(SysIniFile, AFullDiskKeepsTheOldFile) {
+    test::SmallDisk disk(4);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    // Two pages less a little: beside it, a new file of three pages does not fit.
+    std::string name = disk / "raw.ini";
+    std::string tail = "\n[A]\nk=old\n";
+    std::string old = "; " + std::string(2 * test::SmallDisk::PageSize() - 40 - tail.size(), 'x') + tail;
+    WriteFile(name, old);
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"TIniFile", [&] { TIniFile(name).WriteString("A", "k", std::string(100, 'n')); }},
+        {"TMemIniFile", [&] {
+             TMemIniFile ini(name);
+             for (int i = 0; i < 10; ++i) ini.WriteInteger("B", "key" + std::to_string(i), i);
+             ini.UpdateFile();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        try {
+            row.change();
+            ADD_FAILURE() << "the save did not fail";
+        } catch (const EIniFileWriteError& e) {
+            EXPECT_EQ(e.Message, "Unable to write to " + name);
+            EXPECT_EQ(e.ErrorCode, ENOSPC);
+        }
+        EXPECT_EQ(ReadFile(name), old);
+        EXPECT_EQ(FolderNames(disk.Path()), (V{"raw.ini"}));
+    }
+    TIniFile(name).WriteString("A", "k", "new");
+    EXPECT_EQ(TIniFile(name).ReadString("A", "k", ""), "new");
 }
 
 TEST(SysIniFile, WritesAreAtomicAndKeepTheMode) {
@@ -206,6 +394,12 @@ TEST(SysIniFile, MissingOrUnreadableFilesGiveDefaults) {
         EXPECT_EQ(e.Message, "Unable to write to " + t / "dir.ini");
     }
     EXPECT_TRUE(DirectoryExists(t / "dir.ini"));
+    TMemIniFile memFolder(t / "dir.ini");
+    EXPECT_EQ(memFolder.ReadString("S", "K", "def"), "def");
+    memFolder.WriteString("S", "K", "v");
+    EXPECT_EQ(memFolder.ReadString("S", "K", "def"), "v");
+    EXPECT_THROW(memFolder.UpdateFile(), EIniFileException);
+    EXPECT_TRUE(DirectoryExists(t / "dir.ini"));
     TIniFile noFolder(t / "missing/raw.ini");
     EXPECT_THROW(noFolder.WriteInteger("S", "K", 1), EIniFileException);
 
@@ -216,6 +410,8 @@ TEST(SysIniFile, MissingOrUnreadableFilesGiveDefaults) {
         TIniFile locked(t / "locked.ini");
         EXPECT_EQ(locked.ReadString("S", "K", "def"), "def");
         EXPECT_THROW(locked.WriteString("S", "K", "new"), EIniFileException);
+        TMemIniFile lockedMem(t / "locked.ini");
+        EXPECT_THROW(lockedMem.UpdateFile(), EIniFileException);
         chmod((t / "locked.ini").c_str(), 0600);
         EXPECT_EQ(ReadFile(t / "locked.ini"), "[S]\nK=keep\n");
     }
@@ -271,12 +467,22 @@ TEST(SysIniFile, BareNamesLiveInTheConfigFolder) {
     TIniFile bare("panels.ini");
     std::string name = bare.GetFileName();
     bare.WriteInteger("Panel", "Top", 5); // creates the folder
+    TempDir t2;
+    setenv("XDG_CONFIG_HOME", t2.Path().c_str(), 1);
+    TMemIniFile bareMem("panels.ini");
+    std::string memName = bareMem.GetFileName();
+    bareMem.WriteInteger("Panel", "Top", 6);
+    bool createdEarly = DirectoryExists(t2 / "tessarine");
+    bareMem.UpdateFile(); // creates the folder
     if (saved)
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(name, t / "tessarine/panels.ini");
     EXPECT_EQ(ReadFile(t / "tessarine/panels.ini"), "[Panel]\nTop=5\n");
+    EXPECT_EQ(memName, t2 / "tessarine/panels.ini");
+    EXPECT_FALSE(createdEarly);
+    EXPECT_EQ(ReadFile(t2 / "tessarine/panels.ini"), "[Panel]\nTop=6\n");
     TIniFile absolute(t / "abs.ini");
     EXPECT_EQ(absolute.GetFileName(), t / "abs.ini");
     EXPECT_EQ(absolute.ReadString(" Panel ", " Top ", "d"), "d");
@@ -301,6 +507,26 @@ TEST(SysIniFile, RegistryIniFileLivesInTheConfigFolder) {
         unsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(FileExists(t / "tessarine/registry/software/maker/app.ini"));
     EXPECT_EQ(top, 12); // keys ignore case, as registry keys do
+}
+
+// Any text, saved once, reads back as it read before, with either class.
+TEST(SysIniFile, AnyTextReadsTheSameAfterASave) {
+    static const char kAlphabet[] = "ab[] =;#\"'\r\n\t\xC3\x89\xC3\xA9\xEF\xBB\xBF";
+    TempDir t;
+    std::string name = t / "g.ini";
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string text;
+        for (uint8_t b : test::PatternBytes(seed % 120, seed)) text += kAlphabet[b % (sizeof kAlphabet - 1)];
+        WriteFile(name, text);
+        TMemIniFile before(name);
+        std::vector<std::string> read = Snapshot(before);
+        TIniFile direct(name);
+        EXPECT_EQ(Snapshot(direct), read);
+        before.UpdateFile();
+        TMemIniFile after(name);
+        EXPECT_EQ(Snapshot(after), read);
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tess::test {
 
@@ -37,6 +39,17 @@ ScopedEnvironment::~ScopedEnvironment() {
         unsetenv(FName.c_str());
 }
 
+SmallDisk::SmallDisk(size_t Pages) {
+    std::string options = "size=" + std::to_string(Pages * PageSize()) + ",mode=0755";
+    FMounted = ::mount("tmpfs", FDir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
+}
+
+size_t SmallDisk::PageSize() { return static_cast<size_t>(::sysconf(_SC_PAGESIZE)); }
+
 void WriteFile(const std::string& Path, const std::string& Bytes) {
     std::ofstream f(Path, std::ios::binary | std::ios::trunc);
     f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
@@ -53,6 +66,13 @@ std::string ReadFile(const std::string& Path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> FolderNames(const std::string& Dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir, ec)) names.push_back(entry.path().filename().string());
+    return names;
 }
 
 CommandResult RunCommand(const std::string& CommandLine) {

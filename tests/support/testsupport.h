@@ -37,9 +37,31 @@ private:
     bool FHadOld = false;
 };
 
+// A tmpfs of a few pages on a private folder, for tests of a full disk; it needs
+// the right to mount (root), so a test skips when Mounted() is false. Unmounted
+// and removed when the object goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t Pages);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    static size_t PageSize();
+    const std::string& Path() const { return FDir.Path(); }
+    std::string operator/(const std::string& Name) const { return FDir / Name; }
+
+private:
+    TempDir FDir;
+    bool FMounted = false;
+};
+
 void WriteFile(const std::string& Path, const std::string& Bytes);
 void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
 std::string ReadFile(const std::string& Path);
+// The names in a folder (without "." and ".."), in no particular order.
+std::vector<std::string> FolderNames(const std::string& Dir);
 
 struct CommandResult {
     int ExitCode = -1;
