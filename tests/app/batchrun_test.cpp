@@ -10,7 +10,6 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -416,12 +415,9 @@ TEST_F(BatchRunTest, ChecksumThatCannotBeWrittenIsListedAndTheRunGoesOn) {
 }
 
 TEST_F(BatchRunTest, FullDiskFailsOnlyTheStepsItStops) {
-    if (mount("tmpfs", TiffOut.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here";
-    struct Unmount {
-        std::string Path;
-        ~Unmount() { umount2(Path.c_str(), MNT_DETACH); }
-    } unmount {TiffOut};
+    test::SmallDisk disk(64 * 1024 / test::SmallDisk::PageSize());
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    TiffOut = Options.TIFFDir = disk.Path();
     // Room for one page: a.cr2's TIFF, but not its checksum nor b.cr2's TIFF.
     WriteFile(TiffOut + "/filler", std::string(60 * 1024, 'f'));
     AddRaw("a.cr2");
