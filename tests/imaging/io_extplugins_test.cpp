@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -334,20 +335,42 @@ TEST_F(ExtPlugins, ParametersAndProgressGoThroughTheCallbacks) {
     EXPECT_EQ(seen, 50);
 }
 
-TEST_F(ExtPlugins, ReadsOfAFormatWithoutThreadSafetyNeverOverlap) {
-    Load();
+// Three slow reads at once; the plug-in reports the most that overlapped.
+void ReadConcurrently(std::string (&Overlap)[3]) {
     Bytes file = TpiFile(1, 1, rd24RGB, {1, 2, 3}, kSlow);
-    std::string overlap[3];
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
         threads.emplace_back([&, i] {
+            TRDMemStream stream(file.data(), int64_t(file.size()));
             TRDBitmap bitmap;
             TIOParamsVals params(nullptr);
-            Read(file, bitmap, params);
-            overlap[i] = params.PDF_KEYWORDS;
+            params.FILETYPE = 4096;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            RDIOPluginRead(&stream, &bitmap, params, progress, false);
+            Overlap[i] = params.PDF_KEYWORDS;
         });
     for (auto& t : threads) t.join();
+}
+
+TEST_F(ExtPlugins, ReadsOfAFormatWithoutThreadSafetyNeverOverlap) {
+    Load();
+    std::string overlap[3];
+    ReadConcurrently(overlap);
     for (const std::string& o : overlap) EXPECT_EQ(o, "1");
+}
+
+TEST_F(ExtPlugins, AThreadSafeFormatHasNoLock) {
+    test::ScopedEnvironment threadSafe("TESTPLUGIN_THREADSAFE", "1");
+    // Another file name: the plug-in's counters start afresh.
+    test::WriteFile(Dir / "safeplugin.so", test::ReadFile(kPlugin));
+    ASSERT_EQ(RDIOPluginLoad(Dir / "safeplugin.so"), 4097);
+    EXPECT_EQ(RDIOPluginFind(4096)->Lock, nullptr);
+    EXPECT_NE(RDIOPluginFind(4097)->Lock, nullptr);
+    std::string overlap[3];
+    ReadConcurrently(overlap);
+    EXPECT_NE(std::max({overlap[0], overlap[1], overlap[2]}), "1");
 }
 
 // A stream that fails in the middle of the plug-in's reading.

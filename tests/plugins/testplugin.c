@@ -4,7 +4,9 @@
  * width, height, pixel format, flags and payload size, then the payload: the
  * rows to hand over, or (pixel format 0) an encoded file. The flags make the
  * plug-in misbehave or exercise a callback on purpose (TP_* below).
- * Format 1 "TPW" (write only): writes "TPW1" and the same header and rows. */
+ * Format 1 "TPW" (write only): writes "TPW1" and the same header and rows.
+ * With TESTPLUGIN_THREADSAFE set in the environment, format 0 says it may be
+ * called from several threads at once. */
 
 #include "imaging/io/rdxplugin.h"
 
@@ -19,7 +21,7 @@ enum {
     TP_NODATA = 2,     /* id 4 absent */
     TP_HOSTMETA = 4,   /* id 260: the host reads the metadata */
     TP_PARAMS = 8,     /* parameter and progress callbacks (see below) */
-    TP_SLOW = 16,      /* stays 30 ms inside the read; reports how many reads overlapped */
+    TP_SLOW = 16,      /* stays 60 ms inside the read; reports how many reads overlapped */
     TP_SHORTSIZE = 32, /* id 6 one byte short of the payload */
     TP_NOSIZE = 64     /* id 6 absent */
 };
@@ -77,6 +79,7 @@ RDX_EXPORT RDXHandle RDX_Initialize(int32_t FormatIndex) {
             slots[i].used = 1;
             slots[i].format_index = FormatIndex;
             slots[i].caps = FormatIndex == 0 ? RDX_CAP_READ | RDX_CAP_WRITE : RDX_CAP_WRITE;
+            if (FormatIndex == 0 && getenv("TESTPLUGIN_THREADSAFE")) slots[i].caps |= RDX_CAP_THREADSAFE;
             slots[i].count = 2;
             h = i + 1;
             break;
@@ -175,7 +178,7 @@ static void exercise_parameters(Slot* s) {
 }
 
 static void slow_read(Slot* s) {
-    struct timespec pause = {0, 30 * 1000 * 1000};
+    struct timespec pause = {0, 60 * 1000 * 1000};
     char text[16];
     pthread_mutex_lock(&table_lock);
     if (++active_reads > most_active_reads) most_active_reads = active_reads;
