@@ -4,6 +4,7 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/formats/formatentries.h"
+#include "imaging/io/extplugins.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
@@ -37,6 +38,7 @@ void RDIOInitialize() {
     RDFormatRegistryCreate();
     RDFormatEntriesInitialize();
     RDRawIOInitialize();
+    RDIOPluginsUnloadHook = RDIOPluginsUnload;
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
     if (RDWininetLoadHook) RDWininetLoadHook();
