@@ -699,7 +699,7 @@ void RDJpegReadICCProfile(TStream* Stream, TIOParamsVals& Params) {
                 continue;
             }
             int length;
-            if (byte == 0xE2) {
+            if (byte == APP2) {
                 if (!ReadSegmentLength(buffered, length)) break;
                 std::vector<uint8_t> segment(size_t(std::max(length - 2, 0)));
                 if (buffered.Read(segment.data(), int64_t(segment.size())) != int64_t(segment.size())) break;

@@ -248,6 +248,20 @@ TEST_F(HostileFiles, EveryReaderKeepsToThePixelLimit) {
     EXPECT_TRUE(RDImageSizeAllowed(60000, 60000));
 }
 
+TEST_F(HostileFiles, AFailedAllocationIsAFailedLoad) {
+    // No limit, and no storage that can take 10 GB: no temporary folder, no
+    // fragments, no fall-back, and no single heap block that large.
+    RDSetMaxImagePixels(0);
+    RDTempFolderSetting = "/nonexistent/tessarine";
+    RDFragmentsSetting = false;
+    RDFileFallbackSetting = false;
+    const Bytes bomb = JpegDeclaring(60000, 60000);
+    TRododUzIO io(nullptr);
+    EXPECT_NO_THROW(io.LoadFromBuffer(bomb.data(), int32_t(bomb.size()), 0));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+}
+
 TEST_F(HostileFiles, PngDataMustHoldTheDeclaredRows) {
     // 15000 x 15000 is within the pixel limit, but 60 bytes cannot inflate to
     // 675 MB of rows; 100 x 100 rows of zeros can come from them.
