@@ -5,6 +5,7 @@
 #include "platform/classlib/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,21 @@ namespace tess {
 int64_t RDFileThresholdSetting = -1;
 bool RDFileFallbackSetting = true;
 bool RDFragmentsSetting = true;
+
+namespace {
+// Readers may run on the IO thread while the window thread changes the limit.
+std::atomic<int64_t> MaxImagePixels{RDDefaultMaxImagePixels};
+} // namespace
+
+int64_t RDGetMaxImagePixels() { return MaxImagePixels.load(std::memory_order_relaxed); }
+void RDSetMaxImagePixels(int64_t Pixels) { MaxImagePixels.store(Pixels, std::memory_order_relaxed); }
+
+bool RDImageSizeAllowed(int64_t Width, int64_t Height) {
+    if (Width < 1 || Height < 1) return false;
+    const int64_t limit = RDGetMaxImagePixels();
+    // Division, not a product: sides from a header may be anything up to 2^32.
+    return limit <= 0 || Height <= limit / Width;
+}
 
 namespace {
 

@@ -99,6 +99,16 @@ extern int64_t RDFileThresholdSetting; // -1: computed from the physical memory
 extern bool RDFileFallbackSetting;     // rows go to a file when heap and fragments fail
 extern bool RDFragmentsSetting;        // rows may be split into heap fragments
 
+// The most pixels a reader allocates for one image. A header may declare any
+// size, and a few hundred bytes must not make a load fill gigabytes; the default
+// passes every camera image, pixel-shift composites included. Library-wide; a
+// value of 0 or below lifts the limit. The start-up puts the default back.
+inline constexpr int64_t RDDefaultMaxImagePixels = 500'000'000;
+int64_t RDGetMaxImagePixels();
+void RDSetMaxImagePixels(int64_t Pixels);
+// True when a Width x Height image (both at least 1) is within the limit.
+bool RDImageSizeAllowed(int64_t Width, int64_t Height);
+
 
 class TRDBitmap : public TRDBaseBitmap {
 public:

@@ -4,6 +4,7 @@
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tess {
@@ -13,12 +14,15 @@ namespace {
 
 constexpr int MaxTags = 1000;
 constexpr int MaxText = 1000;
+constexpr size_t HeaderSize = 128;
+constexpr size_t TagTableAt = HeaderSize + 4; // after the tag count
+constexpr size_t TagEntrySize = 12;
 
-// Text from Start up to its first zero byte within the raw bytes; empty when it is
-// not shorter than MaxText.
-std::string TextAt(const std::vector<uint8_t>& Raw, size_t Start) {
-    if (Start >= Raw.size()) return {};
-    const size_t Limit = std::min(Raw.size(), Start + MaxText);
+// Text from Start up to its first zero byte before End (the end of its tag's data,
+// inside the raw bytes); empty when it is not shorter than MaxText.
+std::string TextAt(const std::vector<uint8_t>& Raw, size_t Start, size_t End) {
+    if (Start >= End) return {};
+    const size_t Limit = std::min(End, Start + MaxText);
     const auto* Zero = static_cast<const uint8_t*>(std::memchr(&Raw[Start], 0, Limit - Start));
     const size_t Len = Zero ? size_t(Zero - &Raw[Start]) : Limit - Start;
     if (Len >= MaxText) return {};
@@ -178,23 +182,26 @@ void TRDICC::OpenRaw() {
     ReadTexts();
 }
 
+// Every offset and size comes from the profile: each is checked against the raw
+// length before a byte is read, and a text never leaves its own tag.
 void TRDICC::ReadTexts() {
     Description.clear();
     Notice.clear();
-    if (FRaw.size() <= 128) return;
-    const auto Count = static_cast<int32_t>(LoadBE32(&FRaw[128]));
+    if (FRaw.size() < TagTableAt) return; // no room for the tag count after the header
+    const auto Count = static_cast<int32_t>(LoadBE32(&FRaw[HeaderSize]));
     if (Count < 0 || Count > MaxTags) return;
     const int64_t RawLength = int64_t(FRaw.size());
     for (int32_t I = 0; I < Count; ++I) {
-        const size_t At = 132 + 12 * size_t(I);
-        if (At + 12 > FRaw.size()) return; // the table itself runs out
+        const size_t At = TagTableAt + TagEntrySize * size_t(I);
+        if (At + TagEntrySize > FRaw.size()) return; // the table itself runs out
         const auto Offset = static_cast<int32_t>(LoadBE32(&FRaw[At + 4]));
         const auto Size = static_cast<int32_t>(LoadBE32(&FRaw[At + 8]));
-        if (Offset < 0 || Size < 0 || Offset > RawLength || Size > RawLength) return;
+        if (Offset < 0 || Size < 0 || Offset > RawLength || Size > RawLength - Offset) return;
+        const size_t End = size_t(Offset) + size_t(Size);
         if (std::memcmp(&FRaw[At], "cprt", 4) == 0 && Size <= 999)
-            Notice = TextAt(FRaw, size_t(Offset) + 8);
+            Notice = TextAt(FRaw, size_t(Offset) + 8, End);
         else if (std::memcmp(&FRaw[At], "desc", 4) == 0 && Size < 1000)
-            Description = TextAt(FRaw, size_t(Offset) + 12);
+            Description = TextAt(FRaw, size_t(Offset) + 12, End);
     }
 }
 

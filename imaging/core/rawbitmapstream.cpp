@@ -162,6 +162,8 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     if (recordRow > INT32_MAX) return false;
     int64_t remaining = r.Remaining();
     if (remaining >= 0 && (empty ? 1 : recordRow * h.Height + 1) > remaining) return false;
+    // Memory and unsized streams cannot tell how many rows they hold: the pixel limit can.
+    if (!empty && !RDImageSizeAllowed(h.Width, h.Height)) return false;
 
     SetBitAlignment(h.Alignment);
     if (empty) {

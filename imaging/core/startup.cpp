@@ -79,6 +79,7 @@ void RDUtilsInitialize() {
     RDFileThresholdSetting = -1;
     RDFileFallbackSetting = true;
     RDFragmentsSetting = true;
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
     RDColorManagementUnload = nullptr;
     for (int i = 0; i < 256; ++i)
         RDCosineTable[size_t(i)] =

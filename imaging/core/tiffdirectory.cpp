@@ -25,6 +25,8 @@ int64_t StreamSize(const TTIFFDirectoryReader& Reader) {
 
 // Reads up to Count bytes at Pos; bytes the stream does not hold stay zero.
 int64_t ReadAt(const TTIFFDirectoryReader& Reader, int64_t Pos, void* Buffer, int64_t Count) {
+    // An empty tag has no buffer to clear (an empty vector's data may be null).
+    if (Count <= 0) return 0;
     std::memset(Buffer, 0, static_cast<size_t>(Count));
     if (!Reader.Stream || Pos < 0) return 0;
     Reader.Stream->SetPosition(Pos);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tess {
@@ -260,13 +261,18 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     int bitmapRows = 0;
     bool allocated = false;
     bool started = false;
-    // Steps that may fail; the ending part below runs on every way out.
-    [&] {
-        if (TablesStream && TablesStream != Stream) {
-            RDJpegInstallStreamSource(info, TablesStream, aborting);
-            // A broken tables stream is the caller's error: it leaves as an exception.
-            RDJpegCall(d.Common(), [&] { jpeg_read_header(info, FALSE); });
-        }
+    auto fail = [&](const char* Reason) {
+        *aborting = true;
+        Progress.FailReason = Reason;
+    };
+    if (TablesStream && TablesStream != Stream) {
+        RDJpegInstallStreamSource(info, TablesStream, aborting);
+        // A broken tables stream is the caller's error: it leaves as an exception.
+        RDJpegCall(d.Common(), [&] { jpeg_read_header(info, FALSE); });
+    }
+    // Steps that may fail, an allocation among them; the ending part below runs
+    // on every way out.
+    auto decode = [&] {
         RDJpegInstallStreamSource(info, Stream, aborting);
         if (*aborting) return;
         bool ok = RDJpegProtect(d.Common(), [&] {
@@ -369,6 +375,11 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             return;
         }
 
+        // The output size is known before the library or we allocate anything of it.
+        if (!RDJpegProtect(d.Common(), [&] { jpeg_calc_output_dimensions(info); }) || *aborting)
+            return fail("damaged JPEG header");
+        if (!RDImageSizeAllowed(info->output_width, info->output_height))
+            return fail("image larger than the pixel limit");
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
             *aborting = true;
             return;
@@ -398,10 +409,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             }
         }
         if (format != rdNull) {
-            if (!Bitmap->Allocate(width, height, format)) {
-                *aborting = true;
-                return;
-            }
+            if (!Bitmap->Allocate(width, height, format)) return fail("image could not be allocated");
             allocated = true;
             bitmapRows = height;
         }
@@ -437,7 +445,14 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             if (*aborting) break;
         }
         if (rowsDone < maxRows) *aborting = true;
-    }();
+    };
+    try {
+        decode();
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    } catch (...) {
+        fail("reading the image raised");
+    }
 
     // Ending part.
     Params.JPEG_MarkerList->Clear();
@@ -684,7 +699,7 @@ void RDJpegReadICCProfile(TStream* Stream, TIOParamsVals& Params) {
                 continue;
             }
             int length;
-            if (byte == 0xE2) {
+            if (byte == APP2) {
                 if (!ReadSegmentLength(buffered, length)) break;
                 std::vector<uint8_t> segment(size_t(std::max(length - 2, 0)));
                 if (buffered.Read(segment.data(), int64_t(segment.size())) != int64_t(segment.size())) break;

@@ -11,7 +11,8 @@ class TRDBitmap;
 class TIOParamsVals;
 struct TRDProgressRecord;
 
-// Returns the rows decoded. Failures raise the progress record's aborting
+// Returns the rows decoded. Failures (an output size beyond the pixel limit
+// and a failed allocation among them) raise the progress record's aborting
 // flag; nothing is raised, except a library error in TablesStream.
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -113,6 +114,24 @@ void ReadData(png_structp Png, png_bytep Data, size_t Length) {
     if (got != int64_t(Length)) png_error(Png, "Read Error");
 }
 
+void Fail(ReadContext& c, const char* Reason) {
+    *c.Aborting = true;
+    c.Progress->FailReason = Reason;
+}
+
+// Deflate codes at most 258 bytes in 2 bits: no data inflates further than this.
+constexpr uint64_t MaxDeflateRatio = 1032;
+
+// Whether the rest of the stream, inflated as far as deflate allows, can give
+// the filtered rows the header declares. Called with the stream at the first
+// image data chunk.
+bool DataCanHoldRows(ReadContext& c, png_uint_32 Width, png_uint_32 Height, int Depth, int FileChannels) {
+    const int64_t left = std::max<int64_t>(c.Stream->GetSize() - c.Stream->GetPosition(), 0);
+    const uint64_t rowBytes = (uint64_t(Width) * uint64_t(Depth) * uint64_t(FileChannels) + 7) / 8 + 1;
+    const uint64_t mostBytes = (uint64_t(left) + 1) * MaxDeflateRatio;
+    return Height <= mostBytes / rowBytes;
+}
+
 void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     TIOParamsVals& params = *c.Params;
     png_set_read_fn(Png, &c, ReadData);
@@ -120,6 +139,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(Png, Info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    const int fileChannels = png_get_channels(Png, Info); // before any transformation
 
     params.PNG_TextKeys.clear();
     params.PNG_TextValues.clear();
@@ -204,6 +224,9 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     params.PNG_INTERLACED = interlace != PNG_INTERLACE_NONE;
     if (c.ParamsOnly) return;
 
+    // The header's size is checked before anything of that size is allocated.
+    if (!RDImageSizeAllowed(width, height)) return Fail(c, "image larger than the pixel limit");
+    if (!DataCanHoldRows(c, width, height, depth, fileChannels)) return Fail(c, "too little data for the image size");
     TRDBitmap* bitmap = c.Bitmap;
     TRDPixelFormat format = rd24RGB;
     if (depth == 1 && grey)
@@ -212,10 +235,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
         format = rd8p;
     else if (native && grey)
         format = depth == 16 ? rd16g : rd8g;
-    if (!bitmap->Allocate(int(width), int(height), format)) {
-        *c.Aborting = true;
-        return;
-    }
+    if (!bitmap->Allocate(int(width), int(height), format)) return Fail(c, "image could not be allocated");
     c.Allocated = true;
     c.BitmapRows = int(height);
     c.RowWritten.assign(height, false);
@@ -676,11 +696,13 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     bool ok = false;
     try {
         ok = ReadCore(png, info, c);
+    } catch (const std::bad_alloc&) {
+        Fail(c, "out of memory");
     } catch (...) {
         ok = false;
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) *c.Aborting = true;
+    if (!ok) Fail(c, Progress.FailReason ? Progress.FailReason : "damaged PNG data");
     // Rows no pass reached are black rather than whatever the memory held.
     if (c.Allocated)
         for (int y = 0; y < c.BitmapRows; ++y)

@@ -8,8 +8,10 @@ class TRDBitmap;
 class TIOParamsVals;
 struct TRDProgressRecord;
 
-// Failures (not PNG, a damaged chunk, a short file) raise the aborting flag;
-// nothing is raised. Rows that were never decoded are black.
+// Failures (not PNG, a damaged chunk, a short file, a size beyond the pixel
+// limit or beyond what the rest of the stream can inflate to) raise the aborting
+// flag before anything of that size is allocated; nothing is raised. Rows that
+// were never decoded are black.
 void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly);
 

@@ -223,6 +223,11 @@ int32_t RDFindTypeOfExt(const std::wstring& Ext) {
     return row ? row->FileType : 0;
 }
 
+void RDReaderFail(TRDProgressRecord& Progress, const char* Reason) {
+    if (Progress.AbortFlag) *Progress.AbortFlag = true;
+    Progress.FailReason = Reason;
+}
+
 bool RDIOStreamHeaderHasTag(const void* Header, const char* Tag) {
     char text[6] = {};
     std::memcpy(text, Header, 5);

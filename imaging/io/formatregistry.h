@@ -25,7 +25,13 @@ struct TRDProgressRecord {
     double RowStep = 0;
     double BlockStep = 0;
     bool* AbortFlag = nullptr; // the caller's aborting flag
+    // Why a reader gave up, when it says so: a short fixed text for the debug
+    // log and the tests. The flag keeps its meaning; this only explains it.
+    const char* FailReason = nullptr;
 };
+
+// Raises the record's aborting flag (when it has one) and records Reason.
+void RDReaderFail(TRDProgressRecord& Progress, const char* Reason);
 
 // Reads from the stream's position; with ParamsOnly it fills Params and stops.
 using TRDReadRoutine =

@@ -8,6 +8,7 @@
 #include "imaging/core/xmp.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/iothread.h"
 #include "platform/net/http.h"
 #include "platform/sys/byteorder.h"
@@ -86,6 +87,23 @@ void FinishOnThrow(const std::function<void()>& Finish, TBody&& Body) {
         Finish();
         throw;
     }
+}
+
+// Runs a read routine. Whatever a file makes the reader do ends in the failure
+// flag, never in an exception out of the load; the reason goes to the debug log.
+void RunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+               TRDProgressRecord& Progress) {
+    try {
+        Read(Stream, Bitmap, Params, Progress, false);
+    } catch (const std::exception& E) {
+        RDReaderFail(Progress, "the reader raised");
+        RDDebugLog(std::string("Load failed: ") + E.what());
+        return;
+    } catch (...) {
+        RDReaderFail(Progress, "the reader raised");
+    }
+    if (Progress.AbortFlag && *Progress.AbortFlag && Progress.FailReason)
+        RDDebugLog(std::string("Load failed: ") + Progress.FailReason);
 }
 
 // Opens the file, runs Body on it and closes it. When the opening or Body raises,
@@ -555,7 +573,7 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
     }
     RDBitmap->RemoveAlphaChannel(false, clWhite);
     TRDProgressRecord progress = MakeProgress(true);
-    Entry.Read(Stream, RDBitmap, *Params, progress, false);
+    RunReader(Entry.Read, Stream, RDBitmap, *Params, progress);
     // A header that claims more than the stream holds leaves the stream at its end.
     if (endAfter >= 0) Stream->SetPosition(std::min(endAfter, Stream->GetSize()));
     if (Entry.FillDPI) {
@@ -634,11 +652,7 @@ void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
     TRDReadRoutine read = Row->ReadRoutine;
     TRDProgressRecord progress = MakeProgress(true);
     Params->FILETYPE = Row->FileType;
-    try {
-        read(Stream, RDBitmap, *Params, progress, false);
-    } catch (...) {
-        Aborting = true;
-    }
+    RunReader(read, Stream, RDBitmap, *Params, progress);
     if (!Aborting) {
         if (AutoAdjustDPI) AdjustDPI();
         UpdateViewDPI();
@@ -757,8 +771,7 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
         TRDProgressRecord progress = MakeProgress(true);
         Params->FILENAME = FileName;
         Params->FILETYPE = row->FileType;
-        TRDReadRoutine read = row->ReadRoutine;
-        read(stream, RDBitmap, *Params, progress, false);
+        RunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
     });
     if (AutoAdjustDPI) AdjustDPI();
     UpdateViewDPI();

@@ -1,6 +1,9 @@
 #pragma once
 // The input/output component: loads images into one TRDBitmap and saves them
 // from it, by file name, stream or file type, through the format registry.
+// Whatever a file holds, a load ends in Aborting set, never in an exception from
+// the reader (an out-of-memory among them); only a file that cannot be opened
+// raises, as its stream does.
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"

@@ -418,10 +418,10 @@ void parse_foveon(TRawDecoderState& S) {
     int64_t o = read_u32(S);
     stream_seek(S, o + 8);
     o += (int64_t(read_u32(S)) + 3) * 8;
-    if (S.short_read || o < 0 || o >= dir) return;
+    // No room for one character: there is nothing to read, not a failed allocation.
+    if (S.short_read || o < 0 || dir - o < 2) return;
     int64_t chars = (dir - o) / 2;
     std::vector<uint8_t> raw(size_t(chars) * 2);
-    check_allocation(raw.data(), "parse_foveon()");
     stream_seek(S, o);
     read_bytes(S, raw.data(), int64_t(raw.size()));
     std::string text(size_t(chars), '\0');

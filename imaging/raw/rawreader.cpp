@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 
 namespace tess {
 
@@ -22,10 +23,6 @@ std::atomic<TRawExifLoader> ExifLoader{nullptr};
 
 void report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
-}
-
-void set_aborting(TRDProgressRecord& Progress) {
-    if (Progress.AbortFlag) *Progress.AbortFlag = true;
 }
 
 bool thumbnail_usable(const TIOParamsVals& P) { return P.EXIF_Thumbnail && !P.EXIF_Thumbnail->IsEmpty(); }
@@ -47,22 +44,46 @@ bool RDTryRAWStream(TStream* Stream) {
     if (!Stream) return false;
     int64_t saved = Stream->GetPosition();
     bool found = false;
-    {
+    try {
         TRawDecoderState S;
         reset_decoder_state(S);
         attach_stream(S, Stream);
         found = identify_camera(S) == 0;
+    } catch (...) {
+        // A detector answers; whatever the file does to the parsers is a no.
+        found = false;
     }
     Stream->SetPosition(saved);
     return found;
 }
 
+namespace {
+
+void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress);
+
+} // namespace
+
 void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress) {
+    const bool thumbnail = Params.RAW_GETEXIFTHUMBNAIL;
+    try {
+        ReadRAW(Stream, Bitmap, Params, ParamsOnly, Progress);
+    } catch (const std::bad_alloc&) {
+        RDReaderFail(Progress, "out of memory");
+    } catch (...) {
+        RDReaderFail(Progress, "damaged camera file");
+    }
+    // A failure inside the preview pass must not lose the caller's setting.
+    Params.SetRAW_GetExifThumbnail(thumbnail);
+}
+
+namespace {
+
+void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress) {
     // 1. The embedded preview first, when it is asked for and usable.
     if (Params.RAW_GETEXIFTHUMBNAIL) {
         if (Params.EXIF_Thumbnail) Params.EXIF_Thumbnail->FreeImage(true);
         Params.SetRAW_GetExifThumbnail(false);
-        RDReadRAWStream(Stream, Bitmap, Params, true, Progress);
+        ReadRAW(Stream, Bitmap, Params, true, Progress);
         Params.SetRAW_GetExifThumbnail(true);
         if (thumbnail_usable(Params)) {
             Bitmap.AssignImage(Params.EXIF_Thumbnail.get());
@@ -106,7 +127,7 @@ void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, 
 
     // 5. Identification.
     if (identify_camera(S) != 0) {
-        set_aborting(Progress);
+        RDReaderFail(Progress, "not a supported camera file");
         return;
     }
 
@@ -126,11 +147,13 @@ void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, 
     // 10. Decoding the sensor data needs the per-sensor loaders, which are not
     // part of this decoder yet: a full read of a recognised file fails cleanly.
     if (!ParamsOnly) {
-        set_aborting(Progress);
+        RDReaderFail(Progress, "sensor data decoding is not built");
         return;
     }
 
     report(Progress, 100);
 }
+
+} // namespace
 
 } // namespace tess

@@ -12,12 +12,14 @@ struct TRDProgressRecord;
 struct TRawDecoderState;
 
 // Reads a camera RAW file from Stream into Bitmap and Params. With ParamsOnly only
-// the parameters are read. A file that is not a supported camera file sets the
-// progress record's aborting flag and leaves Bitmap as it was.
+// the parameters are read. A file that is not a supported camera file, or one
+// that makes the parsers fail, sets the progress record's aborting flag and
+// leaves Bitmap as it was; nothing is raised.
 void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress);
 
 // True when Stream is a camera file identification recognises; the position is
-// restored. Cheap for other files: it runs on every file whose type is sought.
+// restored; never raises. Cheap for other files: it runs on every file whose
+// type is sought.
 bool RDTryRAWStream(TStream* Stream);
 
 // The EXIF reader of TIFF-structured files, installed by the component's start-up;

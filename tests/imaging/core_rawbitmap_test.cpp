@@ -217,6 +217,11 @@ TEST(RawBitmap, DamagedHeadersAreRejected) {
         EXPECT_FALSE(target.LoadRawFromStream(nullptr, &in)) << i;
         EXPECT_EQ(target.GetWidth(), 2) << i; // checked before the bitmap is touched
     }
+    // 60000 x 60000 from a stream that cannot tell its size: the pixel limit stops it.
+    TRDBitmap target(2, 2, rd8g);
+    TUnsizedStream raw(patch(20, {0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0}));
+    EXPECT_FALSE(target.LoadRawFromStream(nullptr, &raw));
+    EXPECT_EQ(target.GetWidth(), 2);
 }
 
 } // namespace

@@ -61,6 +61,25 @@ TEST(ICCProfile, DescriptionAndNoticeTexts) {
     Cut.LoadFromBuffer(B.data(), 140);
     EXPECT_EQ(Cut.Description, "");
 
+    // The tag count itself cut short.
+    for (int Length : {129, 131}) {
+        TRDICC C;
+        C.LoadFromBuffer(B.data(), Length);
+        EXPECT_EQ(C.Description, "") << Length;
+    }
+    // A tag whose data runs past the profile ends the reading; a text never runs
+    // on past its own tag.
+    const auto Long = TextProfile(999, 20);
+    TRDICC Past;
+    Past.LoadFromBuffer(Long.data(), 1100);
+    EXPECT_EQ(Past.Description, "");
+    EXPECT_EQ(Past.Notice, "");
+    const auto Tight = TextProfile(14, 20);
+    TRDICC Cropped;
+    Cropped.LoadFromBuffer(Tight.data(), int(Tight.size()));
+    EXPECT_EQ(Cropped.Description, "He");
+    EXPECT_EQ(Cropped.Notice, "Free to use");
+
     const auto Made = test::SRGBProfileV2("Test sRGB profile", "No rights reserved");
     TRDICC M;
     M.LoadFromBuffer(Made.data(), int(Made.size()));

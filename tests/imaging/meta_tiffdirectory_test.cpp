@@ -134,6 +134,22 @@ TEST_P(TIFFDirectoryTest, CountsFromTheFileNeverReachPastTheStream) {
     }
 }
 
+TEST_P(TIFFDirectoryTest, EmptyTagsReadAsNothing) {
+    TiffBuilder B(Big());
+    B.AddIFD().Raw(33723, rdtUNDEFINED, 0, 8).Raw(34675, rdtUNDEFINED, 0, 8).Short(256, {1});
+    const auto Bytes = B.Build();
+    TMemoryStream S;
+    TTIFFDirectoryReader R;
+    int Count = 0;
+    ASSERT_TRUE(Load(S, Bytes, 0, R, Count));
+    int32_t Len = -1;
+    EXPECT_TRUE(RDTIFFGetRawData(R, 33723, Len).empty());
+    EXPECT_EQ(Len, 0);
+    TRDIPTCInfoList IPTC;
+    RDTIFFReadIPTC(R, IPTC);
+    EXPECT_EQ(IPTC.Count(), 0);
+}
+
 // A maker note laid out as a directory after the main one.
 std::vector<uint8_t> NoteDirectory(bool Big, int N, uint16_t BadType, uint32_t BeyondOffset) {
     test::ByteWriter W(Big);

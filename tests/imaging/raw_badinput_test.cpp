@@ -241,6 +241,29 @@ TEST(RawBadInput, SizesFromTheFileAreChecked) {
     EXPECT_EQ(result, 1);
 }
 
+TEST(RawBadInput, FoveonTextsWithNoRoomForOne) {
+    // The text table ends one byte before the directory: nothing to read, which
+    // is no failed allocation; the detector answers and the reader fails cleanly.
+    Buffer b(false);
+    b.Text("FOVb", false);
+    b.PadTo(300);
+    b.Text("CAMF", false); // the directory
+    b.U32(275);            // the table's record; its length word at 283 is 0
+    b.PadTo(400);
+    b.U32(300);
+    bool found = true;
+    EXPECT_NO_THROW(found = Try(b.B));
+    EXPECT_FALSE(found);
+    TRDMemStream m(b.B.data(), int64_t(b.B.size()));
+    TRDBitmap bitmap;
+    TIOParamsVals p{nullptr};
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    EXPECT_NO_THROW(RDReadRAWStream(&m, bitmap, p, false, progress));
+    EXPECT_TRUE(aborting);
+}
+
 TEST(RawBadInput, ZeroDivisorsGiveNoBalance) {
     // Maker-note balance values with zero divisors: no infinity, no NaN.
     Bytes file = Tiff(false, [](Buffer& b) {

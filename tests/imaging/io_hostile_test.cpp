@@ -1,0 +1,410 @@
+// Hostile files through the input/output component: headers that declare huge
+// images, the files fuzzing found, and a seeded mutation sweep over every
+// detector and reader. Each load ends in the component's failure flag (or a real
+// image): never an exception, a sanitizer report or gigabytes of pixels.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/markers.h"
+#include "imaging/core/startup.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "tests/imaging/formats_testimages.h"
+#include "tests/imaging/raw_synth.h"
+#include "tests/platform/colour_testprofiles.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::rawsynth::Bytes;
+namespace synth = test::rawsynth;
+
+constexpr int32_t kJPEG = 3, kPNG = 8, kCameraRAW = 20;
+
+void PutBE32(Bytes& Out, uint32_t V) {
+    for (int shift = 24; shift >= 0; shift -= 8) Out.push_back(uint8_t(V >> shift));
+}
+
+// Length, type, data and the CRC over type and data.
+void AppendChunk(Bytes& Png, const char* Type, const Bytes& Data) {
+    PutBE32(Png, uint32_t(Data.size()));
+    const size_t typeAt = Png.size();
+    Png.insert(Png.end(), Type, Type + 4);
+    Png.insert(Png.end(), Data.begin(), Data.end());
+    PutBE32(Png, uint32_t(crc32(0, Png.data() + typeAt, uInt(4 + Data.size()))));
+}
+
+// An 8-bit RGB header declaring Width x Height, then the deflated form of
+// DataBytes zero bytes as the only image data.
+Bytes PngDeclaring(uint32_t Width, uint32_t Height, size_t DataBytes = 64) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    PutBE32(header, Width);
+    PutBE32(header, Height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    AppendChunk(png, "IHDR", header);
+    Bytes raw(DataBytes, 0);
+    Bytes packed(compressBound(uLong(raw.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9);
+    packed.resize(packedSize);
+    AppendChunk(png, "IDAT", packed);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes BytesOfStream(TMemoryStream& Stream) {
+    const auto* p = static_cast<const uint8_t*>(Stream.GetMemory());
+    return Bytes(p, p + Stream.GetSize());
+}
+
+Bytes WriteJpeg(int Width, int Height, TIOParamsVals& Params) {
+    auto image = test::PatternBitmap(Width, Height);
+    TMemoryStream out;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteJPEGStream(&out, image.get(), Params, progress);
+    EXPECT_FALSE(aborting);
+    return BytesOfStream(out);
+}
+
+Bytes WriteJpeg(int Width, int Height) {
+    TIOParamsVals params{nullptr};
+    return WriteJpeg(Width, Height, params);
+}
+
+// The baseline frame header made to declare Width x Height.
+Bytes JpegDeclaring(uint16_t Width, uint16_t Height) {
+    Bytes jpeg = WriteJpeg(8, 8);
+    for (size_t at = 2; at + 9 <= jpeg.size(); ++at) {
+        if (jpeg[at] != 0xFF || jpeg[at + 1] != 0xC0) continue;
+        jpeg[at + 5] = uint8_t(Height >> 8), jpeg[at + 6] = uint8_t(Height);
+        jpeg[at + 7] = uint8_t(Width >> 8), jpeg[at + 8] = uint8_t(Width);
+        return jpeg;
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+Bytes PngOf(int Width, int Height, bool Interlaced) {
+    auto image = test::PatternBitmap(Width, Height);
+    TRDBitmap* alpha = image->GetAlphaChannel();
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) alpha->GetScanline(y)[x] = uint8_t(x * 20 + y);
+    alpha->FullFlag = false;
+    TIOParamsVals params{nullptr};
+    params.PNG_INTERLACED = Interlaced;
+    TMemoryStream out;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWritePNGStream(&out, image.get(), params, progress, alpha);
+    return BytesOfStream(out);
+}
+
+// A camera file of the CIFF kind that the camera identification knows, with
+// Preview as its embedded JPEG.
+Bytes CiffCarrying(const Bytes& Preview) {
+    static synth::Heap image{{synth::Record{0x1031, synth::U16s(false, {0, 1896, 1440, 0})}}};
+    Bytes make;
+    for (char c : std::string("Canon\0Canon PowerShot Pro90 IS", 30)) make.push_back(uint8_t(c));
+    make.push_back(0);
+    synth::Heap root{{synth::Record{0x080A, make}, synth::Record{0x2008, Preview}, synth::Record{0x300A, {}, false, &image}}};
+    return synth::CiffFile(false, root);
+}
+
+// A TIFF-structured camera file with an EXIF directory.
+Bytes NikonTiff() {
+    Bytes file = synth::Tiff(true, [](synth::Buffer& b) {
+        size_t sub = synth::WriteIFD(b, {synth::Long(256, 3034), synth::Long(257, 2024), synth::Short(259, 34713),
+                                          synth::Long(273, 1500)});
+        size_t exif = synth::WriteIFD(b, {synth::Long(40962, 3008), synth::Long(40963, 2000)});
+        return synth::WriteIFD(b, {synth::Ascii(271, "NIKON CORPORATION"), synth::Ascii(272, "NIKON D70"),
+                                   synth::Long(330, uint32_t(sub)), synth::Long(34665, uint32_t(exif))});
+    });
+    file.resize(1600);
+    return file;
+}
+
+// A JPEG carrying an EXIF block (resolution, orientation, a JPEG thumbnail) and
+// an ICC profile in two chunks.
+Bytes JpegWithMetadata() {
+    Bytes thumb = WriteJpeg(8, 8);
+    Bytes tiff = synth::Tiff(false, [&](synth::Buffer& b) {
+        b.Align2();
+        size_t thumbAt = b.Size();
+        b.Put(thumb);
+        size_t ifd1 = synth::WriteIFD(b, {synth::Long(0x0201, uint32_t(thumbAt)),
+                                          synth::Long(0x0202, uint32_t(thumb.size()))});
+        synth::Entry resolution{0x011A, 5, 1, 0, synth::U32s(false, {72, 1})};
+        return synth::WriteIFD(b, {synth::Short(0x0112, 6), resolution}, uint32_t(ifd1));
+    });
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), tiff.begin(), tiff.end());
+    const auto profile = test::SRGBProfileV2("Hostile test profile", "None");
+    TIOParamsVals params{nullptr};
+    params.JPEG_MarkerList->AddMarker(0xE1, exif.data(), int(exif.size()));
+    const size_t half = profile.size() / 2;
+    for (int sequence = 1; sequence <= 2; ++sequence) {
+        Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(sequence), 2};
+        auto from = profile.begin() + (sequence == 1 ? 0 : long(half));
+        chunk.insert(chunk.end(), from, sequence == 1 ? from + long(half) : profile.end());
+        params.JPEG_MarkerList->AddMarker(0xE2, chunk.data(), int(chunk.size()));
+    }
+    return WriteJpeg(16, 12, params);
+}
+
+// Every whole chunk's CRC made right again, so that a mutant reaches the PNG
+// reader's own checks rather than stopping at the first CRC.
+void FixChunkCrcs(Bytes& Png) {
+    size_t at = 8;
+    while (at + 12 <= Png.size()) {
+        const uint32_t length = uint32_t(Png[at]) << 24 | Png[at + 1] << 16 | Png[at + 2] << 8 | Png[at + 3];
+        if (length > Png.size() - at - 12) return;
+        const uint32_t crc = uint32_t(crc32(0, Png.data() + at + 4, uInt(4 + length)));
+        for (int i = 0; i < 4; ++i) Png[at + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+}
+
+class HostileFiles : public ::testing::Test {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+};
+
+TEST_F(HostileFiles, SizeBombsFailFastWithoutTheirPixels) {
+    // A few hundred bytes each, declaring 60000 x 60000 pixels (10 GB of rows).
+    const Bytes bombJpeg = JpegDeclaring(60000, 60000);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        int32_t FileType; // 0: found by content
+        bool Thumbnail;   // the camera reader's preview pass first
+    } cases[] = {
+        {"PNG", PngDeclaring(60000, 60000), 0, false},
+        {"JPEG", bombJpeg, 0, false},
+        {"camera file, preview pass", CiffCarrying(bombJpeg), kCameraRAW, true},
+        {"camera file, metadata", CiffCarrying(bombJpeg), kCameraRAW, false},
+    };
+    EXPECT_LT(bombJpeg.size(), 1000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO io(nullptr);
+        io.Params->RAW_GETEXIFTHUMBNAIL = c.Thumbnail;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+        EXPECT_TRUE(!io.Params->EXIF_Thumbnail || io.Params->EXIF_Thumbnail->IsEmpty());
+        TRDMemStream stream(c.File.data(), int64_t(c.File.size()));
+        EXPECT_NO_THROW(io.ReadParamsFromStreamFormat(&stream, c.FileType));
+        EXPECT_TRUE(!io.Params->EXIF_Thumbnail || io.Params->EXIF_Thumbnail->IsEmpty());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+TEST_F(HostileFiles, EveryReaderKeepsToThePixelLimit) {
+    // The default lets the largest camera images through and stops the bombs.
+    EXPECT_TRUE(RDImageSizeAllowed(23296, 17472)); // a 400-megapixel composite
+    EXPECT_FALSE(RDImageSizeAllowed(60000, 60000));
+    EXPECT_FALSE(RDImageSizeAllowed(0xFFFFFFFFll, 0xFFFFFFFFll));
+
+    // Real 40 x 30 images: refused below 1200 pixels, read at 1200.
+    const Bytes jpeg = WriteJpeg(40, 30);
+    const Bytes png = PngOf(40, 30, true);
+    const Bytes camera = CiffCarrying(jpeg);
+    for (int64_t limit : {1199, 1200}) {
+        SCOPED_TRACE(limit);
+        RDSetMaxImagePixels(limit);
+        const bool allowed = limit == 1200;
+        for (const Bytes* file : {&jpeg, &png}) {
+            TRododUzIO io(nullptr);
+            io.LoadFromBuffer(file->data(), int32_t(file->size()), 0);
+            EXPECT_EQ(io.Aborting, !allowed);
+            EXPECT_EQ(io.GetRDBitmap()->GetWidth(), allowed ? 40 : 0);
+        }
+        TRododUzIO io(nullptr);
+        TRDMemStream stream(camera.data(), int64_t(camera.size()));
+        io.ReadParamsFromStreamFormat(&stream, kCameraRAW);
+        ASSERT_TRUE(io.Params->EXIF_Thumbnail);
+        EXPECT_EQ(io.Params->EXIF_Thumbnail->GetWidth(), allowed ? 40 : 0);
+    }
+    RDSetMaxImagePixels(0); // no limit at all
+    EXPECT_TRUE(RDImageSizeAllowed(60000, 60000));
+}
+
+TEST_F(HostileFiles, AFailedAllocationIsAFailedLoad) {
+    // No limit, and no storage that can take 10 GB: no temporary folder, no
+    // fragments, no fall-back, and no single heap block that large.
+    RDSetMaxImagePixels(0);
+    RDTempFolderSetting = "/nonexistent/tessarine";
+    RDFragmentsSetting = false;
+    RDFileFallbackSetting = false;
+    const Bytes bomb = JpegDeclaring(60000, 60000);
+    TRododUzIO io(nullptr);
+    EXPECT_NO_THROW(io.LoadFromBuffer(bomb.data(), int32_t(bomb.size()), 0));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+}
+
+TEST_F(HostileFiles, PngDataMustHoldTheDeclaredRows) {
+    // 15000 x 15000 is within the pixel limit, but 60 bytes cannot inflate to
+    // 675 MB of rows; 100 x 100 rows of zeros can come from them.
+    struct Case {
+        uint32_t Side;
+        size_t DataBytes;
+        const char* Reason;
+    } cases[] = {{15000, 64, "too little data for the image size"}, {100, 100 * 301, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Side);
+        const Bytes file = PngDeclaring(c.Side, c.Side, c.DataBytes);
+        TRDMemStream stream(file.data(), int64_t(file.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params{nullptr};
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDReadPNGStream(&stream, &bitmap, params, progress, false);
+        EXPECT_EQ(aborting, c.Reason != nullptr);
+        EXPECT_STREQ(progress.FailReason, c.Reason);
+        EXPECT_EQ(bitmap.GetWidth(), c.Reason ? 0 : int(c.Side));
+    }
+}
+
+TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
+        if (entry.path().extension() == ".md") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const std::wstring name = entry.path().wstring();
+        const std::string content = test::ReadFile(entry.path().string());
+        TRododUzIO io(nullptr);
+        int finishes = 0;
+        io.OnFinishWork = [&](TObject*) { ++finishes; };
+        // By name (the extension chooses), by content, and the parameters alone.
+        EXPECT_NO_THROW(io.LoadFromFile(name));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NO_THROW(io.LoadFromFileAuto(name));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NO_THROW(io.LoadFromBuffer(content.data(), int32_t(content.size()), 0));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NO_THROW(io.ReadParamsFromFile(name));
+        EXPECT_GE(finishes, 3);
+    }
+    EXPECT_GE(files, 3);
+}
+
+// Mutants of a seed: cut short, bits flipped, or extreme values written where
+// the seed holds something that looks like a size or an offset.
+class Mutator {
+public:
+    Mutator(const Bytes& Seed, uint32_t RngSeed) : FSeed(Seed), FRng(RngSeed) {
+        // Positions of 16- and 32-bit values (either byte order) that lie within
+        // the file: lengths, counts, offsets and sizes of every format here.
+        for (size_t at = 0; at + 4 <= Seed.size(); ++at) {
+            const uint32_t le = Seed[at] | Seed[at + 1] << 8 | Seed[at + 2] << 16 | uint32_t(Seed[at + 3]) << 24;
+            const uint32_t be = uint32_t(Seed[at]) << 24 | Seed[at + 1] << 16 | Seed[at + 2] << 8 | Seed[at + 3];
+            const uint32_t le16 = le & 0xFFFF, be16 = be >> 16;
+            for (uint32_t v : {le, be, le16, be16})
+                if (v != 0 && v <= Seed.size()) {
+                    FFields.push_back(at);
+                    break;
+                }
+        }
+    }
+
+    Bytes Next() {
+        Bytes m = FSeed;
+        switch (FRng() % 3) {
+        case 0:
+            m.resize(FRng() % m.size());
+            break;
+        case 1:
+            for (int flips = 1 + int(FRng() % 8); flips > 0; --flips) {
+                const size_t bit = FRng() % (m.size() * 8);
+                m[bit / 8] ^= uint8_t(1 << (bit % 8));
+            }
+            break;
+        default: {
+            static constexpr uint32_t kExtremes[] = {0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x0000FFFF, 0x00008000, 0};
+            const size_t at = FFields.empty() ? FRng() % m.size() : FFields[FRng() % FFields.size()];
+            const uint32_t v = kExtremes[FRng() % std::size(kExtremes)];
+            const int width = FRng() % 2 ? 2 : 4;
+            for (int i = 0; i < width && at + size_t(i) < m.size(); ++i) m[at + size_t(i)] = uint8_t(v >> (8 * i));
+            break;
+        }
+        }
+        return m;
+    }
+
+private:
+    Bytes FSeed;
+    std::mt19937 FRng;
+    std::vector<size_t> FFields;
+};
+
+TEST_F(HostileFiles, MutatedFilesThroughTheWholeComponent) {
+    // Mutants may declare any size: a low limit keeps the sweep to seconds.
+    RDSetMaxImagePixels(1 << 16);
+    struct Seed {
+        const char* Name;
+        Bytes File;
+        int32_t FileType;
+    } seeds[] = {
+        {"PNG", PngOf(12, 9, true), kPNG},
+        {"JPEG with EXIF and ICC", JpegWithMetadata(), kJPEG},
+        {"CIFF camera file", CiffCarrying(WriteJpeg(16, 8)), kCameraRAW},
+        {"TIFF camera file", NikonTiff(), kCameraRAW},
+    };
+    for (const Seed& s : seeds) {
+        SCOPED_TRACE(s.Name);
+        {
+            // The seed itself is read: the mutants start from a working file.
+            TRododUzIO io(nullptr);
+            TRDMemStream stream(s.File.data(), int64_t(s.File.size()));
+            io.ReadParamsFromStreamFormat(&stream, s.FileType);
+            EXPECT_EQ(io.Params->FILETYPE, s.FileType);
+            EXPECT_GT(io.Params->WIDTH, 0);
+        }
+        Mutator mutants(s.File, 20240611u + uint32_t(s.FileType));
+        int loaded = 0; // mutants whose parameters were still read
+        for (int round = 0; round < 400; ++round) {
+            Bytes m = mutants.Next();
+            if (s.FileType == kPNG && round % 2 == 0) FixChunkCrcs(m);
+            const int32_t size = int32_t(m.size());
+            TRododUzIO io(nullptr);
+            io.Params->JPEG_GETEXIFTHUMBNAIL = round % 2 == 0;
+            io.Params->RAW_GETEXIFTHUMBNAIL = round % 2 == 0;
+            // By content through the detectors, then straight to the seed's reader.
+            for (int32_t type : {0, s.FileType}) {
+                ASSERT_NO_THROW(io.LoadFromBuffer(m.data(), size, type)) << round;
+                if (!io.Aborting) {
+                    EXPECT_FALSE(io.GetRDBitmap()->IsEmpty()) << round;
+                }
+            }
+            TRDMemStream stream(m.data(), size);
+            ASSERT_NO_THROW(io.ReadParamsFromStream(&stream)) << round;
+            if (io.Params->FILETYPE == s.FileType) ++loaded;
+        }
+        EXPECT_GT(loaded, 0); // some damage is survived, so the readers ran deep
+    }
+}
+
+} // namespace
+} // namespace tess
