@@ -154,12 +154,13 @@ void TLineRenderer::TextRun() {
         w = r.right - r.left;
         L.LineWidth += w;
         int mx = O.MouseX - LR.left;
-        if (S.InAnchor && mx >= L.LineWidth - w && mx <= L.LineWidth) {
+        // The hit needs the mouse on this line too, or an anchor would answer
+        // for the text above and below it.
+        if (S.InAnchor && mx >= L.LineWidth - w && mx <= L.LineWidth && O.MouseY > LR.top &&
+            O.MouseY < LR.top + GhHeight()) {
             L.TextAnchorHit = true;
-            if (O.MouseY > LR.top && O.MouseY < LR.top + GhHeight()) {
-                S.Out.AnchorHref = S.AnchorTarget;
-                S.HitPending = true;
-            }
+            S.Out.AnchorHref = S.AnchorTarget;
+            S.HitPending = true;
         }
     } else {
         DrawRun(run, w);
