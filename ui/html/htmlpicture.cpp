@@ -140,9 +140,9 @@ bool THTMLPicture::LoadBytes(TStream* Stream, bool Raise, bool Notify) {
     try {
         DecodeBytes();
     } catch (const Exception&) {
-        if (Raise) throw;
-        FEmpty = true;
+        FEmpty = true; // bytes that do not decode are no picture
         FPicture.reset();
+        if (Raise) throw;
         return false;
     }
     if (Notify) Changed();
