@@ -34,7 +34,13 @@ public:
 private:
     HDC DC() { return C->GetHandle(); }
     TFont* Font() { return C->GetFont(); }
-    int GhHeight() { return C->TextHeight("gh"); }
+    // A run's height is the font's cell height whatever its characters, so the
+    // metrics answer it without laying the text out.
+    int TextHeight() {
+        TEXTMETRIC tm{};
+        return GetTextMetrics(DC(), &tm) ? int(tm.tmHeight) : C->TextHeight("gh");
+    }
+    int GhHeight() { return TextHeight(); }
     void SetStyleBit(TFontStyles Bit, bool On) {
         TFontStyles s = Font()->GetStyle();
         Font()->SetStyle(On ? (s | Bit) : (s & ~Bit));
@@ -137,7 +143,7 @@ void TLineRenderer::TextRun() {
     if (g == 0) return;
     std::string run = Text.substr(Pos, g);
     bool entity = HTMLDecodeRunEntities(run);
-    int h = C->TextHeight(run);
+    int h = TextHeight();
     if (S.Sub && L.SubDepth < h / 4) L.SubDepth = h / 4;
     if (S.Sup && L.SupHeight < h / 4) L.SupHeight = h / 4;
     L.LineHeight = std::max(L.LineHeight, h);
