@@ -87,7 +87,6 @@ void TLineRenderer::Run() {
     L.LineWidth = 0;
     L.TextAnchorHit = L.ImageAnchorHit = false;
     Pen = LR;
-    size_t start = Pos;
     if (!L.Measuring) {
         Pen.left += L.StartOffset;
         if (S.ParaBackground) {
@@ -126,7 +125,6 @@ void TLineRenderer::Run() {
         S.FocusRect.left = LR.left + 1;
         S.FocusRect.top = oldBottom;
     }
-    (void)start;
 }
 
 void TLineRenderer::TextRun() {
