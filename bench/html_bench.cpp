@@ -1,0 +1,78 @@
+// The caption renderer and the system icon list: painting a 2 KB caption of
+// 40 lines, painting a 10 KB text with 1000 tags (the run cutting must stay
+// linear), and 5000 icon look-ups by extension once the list has them.
+#include "imaging/core/canvas.h"
+#include "platform/classlib/graphics.h"
+#include "platform/shell/sysicons.h"
+#include "ui/html/htmlrender.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace tess;
+
+struct Target {
+    Target() {
+        bmp.SetPixelFormat(pf24bit);
+        bmp.SetSize(800, 900);
+        canvas = bmp.GetCanvas();
+        canvas->GetFont()->SetName("DejaVu Sans");
+        canvas->GetFont()->SetSize(8);
+    }
+    TBitmap bmp;
+    TCanvas* canvas;
+};
+
+// 40 lines of about 50 characters with a few tags each.
+std::string Caption2K() {
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += "Line " + std::to_string(i) + " <B>bold</B> and <FONT color=\"#FF0000\">red</FONT> words here<BR>";
+    return s;
+}
+
+// About 10 KB with 1000 tags, one long paragraph that wraps.
+std::string Text10K() {
+    std::string s;
+    for (int i = 0; i < 500; ++i) s += "<B>word</B> plain ";
+    return s;
+}
+
+void Paint(benchmark::State& state, const std::string& Text, TRect Bounds) {
+    Target t;
+    THTMLRenderOptions o;
+    for (auto _ : state) {
+        THTMLRenderOutput out;
+        HTMLRenderText(t.canvas, Text, Bounds, o, out);
+        benchmark::DoNotOptimize(out.ExtentY);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text.size()));
+}
+
+void BM_HtmlPaintCaption40Lines(benchmark::State& state) { Paint(state, Caption2K(), Rect(0, 0, 800, 900)); }
+BENCHMARK(BM_HtmlPaintCaption40Lines)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlPaint10KWith1000Tags(benchmark::State& state) { Paint(state, Text10K(), Rect(0, 0, 800, 100000)); }
+BENCHMARK(BM_HtmlPaint10KWith1000Tags)->Unit(benchmark::kMillisecond);
+
+void BM_SysIconLookup5000(benchmark::State& state) {
+    RDGDIPInitialize();
+    const char* names[] = {"a.txt", "b.cr2", "c.png", "d.jpg", "e.html", "f.tif", "g.nef", "h.pdf", "i.zip", "j.dng"};
+    SHFILEINFO info;
+    for (const char* n : names) SHGetFileInfo(n, 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+    for (auto _ : state) {
+        int sum = 0;
+        for (int i = 0; i < 5000; ++i) {
+            SHGetFileInfo(names[i % 10], 0, &info, sizeof(info),
+                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+            sum += info.iIcon;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_SysIconLookup5000)->Unit(benchmark::kMillisecond);
+
+} // namespace

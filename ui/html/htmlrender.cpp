@@ -1,0 +1,163 @@
+// The caption renderer's entry: preparing the text, the line loop with its
+// measuring and drawing passes, alignment, and the plain-text conversion.
+
+#include "ui/html/htmlrender.h"
+
+#include "ui/html/htmldraw.h"
+#include "ui/html/htmlstate.h"
+#include "ui/html/htmltags.h"
+
+namespace tess {
+
+using html::THTMLLine;
+using html::THTMLRenderState;
+
+namespace {
+
+constexpr UINT kTextFlags = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING;
+
+std::string PrepareText(const std::string& HTML) {
+    std::string text = HTML;
+    if (text.find('&') != std::string::npos) HTMLDecodeEntities(text);
+    std::string unwrapped;
+    HTMLUnwrapHashTag(text, unwrapped);
+    HTMLLineBreaksToBR(unwrapped, true, text);
+    return text;
+}
+
+// The flags a pass can leave on for a tag it opened but did not close.
+struct TLineFlags {
+    bool Sub, Sup, Hidden, Shadow;
+    static TLineFlags Of(const THTMLRenderState& S) { return {S.Sub, S.Sup, S.Hidden, S.Shadow}; }
+    void Restore(THTMLRenderState& S) const {
+        S.Sub = Sub, S.Sup = Sup, S.Hidden = Hidden, S.Shadow = Shadow;
+    }
+};
+
+} // namespace
+
+bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bounds, const THTMLRenderOptions& Options,
+                    THTMLRenderOutput& Output) {
+    if (!Canvas) return false;
+    THTMLRenderState S(Bounds, Options, Output);
+    TFont* canvasFont = Canvas->GetFont();
+    S.BaseFont.Assign(canvasFont);
+    TFont baseSpare, measureFont, drawFont;
+    baseSpare.Assign(canvasFont);
+    measureFont.Assign(canvasFont);
+    drawFont.Assign(canvasFont);
+    S.EntryBackground = Canvas->GetBrush()->GetStyle() == bsClear ? clNone : Canvas->GetBrush()->GetColor();
+    Canvas->GetBrush()->SetColor(clNone);
+    Output.ExtentX = Output.ExtentY = Output.AnchorCount = 0;
+    Output.PlainText.clear();
+    Output.FocusHref.clear();
+    Output.HotIndex = -1;
+
+    SetBkMode(Canvas->GetHandle(), TRANSPARENT);
+    S.Flags = kTextFlags;
+    if (HTML.find(" & ") != std::string::npos) S.Flags |= DT_NOPREFIX;
+    if (!Options.WordWrap) S.Flags |= DT_END_ELLIPSIS;
+
+    std::string text = PrepareText(HTML);
+    TRect work = Bounds;
+    work.left += 1;
+    bool result = false;
+    int startOffset = 0;
+    THTMLLine line;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        canvasFont->Assign(&measureFont);
+        baseSpare.Assign(&S.BaseFont);
+        bool inAnchor = S.InAnchor;
+        std::string target = S.AnchorTarget;
+        int pictures = S.PictureCount, anchors = Output.AnchorCount, level = S.ListLevel;
+        line.SubDepth = line.SupHeight = line.BaselineRaise = 0;
+        S.Sub = S.Sup = false;
+        // The drawing pass starts from the flags the line started with, so
+        // text before an opening tag is not drawn shadowed, hidden or shifted.
+        TLineFlags flags = TLineFlags::Of(S);
+        int gh = Canvas->TextHeight("gh");
+        line.LineHeight = gh;
+
+        line.LineRect = work;
+        line.Measuring = true;
+        line.StartOffset = startOffset;
+        size_t before = pos;
+        html::HTMLRenderLine(Canvas, S, text, pos, line);
+        if (pos == before) ++pos; // a line that takes nothing would never end the loop
+
+        S.InAnchor = inAnchor;
+        S.AnchorTarget = target;
+        measureFont.Assign(canvasFont);
+        S.BaseFont.Assign(&baseSpare);
+        line.LineHeight += Options.LineSpacing;
+
+        TRect aligned = work;
+        if (line.LineAlign == 1) {
+            if (aligned.right - line.LineWidth > aligned.left) aligned.left = aligned.right - line.LineWidth;
+        } else if (line.LineAlign == 2) {
+            int spare = aligned.right - aligned.left - line.LineWidth;
+            if (spare > 0) aligned.left += spare / 2;
+        }
+        aligned.left += line.LineIndent;
+        aligned.bottom = aligned.top + line.LineHeight + line.SupHeight + line.SubDepth;
+
+        if (!Options.MeasureOnly) {
+            canvasFont->Assign(&drawFont);
+            Output.AnchorCount = anchors;
+            S.ListLevel = level;
+            S.PictureCount = pictures;
+            flags.Restore(S);
+            std::string lineText = std::move(line.LineText);
+            size_t linePos = 0;
+            line.LineRect = aligned;
+            line.Measuring = Options.HitTest;
+            html::HTMLRenderLine(Canvas, S, lineText, linePos, line);
+            int bottom = aligned.bottom;
+            if (line.TextAnchorHit ||
+                (line.ImageAnchorHit && Options.MouseY > bottom - line.BaselineRaise - gh &&
+                 Options.MouseY < bottom - line.BaselineRaise))
+                result = true;
+            startOffset = line.LineOffset;
+            drawFont.Assign(canvasFont);
+            S.BaseFont.Assign(&baseSpare);
+        }
+        int height = line.LineHeight + line.SupHeight + line.SubDepth;
+        work.top += height;
+        Output.ExtentY += height;
+        if (!Options.MeasureOnly && work.top + gh > work.bottom) break; // the next line would not fit
+    }
+    if (S.Rotation.Rotated) HTMLRestoreFont(Canvas, S.Rotation);
+    if (Output.ExtentY == 0) Output.ExtentY = Canvas->TextHeight("gh");
+    Canvas->GetBrush()->SetColor(S.EntryBackground);
+    canvasFont->Assign(&S.BaseFont);
+    return result;
+}
+
+void HTMLToPlainText(const std::string& HTML, std::string& Plain) {
+    std::string s = HTML;
+    for (const char* tag : {"<BR>", "<HR>"})
+        while (HTMLIReplaceFirst(tag, "\r\n", s)) {
+        }
+    Plain.clear();
+    for (const auto& [open, close] : {std::pair{"<z>", "</z>"}, std::pair{"<Z>", "</Z>"}}) {
+        for (size_t p; (p = s.find(open)) != std::string::npos;) {
+            Plain.append(s, 0, p);
+            size_t q = s.find(close, p);
+            if (q == std::string::npos) {
+                s.erase(0, p);
+                break;
+            }
+            s.erase(0, q + std::string_view(close).size());
+        }
+    }
+    for (size_t p; (p = s.find('<')) != std::string::npos;) {
+        size_t q = s.find('>', p);
+        if (q == std::string::npos) break;
+        Plain.append(s, 0, p);
+        s.erase(0, q + 1);
+    }
+    Plain += s;
+}
+
+} // namespace tess
