@@ -4,6 +4,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/rect.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ std::unordered_map<HWND, TWinControl*> GControls;
 void EraseFrom(std::vector<TControl*>& v, TControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 void EraseFrom(std::vector<TWinControl*>& v, TWinControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 
-bool InRect(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 } // namespace
 
@@ -430,7 +430,7 @@ void TControl::HandleMouseButton(TMessage& M, TMouseButton Button, bool Down, bo
             if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
             if (ControlState & csClicked) {
                 ControlState &= ~csClicked;
-                if (InRect(GetClientRect(), x, y)) Click();
+                if (RectContains(GetClientRect(), {x, y})) Click();
             }
         }
         MouseUp(Button, shift, x, y);
@@ -697,7 +697,7 @@ bool TWinControl::ContainsControl(TControl* Control) const {
 
 TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls) {
     auto hit = [&](TControl* c) {
-        return c->FVisible && (AllowDisabled || c->FEnabled) && InRect(c->GetBoundsRect(), Pos.x, Pos.y);
+        return c->FVisible && (AllowDisabled || c->FEnabled) && RectContains(c->GetBoundsRect(), Pos);
     };
     if (AllowWinControls)
         for (auto it = FWinControls.rbegin(); it != FWinControls.rend(); ++it)

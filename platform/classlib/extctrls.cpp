@@ -3,6 +3,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/lists.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 
@@ -390,7 +391,7 @@ TControl* TSplitter::FindControl() {
             if (FAlign == TAlign::alBottom || FAlign == TAlign::alRight) --r.top;
             else ++r.bottom;
         }
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return c;
+        if (RectContains(r, p)) return c;
     }
     return nullptr;
 }

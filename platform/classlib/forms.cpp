@@ -2,6 +2,7 @@
 #include "platform/classlib/graphics.h"
 
 #include "platform/classlib/dialogs.h"
+#include "platform/sys/rect.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -715,8 +716,7 @@ void TApplication::HintMouseMessage(TControl* Control, UINT Msg, const TPoint& C
     }
     TControl* source = HintSource(Control);
     if (source == FHintControl) {
-        if (FHintActive && !(ClientPos.x >= FHintCursorRect.left && ClientPos.x < FHintCursorRect.right &&
-                             ClientPos.y >= FHintCursorRect.top && ClientPos.y < FHintCursorRect.bottom))
+        if (FHintActive && !RectContains(FHintCursorRect, ClientPos))
             CancelHint();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/rect.h"
 #include "platform/window/listboxclass.h"
 
 #include <algorithm>
@@ -343,7 +344,7 @@ int TCustomListBox::ItemAtPos(const TPoint& Pos, bool Existing) {
     int count = GetCount();
     if (!HandleAllocated()) return Existing ? -1 : count;
     TRect cr = GetClientRect();
-    if (Pos.x >= cr.left && Pos.x < cr.right && Pos.y >= cr.top && Pos.y < cr.bottom) {
+    if (RectContains(cr, Pos)) {
         LRESULT r = SendMessage(FHandle, LB_ITEMFROMPOINT, 0, PackPoint(Pos.x, Pos.y));
         if (HIWORD(uintptr_t(r)) == 0) return LOWORD(uintptr_t(r));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/rect.h"
 #include "platform/window/window.h"
 
 #include <cctype>
@@ -57,7 +58,7 @@ void TButton::Paint() {
         line(r.left, r.top, r.left + 1, r.bottom - 1, tl);
         line(r.left, r.bottom - 1, r.right, r.bottom, br);
         line(r.right - 1, r.top, r.right, r.bottom, br);
-        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        r = RectInflate(r, -1, -1);
     };
     if (FDefault || Focused()) frame(COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
     if (FPressed) {
@@ -135,7 +136,6 @@ bool IsAccel(WORD VK, const std::string& Str) {
 
 namespace {
 
-bool Inside(const TRect& R, int X, int Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
 
 // Measures text on a memory DC in the given font: DT_CALCRECT with Format.
 RECT MeasureText(TFont* Font, const std::string& Text, int Width, UINT Format) {
@@ -329,7 +329,7 @@ void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 void TButtonControl::MouseMove(TShiftState Shift, int X, int Y) {
     if (FTracking) {
         // The mark shows pushed only while the pointer is over the control.
-        bool inside = Inside(GetClientRect(), X, Y);
+        bool inside = RectContains(GetClientRect(), {X, Y});
         if (inside != FPressed) {
             FPressed = inside;
             Invalidate();
@@ -343,7 +343,7 @@ void TButtonControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         FTracking = false;
         FPressed = false;
         Invalidate();
-        if (Inside(GetClientRect(), X, Y)) ButtonClicked();
+        if (RectContains(GetClientRect(), {X, Y})) ButtonClicked();
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
@@ -745,7 +745,7 @@ TRect TScrollBar::GetThumbRect() {
 }
 
 TScrollBar::THit TScrollBar::HitTest(int X, int Y) {
-    if (!Inside(GetClientRect(), X, Y)) return THit::None;
+    if (!RectContains(GetClientRect(), {X, Y})) return THit::None;
     int along = FKind == TScrollBarKind::sbHorizontal ? X : Y;
     if (along < ArrowSize()) return THit::Arrow1;
     if (along >= Length() - ArrowSize()) return THit::Arrow2;
@@ -804,7 +804,7 @@ void TScrollBar::MouseMove(TShiftState Shift, int X, int Y) {
         }
     } else if (FHit != THit::None) {
         bool inside = HitTest(X, Y) == FHit ||
-                      ((FHit == THit::Page1 || FHit == THit::Page2) && Inside(GetClientRect(), X, Y));
+                      ((FHit == THit::Page1 || FHit == THit::Page2) && RectContains(GetClientRect(), {X, Y}));
         if (inside != FHitInside) {
             FHitInside = inside;
             Invalidate();

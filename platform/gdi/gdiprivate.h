@@ -3,6 +3,7 @@
 // device contexts and the handle tables that number them.
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 #include <memory>

@@ -72,7 +72,7 @@ TWnd* HitWindow(TWnd* W, POINT inTop) {
         TWnd* c = *it;
         if (!Visible(c) || (c->Style & WS_DISABLED) != 0) continue;
         if ((c->ExStyle & WS_EX_TRANSPARENT) != 0) continue;
-        if (!Contains(VisibleWindowInTop(c), inTop)) continue;
+        if (!RectContains(VisibleWindowInTop(c), inTop)) continue;
         return HitWindow(c, inTop);
     }
     return W;
@@ -322,9 +322,9 @@ void OnExpose(TWnd* Top, const RECT& R) {
 void OnConfigure(TWnd* Top, int X, int Y, int Width, int Height) {
     if (Top == nullptr) return;
     RECT old = Top->Rect;
-    if (old.left == X && old.top == Y && RectW(old) == Width && RectH(old) == Height) return;
+    if (old.left == X && old.top == Y && RectWidth(old) == Width && RectHeight(old) == Height) return;
     Top->Rect = {X, Y, X + Width, Y + Height};
-    bool sized = RectW(old) != Width || RectH(old) != Height;
+    bool sized = RectWidth(old) != Width || RectHeight(old) != Height;
     if (sized) {
         ResizeBuffer(*Top);
         InvalidateWhole(Top);

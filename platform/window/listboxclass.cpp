@@ -2,6 +2,7 @@
 #include "platform/window/windowstates.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
 #include "platform/window/windowtest.h"
 
 #include <algorithm>
@@ -481,7 +482,7 @@ bool InsideWindow(const TListBox& L, int X, int Y) {
     GetWindowRect(L.Wnd, wr);
     POINT p{X, Y};
     ClientToScreen(L.Wnd, p);
-    return p.x >= wr.left && p.x < wr.right && p.y >= wr.top && p.y < wr.bottom;
+    return RectContains(wr, p);
 }
 
 void OnVScroll(TListBox& L, int Code) {

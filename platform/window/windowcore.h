@@ -69,13 +69,6 @@ bool IsMine(TWnd* W);
 TWnd* Mine(HWND h); // the caller's own window, or null
 bool IsTop(const TWnd* W);
 bool Visible(const TWnd* W);
-int RectW(const RECT& r);
-int RectH(const RECT& r);
-bool Empty(const RECT& r);
-RECT Intersect(const RECT& a, const RECT& b);
-RECT Union(const RECT& a, const RECT& b);
-RECT Offset(RECT r, int dx, int dy);
-bool Contains(const RECT& r, POINT p);
 RECT ClientSize(TWnd* W);
 POINT ClientOriginScreen(TWnd* W);
 RECT WindowRectScreen(TWnd* W);

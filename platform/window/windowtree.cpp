@@ -108,26 +108,10 @@ TWnd* Mine(HWND h) {
 bool IsTop(const TWnd* W) { return W->Parent == nullptr; }
 bool Visible(const TWnd* W) { return (W->Style & WS_VISIBLE) != 0; }
 
-int RectW(const RECT& r) { return r.right - r.left; }
-int RectH(const RECT& r) { return r.bottom - r.top; }
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (Empty(r)) return RECT{};
-    return r;
-}
-RECT Union(const RECT& a, const RECT& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-RECT Offset(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 RECT ClientSize(TWnd* W) {
     RECT in = NcInsets(W);
-    int w = std::max(0, RectW(W->Rect) - in.left - in.right);
-    int h = std::max(0, RectH(W->Rect) - in.top - in.bottom);
+    int w = std::max(0, RectWidth(W->Rect) - in.left - in.right);
+    int h = std::max(0, RectHeight(W->Rect) - in.top - in.bottom);
     return {0, 0, w, h};
 }
 
@@ -146,7 +130,7 @@ POINT ClientOriginScreen(TWnd* W) {
 RECT WindowRectScreen(TWnd* W) {
     if (W->Parent == nullptr) return W->Rect;
     POINT pp = ClientOriginScreen(W->Parent);
-    return Offset(W->Rect, pp.x, pp.y);
+    return RectOffset(W->Rect, pp.x, pp.y);
 }
 
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp) {
@@ -240,28 +224,28 @@ RECT StyleInsets(TWnd* W) {
 }
 
 RECT WindowRectInTop(TWnd* W) {
-    if (W->Parent == nullptr) return {0, 0, RectW(W->Rect), RectH(W->Rect)};
+    if (W->Parent == nullptr) return {0, 0, RectWidth(W->Rect), RectHeight(W->Rect)};
     RECT pc = ClientRectInTop(W->Parent);
-    return Offset(W->Rect, pc.left, pc.top);
+    return RectOffset(W->Rect, pc.left, pc.top);
 }
 
 RECT ClientRectInTop(TWnd* W) {
     RECT wr = WindowRectInTop(W);
     RECT in = NcInsets(W);
     RECT c = ClientSize(W);
-    return Offset(c, wr.left + in.left, wr.top + in.top);
+    return RectOffset(c, wr.left + in.left, wr.top + in.top);
 }
 
 // The part of a window's client area its ancestors let show, in buffer coordinates.
 RECT VisibleClientInTop(TWnd* W) {
     RECT r = ClientRectInTop(W);
-    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = Intersect(r, ClientRectInTop(p));
+    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = RectIntersect(r, ClientRectInTop(p));
     return r;
 }
 
 RECT VisibleWindowInTop(TWnd* W) {
     RECT r = WindowRectInTop(W);
-    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = Intersect(r, ClientRectInTop(p));
+    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = RectIntersect(r, ClientRectInTop(p));
     return r;
 }
 
@@ -276,7 +260,7 @@ bool ShownOnScreen(TWnd* W) {
 
 void ResizeBuffer(TWnd& W) {
     TTopLevel& t = *W.Top;
-    int nw = std::max(1, RectW(W.Rect)), nh = std::max(1, RectH(W.Rect));
+    int nw = std::max(1, RectWidth(W.Rect)), nh = std::max(1, RectHeight(W.Rect));
     if (nw == t.Width && nh == t.Height) return;
     std::vector<uint32_t> px(size_t(nw) * size_t(nh), 0x00FFFFFFu);
     for (int y = 0; y < std::min(nh, t.Height); ++y)
@@ -288,9 +272,9 @@ void ResizeBuffer(TWnd& W) {
 
 void MarkPresent(TWnd* Top, const RECT& R) {
     if (Top == nullptr || !Top->Top) return;
-    RECT r = Intersect(R, RECT{0, 0, Top->Top->Width, Top->Top->Height});
-    if (Empty(r)) return;
-    Top->Top->Dirty = Top->Top->HasDirty ? Union(Top->Top->Dirty, r) : r;
+    RECT r = RectIntersect(R, RECT{0, 0, Top->Top->Width, Top->Top->Height});
+    if (RectIsEmpty(r)) return;
+    Top->Top->Dirty = Top->Top->HasDirty ? RectUnion(Top->Top->Dirty, r) : r;
     Top->Top->HasDirty = true;
 }
 
@@ -765,13 +749,13 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
     RECT oldClient = ClientSize(W);
     int nx = (Flags & SWP_NOMOVE) ? old.left : X;
     int ny = (Flags & SWP_NOMOVE) ? old.top : Y;
-    int ncx = (Flags & SWP_NOSIZE) ? RectW(old) : std::max(0, Cx);
-    int ncy = (Flags & SWP_NOSIZE) ? RectH(old) : std::max(0, Cy);
+    int ncx = (Flags & SWP_NOSIZE) ? RectWidth(old) : std::max(0, Cx);
+    int ncy = (Flags & SWP_NOSIZE) ? RectHeight(old) : std::max(0, Cy);
     if (!(Flags & SWP_NOSIZE)) ApplyMinMax(W, ncx, ncy);
     if ((W = Mine(hWnd)) == nullptr) return false;
     RECT nr{nx, ny, nx + ncx, ny + ncy};
     bool moved = nr.left != old.left || nr.top != old.top;
-    bool sized = RectW(nr) != RectW(old) || RectH(nr) != RectH(old);
+    bool sized = RectWidth(nr) != RectWidth(old) || RectHeight(nr) != RectHeight(old);
     bool frame = (Flags & SWP_FRAMECHANGED) != 0;
     if (frame) FrameChanged(W);
     bool restack = !(Flags & SWP_NOZORDER);
@@ -801,7 +785,7 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
                 if (nc.right > oldClient.right) InvalidateTree(W, {oldClient.right, 0, nc.right, nc.bottom}, true);
                 if (nc.bottom > oldClient.bottom) InvalidateTree(W, {0, oldClient.bottom, nc.right, nc.bottom}, true);
             }
-            RECT grownOrShrunk = Union(old, nr);
+            RECT grownOrShrunk = RectUnion(old, nr);
             InvalidateParentArea(W->Parent, grownOrShrunk);
             InvalidateAbove(W, nr);
         }
@@ -822,8 +806,8 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
         wp.hwndInsertAfter = InsertAfter;
         wp.x = nr.left;
         wp.y = nr.top;
-        wp.cx = RectW(nr);
-        wp.cy = RectH(nr);
+        wp.cx = RectWidth(nr);
+        wp.cy = RectHeight(nr);
         RECT nc = ClientSize(W);
         bool clientSized = nc.right != oldClient.right || nc.bottom != oldClient.bottom;
         wp.flags = Flags & ~UINT(SWP_NOMOVE | SWP_NOSIZE);
@@ -975,7 +959,7 @@ HWND WindowFromPoint(POINT Pt) {
     }
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         TWnd* W = *it;
-        if (!Visible(W) || W->Top->Iconic || !Contains(W->Rect, Pt)) continue;
+        if (!Visible(W) || W->Top->Iconic || !RectContains(W->Rect, Pt)) continue;
         return HitWindow(W, {Pt.x - W->Rect.left, Pt.y - W->Rect.top})->Handle;
     }
     return nullptr;
@@ -984,9 +968,9 @@ HWND WindowFromPoint(POINT Pt) {
 HWND ChildWindowFromPoint(HWND Parent, POINT ClientPt) {
     TWnd* W = Find(Parent);
     if (W == nullptr) return nullptr;
-    if (!Contains(ClientSize(W), ClientPt)) return nullptr;
+    if (!RectContains(ClientSize(W), ClientPt)) return nullptr;
     for (auto it = W->Children.rbegin(); it != W->Children.rend(); ++it)
-        if (Contains((*it)->Rect, ClientPt)) return (*it)->Handle;
+        if (RectContains((*it)->Rect, ClientPt)) return (*it)->Handle;
     return Parent;
 }
 
@@ -1062,7 +1046,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (!ok) return 0;
         RECT r = W->InPaint ? W->PaintRect : ClientSize(W);
         RECT cl = ClientRectInTop(W);
-        FillRectPixels(TopOf(W), Intersect(Offset(r, cl.left, cl.top), VisibleClientInTop(W)), c);
+        FillRectPixels(TopOf(W), RectIntersect(RectOffset(r, cl.left, cl.top), VisibleClientInTop(W)), c);
         return 1;
     }
     case WM_PAINT: {
