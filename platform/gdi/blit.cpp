@@ -544,8 +544,8 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
 
 namespace {
 
-HandleTable<IconObj>& Icons() {
-    static HandleTable<IconObj> t(0x7);
+THandleTable<IconObj>& Icons() {
+    static THandleTable<IconObj> t(0x7);
     return t;
 }
 

@@ -12,15 +12,15 @@ namespace tess::gdi {
 
 namespace {
 
-HandleTable<DC>& DCs() {
-    static HandleTable<DC> t(0x5);
+THandleTable<DC>& DCs() {
+    static THandleTable<DC> t(0x5);
     return t;
 }
 
 } // namespace
 
-HandleTable<Object>& Objects() {
-    static HandleTable<Object> t(0x6);
+THandleTable<Object>& Objects() {
+    static THandleTable<Object> t(0x6);
     return t;
 }
 

@@ -2,6 +2,7 @@
 // Private to the window system's core files: the per-thread state, the tables
 // and the helpers the core's parts share.
 
+#include "platform/kernel/handletable.h"
 #include "platform/window/windowinternal.h"
 
 #include <map>
@@ -44,15 +45,13 @@ struct TThreadState {
     POINT LastDownPt{};
 };
 
-struct TSlot {
-    TWnd* W = nullptr;
-    uint32_t Gen = 1;
-};
+// The window records, numbered by their handles (tag 1).
+using TWindowTable = THandleTable<TWnd, std::unique_ptr<TWnd>>;
+extern TWindowTable GWindows;
 
-// Handle table, class table, top-level list and queue registry.
+// Guards the window table's links (parents, children), the class table, the
+// top-level list and the queue registry.
 extern std::recursive_mutex GTable;
-extern std::vector<TSlot> GSlots;
-extern std::vector<uint32_t> GFreeSlots;
 extern std::vector<TWnd*> GTopLevels; // bottom first
 extern std::map<std::string, WNDCLASS> GClasses;
 extern std::map<uint64_t, std::weak_ptr<TQueue>> GQueues;
@@ -64,7 +63,6 @@ extern std::atomic<int> GPointerX, GPointerY;
 extern thread_local TThreadState* TS;
 
 TThreadState& Ts();
-bool DecodeHandle(HWND h, uint32_t& Index, uint32_t& Gen);
 bool IsMine(TWnd* W);
 TWnd* Mine(HWND h); // the caller's own window, or null
 bool IsTop(const TWnd* W);

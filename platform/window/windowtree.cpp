@@ -56,9 +56,8 @@ void TQueue::DrainWake() {
 }
 
 
-std::recursive_mutex GTable; // handle table, class table, top-level list, queue registry
-std::vector<TSlot> GSlots;
-std::vector<uint32_t> GFreeSlots;
+constinit TWindowTable GWindows{1};
+std::recursive_mutex GTable;
 std::vector<TWnd*> GTopLevels; // bottom first
 std::map<std::string, WNDCLASS> GClasses;
 std::map<uint64_t, std::weak_ptr<TQueue>> GQueues;
@@ -83,18 +82,6 @@ TThreadState& Ts() {
         GQueues[TS->Queue->ThreadId] = TS->Queue;
     }
     return *TS;
-}
-
-HWND MakeHandle(uint32_t Index, uint32_t Gen) {
-    return reinterpret_cast<HWND>((uintptr_t(Gen & 0xFFFFFF) << 24) | uintptr_t(Index + 1));
-}
-
-bool DecodeHandle(HWND h, uint32_t& Index, uint32_t& Gen) {
-    auto v = reinterpret_cast<uintptr_t>(h);
-    if ((v & 0xFFFFFF) == 0) return false;
-    Index = uint32_t(v & 0xFFFFFF) - 1;
-    Gen = uint32_t((v >> 24) & 0xFFFFFF);
-    return true;
 }
 
 bool IsMine(TWnd* W) { return W != nullptr && W->Queue == Ts().Queue; }
@@ -172,11 +159,8 @@ TBackend& Backend() {
 }
 
 TWnd* Find(HWND h) {
-    uint32_t index, gen;
-    if (!DecodeHandle(h, index, gen)) return nullptr;
     std::lock_guard<std::recursive_mutex> g(GTable);
-    if (index >= GSlots.size() || GSlots[index].Gen != gen) return nullptr;
-    TWnd* W = GSlots[index].W;
+    TWnd* W = GWindows.Get(reinterpret_cast<uintptr_t>(h));
     return (W != nullptr && !W->Destroyed) ? W : nullptr;
 }
 
@@ -326,19 +310,13 @@ void DestroyRec(TWnd* W) {
     {
         std::lock_guard<std::recursive_mutex> g(GTable);
         W->Destroyed = true;
-        uint32_t index = 0, gen = 0;
-        DecodeHandle(h, index, gen);
-        GSlots[index].W = nullptr;
-        GSlots[index].Gen = (GSlots[index].Gen + 1) & 0xFFFFFF;
-        if (GSlots[index].Gen == 0) GSlots[index].Gen = 1;
-        GFreeSlots.push_back(index);
+        owned = GWindows.Remove(reinterpret_cast<uintptr_t>(h));
         if (W->Parent != nullptr) {
             auto& v = W->Parent->Children;
             v.erase(std::remove(v.begin(), v.end(), W), v.end());
         } else {
             GTopLevels.erase(std::remove(GTopLevels.begin(), GTopLevels.end(), W), GTopLevels.end());
         }
-        owned.reset(W);
     }
     if (owned->Top && owned->Top->Native != 0) Backend().DestroyNative(*owned);
     // Children were unlinked above; the record stays until no call is on the stack.
@@ -437,16 +415,10 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
     for (auto& s : W->Scroll) s.nMax = 100;
     {
         std::lock_guard<std::recursive_mutex> g(GTable);
-        uint32_t index;
-        if (!GFreeSlots.empty()) {
-            index = GFreeSlots.back();
-            GFreeSlots.pop_back();
-        } else {
-            index = uint32_t(GSlots.size());
-            GSlots.push_back({});
-        }
-        GSlots[index].W = W;
-        W->Handle = MakeHandle(index, GSlots[index].Gen);
+        // The table owns the record from here on; DestroyWindow takes it back.
+        uintptr_t handle = GWindows.Add(std::move(owned));
+        if (handle == 0) return nullptr;
+        W->Handle = reinterpret_cast<HWND>(handle);
         if (parent != nullptr) {
             W->Parent = parent;
             parent->Children.push_back(W);
@@ -456,7 +428,6 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
             GTopLevels.push_back(W);
         }
     }
-    owned.release(); // the slot owns it now; DestroyWindow frees it
     HWND h = W->Handle;
     if (W->Top) {
         ResizeBuffer(*W);
