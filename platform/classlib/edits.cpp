@@ -5,7 +5,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
-#include "platform/window/editclass.h"
+#include "platform/window/stdclasses/editclass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,6 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
-    RegisterEditClass();
     CreateSubClass(Params, WC_EDIT);
     static constexpr DWORD Alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
     static constexpr DWORD Cases[] = {0, ES_UPPERCASE, ES_LOWERCASE};

@@ -4,7 +4,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/rect.h"
-#include "platform/window/listboxclass.h"
+#include "platform/window/stdclasses/listboxclass.h"
 
 #include <algorithm>
 
@@ -177,7 +177,6 @@ TCustomListBox::~TCustomListBox() {
 
 void TCustomListBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
-    RegisterListBoxClass();
     CreateSubClass(Params, WC_LISTBOX);
     Params.Style |= DWORD(WS_VSCROLL) | DWORD(LBS_HASSTRINGS) | DWORD(LBS_NOTIFY);
     if (FSorted) Params.Style |= LBS_SORT;

@@ -1,9 +1,7 @@
 // The window tree: handles from a table with generation numbers, classes,
 // creation and destruction, geometry, visibility and the default procedure.
 
-#include "platform/window/comboboxclass.h"
-#include "platform/window/editclass.h"
-#include "platform/window/listboxclass.h"
+#include "platform/window/stdclasses/stdclasses.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
 
@@ -342,49 +340,41 @@ bool InitWindowSystem() {
     return !wantX || !GHeadless;
 }
 
-bool RegisterClass(const WNDCLASS& Class) {
-    if (Class.lpszClassName.empty()) return false;
-    std::lock_guard<std::recursive_mutex> g(GTable);
-    std::string key = Class.lpszClassName;
-    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    GClasses[key] = Class;
-    return true;
-}
-
 namespace {
 
-// The standard classes exist from the start, as far as callers can tell: each
-// registers on its first use.
-void RegisterStandardClass(const std::string& Key) {
-    // The registration functions ask for their class first.
-    thread_local bool registering = false;
-    if (registering) return;
-    registering = true;
-    struct TReset {
-        ~TReset() { registering = false; }
-    } reset;
-    if (Key == "edit") RegisterEditClass();
-    else if (Key == "listbox") RegisterListBoxClass();
-    else if (Key == "combobox" || Key == "combolbox") RegisterComboBoxClass();
+// Class names are told apart without regard to ASCII case.
+std::string ClassKey(const std::string& Name) {
+    std::string key = Name;
+    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool FindClass(const std::string& Key, WNDCLASS& Out) {
+    std::lock_guard<std::recursive_mutex> g(GTable);
+    auto it = GClasses.find(Key);
+    if (it == GClasses.end()) return false;
+    Out = it->second;
+    return true;
 }
 
 } // namespace
 
+bool RegisterClass(const WNDCLASS& Class) {
+    if (Class.lpszClassName.empty()) return false;
+    std::lock_guard<std::recursive_mutex> g(GTable);
+    GClasses[ClassKey(Class.lpszClassName)] = Class;
+    return true;
+}
+
 bool GetClassInfo(const std::string& ClassName, WNDCLASS& Out) {
-    std::string key = ClassName;
-    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (int pass = 0; pass < 2; ++pass) {
-        {
-            std::lock_guard<std::recursive_mutex> g(GTable);
-            auto it = GClasses.find(key);
-            if (it != GClasses.end()) {
-                Out = it->second;
-                return true;
-            }
-        }
-        if (pass == 0) RegisterStandardClass(key);
-    }
-    return false;
+    std::string key = ClassKey(ClassName);
+    if (FindClass(key, Out)) return true;
+    // The standard classes exist from the start, as far as callers can tell:
+    // each registers on its first use.
+    const TStandardClass* standard = FindStandardClass(key);
+    if (standard == nullptr) return false;
+    standard->Register();
+    return FindClass(key, Out);
 }
 
 HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::string& WindowName, DWORD Style, int X,

@@ -1,5 +1,6 @@
-#include "platform/window/listboxclass.h"
-#include "platform/window/windowstates.h"
+#include "platform/window/stdclasses/listboxclass.h"
+#include "platform/window/stdclasses/classfont.h"
+#include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/rect.h"
@@ -60,16 +61,6 @@ TWindowStates<TListBox>& Lists() {
 std::shared_ptr<TListBox> FindShared(HWND h) { return Lists().Find(h); }
 
 TListBox* Find(HWND h) { return FindShared(h).get(); }
-
-int FontHeight(HFONT Font) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font != nullptr ? Font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max<int>(1, int(tm.tmHeight));
-}
 
 char Fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -320,7 +311,7 @@ void Paint(TListBox& L, HDC Given) {
     HWND listener = Listener(L);
     HWND speaker = Speaker(L);
     bool enabled = IsWindowEnabled(speaker);
-    SelectObject(dc, L.Font != nullptr ? HGDIOBJ(L.Font) : GetStockObject(DEFAULT_GUI_FONT));
+    SelectObject(dc, ClassFont(L.Font));
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH bg = nullptr;
@@ -540,7 +531,7 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFONT:
         L.Font = reinterpret_cast<HFONT>(wParam);
-        if (!L.OwnerDraw()) L.ItemHeight = FontHeight(L.Font);
+        if (!L.OwnerDraw()) L.ItemHeight = ClassFontHeight(L.Font);
         UpdateScroll(L);
         if (lParam != 0) Invalidate(L);
         return 0;
@@ -835,7 +826,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto l = std::make_shared<TListBox>();
         l->Wnd = hWnd;
         l->Style = cs->style;
-        l->ItemHeight = FontHeight(nullptr);
+        l->ItemHeight = ClassFontHeight(nullptr);
         // A combo box makes its list with itself as the creation parameter.
         if (cs->lpszClass != nullptr && std::strcmp(cs->lpszClass, WC_COMBOLBOX) == 0)
             l->Combo = static_cast<HWND>(cs->lpCreateParams);
@@ -870,7 +861,6 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterListBoxClass() {
     WNDCLASS c;
-    if (GetClassInfo(WC_LISTBOX, c)) return;
     c.style = CS_DBLCLKS;
     c.lpfnWndProc = &ListBoxWindowProc;
     c.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));

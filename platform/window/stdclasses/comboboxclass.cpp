@@ -1,9 +1,10 @@
-#include "platform/window/comboboxclass.h"
-#include "platform/window/windowstates.h"
+#include "platform/window/stdclasses/comboboxclass.h"
+#include "platform/window/stdclasses/classfont.h"
+#include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
-#include "platform/window/editclass.h"
-#include "platform/window/listboxclass.h"
+#include "platform/window/stdclasses/editclass.h"
+#include "platform/window/stdclasses/listboxclass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,16 +52,6 @@ TCombo* Find(HWND h) { return FindShared(h).get(); }
 // The combo an edit window belongs to, for the edit's subclass procedure.
 TCombo* FindByEdit(HWND Edit) {
     return Combos().FindIf([Edit](const TCombo& C) { return C.Edit == Edit; });
-}
-
-int FontHeight(HFONT Font) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font != nullptr ? Font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max<int>(1, int(tm.tmHeight));
 }
 
 RECT ClientOf(HWND h) {
@@ -188,7 +179,7 @@ void PaintField(TCombo& C, HDC dc) {
     RECT f = FieldRect(C);
     bool enabled = IsWindowEnabled(C.Wnd);
     HWND parent = GetParent(C.Wnd);
-    SelectObject(dc, C.Font != nullptr ? HGDIOBJ(C.Font) : GetStockObject(DEFAULT_GUI_FONT));
+    SelectObject(dc, ClassFont(C.Font));
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH bg = nullptr;
@@ -333,7 +324,7 @@ LRESULT EditSubclassProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void CreateParts(TCombo& C) {
     HWND h = C.Wnd;
-    C.FieldItemHeight = FontHeight(nullptr) + 2;
+    C.FieldItemHeight = ClassFontHeight(nullptr) + 2;
     DWORD ls = DWORD(LBS_NOTIFY) | DWORD(WS_VSCROLL) | DWORD(WS_BORDER);
     if (C.Style & CBS_SORT) ls |= LBS_SORT;
     if (C.Style & CBS_HASSTRINGS) ls |= LBS_HASSTRINGS;
@@ -364,7 +355,7 @@ void CreateParts(TCombo& C) {
             mis.CtlType = ODT_COMBOBOX;
             mis.CtlID = UINT(GetWindowLongPtr(h, GWLP_ID));
             mis.itemID = UINT(id);
-            mis.itemHeight = UINT(FontHeight(nullptr));
+            mis.itemHeight = UINT(ClassFontHeight(nullptr));
             mis.hwndItem = h;
             SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
             TCombo* c = Find(h);
@@ -393,7 +384,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: Layout(C); Invalidate(C); return 0;
     case WM_SETFONT:
         C.Font = reinterpret_cast<HFONT>(wParam);
-        if (!C.OwnerDraw()) C.FieldItemHeight = FontHeight(C.Font) + 2;
+        if (!C.OwnerDraw()) C.FieldItemHeight = ClassFontHeight(C.Font) + 2;
         if (C.List != nullptr) SendMessage(C.List, WM_SETFONT, wParam, lParam);
         if (C.Edit != nullptr) SendMessage(C.Edit, WM_SETFONT, wParam, lParam);
         Layout(C);
@@ -627,23 +618,20 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 int ComboButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 void RegisterComboBoxClass() {
-    RegisterListBoxClass();
-    RegisterEditClass();
     WNDCLASS c;
-    if (!GetClassInfo(WC_COMBOBOX, c)) {
-        c.style = CS_DBLCLKS;
-        c.lpfnWndProc = &ComboBoxWindowProc;
-        c.lpszClassName = WC_COMBOBOX;
-        RegisterClass(c);
-    }
+    c.style = CS_DBLCLKS;
+    c.lpfnWndProc = &ComboBoxWindowProc;
+    c.lpszClassName = WC_COMBOBOX;
+    RegisterClass(c);
+}
+
+void RegisterComboLBoxClass() {
     WNDCLASS l;
-    if (!GetClassInfo(WC_COMBOLBOX, l)) {
-        l.style = CS_DBLCLKS | CS_SAVEBITS;
-        l.lpfnWndProc = &ListBoxWindowProc;
-        l.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
-        l.lpszClassName = WC_COMBOLBOX;
-        RegisterClass(l);
-    }
+    l.style = CS_DBLCLKS | CS_SAVEBITS;
+    l.lpfnWndProc = &ListBoxWindowProc;
+    l.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
+    l.lpszClassName = WC_COMBOLBOX;
+    RegisterClass(l);
 }
 
 } // namespace tess
