@@ -396,9 +396,9 @@ LRESULT DispatchMessage(const MSG& Msg) {
     if (W == nullptr) return 0;
     if (ScrollTrackMouse(Msg) || SizeMoveMouse(Msg)) return 0;
     uint32_t paints = W->Paints;
-    LRESULT r = CallProc(W, Msg.message, Msg.wParam, Msg.lParam);
-    if (Msg.message == WM_PAINT && (W = Mine(Msg.hwnd)) != nullptr && W->HasUpdate && !W->InPaint &&
-        W->Paints == paints) {
+    LRESULT r = 0;
+    bool alive = CallProcAndRefind(W, Msg.message, Msg.wParam, Msg.lParam, &r);
+    if (Msg.message == WM_PAINT && alive && W->HasUpdate && !W->InPaint && W->Paints == paints) {
         // A handler that did not paint would be asked for ever.
         W->HasUpdate = false;
         W->Erase = false;

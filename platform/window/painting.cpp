@@ -92,9 +92,7 @@ TWnd* FindPaint(TWnd* W, HWND filter) {
     if (!Visible(W) || W->NoRedraw) return nullptr;
     if (W->NcDirty) {
         W->NcDirty = false;
-        HWND h = W->Handle;
-        CallProc(W, WM_NCPAINT, 1, 0);
-        if (Find(h) != W) return nullptr;
+        if (!CallProcAndRefind(W, WM_NCPAINT, 1, 0)) return nullptr;
     }
     if (W->HasUpdate && (filter == nullptr || filter == W->Handle)) return W;
     for (size_t i = 0; i < W->Children.size(); ++i)
@@ -185,12 +183,10 @@ void UpdateTree(HWND h) {
     if (W == nullptr || !Visible(W)) return;
     if (W->NcDirty) {
         W->NcDirty = false;
-        CallProc(W, WM_NCPAINT, 1, 0);
-        if ((W = Mine(h)) == nullptr) return;
+        if (!CallProcAndRefind(W, WM_NCPAINT, 1, 0)) return;
     }
     if (W->HasUpdate) {
-        CallProc(W, WM_PAINT, 0, 0);
-        if ((W = Mine(h)) == nullptr) return;
+        if (!CallProcAndRefind(W, WM_PAINT, 0, 0)) return;
         W->HasUpdate = false;
     }
     std::vector<HWND> kids;
@@ -251,8 +247,8 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     Paint.hdc = dc;
     Paint.fErase = erase ? 1 : 0;
     if (erase) {
-        LRESULT done = CallProc(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        if ((W = Mine(hWnd)) == nullptr) return dc;
+        LRESULT done = 0;
+        if (!CallProcAndRefind(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0, &done)) return dc;
         Paint.fErase = done != 0 ? 0 : 1;
     }
     return dc;

@@ -71,6 +71,10 @@ RECT ClientSize(TWnd* W);
 POINT ClientOriginScreen(TWnd* W);
 RECT WindowRectScreen(TWnd* W);
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp);
+// Calls W's procedure, then finds the window again by its handle: the procedure
+// may have destroyed it. Returns false, with W null, when it is gone. Every call
+// after which the caller touches the window again goes through here.
+bool CallProcAndRefind(TWnd*& W, UINT Msg, WPARAM wp, LPARAM lp, LRESULT* Result = nullptr);
 void Bury();
 bool ShownOnScreen(TWnd* W);
 void KillTimersOf(HWND h);

@@ -128,6 +128,14 @@ LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp) {
     return W->Proc != nullptr ? W->Proc(W->Handle, Msg, wp, lp) : DefWindowProc(W->Handle, Msg, wp, lp);
 }
 
+bool CallProcAndRefind(TWnd*& W, UINT Msg, WPARAM wp, LPARAM lp, LRESULT* Result) {
+    HWND h = W->Handle;
+    LRESULT r = CallProc(W, Msg, wp, lp);
+    if (Result != nullptr) *Result = r;
+    W = Mine(h);
+    return W != nullptr;
+}
+
 void Bury() {
     TThreadState& ts = Ts();
     if (ts.Depth == 0 && ts.InSend == 0) ts.Graveyard.clear();
@@ -172,10 +180,8 @@ RECT NcInsets(TWnd* W) {
     // Until the window is made, and while it answers, the styles decide.
     if (!W->Created || W->InCalc) return StyleInsets(W);
     W->InCalc = true;
-    HWND h = W->Handle;
     RECT rc = W->Rect;
-    CallProc(W, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc));
-    if (Find(h) != W) return RECT{};
+    if (!CallProcAndRefind(W, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc))) return RECT{};
     W->InCalc = false;
     W->Insets = {std::max(0, int(rc.left - W->Rect.left)), std::max(0, int(rc.top - W->Rect.top)),
                  std::max(0, int(W->Rect.right - rc.right)), std::max(0, int(W->Rect.bottom - rc.bottom))};
@@ -295,14 +301,14 @@ void ForgetWindow(TWnd* W) {
 
 void DestroyRec(TWnd* W) {
     HWND h = W->Handle;
-    CallProc(W, WM_DESTROY, 0, 0);
-    if (Find(h) != W) return;
+    if (!CallProcAndRefind(W, WM_DESTROY, 0, 0)) return;
     std::vector<HWND> kids;
     for (TWnd* c : W->Children) kids.push_back(c->Handle);
     for (HWND k : kids)
         if (TWnd* c = Find(k)) DestroyRec(c);
-    if (Find(h) != W) return;
-    CallProc(W, WM_NCDESTROY, 0, 0);
+    // A child's handler may have destroyed this window as well.
+    if ((W = Mine(h)) == nullptr) return;
+    if (!CallProcAndRefind(W, WM_NCDESTROY, 0, 0)) return;
     ForgetWindow(W);
     std::unique_ptr<TWnd> owned;
     {
@@ -434,19 +440,20 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
     cs.lpszName = W->Text.c_str();
     cs.lpszClass = W->ClassName.c_str();
     cs.dwExStyle = ExStyle;
-    if (CallProc(W, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
-        (Find(h) != nullptr && CallProc(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)) {
+    // A window that answers WM_NCCREATE with 0 or WM_CREATE with -1 is not made.
+    LRESULT answer = 0;
+    if (!CallProcAndRefind(W, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer)) return nullptr;
+    if (answer == 0 || !CallProcAndRefind(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer) ||
+        answer == -1) {
         DestroyWindow(h);
         return nullptr;
     }
-    if (Find(h) == nullptr) return nullptr;
     W->Created = true;
     RECT c = ClientSize(W);
-    CallProc(W, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(c.right), WORD(c.bottom)));
-    if (Find(h) == nullptr) return nullptr;
-    CallProc(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top));
-    if ((Style & WS_VISIBLE) != 0 && Find(h) != nullptr) ShowWindow(h, SW_SHOW);
-    return Find(h) != nullptr ? h : nullptr;
+    if (!CallProcAndRefind(W, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(c.right), WORD(c.bottom)))) return nullptr;
+    if (!CallProcAndRefind(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top))) return nullptr;
+    if ((Style & WS_VISIBLE) != 0) ShowWindow(h, SW_SHOW);
+    return Mine(h) != nullptr ? h : nullptr;
 }
 
 bool DestroyWindow(HWND hWnd) {
@@ -670,9 +677,7 @@ void ApplyMinMax(TWnd* W, int& cx, int& cy) {
     mm.ptMaxSize = {scr.cx, scr.cy};
     mm.ptMinTrackSize = {0, 0};
     mm.ptMaxTrackSize = {32767, 32767};
-    HWND h = W->Handle;
-    CallProc(W, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-    if (Find(h) != W) return;
+    if (!CallProcAndRefind(W, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm))) return;
     cx = std::clamp(cx, int(mm.ptMinTrackSize.x), std::max(int(mm.ptMinTrackSize.x), int(mm.ptMaxTrackSize.x)));
     cy = std::clamp(cy, int(mm.ptMinTrackSize.y), std::max(int(mm.ptMinTrackSize.y), int(mm.ptMaxTrackSize.y)));
     POINT mn = mm.ptMinTrackSize, mx = mm.ptMaxTrackSize;
@@ -774,9 +779,9 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
         wp.flags = Flags & ~UINT(SWP_NOMOVE | SWP_NOSIZE);
         if (!moved) wp.flags |= SWP_NOMOVE;
         if (!sized && !clientSized) wp.flags |= SWP_NOSIZE;
-        CallProc(W, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (!CallProcAndRefind(W, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp))) return true;
     }
-    if (!(Flags & SWP_NOACTIVATE) && W != nullptr && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) &&
+    if (!(Flags & SWP_NOACTIVATE) && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) &&
         restack)
         SetActiveWindow(hWnd);
     return true;
@@ -788,8 +793,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
     bool was = Visible(W);
     if (Cmd == SW_HIDE) {
         if (!was) return false;
-        CallProc(W, WM_SHOWWINDOW, 0, 0);
-        if ((W = Mine(hWnd)) == nullptr) return true;
+        if (!CallProcAndRefind(W, WM_SHOWWINDOW, 0, 0)) return true;
         W->Style &= ~WS_VISIBLE;
         TThreadState& ts = Ts();
         // Focus and capture do not stay in a hidden window.
@@ -821,8 +825,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
         return was;
     }
     if (!was) {
-        CallProc(W, WM_SHOWWINDOW, 1, 0);
-        if ((W = Mine(hWnd)) == nullptr) return false;
+        if (!CallProcAndRefind(W, WM_SHOWWINDOW, 1, 0)) return false;
         W->Style |= WS_VISIBLE;
         InvalidateWhole(W);
         if (IsTop(W)) {
@@ -834,6 +837,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
         if (W->Top->Iconic && (Cmd == SW_RESTORE || Cmd == SW_SHOWNORMAL || Cmd == SW_SHOW)) {
             Backend().SetIconic(*W, false);
             OnIconic(W, false);
+            if ((W = Mine(hWnd)) == nullptr) return was;
         }
         if (Cmd != SW_SHOWNA && Cmd != SW_SHOWNOACTIVATE && (W->ExStyle & WS_EX_NOACTIVATE) == 0) {
             Restack(W, HWND_TOP);
@@ -1061,8 +1065,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if (wp == nullptr) return 0;
         if (!(wp->flags & SWP_NOMOVE)) {
-            CallProc(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top));
-            if ((W = Mine(hWnd)) == nullptr) return 0;
+            if (!CallProcAndRefind(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top))) return 0;
         }
         if (!(wp->flags & SWP_NOSIZE)) {
             RECT c = ClientSize(W);
