@@ -8,6 +8,10 @@
 #include <map>
 #include <mutex>
 
+namespace tess {
+class TMessagePumpScope;
+}
+
 namespace tess::wnd {
 
 struct TTimerRec {
@@ -35,8 +39,9 @@ struct TThreadState {
     bool PaintMaybe = false;
     bool Quit = false;
     int QuitCode = 0;
-    int Depth = 0;
+    int Depth = 0; // calls into window procedures on the stack
     int InSend = 0;
+    TMessagePumpScope* Pump = nullptr; // the innermost pump running
     std::vector<std::unique_ptr<TWnd>> Graveyard;
     // Double clicks: the last press.
     HWND LastDownWnd = nullptr;
