@@ -5,6 +5,7 @@
 #include "platform/classlib/menus.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -592,13 +593,10 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const std::string& Contr
 void TWinControl::CreateHandle() {
     if (FHandle != nullptr) return;
     ControlState |= csCreating;
-    try {
+    {
+        TScopeGuard created([this] { ControlState &= ~csCreating; });
         CreateWnd();
-    } catch (...) {
-        ControlState &= ~csCreating;
-        throw;
     }
-    ControlState &= ~csCreating;
     for (TWinControl* c : std::vector<TWinControl*>(FWinControls)) c->CreateHandle();
     Realign();
 }
@@ -1079,22 +1077,13 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
             OffsetViewportOrgEx(DC, c->FLeft, c->FTop, nullptr);
             IntersectClipRect(DC, 0, 0, c->FWidth, c->FHeight);
         }
-        g->FPaintDC = DC;
-        g->FCanvas->Lock();
-        g->FCanvas->SetHandle(DC);
-        try {
-            g->Paint();
-        } catch (...) {
-            g->FCanvas->SetHandle(nullptr);
-            g->FCanvas->Unlock();
+        TScopeGuard restore([&] {
             g->FPaintDC = nullptr;
             if (DC != nullptr) RestoreDC(DC, saved);
-            throw;
-        }
-        g->FCanvas->SetHandle(nullptr);
-        g->FCanvas->Unlock();
-        g->FPaintDC = nullptr;
-        if (DC != nullptr) RestoreDC(DC, saved);
+        });
+        g->FPaintDC = DC;
+        TCanvasDCScope canvas(g->FCanvas.get(), DC);
+        g->Paint();
     }
 }
 
@@ -1350,29 +1339,19 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 
 // ---------------------------------------------------------------- TCustomControl, TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(new TCanvas) {}
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
 
-TCustomControl::~TCustomControl() { delete FCanvas; }
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(HDC DC) {
+    TScopeGuard painted([this] { FPaintDC = nullptr; });
     FPaintDC = DC;
-    FCanvas->Lock();
-    FCanvas->SetHandle(DC);
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        FPaintDC = nullptr;
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    FPaintDC = nullptr;
+    TCanvasDCScope canvas(FCanvas.get(), DC);
+    Paint();
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TCanvas) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
 
-TGraphicControl::~TGraphicControl() { delete FCanvas; }
+TGraphicControl::~TGraphicControl() = default;
 
 } // namespace tess

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/clipboard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
@@ -40,13 +41,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomEdit::CreateWnd() {
     FCreating = true;
-    try {
+    {
+        TScopeGuard created([this] { FCreating = false; });
         TWinControl::CreateWnd();
-    } catch (...) {
-        FCreating = false;
-        throw;
     }
-    FCreating = false;
     SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 0);
     SendMessage(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
     if (FPasswordChar != 0) SendMessage(FHandle, EM_SETPASSWORDCHAR, WPARAM(static_cast<unsigned char>(FPasswordChar)), 0);

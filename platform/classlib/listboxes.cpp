@@ -380,8 +380,7 @@ void TCustomListBox::MeasureItem(int Index, int& Height) {
 void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWITEMSTRUCT& Item,
                         const std::function<void(int Index, TRect& Rect, TOwnerDrawState State)>& Draw) {
     TOwnerDrawState state = OwnerDrawStateFromItemState(Item.itemState);
-    Canvas->Lock();
-    Canvas->SetHandle(Item.hDC);
+    TCanvasDCScope canvas(Canvas, Item.hDC);
     Canvas->SetFont(Font);
     Canvas->GetBrush()->SetStyle(bsSolid);
     Canvas->GetBrush()->SetColor(Color);
@@ -390,17 +389,9 @@ void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWIT
         Canvas->GetFont()->SetColor(clHighlightText);
     }
     TRect r = Item.rcItem;
-    try {
-        if (int(Item.itemID) >= 0) Draw(int(Item.itemID), r, state);
-        else Canvas->FillRect(r);
-        if (state & odFocused) Canvas->DrawFocusRect(r);
-    } catch (...) {
-        Canvas->SetHandle(nullptr);
-        Canvas->Unlock();
-        throw;
-    }
-    Canvas->SetHandle(nullptr);
-    Canvas->Unlock();
+    if (int(Item.itemID) >= 0) Draw(int(Item.itemID), r, state);
+    else Canvas->FillRect(r);
+    if (state & odFocused) Canvas->DrawFocusRect(r);
 }
 
 void TCustomListBox::CNDrawItem(TMessage& Message) {

@@ -1,6 +1,7 @@
 // The window tree: handles from a table with generation numbers, classes,
 // creation and destruction, geometry, visibility and the default procedure.
 
+#include "platform/sys/scopeguard.h"
 #include "platform/window/stdclasses/stdclasses.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
@@ -121,10 +122,7 @@ RECT WindowRectScreen(TWnd* W) {
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp) {
     TThreadState& ts = Ts();
     ++ts.Depth;
-    struct Guard {
-        TThreadState& t;
-        ~Guard() { --t.Depth; }
-    } g{ts};
+    TScopeGuard leave([&ts] { --ts.Depth; });
     return W->Proc != nullptr ? W->Proc(W->Handle, Msg, wp, lp) : DefWindowProc(W->Handle, Msg, wp, lp);
 }
 
