@@ -3,6 +3,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/window.h"
+#include "tests/support/looptest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <thread>
 #include <ctime>
-#include <functional>
 
 using namespace tess;
 
@@ -55,32 +55,15 @@ TEST(WindowPump, MessagesAndTimersRunWhileAChildProcessRuns) {
 
 // A quit during a conversion reaches the loop the conversion was started from:
 // the conversion runs from a window procedure, as a menu command's would.
-std::function<void()> GConversion;
 HWND GStarter = nullptr;
-bool GRescued = false;
-
-LRESULT CALLBACK_Starter(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_USER) {
-        GConversion();
-        return 0;
-    }
-    return DefWindowProc(h, m, w, l);
-}
 
 TEST(WindowPump, AQuitDuringAConversionEndsTheLoopItRunsIn) {
-    WNDCLASS c;
-    c.lpfnWndProc = &CALLBACK_Starter;
-    c.lpszClassName = "ConversionStarter";
-    RegisterClass(c);
     for (bool withApplication : {false, true}) {
         SCOPED_TRACE(withApplication ? "through the application" : "before the application exists");
         if (withApplication) InitializeForms();
-        HWND starter = CreateWindowEx(0, "ConversionStarter", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr);
-        GStarter = starter;
-        GRescued = false;
         TProcessResult r;
         double cpuMs = 0;
-        GConversion = [&] {
+        test::TStarterWindow starter([&] {
             TMessagePump pump = WindowMessagePump();
             SetTimer(nullptr, 0, 100, [](HWND, UINT, uintptr_t Id, DWORD) {
                 KillTimer(nullptr, Id);
@@ -91,25 +74,21 @@ TEST(WindowPump, AQuitDuringAConversionEndsTheLoopItRunsIn) {
             std::clock_t cpuStart = std::clock();
             r = NewPosixProcessRunner()->Run({"/bin/sleep", "0.5"}, 0, true, &pump);
             cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
-        };
-        uintptr_t rescue = SetTimer(nullptr, 0, 3000, [](HWND, UINT, uintptr_t, DWORD) {
-            GRescued = true;
-            PostQuitMessage(0);
         });
-        PostMessage(starter, WM_USER);
+        GStarter = starter.Handle();
+        test::TQuitRescue rescue(3000);
+        starter.Start();
         MSG m;
         while (GetMessage(m, nullptr, 0, 0)) DispatchMessage(m);
         EXPECT_EQ(m.wParam, 3u);
-        EXPECT_FALSE(GRescued);
+        EXPECT_FALSE(rescue.Rescued());
         EXPECT_TRUE(r.Started) << r.Error;
         EXPECT_EQ(r.ExitCode, 0); // the conversion itself ran to its end
         EXPECT_LT(cpuMs, 200.0);
         if (withApplication) {
             EXPECT_TRUE(Application->GetTerminated());
+            FinalizeForms();
         }
-        KillTimer(nullptr, rescue);
-        DestroyWindow(starter);
-        if (withApplication) FinalizeForms();
     }
 }
 

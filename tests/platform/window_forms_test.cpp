@@ -4,11 +4,11 @@
 #include "platform/classlib/thread.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/windowtest.h"
+#include "tests/support/looptest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 using namespace tess;
@@ -628,84 +628,56 @@ TEST_F(FormsTest, BorderWidthNarrowsTheClientAreaThroughNcCalcSize) {
 
 // A quit that arrives while a pump runs inside another loop ends that loop too.
 // The inner pump starts from a window procedure, as a button's handler would.
-std::function<void()> GInnerPump;
-int GStarterPaints = 0;
-bool GRescued = false;
-
-LRESULT CALLBACK_Starter(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_USER) {
-        GInnerPump();
-        return 0;
-    }
-    if (m == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(h, ps);
-        ++GStarterPaints;
-        EndPaint(h, ps);
-        return 0;
-    }
-    return DefWindowProc(h, m, w, l);
-}
-
 TEST(QuitRule, AQuitInANestedPumpEndsTheLoopAroundIt) {
-    WNDCLASS c;
-    c.lpfnWndProc = &CALLBACK_Starter;
-    c.lpszClassName = "QuitStarter";
-    RegisterClass(c);
     struct TInner {
         const char* Name;
-        void (*Run)(HWND Starter);
+        void (*Run)(test::TStarterWindow& Starter);
     } inners[] = {
         {"modal form",
-         [](HWND) {
+         [](test::TStarterWindow&) {
              auto* f = new TForm(Application);
              EXPECT_EQ(f->ShowModal(), mrCancel);
          }},
         {"application drain",
-         [](HWND Starter) {
+         [](test::TStarterWindow& Starter) {
              // A drain finishes what is pending after the quit (the paint) and
              // passes the quit on only when it returns.
-             InvalidateRect(Starter, nullptr, true);
+             InvalidateRect(Starter.Handle(), nullptr, true);
              Application->ProcessMessages();
-             EXPECT_EQ(GStarterPaints, 1);
+             EXPECT_EQ(Starter.Paints(), 1);
          }},
         {"window system drain",
-         [](HWND Starter) {
-             InvalidateRect(Starter, nullptr, true);
+         [](test::TStarterWindow& Starter) {
+             InvalidateRect(Starter.Handle(), nullptr, true);
              PumpPendingMessages();
-             EXPECT_EQ(GStarterPaints, 1);
+             EXPECT_EQ(Starter.Paints(), 1);
          }},
     };
     for (bool withRun : {false, true}) {
         for (const TInner& inner : inners) {
             SCOPED_TRACE(std::string(inner.Name) + (withRun ? " in Run" : " in a GetMessage loop"));
             InitializeForms();
-            HWND starter = CreateWindowEx(0, "QuitStarter", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr);
-            PumpPendingMessages();
-            GStarterPaints = 0;
-            GRescued = false;
-            GInnerPump = [&] {
-                PostQuitMessage(7);
-                inner.Run(starter);
-            };
-            // Should the quit be lost, this ends the outer loop and fails the case.
-            uintptr_t rescue = SetTimer(nullptr, 0, 3000, [](HWND, UINT, uintptr_t, DWORD) {
-                GRescued = true;
-                PostQuitMessage(0);
-                if (Application != nullptr) Application->Terminate();
-            });
-            PostMessage(starter, WM_USER);
-            if (withRun) {
-                Application->Run();
-                EXPECT_TRUE(Application->GetTerminated());
-            } else {
-                MSG m;
-                while (GetMessage(m, nullptr, 0, 0)) DispatchMessage(m);
-                EXPECT_EQ(m.wParam, 7u);
+            {
+                test::TStarterWindow* self = nullptr;
+                test::TStarterWindow starter([&] {
+                    PostQuitMessage(7);
+                    inner.Run(*self);
+                });
+                self = &starter;
+                PumpPendingMessages();
+                starter.ResetPaints();
+                test::TQuitRescue rescue(3000);
+                starter.Start();
+                if (withRun) {
+                    Application->Run();
+                    EXPECT_TRUE(Application->GetTerminated());
+                } else {
+                    MSG m;
+                    while (GetMessage(m, nullptr, 0, 0)) DispatchMessage(m);
+                    EXPECT_EQ(m.wParam, 7u);
+                }
+                EXPECT_FALSE(rescue.Rescued());
             }
-            EXPECT_FALSE(GRescued);
-            KillTimer(nullptr, rescue);
-            DestroyWindow(starter);
             // Run ends on its flag; a quit still queued for it goes here.
             MSG m;
             while (PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
