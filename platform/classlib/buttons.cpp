@@ -1,6 +1,7 @@
 #include "platform/classlib/buttons.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 
@@ -336,7 +337,7 @@ void TSpeedButton::Paint() {
             DrawEdge(dc, &e, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
         }
     }
-    TRect inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    TRect inner = RectInflate(r, -2, -2);
     if (pushed) OffsetRect(&inner, 1, 1);
     TPoint gp;
     TRect tb;

@@ -902,7 +902,7 @@ void TScrollBar::Paint() {
         DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
     if (Focused() && thumb.right > thumb.left) {
-        RECT f{thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2};
+        RECT f = RectInflate(thumb, -2, -2);
         DrawFocusRect(dc, &f);
     }
 }
