@@ -11,17 +11,10 @@ namespace {
 
 TSize TextSize(TFont* Font, const std::string& Text) {
     RECT r{0, 0, 0, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return {0, 0};
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        c.SetFont(Font);
-        DrawText(c.GetHandle(), Text, &r, DT_SINGLELINE | DT_CALCRECT);
-        c.SetHandle(nullptr);
-    }
-    DeleteDC(dc);
-    return {r.right - r.left, r.bottom - r.top};
+    TMeasureCanvas m(Font);
+    if (!m.Valid()) return {0, 0};
+    DrawText(m.Canvas().GetHandle(), Text, &r, DT_SINGLELINE | DT_CALCRECT);
+    return {RectWidth(r), RectHeight(r)};
 }
 
 bool IsDark(TColor C) {

@@ -77,13 +77,9 @@ void TCustomEdit::Change() {
 
 void TCustomEdit::AdjustHeight() {
     if (!FAutoSize || FBorderStyle != TBorderStyle::bsSingle || HasState(csLoading)) return;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
+    TMeasureCanvas m(GetFont());
     TEXTMETRIC tm;
-    bool ok = GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (!ok) return;
+    if (!m.Valid() || !GetTextMetrics(m.Canvas().GetHandle(), &tm)) return;
     SetHeight(tm.tmHeight + (FCtl3D ? 8 : 6) * GetSystemMetrics(SM_CYBORDER));
 }
 

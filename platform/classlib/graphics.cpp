@@ -262,6 +262,18 @@ TCanvas::~TCanvas() {
     SetHandle(nullptr);
 }
 
+TMeasureCanvas::TMeasureCanvas(TFont* Font) : FDC(CreateCompatibleDC(nullptr)) {
+    if (FDC == nullptr) return;
+    FCanvas.SetHandle(FDC);
+    FCanvas.SetFont(Font);
+}
+
+TMeasureCanvas::~TMeasureCanvas() {
+    if (FDC == nullptr) return;
+    FCanvas.SetHandle(nullptr);
+    DeleteDC(FDC);
+}
+
 void TCanvas::DeselectHandles() {
     if (FHandle && (FState & (csFontValid | csPenValid | csBrushValid))) {
         SelectObject(FHandle, GetStockObject(BLACK_PEN));

@@ -268,6 +268,23 @@ private:
     TCanvas* FCanvas; // not owned
 };
 
+// A canvas in a given font on a memory DC of its own, for measuring text outside
+// painting. Valid() is false when no DC could be made; the canvas then measures
+// nothing.
+class TMeasureCanvas {
+public:
+    explicit TMeasureCanvas(TFont* Font);
+    ~TMeasureCanvas();
+    TMeasureCanvas(const TMeasureCanvas&) = delete;
+    TMeasureCanvas& operator=(const TMeasureCanvas&) = delete;
+    bool Valid() const { return FDC != nullptr; }
+    TCanvas& Canvas() { return FCanvas; }
+
+private:
+    HDC FDC;
+    TCanvas FCanvas;
+};
+
 // Draws Width rings inside Rect, top and left in TopColor, bottom and right in
 // BottomColor (which also takes the top-right and bottom-left corners), and
 // insets Rect by Width. Leaves the canvas pen one pixel wide in BottomColor.

@@ -140,16 +140,8 @@ namespace {
 // Measures text on a memory DC in the given font: DT_CALCRECT with Format.
 RECT MeasureText(TFont* Font, const std::string& Text, int Width, UINT Format) {
     RECT r{0, 0, Width, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return r;
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        c.SetFont(Font);
-        DrawText(c.GetHandle(), Text, &r, Format | DT_CALCRECT);
-        c.SetHandle(nullptr);
-    }
-    DeleteDC(dc);
+    TMeasureCanvas m(Font);
+    if (m.Valid()) DrawText(m.Canvas().GetHandle(), Text, &r, Format | DT_CALCRECT);
     return r;
 }
 
