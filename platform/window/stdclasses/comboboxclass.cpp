@@ -19,8 +19,7 @@ namespace {
 enum : DWORD { CBS_KIND = 0x0003 };
 constexpr int Edge = 2; // the sunken edge around the field
 
-struct TCombo {
-    HWND Wnd = nullptr;
+struct TCombo : TWindowState {
     DWORD Style = 0;
     HWND List = nullptr;
     HWND Edit = nullptr;
@@ -46,8 +45,6 @@ TWindowStates<TCombo>& Combos() {
 }
 
 std::shared_ptr<TCombo> FindShared(HWND h) { return Combos().Find(h); }
-
-TCombo* Find(HWND h) { return FindShared(h).get(); }
 
 // The combo an edit window belongs to, for the edit's subclass procedure.
 TCombo* FindByEdit(HWND Edit) {
@@ -131,25 +128,23 @@ int ListHeight(const TCombo& C) {
 
 void CloseUp(TCombo& C, bool Accept) {
     if (!C.Dropped) return;
-    HWND h = C.Wnd;
     C.Dropped = false;
     ShowWindow(C.List, SW_HIDE);
     if (GetCapture() == C.List) ReleaseCapture();
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     if (!Accept) SendMessage(C.List, LB_SETCURSEL, WPARAM(C.SelAtOpen));
     Notify(C, Accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Notify(C, CBN_CLOSEUP);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Invalidate(C);
 }
 
 void DropDown(TCombo& C) {
     if (C.Dropped || C.Simple() || !IsWindowEnabled(C.Wnd)) return;
-    HWND h = C.Wnd;
     // The parent may fill the list now, before it is measured.
     Notify(C, CBN_DROPDOWN);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     C.SelAtOpen = CurSel(C);
     RECT wr;
     GetWindowRect(C.Wnd, wr);
@@ -167,11 +162,10 @@ void DropDown(TCombo& C) {
 }
 
 void Choose(TCombo& C, int Index) {
-    HWND h = C.Wnd;
     SendMessage(C.List, LB_SETCURSEL, WPARAM(Index));
     ShowSelection(C);
     CloseUp(C, true);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Notify(C, CBN_SELCHANGE);
 }
 
@@ -358,10 +352,9 @@ void CreateParts(TCombo& C) {
             mis.itemHeight = UINT(ClassFontHeight(nullptr));
             mis.hwndItem = h;
             SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            TCombo* c = Find(h);
-            if (c == nullptr) return;
-            if (id < 0) c->FieldItemHeight = std::max(1, int(mis.itemHeight));
-            else SendMessage(c->List, LB_SETITEMHEIGHT, 0, LPARAM(std::max(1, int(mis.itemHeight))));
+            if (C.Gone) return;
+            if (id < 0) C.FieldItemHeight = std::max(1, int(mis.itemHeight));
+            else SendMessage(C.List, LB_SETITEMHEIGHT, 0, LPARAM(std::max(1, int(mis.itemHeight))));
         }
     }
     Layout(C);
@@ -410,7 +403,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
         C.Focused = false;
         CloseUp(C, false);
-        if (Find(h) == nullptr) return 0;
+        if (C.Gone) return 0;
         Invalidate(C);
         Notify(C, CBN_KILLFOCUS);
         return 0;
@@ -418,7 +411,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (C.Edit == nullptr && GetFocus() != h) SetFocus(h);
-        if (Find(h) == nullptr || C.Simple()) return 0;
+        if (C.Gone || C.Simple()) return 0;
         RECT b = ButtonRect(C);
         if (C.Edit == nullptr || PtInRect(&b, p)) {
             if (C.Dropped) CloseUp(C, true);
@@ -443,7 +436,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
             WORD code = HIWORD(wParam);
             if (code == EN_CHANGE && C.Updating == 0) {
                 Notify(C, CBN_EDITUPDATE);
-                if (Find(h) != nullptr) Notify(C, CBN_EDITCHANGE);
+                if (!C.Gone) Notify(C, CBN_EDITCHANGE);
             }
             return 0;
         }

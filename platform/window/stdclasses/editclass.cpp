@@ -26,8 +26,7 @@ constexpr size_t NoLimit = 0x7FFFFFFE;
 // What the last change was, so that a run of typing undoes as one step.
 enum class TUndoRun { None, Typing, Backspace, Delete };
 
-struct TEditState {
-    HWND Wnd = nullptr;
+struct TEditState : TWindowState {
     std::string Text;
     size_t Anchor = 0, Caret = 0; // the selection runs from Anchor to Caret
     bool Modified = false;
@@ -47,7 +46,6 @@ struct TEditState {
     bool Focused = false;
     bool Tracking = false;
     bool Creating = true;
-    bool Gone = false;
 };
 
 TWindowStates<TEditState>& States() {
@@ -64,9 +62,7 @@ std::shared_ptr<TEditState> MakeState(HWND h) {
     return s;
 }
 
-void DropState(HWND h) {
-    if (std::shared_ptr<TEditState> s = States().Remove(h)) s->Gone = true;
-}
+void DropState(HWND h) { States().Remove(h); }
 
 // ---------------------------------------------------------------- text helpers
 

@@ -25,8 +25,7 @@ struct TItem {
     int Height = 0; // variable owner draw only
 };
 
-struct TListBox {
-    HWND Wnd = nullptr;
+struct TListBox : TWindowState {
     DWORD Style = 0;
     std::vector<TItem> Items;
     int Cur = -1;    // the selection of a single-selection list
@@ -59,8 +58,6 @@ TWindowStates<TListBox>& Lists() {
 }
 
 std::shared_ptr<TListBox> FindShared(HWND h) { return Lists().Find(h); }
-
-TListBox* Find(HWND h) { return FindShared(h).get(); }
 
 char Fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -573,12 +570,12 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         if (L.Combo == nullptr && GetFocus() != h) SetFocus(h);
         else if (L.Combo != nullptr && GetFocus() != L.Combo && !IsChild(L.Combo, GetFocus())) SetFocus(L.Combo);
-        if (L.Count() == 0) return 0;
+        if (L.Gone || L.Count() == 0) return 0;
         SetCapture(h);
         L.Tracking = true;
         int row = RowAtY(L, y);
         if (row >= 0 && row < L.Count()) PointAt(L, row, true, wParam);
-        if (Msg == WM_LBUTTONDBLCLK && Find(h) == &L) Notify(L, LBN_DBLCLK);
+        if (Msg == WM_LBUTTONDBLCLK && !L.Gone) Notify(L, LBN_DBLCLK);
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -851,7 +848,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
             mis.itemHeight = UINT(l->ItemHeight);
             mis.hwndItem = hWnd;
             SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            if ((l = Find(hWnd)) == nullptr) return 0;
+            if (l->Gone) return 0;
             l->ItemHeight = std::max(1, int(mis.itemHeight));
         }
         return 0;
