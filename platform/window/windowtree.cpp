@@ -130,7 +130,7 @@ bool CallProcAndRefind(TWnd*& W, UINT Msg, WPARAM wp, LPARAM lp, LRESULT* Result
     HWND h = W->Handle;
     LRESULT r = CallProc(W, Msg, wp, lp);
     if (Result != nullptr) *Result = r;
-    W = Mine(h);
+    W = Find(h);
     return W != nullptr;
 }
 
