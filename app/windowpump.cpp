@@ -1,6 +1,7 @@
 #include "app/windowpump.h"
 
 #include "platform/classlib/forms.h"
+#include "platform/window/messagepump.h"
 #include "platform/window/window.h"
 
 namespace tess {
@@ -13,9 +14,10 @@ TMessagePump WindowMessagePump() {
             Application->ProcessMessages();
             return;
         }
+        TMessagePumpScope drain(TMessagePumpScope::TKind::Drain);
         MSG m;
         while (PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) break;
+            if (TakeQuit(m)) continue;
             TranslateMessage(m);
             DispatchMessage(m);
         }

@@ -7,7 +7,9 @@
 namespace tess {
 
 // Waits on the loop's descriptors and its next timer; processes messages
-// through the application (or straight from the queue before it exists).
+// through the application (or straight from the queue before it exists). A
+// quit that arrives meanwhile is passed on to the loop around the wait, as
+// platform/window/messagepump.h has it.
 TMessagePump WindowMessagePump();
 
 } // namespace tess

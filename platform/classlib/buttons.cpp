@@ -1,6 +1,7 @@
 #include "platform/classlib/buttons.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 
@@ -10,17 +11,10 @@ namespace {
 
 TSize TextSize(TFont* Font, const std::string& Text) {
     RECT r{0, 0, 0, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return {0, 0};
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        c.SetFont(Font);
-        DrawText(c.GetHandle(), Text, &r, DT_SINGLELINE | DT_CALCRECT);
-        c.SetHandle(nullptr);
-    }
-    DeleteDC(dc);
-    return {r.right - r.left, r.bottom - r.top};
+    TMeasureCanvas m(Font);
+    if (!m.Valid()) return {0, 0};
+    DrawText(m.Canvas().GetHandle(), Text, &r, DT_SINGLELINE | DT_CALCRECT);
+    return {RectWidth(r), RectHeight(r)};
 }
 
 bool IsDark(TColor C) {
@@ -336,7 +330,7 @@ void TSpeedButton::Paint() {
             DrawEdge(dc, &e, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
         }
     }
-    TRect inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    TRect inner = RectInflate(r, -2, -2);
     if (pushed) OffsetRect(&inner, 1, 1);
     TPoint gp;
     TRect tb;

@@ -3,6 +3,7 @@
 #include "platform/classlib/clipbrd.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 #include "platform/window/clipboard.h"
 
@@ -79,14 +80,9 @@ UINT TClipboard::GetFormats(int Index) {
 
 void TClipboard::SetAsHandle(UINT Format, HGLOBAL Value) {
     Open();
-    try {
-        Adding();
-        if (SetClipboardData(Format, Value) == nullptr) throw EClipboardException("Cannot set clipboard data");
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    TScopeGuard close([this] { Close(); });
+    Adding();
+    if (SetClipboardData(Format, Value) == nullptr) throw EClipboardException("Cannot set clipboard data");
 }
 
 HGLOBAL TClipboard::GetAsHandle(UINT Format) {
@@ -99,12 +95,10 @@ HGLOBAL TClipboard::GetAsHandle(UINT Format) {
 void TClipboard::SetBuffer(UINT Format, const void* Buffer, size_t Size) {
     HGLOBAL h = BlockOf(Buffer, Size);
     if (h == nullptr) throw EOutOfMemory("Out of memory");
-    try {
-        SetAsHandle(Format, h);
-    } catch (...) {
-        GlobalFree(h);
-        throw;
-    }
+    // The clipboard owns the block once it took it.
+    TScopeGuard free([h] { GlobalFree(h); });
+    SetAsHandle(Format, h);
+    free.Dismiss();
 }
 
 std::string TClipboard::GetBuffer(UINT Format) {

@@ -4,6 +4,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ protected:
             c->GetBrush()->SetColor(Colors[size_t(i)]);
             c->FillRect(edge);
             if (i == ItemIndex) {
-                RECT f{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+                RECT f = RectInflate(r, 2, 2);
                 c->GetBrush()->SetColor(clBlack);
                 c->FrameRect(f);
                 if (Focused()) {

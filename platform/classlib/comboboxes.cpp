@@ -3,8 +3,8 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window/comboboxclass.h"
-#include "platform/window/listboxclass.h"
+#include "platform/window/stdclasses/comboboxclass.h"
+#include "platform/window/stdclasses/listboxclass.h"
 
 #include <algorithm>
 
@@ -32,7 +32,6 @@ TCustomComboBox::~TCustomComboBox() {
 
 void TCustomComboBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
-    RegisterComboBoxClass();
     CreateSubClass(Params, WC_COMBOBOX);
     switch (FStyle) {
     case csDropDown: Params.Style |= CBS_DROPDOWN; break;

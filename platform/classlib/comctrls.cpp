@@ -1,6 +1,7 @@
 #include "platform/classlib/comctrls.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ void TProgressBar::Paint() {
     c->FillRect(r);
     int range = FMax - FMin;
     if (range <= 0) return;
-    TRect inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    TRect inner = RectInflate(r, -1, -1);
     int width = inner.right - inner.left;
     int filled = int((int64_t(FPosition - FMin) * width) / range);
     c->GetBrush()->SetColor(clHighlight);
@@ -244,7 +245,7 @@ void TTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
         if (CanFocus() && !Focused()) SetFocus();
         FMouse = {X, Y};
         TRect t = GetThumbRect();
-        if (X >= t.left && X < t.right && Y >= t.top && Y < t.bottom) {
+        if (RectContains(t, {X, Y})) {
             FDragging = true;
             FDragOffset = (Horizontal() ? X : Y) - ValueToCoord(FPosition);
         } else {

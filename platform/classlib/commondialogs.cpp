@@ -1,6 +1,7 @@
 #include "platform/classlib/commondialogs.h"
 
 #include "platform/classlib/stdctrls.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
 
 #include <memory>
@@ -23,15 +24,8 @@ TModalResult RunCommonDialog(TCommonDialogView& View) {
             if (*alive && GHook && view->Form->IsModal()) GHook(*view);
         });
     }
-    TModalResult r;
-    try {
-        r = View.Form->ShowModal();
-    } catch (...) {
-        *alive = false;
-        throw;
-    }
-    *alive = false;
-    return r;
+    TScopeGuard gone([&] { *alive = false; });
+    return View.Form->ShowModal();
 }
 
 TForm* NewDialogForm(const std::string& Caption, int ClientWidth, int ClientHeight, bool Sizeable) {

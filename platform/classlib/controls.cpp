@@ -4,6 +4,8 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -20,7 +22,6 @@ std::unordered_map<HWND, TWinControl*> GControls;
 void EraseFrom(std::vector<TControl*>& v, TControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 void EraseFrom(std::vector<TWinControl*>& v, TWinControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 
-bool InRect(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 } // namespace
 
@@ -430,7 +431,7 @@ void TControl::HandleMouseButton(TMessage& M, TMouseButton Button, bool Down, bo
             if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
             if (ControlState & csClicked) {
                 ControlState &= ~csClicked;
-                if (InRect(GetClientRect(), x, y)) Click();
+                if (RectContains(GetClientRect(), {x, y})) Click();
             }
         }
         MouseUp(Button, shift, x, y);
@@ -592,13 +593,10 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const std::string& Contr
 void TWinControl::CreateHandle() {
     if (FHandle != nullptr) return;
     ControlState |= csCreating;
-    try {
+    {
+        TScopeGuard created([this] { ControlState &= ~csCreating; });
         CreateWnd();
-    } catch (...) {
-        ControlState &= ~csCreating;
-        throw;
     }
-    ControlState &= ~csCreating;
     for (TWinControl* c : std::vector<TWinControl*>(FWinControls)) c->CreateHandle();
     Realign();
 }
@@ -697,7 +695,7 @@ bool TWinControl::ContainsControl(TControl* Control) const {
 
 TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled, bool AllowWinControls) {
     auto hit = [&](TControl* c) {
-        return c->FVisible && (AllowDisabled || c->FEnabled) && InRect(c->GetBoundsRect(), Pos.x, Pos.y);
+        return c->FVisible && (AllowDisabled || c->FEnabled) && RectContains(c->GetBoundsRect(), Pos);
     };
     if (AllowWinControls)
         for (auto it = FWinControls.rbegin(); it != FWinControls.rend(); ++it)
@@ -1079,22 +1077,13 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
             OffsetViewportOrgEx(DC, c->FLeft, c->FTop, nullptr);
             IntersectClipRect(DC, 0, 0, c->FWidth, c->FHeight);
         }
-        g->FPaintDC = DC;
-        g->FCanvas->Lock();
-        g->FCanvas->SetHandle(DC);
-        try {
-            g->Paint();
-        } catch (...) {
-            g->FCanvas->SetHandle(nullptr);
-            g->FCanvas->Unlock();
+        TScopeGuard restore([&] {
             g->FPaintDC = nullptr;
             if (DC != nullptr) RestoreDC(DC, saved);
-            throw;
-        }
-        g->FCanvas->SetHandle(nullptr);
-        g->FCanvas->Unlock();
-        g->FPaintDC = nullptr;
-        if (DC != nullptr) RestoreDC(DC, saved);
+        });
+        g->FPaintDC = DC;
+        TCanvasDCScope canvas(g->FCanvas.get(), DC);
+        g->Paint();
     }
 }
 
@@ -1350,29 +1339,19 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 
 // ---------------------------------------------------------------- TCustomControl, TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(new TCanvas) {}
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
 
-TCustomControl::~TCustomControl() { delete FCanvas; }
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(HDC DC) {
+    TScopeGuard painted([this] { FPaintDC = nullptr; });
     FPaintDC = DC;
-    FCanvas->Lock();
-    FCanvas->SetHandle(DC);
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        FPaintDC = nullptr;
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    FPaintDC = nullptr;
+    TCanvasDCScope canvas(FCanvas.get(), DC);
+    Paint();
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TCanvas) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
 
-TGraphicControl::~TGraphicControl() { delete FCanvas; }
+TGraphicControl::~TGraphicControl() = default;
 
 } // namespace tess

@@ -424,7 +424,7 @@ public:
     explicit TCustomControl(TComponent* AOwner);
     ~TCustomControl() override;
     // Bound to the paint's device context while Paint runs.
-    TCanvas* GetCanvas() const { return FCanvas; }
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
     // The device context and clip box of the paint in progress.
     HDC GetPaintDC() const { return FPaintDC; }
     TRect GetPaintClipRect() const { return FPaintClip; }
@@ -433,7 +433,7 @@ protected:
     friend class TWinControl;
     void PaintWindow(HDC DC) override;
     void Paint() override {}
-    TCanvas* FCanvas = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
     HDC FPaintDC = nullptr;
     TRect FPaintClip{};
 };
@@ -445,13 +445,13 @@ public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
     // Bound to the parent's paint DC, moved and clipped to the control, while Paint runs.
-    TCanvas* GetCanvas() const { return FCanvas; }
+    TCanvas* GetCanvas() const { return FCanvas.get(); }
     HDC GetPaintDC() const { return FPaintDC; }
 
 protected:
     friend class TWinControl;
     void Paint() override {}
-    TCanvas* FCanvas = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
     HDC FPaintDC = nullptr;
 };
 

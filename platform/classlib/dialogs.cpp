@@ -109,18 +109,9 @@ std::vector<std::string> Lines(const std::string& s) {
 
 // The width of a line in the dialog's font, measured on a memory DC.
 int TextWidthIn(TFont* Font, const std::string& Text) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return int(Text.size()) * KCharWidth;
-    int w;
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        c.SetFont(Font);
-        w = c.TextWidth(Text);
-        c.SetHandle(nullptr);
-    }
-    DeleteDC(dc);
-    return w;
+    TMeasureCanvas m(Font);
+    if (!m.Valid()) return int(Text.size()) * KCharWidth;
+    return m.Canvas().TextWidth(Text);
 }
 
 struct TDialogParts {

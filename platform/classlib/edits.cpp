@@ -2,10 +2,11 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/clipboard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
-#include "platform/window/editclass.h"
+#include "platform/window/stdclasses/editclass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,6 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
-    RegisterEditClass();
     CreateSubClass(Params, WC_EDIT);
     static constexpr DWORD Alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
     static constexpr DWORD Cases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
@@ -41,13 +41,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomEdit::CreateWnd() {
     FCreating = true;
-    try {
+    {
+        TScopeGuard created([this] { FCreating = false; });
         TWinControl::CreateWnd();
-    } catch (...) {
-        FCreating = false;
-        throw;
     }
-    FCreating = false;
     SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 0);
     SendMessage(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
     if (FPasswordChar != 0) SendMessage(FHandle, EM_SETPASSWORDCHAR, WPARAM(static_cast<unsigned char>(FPasswordChar)), 0);
@@ -80,13 +77,9 @@ void TCustomEdit::Change() {
 
 void TCustomEdit::AdjustHeight() {
     if (!FAutoSize || FBorderStyle != TBorderStyle::bsSingle || HasState(csLoading)) return;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
+    TMeasureCanvas m(GetFont());
     TEXTMETRIC tm;
-    bool ok = GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (!ok) return;
+    if (!m.Valid() || !GetTextMetrics(m.Canvas().GetHandle(), &tm)) return;
     SetHeight(tm.tmHeight + (FCtl3D ? 8 : 6) * GetSystemMetrics(SM_CYBORDER));
 }
 

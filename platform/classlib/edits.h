@@ -1,6 +1,6 @@
 #pragma once
 // Edits: TCustomEdit over the standard "EDIT" window class (see
-// platform/window/editclass.h), TEdit, and the several-line TCustomMemo and
+// platform/window/stdclasses/editclass.h), TEdit, and the several-line TCustomMemo and
 // TMemo with their Lines.
 //
 // Every real change of the text gives one OnChange: through EN_CHANGE while the

@@ -3,6 +3,8 @@
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/lists.h"
+#include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 
@@ -319,13 +321,8 @@ void TImage::Paint() {
     TGraphic* g = FPicture->GetGraphic();
     if (c->GetHandle() == nullptr || g == nullptr || g->GetEmpty()) return;
     FDrawing = true;
-    try {
-        c->StretchDraw(DestRect(), g);
-    } catch (...) {
-        FDrawing = false;
-        throw;
-    }
-    FDrawing = false;
+    TScopeGuard drawn([&] { FDrawing = false; });
+    c->StretchDraw(DestRect(), g);
 }
 
 // ---------------------------------------------------------------- TSplitter
@@ -390,7 +387,7 @@ TControl* TSplitter::FindControl() {
             if (FAlign == TAlign::alBottom || FAlign == TAlign::alRight) --r.top;
             else ++r.bottom;
         }
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return c;
+        if (RectContains(r, p)) return c;
     }
     return nullptr;
 }
@@ -477,30 +474,23 @@ void TSplitter::StopSizing() {
 
 void TSplitter::UpdateControlSize() {
     if (FControl == nullptr || FNewSize == FOldSize) return;
+    // The far edge stays put: the control moves and sizes in one step, with the
+    // parent's alignment held back meanwhile.
+    auto setBoundsHeld = [this](int Left, int Top, int Width, int Height) {
+        FParent->DisableAlign();
+        TScopeGuard enable([this] { FParent->EnableAlign(); });
+        FControl->SetBounds(Left, Top, Width, Height);
+    };
     switch (FAlign) {
     case TAlign::alLeft: FControl->SetWidth(FNewSize); break;
     case TAlign::alTop: FControl->SetHeight(FNewSize); break;
     case TAlign::alRight:
-        FParent->DisableAlign();
-        try {
-            FControl->SetBounds(FControl->GetLeft() + FControl->GetWidth() - FNewSize, FControl->GetTop(), FNewSize,
-                                FControl->GetHeight());
-        } catch (...) {
-            FParent->EnableAlign();
-            throw;
-        }
-        FParent->EnableAlign();
+        setBoundsHeld(FControl->GetLeft() + FControl->GetWidth() - FNewSize, FControl->GetTop(), FNewSize,
+                      FControl->GetHeight());
         break;
     case TAlign::alBottom:
-        FParent->DisableAlign();
-        try {
-            FControl->SetBounds(FControl->GetLeft(), FControl->GetTop() + FControl->GetHeight() - FNewSize,
-                                FControl->GetWidth(), FNewSize);
-        } catch (...) {
-            FParent->EnableAlign();
-            throw;
-        }
-        FParent->EnableAlign();
+        setBoundsHeld(FControl->GetLeft(), FControl->GetTop() + FControl->GetHeight() - FNewSize,
+                      FControl->GetWidth(), FNewSize);
         break;
     default: break;
     }

@@ -4,6 +4,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/sysutils.h"
 
 #include <sys/stat.h>
@@ -183,12 +184,9 @@ void TFileListBox::SetDirectory(const std::string& Value) {
     CheckFolder(d);
     std::string old = FDirectory;
     FDirectory = d;
-    try {
-        ReadFileNames();
-    } catch (...) {
-        FDirectory = old;
-        throw;
-    }
+    TScopeGuard undo([&] { FDirectory = old; });
+    ReadFileNames();
+    undo.Dismiss();
 }
 
 char TFileListBox::GetDrive() const {
@@ -233,12 +231,12 @@ void TFileListBox::ReadFileNames() {
     else CheckFolder(FDirectory);
     TStrings* items = GetItems();
     TCursor saved = Screen != nullptr ? Screen->GetCursor() : crDefault;
-    auto restore = [&] {
-        items->EndUpdate();
-        if (Screen != nullptr && Screen->GetCursor() != saved) Screen->SetCursor(saved);
-    };
     items->BeginUpdate();
-    try {
+    {
+        TScopeGuard restore([&] {
+            items->EndUpdate();
+            if (Screen != nullptr && Screen->GetCursor() != saved) Screen->SetCursor(saved);
+        });
         items->Clear();
         ForEachFile(FDirectory, FMask, FFileType, [&](const TFileEntry& e) {
             int index;
@@ -247,11 +245,7 @@ void TFileListBox::ReadFileNames() {
             // A long read shows the hourglass.
             if (index == 100 && Screen != nullptr) Screen->SetCursor(crHourGlass);
         });
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
     Change();
 }
 

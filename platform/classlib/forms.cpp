@@ -2,6 +2,9 @@
 #include "platform/classlib/graphics.h"
 
 #include "platform/classlib/dialogs.h"
+#include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/window/messagepump.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -317,26 +320,21 @@ TModalResult TCustomForm::ShowModal() {
                 disabled.push_back(f->FHandle);
             }
         }
-    auto restore = [&] {
+    TScopeGuard restore([&] {
         for (HWND h : disabled)
             if (IsWindow(h)) EnableWindow(h, true);
         FModal = false;
         Hide();
         if (before != nullptr && IsWindow(before) && IsWindowVisible(before)) SetActiveWindow(before);
-    };
-    try {
-        Show();
-        ModalResult = mrNone;
-        do {
-            Application->HandleMessage();
-            if (Application->GetTerminated()) ModalResult = mrCancel;
-            else if (ModalResult != mrNone) CloseModal();
-        } while (ModalResult == mrNone);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    Show();
+    ModalResult = mrNone;
+    TMessagePumpScope loop(TMessagePumpScope::TKind::Loop);
+    do {
+        Application->HandleMessage();
+        if (Application->GetTerminated()) ModalResult = mrCancel;
+        else if (ModalResult != mrNone) CloseModal();
+    } while (ModalResult == mrNone);
     return ModalResult;
 }
 
@@ -500,7 +498,9 @@ HWND TApplication::GetHandle() {
 bool TApplication::ProcessMessage() {
     MSG m;
     if (!PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) return false;
-    if (m.message == WM_QUIT) {
+    // Every loop of the application ends on the quit; TakeQuit passes it on to
+    // a loop around this one that is not the application's.
+    if (TakeQuit(m)) {
         FTerminated = true;
         return true;
     }
@@ -514,6 +514,7 @@ bool TApplication::ProcessMessage() {
 }
 
 void TApplication::ProcessMessages() {
+    TMessagePumpScope pump(TMessagePumpScope::TKind::Drain);
     while (ProcessMessage()) {
     }
 }
@@ -530,6 +531,7 @@ void TApplication::HandleMessage() {
 
 void TApplication::Run() {
     FRunning = true;
+    TMessagePumpScope loop(TMessagePumpScope::TKind::Loop);
     if (FMainForm != nullptr && ShowMainForm) FMainForm->Show();
     while (!FTerminated) HandleMessage();
     FRunning = false;
@@ -715,8 +717,7 @@ void TApplication::HintMouseMessage(TControl* Control, UINT Msg, const TPoint& C
     }
     TControl* source = HintSource(Control);
     if (source == FHintControl) {
-        if (FHintActive && !(ClientPos.x >= FHintCursorRect.left && ClientPos.x < FHintCursorRect.right &&
-                             ClientPos.y >= FHintCursorRect.top && ClientPos.y < FHintCursorRect.bottom))
+        if (FHintActive && !RectContains(FHintCursorRect, ClientPos))
             CancelHint();
         return;
     }

@@ -202,6 +202,9 @@ public:
         if (FMainForm == nullptr) FMainForm = f;
         f->AfterConstruction();
     }
+    // The application's loops end on WM_QUIT, which sets Terminated; a quit
+    // that a loop nested in another takes goes on to the outer one
+    // (platform/window/messagepump.h).
     void Run();
     void Terminate();
     bool GetTerminated() const { return FTerminated; }

@@ -17,12 +17,23 @@ TColor ColorToRGB(TColor Color) {
 
 // ---- TGraphicsObject ---------------------------------------------------------
 
-TGraphicsObject::~TGraphicsObject() { FreeHandle(); }
+void TGraphicsObject::TDeleteObject::operator()(HGDIOBJ Handle) const { DeleteObject(Handle); }
+
+TGraphicsObject::~TGraphicsObject() = default;
 
 void TGraphicsObject::FreeHandle() {
-    if (FHandle && FOwnsHandle) DeleteObject(FHandle);
-    FHandle = nullptr;
-    FOwnsHandle = true;
+    FOwned.reset();
+    FBorrowed = nullptr;
+}
+
+void TGraphicsObject::OwnHandle(HGDIOBJ Made) {
+    FreeHandle();
+    FOwned.reset(Made);
+}
+
+void TGraphicsObject::BorrowHandle(HGDIOBJ Lent) {
+    FreeHandle();
+    FBorrowed = Lent;
 }
 
 void TGraphicsObject::Changed() {
@@ -50,7 +61,7 @@ void TFont::Assign(TPersistent* Source) {
 }
 
 HFONT TFont::GetHandle() {
-    if (!FHandle) {
+    if (Handle() == nullptr) {
         LOGFONT lf;
         lf.lfHeight = FHeight;
         lf.lfWeight = (FStyle & fsBold) ? FW_BOLD : FW_NORMAL;
@@ -63,10 +74,9 @@ HFONT TFont::GetHandle() {
                               : FPitch == TFontPitch::fpVariable ? VARIABLE_PITCH
                                                                  : DEFAULT_PITCH;
         std::strncpy(lf.lfFaceName, FName.c_str(), LF_FACESIZE - 1);
-        FHandle = CreateFontIndirect(&lf);
-        FOwnsHandle = true;
+        OwnHandle(CreateFontIndirect(&lf));
     }
-    return FHandle;
+    return Handle();
 }
 
 void TFont::SetHandle(HFONT Value) {
@@ -82,8 +92,7 @@ void TFont::SetHandle(HFONT Value) {
              : (lf.lfPitchAndFamily & 3) == VARIABLE_PITCH ? TFontPitch::fpVariable
                                                            : TFontPitch::fpDefault;
     Changed();
-    FHandle = Value;
-    FOwnsHandle = false;
+    BorrowHandle(Value);
 }
 
 #define TESS_SETTER(Class, Name, Type, Field)                                                                \
@@ -119,20 +128,19 @@ void TPen::Assign(TPersistent* Source) {
 }
 
 HPEN TPen::GetHandle() {
-    if (!FHandle) {
+    if (Handle() == nullptr) {
         COLORREF c = COLORREF(ColorToRGB(FColor)) & 0xFFFFFF;
         if (FStyle == psAlternate) {
             LOGBRUSH lb;
             lb.lbColor = c;
-            FHandle = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+            OwnHandle(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr));
         } else {
             static constexpr int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL,
                                               PS_INSIDEFRAME, PS_SOLID, PS_SOLID};
-            FHandle = CreatePen(kStyles[FStyle], FWidth, c);
+            OwnHandle(CreatePen(kStyles[FStyle], FWidth, c));
         }
-        FOwnsHandle = true;
     }
-    return FHandle;
+    return Handle();
 }
 
 void TPen::SetHandle(HPEN Value) {
@@ -143,8 +151,7 @@ void TPen::SetHandle(HPEN Value) {
     static constexpr TPenStyle kStyles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
     FStyle = (lp.lopnStyle & PS_STYLE_MASK) < 7 ? kStyles[lp.lopnStyle & PS_STYLE_MASK] : psSolid;
     Changed();
-    FHandle = Value;
-    FOwnsHandle = false;
+    BorrowHandle(Value);
 }
 
 TESS_SETTER(TPen, Color, TColor, FColor)
@@ -179,22 +186,21 @@ void TBrush::Assign(TPersistent* Source) {
 }
 
 HBRUSH TBrush::GetHandle() {
-    if (!FHandle) {
+    if (Handle() == nullptr) {
         COLORREF c = COLORREF(ColorToRGB(FColor)) & 0xFFFFFF;
         if (FBitmap && !FBitmap->GetEmpty()) {
-            FHandle = CreatePatternBrush(FBitmap->GetHandle());
+            OwnHandle(CreatePatternBrush(FBitmap->GetHandle()));
         } else if (FStyle == bsSolid) {
-            FHandle = CreateSolidBrush(c);
+            OwnHandle(CreateSolidBrush(c));
         } else if (FStyle == bsClear) {
             LOGBRUSH lb;
             lb.lbStyle = BS_NULL;
-            FHandle = CreateBrushIndirect(&lb);
+            OwnHandle(CreateBrushIndirect(&lb));
         } else {
-            FHandle = CreateHatchBrush(int(FStyle) - int(bsHorizontal), c);
+            OwnHandle(CreateHatchBrush(int(FStyle) - int(bsHorizontal), c));
         }
-        FOwnsHandle = true;
     }
-    return FHandle;
+    return Handle();
 }
 
 void TBrush::SetHandle(HBRUSH Value) {
@@ -204,8 +210,7 @@ void TBrush::SetHandle(HBRUSH Value) {
     FStyle = lb.lbStyle == BS_NULL ? bsClear : lb.lbStyle == BS_HATCHED ? TBrushStyle(bsHorizontal + int(lb.lbHatch)) : bsSolid;
     FBitmap.reset();
     Changed();
-    FHandle = Value;
-    FOwnsHandle = false;
+    BorrowHandle(Value);
 }
 
 void TBrush::SetColor(TColor Value) {
@@ -255,6 +260,18 @@ TCanvas::TCanvas() {
 TCanvas::~TCanvas() {
     // The objects' handles go with them; make sure no DC still points at them.
     SetHandle(nullptr);
+}
+
+TMeasureCanvas::TMeasureCanvas(TFont* Font) : FDC(CreateCompatibleDC(nullptr)) {
+    if (FDC == nullptr) return;
+    FCanvas.SetHandle(FDC);
+    FCanvas.SetFont(Font);
+}
+
+TMeasureCanvas::~TMeasureCanvas() {
+    if (FDC == nullptr) return;
+    FCanvas.SetHandle(nullptr);
+    DeleteDC(FDC);
 }
 
 void TCanvas::DeselectHandles() {

@@ -58,8 +58,18 @@ public:
 protected:
     void Changed();
     void FreeHandle();
-    HGDIOBJ FHandle = nullptr;
-    bool FOwnsHandle = true;
+    // The handle drawn with: one the object made, deleted with it or on the next
+    // change, or one a caller lent through SetHandle, which the caller keeps.
+    HGDIOBJ Handle() const { return FOwned ? FOwned.get() : FBorrowed; }
+    void OwnHandle(HGDIOBJ Made);
+    void BorrowHandle(HGDIOBJ Lent);
+
+private:
+    struct TDeleteObject {
+        void operator()(HGDIOBJ Handle) const;
+    };
+    std::unique_ptr<HGDIOBJ__, TDeleteObject> FOwned;
+    HGDIOBJ FBorrowed = nullptr; // not owned
 };
 
 class TFont : public TGraphicsObject {
@@ -237,6 +247,42 @@ private:
     TPoint FPenPos;
     std::recursive_mutex FLock;
     int FLockCount = 0;
+};
+
+// Lends a DC to a canvas for a scope: the canvas is locked and draws on DC until
+// the scope ends, by return or by exception, and then lets the DC go.
+class TCanvasDCScope {
+public:
+    TCanvasDCScope(TCanvas* Canvas, HDC DC) : FCanvas(Canvas) {
+        FCanvas->Lock();
+        FCanvas->SetHandle(DC);
+    }
+    ~TCanvasDCScope() {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+    }
+    TCanvasDCScope(const TCanvasDCScope&) = delete;
+    TCanvasDCScope& operator=(const TCanvasDCScope&) = delete;
+
+private:
+    TCanvas* FCanvas; // not owned
+};
+
+// A canvas in a given font on a memory DC of its own, for measuring text outside
+// painting. Valid() is false when no DC could be made; the canvas then measures
+// nothing.
+class TMeasureCanvas {
+public:
+    explicit TMeasureCanvas(TFont* Font);
+    ~TMeasureCanvas();
+    TMeasureCanvas(const TMeasureCanvas&) = delete;
+    TMeasureCanvas& operator=(const TMeasureCanvas&) = delete;
+    bool Valid() const { return FDC != nullptr; }
+    TCanvas& Canvas() { return FCanvas; }
+
+private:
+    HDC FDC;
+    TCanvas FCanvas;
 };
 
 // Draws Width rings inside Rect, top and left in TopColor, bottom and right in

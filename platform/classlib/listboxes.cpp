@@ -3,7 +3,8 @@
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/exception.h"
-#include "platform/window/listboxclass.h"
+#include "platform/sys/rect.h"
+#include "platform/window/stdclasses/listboxclass.h"
 
 #include <algorithm>
 
@@ -176,7 +177,6 @@ TCustomListBox::~TCustomListBox() {
 
 void TCustomListBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
-    RegisterListBoxClass();
     CreateSubClass(Params, WC_LISTBOX);
     Params.Style |= DWORD(WS_VSCROLL) | DWORD(LBS_HASSTRINGS) | DWORD(LBS_NOTIFY);
     if (FSorted) Params.Style |= LBS_SORT;
@@ -343,7 +343,7 @@ int TCustomListBox::ItemAtPos(const TPoint& Pos, bool Existing) {
     int count = GetCount();
     if (!HandleAllocated()) return Existing ? -1 : count;
     TRect cr = GetClientRect();
-    if (Pos.x >= cr.left && Pos.x < cr.right && Pos.y >= cr.top && Pos.y < cr.bottom) {
+    if (RectContains(cr, Pos)) {
         LRESULT r = SendMessage(FHandle, LB_ITEMFROMPOINT, 0, PackPoint(Pos.x, Pos.y));
         if (HIWORD(uintptr_t(r)) == 0) return LOWORD(uintptr_t(r));
     }
@@ -380,8 +380,7 @@ void TCustomListBox::MeasureItem(int Index, int& Height) {
 void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWITEMSTRUCT& Item,
                         const std::function<void(int Index, TRect& Rect, TOwnerDrawState State)>& Draw) {
     TOwnerDrawState state = OwnerDrawStateFromItemState(Item.itemState);
-    Canvas->Lock();
-    Canvas->SetHandle(Item.hDC);
+    TCanvasDCScope canvas(Canvas, Item.hDC);
     Canvas->SetFont(Font);
     Canvas->GetBrush()->SetStyle(bsSolid);
     Canvas->GetBrush()->SetColor(Color);
@@ -390,17 +389,9 @@ void PaintOwnerDrawItem(TCanvas* Canvas, TFont* Font, TColor Color, const DRAWIT
         Canvas->GetFont()->SetColor(clHighlightText);
     }
     TRect r = Item.rcItem;
-    try {
-        if (int(Item.itemID) >= 0) Draw(int(Item.itemID), r, state);
-        else Canvas->FillRect(r);
-        if (state & odFocused) Canvas->DrawFocusRect(r);
-    } catch (...) {
-        Canvas->SetHandle(nullptr);
-        Canvas->Unlock();
-        throw;
-    }
-    Canvas->SetHandle(nullptr);
-    Canvas->Unlock();
+    if (int(Item.itemID) >= 0) Draw(int(Item.itemID), r, state);
+    else Canvas->FillRect(r);
+    if (state & odFocused) Canvas->DrawFocusRect(r);
 }
 
 void TCustomListBox::CNDrawItem(TMessage& Message) {

@@ -125,7 +125,7 @@ struct TTracker {
     HWND KeyWnd = nullptr; // the window whose keys the menu takes
 };
 
-thread_local TTracker* GTracker = nullptr;
+thread_local std::unique_ptr<TTracker> GTracker;
 // Windows whose procedure the menu replaced, with the one it replaced; kept
 // while another procedure sits on top of ours.
 thread_local std::map<HWND, WNDPROC> GHooked;
@@ -334,7 +334,7 @@ void EatChars(HWND Wnd) {
 
 // A key for the open menu; true when the menu used or swallowed it.
 bool MenuKey(UINT Msg, WPARAM Key) {
-    TTracker* T = GTracker;
+    TTracker* T = GTracker.get();
     if (T == nullptr || T->Levels.empty()) return false;
     HWND keyWnd = T->KeyWnd;
     size_t d = T->Levels.size() - 1;
@@ -431,16 +431,15 @@ void Unhook(HWND Wnd) {
 }
 
 void CloseAll() {
-    TTracker* T = GTracker;
+    std::unique_ptr<TTracker> T = std::move(GTracker);
     if (T == nullptr) return;
-    GTracker = nullptr;
     Unhook(T->KeyWnd);
     HWND cap = GetCapture();
     for (TLevel& L : T->Levels)
         if (cap == L.Wnd) ReleaseCapture();
     for (TLevel& L : T->Levels) DropWindow(L.Wnd);
     TPopupMenu* menu = T->Menu;
-    delete T;
+    T.reset();
     if (menu != nullptr && menu->OnClose) menu->OnClose(menu);
 }
 
@@ -525,7 +524,7 @@ LRESULT MenuWndProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MenuProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    TTracker* T = GTracker;
+    TTracker* T = GTracker.get();
     TLevel* L = LevelOf(Wnd);
     switch (Msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
@@ -678,14 +677,13 @@ TMenuItem* NewLine(TComponent* Owner) {
 
 // ------------------------------------------------------------------ TPopupMenu
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {}
 
 TPopupMenu::~TPopupMenu() {
     if (GTracker != nullptr && GTracker->Menu == this) {
         GTracker->Menu = nullptr;
         CloseAll();
     }
-    delete FItems;
 }
 
 void TPopupMenu::DoPopup(TObject* Sender) {
@@ -696,13 +694,14 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 void TPopupMenu::Popup(int X, int Y) {
     CloseAll();
     DoPopup(this);
-    auto* T = new TTracker;
+    GTracker = std::make_unique<TTracker>();
+    TTracker* T = GTracker.get();
     T->Menu = this;
-    GTracker = T;
-    bool ok = OpenLevel(*T, FItems, X, Y, X, Alignment);
+    bool ok = OpenLevel(*T, FItems.get(), X, Y, X, Alignment);
+    // The menu may have been closed meanwhile, which freed the tracker.
+    if (GTracker.get() != T) return;
     if (!ok) {
-        GTracker = nullptr;
-        delete T;
+        GTracker.reset();
         return;
     }
     HWND root = T->Levels.front().Wnd;
@@ -713,7 +712,7 @@ void TPopupMenu::Popup(int X, int Y) {
         T->KeyWnd = root;
         SetFocus(root);
     }
-    if (GTracker == T) SetCapture(root);
+    if (GTracker.get() == T) SetCapture(root);
 }
 
 void TPopupMenu::CloseMenu() {

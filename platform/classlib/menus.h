@@ -90,7 +90,7 @@ public:
     explicit TPopupMenu(TComponent* AOwner);
     ~TPopupMenu() override;
 
-    TMenuItem* GetItems() const { return FItems; }
+    TMenuItem* GetItems() const { return FItems.get(); }
     // Opens the menu with its corner at the screen point (moved to stay on the
     // screen); OnPopup runs first and may change the items. Returns at once.
     virtual void Popup(int X, int Y);
@@ -117,7 +117,7 @@ protected:
     virtual void DoPopup(TObject* Sender);
 
 private:
-    TMenuItem* FItems;
+    std::unique_ptr<TMenuItem> FItems;
 };
 
 // Opens Menu for Control at a screen point when the menu pops up automatically;

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/rect.h"
 #include "platform/window/window.h"
 
 #include <cctype>
@@ -57,7 +58,7 @@ void TButton::Paint() {
         line(r.left, r.top, r.left + 1, r.bottom - 1, tl);
         line(r.left, r.bottom - 1, r.right, r.bottom, br);
         line(r.right - 1, r.top, r.right, r.bottom, br);
-        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        r = RectInflate(r, -1, -1);
     };
     if (FDefault || Focused()) frame(COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
     if (FPressed) {
@@ -135,21 +136,12 @@ bool IsAccel(WORD VK, const std::string& Str) {
 
 namespace {
 
-bool Inside(const TRect& R, int X, int Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
 
 // Measures text on a memory DC in the given font: DT_CALCRECT with Format.
 RECT MeasureText(TFont* Font, const std::string& Text, int Width, UINT Format) {
     RECT r{0, 0, Width, 0};
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return r;
-    {
-        TCanvas c;
-        c.SetHandle(dc);
-        c.SetFont(Font);
-        DrawText(c.GetHandle(), Text, &r, Format | DT_CALCRECT);
-        c.SetHandle(nullptr);
-    }
-    DeleteDC(dc);
+    TMeasureCanvas m(Font);
+    if (m.Valid()) DrawText(m.Canvas().GetHandle(), Text, &r, Format | DT_CALCRECT);
     return r;
 }
 
@@ -329,7 +321,7 @@ void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 void TButtonControl::MouseMove(TShiftState Shift, int X, int Y) {
     if (FTracking) {
         // The mark shows pushed only while the pointer is over the control.
-        bool inside = Inside(GetClientRect(), X, Y);
+        bool inside = RectContains(GetClientRect(), {X, Y});
         if (inside != FPressed) {
             FPressed = inside;
             Invalidate();
@@ -343,7 +335,7 @@ void TButtonControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         FTracking = false;
         FPressed = false;
         Invalidate();
-        if (Inside(GetClientRect(), X, Y)) ButtonClicked();
+        if (RectContains(GetClientRect(), {X, Y})) ButtonClicked();
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
@@ -745,7 +737,7 @@ TRect TScrollBar::GetThumbRect() {
 }
 
 TScrollBar::THit TScrollBar::HitTest(int X, int Y) {
-    if (!Inside(GetClientRect(), X, Y)) return THit::None;
+    if (!RectContains(GetClientRect(), {X, Y})) return THit::None;
     int along = FKind == TScrollBarKind::sbHorizontal ? X : Y;
     if (along < ArrowSize()) return THit::Arrow1;
     if (along >= Length() - ArrowSize()) return THit::Arrow2;
@@ -804,7 +796,7 @@ void TScrollBar::MouseMove(TShiftState Shift, int X, int Y) {
         }
     } else if (FHit != THit::None) {
         bool inside = HitTest(X, Y) == FHit ||
-                      ((FHit == THit::Page1 || FHit == THit::Page2) && Inside(GetClientRect(), X, Y));
+                      ((FHit == THit::Page1 || FHit == THit::Page2) && RectContains(GetClientRect(), {X, Y}));
         if (inside != FHitInside) {
             FHitInside = inside;
             Invalidate();
@@ -902,7 +894,7 @@ void TScrollBar::Paint() {
         DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
     if (Focused() && thumb.right > thumb.left) {
-        RECT f{thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2};
+        RECT f = RectInflate(thumb, -2, -2);
         DrawFocusRect(dc, &f);
     }
 }

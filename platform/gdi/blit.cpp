@@ -58,9 +58,8 @@ void Run(const Transfer& t, Combine&& combine) {
         if (sw <= 0 || sh <= 0) return;
         // Reading and writing the same pixels: take a copy of the source first.
         if (src->bits == ds->bits) {
-            RECT c{std::max<LONG>(0, srect.left), std::max<LONG>(0, srect.top), std::min<LONG>(src->width, srect.right),
-                   std::min<LONG>(src->height, srect.bottom)};
-            if (c.right <= c.left || c.bottom <= c.top) return;
+            RECT c = RectIntersect(srect, {0, 0, src->width, src->height});
+            if (RectIsEmpty(c)) return;
             tmp.Allocate(src->width, src->height, 32, false);
             std::vector<uint32_t> row(size_t(c.right - c.left));
             for (int y = c.top; y < c.bottom; ++y) {
@@ -225,12 +224,9 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
         d.Target()->Is32() && !t.monoToColor && !t.colorToMono) {
         Surface* ds = d.Target();
         int ox = t.s.left - t.d.left, oy = t.s.top - t.d.top;
-        RECT valid{t.d.left, t.d.top, t.d.right, t.d.bottom};
-        valid.left = std::max<LONG>(valid.left, -ox);
-        valid.top = std::max<LONG>(valid.top, -oy);
-        valid.right = std::min<LONG>(valid.right, src->width - ox);
-        valid.bottom = std::min<LONG>(valid.bottom, src->height - oy);
-        if (valid.right <= valid.left || valid.bottom <= valid.top) return true;
+        // The destination pixels whose source lies inside the source surface.
+        RECT valid = RectIntersect(t.d, RectOffset({0, 0, src->width, src->height}, -ox, -oy));
+        if (RectIsEmpty(valid)) return true;
         Region area = Region::FromRect(valid).Intersect(d.Clip());
         bool same = src->bits == ds->bits;
         auto rowCopy = [&](int y) {
@@ -548,8 +544,8 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
 
 namespace {
 
-HandleTable<IconObj>& Icons() {
-    static HandleTable<IconObj> t(0x7);
+THandleTable<IconObj>& Icons() {
+    static THandleTable<IconObj> t(0x7);
     return t;
 }
 

@@ -12,15 +12,15 @@ namespace tess::gdi {
 
 namespace {
 
-HandleTable<DC>& DCs() {
-    static HandleTable<DC> t(0x5);
+THandleTable<DC>& DCs() {
+    static THandleTable<DC> t(0x5);
     return t;
 }
 
 } // namespace
 
-HandleTable<Object>& Objects() {
-    static HandleTable<Object> t(0x6);
+THandleTable<Object>& Objects() {
+    static THandleTable<Object> t(0x6);
     return t;
 }
 
@@ -890,40 +890,25 @@ BOOL CopyRect(RECT* D, const RECT* S) {
 }
 BOOL InflateRect(RECT* R, int DX, int DY) {
     if (!R) return false;
-    *R = {R->left - DX, R->top - DY, R->right + DX, R->bottom + DY};
+    *R = RectInflate(*R, DX, DY);
     return true;
 }
 BOOL OffsetRect(RECT* R, int DX, int DY) {
     if (!R) return false;
-    *R = {R->left + DX, R->top + DY, R->right + DX, R->bottom + DY};
+    *R = RectOffset(*R, DX, DY);
     return true;
 }
-BOOL IsRectEmpty(const RECT* R) { return !R || R->right <= R->left || R->bottom <= R->top; }
-BOOL PtInRect(const RECT* R, POINT P) {
-    return R && P.x >= R->left && P.x < R->right && P.y >= R->top && P.y < R->bottom;
-}
+BOOL IsRectEmpty(const RECT* R) { return !R || RectIsEmpty(*R); }
+BOOL PtInRect(const RECT* R, POINT P) { return R && RectContains(*R, P); }
 BOOL IntersectRect(RECT* D, const RECT* A, const RECT* B) {
     if (!D || !A || !B) return false;
-    RECT r{std::max(A->left, B->left), std::max(A->top, B->top), std::min(A->right, B->right),
-           std::min(A->bottom, B->bottom)};
-    if (IsRectEmpty(&r)) {
-        *D = {};
-        return false;
-    }
-    *D = r;
-    return true;
+    *D = RectIntersect(*A, *B);
+    return !RectIsEmpty(*D);
 }
 BOOL UnionRect(RECT* D, const RECT* A, const RECT* B) {
     if (!D || !A || !B) return false;
-    if (IsRectEmpty(A)) {
-        *D = IsRectEmpty(B) ? RECT{} : *B;
-    } else if (IsRectEmpty(B)) {
-        *D = *A;
-    } else {
-        *D = {std::min(A->left, B->left), std::min(A->top, B->top), std::max(A->right, B->right),
-              std::max(A->bottom, B->bottom)};
-    }
-    return !IsRectEmpty(D);
+    *D = RectUnion(*A, *B);
+    return !RectIsEmpty(*D);
 }
 BOOL SubtractRect(RECT* D, const RECT* A, const RECT* B) {
     if (!D || !A || !B) return false;

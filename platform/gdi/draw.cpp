@@ -69,7 +69,7 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
     int64_t major = std::max(std::abs(dx), std::abs(dy));
     if (major <= (1 << 16)) return true;
     RECT b = dc.Clip().Box();
-    if (b.right <= b.left) return false;
+    if (RectIsEmpty(b)) return false;
     double t0 = 0, t1 = 1;
     auto edge = [&](double p, double q) {
         if (p == 0) return q >= 0;

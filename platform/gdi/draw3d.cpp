@@ -17,7 +17,7 @@ void Solid(DC& dc, int l, int t, int r, int b, int sysColor) {
 
 // One ring of an edge: top and left in tl, bottom and right in br.
 void Ring(DC& dc, RECT& r, UINT flags, int tl, int br) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (RectIsEmpty(r)) return;
     if (flags & BF_TOP) Solid(dc, r.left, r.top, r.right, r.top + 1, tl);
     if (flags & BF_LEFT) Solid(dc, r.left, r.top, r.left + 1, r.bottom, tl);
     if (flags & BF_BOTTOM) Solid(dc, r.left, r.bottom - 1, r.right, r.bottom, br);
@@ -122,7 +122,7 @@ BOOL DrawEdge(HDC hdc, RECT* R, UINT Edge, UINT Flags) {
             if (inner & BDR_RAISEDINNER) Ring(*dc, r, Flags, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
             else if (inner & BDR_SUNKENINNER) Ring(*dc, r, Flags, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
         }
-        if ((Flags & BF_MIDDLE) && r.right > r.left && r.bottom > r.top)
+        if ((Flags & BF_MIDDLE) && !RectIsEmpty(r))
             Solid(*dc, r.left, r.top, r.right, r.bottom, (Flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE);
     }
     if (Flags & BF_ADJUST) {

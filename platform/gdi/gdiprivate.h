@@ -3,6 +3,8 @@
 // device contexts and the handle tables that number them.
 
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/handletable.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 #include <memory>
@@ -181,63 +183,8 @@ struct IconObj : Object {
 
 // ---- Handle tables -----------------------------------------------------------
 
-// A handle is (generation << 32) | (tag << 28) | (slot + 1): the tag keeps the
-// tables apart, the generation refuses a handle whose slot was reused.
-template <class T>
-class HandleTable {
-public:
-    explicit HandleTable(uint32_t Tag) : FTag(Tag) {}
-
-    uintptr_t Add(std::shared_ptr<T> Obj) {
-        std::lock_guard<std::mutex> g(FLock);
-        uint32_t i;
-        if (!FFree.empty()) {
-            i = FFree.back();
-            FFree.pop_back();
-        } else {
-            if (FSlots.size() >= (1u << 28) - 1) return 0;
-            i = uint32_t(FSlots.size());
-            FSlots.push_back({});
-        }
-        FSlots[i].obj = std::move(Obj);
-        return (uintptr_t(FSlots[i].gen) << 32) | (uintptr_t(FTag) << 28) | (i + 1);
-    }
-    std::shared_ptr<T> Get(uintptr_t H) {
-        std::lock_guard<std::mutex> g(FLock);
-        Slot* s = Find(H);
-        return s ? s->obj : nullptr;
-    }
-    std::shared_ptr<T> Remove(uintptr_t H) {
-        std::lock_guard<std::mutex> g(FLock);
-        Slot* s = Find(H);
-        if (!s) return nullptr;
-        std::shared_ptr<T> o = std::move(s->obj);
-        s->obj.reset();
-        s->gen = s->gen == 0xFFFFFFFFu ? 1 : s->gen + 1;
-        FFree.push_back(uint32_t((H & 0x0FFFFFFF) - 1));
-        return o;
-    }
-
-private:
-    struct Slot {
-        std::shared_ptr<T> obj;
-        uint32_t gen = 1;
-    };
-    Slot* Find(uintptr_t H) {
-        if (((H >> 28) & 0xF) != FTag) return nullptr;
-        uintptr_t i = (H & 0x0FFFFFFF);
-        if (i == 0 || i > FSlots.size()) return nullptr;
-        Slot& s = FSlots[i - 1];
-        if (!s.obj || s.gen != uint32_t(H >> 32)) return nullptr;
-        return &s;
-    }
-    uint32_t FTag;
-    std::mutex FLock;
-    std::vector<Slot> FSlots;
-    std::vector<uint32_t> FFree;
-};
-
-HandleTable<Object>& Objects();
+// DCs, objects and icons: one table each (tags 5, 6, 7).
+THandleTable<Object>& Objects();
 std::shared_ptr<Object> GetObj(HGDIOBJ h);
 template <class T>
 std::shared_ptr<T> GetAs(HGDIOBJ h, Kind k) {

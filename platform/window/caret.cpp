@@ -27,11 +27,9 @@ void Invert() {
     RECT c = ClientRectInTop(W);
     RECT r{c.left + TC.Pos.x, c.top + TC.Pos.y, c.left + TC.Pos.x + TC.Width, c.top + TC.Pos.y + TC.Height};
     RECT v = VisibleClientInTop(W);
-    r = {std::max(r.left, v.left), std::max(r.top, v.top), std::min(r.right, v.right), std::min(r.bottom, v.bottom)};
     TTopLevel& t = *top->Top;
-    r = {std::max(r.left, LONG(0)), std::max(r.top, LONG(0)), std::min(r.right, LONG(t.Width)),
-         std::min(r.bottom, LONG(t.Height))};
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    r = RectIntersect(RectIntersect(r, v), {0, 0, t.Width, t.Height});
+    if (RectIsEmpty(r)) return;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) t.Pixels[size_t(y) * size_t(t.Width) + size_t(x)] ^= 0x00FFFFFFu;
     MarkPresent(top, r);

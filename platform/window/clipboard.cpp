@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -575,9 +576,8 @@ TXClipboard* XSide() {
     static TXClipboard* x = nullptr;
     std::call_once(once, [] {
         if (IsHeadless()) return;
-        auto* c = new TXClipboard; // lives to the end of the process
-        if (c->Init()) x = c;
-        else delete c;
+        auto c = std::make_unique<TXClipboard>();
+        if (c->Init()) x = c.release(); // lives to the end of the process
     });
     if (x == nullptr || x->Thread != GetCurrentThreadIdForWindows()) return nullptr;
     x->Drain();

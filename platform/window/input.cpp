@@ -72,7 +72,7 @@ TWnd* HitWindow(TWnd* W, POINT inTop) {
         TWnd* c = *it;
         if (!Visible(c) || (c->Style & WS_DISABLED) != 0) continue;
         if ((c->ExStyle & WS_EX_TRANSPARENT) != 0) continue;
-        if (!Contains(VisibleWindowInTop(c), inTop)) continue;
+        if (!RectContains(VisibleWindowInTop(c), inTop)) continue;
         return HitWindow(c, inTop);
     }
     return W;
@@ -103,9 +103,7 @@ TMouseTarget MouseTarget(TWnd* Top, POINT inTop) {
     if ((Top->Style & WS_DISABLED) != 0) return t;
     t.W = HitWindow(Top, inTop);
     POINT scr{Top->Rect.left + inTop.x, Top->Rect.top + inTop.y};
-    HWND h = t.W->Handle;
-    t.Hit = CallProc(t.W, WM_NCHITTEST, 0, PackPoint(scr.x, scr.y));
-    if (Find(h) == nullptr) t.W = nullptr;
+    CallProcAndRefind(t.W, WM_NCHITTEST, 0, PackPoint(scr.x, scr.y), &t.Hit);
     return t;
 }
 
@@ -135,11 +133,11 @@ void TranslateMove(TWnd* Top, POINT scr, WPARAM keys) {
     ts.CursorTop = Top->Handle;
     TMouseTarget t = MouseTarget(Top, {scr.x - Top->Rect.left, scr.y - Top->Rect.top});
     if (t.W == nullptr) return;
-    if (ts.Capture == nullptr) SetHover(t.W->Handle);
     HWND h = t.W->Handle;
-    CallProc(t.W, WM_SETCURSOR, WPARAM(h), MAKELPARAM(WORD(t.Hit), WORD(WM_MOUSEMOVE)));
-    t.W = Find(h);
-    if (t.W == nullptr) return;
+    if (ts.Capture == nullptr) SetHover(h);
+    // Leaving the window that had the pointer may have destroyed this one.
+    if ((t.W = Mine(h)) == nullptr) return;
+    if (!CallProcAndRefind(t.W, WM_SETCURSOR, WPARAM(h), MAKELPARAM(WORD(t.Hit), WORD(WM_MOUSEMOVE)))) return;
     if (t.Hit == HTCLIENT) PostInput(h, WM_MOUSEMOVE, keys, ClientPoint(t.W, scr));
     else PostInput(h, WM_NCMOUSEMOVE, WPARAM(t.Hit), PackPoint(scr.x, scr.y));
 }
@@ -322,9 +320,9 @@ void OnExpose(TWnd* Top, const RECT& R) {
 void OnConfigure(TWnd* Top, int X, int Y, int Width, int Height) {
     if (Top == nullptr) return;
     RECT old = Top->Rect;
-    if (old.left == X && old.top == Y && RectW(old) == Width && RectH(old) == Height) return;
+    if (old.left == X && old.top == Y && RectWidth(old) == Width && RectHeight(old) == Height) return;
     Top->Rect = {X, Y, X + Width, Y + Height};
-    bool sized = RectW(old) != Width || RectH(old) != Height;
+    bool sized = RectWidth(old) != Width || RectHeight(old) != Height;
     if (sized) {
         ResizeBuffer(*Top);
         InvalidateWhole(Top);

@@ -1,6 +1,7 @@
 // Queues and the loop: sent and posted messages, calls from other threads,
 // timers and the wait in poll.
 
+#include "platform/window/messagepump.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
 
@@ -375,8 +376,10 @@ int LoopWaitTimeout() {
 }
 
 bool GetMessage(MSG& Msg, HWND hWnd, UINT FilterMin, UINT FilterMax) {
+    // The caller's loop ends on WM_QUIT; inside another loop the quit goes on to it.
+    TMessagePumpScope loop(TMessagePumpScope::TKind::Loop);
     for (;;) {
-        if (PeekInternal(Msg, hWnd, FilterMin, FilterMax, true)) return Msg.message != WM_QUIT;
+        if (PeekInternal(Msg, hWnd, FilterMin, FilterMax, true)) return !TakeQuit(Msg);
         WaitMessage();
     }
 }
@@ -396,9 +399,9 @@ LRESULT DispatchMessage(const MSG& Msg) {
     if (W == nullptr) return 0;
     if (ScrollTrackMouse(Msg) || SizeMoveMouse(Msg)) return 0;
     uint32_t paints = W->Paints;
-    LRESULT r = CallProc(W, Msg.message, Msg.wParam, Msg.lParam);
-    if (Msg.message == WM_PAINT && (W = Mine(Msg.hwnd)) != nullptr && W->HasUpdate && !W->InPaint &&
-        W->Paints == paints) {
+    LRESULT r = 0;
+    bool alive = CallProcAndRefind(W, Msg.message, Msg.wParam, Msg.lParam, &r);
+    if (Msg.message == WM_PAINT && alive && W->HasUpdate && !W->InPaint && W->Paints == paints) {
         // A handler that did not paint would be asked for ever.
         W->HasUpdate = false;
         W->Erase = false;
@@ -416,21 +419,6 @@ int AddLoopDescriptor(int Fd, std::function<void()> Callback) {
 void RemoveLoopDescriptor(int Id) {
     auto& v = Ts().Fds;
     v.erase(std::remove_if(v.begin(), v.end(), [Id](const TLoopFd& f) { return f.Id == Id; }), v.end());
-}
-
-int PumpPendingMessages() {
-    int n = 0;
-    MSG m;
-    while (PeekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) {
-            PostQuitMessage(int(m.wParam));
-            break;
-        }
-        TranslateMessage(m);
-        DispatchMessage(m);
-        ++n;
-    }
-    return n;
 }
 
 // ---------------------------------------------------------------- timers

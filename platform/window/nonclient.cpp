@@ -15,30 +15,22 @@ namespace {
 
 uint32_t Px(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
 
-RECT Clip(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (r.right <= r.left || r.bottom <= r.top) return RECT{};
-    return r;
-}
-
-RECT Off(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
 // Drawing of one window's frame, clipped to where it shows.
 struct TPainter {
     TWnd* Top;
     RECT ClipR; // buffer coordinates
     int Dx, Dy; // window to buffer
 
-    void Fill(RECT r, COLORREF c) const { FillRectPixels(Top, Clip(Off(r, Dx, Dy), ClipR), c); }
+    void Fill(RECT r, COLORREF c) const { FillRectPixels(Top, RectIntersect(RectOffset(r, Dx, Dy), ClipR), c); }
     void Pixel(int x, int y, COLORREF c) const { Fill({x, y, x + 1, y + 1}, c); }
     // Light top-left, dark bottom-right lines of one pixel, inset by one each call.
     void Frame(RECT& r, COLORREF tl, COLORREF br) const {
-        if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return;
+        if (RectIsEmpty(r)) return;
         Fill({r.left, r.top, r.right - 1, r.top + 1}, tl);
         Fill({r.left, r.top, r.left + 1, r.bottom - 1}, tl);
         Fill({r.left, r.bottom - 1, r.right, r.bottom}, br);
         Fill({r.right - 1, r.top, r.right, r.bottom}, br);
-        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        r = RectInflate(r, -1, -1);
     }
     void RaisedButton(RECT r, bool flat) const {
         if (flat) {
@@ -66,7 +58,7 @@ struct TPainter {
     void Trough(const RECT& r) const {
         // The classic dither of face and highlight.
         uint32_t a = Px(GetSysColor(COLOR_BTNHIGHLIGHT)), b = Px(GetSysColor(COLOR_BTNFACE));
-        RECT c = Clip(Off(r, Dx, Dy), ClipR);
+        RECT c = RectIntersect(RectOffset(r, Dx, Dy), ClipR);
         TTopLevel& t = *Top->Top;
         for (int y = c.top; y < c.bottom; ++y)
             for (int x = c.left; x < c.right; ++x)
@@ -196,7 +188,7 @@ int AxisOfWindowPoint(TWnd* W, POINT screen, bool vert) {
 void FillRectPixels(TWnd* Top, const RECT& R, COLORREF Colour) {
     if (Top == nullptr || !Top->Top) return;
     TTopLevel& t = *Top->Top;
-    RECT r = Clip(R, {0, 0, t.Width, t.Height});
+    RECT r = RectIntersect(R, {0, 0, t.Width, t.Height});
     uint32_t v = Px(Colour);
     for (int y = r.top; y < r.bottom; ++y) std::fill_n(&t.Pixels[size_t(y) * size_t(t.Width) + size_t(r.left)], r.right - r.left, v);
 }
@@ -219,7 +211,7 @@ void PaintNonClient(TWnd* W) {
     TWnd* top = TopOf(W);
     RECT wr = WindowRectInTop(W);
     RECT clip = wr;
-    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) clip = Clip(clip, ClientRectInTop(p));
+    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) clip = RectIntersect(clip, ClientRectInTop(p));
     TPainter p{top, clip, wr.left, wr.top};
     RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
     bool captioned = W->Parent == nullptr && ((W->Style & WS_CAPTION) == WS_CAPTION || (W->Style & WS_THICKFRAME));
@@ -249,7 +241,7 @@ LRESULT NcHitTest(TWnd* W, POINT Screen) {
     RECT wr;
     GetWindowRect(W->Handle, wr);
     POINT p{Screen.x - wr.left, Screen.y - wr.top};
-    auto in = [&](const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+    auto in = [&](const RECT& r) { return RectContains(r, p); };
     if (!in({0, 0, wr.right - wr.left, wr.bottom - wr.top})) return HTNOWHERE;
     RECT ins = NcInsets(W);
     RECT client{ins.left, ins.top, (wr.right - wr.left) - ins.right, (wr.bottom - wr.top) - ins.bottom};

@@ -14,9 +14,9 @@ namespace wnd {
 // ---------------------------------------------------------------- invalidation
 
 void AddUpdate(TWnd* W, RECT r, bool erase) {
-    r = Intersect(r, ClientSize(W));
-    if (Empty(r)) return;
-    W->Update = W->HasUpdate ? Union(W->Update, r) : r;
+    r = RectIntersect(r, ClientSize(W));
+    if (RectIsEmpty(r)) return;
+    W->Update = W->HasUpdate ? RectUnion(W->Update, r) : r;
     W->HasUpdate = true;
     W->Erase = W->Erase || erase;
     Ts().PaintMaybe = true;
@@ -28,12 +28,12 @@ void InvalidateTree(TWnd* W, const RECT& rc, bool erase) {
     AddUpdate(W, rc, erase);
     for (TWnd* c : W->Children) {
         if (!Visible(c)) continue;
-        RECT over = Intersect(rc, c->Rect);
-        if (Empty(over)) continue;
+        RECT over = RectIntersect(rc, c->Rect);
+        if (RectIsEmpty(over)) continue;
         RECT in = NcInsets(c);
-        RECT client = Offset(ClientSize(c), c->Rect.left + in.left, c->Rect.top + in.top);
-        if (Intersect(over, client) != over) InvalidateNc(c);
-        InvalidateTree(c, Offset(over, -(c->Rect.left + in.left), -(c->Rect.top + in.top)), erase);
+        RECT client = RectOffset(ClientSize(c), c->Rect.left + in.left, c->Rect.top + in.top);
+        if (RectIntersect(over, client) != over) InvalidateNc(c);
+        InvalidateTree(c, RectOffset(over, -(c->Rect.left + in.left), -(c->Rect.top + in.top)), erase);
     }
 }
 
@@ -46,25 +46,25 @@ void InvalidateAbove(TWnd* W, RECT rcWindow /* in parent client coords */) {
         for (++it; it != p->Children.end(); ++it) {
             TWnd* s = *it;
             if (!Visible(s)) continue;
-            RECT over = Intersect(rcWindow, s->Rect);
-            if (Empty(over)) continue;
+            RECT over = RectIntersect(rcWindow, s->Rect);
+            if (RectIsEmpty(over)) continue;
             RECT in = NcInsets(s);
             InvalidateNc(s);
-            InvalidateTree(s, Offset(over, -(s->Rect.left + in.left), -(s->Rect.top + in.top)), true);
+            InvalidateTree(s, RectOffset(over, -(s->Rect.left + in.left), -(s->Rect.top + in.top)), true);
         }
         // Step up: the same area in the grandparent's client coordinates.
         RECT pin = NcInsets(p);
-        rcWindow = Offset(rcWindow, p->Rect.left + pin.left, p->Rect.top + pin.top);
+        rcWindow = RectOffset(rcWindow, p->Rect.left + pin.left, p->Rect.top + pin.top);
     }
 }
 
 void InvalidateClient(TWnd* W, const RECT* r, bool erase) {
-    RECT rc = r != nullptr ? Intersect(*r, ClientSize(W)) : ClientSize(W);
-    if (Empty(rc)) return;
+    RECT rc = r != nullptr ? RectIntersect(*r, ClientSize(W)) : ClientSize(W);
+    if (RectIsEmpty(rc)) return;
     InvalidateTree(W, rc, erase);
     if (W->Parent != nullptr) {
         RECT in = NcInsets(W);
-        InvalidateAbove(W, Offset(rc, W->Rect.left + in.left, W->Rect.top + in.top));
+        InvalidateAbove(W, RectOffset(rc, W->Rect.left + in.left, W->Rect.top + in.top));
     }
 }
 
@@ -82,7 +82,7 @@ void InvalidateParentArea(TWnd* Parent, const RECT& InParentClient) {
     if (Parent->Parent != nullptr) {
         // Windows above the parent that overlap the area draw over it again.
         RECT in = NcInsets(Parent);
-        InvalidateAbove(Parent, Offset(InParentClient, Parent->Rect.left + in.left, Parent->Rect.top + in.top));
+        InvalidateAbove(Parent, RectOffset(InParentClient, Parent->Rect.left + in.left, Parent->Rect.top + in.top));
     }
 }
 
@@ -92,9 +92,7 @@ TWnd* FindPaint(TWnd* W, HWND filter) {
     if (!Visible(W) || W->NoRedraw) return nullptr;
     if (W->NcDirty) {
         W->NcDirty = false;
-        HWND h = W->Handle;
-        CallProc(W, WM_NCPAINT, 1, 0);
-        if (Find(h) != W) return nullptr;
+        if (!CallProcAndRefind(W, WM_NCPAINT, 1, 0)) return nullptr;
     }
     if (W->HasUpdate && (filter == nullptr || filter == W->Handle)) return W;
     for (size_t i = 0; i < W->Children.size(); ++i)
@@ -185,12 +183,10 @@ void UpdateTree(HWND h) {
     if (W == nullptr || !Visible(W)) return;
     if (W->NcDirty) {
         W->NcDirty = false;
-        CallProc(W, WM_NCPAINT, 1, 0);
-        if ((W = Mine(h)) == nullptr) return;
+        if (!CallProcAndRefind(W, WM_NCPAINT, 1, 0)) return;
     }
     if (W->HasUpdate) {
-        CallProc(W, WM_PAINT, 0, 0);
-        if ((W = Mine(h)) == nullptr) return;
+        if (!CallProcAndRefind(W, WM_PAINT, 0, 0)) return;
         W->HasUpdate = false;
     }
     std::vector<HWND> kids;
@@ -246,13 +242,13 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     ++W->Paints;
     W->PaintRect = Paint.rcPaint;
     RECT c = ClientRectInTop(W);
-    RECT clip = Intersect(Offset(Paint.rcPaint, c.left, c.top), VisibleClientInTop(W));
+    RECT clip = RectIntersect(RectOffset(Paint.rcPaint, c.left, c.top), VisibleClientInTop(W));
     HDC dc = MakeDc(W, clip, {c.left, c.top});
     Paint.hdc = dc;
     Paint.fErase = erase ? 1 : 0;
     if (erase) {
-        LRESULT done = CallProc(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        if ((W = Mine(hWnd)) == nullptr) return dc;
+        LRESULT done = 0;
+        if (!CallProcAndRefind(W, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0, &done)) return dc;
         Paint.fErase = done != 0 ? 0 : 1;
     }
     return dc;
@@ -299,7 +295,7 @@ bool FillClientRect(HWND hWnd, const RECT* Rect, COLORREF Colour) {
     if (W == nullptr) return false;
     RECT r = Rect != nullptr ? *Rect : (W->InPaint ? W->PaintRect : ClientSize(W));
     RECT c = ClientRectInTop(W);
-    RECT inTop = Intersect(Offset(r, c.left, c.top), VisibleClientInTop(W));
+    RECT inTop = RectIntersect(RectOffset(r, c.left, c.top), VisibleClientInTop(W));
     FillRectPixels(TopOf(W), inTop, Colour);
     MarkPresent(TopOf(W), inTop);
     return true;
@@ -309,7 +305,7 @@ bool FillWindowRect(HWND hWnd, const RECT& Rect, COLORREF Colour) {
     TWnd* W = Mine(hWnd);
     if (W == nullptr) return false;
     RECT w = WindowRectInTop(W);
-    RECT inTop = Intersect(Offset(Rect, w.left, w.top), VisibleWindowInTop(W));
+    RECT inTop = RectIntersect(RectOffset(Rect, w.left, w.top), VisibleWindowInTop(W));
     FillRectPixels(TopOf(W), inTop, Colour);
     MarkPresent(TopOf(W), inTop);
     return true;

@@ -77,7 +77,7 @@ bool SizeMoveMouse(const MSG& Msg) {
     RECT r = TSM.StartRect;
     int minW = 2 * GetSystemMetrics(SM_CXBORDER), minH = 2 * GetSystemMetrics(SM_CYBORDER);
     if (TSM.Hit == HTCAPTION) {
-        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        r = RectOffset(r, dx, dy);
         SendMessage(TSM.Wnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
     } else {
         int h = TSM.Hit;

@@ -139,7 +139,8 @@ bool PostMessage(HWND hWnd, UINT Msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool PostThreadMessage(uint64_t ThreadId, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int ExitCode);
 bool PeekMessage(MSG& Msg, HWND hWnd, UINT FilterMin, UINT FilterMax, UINT RemoveFlags);
-// Waits for the next message; false on WM_QUIT.
+// Waits for the next message; false on WM_QUIT, which goes on to a loop around
+// the caller's (platform/window/messagepump.h).
 bool GetMessage(MSG& Msg, HWND hWnd, UINT FilterMin, UINT FilterMax);
 bool TranslateMessage(const MSG& Msg);
 LRESULT DispatchMessage(const MSG& Msg);

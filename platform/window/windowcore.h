@@ -2,10 +2,15 @@
 // Private to the window system's core files: the per-thread state, the tables
 // and the helpers the core's parts share.
 
+#include "platform/kernel/handletable.h"
 #include "platform/window/windowinternal.h"
 
 #include <map>
 #include <mutex>
+
+namespace tess {
+class TMessagePumpScope;
+}
 
 namespace tess::wnd {
 
@@ -34,8 +39,9 @@ struct TThreadState {
     bool PaintMaybe = false;
     bool Quit = false;
     int QuitCode = 0;
-    int Depth = 0;
+    int Depth = 0; // calls into window procedures on the stack
     int InSend = 0;
+    TMessagePumpScope* Pump = nullptr; // the innermost pump running
     std::vector<std::unique_ptr<TWnd>> Graveyard;
     // Double clicks: the last press.
     HWND LastDownWnd = nullptr;
@@ -44,15 +50,13 @@ struct TThreadState {
     POINT LastDownPt{};
 };
 
-struct TSlot {
-    TWnd* W = nullptr;
-    uint32_t Gen = 1;
-};
+// The window records, numbered by their handles (tag 1).
+using TWindowTable = THandleTable<TWnd, std::unique_ptr<TWnd>>;
+extern TWindowTable GWindows;
 
-// Handle table, class table, top-level list and queue registry.
+// Guards the window table's links (parents, children), the class table, the
+// top-level list and the queue registry.
 extern std::recursive_mutex GTable;
-extern std::vector<TSlot> GSlots;
-extern std::vector<uint32_t> GFreeSlots;
 extern std::vector<TWnd*> GTopLevels; // bottom first
 extern std::map<std::string, WNDCLASS> GClasses;
 extern std::map<uint64_t, std::weak_ptr<TQueue>> GQueues;
@@ -64,22 +68,18 @@ extern std::atomic<int> GPointerX, GPointerY;
 extern thread_local TThreadState* TS;
 
 TThreadState& Ts();
-bool DecodeHandle(HWND h, uint32_t& Index, uint32_t& Gen);
 bool IsMine(TWnd* W);
 TWnd* Mine(HWND h); // the caller's own window, or null
 bool IsTop(const TWnd* W);
 bool Visible(const TWnd* W);
-int RectW(const RECT& r);
-int RectH(const RECT& r);
-bool Empty(const RECT& r);
-RECT Intersect(const RECT& a, const RECT& b);
-RECT Union(const RECT& a, const RECT& b);
-RECT Offset(RECT r, int dx, int dy);
-bool Contains(const RECT& r, POINT p);
 RECT ClientSize(TWnd* W);
 POINT ClientOriginScreen(TWnd* W);
 RECT WindowRectScreen(TWnd* W);
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp);
+// Calls W's procedure, then finds the window again by its handle: the procedure
+// may have destroyed it. Returns false, with W null, when it is gone. Every call
+// after which the caller touches the window again goes through here.
+bool CallProcAndRefind(TWnd*& W, UINT Msg, WPARAM wp, LPARAM lp, LRESULT* Result = nullptr);
 void Bury();
 bool ShownOnScreen(TWnd* W);
 void KillTimersOf(HWND h);

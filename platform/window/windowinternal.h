@@ -2,6 +2,7 @@
 // Private to the window system: the window record, the per-thread state and the
 // interface between the core and its display back ends.
 
+#include "platform/sys/rect.h"
 #include "platform/window/window.h"
 
 #include <atomic>

@@ -43,7 +43,8 @@ void InjectFocusChange(HWND TopLevel, bool In);
 void InjectClick(HWND hWnd, int ClientX, int ClientY, int Button = 0);
 
 // Dispatches everything pending (posted, sent, input, timers due, paints) without
-// waiting; returns the number of messages dispatched.
+// waiting; returns the number of messages dispatched. A WM_QUIT among them is
+// passed on as platform/window/messagepump.h has it.
 int PumpPendingMessages();
 
 } // namespace tess

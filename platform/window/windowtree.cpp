@@ -1,9 +1,8 @@
 // The window tree: handles from a table with generation numbers, classes,
 // creation and destruction, geometry, visibility and the default procedure.
 
-#include "platform/window/comboboxclass.h"
-#include "platform/window/editclass.h"
-#include "platform/window/listboxclass.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/window/stdclasses/stdclasses.h"
 #include "platform/window/windowcore.h"
 #include "platform/window/windowtest.h"
 
@@ -56,9 +55,8 @@ void TQueue::DrainWake() {
 }
 
 
-std::recursive_mutex GTable; // handle table, class table, top-level list, queue registry
-std::vector<TSlot> GSlots;
-std::vector<uint32_t> GFreeSlots;
+constinit TWindowTable GWindows{1};
+std::recursive_mutex GTable;
 std::vector<TWnd*> GTopLevels; // bottom first
 std::map<std::string, WNDCLASS> GClasses;
 std::map<uint64_t, std::weak_ptr<TQueue>> GQueues;
@@ -85,18 +83,6 @@ TThreadState& Ts() {
     return *TS;
 }
 
-HWND MakeHandle(uint32_t Index, uint32_t Gen) {
-    return reinterpret_cast<HWND>((uintptr_t(Gen & 0xFFFFFF) << 24) | uintptr_t(Index + 1));
-}
-
-bool DecodeHandle(HWND h, uint32_t& Index, uint32_t& Gen) {
-    auto v = reinterpret_cast<uintptr_t>(h);
-    if ((v & 0xFFFFFF) == 0) return false;
-    Index = uint32_t(v & 0xFFFFFF) - 1;
-    Gen = uint32_t((v >> 24) & 0xFFFFFF);
-    return true;
-}
-
 bool IsMine(TWnd* W) { return W != nullptr && W->Queue == Ts().Queue; }
 
 // The caller's own window, or null for a stale handle or another thread's window.
@@ -108,26 +94,10 @@ TWnd* Mine(HWND h) {
 bool IsTop(const TWnd* W) { return W->Parent == nullptr; }
 bool Visible(const TWnd* W) { return (W->Style & WS_VISIBLE) != 0; }
 
-int RectW(const RECT& r) { return r.right - r.left; }
-int RectH(const RECT& r) { return r.bottom - r.top; }
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (Empty(r)) return RECT{};
-    return r;
-}
-RECT Union(const RECT& a, const RECT& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-RECT Offset(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 RECT ClientSize(TWnd* W) {
     RECT in = NcInsets(W);
-    int w = std::max(0, RectW(W->Rect) - in.left - in.right);
-    int h = std::max(0, RectH(W->Rect) - in.top - in.bottom);
+    int w = std::max(0, RectWidth(W->Rect) - in.left - in.right);
+    int h = std::max(0, RectHeight(W->Rect) - in.top - in.bottom);
     return {0, 0, w, h};
 }
 
@@ -146,17 +116,22 @@ POINT ClientOriginScreen(TWnd* W) {
 RECT WindowRectScreen(TWnd* W) {
     if (W->Parent == nullptr) return W->Rect;
     POINT pp = ClientOriginScreen(W->Parent);
-    return Offset(W->Rect, pp.x, pp.y);
+    return RectOffset(W->Rect, pp.x, pp.y);
 }
 
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM wp, LPARAM lp) {
     TThreadState& ts = Ts();
     ++ts.Depth;
-    struct Guard {
-        TThreadState& t;
-        ~Guard() { --t.Depth; }
-    } g{ts};
+    TScopeGuard leave([&ts] { --ts.Depth; });
     return W->Proc != nullptr ? W->Proc(W->Handle, Msg, wp, lp) : DefWindowProc(W->Handle, Msg, wp, lp);
+}
+
+bool CallProcAndRefind(TWnd*& W, UINT Msg, WPARAM wp, LPARAM lp, LRESULT* Result) {
+    HWND h = W->Handle;
+    LRESULT r = CallProc(W, Msg, wp, lp);
+    if (Result != nullptr) *Result = r;
+    W = Find(h);
+    return W != nullptr;
 }
 
 void Bury() {
@@ -188,11 +163,8 @@ TBackend& Backend() {
 }
 
 TWnd* Find(HWND h) {
-    uint32_t index, gen;
-    if (!DecodeHandle(h, index, gen)) return nullptr;
     std::lock_guard<std::recursive_mutex> g(GTable);
-    if (index >= GSlots.size() || GSlots[index].Gen != gen) return nullptr;
-    TWnd* W = GSlots[index].W;
+    TWnd* W = GWindows.Get(reinterpret_cast<uintptr_t>(h));
     return (W != nullptr && !W->Destroyed) ? W : nullptr;
 }
 
@@ -206,10 +178,8 @@ RECT NcInsets(TWnd* W) {
     // Until the window is made, and while it answers, the styles decide.
     if (!W->Created || W->InCalc) return StyleInsets(W);
     W->InCalc = true;
-    HWND h = W->Handle;
     RECT rc = W->Rect;
-    CallProc(W, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc));
-    if (Find(h) != W) return RECT{};
+    if (!CallProcAndRefind(W, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rc))) return RECT{};
     W->InCalc = false;
     W->Insets = {std::max(0, int(rc.left - W->Rect.left)), std::max(0, int(rc.top - W->Rect.top)),
                  std::max(0, int(W->Rect.right - rc.right)), std::max(0, int(W->Rect.bottom - rc.bottom))};
@@ -240,28 +210,28 @@ RECT StyleInsets(TWnd* W) {
 }
 
 RECT WindowRectInTop(TWnd* W) {
-    if (W->Parent == nullptr) return {0, 0, RectW(W->Rect), RectH(W->Rect)};
+    if (W->Parent == nullptr) return {0, 0, RectWidth(W->Rect), RectHeight(W->Rect)};
     RECT pc = ClientRectInTop(W->Parent);
-    return Offset(W->Rect, pc.left, pc.top);
+    return RectOffset(W->Rect, pc.left, pc.top);
 }
 
 RECT ClientRectInTop(TWnd* W) {
     RECT wr = WindowRectInTop(W);
     RECT in = NcInsets(W);
     RECT c = ClientSize(W);
-    return Offset(c, wr.left + in.left, wr.top + in.top);
+    return RectOffset(c, wr.left + in.left, wr.top + in.top);
 }
 
 // The part of a window's client area its ancestors let show, in buffer coordinates.
 RECT VisibleClientInTop(TWnd* W) {
     RECT r = ClientRectInTop(W);
-    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = Intersect(r, ClientRectInTop(p));
+    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = RectIntersect(r, ClientRectInTop(p));
     return r;
 }
 
 RECT VisibleWindowInTop(TWnd* W) {
     RECT r = WindowRectInTop(W);
-    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = Intersect(r, ClientRectInTop(p));
+    for (TWnd* p = W->Parent; p != nullptr; p = p->Parent) r = RectIntersect(r, ClientRectInTop(p));
     return r;
 }
 
@@ -276,7 +246,7 @@ bool ShownOnScreen(TWnd* W) {
 
 void ResizeBuffer(TWnd& W) {
     TTopLevel& t = *W.Top;
-    int nw = std::max(1, RectW(W.Rect)), nh = std::max(1, RectH(W.Rect));
+    int nw = std::max(1, RectWidth(W.Rect)), nh = std::max(1, RectHeight(W.Rect));
     if (nw == t.Width && nh == t.Height) return;
     std::vector<uint32_t> px(size_t(nw) * size_t(nh), 0x00FFFFFFu);
     for (int y = 0; y < std::min(nh, t.Height); ++y)
@@ -288,9 +258,9 @@ void ResizeBuffer(TWnd& W) {
 
 void MarkPresent(TWnd* Top, const RECT& R) {
     if (Top == nullptr || !Top->Top) return;
-    RECT r = Intersect(R, RECT{0, 0, Top->Top->Width, Top->Top->Height});
-    if (Empty(r)) return;
-    Top->Top->Dirty = Top->Top->HasDirty ? Union(Top->Top->Dirty, r) : r;
+    RECT r = RectIntersect(R, RECT{0, 0, Top->Top->Width, Top->Top->Height});
+    if (RectIsEmpty(r)) return;
+    Top->Top->Dirty = Top->Top->HasDirty ? RectUnion(Top->Top->Dirty, r) : r;
     Top->Top->HasDirty = true;
 }
 
@@ -329,32 +299,26 @@ void ForgetWindow(TWnd* W) {
 
 void DestroyRec(TWnd* W) {
     HWND h = W->Handle;
-    CallProc(W, WM_DESTROY, 0, 0);
-    if (Find(h) != W) return;
+    if (!CallProcAndRefind(W, WM_DESTROY, 0, 0)) return;
     std::vector<HWND> kids;
     for (TWnd* c : W->Children) kids.push_back(c->Handle);
     for (HWND k : kids)
         if (TWnd* c = Find(k)) DestroyRec(c);
-    if (Find(h) != W) return;
-    CallProc(W, WM_NCDESTROY, 0, 0);
+    // A child's handler may have destroyed this window as well.
+    if ((W = Mine(h)) == nullptr) return;
+    if (!CallProcAndRefind(W, WM_NCDESTROY, 0, 0)) return;
     ForgetWindow(W);
     std::unique_ptr<TWnd> owned;
     {
         std::lock_guard<std::recursive_mutex> g(GTable);
         W->Destroyed = true;
-        uint32_t index = 0, gen = 0;
-        DecodeHandle(h, index, gen);
-        GSlots[index].W = nullptr;
-        GSlots[index].Gen = (GSlots[index].Gen + 1) & 0xFFFFFF;
-        if (GSlots[index].Gen == 0) GSlots[index].Gen = 1;
-        GFreeSlots.push_back(index);
+        owned = GWindows.Remove(reinterpret_cast<uintptr_t>(h));
         if (W->Parent != nullptr) {
             auto& v = W->Parent->Children;
             v.erase(std::remove(v.begin(), v.end(), W), v.end());
         } else {
             GTopLevels.erase(std::remove(GTopLevels.begin(), GTopLevels.end(), W), GTopLevels.end());
         }
-        owned.reset(W);
     }
     if (owned->Top && owned->Top->Native != 0) Backend().DestroyNative(*owned);
     // Children were unlinked above; the record stays until no call is on the stack.
@@ -380,49 +344,41 @@ bool InitWindowSystem() {
     return !wantX || !GHeadless;
 }
 
-bool RegisterClass(const WNDCLASS& Class) {
-    if (Class.lpszClassName.empty()) return false;
-    std::lock_guard<std::recursive_mutex> g(GTable);
-    std::string key = Class.lpszClassName;
-    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    GClasses[key] = Class;
-    return true;
-}
-
 namespace {
 
-// The standard classes exist from the start, as far as callers can tell: each
-// registers on its first use.
-void RegisterStandardClass(const std::string& Key) {
-    // The registration functions ask for their class first.
-    thread_local bool registering = false;
-    if (registering) return;
-    registering = true;
-    struct TReset {
-        ~TReset() { registering = false; }
-    } reset;
-    if (Key == "edit") RegisterEditClass();
-    else if (Key == "listbox") RegisterListBoxClass();
-    else if (Key == "combobox" || Key == "combolbox") RegisterComboBoxClass();
+// Class names are told apart without regard to ASCII case.
+std::string ClassKey(const std::string& Name) {
+    std::string key = Name;
+    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool FindClass(const std::string& Key, WNDCLASS& Out) {
+    std::lock_guard<std::recursive_mutex> g(GTable);
+    auto it = GClasses.find(Key);
+    if (it == GClasses.end()) return false;
+    Out = it->second;
+    return true;
 }
 
 } // namespace
 
+bool RegisterClass(const WNDCLASS& Class) {
+    if (Class.lpszClassName.empty()) return false;
+    std::lock_guard<std::recursive_mutex> g(GTable);
+    GClasses[ClassKey(Class.lpszClassName)] = Class;
+    return true;
+}
+
 bool GetClassInfo(const std::string& ClassName, WNDCLASS& Out) {
-    std::string key = ClassName;
-    for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (int pass = 0; pass < 2; ++pass) {
-        {
-            std::lock_guard<std::recursive_mutex> g(GTable);
-            auto it = GClasses.find(key);
-            if (it != GClasses.end()) {
-                Out = it->second;
-                return true;
-            }
-        }
-        if (pass == 0) RegisterStandardClass(key);
-    }
-    return false;
+    std::string key = ClassKey(ClassName);
+    if (FindClass(key, Out)) return true;
+    // The standard classes exist from the start, as far as callers can tell:
+    // each registers on its first use.
+    const TStandardClass* standard = FindStandardClass(key);
+    if (standard == nullptr) return false;
+    standard->Register();
+    return FindClass(key, Out);
 }
 
 HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::string& WindowName, DWORD Style, int X,
@@ -453,16 +409,10 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
     for (auto& s : W->Scroll) s.nMax = 100;
     {
         std::lock_guard<std::recursive_mutex> g(GTable);
-        uint32_t index;
-        if (!GFreeSlots.empty()) {
-            index = GFreeSlots.back();
-            GFreeSlots.pop_back();
-        } else {
-            index = uint32_t(GSlots.size());
-            GSlots.push_back({});
-        }
-        GSlots[index].W = W;
-        W->Handle = MakeHandle(index, GSlots[index].Gen);
+        // The table owns the record from here on; DestroyWindow takes it back.
+        uintptr_t handle = GWindows.Add(std::move(owned));
+        if (handle == 0) return nullptr;
+        W->Handle = reinterpret_cast<HWND>(handle);
         if (parent != nullptr) {
             W->Parent = parent;
             parent->Children.push_back(W);
@@ -472,7 +422,6 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
             GTopLevels.push_back(W);
         }
     }
-    owned.release(); // the slot owns it now; DestroyWindow frees it
     HWND h = W->Handle;
     if (W->Top) {
         ResizeBuffer(*W);
@@ -489,19 +438,20 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
     cs.lpszName = W->Text.c_str();
     cs.lpszClass = W->ClassName.c_str();
     cs.dwExStyle = ExStyle;
-    if (CallProc(W, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
-        (Find(h) != nullptr && CallProc(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)) {
+    // A window that answers WM_NCCREATE with 0 or WM_CREATE with -1 is not made.
+    LRESULT answer = 0;
+    if (!CallProcAndRefind(W, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer)) return nullptr;
+    if (answer == 0 || !CallProcAndRefind(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer) ||
+        answer == -1) {
         DestroyWindow(h);
         return nullptr;
     }
-    if (Find(h) == nullptr) return nullptr;
     W->Created = true;
     RECT c = ClientSize(W);
-    CallProc(W, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(c.right), WORD(c.bottom)));
-    if (Find(h) == nullptr) return nullptr;
-    CallProc(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top));
-    if ((Style & WS_VISIBLE) != 0 && Find(h) != nullptr) ShowWindow(h, SW_SHOW);
-    return Find(h) != nullptr ? h : nullptr;
+    if (!CallProcAndRefind(W, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(c.right), WORD(c.bottom)))) return nullptr;
+    if (!CallProcAndRefind(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top))) return nullptr;
+    if ((Style & WS_VISIBLE) != 0) ShowWindow(h, SW_SHOW);
+    return Mine(h) != nullptr ? h : nullptr;
 }
 
 bool DestroyWindow(HWND hWnd) {
@@ -725,9 +675,7 @@ void ApplyMinMax(TWnd* W, int& cx, int& cy) {
     mm.ptMaxSize = {scr.cx, scr.cy};
     mm.ptMinTrackSize = {0, 0};
     mm.ptMaxTrackSize = {32767, 32767};
-    HWND h = W->Handle;
-    CallProc(W, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
-    if (Find(h) != W) return;
+    if (!CallProcAndRefind(W, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm))) return;
     cx = std::clamp(cx, int(mm.ptMinTrackSize.x), std::max(int(mm.ptMinTrackSize.x), int(mm.ptMaxTrackSize.x)));
     cy = std::clamp(cy, int(mm.ptMinTrackSize.y), std::max(int(mm.ptMinTrackSize.y), int(mm.ptMaxTrackSize.y)));
     POINT mn = mm.ptMinTrackSize, mx = mm.ptMaxTrackSize;
@@ -765,13 +713,13 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
     RECT oldClient = ClientSize(W);
     int nx = (Flags & SWP_NOMOVE) ? old.left : X;
     int ny = (Flags & SWP_NOMOVE) ? old.top : Y;
-    int ncx = (Flags & SWP_NOSIZE) ? RectW(old) : std::max(0, Cx);
-    int ncy = (Flags & SWP_NOSIZE) ? RectH(old) : std::max(0, Cy);
+    int ncx = (Flags & SWP_NOSIZE) ? RectWidth(old) : std::max(0, Cx);
+    int ncy = (Flags & SWP_NOSIZE) ? RectHeight(old) : std::max(0, Cy);
     if (!(Flags & SWP_NOSIZE)) ApplyMinMax(W, ncx, ncy);
     if ((W = Mine(hWnd)) == nullptr) return false;
     RECT nr{nx, ny, nx + ncx, ny + ncy};
     bool moved = nr.left != old.left || nr.top != old.top;
-    bool sized = RectW(nr) != RectW(old) || RectH(nr) != RectH(old);
+    bool sized = RectWidth(nr) != RectWidth(old) || RectHeight(nr) != RectHeight(old);
     bool frame = (Flags & SWP_FRAMECHANGED) != 0;
     if (frame) FrameChanged(W);
     bool restack = !(Flags & SWP_NOZORDER);
@@ -801,7 +749,7 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
                 if (nc.right > oldClient.right) InvalidateTree(W, {oldClient.right, 0, nc.right, nc.bottom}, true);
                 if (nc.bottom > oldClient.bottom) InvalidateTree(W, {0, oldClient.bottom, nc.right, nc.bottom}, true);
             }
-            RECT grownOrShrunk = Union(old, nr);
+            RECT grownOrShrunk = RectUnion(old, nr);
             InvalidateParentArea(W->Parent, grownOrShrunk);
             InvalidateAbove(W, nr);
         }
@@ -822,16 +770,16 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
         wp.hwndInsertAfter = InsertAfter;
         wp.x = nr.left;
         wp.y = nr.top;
-        wp.cx = RectW(nr);
-        wp.cy = RectH(nr);
+        wp.cx = RectWidth(nr);
+        wp.cy = RectHeight(nr);
         RECT nc = ClientSize(W);
         bool clientSized = nc.right != oldClient.right || nc.bottom != oldClient.bottom;
         wp.flags = Flags & ~UINT(SWP_NOMOVE | SWP_NOSIZE);
         if (!moved) wp.flags |= SWP_NOMOVE;
         if (!sized && !clientSized) wp.flags |= SWP_NOSIZE;
-        CallProc(W, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (!CallProcAndRefind(W, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp))) return true;
     }
-    if (!(Flags & SWP_NOACTIVATE) && W != nullptr && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) &&
+    if (!(Flags & SWP_NOACTIVATE) && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) &&
         restack)
         SetActiveWindow(hWnd);
     return true;
@@ -843,8 +791,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
     bool was = Visible(W);
     if (Cmd == SW_HIDE) {
         if (!was) return false;
-        CallProc(W, WM_SHOWWINDOW, 0, 0);
-        if ((W = Mine(hWnd)) == nullptr) return true;
+        if (!CallProcAndRefind(W, WM_SHOWWINDOW, 0, 0)) return true;
         W->Style &= ~WS_VISIBLE;
         TThreadState& ts = Ts();
         // Focus and capture do not stay in a hidden window.
@@ -876,8 +823,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
         return was;
     }
     if (!was) {
-        CallProc(W, WM_SHOWWINDOW, 1, 0);
-        if ((W = Mine(hWnd)) == nullptr) return false;
+        if (!CallProcAndRefind(W, WM_SHOWWINDOW, 1, 0)) return false;
         W->Style |= WS_VISIBLE;
         InvalidateWhole(W);
         if (IsTop(W)) {
@@ -889,6 +835,7 @@ bool ShowWindow(HWND hWnd, int Cmd) {
         if (W->Top->Iconic && (Cmd == SW_RESTORE || Cmd == SW_SHOWNORMAL || Cmd == SW_SHOW)) {
             Backend().SetIconic(*W, false);
             OnIconic(W, false);
+            if ((W = Mine(hWnd)) == nullptr) return was;
         }
         if (Cmd != SW_SHOWNA && Cmd != SW_SHOWNOACTIVATE && (W->ExStyle & WS_EX_NOACTIVATE) == 0) {
             Restack(W, HWND_TOP);
@@ -975,7 +922,7 @@ HWND WindowFromPoint(POINT Pt) {
     }
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         TWnd* W = *it;
-        if (!Visible(W) || W->Top->Iconic || !Contains(W->Rect, Pt)) continue;
+        if (!Visible(W) || W->Top->Iconic || !RectContains(W->Rect, Pt)) continue;
         return HitWindow(W, {Pt.x - W->Rect.left, Pt.y - W->Rect.top})->Handle;
     }
     return nullptr;
@@ -984,9 +931,9 @@ HWND WindowFromPoint(POINT Pt) {
 HWND ChildWindowFromPoint(HWND Parent, POINT ClientPt) {
     TWnd* W = Find(Parent);
     if (W == nullptr) return nullptr;
-    if (!Contains(ClientSize(W), ClientPt)) return nullptr;
+    if (!RectContains(ClientSize(W), ClientPt)) return nullptr;
     for (auto it = W->Children.rbegin(); it != W->Children.rend(); ++it)
-        if (Contains((*it)->Rect, ClientPt)) return (*it)->Handle;
+        if (RectContains((*it)->Rect, ClientPt)) return (*it)->Handle;
     return Parent;
 }
 
@@ -1062,7 +1009,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (!ok) return 0;
         RECT r = W->InPaint ? W->PaintRect : ClientSize(W);
         RECT cl = ClientRectInTop(W);
-        FillRectPixels(TopOf(W), Intersect(Offset(r, cl.left, cl.top), VisibleClientInTop(W)), c);
+        FillRectPixels(TopOf(W), RectIntersect(RectOffset(r, cl.left, cl.top), VisibleClientInTop(W)), c);
         return 1;
     }
     case WM_PAINT: {
@@ -1116,8 +1063,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         if (wp == nullptr) return 0;
         if (!(wp->flags & SWP_NOMOVE)) {
-            CallProc(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top));
-            if ((W = Mine(hWnd)) == nullptr) return 0;
+            if (!CallProcAndRefind(W, WM_MOVE, 0, PackPoint(W->Rect.left, W->Rect.top))) return 0;
         }
         if (!(wp->flags & SWP_NOSIZE)) {
             RECT c = ClientSize(W);

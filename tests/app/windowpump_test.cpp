@@ -3,6 +3,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/window.h"
+#include "tests/support/looptest.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,45 @@ TEST(WindowPump, MessagesAndTimersRunWhileAChildProcessRuns) {
     EXPECT_GE(ticks, 2);
     EXPECT_LT(cpuMs, 300.0); // the wait sleeps in poll, it does not spin
     FinalizeForms();
+}
+
+// A quit during a conversion reaches the loop the conversion was started from:
+// the conversion runs from a window procedure, as a menu command's would.
+HWND GStarter = nullptr;
+
+TEST(WindowPump, AQuitDuringAConversionEndsTheLoopItRunsIn) {
+    for (bool withApplication : {false, true}) {
+        SCOPED_TRACE(withApplication ? "through the application" : "before the application exists");
+        if (withApplication) InitializeForms();
+        TProcessResult r;
+        double cpuMs = 0;
+        test::TStarterWindow starter([&] {
+            TMessagePump pump = WindowMessagePump();
+            SetTimer(nullptr, 0, 100, [](HWND, UINT, uintptr_t Id, DWORD) {
+                KillTimer(nullptr, Id);
+                PostQuitMessage(3);
+                // A paint pending behind the quit must not keep the wait awake.
+                InvalidateRect(GStarter, nullptr, true);
+            });
+            std::clock_t cpuStart = std::clock();
+            r = NewPosixProcessRunner()->Run({"/bin/sleep", "0.5"}, 0, true, &pump);
+            cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+        });
+        GStarter = starter.Handle();
+        test::TQuitRescue rescue(3000);
+        starter.Start();
+        MSG m;
+        while (GetMessage(m, nullptr, 0, 0)) DispatchMessage(m);
+        EXPECT_EQ(m.wParam, 3u);
+        EXPECT_FALSE(rescue.Rescued());
+        EXPECT_TRUE(r.Started) << r.Error;
+        EXPECT_EQ(r.ExitCode, 0); // the conversion itself ran to its end
+        EXPECT_LT(cpuMs, 200.0);
+        if (withApplication) {
+            EXPECT_TRUE(Application->GetTerminated());
+            FinalizeForms();
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window/comboboxclass.h"
+#include "platform/window/stdclasses/comboboxclass.h"
 #include "platform/window/windowtest.h"
 
 #include <gtest/gtest.h>

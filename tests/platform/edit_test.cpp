@@ -6,7 +6,7 @@
 #include "platform/classlib/menus.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/clipboard.h"
-#include "platform/window/editclass.h"
+#include "platform/window/stdclasses/editclass.h"
 #include "platform/window/windowtest.h"
 
 #include <gtest/gtest.h>
@@ -702,6 +702,11 @@ TEST(StandardClasses, ExistWithoutRegistration) {
     EXPECT_EQ(GetWindowText(edit), "aXYc");
     WNDCLASS c;
     EXPECT_FALSE(GetClassInfo("NoSuchClass", c));
+    for (const char* name : {"edit", "ListBox", "COMBOBOX", "combolbox"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(GetClassInfo(name, c));
+        EXPECT_NE(c.lpfnWndProc, nullptr);
+    }
     FinalizeForms();
 }
 

@@ -535,4 +535,63 @@ TEST_F(WindowTest, SetRedrawHoldsPaintingBackAndDeferredPositionsApply) {
     EXPECT_EQ(r, (RECT{80, 50, 100, 70}));
 }
 
+// A handler that destroys its own window: the call that sent the message must
+// not touch the record again (nor put it back in the tree), and its slot must
+// be freed once only.
+UINT GDestroyOn = 0;
+int GDestroyed = 0;
+
+LRESULT CALLBACK_DestroyOn(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == GDestroyOn && GDestroyed == 0) {
+        ++GDestroyed;
+        DestroyWindow(h);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+TEST(WindowTree, AWindowDestroyedByItsOwnHandlerIsForgotten) {
+    WNDCLASS c;
+    c.lpfnWndProc = &CALLBACK_DestroyOn;
+    c.lpszClassName = "DestroyOn";
+    RegisterClass(c);
+    struct TCase {
+        const char* Name;
+        UINT Message;
+        void (*Act)(HWND);
+    } cases[] = {
+        {"again while being destroyed", WM_NCDESTROY, [](HWND h) { DestroyWindow(h); }},
+        {"on being restored", WM_SIZE, [](HWND h) { ShowWindow(h, SW_RESTORE); }},
+        {"on being moved", WM_WINDOWPOSCHANGED, [](HWND h) { SetWindowPos(h, HWND_TOP, 5, 5, 50, 50, 0); }},
+        {"on being shown", WM_SHOWWINDOW, [](HWND h) { ShowWindow(h, SW_SHOW); }},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        GDestroyOn = 0;
+        GDestroyed = 0;
+        HWND h = CreateWindowEx(0, "DestroyOn", "", WS_POPUP, 0, 0, 40, 40, nullptr);
+        ASSERT_NE(h, nullptr);
+        if (t.Message == WM_SIZE) ShowWindow(h, SW_MINIMIZE);
+        GDestroyOn = t.Message;
+        t.Act(h);
+        EXPECT_EQ(GDestroyed, 1);
+        PumpPendingMessages(); // frees the records
+        EXPECT_FALSE(IsWindow(h));
+        HWND a = CreateWindowEx(0, "DestroyOn", "", WS_POPUP, 0, 0, 10, 10, nullptr);
+        HWND b = CreateWindowEx(0, "DestroyOn", "", WS_POPUP, 0, 0, 10, 10, nullptr);
+        EXPECT_NE(a, b);
+        int tops = 0;
+        for (HWND x = GetWindow(a, GW_HWNDFIRST); x != nullptr; x = GetWindow(x, GW_HWNDNEXT)) {
+            EXPECT_NE(x, h);
+            ++tops;
+        }
+        EXPECT_GE(tops, 2);
+        GDestroyOn = 0;
+        DestroyWindow(a);
+        EXPECT_TRUE(IsWindow(b));
+        DestroyWindow(b);
+        PumpPendingMessages();
+    }
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // The standard edit window class: text, caret, selection, undo and clipboard
 // over our window tree and GDI.
 
-#include "platform/window/editclass.h"
-#include "platform/window/windowstates.h"
+#include "platform/window/stdclasses/editclass.h"
+#include "platform/window/stdclasses/classfont.h"
+#include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"
@@ -25,8 +26,7 @@ constexpr size_t NoLimit = 0x7FFFFFFE;
 // What the last change was, so that a run of typing undoes as one step.
 enum class TUndoRun { None, Typing, Backspace, Delete };
 
-struct TEditState {
-    HWND Wnd = nullptr;
+struct TEditState : TWindowState {
     std::string Text;
     size_t Anchor = 0, Caret = 0; // the selection runs from Anchor to Caret
     bool Modified = false;
@@ -46,7 +46,6 @@ struct TEditState {
     bool Focused = false;
     bool Tracking = false;
     bool Creating = true;
-    bool Gone = false;
 };
 
 TWindowStates<TEditState>& States() {
@@ -63,9 +62,7 @@ std::shared_ptr<TEditState> MakeState(HWND h) {
     return s;
 }
 
-void DropState(HWND h) {
-    if (std::shared_ptr<TEditState> s = States().Remove(h)) s->Gone = true;
-}
+void DropState(HWND h) { States().Remove(h); }
 
 // ---------------------------------------------------------------- text helpers
 
@@ -209,30 +206,6 @@ size_t WordLeft(const TEditState& E, size_t Pos) {
 
 // ---------------------------------------------------------------- measuring
 
-HFONT FontOf(const TEditState& E) {
-    if (E.Font != nullptr && GetObjectType(E.Font) == OBJ_FONT) return E.Font;
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-// A memory DC with the edit's font, for measuring outside painting.
-class TMeasureDC {
-public:
-    explicit TMeasureDC(const TEditState& E) : FDC(CreateCompatibleDC(nullptr)) {
-        FOld = SelectObject(FDC, FontOf(E));
-    }
-    ~TMeasureDC() {
-        SelectObject(FDC, FOld);
-        DeleteDC(FDC);
-    }
-    TMeasureDC(const TMeasureDC&) = delete;
-    TMeasureDC& operator=(const TMeasureDC&) = delete;
-    HDC Get() const { return FDC; }
-
-private:
-    HDC FDC;
-    HGDIOBJ FOld;
-};
-
 int LineHeight(HDC dc) {
     TEXTMETRIC tm;
     if (!GetTextMetrics(dc, &tm) || tm.tmHeight <= 0) return 16;
@@ -304,7 +277,7 @@ int VisibleLines(const TEditState& E, int Lh) {
 }
 
 POINT PosOfChar(const TEditState& E, size_t Pos) {
-    TMeasureDC dc(E);
+    TFontDC dc(E.Font);
     auto L = LinesOf(E);
     int li = LineIndexOf(L, Pos);
     const TLine& l = L[size_t(li)];
@@ -318,7 +291,7 @@ POINT PosOfChar(const TEditState& E, size_t Pos) {
 
 // The character boundary nearest to a point; Line receives its line.
 size_t CharFromPoint(const TEditState& E, int X, int Y, int* Line = nullptr) {
-    TMeasureDC dc(E);
+    TFontDC dc(E.Font);
     auto L = LinesOf(E);
     RECT f = FormatRectOf(E);
     int lh = LineHeight(dc.Get());
@@ -377,7 +350,7 @@ void UpdateScrollBars(TEditState& E, int Lines, int Visible, int MaxWidth, int F
 // then repaints and moves the caret.
 void Refresh(TEditState& E, bool ShowCaretPos = true) {
     if (E.Gone) return;
-    TMeasureDC dc(E);
+    TFontDC dc(E.Font);
     auto L = LinesOf(E);
     RECT f = FormatRectOf(E);
     int fw = std::max(1, int(f.right - f.left));
@@ -564,7 +537,7 @@ void MoveCaret(TEditState& E, size_t Pos, bool Extend) {
 
 size_t VerticalMove(const TEditState& E, int Lines) {
     POINT p = PosOfChar(E, E.Caret);
-    TMeasureDC dc(E);
+    TFontDC dc(E.Font);
     int lh = LineHeight(dc.Get());
     auto L = LinesOf(E);
     int li = LineIndexOf(L, E.Caret);
@@ -611,7 +584,7 @@ void KeyDown(const std::shared_ptr<TEditState>& P, int Key) {
     case VK_PRIOR:
     case VK_NEXT:
         if (multi) {
-            TMeasureDC dc(E);
+            TFontDC dc(E.Font);
             int vis = VisibleLines(E, LineHeight(dc.Get()));
             MoveCaret(E, VerticalMove(E, Key == VK_PRIOR ? -vis : vis), shift);
         }
@@ -693,7 +666,7 @@ void Paint(TEditState& E, HDC dc) {
     if (brush == nullptr) brush = GetSysColorBrush(grey ? COLOR_BTNFACE : COLOR_WINDOW);
     FillRect(dc, &client, brush);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    SelectObject(dc, FontOf(E));
+    SelectObject(dc, ClassFont(E.Font));
     SetTextAlign(dc, TA_LEFT | TA_TOP);
     RECT f = FormatRectOf(E);
     IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
@@ -727,7 +700,7 @@ void ScrollLines(TEditState& E, int Lines) {
 }
 
 void ScrollMessage(TEditState& E, UINT Msg, WPARAM wParam) {
-    TMeasureDC dc(E);
+    TFontDC dc(E.Font);
     int lh = LineHeight(dc.Get());
     int vis = VisibleLines(E, lh);
     int code = LOWORD(wParam);
@@ -834,7 +807,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
     case WM_SETFONT:
         E.Font = reinterpret_cast<HFONT>(wParam);
         if (E.Focused) {
-            TMeasureDC dc(E);
+            TFontDC dc(E.Font);
             CreateCaret(h, nullptr, 0, LineHeight(dc.Get()));
             ShowCaret(h);
         }
@@ -862,7 +835,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
     }
     case WM_SETFOCUS: {
         E.Focused = true;
-        TMeasureDC dc(E);
+        TFontDC dc(E.Font);
         CreateCaret(h, nullptr, 0, LineHeight(dc.Get()));
         Refresh(E, false);
         ShowCaret(h);
@@ -1008,7 +981,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
         Refresh(E);
         return 0;
     case EM_SETMARGINS: {
-        TMeasureDC dc(E);
+        TFontDC dc(E.Font);
         TEXTMETRIC tm;
         GetTextMetrics(dc.Get(), &tm);
         auto margin = [&](WORD v) { return v == EC_USEFONTINFO ? std::max<int>(1, tm.tmAveCharWidth / 4) : int(v); };
@@ -1037,7 +1010,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
     }
     case EM_LINESCROLL: {
         if (!IsMulti(E)) return 0;
-        TMeasureDC dc(E);
+        TFontDC dc(E.Font);
         TEXTMETRIC tm;
         GetTextMetrics(dc.Get(), &tm);
         E.ScrollX += int(intptr_t(wParam)) * std::max<int>(1, tm.tmAveCharWidth);
@@ -1090,7 +1063,6 @@ LRESULT EditWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterEditClass() {
     WNDCLASS c;
-    if (GetClassInfo(WC_EDIT, c)) return;
     c.style = CS_DBLCLKS;
     c.lpfnWndProc = &EditWindowProc;
     c.hCursor = LoadCursor(nullptr, IDC_IBEAM);

@@ -1,9 +1,10 @@
-#include "platform/window/comboboxclass.h"
-#include "platform/window/windowstates.h"
+#include "platform/window/stdclasses/comboboxclass.h"
+#include "platform/window/stdclasses/classfont.h"
+#include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
-#include "platform/window/editclass.h"
-#include "platform/window/listboxclass.h"
+#include "platform/window/stdclasses/editclass.h"
+#include "platform/window/stdclasses/listboxclass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +19,7 @@ namespace {
 enum : DWORD { CBS_KIND = 0x0003 };
 constexpr int Edge = 2; // the sunken edge around the field
 
-struct TCombo {
-    HWND Wnd = nullptr;
+struct TCombo : TWindowState {
     DWORD Style = 0;
     HWND List = nullptr;
     HWND Edit = nullptr;
@@ -46,21 +46,9 @@ TWindowStates<TCombo>& Combos() {
 
 std::shared_ptr<TCombo> FindShared(HWND h) { return Combos().Find(h); }
 
-TCombo* Find(HWND h) { return FindShared(h).get(); }
-
 // The combo an edit window belongs to, for the edit's subclass procedure.
 TCombo* FindByEdit(HWND Edit) {
     return Combos().FindIf([Edit](const TCombo& C) { return C.Edit == Edit; });
-}
-
-int FontHeight(HFONT Font) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font != nullptr ? Font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max<int>(1, int(tm.tmHeight));
 }
 
 RECT ClientOf(HWND h) {
@@ -140,25 +128,23 @@ int ListHeight(const TCombo& C) {
 
 void CloseUp(TCombo& C, bool Accept) {
     if (!C.Dropped) return;
-    HWND h = C.Wnd;
     C.Dropped = false;
     ShowWindow(C.List, SW_HIDE);
     if (GetCapture() == C.List) ReleaseCapture();
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     if (!Accept) SendMessage(C.List, LB_SETCURSEL, WPARAM(C.SelAtOpen));
     Notify(C, Accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Notify(C, CBN_CLOSEUP);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Invalidate(C);
 }
 
 void DropDown(TCombo& C) {
     if (C.Dropped || C.Simple() || !IsWindowEnabled(C.Wnd)) return;
-    HWND h = C.Wnd;
     // The parent may fill the list now, before it is measured.
     Notify(C, CBN_DROPDOWN);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     C.SelAtOpen = CurSel(C);
     RECT wr;
     GetWindowRect(C.Wnd, wr);
@@ -176,11 +162,10 @@ void DropDown(TCombo& C) {
 }
 
 void Choose(TCombo& C, int Index) {
-    HWND h = C.Wnd;
     SendMessage(C.List, LB_SETCURSEL, WPARAM(Index));
     ShowSelection(C);
     CloseUp(C, true);
-    if (Find(h) == nullptr) return;
+    if (C.Gone) return;
     Notify(C, CBN_SELCHANGE);
 }
 
@@ -188,7 +173,7 @@ void PaintField(TCombo& C, HDC dc) {
     RECT f = FieldRect(C);
     bool enabled = IsWindowEnabled(C.Wnd);
     HWND parent = GetParent(C.Wnd);
-    SelectObject(dc, C.Font != nullptr ? HGDIOBJ(C.Font) : GetStockObject(DEFAULT_GUI_FONT));
+    SelectObject(dc, ClassFont(C.Font));
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH bg = nullptr;
@@ -333,7 +318,7 @@ LRESULT EditSubclassProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void CreateParts(TCombo& C) {
     HWND h = C.Wnd;
-    C.FieldItemHeight = FontHeight(nullptr) + 2;
+    C.FieldItemHeight = ClassFontHeight(nullptr) + 2;
     DWORD ls = DWORD(LBS_NOTIFY) | DWORD(WS_VSCROLL) | DWORD(WS_BORDER);
     if (C.Style & CBS_SORT) ls |= LBS_SORT;
     if (C.Style & CBS_HASSTRINGS) ls |= LBS_HASSTRINGS;
@@ -364,13 +349,12 @@ void CreateParts(TCombo& C) {
             mis.CtlType = ODT_COMBOBOX;
             mis.CtlID = UINT(GetWindowLongPtr(h, GWLP_ID));
             mis.itemID = UINT(id);
-            mis.itemHeight = UINT(FontHeight(nullptr));
+            mis.itemHeight = UINT(ClassFontHeight(nullptr));
             mis.hwndItem = h;
             SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            TCombo* c = Find(h);
-            if (c == nullptr) return;
-            if (id < 0) c->FieldItemHeight = std::max(1, int(mis.itemHeight));
-            else SendMessage(c->List, LB_SETITEMHEIGHT, 0, LPARAM(std::max(1, int(mis.itemHeight))));
+            if (C.Gone) return;
+            if (id < 0) C.FieldItemHeight = std::max(1, int(mis.itemHeight));
+            else SendMessage(C.List, LB_SETITEMHEIGHT, 0, LPARAM(std::max(1, int(mis.itemHeight))));
         }
     }
     Layout(C);
@@ -393,7 +377,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: Layout(C); Invalidate(C); return 0;
     case WM_SETFONT:
         C.Font = reinterpret_cast<HFONT>(wParam);
-        if (!C.OwnerDraw()) C.FieldItemHeight = FontHeight(C.Font) + 2;
+        if (!C.OwnerDraw()) C.FieldItemHeight = ClassFontHeight(C.Font) + 2;
         if (C.List != nullptr) SendMessage(C.List, WM_SETFONT, wParam, lParam);
         if (C.Edit != nullptr) SendMessage(C.Edit, WM_SETFONT, wParam, lParam);
         Layout(C);
@@ -419,7 +403,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
         C.Focused = false;
         CloseUp(C, false);
-        if (Find(h) == nullptr) return 0;
+        if (C.Gone) return 0;
         Invalidate(C);
         Notify(C, CBN_KILLFOCUS);
         return 0;
@@ -427,7 +411,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (C.Edit == nullptr && GetFocus() != h) SetFocus(h);
-        if (Find(h) == nullptr || C.Simple()) return 0;
+        if (C.Gone || C.Simple()) return 0;
         RECT b = ButtonRect(C);
         if (C.Edit == nullptr || PtInRect(&b, p)) {
             if (C.Dropped) CloseUp(C, true);
@@ -452,7 +436,7 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
             WORD code = HIWORD(wParam);
             if (code == EN_CHANGE && C.Updating == 0) {
                 Notify(C, CBN_EDITUPDATE);
-                if (Find(h) != nullptr) Notify(C, CBN_EDITCHANGE);
+                if (!C.Gone) Notify(C, CBN_EDITCHANGE);
             }
             return 0;
         }
@@ -627,23 +611,20 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 int ComboButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 void RegisterComboBoxClass() {
-    RegisterListBoxClass();
-    RegisterEditClass();
     WNDCLASS c;
-    if (!GetClassInfo(WC_COMBOBOX, c)) {
-        c.style = CS_DBLCLKS;
-        c.lpfnWndProc = &ComboBoxWindowProc;
-        c.lpszClassName = WC_COMBOBOX;
-        RegisterClass(c);
-    }
+    c.style = CS_DBLCLKS;
+    c.lpfnWndProc = &ComboBoxWindowProc;
+    c.lpszClassName = WC_COMBOBOX;
+    RegisterClass(c);
+}
+
+void RegisterComboLBoxClass() {
     WNDCLASS l;
-    if (!GetClassInfo(WC_COMBOLBOX, l)) {
-        l.style = CS_DBLCLKS | CS_SAVEBITS;
-        l.lpfnWndProc = &ListBoxWindowProc;
-        l.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
-        l.lpszClassName = WC_COMBOLBOX;
-        RegisterClass(l);
-    }
+    l.style = CS_DBLCLKS | CS_SAVEBITS;
+    l.lpfnWndProc = &ListBoxWindowProc;
+    l.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
+    l.lpszClassName = WC_COMBOLBOX;
+    RegisterClass(l);
 }
 
 } // namespace tess

@@ -11,7 +11,8 @@
 
 namespace tess {
 
-// Registers the class once; later calls do nothing.
+// Registers the class; the window tree calls it through the standard class
+// table on the class's first use.
 void RegisterListBoxClass();
 
 // How a sorted list box orders its strings: without regard to ASCII case, then

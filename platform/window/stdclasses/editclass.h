@@ -28,7 +28,8 @@ namespace tess {
 // EM_SETMARGINS: a margin fitted to the font.
 constexpr WORD EC_USEFONTINFO = 0xFFFF;
 
-// Registers the class; later calls do nothing.
+// Registers the class; the window tree calls it through the standard class
+// table on the class's first use.
 void RegisterEditClass();
 
 LRESULT EditWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);

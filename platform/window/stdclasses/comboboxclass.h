@@ -11,8 +11,10 @@
 
 namespace tess {
 
-// Registers both classes once (and the list box class they rest on).
+// Register the combo box and its drop-down list; the window tree calls them
+// through the standard class table on each class's first use.
 void RegisterComboBoxClass();
+void RegisterComboLBoxClass();
 
 // Rows the drop-down shows at most (the newer common-controls messages).
 enum : UINT { CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702 };

@@ -1,7 +1,9 @@
-#include "platform/window/listboxclass.h"
-#include "platform/window/windowstates.h"
+#include "platform/window/stdclasses/listboxclass.h"
+#include "platform/window/stdclasses/classfont.h"
+#include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
 #include "platform/window/windowtest.h"
 
 #include <algorithm>
@@ -23,8 +25,7 @@ struct TItem {
     int Height = 0; // variable owner draw only
 };
 
-struct TListBox {
-    HWND Wnd = nullptr;
+struct TListBox : TWindowState {
     DWORD Style = 0;
     std::vector<TItem> Items;
     int Cur = -1;    // the selection of a single-selection list
@@ -57,18 +58,6 @@ TWindowStates<TListBox>& Lists() {
 }
 
 std::shared_ptr<TListBox> FindShared(HWND h) { return Lists().Find(h); }
-
-TListBox* Find(HWND h) { return FindShared(h).get(); }
-
-int FontHeight(HFONT Font) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font != nullptr ? Font : GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max<int>(1, int(tm.tmHeight));
-}
 
 char Fold(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -319,7 +308,7 @@ void Paint(TListBox& L, HDC Given) {
     HWND listener = Listener(L);
     HWND speaker = Speaker(L);
     bool enabled = IsWindowEnabled(speaker);
-    SelectObject(dc, L.Font != nullptr ? HGDIOBJ(L.Font) : GetStockObject(DEFAULT_GUI_FONT));
+    SelectObject(dc, ClassFont(L.Font));
     SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH bg = nullptr;
@@ -481,7 +470,7 @@ bool InsideWindow(const TListBox& L, int X, int Y) {
     GetWindowRect(L.Wnd, wr);
     POINT p{X, Y};
     ClientToScreen(L.Wnd, p);
-    return p.x >= wr.left && p.x < wr.right && p.y >= wr.top && p.y < wr.bottom;
+    return RectContains(wr, p);
 }
 
 void OnVScroll(TListBox& L, int Code) {
@@ -539,7 +528,7 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFONT:
         L.Font = reinterpret_cast<HFONT>(wParam);
-        if (!L.OwnerDraw()) L.ItemHeight = FontHeight(L.Font);
+        if (!L.OwnerDraw()) L.ItemHeight = ClassFontHeight(L.Font);
         UpdateScroll(L);
         if (lParam != 0) Invalidate(L);
         return 0;
@@ -581,12 +570,12 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         }
         if (L.Combo == nullptr && GetFocus() != h) SetFocus(h);
         else if (L.Combo != nullptr && GetFocus() != L.Combo && !IsChild(L.Combo, GetFocus())) SetFocus(L.Combo);
-        if (L.Count() == 0) return 0;
+        if (L.Gone || L.Count() == 0) return 0;
         SetCapture(h);
         L.Tracking = true;
         int row = RowAtY(L, y);
         if (row >= 0 && row < L.Count()) PointAt(L, row, true, wParam);
-        if (Msg == WM_LBUTTONDBLCLK && Find(h) == &L) Notify(L, LBN_DBLCLK);
+        if (Msg == WM_LBUTTONDBLCLK && !L.Gone) Notify(L, LBN_DBLCLK);
         return 0;
     }
     case WM_MOUSEMOVE: {
@@ -834,7 +823,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         auto l = std::make_shared<TListBox>();
         l->Wnd = hWnd;
         l->Style = cs->style;
-        l->ItemHeight = FontHeight(nullptr);
+        l->ItemHeight = ClassFontHeight(nullptr);
         // A combo box makes its list with itself as the creation parameter.
         if (cs->lpszClass != nullptr && std::strcmp(cs->lpszClass, WC_COMBOLBOX) == 0)
             l->Combo = static_cast<HWND>(cs->lpCreateParams);
@@ -859,7 +848,7 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
             mis.itemHeight = UINT(l->ItemHeight);
             mis.hwndItem = hWnd;
             SendMessage(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-            if ((l = Find(hWnd)) == nullptr) return 0;
+            if (l->Gone) return 0;
             l->ItemHeight = std::max(1, int(mis.itemHeight));
         }
         return 0;
@@ -869,7 +858,6 @@ LRESULT ListBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterListBoxClass() {
     WNDCLASS c;
-    if (GetClassInfo(WC_LISTBOX, c)) return;
     c.style = CS_DBLCLKS;
     c.lpfnWndProc = &ListBoxWindowProc;
     c.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1));
