@@ -303,6 +303,34 @@ TEST_F(KitEditTest, LongMoneyValueKeepsEveryDigit) {
     CaretToEnd();
     Type("4");
     EXPECT_EQ(Edit->GetText(), "123,456,789,012,345,678,901,234");
+
+    // With decimals: formatting and the reformat on focus loss keep the digits too.
+    Edit->SetPrecision(2);
+    Edit->SetText("12345678901234567890123.456");
+    EXPECT_EQ(Edit->GetText(), "12,345,678,901,234,567,890,123.46");
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetText(), "12,345,678,901,234,567,890,123.46");
+}
+
+TEST(KitEditValue, TextFormattingRoundsHalfUpAndCarries) {
+    SeparatorScope scope(CLocale);
+    struct Case {
+        const char* In;
+        int Decimals;
+        bool Grouped;
+        const char* Out;
+    } cases[] = {
+        {"9.995", 2, false, "10.00"},       {"-0.001", 2, false, "0.00"},   {"1234567", 0, true, "1,234,567"},
+        {"0001.5", 0, false, "2"},          {"-1,234.5", 3, true, "-1,234.500"},
+        {"99999999999999999999.999", 2, true, "100,000,000,000,000,000,000.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.In);
+        EXPECT_EQ(FormatNumberText(c.In, c.Decimals, c.Grouped), c.Out);
+    }
+    EXPECT_TRUE(NeedsTextFormat("1234567890123456"));
+    EXPECT_FALSE(NeedsTextFormat("000123456789012345"));
 }
 
 TEST_F(KitEditTest, KeypadDecimalTypesTheLocaleSeparator) {

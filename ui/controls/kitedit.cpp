@@ -105,6 +105,8 @@ void TKitEdit::SetText(const std::string& Value) {
     if (v.empty() && !AllowNumericNullValue && numeric) v = "0";
     if (FEditType == etFloat || FEditType == etMoney) {
         if (FPrecisionDisplay == pdShortest) v = FormatShortest(TextToNumber(v));
+        else if (FPrecision > 0 && !v.empty() && NeedsTextFormat(v) && IsIntegerOrFloat(v))
+            v = FormatNumberText(v, FPrecision, FEditType == etMoney);
         else if (FPrecision > 0 && !v.empty())
             v = FEditType == etMoney ? FormatGrouped(TextToNumber(v), FPrecision) : FormatFixed(TextToNumber(v), FPrecision);
     }
@@ -199,6 +201,19 @@ void TKitEdit::SetValueAsFloat(double Value) {
     SetModifiedState(true);
 }
 
+// ValueAsFloat := ValueAsFloat, except for values longer than a double holds:
+// those are formatted as text so that no digit changes.
+void TKitEdit::ReformatValue() {
+    std::string t = GetText();
+    if ((FEditType == etFloat || FEditType == etMoney) && NeedsTextFormat(t) && IsIntegerOrFloat(t)) {
+        SetText(t);
+        if (FEditType == etMoney) ThousandSeparatorRewrite();
+        SetModifiedState(true);
+        return;
+    }
+    SetValueAsFloat(GetValueAsFloat());
+}
+
 void TKitEdit::SetValueAsInteger(int64_t Value) {
     switch (FEditType) {
     case etNumeric:
@@ -231,12 +246,7 @@ void TKitEdit::ThousandSeparatorRewrite() {
         if (c >= '0' && c <= '9') digits += c;
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     if (digits.empty()) digits = "0";
-    std::string grouped;
-    const std::string sep = FAutoThousandSeparator ? ThousandSeparator : std::string();
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += sep;
-        grouped += digits[i];
-    }
+    std::string grouped = GroupDigits(digits, FAutoThousandSeparator ? ThousandSeparator : std::string());
     std::string value = sign + grouped + fraction;
     std::string full = FPrefix + value + FSuffix;
     if (full != WindowText()) {
@@ -316,7 +326,8 @@ void TKitEdit::SetPrecision(int Value) {
     FPrecision = Value;
     std::string t = GetText();
     if (t.empty() && AllowNumericNullValue) return;
-    SetValueAsFloat(IsIntegerOrFloat(t) ? GetValueAsFloat() : 0);
+    if (IsIntegerOrFloat(t)) ReformatValue();
+    else SetValueAsFloat(0);
 }
 
 void TKitEdit::SetPrecisionDisplay(TPrecisionDisplay Value) {
@@ -459,7 +470,7 @@ void TKitEdit::WMKillFocus(TMessage& Message) {
     std::string t = GetText();
     if ((FEditType == etFloat || FEditType == etMoney) && FPrecision > 0 && !(t.empty() && AllowNumericNullValue)) {
         bool modified = FIsModified;
-        SetValueAsFloat(GetValueAsFloat());
+        ReformatValue();
         SetModifiedState(modified);
     }
     if (GetText().empty() && !AllowNumericNullValue) {

@@ -227,6 +227,7 @@ protected:
     void SelectValue();
     bool WholeValueSelected();
     void ThousandSeparatorRewrite();
+    void ReformatValue();
     void UpdateLookup();
     void PickLookup();
     void HideLookup();

@@ -437,7 +437,7 @@ void TKitEdit::WMPaste(TMessage&) {
         if (FPrecision == 0 && clip.find(DecimalSeparator) != std::string::npos) return;
         if (!Signed && next.find('-') != std::string::npos) return;
         SetText(next);
-        SetValueAsFloat(GetValueAsFloat());
+        ReformatValue();
         SetModifiedState(true);
         break;
     case etUppercase: SetText(AnsiUpperCase(next)); break;

@@ -61,6 +61,60 @@ std::string FormatGrouped(double Value, int Decimals) {
 
 std::string FormatShortest(double Value) { return Format("%g", Value); }
 
+bool NeedsTextFormat(std::string_view S) {
+    std::string t = StripThousands(S);
+    int significant = 0;
+    bool leading = true;
+    for (char c : t) {
+        if (!IsDigit(c)) continue;
+        if (leading && c == '0') continue;
+        leading = false;
+        ++significant;
+    }
+    return significant > 15;
+}
+
+std::string GroupDigits(const std::string& Digits, const std::string& Separator) {
+    std::string out;
+    out.reserve(Digits.size() + Digits.size() / 3 * Separator.size());
+    for (size_t i = 0; i < Digits.size(); ++i) {
+        if (i > 0 && (Digits.size() - i) % 3 == 0) out += Separator;
+        out += Digits[i];
+    }
+    return out;
+}
+
+std::string FormatNumberText(std::string_view S, int Decimals, bool Grouped) {
+    std::string t = StripThousands(S);
+    std::string sign;
+    if (!t.empty() && t[0] == '-') sign = "-", t.erase(0, 1);
+    std::string whole = t, fraction;
+    if (size_t d = t.find(DecimalSeparator); d != std::string::npos) whole = t.substr(0, d), fraction = t.substr(d + 1);
+    auto digitsOnly = [](std::string& X) { X.erase(std::remove_if(X.begin(), X.end(), [](char c) { return !IsDigit(c); }), X.end()); };
+    digitsOnly(whole);
+    digitsOnly(fraction);
+    Decimals = std::max(Decimals, 0);
+    bool carry = fraction.size() > size_t(Decimals) && fraction[size_t(Decimals)] >= '5';
+    fraction.resize(size_t(Decimals), '0');
+    std::string all = whole + fraction;
+    for (size_t i = all.size(); carry && i-- > 0;) {
+        if (all[i] == '9') {
+            all[i] = '0';
+        } else {
+            ++all[i];
+            carry = false;
+        }
+    }
+    if (carry) all.insert(all.begin(), '1');
+    whole = all.substr(0, all.size() - fraction.size());
+    fraction = all.substr(whole.size());
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty()) whole = "0";
+    if (Grouped) whole = GroupDigits(whole, ThousandSeparator);
+    if (whole == "0" && fraction.find_first_not_of('0') == std::string::npos) sign.clear();
+    return sign + whole + (Decimals > 0 ? std::string(1, DecimalSeparator) + fraction : std::string());
+}
+
 std::string MixedCase(std::string_view S) {
     static constexpr std::string_view Separators = " \"$&'()*,-./:[\\]";
     std::string out;

@@ -32,6 +32,15 @@ std::string FormatFixed(double Value, int Decimals);
 std::string FormatGrouped(double Value, int Decimals);
 std::string FormatShortest(double Value);
 
+// True when the number text has more significant digits than a double holds
+// exactly (15); such texts are formatted as text so that no digit changes.
+bool NeedsTextFormat(std::string_view S);
+// The number text with Decimals decimals (rounded half up, or padded) and,
+// with Grouped, thousand separators; the integer digits are kept as they are.
+std::string FormatNumberText(std::string_view S, int Decimals, bool Grouped);
+// Integer digits with the thousand separator between groups of three.
+std::string GroupDigits(const std::string& Digits, const std::string& Separator);
+
 // Each word's first letter upper case, the rest lower (ASCII letters), with
 // the "Mc", "Mac" and roman-numeral ("III") exceptions.
 std::string MixedCase(std::string_view S);
