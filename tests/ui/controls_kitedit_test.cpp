@@ -528,4 +528,71 @@ TEST_F(KitEditTest, DisablingShowsDisabledColourAndRestores) {
     EXPECT_EQ(Edit->GetColor(), clYellow);
 }
 
+TEST_F(KitEditTest, EmptyTextShowsGreyOnlyWhileEmptyAndUnfocused) {
+    Edit->EmptyText = "type here";
+    Edit->SetText("");
+    auto greyPixels = [this] {
+        Edit->Invalidate();
+        Application->ProcessMessages();
+        RECT c{};
+        GetClientRect(Edit->GetHandle(), c);
+        int n = 0;
+        for (int y = 0; y < c.bottom; ++y)
+            for (int x = 0; x < c.right; ++x)
+                if ((GetWindowPixel(Edit->GetHandle(), x, y) & 0xFFFFFF) == (ColorToRGB(clGray) & 0xFFFFFF)) ++n;
+        return n;
+    };
+    EXPECT_EQ(greyPixels(), 0); // focused
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_GT(greyPixels(), 5);
+    Edit->SetText("x");
+    EXPECT_EQ(greyPixels(), 0);
+}
+
+TEST_F(KitEditTest, LinkLookFollowsTheText) {
+    Edit->ShowURL = true;
+    struct Case {
+        const char* Text;
+        bool Link;
+    } cases[] = {{"www.example.org", true}, {"http://x", true}, {"a@b", true}, {"@abc", false}, {"plain", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Edit->SetText(c.Text);
+        EXPECT_EQ(Edit->GetLinkLook(), c.Link);
+        EXPECT_EQ((Edit->GetFont()->GetStyle() & fsUnderline) != 0, c.Link);
+        EXPECT_EQ(Edit->GetFont()->GetColor() == clBlue, c.Link);
+    }
+    // Typing that makes a link turns the look on too.
+    Edit->SetText("www");
+    CaretToEnd();
+    Type(".x");
+    EXPECT_TRUE(Edit->GetLinkLook());
+    std::string clicked;
+    Edit->OnURLClick = [&](TObject*, const std::string& U, bool& Show) {
+        clicked = U;
+        Show = false;
+    };
+    POINT p{5, 5};
+    ClientToScreen(Edit->GetHandle(), p);
+    RECT r;
+    GetWindowRect(Form->GetHandle(), r);
+    InjectClick(Form->GetHandle(), p.x - r.left, p.y - r.top);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicked, "www.x");
+}
+
+TEST_F(KitEditTest, FlatStyleTakesTheParentColourAndGivesItBack) {
+    Other->SetFocus();
+    Application->ProcessMessages();
+    Form->SetColor(clBtnFace);
+    Edit->SetColor(clWindow);
+    Edit->SetFlatStyle(true);
+    EXPECT_EQ(Edit->GetBorderStyle(), TBorderStyle::bsNone);
+    EXPECT_EQ(Edit->GetColor(), clBtnFace);
+    Edit->SetFlatStyle(false);
+    EXPECT_EQ(Edit->GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_EQ(Edit->GetColor(), clWindow);
+}
+
 } // namespace

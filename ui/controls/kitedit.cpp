@@ -113,6 +113,7 @@ void TKitEdit::SetText(const std::string& Value) {
     if (FEditType == etHex) v = UpperCase(v);
     SetWindowTextRaw(FPrefix + v + FSuffix);
     SetModifiedState(false);
+    UpdateLinkLook();
 }
 
 void TKitEdit::SetWindowTextRaw(const std::string& Full) {

@@ -178,6 +178,20 @@ public:
     // Pixels kept free at the text's right and left.
     void SetMargins(int Left, int Right);
 
+    // Appearance (kiteditpaint.cpp).
+    bool GetFlat() const { return FFlatStyle; }
+    void SetFlatStyle(bool Value);
+    bool GetLinkLook() const { return FLinkLook; }
+    TColor FlatLineColor = clBlack;
+    bool FlatParentColor = true;
+    bool SoftBorder = false;
+    TColor FocusBorderColor = clNone;
+    int ErrorMarkerPos = 0;
+    int ErrorMarkerLen = 0;
+    bool AutoFocus = false;
+    TURLClickEvent OnURLClick;
+    TNotifyEvent OnMouseEnter, OnMouseLeave;
+
     bool Signed = false;
     bool AllowNumericNullValue = false;
     bool ExcelStyleDecimalSeparator = false;
@@ -244,6 +258,12 @@ protected:
     void WMPaste(TMessage& Message);
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
+    void WMPaint(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    // Link look on or off as IsURL says (only with ShowURL).
+    void UpdateLinkLook();
+    void SetLinkLook(bool On);
     // The count of integer digits: before the decimal separator, thousand
     // separators and, for signed number types, "-" left out.
     int IntegerPartLength(const std::string& Value) const;
@@ -274,6 +294,10 @@ private:
     bool FFocused = false;
     std::string FWindowText; // kept while the window is re-created
     int FLeftMargin = 0, FRightMargin = 0;
+    bool FFlatStyle = false;
+    bool FLinkLook = false;
+    bool FMouseInside = false;
+    TBorderStyle FSavedBorderStyle = TBorderStyle::bsSingle;
 
     TLabel* FLabel = nullptr; // owned as a component
     std::unique_ptr<TFont> FLabelFont;

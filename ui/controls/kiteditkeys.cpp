@@ -4,6 +4,7 @@
 #include "ui/controls/kitedit.h"
 
 #include "platform/classlib/clipbrd.h"
+#include "platform/shell/shellopen.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/controlmessages.h"
@@ -39,6 +40,9 @@ void TKitEdit::WndProc(TMessage& Message) {
     case WM_SETFOCUS: return WMSetFocus(Message);
     case WM_KILLFOCUS: return WMKillFocus(Message);
     case CM_CANCELMODE: HideLookup(); break;
+    case WM_PAINT: return WMPaint(Message);
+    case CM_MOUSEENTER: return CMMouseEnter(Message);
+    case CM_MOUSELEAVE: return CMMouseLeave(Message);
     default: break;
     }
     TCustomEdit::WndProc(Message);
@@ -374,12 +378,20 @@ void TKitEdit::CNCommand(TMessage& Message) {
         FSuppressNextChange = false;
         return;
     }
+    if (HIWORD(Message.WParam) == EN_CHANGE) UpdateLinkLook();
     TCustomEdit::WndProc(Message);
 }
 
 void TKitEdit::WMLButtonUp(TMessage& Message) {
     TCustomEdit::WndProc(Message);
     if (!HandleAllocated()) return;
+    if (FLinkLook && ShowURL && Focused()) {
+        bool show = true;
+        std::string value = GetText();
+        if (OnURLClick) OnURLClick(this, value, show);
+        if (show) ShellOpen(value);
+        if (!HandleAllocated()) return;
+    }
     int s = 0, e = 0, len = int(GetText().size());
     GetSel(s, e);
     if (s == e && e < 0) return SelectValue();
