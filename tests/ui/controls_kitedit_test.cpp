@@ -295,6 +295,29 @@ TEST_F(KitEditTest, MoneyKeystrokesKeepTheCaretAtTheEndAndTellOncePerKey) {
     EXPECT_EQ(Changes, 4);
 }
 
+TEST_F(KitEditTest, EveryRealChangeTellsOnce) {
+    // Typing over the whole value, a refused key over it, and a Backspace that
+    // empties the value: each real change gives one OnChange, nothing else does.
+    Edit->SetEditType(etNumeric);
+    Edit->AllowNumericNullValue = true;
+    Edit->SetText("12");
+    Select(0, 2);
+    Changes = 0;
+    Type("5");
+    EXPECT_EQ(Edit->GetText(), "5");
+    EXPECT_EQ(Changes, 1);
+    Select(0, 1);
+    Type("x");
+    EXPECT_EQ(Changes, 1);
+    CaretToEnd();
+    Type("6");
+    EXPECT_EQ(Changes, 2);
+    Press(VK_BACK, 8);
+    Press(VK_BACK, 8);
+    EXPECT_EQ(Edit->GetText(), "");
+    EXPECT_EQ(Changes, 4);
+}
+
 TEST_F(KitEditTest, LongMoneyValueKeepsEveryDigit) {
     // Beyond a double's precision and the 64-bit range: the grouping is textual.
     Edit->SetEditType(etMoney);
