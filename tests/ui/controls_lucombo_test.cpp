@@ -4,6 +4,7 @@
 
 #include "ui/controls/lucombo.h"
 
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/sysutils.h"
 #include "tests/platform/classlib_fixture.h"
@@ -11,6 +12,8 @@
 #include "ui/controls/keychars.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -287,6 +290,45 @@ TEST_F(LUCombo, UnwritableStoreDoesNotThrowOutOfTheWindowsEnd) {
     c->GetPersist()->Section = "s";
     EXPECT_THROW(c->SaveItems(), EIniFileException);
     EXPECT_NO_THROW(delete c);
+}
+
+TEST_F(LUCombo, FileLookupCompletesNamesButNotDotEntries) {
+    test::TempDir dir;
+    ::mkdir((dir / "photos").c_str(), 0755);
+    ::mkdir((dir / ".private").c_str(), 0755);
+    auto* c = Make({});
+    c->FileLookup = true;
+    c->SetFocus();
+    Application->ProcessMessages();
+    struct Case {
+        std::string Start, Typed, Expected;
+    } cases[] = {{dir / "p", "h", dir / "photos"}, {dir / ".p", "r", dir / ".pr"}, {dir / "x", "y", dir / "xy"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Expected);
+        c->SetText(k.Start);
+        c->SetSelStart(int(k.Start.size()));
+        Type(k.Typed);
+        EXPECT_EQ(c->GetText(), k.Expected);
+    }
+    c->SetText(dir / "p");
+    c->SetSelStart(int(dir.Path().size()) + 2);
+    Type("h");
+    EXPECT_EQ(c->GetSelStart(), int(dir.Path().size()) + 3) << "the completed part is selected";
+}
+
+TEST_F(LUCombo, ModifiedTextShowsItsColour) {
+    auto* plain = Make({"a"});
+    C->ShowModified = true;
+    C->SetModifiedColor(clRed);
+    TColor normal = plain->GetFont()->GetColor();
+    for (TLUCombo* c : {C, plain}) {
+        c->SetFocus();
+        Application->ProcessMessages();
+        Type("9");
+        EXPECT_TRUE(c->GetModified());
+    }
+    EXPECT_EQ(C->GetFont()->GetColor(), clRed);
+    EXPECT_EQ(plain->GetFont()->GetColor(), normal) << "without ShowModified the colour stays";
 }
 
 TEST(KeyChars, KeysGiveTheirCharacters) {
