@@ -6,6 +6,9 @@
 
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+#include "imaging/core/canvas.h"
+#include "ui/controls/gdipwrappers.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +318,37 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
     B->ApplyStyle(42);
     EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+}
+
+TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    ASSERT_EQ(test::RunCommand("convert -size 16x16 xc:red " + test::ShellQuote(dir / "on.png") +
+                               " && convert -size 16x16 xc:gray " + test::ShellQuote(dir / "off.png"))
+                  .ExitCode,
+              0);
+    B->SetBounds(7, 23, 148, 40);
+    B->SetMin(0);
+    B->SetMax(5);
+    B->GetRateActive()->LoadFromFile(dir / "on.png");
+    B->GetRateInActive()->LoadFromFile(dir / "off.png");
+    ASSERT_TRUE(B->IsRating());
+    TRect first = B->GetRatingItemRect(1), third = B->GetRatingItemRect(3);
+    EXPECT_EQ(first.left, B->GetTrackRect().left);
+    EXPECT_EQ(third.left, first.left + 32);
+    Press(third.left + 4, third.top + 4);
+    Release(third.left + 4, third.top + 4);
+    EXPECT_EQ(B->GetPosition(), 3);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF) << "values up to Position show the active picture";
+    EXPECT_NE(Pixel(B->GetRatingItemRect(4).left + 8, third.top + 8), 0x0000FF);
+    Press(first.left - 2, first.top + 4);
+    Release(first.left - 2, first.top + 4);
+    EXPECT_EQ(B->GetPosition(), 0) << "just left of the first picture clears the rating";
+    KitSmoothGDIPFinalize();
 }
 
 } // namespace

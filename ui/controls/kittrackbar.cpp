@@ -26,7 +26,9 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
       FSlider(std::make_unique<TTrackBarSlider>()),
       FTickMark(std::make_unique<TTrackBarTick>()),
       FButtons(std::make_unique<TTrackBarButtons>()),
-      FTrackLabel(std::make_unique<TTrackBarLabel>()) {
+      FTrackLabel(std::make_unique<TTrackBarLabel>()),
+      FRateActive(std::make_unique<TGDIPPicture>()),
+      FRateInActive(std::make_unique<TGDIPPicture>()) {
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
@@ -37,6 +39,8 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     FTickMark->OnChange = repaint;
     FButtons->OnChange = repaint;
     FTrackLabel->OnChange = repaint;
+    FRateActive->OnChange = repaint;
+    FRateInActive->OnChange = repaint;
     FHintWindow = new THintWindow(this);
     UpdateTickTextHeight();
 }
@@ -45,6 +49,8 @@ TCustomTrackBar::~TCustomTrackBar() {
     for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{FThumb.get(), FSlider.get(), FTickMark.get(),
                                                                    FButtons.get(), FTrackLabel.get()})
         p->OnChange = nullptr;
+    FRateActive->OnChange = nullptr;
+    FRateInActive->OnChange = nullptr;
 }
 
 void TCustomTrackBar::PartChanged(TObject* Sender) {
@@ -66,6 +72,12 @@ void TCustomTrackBar::SetPosition(int Value) {
     if (IsInert()) Value = FMin;
     Value = std::clamp(Value, FMin, std::max(FMin, FMax));
     if (Value == FPosition) return;
+    if (IsRating()) {
+        FPosition = Value;
+        Invalidate();
+        DoChange();
+        return;
+    }
     TRect oldThumb = GetThumbRect();
     FPosition = Value;
     TRect newThumb = GetThumbRect();
@@ -273,6 +285,37 @@ TRect TCustomTrackBar::GetLabelRect() {
     return {start, c.top, start + ext, c.bottom};
 }
 
+TSize TCustomTrackBar::RatingItemSize() {
+    FRateActive->ReadImageSize();
+    FRateInActive->ReadImageSize();
+    return {std::max(FRateActive->GetWidth(), FRateInActive->GetWidth()),
+            std::max(FRateActive->GetHeight(), FRateInActive->GetHeight())};
+}
+
+TRect TCustomTrackBar::GetRatingItemRect(int Value) {
+    if (!IsRating() || Value <= FMin || Value > FMax) return kNone;
+    TSize item = RatingItemSize();
+    if (item.cx <= 0 || item.cy <= 0) return kNone;
+    TRect t = GetTrackRect();
+    int x = t.left, y = t.top;
+    for (int v = FMin + 1; v < Value; ++v) {
+        if (t.right < x + 2 * item.cx) {
+            x = t.left;
+            y += item.cy;
+        } else {
+            x += item.cx;
+        }
+    }
+    if (y > t.bottom) return kNone;
+    return {x, y, x + item.cx, y + item.cy};
+}
+
+int TCustomTrackBar::RatingHitTest(int X, int Y) {
+    for (int v = FMin + 1; v <= FMax; ++v)
+        if (Inside(GetRatingItemRect(v), X, Y)) return v;
+    return -1;
+}
+
 // ---- invalidation
 
 void TCustomTrackBar::InvalidateRect(const TRect& R) {
@@ -354,7 +397,7 @@ void TCustomTrackBar::RepeatTimerTick(TObject* Sender) {
 void TCustomTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (!Focused() && CanFocus()) SetFocus();
-    if (Button != TMouseButton::mbLeft || IsInert()) return;
+    if (Button != TMouseButton::mbLeft || IsInert() || IsRating()) return;
     if (Inside(GetThumbRect(), X, Y) && CanDragThumb()) {
         FThumbDragging = true;
         FThumbDown = true;
@@ -384,6 +427,7 @@ void TCustomTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 void TCustomTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControl::MouseMove(Shift, X, Y);
+    if (IsRating()) return;
     if (FThumbDragging) {
         int v = ValueAt(X, Y);
         if (v != FPosition && TrackHint && v != FLastHintPosition) {
@@ -425,7 +469,13 @@ void TCustomTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
 void TCustomTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (FRepeatTimer != nullptr) FRepeatTimer->SetEnabled(false);
     FPageClickPending = false;
-    if (Button == TMouseButton::mbLeft) {
+    if (Button == TMouseButton::mbLeft && IsRating()) {
+        int v = RatingHitTest(X, Y);
+        TRect first = GetRatingItemRect(FMin + 1);
+        if (v >= 0) SetPosition(v);
+        else if (Exists(first) && X >= first.left - 4 && X < first.left && Y >= first.top && Y < first.bottom)
+            SetPosition(FMin); // just left of the first picture clears the rating
+    } else if (Button == TMouseButton::mbLeft) {
         if (FHintShowing) {
             FHintWindow->ReleaseHandle();
             FHintShowing = false;

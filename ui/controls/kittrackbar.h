@@ -71,6 +71,14 @@ public:
     TTrackBarTick* GetTickMark() const { return FTickMark.get(); }
     TTrackBarButtons* GetButtons() const { return FButtons.get(); }
     TTrackBarLabel* GetTrackLabel() const { return FTrackLabel.get(); }
+    // Rating mode: with both pictures set, Min+1..Max show as a row of them.
+    TGDIPPicture* GetRateActive() const { return FRateActive.get(); }
+    TGDIPPicture* GetRateInActive() const { return FRateInActive.get(); }
+    bool IsRating() const { return !FRateActive->GetEmpty() && !FRateInActive->GetEmpty(); }
+    // The picture of a value in rating mode; (-1, -1, -1, -1) when it has none.
+    TRect GetRatingItemRect(int Value);
+    // The value whose picture holds (X, Y); -1 when none does.
+    int RatingHitTest(int X, int Y);
 
     // The seam that paints behind a transparent bar; not owned, may be null.
     void SetParentBackground(IParentBackground* Value) { FParentBackground = Value; }
@@ -135,12 +143,15 @@ private:
     void DrawThumb(TCanvas* C);
     void DrawButtons(TCanvas* C);
     void DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus);
+    void DrawRating(TCanvas* C);
+    TSize RatingItemSize();
 
     std::unique_ptr<TTrackBarThumb> FThumb;
     std::unique_ptr<TTrackBarSlider> FSlider;
     std::unique_ptr<TTrackBarTick> FTickMark;
     std::unique_ptr<TTrackBarButtons> FButtons;
     std::unique_ptr<TTrackBarLabel> FTrackLabel;
+    std::unique_ptr<TGDIPPicture> FRateActive, FRateInActive;
     int FMax = 10, FMin = 0, FPosition = 0;
     TTrackBarOrientation FOrientation = trHorizontal;
     bool FThumbDragging = false;

@@ -124,6 +124,10 @@ void TCustomTrackBar::Paint() {
         }
     }
     DrawBackground(c);
+    if (IsRating()) {
+        DrawRating(c);
+        return;
+    }
     DrawLabel(c);
     DrawSlider(c);
     DrawTicks(c);
@@ -410,6 +414,16 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
     C->GetBrush()->SetColor(border);
     C->FillRect({cx - half, cy - 1, cx + half, cy + 1});
     if (Plus) C->FillRect({cx - 1, cy - half, cx + 1, cy + half});
+}
+
+void TCustomTrackBar::DrawRating(TCanvas* C) {
+    FRateActive->SetTransparent(true);
+    FRateInActive->SetTransparent(true);
+    for (int v = FMin + 1; v <= FMax; ++v) {
+        TRect r = GetRatingItemRect(v);
+        if (!Exists(r) || r.left <= 0 || r.bottom <= 0) continue;
+        C->Draw(r.left, r.top, v <= FPosition ? FRateActive.get() : FRateInActive.get());
+    }
 }
 
 void TCustomTrackBar::ApplyStyle(int Style) {
