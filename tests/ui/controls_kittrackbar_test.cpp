@@ -3,6 +3,7 @@
 // their repeat timing on the manual clock, wheel and keys, and painting probes.
 
 #include "ui/controls/kittrackbar.h"
+#include "ui/controls/trackhintwindow.h"
 
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
@@ -318,6 +319,49 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
     B->ApplyStyle(42);
     EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+}
+
+TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
+    const TRect monitor{0, 0, 800, 600};
+    struct Case {
+        TPoint At;
+        TRect Expected;
+    } cases[] = {
+        {{100, 100}, {100, 100, 100 + 40 + 16, 100 + 13 + 4}},
+        {{780, 100}, {800 - 2 - 56, 100, 798, 117}},
+        {{100, 590}, {100, 600 - 2 - 17, 156, 598}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.At.x * 1000 + c.At.y);
+        TRect r = kittrackbar::PlaceTrackHint({c.At.x, c.At.y, c.At.x, c.At.y}, {40, 13}, monitor);
+        EXPECT_EQ(r.left, c.Expected.left);
+        EXPECT_EQ(r.top, c.Expected.top);
+        EXPECT_EQ(r.right, c.Expected.right);
+        EXPECT_EQ(r.bottom, c.Expected.bottom);
+    }
+}
+
+TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {
+    B->SetPosition(0);
+    TRect thumb = B->GetThumbRect();
+    int y = (thumb.top + thumb.bottom) / 2;
+    std::vector<int> asked;
+    B->OnGetTrackHint = [&](TObject*, int V, std::string& Text) {
+        asked.push_back(V);
+        Text = "v" + Text;
+    };
+    Press(thumb.left + 5, y);
+    Move(thumb.left + 30, y);
+    PumpPendingMessages();
+    Release(thumb.left + 30, y);
+    EXPECT_TRUE(asked.empty()) << "TrackHint off shows nothing";
+    B->TrackHint = true;
+    thumb = B->GetThumbRect();
+    Press(thumb.left + 5, y);
+    Move(thumb.left + 30, y);
+    PumpPendingMessages();
+    EXPECT_EQ(asked, std::vector<int>{B->GetPosition()});
+    Release(thumb.left + 30, y);
 }
 
 TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {

@@ -5,6 +5,7 @@
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
+#include "ui/controls/trackhintwindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     FTrackLabel->OnChange = repaint;
     FRateActive->OnChange = repaint;
     FRateInActive->OnChange = repaint;
-    FHintWindow = new THintWindow(this);
+    FHintWindow = new TTrackHintWindow(this);
     UpdateTickTextHeight();
 }
 
@@ -436,8 +437,7 @@ void TCustomTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
             if (OnGetTrackHint) OnGetTrackHint(this, v, text);
             FHintWindow->SetColor(clInfoBk);
             TPoint p = Mouse != nullptr ? Mouse->GetCursorPos() : TPoint{};
-            TRect r = FHintWindow->CalcHintRect(300, text, nullptr);
-            FHintWindow->ActivateHint(RectOffset(r, p.x + kHintOffset - r.left, p.y - r.top), text);
+            FHintWindow->ActivateHint({p.x + kHintOffset, p.y, p.x + kHintOffset, p.y}, text);
             FHintShowing = true;
         }
         FPageClickPending = false;
