@@ -27,7 +27,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void Touch(const std::string& Path) { std::ofstream(Path) << "x"; }
+void Touch(const std::string& Path) {
+    std::ofstream(Path) << "x";
+}
 
 Strings ItemsOf(TStrings* S) {
     Strings v;
@@ -161,8 +163,10 @@ TEST_F(FileLists, DrivesFromAFakeMountTableAndAFailingDriveEmptiesTheLists) {
     ::mkdir((Dir / "m2").c_str(), 0755);
     Touch(Dir / "m1/pic.cr2");
     std::ofstream(Dir / "mounts") << "/dev/root / ext4 rw 0 0\n"
-                                  << "/dev/a " << Dir / "m1" << " ext4 rw 0 0\n"
-                                  << "server:/share " << Dir / "m2" << " nfs rw 0 0\n";
+                                  << "/dev/a " << Dir / "m1"
+                                  << " ext4 rw 0 0\n"
+                                  << "server:/share " << Dir / "m2"
+                                  << " nfs rw 0 0\n";
     auto* drives = Add<TDriveComboBoxEx>(10);
     auto* dirs = Add<TDirectoryListBoxEx>(200);
     auto* files = Add<TFileListBoxEx>(400);

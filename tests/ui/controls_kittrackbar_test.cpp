@@ -5,10 +5,10 @@
 #include "ui/controls/kittrackbar.h"
 #include "ui/controls/trackhintwindow.h"
 
+#include "imaging/core/canvas.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
-#include "imaging/core/canvas.h"
 #include "ui/controls/gdipwrappers.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,9 @@ protected:
     }
     // Mouse input at bar coordinates.
     void Move(int X, int Y) { InjectMouseMove(F->GetHandle(), Origin.x + X, Origin.y + Y); }
-    void Button(int X, int Y, bool Down) { InjectMouseButton(F->GetHandle(), Origin.x + X, Origin.y + Y, 0, Down); }
+    void Button(int X, int Y, bool Down) {
+        InjectMouseButton(F->GetHandle(), Origin.x + X, Origin.y + Y, 0, Down);
+    }
     void Press(int X, int Y) {
         Move(X, Y);
         Button(X, Y, true);
@@ -234,7 +236,7 @@ TEST_F(TrackBar, WheelAndKeys) {
     struct Case {
         int Vk;
         int Expected;
-    } cases[] = {{VK_RIGHT, 1}, {VK_UP, 2}, {VK_LEFT, 1}, {VK_DOWN, 0}, {VK_END, 20},
+    } cases[] = {{VK_RIGHT, 1}, {VK_UP, 2},     {VK_LEFT, 1},  {VK_DOWN, 0}, {VK_END, 20},
                  {VK_HOME, -5}, {VK_PRIOR, -4}, {VK_NEXT, -5}, {VK_NEXT, -5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Vk);
@@ -387,7 +389,8 @@ TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
     EXPECT_EQ(B->GetPosition(), 3);
     B->Repaint();
     Application->ProcessMessages();
-    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF) << "values up to Position show the active picture";
+    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF)
+        << "values up to Position show the active picture";
     EXPECT_NE(Pixel(B->GetRatingItemRect(4).left + 8, third.top + 8), 0x0000FF);
     Press(first.left - 2, first.top + 4);
     Release(first.left - 2, first.top + 4);

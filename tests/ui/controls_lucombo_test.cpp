@@ -115,11 +115,16 @@ TEST_F(LUCombo, LabelOriginTable) {
         TLabelPosition Pos;
         TPoint Expected;
     } cases[] = {
-        {kitcombo::lpLeftTop, {100 - 30 - 4, 50}},     {kitcombo::lpLeftCenter, {66, 50 + (21 - 13) / 2}},
-        {kitcombo::lpLeftBottom, {66, 50 + 21 - 13}},   {kitcombo::lpTopLeft, {100, 50 - 13 - 4}},
-        {kitcombo::lpBottomLeft, {100, 71 + 4}},        {kitcombo::lpLeftTopLeft, {96, 50}},
-        {kitcombo::lpLeftCenterLeft, {96, 54}},         {kitcombo::lpLeftBottomLeft, {96, 58}},
-        {kitcombo::lpTopCenter, {100 + (160 - 200) / 2, 33}}, {kitcombo::lpBottomCenter, {80, 75}},
+        {kitcombo::lpLeftTop, {100 - 30 - 4, 50}},
+        {kitcombo::lpLeftCenter, {66, 50 + (21 - 13) / 2}},
+        {kitcombo::lpLeftBottom, {66, 50 + 21 - 13}},
+        {kitcombo::lpTopLeft, {100, 50 - 13 - 4}},
+        {kitcombo::lpBottomLeft, {100, 71 + 4}},
+        {kitcombo::lpLeftTopLeft, {96, 50}},
+        {kitcombo::lpLeftCenterLeft, {96, 54}},
+        {kitcombo::lpLeftBottomLeft, {96, 58}},
+        {kitcombo::lpTopCenter, {100 + (160 - 200) / 2, 33}},
+        {kitcombo::lpBottomCenter, {80, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Pos));
@@ -273,7 +278,8 @@ TEST_F(LUCombo, ItemsSavedWithMaxCountAndLoadedBack) {
         EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma | wc -l"), std::to_string(k.Saved.size()) + "\n")
             << "the section is erased first";
         for (size_t i = 0; i < k.Saved.size(); ++i)
-            EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma Item" + std::to_string(i + 1)), k.Saved[i] + "\n");
+            EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma Item" + std::to_string(i + 1)),
+                      k.Saved[i] + "\n");
         auto* back = Make({"stale"});
         back->GetPersist()->Enable = true;
         back->GetPersist()->Key = ini;
@@ -302,7 +308,8 @@ TEST_F(LUCombo, FileLookupCompletesNamesButNotDotEntries) {
     Application->ProcessMessages();
     struct Case {
         std::string Start, Typed, Expected;
-    } cases[] = {{dir / "p", "h", dir / "photos"}, {dir / ".p", "r", dir / ".pr"}, {dir / "x", "y", dir / "xy"}};
+    } cases[] = {
+        {dir / "p", "h", dir / "photos"}, {dir / ".p", "r", dir / ".pr"}, {dir / "x", "y", dir / "xy"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Expected);
         c->SetText(k.Start);
@@ -336,10 +343,11 @@ TEST(KeyChars, KeysGiveTheirCharacters) {
         int Vk;
         bool Shift, Caps;
         std::string Expected;
-    } cases[] = {{'A', false, false, "a"}, {'A', true, false, "A"}, {'A', true, true, "a"},
-                 {'2', false, false, "2"}, {'2', true, false, "@"}, {0xBE, false, false, "."},
-                 {0xBE, true, false, ">"}, {VK_NUMPAD0 + 7, false, false, "7"}, {VK_UP, false, false, ""},
-                 {VK_SHIFT, true, false, ""}};
+    } cases[] = {{'A', false, false, "a"},  {'A', true, false, "A"},
+                 {'A', true, true, "a"},    {'2', false, false, "2"},
+                 {'2', true, false, "@"},   {0xBE, false, false, "."},
+                 {0xBE, true, false, ">"},  {VK_NUMPAD0 + 7, false, false, "7"},
+                 {VK_UP, false, false, ""}, {VK_SHIFT, true, false, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Vk);
         EXPECT_EQ(KeyToChars(c.Vk, c.Shift, c.Caps), c.Expected);

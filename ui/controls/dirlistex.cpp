@@ -18,7 +18,8 @@ constexpr int kClickThreshold = 0;
 
 int FolderIcon(bool Open) {
     SHFILEINFO info;
-    if (SHGetFileInfo("", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, kFolderIcon | (Open ? SHGFI_OPENICON : 0)) == 0)
+    if (SHGetFileInfo("", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                      kFolderIcon | (Open ? SHGFI_OPENICON : 0)) == 0)
         return -1;
     return info.iIcon;
 }
@@ -42,7 +43,9 @@ void TDirectoryListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState
     int indent = Indent(Index);
     if (GetItems()->GetObject(Index) != nullptr) {
         int icon = FolderIcon(GetItems()->GetObject(Index) != GetClosedBitmap());
-        if (icon >= 0) ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top, ILD_TRANSPARENT);
+        if (icon >= 0)
+            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top,
+                           ILD_TRANSPARENT);
     }
     c->TextOut(Rect.left + kIconWidth + indent + kIconGap, Rect.top, DisplayCase(GetItems()->Get(Index)));
 }

@@ -15,7 +15,8 @@ constexpr int kHourglassAt = 100;
 
 HIMAGELIST SmallIconList() {
     SHFILEINFO info;
-    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    return reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
 TFileListBoxEx::TFileListBoxEx(TComponent* AOwner) : TFileListBox(AOwner) {}
@@ -50,8 +51,8 @@ int TFileListBoxEx::IconIndex(int Index) {
     bool folder = GetItems()->GetObject(Index) != nullptr;
     SHFILEINFO info;
     uintptr_t list = SHGetFileInfo(GetItems()->Get(Index).c_str(),
-                                   folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                                   kSmallIconByType);
+                                   folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
+                                   sizeof info, kSmallIconByType);
     return list != 0 ? info.iIcon : -1;
 }
 
@@ -65,7 +66,8 @@ void TFileListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
     if (GetShowGlyphs()) {
         x += kTextIndent;
         int icon = IconIndex(Index);
-        if (icon >= 0) ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
+        if (icon >= 0)
+            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
     }
     c->TextOut(x, Rect.top, text);
 }

@@ -10,22 +10,34 @@ namespace tess::kitcombo {
 namespace {
 constexpr uint32_t kVersion = (1u << 24) | (2u << 16) | (5u << 8) | 2u;
 
-int Half(int V) { return V / 2; }
+int Half(int V) {
+    return V / 2;
+}
 } // namespace
 
 TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, int tw, int m) {
     const int L = Combo.left, T = Combo.top, W = Combo.right - Combo.left, H = Combo.bottom - Combo.top;
     switch (Position) {
-    case lpLeftTop: return {L - tw - m, T};
-    case lpLeftCenter: return {L - tw - m, T + Half(H - h)};
-    case lpLeftBottom: return {L - tw - m, T + H - h};
-    case lpTopLeft: return {L, T - h - m};
-    case lpBottomLeft: return {L, T + H + m};
-    case lpLeftTopLeft: return {L - m, T};
-    case lpLeftCenterLeft: return {L - m, T + Half(H - h)};
-    case lpLeftBottomLeft: return {L - m, T + H - h};
-    case lpTopCenter: return {L + Half(W - w), T - h - m};
-    case lpBottomCenter: return {L + Half(W - w), T + H + m};
+    case lpLeftTop:
+        return {L - tw - m, T};
+    case lpLeftCenter:
+        return {L - tw - m, T + Half(H - h)};
+    case lpLeftBottom:
+        return {L - tw - m, T + H - h};
+    case lpTopLeft:
+        return {L, T - h - m};
+    case lpBottomLeft:
+        return {L, T + H + m};
+    case lpLeftTopLeft:
+        return {L - m, T};
+    case lpLeftCenterLeft:
+        return {L - m, T + Half(H - h)};
+    case lpLeftBottomLeft:
+        return {L - m, T + H - h};
+    case lpTopCenter:
+        return {L + Half(W - w), T - h - m};
+    case lpBottomCenter:
+        return {L + Half(W - w), T + H + m};
     }
     return {L, T};
 }
@@ -36,14 +48,18 @@ TKitCustomCombo::TKitCustomCombo(TComponent* AOwner)
     FLabelFont->OnChange = [this](TObject*) { PlaceLabel(); };
 }
 
-TKitCustomCombo::~TKitCustomCombo() { FLabelFont->OnChange = nullptr; }
+TKitCustomCombo::~TKitCustomCombo() {
+    FLabelFont->OnChange = nullptr;
+}
 
-uint32_t TKitCustomCombo::GetVersionNumber() const { return kVersion; }
+uint32_t TKitCustomCombo::GetVersionNumber() const {
+    return kVersion;
+}
 
 std::string TKitCustomCombo::GetVersion() const {
     uint32_t v = GetVersionNumber();
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
-           "." + std::to_string(v & 0xFF);
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 }
 
 void TKitCustomCombo::SetColor(TColor Value) {
@@ -95,8 +111,10 @@ void TKitCustomCombo::SetParent(TWinControl* AParent) {
 void TKitCustomCombo::SetFlat(bool Value) {
     if (Value == FFlat) return;
     FFlat = Value;
-    if (FFlatParentColor && FFlat && GetParent() != nullptr) TControl::SetColor(GetParent()->GetColor());
-    else TControl::SetColor(FNormalColor);
+    if (FFlatParentColor && FFlat && GetParent() != nullptr)
+        TControl::SetColor(GetParent()->GetColor());
+    else
+        TControl::SetColor(FNormalColor);
     Invalidate();
 }
 
@@ -127,7 +145,9 @@ void TKitCustomCombo::SetFlatParentColor(bool Value) {
     Invalidate();
 }
 
-std::string TKitCustomCombo::GetLabelCaption() const { return FLabel != nullptr ? FLabel->GetCaption() : std::string(); }
+std::string TKitCustomCombo::GetLabelCaption() const {
+    return FLabel != nullptr ? FLabel->GetCaption() : std::string();
+}
 
 void TKitCustomCombo::SetLabelCaption(const std::string& Value) {
     if (FLabel == nullptr) {
@@ -161,7 +181,9 @@ void TKitCustomCombo::SetLabelPosition(TLabelPosition Value) {
     PlaceLabel();
 }
 
-void TKitCustomCombo::SetLabelFont(TFont* Value) { FLabelFont->Assign(Value); }
+void TKitCustomCombo::SetLabelFont(TFont* Value) {
+    FLabelFont->Assign(Value);
+}
 
 void TKitCustomCombo::PlaceLabel() {
     if (FLabel == nullptr) return;
@@ -243,7 +265,8 @@ void TKitCustomCombo::WndProc(TMessage& Message) {
             PlaceLabel();
         }
         return;
-    default: break;
+    default:
+        break;
     }
     TCustomComboBox::WndProc(Message);
 }

@@ -179,7 +179,8 @@ public:
 
 // Stepped two-colour gradient: Steps bands (0 counts as 1), columns when
 // Horizontal, rows otherwise; the last band is one step short of Color2.
-void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps);
+void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R,
+                      int Steps);
 void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
                   int Steps);
 // Percent >= 100 gives Color1, <= 0 Color2, else the channel-wise mix.

@@ -20,9 +20,13 @@ namespace {
 constexpr TColor kHighlight = 0xFFFFFF;
 constexpr int kBackgroundSteps = 80, kSliderSteps = 20, kThumbSteps = 64;
 
-bool Exists(const TRect& R) { return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1); }
+bool Exists(const TRect& R) {
+    return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1);
+}
 
-int Channel(TColor C, int Shift) { return int((ColorToRGB(C) >> Shift) & 0xFF); }
+int Channel(TColor C, int Shift) {
+    return int((ColorToRGB(C) >> Shift) & 0xFF);
+}
 
 // Fills a part plainly when one colour is set, with a gradient when both are.
 // A part whose first colour is unset takes the second (or nothing), rather
@@ -55,7 +59,9 @@ private:
     int FSaved;
 };
 
-std::vector<POINT> ToPoints(const std::vector<TPoint>& P) { return {P.begin(), P.end()}; }
+std::vector<POINT> ToPoints(const std::vector<TPoint>& P) {
+    return {P.begin(), P.end()};
+}
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
     C->GetPen()->SetColor(Color);
@@ -75,7 +81,8 @@ TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
     return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
 }
 
-void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps) {
+void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R,
+                      int Steps) {
     Steps = std::max(1, Steps);
     int r1 = Channel(Color1, 0), g1 = Channel(Color1, 8), b1 = Channel(Color1, 16);
     int r2 = Channel(Color2, 0), g2 = Channel(Color2, 8), b2 = Channel(Color2, 16);
@@ -95,8 +102,12 @@ void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizo
 void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
                   int Steps) {
     switch (Direction) {
-    case gdHorizontal: DrawStepGradient(Canvas, Color1, Color2, true, R, Steps); break;
-    case gdVertical: DrawStepGradient(Canvas, Color1, Color2, false, R, Steps); break;
+    case gdHorizontal:
+        DrawStepGradient(Canvas, Color1, Color2, true, R, Steps);
+        break;
+    case gdVertical:
+        DrawStepGradient(Canvas, Color1, Color2, false, R, Steps);
+        break;
     case gdHorizontalInOut: {
         int mid = R.left + (R.right - R.left) / 2;
         DrawStepGradient(Canvas, Color1, Color2, true, {R.left, R.top, mid, R.bottom}, Steps);
@@ -183,7 +194,9 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     TRect rest = s;
     {
         std::unique_ptr<TClip> clip;
-        if (sl.GetRounded()) clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
+        if (sl.GetRounded())
+            clip = std::make_unique<TClip>(
+                C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
         if (done != clNone || doneTo != clNone) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
@@ -237,8 +250,9 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
         if (Exists(top)) (Horizontal() ? top.top : top.left) += FTickTextHeight;
         if (Exists(bottom)) (Horizontal() ? bottom.bottom : bottom.right) -= FTickTextHeight;
     }
-    double d = double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
-               (FMax - FMin);
+    double d =
+        double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
+        (FMax - FMin);
     TColor color = GetEnabled() ? tk.Color : tk.ColorDisabled;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
@@ -265,7 +279,8 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 }
                 if (!text.empty()) {
                     int tw = C->TextWidth(text);
-                    int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
+                    int ty =
+                        side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                     C->TextOut(x - tw / 2, ty, text);
                 }
             } else {
@@ -288,13 +303,17 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
     if (th.GetSize() < 1) return;
     if (!th.ShowAtMinMax && (FPosition == FMin || FPosition == FMax)) return;
     TRect R = GetThumbRect();
-    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror, m2 = th.ColorMirrorTo;
-    if (FThumbDown) border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
-                    m2 = th.ColorMirrorDownTo;
-    else if (FThumbHot) border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
-                        m2 = th.ColorMirrorHotTo;
-    if (!GetEnabled()) border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo,
-                       m1 = th.ColorMirrorDisabled, m2 = th.ColorMirrorDisabledTo;
+    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror,
+           m2 = th.ColorMirrorTo;
+    if (FThumbDown)
+        border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
+        m2 = th.ColorMirrorDownTo;
+    else if (FThumbHot)
+        border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
+        m2 = th.ColorMirrorHotTo;
+    if (!GetEnabled())
+        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo,
+        m1 = th.ColorMirrorDisabled, m2 = th.ColorMirrorDisabledTo;
     if (!th.GetPicture()->GetEmpty()) {
         C->Draw(R.left, R.top, th.GetPicture());
         return;
@@ -304,8 +323,10 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         const TColor lines[] = {c2, c1, BlendColor(c1, kHighlight, 60), BlendColor(c1, kHighlight, 10)};
         for (int k = 0; k < 4; ++k) {
             C->GetPen()->SetColor(lines[k]);
-            if (Horizontal()) C->MoveTo(c - 1 + k, R.top), C->LineTo(c - 1 + k, R.bottom);
-            else C->MoveTo(R.left, c - 1 + k), C->LineTo(R.right, c - 1 + k);
+            if (Horizontal())
+                C->MoveTo(c - 1 + k, R.top), C->LineTo(c - 1 + k, R.bottom);
+            else
+                C->MoveTo(R.left, c - 1 + k), C->LineTo(R.right, c - 1 + k);
         }
         return;
     }
@@ -331,7 +352,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         outline.push_back({tipTop ? R.left + e : R.left, R.bottom - 1});
         if (tipTop) outline.push_back({R.left, R.top + e});
     } else {
-        outline = {{R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}};
+        outline = {
+            {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}};
     }
     std::vector<POINT> pts = ToPoints(outline);
     if (c1 != clNone) {
@@ -395,8 +417,10 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
     TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo;
-    if (Down) border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
-    else if (Hot) border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
+    if (Down)
+        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
+    else if (Hot)
+        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
     {
         HRGN rgn = b.GetShape() == bsRound ? CreateEllipticRgn(R.left, R.top, R.right + 1, R.bottom + 1)
                                            : CreateRectRgn(R.left, R.top, R.right, R.bottom);
@@ -405,8 +429,10 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
     }
     C->GetBrush()->SetStyle(bsClear);
     C->GetPen()->SetColor(border);
-    if (b.GetShape() == bsRound) C->Ellipse(R.left, R.top, R.right, R.bottom);
-    else C->Rectangle(R);
+    if (b.GetShape() == bsRound)
+        C->Ellipse(R.left, R.top, R.right, R.bottom);
+    else
+        C->Rectangle(R);
     // The glyph: a minus or a plus bar in the border colour.
     int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
     int half = std::max(1, std::min(R.right - R.left, R.bottom - R.top) / 4);
@@ -439,16 +465,32 @@ void TCustomTrackBar::ApplyStyle(int Style) {
         TColor Slider;
     };
     static constexpr TStyle kStyles[] = {
-        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B}, {0xFEECDD, 0xF9DBC4, 0xFEECDD, 0xE2A981, 0x9C613B}, 0xC29674},
-        {{0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476}, {0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476}, 0x927476},
-        {{0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1}, {0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1}, 0x8CC0B1},
+        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         {0xFEECDD, 0xF9DBC4, 0xFEECDD, 0xE2A981, 0x9C613B},
+         0xC29674},
+        {{0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476},
+         {0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476},
+         0x927476},
+        {{0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1},
+         {0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1},
+         0x8CC0B1},
         {{0xFFFFFF, 0xC9D1D5, 0xFFFFFF, 0xC9D1D5, 0}, {0xFFFFFF, 0xC9D1D5, 0xFFFFFF, 0xC9D1D5, 0}, 0x927476},
-        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B}, {0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B}, 0xC29674},
-        {{0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2}, {0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2}, 0xC0BCB2},
-        {{0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC}, {0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC}, 0x927476},
-        {{0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC}, {0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC}, 0x927476},
+        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         {0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         0xC29674},
+        {{0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2},
+         {0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2},
+         0xC0BCB2},
+        {{0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC},
+         {0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC},
+         0x927476},
+        {{0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC},
+         {0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC},
+         0x927476},
         {},
-        {{0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9}, {0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9}, 0xCCCAC9},
+        {{0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9},
+         {0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9},
+         0xCCCAC9},
     };
     if (Style < 0 || Style > 9 || Style == 8) {
         Invalidate();
@@ -463,20 +505,24 @@ void TCustomTrackBar::ApplyStyle(int Style) {
     b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
     FSlider->BorderColor = s.Slider;
     FTickMark->Color = s.Slider;
-    auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down, TColor DownTo,
-                       TColor MDown, TColor MDownTo, TColor BDown) {
-        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo, t.ColorMirrorHot = b.ColorMirrorHot = MHot;
+    auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down,
+                       TColor DownTo, TColor MDown, TColor MDownTo, TColor BDown) {
+        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo,
+        t.ColorMirrorHot = b.ColorMirrorHot = MHot;
         t.ColorMirrorHotTo = b.ColorMirrorHotTo = MHotTo, t.BorderColorHot = b.BorderColorHot = BHot;
         t.ColorDown = b.ColorDown = Down, t.ColorDownTo = b.ColorDownTo = DownTo;
         t.ColorMirrorDown = b.ColorMirrorDown = MDown, t.ColorMirrorDownTo = b.ColorMirrorDownTo = MDownTo;
         t.BorderColorDown = b.BorderColorDown = BDown;
     };
     if (Style <= 2 || Style == 7)
-        hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
+        hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
+                0x45667B);
     else if (Style == 6)
-        hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284, clHighlight);
+        hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284,
+                clHighlight);
     else
-        hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
+        hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
+                0x45667B);
     t.Gradient = t.GradientMirror = b.Gradient = b.GradientMirror = ggVertical;
     Invalidate();
 }

@@ -36,7 +36,8 @@ void TTrackBarThumb::Assign(TPersistent* Source) {
     Color = t->Color, ColorTo = t->ColorTo, BorderColor = t->BorderColor;
     ColorHot = t->ColorHot, ColorHotTo = t->ColorHotTo, BorderColorHot = t->BorderColorHot;
     ColorDown = t->ColorDown, ColorDownTo = t->ColorDownTo, BorderColorDown = t->BorderColorDown;
-    ColorDisabled = t->ColorDisabled, ColorDisabledTo = t->ColorDisabledTo, BorderColorDisabled = t->BorderColorDisabled;
+    ColorDisabled = t->ColorDisabled, ColorDisabledTo = t->ColorDisabledTo,
+    BorderColorDisabled = t->BorderColorDisabled;
     ColorMirror = t->ColorMirror, ColorMirrorTo = t->ColorMirrorTo, ColorMirrorHot = t->ColorMirrorHot,
     ColorMirrorHotTo = t->ColorMirrorHotTo, ColorMirrorDown = t->ColorMirrorDown,
     ColorMirrorDownTo = t->ColorMirrorDownTo, ColorMirrorDisabled = t->ColorMirrorDisabled,
@@ -55,9 +56,11 @@ void TTrackBarSlider::Assign(TPersistent* Source) {
         return;
     }
     Color = s->Color, ColorTo = s->ColorTo, BorderColor = s->BorderColor;
-    ColorDisabled = s->ColorDisabled, ColorDisabledTo = s->ColorDisabledTo, BorderColorDisabled = s->BorderColorDisabled;
+    ColorDisabled = s->ColorDisabled, ColorDisabledTo = s->ColorDisabledTo,
+    BorderColorDisabled = s->BorderColorDisabled;
     ColorCompleted = s->ColorCompleted, ColorCompletedTo = s->ColorCompletedTo,
-    ColorCompletedDisabled = s->ColorCompletedDisabled, ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
+    ColorCompletedDisabled = s->ColorCompletedDisabled,
+    ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
     FSize = s->FSize;
     FRounded = s->FRounded;
     SetBorder3D(s->FBorder3D);
@@ -93,11 +96,12 @@ void TTrackBarButtons::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    Color = b->Color, ColorTo = b->ColorTo, ColorHot = b->ColorHot, ColorHotTo = b->ColorHotTo, ColorDown = b->ColorDown,
-    ColorDownTo = b->ColorDownTo;
+    Color = b->Color, ColorTo = b->ColorTo, ColorHot = b->ColorHot, ColorHotTo = b->ColorHotTo,
+    ColorDown = b->ColorDown, ColorDownTo = b->ColorDownTo;
     BorderColor = b->BorderColor, BorderColorHot = b->BorderColorHot, BorderColorDown = b->BorderColorDown;
     ColorMirror = b->ColorMirror, ColorMirrorTo = b->ColorMirrorTo, ColorMirrorHot = b->ColorMirrorHot,
-    ColorMirrorHotTo = b->ColorMirrorHotTo, ColorMirrorDown = b->ColorMirrorDown, ColorMirrorDownTo = b->ColorMirrorDownTo;
+    ColorMirrorHotTo = b->ColorMirrorHotTo, ColorMirrorDown = b->ColorMirrorDown,
+    ColorMirrorDownTo = b->ColorMirrorDownTo;
     FVisible = b->FVisible, FSize = b->FSize, FShape = b->FShape, FSpacing = b->FSpacing;
     RepeatClick = b->RepeatClick, RepeatPause = b->RepeatPause, RotateText = b->RotateText;
     InitRepeatPause = b->InitRepeatPause, Step = b->Step;
