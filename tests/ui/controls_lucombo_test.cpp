@@ -7,6 +7,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/sysutils.h"
+#include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/keychars.h"
@@ -107,6 +108,30 @@ TEST_F(LUCombo, LabelFollowsPositionEnabledAndVisible) {
     C->SetVisible(false);
     EXPECT_FALSE(l->GetVisible());
     EXPECT_EQ(C->GetLabelCaption(), "Camera Raw Compatibility");
+}
+
+TEST_F(LUCombo, FramesOfTheFlatFocusedAndDisabledLooks) {
+    auto pixel = [&](int X, int Y) {
+        C->Repaint();
+        Application->ProcessMessages();
+        return GetWindowPixel(C->GetHandle(), X, Y);
+    };
+    const int bottom = C->GetHeight() - 1;
+    C->SetFlatLineColor(clRed);
+    EXPECT_NE(pixel(5, bottom), 0x0000FF) << "not flat: the class library's look";
+    C->SetFlat(true);
+    EXPECT_EQ(pixel(5, bottom), 0x0000FF) << "the flat underline";
+    EXPECT_NE(pixel(C->GetWidth() - 5, bottom), 0x0000FF) << "the underline stops short of the button";
+    C->SetFlat(false);
+    C->SetFocusBorderColor(clBlue);
+    EXPECT_NE(pixel(0, 5), 0xFF0000) << "the focus frame waits for the focus";
+    C->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(pixel(0, 5), 0xFF0000);
+    C->SetFocusBorderColor(clNone);
+    C->SetDisabledBorder(false);
+    C->SetEnabled(false);
+    EXPECT_EQ(pixel(0, 5), 0xB99D7F) << "the disabled frame";
 }
 
 TEST_F(LUCombo, LabelOriginTable) {

@@ -1,7 +1,11 @@
 #include "ui/controls/kitcombo.h"
 
+#include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
 
@@ -9,6 +13,17 @@ namespace tess::kitcombo {
 
 namespace {
 constexpr uint32_t kVersion = (1u << 24) | (2u << 16) | (5u << 8) | 2u;
+constexpr TColor kDisabledFrame = 0xB99D7F;
+// The loaded common controls are version 6 (themes available) while no visual
+// style is active, so the themed branches never run.
+constexpr bool kThemesAvailable = true;
+constexpr bool kThemed = false;
+
+void Frame(HDC DC, const RECT& R, TColor Color) {
+    HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
+    FrameRect(DC, &R, b);
+    DeleteObject(b);
+}
 
 int Half(int V) {
     return V / 2;
@@ -217,12 +232,14 @@ void TKitCustomCombo::DoEnter() {
         if (FFocusColor != clNone) SetColor(FFocusColor);
     }
     TCustomComboBox::DoEnter();
+    Invalidate();
 }
 
 void TKitCustomCombo::DoExit() {
     FHasFocus = false;
     if (FFocusColor != clNone && FColorBeforeFocus != clNone) SetColor(FColorBeforeFocus);
     TCustomComboBox::DoExit();
+    Invalidate();
 }
 
 void TKitCustomCombo::DropDown() {
@@ -245,14 +262,89 @@ void TKitCustomCombo::MouseMove(TShiftState Shift, int X, int Y) {
     }
 }
 
+// The flat look, the focus frame and the disabled frame, drawn over the
+// window after the class has painted it.
+void TKitCustomCombo::DrawFrame() {
+    if (!HandleAllocated()) return;
+    bool enabled = GetEnabled();
+    if (enabled && !FFlat && FFocusBorderColor == clNone) return;
+    HDC dc = GetWindowDC(GetHandle());
+    if (dc == nullptr) return;
+    TScopeGuard release([&] { ReleaseDC(GetHandle(), dc); });
+    RECT r{0, 0, GetWidth(), GetHeight()};
+    const int cw = GetClientWidth(), ch = GetClientHeight();
+    if (!enabled && kThemesAvailable && !FDisabledBorder) {
+        Frame(dc, r, kDisabledFrame);
+        return;
+    }
+    if (FFocusBorderColor != clNone) {
+        if (FHasFocus) Frame(dc, r, FFocusBorderColor);
+        return;
+    }
+    bool active = !HasState(csDesigning) && (FMouseInside || FHasFocus) && FFocusBorder;
+    TColor outer = active ? clBtnFace : (GetParent() != nullptr ? GetParent()->GetColor() : clBtnFace);
+    if (active) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        Frame(dc, r, outer);
+        r = RectInflate(r, -1, -1);
+        Frame(dc, r, GetColor());
+    } else {
+        Frame(dc, r, outer);
+        r = RectInflate(r, -1, -1);
+        r.right -= GetSystemMetrics(SM_CXVSCROLL);
+        Frame(dc, r, outer);
+        r = RectInflate(r, -1, -1);
+        Frame(dc, r, GetColor());
+    }
+    if (FFlat && FFlatLineColor != clNone) {
+        HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(FFlatLineColor));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 0, GetHeight() - 1, nullptr);
+        LineTo(dc, GetWidth() - 20, GetHeight() - 1);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    if (GetStyle() == csSimple || kThemed) return;
+    // The drop button: a flat arrow, raised or etched while the frame shows.
+    RECT button{cw - FButtonWidth - 2, 0, GetWidth(), GetHeight()};
+    button = RectInflate(button, -2, -2);
+    if (FFlat) {
+        RECT arrow{cw - FButtonWidth, 1, cw - 1, ch - 1};
+        DrawFrameControl(dc, &arrow, DFC_SCROLL,
+                         enabled ? DFCS_SCROLLCOMBOBOX | DFCS_FLAT : DFCS_SCROLLCOMBOBOX | DFCS_INACTIVE);
+    }
+    bool shown = FMouseInside || FHasFocus;
+    if (shown) {
+        DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED,
+                 BF_RECT | (GetDroppedDown() ? BF_FLAT : 0));
+    } else {
+        RECT fill{button.left, button.top + 1, button.right - 1, button.bottom - 1};
+        HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnFace));
+        ExcludeClipRect(dc, cw - FButtonWidth + 4, 4, cw - 4, ch - 4);
+        FillRect(dc, &fill, b);
+        DeleteObject(b);
+    }
+}
+
 void TKitCustomCombo::WndProc(TMessage& Message) {
     switch (Message.Msg) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+        TCustomComboBox::WndProc(Message);
+        DrawFrame();
+        return;
     case CM_MOUSEENTER:
-        if (!FMouseInside && GetEnabled()) FMouseInside = true;
+        if (!FMouseInside && GetEnabled()) {
+            FMouseInside = true;
+            DrawFrame();
+        }
         if (FAutoFocus && CanFocus()) SetFocus();
         break;
     case CM_MOUSELEAVE:
-        if (FMouseInside && GetEnabled()) FMouseInside = false;
+        if (FMouseInside && GetEnabled()) {
+            FMouseInside = false;
+            DrawFrame();
+        }
         if (FButtonHot) {
             FButtonHot = false;
             Invalidate();

@@ -103,6 +103,7 @@ protected:
     void CloseUp() override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void PlaceLabel();
+    void DrawFrame();
     bool IsButtonHot() const { return FButtonHot; }
 
 private:
