@@ -278,6 +278,70 @@ TEST_F(TrackBar, PaintsSliderTicksAndThumb) {
     EXPECT_EQ(Pixel(t.left + 3, t.top + 4), 0);
 }
 
+TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
+    B->SetMin(0);
+    B->SetMax(20);
+    TRect bt = B->GetBottomTickRect();
+    auto countTicks = [&] {
+        B->Repaint();
+        Application->ProcessMessages();
+        int n = 0;
+        for (int x = bt.left; x < bt.right + 1; ++x) n += Pixel(x, bt.bottom - 1) == 0;
+        return n;
+    };
+    EXPECT_EQ(countTicks(), 21);
+    B->GetTickMark()->ShowImageAtSteps = 5;
+    EXPECT_EQ(countTicks(), 5) << "0, 5, 10, 15 and 20";
+    B->GetTickMark()->ShowImageAtSteps = 1;
+    std::vector<int> seen;
+    B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color,
+                        TColor&, std::string&, bool& Draw) {
+        seen.push_back(Pos);
+        EXPECT_EQ(Side, kittrackbar::tmBottomRight);
+        Draw = Pos % 2 == 0;
+        if (Pos == 10) Color = clRed;
+    };
+    EXPECT_EQ(countTicks(), 10) << "odd values skipped, 10 drawn red";
+    EXPECT_EQ(Pixel(bt.left + int(10 * (132.0 / 20)), bt.bottom - 1), 0x0000FF);
+    EXPECT_EQ(seen.size() % 21, 0u);
+}
+
+TEST(TrackBarShapes, CornerOutlinesPointByTheTickSide) {
+    const TRect box{10, 20, 21, 35}; // 11 x 15: half width 5, half height 7
+    struct Case {
+        kittrackbar::TThumbShape Shape;
+        kittrackbar::TTickMark Ticks;
+        bool Horizontal;
+        std::vector<TPoint> Expected;
+    } cases[] = {
+        {kittrackbar::tsTriangle, kittrackbar::tmBottomRight, true, {{10, 20}, {20, 20}, {15, 34}}},
+        {kittrackbar::tsTriangle, kittrackbar::tmTopLeft, true, {{10, 34}, {15, 20}, {20, 34}}},
+        {kittrackbar::tsTriangle, kittrackbar::tmBoth, true, {{10, 27}, {15, 20}, {20, 27}, {15, 34}}},
+        {kittrackbar::tsTriangleLeft, kittrackbar::tmBottomRight, true, {{10, 34}, {10, 20}, {20, 27}}},
+        {kittrackbar::tsPointerRightUp,
+         kittrackbar::tmBottomRight,
+         true,
+         {{10, 20}, {20, 20}, {20, 34}, {10, 29}}},
+        {kittrackbar::tsPointerLeftUp,
+         kittrackbar::tmBottomRight,
+         true,
+         {{10, 20}, {20, 20}, {20, 29}, {10, 34}}},
+        {kittrackbar::tsPointerLeftUp,
+         kittrackbar::tmTopLeft,
+         false,
+         {{10, 20}, {20, 20}, {13, 34}, {10, 34}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Shape) * 10 + int(c.Ticks));
+        auto got = kittrackbar::CornerShapeOutline(c.Shape, c.Ticks, c.Horizontal, box);
+        ASSERT_EQ(got.size(), c.Expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.Expected[i].x) << i;
+            EXPECT_EQ(got[i].y, c.Expected[i].y) << i;
+        }
+    }
+}
+
 TEST_F(TrackBar, PlainFillPaintsTheColourThatIsSet) {
     B->SetTransparent(false);
     struct Case {

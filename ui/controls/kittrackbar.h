@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -36,6 +37,9 @@ public:
     virtual void PaintBehind(TControl* Child, HDC DC) = 0;
 };
 
+using TDrawTickEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, TPoint Location, int Position, TTickMark TickPos,
+                       int& Length, TColor& Color, TColor& TextColor, std::string& Text, bool& DefaultDraw)>;
 using TGetTrackHintEvent = std::function<void(TObject* Sender, int Position, std::string& HintStr)>;
 
 class TCustomTrackBar : public TCustomControl {
@@ -108,6 +112,8 @@ public:
 
     TNotifyEvent OnChange;
     TGetTrackHintEvent OnGetTrackHint;
+    // Each tick before it is drawn: may change its length, colours and text, or skip it.
+    TDrawTickEvent OnDrawTick;
 
     void WndProc(TMessage& Message) override;
 
@@ -183,6 +189,8 @@ void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizo
                       int Steps);
 void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
                   int Steps);
+// The five-point and triangle thumb outlines in Box, pointing by the tick side.
+std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal, const TRect& Box);
 // Percent >= 100 gives Color1, <= 0 Color2, else the channel-wise mix.
 TColor BlendColor(TColor Color1, TColor Color2, int Percent);
 

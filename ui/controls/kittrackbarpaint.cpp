@@ -69,7 +69,65 @@ void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
     C->MoveTo(P.back().x, P.back().y);
     for (const TPoint& p : P) C->LineTo(p.x, p.y);
 }
+// The outline kind of the five-point and triangle shapes, by bar direction and
+// tick side.
+int OutlineKind(TThumbShape Shape, TTickMark Ticks, bool Horizontal) {
+    if (Shape == tsTriangleLeft) return Horizontal ? 0 : 2;
+    if (Shape == tsTriangleRight) return Horizontal ? 1 : 3;
+    static constexpr int kHorizontal[] = {3, 2, 5}, kVertical[] = {1, 0, 4}; // by TTickMark
+    return (Horizontal ? kHorizontal : kVertical)[Ticks];
+}
 } // namespace
+
+std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal,
+                                       const TRect& Box) {
+    const int L = Box.left, T = Box.top, R = Box.right - 1, B = Box.bottom - 1;
+    const int hw = (Box.right - Box.left) / 2, hh = (Box.bottom - Box.top) / 2;
+    int k = OutlineKind(Shape, Ticks, Horizontal);
+    if (Shape == tsPointerLeftUp && k <= 1) {
+        Shape = tsPointerRightUp;
+        k = 1 - k;
+    }
+    if (Shape == tsPointerLeftUp && k == 4) Shape = tsPointerRightUp;
+    if (Shape == tsTriangle || Shape == tsTriangleLeft || Shape == tsTriangleRight) {
+        switch (k) {
+        case 0:
+            return {{L, B}, {L, T}, {R, T + hh}};
+        case 1:
+            return {{L, T + hh}, {R, T}, {R, B}};
+        case 2:
+            return {{L, B}, {L + hw, T}, {R, B}};
+        case 3:
+            return {{L, T}, {R, T}, {L + hw, B}};
+        default:
+            return {{L, T + hh}, {L + hw, T}, {R, T + hh}, {L + hw, B}};
+        }
+    }
+    if (Shape == tsPointerRightUp) {
+        switch (k) {
+        case 0:
+            return {{L, T}, {R, T}, {R, B}, {L + hh, B}};
+        case 1:
+            return {{L, T}, {R, T}, {R - hh, B}, {L, B}};
+        case 2:
+            return {{L, T + hw}, {R, T}, {R, B}, {L, B}};
+        case 3:
+            return {{L, T}, {R, T}, {R, B}, {L, B - hw}};
+        case 4:
+            return {{L, T}, {R, T}, {R - hh, B}, {L + hh, B}};
+        default:
+            return {{L, T + hw}, {R, T}, {R, B}, {L, B - hw}};
+        }
+    }
+    switch (k) { // tsPointerLeftUp, kinds 2, 3 and 5
+    case 2:
+        return {{L, T}, {R, T + hw}, {R, B}, {L, B}};
+    case 3:
+        return {{L, T}, {R, T}, {R, B - hw}, {L, B}};
+    default:
+        return {{L, T}, {R, T + hw}, {R, B - hw}, {L, B}};
+    }
+}
 
 TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
     if (Percent >= 100) return Color1;
@@ -259,21 +317,32 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
     C->SetFont(tk.GetFont());
     for (int i = FMin; i <= FMax; ++i) {
         int o = int((i - FMin) * d);
-        if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) continue;
-        if (tk.ShowImageAtThumbOnly && i != FPosition) continue;
         for (int side = 0; side < 2; ++side) {
             const TRect& r = side == 0 ? top : bottom;
             if (!Exists(r)) continue;
             int len = tk.GetSize();
-            C->GetPen()->SetColor(color);
-            std::string text = tk.GetShowText() ? std::to_string(i) : std::string();
+            TColor lineColor = color, textColor = tk.GetFont()->GetColor();
+            std::string text;
+            bool draw = true;
+            TPoint at = Horizontal() ? TPoint{r.left + o, r.top}
+                                     : TPoint{side == 0 ? r.left : r.right - len, r.bottom - o};
+            if (OnDrawTick)
+                OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor,
+                           text, draw);
+            else if (tk.GetShowText())
+                text = std::to_string(i);
+            if (tk.ShowImageAtThumbOnly && i != FPosition) draw = false;
+            if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) draw = false;
+            if (!draw) continue;
+            C->GetPen()->SetColor(lineColor);
+            C->GetFont()->SetColor(textColor);
             if (Horizontal()) {
                 int x = r.left + o;
                 int y0 = side == 0 ? r.top : r.bottom - len;
                 C->MoveTo(x, y0);
                 C->LineTo(x, y0 + len);
                 if (tk.GetLine3D()) {
-                    C->GetPen()->SetColor(BlendColor(color, kHighlight, 10));
+                    C->GetPen()->SetColor(BlendColor(lineColor, kHighlight, 10));
                     C->MoveTo(x + 1, y0);
                     C->LineTo(x + 1, y0 + len);
                 }
@@ -288,6 +357,11 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int x0 = side == 0 ? r.left : r.right - len;
                 C->MoveTo(x0, y);
                 C->LineTo(x0 + len, y);
+                if (tk.GetLine3D()) {
+                    C->GetPen()->SetColor(BlendColor(lineColor, kHighlight, 10));
+                    C->MoveTo(x0, y - 1);
+                    C->LineTo(x0 + len, y - 1);
+                }
                 if (!text.empty()) {
                     int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
                                        : r.left + tk.GetSize() + FTickTextMargin;
@@ -351,6 +425,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         outline.push_back({tipBottom ? R.right - 1 - e : R.right - 1, R.bottom - 1});
         outline.push_back({tipTop ? R.left + e : R.left, R.bottom - 1});
         if (tipTop) outline.push_back({R.left, R.top + e});
+    } else if (th.GetShape() >= tsPointerLeftUp) {
+        outline = CornerShapeOutline(th.GetShape(), tm, Horizontal(), R);
     } else {
         outline = {
             {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}};
@@ -368,7 +444,7 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         TClip clip(C, rgn);
         if (c2 == clNone) {
             FillPart(C, c1, clNone, gdVertical, R, 1);
-        } else if (m1 == clNone || m2 == clNone) {
+        } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
             DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
         } else {
             // Glossy: the upper half Color..ColorTo, the lower ColorMirror..ColorMirrorTo.
