@@ -1,0 +1,206 @@
+// The shell-icon file, folder and drive lists headless, on a temporary folder
+// and a fake mount table: patterns in order and each name once, hidden
+// entries, the current folder, an unreadable folder, drawn icons, folder
+// indents, drive names and a drive that fails.
+
+#include "ui/controls/dirlistex.h"
+#include "ui/controls/drivecomboex.h"
+#include "ui/controls/filelistex.h"
+
+#include "platform/sys/exception.h"
+#include "platform/sys/sysutils.h"
+#include "platform/window/window.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+void Touch(const std::string& Path) {
+    std::ofstream(Path) << "x";
+}
+
+Strings ItemsOf(TStrings* S) {
+    Strings v;
+    for (int i = 0; i < S->GetCount(); ++i) v.push_back(S->Get(i));
+    return v;
+}
+
+class FileLists : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        char* cwd = getcwd(nullptr, 0);
+        SavedCwd = cwd;
+        free(cwd);
+        F = ShownForm(600, 300);
+        F->SetColor(clWhite);
+    }
+    void TearDown() override {
+        if (chdir(SavedCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << SavedCwd;
+        ControlsTest::TearDown();
+    }
+    template <class T> T* Add(int Left) {
+        auto* c = new T(F);
+        c->SetBounds(Left, 10, 180, 200);
+        c->SetParent(F);
+        return c;
+    }
+    std::string Cwd() {
+        char* cwd = getcwd(nullptr, 0);
+        std::string s = cwd;
+        free(cwd);
+        return s;
+    }
+    test::TempDir Dir;
+    std::string SavedCwd;
+    TForm* F = nullptr;
+};
+
+TEST_F(FileLists, PatternsInOrderEachNameOnceAndTheFolderIsCurrent) {
+    for (const char* n : {"b.CR2", "a.nef", "c.cr2", ".hidden.cr2", "x.jpg", "both.cr2"}) Touch(Dir / n);
+    ::mkdir((Dir / "sub.cr2").c_str(), 0755);
+    auto* files = Add<TFileListBoxEx>(10);
+    Application->ProcessMessages();
+    int changes = 0;
+    files->OnChange = [&](TObject*) { ++changes; };
+    files->SetMask("*.nef;*.cr2;both.*;*.CR2");
+    files->SetDirectory(Dir.Path());
+    EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"a.nef", "b.CR2", "both.cr2", "c.cr2"}))
+        << "each pattern in turn; a name matching several comes once; hidden entries and folders stay out";
+    EXPECT_EQ(Cwd(), Dir.Path()) << "the list's folder is the process's current folder";
+    EXPECT_GT(changes, 0);
+}
+
+TEST_F(FileLists, UnreadableFolderRaisesAndKeepsTheEntries) {
+    Touch(Dir / "a.cr2");
+    ::mkdir((Dir / "locked").c_str(), 0);
+    auto* files = Add<TFileListBoxEx>(10);
+    files->SetMask("*.cr2");
+    files->SetDirectory(Dir.Path());
+    ASSERT_EQ(ItemsOf(files->GetItems()), Strings{"a.cr2"});
+    int changes = 0;
+    files->OnChange = [&](TObject*) { ++changes; };
+    if (geteuid() != 0) {
+        EXPECT_THROW(files->SetDirectory(Dir / "locked"), EInOutError);
+        EXPECT_EQ(ItemsOf(files->GetItems()), Strings{"a.cr2"});
+        EXPECT_EQ(files->GetDirectory(), Dir.Path());
+    }
+    EXPECT_THROW(files->SetDirectory(Dir / "missing"), EInOutError);
+    EXPECT_EQ(ItemsOf(files->GetItems()), Strings{"a.cr2"});
+    EXPECT_EQ(changes, 0) << "no change notification for a failed read";
+    ::chmod((Dir / "locked").c_str(), 0755);
+}
+
+TEST_F(FileLists, IconsAreDrawnBeforeTheNames) {
+    Touch(Dir / "pic.cr2");
+    Touch(Dir / "pic.png");
+    auto* files = Add<TFileListBoxEx>(10);
+    files->SetColor(clWhite);
+    files->SetMask("*.*");
+    files->SetDirectory(Dir.Path());
+    files->SetShowGlyphs(true);
+    files->Invalidate();
+    Application->ProcessMessages();
+    ASSERT_EQ(files->GetItems()->GetCount(), 2);
+    EXPECT_GE(files->IconIndex(0), 0);
+    // Non-background pixels in the icon cell of each row.
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        int painted = 0;
+        for (int y = row * 16; y < row * 16 + 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                int64_t p = GetWindowPixel(files->GetHandle(), x, y);
+                painted += p >= 0 && p != 0xFFFFFF && p != int64_t(ColorToRGB(clHighlight));
+            }
+        EXPECT_GT(painted, 20);
+    }
+}
+
+TEST_F(FileLists, FolderEntriesIndentByDepth) {
+    ::mkdir((Dir / "a").c_str(), 0755);
+    ::mkdir((Dir / "a/b").c_str(), 0755);
+    ::mkdir((Dir / "a/b/c").c_str(), 0755);
+    auto* dirs = Add<TDirectoryListBoxEx>(10);
+    dirs->SetDirectory(Dir / "a/b");
+    int current = dirs->CurrentIndex();
+    int slashes = 0;
+    for (char ch : dirs->GetDirectory()) slashes += ch == '/';
+    EXPECT_EQ(dirs->Indent(current), current * 4 + 2);
+    EXPECT_EQ(dirs->Indent(current + 1), slashes * 4 + 6) << "subfolders sit below the folder";
+    EXPECT_EQ(dirs->Indent(0), 2);
+}
+
+TEST_F(FileLists, DirectOpenOpensOnASingleClick) {
+    ::mkdir((Dir / "a").c_str(), 0755);
+    ::mkdir((Dir / "a/sub").c_str(), 0755);
+    auto* dirs = Add<TDirectoryListBoxEx>(10);
+    dirs->SetDirectory(Dir / "a");
+    int sub = dirs->CurrentIndex() + 1;
+    int h = dirs->GetItemHeight();
+    InjectClick(dirs->GetHandle(), 60, sub * h + h / 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(dirs->GetDirectory(), Dir / "a") << "without DirectOpen one click only selects";
+    dirs->DirectOpen = true;
+    InjectClick(dirs->GetHandle(), 60, sub * h + h / 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(dirs->GetDirectory(), Dir / "a/sub");
+}
+
+TEST_F(FileLists, DrivesFromAFakeMountTableAndAFailingDriveEmptiesTheLists) {
+    ::mkdir((Dir / "m1").c_str(), 0755);
+    ::mkdir((Dir / "m2").c_str(), 0755);
+    Touch(Dir / "m1/pic.cr2");
+    std::ofstream(Dir / "mounts") << "/dev/root / ext4 rw 0 0\n"
+                                  << "/dev/a " << Dir / "m1"
+                                  << " ext4 rw 0 0\n"
+                                  << "server:/share " << Dir / "m2"
+                                  << " nfs rw 0 0\n";
+    auto* drives = Add<TDriveComboBoxEx>(10);
+    auto* dirs = Add<TDirectoryListBoxEx>(200);
+    auto* files = Add<TFileListBoxEx>(400);
+    drives->MountTable = Dir / "mounts";
+    drives->Rescan();
+    drives->SetDirList(dirs);
+    dirs->SetFileList(files);
+    files->SetMask("*.cr2");
+    Application->ProcessMessages();
+    EXPECT_EQ(ItemsOf(drives->GetItems()), (Strings{"c: /", "d: " + Dir / "m1", "e: server:/share"}));
+    drives->ChooseDrive(1);
+    EXPECT_EQ(ItemsOf(files->GetItems()), Strings{"pic.cr2"});
+    ::rmdir((Dir / "m2").c_str());
+    drives->ChooseDrive(2);
+    EXPECT_EQ(dirs->GetItems()->GetCount(), 0) << "the drive failed quietly";
+    EXPECT_EQ(files->GetItems()->GetCount(), 0);
+}
+
+TEST(DriveNames, LabelsSourcesAndMountPoints) {
+    struct Case {
+        TMountPoint Drive;
+        bool Upper;
+        std::string Expected;
+    } cases[] = {
+        {{'d', "/media/cam", "/dev/sdb1", "vfat", TDriveType::dtFixed, "Cam"}, false, "[Cam]"},
+        {{'d', "/media/cam", "/dev/sdb1", "vfat", TDriveType::dtFixed, "Cam"}, true, "[CAM]"},
+        {{'e', "/mnt/n", "srv:/x", "nfs", TDriveType::dtNetwork, ""}, false, "srv:/x"},
+        {{'c', "/", "/dev/root", "ext4", TDriveType::dtFixed, ""}, true, "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        EXPECT_EQ(DriveDisplayName(c.Drive, c.Upper), c.Expected);
+    }
+}
+
+} // namespace
+} // namespace tess

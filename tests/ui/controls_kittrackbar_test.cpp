@@ -1,0 +1,466 @@
+// The track bar headless: the layout of the brightness bar, the value model
+// and its events, an inert range, drag, page clicks and step buttons with
+// their repeat timing on the manual clock, wheel and keys, and painting probes.
+
+#include "ui/controls/kittrackbar.h"
+#include "ui/controls/trackhintwindow.h"
+
+#include "imaging/core/canvas.h"
+#include "platform/window/window.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+#include "ui/controls/gdipwrappers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tess {
+namespace {
+
+using kittrackbar::TKitTrackBar;
+
+class TrackBar : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(300, 200);
+        F->SetColor(clWhite);
+        B = new TKitTrackBar(F);
+        B->SetBounds(7, 23, 148, 26);
+        B->SetMin(-5);
+        B->SetMax(20);
+        B->SetParent(F);
+        B->OnChange = [this](TObject*) { Changes.push_back(B->GetPosition()); };
+        Application->ProcessMessages();
+        RECT wr{};
+        GetWindowRect(F->GetHandle(), wr);
+        POINT origin{0, 0};
+        ClientToScreen(B->GetHandle(), origin);
+        Origin = {origin.x - wr.left, origin.y - wr.top};
+    }
+    // Mouse input at bar coordinates.
+    void Move(int X, int Y) { InjectMouseMove(F->GetHandle(), Origin.x + X, Origin.y + Y); }
+    void Button(int X, int Y, bool Down) {
+        InjectMouseButton(F->GetHandle(), Origin.x + X, Origin.y + Y, 0, Down);
+    }
+    void Press(int X, int Y) {
+        Move(X, Y);
+        Button(X, Y, true);
+        PumpPendingMessages();
+    }
+    void Release(int X, int Y) {
+        Button(X, Y, false);
+        PumpPendingMessages();
+    }
+    int Pixel(int X, int Y) { return int(GetWindowPixel(B->GetHandle(), X, Y)); }
+    TForm* F = nullptr;
+    TKitTrackBar* B = nullptr;
+    TPoint Origin{};
+    std::vector<int> Changes;
+};
+
+TEST_F(TrackBar, BrightnessBarLayout) {
+    TRect t = B->GetTrackRect();
+    EXPECT_EQ(t.left, 3);
+    EXPECT_EQ(t.right, 145);
+    EXPECT_EQ(t.top, 13);
+    struct Case {
+        int Position, Left;
+    } cases[] = {{-5, 3}, {0, 29}, {20, 135}, {7, 3 + 132 * 12 / 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Position);
+        B->SetPosition(c.Position);
+        TRect r = B->GetThumbRect();
+        EXPECT_EQ(r.left, c.Left);
+        EXPECT_EQ(r.right - r.left, 10);
+        EXPECT_EQ(r.top, 7);
+        EXPECT_EQ(r.bottom, 22);
+    }
+    TRect s = B->GetSliderRect();
+    EXPECT_EQ(s.top, 13);
+    EXPECT_EQ(s.bottom, 15);
+    TRect bt = B->GetBottomTickRect();
+    EXPECT_EQ(bt.top, 22);
+    EXPECT_EQ(bt.bottom, 26);
+    EXPECT_EQ(bt.left, 8);
+    EXPECT_EQ(B->GetTopTickRect().left, -1) << "no top ticks";
+    EXPECT_EQ(B->GetLabelRect().left, -1) << "the label is invisible";
+    EXPECT_EQ(B->GetVersion(), "1.3.0.0");
+}
+
+TEST_F(TrackBar, PositionClampsAndFiresOncePerChange) {
+    B->SetPosition(0);
+    Changes.clear();
+    B->SetPosition(0);
+    EXPECT_TRUE(Changes.empty()) << "an unchanged value fires nothing";
+    B->SetPosition(1000);
+    B->SetPosition(1000);
+    EXPECT_EQ(Changes, std::vector<int>{20});
+    B->SetPosition(-1000);
+    EXPECT_EQ(B->GetPosition(), -5);
+    Changes.clear();
+    B->SetPosition(3);
+    B->SetMin(5);
+    B->SetMax(30);
+    EXPECT_EQ(Changes, (std::vector<int>{3, 5}));
+    B->SetPosition(30);
+    B->SetMax(25);
+    EXPECT_EQ(B->GetPosition(), 25);
+}
+
+TEST_F(TrackBar, AnEmptyOrReversedRangeIsInert) {
+    struct Case {
+        int Min, Max;
+    } cases[] = {{4, 4}, {10, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Min * 100 + c.Max);
+        B->SetMin(-5);
+        B->SetMax(20);
+        B->SetPosition(0);
+        B->SetMax(c.Max);
+        B->SetMin(c.Min);
+        EXPECT_EQ(B->GetPosition(), c.Min);
+        B->SetPosition(c.Max + 3);
+        EXPECT_EQ(B->GetPosition(), c.Min) << "the value stays at Min";
+        EXPECT_EQ(B->GetThumbRect().left, B->GetTrackRect().left);
+        EXPECT_EQ(B->ValueAt(100, 15), c.Min);
+        B->SetFocus();
+        Key(VK_RIGHT);
+        Key(VK_END);
+        InjectMouseWheel(F->GetHandle(), Origin.x + 50, Origin.y + 10, 120);
+        Press(120, 15);
+        Release(120, 15);
+        EXPECT_EQ(B->GetPosition(), c.Min);
+        B->Repaint();
+        Application->ProcessMessages();
+    }
+}
+
+TEST_F(TrackBar, DraggingPutsTheThumbCentreOnThePointer) {
+    B->SetPosition(0);
+    TRect thumb = B->GetThumbRect();
+    int y = (thumb.top + thumb.bottom) / 2;
+    Press(thumb.left + 5, y);
+    EXPECT_TRUE(B->IsThumbDragging());
+    // The centre of the thumb at each value, as placed, maps back to that value.
+    for (int v : {-5, 3, 11, 20, 0}) {
+        SCOPED_TRACE(v);
+        int centre = 3 + 132 * (v + 5) / 25 + 5;
+        Move(centre, y);
+        PumpPendingMessages();
+        EXPECT_EQ(B->GetPosition(), v);
+    }
+    Move(400, y);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 20) << "past the end clamps";
+    Release(400, y);
+    EXPECT_FALSE(B->IsThumbDragging());
+    EXPECT_EQ(Changes.back(), 20);
+}
+
+TEST_F(TrackBar, PageClicksRepeatOnTheClockAndStopNearThePoint) {
+    TManualClock clock;
+    B->PageSize = 5;
+    B->SetPosition(-5);
+    Changes.clear();
+    Press(120, 14);
+    EXPECT_EQ(Changes, std::vector<int>{0}) << "a press beside the thumb moves one page";
+    clock.Advance(399);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 0);
+    clock.Advance(1);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 5) << "first repeat after 400 ms";
+    clock.Advance(100);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 10) << "then every 100 ms";
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(100);
+        PumpPendingMessages();
+    }
+    EXPECT_EQ(Changes, (std::vector<int>{0, 5, 10, 15, 20}))
+        << "a page wider than the distance left stops rather than swinging back and forth";
+    Release(120, 14);
+    B->PageSize = 1;
+    B->SetPosition(-5);
+    Changes.clear();
+    Press(120, 14);
+    for (int i = 0; i < 40; ++i) {
+        clock.Advance(100);
+        PumpPendingMessages();
+    }
+    EXPECT_EQ(B->GetPosition(), 17) << "stops once the thumb is within a step of the press";
+    Release(120, 14);
+    int settled = B->GetPosition();
+    clock.Advance(1000);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), settled);
+}
+
+TEST_F(TrackBar, StepButtonsStepOnReleaseAndRepeatWhileHeld) {
+    TManualClock clock;
+    B->GetButtons()->SetVisible(true);
+    B->SetPosition(0);
+    TRect minB = B->GetMinButtonRect(), maxB = B->GetMaxButtonRect();
+    EXPECT_EQ(B->GetTrackRect().left, minB.right + 2);
+    int y = (minB.top + minB.bottom) / 2;
+    Press(minB.left + 3, y);
+    EXPECT_EQ(B->GetPosition(), 0) << "a press alone does not step";
+    Release(minB.left + 3, y);
+    EXPECT_EQ(B->GetPosition(), -1);
+    Press(maxB.right - 3, y);
+    clock.Advance(400);
+    PumpPendingMessages();
+    clock.Advance(100);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 1);
+    Release(maxB.right - 3, y);
+    EXPECT_EQ(B->GetPosition(), 2) << "plus one on release over the button";
+    Press(maxB.right - 3, y);
+    Move(60, 2);
+    Release(60, 2);
+    EXPECT_EQ(B->GetPosition(), 2) << "released outside: no step";
+}
+
+TEST_F(TrackBar, WheelAndKeys) {
+    B->SetPosition(0);
+    B->SetFocus();
+    Application->ProcessMessages();
+    InjectMouseWheel(F->GetHandle(), Origin.x + 50, Origin.y + 10, 360);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 1) << "one value per message";
+    InjectMouseWheel(F->GetHandle(), Origin.x + 50, Origin.y + 10, -120);
+    PumpPendingMessages();
+    EXPECT_EQ(B->GetPosition(), 0);
+    struct Case {
+        int Vk;
+        int Expected;
+    } cases[] = {{VK_RIGHT, 1}, {VK_UP, 2},     {VK_LEFT, 1},  {VK_DOWN, 0}, {VK_END, 20},
+                 {VK_HOME, -5}, {VK_PRIOR, -4}, {VK_NEXT, -5}, {VK_NEXT, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Vk);
+        Key(c.Vk);
+        EXPECT_EQ(B->GetPosition(), c.Expected);
+    }
+    InjectKey(VK_SHIFT, true);
+    Key(VK_RIGHT);
+    InjectKey(VK_SHIFT, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(B->GetPosition(), -5) << "nothing with Shift held";
+}
+
+TEST_F(TrackBar, PaintsSliderTicksAndThumb) {
+    B->SetPosition(0);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect bt = B->GetBottomTickRect();
+    // 26 tick lines below the slider, one per value, in the tick colour (black).
+    int ticks = 0;
+    for (int x = bt.left; x < bt.right + 1; ++x) ticks += Pixel(x, bt.bottom - 1) == 0;
+    EXPECT_EQ(ticks, 26);
+    EXPECT_EQ(Pixel(bt.left + 132 * 3 / 25, bt.top), 0);
+    // The slider's groove: dark border on top, the parent's white away from it.
+    TRect s = B->GetSliderRect();
+    EXPECT_EQ(Pixel(100, s.top), 0xC29674 & 0xFFFFFF);
+    EXPECT_EQ(Pixel(100, 3), 0xFFFFFF) << "transparent: the parent shows through";
+    // The thumb: outlined white / border, filled between.
+    TRect t = B->GetThumbRect();
+    EXPECT_EQ(Pixel(t.left, t.top + 3), 0xFFFFFF);
+    EXPECT_EQ(Pixel(t.left + 1, t.top + 3), 0x9D6F40);
+    int filled = Pixel(t.left + 3, t.top + 4);
+    EXPECT_NE(filled, 0xFFFFFF);
+    EXPECT_NE(filled, 0);
+    // Disabled: the thumb takes its disabled colours (black).
+    B->SetEnabled(false);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(t.left + 3, t.top + 4), 0);
+}
+
+TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
+    B->SetMin(0);
+    B->SetMax(20);
+    TRect bt = B->GetBottomTickRect();
+    auto countTicks = [&] {
+        B->Repaint();
+        Application->ProcessMessages();
+        int n = 0;
+        for (int x = bt.left; x < bt.right + 1; ++x) n += Pixel(x, bt.bottom - 1) == 0;
+        return n;
+    };
+    EXPECT_EQ(countTicks(), 21);
+    B->GetTickMark()->ShowImageAtSteps = 5;
+    EXPECT_EQ(countTicks(), 5) << "0, 5, 10, 15 and 20";
+    B->GetTickMark()->ShowImageAtSteps = 1;
+    std::vector<int> seen;
+    B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color,
+                        TColor&, std::string&, bool& Draw) {
+        seen.push_back(Pos);
+        EXPECT_EQ(Side, kittrackbar::tmBottomRight);
+        Draw = Pos % 2 == 0;
+        if (Pos == 10) Color = clRed;
+    };
+    EXPECT_EQ(countTicks(), 10) << "odd values skipped, 10 drawn red";
+    EXPECT_EQ(Pixel(bt.left + int(10 * (132.0 / 20)), bt.bottom - 1), 0x0000FF);
+    EXPECT_EQ(seen.size() % 21, 0u);
+}
+
+TEST(TrackBarShapes, CornerOutlinesPointByTheTickSide) {
+    const TRect box{10, 20, 21, 35}; // 11 x 15: half width 5, half height 7
+    struct Case {
+        kittrackbar::TThumbShape Shape;
+        kittrackbar::TTickMark Ticks;
+        bool Horizontal;
+        std::vector<TPoint> Expected;
+    } cases[] = {
+        {kittrackbar::tsTriangle, kittrackbar::tmBottomRight, true, {{10, 20}, {20, 20}, {15, 34}}},
+        {kittrackbar::tsTriangle, kittrackbar::tmTopLeft, true, {{10, 34}, {15, 20}, {20, 34}}},
+        {kittrackbar::tsTriangle, kittrackbar::tmBoth, true, {{10, 27}, {15, 20}, {20, 27}, {15, 34}}},
+        {kittrackbar::tsTriangleLeft, kittrackbar::tmBottomRight, true, {{10, 34}, {10, 20}, {20, 27}}},
+        {kittrackbar::tsPointerRightUp,
+         kittrackbar::tmBottomRight,
+         true,
+         {{10, 20}, {20, 20}, {20, 34}, {10, 29}}},
+        {kittrackbar::tsPointerLeftUp,
+         kittrackbar::tmBottomRight,
+         true,
+         {{10, 20}, {20, 20}, {20, 29}, {10, 34}}},
+        {kittrackbar::tsPointerLeftUp,
+         kittrackbar::tmTopLeft,
+         false,
+         {{10, 20}, {20, 20}, {13, 34}, {10, 34}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Shape) * 10 + int(c.Ticks));
+        auto got = kittrackbar::CornerShapeOutline(c.Shape, c.Ticks, c.Horizontal, box);
+        ASSERT_EQ(got.size(), c.Expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.Expected[i].x) << i;
+            EXPECT_EQ(got[i].y, c.Expected[i].y) << i;
+        }
+    }
+}
+
+TEST_F(TrackBar, PlainFillPaintsTheColourThatIsSet) {
+    B->SetTransparent(false);
+    struct Case {
+        TColor Color, ColorTo;
+        int Expected;
+    } cases[] = {{clNone, 0x0000FF, 0x0000FF}, {0x00FF00, clNone, 0x00FF00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        B->SetColor(c.Color);
+        B->SetColorTo(c.ColorTo);
+        B->Repaint();
+        Application->ProcessMessages();
+        EXPECT_EQ(Pixel(60, 2), c.Expected);
+    }
+    B->SetColor(0x000000);
+    B->SetColorTo(0xFFFFFF);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_LT(Pixel(2, 2) & 0xFF, Pixel(140, 2) & 0xFF) << "a gradient from Color to ColorTo";
+}
+
+TEST_F(TrackBar, LabelTextAndStylePresets) {
+    struct Case {
+        const char* Format;
+        const char* Expected;
+    } cases[] = {{"Pos: %d", "Pos: 7"}, {"%03d%%", "007%"}, {"%s bad", "%s bad"}, {"%d %d", "%d %d"}};
+    B->SetPosition(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Format);
+        B->GetTrackLabel()->SetFormat(c.Format);
+        EXPECT_EQ(B->GetLabelText(), c.Expected);
+    }
+    B->GetThumb()->SetShape(kittrackbar::tsRound);
+    B->ApplyStyle(3);
+    EXPECT_EQ(B->GetThumb()->GetShape(), kittrackbar::tsPointer);
+    EXPECT_EQ(B->GetThumb()->BorderColor, TColor(0));
+    EXPECT_EQ(B->GetSlider()->BorderColor, TColor(0x927476));
+    EXPECT_EQ(B->GetTickMark()->Color, TColor(0x927476));
+    TColor before = B->GetThumb()->Color;
+    B->ApplyStyle(8);
+    EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
+    B->ApplyStyle(42);
+    EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+}
+
+TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
+    const TRect monitor{0, 0, 800, 600};
+    struct Case {
+        TPoint At;
+        TRect Expected;
+    } cases[] = {
+        {{100, 100}, {100, 100, 100 + 40 + 16, 100 + 13 + 4}},
+        {{780, 100}, {800 - 2 - 56, 100, 798, 117}},
+        {{100, 590}, {100, 600 - 2 - 17, 156, 598}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.At.x * 1000 + c.At.y);
+        TRect r = kittrackbar::PlaceTrackHint({c.At.x, c.At.y, c.At.x, c.At.y}, {40, 13}, monitor);
+        EXPECT_EQ(r.left, c.Expected.left);
+        EXPECT_EQ(r.top, c.Expected.top);
+        EXPECT_EQ(r.right, c.Expected.right);
+        EXPECT_EQ(r.bottom, c.Expected.bottom);
+    }
+}
+
+TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {
+    B->SetPosition(0);
+    TRect thumb = B->GetThumbRect();
+    int y = (thumb.top + thumb.bottom) / 2;
+    std::vector<int> asked;
+    B->OnGetTrackHint = [&](TObject*, int V, std::string& Text) {
+        asked.push_back(V);
+        Text = "v" + Text;
+    };
+    Press(thumb.left + 5, y);
+    Move(thumb.left + 30, y);
+    PumpPendingMessages();
+    Release(thumb.left + 30, y);
+    EXPECT_TRUE(asked.empty()) << "TrackHint off shows nothing";
+    B->TrackHint = true;
+    thumb = B->GetThumbRect();
+    Press(thumb.left + 5, y);
+    Move(thumb.left + 30, y);
+    PumpPendingMessages();
+    EXPECT_EQ(asked, std::vector<int>{B->GetPosition()});
+    Release(thumb.left + 30, y);
+}
+
+TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    ASSERT_EQ(test::RunCommand("convert -size 16x16 xc:red " + test::ShellQuote(dir / "on.png") +
+                               " && convert -size 16x16 xc:gray " + test::ShellQuote(dir / "off.png"))
+                  .ExitCode,
+              0);
+    B->SetBounds(7, 23, 148, 40);
+    B->SetMin(0);
+    B->SetMax(5);
+    B->GetRateActive()->LoadFromFile(dir / "on.png");
+    B->GetRateInActive()->LoadFromFile(dir / "off.png");
+    ASSERT_TRUE(B->IsRating());
+    TRect first = B->GetRatingItemRect(1), third = B->GetRatingItemRect(3);
+    EXPECT_EQ(first.left, B->GetTrackRect().left);
+    EXPECT_EQ(third.left, first.left + 32);
+    Press(third.left + 4, third.top + 4);
+    Release(third.left + 4, third.top + 4);
+    EXPECT_EQ(B->GetPosition(), 3);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF)
+        << "values up to Position show the active picture";
+    EXPECT_NE(Pixel(B->GetRatingItemRect(4).left + 8, third.top + 8), 0x0000FF);
+    Press(first.left - 2, first.top + 4);
+    Release(first.left - 2, first.top + 4);
+    EXPECT_EQ(B->GetPosition(), 0) << "just left of the first picture clears the rating";
+    KitSmoothGDIPFinalize();
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,75 @@
+#include "ui/controls/filelistex.h"
+
+#include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
+#include "platform/shell/sysicons.h"
+#include "platform/sys/scopeguard.h"
+
+namespace tess {
+
+namespace {
+constexpr UINT kSmallIconByType = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
+constexpr int kTextIndent = 17;
+constexpr int kHourglassAt = 100;
+} // namespace
+
+HIMAGELIST SmallIconList() {
+    SHFILEINFO info;
+    return reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+TFileListBoxEx::TFileListBoxEx(TComponent* AOwner) : TFileListBox(AOwner) {}
+
+void TFileListBoxEx::ReadFileNames() {
+    if (!HandleAllocated()) return;
+    // Entering the folder comes first: a folder that cannot be entered raises
+    // and leaves the entries as they were.
+    if (ChangesCurrentDir) ChDir(GetDirectory());
+    TStrings* items = GetItems();
+    TCursor saved = Screen != nullptr ? Screen->GetCursor() : crDefault;
+    items->BeginUpdate();
+    {
+        TScopeGuard restore([&] {
+            items->EndUpdate();
+            if (Screen != nullptr && Screen->GetCursor() != saved) Screen->SetCursor(saved);
+        });
+        items->Clear();
+        // A folder entry carries the folder picture so that drawing can tell it
+        // from a file named in brackets.
+        ForEachFile(GetDirectory(), GetMask(), GetFileType(), [&](const TFileEntry& e) {
+            int index = e.IsDirectory() ? items->AddObject("[" + e.Name + "]", GetDirectoryBitmap())
+                                        : items->AddObject(e.Name, nullptr);
+            if (index == kHourglassAt && Screen != nullptr) Screen->SetCursor(crHourGlass);
+        });
+    }
+    Change();
+}
+
+int TFileListBoxEx::IconIndex(int Index) {
+    if (Index < 0 || Index >= GetItems()->GetCount()) return -1;
+    bool folder = GetItems()->GetObject(Index) != nullptr;
+    SHFILEINFO info;
+    uintptr_t list = SHGetFileInfo(GetItems()->Get(Index).c_str(),
+                                   folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
+                                   sizeof info, kSmallIconByType);
+    return list != 0 ? info.iIcon : -1;
+}
+
+void TFileListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+    (void)State;
+    TCanvas* c = GetCanvas();
+    c->FillRect(Rect);
+    if (Index < 0 || Index >= GetItems()->GetCount()) return;
+    std::string text = GetItems()->Get(Index);
+    int x = Rect.left;
+    if (GetShowGlyphs()) {
+        x += kTextIndent;
+        int icon = IconIndex(Index);
+        if (icon >= 0)
+            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
+    }
+    c->TextOut(x, Rect.top, text);
+}
+
+} // namespace tess

@@ -1,0 +1,606 @@
+// How the track bar paints itself, back to front: what lies behind it, its
+// background, the label, the slider with its completed part, the ticks, the
+// thumb, the step buttons and the focus frame. Gradients are stepped bands
+// (80 for the background, 20 for the slider, 64 for the thumb).
+
+#include "ui/controls/kittrackbar.h"
+
+#include "platform/classlib/colors.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
+#include "platform/sys/scopeguard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tess::kittrackbar {
+
+namespace {
+constexpr TColor kHighlight = 0xFFFFFF;
+constexpr int kBackgroundSteps = 80, kSliderSteps = 20, kThumbSteps = 64;
+
+bool Exists(const TRect& R) {
+    return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1);
+}
+
+int Channel(TColor C, int Shift) {
+    return int((ColorToRGB(C) >> Shift) & 0xFF);
+}
+
+// Fills a part plainly when one colour is set, with a gradient when both are.
+// A part whose first colour is unset takes the second (or nothing), rather
+// than painting with "no colour".
+void FillPart(TCanvas* C, TColor First, TColor Second, TGradientDirection Dir, const TRect& R, int Steps) {
+    if (RectIsEmpty(R)) return;
+    if (First == clNone && Second == clNone) return;
+    if (First == clNone || Second == clNone) {
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(First != clNone ? First : Second);
+        C->FillRect(R);
+        return;
+    }
+    DrawGradient(C, First, Second, Dir, R, Steps);
+}
+
+// Clips the canvas to a region until the guard goes.
+class TClip {
+public:
+    TClip(TCanvas* C, HRGN Rgn) : FDC(C->GetHandle()), FSaved(SaveDC(FDC)) {
+        ExtSelectClipRgn(FDC, Rgn, RGN_AND);
+        DeleteObject(Rgn);
+    }
+    ~TClip() { RestoreDC(FDC, FSaved); }
+    TClip(const TClip&) = delete;
+    TClip& operator=(const TClip&) = delete;
+
+private:
+    HDC FDC;
+    int FSaved;
+};
+
+std::vector<POINT> ToPoints(const std::vector<TPoint>& P) {
+    return {P.begin(), P.end()};
+}
+
+void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
+    C->GetPen()->SetColor(Color);
+    C->GetPen()->SetWidth(1);
+    C->MoveTo(P.back().x, P.back().y);
+    for (const TPoint& p : P) C->LineTo(p.x, p.y);
+}
+// The outline kind of the five-point and triangle shapes, by bar direction and
+// tick side.
+int OutlineKind(TThumbShape Shape, TTickMark Ticks, bool Horizontal) {
+    if (Shape == tsTriangleLeft) return Horizontal ? 0 : 2;
+    if (Shape == tsTriangleRight) return Horizontal ? 1 : 3;
+    static constexpr int kHorizontal[] = {3, 2, 5}, kVertical[] = {1, 0, 4}; // by TTickMark
+    return (Horizontal ? kHorizontal : kVertical)[Ticks];
+}
+} // namespace
+
+std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal,
+                                       const TRect& Box) {
+    const int L = Box.left, T = Box.top, R = Box.right - 1, B = Box.bottom - 1;
+    const int hw = (Box.right - Box.left) / 2, hh = (Box.bottom - Box.top) / 2;
+    int k = OutlineKind(Shape, Ticks, Horizontal);
+    if (Shape == tsPointerLeftUp && k <= 1) {
+        Shape = tsPointerRightUp;
+        k = 1 - k;
+    }
+    if (Shape == tsPointerLeftUp && k == 4) Shape = tsPointerRightUp;
+    if (Shape == tsTriangle || Shape == tsTriangleLeft || Shape == tsTriangleRight) {
+        switch (k) {
+        case 0:
+            return {{L, B}, {L, T}, {R, T + hh}};
+        case 1:
+            return {{L, T + hh}, {R, T}, {R, B}};
+        case 2:
+            return {{L, B}, {L + hw, T}, {R, B}};
+        case 3:
+            return {{L, T}, {R, T}, {L + hw, B}};
+        default:
+            return {{L, T + hh}, {L + hw, T}, {R, T + hh}, {L + hw, B}};
+        }
+    }
+    if (Shape == tsPointerRightUp) {
+        switch (k) {
+        case 0:
+            return {{L, T}, {R, T}, {R, B}, {L + hh, B}};
+        case 1:
+            return {{L, T}, {R, T}, {R - hh, B}, {L, B}};
+        case 2:
+            return {{L, T + hw}, {R, T}, {R, B}, {L, B}};
+        case 3:
+            return {{L, T}, {R, T}, {R, B}, {L, B - hw}};
+        case 4:
+            return {{L, T}, {R, T}, {R - hh, B}, {L + hh, B}};
+        default:
+            return {{L, T + hw}, {R, T}, {R, B}, {L, B - hw}};
+        }
+    }
+    switch (k) { // tsPointerLeftUp, kinds 2, 3 and 5
+    case 2:
+        return {{L, T}, {R, T + hw}, {R, B}, {L, B}};
+    case 3:
+        return {{L, T}, {R, T}, {R, B - hw}, {L, B}};
+    default:
+        return {{L, T}, {R, T + hw}, {R, B - hw}, {L, B}};
+    }
+}
+
+TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
+    if (Percent >= 100) return Color1;
+    if (Percent <= 0) return Color2;
+    double p = Percent / 100.0;
+    auto mix = [&](int Shift) {
+        return int(std::lround(p * Channel(Color1, Shift) + (1 - p) * Channel(Color2, Shift))) & 0xFF;
+    };
+    return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
+}
+
+void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R,
+                      int Steps) {
+    Steps = std::max(1, Steps);
+    int r1 = Channel(Color1, 0), g1 = Channel(Color1, 8), b1 = Channel(Color1, 16);
+    int r2 = Channel(Color2, 0), g2 = Channel(Color2, 8), b2 = Channel(Color2, 16);
+    double w = (Horizontal ? R.right - 1 - R.left : R.bottom - 1 - R.top) / double(Steps);
+    Canvas->GetBrush()->SetStyle(bsSolid);
+    for (int i = 0; i < Steps; ++i) {
+        auto ch = [&](int A, int B) { return int(std::lround(A + i * double(B - A) / Steps)) & 0xFF; };
+        TColor c = TColor(ch(r1, r2) | (ch(g1, g2) << 8) | (ch(b1, b2) << 16));
+        int a = int(std::lround(i * w)), b = int(std::lround(i * w + w)) + 1;
+        TRect band = Horizontal ? TRect{R.left + a, R.top, std::min(R.right, R.left + b), R.bottom}
+                                : TRect{R.left, R.top + a, R.right, std::min(R.bottom, R.top + b)};
+        Canvas->GetBrush()->SetColor(c);
+        Canvas->FillRect(band);
+    }
+}
+
+void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
+                  int Steps) {
+    switch (Direction) {
+    case gdHorizontal:
+        DrawStepGradient(Canvas, Color1, Color2, true, R, Steps);
+        break;
+    case gdVertical:
+        DrawStepGradient(Canvas, Color1, Color2, false, R, Steps);
+        break;
+    case gdHorizontalInOut: {
+        int mid = R.left + (R.right - R.left) / 2;
+        DrawStepGradient(Canvas, Color1, Color2, true, {R.left, R.top, mid, R.bottom}, Steps);
+        DrawStepGradient(Canvas, Color2, Color1, true, {mid, R.top, R.right, R.bottom}, Steps);
+        break;
+    }
+    case gdVerticalInOut: {
+        int mid = R.top + (R.bottom - R.top) / 2;
+        DrawStepGradient(Canvas, Color1, Color2, false, {R.left, R.top, R.right, mid}, Steps);
+        DrawStepGradient(Canvas, Color2, Color1, false, {R.left, mid, R.right, R.bottom}, Steps);
+        break;
+    }
+    }
+}
+
+void TCustomTrackBar::Paint() {
+    TCanvas* c = GetCanvas();
+    if (FTransparent) {
+        if (FParentBackground != nullptr) {
+            FParentBackground->PaintBehind(this, c->GetHandle());
+        } else if (GetParent() != nullptr) {
+            c->GetBrush()->SetStyle(bsSolid);
+            c->GetBrush()->SetColor(GetParent()->GetColor());
+            c->FillRect({0, 0, GetWidth(), GetHeight()});
+        }
+    }
+    DrawBackground(c);
+    if (IsRating()) {
+        DrawRating(c);
+        return;
+    }
+    DrawLabel(c);
+    DrawSlider(c);
+    DrawTicks(c);
+    DrawThumb(c);
+    DrawButtons(c);
+    if (Focused() && ShowFocus) {
+        c->GetPen()->SetStyle(psAlternate);
+        c->GetPen()->SetColor(clBlack);
+        c->GetBrush()->SetStyle(bsClear);
+        c->Rectangle(0, 0, GetWidth(), GetHeight());
+        c->GetPen()->SetStyle(psSolid);
+    }
+}
+
+void TCustomTrackBar::DrawBackground(TCanvas* C) {
+    bool on = GetEnabled();
+    TColor first = on ? GetColor() : ColorDisabled, second = on ? FColorTo : ColorDisabledTo;
+    TColor frame = on ? FBorderColor : BorderColorDisabled;
+    TRect client{0, 0, GetWidth(), GetHeight()};
+    if (!FTransparent) FillPart(C, first, second, FDirection, client, kBackgroundSteps);
+    if (frame != clNone && FFrameWidth >= 1) {
+        C->GetPen()->SetColor(frame);
+        C->GetPen()->SetWidth(FFrameWidth);
+        C->GetBrush()->SetStyle(bsClear);
+        C->Rectangle(client);
+        C->GetPen()->SetWidth(1);
+    }
+}
+
+void TCustomTrackBar::DrawLabel(TCanvas* C) {
+    TRect r = GetLabelRect();
+    if (!Exists(r)) return;
+    C->SetFont(FTrackLabel->GetFont());
+    C->GetBrush()->SetStyle(bsClear);
+    TLabelPosition lp = FTrackLabel->GetPosition();
+    UINT align = (lp == lpTopLeft || lp == lpBottomLeft)     ? DT_LEFT
+                 : (lp == lpTopRight || lp == lpBottomRight) ? DT_RIGHT
+                                                             : DT_CENTER;
+    bool bottom = lp == lpBottomCenter || lp == lpBottomLeft || lp == lpBottomRight;
+    RECT rr = r;
+    DrawText(C->GetHandle(), GetLabelText(), &rr, DT_SINGLELINE | align | (bottom ? DT_BOTTOM : DT_VCENTER));
+}
+
+void TCustomTrackBar::DrawSlider(TCanvas* C) {
+    TRect s = GetSliderRect();
+    if (!Exists(s)) return;
+    bool on = GetEnabled();
+    const TTrackBarSlider& sl = *FSlider;
+    TColor border = on ? sl.BorderColor : sl.BorderColorDisabled;
+    TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
+    TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
+    TColor doneTo = on ? sl.ColorCompletedTo : sl.ColorCompletedDisabledTo;
+    TRect rest = s;
+    {
+        std::unique_ptr<TClip> clip;
+        if (sl.GetRounded())
+            clip = std::make_unique<TClip>(
+                C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
+        if (done != clNone || doneTo != clNone) {
+            TRect t = GetThumbRect();
+            int m = FThumb->GetWidth() / 2;
+            TRect completed = s;
+            if (Horizontal()) {
+                completed.right = FPosition == FMin ? s.left : FPosition == FMax ? s.right : t.left + m;
+                rest.left = std::max(s.left, completed.right - 1);
+                if (FPosition == FMax) rest.left = s.right;
+            } else {
+                completed.top = FPosition == FMin ? s.bottom : FPosition == FMax ? s.top : t.top + m;
+                rest.bottom = std::min(s.bottom, completed.top + 1);
+                if (FPosition == FMax) rest.bottom = s.top;
+            }
+            FillPart(C, done, doneTo, sl.Direction, completed, kSliderSteps);
+        }
+        FillPart(C, color, colorTo, sl.Direction, rest, kSliderSteps);
+    }
+    if (border == clNone) return;
+    C->GetBrush()->SetStyle(bsClear);
+    C->GetPen()->SetWidth(1);
+    if (sl.GetRounded()) {
+        C->GetPen()->SetColor(border);
+        RoundRect(C->GetHandle(), s.left, s.top, s.right, s.bottom, 7, 7);
+        if (sl.GetBorder3D()) {
+            C->GetPen()->SetColor(kHighlight);
+            RoundRect(C->GetHandle(), s.left + 1, s.top + 1, s.right - 1, s.bottom - 1, 7, 7);
+        }
+    } else if (sl.GetBorder3D()) {
+        // A groove: dark top and left, light bottom and right.
+        TColor light = BlendColor(border, kHighlight, 10);
+        C->GetPen()->SetColor(border);
+        C->MoveTo(s.left, s.bottom - 1);
+        C->LineTo(s.left, s.top);
+        C->LineTo(s.right - 1, s.top);
+        C->GetPen()->SetColor(light);
+        C->MoveTo(s.left, s.bottom - 1);
+        C->LineTo(s.right - 1, s.bottom - 1);
+        C->LineTo(s.right - 1, s.top - 1);
+    } else {
+        C->GetPen()->SetColor(border);
+        C->Rectangle(s);
+    }
+}
+
+void TCustomTrackBar::DrawTicks(TCanvas* C) {
+    const TTrackBarTick& tk = *FTickMark;
+    if (tk.GetSize() <= 0 || tk.GetStyle() != tsAuto || IsInert()) return;
+    TRect track = GetTrackRect();
+    TRect top = GetTopTickRect(), bottom = GetBottomTickRect();
+    if (tk.GetShowText()) {
+        if (Exists(top)) (Horizontal() ? top.top : top.left) += FTickTextHeight;
+        if (Exists(bottom)) (Horizontal() ? bottom.bottom : bottom.right) -= FTickTextHeight;
+    }
+    double d =
+        double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
+        (FMax - FMin);
+    TColor color = GetEnabled() ? tk.Color : tk.ColorDisabled;
+    C->GetPen()->SetWidth(1);
+    C->GetBrush()->SetStyle(bsClear);
+    C->SetFont(tk.GetFont());
+    for (int i = FMin; i <= FMax; ++i) {
+        int o = int((i - FMin) * d);
+        for (int side = 0; side < 2; ++side) {
+            const TRect& r = side == 0 ? top : bottom;
+            if (!Exists(r)) continue;
+            int len = tk.GetSize();
+            TColor lineColor = color, textColor = tk.GetFont()->GetColor();
+            std::string text;
+            bool draw = true;
+            TPoint at = Horizontal() ? TPoint{r.left + o, r.top}
+                                     : TPoint{side == 0 ? r.left : r.right - len, r.bottom - o};
+            if (OnDrawTick)
+                OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor,
+                           text, draw);
+            else if (tk.GetShowText())
+                text = std::to_string(i);
+            if (tk.ShowImageAtThumbOnly && i != FPosition) draw = false;
+            if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) draw = false;
+            if (!draw) continue;
+            C->GetPen()->SetColor(lineColor);
+            C->GetFont()->SetColor(textColor);
+            if (Horizontal()) {
+                int x = r.left + o;
+                int y0 = side == 0 ? r.top : r.bottom - len;
+                C->MoveTo(x, y0);
+                C->LineTo(x, y0 + len);
+                if (tk.GetLine3D()) {
+                    C->GetPen()->SetColor(BlendColor(lineColor, kHighlight, 10));
+                    C->MoveTo(x + 1, y0);
+                    C->LineTo(x + 1, y0 + len);
+                }
+                if (!text.empty()) {
+                    int tw = C->TextWidth(text);
+                    int ty =
+                        side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
+                    C->TextOut(x - tw / 2, ty, text);
+                }
+            } else {
+                int y = r.bottom - o;
+                int x0 = side == 0 ? r.left : r.right - len;
+                C->MoveTo(x0, y);
+                C->LineTo(x0 + len, y);
+                if (tk.GetLine3D()) {
+                    C->GetPen()->SetColor(BlendColor(lineColor, kHighlight, 10));
+                    C->MoveTo(x0, y - 1);
+                    C->LineTo(x0 + len, y - 1);
+                }
+                if (!text.empty()) {
+                    int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
+                                       : r.left + tk.GetSize() + FTickTextMargin;
+                    C->TextOut(tx, y - FTickTextHeight / 2, text);
+                }
+            }
+        }
+    }
+}
+
+void TCustomTrackBar::DrawThumb(TCanvas* C) {
+    const TTrackBarThumb& th = *FThumb;
+    if (th.GetSize() < 1) return;
+    if (!th.ShowAtMinMax && (FPosition == FMin || FPosition == FMax)) return;
+    TRect R = GetThumbRect();
+    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror,
+           m2 = th.ColorMirrorTo;
+    if (FThumbDown)
+        border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
+        m2 = th.ColorMirrorDownTo;
+    else if (FThumbHot)
+        border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
+        m2 = th.ColorMirrorHotTo;
+    if (!GetEnabled())
+        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo,
+        m1 = th.ColorMirrorDisabled, m2 = th.ColorMirrorDisabledTo;
+    if (!th.GetPicture()->GetEmpty()) {
+        C->Draw(R.left, R.top, th.GetPicture());
+        return;
+    }
+    if (th.GetShape() == tsLine) {
+        int c = Horizontal() ? R.left + (R.right - R.left) / 2 : R.top + (R.bottom - R.top) / 2;
+        const TColor lines[] = {c2, c1, BlendColor(c1, kHighlight, 60), BlendColor(c1, kHighlight, 10)};
+        for (int k = 0; k < 4; ++k) {
+            C->GetPen()->SetColor(lines[k]);
+            if (Horizontal())
+                C->MoveTo(c - 1 + k, R.top), C->LineTo(c - 1 + k, R.bottom);
+            else
+                C->MoveTo(R.left, c - 1 + k), C->LineTo(R.right, c - 1 + k);
+        }
+        return;
+    }
+    // The outline: the pointer's rectangle with a tip toward each tick side;
+    // the other shapes are drawn as their rectangle with the same fill.
+    std::vector<TPoint> outline;
+    TTickMark tm = FTickMark->GetPosition();
+    bool tipTop = tm == tmTopLeft || tm == tmBoth, tipBottom = tm == tmBottomRight || tm == tmBoth;
+    if (th.GetShape() == tsPointer && Horizontal()) {
+        int e = (R.right - R.left) / 2;
+        outline.push_back({R.left, tipTop ? R.top + e : R.top});
+        if (tipTop) outline.push_back({R.left + e, R.top});
+        outline.push_back({R.right - 1, tipTop ? R.top + e : R.top});
+        outline.push_back({R.right - 1, tipBottom ? R.bottom - 1 - e : R.bottom - 1});
+        if (tipBottom) outline.push_back({R.left + e, R.bottom - 1});
+        outline.push_back({R.left, tipBottom ? R.bottom - 1 - e : R.bottom - 1});
+    } else if (th.GetShape() == tsPointer) {
+        int e = (R.bottom - R.top) / 2;
+        outline.push_back({tipTop ? R.left + e : R.left, R.top});
+        outline.push_back({tipBottom ? R.right - 1 - e : R.right - 1, R.top});
+        if (tipBottom) outline.push_back({R.right - 1, R.top + e});
+        outline.push_back({tipBottom ? R.right - 1 - e : R.right - 1, R.bottom - 1});
+        outline.push_back({tipTop ? R.left + e : R.left, R.bottom - 1});
+        if (tipTop) outline.push_back({R.left, R.top + e});
+    } else if (th.GetShape() >= tsPointerLeftUp) {
+        outline = CornerShapeOutline(th.GetShape(), tm, Horizontal(), R);
+    } else {
+        outline = {
+            {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}};
+    }
+    std::vector<POINT> pts = ToPoints(outline);
+    if (c1 != clNone) {
+        // The outline's own points: the region takes the pixels the fill may
+        // cover, the outline passes draw the edge over it.
+        std::vector<POINT> edge = pts;
+        for (POINT& q : edge) {
+            if (q.x == R.right - 1) q.x = R.right;
+            if (q.y == R.bottom - 1) q.y = R.bottom;
+        }
+        HRGN rgn = CreatePolygonRgn(edge.data(), int(edge.size()), WINDING);
+        TClip clip(C, rgn);
+        if (c2 == clNone) {
+            FillPart(C, c1, clNone, gdVertical, R, 1);
+        } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
+            DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
+        } else {
+            // Glossy: the upper half Color..ColorTo, the lower ColorMirror..ColorMirrorTo.
+            int h = (R.bottom - R.top) / 2;
+            DrawStepGradient(C, c1, c2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
+            DrawStepGradient(C, m2, m1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+        }
+    }
+    if (border == clNone) return;
+    C->GetPen()->SetWidth(1);
+    C->GetBrush()->SetStyle(bsClear);
+    // Three passes following the outline inward: highlight, border, highlight.
+    auto inset = [&](int k) {
+        std::vector<TPoint> p = outline;
+        int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
+        for (TPoint& q : p) {
+            q.x += q.x < cx ? k : q.x > cx ? -k : 0;
+            q.y += q.y < cy ? k : q.y > cy ? -k : 0;
+        }
+        return p;
+    };
+    Outline(C, inset(0), kHighlight);
+    Outline(C, inset(1), border);
+    if (th.GetShape() == tsPointer) Outline(C, inset(2), kHighlight);
+    // The grip line across the bar.
+    C->GetPen()->SetColor(border);
+    if (Horizontal()) {
+        int x = R.left + (R.right - R.left) / 2, len = (R.bottom - R.top) / 2 - 2;
+        int y = R.top + (R.bottom - R.top - len) / 2;
+        C->MoveTo(x, y);
+        C->LineTo(x, y + len);
+    } else {
+        int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - 3;
+        int x = R.left + (R.right - R.left - len) / 2;
+        C->MoveTo(x, y);
+        C->LineTo(x + len, y);
+    }
+}
+
+void TCustomTrackBar::DrawButtons(TCanvas* C) {
+    if (!FButtons->GetVisible()) return;
+    DrawButton(C, GetMinButtonRect(), FMinButtonDown, FMinButtonHot, false);
+    DrawButton(C, GetMaxButtonRect(), FMaxButtonDown, FMaxButtonHot, true);
+}
+
+void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
+    const TTrackBarButtons& b = *FButtons;
+    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo;
+    if (Down)
+        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
+    else if (Hot)
+        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
+    {
+        HRGN rgn = b.GetShape() == bsRound ? CreateEllipticRgn(R.left, R.top, R.right + 1, R.bottom + 1)
+                                           : CreateRectRgn(R.left, R.top, R.right, R.bottom);
+        TClip clip(C, rgn);
+        FillPart(C, c1, c2, gdVertical, R, kThumbSteps);
+    }
+    C->GetBrush()->SetStyle(bsClear);
+    C->GetPen()->SetColor(border);
+    if (b.GetShape() == bsRound)
+        C->Ellipse(R.left, R.top, R.right, R.bottom);
+    else
+        C->Rectangle(R);
+    // The glyph: a minus or a plus bar in the border colour.
+    int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
+    int half = std::max(1, std::min(R.right - R.left, R.bottom - R.top) / 4);
+    C->GetBrush()->SetStyle(bsSolid);
+    C->GetBrush()->SetColor(border);
+    C->FillRect({cx - half, cy - 1, cx + half, cy + 1});
+    if (Plus) C->FillRect({cx - 1, cy - half, cx + 1, cy + half});
+}
+
+void TCustomTrackBar::DrawRating(TCanvas* C) {
+    FRateActive->SetTransparent(true);
+    FRateInActive->SetTransparent(true);
+    for (int v = FMin + 1; v <= FMax; ++v) {
+        TRect r = GetRatingItemRect(v);
+        if (!Exists(r) || r.left <= 0 || r.bottom <= 0) continue;
+        C->Draw(r.left, r.top, v <= FPosition ? FRateActive.get() : FRateInActive.get());
+    }
+}
+
+void TCustomTrackBar::ApplyStyle(int Style) {
+    FSlider->SetOffset(10);
+    FTickMark->SetPosition(tmBottomRight);
+    FThumb->SetShape(tsPointer);
+    FButtons->SetSpacing(2);
+    struct TSet {
+        TColor Color, ColorTo, Mirror, MirrorTo, Border;
+    };
+    struct TStyle {
+        TSet Thumb, Buttons;
+        TColor Slider;
+    };
+    static constexpr TStyle kStyles[] = {
+        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         {0xFEECDD, 0xF9DBC4, 0xFEECDD, 0xE2A981, 0x9C613B},
+         0xC29674},
+        {{0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476},
+         {0xEDD4C0, 0xE6D8D8, 0xEDD4C0, 0xC8B2B3, 0x927476},
+         0x927476},
+        {{0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1},
+         {0xCFF0EA, 0xCFF0EA, 0xCFF0EA, 0x8CC0B1, 0x8CC0B1},
+         0x8CC0B1},
+        {{0xFFFFFF, 0xC9D1D5, 0xFFFFFF, 0xC9D1D5, 0}, {0xFFFFFF, 0xC9D1D5, 0xFFFFFF, 0xC9D1D5, 0}, 0x927476},
+        {{0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         {0xEEDBC8, 0xF6DDC9, 0xEDD4C0, 0xF7E1D0, 0xE0B99B},
+         0xC29674},
+        {{0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2},
+         {0xDFDED6, 0xE4E2DB, 0xD7D5CE, 0xE7E5E0, 0xC0BCB2},
+         0xC0BCB2},
+        {{0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC},
+         {0xFFFFFF, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC, 0xB9D8DC},
+         0x927476},
+        {{0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC},
+         {0xFFFFFF, 0xDFEDF0, 0xDFEDF0, 0xDFEDF0, 0x99A8AC},
+         0x927476},
+        {},
+        {{0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9},
+         {0xF3F3F1, 0xF5F5F3, 0xEEEAE7, 0xF8F7F6, 0xCCCAC9},
+         0xCCCAC9},
+    };
+    if (Style < 0 || Style > 9 || Style == 8) {
+        Invalidate();
+        return;
+    }
+    const TStyle& s = kStyles[Style];
+    TTrackBarThumb& t = *FThumb;
+    TTrackBarButtons& b = *FButtons;
+    t.Color = s.Thumb.Color, t.ColorTo = s.Thumb.ColorTo, t.ColorMirror = s.Thumb.Mirror,
+    t.ColorMirrorTo = s.Thumb.MirrorTo, t.BorderColor = s.Thumb.Border;
+    b.Color = s.Buttons.Color, b.ColorTo = s.Buttons.ColorTo, b.ColorMirror = s.Buttons.Mirror,
+    b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
+    FSlider->BorderColor = s.Slider;
+    FTickMark->Color = s.Slider;
+    auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down,
+                       TColor DownTo, TColor MDown, TColor MDownTo, TColor BDown) {
+        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo,
+        t.ColorMirrorHot = b.ColorMirrorHot = MHot;
+        t.ColorMirrorHotTo = b.ColorMirrorHotTo = MHotTo, t.BorderColorHot = b.BorderColorHot = BHot;
+        t.ColorDown = b.ColorDown = Down, t.ColorDownTo = b.ColorDownTo = DownTo;
+        t.ColorMirrorDown = b.ColorMirrorDown = MDown, t.ColorMirrorDownTo = b.ColorMirrorDownTo = MDownTo;
+        t.BorderColorDown = b.BorderColorDown = BDown;
+    };
+    if (Style <= 2 || Style == 7)
+        hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
+                0x45667B);
+    else if (Style == 6)
+        hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284,
+                clHighlight);
+    else
+        hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
+                0x45667B);
+    t.Gradient = t.GradientMirror = b.Gradient = b.GradientMirror = ggVertical;
+    Invalidate();
+}
+
+} // namespace tess::kittrackbar

@@ -1,0 +1,152 @@
+#include "ui/controls/kittrackbarparts.h"
+
+#include <cstdio>
+
+namespace tess::kittrackbar {
+
+namespace {
+std::unique_ptr<TFont> TahomaFont(TTrackBarPart* Owner, TNotifyEvent& Slot) {
+    auto f = std::make_unique<TFont>();
+    f->SetName("Tahoma");
+    (void)Owner;
+    f->OnChange = [&Slot, Owner](TObject*) {
+        if (Slot) Slot(Owner);
+    };
+    return f;
+}
+} // namespace
+
+TTrackBarThumb::TTrackBarThumb() : FPicture(std::make_unique<TGDIPPicture>()) {}
+
+void TTrackBarThumb::SetWidth(int Value) {
+    if (!FPicture->GetEmpty()) return;
+    Store(FWidth, Value);
+}
+
+void TTrackBarThumb::SetSize(int Value) {
+    if (!FPicture->GetEmpty()) return;
+    Store(FSize, Value);
+}
+
+// Anything but a thumb is ignored, as the thumb always did.
+void TTrackBarThumb::Assign(TPersistent* Source) {
+    auto* t = dynamic_cast<TTrackBarThumb*>(Source);
+    if (t == nullptr) return;
+    GradientSteps = t->GradientSteps;
+    Color = t->Color, ColorTo = t->ColorTo, BorderColor = t->BorderColor;
+    ColorHot = t->ColorHot, ColorHotTo = t->ColorHotTo, BorderColorHot = t->BorderColorHot;
+    ColorDown = t->ColorDown, ColorDownTo = t->ColorDownTo, BorderColorDown = t->BorderColorDown;
+    ColorDisabled = t->ColorDisabled, ColorDisabledTo = t->ColorDisabledTo,
+    BorderColorDisabled = t->BorderColorDisabled;
+    ColorMirror = t->ColorMirror, ColorMirrorTo = t->ColorMirrorTo, ColorMirrorHot = t->ColorMirrorHot,
+    ColorMirrorHotTo = t->ColorMirrorHotTo, ColorMirrorDown = t->ColorMirrorDown,
+    ColorMirrorDownTo = t->ColorMirrorDownTo, ColorMirrorDisabled = t->ColorMirrorDisabled,
+    ColorMirrorDisabledTo = t->ColorMirrorDisabledTo;
+    Gradient = t->Gradient, GradientMirror = t->GradientMirror;
+    FPicture->Assign(t->FPicture.get());
+    SetWidth(t->FWidth);
+    SetShape(t->FShape);
+    SetSize(t->FSize);
+}
+
+void TTrackBarSlider::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TTrackBarSlider*>(Source);
+    if (s == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    Color = s->Color, ColorTo = s->ColorTo, BorderColor = s->BorderColor;
+    ColorDisabled = s->ColorDisabled, ColorDisabledTo = s->ColorDisabledTo,
+    BorderColorDisabled = s->BorderColorDisabled;
+    ColorCompleted = s->ColorCompleted, ColorCompletedTo = s->ColorCompletedTo,
+    ColorCompletedDisabled = s->ColorCompletedDisabled,
+    ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
+    FSize = s->FSize;
+    FRounded = s->FRounded;
+    SetBorder3D(s->FBorder3D);
+    SetVisible(s->FVisible);
+    SetOffset(s->FOffset);
+    Changed();
+}
+
+TTrackBarTick::TTrackBarTick() : FFont(TahomaFont(this, OnChange)) {}
+
+void TTrackBarTick::Assign(TPersistent* Source) {
+    auto* t = dynamic_cast<TTrackBarTick*>(Source);
+    if (t == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    Color = t->Color, ColorDisabled = t->ColorDisabled;
+    SetSize(t->FSize);
+    SetPosition(t->FPosition);
+    SetStyle(t->FStyle);
+    FFont->Assign(t->FFont.get());
+    SetShowText(t->FShowText);
+    SetLine3D(t->FLine3D);
+    ShowImageAtThumbOnly = t->ShowImageAtThumbOnly;
+    ShowImageAtSteps = t->ShowImageAtSteps;
+    SetSpacing(t->FSpacing);
+    Changed();
+}
+
+void TTrackBarButtons::Assign(TPersistent* Source) {
+    auto* b = dynamic_cast<TTrackBarButtons*>(Source);
+    if (b == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    Color = b->Color, ColorTo = b->ColorTo, ColorHot = b->ColorHot, ColorHotTo = b->ColorHotTo,
+    ColorDown = b->ColorDown, ColorDownTo = b->ColorDownTo;
+    BorderColor = b->BorderColor, BorderColorHot = b->BorderColorHot, BorderColorDown = b->BorderColorDown;
+    ColorMirror = b->ColorMirror, ColorMirrorTo = b->ColorMirrorTo, ColorMirrorHot = b->ColorMirrorHot,
+    ColorMirrorHotTo = b->ColorMirrorHotTo, ColorMirrorDown = b->ColorMirrorDown,
+    ColorMirrorDownTo = b->ColorMirrorDownTo;
+    FVisible = b->FVisible, FSize = b->FSize, FShape = b->FShape, FSpacing = b->FSpacing;
+    RepeatClick = b->RepeatClick, RepeatPause = b->RepeatPause, RotateText = b->RotateText;
+    InitRepeatPause = b->InitRepeatPause, Step = b->Step;
+    Changed();
+}
+
+TTrackBarLabel::TTrackBarLabel() : FFont(TahomaFont(this, OnChange)) {}
+
+void TTrackBarLabel::Assign(TPersistent* Source) {
+    auto* l = dynamic_cast<TTrackBarLabel*>(Source);
+    if (l == nullptr) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    FVisible = l->FVisible;
+    FFormat = l->FFormat;
+    FFont->Assign(l->FFont.get());
+    SetPosition(l->FPosition);
+    Changed();
+}
+
+std::string FormatLabel(const std::string& Format, int Position) {
+    std::string out;
+    bool used = false;
+    for (size_t i = 0; i < Format.size(); ++i) {
+        if (Format[i] != '%') {
+            out += Format[i];
+            continue;
+        }
+        if (i + 1 < Format.size() && Format[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < Format.size() && std::string_view("-+ 0#").find(Format[j]) != std::string_view::npos) ++j;
+        while (j < Format.size() && Format[j] >= '0' && Format[j] <= '9') ++j;
+        if (used || j >= Format.size() || Format[j] != 'd' || j - i > 8) return Format;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, Format.substr(i, j - i + 1).c_str(), Position);
+        out += buf;
+        used = true;
+        i = j;
+    }
+    return out;
+}
+
+} // namespace tess::kittrackbar
