@@ -53,13 +53,9 @@ void RDIOUnregisterEntry(int32_t FileType);
 const TRDIOEntry* RDIOFindEntry(int32_t FileType);
 
 // Builds the EXIF block of Params as a TIFF structure ("Exif", 0, 0 first with
-// WithHeader); installed by the TIFF writer's unit. Null: saves leave the EXIF
-// marker as it is.
+// WithHeader). Null: saves leave the EXIF marker as it is.
+// PENDING(tiff writer): becomes a direct call once the TIFF writer's EXIF builder lands.
 extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader);
-
-// Pixel-format conversion of a bitmap; installed by the conversion unit.
-// Null leaves the image in its own format.
-extern void (*RDIOSetPixelFormatHook)(TRDBitmap* Bitmap, TRDPixelFormat Format);
 
 using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
 using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -81,7 +77,8 @@ public:
     void SetAttachedTImage(TImage* Value);
     TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
     TRDBitmap* GetRDBitmap() const { return RDBitmap; }
-    bool GetOwnsRDBitmap() const { return OwnsRDBitmap; }
+    // Whether RDBitmap is the component's own image (else it is borrowed).
+    bool GetOwnsRDBitmap() const { return FOwnBitmap != nullptr; }
 
     TColor GetBackground() const;
     void SetBackground(TColor Value);
@@ -169,8 +166,11 @@ private:
     void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);
     void LoadRAWHandOver(TStream* Stream);
 
-    TRDBitmap* RDBitmap = nullptr;
-    bool OwnsRDBitmap = true;
+    void UseOwnBitmap();
+    void UseBorrowedBitmap(TRDBitmap* Bitmap);
+
+    std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
+    TRDBitmap* RDBitmap = nullptr;         // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;
