@@ -3,6 +3,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelcolor.h"
 #include "imaging/proc/colorreduction.h"
 #include "imaging/proc/flips.h"
 #include "platform/classlib/graphics.h"
@@ -291,7 +292,7 @@ void TRDBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* s = row(y);
                 uint8_t* d = GetScanline(y);
-                for (int x = 0; x < w; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
+                for (int x = 0; x < w; ++x) d[x] = pixcolor::GetBit(s, x) ? 1 : 0;
             }
         }
         break;
