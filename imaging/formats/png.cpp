@@ -8,6 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/formats/pixelrows.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <png.h>
@@ -733,13 +734,10 @@ void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
         throw EInvalidGraphic(CreateError);
     }
     bool ok = false;
-    try {
+    {
+        TScopeGuard destroy([&] { png_destroy_write_struct(&png, &info); });
         ok = WriteCore(png, info, c);
-    } catch (...) {
-        png_destroy_write_struct(&png, &info);
-        throw;
     }
-    png_destroy_write_struct(&png, &info);
     if (!ok) throw EInvalidGraphic(CreateError);
 }
 
