@@ -113,7 +113,7 @@ public:
     virtual void DoFinishWork();
     virtual void DoProgress(TObject* Sender, int per);
     virtual void UpdateViewDPI();
-    // The save-parameters dialog; only OnDoPreviews can answer until the dialog exists.
+    // The save-parameters dialog. PENDING(save-parameters dialog): only OnDoPreviews answers until it lands.
     virtual bool DoPreviews(uint16_t Pages);
 
     virtual void DoAcquireBitmapEvent(TRDBitmap* Bitmap, bool& Handled);
