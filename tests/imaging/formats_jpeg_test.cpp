@@ -8,7 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
-#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "imaging/core/tiffdirectory.h"
 #include "platform/sys/stream.h"
+#include "tests/support/bytewriter.h"
 
 #include <cstdint>
 #include <deque>
@@ -11,30 +12,6 @@
 #include <vector>
 
 namespace tess::test {
-
-struct ByteWriter {
-    explicit ByteWriter(bool ABig) : Big(ABig) {}
-    void U16(uint16_t V) {
-        if (Big) {
-            Bytes.push_back(uint8_t(V >> 8));
-            Bytes.push_back(uint8_t(V));
-        } else {
-            Bytes.push_back(uint8_t(V));
-            Bytes.push_back(uint8_t(V >> 8));
-        }
-    }
-    void U32(uint32_t V) {
-        if (Big) {
-            U16(uint16_t(V >> 16));
-            U16(uint16_t(V));
-        } else {
-            U16(uint16_t(V));
-            U16(uint16_t(V >> 16));
-        }
-    }
-    bool Big;
-    std::vector<uint8_t> Bytes;
-};
 
 class TiffBuilder {
 public:
