@@ -161,6 +161,12 @@ private:
     // The asynchronous hand-over: true when a thread was started for Operation.
     bool HandOver(std::function<void()> Operation);
     TRDProgressRecord MakeProgress(bool WithProc);
+    // A plug-in row's first load steps: the old metadata goes; a row that cannot
+    // read fails with its finish event. False when the load ends there.
+    bool StartRowLoad(const TRDFileFormatInfo& Row);
+    // A stream save's first steps: no writer fails without an event, no image
+    // with one. False when the save ends there.
+    bool StartStreamSave(bool CanWrite);
     void GenericLoad(TStream* Stream, TRDFileFormatInfo* Row);
     void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile);
     void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);

@@ -33,6 +33,17 @@ const TRDIOEntry* RDIOFindEntry(int32_t FileType) {
 
 // ---- Built-in entry points ----
 
+bool TRododUzIO::StartStreamSave(bool CanWrite) {
+    if (!CanWrite) {
+        Aborting = true;
+        return false;
+    }
+    Aborting = false;
+    if (MakeConsistentBitmap()) return true;
+    DoFinishWork();
+    return false;
+}
+
 void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileType) {
     if (HandOver([this, FileName, FileType] { LoadFromFileEntry(FileName, FileType); })) return;
     const TRDIOEntry* entry = RDIOFindEntry(FileType);
@@ -182,15 +193,7 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
 void TRododUzIO::SaveToStreamEntry(TStream* Stream, int32_t FileType) {
     if (HandOver([this, Stream, FileType] { SaveToStreamEntry(Stream, FileType); })) return;
     const TRDIOEntry* entry = RDIOFindEntry(FileType);
-    if (!entry || !entry->Write) {
-        Aborting = true;
-        return;
-    }
-    Aborting = false;
-    if (!MakeConsistentBitmap()) {
-        DoFinishWork();
-        return;
-    }
+    if (!StartStreamSave(entry && entry->Write)) return;
     TScopeGuard finish([this] { DoFinishWork(); });
     SaveStreamStep(Stream, *entry);
 }

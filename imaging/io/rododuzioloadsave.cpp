@@ -43,6 +43,16 @@ bool HasSaveEntry(int32_t FileType) {
 
 } // namespace
 
+bool TRododUzIO::StartRowLoad(const TRDFileFormatInfo& Row) {
+    Params->ClearMetadata();
+    Params->FILENAME.clear();
+    Params->FILETYPE = 0;
+    if (Row.ReadRoutine) return true;
+    Aborting = true;
+    DoFinishWork();
+    return false;
+}
+
 void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
     TRDReadRoutine read = Row->ReadRoutine;
     TRDProgressRecord progress = MakeProgress(true);
@@ -100,14 +110,7 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         LoadFromFileEntry(FileName, row->FileType);
         return;
     }
-    Params->FILENAME.clear();
-    Params->FILETYPE = 0;
-    Params->ClearMetadata();
-    if (!row->ReadRoutine) {
-        Aborting = true;
-        DoFinishWork();
-        return;
-    }
+    if (!StartRowLoad(*row)) return;
     if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
     Aborting = true;
     if (!MakeConsistentBitmap()) return;
@@ -147,14 +150,7 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
             LoadFromFile(FileName);
         return;
     }
-    Params->ClearMetadata();
-    Params->FILENAME.clear();
-    Params->FILETYPE = 0;
-    if (!row->ReadRoutine) {
-        Aborting = true;
-        DoFinishWork();
-        return;
-    }
+    if (!StartRowLoad(*row)) return;
     if (HandOver([this, FileName, FileType] { LoadFromFileFormat(FileName, FileType); })) return;
     Aborting = true;
     if (!MakeConsistentBitmap()) {
@@ -202,14 +198,7 @@ void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
         return;
     }
     if (HandOver([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
-    Params->ClearMetadata();
-    Params->FILENAME.clear();
-    Params->FILETYPE = 0;
-    if (!row->ReadRoutine) {
-        Aborting = true;
-        DoFinishWork();
-        return;
-    }
+    if (!StartRowLoad(*row)) return;
     Aborting = false;
     if (!MakeConsistentBitmap()) {
         DoFinishWork();
@@ -270,15 +259,7 @@ void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
     }
     if (HandOver([this, Stream, FileType] { SaveToStream(Stream, FileType); })) return;
     TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
-    if (!row || !row->WriteRoutine) {
-        Aborting = true;
-        return;
-    }
-    Aborting = false;
-    if (!MakeConsistentBitmap()) {
-        DoFinishWork();
-        return;
-    }
+    if (!StartStreamSave(row && row->WriteRoutine)) return;
     RDIOConvertForSave(RDBitmap);
     TRDProgressRecord progress = MakeProgress(true);
     Params->FILETYPE = row->FileType;
