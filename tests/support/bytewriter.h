@@ -48,6 +48,11 @@ public:
     // Overwrites bytes already written.
     void Set16(size_t At, uint16_t V) { Patch(At, V, 2); }
     void Set32(size_t At, uint32_t V) { Patch(At, V, 4); }
+    uint32_t Get32(size_t At) const {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(Bytes.at(At + size_t(i))) << (Big ? 8 * (3 - i) : 8 * i);
+        return v;
+    }
 
     bool Big;
     std::vector<uint8_t> Bytes;
