@@ -1,3 +1,5 @@
+// TRododUzIO's lifetime, attachment to a view, an image control or a bitmap,
+// its IO threads, repaints and events, and acquisition.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"

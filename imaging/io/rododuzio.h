@@ -3,7 +3,12 @@
 // from it, by file name, stream or file type, through the format registry.
 // Whatever a file holds, a load ends in Aborting set, never in an exception from
 // the reader (an out-of-memory among them); only a file that cannot be opened
-// raises, as its stream does.
+// raises, as its stream does. The component's own image is held by a unique_ptr;
+// a view's image or an attached bitmap is borrowed.
+// The code is spread by job: rododuzio.cpp (lifetime, attachment, threads),
+// rododuzioentries.cpp, rododuzioloadsave.cpp, rododuzioparams.cpp,
+// rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the
+// shared steps in rododuziosteps.h.
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"

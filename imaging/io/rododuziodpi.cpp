@@ -1,3 +1,5 @@
+// The resolution after a load: the default for a missing one, the evening out
+// of unequal ones (AutoAdjustDPI), and the view's copy.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"

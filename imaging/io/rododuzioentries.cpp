@@ -1,3 +1,5 @@
+// The built-in formats' entry table and the entry points every built-in format
+// shares: file and stream loads and saves, with the 12-byte stream headers.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"

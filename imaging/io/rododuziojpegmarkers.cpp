@@ -1,3 +1,5 @@
+// Bringing the JPEG marker list up to date before a save: resolution, IPTC,
+// EXIF and XMP.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/iptc.h"

@@ -1,3 +1,5 @@
+// Loading and saving by file name, URL, stream and file type: the dispatch to a
+// built-in entry or a registry row.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"

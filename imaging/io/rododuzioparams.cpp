@@ -1,3 +1,4 @@
+// Reading only the parameters of an image file or stream.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/streams.h"

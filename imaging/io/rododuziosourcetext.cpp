@@ -1,3 +1,4 @@
+// Saving the image as source text: a byte array, Base64 lines or a text picture.
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"

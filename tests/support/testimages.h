@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "platform/sys/stream.h"
+#include "tests/support/bytewriter.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,17 @@ inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality
     EXPECT_EQ(r.ExitCode, 0);
     std::string j = ReadFile(dir / "out.jpg");
     return std::vector<uint8_t>(j.begin(), j.end());
+}
+
+// A JPEG marker segment: 0xFF, Code, the big-endian length (payload and the
+// two length bytes), the payload.
+inline std::vector<uint8_t> JpegSegment(uint8_t Code, const std::vector<uint8_t>& Payload) {
+    ByteWriter s(true);
+    s.U8(0xFF);
+    s.U8(Code);
+    s.U16(uint16_t(Payload.size() + 2));
+    s.Put(Payload);
+    return s.Bytes;
 }
 
 struct Pnm {
