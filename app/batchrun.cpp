@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "platform/shell/trash.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,25 +14,6 @@
 #include <unistd.h>
 
 namespace tess {
-
-namespace {
-
-// Runs Undo when the scope ends, unless dismissed first.
-class TScopeGuard {
-public:
-    explicit TScopeGuard(std::function<void()> Undo) : FUndo(std::move(Undo)) {}
-    ~TScopeGuard() {
-        if (FUndo) FUndo();
-    }
-    TScopeGuard(const TScopeGuard&) = delete;
-    TScopeGuard& operator=(const TScopeGuard&) = delete;
-    void Dismiss() { FUndo = nullptr; }
-
-private:
-    std::function<void()> FUndo;
-};
-
-} // namespace
 
 TBatchRun::TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner,
                      TRecycleFile Recycle)

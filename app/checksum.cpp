@@ -3,6 +3,7 @@
 #include "app/filenames.h"
 #include "hash/md5.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -168,12 +169,13 @@ bool check_md5(const std::string& Kind, const std::string& RawPath, const std::s
     std::string temp;
     int fd = CreateSibling(checksumPath, temp);
     if (fd < 0) throw EInOutError("Cannot create " + checksumPath + ": " + std::strerror(errno));
-    try {
+    {
+        TScopeGuard dropOnThrow([&] {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        });
         WriteAllOrRaise(fd, text, checksumPath);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
+        dropOnThrow.Dismiss();
     }
     if (::close(fd) != 0 || ::rename(temp.c_str(), checksumPath.c_str()) != 0) {
         int err = errno;

@@ -74,7 +74,7 @@ TRDBitmap::~TRDBitmap() { FreeImage(true); }
 bool TRDBitmap::Allocate(int AWidth, int AHeight, TRDPixelFormat APixelFormat) {
     if (Location == rdTBitmap) SyncWithClassBitmap();
     if (!ReallocatePending && AWidth == Width && AHeight == Height && APixelFormat == PixelFormat) return true;
-    if (ClassBitmapBorrowed && Location == rdTBitmap) {
+    if (GetClassBitmapBorrowed() && Location == rdTBitmap) {
         // The caller's bitmap is reused, not dropped.
         FAlpha.reset();
         Palette.reset();
@@ -233,11 +233,10 @@ void TRDBitmap::TransferImageTo(TRDBitmap* Dest) {
     Dest->MonoMethod = MonoMethod;
     Dest->AlignmentBits = AlignmentBits;
     Dest->AllocatorKind = AllocatorKind;
+    Dest->FOwnClassBitmap = std::move(FOwnClassBitmap);
     Dest->ClassBitmap = ClassBitmap;
-    Dest->ClassBitmapBorrowed = ClassBitmapBorrowed;
     Dest->ClassRowTable = std::move(ClassRowTable);
     ClassBitmap = nullptr;
-    ClassBitmapBorrowed = false;
     ClassRowTable.clear();
 
     Width = Height = BitsPerPixel = ChannelsPerPixel = RowLength = PaletteLength = RowsPerFragment = 0;
@@ -582,7 +581,7 @@ bool TRDBitmap::TakeImageOf(TRDBitmap* Source, bool FreeAlpha) {
         Source = grey.get();
     }
     ReallocatePending = true;
-    if (Location == rdTBitmap && ClassBitmapBorrowed) {
+    if (Location == rdTBitmap && GetClassBitmapBorrowed()) {
         if (FreeAlpha) FAlpha.reset();
         Palette.reset();
         PaletteLength = 0;

@@ -162,7 +162,7 @@ public:
     void SyncWithClassBitmap();
     void BuildClassRowTable();
     void FreeClassRowTable();
-    bool GetClassBitmapBorrowed() const { return ClassBitmapBorrowed; }
+    bool GetClassBitmapBorrowed() const { return ClassBitmap && !FOwnClassBitmap; }
 
     // Creates a fully opaque alpha channel on first use; null for an alpha channel itself.
     TRDBitmap* GetAlphaChannel();
@@ -302,6 +302,7 @@ protected:
     void Restore(TRDBitmap* Saved);
     bool AllocateClassStorage();
     void FreeClassBitmap();
+    void MakeOwnClassBitmap();
     // Takes size, format, row length and rows from ClassBitmap as it stands.
     void TakeClassBitmapLayout();
     // SetPixelFormat, SetWidth and SetHeight for class-library storage.
@@ -330,9 +331,9 @@ protected:
     bool ReallocatePending = true;
     int32_t RowsPerFragment = 0;
     std::vector<uint8_t*> FFragments;
-    TBitmap* ClassBitmap = nullptr;     // owned unless ClassBitmapBorrowed
-    std::vector<uint8_t*> ClassRowTable; // ClassBitmap's rows, top first
-    bool ClassBitmapBorrowed = false;
+    std::unique_ptr<TBitmap> FOwnClassBitmap; // null while ClassBitmap is borrowed
+    TBitmap* ClassBitmap = nullptr;           // FOwnClassBitmap's, or a borrowed one
+    std::vector<uint8_t*> ClassRowTable;      // ClassBitmap's rows, top first
 };
 
 } // namespace tess

@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/pixelcolor.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/formats/jpeg.h"
@@ -188,7 +189,7 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
             for (int x = 0; x < w; ++x) {
                 uint32_t c;
                 switch (pf) {
-                case rd1g: c = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0xFFFFFF : 0; break;
+                case rd1g: c = pixcolor::GetBit(row, x) ? 0xFFFFFF : 0; break;
                 case rd8g: c = row[x] * 0x010101u; break;
                 case rd8p: {
                     TRGB p;

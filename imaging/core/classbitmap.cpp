@@ -3,6 +3,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelcolor.h"
 #include "imaging/proc/colorreduction.h"
 #include "imaging/proc/flips.h"
 #include "platform/classlib/graphics.h"
@@ -53,8 +54,8 @@ bool TRDBitmap::AllocateClassStorage() {
     uint64_t total = uint64_t(std::max<int64_t>(RDGetMemory(false), 0));
     if (total != 0 && uint64_t(RowLength) * uint64_t(Height) > total) return false;
     if (!ClassBitmap) {
-        ClassBitmap = new (std::nothrow) TBitmap;
-        ClassBitmapBorrowed = false;
+        FOwnClassBitmap.reset(new (std::nothrow) TBitmap);
+        ClassBitmap = FOwnClassBitmap.get();
         if (!ClassBitmap) return false;
     }
     try {
@@ -78,9 +79,13 @@ bool TRDBitmap::AllocateClassStorage() {
 
 void TRDBitmap::FreeClassBitmap() {
     FreeClassRowTable();
-    if (!ClassBitmapBorrowed) delete ClassBitmap;
+    FOwnClassBitmap.reset();
     ClassBitmap = nullptr;
-    ClassBitmapBorrowed = false;
+}
+
+void TRDBitmap::MakeOwnClassBitmap() {
+    FOwnClassBitmap = std::make_unique<TBitmap>();
+    ClassBitmap = FOwnClassBitmap.get();
 }
 
 void TRDBitmap::BuildClassRowTable() {
@@ -158,9 +163,11 @@ void TRDBitmap::SyncClassPalette() {
 void TRDBitmap::EncapsulateTBitmap(TBitmap* Bitmap, bool FreeFirst) {
     if (FreeFirst) FreeImage(true);
     if (!Bitmap) return;
-    if (ClassBitmap != Bitmap) FreeClassBitmap();
-    ClassBitmap = Bitmap;
-    ClassBitmapBorrowed = true;
+    // Our own bitmap handed back stays ours: borrowing it would leak it.
+    if (ClassBitmap != Bitmap) {
+        FreeClassBitmap();
+        ClassBitmap = Bitmap;
+    }
     Location = rdTBitmap;
     switch (Bitmap->GetPixelFormat()) {
     case pf1bit: PixelFormat = rd1g; break;
@@ -176,8 +183,7 @@ TBitmap* TRDBitmap::GetClassBitmap() {
     SetLocation(rdTBitmap);
     if (Location == rdTBitmap && !ClassBitmap) {
         // An empty image still gets a bitmap to draw on.
-        ClassBitmap = new TBitmap;
-        ClassBitmapBorrowed = false;
+        MakeOwnClassBitmap();
     }
     return Location == rdTBitmap ? ClassBitmap : nullptr;
 }
@@ -224,10 +230,7 @@ void TRDBitmap::SetClassPixelFormat(TRDPixelFormat Format) {
 }
 
 void TRDBitmap::ResizeClassBitmap(int NewWidth, int NewHeight) {
-    if (!ClassBitmap) {
-        ClassBitmap = new TBitmap;
-        ClassBitmapBorrowed = false;
-    }
+    if (!ClassBitmap) MakeOwnClassBitmap();
     // The class library keeps the top-left pixels for every format, 1-bit included.
     ClassBitmap->SetSize(std::max(NewWidth, 0), std::max(NewHeight, 0));
     FullFlag = false;
@@ -241,10 +244,7 @@ void TRDBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
     if (!Bitmap) return;
     if (Location == rdTBitmap) {
         if (ClassBitmap == Bitmap) return;
-        if (!ClassBitmap) {
-            ClassBitmap = new TBitmap;
-            ClassBitmapBorrowed = false;
-        }
+        if (!ClassBitmap) MakeOwnClassBitmap();
         TPixelFormat pf = Bitmap->GetPixelFormat();
         if (pf == pf1bit || pf == pf24bit || pf == pf32bit) {
             RDCopyTBitmap(Bitmap, ClassBitmap);
@@ -291,7 +291,7 @@ void TRDBitmap::CopyFromTBitmap(TBitmap* Bitmap) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* s = row(y);
                 uint8_t* d = GetScanline(y);
-                for (int x = 0; x < w; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
+                for (int x = 0; x < w; ++x) d[x] = pixcolor::GetBit(s, x) ? 1 : 0;
             }
         }
         break;
@@ -356,10 +356,7 @@ void TRDBitmap::CopyFromTDibBitmap(TRDDibbitmap* Dib) {
     int w = Dib->GetWidth(), h = Dib->GetHeight();
     if (Location == rdTBitmap) {
         if (bits != 1 && bits != 24) return;
-        if (!ClassBitmap) {
-            ClassBitmap = new TBitmap;
-            ClassBitmapBorrowed = false;
-        }
+        if (!ClassBitmap) MakeOwnClassBitmap();
         ClassBitmap->SetPixelFormat(bits == 1 ? pf1bit : pf24bit);
         ClassBitmap->SetSize(w, h);
         FAlpha.reset();

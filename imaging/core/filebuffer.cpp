@@ -2,6 +2,7 @@
 
 #include "imaging/core/streams.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,12 +85,9 @@ void* TRDFileBuffer::Map(TRDAccessMode Access, int64_t Position, int64_t Size) {
         if (!block) throw EOutOfMemory("Out of memory");
     }
     if (FStore && (Access & rdaRead)) {
-        try {
-            ReadAt(Position, block, Size);
-        } catch (...) {
-            std::free(block);
-            throw;
-        }
+        TScopeGuard freeOnThrow([block] { std::free(block); });
+        ReadAt(Position, block, Size);
+        freeOnThrow.Dismiss();
     }
     FMaps.push_back({Position, Size, block, Access});
     return block;

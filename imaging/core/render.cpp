@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tess {
@@ -449,15 +450,15 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
         return;
     }
 
+    // Maps made here are handed to the caller's pointers unless FreeMaps says not.
     uint8_t** rowTable = RowTable;
-    int32_t* colMap = nullptr;
-    int32_t* rowMap = nullptr;
-    bool ownRows = false, ownCols = false, ownRowMap = false;
+    std::unique_ptr<uint8_t*[]> ownRows;
+    std::unique_ptr<int32_t[]> ownCols, ownRowMap;
     std::vector<uint8_t> alphaRow;
     try {
         if (!rowTable) {
-            rowTable = new uint8_t*[size_t(dh)];
-            ownRows = true;
+            ownRows = std::make_unique_for_overwrite<uint8_t*[]>(size_t(dh));
+            rowTable = ownRows.get();
             for (int y = 0; y < dh; ++y) rowTable[y] = Dest->GetScanline(y);
         }
         if (Opacity < 255) alphaRow.assign(size_t(Width), uint8_t(Opacity));
@@ -499,8 +500,8 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
                 if (ColumnMap) {
                     a.ColumnMap = ColumnMap + (a.FirstCol - XDst);
                 } else {
-                    colMap = new int32_t[size_t(a.LastCol - a.FirstCol + 1)];
-                    ownCols = true;
+                    ownCols = std::make_unique_for_overwrite<int32_t[]>(size_t(a.LastCol - a.FirstCol + 1));
+                    int32_t* colMap = ownCols.get();
                     for (int x = a.FirstCol; x <= a.LastCol; ++x)
                         colMap[x - a.FirstCol] = std::clamp(int((x - XDst) * kx + XSrc), 0, Width - 1);
                     a.ColumnMap = colMap;
@@ -508,8 +509,8 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
                 if (RowMap) {
                     a.RowMap = RowMap + (a.FirstRow - YDst);
                 } else {
-                    rowMap = new int32_t[size_t(a.LastRow - a.FirstRow + 1)];
-                    ownRowMap = true;
+                    ownRowMap = std::make_unique_for_overwrite<int32_t[]>(size_t(a.LastRow - a.FirstRow + 1));
+                    int32_t* rowMap = ownRowMap.get();
                     for (int y = a.FirstRow; y <= a.LastRow; ++y)
                         rowMap[y - a.FirstRow] = std::clamp(int((y - YDst) * ky + YSrc), 0, Height - 1);
                     a.RowMap = rowMap;
@@ -533,15 +534,10 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
     } catch (...) {
         // Drawing is best effort: what was drawn stays.
     }
-    if (FreeMaps) {
-        if (ownRows) delete[] rowTable;
-        if (ownCols) delete[] colMap;
-        if (ownRowMap) delete[] rowMap;
-        return;
-    }
-    if (ownRows) RowTable = rowTable;
-    if (ownCols) ColumnMap = colMap;
-    if (ownRowMap) RowMap = rowMap;
+    if (FreeMaps) return;
+    if (ownRows) RowTable = ownRows.release();
+    if (ownCols) ColumnMap = ownCols.release();
+    if (ownRowMap) RowMap = ownRowMap.release();
 }
 
 } // namespace tess

@@ -35,7 +35,8 @@ bool RDIsInitialized();
 extern std::array<int32_t, 256> RDCosineTable;
 
 // Set by the colour-management unit when it loads its library; the utility
-// unit's end hook calls it to unload.
+// unit's end hook calls it to unload. PENDING(colour-management unit): nothing
+// sets it until that unit loads its library at run time.
 extern void (*RDColorManagementUnload)();
 
 // Test seam: called before each hook with its table index and true for start.

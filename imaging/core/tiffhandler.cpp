@@ -6,6 +6,7 @@
 #include "platform/sys/byteorder.h"
 
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -428,19 +429,17 @@ bool TRDTIFFHandler::ReadStream(TStream* Stream) {
     int64_t Offset = Load32(H + 4, BigEndian);
 
     TStructureReader Reader(Stream, BigEndian, Version);
-    try {
-        while (Offset != 0) {
-            Reader.Visit(Offset);
-            uint32_t Next = 0;
-            FIFDs.push_back(Reader.ReadIFD(Offset, 0, Next));
-            // Zero, itself, past the end or any directory already read ends the chain.
-            if (Next == 0 || Next == Offset || int64_t(Next) >= Reader.Size() || !Reader.Visit(Next)) break;
-            Offset = Next;
-        }
-    } catch (...) {
-        FreeAll();
-        throw;
+    // A structure that raises half-read leaves nothing behind.
+    TScopeGuard freeOnThrow([this] { FreeAll(); });
+    while (Offset != 0) {
+        Reader.Visit(Offset);
+        uint32_t Next = 0;
+        FIFDs.push_back(Reader.ReadIFD(Offset, 0, Next));
+        // Zero, itself, past the end or any directory already read ends the chain.
+        if (Next == 0 || Next == Offset || int64_t(Next) >= Reader.Size() || !Reader.Visit(Next)) break;
+        Offset = Next;
     }
+    freeOnThrow.Dismiss();
     return true;
 }
 

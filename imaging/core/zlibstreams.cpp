@@ -1,5 +1,7 @@
 #include "imaging/core/zlibstreams.h"
 
+#include "platform/sys/scopeguard.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -64,29 +66,28 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
     z.next_in = static_cast<Bytef*>(const_cast<void*>(InBuf));
     z.avail_in = uInt(InSize);
     bool started = false;
-    try {
-        ZDecompressCheck(inflateInit(&z));
-        started = true;
-        auto room = [&] { return uInt(std::min<int64_t>(size - int64_t(z.total_out), kMaxPiece)); };
-        z.next_out = out;
-        z.avail_out = room();
-        for (;;) {
-            if (InflateChecked(&z) == Z_STREAM_END) break;
-            if (z.avail_out == 0 && size - int64_t(z.total_out) > 0) continue; // more room in this block
-            size += step;
-            auto* grown = static_cast<uint8_t*>(std::realloc(out, size_t(size)));
-            if (!grown) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
-            out = grown;
-            z.next_out = out + z.total_out;
-            z.avail_out = room();
-        }
-        started = false;
-        ZDecompressCheck(inflateEnd(&z));
-    } catch (...) {
+    TScopeGuard cleanupOnThrow([&] {
         if (started) inflateEnd(&z);
         std::free(out);
-        throw;
+    });
+    ZDecompressCheck(inflateInit(&z));
+    started = true;
+    auto room = [&] { return uInt(std::min<int64_t>(size - int64_t(z.total_out), kMaxPiece)); };
+    z.next_out = out;
+    z.avail_out = room();
+    for (;;) {
+        if (InflateChecked(&z) == Z_STREAM_END) break;
+        if (z.avail_out == 0 && size - int64_t(z.total_out) > 0) continue; // more room in this block
+        size += step;
+        auto* grown = static_cast<uint8_t*>(std::realloc(out, size_t(size)));
+        if (!grown) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
+        out = grown;
+        z.next_out = out + z.total_out;
+        z.avail_out = room();
     }
+    started = false;
+    ZDecompressCheck(inflateEnd(&z));
+    cleanupOnThrow.Dismiss();
     int64_t total = int64_t(z.total_out);
     if (auto* shrunk = static_cast<uint8_t*>(std::realloc(out, size_t(std::max<int64_t>(total, 1))))) out = shrunk;
     OutBuf = out;
@@ -162,22 +163,17 @@ int64_t TZCompressionStream::Seek(int64_t, TSeekOrigin) { return int64_t(FZRec->
 void TZCompressionStream::Finish() {
     if (FFinished) return;
     FFinished = true;
-    try {
-        FZRec->next_in = nullptr;
-        FZRec->avail_in = 0;
-        Reposition();
-        while (ZCompressCheck(deflate(FZRec.get(), Z_FINISH)) != Z_STREAM_END) {
-            FStrm->WriteBuffer(FBuffer, kBufferSize - FZRec->avail_out);
-            FZRec->next_out = FBuffer;
-            FZRec->avail_out = kBufferSize;
-        }
-        if (FZRec->avail_out < uInt(kBufferSize)) FStrm->WriteBuffer(FBuffer, kBufferSize - FZRec->avail_out);
-        RecordPosition();
-    } catch (...) {
-        deflateEnd(FZRec.get());
-        throw;
+    TScopeGuard end([this] { deflateEnd(FZRec.get()); });
+    FZRec->next_in = nullptr;
+    FZRec->avail_in = 0;
+    Reposition();
+    while (ZCompressCheck(deflate(FZRec.get(), Z_FINISH)) != Z_STREAM_END) {
+        FStrm->WriteBuffer(FBuffer, kBufferSize - FZRec->avail_out);
+        FZRec->next_out = FBuffer;
+        FZRec->avail_out = kBufferSize;
     }
-    deflateEnd(FZRec.get());
+    if (FZRec->avail_out < uInt(kBufferSize)) FStrm->WriteBuffer(FBuffer, kBufferSize - FZRec->avail_out);
+    RecordPosition();
 }
 
 // ---- TZDecompressionStream

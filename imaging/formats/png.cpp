@@ -3,10 +3,12 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
+#include "imaging/core/pixelcolor.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/formats/pixelrows.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <png.h>
@@ -282,7 +284,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
                     }
                 } else {
                     for (png_uint_32 x = 0; x < width; ++x) {
-                        bool set = source[x >> 3] & (0x80 >> (x & 7));
+                        bool set = pixcolor::GetBit(source, int(x));
                         std::memcpy(row + 3 * x, &c.Palette[set ? 1 : 0], 3);
                     }
                 }
@@ -472,7 +474,7 @@ png_bytep MakeRow(WriteContext& c, int Y) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = pixels + 3 * x;
             bool white = c.MonoTwoColours ? Key(p) == c.MonoWhite : GreyLevel(p) >= c.MonoThreshold;
-            if (white) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            if (white) pixcolor::SetBit(out, x, true);
         }
         return out;
     }
@@ -732,13 +734,10 @@ void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
         throw EInvalidGraphic(CreateError);
     }
     bool ok = false;
-    try {
+    {
+        TScopeGuard destroy([&] { png_destroy_write_struct(&png, &info); });
         ok = WriteCore(png, info, c);
-    } catch (...) {
-        png_destroy_write_struct(&png, &info);
-        throw;
     }
-    png_destroy_write_struct(&png, &info);
     if (!ok) throw EInvalidGraphic(CreateError);
 }
 

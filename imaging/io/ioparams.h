@@ -22,7 +22,7 @@ class TRDTagsHandler;
 class TRododUzIO;
 
 // The image view unit's default resolution (dots per inch); its start hook sets
-// both to 300. Kept here until that unit lands.
+// both to 300. PENDING(image view): moves to that unit when it lands.
 extern int32_t RDDefaultDPIX;
 extern int32_t RDDefaultDPIY;
 

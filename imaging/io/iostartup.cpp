@@ -27,8 +27,6 @@ bool RDUseDefaultCMYKProfile = true;
 int32_t RDMetafileMaxSize = 8000;
 std::string RDDebugLogFileName;
 void (*RDIOPluginsUnloadHook)() = nullptr;
-void (*RDWininetLoadHook)() = nullptr;
-void (*RDWininetUnloadHook)() = nullptr;
 
 void RDIOInitialize() {
     RDUseClassLibraryFileExists = false;
@@ -41,7 +39,6 @@ void RDIOInitialize() {
     RDIOPluginsUnloadHook = RDIOPluginsUnload;
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
-    if (RDWininetLoadHook) RDWininetLoadHook();
     RDEnableCMS = false;
     RDQuantizerMode = -1;
     RDNeuQuantQuality = -1;
@@ -56,7 +53,6 @@ void RDIOFinalize() {
     RDRawIOFinalize();
     RDFormatRegistryFree();
     RDAVIInitialized = false;
-    if (RDWininetUnloadHook) RDWininetUnloadHook();
     RDTempFolderSetting.clear();
     RDTWainLogFileName.clear();
     RDDebugLogFileName.clear();

@@ -9,14 +9,15 @@
 namespace tess {
 
 extern bool RDUseClassLibraryFileExists;
-// The LZW codec entry points; set by the codec units' start-up once they exist.
+// The LZW codec entry points, set by the codec units' start-up.
+// PENDING(lzw codecs): empty until the GIF and TIFF LZW codecs install theirs.
 extern TRDLZWRoutine RDLZWGIFDecoder;
 extern TRDLZWRoutine RDLZWGIFEncoder;
 extern TRDLZWRoutine RDLZWTIFFDecoder;
 extern TRDLZWRoutine RDLZWTIFFEncoder;
 extern bool RDAVIInitialized;
 extern std::string RDTWainLogFileName;
-// Pixel-row colour conversion; PLACEHOLDER shape until its unit lands.
+// PENDING(pixel-row colour conversion): its routine goes here, in its own shape, when that unit lands.
 extern void (*RDConvertPixelRowHook)();
 extern bool RDEnableCMS;
 extern bool RDBufferedReadRelative;
@@ -24,12 +25,9 @@ extern bool RDUseDefaultCMYKProfile;
 extern int32_t RDMetafileMaxSize;
 extern std::string RDDebugLogFileName;
 
-// Seams for the units that are not here yet: the plug-in unit unloads its
-// plug-ins (and removes their rows) through the first; the URL unit loads and
-// unloads its network binding through the other two.
+// Unloads the plug-ins (and removes their rows) at shut-down: the plug-in
+// unit's RDIOPluginsUnload, which the tests replace to watch the order.
 extern void (*RDIOPluginsUnloadHook)();
-extern void (*RDWininetLoadHook)();
-extern void (*RDWininetUnloadHook)();
 
 void RDIOInitialize();
 void RDIOFinalize();

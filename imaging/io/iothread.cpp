@@ -2,8 +2,10 @@
 
 #include "imaging/io/rododuzio.h"
 #include "platform/kernel/sync.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 namespace tess {
@@ -12,19 +14,20 @@ TRDIOThread::TRDIOThread(TRododUzIO* IO, std::function<void()> Operation)
     : IOComponent(IO), OperationProc(std::move(Operation)) {}
 
 void TRDIOThread::Start(TRododUzIO* IO, std::function<void()> Operation) {
-    auto* thread = new TRDIOThread(IO, std::move(Operation));
+    std::unique_ptr<TRDIOThread> thread(new TRDIOThread(IO, std::move(Operation)));
+    TRDIOThread* running = thread.get();
     {
         TCriticalSectionLock lock(IO->AsyncThreadsLock);
-        IO->AsyncThreads.push_back(thread);
+        IO->AsyncThreads.push_back(running);
     }
-    try {
-        std::thread([thread] { thread->Execute(); }).detach();
-    } catch (...) {
+    // A thread that cannot start leaves the list before it is freed.
+    TScopeGuard unlist([&] {
         TCriticalSectionLock lock(IO->AsyncThreadsLock);
-        IO->AsyncThreads.erase(std::find(IO->AsyncThreads.begin(), IO->AsyncThreads.end(), thread));
-        delete thread;
-        throw;
-    }
+        IO->AsyncThreads.erase(std::find(IO->AsyncThreads.begin(), IO->AsyncThreads.end(), running));
+    });
+    std::thread([running] { running->Execute(); }).detach();
+    unlist.Dismiss();
+    thread.release(); // Execute frees it when the operation is done
 }
 
 void TRDIOThread::Execute() {

@@ -3,7 +3,12 @@
 // from it, by file name, stream or file type, through the format registry.
 // Whatever a file holds, a load ends in Aborting set, never in an exception from
 // the reader (an out-of-memory among them); only a file that cannot be opened
-// raises, as its stream does.
+// raises, as its stream does. The component's own image is held by a unique_ptr;
+// a view's image or an attached bitmap is borrowed.
+// The code is spread by job: rododuzio.cpp (lifetime, attachment, threads),
+// rododuzioentries.cpp, rododuzioloadsave.cpp, rododuzioparams.cpp,
+// rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the
+// shared steps in rododuziosteps.h.
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
@@ -53,13 +58,9 @@ void RDIOUnregisterEntry(int32_t FileType);
 const TRDIOEntry* RDIOFindEntry(int32_t FileType);
 
 // Builds the EXIF block of Params as a TIFF structure ("Exif", 0, 0 first with
-// WithHeader); installed by the TIFF writer's unit. Null: saves leave the EXIF
-// marker as it is.
+// WithHeader). Null: saves leave the EXIF marker as it is.
+// PENDING(tiff writer): becomes a direct call once the TIFF writer's EXIF builder lands.
 extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader);
-
-// Pixel-format conversion of a bitmap; installed by the conversion unit.
-// Null leaves the image in its own format.
-extern void (*RDIOSetPixelFormatHook)(TRDBitmap* Bitmap, TRDPixelFormat Format);
 
 using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
 using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -81,7 +82,8 @@ public:
     void SetAttachedTImage(TImage* Value);
     TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
     TRDBitmap* GetRDBitmap() const { return RDBitmap; }
-    bool GetOwnsRDBitmap() const { return OwnsRDBitmap; }
+    // Whether RDBitmap is the component's own image (else it is borrowed).
+    bool GetOwnsRDBitmap() const { return FOwnBitmap != nullptr; }
 
     TColor GetBackground() const;
     void SetBackground(TColor Value);
@@ -116,7 +118,7 @@ public:
     virtual void DoFinishWork();
     virtual void DoProgress(TObject* Sender, int per);
     virtual void UpdateViewDPI();
-    // The save-parameters dialog; only OnDoPreviews can answer until the dialog exists.
+    // The save-parameters dialog. PENDING(save-parameters dialog): only OnDoPreviews answers until it lands.
     virtual bool DoPreviews(uint16_t Pages);
 
     virtual void DoAcquireBitmapEvent(TRDBitmap* Bitmap, bool& Handled);
@@ -164,13 +166,22 @@ private:
     // The asynchronous hand-over: true when a thread was started for Operation.
     bool HandOver(std::function<void()> Operation);
     TRDProgressRecord MakeProgress(bool WithProc);
+    // A plug-in row's first load steps: the old metadata goes; a row that cannot
+    // read fails with its finish event. False when the load ends there.
+    bool StartRowLoad(const TRDFileFormatInfo& Row);
+    // A stream save's first steps: no writer fails without an event, no image
+    // with one. False when the save ends there.
+    bool StartStreamSave(bool CanWrite);
     void GenericLoad(TStream* Stream, TRDFileFormatInfo* Row);
     void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile);
     void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);
     void LoadRAWHandOver(TStream* Stream);
 
-    TRDBitmap* RDBitmap = nullptr;
-    bool OwnsRDBitmap = true;
+    void UseOwnBitmap();
+    void UseBorrowedBitmap(TRDBitmap* Bitmap);
+
+    std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
+    TRDBitmap* RDBitmap = nullptr;         // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;

@@ -2,6 +2,7 @@
 #include "platform/colour/colourmanagement.h"
 #include "platform/sys/stream.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/bytewriter.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,18 @@
 namespace tess {
 namespace {
 
-void PutBE32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
-    for (int I = 0; I < 4; ++I) B[At + size_t(I)] = uint8_t(V >> (24 - 8 * I));
-}
-
 // Raw bytes with a tag table of one "desc" and one "cprt" tag, not a usable profile.
 std::vector<uint8_t> TextProfile(uint32_t DescSize, uint32_t CprtSize, uint32_t TagCount = 2) {
-    std::vector<uint8_t> B(132 + 24 + 2000, 0);
-    PutBE32(B, 128, TagCount);
+    test::ByteWriter W(true);
+    W.PadTo(132 + 24 + 2000);
+    W.Set32(128, TagCount);
+    W.Set32(136, 200);
+    W.Set32(140, DescSize);
+    W.Set32(148, 1000);
+    W.Set32(152, CprtSize);
+    std::vector<uint8_t>& B = W.Bytes;
     std::memcpy(&B[132], "desc", 4);
-    PutBE32(B, 136, 200);
-    PutBE32(B, 140, DescSize);
     std::memcpy(&B[144], "cprt", 4);
-    PutBE32(B, 148, 1000);
-    PutBE32(B, 152, CprtSize);
     std::memcpy(&B[200],
                 "desc\0\0\0\0\0\0\0\x05"
                 "Hello",
@@ -34,7 +33,7 @@ std::vector<uint8_t> TextProfile(uint32_t DescSize, uint32_t CprtSize, uint32_t 
                 "text\0\0\0\0"
                 "Free to use",
                 19);
-    return B;
+    return W.Bytes;
 }
 
 TEST(ICCProfile, DescriptionAndNoticeTexts) {

@@ -2,6 +2,7 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/xmp.h"
 #include "platform/sys/exception.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -178,17 +179,6 @@ bool HaveTools() {
     return test::HaveProgram("exiftool") && test::HaveProgram("convert");
 }
 
-std::vector<uint8_t> Segment(uint8_t Code, const std::vector<uint8_t>& Payload) {
-    const size_t L = Payload.size() + 2;
-    std::vector<uint8_t> S(L + 2);
-    S[0] = 0xFF;
-    S[1] = Code;
-    S[2] = uint8_t(L >> 8);
-    S[3] = uint8_t(L);
-    std::copy(Payload.begin(), Payload.end(), S.begin() + 4);
-    return S;
-}
-
 // A JPEG with the segments put right after its start-of-image marker.
 std::string SpliceJPEG(const std::string& Base, const std::vector<std::vector<uint8_t>>& Segments) {
     std::string J = test::ReadFile(Base);
@@ -225,7 +215,7 @@ TEST(JPEGMetadataTools, IPTCAndXMPWeWriteAreReadByExiftool) {
         "</x:xmpmeta>",
         Xmp);
     const std::string Out = Dir / "out.jpg";
-    test::WriteFile(Out, SpliceJPEG(Base, {Segment(0xED, Iptc), Segment(0xE1, Xmp)}));
+    test::WriteFile(Out, SpliceJPEG(Base, {test::JpegSegment(0xED, Iptc), test::JpegSegment(0xE1, Xmp)}));
     const auto R = test::RunCommand(
         "exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName -XMP-dc:Title -Warning " + ShellQuote(Out));
     EXPECT_EQ(R.Output, "alpha,beta\nTitle here\nOur title\n");

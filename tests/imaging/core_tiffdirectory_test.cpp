@@ -2,7 +2,7 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
-#include "tests/imaging/meta_tiffbuilder.h"
+#include "tests/support/tiffbuilder.h"
 
 #include <gtest/gtest.h>
 

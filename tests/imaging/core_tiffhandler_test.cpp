@@ -2,7 +2,7 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/tiffhandler.h"
 #include "platform/sys/exception.h"
-#include "tests/imaging/meta_tiffbuilder.h"
+#include "tests/support/tiffbuilder.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testsupport.h"
 

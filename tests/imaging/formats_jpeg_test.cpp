@@ -8,7 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
-#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -91,11 +91,8 @@ std::vector<std::pair<int, std::string>> Segments(const std::string& Jpeg, size_
 }
 
 std::string Segment(int Code, const std::string& Body) {
-    std::string s = {char(0xFF), char(Code)};
-    size_t length = Body.size() + 2;
-    s += char(length >> 8);
-    s += char(length & 255);
-    return s + Body;
+    std::vector<uint8_t> s = test::JpegSegment(uint8_t(Code), {Body.begin(), Body.end()});
+    return {s.begin(), s.end()};
 }
 
 // A JPEG made by cjpeg from the pattern image.

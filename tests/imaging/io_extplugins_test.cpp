@@ -12,7 +12,8 @@
 #include "imaging/io/rododuzio.h"
 #include "platform/kernel/sync.h"
 #include "platform/sys/sysutils.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
+#include "tests/support/bytewriter.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -40,20 +41,13 @@ enum : int32_t {
     kNoSize = 64,
 };
 
-void Put32(Bytes& B, int32_t V) {
-    for (int i = 0; i < 4; ++i) B.push_back(uint8_t(uint32_t(V) >> (8 * i)));
-}
-
 // A file of the plug-in's format 0.
 Bytes TpiFile(int32_t Width, int32_t Height, int32_t Format, const Bytes& Payload, int32_t Flags = 0) {
-    Bytes b = {'T', 'P', 'I', '1'};
-    Put32(b, Width);
-    Put32(b, Height);
-    Put32(b, Format);
-    Put32(b, Flags);
-    Put32(b, int32_t(Payload.size()));
-    b.insert(b.end(), Payload.begin(), Payload.end());
-    return b;
+    test::ByteWriter b; // little-endian
+    b.Text("TPI1", false);
+    for (int32_t v : {Width, Height, Format, Flags, int32_t(Payload.size())}) b.U32(uint32_t(v));
+    b.Put(Payload);
+    return b.Bytes;
 }
 
 std::wstring W(const std::string& S) { return UTF8Decode(S); }

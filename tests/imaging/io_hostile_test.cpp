@@ -12,8 +12,9 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
-#include "tests/imaging/formats_testimages.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/testimages.h"
+#include "tests/support/rawsynth.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testsupport.h"
 
@@ -34,28 +35,25 @@ namespace synth = test::rawsynth;
 
 constexpr int32_t kJPEG = 3, kPNG = 8, kCameraRAW = 20;
 
-void PutBE32(Bytes& Out, uint32_t V) {
-    for (int shift = 24; shift >= 0; shift -= 8) Out.push_back(uint8_t(V >> shift));
-}
-
 // Length, type, data and the CRC over type and data.
-void AppendChunk(Bytes& Png, const char* Type, const Bytes& Data) {
-    PutBE32(Png, uint32_t(Data.size()));
-    const size_t typeAt = Png.size();
-    Png.insert(Png.end(), Type, Type + 4);
-    Png.insert(Png.end(), Data.begin(), Data.end());
-    PutBE32(Png, uint32_t(crc32(0, Png.data() + typeAt, uInt(4 + Data.size()))));
+void AppendChunk(test::ByteWriter& Png, const char* Type, const Bytes& Data) {
+    Png.U32(uint32_t(Data.size()));
+    const size_t typeAt = Png.Size();
+    Png.Text(Type, false);
+    Png.Put(Data);
+    Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
 }
 
 // An 8-bit RGB header declaring Width x Height, then the deflated form of
 // DataBytes zero bytes as the only image data.
 Bytes PngDeclaring(uint32_t Width, uint32_t Height, size_t DataBytes = 64) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    PutBE32(header, Width);
-    PutBE32(header, Height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    AppendChunk(png, "IHDR", header);
+    test::ByteWriter png(true);
+    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    test::ByteWriter header(true);
+    header.U32(Width);
+    header.U32(Height);
+    header.Put({8, 2, 0, 0, 0});
+    AppendChunk(png, "IHDR", header.Bytes);
     Bytes raw(DataBytes, 0);
     Bytes packed(compressBound(uLong(raw.size())));
     uLongf packedSize = uLongf(packed.size());
@@ -63,7 +61,7 @@ Bytes PngDeclaring(uint32_t Width, uint32_t Height, size_t DataBytes = 64) {
     packed.resize(packedSize);
     AppendChunk(png, "IDAT", packed);
     AppendChunk(png, "IEND", {});
-    return png;
+    return png.Bytes;
 }
 
 Bytes BytesOfStream(TMemoryStream& Stream) {

@@ -333,6 +333,67 @@ TEST_F(ComponentTest, AdjustDPIEvensTheResolutions) {
     }
 }
 
+// Without the filtered setting the image keeps its format and its pixels; with
+// it the image turns rd24RGB and the new columns blend their neighbours.
+TEST_F(ComponentTest, AdjustDPIHonoursTheFilteredSetting) {
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "nearest");
+        TRDBitmap* image = io.GetRDBitmap();
+        ASSERT_TRUE(image->Allocate(2, 4, rd8g));
+        for (int y = 0; y < 4; ++y) {
+            image->GetScanline(y)[0] = 0;
+            image->GetScanline(y)[1] = 255;
+        }
+        io.Params->WIDTH = 2;
+        io.Params->HEIGHT = 4;
+        io.Params->DPIX = 100;
+        io.Params->DPIY = 200;
+        io.FilteredAdjustDPI = filtered;
+        io.AdjustDPI();
+        ASSERT_EQ(image->GetWidth(), 4);
+        ASSERT_EQ(image->GetHeight(), 4);
+        EXPECT_EQ(image->GetPixelFormat(), filtered ? rd24RGB : rd8g);
+        const uint8_t* row = image->GetScanline(1);
+        const int step = filtered ? 3 : 1;
+        bool blended = false;
+        for (int x = 0; x < 4; ++x) {
+            uint8_t v = row[x * step];
+            if (filtered) {
+                EXPECT_EQ(row[x * 3 + 1], v);
+                EXPECT_EQ(row[x * 3 + 2], v);
+            }
+            blended = blended || (v != 0 && v != 255);
+        }
+        EXPECT_EQ(blended, filtered);
+        EXPECT_EQ(row[0], 0);
+        EXPECT_EQ(row[3 * step], 255);
+    }
+}
+
+// A save turns an image that is neither rd24RGB nor rd1g into rd24RGB before
+// the writer sees it (the test writer refuses anything but rd24RGB).
+TEST_F(ComponentTest, SavingConvertsThePixelFormatFirst) {
+    RegisterEntry(1, nullptr);
+    struct Case {
+        const char* Name;
+        bool ByEntry;
+    };
+    for (const Case& c : {Case{"row", false}, Case{"entry", true}}) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap* image = io.GetRDBitmap();
+        ASSERT_TRUE(image->Allocate(2, 1, rd8g));
+        image->GetScanline(0)[0] = 0x40;
+        image->GetScanline(0)[1] = 0x80;
+        TMemoryStream mem;
+        io.SaveToStream(&mem, c.ByEntry ? 1 : kTestType);
+        EXPECT_FALSE(io.Aborting);
+        EXPECT_EQ(image->GetPixelFormat(), rd24RGB);
+        ASSERT_EQ(mem.GetSize(), 12 + 6);
+        const auto* px = static_cast<const uint8_t*>(mem.GetMemory()) + 12;
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 6), (std::vector<uint8_t>{0x40, 0x40, 0x40, 0x80, 0x80, 0x80}));
+    }
+}
+
 // ---- A view, and the window thread's queue the IO thread posts to ----
 
 struct TPosted {

@@ -10,7 +10,8 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
 #include "platform/sys/sysutils.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +26,7 @@ using namespace test::rawsynth;
 
 constexpr const char* kRawPlugin = TESS_RAW_PLUGIN;
 
-// A JPEG of Width x Height made by cjpeg from a generated picture.
-Bytes MakeJpeg(int Width, int Height, int Seed) {
-    test::TempDir dir;
-    std::string ppm = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            ppm += char(x * 255 / Width);
-            ppm += char((y * 255 / Height + Seed * 40) & 255);
-            ppm += char((x ^ y) & 255);
-        }
-    test::WriteFile(dir / "in.ppm", ppm);
-    auto r = test::RunCommand("cjpeg -quality 85 -outfile " + test::ShellQuote(dir / "out.jpg") + " " +
-                              test::ShellQuote(dir / "in.ppm"));
-    EXPECT_EQ(r.ExitCode, 0);
-    std::string j = test::ReadFile(dir / "out.jpg");
-    return Bytes(j.begin(), j.end());
-}
+Bytes MakeJpeg(int Width, int Height, int Seed) { return test::MakeJpegWithCjpeg(Width, Height, 85, Seed); }
 
 // djpeg's pixels of Jpeg, as a binary PPM's body; width and height out.
 std::string Djpeg(const Bytes& Jpeg, int& Width, int& Height) {

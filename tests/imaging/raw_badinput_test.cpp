@@ -11,7 +11,7 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
 
 #include <gtest/gtest.h>
 
@@ -157,9 +157,9 @@ TEST(RawBadInput, CiffFanOutIsBounded) {
         }
     }
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Try(b.B));
+    EXPECT_FALSE(Try(b.Bytes));
     Bytes jpeg;
-    EXPECT_TRUE(Extract(b.B, jpeg));
+    EXPECT_TRUE(Extract(b.Bytes, jpeg));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
@@ -203,7 +203,7 @@ TEST(RawBadInput, SizesFromTheFileAreChecked) {
         b.U32(width ? width : 100);
         b.U32(100);
         b.PadTo(4000);
-        IdentifyState(b.B, result);
+        IdentifyState(b.Bytes, result);
         EXPECT_EQ(result, 1) << width;
     }
     // Sizes at the ends of the integer range, which the Kodak and Nikon rules adjust.
@@ -224,7 +224,7 @@ TEST(RawBadInput, SizesFromTheFileAreChecked) {
     p.Text("MMMMRawT", false);
     p.U32(0xFFFFFFFF);
     p.PadTo(600);
-    IdentifyState(p.B, result);
+    IdentifyState(p.Bytes, result);
     EXPECT_EQ(result, 1);
     // Rollei whose thumbnail pushes the data offset out of any file.
     Bytes r = Rollei();
@@ -252,9 +252,9 @@ TEST(RawBadInput, FoveonTextsWithNoRoomForOne) {
     b.PadTo(400);
     b.U32(300);
     bool found = true;
-    EXPECT_NO_THROW(found = Try(b.B));
+    EXPECT_NO_THROW(found = Try(b.Bytes));
     EXPECT_FALSE(found);
-    TRDMemStream m(b.B.data(), int64_t(b.B.size()));
+    TRDMemStream m(b.Bytes.data(), int64_t(b.Bytes.size()));
     TRDBitmap bitmap;
     TIOParamsVals p{nullptr};
     bool aborting = false;

@@ -5,7 +5,7 @@
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
 
 #include <gtest/gtest.h>
 
@@ -376,7 +376,7 @@ TEST(RawIdentify, CiffScrambledWhiteSamples) {
     shot[14] = 6;
     Bytes colour(128, 0); // zero at d + 100: index 6 becomes 15
     Heap root{{Record{0x080A, MakeModel("Canon", "Canon EOS 10D")}, Record{0x1031, Sizes(false, 3152, 2068)},
-               Record{0x102A, shot}, Record{0x102C, colour}, Record{0x1030, data.B}}};
+               Record{0x102A, shot}, Record{0x102C, colour}, Record{0x1030, data.Bytes}}};
     Identified r = Identify(CiffFile(false, root));
     ASSERT_EQ(r.result, 0);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(r.S.white_samples[i / 8][i % 8], values[size_t(i)] << 2) << i;
@@ -409,7 +409,7 @@ TEST(RawIdentify, OtherHeaders) {
         b.Set32(4, uint32_t(b.Size()));
         b.PadTo(b.Size() + 64);
         ASSERT_EQ(tiff_at, 48u);
-        Identified r = Identify(b.B);
+        Identified r = Identify(b.Bytes);
         ASSERT_EQ(r.result, 0);
         EXPECT_STREQ(r.S.maker, "MINOLTA");
         EXPECT_STREQ(r.S.model_name, "DiMAGE A1");
@@ -430,7 +430,7 @@ TEST(RawIdentify, OtherHeaders) {
         b.PadTo(b.Size() + 12);
         b.U32(2060);                // stored height
         b.PadTo(4096);
-        Identified r = Identify(b.B);
+        Identified r = Identify(b.Bytes);
         ASSERT_EQ(r.result, 0);
         EXPECT_STREQ(r.S.model_name, "LightPhase");
         EXPECT_EQ(r.S.image_height, 2048);
@@ -451,7 +451,7 @@ TEST(RawIdentify, OtherHeaders) {
         b.U32(2834);
         b.U32(2834);
         b.PadTo(8192);
-        Identified r = Identify(b.B);
+        Identified r = Identify(b.Bytes);
         ASSERT_EQ(r.result, 0) << magic;
         EXPECT_STREQ(r.S.maker, "Nucore");
         EXPECT_EQ(r.S.raw_loader, TRawLoader::nucore);
@@ -473,7 +473,7 @@ TEST(RawIdentify, OtherHeaders) {
         b.U32(3780);
         b.U32(3780);
         b.PadTo(8192);
-        EXPECT_EQ(Identify(b.B).result, 1);
+        EXPECT_EQ(Identify(b.Bytes).result, 1);
     }
     // CONTAX.
     {
@@ -495,7 +495,7 @@ TEST(RawIdentify, OtherHeaders) {
         b.PadTo(200);
         b.Put(CameraTiff(true, "FUJIFILM", "FinePix S5000"));
         b.PadTo(4000);
-        Identified r = Identify(b.B);
+        Identified r = Identify(b.Bytes);
         ASSERT_EQ(r.result, 0);
         EXPECT_STREQ(r.S.model_name, "FinePix S5000");
         EXPECT_EQ(r.S.raw_loader, TRawLoader::fuji_diagonal1472);
@@ -562,7 +562,7 @@ Bytes Foveon(const std::string& Model, uint32_t StoredWidth, uint32_t StoredHeig
     b.U32(0x464D4143); // "CAMF"
     b.U32(uint32_t(camf));
     b.U32(uint32_t(dir));
-    return b.B;
+    return b.Bytes;
 }
 
 } // namespace
@@ -625,7 +625,7 @@ TEST(RawIdentify, JpegWithExif) {
         b.Set16(4, uint16_t(b.Size() - 4));
         b.U8(Marker ? 0xFF : 0), b.U8(0xD9);
         b.PadTo(4000);
-        return b.B;
+        return b.Bytes;
     };
     Identified listed = Identify(photo("Canon", "Canon PowerShot A5", false));
     ASSERT_EQ(listed.result, 0);

@@ -9,7 +9,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,7 @@ using namespace tess::test::rawsynth;
 
 namespace {
 
-// A JPEG of Width x Height made by cjpeg from a generated picture.
-Bytes MakeJpeg(int Width, int Height) {
-    TempDir dir;
-    std::string ppm = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            ppm += char(x * 255 / Width);
-            ppm += char(y * 255 / Height);
-            ppm += char((x ^ y) & 255);
-        }
-    WriteFile(dir / "in.ppm", ppm);
-    auto r = RunCommand("cjpeg -quality 90 -outfile " + ShellQuote(dir / "out.jpg") + " " + ShellQuote(dir / "in.ppm"));
-    EXPECT_EQ(r.ExitCode, 0);
-    std::string j = ReadFile(dir / "out.jpg");
-    return Bytes(j.begin(), j.end());
-}
+Bytes MakeJpeg(int Width, int Height) { return MakeJpegWithCjpeg(Width, Height, 90); }
 
 class RawPreviews : public ::testing::Test {
 protected:

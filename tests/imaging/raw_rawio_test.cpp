@@ -5,7 +5,7 @@
 #include "imaging/io/rododuzio.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawio.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

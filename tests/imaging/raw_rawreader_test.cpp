@@ -10,7 +10,7 @@
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ Bytes Sigma() {
     b.U32(0x464D4143);
     b.U32(uint32_t(camf));
     b.U32(uint32_t(dir));
-    return b.B;
+    return b.Bytes;
 }
 
 } // namespace

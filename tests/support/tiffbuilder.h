@@ -1,8 +1,12 @@
 #pragma once
-// Hand-built TIFF structures in either byte order, for the directory and handler tests.
+// Hand-built TIFF structures in either byte order, for the directory and handler
+// tests: typed entries and the positions of what was written, over the
+// camera-file writer's directory layout (rawsynth::WriteIFD).
 
 #include "imaging/core/tiffdirectory.h"
 #include "platform/sys/stream.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/rawsynth.h"
 
 #include <cstdint>
 #include <deque>
@@ -11,30 +15,6 @@
 #include <vector>
 
 namespace tess::test {
-
-struct ByteWriter {
-    explicit ByteWriter(bool ABig) : Big(ABig) {}
-    void U16(uint16_t V) {
-        if (Big) {
-            Bytes.push_back(uint8_t(V >> 8));
-            Bytes.push_back(uint8_t(V));
-        } else {
-            Bytes.push_back(uint8_t(V));
-            Bytes.push_back(uint8_t(V >> 8));
-        }
-    }
-    void U32(uint32_t V) {
-        if (Big) {
-            U16(uint16_t(V >> 16));
-            U16(uint16_t(V));
-        } else {
-            U16(uint16_t(V));
-            U16(uint16_t(V >> 16));
-        }
-    }
-    bool Big;
-    std::vector<uint8_t> Bytes;
-};
 
 class TiffBuilder {
 public:
@@ -105,39 +85,23 @@ public:
         W.U32(8);
         Positions.clear();
         ValuePositions.clear();
-        std::vector<size_t> NextAt;
+        NextPositions.clear();
         for (size_t I = 0; I < IFDs.size(); ++I) {
-            if (W.Bytes.size() & 1) W.Bytes.push_back(0);
-            const size_t Pos = W.Bytes.size();
-            Positions.push_back(Pos);
-            if (I > 0) Patch(W.Bytes, NextAt.back(), uint32_t(Pos));
             const auto& Es = IFDs[I].Entries;
-            W.U16(uint16_t(Es.size()));
-            std::vector<size_t> ValueAt;
+            std::vector<rawsynth::Entry> Written;
             for (const Entry& E : Es) {
-                W.U16(E.Tag);
-                W.U16(E.Type);
-                W.U32(E.Count);
-                ValueAt.push_back(W.Bytes.size());
-                if (E.IsRaw) {
-                    W.U32(E.RawValue);
-                } else {
-                    std::vector<uint8_t> F(4, 0);
-                    if (E.Data.size() <= 4) std::copy(E.Data.begin(), E.Data.end(), F.begin());
-                    W.Bytes.insert(W.Bytes.end(), F.begin(), F.end());
-                }
+                rawsynth::Entry R{E.Tag, E.Type, E.Count, 0, E.Data};
+                if (E.IsRaw) R.data = U32s(Big, {E.RawValue}); // the value field as given
+                Written.push_back(R);
             }
-            NextAt.push_back(W.Bytes.size());
-            W.U32(0);
-            for (size_t K = 0; K < Es.size(); ++K) {
-                if (Es[K].IsRaw || Es[K].Data.size() <= 4) continue;
-                if (W.Bytes.size() & 1) W.Bytes.push_back(0);
-                ValuePositions[{I, Es[K].Tag}] = W.Bytes.size();
-                Patch(W.Bytes, ValueAt[K], uint32_t(W.Bytes.size()));
-                W.Bytes.insert(W.Bytes.end(), Es[K].Data.begin(), Es[K].Data.end());
-            }
+            const size_t Pos = rawsynth::WriteIFD(W, Written);
+            if (I > 0) W.Set32(NextPositions.back(), uint32_t(Pos));
+            Positions.push_back(Pos);
+            NextPositions.push_back(Pos + 2 + 12 * Es.size());
+            for (size_t K = 0; K < Es.size(); ++K)
+                if (!Es[K].IsRaw && Es[K].Data.size() > 4)
+                    ValuePositions[{I, Es[K].Tag}] = W.Get32(Pos + 2 + 12 * K + 8);
         }
-        NextPositions = NextAt;
         return W.Bytes;
     }
 

@@ -1,8 +1,11 @@
 #pragma once
-// Images and portable-anymap files shared by the JPEG and PNG format tests.
+// Images, portable-anymap files and JPEG files made by the libjpeg tools, shared
+// by the format, input/output and camera RAW tests.
 
 #include "imaging/core/bitmap.h"
 #include "platform/sys/stream.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,36 @@ inline std::unique_ptr<TRDBitmap> PatternBitmap(int Width, int Height) {
         }
     }
     return bitmap;
+}
+
+// A JPEG of Width x Height that cjpeg makes at Quality from a generated picture;
+// Seed shifts the green ramp. Callers skip when cjpeg is missing.
+inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality, int Seed = 0) {
+    TempDir dir;
+    std::string ppm = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            ppm += char(x * 255 / Width);
+            ppm += char((y * 255 / Height + Seed * 40) & 255);
+            ppm += char((x ^ y) & 255);
+        }
+    WriteFile(dir / "in.ppm", ppm);
+    auto r = RunCommand("cjpeg -quality " + std::to_string(Quality) + " -outfile " + ShellQuote(dir / "out.jpg") +
+                        " " + ShellQuote(dir / "in.ppm"));
+    EXPECT_EQ(r.ExitCode, 0);
+    std::string j = ReadFile(dir / "out.jpg");
+    return std::vector<uint8_t>(j.begin(), j.end());
+}
+
+// A JPEG marker segment: 0xFF, Code, the big-endian length (payload and the
+// two length bytes), the payload.
+inline std::vector<uint8_t> JpegSegment(uint8_t Code, const std::vector<uint8_t>& Payload) {
+    ByteWriter s(true);
+    s.U8(0xFF);
+    s.U8(Code);
+    s.U16(uint16_t(Payload.size() + 2));
+    s.Put(Payload);
+    return s.Bytes;
 }
 
 struct Pnm {

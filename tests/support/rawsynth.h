@@ -3,6 +3,8 @@
 // directories with out-of-line values, maker notes, CIFF heaps with sub-heaps,
 // and the other headers cameras use.
 
+#include "tests/support/bytewriter.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,29 +13,10 @@ namespace tess::test::rawsynth {
 
 using Bytes = std::vector<uint8_t>;
 
-class Buffer {
-public:
-    explicit Buffer(bool BigEndian = false) : Big(BigEndian) {}
-    size_t Size() const { return B.size(); }
-    void U8(uint8_t V) { B.push_back(V); }
-    void U16(uint16_t V);
-    void U32(uint32_t V);
-    void Put(const Bytes& Data) { B.insert(B.end(), Data.begin(), Data.end()); }
-    void Text(const std::string& S, bool Zero = true);
-    void PadTo(size_t Size, uint8_t Fill = 0) {
-        if (B.size() < Size) B.resize(Size, Fill);
-    }
-    void Align2() { PadTo(B.size() + (B.size() & 1)); }
-    void Set16(size_t At, uint16_t V);
-    void Set32(size_t At, uint32_t V);
-
-    bool Big;
-    Bytes B;
-};
-
-// 16- and 32-bit values in an order, as bytes.
-Bytes U16s(bool Big, std::initializer_list<uint16_t> Values);
-Bytes U32s(bool Big, std::initializer_list<uint32_t> Values);
+// A file being written in one byte order.
+using Buffer = ByteWriter;
+using test::U16s;
+using test::U32s;
 
 struct Entry {
     uint16_t tag = 0;
@@ -58,12 +41,12 @@ size_t WriteIFD(Buffer& Out, const std::vector<Entry>& Entries, uint32_t Next = 
 template <class F>
 Bytes Tiff(bool Big, F WriteDirectories) {
     Buffer b(Big);
-    b.Text(Big ? "MM" : "II", false);
+    b.U16(Big ? 0x4D4D : 0x4949); // "MM" or "II"
     b.U16(42);
     b.U32(0);
     uint32_t first = uint32_t(WriteDirectories(b));
     b.Set32(4, first);
-    return b.B;
+    return b.Bytes;
 }
 
 // A maker note that starts "Nikon" and carries its own TIFF header.

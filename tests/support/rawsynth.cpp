@@ -1,55 +1,6 @@
-#include "tests/imaging/raw_synth.h"
+#include "tests/support/rawsynth.h"
 
 namespace tess::test::rawsynth {
-
-void Buffer::U16(uint16_t V) {
-    if (Big) {
-        B.push_back(uint8_t(V >> 8));
-        B.push_back(uint8_t(V));
-    } else {
-        B.push_back(uint8_t(V));
-        B.push_back(uint8_t(V >> 8));
-    }
-}
-
-void Buffer::U32(uint32_t V) {
-    if (Big) {
-        U16(uint16_t(V >> 16));
-        U16(uint16_t(V));
-    } else {
-        U16(uint16_t(V));
-        U16(uint16_t(V >> 16));
-    }
-}
-
-void Buffer::Text(const std::string& S, bool Zero) {
-    B.insert(B.end(), S.begin(), S.end());
-    if (Zero) B.push_back(0);
-}
-
-void Buffer::Set16(size_t At, uint16_t V) {
-    Buffer t(Big);
-    t.U16(V);
-    std::copy(t.B.begin(), t.B.end(), B.begin() + long(At));
-}
-
-void Buffer::Set32(size_t At, uint32_t V) {
-    Buffer t(Big);
-    t.U32(V);
-    std::copy(t.B.begin(), t.B.end(), B.begin() + long(At));
-}
-
-Bytes U16s(bool Big, std::initializer_list<uint16_t> Values) {
-    Buffer b(Big);
-    for (auto v : Values) b.U16(v);
-    return b.B;
-}
-
-Bytes U32s(bool Big, std::initializer_list<uint32_t> Values) {
-    Buffer b(Big);
-    for (auto v : Values) b.U32(v);
-    return b.B;
-}
 
 Entry Short(uint16_t Tag, uint16_t V) { return Entry{Tag, 3, 1, V, {}}; }
 Entry Long(uint16_t Tag, uint32_t V) { return Entry{Tag, 4, 1, V, {}}; }
@@ -107,7 +58,7 @@ Bytes NikonMakerNote(bool Big, const std::vector<Entry>& Entries) {
     b.U16(42);
     b.U32(8);
     WriteIFD(b, Entries, 0, base);
-    return b.B;
+    return b.Bytes;
 }
 
 Bytes OlympusMakerNote(bool Big, const std::vector<Entry>& Entries) {
@@ -115,7 +66,7 @@ Bytes OlympusMakerNote(bool Big, const std::vector<Entry>& Entries) {
     b.Text("OLYMP");
     b.U8(1), b.U8(0);
     WriteIFD(b, Entries, 0, 0);
-    return b.B;
+    return b.Bytes;
 }
 
 Bytes Heap::Build(bool Big) const {
@@ -145,7 +96,7 @@ Bytes Heap::Build(bool Big) const {
         }
     }
     b.U32(table);
-    return b.B;
+    return b.Bytes;
 }
 
 Bytes CiffFile(bool Big, const Heap& Root) {
@@ -156,7 +107,7 @@ Bytes CiffFile(bool Big, const Heap& Root) {
     b.U32(0x00010002);
     b.PadTo(26);
     b.Put(Root.Build(Big));
-    return b.B;
+    return b.Bytes;
 }
 
 Bytes SizedFile(size_t Size, bool Zero) {
