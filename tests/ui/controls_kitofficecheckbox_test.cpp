@@ -6,6 +6,7 @@
 #include "ui/controls/kitofficeradiobutton.h"
 
 #include "platform/classlib/extctrls.h"
+#include "platform/classlib/parentbackground.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 
@@ -154,6 +155,13 @@ TEST_F(KitOfficeCheckBox, PaintsOverTheParentsBackground) {
     C->Repaint();
     EXPECT_EQ(GetPixel(dc, 6, 11), 0xFFFFFFu) << "no tick";
     ReleaseDC(C->GetHandle(), dc);
+    // The parent's drawing lands in any DC with the control's origin.
+    TBitmap under;
+    under.SetSize(150, 20);
+    under.GetCanvas()->GetBrush()->SetColor(clBlack);
+    under.GetCanvas()->FillRect({0, 0, 150, 20});
+    PaintParentBackground(C, under.GetCanvas()->GetHandle());
+    EXPECT_EQ(under.GetCanvas()->GetPixels(145, 17), clYellow);
 }
 
 } // namespace
