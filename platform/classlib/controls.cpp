@@ -140,7 +140,16 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent != nullptr) AParent->InsertControl(this);
 }
 
+void TControl::ConstrainSize(int& Width, int& Height) const {
+    const TSizeConstraints& k = Constraints;
+    if (k.MaxWidth > 0) Width = std::min(Width, k.MaxWidth);
+    if (k.MaxHeight > 0) Height = std::min(Height, k.MaxHeight);
+    Width = std::max(Width, k.MinWidth);
+    Height = std::max(Height, k.MinHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     bool sized = AWidth != FWidth || AHeight != FHeight;
     InvalidateControl(FVisible, false);
@@ -776,6 +785,7 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     if (FHandle != nullptr) {
         // The window system reports back through WM_MOVE and WM_SIZE.
@@ -904,25 +914,28 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
             }
         });
         for (TControl* c : list) {
-            int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+            // The control's share of Rect, margins included, then the control inside them.
+            TMargins m = c->AlignWithMargins ? c->Margins : TMargins{0, 0, 0, 0};
+            TRect r{Rect.left + m.Left, Rect.top + m.Top, Rect.right - m.Right, Rect.bottom - m.Bottom};
+            int w = r.right - r.left, h = r.bottom - r.top;
             switch (a) {
             case TAlign::alTop:
-                c->SetBounds(Rect.left, Rect.top, w, c->FHeight);
-                Rect.top += c->FHeight;
+                c->SetBounds(r.left, r.top, w, c->FHeight);
+                Rect.top += c->FHeight + m.Top + m.Bottom;
                 break;
             case TAlign::alBottom:
-                c->SetBounds(Rect.left, Rect.bottom - c->FHeight, w, c->FHeight);
-                Rect.bottom -= c->FHeight;
+                c->SetBounds(r.left, r.bottom - c->FHeight, w, c->FHeight);
+                Rect.bottom -= c->FHeight + m.Top + m.Bottom;
                 break;
             case TAlign::alLeft:
-                c->SetBounds(Rect.left, Rect.top, c->FWidth, h);
-                Rect.left += c->FWidth;
+                c->SetBounds(r.left, r.top, c->FWidth, h);
+                Rect.left += c->FWidth + m.Left + m.Right;
                 break;
             case TAlign::alRight:
-                c->SetBounds(Rect.right - c->FWidth, Rect.top, c->FWidth, h);
-                Rect.right -= c->FWidth;
+                c->SetBounds(r.right - c->FWidth, r.top, c->FWidth, h);
+                Rect.right -= c->FWidth + m.Left + m.Right;
                 break;
-            default: c->SetBounds(Rect.left, Rect.top, std::max(0, w), std::max(0, h)); break;
+            default: c->SetBounds(r.left, r.top, std::max(0, w), std::max(0, h)); break;
             }
         }
     }

@@ -143,6 +143,16 @@ struct TCreateParams {
     WNDPROC DefWndProc = nullptr;
 };
 
+// Size limits of a control; 0 means no limit.
+struct TSizeConstraints {
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
+// The space an aligned control keeps around itself when AlignWithMargins is set.
+struct TMargins {
+    int Left = 3, Top = 3, Right = 3, Bottom = 3;
+};
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -172,6 +182,11 @@ public:
 
     TAlign GetAlign() const { return FAlign; }
     void SetAlign(TAlign Value);
+    // SetBounds keeps the size within these; a form also limits the user's sizing.
+    TSizeConstraints Constraints;
+    // With AlignWithMargins, alignment leaves Margins free around the control.
+    TMargins Margins;
+    bool AlignWithMargins = false;
     // Edges of the parent the control keeps its distance to when the parent resizes.
     TAnchors GetAnchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value);
@@ -272,6 +287,8 @@ protected:
     TAnchors FAnchors = akLeft | akTop;
     int FAnchorRight = 0, FAnchorBottom = 0; // distances kept to the parent's right and bottom
     void UpdateAnchorRules();
+    // Keeps a new size within Constraints.
+    void ConstrainSize(int& Width, int& Height) const;
     bool FVisible = true;
     bool FEnabled = true;
     std::string FText;

@@ -45,10 +45,6 @@ using TBorderIcons = uint32_t;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-struct TSizeConstraints {
-    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
-};
-
 
 class TCustomForm : public TCustomControl {
 public:
@@ -81,7 +77,6 @@ public:
     TWindowState GetWindowState() const;
     void SetWindowState(TWindowState Value);
     bool KeyPreview = false;
-    TSizeConstraints Constraints;
     bool GetAlphaBlend() const { return FAlphaBlend; }
     void SetAlphaBlend(bool Value);
     BYTE GetAlphaBlendValue() const { return FAlphaBlendValue; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 namespace wnd {
@@ -263,7 +264,19 @@ bool EndPaint(HWND hWnd, const PAINTSTRUCT& Paint) {
     return true;
 }
 
+// Screen DCs handed out by GetDC(nullptr), deleted by ReleaseDC(nullptr, ...).
+static std::vector<HDC>& ScreenDcs() {
+    static std::vector<HDC> dcs;
+    return dcs;
+}
+
 HDC GetDC(HWND hWnd) {
+    if (hWnd == nullptr) {
+        // The screen: a memory DC, so measuring and GetDeviceCaps (32 bits, 96 dpi) work.
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (dc != nullptr) ScreenDcs().push_back(dc);
+        return dc;
+    }
     TWnd* W = Mine(hWnd);
     if (W == nullptr) return nullptr;
     RECT c = ClientRectInTop(W);
@@ -278,6 +291,15 @@ HDC GetWindowDC(HWND hWnd) {
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
+    if (hWnd == nullptr) {
+        auto& screen = ScreenDcs();
+        auto it = std::find(screen.begin(), screen.end(), hDC);
+        if (it != screen.end()) {
+            screen.erase(it);
+            DeleteDC(hDC);
+            return 1;
+        }
+    }
     // Null DCs are told apart by their window; the most recent one goes first.
     for (auto it = TDcs.rbegin(); it != TDcs.rend(); ++it) {
         if (it->first != hDC || it->second.Wnd != hWnd) continue;

@@ -1,0 +1,179 @@
+// The panel headless: the default look, gradient bands, the border line and
+// frame rules, writers that repaint only on a change, the caption bar, and
+// the background picture (positions, tiling, the picture's own bytes).
+
+#include "ui/controls/kitpanel.h"
+
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+#include "platform/window/window.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tess {
+namespace {
+
+class KitPanel : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(400, 300);
+        P = new TKitPanel(F);
+        P->SetBounds(10, 10, 200, 120);
+        P->SetParent(F);
+        P->OnPaint = [this](TObject*, TCanvas*, const TRect&) { ++Paints; };
+        Application->ProcessMessages();
+    }
+    TColor At(int X, int Y) {
+        P->Repaint();
+        HDC dc = GetDC(P->GetHandle());
+        TColor c = GetPixel(dc, X, Y);
+        ReleaseDC(P->GetHandle(), dc);
+        return c;
+    }
+    TForm* F = nullptr;
+    TKitPanel* P = nullptr;
+    int Paints = 0;
+};
+
+TEST_F(KitPanel, DefaultsAreColourAndARaisedBevel) {
+    P->SetColor(0xFFE4CA);
+    EXPECT_EQ(At(0, 0), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(At(199, 119), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(At(1, 1), 0xFFE4CAu) << "BorderColor black with BorderWidth 0: no line, no frame";
+    EXPECT_EQ(At(100, 60), 0xFFE4CAu);
+    EXPECT_EQ(P->GetVersion(), "1.8.1.0");
+}
+
+TEST_F(KitPanel, ColorToGivesThirtyTwoBands) {
+    P->SetColor(0xFFE4CA);
+    P->SetColorTo(0xFFF4EA);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    P->Repaint();
+    HDC dc = GetDC(P->GetHandle());
+    std::set<TColor> colours;
+    TColor first = GetPixel(dc, 100, 0), last = GetPixel(dc, 100, 119);
+    for (int y = 0; y < 120; ++y) colours.insert(GetPixel(dc, 100, y));
+    EXPECT_EQ(GetPixel(dc, 0, 60), GetPixel(dc, 199, 60)) << "vertical: rows share a colour";
+    ReleaseDC(P->GetHandle(), dc);
+    EXPECT_EQ(first, 0xFFE4CAu);
+    EXPECT_NE(last, 0xFFF4EAu) << "the last band is one step short";
+    EXPECT_LE(colours.size(), 32u);
+    EXPECT_GE(colours.size(), 16u) << "a 16-level ramp over 32 bands repeats some colours";
+}
+
+TEST_F(KitPanel, WritersRepaintOnlyOnAChange) {
+    P->SetColor(0xFFE4CA);
+    P->SetColorTo(0xFFF4EA);
+    Application->ProcessMessages();
+    struct Case {
+        const char* What;
+        std::function<void()> Set;
+        int Paints;
+    } cases[] = {
+        {"same ColorTo", [&] { P->SetColorTo(0xFFF4EA); }, 0},
+        {"same Color", [&] { P->SetColor(0xFFE4CA); }, 0},
+        {"ColorTo", [&] { P->SetColorTo(clSilver); }, 1},
+        {"Color", [&] { P->SetColor(clSilver); }, 1},
+        {"same caption height", [&] { P->GetCaptionBar()->SetHeight(20); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Paints = 0;
+        c.Set();
+        Application->ProcessMessages();
+        EXPECT_EQ(Paints, c.Paints);
+    }
+}
+
+TEST_F(KitPanel, BorderLineAndFrame) {
+    P->SetColor(0x00FF00);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    P->SetBorderColor(clRed);
+    EXPECT_EQ(At(0, 0), 0x00FF00u) << "BorderWidth 0: no line";
+    P->SetBorderWidth(2);
+    EXPECT_EQ(At(0, 0), 0x0000FFu);
+    P->SetBorderShadow(true);
+    EXPECT_EQ(At(197, 117), 0x0000FFu) << "the outline shrinks by 2 for the shadow";
+    EXPECT_NE(At(198, 60), 0x00FF00u) << "the shadow line";
+    P->SetBorderShadow(false);
+    P->SetBorderColor(clNone);
+    P->SetBevelOuter(TPanelBevel::bvRaised);
+    EXPECT_EQ(At(1, 1), 0x00FF00u) << "a frame in the body colour between the bevels";
+}
+
+TEST_F(KitPanel, CaptionBarAtTheTop) {
+    P->SetColor(clWhite);
+    P->GetCaptionBar()->SetVisible(true);
+    P->GetCaptionBar()->SetColor(clNavy);
+    P->GetCaptionBar()->SetCloseButton(true);
+    EXPECT_EQ(At(50, 10), 0x800000u);
+    EXPECT_EQ(At(50, 40), 0xFFFFFFu);
+    EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "the close cross";
+}
+
+std::string BitmapBytes(int W, int H, TColor Color) {
+    TBitmap b;
+    b.SetSize(W, H);
+    b.GetCanvas()->GetBrush()->SetColor(Color);
+    b.GetCanvas()->FillRect({0, 0, W, H});
+    TMemoryStream s;
+    b.SaveToStream(&s);
+    return std::string(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+}
+
+TEST_F(KitPanel, BackgroundPictureTilesAndKeepsItsBytes) {
+    std::string bytes = BitmapBytes(30, 20, clRed);
+    TMemoryStream in;
+    in.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    in.SetPosition(0);
+    int changes = 0;
+    TKitImage* img = P->GetBackground();
+    P->SetColor(clWhite);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    P->SetBorderColor(clNone);
+    img->LoadFromStream(&in);
+    EXPECT_FALSE(img->GetEmpty());
+    EXPECT_EQ(img->GetWidth(), 30);
+    EXPECT_EQ(img->GetHeight(), 20);
+    EXPECT_EQ(At(10, 10), 0x0000FFu) << "top left";
+    EXPECT_EQ(At(100, 60), 0xFFFFFFu);
+    P->SetBackgroundPosition(kitpanel::TBackGroundPosition::bpTiled);
+    EXPECT_EQ(At(100, 60), 0x0000FFu) << "tiled over the body";
+    TMemoryStream out;
+    img->SaveToStream(&out);
+    EXPECT_EQ(std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize())), bytes);
+
+    img->OnChange = [&](TObject*) { ++changes; };
+    img->Assign(nullptr);
+    EXPECT_TRUE(img->GetEmpty());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(At(100, 60), 0xFFFFFFu);
+}
+
+TEST_F(KitPanel, BadPicturesLeaveTheImageEmpty) {
+    TKitImage img;
+    std::string text = "not a picture at all";
+    TMemoryStream in;
+    in.WriteBuffer(text.data(), int64_t(text.size()));
+    in.SetPosition(0);
+    try {
+        img.LoadFromStream(&in);
+        ADD_FAILURE() << "a text stream must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Could not load image. Invalid format");
+    }
+    EXPECT_TRUE(img.GetEmpty());
+    TMemoryStream empty;
+    EXPECT_THROW(img.LoadFromStream(&empty), Exception);
+    img.LoadFromFile("/nonexistent/picture.jpg");
+    EXPECT_TRUE(img.GetEmpty());
+    EXPECT_EQ(img.GetWidth(), 0);
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,89 @@
+// The panel pack on a real X server: a mock of the main window's option
+// panel (gradient panel, transparent group box with a check box, a radio
+// group); colours read back with ImageMagick's import, and a click sent with
+// xdotool toggles the check box.
+
+#include "platform/sys/lists.h"
+#include "ui/controls/kitgroupbox.h"
+#include "ui/controls/kitofficecheckbox.h"
+#include "ui/controls/kitofficeradiogroup.h"
+#include "ui/controls/kitpanel.h"
+
+#include "tests/platform/x11_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tess {
+namespace {
+
+class KitPanelsX11 : public test::X11Test {
+protected:
+    // The colour of one screen pixel, as $BBGGRR; -1 when it cannot be read.
+    static long ScreenPixel(int X, int Y);
+};
+
+long KitPanelsX11::ScreenPixel(int X, int Y) {
+    test::TempDir dir;
+    std::string shot = dir / "p.ppm";
+    PumpUntil([] { return false; }, 100);
+    RunPumping("import -window root -crop 1x1+" + std::to_string(X) + "+" + std::to_string(Y) +
+                     " -depth 8 " + test::ShellQuote("ppm:" + shot));
+    std::string bytes = test::ReadFile(shot);
+    int w = 0, h = 0, maxval = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || bytes.size() < size_t(used) + 4)
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(&bytes[size_t(used) + 1]);
+    return long(p[0]) | long(p[1]) << 8 | long(p[2]) << 16;
+}
+
+TEST_F(KitPanelsX11, OptionPanelColoursAndACheckBoxClick) {
+    if (!test::HaveProgram("import")) GTEST_SKIP() << "ImageMagick missing";
+    TForm* f = ShownForm("Option panel", 60, 60, 420, 300);
+    auto* panel = new TKitPanel(f);
+    panel->SetAlign(TAlign::alClient);
+    panel->SetColor(0xFFE4CA);
+    panel->SetColorTo(0xFFF4EA);
+    panel->SetParent(f);
+    auto* box = new TKitGroupBox(f);
+    box->SetBounds(10, 10, 200, 110);
+    box->SetCaption("Brightness");
+    box->SetBorderColor(clGray);
+    box->SetParent(panel);
+    auto* check = new TKitOfficeCheckBox(f);
+    check->SetBounds(10, 30, 160, 20);
+    check->SetCaption("Auto");
+    check->SetParent(box);
+    auto* radio = new TKitOfficeRadioGroup(f);
+    radio->SetBounds(220, 10, 180, 110);
+    radio->SetCaption("Quality");
+    radio->SetColumns(2);
+    TStringList items;
+    for (const char* s : {"Good", "Medium", "Very Good", "Excellent"}) items.Add(s);
+    radio->SetItems(&items);
+    radio->SetItemIndex(3);
+    radio->SetParent(panel);
+    int clicks = 0;
+    check->OnClick = [&](TObject*) { ++clicks; };
+    f->Repaint();
+    PumpUntil([] { return false; }, 300);
+
+    TPoint inBox = box->ClientToScreen({100, 80});
+    TPoint beside = panel->ClientToScreen({215, 90}); // same row of the vertical gradient
+    long under = ScreenPixel(beside.x, beside.y);
+    ASSERT_GE(under, 0);
+    EXPECT_NE(under, 0xFFE4CA) << "the gradient has moved on by this row";
+    EXPECT_EQ(ScreenPixel(inBox.x, inBox.y), under) << "the panel's band shows inside the box";
+    TPoint frame = box->ClientToScreen({199, 60});
+    EXPECT_EQ(ScreenPixel(frame.x, frame.y), 0x808080) << "the box's border";
+
+    EXPECT_FALSE(check->GetChecked());
+    ClickOn(check, 6, 10);
+    PumpUntil([&] { return check->GetChecked(); });
+    EXPECT_TRUE(check->GetChecked());
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+} // namespace tess

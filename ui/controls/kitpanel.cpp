@@ -1,0 +1,377 @@
+#include "ui/controls/kitpanel.h"
+
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tess {
+
+using namespace kitpanel;
+
+namespace {
+
+constexpr int kGradientSteps = 64;
+constexpr int kButtonGap = 20; // caption text gives way per shown button
+
+bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition::cpTop; }
+
+} // namespace
+
+TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
+    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()), FCaption(std::make_unique<TPanelCaption>()),
+      FStatusBar(std::make_unique<TPanelStatusBar>()), FPictureCache(std::make_unique<html::THTMLPictureCache>()) {
+    ControlStyle &= ~csSetCaption;
+    DoubleBuffered = true;
+    FBackground->OnChange = [this](TObject*) { Invalidate(); };
+    FCaption->OnChange = [this](TObject*) { Invalidate(); };
+    FCaption->OnStateChange = [this](TObject*) { Realign(); };
+    FStatusBar->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TCustomKitPanel::~TCustomKitPanel() {
+    FCaption->OnChange = nullptr;
+    FCaption->OnStateChange = nullptr;
+    FStatusBar->OnChange = nullptr;
+    FBackground->OnChange = nullptr;
+    if (FImages) FImages->RemoveFreeNotification(this);
+    if (FPictureContainer) FPictureContainer->RemoveFreeNotification(this);
+}
+
+void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    bool resized = AWidth != GetWidth() || AHeight != GetHeight();
+    TCustomPanel::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (!resized) return;
+    // Gradients and pictures depend on the size: everything inside repaints.
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
+    std::vector<TWinControl*> windowed;
+    GetTabOrderList(windowed);
+    for (TWinControl* w : windowed) w->Invalidate();
+    Invalidate();
+}
+
+void TCustomKitPanel::SetBorderWidth(int Value) {
+    if (FBorderLine == Value) return;
+    FBorderLine = Value;
+    Realign();
+    Invalidate();
+}
+
+void TCustomKitPanel::AdjustClientRect(TRect& Rect) {
+    TCustomPanel::AdjustClientRect(Rect);
+    Rect = {Rect.left + FBorderLine, Rect.top + FBorderLine, std::max(Rect.left + FBorderLine, Rect.right - FBorderLine),
+            std::max(Rect.top + FBorderLine, Rect.bottom - FBorderLine)};
+}
+
+void TCustomKitPanel::SetImages(TCustomImageList* Value) {
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FImages = Value;
+    if (FImages) FImages->FreeNotification(this);
+    Invalidate();
+}
+
+void TCustomKitPanel::SetPictureContainer(html::TPictureContainer* Value) {
+    if (FPictureContainer) FPictureContainer->RemoveFreeNotification(this);
+    FPictureContainer = Value;
+    if (FPictureContainer) FPictureContainer->FreeNotification(this);
+    Invalidate();
+}
+
+void TCustomKitPanel::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomPanel::Notification(AComponent, Operation);
+    if (Operation != TOperation::opRemove) return;
+    if (AComponent == FImages) FImages = nullptr;
+    if (AComponent == FPictureContainer) FPictureContainer = nullptr;
+}
+
+int TCustomKitPanel::BevelInset() const {
+    return GetBevelOuter() != TPanelBevel::bvNone || GetBevelInner() != TPanelBevel::bvNone ? GetBevelWidth() : 0;
+}
+
+THTMLRenderOptions TCustomKitPanel::RenderOptions(bool WordWrap) {
+    THTMLRenderOptions o;
+    o.Images = FImages;
+    o.MouseX = o.MouseY = 0;
+    o.ShadowOffset = FShadowOffset;
+    o.BlinkVisible = false;
+    o.WordWrap = WordWrap;
+    o.URLColor = FURLColor;
+    o.ShadowColor = FShadowColor;
+    o.PictureCache = FPictureCache.get();
+    o.PictureContainer = FPictureContainer;
+    o.LineSpacing = FLineSpacing;
+    return o;
+}
+
+void TCustomKitPanel::PaintBody(TCanvas* C, TRect& R) {
+    if (FColorTo == clNone) {
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(GetColor());
+        C->FillRect(R);
+    } else if (FColorMirror == clNone) {
+        FillStepGradient(C, GetColor(), FColorTo, kGradientSteps, R, FGradientDirection == gdHorizontal);
+    } else {
+        FillMirrorGradient(C, R, GetColor(), FColorTo, FColorMirror, FColorMirrorTo, FGradientDirection, clNone, true);
+    }
+    if (FBorderColor != clNone && FBorderLine != 0) {
+        C->GetBrush()->SetStyle(bsClear);
+        C->GetPen()->SetColor(FBorderColor);
+        C->GetPen()->SetWidth(1);
+        TRect b = R;
+        if (FBorderShadow) b.right -= 2, b.bottom -= 2;
+        C->Rectangle(b);
+        if (FBorderShadow) {
+            C->GetPen()->SetColor(MixColors(FBorderColor, clBtnFace, 50));
+            C->MoveTo(b.right, b.top);
+            C->LineTo(b.right, b.bottom);
+            C->LineTo(b.left, b.bottom);
+            C->GetPen()->SetColor(MixColors(FBorderColor, clBtnFace, 20));
+            C->MoveTo(b.right + 1, b.top);
+            C->LineTo(b.right + 1, b.bottom + 1);
+            C->LineTo(b.left, b.bottom + 1);
+        }
+        C->GetBrush()->SetStyle(bsSolid);
+    }
+    auto bevel = [&](TPanelBevel Bevel) {
+        if (Bevel == TPanelBevel::bvNone) return false;
+        bool lowered = Bevel == TPanelBevel::bvLowered;
+        Frame3D(C, R, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow, GetBevelWidth());
+        return true;
+    };
+    bevel(GetBevelOuter());
+    if (FBorderColor == clNone) Frame3D(C, R, GetColor(), GetColor(), 1);
+    bevel(GetBevelInner());
+}
+
+TRect TCustomKitPanel::BodyArea() {
+    TRect r = GetClientRect();
+    int bw = GetBevelWidth();
+    if (FCaption->GetVisible()) {
+        if (IsTop(*FCaption))
+            r.top += FCaption->GetHeight() - 2 * bw;
+        else
+            r.left += FCaption->GetHeight() - 2 * bw + 2;
+    }
+    if (FBorderShadow) r.right -= 2, r.bottom -= 3;
+    return r;
+}
+
+void TCustomKitPanel::PaintBackground(TCanvas* C, const TRect& Body) {
+    TKitImage* pic = FBackground.get();
+    if (pic->GetEmpty()) return;
+    int pw = pic->GetWidth(), ph = pic->GetHeight();
+    int bw = GetBevelWidth(), w = GetWidth(), h = GetHeight();
+    int l = Body.left, t = Body.top, r = Body.right;
+    auto at = [&](int X, int Y) { pic->Draw(C, {X, Y, X + pw, Y + ph}); };
+    int right = std::max(l, r - l - pw - bw), bottom = std::max(t, h - ph - bw);
+    switch (FBackgroundPosition) {
+    case TBackGroundPosition::bpTopLeft: at(l, t); break;
+    case TBackGroundPosition::bpTopRight: at(right, t); break;
+    case TBackGroundPosition::bpBottomLeft: at(l, bottom); break;
+    case TBackGroundPosition::bpBottomRight: at(right, bottom); break;
+    case TBackGroundPosition::bpTiled:
+        // A picture without width or height would never advance.
+        if (pw <= 0 || ph <= 0) return;
+        for (int y = t; y < h; y += ph)
+            for (int x = l; x < w; x += pw) at(x, y);
+        break;
+    case TBackGroundPosition::bpStretched: pic->Draw(C, Body); break;
+    case TBackGroundPosition::bpCenter: at(right / 2, bottom / 2); break;
+    }
+}
+
+void TCustomKitPanel::PaintText(TCanvas* C, const TRect& Body) {
+    if (FText.empty()) return;
+    TRect r = Body;
+    int inset = FBorderLine + 1;
+    r = {r.left + inset + FIndent, r.top + inset + FTopIndent, r.right - inset, r.bottom - inset};
+    if (FStatusBar->GetVisible()) {
+        if (IsTop(*FCaption))
+            r.bottom -= FStatusBar->GetHeight();
+        else
+            r.right -= FStatusBar->GetHeight();
+    }
+    C->SetFont(GetFont());
+    THTMLRenderOptions o = RenderOptions(!FEllipsis);
+    THTMLRenderOutput out;
+    if (FTextVAlign != TTextVAlignment::tvaTop) {
+        THTMLRenderOptions measure = o;
+        measure.HitTest = true;
+        HTMLRenderText(C, FText, r, measure, out);
+        int height = out.ExtentY;
+        if (r.bottom - r.top > height)
+            r.top = FTextVAlign == TTextVAlignment::tvaCenter ? r.top + (r.bottom - r.top - height) / 2 : r.bottom - height;
+    }
+    C->GetBrush()->SetStyle(bsClear);
+    HTMLRenderText(C, FText, r, o, out);
+    C->GetBrush()->SetStyle(bsSolid);
+}
+
+void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
+    if (!FCaption->GetVisible()) return;
+    const TPanelCaption& cap = *FCaption;
+    TRect r = GetClientRect();
+    int bw = BevelInset();
+    if (FBorderShadow) r = {FBorderLine, FBorderLine, r.right - FBorderLine - 2, r.bottom};
+    r = {r.left + bw, r.top + bw, r.right - bw, r.bottom - bw};
+    bool top = IsTop(cap);
+    int thick = cap.GetHeight() - 2 * GetBevelWidth();
+    TRect bar = top ? TRect{r.left, r.top, r.right, r.top + thick}
+                    : TRect{r.left, r.top, r.left + thick, r.bottom - (FBorderShadow ? 3 : 0)};
+    TColor color = FCollaps ? cap.GetCloseColor() : cap.GetColor();
+    if (cap.GetColorTo() == clNone) {
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(color);
+        C->GetPen()->SetColor(color);
+        C->Rectangle(bar);
+    } else {
+        FillStepGradient(C, color, cap.GetColorTo(), kGradientSteps, bar, cap.GetGradientDirection() == gdHorizontal);
+    }
+    // Buttons: the close cross moves the working edge, the min/max triangle does not.
+    bool right = cap.GetButtonPosition() == TCaptionButtonPosition::cbpRight;
+    int l = r.left, t = r.top, rr = r.right, b = r.bottom;
+    int buttons = 0;
+    if (cap.GetCloseButton()) {
+        ++buttons;
+        C->GetPen()->SetColor(cap.GetCloseButtonColor());
+        C->GetPen()->SetWidth(2);
+        auto line = [&](int X1, int Y1, int X2, int Y2) {
+            C->MoveTo(X1, Y1);
+            C->LineTo(X2, Y2);
+        };
+        if (top && right) {
+            line(rr - 10, t + 4, rr - 4, t + 10), line(rr - 4, t + 4, rr - 10, t + 10), rr -= 12;
+        } else if (top) {
+            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), l += 12;
+        } else if (right) {
+            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), t += 12;
+        } else {
+            line(l + 4, b - 4, l + 10, b - 10), line(l + 10, b - 4, l + 4, b - 10), b -= 12;
+        }
+        C->GetPen()->SetWidth(1);
+    }
+    if (cap.GetMinMaxButton()) {
+        ++buttons;
+        C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
+        std::vector<TPoint> tri;
+        bool c = FCollaps;
+        if (top && right)
+            tri = c ? std::vector<TPoint>{{rr - 10, t + 5}, {rr - 4, t + 5}, {rr - 7, t + 8}}
+                    : std::vector<TPoint>{{rr - 10, t + 8}, {rr - 4, t + 8}, {rr - 7, t + 5}};
+        else if (top)
+            tri = c ? std::vector<TPoint>{{l + 4, t + 5}, {l + 10, t + 5}, {l + 7, t + 8}}
+                    : std::vector<TPoint>{{l + 4, t + 8}, {l + 10, t + 8}, {l + 7, t + 5}};
+        else if (right)
+            tri = c ? std::vector<TPoint>{{l + 5, t + 10}, {l + 5, t + 4}, {l + 8, t + 7}}
+                    : std::vector<TPoint>{{l + 8, t + 10}, {l + 8, t + 4}, {l + 5, t + 7}};
+        else
+            tri = c ? std::vector<TPoint>{{l + 5, b - 4}, {l + 5, b - 10}, {l + 8, b - 7}}
+                    : std::vector<TPoint>{{l + 8, b - 4}, {l + 8, b - 10}, {l + 5, b - 7}};
+        C->Polygon(tri);
+    }
+    if (cap.GetText().empty()) return;
+    C->SetFont(cap.GetFont());
+    C->GetBrush()->SetStyle(bsClear);
+    l = r.left, t = r.top, rr = r.right, b = r.bottom;
+    if (top) {
+        (right ? rr : l) += (right ? -1 : 1) * kButtonGap * buttons;
+        TRect tr{l + cap.GetIndent(), t + cap.GetTopIndent(), rr, t + cap.GetHeight()};
+        THTMLRenderOutput out;
+        HTMLRenderText(C, cap.GetText(), tr, RenderOptions(false), out);
+    } else {
+        (right ? t : b) += (right ? 1 : -1) * kButtonGap * buttons;
+        TRect tr{l + cap.GetTopIndent(), t, l + cap.GetHeight(), b - cap.GetIndent()};
+        std::string plain;
+        HTMLToPlainText(cap.GetText(), plain);
+        TFont rotated;
+        rotated.Assign(cap.GetFont());
+        rotated.SetOrientation(-2700);
+        C->SetFont(&rotated);
+        RECT dr = tr;
+        DrawText(C->GetHandle(), plain, &dr, DT_SINGLELINE | DT_BOTTOM);
+    }
+    C->GetBrush()->SetStyle(bsSolid);
+}
+
+void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
+    const TPanelStatusBar& sb = *FStatusBar;
+    if (!sb.GetVisible()) return;
+    int w = GetWidth(), h = GetHeight(), sh = sb.GetHeight();
+    bool top = IsTop(*FCaption);
+    TRect r = top ? TRect{1, h - sh - 1, w - 1, h - 1} : TRect{w - sh - 1, 1, w - 1, h - 1};
+    if (sb.GetColor() != clNone && sb.GetColorTo() != clNone) {
+        FillStepGradient(C, sb.GetColor(), sb.GetColorTo(), 40, r, sb.GetGradientDirection() == gdHorizontal);
+    } else if (sb.GetColor() != clNone) {
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(sb.GetColor());
+        C->GetPen()->SetColor(sb.GetColor());
+        C->Rectangle(r);
+    }
+    if (FImages != nullptr && sb.GetImageIndex() >= 0 && top) {
+        FImages->Draw(C, r.left + 1, r.top + 2, sb.GetImageIndex());
+        r.left += FImages->GetWidth() + 2;
+    }
+    if (!sb.GetText().empty() && top) {
+        C->SetFont(sb.GetFont());
+        C->GetBrush()->SetStyle(bsClear);
+        THTMLRenderOutput out;
+        HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+    }
+    if (sb.GetBorder() && sb.GetBorderColor() != clNone) {
+        C->GetBrush()->SetStyle(bsClear);
+        C->GetPen()->SetColor(sb.GetBorderColor());
+        C->Rectangle(top ? TRect{0, r.top, r.right + 1, r.bottom + 1} : TRect{r.left, r.top, r.right + 1, h});
+    }
+    C->GetBrush()->SetStyle(bsSolid);
+}
+
+void TCustomKitPanel::PaintSizeGrip(TCanvas* C) {
+    if (!FCanSize || FCollaps) return;
+    TRect r = GetClientRect();
+    int inset = 2 * BevelInset();
+    r = {r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+    if (FBorderShadow) r.right -= 4, r.bottom -= 4;
+    int R = r.right, B = r.bottom;
+    auto line = [&](int X1, int Y1, int X2, int Y2) {
+        C->MoveTo(X1, Y1);
+        C->LineTo(X2, Y2);
+    };
+    C->GetPen()->SetColor(clGray);
+    C->GetPen()->SetWidth(2);
+    line(R, B - 11, R - 11, B), line(R, B - 6, R - 7, B), line(R, B - 3, R - 3, B);
+    C->GetPen()->SetColor(clWhite);
+    C->GetPen()->SetWidth(1);
+    line(R, B - 12, R - 12, B), line(R, B - 8, R - 8, B), line(R, B - 4, R - 4, B);
+}
+
+void TCustomKitPanel::Paint() {
+    TCanvas* target = GetCanvas();
+    if (target->GetHandle() == nullptr) return;
+    TRect client = GetClientRect();
+    TBitmap buffer;
+    TCanvas* c = target;
+    if (Buffered) {
+        buffer.SetSize(client.right, client.bottom);
+        c = buffer.GetCanvas();
+    }
+    TRect r = client;
+    PaintBody(c, r);
+    TRect body = BodyArea();
+    HDC dc = c->GetHandle();
+    c->Refresh(); // the canvas's objects must not be selected across the saved state
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
+    PaintBackground(c, body);
+    PaintText(c, body);
+    c->Refresh();
+    RestoreDC(dc, saved);
+    PaintCaptionBar(c);
+    PaintStatusBar(c);
+    PaintSizeGrip(c);
+    if (TPanelPaintEvent h = OnPaint) h(this, c, client);
+    if (Buffered) target->Draw(0, 0, &buffer);
+}
+
+} // namespace tess

@@ -1,0 +1,71 @@
+#include "ui/controls/kitpanelparts.h"
+
+namespace tess {
+
+TPanelCaption::TPanelCaption() : FFont(std::make_unique<TFont>()) {
+    FFont->SetColor(clHighlightText);
+    FFont->OnChange = [this](TObject*) { Notify(); };
+}
+
+TPanelCaption::~TPanelCaption() { FFont->OnChange = nullptr; }
+
+void TPanelCaption::Notify() {
+    if (TNotifyEvent h = OnChange) h(this);
+}
+
+void TPanelCaption::SetVisible(bool Value) {
+    FVisible = Value;
+    if (TNotifyEvent h = OnStateChange) h(this);
+    Notify();
+}
+
+void TPanelCaption::SetPosition(kitpanel::TCaptionPosition Value) {
+    if (FPosition == Value) return;
+    FPosition = Value;
+    if (TNotifyEvent h = OnPositionChange) h(this);
+    Notify();
+}
+
+void TPanelCaption::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TPanelCaption*>(Source);
+    if (s == nullptr) return TPersistent::Assign(Source);
+    FHeight = s->FHeight;
+    FFont->Assign(s->FFont.get());
+    FColor = s->FColor;
+    FColorTo = s->FColorTo;
+    FGradientDirection = s->FGradientDirection;
+    FCloseColor = s->FCloseColor;
+    FIndent = s->FIndent;
+    FButtonPosition = s->FButtonPosition;
+    FCloseButton = s->FCloseButton;
+    FMinMaxButton = s->FMinMaxButton;
+    FCloseButtonColor = s->FCloseButtonColor;
+    FMinMaxButtonColor = s->FMinMaxButtonColor;
+    CloseButtonHoverColor = s->CloseButtonHoverColor;
+    MinMaxButtonHoverColor = s->MinMaxButtonHoverColor;
+    FShadeLight = s->FShadeLight;
+    FFlat = s->FFlat;
+    Notify();
+}
+
+TPanelStatusBar::TPanelStatusBar() : FFont(std::make_unique<TFont>()) {
+    FFont->SetName("Tahoma");
+    FFont->OnChange = [this](TObject*) {
+        if (TNotifyEvent h = OnChange) h(this);
+    };
+}
+
+TPanelStatusBar::~TPanelStatusBar() { FFont->OnChange = nullptr; }
+
+void TPanelStatusBar::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TPanelStatusBar*>(Source);
+    if (s == nullptr) return TPersistent::Assign(Source);
+    FColor = s->FColor;
+    FColorTo = s->FColorTo;
+    FGradientDirection = s->FGradientDirection;
+    FBorder = s->FBorder;
+    FBorderColor = s->FBorderColor;
+    FFont->Assign(s->FFont.get());
+}
+
+} // namespace tess

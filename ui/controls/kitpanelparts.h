@@ -1,0 +1,151 @@
+#pragma once
+// The panel's owned parts: the caption bar's and the status bar's settings.
+// Each notifies its panel through OnChange; writers that the panel's stored
+// forms set often notify only on a change. The panel owns both.
+
+#include "platform/classlib/graphics.h"
+#include "ui/controls/kitgradients.h"
+
+#include <memory>
+#include <string>
+
+namespace tess {
+
+namespace kitpanel {
+enum class TCaptionPosition { cpTop, cpLeft };
+enum class TCaptionButtonPosition { cbpRight, cbpLeft };
+enum class TBackGroundPosition { bpTopLeft, bpTopRight, bpBottomLeft, bpBottomRight, bpTiled, bpStretched, bpCenter };
+enum class TTextVAlignment { tvaTop, tvaCenter, tvaBottom };
+} // namespace kitpanel
+
+class TPanelCaption : public TPersistent {
+public:
+    TPanelCaption();
+    ~TPanelCaption() override;
+    // Copies all but Text, Visible, Position, TopIndent and MinMaxCaption.
+    void Assign(TPersistent* Source) override;
+
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool Value);
+    kitpanel::TCaptionPosition GetPosition() const { return FPosition; }
+    void SetPosition(kitpanel::TCaptionPosition Value);
+    int GetHeight() const { return FHeight; }
+    void SetHeight(int Value) { OnChangeOnly(FHeight, Value); }
+    const std::string& GetText() const { return FText; }
+    void SetText(const std::string& Value) { Always(FText, Value); }
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { OnChangeOnly(FColor, Value); }
+    TColor GetColorTo() const { return FColorTo; }
+    void SetColorTo(TColor Value) { Always(FColorTo, Value); }
+    kitpanel::TGradientDirection GetGradientDirection() const { return FGradientDirection; }
+    void SetGradientDirection(kitpanel::TGradientDirection Value) { Always(FGradientDirection, Value); }
+    TColor GetCloseColor() const { return FCloseColor; }
+    void SetCloseColor(TColor Value) { OnChangeOnly(FCloseColor, Value); }
+    int GetIndent() const { return FIndent; }
+    void SetIndent(int Value) { OnChangeOnly(FIndent, Value); }
+    int GetTopIndent() const { return FTopIndent; }
+    void SetTopIndent(int Value) { OnChangeOnly(FTopIndent, Value); }
+    kitpanel::TCaptionButtonPosition GetButtonPosition() const { return FButtonPosition; }
+    void SetButtonPosition(kitpanel::TCaptionButtonPosition Value) { Always(FButtonPosition, Value); }
+    bool GetCloseButton() const { return FCloseButton; }
+    void SetCloseButton(bool Value) { OnChangeOnly(FCloseButton, Value); }
+    bool GetMinMaxButton() const { return FMinMaxButton; }
+    void SetMinMaxButton(bool Value) { OnChangeOnly(FMinMaxButton, Value); }
+    TColor GetCloseButtonColor() const { return FCloseButtonColor; }
+    void SetCloseButtonColor(TColor Value) { OnChangeOnly(FCloseButtonColor, Value); }
+    TColor GetMinMaxButtonColor() const { return FMinMaxButtonColor; }
+    void SetMinMaxButtonColor(TColor Value) { OnChangeOnly(FMinMaxButtonColor, Value); }
+    int GetShadeLight() const { return FShadeLight; }
+    // Values below 200 are raised to 200.
+    void SetShadeLight(int Value) { Always(FShadeLight, Value < 200 ? 200 : Value); }
+    bool GetFlat() const { return FFlat; }
+    void SetFlat(bool Value) { Always(FFlat, Value); }
+    bool MinMaxCaption = false;
+
+    TNotifyEvent OnChange, OnStateChange, OnPositionChange;
+
+private:
+    template <class T>
+    void OnChangeOnly(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Notify();
+    }
+    template <class T>
+    void Always(T& Field, const T& Value) {
+        Field = Value;
+        Notify();
+    }
+    void Notify();
+    bool FVisible = false;
+    kitpanel::TCaptionPosition FPosition = kitpanel::TCaptionPosition::cpTop;
+    int FHeight = 20;
+    std::string FText;
+    std::unique_ptr<TFont> FFont;
+    TColor FColor = clHighlight, FColorTo = clNone;
+    kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
+    TColor FCloseColor = clBtnFace;
+    int FIndent = 0, FTopIndent = 0;
+    kitpanel::TCaptionButtonPosition FButtonPosition = kitpanel::TCaptionButtonPosition::cbpRight;
+    bool FCloseButton = false, FMinMaxButton = false;
+    TColor FCloseButtonColor = clWhite, FMinMaxButtonColor = clWhite;
+    int FShadeLight = 200;
+    bool FFlat = false;
+
+public:
+    TColor CloseButtonHoverColor = clNone, MinMaxButtonHoverColor = clNone;
+};
+
+class TPanelStatusBar : public TPersistent {
+public:
+    TPanelStatusBar();
+    ~TPanelStatusBar() override;
+    // Copies Color, ColorTo, GradientDirection, BorderStyle, BorderColor and Font.
+    void Assign(TPersistent* Source) override;
+
+    bool GetVisible() const { return FVisible; }
+    void SetVisible(bool Value) { Store(FVisible, Value); }
+    int GetHeight() const { return FHeight; }
+    void SetHeight(int Value) { Store(FHeight, Value); }
+    const std::string& GetText() const { return FText; }
+    void SetText(const std::string& Value) { Store(FText, Value); }
+    TFont* GetFont() const { return FFont.get(); }
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { Store(FColor, Value); }
+    TColor GetColorTo() const { return FColorTo; }
+    void SetColorTo(TColor Value) { Store(FColorTo, Value); }
+    kitpanel::TGradientDirection GetGradientDirection() const { return FGradientDirection; }
+    void SetGradientDirection(kitpanel::TGradientDirection Value) { Store(FGradientDirection, Value); }
+    int GetImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value) { Store(FImageIndex, Value); }
+    bool GetBorder() const { return FBorder; }
+    void SetBorder(bool Value) { Store(FBorder, Value); }
+    TColor GetBorderColor() const { return FBorderColor; }
+    void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
+    bool GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(bool Value) { Store(FBevelInner, Value); }
+
+    TNotifyEvent OnChange;
+
+private:
+    template <class T>
+    void Store(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        if (TNotifyEvent h = OnChange) h(this);
+    }
+    bool FVisible = false;
+    int FHeight = 18;
+    std::string FText;
+    std::unique_ptr<TFont> FFont;
+    TColor FColor = clBtnFace, FColorTo = clNone;
+    kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
+    int FImageIndex = -1;
+    bool FBorder = false; // a border style other than bsNone
+    TColor FBorderColor = clBlack;
+    bool FBevelInner = false;
+};
+
+} // namespace tess
