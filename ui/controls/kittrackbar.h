@@ -28,15 +28,6 @@ class THintWindow;
 
 namespace kittrackbar {
 
-// Paints what lies behind a transparent control into its device context
-// (control coordinates). The default fills with the parent's colour; a
-// container that draws its own background supplies a better one.
-class IParentBackground {
-public:
-    virtual ~IParentBackground() = default;
-    virtual void PaintBehind(TControl* Child, HDC DC) = 0;
-};
-
 using TDrawTickEvent =
     std::function<void(TObject* Sender, TCanvas* Canvas, TPoint Location, int Position, TTickMark TickPos,
                        int& Length, TColor& Color, TColor& TextColor, std::string& Text, bool& DefaultDraw)>;
@@ -85,7 +76,6 @@ public:
     int RatingHitTest(int X, int Y);
 
     // The seam that paints behind a transparent bar; not owned, may be null.
-    void SetParentBackground(IParentBackground* Value) { FParentBackground = Value; }
 
     // Style presets 0..9 (others as 8).
     void ApplyStyle(int Style);
@@ -175,7 +165,6 @@ private:
     int FLastHintPosition = -1;
     THintWindow* FHintWindow = nullptr; // owned as a component
     bool FHintShowing = false;
-    IParentBackground* FParentBackground = nullptr;
 };
 
 class TKitTrackBar : public TCustomTrackBar {

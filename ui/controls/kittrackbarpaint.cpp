@@ -6,6 +6,7 @@
 #include "ui/controls/kittrackbar.h"
 
 #include "platform/classlib/colors.h"
+#include "platform/classlib/parentbackground.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
@@ -183,15 +184,7 @@ void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirect
 
 void TCustomTrackBar::Paint() {
     TCanvas* c = GetCanvas();
-    if (FTransparent) {
-        if (FParentBackground != nullptr) {
-            FParentBackground->PaintBehind(this, c->GetHandle());
-        } else if (GetParent() != nullptr) {
-            c->GetBrush()->SetStyle(bsSolid);
-            c->GetBrush()->SetColor(GetParent()->GetColor());
-            c->FillRect({0, 0, GetWidth(), GetHeight()});
-        }
-    }
+    if (FTransparent) PaintParentBackground(this, c->GetHandle());
     DrawBackground(c);
     if (IsRating()) {
         DrawRating(c);
