@@ -62,12 +62,13 @@ inline bool ConvertWithImageMagick(TRDBitmap& B, const std::string& Options, TRD
     return ReadPPM(dir / "out.ppm", Result);
 }
 
-// PSNR of the centred overlap of two 24-bit images, leaving Margin pixels of
-// each side of the overlap out (edges differ in every resampler).
-inline double CentrePSNR(TRDBitmap& A, TRDBitmap& B, int Margin) {
+// PSNR of the centred overlap of two 24-bit images, B shifted by (ShiftX,
+// ShiftY), leaving Margin pixels of each side of the overlap out (edges
+// differ in every resampler).
+inline double ShiftedPSNR(TRDBitmap& A, TRDBitmap& B, int Margin, int ShiftX, int ShiftY) {
     int w = std::min(A.GetWidth(), B.GetWidth()) - 2 * Margin, h = std::min(A.GetHeight(), B.GetHeight()) - 2 * Margin;
-    int ax = (A.GetWidth() - w) / 2, ay = (A.GetHeight() - h) / 2, bx = (B.GetWidth() - w) / 2,
-        by = (B.GetHeight() - h) / 2;
+    int ax = (A.GetWidth() - w) / 2, ay = (A.GetHeight() - h) / 2, bx = (B.GetWidth() - w) / 2 + ShiftX,
+        by = (B.GetHeight() - h) / 2 + ShiftY;
     double se = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -76,6 +77,15 @@ inline double CentrePSNR(TRDBitmap& A, TRDBitmap& B, int Margin) {
         }
     double mse = se / (3.0 * w * h);
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The best ShiftedPSNR over shifts up to Shift pixels: bounding boxes rounded
+// differently put the centres a pixel or two apart.
+inline double CentrePSNR(TRDBitmap& A, TRDBitmap& B, int Margin, int Shift = 0) {
+    double best = 0;
+    for (int sy = -Shift; sy <= Shift; ++sy)
+        for (int sx = -Shift; sx <= Shift; ++sx) best = std::max(best, ShiftedPSNR(A, B, Margin, sx, sy));
+    return best;
 }
 
 // Same size and every byte of every pixel equal (row padding not compared).
