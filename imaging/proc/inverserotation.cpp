@@ -94,7 +94,8 @@ public:
             }
             for (int c = 0; c < N; ++c) sum[c] += wy[j] * row[c];
         }
-        for (int c = 0; c < N; ++c) Out[c] = uint8_t(RDLimitByte(int(std::trunc(sum[c]))));
+        // The weights sum to 1 only up to rounding: a flat 255 must not come out 254.
+        for (int c = 0; c < N; ++c) Out[c] = uint8_t(RDLimitByte(int(std::trunc(sum[c] + 1e-6))));
     }
 
 private:
