@@ -13,7 +13,7 @@ namespace {
 
 // Tiles keep both the rows read and the rows written in cache; a plain
 // column walk over a large image misses on every pixel.
-constexpr int TileSize = 64;
+constexpr int TileSize = 32;
 
 // An empty Source gives an empty Dest; false then, nothing to copy.
 bool AllocateLike(TRDBitmap* Source, TRDBitmap* Dest, int Width, int Height) {
