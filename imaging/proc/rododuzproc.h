@@ -11,6 +11,7 @@
 #include "imaging/proc/colorreduction.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/procview.h"
+#include "platform/sys/wintypes.h"
 #include "platform/classlib/component.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ namespace tess {
 class TMemoryStream;
 class TRDBitmap;
 class TRDMask;
+enum TResampleFilter : uint8_t;
 
 // A set of pixel formats, bit n for format n.
 using TRDPixelFormats = uint16_t;
@@ -102,6 +104,25 @@ public:
     // areas transparent); Background -1 is the component's background.
     void Rotate(double Angle, bool AntiAlias, TRDRotateQuality Quality, TColor Background);
     // PENDING(histogram): GetHistogram comes with the histogram unit.
+
+    // Canvas size without scaling; alignments 0 left/top, 1 centre, 2
+    // right/bottom; new areas take the background and, below 255, FillAlpha.
+    void ImageResize(int NewWidth, int NewHeight, uint8_t HorizAlign, uint8_t VertAlign, int FillAlpha);
+    // -1 for one side keeps the aspect ratio, 0 keeps that side.
+    void Resample(int NewWidth, int NewHeight, TResampleFilter Filter);
+    void ResampleTo(TRDBitmap* Dest, int NewWidth, int NewHeight, TResampleFilter Filter);
+    // The selection of a 24-bit image turns grey.
+    void ConvertToGray();
+    // The whole image takes the background; the alpha channel stays.
+    void Clear();
+    // The selection takes Color (24-bit images; 1-bit by its red value).
+    void Fill(TRGB Color);
+    // Keeps the rectangle, corners inclusive, in either order, clipped to the image.
+    void Crop(int X1, int Y1, int X2, int Y2);
+    void CropToRect(const TRect& Rect) { Crop(Rect.left, Rect.top, Rect.right, Rect.bottom); }
+    // Crops to the pixels with alpha above 0, without undo; a fully
+    // transparent image stays as it is.
+    void CropTransparentBorder();
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
