@@ -1,6 +1,7 @@
 // The processing component's operations on size and pixel values.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/proc/colorreduction.h"
 #include "imaging/proc/pixelroutines.h"
 #include "imaging/proc/prockernels.h"
 #include "imaging/proc/resample.h"
@@ -97,6 +98,31 @@ void TRododUzProc::Crop(int X1, int Y1, int X2, int Y2) {
         TRDBitmap alphaCut(w, h, alpha->GetPixelFormat());
         alpha->CopyRectTo(&alphaCut, X1, Y1, 0, 0, w, h);
         alpha->AssignImage(&alphaCut);
+    }
+    RefreshTarget();
+    DoFinishWork();
+}
+
+void TRododUzProc::ConvertTo(int NumColors, bool ThresholdBW) {
+    if (!StartWithUndo(RDFormatSet({rd24RGB}), "ConvertTo " + std::to_string(NumColors))) return;
+    if (NumColors < 3) {
+        if (ThresholdBW) RDConvertToBWThreshold(FWork, RDThresholdMean, this, OnProgress);
+        else RDConvertToBWOrdered(FWork, this, OnProgress);
+    } else if (NumColors <= 1024) {
+        RDQuantizeBitmap(FWork, NumColors, nullptr, this, OnProgress);
+    }
+    RefreshTarget();
+    DoFinishWork();
+}
+
+void TRododUzProc::ConvertToPalette(int NumColors, TRGB* Palette, bool ThresholdBW) {
+    if (NumColors == 0 || !StartWithUndo(RDFormatSet({rd24RGB}), "ConvertToPalette")) return;
+    if (NumColors < 3) {
+        if (ThresholdBW) RDConvertToBWThreshold(FWork, RDThresholdMean, this, OnProgress);
+        else RDConvertToBWOrdered(FWork, this, OnProgress);
+        if (Palette) Palette[0] = TRGB{0, 0, 0}, Palette[1] = TRGB{255, 255, 255};
+    } else if (NumColors <= 1024) {
+        RDQuantizeBitmap(FWork, NumColors, Palette, this, OnProgress);
     }
     RefreshTarget();
     DoFinishWork();

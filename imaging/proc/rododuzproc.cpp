@@ -174,14 +174,18 @@ bool TRododUzProc::GetSelectionInfo(int& X1, int& Y1, int& X2, int& Y2, const TR
     return true;
 }
 
+bool TRododUzProc::StartWithUndo(TRDPixelFormats Formats, const std::string& Caption) {
+    TRDPixelFormat target;
+    if (!FWork || !ReachableFormat(Formats, target)) return false;
+    if (AutoUndo) SaveUndoCaptioned(Caption, rduImage);
+    return CheckFormats(Formats);
+}
+
 bool TRododUzProc::BeginOperation(TRDPixelFormats Formats, int& X1, int& Y1, int& X2, int& Y2,
                                   const std::string& Caption, TRDBitmap*& WorkBitmap, TRDMask*& Mask) {
     // Refused operations leave no undo entry, and the entry holds the image
     // as it was before any format conversion.
-    TRDPixelFormat target;
-    if (!FWork || !ReachableFormat(Formats, target)) return false;
-    if (AutoUndo) SaveUndoCaptioned(Caption, rduImage);
-    if (!CheckFormats(Formats)) return false;
+    if (!StartWithUndo(Formats, Caption)) return false;
     const TRDPoint* points;
     int pointCount;
     GetSelectionInfo(X1, Y1, X2, Y2, points, pointCount, Mask);

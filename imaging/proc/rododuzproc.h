@@ -120,6 +120,13 @@ public:
     // Keeps the rectangle, corners inclusive, in either order, clipped to the image.
     void Crop(int X1, int Y1, int X2, int Y2);
     void CropToRect(const TRect& Rect) { Crop(Rect.left, Rect.top, Rect.right, Rect.bottom); }
+    // Black and white below 3 colours (by the mean grey's threshold or by
+    // ordered dither), else at most NumColors (up to 1024) colours; the image
+    // becomes 24-bit first. The undo entry holds the image as it was.
+    void ConvertTo(int NumColors, bool ThresholdBW);
+    // The same, the palette used written to Palette (2 entries for black and
+    // white, else NumColors); 0 colours does nothing.
+    void ConvertToPalette(int NumColors, TRGB* Palette, bool ThresholdBW);
     // Crops to the pixels with alpha above 0, without undo; a fully
     // transparent image stays as it is.
     void CropTransparentBorder();
@@ -140,6 +147,8 @@ private:
         ~TEntry();
     };
     bool ReachableFormat(TRDPixelFormats Formats, TRDPixelFormat& Target) const;
+    // The refusal test, the undo entry of the unconverted image, then the conversion.
+    bool StartWithUndo(TRDPixelFormats Formats, const std::string& Caption);
     bool Capture(TRDUndoSource Source, TEntry& Entry);
     void Push(std::vector<TEntry>& List, TEntry Entry);
     void Restore(TEntry& Entry);

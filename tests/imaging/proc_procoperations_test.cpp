@@ -119,6 +119,30 @@ TEST_F(ProcOperationsTest, FillAndGreyByFormat) {
     EXPECT_EQ(g.R, RDGrayValue(RDMakeRGB(255, 0, 0)));
 }
 
+// The undo entry keeps the caller's palette image, not its 24-bit conversion.
+TEST_F(ProcOperationsTest, ColourReductionUndoesToTheOriginalFormat) {
+    TRDBitmap palette(8, 8, rd8p);
+    palette.SetPaletteColor(3, TRGB{0, 0, 250});
+    palette.Fill(3);
+    proc->SetAttachedRDBitmap(&palette);
+    proc->ConvertTo(2000, false);
+    EXPECT_EQ(palette.GetPixelFormat(), rd24RGB);
+    EXPECT_EQ(proc->GetUndoCaption(0), "ConvertTo 2000");
+    proc->Undo(false);
+    EXPECT_EQ(palette.GetPixelFormat(), rd8p);
+
+    proc->SetAttachedRDBitmap(&image);
+    image.Fill(0xFCFCFC); // (252, 252, 252): all white by ordered dither
+    TRGB used[2] = {};
+    proc->ConvertToPalette(2, used, false);
+    EXPECT_EQ(image.GetPixelFormat(), rd1g);
+    EXPECT_EQ(image.GetScanline(0)[0], 0xFF);
+    EXPECT_EQ(used[1], (TRGB{255, 255, 255}));
+    int before = proc->GetUndoCount();
+    proc->ConvertToPalette(0, used, false);
+    EXPECT_EQ(proc->GetUndoCount(), before);
+}
+
 TEST(ProcKernelsTest, TransparentPixelsTakeTheColour) {
     TRDBitmap b(3, 1, rd24RGB);
     b.Fill(0);
