@@ -20,14 +20,47 @@ constexpr uint32_t FourCC(const char (&S)[5]) {
            uint32_t(uint8_t(S[3])) << 24;
 }
 
-// Packed layouts of two pixels in four bytes: where Y0, Y1, U and V sit.
+// Packed layouts: a group of Pixels pixels in Bytes bytes, unpacked into a
+// Y, U and V per pixel.
 struct TPackedLayout {
     uint32_t Code;
-    int Y0, U, Y1, V;
+    int Pixels, Bytes;
+    void (*Unpack)(const uint8_t* G, int* Y, int* U, int* V);
 };
+
+void TwoPixels(const uint8_t* G, int* Y, int* U, int* V, int Y0, int Uo, int Y1, int Vo) {
+    Y[0] = G[Y0], Y[1] = G[Y1], U[0] = U[1] = G[Uo], V[0] = V[1] = G[Vo];
+}
+
 constexpr TPackedLayout PackedLayouts[] = {
-    {FourCC("YUY2"), 0, 1, 2, 3}, {FourCC("YUNV"), 0, 1, 2, 3}, {FourCC("UYVY"), 1, 0, 3, 2},
-    {FourCC("UYNV"), 1, 0, 3, 2}, {FourCC("YVYU"), 0, 3, 2, 1},
+    {FourCC("YUY2"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 0, 1, 2, 3); }},
+    {FourCC("YUNV"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 0, 1, 2, 3); }},
+    {FourCC("UYVY"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 1, 0, 3, 2); }},
+    {FourCC("UYNV"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 1, 0, 3, 2); }},
+    {FourCC("cyuv"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 1, 0, 3, 2); }},
+    {FourCC("YVYU"), 2, 4, [](const uint8_t* G, int* Y, int* U, int* V) { TwoPixels(G, Y, U, V, 0, 3, 2, 1); }},
+    {FourCC("Y211"), 4, 4,
+     [](const uint8_t* G, int* Y, int* U, int* V) {
+         Y[0] = Y[1] = G[0], Y[2] = Y[3] = G[2];
+         for (int i = 0; i < 4; ++i) U[i] = G[1], V[i] = G[3];
+     }},
+    {FourCC("IYU1"), 4, 6,
+     [](const uint8_t* G, int* Y, int* U, int* V) {
+         Y[0] = G[1], Y[1] = G[2], Y[2] = G[4], Y[3] = G[5];
+         for (int i = 0; i < 4; ++i) U[i] = G[0], V[i] = G[3];
+     }},
+    {FourCC("IYU2"), 1, 3, [](const uint8_t* G, int* Y, int* U, int* V) { Y[0] = G[1], U[0] = G[0], V[0] = G[2]; }},
+    {FourCC("Y41P"), 8, 12,
+     [](const uint8_t* G, int* Y, int* U, int* V) {
+         const int ys[8] = {G[1], G[3], G[5], G[7], G[8], G[9], G[10], G[11]};
+         for (int i = 0; i < 8; ++i) Y[i] = ys[i], U[i] = i < 4 ? G[0] : G[4], V[i] = i < 4 ? G[2] : G[6];
+     }},
+    // Five-bit luma and six-bit chroma fields, passed on unscaled.
+    {FourCC("CLJR"), 4, 4,
+     [](const uint8_t* G, int* Y, int* U, int* V) {
+         uint32_t w = Get32(G);
+         for (int i = 0; i < 4; ++i) Y[i] = int((w >> (12 + 5 * i)) & 31), U[i] = int((w >> 6) & 63), V[i] = int(w & 63);
+     }},
 };
 
 bool Fail(std::string* Error, const std::string& Why) {
@@ -48,25 +81,36 @@ bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bo
     auto destRow = [&](int Row) { return reinterpret_cast<uint8_t*>(Bitmap->GetPixelPtr24(0, TopFirst ? Row : H - 1 - Row)); };
     for (const TPackedLayout& l : PackedLayouts) {
         if (l.Code != Code) continue;
-        // An odd width still has a whole last group; its second pixel is dropped.
-        size_t rowBytes = size_t((W + 1) / 2) * 4;
+        // A last partial group is stored whole; its missing pixels are dropped.
+        const size_t groups = size_t((W + l.Pixels - 1) / l.Pixels), rowBytes = groups * size_t(l.Bytes);
         if (rowBytes * size_t(H) > Size) return Fail(Error, "YUV frame shorter than its size");
+        int y8[8], u8[8], v8[8];
         for (int y = 0; y < H; ++y) {
             const uint8_t* s = Data + rowBytes * size_t(y);
             uint8_t* d = destRow(y);
-            for (int x = 0; x < W; x += 2, s += 4) {
-                RDYUVToRGB(s[l.Y0], s[l.U], s[l.V], d + 3 * size_t(x));
-                if (x + 1 < W) RDYUVToRGB(s[l.Y1], s[l.U], s[l.V], d + 3 * size_t(x + 1));
+            for (int x = 0; x < W; x += l.Pixels, s += l.Bytes) {
+                l.Unpack(s, y8, u8, v8);
+                for (int i = 0; i < l.Pixels && x + i < W; ++i) RDYUVToRGB(y8[i], u8[i], v8[i], d + 3 * size_t(x + i));
             }
         }
         return true;
     }
-    if (Code == FourCC("IYU2")) {
-        if (size_t(W) * 3 * size_t(H) > Size) return Fail(Error, "YUV frame shorter than its size");
+    if (Code == FourCC("YVU9")) {
+        const size_t cw = size_t(W / 4), ch = size_t(H / 4);
+        if (size_t(W) * size_t(H) + 2 * cw * ch > Size) return Fail(Error, "YUV frame shorter than its size");
+        const uint8_t* v = Data + size_t(W) * size_t(H);
+        const uint8_t* u = v + cw * ch;
         for (int y = 0; y < H; ++y) {
-            const uint8_t* s = Data + size_t(W) * 3 * size_t(y);
             uint8_t* d = destRow(y);
-            for (int x = 0; x < W; ++x, s += 3) RDYUVToRGB(s[1], s[0], s[2], d + 3 * size_t(x));
+            size_t cy = ch ? std::min(size_t(y / 4), ch - 1) : 0;
+            for (int x = 0; x < W; ++x) {
+                int cu = 128, cv = 128;
+                if (cw && ch) {
+                    size_t cx = std::min(size_t(x / 4), cw - 1);
+                    cu = u[cy * cw + cx], cv = v[cy * cw + cx];
+                }
+                RDYUVToRGB(Data[size_t(W) * size_t(y) + size_t(x)], cu, cv, d + 3 * size_t(x));
+            }
         }
         return true;
     }
@@ -184,8 +228,11 @@ uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitma
     if (compression != 0 && compression != 3) {
         if (compression == 1 || compression == 2) return Fail(Error, "Run-length DIBs are not decoded"), 0;
         Bitmap->Allocate(width, height, rd24RGB);
-        // Video frames: a positive height writes row 0 first.
-        if (!DecodeYUV(compression, data, available, width, height, rawHeight > 0, Bitmap, Error)) return 0;
+        // Video frames: a positive height writes row 0 first, except in these two layouts.
+        bool reversed = compression == FourCC("Y41P") || compression == FourCC("cyuv");
+        if (!DecodeYUV(compression, data, available, width, height, reversed ? rawHeight < 0 : rawHeight > 0, Bitmap,
+                       Error))
+            return 0;
         return bitCount;
     }
 

@@ -139,6 +139,50 @@ TEST(ProcDibInterchangeTest, YUVFramesDecodeTheirTailPixels) {
     EXPECT_FALSE(error.empty());
 }
 
+std::vector<uint8_t> FrameHeader(const char* Code, int W, int H) {
+    std::vector<uint8_t> d(40, 0);
+    Put32(d, 0, 40), Put32(d, 4, uint32_t(W)), Put32(d, 8, uint32_t(H));
+    uint32_t c;
+    std::memcpy(&c, Code, 4);
+    Put32(d, 16, c);
+    d[14] = 16;
+    return d;
+}
+
+// Every packed layout, a width that leaves a partial last group, two rows of
+// different brightness: every pixel decoded, rows in the layout's order.
+TEST(ProcDibInterchangeTest, PackedYUVLayoutsDecodeEveryPixelInRowOrder) {
+    struct Case {
+        const char* Code;
+        std::vector<int> Group; // 1 where a luma byte sits
+        int Pixels;
+        bool BottomFirst;
+    };
+    const Case cases[] = {{"YUY2", {1, 0, 1, 0}, 2, false},  {"UYVY", {0, 1, 0, 1}, 2, false},
+                          {"cyuv", {0, 1, 0, 1}, 2, true},   {"YVYU", {1, 0, 1, 0}, 2, false},
+                          {"Y211", {1, 0, 1, 0}, 4, false},  {"IYU1", {0, 1, 1, 0, 1, 1}, 4, false},
+                          {"IYU2", {0, 1, 0}, 1, false},     {"Y41P", {0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1}, 8, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const int w = 2 * c.Pixels + 1;
+        std::vector<uint8_t> frame = FrameHeader(c.Code, w, 2);
+        for (int row = 0; row < 2; ++row)
+            for (int g = 0; g < 3; ++g)
+                for (int luma : c.Group) frame.push_back(uint8_t(luma ? (row == 0 ? 235 : 16) : 128));
+        TRDBitmap out;
+        std::string error;
+        ASSERT_EQ(RDCopyDIBToRDBitmap(frame.data(), frame.size(), &out, nullptr, 0, &error), 16) << error;
+        ASSERT_EQ(out.GetWidth(), w);
+        int top = c.BottomFirst ? 1 : 0;
+        for (int x = 0; x < w; ++x) {
+            EXPECT_EQ(out.GetPixel24(x, top), (TRGB{255, 255, 255})) << x;
+            EXPECT_EQ(out.GetPixel24(x, 1 - top), (TRGB{0, 0, 0})) << x;
+        }
+        frame.resize(frame.size() - 1);
+        EXPECT_EQ(RDCopyDIBToRDBitmap(frame.data(), frame.size(), &out), 0);
+    }
+}
+
 TEST(ProcDibInterchangeTest, HeadersThatDoNotFitTheBlockAreRefused) {
     TRDBitmap src;
     test::SmoothPicture(src, 4, 4);
