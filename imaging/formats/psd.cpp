@@ -1,0 +1,602 @@
+#include "imaging/formats/psd.h"
+
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess {
+namespace {
+
+constexpr int MaxChannels = 56;
+
+// The bitmap format of a colour mode and depth; rdNull when not read.
+TRDPixelFormat FormatOf(int Mode, int Depth) {
+    switch (Mode) {
+    case 0: return Depth == 1 ? rd1g : rdNull;
+    case 1:
+    case 8: return Depth == 8 ? rd8g : (Depth == 16 ? rd16g : rdNull);
+    case 2: return Depth == 8 ? rd8p : rdNull;
+    case 3: return Depth == 8 ? rd24RGB : (Depth == 16 ? rdRGB48 : rdNull);
+    case 4: return Depth == 8 || Depth == 16 ? rdCMYK : rdNull;
+    case 9: return Depth == 8 || Depth == 16 ? rdCIELab : rdNull;
+    default: return rdNull;
+    }
+}
+
+int ColourChannels(int Mode) { return Mode == 3 || Mode == 9 ? 3 : (Mode == 4 ? 4 : 1); }
+bool HasAlphaSlot(int Mode) { return Mode != 0 && Mode != 2; }
+
+// Big-endian reads that remember a short read.
+class TReader {
+public:
+    explicit TReader(TStream* S) : FStream(S) {}
+    bool Bytes(void* Buffer, int64_t Count) {
+        if (Count < 0 || (Count > 0 && FStream->Read(Buffer, Count) != Count)) Ok = false;
+        return Ok;
+    }
+    uint32_t U(int Size) {
+        uint8_t b[4] = {};
+        if (!Bytes(b, Size)) return 0;
+        uint32_t v = 0;
+        for (int i = 0; i < Size; ++i) v = v << 8 | b[i];
+        return v;
+    }
+    int64_t Pos() { return FStream->GetPosition(); }
+    void Seek(int64_t P) { FStream->SetPosition(P); }
+    int64_t Size() { return FStream->GetSize(); }
+    bool Ok = true;
+
+private:
+    TStream* FStream;
+};
+
+bool Fail(TRDProgressRecord& Progress, const char* Why) {
+    if (Progress.AbortFlag) *Progress.AbortFlag = true;
+    Progress.FailReason = Why;
+    return false;
+}
+
+struct THeader {
+    int Channels = 0, Height = 0, Width = 0, Depth = 0, Mode = 0;
+};
+
+bool ReadHeader(TReader& R, THeader& H) {
+    char sig[4];
+    if (!R.Bytes(sig, 4) || std::memcmp(sig, "8BPS", 4) != 0 || R.U(2) != 1) return false;
+    uint8_t reserved[6];
+    R.Bytes(reserved, 6);
+    H.Channels = int(R.U(2)), H.Height = int(R.U(4)), H.Width = int(R.U(4)), H.Depth = int(R.U(2)), H.Mode = int(R.U(2));
+    return R.Ok && H.Channels >= 1 && H.Channels <= 24 && H.Depth >= 1 && H.Depth <= 16 && H.Mode < 10;
+}
+
+// Decodes one PackBits row of Count bytes into Row; output past the row's end is dropped.
+void UnpackBits(const uint8_t* In, size_t Count, uint8_t* Row, size_t RowBytes) {
+    size_t i = 0, o = 0;
+    while (i < Count && o < RowBytes) {
+        int n = In[i++];
+        if (n < 128) {
+            size_t len = std::min<size_t>(size_t(n) + 1, Count - i);
+            size_t take = std::min(len, RowBytes - o);
+            std::memcpy(Row + o, In + i, take);
+            i += len, o += take;
+        } else if (n > 128) {
+            if (i >= Count) break;
+            size_t take = std::min<size_t>(size_t(257 - n), RowBytes - o);
+            std::memset(Row + o, In[i++], take);
+            o += take;
+        }
+    }
+}
+
+// Places one decoded row of channel Channel (-1: alpha) into row Y.
+void PlaceRow(TRDBitmap* B, int Mode, int Depth, int Channel, int Y, const uint8_t* Row) {
+    const int w = B->GetWidth();
+    auto sample = [&](int X) { return Depth == 16 ? Row[2 * X] : Row[X]; }; // high byte for 8-bit targets
+    if (Channel < 0) {
+        uint8_t* a = B->GetAlphaChannel()->GetScanline(Y);
+        for (int x = 0; x < w; ++x) a[x] = sample(x);
+        B->GetAlphaChannel()->FullFlag = false;
+        return;
+    }
+    uint8_t* d = B->GetScanline(Y);
+    switch (B->GetPixelFormat()) {
+    case rd1g:
+        for (int i = 0; i < (w + 7) / 8; ++i) d[i] = uint8_t(~Row[i]); // a set bit is black in the file
+        return;
+    case rd8g:
+    case rd8p: std::memcpy(d, Row, size_t(w)); return;
+    case rd16g:
+        for (int x = 0; x < w; ++x) d[2 * x] = Row[2 * x + 1], d[2 * x + 1] = Row[2 * x];
+        return;
+    case rd24RGB:
+        for (int x = 0; x < w; ++x) d[3 * x + 2 - Channel] = Row[x];
+        return;
+    case rdRGB48:
+        for (int x = 0; x < w; ++x) d[6 * x + 2 * Channel] = Row[2 * x + 1], d[6 * x + 2 * Channel + 1] = Row[2 * x];
+        return;
+    case rdCMYK:
+        for (int x = 0; x < w; ++x) d[4 * x + Channel] = sample(x);
+        return;
+    case rdCIELab:
+        for (int x = 0; x < w; ++x) d[3 * x + Channel] = uint8_t(sample(x) - (Channel ? 128 : 0));
+        return;
+    default: return;
+    }
+    (void)Mode;
+}
+
+// Reads Rows rows of one channel: raw rows or PackBits rows whose byte
+// counts come from Counts. False on a short read.
+bool ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, size_t& Next, int Rows,
+              size_t RowBytes, const std::function<void(int, const uint8_t*)>& Put) {
+    std::vector<uint8_t> row(RowBytes), packed;
+    for (int y = 0; y < Rows; ++y) {
+        if (Compression == 0) {
+            if (!R.Bytes(row.data(), int64_t(RowBytes))) return false;
+        } else {
+            if (Next >= Counts.size()) return false;
+            packed.resize(Counts[Next++]);
+            if (!R.Bytes(packed.data(), int64_t(packed.size()))) return false;
+            std::fill(row.begin(), row.end(), 0);
+            UnpackBits(packed.data(), packed.size(), row.data(), RowBytes);
+        }
+        Put(y, row.data());
+    }
+    return true;
+}
+
+bool ReadCounts(TReader& R, size_t N, std::vector<uint16_t>& Counts) {
+    Counts.resize(N);
+    for (size_t i = 0; i < N && R.Ok; ++i) Counts[i] = uint16_t(R.U(2));
+    return R.Ok;
+}
+
+struct TLayerRecord {
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+    std::vector<std::pair<int, uint32_t>> Channels; // id, length
+    int MaskTop = 0, MaskLeft = 0, MaskBottom = 0, MaskRight = 0;
+    bool HasMask = false;
+    uint8_t Opacity = 255, Clipping = 0, Flags = 0;
+    std::string Name;
+};
+
+bool AllocateChecked(TRDBitmap* B, int W, int H, TRDPixelFormat F) {
+    return W > 0 && H > 0 && RDImageSizeAllowed(W, H) && B->Allocate(W, H, F);
+}
+
+} // namespace
+
+bool RDTryPSDStream(TStream* Stream) {
+    int64_t p = Stream->GetPosition();
+    TReader r(Stream);
+    THeader h;
+    bool ok = ReadHeader(r, h);
+    Stream->SetPosition(p);
+    return ok;
+}
+
+void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params, TRDProgressRecord& Progress,
+                     bool LoadLayers, std::vector<TRDPSDLayer>* Layers) {
+    if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 0);
+    TReader r(Stream);
+    THeader h;
+    if (!ReadHeader(r, h)) return void(Fail(Progress, "not a PSD header"));
+    Params.IMAGECOUNT = 1;
+    Params.WIDTH = Params.ORIGINALWIDTH = h.Width;
+    Params.HEIGHT = Params.ORIGINALHEIGHT = h.Height;
+    Params.BITSPERSAMPLE = h.Depth;
+    Params.SAMPLESPERPIXEL = h.Channels;
+    Params.DPIX = Params.DPIY = 96;
+    const TRDPixelFormat format = FormatOf(h.Mode, h.Depth);
+
+    // Colour mode data: a palette of 256 reds, greens and blues.
+    std::vector<uint8_t> palette;
+    int64_t len = r.U(4);
+    if (len == 768) {
+        palette.resize(768);
+        r.Bytes(palette.data(), 768);
+    } else {
+        r.Seek(r.Pos() + len);
+    }
+
+    // Image resources.
+    int transparentIndex = -1;
+    len = r.U(4);
+    int64_t end = r.Pos() + len;
+    while (r.Ok && r.Pos() + 12 <= end) {
+        if (r.Pos() & 1) r.U(1);
+        char sig[4];
+        if (!r.Bytes(sig, 4) || std::memcmp(sig, "8BIM", 4) != 0) break;
+        uint32_t id = r.U(2);
+        uint32_t nameLen = r.U(1);
+        r.Seek(r.Pos() + nameLen + ((nameLen + 1) & 1));
+        uint32_t size = r.U(4);
+        if (size == 0 || int64_t(size) > end - r.Pos()) break;
+        int64_t next = r.Pos() + size;
+        if (id == 1005 && size >= 16) {
+            Params.DPIX = int(r.U(4) / 65536);
+            r.U(4);
+            Params.DPIY = int(r.U(4) / 65536);
+        } else if (id == 1047 && size >= 2) {
+            transparentIndex = int(r.U(2));
+        }
+        r.Seek(next + (size & 1));
+    }
+    r.Seek(end);
+    if (!r.Ok) return void(Fail(Progress, "PSD cut short before the layers"));
+
+    // Layers.
+    int64_t sectionLen = r.U(4), sectionStart = r.Pos();
+    bool layersFound = false;
+    if (sectionLen > 0 && r.Ok) {
+        int64_t infoLen = r.U(4);
+        int count = std::abs(int16_t(r.U(2)));
+        if (infoLen > 0 && Layers && (count <= 1 || LoadLayers) && r.Ok) {
+            std::vector<TLayerRecord> records(static_cast<size_t>(count));
+            for (TLayerRecord& rec : records) {
+                rec.Top = int(r.U(4)), rec.Left = int(r.U(4)), rec.Bottom = int(r.U(4)), rec.Right = int(r.U(4));
+                int channels = int(r.U(2));
+                if (!r.Ok || channels > MaxChannels) return void(Fail(Progress, "PSD layer record damaged"));
+                for (int c = 0; c < channels; ++c) {
+                    int id = int16_t(r.U(2));
+                    rec.Channels.push_back({id, r.U(4)});
+                }
+                r.U(4), r.U(4); // blend signature and key
+                rec.Opacity = uint8_t(r.U(1)), rec.Clipping = uint8_t(r.U(1)), rec.Flags = uint8_t(r.U(1));
+                r.U(1);
+                int64_t extra = r.U(4), extraStart = r.Pos();
+                int64_t maskLen = r.U(4), maskStart = r.Pos();
+                if (maskLen >= 16) {
+                    rec.MaskTop = int(r.U(4)), rec.MaskLeft = int(r.U(4)), rec.MaskBottom = int(r.U(4)),
+                    rec.MaskRight = int(r.U(4));
+                    rec.HasMask = true;
+                }
+                r.Seek(maskStart + maskLen);
+                int64_t blendLen = r.U(4);
+                r.Seek(r.Pos() + blendLen);
+                uint32_t nameLen = r.U(1);
+                rec.Name.resize(nameLen);
+                r.Bytes(rec.Name.data(), nameLen);
+                r.Seek(extraStart + extra);
+                if (!r.Ok) return void(Fail(Progress, "PSD layer record cut short"));
+            }
+            int index = 0;
+            for (TLayerRecord& rec : records) {
+                TRDPSDLayer layer;
+                layer.Bitmap = std::make_unique<TRDBitmap>();
+                layer.PosX = rec.Left, layer.PosY = rec.Top, layer.Transparency = rec.Opacity;
+                layer.Name = rec.Name, layer.Visible = (rec.Flags & 2) == 0, layer.Cropped = rec.Clipping == 0;
+                TRDPSDLayer mask;
+                const int64_t w = int64_t(rec.Right) - rec.Left, hgt = int64_t(rec.Bottom) - rec.Top;
+                bool sized = format != rdNull && w > 0 && hgt > 0 && w < INT32_MAX && hgt < INT32_MAX &&
+                             AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
+                if (sized && h.Mode == 2 && palette.size() == 768)
+                    for (int i = 0; i < 256; ++i)
+                        layer.Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
+                for (auto [id, length] : rec.Channels) {
+                    // Every channel is skipped by its own length, placed or not.
+                    int64_t start = r.Pos(), next = start + length;
+                    if (next > r.Size()) return void(Fail(Progress, "PSD channel data cut short"));
+                    int compression = length >= 2 ? int(r.U(2)) : -1;
+                    if (id == -2 && rec.HasMask) {
+                        mask.Bitmap = std::make_unique<TRDBitmap>();
+                        mask.IsMask = true, mask.Visible = false, mask.PosX = rec.MaskLeft, mask.PosY = rec.MaskTop;
+                        int mw = rec.MaskRight - rec.MaskLeft, mh = rec.MaskBottom - rec.MaskTop;
+                        if ((compression == 0 || compression == 1) && AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
+                            std::vector<uint16_t> counts;
+                            size_t nextCount = 0;
+                            if (compression == 0 || ReadCounts(r, size_t(mh), counts))
+                                ReadRows(r, compression, counts, nextCount, mh, size_t(mw),
+                                         [&](int Y, const uint8_t* Row) { std::memcpy(mask.Bitmap->GetScanline(Y), Row, size_t(mw)); });
+                        }
+                    } else if (sized && (compression == 0 || compression == 1) &&
+                               (id == -1 ? HasAlphaSlot(h.Mode) : id < ColourChannels(h.Mode))) {
+                        const int lw = layer.Bitmap->GetWidth(), lh = layer.Bitmap->GetHeight();
+                        std::vector<uint16_t> counts;
+                        size_t nextCount = 0;
+                        if (compression == 0 || ReadCounts(r, size_t(lh), counts))
+                            ReadRows(r, compression, counts, nextCount, lh, (size_t(lw) * h.Depth + 7) / 8,
+                                     [&](int Y, const uint8_t* Row) { PlaceRow(layer.Bitmap.get(), h.Mode, h.Depth, id, Y, Row); });
+                    }
+                    r.Seek(next);
+                }
+                if (sized) {
+                    Layers->push_back(std::move(layer));
+                    if (mask.Bitmap && !mask.Bitmap->IsEmpty()) Layers->push_back(std::move(mask));
+                    layersFound = true;
+                }
+                ++index;
+                if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, index * 100 / std::max(count, 1));
+            }
+        }
+        r.Seek(sectionStart + sectionLen);
+    }
+    if (!r.Ok) return void(Fail(Progress, "PSD cut short in the layers"));
+
+    // Merged image.
+    if (Bitmap && (!LoadLayers || !layersFound)) {
+        if (format == rdNull) return void(Fail(Progress, "PSD colour mode or depth not read"));
+        if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
+        if (h.Mode == 2 && palette.size() == 768)
+            for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
+        int compression = int(r.U(2));
+        if (compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
+        std::vector<uint16_t> counts;
+        size_t nextCount = 0;
+        if (compression == 1 && !ReadCounts(r, size_t(h.Channels) * size_t(h.Height), counts))
+            return void(Fail(Progress, "PSD row table cut short"));
+        const int placed = std::min(h.Channels, ColourChannels(h.Mode) + (HasAlphaSlot(h.Mode) ? 1 : 0));
+        const size_t rowBytes = (size_t(h.Width) * size_t(h.Depth) + 7) / 8;
+        for (int c = 0; c < placed; ++c) {
+            int id = c < ColourChannels(h.Mode) ? c : -1;
+            if (!ReadRows(r, compression, counts, nextCount, h.Height, rowBytes,
+                          [&](int Y, const uint8_t* Row) { PlaceRow(Bitmap, h.Mode, h.Depth, id, Y, Row); }))
+                return void(Fail(Progress, "PSD image data cut short"));
+        }
+        if (h.Mode == 2 && transparentIndex >= 0 && transparentIndex < 256) {
+            TRDBitmap* a = Bitmap->GetAlphaChannel();
+            for (int y = 0; y < h.Height; ++y)
+                for (int x = 0; x < h.Width; ++x) a->SetPixel8(x, y, Bitmap->GetPixel8(x, y) == transparentIndex ? 0 : 255);
+            a->FullFlag = false;
+        }
+    }
+    if (!Params.ISNATIVEPIXELFORMAT) {
+        if (Bitmap && !Bitmap->IsEmpty() && Bitmap->GetPixelFormat() != rd1g) Bitmap->SetPixelFormat(rd24RGB);
+        if (Layers)
+            for (TRDPSDLayer& l : *Layers)
+                if (!l.IsMask && l.Bitmap->GetPixelFormat() != rd1g) l.Bitmap->SetPixelFormat(rd24RGB);
+    }
+}
+
+// ---- writer
+
+void RDPSDPackBits(const uint8_t* Row, size_t Length, std::vector<uint8_t>& Out) {
+    size_t literalStart = 0, i = 0;
+    auto flush = [&](size_t End) {
+        while (literalStart < End) {
+            size_t n = std::min<size_t>(128, End - literalStart);
+            Out.push_back(uint8_t(n - 1));
+            Out.insert(Out.end(), Row + literalStart, Row + literalStart + n);
+            literalStart += n;
+        }
+    };
+    while (i < Length) {
+        size_t run = 1;
+        while (i + run < Length && run < 128 && Row[i + run] == Row[i]) ++run;
+        if (run >= 4) {
+            flush(i);
+            Out.push_back(uint8_t(1 - int(run)));
+            Out.push_back(Row[i]);
+            i += run;
+            literalStart = i;
+        } else {
+            i += run;
+        }
+    }
+    flush(Length);
+}
+
+namespace {
+
+struct TModeOut {
+    int Mode, Depth, Channels;
+};
+
+bool ModeFor(TRDPixelFormat F, TModeOut& M) {
+    switch (F) {
+    case rd1g: M = {0, 1, 1}; return true;
+    case rd8p: M = {2, 8, 1}; return true;
+    case rd8g: M = {1, 8, 1}; return true;
+    case rd16g: M = {1, 16, 1}; return true;
+    case rd24RGB: M = {3, 8, 3}; return true;
+    case rdRGB48: M = {3, 16, 3}; return true;
+    case rdCMYK: M = {4, 8, 4}; return true;
+    case rdCIELab: M = {9, 8, 3}; return true;
+    default: return false;
+    }
+}
+
+class TWriter {
+public:
+    std::vector<uint8_t> Out;
+    void U(uint32_t V, int Size) {
+        for (int i = Size - 1; i >= 0; --i) Out.push_back(uint8_t(V >> (8 * i)));
+    }
+    void Bytes(const void* P, size_t N) { Out.insert(Out.end(), (const uint8_t*)P, (const uint8_t*)P + N); }
+    size_t Mark() { return Out.size(); }
+    void Patch(size_t At, uint32_t V, int Size) {
+        for (int i = 0; i < Size; ++i) Out[At + size_t(i)] = uint8_t(V >> (8 * (Size - 1 - i)));
+    }
+};
+
+// Row Y of channel Channel (-1 alpha, -2 the bitmap as a mask) in file order.
+void ChannelRow(TRDBitmap* B, const TModeOut& M, int Channel, int Y, std::vector<uint8_t>& Row) {
+    const int w = B->GetWidth();
+    Row.assign((size_t(w) * M.Depth + 7) / 8, 0);
+    if (Channel == -2) {
+        std::memcpy(Row.data(), B->GetScanline(Y), size_t(w));
+        return;
+    }
+    if (Channel == -1) {
+        const uint8_t* a = B->GetAlphaChannel()->GetScanline(Y);
+        for (int x = 0; x < w; ++x) {
+            if (M.Depth == 16) Row[2 * x] = Row[2 * x + 1] = a[x]; // alpha x 257
+            else Row[x] = a[x];
+        }
+        return;
+    }
+    const uint8_t* s = B->GetScanline(Y);
+    switch (B->GetPixelFormat()) {
+    case rd1g:
+        for (size_t i = 0; i < Row.size(); ++i) Row[i] = uint8_t(~s[i]);
+        return;
+    case rd8g:
+    case rd8p: std::memcpy(Row.data(), s, size_t(w)); return;
+    case rd16g:
+        for (int x = 0; x < w; ++x) Row[2 * x] = s[2 * x + 1], Row[2 * x + 1] = s[2 * x];
+        return;
+    case rd24RGB:
+        for (int x = 0; x < w; ++x) Row[x] = s[3 * x + 2 - Channel];
+        return;
+    case rdRGB48:
+        for (int x = 0; x < w; ++x) Row[2 * x] = s[6 * x + 2 * Channel + 1], Row[2 * x + 1] = s[6 * x + 2 * Channel];
+        return;
+    case rdCMYK:
+        for (int x = 0; x < w; ++x) Row[x] = s[4 * x + Channel];
+        return;
+    case rdCIELab:
+        for (int x = 0; x < w; ++x) Row[x] = uint8_t(s[3 * x + Channel] + (Channel ? 128 : 0));
+        return;
+    default: return;
+    }
+}
+
+// One channel: compression 1, its row table, the rows; returns its length.
+uint32_t WriteChannel(TWriter& W, TRDBitmap* B, const TModeOut& M, int Channel) {
+    size_t start = W.Mark();
+    W.U(1, 2);
+    size_t table = W.Mark();
+    for (int y = 0; y < B->GetHeight(); ++y) W.U(0, 2);
+    std::vector<uint8_t> row, packed;
+    for (int y = 0; y < B->GetHeight(); ++y) {
+        ChannelRow(B, M, Channel, y, row);
+        packed.clear();
+        RDPSDPackBits(row.data(), row.size(), packed);
+        W.Patch(table + 2 * size_t(y), uint32_t(packed.size()), 2);
+        W.Bytes(packed.data(), packed.size());
+    }
+    return uint32_t(W.Mark() - start);
+}
+
+struct TLayerOut {
+    TRDBitmap* Bitmap;
+    const TRDPSDLayer* Fields; // null for the image as its own layer
+    TRDBitmap* Mask;
+    const TRDPSDLayer* MaskFields;
+};
+
+} // namespace
+
+void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
+                      std::vector<TRDPSDLayer>& Layers) {
+    TModeOut m{};
+    TRDBitmap* reference = Bitmap && !Bitmap->IsEmpty() ? Bitmap : (Layers.empty() ? nullptr : Layers[0].Bitmap.get());
+    if (!reference || !ModeFor(reference->GetPixelFormat(), m))
+        return void(Fail(Progress, "PSD cannot hold this pixel format"));
+    // Layers in the image's mode, each with an alpha channel.
+    for (TRDPSDLayer& l : Layers) {
+        if (l.IsMask || !l.Bitmap || l.Bitmap->IsEmpty()) continue;
+        if (l.Bitmap->GetPixelFormat() != reference->GetPixelFormat()) l.Bitmap->SetPixelFormat(reference->GetPixelFormat());
+        l.Bitmap->GetAlphaChannel();
+    }
+    std::vector<TLayerOut> out;
+    for (size_t i = 0; i < Layers.size(); ++i) {
+        if (Layers[i].IsMask || !Layers[i].Bitmap || Layers[i].Bitmap->IsEmpty()) continue;
+        bool masked = i + 1 < Layers.size() && Layers[i + 1].IsMask && Layers[i + 1].Bitmap &&
+                      Layers[i + 1].Bitmap->GetPixelFormat() == rd8g;
+        out.push_back({Layers[i].Bitmap.get(), &Layers[i], masked ? Layers[i + 1].Bitmap.get() : nullptr,
+                       masked ? &Layers[i + 1] : nullptr});
+    }
+    if (out.empty()) out.push_back({reference, nullptr, nullptr, nullptr});
+
+    TWriter w;
+    w.Bytes("8BPS", 4);
+    w.U(1, 2);
+    w.U(0, 4), w.U(0, 2);
+    w.U(uint32_t(m.Channels), 2), w.U(uint32_t(reference->GetHeight()), 4), w.U(uint32_t(reference->GetWidth()), 4);
+    w.U(uint32_t(m.Depth), 2), w.U(uint32_t(m.Mode), 2);
+    if (m.Mode == 2) {
+        w.U(768, 4);
+        TRGB c[256] = {};
+        for (int i = 0; i < std::min(256, reference->GetPaletteLen()); ++i) reference->GetPaletteColor(i, c[i]);
+        for (int i = 0; i < 256; ++i) w.U(c[i].R, 1);
+        for (int i = 0; i < 256; ++i) w.U(c[i].G, 1);
+        for (int i = 0; i < 256; ++i) w.U(c[i].B, 1);
+    } else {
+        w.U(0, 4);
+    }
+    // Resources: the resolution only. A transparency index is written by no
+    // one: claiming one would hide every pixel of that palette entry.
+    size_t resources = w.Mark();
+    w.U(0, 4);
+    w.Bytes("8BIM", 4), w.U(1005, 2), w.U(0, 2), w.U(16, 4);
+    int dpiX = Params.DPIX > 0 ? Params.DPIX : 96, dpiY = Params.DPIY > 0 ? Params.DPIY : 96;
+    w.U(uint32_t(dpiX) * 65536, 4), w.U(1, 2), w.U(1, 2), w.U(uint32_t(dpiY) * 65536, 4), w.U(1, 2), w.U(1, 2);
+    w.Patch(resources, uint32_t(w.Mark() - resources - 4), 4);
+
+    // Layer and mask information.
+    size_t section = w.Mark();
+    w.U(0, 4);
+    size_t info = w.Mark();
+    w.U(0, 4);
+    w.U(uint32_t(out.size()), 2);
+    std::vector<std::vector<size_t>> lengthAt(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const TLayerOut& l = out[i];
+        int x = l.Fields ? l.Fields->PosX : 0, y = l.Fields ? l.Fields->PosY : 0;
+        w.U(uint32_t(y), 4), w.U(uint32_t(x), 4), w.U(uint32_t(y + l.Bitmap->GetHeight()), 4),
+            w.U(uint32_t(x + l.Bitmap->GetWidth()), 4);
+        bool alpha = l.Bitmap->HasAlphaChannel();
+        w.U(uint32_t(m.Channels + (alpha ? 1 : 0) + (l.Mask ? 1 : 0)), 2);
+        auto entry = [&](int Id) {
+            w.U(uint32_t(uint16_t(int16_t(Id))), 2);
+            lengthAt[i].push_back(w.Mark());
+            w.U(0, 4);
+        };
+        if (alpha) entry(-1);
+        for (int c = 0; c < m.Channels; ++c) entry(c);
+        if (l.Mask) entry(-2);
+        w.Bytes("8BIMnorm", 8);
+        w.U(l.Fields ? l.Fields->Transparency : 255, 1), w.U(0, 1), w.U(l.Fields && !l.Fields->Visible ? 2 : 0, 1), w.U(0, 1);
+        size_t extra = w.Mark();
+        w.U(0, 4);
+        if (l.Mask) {
+            w.U(20, 4);
+            int mx = l.MaskFields->PosX, my = l.MaskFields->PosY;
+            w.U(uint32_t(my), 4), w.U(uint32_t(mx), 4), w.U(uint32_t(my + l.Mask->GetHeight()), 4),
+                w.U(uint32_t(mx + l.Mask->GetWidth()), 4);
+            w.U(0, 1), w.U(0, 1), w.U(0, 2);
+        } else {
+            w.U(0, 4);
+        }
+        w.U(0, 4); // blending ranges
+        std::string name = l.Fields ? l.Fields->Name.substr(0, 255) : std::string();
+        w.U(uint32_t(name.size()), 1);
+        w.Bytes(name.data(), name.size());
+        while ((w.Mark() - extra - 4) % 4) w.U(1, 1);
+        w.Patch(extra, uint32_t(w.Mark() - extra - 4), 4);
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        const TLayerOut& l = out[i];
+        size_t k = 0;
+        if (l.Bitmap->HasAlphaChannel()) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Bitmap, m, -1), 4);
+        for (int c = 0; c < m.Channels; ++c) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Bitmap, m, c), 4);
+        if (l.Mask) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Mask, TModeOut{1, 8, 1}, -2), 4);
+        if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(i * 100 / out.size()));
+    }
+    if ((w.Mark() - info - 4) & 1) w.U(0, 1); // the layer info length is even
+    w.Patch(info, uint32_t(w.Mark() - info - 4), 4);
+    w.U(0, 4); // global layer mask info
+    w.Patch(section, uint32_t(w.Mark() - section - 4), 4);
+
+    // Merged image: one row table for all channels.
+    w.U(1, 2);
+    const int h = reference->GetHeight();
+    size_t table = w.Mark();
+    for (int i = 0; i < m.Channels * h; ++i) w.U(0, 2);
+    std::vector<uint8_t> row, packed;
+    for (int c = 0; c < m.Channels; ++c)
+        for (int y = 0; y < h; ++y) {
+            ChannelRow(reference, m, c, y, row);
+            packed.clear();
+            RDPSDPackBits(row.data(), row.size(), packed);
+            w.Patch(table + 2 * size_t(c * h + y), uint32_t(packed.size()), 2);
+            w.Bytes(packed.data(), packed.size());
+        }
+    Stream->WriteBuffer(w.Out.data(), int64_t(w.Out.size()));
+}
+
+} // namespace tess

@@ -1,0 +1,48 @@
+#pragma once
+// Layered images in the PSD format: the merged image, the layers with their
+// opacity, visibility and user masks, and the resolution. All numbers are
+// big-endian; channel data is raw or PackBits.
+
+#include "imaging/core/bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TStream;
+struct TIOParamsFields;
+struct TRDProgressRecord;
+
+// One layer as the file holds it; a user mask follows its layer as a layer of
+// its own (IsMask, not visible, an rd8g bitmap of the mask rectangle).
+struct TRDPSDLayer {
+    std::unique_ptr<TRDBitmap> Bitmap;
+    int PosX = 0, PosY = 0;
+    uint8_t Transparency = 255;
+    std::string Name;
+    bool Visible = true;
+    bool Cropped = false;
+    bool IsMask = false;
+};
+
+// Reads the 26-byte header and restores the position.
+bool RDTryPSDStream(TStream* Stream);
+// Bitmap (may be null) receives the merged image; Layers (may be null) the
+// layers when LoadLayers is set or the file holds one layer. Bad input sets
+// the aborting flag with a reason; nothing outside the channels' own lengths
+// is read as pixels.
+void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params, TRDProgressRecord& Progress,
+                     bool LoadLayers, std::vector<TRDPSDLayer>* Layers);
+// Writes Bitmap and Layers (an empty list: the image as its one layer). The
+// layers are converted to the image's colour mode and given alpha channels.
+// rdNull and rd32f images set the aborting flag and write nothing.
+void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
+                      std::vector<TRDPSDLayer>& Layers);
+
+// One row in PackBits: repeat runs of 4 or more bytes, literals of up to 128.
+void RDPSDPackBits(const uint8_t* Row, size_t Length, std::vector<uint8_t>& Out);
+
+} // namespace tess

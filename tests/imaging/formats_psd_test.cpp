@@ -1,0 +1,190 @@
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/psd.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include "tests/imaging/proc_imagemagick.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tess {
+namespace {
+
+struct PSDRun {
+    TIOParamsFields Params;
+    bool Aborting = false;
+    TRDProgressRecord Progress;
+    PSDRun() { Progress.AbortFlag = &Aborting; }
+};
+
+std::string WritePSD(TRDBitmap* Image, std::vector<TRDPSDLayer>& Layers) {
+    PSDRun run;
+    TMemoryStream s;
+    RDWritePSDStream(&s, run.Params, run.Progress, Image, Layers);
+    EXPECT_FALSE(run.Aborting);
+    return std::string(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+}
+
+bool ReadPSD(const std::string& Data, TRDBitmap* Image, std::vector<TRDPSDLayer>* Layers, bool LoadLayers,
+             bool Native = false) {
+    PSDRun run;
+    run.Params.ISNATIVEPIXELFORMAT = Native;
+    TMemoryStream s;
+    s.Write(Data.data(), int64_t(Data.size()));
+    s.SetPosition(0);
+    RDReadPSDStream(&s, Image, run.Params, run.Progress, LoadLayers, Layers);
+    return !run.Aborting;
+}
+
+TEST(FormatsPSDTest, PackBitsRuns) {
+    std::vector<uint8_t> row(200, 7), out;
+    RDPSDPackBits(row.data(), row.size(), out);
+    EXPECT_EQ(out, (std::vector<uint8_t>{129, 7, 185, 7}));
+    out.clear();
+    const uint8_t three[] = {5, 5, 5};
+    RDPSDPackBits(three, 3, out);
+    EXPECT_EQ(out, (std::vector<uint8_t>{2, 5, 5, 5}));
+}
+
+TEST(FormatsPSDTest, HeaderTest) {
+    TRDBitmap b;
+    test::SmoothPicture(b, 4, 3);
+    std::vector<TRDPSDLayer> none;
+    std::string good = WritePSD(&b, none);
+    struct Case {
+        size_t Offset;
+        uint16_t Value;
+        bool Accepted;
+    };
+    for (const Case& c : {Case{12, 3, true}, Case{12, 25, false}, Case{22, 32, false}, Case{24, 10, false}}) {
+        SCOPED_TRACE(c.Offset);
+        std::string d = good;
+        d[c.Offset] = char(c.Value >> 8), d[c.Offset + 1] = char(c.Value);
+        TMemoryStream s;
+        s.Write(d.data(), int64_t(d.size()));
+        s.SetPosition(0);
+        EXPECT_EQ(RDTryPSDStream(&s), c.Accepted);
+        EXPECT_EQ(s.GetPosition(), 0);
+    }
+}
+
+TEST(FormatsPSDTest, LayersRoundTrip) {
+    TRDBitmap image;
+    test::SmoothPicture(image, 40, 30);
+    std::vector<TRDPSDLayer> layers(3);
+    layers[0].Bitmap = std::make_unique<TRDBitmap>();
+    test::SmoothPicture(*layers[0].Bitmap, 20, 10);
+    layers[0].PosX = 5, layers[0].PosY = 7, layers[0].Name = "Sky", layers[0].Transparency = 200;
+    layers[1].Bitmap = std::make_unique<TRDBitmap>(6, 4, rd8g);
+    layers[1].Bitmap->Fill(77);
+    layers[1].IsMask = true, layers[1].Visible = false, layers[1].PosX = 6, layers[1].PosY = 8;
+    layers[2].Bitmap = std::make_unique<TRDBitmap>(3, 3, rd24RGB);
+    layers[2].Bitmap->Fill(0x00FF00);
+    layers[2].Visible = false, layers[2].Name = "Hidden";
+    std::string data = WritePSD(&image, layers);
+
+    TRDBitmap merged;
+    std::vector<TRDPSDLayer> back;
+    ASSERT_TRUE(ReadPSD(data, &merged, &back, true));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(test::SamePixels24(*back[0].Bitmap, *layers[0].Bitmap));
+    EXPECT_EQ(back[0].PosX, 5);
+    EXPECT_EQ(back[0].Name, "Sky");
+    EXPECT_EQ(back[0].Transparency, 200);
+    EXPECT_TRUE(back[1].IsMask);
+    EXPECT_EQ(back[1].PosX, 6);
+    EXPECT_EQ(back[1].Bitmap->GetPixel8(5, 3), 77);
+    EXPECT_FALSE(back[2].Visible);
+    EXPECT_EQ(back[2].Bitmap->GetPixel24(1, 1), (TRGB{0, 255, 0}));
+    // Without layers wanted, the merged image.
+    ASSERT_TRUE(ReadPSD(data, &merged, nullptr, false));
+    EXPECT_TRUE(test::SamePixels24(merged, image));
+}
+
+TEST(FormatsPSDTest, NativeFormatsRoundTrip) {
+    for (TRDPixelFormat f : {rd1g, rd8g, rd16g, rdRGB48, rdCMYK, rd8p}) {
+        SCOPED_TRACE(int(f));
+        TRDBitmap b(13, 5, f);
+        auto bytes = test::PatternBytes(size_t(b.GetRowLen()) * 5, uint32_t(f));
+        for (int y = 0; y < 5; ++y) std::memcpy(b.GetScanline(y), &bytes[size_t(y) * size_t(b.GetRowLen())], size_t(b.GetRowLen()));
+        if (f == rd8p) b.SetPaletteColor(9, TRGB{1, 2, 3});
+        std::vector<TRDPSDLayer> none;
+        std::string data = WritePSD(&b, none);
+        TRDBitmap back;
+        ASSERT_TRUE(ReadPSD(data, &back, nullptr, false, true));
+        ASSERT_EQ(back.GetPixelFormat(), f);
+        size_t used = (size_t(13) * size_t(b.GetBitCount()) + 7) / 8;
+        for (int y = 0; y < 5; ++y) {
+            if (f == rd1g) { // padding bits past the width are not kept
+                EXPECT_EQ(std::memcmp(back.GetScanline(y), b.GetScanline(y), 1), 0);
+            } else {
+                EXPECT_EQ(std::memcmp(back.GetScanline(y), b.GetScanline(y), used), 0) << y;
+            }
+        }
+        if (f == rd8p) {
+            TRGB c;
+            back.GetPaletteColor(9, c);
+            EXPECT_EQ(c, (TRGB{1, 2, 3}));
+        }
+    }
+}
+
+TEST(FormatsPSDTest, ImageMagickReadsOursAndWeReadItsLayers) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    test::TempDir dir;
+    TRDBitmap image;
+    test::SmoothPicture(image, 31, 17);
+    std::vector<TRDPSDLayer> none;
+    test::WriteFile(dir / "ours.psd", WritePSD(&image, none));
+    ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "ours.psd") + "[0] " + test::ShellQuote(dir / "ours.ppm")).ExitCode, 0);
+    TRDBitmap theirs;
+    ASSERT_TRUE(test::ReadPPM(dir / "ours.ppm", theirs));
+    EXPECT_TRUE(test::SamePixels24(theirs, image));
+
+    // ImageMagick's layered file: the merged image first, then the layers.
+    TRDBitmap layer;
+    test::SmoothPicture(layer, 12, 9);
+    test::WritePPM(image, dir / "merged.ppm");
+    test::WritePPM(layer, dir / "layer.ppm");
+    ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "merged.ppm") + " " + test::ShellQuote(dir / "layer.ppm") +
+                               " " + test::ShellQuote(dir / "layer.ppm") + " " + test::ShellQuote(dir / "im.psd")).ExitCode, 0);
+    TRDBitmap merged;
+    std::vector<TRDPSDLayer> layers;
+    ASSERT_TRUE(ReadPSD(test::ReadFile(dir / "im.psd"), &merged, &layers, true));
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_TRUE(test::SamePixels24(*layers[1].Bitmap, layer));
+    ASSERT_TRUE(ReadPSD(test::ReadFile(dir / "im.psd"), &merged, nullptr, false));
+    EXPECT_TRUE(test::SamePixels24(merged, image));
+}
+
+// Cut and flipped files end with the aborting flag or a picture, never a crash.
+TEST(FormatsPSDTest, DamagedFilesFailSafely) {
+    TRDBitmap image;
+    test::SmoothPicture(image, 9, 7);
+    std::vector<TRDPSDLayer> layers(1);
+    layers[0].Bitmap = std::make_unique<TRDBitmap>();
+    test::SmoothPicture(*layers[0].Bitmap, 5, 4);
+    std::string data = WritePSD(&image, layers);
+    for (size_t cut = 0; cut < data.size(); cut += 3) {
+        TRDBitmap b;
+        std::vector<TRDPSDLayer> l;
+        EXPECT_FALSE(ReadPSD(data.substr(0, cut), &b, &l, false)) << cut; // the merged image is always read
+        ReadPSD(data.substr(0, cut), &b, &l, true);
+    }
+    auto noise = test::PatternBytes(4000, 3);
+    for (size_t i = 0; i < 1000; ++i) {
+        std::string d = data;
+        size_t at = 26 + noise[4 * i] * 7 % (d.size() - 26);
+        std::memcpy(&d[at], &noise[4 * i + 1], std::min<size_t>(3, d.size() - at));
+        TRDBitmap b;
+        std::vector<TRDPSDLayer> l;
+        ReadPSD(d, &b, &l, i & 1);
+    }
+}
+
+} // namespace
+} // namespace tess
