@@ -3,6 +3,9 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
@@ -14,7 +17,7 @@ namespace tess {
 
 namespace {
 
-constexpr int32_t kJPEG = 3, kPNG = 8;
+constexpr int32_t kTIFF = 1, kJPEG = 3, kPNG = 8;
 
 TRGB ColorToRGB(TColor Color) {
     return TRGB{uint8_t((Color >> 16) & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t(Color & 0xFF)};
@@ -22,6 +25,12 @@ TRGB ColorToRGB(TColor Color) {
 
 TColor RGBToColor(const TRGB& Color) {
     return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16;
+}
+
+void ReadTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+              bool ParamsOnly) {
+    int32_t pages = 0;
+    RDReadTIFFStream(Bitmap, Stream, pages, &Params, Progress, ParamsOnly, false, false);
 }
 
 void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
@@ -51,6 +60,16 @@ void WritePNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 } // namespace
 
 void RDFormatEntriesInitialize() {
+    RDLZWTIFFDecoder = TIFFLZWDecompress;
+    RDLZWTIFFEncoder = TIFFLZWCompress;
+
+    TRDIOEntry tiff;
+    tiff.Read = ReadTIFF;
+    tiff.ConvertBeforeSave = false;
+    tiff.StreamHeaderTag = "TIFF";
+    tiff.AbortBeforeOpen = false;
+    RDIORegisterEntry(kTIFF, tiff);
+
     TRDIOEntry jpeg;
     jpeg.Read = ReadJPEG;
     jpeg.Write = WriteJPEG;

@@ -12,8 +12,8 @@ extern bool RDUseClassLibraryFileExists;
 // The LZW codec entry points; set by the codec units' start-up once they exist.
 extern TRDLZWRoutine RDLZWGIFDecoder;
 extern TRDLZWRoutine RDLZWGIFEncoder;
-extern TRDLZWRoutine RDLZWTIFFDecoder;
-extern TRDLZWRoutine RDLZWTIFFEncoder;
+extern TRDTIFFLZWDecoder RDLZWTIFFDecoder;
+extern TRDTIFFLZWEncoder RDLZWTIFFEncoder;
 extern bool RDAVIInitialized;
 extern std::string RDTWainLogFileName;
 // Pixel-row colour conversion; PLACEHOLDER shape until its unit lands.

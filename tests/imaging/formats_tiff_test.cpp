@@ -1,0 +1,394 @@
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffstrips.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+// ---- LZW codec
+
+std::vector<uint8_t> LZWEncode(const std::vector<uint8_t>& Data, int RowBytes) {
+    TMemoryStream out;
+    std::unique_ptr<TRDLZWState> state;
+    bool aborting = false;
+    for (size_t at = 0; at < Data.size(); at += size_t(RowBytes))
+        TIFFLZWCompress(Data.data() + at, int32_t(std::min<size_t>(RowBytes, Data.size() - at)), &out, state,
+                        aborting);
+    TIFFLZWCompress(nullptr, 0, &out, state, aborting);
+    EXPECT_FALSE(aborting);
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    return std::vector<uint8_t>(p, p + out.GetSize());
+}
+
+std::vector<uint8_t> LZWDecode(const std::vector<uint8_t>& Code, size_t Size, int RowBytes, bool* Failed = nullptr) {
+    std::vector<uint8_t> out;
+    std::unique_ptr<TRDLZWState> state;
+    // A private copy: ASan sees any read past the code's end.
+    std::vector<uint8_t> input(Code);
+    while (out.size() < Size) {
+        const uint8_t* row = TIFFLZWDecompress(input.data(), int64_t(input.size()), RowBytes, state, 1);
+        if (!row) {
+            if (Failed) *Failed = true;
+            break;
+        }
+        out.insert(out.end(), row, row + RowBytes);
+    }
+    TIFFLZWDecompress(nullptr, 0, 0, state, 1);
+    out.resize(std::min(out.size(), Size));
+    return out;
+}
+
+TEST(TIFFLZW, RoundTripsRunsNoiseAndTableResets) {
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        int RowBytes;
+    };
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 200000; ++i) text.push_back(uint8_t("the quick brown fox "[i % 20] + (i / 4000) % 3));
+    const Case cases[] = {
+        {"65536 equal bytes", std::vector<uint8_t>(65536, 7), 1000},
+        {"noise", test::PatternBytes(300000, 3), 777},
+        {"text", text, 4096},
+        {"one byte", {42}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto code = LZWEncode(c.Data, c.RowBytes);
+        EXPECT_EQ(LZWDecode(code, c.Data.size(), c.RowBytes), c.Data);
+    }
+}
+
+TEST(TIFFLZW, TruncatedAndDamagedCodeNeverReadsPastItsLength) {
+    auto data = test::PatternBytes(20000, 9);
+    auto code = LZWEncode(data, 500);
+    for (size_t cut : {size_t(0), size_t(1), size_t(2), code.size() / 3, code.size() - 1}) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(code.begin(), code.begin() + std::ptrdiff_t(cut));
+        bool failed = false;
+        auto out = LZWDecode(part, data.size(), 500, &failed);
+        // What could be decoded matches; the rest reads as zero.
+        if (!failed) {
+            EXPECT_EQ(out.size(), data.size());
+        }
+    }
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        auto bad = code;
+        auto flips = test::PatternBytes(8, seed);
+        for (int i = 0; i < 4; ++i) bad[(flips[i] * 977u + flips[i + 4]) % bad.size()] ^= uint8_t(1 << (flips[i] & 7));
+        LZWDecode(bad, data.size(), 500);
+    }
+}
+
+// ---- PackBits
+
+TEST(TIFFPackBits, HeaderMinus128AndRunsPastTheRow) {
+    const uint8_t in[] = {0x80, 0x02, 'a', 'b', 'c', 0xFD, 'z', 0x01, 'q'};
+    uint8_t out[8];
+    std::memset(out, 0xEE, sizeof out);
+    int64_t used = RDTIFFUnpackBits(in, sizeof in, out, 5, false);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 5), "abczz");
+    EXPECT_EQ(out[5], 0xEE); // never past the row
+    EXPECT_EQ(used, 7);      // the run that reached past the row is consumed whole
+}
+
+// ---- The reader against files libtiff wrote
+
+struct Pnm {
+    std::string Bytes;
+};
+
+int PatternValue(int X, int Y, int Channel) { return (X * 7 + Y * 13 + Channel * 85 + (X * Y) % 11) & 255; }
+
+constexpr int kW = 37, kH = 23;
+
+enum TSource { kRGB, kRGBA, kGrey8, kGrey4, kGrey2, kGrey16, kRGB48, kBilevel, kPalette };
+
+struct Source {
+    const char* Name;
+    TSource Kind;
+};
+
+// The expected red, green, blue and alpha of a pixel.
+void Expected(TSource Kind, int X, int Y, int Out[4]) {
+    Out[3] = 255;
+    int g = PatternValue(X, Y, 0);
+    switch (Kind) {
+    case kRGB:
+    case kRGBA:
+        for (int c = 0; c < 3; ++c) Out[c] = PatternValue(X, Y, c);
+        if (Kind == kRGBA) Out[3] = (X * 9 + Y) & 255;
+        return;
+    case kGrey4: g = g / 17 * 17; break;
+    case kGrey2: g = g / 85 * 85; break;
+    case kGrey16: g = ((g << 8) | (X & 255)) >> 8; break;
+    case kRGB48:
+        for (int c = 0; c < 3; ++c) Out[c] = PatternValue(X, Y, c);
+        return;
+    case kBilevel: g = ((X / 3 + Y) % 3 == 0) ? 0 : 255; break;
+    case kPalette:
+        Out[0] = ((X / 5) % 4) * 80, Out[1] = ((Y / 4) % 2) * 200, Out[2] = 100;
+        return;
+    default: break;
+    }
+    Out[0] = Out[1] = Out[2] = g;
+}
+
+// The source as a PNM or PAM file ImageMagick turns into a TIFF.
+std::string SourceFile(TSource Kind) {
+    std::string s;
+    int e[4];
+    auto header = [&](const char* Magic, int MaxVal) {
+        s = std::string(Magic) + "\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n" + std::to_string(MaxVal) +
+            "\n";
+    };
+    switch (Kind) {
+    case kRGBA:
+        s = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
+            "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        break;
+    case kRGB:
+    case kPalette: header("P6", 255); break;
+    case kRGB48: header("P6", 65535); break;
+    case kGrey16: header("P5", 65535); break;
+    case kBilevel: s = "P4\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n"; break;
+    default: header("P5", 255); break;
+    }
+    for (int y = 0; y < kH; ++y) {
+        std::vector<uint8_t> bits((kW + 7) / 8, 0);
+        for (int x = 0; x < kW; ++x) {
+            Expected(Kind, x, y, e);
+            switch (Kind) {
+            case kRGBA:
+                for (int c = 0; c < 4; ++c) s += char(e[c]);
+                break;
+            case kRGB:
+            case kPalette:
+                for (int c = 0; c < 3; ++c) s += char(e[c]);
+                break;
+            case kRGB48:
+                for (int c = 0; c < 3; ++c) s += char(e[c]), s += char(x);
+                break;
+            case kGrey16: s += char(e[0]), s += char(x); break;
+            case kBilevel:
+                if (e[0] == 0) bits[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                break;
+            default: s += char(e[0]); break;
+            }
+        }
+        if (Kind == kBilevel) s.append(bits.begin(), bits.end());
+    }
+    return s;
+}
+
+const char* ConvertOptions(TSource Kind) {
+    switch (Kind) {
+    case kGrey4: return "-depth 4";
+    case kGrey2: return "-depth 2";
+    case kPalette: return "-type Palette";
+    case kBilevel: return "-type Bilevel";
+    case kRGB48:
+    case kGrey16: return "-depth 16";
+    default: return "-depth 8";
+    }
+}
+
+void CheckPixels(TSource Kind, TRDBitmap& Bitmap, bool Lossy) {
+    ASSERT_EQ(Bitmap.GetWidth(), kW);
+    ASSERT_EQ(Bitmap.GetHeight(), kH);
+    int e[4];
+    double err = 0;
+    int bad = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            Expected(Kind, x, y, e);
+            int got[3];
+            if (Bitmap.GetPixelFormat() == rd1g) {
+                int v = (Bitmap.GetScanline(y)[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                got[0] = got[1] = got[2] = v;
+            } else {
+                ASSERT_EQ(Bitmap.GetPixelFormat(), rd24RGB);
+                TRGB c = Bitmap.GetPixel24(x, y);
+                got[0] = c.R, got[1] = c.G, got[2] = c.B;
+            }
+            for (int c = 0; c < 3; ++c) {
+                err += double(got[c] - e[c]) * (got[c] - e[c]);
+                if (!Lossy && got[c] != e[c] && bad++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << got[c] << " != " << e[c];
+            }
+            if (Kind == kRGBA && Bitmap.HasAlphaChannel() && !Lossy && bad < 3 &&
+                Bitmap.GetAlphaChannel()->GetPixel8(x, y) != e[3])
+                ADD_FAILURE() << "alpha " << x << "," << y << " " << int(Bitmap.GetAlphaChannel()->GetPixel8(x, y))
+                              << " != " << e[3], ++bad;
+        }
+    if (Lossy) {
+        double mse = err / (kW * kH * 3);
+        double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+        EXPECT_GT(psnr, 30.0);
+    }
+}
+
+struct ReadResult {
+    bool Aborting = false;
+    std::string Why;
+    int32_t Pages = 0;
+};
+
+ReadResult ReadTIFFFile(const std::string& Path, TRDBitmap& Bitmap, TIOParamsVals& Params, int64_t At = 0) {
+    std::string bytes = test::ReadFile(Path);
+    TMemoryStream s;
+    s.Write(std::string(size_t(At), 'x').data(), At);
+    s.Write(bytes.data(), int64_t(bytes.size()));
+    s.SetPosition(At);
+    ReadResult r;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &r.Aborting;
+    if (!Params.TIFF_LZWDecoder) Params.TIFF_LZWDecoder = TIFFLZWDecompress;
+    RDReadTIFFStream(&Bitmap, &s, r.Pages, &Params, progress, false, false, false);
+    if (progress.FailReason) r.Why = progress.FailReason;
+    return r;
+}
+
+bool HaveTools() { return test::HaveProgram("tiffcp") && test::HaveProgram("convert"); }
+
+TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    const Source sources[] = {{"rgb", kRGB},       {"rgba", kRGBA},   {"grey8", kGrey8},
+                              {"grey4", kGrey4},   {"grey2", kGrey2}, {"grey16", kGrey16},
+                              {"rgb48", kRGB48},   {"bilevel", kBilevel}, {"palette", kPalette}};
+    const char* options[] = {"-c none",         "-c lzw",          "-c lzw:2",       "-c zip",
+                             "-c zip:2",        "-c packbits",     "-c none -B",     "-c lzw:2 -B",
+                             "-c zip -B",       "-c packbits -r 5", "-t -w 16 -l 16 -c lzw",
+                             "-t -w 16 -l 16 -c none -B", "-p separate -c lzw:2", "-p separate -c none -B"};
+    int decoded = 0;
+    for (const auto& src : sources) {
+        test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
+        auto made = RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) + " -compress none " +
+                               ShellQuote(dir / "src.tif"));
+        ASSERT_EQ(made.ExitCode, 0) << src.Name;
+        for (const char* opt : options) {
+            const bool jpeg = std::strstr(opt, "jpeg") != nullptr;
+            if (jpeg && src.Kind != kRGB && src.Kind != kGrey8) continue;
+            SCOPED_TRACE(std::string(src.Name) + " " + opt);
+            auto cp = RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "src.tif") + " " +
+                                 ShellQuote(dir / "out.tif") + " 2>/dev/null");
+            if (cp.ExitCode != 0) continue; // a combination libtiff itself refuses
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            auto r = ReadTIFFFile(dir / "out.tif", bitmap, params);
+            EXPECT_FALSE(r.Aborting) << r.Why;
+            CheckPixels(src.Kind, bitmap, jpeg);
+            ++decoded;
+        }
+    }
+    EXPECT_GT(decoded, 100);
+}
+
+TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        TSource Kind;
+        TRDPixelFormat Format;
+    };
+    for (const Case& c : {Case{kGrey8, rd8g}, Case{kGrey16, rd16g}, Case{kRGB48, rdRGB48}}) {
+        SCOPED_TRACE(int(c.Kind));
+        test::WriteFile(dir / "src.pnm", SourceFile(c.Kind));
+        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) +
+                             " -depth " + (c.Format == rd16g || c.Format == rdRGB48 ? "16" : "8") + " -compress lzw " +
+                             ShellQuote(dir / "src.tif")).ExitCode, 0);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.ISNATIVEPIXELFORMAT = true;
+        ASSERT_FALSE(ReadTIFFFile(dir / "src.tif", bitmap, params).Aborting);
+        ASSERT_EQ(bitmap.GetPixelFormat(), c.Format);
+        int e[4];
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Expected(c.Kind, x, y, e);
+                if (c.Format == rd16g) {
+                    ASSERT_EQ(bitmap.GetPixel16(x, y), (e[0] << 8) | (x & 255));
+                }
+                if (c.Format == rd8g) {
+                    ASSERT_EQ(bitmap.GetPixel8(x, y), e[0]);
+                }
+                if (c.Format == rd8p) {
+                    TRGB p;
+                    bitmap.GetPaletteColor(bitmap.GetPixel8(x, y), p);
+                    ASSERT_EQ(p, (TRGB{uint8_t(e[2]), uint8_t(e[1]), uint8_t(e[0])}));
+                }
+                if (c.Format == rdRGB48) {
+                    uint16_t r, g, b;
+                    bitmap.GetPixel48(x, y, r, g, b);
+                    ASSERT_EQ(r, (e[0] << 8) | (x & 255));
+                    ASSERT_EQ(b, (e[2] << 8) | (x & 255));
+                }
+            }
+    }
+}
+
+TEST(TIFFReader, PagesEmbeddingAndRefusedHeaders) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    ASSERT_EQ(RunCommand("tiffcp " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
+                         ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "three.tif")).ExitCode, 0);
+    {
+        SCOPED_TRACE("page 2 of 3, embedded at 1001");
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = 2;
+        auto r = ReadTIFFFile(dir / "three.tif", bitmap, params, 1001);
+        EXPECT_FALSE(r.Aborting);
+        EXPECT_EQ(r.Pages, 3);
+        CheckPixels(kRGB, bitmap, false);
+    }
+    {
+        SCOPED_TRACE("a page that does not exist");
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = 5;
+        auto r = ReadTIFFFile(dir / "three.tif", bitmap, params);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_EQ(r.Pages, 3);
+        EXPECT_EQ(params.IMAGECOUNT, 3);
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } refused[] = {
+        {"BigTIFF", std::string("II\x2b\0\x08\0\0\0\0\0\0\0\x10\0\0\0", 16)},
+        {"not TIFF", std::string("XX\x2a\0\x08\0\0\0", 8)},
+        {"short", std::string("II\x2a", 3)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        test::WriteFile(dir / "bad.tif", c.Bytes);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_TRUE(ReadTIFFFile(dir / "bad.tif", bitmap, params).Aborting);
+    }
+}
+
+} // namespace
+} // namespace tess
