@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
 #include "imaging/io/iostartup.h"
@@ -83,6 +84,9 @@ void RDFormatEntriesInitialize() {
     png.ConvertBeforeSave = false; // the writer takes every format it knows
     RDIORegisterEntry(kPNG, png);
 
+    RDDetectors.TryTIFF = RDTryTIFFStream;
+    RDDetectors.TryCameraRAWTIFF = RDTryCameraRAWTIFFStream;
+    RDDetectors.TryHDP = RDTryHDPStream;
     RDDetectors.JpegFindSOI = RDJpegFindSOI;
     RDDetectors.TryPNG = RDTryPNGStream;
 }

@@ -392,3 +392,87 @@ TEST(TIFFReader, PagesEmbeddingAndRefusedHeaders) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/formats/tiffdetect.h"
+
+namespace tess {
+namespace {
+
+struct Entry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+};
+
+// "II" or "MM", 42, first directory at 8, the entries, next offset 0, padding.
+std::string MiniTIFF(bool Little, const std::vector<Entry>& Entries, uint8_t Pad = 0) {
+    std::string s;
+    auto u16 = [&](uint16_t v) { Little ? (s += char(v), s += char(v >> 8)) : (s += char(v >> 8), s += char(v)); };
+    auto u32 = [&](uint32_t v) {
+        if (Little) u16(uint16_t(v)), u16(uint16_t(v >> 16));
+        else u16(uint16_t(v >> 16)), u16(uint16_t(v));
+    };
+    s += Little ? "II" : "MM";
+    u16(42);
+    u32(8);
+    u16(uint16_t(Entries.size()));
+    for (const auto& e : Entries) {
+        u16(e.Tag), u16(e.Type), u32(e.Count);
+        // Inline SHORTs sit in the first two bytes of the field.
+        if (e.Type == 3 && e.Count == 1) u16(uint16_t(e.Value)), u16(0);
+        else u32(e.Value);
+    }
+    u32(0);
+    s += std::string(8, char(Pad));
+    return s;
+}
+
+bool Try(bool (*Test)(TStream*), const std::string& Bytes, int64_t At = 0) {
+    TMemoryStream s;
+    s.Write(std::string(size_t(At), 'x').data(), At);
+    s.Write(Bytes.data(), int64_t(Bytes.size()));
+    s.SetPosition(At);
+    bool r = Test(&s);
+    EXPECT_EQ(s.GetPosition(), At);
+    return r;
+}
+
+TEST(TIFFDetect, HeadersAndFirstDirectories) {
+    const Entry w{256, 3, 1, 160}, h{257, 3, 1, 120}, bigW{256, 3, 1, 200}, bigH{257, 3, 1, 150};
+    const Entry sub{330, 4, 1, 8}, ep{37398, 1, 4, 0x00000001}, dngByte{50706, 1, 4, 0x00000401},
+        dngShort{50706, 3, 4, 8}, cfa{262, 3, 1, 32803};
+    struct Case {
+        const char* Name;
+        bool (*Test)(TStream*);
+        std::string Bytes;
+        bool Expected;
+    };
+    std::string mmBA = MiniTIFF(false, {w, h});
+    mmBA[8] = char(0xBA);
+    const Case cases[] = {
+        {"TIFF", RDTryTIFFStream, MiniTIFF(true, {w, h}), true},
+        {"big-endian TIFF", RDTryTIFFStream, MiniTIFF(false, {w, h}), true},
+        {"no ImageLength", RDTryTIFFStream, MiniTIFF(true, {w}), false},
+        {"eight bytes", RDTryTIFFStream, MiniTIFF(true, {w, h}).substr(0, 8), false},
+        {"MM with 0xBA ninth byte", RDTryTIFFStream, mmBA, false},
+        {"BigTIFF", RDTryTIFFStream, std::string("II\x2b\0\x08\0\0\0\0\0\0\0\x10\0\0\0", 16), false},
+        {"DNG version as BYTE", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, dngByte}), true},
+        {"DNG version as SHORT", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, dngShort}), false},
+        {"colour filter array", RDTryCameraRAWTIFFStream, MiniTIFF(false, {w, h, cfa}), true},
+        {"small preview before raw data", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, sub, ep}), true},
+        {"200 x 150 preview", RDTryCameraRAWTIFFStream, MiniTIFF(true, {bigW, bigH, sub, ep}), false},
+        {"plain TIFF is not RAW", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h}), false},
+        {"HD Photo", RDTryHDPStream,
+         MiniTIFF(true, {{48129, 1, 16, 0}, {48256, 4, 1, 1}, {48257, 4, 1, 1}, {48320, 4, 1, 1}, {48321, 4, 1, 1}}),
+         true},
+        {"HD Photo tags missing", RDTryHDPStream, MiniTIFF(true, {{48256, 4, 1, 1}}), false},
+        {"eight bytes HD Photo", RDTryHDPStream, std::string("II\xbc\x01\x08\0\0\0", 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Try(c.Test, c.Bytes), c.Expected);
+        EXPECT_EQ(Try(c.Test, c.Bytes, 12), c.Expected); // after a stream header
+    }
+}
+
+} // namespace
+} // namespace tess
