@@ -3,7 +3,6 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/streams.h"
-#include "imaging/core/zlibstreams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -14,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <zlib.h>
 
 namespace tess {
 
@@ -109,12 +110,18 @@ bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t R
     }
     case kTIFFAdobeDeflate:
     case kTIFFDeflate: {
-        if (size == 0) return true;
-        void* buf = nullptr;
-        int64_t got = 0;
-        ZDecompress(Data.data(), size, buf, got, total);
-        std::memcpy(Out.data(), buf, size_t(std::min(got, total)));
-        std::free(buf);
+        // Inflated straight into the rows: damaged or short data keep the rows
+        // before the damage, and the strip never grows beyond its rows.
+        if (size == 0 || total == 0) return true;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return Why = "deflate could not start", false;
+        z.next_in = const_cast<Bytef*>(Data.data());
+        z.avail_in = uInt(std::min<int64_t>(size, UINT32_MAX));
+        z.next_out = Out.data();
+        z.avail_out = uInt(std::min<int64_t>(total, UINT32_MAX));
+        const int code = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) return Why = "bad deflate data", false;
         return true;
     }
     case kTIFFPackBits: {

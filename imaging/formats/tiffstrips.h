@@ -6,7 +6,7 @@
 // sample count into the bitmap's pixel format, alpha going to the bitmap's alpha
 // channel. Every row is bounded by the data it comes from and zero-filled where
 // the data end. Failures raise the progress record's aborting flag with a
-// reason; the rows decoded so far stay; deflate errors propagate as exceptions.
+// reason; the rows decoded so far stay, damaged deflate data included.
 
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/io/ioparams.h"

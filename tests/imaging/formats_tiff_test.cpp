@@ -3,6 +3,7 @@
 #include "imaging/formats/tiffstrips.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
@@ -472,6 +473,61 @@ TEST(TIFFDetect, HeadersAndFirstDirectories) {
         EXPECT_EQ(Try(c.Test, c.Bytes), c.Expected);
         EXPECT_EQ(Try(c.Test, c.Bytes, 12), c.Expected); // after a stream header
     }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// Seeded truncations, bit flips and large values at the directory's count and
+// offset fields over libtiff-made files: every read ends, without a crash.
+TEST(TIFFReader, MutationsNeverCrashOrHang) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGBA));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    std::vector<std::string> seeds;
+    for (const char* opt : {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw"}) {
+        ASSERT_EQ(RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "a.tif") + " " +
+                             ShellQuote(dir / "b.tif")).ExitCode, 0);
+        seeds.push_back(test::ReadFile(dir / "b.tif"));
+    }
+    RDSetMaxImagePixels(1 << 22);
+    auto read = [](const std::string& Bytes) {
+        for (bool native : {false, true}) {
+            TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
+            RDTryTIFFStream(&m);
+            RDTryCameraRAWTIFFStream(&m);
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            params.TIFF_LZWDecoder = TIFFLZWDecompress;
+            params.ISNATIVEPIXELFORMAT = native;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            int32_t pages = 0;
+            RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+        }
+    };
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        const std::string& seed = seeds[s];
+        for (size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 97) read(seed.substr(0, cut));
+        for (uint32_t k = 0; k < 300; ++k) {
+            std::string bad = seed;
+            auto r = test::PatternBytes(8, uint32_t(s * 1000 + k + 1));
+            const size_t at = (size_t(r[0]) << 16 | size_t(r[1]) << 8 | r[2]) % bad.size();
+            if (k % 3 == 2) {
+                // A large value over four bytes: counts, offsets, sizes.
+                for (size_t i = 0; i < 4 && at + i < bad.size(); ++i) bad[at + i] = char(r[3] & 1 ? 0xFF : 0x7F);
+            } else {
+                bad[at] = char(bad[at] ^ (1 << (r[3] & 7)));
+            }
+            read(bad);
+        }
+    }
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
 }
 
 } // namespace
