@@ -6,6 +6,7 @@
 #include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffwriter.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -32,6 +33,10 @@ void ReadTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
               bool ParamsOnly) {
     int32_t pages = 0;
     RDReadTIFFStream(Bitmap, Stream, pages, &Params, Progress, ParamsOnly, false, false);
+}
+
+void WriteTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    RDWriteTIFFStream(Stream, Bitmap, Params, Progress);
 }
 
 void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
@@ -66,6 +71,7 @@ void RDFormatEntriesInitialize() {
 
     TRDIOEntry tiff;
     tiff.Read = ReadTIFF;
+    tiff.Write = WriteTIFF;
     tiff.ConvertBeforeSave = false;
     tiff.StreamHeaderTag = "TIFF";
     tiff.AbortBeforeOpen = false;

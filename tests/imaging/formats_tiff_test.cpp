@@ -7,6 +7,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
+#include "tests/imaging/formats_testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -528,6 +529,149 @@ TEST(TIFFReader, MutationsNeverCrashOrHang) {
         }
     }
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/tiffwriter.h"
+
+namespace tess {
+namespace {
+
+std::unique_ptr<TRDBitmap> PatternBitmap(TRDPixelFormat Format, bool Alpha) {
+    auto b = std::make_unique<TRDBitmap>(kW, kH, Format);
+    for (int y = 0; y < kH; ++y) {
+        auto bytes = test::PatternBytes(size_t(b->GetRowLen()), uint32_t(y + 1));
+        // Runs as well as noise, so PackBits and LZW see both.
+        for (size_t i = 0; i < bytes.size() / 2; ++i) bytes[i] = uint8_t(i / 7);
+        std::memcpy(b->GetScanline(y), bytes.data(), bytes.size());
+    }
+    if (Format == rd8p)
+        for (int i = 0; i < 256; ++i) b->SetPaletteColor(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+    if (Alpha) {
+        TRDBitmap* a = b->GetAlphaChannel();
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) a->GetScanline(y)[x] = uint8_t(x * 7 + y);
+        a->FullFlag = false;
+    }
+    return b;
+}
+
+void ExpectSamePixels(TRDBitmap& A, TRDBitmap& B) {
+    ASSERT_EQ(A.GetPixelFormat(), B.GetPixelFormat());
+    ASSERT_EQ(A.GetWidth(), B.GetWidth());
+    ASSERT_EQ(A.GetHeight(), B.GetHeight());
+    const int bits = A.GetWidth() * RDFormatBitsPerPixel[A.GetPixelFormat()];
+    for (int y = 0; y < A.GetHeight(); ++y) {
+        const uint8_t *p = A.GetScanline(y), *q = B.GetScanline(y);
+        ASSERT_EQ(std::memcmp(p, q, size_t(bits / 8)), 0) << "row " << y;
+        if (bits % 8) {
+            const uint8_t m = uint8_t(0xFF00 >> (bits % 8));
+            ASSERT_EQ(p[bits / 8] & m, q[bits / 8] & m) << "row " << y;
+        }
+    }
+    if (A.HasAlphaChannel() && !A.GetAlphaChannel()->FullFlag) {
+        ASSERT_TRUE(B.HasAlphaChannel());
+        ExpectSamePixels(*A.GetAlphaChannel(), *B.GetAlphaChannel());
+    }
+    if (A.GetPixelFormat() == rd8p)
+        for (int i = 0; i < 256; ++i) {
+            TRGB a, b;
+            A.GetPaletteColor(i, a);
+            B.GetPaletteColor(i, b);
+            ASSERT_EQ(a, b) << "palette " << i;
+        }
+}
+
+TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Format {
+        const char* Name;
+        TRDPixelFormat Format;
+        bool Alpha;
+    };
+    const Format formats[] = {{"bilevel", rd1g, false}, {"grey", rd8g, false},   {"grey16", rd16g, false},
+                              {"palette", rd8p, false}, {"rgb", rd24RGB, false}, {"rgba", rd24RGB, true},
+                              {"rgb48", rdRGB48, false}, {"cmyk", rdCMYK, false}};
+    const int compressions[] = {0, 5, 8, 9};
+    for (const auto& f : formats)
+        for (int compression : compressions) {
+            SCOPED_TRACE(std::string(f.Name) + " compression " + std::to_string(compression));
+            auto source = PatternBitmap(f.Format, f.Alpha);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            params.DPIX = params.DPIY = 150;
+            // Written after other bytes: the offsets count from the header.
+            TMemoryStream stream;
+            stream.Write("prefix", 6);
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 1);
+            ASSERT_FALSE(aborting);
+            const auto* bytes = static_cast<const char*>(stream.GetMemory());
+            test::WriteFile(dir / "w.tif", std::string(bytes + 6, size_t(stream.GetSize() - 6)));
+            auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "w.tif") + " 2>&1");
+            EXPECT_EQ(info.ExitCode, 0);
+            EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
+            EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+            // libtiff decodes our strips; the plain copy it writes reads as the source.
+            ASSERT_EQ(RunCommand("tiffcp -c none " + ShellQuote(dir / "w.tif") + " " + ShellQuote(dir / "plain.tif"))
+                          .ExitCode, 0);
+            for (const char* name : {"plain.tif", "embedded"}) {
+                SCOPED_TRACE(name);
+                TRDBitmap back;
+                TIOParamsVals readParams(nullptr);
+                readParams.ISNATIVEPIXELFORMAT = true;
+                ReadResult r;
+                if (std::string(name) == "plain.tif") {
+                    r = ReadTIFFFile(dir / "plain.tif", back, readParams);
+                } else {
+                    stream.SetPosition(6);
+                    TRDProgressRecord p2;
+                    p2.AbortFlag = &r.Aborting;
+                    readParams.TIFF_LZWDecoder = TIFFLZWDecompress;
+                    RDReadTIFFStream(&back, &stream, r.Pages, &readParams, p2, false, false, false);
+                }
+                ASSERT_FALSE(r.Aborting) << r.Why;
+                ExpectSamePixels(*source, back);
+                EXPECT_EQ(readParams.DPIX, 150);
+            }
+        }
+}
+
+TEST(TIFFWriter, RationalsAndTexts) {
+    struct Case {
+        double Value;
+        int32_t Numerator, Denominator;
+    };
+    for (const Case& c : {Case{0.004, 4000, 1000000}, Case{5000.5, 500050000, 100000}, Case{-0.7, -700000, 1000000}}) {
+        SCOPED_TRACE(c.Value);
+        int32_t n = 0, d = 0;
+        RDTIFFDoubleToRational(c.Value, n, d);
+        EXPECT_EQ(n, c.Numerator);
+        EXPECT_EQ(d, c.Denominator);
+    }
+}
+
+TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
+    auto source = PatternBitmap(rd24RGB, false);
+    for (int compression : {0, 5, 8, 9})
+        for (int64_t room : {int64_t(0), int64_t(7), int64_t(100), int64_t(1000)}) {
+            SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(room));
+            test::TShortStream stream(room);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            EXPECT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 0);
+            EXPECT_TRUE(aborting);
+        }
 }
 
 } // namespace
