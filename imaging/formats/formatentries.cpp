@@ -1,6 +1,7 @@
 #include "imaging/formats/formatentries.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tiffdetect.h"
@@ -68,6 +69,7 @@ void WritePNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 void RDFormatEntriesInitialize() {
     RDLZWTIFFDecoder = TIFFLZWDecompress;
     RDLZWTIFFEncoder = TIFFLZWCompress;
+    RDSaveEXIFToStandardBufferHook = RDSaveEXIFToStandardBuffer;
 
     TRDIOEntry tiff;
     tiff.Read = ReadTIFF;

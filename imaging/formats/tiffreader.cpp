@@ -5,7 +5,9 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/annotations.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/iostartup.h"
@@ -347,6 +349,27 @@ bool LoadSubDirectory(const TTIFFDirectoryReader& Main, uint16_t Tag, TTIFFDirec
     return RDTIFFReadDirectory(0, offset, Sub, count);
 }
 
+// Old-style JPEG (EXIF thumbnails and the like): one whole JPEG datastream at
+// the interchange-format pointer, or at the first strip.
+void ReadOldJPEG(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBitmap* Bitmap, TRDProgressRecord& Progress) {
+    int64_t at = V.JPEGInterchangeFormat;
+    if (at == 0 && !V.StripOffsets.empty()) at = uint32_t(V.StripOffsets[0]);
+    if (at <= 0) return RDReaderFail(Progress, "no JPEG data");
+    TStream* s = R.Stream;
+    const int64_t start = R.BaseOffset + at;
+    if (start >= s->GetSize()) return RDReaderFail(Progress, "JPEG data outside the file");
+    s->SetPosition(start);
+    int64_t length = V.JPEGInterchangeFormatLength > 0 ? V.JPEGInterchangeFormatLength : RDJpegStreamLength(s);
+    length = std::min(length, s->GetSize() - start);
+    if (length <= 0) return RDReaderFail(Progress, "no JPEG data");
+    std::vector<uint8_t> data(static_cast<size_t>(length));
+    s->SetPosition(start);
+    data.resize(size_t(std::max<int64_t>(s->Read(data.data(), length), 0)));
+    TRDMemStream jpeg(data.data(), int64_t(data.size()));
+    TIOParamsVals params(nullptr);
+    RDReadJPEGStream(&jpeg, nullptr, Bitmap, params, Progress, false, false, false, false, false, false, -1, false);
+}
+
 } // namespace
 
 void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
@@ -408,6 +431,16 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     TRDAccessModeScope access(Bitmap, rdaWrite);
     if (SmallOnly && (vars.ImageWidth > kTIFFThumbnailMaxSide || vars.ImageLength > kTIFFThumbnailMaxSide))
         return RDReaderFail(Progress, "image larger than a thumbnail");
+    if ((vars.Compression == kTIFFOldJPEG || (vars.JPEGInterchangeFormat != 0 && vars.Compression != kTIFFLZW)) &&
+        vars.JPEGProc < 2) {
+        ReadOldJPEG(reader, vars, Bitmap, Progress);
+        if (SmallOnly && (Bitmap->GetWidth() > kTIFFThumbnailMaxSide || Bitmap->GetHeight() > kTIFFThumbnailMaxSide)) {
+            Bitmap->FreeImage(true);
+            return RDReaderFail(Progress, "image larger than a thumbnail");
+        }
+        if (Params->TIFF_ENABLEADJUSTORIENTATION) RDApplyEXIFOrientation(Bitmap, vars.Orientation);
+        return;
+    }
     if (vars.ImageWidth <= 0 || vars.ImageLength <= 0) return RDReaderFail(Progress, "zero image size");
     if (!RDImageSizeAllowed(vars.ImageWidth, vars.ImageLength))
         return RDReaderFail(Progress, "image larger than the pixel limit");
@@ -417,9 +450,6 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         return RDReaderFail(Progress, "bad tile size");
     if (vars.SamplesPerPixel < 1 || vars.SamplesPerPixel > 64 || vars.BitsPerSample < 1 || vars.BitsPerSample > 16)
         return RDReaderFail(Progress, "unsupported sample layout");
-    if (vars.Compression == kTIFFOldJPEG || (vars.JPEGInterchangeFormat != 0 && vars.Compression != kTIFFLZW &&
-                                             vars.JPEGProc < 2 && vars.Compression != kTIFFJPEG))
-        return RDReaderFail(Progress, "old-style JPEG is not supported");
     if (vars.Photometric == kPhotoYCbCr && vars.Compression != kTIFFJPEG)
         return RDReaderFail(Progress, "YCbCr samples are not supported");
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -66,6 +67,9 @@ public:
     void Byte(uint16_t Tag, std::vector<uint8_t> B) {
         const auto n = uint32_t(B.size());
         Add(Tag, rdtBYTE, n, std::move(B));
+    }
+    void Rationals(uint16_t Tag, const double* First, const double* Last) {
+        Rationals(Tag, std::vector<double>(First, Last));
     }
     void Rationals(uint16_t Tag, const std::vector<double>& Vs, bool Signed = false) {
         std::vector<uint8_t> b;
@@ -341,6 +345,170 @@ void DescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
     Dir.Short(296, 2);
 }
 
+template <class T> struct TField {
+    uint16_t Tag;
+    T TIOExifFields::*Field;
+};
+
+// Written only when the field holds a value (not 0 / -1 / empty): a save never
+// invents a tag the source did not have. Signed values are SRATIONAL.
+struct TRationalField {
+    uint16_t Tag;
+    double TIOExifFields::*Field;
+    bool Signed;
+};
+constexpr TRationalField kExifRationals[] = {
+    {33434, &TIOExifFields::EXIF_EXPOSURETIME, false},   {33437, &TIOExifFields::EXIF_FNUMBER, false},
+    {37122, &TIOExifFields::EXIF_COMPRESSEDBITSPERPIXEL, false},
+    {37377, &TIOExifFields::EXIF_SHUTTERSPEEDVALUE, true}, {37378, &TIOExifFields::EXIF_APERTUREVALUE, false},
+    {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE, true},  {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE, true},
+    {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE, false}, {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE, false},
+    {37386, &TIOExifFields::EXIF_FOCALLENGTH, false},     {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION, false},
+    {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION, false}, {41493, &TIOExifFields::EXIF_EXPOSUREINDEX, false},
+};
+// Shorts whose cleared value is 0.
+constexpr TField<int32_t> kExifShorts[] = {
+    {34850, &TIOExifFields::EXIF_EXPOSUREPROGRAM}, {37383, &TIOExifFields::EXIF_METERINGMODE},
+    {37384, &TIOExifFields::EXIF_LIGHTSOURCE},     {37385, &TIOExifFields::EXIF_FLASH},
+    {40961, &TIOExifFields::EXIF_COLORSPACE},      {40962, &TIOExifFields::EXIF_EXIFIMAGEWIDTH},
+    {40963, &TIOExifFields::EXIF_EXIFIMAGEHEIGHT}, {41488, &TIOExifFields::EXIF_FOCALPLANERESOLUTIONUNIT},
+    {41495, &TIOExifFields::EXIF_SENSINGMETHOD},
+};
+// Shorts whose cleared value is -1.
+constexpr TField<int32_t> kExifOptionalShorts[] = {
+    {41986, &TIOExifFields::EXIF_EXPOSUREMODE},       {41987, &TIOExifFields::EXIF_WHITEBALANCE},
+    {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM}, {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE},
+    {41991, &TIOExifFields::EXIF_GAINCONTROL},        {41992, &TIOExifFields::EXIF_CONTRAST},
+    {41993, &TIOExifFields::EXIF_SATURATION},         {41994, &TIOExifFields::EXIF_SHARPNESS},
+    {41996, &TIOExifFields::EXIF_SUBJECTDISTANCERANGE},
+};
+// One UNDEFINED byte each.
+constexpr TField<int32_t> kExifBytes[] = {
+    {41728, &TIOExifFields::EXIF_FILESOURCE}, {41729, &TIOExifFields::EXIF_SCENETYPE},
+};
+constexpr TField<std::string> kExifTexts[] = {
+    {36867, &TIOExifFields::EXIF_DATETIMEORIGINAL},    {36868, &TIOExifFields::EXIF_DATETIMEDIGITIZED},
+    {37520, &TIOExifFields::EXIF_SUBSECTIME},          {37521, &TIOExifFields::EXIF_SUBSECTIMEORIGINAL},
+    {37522, &TIOExifFields::EXIF_SUBSECTIMEDIGITIZED}, {40964, &TIOExifFields::EXIF_RELATEDSOUNDFILE},
+    {42016, &TIOExifFields::EXIF_IMAGEUNIQUEID},
+};
+constexpr TField<std::string> kGPSRefs[] = {
+    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},      {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
+    {9, &TIOExifFields::EXIF_GPSSTATUS},           {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
+    {12, &TIOExifFields::EXIF_GPSSPEEDREF},        {14, &TIOExifFields::EXIF_GPSTRACKREF},
+    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF}, {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
+    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF}, {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
+    {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF}, {8, &TIOExifFields::EXIF_GPSSATELLITES},
+    {18, &TIOExifFields::EXIF_GPSMAPDATUM},        {29, &TIOExifFields::EXIF_GPSDATESTAMP},
+};
+constexpr TField<double> kGPSRationals[] = {
+    {6, &TIOExifFields::EXIF_GPSALTITUDE},      {11, &TIOExifFields::EXIF_GPSDOP},
+    {13, &TIOExifFields::EXIF_GPSSPEED},        {15, &TIOExifFields::EXIF_GPSTRACK},
+    {17, &TIOExifFields::EXIF_GPSIMGDIRECTION}, {24, &TIOExifFields::EXIF_GPSDESTBEARING},
+    {26, &TIOExifFields::EXIF_GPSDESTDISTANCE},
+};
+struct TTriple {
+    uint16_t Tag;
+    double TIOExifFields::*Fields[3];
+};
+constexpr TTriple kGPSTriples[] = {
+    {2, {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
+         &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
+    {4, {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
+         &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
+    {7, {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
+         &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
+    {20, {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
+          &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
+    {22, {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
+          &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
+};
+
+bool AnyNonZero(const double* V, int N) {
+    for (int i = 0; i < N; ++i)
+        if (V[i] != 0) return true;
+    return false;
+}
+
+// The description tags of an EXIF-carrying image: exact resolutions, and the
+// TIFF description when the EXIF one is empty.
+void ExifDescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
+    Dir.Text(270, P.EXIF_IMAGEDESCRIPTION.empty() ? P.TIFF_IMAGEDESCRIPTION : P.EXIF_IMAGEDESCRIPTION);
+    Dir.Rationals(282, {P.EXIF_XRESOLUTION != 0 ? P.EXIF_XRESOLUTION : double(P.DPIX)});
+    Dir.Rationals(283, {P.EXIF_YRESOLUTION != 0 ? P.EXIF_YRESOLUTION : double(P.DPIY)});
+    Dir.Short(274, uint32_t(std::max(P.TIFF_ORIENTATION, 1)));
+    Dir.Short(296, 2);
+    Dir.Text(305, P.EXIF_SOFTWARE);
+    if (P.EXIF_XPRATING >= 0) Dir.Short(18246, uint32_t(P.EXIF_XPRATING));
+    Dir.WideText(40091, P.EXIF_XPTITLE);
+    Dir.WideText(40092, P.EXIF_XPCOMMENT);
+    Dir.WideText(40093, P.EXIF_XPAUTHOR);
+    Dir.WideText(40094, P.EXIF_XPKEYWORDS);
+    Dir.WideText(40095, P.EXIF_XPSUBJECT);
+    Dir.Text(315, P.EXIF_ARTIST);
+    Dir.Text(271, P.EXIF_MAKE);
+    Dir.Text(272, P.EXIF_MODEL);
+    Dir.Text(306, P.EXIF_DATETIME);
+    if (AnyNonZero(P.EXIF_WhitePoint, 2)) Dir.Rationals(318, {P.EXIF_WhitePoint, P.EXIF_WhitePoint + 2});
+    if (P.EXIF_YCbCrPositioning > 0) Dir.Short(531, uint32_t(P.EXIF_YCbCrPositioning));
+    if (AnyNonZero(P.EXIF_PrimaryChromaticities, 6))
+        Dir.Rationals(319, {P.EXIF_PrimaryChromaticities, P.EXIF_PrimaryChromaticities + 6});
+    if (AnyNonZero(P.EXIF_YCbCrCoefficients, 3))
+        Dir.Rationals(529, {P.EXIF_YCbCrCoefficients, P.EXIF_YCbCrCoefficients + 3});
+    if (AnyNonZero(P.EXIF_ReferenceBlackWhite, 6))
+        Dir.Rationals(532, {P.EXIF_ReferenceBlackWhite, P.EXIF_ReferenceBlackWhite + 6});
+    Dir.Text(33432, P.EXIF_COPYRIGHT);
+}
+
+void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
+    for (const auto& f : kExifRationals)
+        if (P.*f.Field != 0) E.Rationals(f.Tag, {P.*f.Field}, f.Signed);
+    for (const auto& f : kExifShorts)
+        if (P.*f.Field != 0) E.Short(f.Tag, uint32_t(P.*f.Field));
+    for (const auto& f : kExifOptionalShorts)
+        if (P.*f.Field >= 0) E.Short(f.Tag, uint32_t(P.*f.Field));
+    for (const auto& f : kExifBytes)
+        if (P.*f.Field != 0) E.Undefined(f.Tag, {uint8_t(P.*f.Field)});
+    if (P.EXIF_ISOSpeedRatings[1] != 0) E.Shorts(34855, {uint32_t(P.EXIF_ISOSpeedRatings[0]), uint32_t(P.EXIF_ISOSpeedRatings[1])});
+    else if (P.EXIF_ISOSpeedRatings[0] != 0) E.Short(34855, uint32_t(P.EXIF_ISOSpeedRatings[0]));
+    if (P.EXIF_DIGITALZOOMRATIO >= 0) E.Rationals(41988, {P.EXIF_DIGITALZOOMRATIO});
+    const std::string version = P.EXIF_EXIFVERSION.size() == 4 ? P.EXIF_EXIFVERSION : "0220";
+    E.Undefined(36864, std::vector<uint8_t>(version.begin(), version.end()));
+    for (const auto& f : kExifTexts) E.Text(f.Tag, P.*f.Field);
+    if (P.EXIF_FLASHPIXVERSION.size() == 4)
+        E.Undefined(40960, std::vector<uint8_t>(P.EXIF_FLASHPIXVERSION.begin(), P.EXIF_FLASHPIXVERSION.end()));
+    if (!P.EXIF_USERCOMMENT.empty()) {
+        std::string code = P.EXIF_USERCOMMENTCODE;
+        code.resize(8, '\0');
+        std::string all = code + P.EXIF_USERCOMMENT;
+        E.Undefined(37510, std::vector<uint8_t>(all.begin(), all.end()));
+    }
+}
+
+void GPSDirectoryTags(TIOParamsVals& P, TDirectory& G) {
+    G.Byte(0, RDTIFFTextToVersionID(P.EXIF_GPSVERSIONID));
+    for (const auto& f : kGPSRefs) G.Text(f.Tag, P.*f.Field);
+    for (const auto& t : kGPSTriples)
+        if (P.*t.Fields[0] != 0 || P.*t.Fields[1] != 0 || P.*t.Fields[2] != 0)
+            G.Rationals(t.Tag, {P.*t.Fields[0], P.*t.Fields[1], P.*t.Fields[2]});
+    for (const auto& f : kGPSRationals)
+        if (P.*f.Field != 0) G.Rationals(f.Tag, {P.*f.Field});
+    if (!P.EXIF_GPSALTITUDEREF.empty()) G.Byte(5, {uint8_t(std::atoi(P.EXIF_GPSALTITUDEREF.c_str()))});
+}
+
+// The EXIF and GPS directories go out before the image directory that points at them.
+void WriteExif(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& Dir, bool& Aborting) {
+    ExifDescriptionTags(P, Dir);
+    TDirectory exif;
+    ExifDirectoryTags(P, exif);
+    Dir.Offset(34665, exif.Write(S, Base, 0, Aborting));
+    if (!P.EXIF_GPSVERSIONID.empty()) {
+        TDirectory gps;
+        GPSDirectoryTags(P, gps);
+        Dir.Offset(34853, gps.Write(S, Base, 0, Aborting));
+    }
+}
+
 } // namespace
 
 void RDTIFFDoubleToRational(double Value, int32_t& Numerator, int32_t& Denominator) {
@@ -359,7 +527,8 @@ int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Par
     const uint8_t reserved[8] = {};
     SafeStreamWrite(Stream, aborting, reserved, 8);
     TDirectory dir;
-    DescriptionTags(Params, dir);
+    if (Params.EXIF_HASEXIF) WriteExif(Stream, base, Params, dir, aborting);
+    else DescriptionTags(Params, dir);
     if (Bitmap && !Bitmap->IsEmpty()) {
         TRDAccessModeScope access(Bitmap, rdaRead);
         const TLayout layout = ChooseLayout(Bitmap, Params);

@@ -196,6 +196,7 @@ TEST_F(FormatsThroughComponent, JpegSaveReplacesTheExifMarkerThroughTheHook) {
         return exif;
     };
     auto* saved = RDSaveEXIFToStandardBufferHook;
+    RDSaveEXIFToStandardBufferHook = nullptr;
     EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"old"});
     RDSaveEXIFToStandardBufferHook = [](TIOParamsVals&, std::vector<uint8_t>& Buffer, bool WithHeader) {
         Buffer.assign({'E', 'x', 'i', 'f', 0, 0, 'n', 'e', 'w'});
