@@ -58,7 +58,8 @@ public:
         if (S.empty()) return;
         std::vector<uint8_t> b(S.begin(), S.end());
         b.push_back(0);
-        Add(Tag, rdtASCII, uint32_t(b.size()), std::move(b));
+        const auto n = uint32_t(b.size()); // before the move: argument order is unspecified
+        Add(Tag, rdtASCII, n, std::move(b));
     }
     void Undefined(uint16_t Tag, std::vector<uint8_t> B) {
         const auto n = uint32_t(B.size());
@@ -324,6 +325,7 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
     if (L.Predictor) Dir.Short(317, 2);
     if (P.TIFF_PAGENUMBER >= 0 || P.TIFF_PAGECOUNT >= 0)
         Dir.Shorts(297, {uint32_t(std::max(P.TIFF_PAGENUMBER, 0)), uint32_t(std::max(P.TIFF_PAGECOUNT, 0))});
+    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
     if (L.Photometric == kPhotoPalette) {
         std::vector<uint8_t> b;
         const int n = 256;

@@ -676,3 +676,80 @@ TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/core/startup.h"
+#include "imaging/io/rododuzio.h"
+
+#include <filesystem>
+#include <map>
+
+namespace tess {
+namespace {
+
+// exiftool's view of a file's tags, one "group:tag" = value per line.
+std::map<std::string, std::string> ExifTool(const std::string& Path, const std::string& Tags) {
+    auto r = RunCommand("exiftool -s -s -G1 -n -f " + Tags + " " + ShellQuote(Path));
+    std::map<std::string, std::string> out;
+    size_t at = 0;
+    while (at < r.Output.size()) {
+        size_t end = r.Output.find('\n', at);
+        std::string line = r.Output.substr(at, end - at);
+        at = end == std::string::npos ? r.Output.size() : end + 1;
+        size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        // The group names the directory (IFD0, ExifIFD, GPS), which both files share.
+        key = key.substr(key.find(']') + 1);
+        key.erase(0, key.find_first_not_of(' '));
+        out[key] = line.substr(colon + 2);
+    }
+    return out;
+}
+
+TEST(TIFFExifTransfer, JpegExifReachesOurTiffAndJpegFieldByField) {
+    if (!HaveTools() || !test::HaveProgram("exiftool") || !test::HaveProgram("cjpeg"))
+        GTEST_SKIP() << "tools missing";
+    RDInitialize();
+    TempDir dir;
+    test::WriteFile(dir / "src.ppm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("cjpeg -outfile " + ShellQuote(dir / "in.jpg") + " " + ShellQuote(dir / "src.ppm")).ExitCode, 0);
+    const std::string tags =
+        "-Make=Tess -Model=Camera-1 -DateTimeOriginal='2024:05:06 07:08:09' -ExposureTime=0.004 -FNumber=5.6 "
+        "-ISO=200 -ExposureCompensation=-0.7 -Flash#=16 -FocalLength=35 -UserComment='a comment' "
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=9.25 -GPSLongitudeRef=E "
+        "-GPSAltitude=310 -GPSAltitudeRef=0 -XPTitle='a title' -Artist=Someone -Copyright=Nobody";
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original " + tags + " " + ShellQuote(dir / "in.jpg")).ExitCode, 0);
+    const std::string wanted =
+        "-Make -Model -DateTimeOriginal -ExposureTime -FNumber -ISO -ExposureCompensation -Flash -FocalLength "
+        "-UserComment -GPSVersionID -GPSLatitude -GPSLatitudeRef -GPSLongitude -GPSLongitudeRef -GPSAltitude "
+        "-GPSAltitudeRef -XPTitle -Artist -Copyright";
+    const auto source = ExifTool(dir / "in.jpg", wanted);
+    ASSERT_EQ(source.at("Make"), "Tess");
+    for (const char* name : {"out.tif", "out.jpg"}) {
+        SCOPED_TRACE(name);
+        {
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(std::filesystem::path(dir / "in.jpg").wstring());
+            ASSERT_FALSE(io.Aborting);
+            io.SaveToFile(std::filesystem::path(dir / name).wstring());
+            ASSERT_FALSE(io.Aborting);
+        }
+        const auto copy = ExifTool(dir / name, wanted);
+        for (const auto& [tag, value] : source) {
+            SCOPED_TRACE(tag);
+            ASSERT_TRUE(copy.count(tag));
+            if (tag == "ExposureCompensation" || tag == "GPSLatitude" || tag == "GPSLongitude")
+                EXPECT_NEAR(std::stod(copy.at(tag)), std::stod(value), 1e-4);
+            else
+                EXPECT_EQ(copy.at(tag), value);
+        }
+        auto validate = RunCommand("exiftool -validate -warning -a " + ShellQuote(dir / name) + " 2>&1");
+        EXPECT_EQ(validate.Output.find("Error"), std::string::npos) << validate.Output;
+        // No invented tags: the source had no exposure program, so neither has the copy.
+        EXPECT_EQ(ExifTool(dir / name, "-ExposureProgram").at("ExposureProgram"), "-");
+    }
+    RDFinalize();
+}
+
+} // namespace
+} // namespace tess
