@@ -62,18 +62,29 @@ struct TLZWDecodeState : TRDLZWState {
     int ReadCode() {
         if (BitPos + Width > InputBits) return -1;
         int64_t byte = BitPos >> 3;
-        uint32_t window = uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 |
-                          uint32_t(InputByte(byte + 2));
+        uint32_t window;
+        if (!Reverse && byte + 3 <= (InputBits >> 3))
+            window = uint32_t(Input[byte]) << 16 | uint32_t(Input[byte + 1]) << 8 | uint32_t(Input[byte + 2]);
+        else
+            window = uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 |
+                     uint32_t(InputByte(byte + 2));
         int shift = 24 - int(BitPos & 7) - Width;
         BitPos += Width;
         return int((window >> shift) & ((1u << Width) - 1));
     }
 
+    // Out holds OutLength bytes; its capacity only grows.
+    size_t OutLength = 0;
+
     void Emit(int Code) {
         size_t len = Length[size_t(Code)];
-        size_t at = Out.size();
-        Out.resize(at + len);
-        uint8_t* p = Out.data() + at + len;
+        if (OutLength + len > Out.size()) Out.resize(std::max(Out.size() * 2, OutLength + len + 4096));
+        uint8_t* p = Out.data() + OutLength + len;
+        OutLength += len;
+        if (len == 1) {
+            p[-1] = Suffix[size_t(Code)];
+            return;
+        }
         for (int c = Code; len-- > 0; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
     }
 
@@ -99,7 +110,7 @@ struct TLZWDecodeState : TRDLZWState {
 
     // Decodes until Need bytes are pending or the data end; false on bad data.
     bool Fill(size_t Need) {
-        while (!Ended && Out.size() - Pending < Need) {
+        while (!Ended && OutLength - Pending < Need) {
             int code = ReadCode();
             if (code < 0 || code == kEnd) {
                 Ended = true;
@@ -158,12 +169,18 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     if (s->Failed || RowBytes < 0) return nullptr;
     // Keep what the last request decoded beyond its end.
     if (s->Pending > 0) {
-        s->Out.erase(s->Out.begin(), s->Out.begin() + std::ptrdiff_t(s->Pending));
+        std::memmove(s->Out.data(), s->Out.data() + s->Pending, s->OutLength - s->Pending);
+        s->OutLength -= s->Pending;
         s->Pending = 0;
     }
     if (!s->Fill(size_t(RowBytes))) return nullptr;
+    const size_t have = std::min(s->OutLength, size_t(RowBytes));
+    if (have == size_t(RowBytes)) {
+        s->Pending = have;
+        return s->Out.data();
+    }
+    // The data ended early: the rest of the row reads as zero.
     s->Row.assign(size_t(RowBytes), 0);
-    size_t have = std::min(s->Out.size(), size_t(RowBytes));
     if (have > 0) std::memcpy(s->Row.data(), s->Out.data(), have);
     s->Pending = have;
     return s->Row.data();

@@ -6,6 +6,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/formats_testimages.h"
 #include "tests/support/testsupport.h"
@@ -749,6 +750,52 @@ TEST(TIFFExifTransfer, JpegExifReachesOurTiffAndJpegFieldByField) {
         EXPECT_EQ(ExifTool(dir / name, "-ExposureProgram").at("ExposureProgram"), "-");
     }
     RDFinalize();
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, TagTypesTextsAndOnlyTheExifFieldsPresent) {
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals params(nullptr);
+    params.EXIF_HASEXIF = true;
+    params.EXIF_MAKE = "abc";
+    params.EXIF_MODEL = "abcd";
+    params.EXIF_EXPOSUREBIASVALUE = -0.7;
+    params.EXIF_FILESOURCE = 3;
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 1);
+
+    TTIFFDirectoryReader ifd0, exif;
+    ifd0.Stream = exif.Stream = &stream;
+    ifd0.LittleEndian = exif.LittleEndian = true;
+    int count = 0;
+    ASSERT_TRUE(RDTIFFReadDirectory(0, LoadLE32(static_cast<const uint8_t*>(stream.GetMemory()) + 4), ifd0, count));
+    ASSERT_TRUE(RDTIFFReadDirectory(0, RDTIFFGetInteger(ifd0, 34665, 0), exif, count));
+    auto entry = [](const TTIFFDirectoryReader& R, uint16_t Tag) {
+        int i = RDTIFFFindTag(Tag, R);
+        return i < 0 ? TTIFFTagEntry{} : R.Entries[size_t(i)];
+    };
+    // Texts end with their zero: 3 characters fit inline, 4 do not.
+    EXPECT_EQ(entry(ifd0, 271).Count, 4);
+    EXPECT_EQ(entry(ifd0, 271).Value, 0x00636261u);
+    EXPECT_EQ(entry(ifd0, 272).Count, 5);
+    EXPECT_EQ(RDTIFFGetString(ifd0, 272), "abcd");
+    EXPECT_EQ(entry(exif, 37380).FieldType, rdtSRATIONAL);
+    EXPECT_NEAR(RDTIFFGetRational(exif, 37380), -0.7, 1e-9);
+    EXPECT_EQ(entry(exif, 41728).FieldType, rdtUNDEFINED);
+    EXPECT_EQ(entry(exif, 41728).Count, 1);
+    // Fields the parameters do not hold are not invented.
+    for (uint16_t absent : {33434, 33437, 34850, 40961, 41986, 41729}) {
+        SCOPED_TRACE(absent);
+        EXPECT_LT(RDTIFFFindTag(absent, exif), 0);
+    }
 }
 
 } // namespace
