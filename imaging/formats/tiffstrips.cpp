@@ -4,6 +4,7 @@
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/jpegglue.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
@@ -350,8 +351,13 @@ void StoreJPEGBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, TRDBit
     TRDProgressRecord inner;
     inner.AbortFlag = &aborting;
     const bool rgb = V.Photometric == kPhotoRGB && hasTables;
-    RDReadJPEGStream(&data, hasTables ? &tables : nullptr, &block, params, inner, false, rgb, false, false, false,
-                     false, -1, false);
+    try {
+        RDReadJPEGStream(&data, hasTables ? &tables : nullptr, &block, params, inner, false, rgb, false, false,
+                         false, false, -1, false);
+    } catch (const ERDJpegException&) {
+        // Damaged tables fail this block like damaged data does.
+        aborting = true;
+    }
     if (aborting || block.GetPixelFormat() != rd24RGB) return RDReaderFail(Progress, "bad JPEG data");
     const int w = std::min(block.GetWidth(), Bitmap->GetWidth() - X);
     for (int r = 0; r < block.GetHeight() && Y + r < Bitmap->GetHeight(); ++r)
@@ -422,9 +428,10 @@ std::vector<TBlock> Blocks(const TTIFFDirectoryReader& Reader, const std::vector
 }
 
 bool CheckLayout(const TTIFFVars& V, TRDBitmap* Bitmap, TRowStore& Store, TRDProgressRecord& Progress) {
-    // The colours of JPEG strips do not come out right yet: refused rather than wrong.
-    if (V.Compression == kTIFFJPEG) return RDReaderFail(Progress, "JPEG compression is not supported"), false;
-    (void)Bitmap;
+    if (V.Compression == kTIFFJPEG) {
+        if (Bitmap->GetPixelFormat() != rd24RGB) return RDReaderFail(Progress, "JPEG data into a native format"), false;
+        return true;
+    }
     if (!Store.Supported()) return RDReaderFail(Progress, "unsupported pixel layout"), false;
     if (V.PlanarConfig == 2) {
         if (V.SamplesPerPixel > kTIFFMaxPlanes) return RDReaderFail(Progress, "too many planes"), false;

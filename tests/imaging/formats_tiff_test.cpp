@@ -298,7 +298,23 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
             TIOParamsVals params(nullptr);
             auto r = ReadTIFFFile(dir / "out.tif", bitmap, params);
             EXPECT_FALSE(r.Aborting) << r.Why;
-            CheckPixels(src.Kind, bitmap, jpeg);
+            if (jpeg) {
+                // Lossy: libtiff's own decoding (through ImageMagick) is the reference.
+                auto ref = RunCommand("convert " + ShellQuote(dir / "out.tif") + " -depth 8 rgb:-");
+                ASSERT_EQ(ref.Output.size(), size_t(kW * kH * 3));
+                ASSERT_EQ(bitmap.GetWidth(), kW);
+                double err = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) {
+                        TRGB c = bitmap.GetPixel24(x, y);
+                        const auto* e = reinterpret_cast<const uint8_t*>(ref.Output.data()) + (y * kW + x) * 3;
+                        err += (c.R - e[0]) * (c.R - e[0]) + (c.G - e[1]) * (c.G - e[1]) + (c.B - e[2]) * (c.B - e[2]);
+                    }
+                const double mse = err / (kW * kH * 3);
+                EXPECT_TRUE(mse == 0 || 10 * std::log10(255.0 * 255.0 / mse) > 35) << "mse " << mse;
+            } else {
+                CheckPixels(src.Kind, bitmap, false);
+            }
             ++decoded;
         }
     }
@@ -488,10 +504,11 @@ namespace {
 TEST(TIFFReader, MutationsNeverCrashOrHang) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;
-    test::WriteFile(dir / "src.pnm", SourceFile(kRGBA));
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
     ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
     std::vector<std::string> seeds;
-    for (const char* opt : {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw"}) {
+    for (const char* opt :
+         {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw", "-c jpeg -r 16"}) {
         ASSERT_EQ(RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "a.tif") + " " +
                              ShellQuote(dir / "b.tif")).ExitCode, 0);
         seeds.push_back(test::ReadFile(dir / "b.tif"));
