@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/faxcodec.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/io/formatregistry.h"
@@ -83,7 +84,7 @@ void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples)
 
 // Decompresses one block into Rows rows of RowBytes bytes (zero where the data
 // end). False with Why set when the data cannot be decoded.
-bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t RowBytes, int Rows,
+bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t Width, int64_t RowBytes, int Rows,
                  std::vector<uint8_t>& Out, const char*& Why) {
     const int64_t total = RowBytes * Rows;
     Out.assign(size_t(total), 0);
@@ -123,6 +124,14 @@ bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t R
         const int code = inflate(&z, Z_FINISH);
         inflateEnd(&z);
         if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) return Why = "bad deflate data", false;
+        return true;
+    }
+    case kTIFFHuffman:
+    case kTIFFGroup3:
+    case kTIFFGroup4: {
+        if (V.BitsPerSample != 1 || V.SamplesPerPixel != 1) return Why = "fax data that is not bilevel", false;
+        RDCCITTDecodeRows(Data.data(), size, TFaxFormat{V.Compression, V.T4Options, V.FillOrder},
+                          int(std::min<int64_t>(Width, RowBytes * 8)), Rows, Out.data(), RowBytes);
         return true;
     }
     case kTIFFPackBits: {
@@ -380,7 +389,7 @@ void DecodeAndStore(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDB
     const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
     std::vector<std::vector<uint8_t>> decoded(Planes.size());
     for (size_t p = 0; p < Planes.size(); ++p) {
-        if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), rowBytes, Rows, decoded[p], why))
+        if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), Width, rowBytes, Rows, decoded[p], why))
             return RDReaderFail(Progress, why);
         if (V.BitsPerSample == 16 && !V.LittleEndian) SwapWords(decoded[p].data(), int64_t(decoded[p].size()));
         for (int r = 0; r < Rows; ++r) UndoPredictor(V, decoded[p].data() + r * rowBytes, Width, samples);

@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/formats/faxcodec.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/iostartup.h"
@@ -151,6 +152,9 @@ struct TLayout {
     bool Predictor = false;
     TRDTIFFLZWEncoder LZW = nullptr;
     int ZipLevel = Z_DEFAULT_COMPRESSION;
+    bool TwoDimensional = false;
+    int FillOrder = 1;
+    bool Fax() const { return Compression >= kTIFFHuffman && Compression <= kTIFFGroup4; }
 };
 
 TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
@@ -163,14 +167,24 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
     case 8: L.Compression = kTIFFPackBits; break;
     case 9:
     case 10: L.Compression = kTIFFDeflate; break;
-    default: L.Compression = kTIFFNone; break; // fax and JPEG coding are not built yet
+    case 1: L.Compression = kTIFFHuffman; break;
+    case 2: L.Compression = kTIFFGroup3; break;
+    case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
+    case 4: L.Compression = kTIFFGroup4; break;
+    default: L.Compression = kTIFFNone; break; // JPEG coding is not built yet
     }
+    L.FillOrder = P.TIFF_FILLORDER == 2 ? 2 : 1;
+    const bool fax = L.Compression >= kTIFFHuffman && L.Compression <= kTIFFGroup4;
+    if (fax && B->GetPixelFormat() != rd1g) L.Compression = kTIFFNone;
     L.ZipLevel = P.TIFF_ZIPCOMPRESSION == 0 ? Z_BEST_SPEED : P.TIFF_ZIPCOMPRESSION == 2 ? Z_BEST_COMPRESSION
                                                                                         : Z_DEFAULT_COMPRESSION;
     // Samples and depth follow the bitmap, so rows are never sized for samples
     // they do not hold.
     switch (B->GetPixelFormat()) {
-    case rd1g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 1; break;
+    case rd1g:
+        // Fax codes white runs as zero samples.
+        L.Photometric = fax ? kPhotoWhiteIsZero : kPhotoBlackIsZero, L.Samples = 1, L.Bits = 1;
+        break;
     case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 8; break;
     case rd16g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 16; break;
     case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = 8; break;
@@ -283,6 +297,19 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
         const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
         const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
+        if (L.Fax()) {
+            // The bitmap's rows are 1 = white, as the fax coder takes them.
+            std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
+            out.clear();
+            RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
+                              TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
+            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+            offsets.push_back(uint32_t(start));
+            counts.push_back(uint32_t(S->GetPosition() - Base - start));
+            continue;
+        }
         std::unique_ptr<TRDLZWState> lzw;
         std::unique_ptr<TDeflater> zip;
         if (L.Compression == kTIFFDeflate) zip = std::make_unique<TDeflater>(L.ZipLevel);
@@ -320,6 +347,12 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
     Dir.Text(269, P.TIFF_DOCUMENTNAME);
     Dir.Short(277, uint32_t(L.Samples));
     Dir.Short(284, 1);
+    if (L.Fax()) {
+        Dir.Short(266, uint32_t(L.FillOrder));
+        Dir.Short(327, 0);
+        if (L.Compression == kTIFFGroup3) Dir.Long(292, L.TwoDimensional ? 1 : 0);
+        if (L.Compression == kTIFFGroup4) Dir.Long(293, 0);
+    }
     Dir.Text(285, P.TIFF_PAGENAME);
     if (L.Alpha) Dir.Short(338, 2);
     if (L.Predictor) Dir.Short(317, 2);

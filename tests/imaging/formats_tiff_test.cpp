@@ -613,13 +613,15 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
     const Format formats[] = {{"bilevel", rd1g, false}, {"grey", rd8g, false},   {"grey16", rd16g, false},
                               {"palette", rd8p, false}, {"rgb", rd24RGB, false}, {"rgba", rd24RGB, true},
                               {"rgb48", rdRGB48, false}, {"cmyk", rdCMYK, false}};
-    const int compressions[] = {0, 5, 8, 9};
+    // Fax compressions (1 to 4) code bilevel images and leave the others uncompressed.
+    const int compressions[] = {0, 1, 2, 3, 4, 5, 8, 9, 14};
     for (const auto& f : formats)
         for (int compression : compressions) {
             SCOPED_TRACE(std::string(f.Name) + " compression " + std::to_string(compression));
             auto source = PatternBitmap(f.Format, f.Alpha);
             TIOParamsVals params(nullptr);
-            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_COMPRESSION = uint8_t(compression == 14 ? 4 : compression);
+            params.TIFF_FILLORDER = compression == 14 ? 2 : 1;
             params.TIFF_LZWEncoder = TIFFLZWCompress;
             params.DPIX = params.DPIY = 150;
             // Written after other bytes: the offsets count from the header.
@@ -813,6 +815,55 @@ TEST(TIFFWriter, TagTypesTextsAndOnlyTheExifFieldsPresent) {
         SCOPED_TRACE(absent);
         EXPECT_LT(RDTIFFFindTag(absent, exif), 0);
     }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/faxcodec.h"
+
+namespace tess {
+namespace {
+
+std::string Bits(const std::vector<uint8_t>& Bytes) {
+    std::string s;
+    for (uint8_t b : Bytes)
+        for (int i = 7; i >= 0; --i) s += char('0' + ((b >> i) & 1));
+    return s;
+}
+
+TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
+    {
+        SCOPED_TRACE("a white row of 1728: make-up 1728, then white 0");
+        std::vector<uint8_t> row(1728 / 8, 0xFF), out;
+        RDCCITTEncodeRows(row.data(), int64_t(row.size()), 1728, 1, TFaxFormat{2, 0, 1}, out);
+        EXPECT_EQ(Bits(out), "010011011" "00110101" "0000000");
+        std::vector<uint8_t> back(row.size(), 0);
+        RDCCITTDecodeRows(out.data(), int64_t(out.size()), TFaxFormat{2, 0, 1}, 1728, 1, back.data(),
+                          int64_t(back.size()));
+        EXPECT_EQ(back, row);
+    }
+    {
+        SCOPED_TRACE("2600 black: white 0, make-up 2560, black 40");
+        std::vector<uint8_t> row(2600 / 8 + 1, 0), out;
+        RDCCITTEncodeRows(row.data(), int64_t(row.size()), 2600, 1, TFaxFormat{2, 0, 1}, out);
+        EXPECT_EQ(Bits(out).substr(0, 8 + 12 + 12), "00110101" "000000011111" "000001101100");
+    }
+    // Rows the data do not reach stay white, for every coding and fill order.
+    auto page = test::PatternBytes(40 * 30, 5);
+    for (int compression : {2, 3, 4})
+        for (int options : {0, 1})
+            for (int fill : {1, 2}) {
+                SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(options) + " " + std::to_string(fill));
+                const TFaxFormat format{compression, options, fill};
+                std::vector<uint8_t> code, back(page.size());
+                RDCCITTEncodeRows(page.data(), 40, 320, 30, format, code);
+                RDCCITTDecodeRows(code.data(), int64_t(code.size()), format, 320, 30, back.data(), 40);
+                EXPECT_EQ(back, page);
+                std::vector<uint8_t> half(code.begin(), code.begin() + std::ptrdiff_t(code.size() / 2));
+                RDCCITTDecodeRows(half.data(), int64_t(half.size()), format, 320, 30, back.data(), 40);
+                EXPECT_EQ(back.back(), 0xFF);
+            }
 }
 
 } // namespace
