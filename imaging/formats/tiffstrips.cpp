@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <zlib.h>
 
@@ -375,9 +376,9 @@ void StoreJPEGBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, TRDBit
 
 // Decodes one strip or tile (one block per plane for planar data) of Width x
 // Rows pixels and stores it at X, Y.
-void DecodeAndStore(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDBitmap* Bitmap,
-                    const std::vector<TBlock>& Planes, int X, int Y, int64_t Width, int Rows, TRowStore& Store,
-                    TProgressCounter& Counter, TRDProgressRecord& Progress) {
+void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDBitmap* Bitmap,
+                         const std::vector<TBlock>& Planes, int X, int Y, int64_t Width, int Rows, TRowStore& Store,
+                         TProgressCounter& Counter, TRDProgressRecord& Progress) {
     const char* why = nullptr;
     if (V.Compression == kTIFFJPEG) {
         StoreJPEGBlock(V, ReadBlock(Reader, Planes[0]), Bitmap, X, Y, Progress);
@@ -412,6 +413,18 @@ void DecodeAndStore(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDB
         }
         Store.Store(row, Y + r, X, Width);
         Counter.Row();
+    }
+}
+
+// A header may declare strips far larger than memory (many samples, one strip):
+// such a load fails like any other bad file instead of raising.
+void DecodeAndStore(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDBitmap* Bitmap,
+                    const std::vector<TBlock>& Planes, int X, int Y, int64_t Width, int Rows, TRowStore& Store,
+                    TProgressCounter& Counter, TRDProgressRecord& Progress) {
+    try {
+        DecodeAndStoreBlock(Reader, V, Bitmap, Planes, X, Y, Width, Rows, Store, Counter, Progress);
+    } catch (const std::bad_alloc&) {
+        RDReaderFail(Progress, "strip too large for the memory");
     }
 }
 
