@@ -88,11 +88,14 @@ void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples)
 bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t Width, int64_t RowBytes, int Rows,
                  std::vector<uint8_t>& Out, const char*& Why) {
     const int64_t total = RowBytes * Rows;
-    Out.assign(size_t(total), 0);
+    // The buffer is reused from block to block: every case below writes or
+    // zeroes all of it.
+    Out.resize(size_t(total));
     const int64_t size = int64_t(Data.size());
     switch (V.Compression) {
     case kTIFFNone:
         if (size > 0) std::memcpy(Out.data(), Data.data(), size_t(std::min(size, total)));
+        if (size < total) std::memset(Out.data() + std::max<int64_t>(size, 0), 0, size_t(total - std::max<int64_t>(size, 0)));
         if (V.FillOrder == 2 && V.BitsPerSample <= 8)
             for (auto& b : Out) b = kReversed[b];
         return true;
@@ -115,6 +118,7 @@ bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t W
     case kTIFFDeflate: {
         // Inflated straight into the rows: damaged or short data keep the rows
         // before the damage, and the strip never grows beyond its rows.
+        std::memset(Out.data(), 0, size_t(total));
         if (size == 0 || total == 0) return true;
         z_stream z{};
         if (inflateInit(&z) != Z_OK) return Why = "deflate could not start", false;
@@ -206,6 +210,9 @@ public:
     }
 
     bool Supported() const { return Kind != kNone; }
+
+    // Decoded blocks, one per plane, kept from block to block.
+    std::vector<std::vector<uint8_t>> Scratch;
 
     // One decoded row of Width pixels at pixel column X of bitmap row Y.
     void Store(const uint8_t* Row, int Y, int X, int64_t Width) {
@@ -388,7 +395,8 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
     const bool planar = Planes.size() > 1;
     const int samples = planar ? 1 : V.SamplesPerPixel;
     const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
-    std::vector<std::vector<uint8_t>> decoded(Planes.size());
+    std::vector<std::vector<uint8_t>>& decoded = Store.Scratch;
+    decoded.resize(Planes.size());
     for (size_t p = 0; p < Planes.size(); ++p) {
         if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), Width, rowBytes, Rows, decoded[p], why))
             return RDReaderFail(Progress, why);
@@ -482,6 +490,7 @@ int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64
                 if (made < OutSize) Out[made++] = v;
         }
     }
+    if (made < OutSize) std::memset(Out + made, 0, size_t(OutSize - made));
     return used;
 }
 
