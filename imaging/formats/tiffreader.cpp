@@ -458,9 +458,11 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         return RDReaderFail(Progress, "image could not be allocated");
     if (format == rd8p)
         for (size_t i = 0; i < vars.ColorMap.size(); ++i) Bitmap->SetPaletteColor(int(i), vars.ColorMap[i]);
-    // Rows the data do not reach stay zero.
-    for (int y = 0; y < Bitmap->GetHeight(); ++y)
-        std::fill_n(Bitmap->GetScanline(y), Bitmap->GetRowLen(), uint8_t(0));
+    // What the data do not reach reads as zero: strips clear the rows they miss,
+    // tiles and JPEG blocks start from a cleared image.
+    if (tiled || vars.Compression == kTIFFJPEG || vars.StripOffsets.empty())
+        for (int y = 0; y < Bitmap->GetHeight(); ++y)
+            std::fill_n(Bitmap->GetScanline(y), Bitmap->GetRowLen(), uint8_t(0));
 
     if (tiled) {
         if (vars.TileOffsets.empty()) {

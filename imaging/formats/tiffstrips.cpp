@@ -213,10 +213,13 @@ public:
 
     // Decoded blocks, one per plane, kept from block to block.
     std::vector<std::vector<uint8_t>> Scratch;
+    // Rows stored whole (strips only), so that the rest can be cleared.
+    std::vector<uint8_t> RowDone;
 
     // One decoded row of Width pixels at pixel column X of bitmap row Y.
     void Store(const uint8_t* Row, int Y, int X, int64_t Width) {
         if (Y < 0 || Y >= Bitmap->GetHeight() || X >= Bitmap->GetWidth()) return;
+        if (X == 0 && Width >= Bitmap->GetWidth() && size_t(Y) < RowDone.size()) RowDone[size_t(Y)] = 1;
         const int n = int(std::min<int64_t>(Width, Bitmap->GetWidth() - X));
         uint8_t* d = Bitmap->GetScanline(Y);
         uint8_t* a = Alpha && Y < Alpha->GetHeight() ? Alpha->GetScanline(Y) + X : nullptr;
@@ -497,6 +500,16 @@ int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64
 void RDTIFFReadStrips(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitmap* Bitmap,
                       TRDProgressRecord& Progress) {
     TRowStore store(V, Bitmap);
+    store.RowDone.assign(size_t(Bitmap->GetHeight()), 0);
+    // Rows no strip reached read as zero.
+    struct TClearRest {
+        TRowStore& Store;
+        TRDBitmap* Bitmap;
+        ~TClearRest() {
+            for (size_t y = 0; y < Store.RowDone.size(); ++y)
+                if (!Store.RowDone[y]) std::memset(Bitmap->GetScanline(int(y)), 0, size_t(Bitmap->GetRowLen()));
+        }
+    } clearRest{store, Bitmap};
     if (!CheckLayout(V, Bitmap, store, Progress)) return;
     const int64_t rowsPerStrip = V.RowsPerStrip > 0 ? V.RowsPerStrip : V.ImageLength;
     const std::vector<TBlock> blocks = Blocks(Reader, V.StripOffsets, V.StripByteCounts);
