@@ -1,8 +1,14 @@
 #include "imaging/formats/formatentries.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/tiffdetect.h"
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffwriter.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
@@ -14,7 +20,7 @@ namespace tess {
 
 namespace {
 
-constexpr int32_t kJPEG = 3, kPNG = 8;
+constexpr int32_t kTIFF = 1, kJPEG = 3, kPNG = 8;
 
 TRGB ColorToRGB(TColor Color) {
     return TRGB{uint8_t((Color >> 16) & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t(Color & 0xFF)};
@@ -22,6 +28,16 @@ TRGB ColorToRGB(TColor Color) {
 
 TColor RGBToColor(const TRGB& Color) {
     return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16;
+}
+
+void ReadTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+              bool ParamsOnly) {
+    int32_t pages = 0;
+    RDReadTIFFStream(Bitmap, Stream, pages, &Params, Progress, ParamsOnly, false, false);
+}
+
+void WriteTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    RDWriteTIFFStream(Stream, Bitmap, Params, Progress);
 }
 
 void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
@@ -51,6 +67,18 @@ void WritePNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 } // namespace
 
 void RDFormatEntriesInitialize() {
+    RDLZWTIFFDecoder = TIFFLZWDecompress;
+    RDLZWTIFFEncoder = TIFFLZWCompress;
+    RDSaveEXIFToStandardBufferHook = RDSaveEXIFToStandardBuffer;
+
+    TRDIOEntry tiff;
+    tiff.Read = ReadTIFF;
+    tiff.Write = WriteTIFF;
+    tiff.ConvertBeforeSave = false;
+    tiff.StreamHeaderTag = "TIFF";
+    tiff.AbortBeforeOpen = false;
+    RDIORegisterEntry(kTIFF, tiff);
+
     TRDIOEntry jpeg;
     jpeg.Read = ReadJPEG;
     jpeg.Write = WriteJPEG;
@@ -64,6 +92,9 @@ void RDFormatEntriesInitialize() {
     png.ConvertBeforeSave = false; // the writer takes every format it knows
     RDIORegisterEntry(kPNG, png);
 
+    RDDetectors.TryTIFF = RDTryTIFFStream;
+    RDDetectors.TryCameraRAWTIFF = RDTryCameraRAWTIFFStream;
+    RDDetectors.TryHDP = RDTryHDPStream;
     RDDetectors.JpegFindSOI = RDJpegFindSOI;
     RDDetectors.TryPNG = RDTryPNGStream;
 }

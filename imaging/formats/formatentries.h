@@ -1,5 +1,5 @@
 #pragma once
-// Puts the JPEG and PNG readers and writers into the input/output component:
+// Puts the TIFF, JPEG and PNG readers and writers into the input/output component:
 // their entry points and their content detectors.
 
 namespace tess {

@@ -1,4 +1,5 @@
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/exiftransfer.h"
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
@@ -56,90 +57,6 @@ bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Lengt
 bool IsICCChunk(const std::vector<uint8_t>& Data) {
     return StartsWith(Data, "ICC_PROFILE\0", 12);
 }
-bool IsExifBlock(const std::vector<uint8_t>& Data) {
-    return StartsWith(Data, "Exif\0\0", 6);
-}
-
-// ---- EXIF: the few tags the reader needs (resolution, orientation, thumbnail).
-struct ExifSummary {
-    double XResolution = 0, YResolution = 0;
-    int ResolutionUnit = 2;
-    int Orientation = 1;
-    uint32_t ThumbnailOffset = 0, ThumbnailLength = 0; // from the TIFF header
-    const uint8_t* Tiff = nullptr;
-    size_t TiffSize = 0;
-};
-
-class TiffReader {
-public:
-    TiffReader(const uint8_t* Data, size_t Size, bool Motorola)
-        : FData(Data), FSize(Size), FMotorola(Motorola) {}
-    bool Has(size_t Offset, size_t Count) const { return Offset <= FSize && Count <= FSize - Offset; }
-    uint16_t U16(size_t O) const {
-        return FMotorola ? uint16_t(FData[O] << 8 | FData[O + 1]) : uint16_t(FData[O + 1] << 8 | FData[O]);
-    }
-    uint32_t U32(size_t O) const {
-        return FMotorola ? uint32_t(U16(O)) << 16 | U16(O + 2) : uint32_t(U16(O + 2)) << 16 | U16(O);
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    bool FMotorola;
-};
-
-bool ParseExif(const std::vector<uint8_t>& Block, ExifSummary& Out) {
-    if (!IsExifBlock(Block) || Block.size() < 14) return false;
-    const uint8_t* tiff = Block.data() + 6;
-    size_t size = Block.size() - 6;
-    bool motorola;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        motorola = true;
-    else if (tiff[0] == 'I' && tiff[1] == 'I')
-        motorola = false;
-    else
-        return false;
-    TiffReader r(tiff, size, motorola);
-    if (r.U16(2) != 42) return false;
-    Out.Tiff = tiff;
-    Out.TiffSize = size;
-    uint32_t ifd = r.U32(4);
-    for (int index = 0; index < 2 && ifd != 0; ++index) {
-        if (!r.Has(ifd, 2)) break;
-        int count = r.U16(ifd);
-        if (!r.Has(ifd + 2, size_t(count) * 12 + 4)) break;
-        for (int i = 0; i < count; ++i) {
-            size_t entry = ifd + 2 + size_t(i) * 12;
-            uint16_t tag = r.U16(entry), type = r.U16(entry + 2);
-            auto rational = [&](double& Value) {
-                uint32_t at = r.U32(entry + 8);
-                if (type == 5 && r.Has(at, 8) && r.U32(at + 4) != 0)
-                    Value = double(r.U32(at)) / r.U32(at + 4);
-            };
-            auto shortValue = [&] { return type == 3 ? int(r.U16(entry + 8)) : int(r.U32(entry + 8)); };
-            if (index == 0) {
-                if (tag == 0x011A)
-                    rational(Out.XResolution);
-                else if (tag == 0x011B)
-                    rational(Out.YResolution);
-                else if (tag == 0x0128)
-                    Out.ResolutionUnit = shortValue();
-                else if (tag == 0x0112)
-                    Out.Orientation = shortValue();
-            } else {
-                if (tag == 0x0201)
-                    Out.ThumbnailOffset = r.U32(entry + 8);
-                else if (tag == 0x0202)
-                    Out.ThumbnailLength = r.U32(entry + 8);
-            }
-        }
-        uint32_t next = r.U32(ifd + 2 + size_t(count) * 12);
-        if (next <= ifd) break; // no loops
-        ifd = next;
-    }
-    if (!r.Has(Out.ThumbnailOffset, Out.ThumbnailLength)) Out.ThumbnailLength = 0;
-    return true;
-}
 
 struct ReadOptions {
     bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat;
@@ -157,36 +74,27 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
         if (Params.IPTC_List->LoadFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i))) break;
     }
     for (int i = 0; i < markers.Count(); ++i) {
-        ExifSummary exif;
         if (markers.MarkerType(i) != APP1) continue;
-        std::vector<uint8_t> data(markers.MarkerData(i), markers.MarkerData(i) + markers.MarkerLength(i));
-        if (!ParseExif(data, exif)) continue;
-        Params.EXIF_XRESOLUTION = exif.XResolution;
-        Params.EXIF_YRESOLUTION = exif.YResolution;
-        Params.EXIF_RESOLUTIONUNIT = exif.ResolutionUnit;
-        Params.EXIF_ORIENTATION = exif.Orientation;
-        if (Params.DPIX == 1 && Params.DPIY == 1) {
-            double f = Params.EXIF_RESOLUTIONUNIT == 3 ? 2.54 : 1.0;
-            Params.DPIX = int(std::trunc(Params.EXIF_XRESOLUTION * f));
-            Params.DPIY = int(std::trunc(Params.EXIF_YRESOLUTION * f));
+        const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
+        if (!RDLoadEXIFFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i), Params,
+                                          Options.WantThumbnail))
+            continue;
+        // The frame header's resolution stands unless it only gave an aspect ratio.
+        // The EXIF resolutions are already in dots per inch.
+        if (dpiX == 1 && dpiY == 1) {
+            Params.DPIX = int(std::trunc(Params.EXIF_XRESOLUTION));
+            Params.DPIY = int(std::trunc(Params.EXIF_YRESOLUTION));
         } else {
-            Params.SetDpiX(Params.DPIX);
-            Params.SetDpiY(Params.DPIY);
+            const double xres = Params.EXIF_XRESOLUTION, yres = Params.EXIF_YRESOLUTION;
+            Params.SetDpiX(dpiX);
+            Params.SetDpiY(dpiY);
+            Params.EXIF_XRESOLUTION = xres;
+            Params.EXIF_YRESOLUTION = yres;
         }
+        if (Params.EXIF_Thumbnail && Params.EXIF_Thumbnail->IsEmpty()) Params.EXIF_Thumbnail.reset();
         if (Params.JPEG_ENABLEADJUSTORIENTATION && !Options.ParamsOnly) {
             RDApplyEXIFOrientation(Bitmap, Params.EXIF_ORIENTATION);
             Params.SetEXIF_Orientation(1);
-        }
-        if (Options.WantThumbnail && exif.ThumbnailLength > 0) {
-            TRDMemStream thumbStream(exif.Tiff + exif.ThumbnailOffset, exif.ThumbnailLength);
-            auto thumb = std::make_unique<TRDBitmap>();
-            TIOParamsVals thumbParams{nullptr};
-            bool aborting = false;
-            TRDProgressRecord thumbProgress;
-            thumbProgress.AbortFlag = &aborting;
-            ReadOptions thumbOptions{false, false, false, false, false, false, -1, false};
-            ReadJPEG(&thumbStream, nullptr, thumb.get(), thumbParams, thumbProgress, thumbOptions);
-            if (!aborting) Params.EXIF_Thumbnail = std::move(thumb);
         }
         break;
     }

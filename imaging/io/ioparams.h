@@ -26,8 +26,23 @@ class TRododUzIO;
 extern int32_t RDDefaultDPIX;
 extern int32_t RDDefaultDPIY;
 
-// An LZW codec entry point. PLACEHOLDER shape until the codec units land.
+// An LZW codec entry point of the GIF codec. PLACEHOLDER shape until that unit lands.
 using TRDLZWRoutine = void (*)();
+
+class TStream;
+// The state one TIFF LZW codec call keeps between the rows of one strip.
+struct TRDLZWState {
+    virtual ~TRDLZWState() = default;
+};
+// TIFF LZW decoder: the next RowBytes bytes of the strip of InputLength bytes at
+// Input, or null for bad data. The first call creates State; a call with no
+// Input frees it. Never reads past InputLength.
+using TRDTIFFLZWDecoder = const uint8_t* (*)(const uint8_t* Input, int64_t InputLength, int32_t RowBytes,
+                                              std::unique_ptr<TRDLZWState>& State, int FillOrder);
+// TIFF LZW encoder: codes Count bytes of Data into Stream; a call with no Data
+// ends the strip and frees State. A short write sets Aborting.
+using TRDTIFFLZWEncoder = void (*)(const uint8_t* Data, int32_t Count, TStream* Stream,
+                                   std::unique_ptr<TRDLZWState>& State, bool& Aborting);
 
 // EXIF, GPS and "XP" fields; the defaults are what ClearEXIF sets.
 struct TIOExifFields {
@@ -100,7 +115,8 @@ struct TIOParamsFields : TIOExifFields {
     std::string TIFF_DOCUMENTNAME, TIFF_IMAGEDESCRIPTION, TIFF_PAGENAME;
     int32_t TIFF_PAGENUMBER = -1, TIFF_PAGECOUNT = -1;
     int32_t TIFF_ORIENTATION = 1;
-    TRDLZWRoutine TIFF_LZWDecoder = nullptr, TIFF_LZWEncoder = nullptr;
+    TRDTIFFLZWDecoder TIFF_LZWDecoder = nullptr;
+    TRDTIFFLZWEncoder TIFF_LZWEncoder = nullptr;
     bool TIFF_ENABLEADJUSTORIENTATION = false;
     int32_t TIFF_JPEGQUALITY = 80;
     uint8_t TIFF_JPEGCOLORSPACE = 2;

@@ -16,8 +16,8 @@ namespace tess {
 bool RDUseClassLibraryFileExists = false;
 TRDLZWRoutine RDLZWGIFDecoder = nullptr;
 TRDLZWRoutine RDLZWGIFEncoder = nullptr;
-TRDLZWRoutine RDLZWTIFFDecoder = nullptr;
-TRDLZWRoutine RDLZWTIFFEncoder = nullptr;
+TRDTIFFLZWDecoder RDLZWTIFFDecoder = nullptr;
+TRDTIFFLZWEncoder RDLZWTIFFEncoder = nullptr;
 bool RDAVIInitialized = false;
 std::string RDTWainLogFileName;
 void (*RDConvertPixelRowHook)() = nullptr;

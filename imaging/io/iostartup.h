@@ -13,8 +13,8 @@ extern bool RDUseClassLibraryFileExists;
 // PENDING(lzw codecs): empty until the GIF and TIFF LZW codecs install theirs.
 extern TRDLZWRoutine RDLZWGIFDecoder;
 extern TRDLZWRoutine RDLZWGIFEncoder;
-extern TRDLZWRoutine RDLZWTIFFDecoder;
-extern TRDLZWRoutine RDLZWTIFFEncoder;
+extern TRDTIFFLZWDecoder RDLZWTIFFDecoder;
+extern TRDTIFFLZWEncoder RDLZWTIFFEncoder;
 extern bool RDAVIInitialized;
 extern std::string RDTWainLogFileName;
 // PENDING(pixel-row colour conversion): its routine goes here, in its own shape, when that unit lands.

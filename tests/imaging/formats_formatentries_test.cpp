@@ -44,7 +44,7 @@ struct RoundTripCase {
     int32_t FileType;
     double Tolerance;
 };
-constexpr RoundTripCase kCases[] = {{"a.png", 8, 0}, {"a.jpg", 3, 8}, {"b.JPEG", 3, 8}};
+constexpr RoundTripCase kCases[] = {{"a.png", 8, 0}, {"a.jpg", 3, 8}, {"b.JPEG", 3, 8}, {"c.tif", 1, 0}};
 
 TEST_F(FormatsThroughComponent, RoundTripByFileNameAndStream) {
     auto pattern = test::PatternBitmap(61, 37);
@@ -196,6 +196,7 @@ TEST_F(FormatsThroughComponent, JpegSaveReplacesTheExifMarkerThroughTheHook) {
         return exif;
     };
     auto* saved = RDSaveEXIFToStandardBufferHook;
+    RDSaveEXIFToStandardBufferHook = nullptr;
     EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"old"});
     RDSaveEXIFToStandardBufferHook = [](TIOParamsVals&, std::vector<uint8_t>& Buffer, bool WithHeader) {
         Buffer.assign({'E', 'x', 'i', 'f', 0, 0, 'n', 'e', 'w'});

@@ -1,0 +1,142 @@
+// TIFF LZW coding of a camera-size image (6000 x 4000, 24 bits) and Group 4
+// decoding of an A4 page at 300 dpi beside libtiff's tiffcp on the same files in
+// the same run: decoding against "tiffcp -c none", encoding against
+// "tiffcp -c lzw:2". The tiffcp rows time the whole process, file writing
+// included, as a user would see it.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffwriter.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+std::unique_ptr<TRDBitmap> CameraImage() {
+    auto b = std::make_unique<TRDBitmap>();
+    b->FileThreshold = int64_t(1) << 40;
+    b->Allocate(kWidth, kHeight, rd24RGB);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = b->GetScanline(y);
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int noise = int(seed >> 28) - 8;
+            row[3 * x + 0] = uint8_t(std::clamp((x * 255) / kWidth + noise, 0, 255));
+            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / kHeight + noise, 0, 255));
+            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
+        }
+    }
+    return b;
+}
+
+TRDBitmap& Image() {
+    static std::unique_ptr<TRDBitmap> image = CameraImage();
+    return *image;
+}
+
+// A page of "text": short black strokes on white, 2480 x 3508.
+TRDBitmap& Page() {
+    static std::unique_ptr<TRDBitmap> page = [] {
+        auto b = std::make_unique<TRDBitmap>(2480, 3508, rd1g);
+        uint32_t seed = 7;
+        for (int y = 0; y < b->GetHeight(); ++y) {
+            uint8_t* row = b->GetScanline(y);
+            std::fill_n(row, b->GetRowLen(), uint8_t(0xFF));
+            if ((y / 40) % 2 == 1 || y < 200 || y > 3300) continue;
+            for (int x = 200; x < 2280; x += 9) {
+                seed = seed * 1664525u + 1013904223u;
+                if ((seed >> 29) < 3) row[x >> 3] &= uint8_t(~(0xC0 >> (x & 7)));
+            }
+        }
+        return b;
+    }();
+    return *page;
+}
+
+std::string Encode(int Compression, TRDBitmap* Bitmap = nullptr) {
+    if (!Bitmap) Bitmap = &Image();
+    TMemoryStream out;
+    TIOParamsVals params(nullptr);
+    params.TIFF_COMPRESSION = uint8_t(Compression);
+    params.TIFF_LZWEncoder = TIFFLZWCompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteTIFFStream(&out, Bitmap, params, progress);
+    return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+}
+
+// The two files tiffcp and the reader share, written once per run.
+const std::string& FileOf(int Compression) {
+    static std::string paths[3];
+    std::string& path = paths[Compression == 5 ? 1 : Compression == 4 ? 2 : 0];
+    if (path.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp ? tmp : "/tmp") + "/tess_bench_" + std::to_string(Compression) + ".tif";
+        std::ofstream(path, std::ios::binary) << Encode(Compression, Compression == 4 ? &Page() : nullptr);
+    }
+    return path;
+}
+
+void Decode(benchmark::State& State, const std::string& bytes) {
+    for (auto _ : State) {
+        TRDMemStream s(bytes.data(), int64_t(bytes.size()));
+        TRDBitmap bitmap;
+        bitmap.FileThreshold = int64_t(1) << 40;
+        TIOParamsVals params(nullptr);
+        params.TIFF_LZWDecoder = TIFFLZWDecompress;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        int32_t pages = 0;
+        RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
+        benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    }
+}
+void BM_TiffLzwDecode24MP(benchmark::State& State) { Decode(State, Encode(5)); }
+BENCHMARK(BM_TiffLzwDecode24MP)->Unit(benchmark::kMillisecond);
+
+void BM_TiffG4DecodeA4(benchmark::State& State) { Decode(State, Encode(4, &Page())); }
+BENCHMARK(BM_TiffG4DecodeA4)->Unit(benchmark::kMillisecond);
+
+void BM_TiffLzwEncode24MP(benchmark::State& State) {
+    for (auto _ : State) benchmark::DoNotOptimize(Encode(5));
+}
+BENCHMARK(BM_TiffLzwEncode24MP)->Unit(benchmark::kMillisecond);
+
+void RunTiffcp(benchmark::State& State, const std::string& Options, int Source) {
+    const std::string in = FileOf(Source), out = in + ".out.tif";
+    const std::string command = "tiffcp " + Options + " '" + in + "' '" + out + "' 2>/dev/null";
+    if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) return State.SkipWithError("tiffcp missing");
+    for (auto _ : State)
+        if (std::system(command.c_str()) != 0) return State.SkipWithError("tiffcp failed");
+    std::remove(out.c_str());
+}
+
+void BM_TiffcpDecodeLzw24MP(benchmark::State& State) { RunTiffcp(State, "-c none", 5); }
+BENCHMARK(BM_TiffcpDecodeLzw24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TiffcpEncodeLzw24MP(benchmark::State& State) { RunTiffcp(State, "-c lzw:2", 0); }
+BENCHMARK(BM_TiffcpEncodeLzw24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TiffcpDecodeG4A4(benchmark::State& State) { RunTiffcp(State, "-c none", 4); }
+BENCHMARK(BM_TiffcpDecodeG4A4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

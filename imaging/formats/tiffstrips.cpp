@@ -1,0 +1,561 @@
+#include "imaging/formats/tiffstrips.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/pixelcolor.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/faxcodec.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/formats/jpegglue.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <zlib.h>
+
+namespace tess {
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+        int r = 0;
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) r |= 0x80 >> b;
+        t[size_t(i)] = uint8_t(r);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
+
+// One strip or tile (or one plane of it): where it starts and how long it is.
+struct TBlock {
+    int64_t Offset = 0;
+    int64_t Size = 0;
+};
+
+// Counts rows and calls the progress event only when the percentage changes.
+struct TProgressCounter {
+    TRDProgressRecord& Progress;
+    int Last = -1;
+    void Row() {
+        ++Progress.RowCounter;
+        if (!Progress.ProgressProc) return;
+        int per = int(Progress.RowCounter * Progress.RowStep);
+        if (per == Last) return;
+        Last = per;
+        Progress.ProgressProc(Progress.Sender, per);
+    }
+};
+
+bool Aborted(const TRDProgressRecord& Progress) { return Progress.AbortFlag && *Progress.AbortFlag; }
+
+int64_t RowBytesOf(int64_t Width, int Samples, int Bits) { return (Width * Samples * Bits + 7) / 8; }
+
+// Reads the block, cut to the stream's end.
+std::vector<uint8_t> ReadBlock(const TTIFFDirectoryReader& Reader, const TBlock& Block) {
+    std::vector<uint8_t> data;
+    TStream* s = Reader.Stream;
+    const int64_t start = Reader.BaseOffset + Block.Offset;
+    const int64_t size = std::min(Block.Size, s->GetSize() - start);
+    if (Block.Offset < 0 || size <= 0) return data;
+    data.resize(size_t(size));
+    s->SetPosition(start);
+    data.resize(size_t(std::max<int64_t>(s->Read(data.data(), size), 0)));
+    return data;
+}
+
+void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples) {
+    if (V.Predictor != 2) return;
+    if (V.Compression != kTIFFLZW && V.Compression != kTIFFAdobeDeflate && V.Compression != kTIFFDeflate) return;
+    if (V.BitsPerSample == 8) {
+        for (int64_t i = Samples; i < Width * Samples; ++i) Row[i] = uint8_t(Row[i] + Row[i - Samples]);
+    } else if (V.BitsPerSample == 16) {
+        auto* p = reinterpret_cast<uint16_t*>(Row); // already in machine order
+        for (int64_t i = Samples; i < Width * Samples; ++i) p[i] = uint16_t(p[i] + p[i - Samples]);
+    }
+}
+
+// Decompresses one block into Rows rows of RowBytes bytes (zero where the data
+// end). False with Why set when the data cannot be decoded.
+bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t Width, int64_t RowBytes, int Rows,
+                 std::vector<uint8_t>& Out, const char*& Why) {
+    const int64_t total = RowBytes * Rows;
+    // The buffer is reused from block to block: every case below writes or
+    // zeroes all of it.
+    Out.resize(size_t(total));
+    const int64_t size = int64_t(Data.size());
+    switch (V.Compression) {
+    case kTIFFNone:
+        if (size > 0) std::memcpy(Out.data(), Data.data(), size_t(std::min(size, total)));
+        if (size < total) std::memset(Out.data() + std::max<int64_t>(size, 0), 0, size_t(total - std::max<int64_t>(size, 0)));
+        if (V.FillOrder == 2 && V.BitsPerSample <= 8)
+            for (auto& b : Out) b = kReversed[b];
+        return true;
+    case kTIFFLZW: {
+        if (!V.LZWDecoder) return Why = "no LZW decoder", false;
+        std::unique_ptr<TRDLZWState> state;
+        static const uint8_t kEmpty = 0;
+        const uint8_t* in = size > 0 ? Data.data() : &kEmpty;
+        bool ok = true;
+        for (int r = 0; r < Rows && ok; ++r) {
+            const uint8_t* row = V.LZWDecoder(in, size, int32_t(RowBytes), state, V.FillOrder);
+            if (row == nullptr) ok = false;
+            else std::memcpy(Out.data() + r * RowBytes, row, size_t(RowBytes));
+        }
+        V.LZWDecoder(nullptr, 0, 0, state, V.FillOrder);
+        if (!ok) Why = "bad LZW data";
+        return ok;
+    }
+    case kTIFFAdobeDeflate:
+    case kTIFFDeflate: {
+        // Inflated straight into the rows: damaged or short data keep the rows
+        // before the damage, and the strip never grows beyond its rows.
+        std::memset(Out.data(), 0, size_t(total));
+        if (size == 0 || total == 0) return true;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return Why = "deflate could not start", false;
+        z.next_in = const_cast<Bytef*>(Data.data());
+        z.avail_in = uInt(std::min<int64_t>(size, UINT32_MAX));
+        z.next_out = Out.data();
+        z.avail_out = uInt(std::min<int64_t>(total, UINT32_MAX));
+        const int code = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) return Why = "bad deflate data", false;
+        return true;
+    }
+    case kTIFFHuffman:
+    case kTIFFGroup3:
+    case kTIFFGroup4: {
+        if (V.BitsPerSample != 1 || V.SamplesPerPixel != 1) return Why = "fax data that is not bilevel", false;
+        RDCCITTDecodeRows(Data.data(), size, TFaxFormat{V.Compression, V.T4Options, V.FillOrder},
+                          int(std::min<int64_t>(Width, RowBytes * 8)), Rows, Out.data(), RowBytes);
+        return true;
+    }
+    case kTIFFPackBits: {
+        int64_t used = 0;
+        for (int r = 0; r < Rows; ++r)
+            used += RDTIFFUnpackBits(Data.data() + used, size - used, Out.data() + r * RowBytes, RowBytes,
+                                     V.FillOrder == 2);
+        return true;
+    }
+    default:
+        return Why = "unsupported compression", false;
+    }
+}
+
+// The value of sample Index of a row of Bits-bit samples, most significant bit first.
+inline uint32_t Sample(const uint8_t* Row, int64_t Index, int Bits) {
+    switch (Bits) {
+    case 8:
+        return Row[Index];
+    case 16:
+        return reinterpret_cast<const uint16_t*>(Row)[Index];
+    default: {
+        int64_t bit = Index * Bits;
+        uint32_t v = 0;
+        for (int i = 0; i < Bits; ++i, ++bit) v = v << 1 | ((Row[bit >> 3] >> (7 - (bit & 7))) & 1);
+        return v;
+    }
+    }
+}
+
+// Stores decoded rows into the bitmap: the layout is judged once per block.
+class TRowStore {
+public:
+    TRowStore(const TTIFFVars& V, TRDBitmap* Bitmap) : V(V), Bitmap(Bitmap), Format(Bitmap->GetPixelFormat()) {
+        const int s = V.SamplesPerPixel, b = V.BitsPerSample, p = V.Photometric;
+        const bool ccitt = V.Compression == kTIFFHuffman || V.Compression == kTIFFGroup3 ||
+                           V.Compression == kTIFFGroup4;
+        if (b == 1 && s == 1 && p != kPhotoPalette && Format == rd1g) {
+            Kind = kBilevel;
+            Invert = (p == kPhotoWhiteIsZero) != ccitt;
+        } else if (p == kPhotoRGB && b == 8 && s >= 3) {
+            Kind = kRGB8;
+            bool alpha = s == 4;
+            for (size_t i = 0; i < V.ExtraSamples.size() && s > 4; ++i)
+                if (V.ExtraSamples[i] == 1 || V.ExtraSamples[i] == 2) alpha = true;
+            if (alpha && !V.IgnoreAlpha) AlphaSample = 3;
+            Associated = !V.ExtraSamples.empty() && V.ExtraSamples[0] == 1;
+        } else if (p == kPhotoRGB && b == 16 && s >= 3) {
+            Kind = kRGB16;
+        } else if (p == kPhotoRGB && b == 16 && s == 1) {
+            Kind = kRGB555;
+        } else if (p == kPhotoPalette && b <= 8 && s == 1) {
+            Kind = kPalette;
+        } else if (p == kPhotoPalette && b == 8 && s == 2) {
+            Kind = kPalette;
+            if (!V.IgnoreAlpha) AlphaSample = 1;
+        } else if ((p == kPhotoWhiteIsZero || p == kPhotoBlackIsZero) && s <= 2 && (b <= 8 || (b == 16 && s == 1))) {
+            Kind = b == 16 ? kGrey16 : kGrey;
+            Invert = p == kPhotoWhiteIsZero;
+            if (s == 2 && !V.IgnoreAlpha) AlphaSample = 1;
+            // The Look@Molli writer stores 12-bit values in 16-bit samples.
+            Shift16 = V.Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
+        } else if (p == kPhotoCMYK && s >= 4 && (b == 8 || (b == 16 && s == 4))) {
+            Kind = kCMYK;
+        }
+        if (AlphaSample >= 0) {
+            Alpha = Bitmap->GetAlphaChannel();
+            if (Alpha) Alpha->FullFlag = false;
+        }
+        MaxValue = b >= 16 ? 65535u : (1u << b) - 1;
+    }
+
+    bool Supported() const { return Kind != kNone; }
+
+    // Decoded blocks, one per plane, kept from block to block.
+    std::vector<std::vector<uint8_t>> Scratch;
+    // Rows stored whole (strips only), so that the rest can be cleared.
+    std::vector<uint8_t> RowDone;
+
+    // One decoded row of Width pixels at pixel column X of bitmap row Y.
+    void Store(const uint8_t* Row, int Y, int X, int64_t Width) {
+        if (Y < 0 || Y >= Bitmap->GetHeight() || X >= Bitmap->GetWidth()) return;
+        if (X == 0 && Width >= Bitmap->GetWidth() && size_t(Y) < RowDone.size()) RowDone[size_t(Y)] = 1;
+        const int n = int(std::min<int64_t>(Width, Bitmap->GetWidth() - X));
+        uint8_t* d = Bitmap->GetScanline(Y);
+        uint8_t* a = Alpha && Y < Alpha->GetHeight() ? Alpha->GetScanline(Y) + X : nullptr;
+        const int s = V.SamplesPerPixel, b = V.BitsPerSample;
+        switch (Kind) {
+        case kBilevel: StoreBits(Row, d, X, n); break;
+        case kRGB8:
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* px = Row + int64_t(i) * s;
+                uint8_t r = px[0], g = px[1], bl = px[2];
+                if (a) {
+                    uint8_t al = px[AlphaSample];
+                    a[i] = al;
+                    if (Associated && al > 0) {
+                        r = uint8_t(std::min(255, r * 255 / al));
+                        g = uint8_t(std::min(255, g * 255 / al));
+                        bl = uint8_t(std::min(255, bl * 255 / al));
+                    }
+                }
+                Put24(d, X + i, r, g, bl);
+            }
+            break;
+        case kRGB16:
+            for (int i = 0; i < n; ++i) {
+                const auto* px = reinterpret_cast<const uint16_t*>(Row) + int64_t(i) * s;
+                if (Format == rdRGB48) {
+                    auto* o = reinterpret_cast<uint16_t*>(d) + int64_t(X + i) * 3;
+                    o[0] = px[0], o[1] = px[1], o[2] = px[2];
+                } else {
+                    Put24(d, X + i, uint8_t(px[0] >> 8), uint8_t(px[1] >> 8), uint8_t(px[2] >> 8));
+                }
+            }
+            break;
+        case kRGB555:
+            for (int i = 0; i < n; ++i) {
+                uint16_t v = reinterpret_cast<const uint16_t*>(Row)[i];
+                Put24(d, X + i, uint8_t((v >> 10) * 8), uint8_t(((v >> 5) & 31) * 8), uint8_t((v & 31) * 8));
+            }
+            break;
+        case kPalette:
+            for (int i = 0; i < n; ++i) {
+                uint32_t index = Sample(Row, int64_t(i) * s, b);
+                if (a) a[i] = uint8_t(255 - Row[int64_t(i) * s + 1]);
+                if (Format == rd8p) {
+                    d[X + i] = uint8_t(index);
+                } else {
+                    TRGB c{};
+                    if (!V.ColorMap.empty()) c = V.ColorMap[std::min<size_t>(index, V.ColorMap.size() - 1)];
+                    Put24(d, X + i, c.R, c.G, c.B);
+                }
+            }
+            break;
+        case kGrey:
+            for (int i = 0; i < n; ++i) {
+                uint32_t v = Sample(Row, int64_t(i) * s, b);
+                if (b != 8) v = (v * 255 + MaxValue / 2) / MaxValue;
+                if (Invert) v = 255 - v;
+                if (a) a[i] = Row[int64_t(i) * s + 1];
+                if (Format == rd8g) d[X + i] = uint8_t(v);
+                else Put24(d, X + i, uint8_t(v), uint8_t(v), uint8_t(v));
+            }
+            break;
+        case kGrey16:
+            for (int i = 0; i < n; ++i) {
+                uint16_t v = reinterpret_cast<const uint16_t*>(Row)[i];
+                if (Invert) v = uint16_t(65535 - v);
+                if (Format == rd16g) {
+                    reinterpret_cast<uint16_t*>(d)[X + i] = v;
+                } else {
+                    uint8_t g = uint8_t(v >> Shift16);
+                    Put24(d, X + i, g, g, g);
+                }
+            }
+            break;
+        case kCMYK:
+            for (int i = 0; i < n; ++i) {
+                uint8_t ink[4];
+                for (int c = 0; c < 4; ++c)
+                    ink[c] = uint8_t(255 - (b == 8 ? Row[int64_t(i) * s + c]
+                                                   : reinterpret_cast<const uint16_t*>(Row)[int64_t(i) * s + c] >> 8));
+                if (Format == rdCMYK) {
+                    std::memcpy(d + int64_t(X + i) * 4, ink, 4);
+                } else {
+                    TRGB rgb = pixcolor::CMYKToRGB(ink);
+                    Put24(d, X + i, rgb.R, rgb.G, rgb.B);
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+
+private:
+    enum TKind { kNone, kBilevel, kRGB8, kRGB16, kRGB555, kPalette, kGrey, kGrey16, kCMYK };
+
+    static void Put24(uint8_t* Row, int X, uint8_t R, uint8_t G, uint8_t B) {
+        uint8_t* p = Row + int64_t(X) * 3;
+        p[0] = B, p[1] = G, p[2] = R;
+    }
+
+    void StoreBits(const uint8_t* Row, uint8_t* Dest, int X, int N) {
+        if (X % 8 == 0) {
+            uint8_t* d = Dest + X / 8;
+            const int bytes = N / 8;
+            for (int i = 0; i < bytes; ++i) d[i] = Invert ? uint8_t(~Row[i]) : Row[i];
+            for (int i = bytes * 8; i < N; ++i) SetBit(Dest, X + i, Row, i);
+            return;
+        }
+        for (int i = 0; i < N; ++i) SetBit(Dest, X + i, Row, i);
+    }
+
+    void SetBit(uint8_t* Dest, int To, const uint8_t* Row, int From) {
+        bool on = ((Row[From >> 3] >> (7 - (From & 7))) & 1) != Invert;
+        uint8_t m = uint8_t(0x80 >> (To & 7));
+        if (on) Dest[To >> 3] |= m;
+        else Dest[To >> 3] &= uint8_t(~m);
+    }
+
+    const TTIFFVars& V;
+    TRDBitmap* Bitmap;
+    TRDPixelFormat Format;
+    TRDBitmap* Alpha = nullptr;
+    TKind Kind = kNone;
+    bool Invert = false;
+    bool Associated = false;
+    int AlphaSample = -1;
+    int Shift16 = 8;
+    uint32_t MaxValue = 255;
+};
+
+void SwapWords(uint8_t* P, int64_t Bytes) {
+    for (int64_t i = 0; i + 1 < Bytes; i += 2) std::swap(P[i], P[i + 1]);
+}
+
+// A JPEG strip or tile (compression 7) through the JPEG reader.
+void StoreJPEGBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, TRDBitmap* Bitmap, int X, int Y,
+                    TRDProgressRecord& Progress) {
+    TMemoryStream data, tables;
+    data.Write(Data.data(), int64_t(Data.size()));
+    data.SetPosition(0);
+    const bool hasTables = !V.JPEGTables.empty();
+    if (hasTables) {
+        tables.Write(V.JPEGTables.data(), int64_t(V.JPEGTables.size()));
+        tables.SetPosition(0);
+    }
+    TIOParamsVals params(nullptr);
+    TRDBitmap block;
+    bool aborting = false;
+    TRDProgressRecord inner;
+    inner.AbortFlag = &aborting;
+    const bool rgb = V.Photometric == kPhotoRGB && hasTables;
+    try {
+        RDReadJPEGStream(&data, hasTables ? &tables : nullptr, &block, params, inner, false, rgb, false, false,
+                         false, false, -1, false);
+    } catch (const ERDJpegException&) {
+        // Damaged tables fail this block like damaged data does.
+        aborting = true;
+    }
+    if (aborting || block.GetPixelFormat() != rd24RGB) return RDReaderFail(Progress, "bad JPEG data");
+    const int w = std::min(block.GetWidth(), Bitmap->GetWidth() - X);
+    for (int r = 0; r < block.GetHeight() && Y + r < Bitmap->GetHeight(); ++r)
+        if (w > 0) std::memcpy(Bitmap->GetScanline(Y + r) + int64_t(X) * 3, block.GetScanline(r), size_t(w) * 3);
+}
+
+// Decodes one strip or tile (one block per plane for planar data) of Width x
+// Rows pixels and stores it at X, Y.
+void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDBitmap* Bitmap,
+                         const std::vector<TBlock>& Planes, int X, int Y, int64_t Width, int Rows, TRowStore& Store,
+                         TProgressCounter& Counter, TRDProgressRecord& Progress) {
+    const char* why = nullptr;
+    if (V.Compression == kTIFFJPEG) {
+        StoreJPEGBlock(V, ReadBlock(Reader, Planes[0]), Bitmap, X, Y, Progress);
+        for (int r = 0; r < Rows; ++r) Counter.Row();
+        return;
+    }
+    const bool planar = Planes.size() > 1;
+    const int samples = planar ? 1 : V.SamplesPerPixel;
+    const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
+    std::vector<std::vector<uint8_t>>& decoded = Store.Scratch;
+    decoded.resize(Planes.size());
+    for (size_t p = 0; p < Planes.size(); ++p) {
+        if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), Width, rowBytes, Rows, decoded[p], why))
+            return RDReaderFail(Progress, why);
+        if (V.BitsPerSample == 16 && !V.LittleEndian) SwapWords(decoded[p].data(), int64_t(decoded[p].size()));
+        for (int r = 0; r < Rows; ++r) UndoPredictor(V, decoded[p].data() + r * rowBytes, Width, samples);
+    }
+    std::vector<uint8_t> chunky;
+    const int bytesPerSample = V.BitsPerSample / 8;
+    if (planar) chunky.resize(size_t(Width * V.SamplesPerPixel * bytesPerSample));
+    for (int r = 0; r < Rows && !Aborted(Progress); ++r) {
+        const uint8_t* row = decoded[0].data() + r * rowBytes;
+        if (planar) {
+            // Interleave the planes' samples into one chunky row.
+            const int spp = V.SamplesPerPixel;
+            for (int p = 0; p < spp; ++p) {
+                const uint8_t* src = decoded[size_t(p)].data() + r * rowBytes;
+                for (int64_t i = 0; i < Width; ++i)
+                    std::memcpy(chunky.data() + (i * spp + p) * bytesPerSample, src + i * bytesPerSample,
+                                size_t(bytesPerSample));
+            }
+            row = chunky.data();
+        }
+        Store.Store(row, Y + r, X, Width);
+        Counter.Row();
+    }
+}
+
+// A header may declare strips far larger than memory (many samples, one strip):
+// such a load fails like any other bad file instead of raising.
+void DecodeAndStore(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TRDBitmap* Bitmap,
+                    const std::vector<TBlock>& Planes, int X, int Y, int64_t Width, int Rows, TRowStore& Store,
+                    TProgressCounter& Counter, TRDProgressRecord& Progress) {
+    try {
+        DecodeAndStoreBlock(Reader, V, Bitmap, Planes, X, Y, Width, Rows, Store, Counter, Progress);
+    } catch (const std::bad_alloc&) {
+        RDReaderFail(Progress, "strip too large for the memory");
+    }
+}
+
+// The bytes of block I: its count, or (count 0 or missing) up to the next block
+// or the stream's end, so that zero counts never read the file over and over.
+std::vector<TBlock> Blocks(const TTIFFDirectoryReader& Reader, const std::vector<int32_t>& Offsets,
+                           const std::vector<int32_t>& Counts) {
+    std::vector<uint32_t> sorted(Offsets.begin(), Offsets.end());
+    std::sort(sorted.begin(), sorted.end());
+    const int64_t end = Reader.Stream->GetSize() - Reader.BaseOffset;
+    std::vector<TBlock> blocks(Offsets.size());
+    for (size_t i = 0; i < Offsets.size(); ++i) {
+        TBlock& b = blocks[i];
+        b.Offset = uint32_t(Offsets[i]);
+        b.Size = i < Counts.size() ? uint32_t(Counts[i]) : 0;
+        if (b.Size == 0) {
+            auto next = std::upper_bound(sorted.begin(), sorted.end(), uint32_t(b.Offset));
+            b.Size = (next == sorted.end() ? end : int64_t(*next)) - b.Offset;
+        }
+        b.Size = std::max<int64_t>(0, std::min(b.Size, end - b.Offset));
+    }
+    return blocks;
+}
+
+bool CheckLayout(const TTIFFVars& V, TRDBitmap* Bitmap, TRowStore& Store, TRDProgressRecord& Progress) {
+    if (V.Compression == kTIFFJPEG) {
+        if (Bitmap->GetPixelFormat() != rd24RGB) return RDReaderFail(Progress, "JPEG data into a native format"), false;
+        return true;
+    }
+    if (!Store.Supported()) return RDReaderFail(Progress, "unsupported pixel layout"), false;
+    if (V.PlanarConfig == 2) {
+        if (V.SamplesPerPixel > kTIFFMaxPlanes) return RDReaderFail(Progress, "too many planes"), false;
+        if (V.BitsPerSample != 8 && V.BitsPerSample != 16)
+            return RDReaderFail(Progress, "planar samples narrower than a byte"), false;
+    } else if (V.PlanarConfig != 1) {
+        return RDReaderFail(Progress, "unknown planar configuration"), false;
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64_t OutSize, bool Reverse) {
+    auto in = [&](int64_t i) { return Reverse ? kReversed[Input[i]] : Input[i]; };
+    int64_t used = 0, made = 0;
+    while (made < OutSize && used < Size) {
+        const int h = int8_t(in(used++));
+        if (h >= 0) {
+            for (int i = 0; i <= h && used < Size; ++i, ++used)
+                if (made < OutSize) Out[made++] = in(used);
+        } else if (h != -128) {
+            if (used >= Size) break;
+            const uint8_t v = in(used++);
+            for (int i = 0; i < 1 - h; ++i)
+                if (made < OutSize) Out[made++] = v;
+        }
+    }
+    if (made < OutSize) std::memset(Out + made, 0, size_t(OutSize - made));
+    return used;
+}
+
+void RDTIFFReadStrips(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitmap* Bitmap,
+                      TRDProgressRecord& Progress) {
+    TRowStore store(V, Bitmap);
+    store.RowDone.assign(size_t(Bitmap->GetHeight()), 0);
+    // Rows no strip reached read as zero.
+    struct TClearRest {
+        TRowStore& Store;
+        TRDBitmap* Bitmap;
+        ~TClearRest() {
+            for (size_t y = 0; y < Store.RowDone.size(); ++y)
+                if (!Store.RowDone[y]) std::memset(Bitmap->GetScanline(int(y)), 0, size_t(Bitmap->GetRowLen()));
+        }
+    } clearRest{store, Bitmap};
+    if (!CheckLayout(V, Bitmap, store, Progress)) return;
+    const int64_t rowsPerStrip = V.RowsPerStrip > 0 ? V.RowsPerStrip : V.ImageLength;
+    const std::vector<TBlock> blocks = Blocks(Reader, V.StripOffsets, V.StripByteCounts);
+    const size_t planes = V.PlanarConfig == 2 ? size_t(V.SamplesPerPixel) : 1;
+    const size_t strips = blocks.size() / planes;
+    Progress.RowCounter = 0;
+    Progress.RowStep = V.ImageLength > 0 ? 100.0 / V.ImageLength : 0;
+    TProgressCounter counter{Progress};
+    for (size_t s = 0; s < strips && !Aborted(Progress); ++s) {
+        const int64_t y = int64_t(s) * rowsPerStrip;
+        if (y >= V.ImageLength) break;
+        const int rows = int(std::min<int64_t>(rowsPerStrip, V.ImageLength - y));
+        std::vector<TBlock> planeBlocks;
+        for (size_t p = 0; p < planes; ++p) planeBlocks.push_back(blocks[p * strips + s]);
+        DecodeAndStore(Reader, V, Bitmap, planeBlocks, 0, int(y), V.ImageWidth, rows, store, counter, Progress);
+    }
+}
+
+void RDTIFFReadTiles(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitmap* Bitmap,
+                     TRDProgressRecord& Progress) {
+    TRowStore store(V, Bitmap);
+    if (!CheckLayout(V, Bitmap, store, Progress)) return;
+    if (V.TileWidth <= 0 || V.TileLength <= 0) return RDReaderFail(Progress, "bad tile size");
+    const std::vector<TBlock> blocks = Blocks(Reader, V.TileOffsets, V.TileByteCounts);
+    const size_t planes = V.PlanarConfig == 2 ? size_t(V.SamplesPerPixel) : 1;
+    const size_t tiles = blocks.size() / planes;
+    // With one tile asked for, the image is that tile.
+    const int64_t fullWidth = V.GetTile >= 0 ? RDTIFFGetInteger(Reader, 256, 0) : V.ImageWidth;
+    const int64_t across = std::max<int64_t>(1, (fullWidth + V.TileWidth - 1) / V.TileWidth);
+    Progress.RowCounter = 0;
+    Progress.RowStep = V.ImageLength > 0 ? 100.0 / V.ImageLength : 0;
+    TProgressCounter counter{Progress};
+    size_t first = 0, last = tiles;
+    if (V.GetTile >= 0) {
+        if (size_t(V.GetTile) >= tiles) return RDReaderFail(Progress, "no such tile");
+        first = size_t(V.GetTile), last = first + 1;
+    }
+    for (size_t t = first; t < last && !Aborted(Progress); ++t) {
+        int64_t x = int64_t(t % size_t(across)) * V.TileWidth, y = int64_t(t / size_t(across)) * V.TileLength;
+        if (V.GetTile >= 0) x = y = 0;
+        if (y >= V.ImageLength) break;
+        std::vector<TBlock> planeBlocks;
+        for (size_t p = 0; p < planes; ++p) planeBlocks.push_back(blocks[p * tiles + t]);
+        DecodeAndStore(Reader, V, Bitmap, planeBlocks, int(x), int(y), V.TileWidth, V.TileLength, store, counter,
+                       Progress);
+    }
+}
+
+} // namespace tess

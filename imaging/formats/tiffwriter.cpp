@@ -1,0 +1,585 @@
+#include "imaging/formats/tiffwriter.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/dibbitmap.h"
+#include "imaging/core/tiffdirectory.h"
+#include "imaging/formats/faxcodec.h"
+#include "imaging/formats/tiffstrips.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/iostartup.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include <zlib.h>
+
+namespace tess {
+
+namespace {
+
+// Strips of about this much bitmap data.
+constexpr int64_t kStripBytes = 524288;
+constexpr uint16_t kTIFFVersion = 42;
+
+// One directory entry with its value bytes (little-endian); values of more than
+// four bytes are written out before the directory.
+struct TOutEntry {
+    uint16_t Tag = 0;
+    uint16_t Type = 0;
+    uint32_t Count = 0;
+    std::vector<uint8_t> Bytes;
+    bool IsOffset = false; // the value is an offset to data written already
+};
+
+class TDirectory {
+public:
+    void Add(uint16_t Tag, uint16_t Type, uint32_t Count, std::vector<uint8_t> Bytes) {
+        Entries[Tag] = TOutEntry{Tag, Type, Count, std::move(Bytes), false};
+    }
+    void Short(uint16_t Tag, uint32_t V) { Shorts(Tag, {V}); }
+    void Shorts(uint16_t Tag, std::initializer_list<uint32_t> Vs) {
+        std::vector<uint8_t> b;
+        for (uint32_t v : Vs) b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+        Add(Tag, rdtSHORT, uint32_t(Vs.size()), std::move(b));
+    }
+    void Long(uint16_t Tag, uint32_t V) { Longs(Tag, {V}); }
+    void Longs(uint16_t Tag, const std::vector<uint32_t>& Vs) {
+        std::vector<uint8_t> b;
+        for (uint32_t v : Vs)
+            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        Add(Tag, rdtLONG, uint32_t(Vs.size()), std::move(b));
+    }
+    // ASCII always ends with its zero, so a text of 4 characters is written out.
+    void Text(uint16_t Tag, const std::string& S) {
+        if (S.empty()) return;
+        std::vector<uint8_t> b(S.begin(), S.end());
+        b.push_back(0);
+        const auto n = uint32_t(b.size()); // before the move: argument order is unspecified
+        Add(Tag, rdtASCII, n, std::move(b));
+    }
+    void Undefined(uint16_t Tag, std::vector<uint8_t> B) {
+        const auto n = uint32_t(B.size());
+        Add(Tag, rdtUNDEFINED, n, std::move(B));
+    }
+    void Byte(uint16_t Tag, std::vector<uint8_t> B) {
+        const auto n = uint32_t(B.size());
+        Add(Tag, rdtBYTE, n, std::move(B));
+    }
+    void Rationals(uint16_t Tag, const double* First, const double* Last) {
+        Rationals(Tag, std::vector<double>(First, Last));
+    }
+    void Rationals(uint16_t Tag, const std::vector<double>& Vs, bool Signed = false) {
+        std::vector<uint8_t> b;
+        for (double v : Vs) {
+            int32_t n = 0, d = 1;
+            RDTIFFDoubleToRational(v, n, d);
+            for (uint32_t w : {uint32_t(n), uint32_t(d)})
+                for (int i = 0; i < 4; ++i) b.push_back(uint8_t(w >> (8 * i)));
+        }
+        Add(Tag, Signed ? rdtSRATIONAL : rdtRATIONAL, uint32_t(Vs.size()), std::move(b));
+    }
+    // UTF-16LE text of the BYTE-typed XP tags, with its zero.
+    void WideText(uint16_t Tag, const std::wstring& S) {
+        if (S.empty()) return;
+        std::vector<uint8_t> b;
+        for (wchar_t c : S) b.push_back(uint8_t(c)), b.push_back(uint8_t(uint32_t(c) >> 8));
+        b.push_back(0), b.push_back(0);
+        Byte(Tag, std::move(b));
+    }
+    void Offset(uint16_t Tag, uint32_t Value) {
+        Long(Tag, Value);
+        Entries[Tag].IsOffset = true;
+    }
+    bool Empty() const { return Entries.empty(); }
+
+    // Writes the out-of-line values and the directory; returns the directory's
+    // offset from Base, or 0 after a short write.
+    uint32_t Write(TStream* S, int64_t Base, uint32_t Next, bool& Aborting) {
+        std::vector<std::pair<uint16_t, uint32_t>> offsets;
+        for (auto& [tag, e] : Entries) {
+            if (e.Bytes.size() <= 4) continue;
+            offsets.emplace_back(tag, AlignedPosition(S, Base, Aborting));
+            SafeStreamWrite(S, Aborting, e.Bytes.data(), int64_t(e.Bytes.size()));
+        }
+        const uint32_t at = AlignedPosition(S, Base, Aborting);
+        std::vector<uint8_t> b;
+        auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+        auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+        u16(uint32_t(Entries.size()));
+        size_t next = 0;
+        for (auto& [tag, e] : Entries) {
+            u16(tag), u16(e.Type), u32(e.Count);
+            if (e.Bytes.size() <= 4) {
+                uint8_t field[4] = {};
+                std::memcpy(field, e.Bytes.data(), e.Bytes.size());
+                b.insert(b.end(), field, field + 4);
+            } else {
+                u32(offsets[next++].second);
+            }
+        }
+        u32(Next);
+        SafeStreamWrite(S, Aborting, b.data(), int64_t(b.size()));
+        return Aborting ? 0 : at;
+    }
+
+    // Every block starts at an even offset.
+    static uint32_t AlignedPosition(TStream* S, int64_t Base, bool& Aborting) {
+        int64_t p = S->GetPosition() - Base;
+        if (p & 1) {
+            const uint8_t zero = 0;
+            SafeStreamWrite(S, Aborting, &zero, 1);
+            ++p;
+        }
+        return uint32_t(p);
+    }
+
+private:
+    std::map<uint16_t, TOutEntry> Entries; // sorted by tag, as TIFF wants
+};
+
+// What the strips carry, decided from the bitmap and the parameters.
+struct TLayout {
+    int Compression = kTIFFNone;
+    int Photometric = kPhotoRGB;
+    int Samples = 3;
+    int Bits = 8;
+    bool Alpha = false;
+    bool Predictor = false;
+    TRDTIFFLZWEncoder LZW = nullptr;
+    int ZipLevel = Z_DEFAULT_COMPRESSION;
+    bool TwoDimensional = false;
+    int FillOrder = 1;
+    bool Fax() const { return Compression >= kTIFFHuffman && Compression <= kTIFFGroup4; }
+};
+
+TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
+    TLayout L;
+    switch (P.TIFF_COMPRESSION) {
+    case 5:
+        L.LZW = P.TIFF_LZWEncoder ? P.TIFF_LZWEncoder : RDLZWTIFFEncoder;
+        L.Compression = L.LZW ? kTIFFLZW : kTIFFNone;
+        break;
+    case 8: L.Compression = kTIFFPackBits; break;
+    case 9:
+    case 10: L.Compression = kTIFFDeflate; break;
+    case 1: L.Compression = kTIFFHuffman; break;
+    case 2: L.Compression = kTIFFGroup3; break;
+    case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
+    case 4: L.Compression = kTIFFGroup4; break;
+    default: L.Compression = kTIFFNone; break; // JPEG coding is not built yet
+    }
+    L.FillOrder = P.TIFF_FILLORDER == 2 ? 2 : 1;
+    const bool fax = L.Compression >= kTIFFHuffman && L.Compression <= kTIFFGroup4;
+    if (fax && B->GetPixelFormat() != rd1g) L.Compression = kTIFFNone;
+    L.ZipLevel = P.TIFF_ZIPCOMPRESSION == 0 ? Z_BEST_SPEED : P.TIFF_ZIPCOMPRESSION == 2 ? Z_BEST_COMPRESSION
+                                                                                        : Z_DEFAULT_COMPRESSION;
+    // Samples and depth follow the bitmap, so rows are never sized for samples
+    // they do not hold.
+    switch (B->GetPixelFormat()) {
+    case rd1g:
+        // Fax codes white runs as zero samples.
+        L.Photometric = fax ? kPhotoWhiteIsZero : kPhotoBlackIsZero, L.Samples = 1, L.Bits = 1;
+        break;
+    case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 8; break;
+    case rd16g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 16; break;
+    case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = 8; break;
+    case rdCMYK: L.Photometric = kPhotoCMYK, L.Samples = 4, L.Bits = 8; break;
+    case rdRGB48: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 16; break;
+    default: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 8; break;
+    }
+    // Deflate strips carry alpha as the others do: dropping it would lose data.
+    if (B->GetPixelFormat() == rd24RGB && B->HasAlphaChannel() && !B->GetAlphaChannel()->FullFlag) {
+        L.Alpha = true;
+        L.Samples = 4;
+    }
+    L.Predictor = L.Compression == kTIFFLZW && L.Bits == 8 && L.Photometric == kPhotoRGB && !L.Alpha;
+    P.BITSPERSAMPLE = L.Bits;
+    P.SAMPLESPERPIXEL = L.Samples;
+    P.TIFF_PHOTOMETINTEPRET = uint8_t(L.Photometric);
+    return L;
+}
+
+// One bitmap row as the file's samples.
+void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
+    const int w = B->GetWidth();
+    const uint8_t* src = B->GetScanline(Y);
+    switch (B->GetPixelFormat()) {
+    case rd1g:
+        // The file is black-is-zero like the bitmap: 1 is white.
+        std::memcpy(Row.data(), src, Row.size());
+        return;
+    case rd8g:
+    case rd8p:
+    case rd16g:
+    case rdRGB48: std::memcpy(Row.data(), src, Row.size()); return;
+    case rdCMYK:
+        for (size_t i = 0; i < Row.size(); ++i) Row[i] = uint8_t(255 - src[i]); // ink values
+        return;
+    default: break;
+    }
+    const uint8_t* alpha = L.Alpha ? B->GetAlphaChannel()->GetScanline(Y) : nullptr;
+    uint8_t* d = Row.data();
+    for (int x = 0; x < w; ++x, src += 3) {
+        *d++ = src[2], *d++ = src[1], *d++ = src[0];
+        if (alpha) *d++ = alpha[x];
+    }
+    if (L.Predictor)
+        for (int64_t i = int64_t(Row.size()) - 1; i >= 3; --i) Row[size_t(i)] = uint8_t(Row[size_t(i)] - Row[size_t(i) - 3]);
+}
+
+// PackBits over one row: runs of 3 or more repeat, the rest go in literal groups.
+void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
+    int64_t i = 0;
+    std::vector<uint8_t> literal;
+    auto flush = [&] {
+        if (literal.empty()) return;
+        Out.push_back(uint8_t(literal.size() - 1));
+        Out.insert(Out.end(), literal.begin(), literal.end());
+        literal.clear();
+    };
+    while (i < N) {
+        int64_t run = 1;
+        while (i + run < N && run < 128 && Row[i + run] == Row[i]) ++run;
+        if (run >= 3) {
+            flush();
+            Out.push_back(uint8_t(1 - run));
+            Out.push_back(Row[i]);
+            i += run;
+        } else {
+            literal.push_back(Row[i++]);
+            if (literal.size() == 128) flush();
+        }
+    }
+    flush();
+}
+
+// Deflate output collected per strip.
+class TDeflater {
+public:
+    explicit TDeflater(int Level) { deflateInit(&Z, Level); }
+    ~TDeflater() { deflateEnd(&Z); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+    void Put(const uint8_t* Data, int64_t N, std::vector<uint8_t>& Out, bool Finish) {
+        Z.next_in = const_cast<Bytef*>(Data);
+        Z.avail_in = uInt(N);
+        uint8_t buf[65536];
+        int code;
+        do {
+            Z.next_out = buf;
+            Z.avail_out = sizeof buf;
+            code = deflate(&Z, Finish ? Z_FINISH : Z_NO_FLUSH);
+            Out.insert(Out.end(), buf, buf + (sizeof buf - Z.avail_out));
+        } while (Z.avail_out == 0 || (Finish && code != Z_STREAM_END));
+    }
+
+private:
+    z_stream Z{};
+};
+
+bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
+
+void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
+                 TRDProgressRecord& Progress, bool& Aborting) {
+    const int h = B->GetHeight();
+    const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
+    // At least one row per strip, however wide the rows are.
+    int64_t rowsPerStrip = std::max<int64_t>(1, kStripBytes / std::max<int64_t>(1, B->GetRowLen()));
+    if (L.Compression == kTIFFDeflate) rowsPerStrip = h;
+    rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
+    std::vector<uint32_t> offsets, counts;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
+    for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
+        const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+        const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
+        if (L.Fax()) {
+            // The bitmap's rows are 1 = white, as the fax coder takes them.
+            std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
+            for (int y = y0; y < y0 + rows; ++y)
+                std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
+            out.clear();
+            RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
+                              TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
+            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+            offsets.push_back(uint32_t(start));
+            counts.push_back(uint32_t(S->GetPosition() - Base - start));
+            continue;
+        }
+        std::unique_ptr<TRDLZWState> lzw;
+        std::unique_ptr<TDeflater> zip;
+        if (L.Compression == kTIFFDeflate) zip = std::make_unique<TDeflater>(L.ZipLevel);
+        for (int y = y0; y < y0 + rows && !Aborting; ++y) {
+            if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+            FileRow(B, L, y, row);
+            out.clear();
+            switch (L.Compression) {
+            case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
+            case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
+            case kTIFFDeflate: zip->Put(row.data(), rowBytes, out, y == y0 + rows - 1); break;
+            default: out = row; break;
+            }
+            if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+        }
+        if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
+        offsets.push_back(uint32_t(start));
+        counts.push_back(uint32_t(S->GetPosition() - Base - start));
+    }
+    Dir.Long(278, uint32_t(rowsPerStrip));
+    Dir.Longs(273, offsets);
+    Dir.Longs(279, counts);
+    (void)Progress;
+}
+
+void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir) {
+    Dir.Long(254, 0);
+    Dir.Long(256, uint32_t(B->GetWidth()));
+    Dir.Long(257, uint32_t(B->GetHeight()));
+    if (L.Samples == 1) Dir.Short(258, uint32_t(L.Bits));
+    else if (L.Samples == 3) Dir.Shorts(258, {uint32_t(L.Bits), uint32_t(L.Bits), uint32_t(L.Bits)});
+    else Dir.Shorts(258, {uint32_t(L.Bits), uint32_t(L.Bits), uint32_t(L.Bits), uint32_t(L.Bits)});
+    Dir.Short(259, uint32_t(L.Compression));
+    Dir.Short(262, uint32_t(L.Photometric));
+    Dir.Text(269, P.TIFF_DOCUMENTNAME);
+    Dir.Short(277, uint32_t(L.Samples));
+    Dir.Short(284, 1);
+    if (L.Fax()) {
+        Dir.Short(266, uint32_t(L.FillOrder));
+        Dir.Short(327, 0);
+        if (L.Compression == kTIFFGroup3) Dir.Long(292, L.TwoDimensional ? 1 : 0);
+        if (L.Compression == kTIFFGroup4) Dir.Long(293, 0);
+    }
+    Dir.Text(285, P.TIFF_PAGENAME);
+    if (L.Alpha) Dir.Short(338, 2);
+    if (L.Predictor) Dir.Short(317, 2);
+    if (P.TIFF_PAGENUMBER >= 0 || P.TIFF_PAGECOUNT >= 0)
+        Dir.Shorts(297, {uint32_t(std::max(P.TIFF_PAGENUMBER, 0)), uint32_t(std::max(P.TIFF_PAGECOUNT, 0))});
+    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
+    if (L.Photometric == kPhotoPalette) {
+        std::vector<uint8_t> b;
+        const int n = 256;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i) {
+                TRGB rgb{};
+                if (i < B->GetPaletteLen()) B->GetPaletteColor(i, rgb);
+                const uint32_t v = uint32_t(c == 0 ? rgb.R : c == 1 ? rgb.G : rgb.B) * 257;
+                b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+            }
+        Dir.Add(320, rdtSHORT, 3 * n, std::move(b));
+    }
+}
+
+void DescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
+    Dir.Text(270, P.TIFF_IMAGEDESCRIPTION);
+    Dir.Rationals(282, {double(P.DPIX)});
+    Dir.Rationals(283, {double(P.DPIY)});
+    Dir.Short(296, 2);
+}
+
+template <class T> struct TField {
+    uint16_t Tag;
+    T TIOExifFields::*Field;
+};
+
+// Written only when the field holds a value (not 0 / -1 / empty): a save never
+// invents a tag the source did not have. Signed values are SRATIONAL.
+struct TRationalField {
+    uint16_t Tag;
+    double TIOExifFields::*Field;
+    bool Signed;
+};
+constexpr TRationalField kExifRationals[] = {
+    {33434, &TIOExifFields::EXIF_EXPOSURETIME, false},   {33437, &TIOExifFields::EXIF_FNUMBER, false},
+    {37122, &TIOExifFields::EXIF_COMPRESSEDBITSPERPIXEL, false},
+    {37377, &TIOExifFields::EXIF_SHUTTERSPEEDVALUE, true}, {37378, &TIOExifFields::EXIF_APERTUREVALUE, false},
+    {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE, true},  {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE, true},
+    {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE, false}, {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE, false},
+    {37386, &TIOExifFields::EXIF_FOCALLENGTH, false},     {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION, false},
+    {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION, false}, {41493, &TIOExifFields::EXIF_EXPOSUREINDEX, false},
+};
+// Shorts whose cleared value is 0.
+constexpr TField<int32_t> kExifShorts[] = {
+    {34850, &TIOExifFields::EXIF_EXPOSUREPROGRAM}, {37383, &TIOExifFields::EXIF_METERINGMODE},
+    {37384, &TIOExifFields::EXIF_LIGHTSOURCE},     {37385, &TIOExifFields::EXIF_FLASH},
+    {40961, &TIOExifFields::EXIF_COLORSPACE},      {40962, &TIOExifFields::EXIF_EXIFIMAGEWIDTH},
+    {40963, &TIOExifFields::EXIF_EXIFIMAGEHEIGHT}, {41488, &TIOExifFields::EXIF_FOCALPLANERESOLUTIONUNIT},
+    {41495, &TIOExifFields::EXIF_SENSINGMETHOD},
+};
+// Shorts whose cleared value is -1.
+constexpr TField<int32_t> kExifOptionalShorts[] = {
+    {41986, &TIOExifFields::EXIF_EXPOSUREMODE},       {41987, &TIOExifFields::EXIF_WHITEBALANCE},
+    {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM}, {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE},
+    {41991, &TIOExifFields::EXIF_GAINCONTROL},        {41992, &TIOExifFields::EXIF_CONTRAST},
+    {41993, &TIOExifFields::EXIF_SATURATION},         {41994, &TIOExifFields::EXIF_SHARPNESS},
+    {41996, &TIOExifFields::EXIF_SUBJECTDISTANCERANGE},
+};
+// One UNDEFINED byte each.
+constexpr TField<int32_t> kExifBytes[] = {
+    {41728, &TIOExifFields::EXIF_FILESOURCE}, {41729, &TIOExifFields::EXIF_SCENETYPE},
+};
+constexpr TField<std::string> kExifTexts[] = {
+    {36867, &TIOExifFields::EXIF_DATETIMEORIGINAL},    {36868, &TIOExifFields::EXIF_DATETIMEDIGITIZED},
+    {37520, &TIOExifFields::EXIF_SUBSECTIME},          {37521, &TIOExifFields::EXIF_SUBSECTIMEORIGINAL},
+    {37522, &TIOExifFields::EXIF_SUBSECTIMEDIGITIZED}, {40964, &TIOExifFields::EXIF_RELATEDSOUNDFILE},
+    {42016, &TIOExifFields::EXIF_IMAGEUNIQUEID},
+};
+constexpr TField<std::string> kGPSRefs[] = {
+    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},      {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
+    {9, &TIOExifFields::EXIF_GPSSTATUS},           {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
+    {12, &TIOExifFields::EXIF_GPSSPEEDREF},        {14, &TIOExifFields::EXIF_GPSTRACKREF},
+    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF}, {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
+    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF}, {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
+    {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF}, {8, &TIOExifFields::EXIF_GPSSATELLITES},
+    {18, &TIOExifFields::EXIF_GPSMAPDATUM},        {29, &TIOExifFields::EXIF_GPSDATESTAMP},
+};
+constexpr TField<double> kGPSRationals[] = {
+    {6, &TIOExifFields::EXIF_GPSALTITUDE},      {11, &TIOExifFields::EXIF_GPSDOP},
+    {13, &TIOExifFields::EXIF_GPSSPEED},        {15, &TIOExifFields::EXIF_GPSTRACK},
+    {17, &TIOExifFields::EXIF_GPSIMGDIRECTION}, {24, &TIOExifFields::EXIF_GPSDESTBEARING},
+    {26, &TIOExifFields::EXIF_GPSDESTDISTANCE},
+};
+struct TTriple {
+    uint16_t Tag;
+    double TIOExifFields::*Fields[3];
+};
+constexpr TTriple kGPSTriples[] = {
+    {2, {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
+         &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
+    {4, {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
+         &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
+    {7, {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
+         &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
+    {20, {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
+          &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
+    {22, {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
+          &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
+};
+
+bool AnyNonZero(const double* V, int N) {
+    for (int i = 0; i < N; ++i)
+        if (V[i] != 0) return true;
+    return false;
+}
+
+// The description tags of an EXIF-carrying image: exact resolutions, and the
+// TIFF description when the EXIF one is empty.
+void ExifDescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
+    Dir.Text(270, P.EXIF_IMAGEDESCRIPTION.empty() ? P.TIFF_IMAGEDESCRIPTION : P.EXIF_IMAGEDESCRIPTION);
+    Dir.Rationals(282, {P.EXIF_XRESOLUTION != 0 ? P.EXIF_XRESOLUTION : double(P.DPIX)});
+    Dir.Rationals(283, {P.EXIF_YRESOLUTION != 0 ? P.EXIF_YRESOLUTION : double(P.DPIY)});
+    Dir.Short(274, uint32_t(std::max(P.TIFF_ORIENTATION, 1)));
+    Dir.Short(296, 2);
+    Dir.Text(305, P.EXIF_SOFTWARE);
+    if (P.EXIF_XPRATING >= 0) Dir.Short(18246, uint32_t(P.EXIF_XPRATING));
+    Dir.WideText(40091, P.EXIF_XPTITLE);
+    Dir.WideText(40092, P.EXIF_XPCOMMENT);
+    Dir.WideText(40093, P.EXIF_XPAUTHOR);
+    Dir.WideText(40094, P.EXIF_XPKEYWORDS);
+    Dir.WideText(40095, P.EXIF_XPSUBJECT);
+    Dir.Text(315, P.EXIF_ARTIST);
+    Dir.Text(271, P.EXIF_MAKE);
+    Dir.Text(272, P.EXIF_MODEL);
+    Dir.Text(306, P.EXIF_DATETIME);
+    if (AnyNonZero(P.EXIF_WhitePoint, 2)) Dir.Rationals(318, {P.EXIF_WhitePoint, P.EXIF_WhitePoint + 2});
+    if (P.EXIF_YCbCrPositioning > 0) Dir.Short(531, uint32_t(P.EXIF_YCbCrPositioning));
+    if (AnyNonZero(P.EXIF_PrimaryChromaticities, 6))
+        Dir.Rationals(319, {P.EXIF_PrimaryChromaticities, P.EXIF_PrimaryChromaticities + 6});
+    if (AnyNonZero(P.EXIF_YCbCrCoefficients, 3))
+        Dir.Rationals(529, {P.EXIF_YCbCrCoefficients, P.EXIF_YCbCrCoefficients + 3});
+    if (AnyNonZero(P.EXIF_ReferenceBlackWhite, 6))
+        Dir.Rationals(532, {P.EXIF_ReferenceBlackWhite, P.EXIF_ReferenceBlackWhite + 6});
+    Dir.Text(33432, P.EXIF_COPYRIGHT);
+}
+
+void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
+    for (const auto& f : kExifRationals)
+        if (P.*f.Field != 0) E.Rationals(f.Tag, {P.*f.Field}, f.Signed);
+    for (const auto& f : kExifShorts)
+        if (P.*f.Field != 0) E.Short(f.Tag, uint32_t(P.*f.Field));
+    for (const auto& f : kExifOptionalShorts)
+        if (P.*f.Field >= 0) E.Short(f.Tag, uint32_t(P.*f.Field));
+    for (const auto& f : kExifBytes)
+        if (P.*f.Field != 0) E.Undefined(f.Tag, {uint8_t(P.*f.Field)});
+    if (P.EXIF_ISOSpeedRatings[1] != 0) E.Shorts(34855, {uint32_t(P.EXIF_ISOSpeedRatings[0]), uint32_t(P.EXIF_ISOSpeedRatings[1])});
+    else if (P.EXIF_ISOSpeedRatings[0] != 0) E.Short(34855, uint32_t(P.EXIF_ISOSpeedRatings[0]));
+    if (P.EXIF_DIGITALZOOMRATIO >= 0) E.Rationals(41988, {P.EXIF_DIGITALZOOMRATIO});
+    const std::string version = P.EXIF_EXIFVERSION.size() == 4 ? P.EXIF_EXIFVERSION : "0220";
+    E.Undefined(36864, std::vector<uint8_t>(version.begin(), version.end()));
+    for (const auto& f : kExifTexts) E.Text(f.Tag, P.*f.Field);
+    if (P.EXIF_FLASHPIXVERSION.size() == 4)
+        E.Undefined(40960, std::vector<uint8_t>(P.EXIF_FLASHPIXVERSION.begin(), P.EXIF_FLASHPIXVERSION.end()));
+    if (!P.EXIF_USERCOMMENT.empty()) {
+        std::string code = P.EXIF_USERCOMMENTCODE;
+        code.resize(8, '\0');
+        std::string all = code + P.EXIF_USERCOMMENT;
+        E.Undefined(37510, std::vector<uint8_t>(all.begin(), all.end()));
+    }
+}
+
+void GPSDirectoryTags(TIOParamsVals& P, TDirectory& G) {
+    G.Byte(0, RDTIFFTextToVersionID(P.EXIF_GPSVERSIONID));
+    for (const auto& f : kGPSRefs) G.Text(f.Tag, P.*f.Field);
+    for (const auto& t : kGPSTriples)
+        if (P.*t.Fields[0] != 0 || P.*t.Fields[1] != 0 || P.*t.Fields[2] != 0)
+            G.Rationals(t.Tag, {P.*t.Fields[0], P.*t.Fields[1], P.*t.Fields[2]});
+    for (const auto& f : kGPSRationals)
+        if (P.*f.Field != 0) G.Rationals(f.Tag, {P.*f.Field});
+    if (!P.EXIF_GPSALTITUDEREF.empty()) G.Byte(5, {uint8_t(std::atoi(P.EXIF_GPSALTITUDEREF.c_str()))});
+}
+
+// The EXIF and GPS directories go out before the image directory that points at them.
+void WriteExif(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& Dir, bool& Aborting) {
+    ExifDescriptionTags(P, Dir);
+    TDirectory exif;
+    ExifDirectoryTags(P, exif);
+    Dir.Offset(34665, exif.Write(S, Base, 0, Aborting));
+    if (!P.EXIF_GPSVERSIONID.empty()) {
+        TDirectory gps;
+        GPSDirectoryTags(P, gps);
+        Dir.Offset(34853, gps.Write(S, Base, 0, Aborting));
+    }
+}
+
+} // namespace
+
+void RDTIFFDoubleToRational(double Value, int32_t& Numerator, int32_t& Denominator) {
+    int64_t d = 1000000;
+    while (d > 1 && std::fabs(Value * double(d)) > 2147483640.0) d /= 10;
+    double n = std::nearbyint(Value * double(d));
+    n = std::clamp(n, -2147483647.0, 2147483647.0);
+    Numerator = int32_t(n);
+    Denominator = int32_t(d);
+}
+
+int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    bool localAbort = false;
+    bool& aborting = Progress.AbortFlag ? *Progress.AbortFlag : localAbort;
+    const int64_t base = Stream->GetPosition();
+    const uint8_t reserved[8] = {};
+    SafeStreamWrite(Stream, aborting, reserved, 8);
+    TDirectory dir;
+    if (Params.EXIF_HASEXIF) WriteExif(Stream, base, Params, dir, aborting);
+    else DescriptionTags(Params, dir);
+    if (Bitmap && !Bitmap->IsEmpty()) {
+        TRDAccessModeScope access(Bitmap, rdaRead);
+        const TLayout layout = ChooseLayout(Bitmap, Params);
+        ImageTags(Bitmap, layout, Params, dir);
+        WriteStrips(Stream, base, Bitmap, layout, dir, Progress, aborting);
+    }
+    if (aborting || Aborted(Progress)) return 0;
+    const uint32_t at = dir.Write(Stream, base, 0, aborting);
+    if (aborting) return 0;
+    const int64_t end = Stream->GetPosition();
+    uint8_t header[8] = {'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16),
+                         uint8_t(at >> 24)};
+    Stream->SetPosition(base);
+    SafeStreamWrite(Stream, aborting, header, 8);
+    Stream->SetPosition(end);
+    return aborting ? 0 : 1;
+}
+
+} // namespace tess

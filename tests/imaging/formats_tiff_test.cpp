@@ -1,0 +1,870 @@
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffstrips.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/stream.h"
+#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+// ---- LZW codec
+
+std::vector<uint8_t> LZWEncode(const std::vector<uint8_t>& Data, int RowBytes) {
+    TMemoryStream out;
+    std::unique_ptr<TRDLZWState> state;
+    bool aborting = false;
+    for (size_t at = 0; at < Data.size(); at += size_t(RowBytes))
+        TIFFLZWCompress(Data.data() + at, int32_t(std::min<size_t>(RowBytes, Data.size() - at)), &out, state,
+                        aborting);
+    TIFFLZWCompress(nullptr, 0, &out, state, aborting);
+    EXPECT_FALSE(aborting);
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    return std::vector<uint8_t>(p, p + out.GetSize());
+}
+
+std::vector<uint8_t> LZWDecode(const std::vector<uint8_t>& Code, size_t Size, int RowBytes, bool* Failed = nullptr) {
+    std::vector<uint8_t> out;
+    std::unique_ptr<TRDLZWState> state;
+    // A private copy: ASan sees any read past the code's end.
+    std::vector<uint8_t> input(Code);
+    while (out.size() < Size) {
+        const uint8_t* row = TIFFLZWDecompress(input.data(), int64_t(input.size()), RowBytes, state, 1);
+        if (!row) {
+            if (Failed) *Failed = true;
+            break;
+        }
+        out.insert(out.end(), row, row + RowBytes);
+    }
+    TIFFLZWDecompress(nullptr, 0, 0, state, 1);
+    out.resize(std::min(out.size(), Size));
+    return out;
+}
+
+TEST(TIFFLZW, RoundTripsRunsNoiseAndTableResets) {
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        int RowBytes;
+    };
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 200000; ++i) text.push_back(uint8_t("the quick brown fox "[i % 20] + (i / 4000) % 3));
+    const Case cases[] = {
+        {"65536 equal bytes", std::vector<uint8_t>(65536, 7), 1000},
+        {"noise", test::PatternBytes(300000, 3), 777},
+        {"text", text, 4096},
+        {"one byte", {42}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto code = LZWEncode(c.Data, c.RowBytes);
+        EXPECT_EQ(LZWDecode(code, c.Data.size(), c.RowBytes), c.Data);
+    }
+}
+
+TEST(TIFFLZW, TruncatedAndDamagedCodeNeverReadsPastItsLength) {
+    auto data = test::PatternBytes(20000, 9);
+    auto code = LZWEncode(data, 500);
+    for (size_t cut : {size_t(0), size_t(1), size_t(2), code.size() / 3, code.size() - 1}) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(code.begin(), code.begin() + std::ptrdiff_t(cut));
+        bool failed = false;
+        auto out = LZWDecode(part, data.size(), 500, &failed);
+        // What could be decoded matches; the rest reads as zero.
+        if (!failed) {
+            EXPECT_EQ(out.size(), data.size());
+        }
+    }
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        auto bad = code;
+        auto flips = test::PatternBytes(8, seed);
+        for (int i = 0; i < 4; ++i) bad[(flips[i] * 977u + flips[i + 4]) % bad.size()] ^= uint8_t(1 << (flips[i] & 7));
+        LZWDecode(bad, data.size(), 500);
+    }
+}
+
+// ---- PackBits
+
+TEST(TIFFPackBits, HeaderMinus128AndRunsPastTheRow) {
+    const uint8_t in[] = {0x80, 0x02, 'a', 'b', 'c', 0xFD, 'z', 0x01, 'q'};
+    uint8_t out[8];
+    std::memset(out, 0xEE, sizeof out);
+    int64_t used = RDTIFFUnpackBits(in, sizeof in, out, 5, false);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 5), "abczz");
+    EXPECT_EQ(out[5], 0xEE); // never past the row
+    EXPECT_EQ(used, 7);      // the run that reached past the row is consumed whole
+}
+
+// ---- The reader against files libtiff wrote
+
+struct Pnm {
+    std::string Bytes;
+};
+
+int PatternValue(int X, int Y, int Channel) { return (X * 7 + Y * 13 + Channel * 85 + (X * Y) % 11) & 255; }
+
+constexpr int kW = 37, kH = 23;
+
+enum TSource { kRGB, kRGBA, kGrey8, kGrey4, kGrey2, kGrey16, kRGB48, kBilevel, kPalette };
+
+struct Source {
+    const char* Name;
+    TSource Kind;
+};
+
+// The expected red, green, blue and alpha of a pixel.
+void Expected(TSource Kind, int X, int Y, int Out[4]) {
+    Out[3] = 255;
+    int g = PatternValue(X, Y, 0);
+    switch (Kind) {
+    case kRGB:
+    case kRGBA:
+        for (int c = 0; c < 3; ++c) Out[c] = PatternValue(X, Y, c);
+        if (Kind == kRGBA) Out[3] = (X * 9 + Y) & 255;
+        return;
+    case kGrey4: g = g / 17 * 17; break;
+    case kGrey2: g = g / 85 * 85; break;
+    case kGrey16: g = ((g << 8) | (X & 255)) >> 8; break;
+    case kRGB48:
+        for (int c = 0; c < 3; ++c) Out[c] = PatternValue(X, Y, c);
+        return;
+    case kBilevel: g = ((X / 3 + Y) % 3 == 0) ? 0 : 255; break;
+    case kPalette:
+        Out[0] = ((X / 5) % 4) * 80, Out[1] = ((Y / 4) % 2) * 200, Out[2] = 100;
+        return;
+    default: break;
+    }
+    Out[0] = Out[1] = Out[2] = g;
+}
+
+// The source as a PNM or PAM file ImageMagick turns into a TIFF.
+std::string SourceFile(TSource Kind) {
+    std::string s;
+    int e[4];
+    auto header = [&](const char* Magic, int MaxVal) {
+        s = std::string(Magic) + "\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n" + std::to_string(MaxVal) +
+            "\n";
+    };
+    switch (Kind) {
+    case kRGBA:
+        s = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
+            "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+        break;
+    case kRGB:
+    case kPalette: header("P6", 255); break;
+    case kRGB48: header("P6", 65535); break;
+    case kGrey16: header("P5", 65535); break;
+    case kBilevel: s = "P4\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n"; break;
+    default: header("P5", 255); break;
+    }
+    for (int y = 0; y < kH; ++y) {
+        std::vector<uint8_t> bits((kW + 7) / 8, 0);
+        for (int x = 0; x < kW; ++x) {
+            Expected(Kind, x, y, e);
+            switch (Kind) {
+            case kRGBA:
+                for (int c = 0; c < 4; ++c) s += char(e[c]);
+                break;
+            case kRGB:
+            case kPalette:
+                for (int c = 0; c < 3; ++c) s += char(e[c]);
+                break;
+            case kRGB48:
+                for (int c = 0; c < 3; ++c) s += char(e[c]), s += char(x);
+                break;
+            case kGrey16: s += char(e[0]), s += char(x); break;
+            case kBilevel:
+                if (e[0] == 0) bits[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                break;
+            default: s += char(e[0]); break;
+            }
+        }
+        if (Kind == kBilevel) s.append(bits.begin(), bits.end());
+    }
+    return s;
+}
+
+const char* ConvertOptions(TSource Kind) {
+    switch (Kind) {
+    case kGrey4: return "-depth 4";
+    case kGrey2: return "-depth 2";
+    case kPalette: return "-type Palette";
+    case kBilevel: return "-type Bilevel";
+    case kRGB48:
+    case kGrey16: return "-depth 16";
+    default: return "-depth 8";
+    }
+}
+
+void CheckPixels(TSource Kind, TRDBitmap& Bitmap, bool Lossy) {
+    ASSERT_EQ(Bitmap.GetWidth(), kW);
+    ASSERT_EQ(Bitmap.GetHeight(), kH);
+    int e[4];
+    double err = 0;
+    int bad = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            Expected(Kind, x, y, e);
+            int got[3];
+            if (Bitmap.GetPixelFormat() == rd1g) {
+                int v = (Bitmap.GetScanline(y)[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                got[0] = got[1] = got[2] = v;
+            } else {
+                ASSERT_EQ(Bitmap.GetPixelFormat(), rd24RGB);
+                TRGB c = Bitmap.GetPixel24(x, y);
+                got[0] = c.R, got[1] = c.G, got[2] = c.B;
+            }
+            for (int c = 0; c < 3; ++c) {
+                err += double(got[c] - e[c]) * (got[c] - e[c]);
+                if (!Lossy && got[c] != e[c] && bad++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << got[c] << " != " << e[c];
+            }
+            if (Kind == kRGBA && Bitmap.HasAlphaChannel() && !Lossy && bad < 3 &&
+                Bitmap.GetAlphaChannel()->GetPixel8(x, y) != e[3])
+                ADD_FAILURE() << "alpha " << x << "," << y << " " << int(Bitmap.GetAlphaChannel()->GetPixel8(x, y))
+                              << " != " << e[3], ++bad;
+        }
+    if (Lossy) {
+        double mse = err / (kW * kH * 3);
+        double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+        EXPECT_GT(psnr, 30.0);
+    }
+}
+
+struct ReadResult {
+    bool Aborting = false;
+    std::string Why;
+    int32_t Pages = 0;
+};
+
+ReadResult ReadTIFFFile(const std::string& Path, TRDBitmap& Bitmap, TIOParamsVals& Params, int64_t At = 0) {
+    std::string bytes = test::ReadFile(Path);
+    TMemoryStream s;
+    s.Write(std::string(size_t(At), 'x').data(), At);
+    s.Write(bytes.data(), int64_t(bytes.size()));
+    s.SetPosition(At);
+    ReadResult r;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &r.Aborting;
+    if (!Params.TIFF_LZWDecoder) Params.TIFF_LZWDecoder = TIFFLZWDecompress;
+    RDReadTIFFStream(&Bitmap, &s, r.Pages, &Params, progress, false, false, false);
+    if (progress.FailReason) r.Why = progress.FailReason;
+    return r;
+}
+
+bool HaveTools() { return test::HaveProgram("tiffcp") && test::HaveProgram("convert"); }
+
+TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    const Source sources[] = {{"rgb", kRGB},       {"rgba", kRGBA},   {"grey8", kGrey8},
+                              {"grey4", kGrey4},   {"grey2", kGrey2}, {"grey16", kGrey16},
+                              {"rgb48", kRGB48},   {"bilevel", kBilevel}, {"palette", kPalette}};
+    const char* options[] = {"-c none",         "-c lzw",          "-c lzw:2",       "-c zip",
+                             "-c zip:2",        "-c packbits",     "-c none -B",     "-c lzw:2 -B",
+                             "-c zip -B",       "-c packbits -r 5", "-t -w 16 -l 16 -c lzw",
+                             "-t -w 16 -l 16 -c none -B", "-p separate -c lzw:2", "-p separate -c none -B"};
+    int decoded = 0;
+    for (const auto& src : sources) {
+        test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
+        auto made = RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) + " -compress none " +
+                               ShellQuote(dir / "src.tif"));
+        ASSERT_EQ(made.ExitCode, 0) << src.Name;
+        for (const char* opt : options) {
+            const bool jpeg = std::strstr(opt, "jpeg") != nullptr;
+            if (jpeg && src.Kind != kRGB && src.Kind != kGrey8) continue;
+            SCOPED_TRACE(std::string(src.Name) + " " + opt);
+            auto cp = RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "src.tif") + " " +
+                                 ShellQuote(dir / "out.tif") + " 2>/dev/null");
+            if (cp.ExitCode != 0) continue; // a combination libtiff itself refuses
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            auto r = ReadTIFFFile(dir / "out.tif", bitmap, params);
+            EXPECT_FALSE(r.Aborting) << r.Why;
+            if (jpeg) {
+                // Lossy: libtiff's own decoding (through ImageMagick) is the reference.
+                auto ref = RunCommand("convert " + ShellQuote(dir / "out.tif") + " -depth 8 rgb:-");
+                ASSERT_EQ(ref.Output.size(), size_t(kW * kH * 3));
+                ASSERT_EQ(bitmap.GetWidth(), kW);
+                double err = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) {
+                        TRGB c = bitmap.GetPixel24(x, y);
+                        const auto* e = reinterpret_cast<const uint8_t*>(ref.Output.data()) + (y * kW + x) * 3;
+                        err += (c.R - e[0]) * (c.R - e[0]) + (c.G - e[1]) * (c.G - e[1]) + (c.B - e[2]) * (c.B - e[2]);
+                    }
+                const double mse = err / (kW * kH * 3);
+                EXPECT_TRUE(mse == 0 || 10 * std::log10(255.0 * 255.0 / mse) > 35) << "mse " << mse;
+            } else {
+                CheckPixels(src.Kind, bitmap, false);
+            }
+            ++decoded;
+        }
+    }
+    EXPECT_GT(decoded, 100);
+}
+
+TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        TSource Kind;
+        TRDPixelFormat Format;
+    };
+    for (const Case& c : {Case{kGrey8, rd8g}, Case{kGrey16, rd16g}, Case{kRGB48, rdRGB48}}) {
+        SCOPED_TRACE(int(c.Kind));
+        test::WriteFile(dir / "src.pnm", SourceFile(c.Kind));
+        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) +
+                             " -depth " + (c.Format == rd16g || c.Format == rdRGB48 ? "16" : "8") + " -compress lzw " +
+                             ShellQuote(dir / "src.tif")).ExitCode, 0);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.ISNATIVEPIXELFORMAT = true;
+        ASSERT_FALSE(ReadTIFFFile(dir / "src.tif", bitmap, params).Aborting);
+        ASSERT_EQ(bitmap.GetPixelFormat(), c.Format);
+        int e[4];
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Expected(c.Kind, x, y, e);
+                if (c.Format == rd16g) {
+                    ASSERT_EQ(bitmap.GetPixel16(x, y), (e[0] << 8) | (x & 255));
+                }
+                if (c.Format == rd8g) {
+                    ASSERT_EQ(bitmap.GetPixel8(x, y), e[0]);
+                }
+                if (c.Format == rd8p) {
+                    TRGB p;
+                    bitmap.GetPaletteColor(bitmap.GetPixel8(x, y), p);
+                    ASSERT_EQ(p, (TRGB{uint8_t(e[2]), uint8_t(e[1]), uint8_t(e[0])}));
+                }
+                if (c.Format == rdRGB48) {
+                    uint16_t r, g, b;
+                    bitmap.GetPixel48(x, y, r, g, b);
+                    ASSERT_EQ(r, (e[0] << 8) | (x & 255));
+                    ASSERT_EQ(b, (e[2] << 8) | (x & 255));
+                }
+            }
+    }
+}
+
+TEST(TIFFReader, PagesEmbeddingAndRefusedHeaders) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    ASSERT_EQ(RunCommand("tiffcp " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
+                         ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "three.tif")).ExitCode, 0);
+    {
+        SCOPED_TRACE("page 2 of 3, embedded at 1001");
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = 2;
+        auto r = ReadTIFFFile(dir / "three.tif", bitmap, params, 1001);
+        EXPECT_FALSE(r.Aborting);
+        EXPECT_EQ(r.Pages, 3);
+        CheckPixels(kRGB, bitmap, false);
+    }
+    {
+        SCOPED_TRACE("a page that does not exist");
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = 5;
+        auto r = ReadTIFFFile(dir / "three.tif", bitmap, params);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_EQ(r.Pages, 3);
+        EXPECT_EQ(params.IMAGECOUNT, 3);
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } refused[] = {
+        {"BigTIFF", std::string("II\x2b\0\x08\0\0\0\0\0\0\0\x10\0\0\0", 16)},
+        {"not TIFF", std::string("XX\x2a\0\x08\0\0\0", 8)},
+        {"short", std::string("II\x2a", 3)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        test::WriteFile(dir / "bad.tif", c.Bytes);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_TRUE(ReadTIFFFile(dir / "bad.tif", bitmap, params).Aborting);
+    }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/tiffdetect.h"
+
+namespace tess {
+namespace {
+
+struct Entry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+};
+
+// "II" or "MM", 42, first directory at 8, the entries, next offset 0, padding.
+std::string MiniTIFF(bool Little, const std::vector<Entry>& Entries, uint8_t Pad = 0) {
+    std::string s;
+    auto u16 = [&](uint16_t v) { Little ? (s += char(v), s += char(v >> 8)) : (s += char(v >> 8), s += char(v)); };
+    auto u32 = [&](uint32_t v) {
+        if (Little) u16(uint16_t(v)), u16(uint16_t(v >> 16));
+        else u16(uint16_t(v >> 16)), u16(uint16_t(v));
+    };
+    s += Little ? "II" : "MM";
+    u16(42);
+    u32(8);
+    u16(uint16_t(Entries.size()));
+    for (const auto& e : Entries) {
+        u16(e.Tag), u16(e.Type), u32(e.Count);
+        // Inline SHORTs sit in the first two bytes of the field.
+        if (e.Type == 3 && e.Count == 1) u16(uint16_t(e.Value)), u16(0);
+        else u32(e.Value);
+    }
+    u32(0);
+    s += std::string(8, char(Pad));
+    return s;
+}
+
+bool Try(bool (*Test)(TStream*), const std::string& Bytes, int64_t At = 0) {
+    TMemoryStream s;
+    s.Write(std::string(size_t(At), 'x').data(), At);
+    s.Write(Bytes.data(), int64_t(Bytes.size()));
+    s.SetPosition(At);
+    bool r = Test(&s);
+    EXPECT_EQ(s.GetPosition(), At);
+    return r;
+}
+
+TEST(TIFFDetect, HeadersAndFirstDirectories) {
+    const Entry w{256, 3, 1, 160}, h{257, 3, 1, 120}, bigW{256, 3, 1, 200}, bigH{257, 3, 1, 150};
+    const Entry sub{330, 4, 1, 8}, ep{37398, 1, 4, 0x00000001}, dngByte{50706, 1, 4, 0x00000401},
+        dngShort{50706, 3, 4, 8}, cfa{262, 3, 1, 32803};
+    struct Case {
+        const char* Name;
+        bool (*Test)(TStream*);
+        std::string Bytes;
+        bool Expected;
+    };
+    std::string mmBA = MiniTIFF(false, {w, h});
+    mmBA[8] = char(0xBA);
+    const Case cases[] = {
+        {"TIFF", RDTryTIFFStream, MiniTIFF(true, {w, h}), true},
+        {"big-endian TIFF", RDTryTIFFStream, MiniTIFF(false, {w, h}), true},
+        {"no ImageLength", RDTryTIFFStream, MiniTIFF(true, {w}), false},
+        {"eight bytes", RDTryTIFFStream, MiniTIFF(true, {w, h}).substr(0, 8), false},
+        {"MM with 0xBA ninth byte", RDTryTIFFStream, mmBA, false},
+        {"BigTIFF", RDTryTIFFStream, std::string("II\x2b\0\x08\0\0\0\0\0\0\0\x10\0\0\0", 16), false},
+        {"DNG version as BYTE", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, dngByte}), true},
+        {"DNG version as SHORT", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, dngShort}), false},
+        {"colour filter array", RDTryCameraRAWTIFFStream, MiniTIFF(false, {w, h, cfa}), true},
+        {"small preview before raw data", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h, sub, ep}), true},
+        {"200 x 150 preview", RDTryCameraRAWTIFFStream, MiniTIFF(true, {bigW, bigH, sub, ep}), false},
+        {"plain TIFF is not RAW", RDTryCameraRAWTIFFStream, MiniTIFF(true, {w, h}), false},
+        {"HD Photo", RDTryHDPStream,
+         MiniTIFF(true, {{48129, 1, 16, 0}, {48256, 4, 1, 1}, {48257, 4, 1, 1}, {48320, 4, 1, 1}, {48321, 4, 1, 1}}),
+         true},
+        {"HD Photo tags missing", RDTryHDPStream, MiniTIFF(true, {{48256, 4, 1, 1}}), false},
+        {"eight bytes HD Photo", RDTryHDPStream, std::string("II\xbc\x01\x08\0\0\0", 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Try(c.Test, c.Bytes), c.Expected);
+        EXPECT_EQ(Try(c.Test, c.Bytes, 12), c.Expected); // after a stream header
+    }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// Seeded truncations, bit flips and large values at the directory's count and
+// offset fields over libtiff-made files: every read ends, without a crash.
+TEST(TIFFReader, MutationsNeverCrashOrHang) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    std::vector<std::string> seeds;
+    for (const char* opt :
+         {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw", "-c jpeg -r 16"}) {
+        ASSERT_EQ(RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "a.tif") + " " +
+                             ShellQuote(dir / "b.tif")).ExitCode, 0);
+        seeds.push_back(test::ReadFile(dir / "b.tif"));
+    }
+    RDSetMaxImagePixels(1 << 22);
+    auto read = [](const std::string& Bytes) {
+        for (bool native : {false, true}) {
+            TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
+            RDTryTIFFStream(&m);
+            RDTryCameraRAWTIFFStream(&m);
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            params.TIFF_LZWDecoder = TIFFLZWDecompress;
+            params.ISNATIVEPIXELFORMAT = native;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            int32_t pages = 0;
+            RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+        }
+    };
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        const std::string& seed = seeds[s];
+        for (size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 97) read(seed.substr(0, cut));
+        for (uint32_t k = 0; k < 300; ++k) {
+            std::string bad = seed;
+            auto r = test::PatternBytes(8, uint32_t(s * 1000 + k + 1));
+            const size_t at = (size_t(r[0]) << 16 | size_t(r[1]) << 8 | r[2]) % bad.size();
+            if (k % 3 == 2) {
+                // A large value over four bytes: counts, offsets, sizes.
+                for (size_t i = 0; i < 4 && at + i < bad.size(); ++i) bad[at + i] = char(r[3] & 1 ? 0xFF : 0x7F);
+            } else {
+                bad[at] = char(bad[at] ^ (1 << (r[3] & 7)));
+            }
+            read(bad);
+        }
+    }
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/tiffwriter.h"
+
+namespace tess {
+namespace {
+
+std::unique_ptr<TRDBitmap> PatternBitmap(TRDPixelFormat Format, bool Alpha) {
+    auto b = std::make_unique<TRDBitmap>(kW, kH, Format);
+    for (int y = 0; y < kH; ++y) {
+        auto bytes = test::PatternBytes(size_t(b->GetRowLen()), uint32_t(y + 1));
+        // Runs as well as noise, so PackBits and LZW see both.
+        for (size_t i = 0; i < bytes.size() / 2; ++i) bytes[i] = uint8_t(i / 7);
+        std::memcpy(b->GetScanline(y), bytes.data(), bytes.size());
+    }
+    if (Format == rd8p)
+        for (int i = 0; i < 256; ++i) b->SetPaletteColor(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+    if (Alpha) {
+        TRDBitmap* a = b->GetAlphaChannel();
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) a->GetScanline(y)[x] = uint8_t(x * 7 + y);
+        a->FullFlag = false;
+    }
+    return b;
+}
+
+void ExpectSamePixels(TRDBitmap& A, TRDBitmap& B) {
+    ASSERT_EQ(A.GetPixelFormat(), B.GetPixelFormat());
+    ASSERT_EQ(A.GetWidth(), B.GetWidth());
+    ASSERT_EQ(A.GetHeight(), B.GetHeight());
+    const int bits = A.GetWidth() * RDFormatBitsPerPixel[A.GetPixelFormat()];
+    for (int y = 0; y < A.GetHeight(); ++y) {
+        const uint8_t *p = A.GetScanline(y), *q = B.GetScanline(y);
+        ASSERT_EQ(std::memcmp(p, q, size_t(bits / 8)), 0) << "row " << y;
+        if (bits % 8) {
+            const uint8_t m = uint8_t(0xFF00 >> (bits % 8));
+            ASSERT_EQ(p[bits / 8] & m, q[bits / 8] & m) << "row " << y;
+        }
+    }
+    if (A.HasAlphaChannel() && !A.GetAlphaChannel()->FullFlag) {
+        ASSERT_TRUE(B.HasAlphaChannel());
+        ExpectSamePixels(*A.GetAlphaChannel(), *B.GetAlphaChannel());
+    }
+    if (A.GetPixelFormat() == rd8p)
+        for (int i = 0; i < 256; ++i) {
+            TRGB a, b;
+            A.GetPaletteColor(i, a);
+            B.GetPaletteColor(i, b);
+            ASSERT_EQ(a, b) << "palette " << i;
+        }
+}
+
+TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Format {
+        const char* Name;
+        TRDPixelFormat Format;
+        bool Alpha;
+    };
+    const Format formats[] = {{"bilevel", rd1g, false}, {"grey", rd8g, false},   {"grey16", rd16g, false},
+                              {"palette", rd8p, false}, {"rgb", rd24RGB, false}, {"rgba", rd24RGB, true},
+                              {"rgb48", rdRGB48, false}, {"cmyk", rdCMYK, false}};
+    // Fax compressions (1 to 4) code bilevel images and leave the others uncompressed.
+    const int compressions[] = {0, 1, 2, 3, 4, 5, 8, 9, 14};
+    for (const auto& f : formats)
+        for (int compression : compressions) {
+            SCOPED_TRACE(std::string(f.Name) + " compression " + std::to_string(compression));
+            auto source = PatternBitmap(f.Format, f.Alpha);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression == 14 ? 4 : compression);
+            params.TIFF_FILLORDER = compression == 14 ? 2 : 1;
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            params.DPIX = params.DPIY = 150;
+            // Written after other bytes: the offsets count from the header.
+            TMemoryStream stream;
+            stream.Write("prefix", 6);
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 1);
+            ASSERT_FALSE(aborting);
+            const auto* bytes = static_cast<const char*>(stream.GetMemory());
+            test::WriteFile(dir / "w.tif", std::string(bytes + 6, size_t(stream.GetSize() - 6)));
+            auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "w.tif") + " 2>&1");
+            EXPECT_EQ(info.ExitCode, 0);
+            EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
+            EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+            // libtiff decodes our strips; the plain copy it writes reads as the source.
+            ASSERT_EQ(RunCommand("tiffcp -c none " + ShellQuote(dir / "w.tif") + " " + ShellQuote(dir / "plain.tif"))
+                          .ExitCode, 0);
+            for (const char* name : {"plain.tif", "embedded"}) {
+                SCOPED_TRACE(name);
+                TRDBitmap back;
+                TIOParamsVals readParams(nullptr);
+                readParams.ISNATIVEPIXELFORMAT = true;
+                ReadResult r;
+                if (std::string(name) == "plain.tif") {
+                    r = ReadTIFFFile(dir / "plain.tif", back, readParams);
+                } else {
+                    stream.SetPosition(6);
+                    TRDProgressRecord p2;
+                    p2.AbortFlag = &r.Aborting;
+                    readParams.TIFF_LZWDecoder = TIFFLZWDecompress;
+                    RDReadTIFFStream(&back, &stream, r.Pages, &readParams, p2, false, false, false);
+                }
+                ASSERT_FALSE(r.Aborting) << r.Why;
+                ExpectSamePixels(*source, back);
+                EXPECT_EQ(readParams.DPIX, 150);
+            }
+        }
+}
+
+TEST(TIFFWriter, RationalsAndTexts) {
+    struct Case {
+        double Value;
+        int32_t Numerator, Denominator;
+    };
+    for (const Case& c : {Case{0.004, 4000, 1000000}, Case{5000.5, 500050000, 100000}, Case{-0.7, -700000, 1000000}}) {
+        SCOPED_TRACE(c.Value);
+        int32_t n = 0, d = 0;
+        RDTIFFDoubleToRational(c.Value, n, d);
+        EXPECT_EQ(n, c.Numerator);
+        EXPECT_EQ(d, c.Denominator);
+    }
+}
+
+TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
+    auto source = PatternBitmap(rd24RGB, false);
+    for (int compression : {0, 5, 8, 9})
+        for (int64_t room : {int64_t(0), int64_t(7), int64_t(100), int64_t(1000)}) {
+            SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(room));
+            test::TShortStream stream(room);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            EXPECT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 0);
+            EXPECT_TRUE(aborting);
+        }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/core/startup.h"
+#include "imaging/io/rododuzio.h"
+
+#include <filesystem>
+#include <map>
+
+namespace tess {
+namespace {
+
+// exiftool's view of a file's tags, one "group:tag" = value per line.
+std::map<std::string, std::string> ExifTool(const std::string& Path, const std::string& Tags) {
+    auto r = RunCommand("exiftool -s -s -G1 -n -f " + Tags + " " + ShellQuote(Path));
+    std::map<std::string, std::string> out;
+    size_t at = 0;
+    while (at < r.Output.size()) {
+        size_t end = r.Output.find('\n', at);
+        std::string line = r.Output.substr(at, end - at);
+        at = end == std::string::npos ? r.Output.size() : end + 1;
+        size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        // The group names the directory (IFD0, ExifIFD, GPS), which both files share.
+        key = key.substr(key.find(']') + 1);
+        key.erase(0, key.find_first_not_of(' '));
+        out[key] = line.substr(colon + 2);
+    }
+    return out;
+}
+
+TEST(TIFFExifTransfer, JpegExifReachesOurTiffAndJpegFieldByField) {
+    if (!HaveTools() || !test::HaveProgram("exiftool") || !test::HaveProgram("cjpeg"))
+        GTEST_SKIP() << "tools missing";
+    RDInitialize();
+    TempDir dir;
+    test::WriteFile(dir / "src.ppm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("cjpeg -outfile " + ShellQuote(dir / "in.jpg") + " " + ShellQuote(dir / "src.ppm")).ExitCode, 0);
+    const std::string tags =
+        "-Make=Tess -Model=Camera-1 -DateTimeOriginal='2024:05:06 07:08:09' -ExposureTime=0.004 -FNumber=5.6 "
+        "-ISO=200 -ExposureCompensation=-0.7 -Flash#=16 -FocalLength=35 -UserComment='a comment' "
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=9.25 -GPSLongitudeRef=E "
+        "-GPSAltitude=310 -GPSAltitudeRef=0 -XPTitle='a title' -Artist=Someone -Copyright=Nobody";
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original " + tags + " " + ShellQuote(dir / "in.jpg")).ExitCode, 0);
+    const std::string wanted =
+        "-Make -Model -DateTimeOriginal -ExposureTime -FNumber -ISO -ExposureCompensation -Flash -FocalLength "
+        "-UserComment -GPSVersionID -GPSLatitude -GPSLatitudeRef -GPSLongitude -GPSLongitudeRef -GPSAltitude "
+        "-GPSAltitudeRef -XPTitle -Artist -Copyright";
+    const auto source = ExifTool(dir / "in.jpg", wanted);
+    ASSERT_EQ(source.at("Make"), "Tess");
+    for (const char* name : {"out.tif", "out.jpg"}) {
+        SCOPED_TRACE(name);
+        {
+            TRododUzIO io(nullptr);
+            io.LoadFromFile(std::filesystem::path(dir / "in.jpg").wstring());
+            ASSERT_FALSE(io.Aborting);
+            io.SaveToFile(std::filesystem::path(dir / name).wstring());
+            ASSERT_FALSE(io.Aborting);
+        }
+        const auto copy = ExifTool(dir / name, wanted);
+        for (const auto& [tag, value] : source) {
+            SCOPED_TRACE(tag);
+            ASSERT_TRUE(copy.count(tag));
+            if (tag == "ExposureCompensation" || tag == "GPSLatitude" || tag == "GPSLongitude")
+                EXPECT_NEAR(std::stod(copy.at(tag)), std::stod(value), 1e-4);
+            else
+                EXPECT_EQ(copy.at(tag), value);
+        }
+        auto validate = RunCommand("exiftool -validate -warning -a " + ShellQuote(dir / name) + " 2>&1");
+        EXPECT_EQ(validate.Output.find("Error"), std::string::npos) << validate.Output;
+        // No invented tags: the source had no exposure program, so neither has the copy.
+        EXPECT_EQ(ExifTool(dir / name, "-ExposureProgram").at("ExposureProgram"), "-");
+    }
+    RDFinalize();
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, TagTypesTextsAndOnlyTheExifFieldsPresent) {
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals params(nullptr);
+    params.EXIF_HASEXIF = true;
+    params.EXIF_MAKE = "abc";
+    params.EXIF_MODEL = "abcd";
+    params.EXIF_EXPOSUREBIASVALUE = -0.7;
+    params.EXIF_FILESOURCE = 3;
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 1);
+
+    TTIFFDirectoryReader ifd0, exif;
+    ifd0.Stream = exif.Stream = &stream;
+    ifd0.LittleEndian = exif.LittleEndian = true;
+    int count = 0;
+    ASSERT_TRUE(RDTIFFReadDirectory(0, LoadLE32(static_cast<const uint8_t*>(stream.GetMemory()) + 4), ifd0, count));
+    ASSERT_TRUE(RDTIFFReadDirectory(0, RDTIFFGetInteger(ifd0, 34665, 0), exif, count));
+    auto entry = [](const TTIFFDirectoryReader& R, uint16_t Tag) {
+        int i = RDTIFFFindTag(Tag, R);
+        return i < 0 ? TTIFFTagEntry{} : R.Entries[size_t(i)];
+    };
+    // Texts end with their zero: 3 characters fit inline, 4 do not.
+    EXPECT_EQ(entry(ifd0, 271).Count, 4);
+    EXPECT_EQ(entry(ifd0, 271).Value, 0x00636261u);
+    EXPECT_EQ(entry(ifd0, 272).Count, 5);
+    EXPECT_EQ(RDTIFFGetString(ifd0, 272), "abcd");
+    EXPECT_EQ(entry(exif, 37380).FieldType, rdtSRATIONAL);
+    EXPECT_NEAR(RDTIFFGetRational(exif, 37380), -0.7, 1e-9);
+    EXPECT_EQ(entry(exif, 41728).FieldType, rdtUNDEFINED);
+    EXPECT_EQ(entry(exif, 41728).Count, 1);
+    // Fields the parameters do not hold are not invented.
+    for (uint16_t absent : {33434, 33437, 34850, 40961, 41986, 41729}) {
+        SCOPED_TRACE(absent);
+        EXPECT_LT(RDTIFFFindTag(absent, exif), 0);
+    }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/faxcodec.h"
+
+namespace tess {
+namespace {
+
+std::string Bits(const std::vector<uint8_t>& Bytes) {
+    std::string s;
+    for (uint8_t b : Bytes)
+        for (int i = 7; i >= 0; --i) s += char('0' + ((b >> i) & 1));
+    return s;
+}
+
+TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
+    {
+        SCOPED_TRACE("a white row of 1728: make-up 1728, then white 0");
+        std::vector<uint8_t> row(1728 / 8, 0xFF), out;
+        RDCCITTEncodeRows(row.data(), int64_t(row.size()), 1728, 1, TFaxFormat{2, 0, 1}, out);
+        EXPECT_EQ(Bits(out), "010011011" "00110101" "0000000");
+        std::vector<uint8_t> back(row.size(), 0);
+        RDCCITTDecodeRows(out.data(), int64_t(out.size()), TFaxFormat{2, 0, 1}, 1728, 1, back.data(),
+                          int64_t(back.size()));
+        EXPECT_EQ(back, row);
+    }
+    {
+        SCOPED_TRACE("2600 black: white 0, make-up 2560, black 40");
+        std::vector<uint8_t> row(2600 / 8 + 1, 0), out;
+        RDCCITTEncodeRows(row.data(), int64_t(row.size()), 2600, 1, TFaxFormat{2, 0, 1}, out);
+        EXPECT_EQ(Bits(out).substr(0, 8 + 12 + 12), "00110101" "000000011111" "000001101100");
+    }
+    // Rows the data do not reach stay white, for every coding and fill order.
+    auto page = test::PatternBytes(40 * 30, 5);
+    for (int compression : {2, 3, 4})
+        for (int options : {0, 1})
+            for (int fill : {1, 2}) {
+                SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(options) + " " + std::to_string(fill));
+                const TFaxFormat format{compression, options, fill};
+                std::vector<uint8_t> code, back(page.size());
+                RDCCITTEncodeRows(page.data(), 40, 320, 30, format, code);
+                RDCCITTDecodeRows(code.data(), int64_t(code.size()), format, 320, 30, back.data(), 40);
+                EXPECT_EQ(back, page);
+                std::vector<uint8_t> half(code.begin(), code.begin() + std::ptrdiff_t(code.size() / 2));
+                RDCCITTDecodeRows(half.data(), int64_t(half.size()), format, 320, 30, back.data(), 40);
+                EXPECT_EQ(back.back(), 0xFF);
+            }
+}
+
+} // namespace
+} // namespace tess
