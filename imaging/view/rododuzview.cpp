@@ -2,7 +2,10 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/io/rododuzio.h"
+#include "imaging/view/viewcursors.h"
+#include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
+#include "platform/classlib/forms.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -11,12 +14,13 @@
 
 namespace tess {
 
-TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner) {
+TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwner != nullptr) {
     LockUpdate();
     FImage = std::make_unique<TRDBitmap>();
     FBackBuffer = std::make_unique<TRDBitmap>(10, 10, rd24RGB);
+    RDLoadViewCursors();
     SetBounds(GetLeft(), GetTop(), 105, 105);
-    TRDView::SetDPI(300, 300);
+    TRDView::SetDPI(RDDefaultDPIX, RDDefaultDPIY);
     UnlockUpdateAndRefresh();
 }
 
@@ -82,8 +86,13 @@ TRododUzIO* TRododUzView::GetIO() {
     if (!FIO) {
         FIO = new TRododUzIO(this);
         FIO->SetAttachedRododUz(this);
-        FIO->OnProgress = OnProgress ? TRDProgressEvent([this](TObject*, int Per) { OnProgress(this, Per); })
-                                     : TRDProgressEvent();
+        // Forwarders, so a handler set on the view later still reaches the component.
+        FIO->OnProgress = [this](TObject* Sender, int Per) {
+            if (OnProgress) OnProgress(Sender, Per);
+        };
+        FIO->OnFinishWork = [this](TObject* Sender) {
+            if (OnFinishWork) OnFinishWork(Sender);
+        };
     }
     return FIO;
 }
@@ -110,6 +119,18 @@ void TRododUzView::WndProc(TMessage& M) {
     case WM_HSCROLL: WMScroll(M, true); return;
     case WM_VSCROLL: WMScroll(M, false); return;
     case WM_MOUSEWHEEL: WMMouseWheel(M); return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TRDView::WndProc(M);
+        Invalidate();
+        return;
+    case CM_WANTSPECIALKEY: {
+        TRDView::WndProc(M);
+        bool handled = false;
+        if (OnSpecialKey) OnSpecialKey(this, WORD(M.WParam), KeyDataToShiftState(M.LParam), handled);
+        if (handled) M.Result = 1;
+        return;
+    }
     case IOM_UPDATE: Update(); return;
     case IOM_PROGRESS:
         if (OnProgress) OnProgress(this, int(M.WParam));
@@ -119,6 +140,50 @@ void TRododUzView::WndProc(TMessage& M) {
         return;
     default: TRDView::WndProc(M);
     }
+}
+
+void TRododUzView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TRDView::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // A view read from a layout starts with an image of its own size in its
+    // background colour; at run time a resize never touches the image.
+    if (FImage && HasState(csReading | csLoading | csDesigning)) {
+        if (FImage->IsEmpty()) FImage->Allocate(AWidth, AHeight, rd24RGB);
+        else {
+            FImage->SetWidth(AWidth);
+            FImage->SetHeight(AHeight);
+        }
+        Blank();
+    }
+}
+
+std::string TRododUzView::GetRododUzVersion() const { return RDViewVersion(); }
+
+void TRododUzView::ApplyCursor(TCursor Value) {
+    TRDView::SetCursor(Value);
+    FShownCursor = Value;
+    if (Screen) ::tess::SetCursor(Screen->GetCursors(Value));
+}
+
+void TRododUzView::SetCursor(TCursor Value) {
+    FStoredCursor = Value;
+    ApplyCursor(Value);
+}
+
+void TRododUzView::SetTempCursor(TCursor Value) {
+    if (FHasOwner) ApplyCursor(Value);
+}
+
+void TRododUzView::KeyDown(WORD& Key, TShiftState Shift) {
+    TRDView::KeyDown(Key, Shift);
+    if ((Shift & ssShift) && UseShiftKey) {
+        if (FShownCursor == crRDCross) SetTempCursor(crRDCrossAdd);
+        else if (FShownCursor == crRDCross2) SetTempCursor(crRDCross2Add);
+    }
+}
+
+void TRododUzView::KeyUp(WORD& Key, TShiftState Shift) {
+    TRDView::KeyUp(Key, Shift);
+    if (!(Shift & ssShift) && UseShiftKey) RestoreCursor();
 }
 
 void TRododUzView::WMSize(TMessage& M) {

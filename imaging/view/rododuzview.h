@@ -15,6 +15,7 @@
 #include "imaging/view/viewparams.h"
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,18 @@ public:
     void SetEnableAlphaChannel(bool Value);
     void SetDrawVersion(bool Value);
     bool GetDrawVersion() const { return FDrawVersion; }
+    // Always the library's version; a stored value is ignored.
+    std::string GetRododUzVersion() const;
+    void SetRododUzVersion(const std::string&) {}
+
+    // ---- cursors: the shown one, and the stored one a temporary cursor returns to
+    TCursor GetShownCursor() const { return FShownCursor; }
+    TCursor GetStoredCursor() const { return FStoredCursor; }
+    void SetCursor(TCursor Value);
+    void SetTempCursor(TCursor Value);
+    void RestoreCursor() { SetTempCursor(FStoredCursor); }
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // ---- what the IO component sees
     TComponent* GetViewComponent() override { return this; }
@@ -157,9 +170,13 @@ public:
     TNotifyEvent OnFinishWork;
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
+    std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
+    bool UseShiftKey = true;
 
 protected:
     void WndProc(TMessage& Message) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void KeyUp(WORD& Key, TShiftState Shift) override;
 
 private:
     void WMSize(TMessage& M);
@@ -171,6 +188,8 @@ private:
     void ClampOrigin(int& X, int& Y);
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
     void BlitBuffer(HDC DC, const TRect& R);
+    void DrawVersionText(HDC DC);
+    void ApplyCursor(TCursor Value);
 
     std::unique_ptr<TRDBitmap> FImage;
     std::unique_ptr<TRDBitmap> FBackBuffer;
@@ -209,6 +228,9 @@ private:
     TRDBackgroundStyle FBackgroundStyle = rdbsSolid;
     int FChessSize = 16;
     bool FDrawVersion = false;
+    TCursor FShownCursor = 1785, FStoredCursor = 1785;
+    bool FCursorPending = true;
+    bool FHasOwner = false;
 };
 
 } // namespace tess

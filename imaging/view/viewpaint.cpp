@@ -1,7 +1,9 @@
 // The view's Update (geometry after any change), its back buffer and painting.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
+#include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -108,6 +110,32 @@ void TRododUzView::Paint() {
     } catch (...) {
         // One bad paint must not stop the later ones.
     }
+    if (FCursorPending && FHasOwner) {
+        FCursorPending = false;
+        ApplyCursor(FShownCursor);
+    }
+    if (FDrawVersion) {
+        HDC dc = GetPaintDC();
+        HWND h = TRDView::GetHandle();
+        bool own = !dc;
+        if (own) dc = GetDC(h);
+        if (dc) DrawVersionText(dc);
+        if (own && dc) ReleaseDC(h, dc);
+    }
+}
+
+void TRododUzView::DrawVersionText(HDC DC) {
+    TCanvas c;
+    c.SetHandle(DC);
+    c.GetFont()->SetName("Arial");
+    c.GetFont()->SetHeight(13);
+    c.GetFont()->SetColor(0);
+    c.GetBrush()->SetColor(0xFFFFFF);
+    c.GetBrush()->SetStyle(bsSolid);
+    std::string t = RDViewVersionText();
+    TSize e = c.TextExtent(t);
+    c.TextOut(GetViewWidth() - e.cx, GetViewHeight() - e.cy, t);
+    c.SetHandle(nullptr);
 }
 
 void TRododUzView::PaintBuffer(const TRect& R) {

@@ -1,5 +1,9 @@
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/io/rododuzio.h"
+#include "platform/classlib/graphics.h"
+#include "platform/gdi/gdi.h"
+
 #include "platform/classlib/forms.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -297,6 +301,47 @@ TEST_F(ViewTest, ListenersHearOfTheEndOnceInOrder) {
     v->RemoveBitmapChangeEvent(a);
     delete v;
     EXPECT_EQ(heard, (std::vector<int>{-1, -2, 2}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, VersionTextSitsInTheBottomRightCorner) {
+    TRododUzView* v = NewView(304, 204);
+    v->SetBackground(0x0000FF);
+    EXPECT_EQ(v->GetRododUzVersion(), "3.0.3");
+    v->SetRododUzVersion("3.0.0");
+    EXPECT_EQ(v->GetRododUzVersion(), "3.0.3");
+    v->SetDrawVersion(true);
+    Render(v);
+    TCanvas c;
+    HDC dc = CreateCompatibleDC(nullptr);
+    c.SetHandle(dc);
+    c.GetFont()->SetName("Arial");
+    c.GetFont()->SetHeight(13);
+    TSize e = c.TextExtent("RododUz Version 3.0.3 - 21/3/2009");
+    c.SetHandle(nullptr);
+    DeleteDC(dc);
+    int vw = v->GetViewWidth(), vh = v->GetViewHeight(), x = vw - e.cx, y = vh - e.cy;
+    HWND h = v->GetHandle();
+    EXPECT_EQ(GetWindowPixel(h, x - 1, y - 1), 0xFF) << "outside the text: the background";
+    EXPECT_EQ(GetWindowPixel(h, x, y), 0xFFFFFF) << "the text box is white";
+    int ink = 0;
+    for (int yy = y; yy < vh; ++yy)
+        for (int xx = x; xx < vw; ++xx) ink += GetWindowPixel(h, xx, yy) == 0;
+    EXPECT_GT(ink, 20);
+}
+
+TEST_F(ViewTest, TheIOComponentIsMadeOnceAndReachesTheViewHandlers) {
+    TRododUzView* v = NewView(104, 104);
+    TRododUzIO* io = v->GetIO();
+    EXPECT_EQ(v->GetIO(), io);
+    int seen = -1;
+    v->OnProgress = [&](TObject*, int Per) { seen = Per; };
+    ASSERT_TRUE(io->OnProgress);
+    io->OnProgress(io, 55);
+    EXPECT_EQ(seen, 55);
 }
 
 } // namespace
