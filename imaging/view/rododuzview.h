@@ -12,7 +12,7 @@
 #include "imaging/io/ioview.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
-#include "imaging/view/viewparams.h"
+#include "imaging/core/viewparams.h"
 
 #include <functional>
 #include <string>
@@ -100,6 +100,8 @@ public:
     bool GetCenter() const { return FCenter; }
     TScrollStyle GetScrollBars() const { return FScrollBars; }
     virtual void SetScrollBars(TScrollStyle Value);
+    bool GetFlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
     void HideHScrollBar();
     void HideVScrollBar();
     bool HScrollBarShown() const { return FHBarShown; }
@@ -207,6 +209,7 @@ private:
     double HScrollUnit = 1, VScrollUnit = 1;
     bool FHBarShown = false, FVBarShown = false;
     bool FCenter = true;
+    bool FFlatScrollBars = false;
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;
 
     // Lookup tables: zoomed -> image and image -> zoomed, per axis.

@@ -1,6 +1,10 @@
 #include "imaging/view/viewbackground.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/drawroutines.h"
+#include "platform/classlib/colors.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 
@@ -133,7 +137,37 @@ void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int 
                          P.ChessSize, P.Color);
         break;
     }
-    default: FillArea(Dest, a, c); break; // framed and shadowed looks: their fill
+    case rdbsCropped: {
+        FillArea(Dest, a, ToRGB(ColorToRGB(clBtnFace)));
+        int l = ImgRect[0], t = ImgRect[1], r = ImgRect[2], b = ImgRect[3];
+        if (r - l < 2 || b - t < 2) break;
+        // A sunken edge just outside the image: dark outer and inner lines at the
+        // top and left, light ones at the bottom and right.
+        int ex = GetSystemMetrics(SM_CXEDGE), ey = GetSystemMetrics(SM_CYEDGE);
+        TColor tl[2] = {ColorToRGB(clBtnShadow), ColorToRGB(cl3DDkShadow)};
+        TColor br[2] = {ColorToRGB(clBtnHighlight), ColorToRGB(cl3DLight)};
+        for (int i = 0; i < std::min({ex, ey, 2}); ++i) {
+            int x1 = l - ex + i, y1 = t - ey + i, x2 = r + ex - 1 - i, y2 = b + ey - 1 - i;
+            Line(Dest, x1, y2, x1, y1, ToRGB(tl[i]));
+            Line(Dest, x1, y1, x2, y1, ToRGB(tl[i]));
+            Line(Dest, x1, y2, x2 + 1, y2, ToRGB(br[i]));
+            Line(Dest, x2, y2, x2, y1, ToRGB(br[i]));
+        }
+        break;
+    }
+    case rdbsCropShadow:
+        FillArea(Dest, a, c);
+        if (ImgRect[2] - ImgRect[0] >= 2 && ImgRect[3] - ImgRect[1] >= 2) {
+            RDDrawRightShadow(Dest, ImgRect[2], ImgRect[1], ImgRect[2] + 5, ImgRect[3] + 3);
+            RDDrawBottomShadow(Dest, ImgRect[0], ImgRect[3], ImgRect[2] + 4, ImgRect[3] + 5);
+        }
+        break;
+    case rdbsSoftShadow:
+        FillArea(Dest, a, c);
+        if (ImgRect[2] - ImgRect[0] >= 2 && ImgRect[3] - ImgRect[1] >= 2)
+            RDDrawSoftShadow(Dest, ImgRect[0], ImgRect[1], ImgRect[2], ImgRect[3]);
+        break;
+    default: FillArea(Dest, a, c); break;
     }
 }
 

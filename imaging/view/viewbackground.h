@@ -2,8 +2,7 @@
 // The background styles of the image views, drawn into a 24-bit image: solid
 // and hatched fills, diagonals, chessboard, gradient, the framed "photo" look.
 // Pure pixel code over the rows of the target; areas are clipped to it, so any
-// rectangle is safe. Styles that need the system's frame edge or the soft
-// shadow draw their plain fill here.
+// rectangle is safe.
 
 #include "imaging/core/defs.h"
 

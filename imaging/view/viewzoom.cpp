@@ -1,6 +1,7 @@
 // The view's zoom, scroll origin, scroll bars, wheel and coordinate tables.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/drawroutines.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -303,19 +304,19 @@ void TRododUzView::UpdateScrollBar(bool Horizontal) {
         si.fMask = SIF_RANGE;
         si.nMin = 0;
         si.nMax = 65535;
-        SetScrollInfo(h, bar, si, false);
+        RDSetScrollInfo(h, bar, si, false, FFlatScrollBars);
         si.fMask = SIF_PAGE;
         si.nPage = UINT(int(view / unit));
-        SetScrollInfo(h, bar, si, true);
+        RDSetScrollInfo(h, bar, si, true, FFlatScrollBars);
         si.fMask = SIF_POS;
         si.nPos = int(origin / unit);
-        SetScrollInfo(h, bar, si, false);
-        EnableScrollBar(h, bar, ESB_ENABLE_BOTH);
-        ShowScrollBar(h, bar, true);
+        RDSetScrollInfo(h, bar, si, false, FFlatScrollBars);
+        RDEnableScrollBar(h, bar, ESB_ENABLE_BOTH, FFlatScrollBars);
+        RDShowScrollBar(h, bar, true, FFlatScrollBars);
     } else if (ScrollBarsAlwaysVisible) {
         shown = true;
-        EnableScrollBar(h, bar, ESB_DISABLE_BOTH);
-        ShowScrollBar(h, bar, true);
+        RDEnableScrollBar(h, bar, ESB_DISABLE_BOTH, FFlatScrollBars);
+        RDShowScrollBar(h, bar, true, FFlatScrollBars);
     } else if (Horizontal) {
         HideHScrollBar();
     } else {
@@ -326,13 +327,13 @@ void TRododUzView::UpdateScrollBar(bool Horizontal) {
 void TRododUzView::HideHScrollBar() {
     if (!FHBarShown) return;
     FHBarShown = false;
-    if (TRDView::HandleAllocated()) ShowScrollBar(TRDView::GetHandle(), SB_HORZ, false);
+    if (TRDView::HandleAllocated()) RDShowScrollBar(TRDView::GetHandle(), SB_HORZ, false, FFlatScrollBars);
 }
 
 void TRododUzView::HideVScrollBar() {
     if (!FVBarShown) return;
     FVBarShown = false;
-    if (TRDView::HandleAllocated()) ShowScrollBar(TRDView::GetHandle(), SB_VERT, false);
+    if (TRDView::HandleAllocated()) RDShowScrollBar(TRDView::GetHandle(), SB_VERT, false, FFlatScrollBars);
 }
 
 void TRododUzView::SetScrollBars(TScrollStyle Value) {
@@ -340,6 +341,22 @@ void TRododUzView::SetScrollBars(TScrollStyle Value) {
     if (Value != TScrollStyle::ssVertical && Value != TScrollStyle::ssBoth) HideVScrollBar();
     if (Value != TScrollStyle::ssHorizontal && Value != TScrollStyle::ssBoth) HideHScrollBar();
     Update();
+}
+
+void TRododUzView::SetFlatScrollBars(bool Value) {
+    if (Value == FFlatScrollBars) return;
+    FFlatScrollBars = Value;
+    if (!TRDView::HandleAllocated()) return;
+    HWND h = TRDView::GetHandle();
+    if (!Value) {
+        UninitializeFlatSB(h);
+        return;
+    }
+    RDSetScrollRange(h, SB_HORZ, 0, 65535, false, false);
+    RDSetScrollRange(h, SB_VERT, 0, 65535, false, false);
+    InitializeFlatSB(h);
+    RDShowScrollBar(h, SB_HORZ, false, true);
+    RDShowScrollBar(h, SB_VERT, false, true);
 }
 
 void TRododUzView::SetCenter(bool Value) {
@@ -403,25 +420,25 @@ void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {
     const TRDMouseWheelParams& p = MouseWheelParams;
     if (p.Action == 0 || AutoFit) return;
     int dir = Delta > 0 ? -1 : 1;
-    if (p.InvertDir) dir = -dir;
+    if (p.InvertDirection) dir = -dir;
     if (p.Action == 1) {
         int mx, my;
         GetMaxViewXY(mx, my);
         bool horizontal = Ctrl || (mx > 0 && my == 0);
         int step;
-        if (p.Variation == 0) step = p.Value * std::max(int(horizontal ? ZoomFactorX : ZoomFactorY), 1);
+        if (p.Variation == 0) step = p.Amount * std::max(int(horizontal ? ZoomFactorX : ZoomFactorY), 1);
         else if (p.Variation == 1)
-            step = std::max(RoundEven((horizontal ? GetViewWidth() : GetViewHeight()) * p.Value / 100.0), 1);
+            step = std::max(RoundEven((horizontal ? GetViewWidth() : GetViewHeight()) * p.Amount / 100.0), 1);
         else return;
         if (horizontal) SetViewX(ViewX + dir * step);
         else SetViewY(ViewY + dir * step);
     } else if (p.Action == 2) {
         double z = ZoomX;
-        if (p.Variation == 0) z = ZoomX + dir * p.Value;
-        else if (p.Variation == 1) z = ZoomX + dir * std::max(RoundEven(p.Value * ZoomX / 100), 1);
+        if (p.Variation == 0) z = ZoomX + dir * p.Amount;
+        else if (p.Variation == 1) z = ZoomX + dir * std::max(RoundEven(p.Amount * ZoomX / 100), 1);
         if (z > ZoomX && OnZoomIn) OnZoomIn(this, z);
         if (z < ZoomX && OnZoomOut) OnZoomOut(this, z);
-        if (p.ZoomAtMouse) ZoomAt(X, Y, z, false);
+        if (p.ZoomAtMousePosition) ZoomAt(X, Y, z, false);
         else SetZoom(z);
     }
 }

@@ -16,11 +16,11 @@ struct TRDScrollBarParams {
 // What the wheel does: action 0 none, 1 scroll, 2 zoom; variation 0 absolute
 // value, 1 percentage of the view (scroll) or of the zoom (zoom).
 struct TRDMouseWheelParams {
-    bool InvertDir = false;
-    int Action = 2;
-    int Variation = 1;
-    int Value = 8;
-    bool ZoomAtMouse = false;
+    bool InvertDirection = false;
+    uint8_t Action = 2;
+    uint8_t Variation = 1;
+    int Amount = 8;
+    bool ZoomAtMousePosition = false;
 };
 
 } // namespace tess
