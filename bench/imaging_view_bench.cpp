@@ -6,6 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <fstream>
+#include <string>
+
 namespace {
 
 using namespace tess;
@@ -48,5 +54,37 @@ void PanStepAt100(benchmark::State& State) {
     for (auto _ : State) h.View->SetViewXY(100 + (step++ & 1) * 7, 100);
 }
 BENCHMARK(PanStepAt100)->Unit(benchmark::kMicrosecond);
+
+// The fitted main view painted with a resampling filter, beside ImageMagick's
+// -scale of the same image to the same size on one thread (its pixel cache
+// file is memory-mapped, so the reference times the scaling, not a decode).
+void FittedResampledPaint(benchmark::State& State, TResampleFilter Filter) {
+    TViewHost h(436, 306, 6000, 4000);
+    h.View->AutoFit = true;
+    h.View->SetZoomFilter(Filter);
+    h.View->Update();
+    for (auto _ : State) {
+        h.View->Invalidate();
+        h.View->Update();
+        h.View->PaintBuffer(TRect{0, 0, h.View->GetViewWidth(), h.View->GetViewHeight()});
+    }
+}
+BENCHMARK_CAPTURE(FittedResampledPaint, FastLinear, rfFastLinear)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FittedResampledPaint, BilinearArea, rfBilinear)->Unit(benchmark::kMillisecond);
+
+void ImageMagickScaleReference(benchmark::State& State) {
+    std::string dir = "/tmp/tess_view_bench_" + std::to_string(getpid());
+    std::string mpc = dir + "/in.mpc";
+    if (std::system(("mkdir -p " + dir + " && convert -size 6000x4000 plasma:fractal -depth 8 " + mpc +
+                     " 2>/dev/null").c_str()) != 0) {
+        State.SkipWithError("ImageMagick's convert is missing");
+        return;
+    }
+    std::string cmd = "convert -limit thread 1 " + mpc + " -scale 432x288 null: 2>/dev/null";
+    for (auto _ : State)
+        if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
+    std::system(("rm -rf " + dir).c_str());
+}
+BENCHMARK(ImageMagickScaleReference)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
