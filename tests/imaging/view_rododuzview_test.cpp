@@ -345,3 +345,87 @@ TEST_F(ViewTest, TheIOComponentIsMadeOnceAndReachesTheViewHandlers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, ImageOperationsKeepSizeAndBackground) {
+    TRododUzView* v = NewView(104, 104);
+    EXPECT_TRUE(v->IsEmpty()) << "a view made in code starts empty";
+    v->SetBackground(0x0000FF);
+    SetImage(v, 5, 1);
+    EXPECT_FALSE(v->IsEmpty()) << "5 x 1 is not empty";
+    v->GetRDBitmap()->GetAlphaChannel();
+    v->Assign(nullptr);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 5);
+    EXPECT_FALSE(v->GetRDBitmap()->HasAlphaChannel());
+    EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(4, 0), TRGB{0, 0, 0xFF}));
+    v->Clear();
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 1);
+    EXPECT_TRUE(v->IsEmpty());
+    // Another view's image, background and resolution come across.
+    TRododUzView* w = NewView(104, 104);
+    SetImage(w, 30, 20);
+    w->SetDPI(72, 150);
+    int changes = 0;
+    v->OnImageChange = [&](TObject*) { ++changes; };
+    v->Assign(w);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
+    EXPECT_EQ(v->GetDPIY(), 150);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ViewTest, PaintLockReleaseRunsNoUpdateButUnlockDoes) {
+    TRododUzView* v = NewView(304, 304);
+    v->AutoShrink = true;
+    SetImage(v, 100, 100);
+    v->LockPaint();
+    v->GetRDBitmap()->Allocate(600, 600, rd24RGB);
+    EXPECT_EQ(v->ReleaseLockPaint(), 0);
+    EXPECT_EQ(v->GetZoomX(), 100);
+    v->LockPaint();
+    EXPECT_EQ(v->UnlockPaint(), 0);
+    EXPECT_EQ(v->GetZoomX(), 50);
+    EXPECT_EQ(v->UnlockPaint(), 0) << "never below zero";
+}
+
+TEST_F(ViewTest, ScrollMessagesMoveTheOrigin) {
+    TRododUzView* v = NewView(304, 304);
+    SetImage(v, 2000, 2000);
+    HWND h = v->GetHandle();
+    auto scroll = [&](UINT Msg, int Code, int Pos = 0) { SendMessage(h, Msg, WPARAM(Code | (Pos << 16)), 0); };
+    scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(v->GetViewX(), 1);
+    scroll(WM_HSCROLL, SB_PAGERIGHT);
+    EXPECT_EQ(v->GetViewX(), 1 + v->GetViewWidth());
+    v->HScrollBarParams.Tracking = false;
+    scroll(WM_HSCROLL, SB_THUMBTRACK, 30000);
+    EXPECT_EQ(v->GetViewX(), 1 + v->GetViewWidth()) << "tracking off: the drag is ignored";
+    scroll(WM_HSCROLL, SB_THUMBPOSITION, 30000);
+    EXPECT_NEAR(v->GetViewX(), 30000 * (v->GetViewWidth() + 1717) / 65536.0, 40);
+    scroll(WM_VSCROLL, SB_BOTTOM);
+    int mx, my;
+    v->GetMaxViewXY(mx, my);
+    EXPECT_EQ(v->GetViewY(), my);
+    scroll(WM_VSCROLL, SB_TOP);
+    EXPECT_EQ(v->GetViewY(), 0);
+    // At 400 % a line is one image pixel.
+    v->SetZoom(400);
+    int x0 = v->GetViewX();
+    scroll(WM_HSCROLL, SB_LINERIGHT);
+    EXPECT_EQ(v->GetViewX(), x0 + 4);
+}
+
+TEST_F(ViewTest, ALayoutBeingReadGivesTheImageTheViewSize) {
+    TForm* f = ShownForm();
+    auto* v = new TRododUzView(f);
+    v->SetBackground(0x00FF00);
+    v->SetBounds(0, 0, 40, 30); // at run time the image is left alone
+    EXPECT_TRUE(v->GetRDBitmap()->IsEmpty());
+    f->BeginLoading();
+    v->SetBounds(0, 0, 40, 30);
+    f->EndLoading();
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 40);
+    EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(39, 29), TRGB{0, 0xFF, 0}));
+}
+
+} // namespace
