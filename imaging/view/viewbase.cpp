@@ -15,7 +15,8 @@ TRDView::TRDView(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TRDView::~TRDView() {
     // Every listener hears of the end once, before anything of the view goes;
-    // a listener that removes itself meanwhile is not called twice.
+    // one registered meanwhile is refused, so the walk always ends.
+    FClosing = true;
     while (!FListeners.empty()) {
         TListener l = std::move(FListeners.front());
         FListeners.erase(FListeners.begin());
@@ -42,6 +43,7 @@ void TRDView::CallBitmapChangeEvents() {
 }
 
 int32_t TRDView::AddBitmapChangeEvent(TRDBitmapChangeEvent Event) {
+    if (FClosing) return -1;
     int32_t h = FNextHandle++;
     FListeners.push_back({h, std::move(Event)});
     return h;

@@ -47,6 +47,7 @@ public:
     virtual void ImageChange() {}
     // Calls the listeners registered when the walk starts, first registered first.
     virtual void CallBitmapChangeEvents();
+    // -1 (no registration) while the view is being destroyed.
     int32_t AddBitmapChangeEvent(TRDBitmapChangeEvent Event);
     // A negative or unknown handle is ignored.
     void RemoveBitmapChangeEvent(int32_t Handle);
@@ -76,6 +77,7 @@ private:
     bool FCtl3D = true;
     std::vector<TListener> FListeners;
     int32_t FNextHandle = 1;
+    bool FClosing = false;
 };
 
 } // namespace tess
