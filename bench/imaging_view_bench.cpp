@@ -1,6 +1,7 @@
 // The image view's hot paths: fitting a camera-size image into the main
 // window's view (Update + back buffer + copy) and one pan step at 100 %.
 
+#include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/forms.h"
 
@@ -54,6 +55,18 @@ void PanStepAt100(benchmark::State& State) {
     for (auto _ : State) h.View->SetViewXY(100 + (step++ & 1) * 7, 100);
 }
 BENCHMARK(PanStepAt100)->Unit(benchmark::kMicrosecond);
+
+// The preview's histogram box redrawn; a 2 x 2 image keeps the counting out.
+void HistogramBoxUpdate(benchmark::State& State) {
+    TViewHost h(100, 100, 2, 2);
+    auto* box = new THistogramBox(h.Form);
+    box->SetBounds(0, 0, 206, 96);
+    box->SetLabels(hlHorizontal);
+    box->SetParent(h.Form);
+    box->SetAttachedView(h.View);
+    for (auto _ : State) box->Update();
+}
+BENCHMARK(HistogramBoxUpdate)->Unit(benchmark::kMicrosecond);
 
 // The fitted main view painted with a resampling filter, beside ImageMagick's
 // -scale of the same image to the same size on one thread (its pixel cache

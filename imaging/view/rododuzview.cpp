@@ -6,6 +6,7 @@
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/timer.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -65,6 +66,9 @@ void TRododUzView::Assign(TObject* Source) {
         TRDView::SetDPI(v->DPIX, v->DPIY);
     } else if (auto* b = dynamic_cast<TRDBitmap*>(Source)) {
         FImage->Assign(b);
+    } else if (auto* t = dynamic_cast<TBitmap*>(Source)) {
+        FImage->CopyFromTBitmap(t);
+        if (FImage->GetPixelFormat() != rd1g && FImage->GetPixelFormat() != rd24RGB) FImage->SetPixelFormat(rd24RGB);
     } else {
         return;
     }

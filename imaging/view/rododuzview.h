@@ -43,7 +43,7 @@ public:
     bool IsEmpty();
     void Blank();
     void Clear();
-    // Another view, a TRDBitmap (copied), or null (blank).
+    // Another view, a TRDBitmap or a class-library bitmap (copied), or null (blank).
     void Assign(TObject* Source);
     void ImageChange() override;
     void SetBackground(TColor Value) override;
@@ -174,6 +174,10 @@ public:
     TNotifyEvent OnDrawBackBuffer;
     std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
     bool UseShiftKey = true;
+    // The interaction hint drawn over the view at every paint.
+    std::string HintText, HintSizingText;
+    int HintX = 0, HintY = 0;
+    bool EnableInteractionHints = true;
 
 protected:
     void WndProc(TMessage& Message) override;

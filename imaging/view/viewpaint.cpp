@@ -1,6 +1,7 @@
 // The view's Update (geometry after any change), its back buffer and painting.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/hintboxes.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
@@ -114,12 +115,19 @@ void TRododUzView::Paint() {
         FCursorPending = false;
         ApplyCursor(FShownCursor);
     }
-    if (FDrawVersion) {
+    bool hint = !HintText.empty() && EnableInteractionHints;
+    if (FDrawVersion || hint) {
         HDC dc = GetPaintDC();
         HWND h = TRDView::GetHandle();
         bool own = !dc;
         if (own) dc = GetDC(h);
-        if (dc) DrawVersionText(dc);
+        if (dc && FDrawVersion) DrawVersionText(dc);
+        if (dc && hint) {
+            TCanvas c;
+            c.SetHandle(dc);
+            RDDrawHint(&c, HintX, HintY, HintText, HintSizingText);
+            c.SetHandle(nullptr);
+        }
         if (own && dc) ReleaseDC(h, dc);
     }
 }

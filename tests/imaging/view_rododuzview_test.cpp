@@ -429,3 +429,26 @@ TEST_F(ViewTest, ALayoutBeingReadGivesTheImageTheViewSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, HintBoxAndClassLibraryBitmaps) {
+    TRododUzView* v = NewView(304, 204);
+    v->SetBackground(0x000000);
+    v->HintText = "x: 10 y: 20";
+    v->HintX = -30;
+    v->HintY = 4;
+    Render(v);
+    EXPECT_EQ(v->HintX, 0) << "a negative position is raised to 0";
+    int64_t c = GetWindowPixel(v->GetHandle(), 12, 14);
+    EXPECT_GT(c & 0xFF, 0x40) << "a light half-transparent box over black";
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), 200, 150), 0);
+    TBitmap t;
+    t.SetPixelFormat(pf8bit);
+    t.SetSize(7, 3);
+    v->Assign(&t);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 7);
+    EXPECT_EQ(v->GetRDBitmap()->GetPixelFormat(), rd24RGB);
+}
+
+} // namespace
