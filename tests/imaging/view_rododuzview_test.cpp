@@ -1,5 +1,6 @@
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/startup.h"
 #include "imaging/io/rododuzio.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
@@ -449,6 +450,32 @@ TEST_F(ViewTest, HintBoxAndClassLibraryBitmaps) {
     v->Assign(&t);
     EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 7);
     EXPECT_EQ(v->GetRDBitmap()->GetPixelFormat(), rd24RGB);
+}
+
+} // namespace
+
+namespace {
+
+// The main window's road: a file loaded through the view's IO component
+// shows fitted, in the view's grey around it.
+TEST_F(ViewTest, AFileLoadedThroughTheIOComponentShowsFitted) {
+    RDInitialize();
+    test::TempDir dir;
+    std::string png = dir / "pic.png";
+    ASSERT_EQ(std::system(("convert -size 600x300 xc:'#FF0000' '" + png + "'").c_str()), 0);
+    TRododUzView* v = NewView(304, 304);
+    v->SetBackground(0x808080);
+    v->AutoFit = true;
+    v->Blank();
+    v->GetIO()->LoadFromFile(std::wstring(png.begin(), png.end()));
+    Application->ProcessMessages();
+    EXPECT_FALSE(v->GetIO()->Aborting);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 600);
+    EXPECT_EQ(v->GetZoomX(), 50);
+    Render(v);
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), 150, 150), 0x0000FF);
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), 150, 10), 0x808080);
+    RDFinalize();
 }
 
 } // namespace
