@@ -9,9 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -89,7 +89,8 @@ void ImageMagickScaleReference(benchmark::State& State) {
     std::string dir = "/tmp/tess_view_bench_" + std::to_string(getpid());
     std::string mpc = dir + "/in.mpc";
     if (std::system(("mkdir -p " + dir + " && convert -size 6000x4000 plasma:fractal -depth 8 " + mpc +
-                     " 2>/dev/null").c_str()) != 0) {
+                     " 2>/dev/null")
+                        .c_str()) != 0) {
         State.SkipWithError("ImageMagick's convert is missing");
         return;
     }

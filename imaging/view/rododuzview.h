@@ -9,14 +9,14 @@
 // Failures are quiet: bad zooms are ignored, origins are clamped.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/viewparams.h"
 #include "imaging/io/ioview.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
-#include "imaging/core/viewparams.h"
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tess {

@@ -13,13 +13,25 @@ namespace tess {
 class TRDBitmap;
 
 enum TRDBackgroundStyle : uint8_t {
-    rdbsSolid, rdbsHorizontal, rdbsVertical, rdbsFDiagonal, rdbsBDiagonal, rdbsCross, rdbsDiagCross,
-    rdbsChessboard, rdbsDiagonals, rdbsCropped, rdbsCropShadow, rdbsGradient, rdbsSoftShadow, rdbsPhotoLike,
+    rdbsSolid,
+    rdbsHorizontal,
+    rdbsVertical,
+    rdbsFDiagonal,
+    rdbsBDiagonal,
+    rdbsCross,
+    rdbsDiagCross,
+    rdbsChessboard,
+    rdbsDiagonals,
+    rdbsCropped,
+    rdbsCropShadow,
+    rdbsGradient,
+    rdbsSoftShadow,
+    rdbsPhotoLike,
 };
 
 struct TRDBackgroundParams {
     TRDBackgroundStyle Style = rdbsSolid;
-    TColor Color = 0;          // resolved RGB (no system colour)
+    TColor Color = 0; // resolved RGB (no system colour)
     int ChessSize = 16;
     TColor GradientEnd = 0xFF0000;
 };

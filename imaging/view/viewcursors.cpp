@@ -34,8 +34,7 @@ public:
     }
     void Line(int X1, int Y1, int X2, int Y2) {
         int n = std::max(std::abs(X2 - X1), std::abs(Y2 - Y1));
-        for (int i = 0; i <= n; ++i)
-            Dot(X1 + (n ? (X2 - X1) * i / n : 0), Y1 + (n ? (Y2 - Y1) * i / n : 0));
+        for (int i = 0; i <= n; ++i) Dot(X1 + (n ? (X2 - X1) * i / n : 0), Y1 + (n ? (Y2 - Y1) * i / n : 0));
     }
     // The arc from angle A1 to A2 (degrees, counter-clockwise from east, y down).
     void Arc(int CX, int CY, int R, int A1, int A2) {

@@ -51,7 +51,9 @@ protected:
     }
 };
 
-bool Same(TRGB A, TRGB B) { return A.R == B.R && A.G == B.G && A.B == B.B; }
+bool Same(TRGB A, TRGB B) {
+    return A.R == B.R && A.G == B.G && A.B == B.B;
+}
 
 TEST_F(ViewTest, AutomaticZoomCentresAndFitsAsTheWorkedExamplesSay) {
     struct Case {
@@ -64,7 +66,7 @@ TEST_F(ViewTest, AutomaticZoomCentresAndFitsAsTheWorkedExamplesSay) {
         {304, 304, 100, 100, false, true, 100, 100, 100}, // small images stay at 100 %
         {436, 306, 3000, 2000, true, false, 14.4, 0, 7},  // the main view's preview
         {304, 304, 1, 1, true, false, 100, 149, 149},
-        {304, 304, 298, 100, false, true, 100, 1, 100},   // within the border of the client: not enlarged
+        {304, 304, 298, 100, false, true, 100, 1, 100}, // within the border of the client: not enlarged
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.IW << "x" << c.IH << " in " << c.VW << "x" << c.VH);
@@ -211,8 +213,8 @@ TEST_F(ViewTest, BackBufferAtIntegerZoomsEqualsAnIndependentSample) {
         SCOPED_TRACE(z);
         v->SetZoom(z);
         Render(v);
-        std::string cmd = "convert '" + dir / "in.ppm" + "' -sample " + std::to_string(z) + "% '" + dir / "out.ppm" +
-                          "' 2>/dev/null";
+        std::string cmd = "convert '" + dir / "in.ppm" + "' -sample " + std::to_string(z) + "% '" +
+                          dir / "out.ppm" + "' 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "ImageMagick's convert is needed";
         int w, h;
         std::vector<uint8_t> ref = ReadPpm(dir / "out.ppm", w, h);
@@ -240,7 +242,8 @@ TEST_F(ViewTest, EmptyViewAndChessboardDrawTheBackground) {
     struct Probe {
         int X, Y;
         bool Inverse;
-    } probes[] = {{0, 0, false}, {15, 15, false}, {16, 0, true}, {0, 16, true}, {16, 16, false}, {47, 17, true}, {47, 33, false}};
+    } probes[] = {{0, 0, false},   {15, 15, false}, {16, 0, true},  {0, 16, true},
+                  {16, 16, false}, {47, 17, true},  {47, 33, false}};
     for (const auto& p : probes) {
         SCOPED_TRACE(testing::Message() << p.X << "," << p.Y);
         EXPECT_TRUE(Same(BufferAt(v, p.X, p.Y), p.Inverse ? TRGB{0xFF, 0xFF, 0} : TRGB{0, 0, 0xFF}));
@@ -393,7 +396,9 @@ TEST_F(ViewTest, ScrollMessagesMoveTheOrigin) {
     TRododUzView* v = NewView(304, 304);
     SetImage(v, 2000, 2000);
     HWND h = v->GetHandle();
-    auto scroll = [&](UINT Msg, int Code, int Pos = 0) { SendMessage(h, Msg, WPARAM(Code | (Pos << 16)), 0); };
+    auto scroll = [&](UINT Msg, int Code, int Pos = 0) {
+        SendMessage(h, Msg, WPARAM(Code | (Pos << 16)), 0);
+    };
     scroll(WM_HSCROLL, SB_LINERIGHT);
     EXPECT_EQ(v->GetViewX(), 1);
     scroll(WM_HSCROLL, SB_PAGERIGHT);
