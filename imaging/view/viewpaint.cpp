@@ -168,6 +168,9 @@ void TRododUzView::PaintBuffer(const TRect& R) {
         dc = GetDC(h);
         if (!dc) return;
         BlitBuffer(dc, R);
+        // Graphic children (the main window's progress bar) sit on the view:
+        // the copy went over them, so they are drawn again at once.
+        PaintControls(dc, nullptr);
         ReleaseDC(h, dc);
     }
 }

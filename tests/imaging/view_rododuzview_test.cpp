@@ -5,6 +5,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 
+#include "platform/classlib/extctrls.h"
 #include "platform/classlib/forms.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -481,6 +482,24 @@ TEST_F(ViewTest, AFileLoadedThroughTheIOComponentShowsFitted) {
     EXPECT_EQ(GetWindowPixel(v->GetHandle(), 150, 150), 0x0000FF);
     EXPECT_EQ(GetWindowPixel(v->GetHandle(), 150, 10), 0x808080);
     RDFinalize();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, APanKeepsGraphicChildrenOnTop) {
+    TRododUzView* v = NewView(304, 304);
+    SetImage(v, 2000, 2000, 5);
+    auto* b = new TBevel(v);
+    b->SetBounds(20, 20, 60, 30);
+    b->SetParent(v);
+    Render(v);
+    HWND h = v->GetHandle();
+    int64_t edge = GetWindowPixel(h, 20, 20), image = GetWindowPixel(h, 150, 150);
+    v->SetViewXY(333, 77);
+    EXPECT_NE(GetWindowPixel(h, 150, 150), image) << "the pan painted at once";
+    EXPECT_EQ(GetWindowPixel(h, 20, 20), edge) << "and the child is still on top";
 }
 
 } // namespace
