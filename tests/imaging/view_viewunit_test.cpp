@@ -11,10 +11,14 @@ using namespace tess;
 namespace {
 
 TEST(ViewUnitTest, StartUpSetsTheDisplayValues) {
+    // The library start-up runs the view's hook (another test may have started it already).
+    bool found = false;
+    for (const auto& h : RDUnitHookTable()) found = found || (h.Start == RDViewInitialize && h.End == RDViewFinalize);
+    EXPECT_TRUE(found);
     RDViewUnit = {};
     RDViewUnit.CXEdge = 0;
     RDDefaultDPIX = 72;
-    RDInitialize();
+    RDViewInitialize();
     EXPECT_EQ(RDViewUnit.CXEdge, 2);
     EXPECT_EQ(RDViewUnit.CXBorder, 1);
     EXPECT_EQ(RDViewUnit.CXVScroll, 17);
@@ -24,7 +28,7 @@ TEST(ViewUnitTest, StartUpSetsTheDisplayValues) {
     EXPECT_FALSE(RDViewUnit.RemoteSession);
     EXPECT_FALSE(RDIsRemoteSession());
     EXPECT_FALSE(RDIsLeftButtonDown());
-    RDFinalize();
+    RDViewFinalize();
 }
 
 TEST(ViewUnitTest, GradientFillIsBoundAndRampsTopToBottom) {
