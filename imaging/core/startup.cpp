@@ -6,6 +6,7 @@
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/view/viewunit.h"
 
 #include <cmath>
 #include <mutex>
@@ -29,7 +30,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"vector objects", nullptr, nullptr},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", nullptr, nullptr},
-    {"image view", nullptr, nullptr},
+    {"image view", RDViewInitialize, RDViewFinalize},
     {"fax codecs", nullptr, nullptr},
     {"text control", nullptr, nullptr},
     {"preset images", RDPresetImagesInitialize, RDPresetImagesFinalize},

@@ -27,6 +27,8 @@ TESS_EXCEPTION_CLASS(EFOpenError, EStreamError);
 TESS_EXCEPTION_CLASS(EFCreateError, EStreamError);
 TESS_EXCEPTION_CLASS(EComponentError, Exception);
 TESS_EXCEPTION_CLASS(EConvertError, Exception);
+// A virtual operation the class leaves to its descendants was called on it.
+TESS_EXCEPTION_CLASS(EAbstractError, Exception);
 TESS_EXCEPTION_CLASS(EOutOfMemory, Exception);
 TESS_EXCEPTION_CLASS(EListError, Exception);
 

@@ -1,0 +1,228 @@
+// The view's construction, image operations, locks and message handlers.
+#include "imaging/view/rododuzview.h"
+
+#include "imaging/io/rododuzio.h"
+#include "imaging/view/viewcursors.h"
+#include "imaging/view/viewunit.h"
+#include "platform/classlib/colors.h"
+#include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
+#include "platform/classlib/timer.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+
+namespace tess {
+
+TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwner != nullptr) {
+    LockUpdate();
+    FImage = std::make_unique<TRDBitmap>();
+    FBackBuffer = std::make_unique<TRDBitmap>(10, 10, rd24RGB);
+    RDLoadViewCursors();
+    SetBounds(GetLeft(), GetTop(), 105, 105);
+    TRDView::SetDPI(RDDefaultDPIX, RDDefaultDPIY);
+    UnlockUpdateAndRefresh();
+}
+
+TRododUzView::~TRododUzView() {
+    if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
+}
+
+void TRododUzView::RemoveAlphaChannel(bool Merge) {
+    FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background));
+}
+
+bool TRododUzView::IsEmpty() {
+    return FImage->GetWidth() < 2 && FImage->GetHeight() < 2;
+}
+
+void TRododUzView::Blank() {
+    TColor c = ColorToRGB(Background);
+    if (!FImage->IsEmpty()) {
+        // Fill takes the colour as the pixel's packed value: B, G, R from the low byte.
+        TRGB rgb;
+        rgb.R = uint8_t(c), rgb.G = uint8_t(c >> 8), rgb.B = uint8_t(c >> 16);
+        if (FImage->GetPixelFormat() == rd24RGB) {
+            for (int y = 0; y < FImage->GetHeight(); ++y)
+                std::fill_n(FImage->GetPixelPtr24(0, y), FImage->GetWidth(), rgb);
+        } else {
+            FImage->Fill(double(c));
+        }
+    }
+    FImage->RemoveAlphaChannel(false, 0);
+    Update();
+}
+
+void TRododUzView::Clear() {
+    if (!FImage->Allocate(1, 1, rd24RGB)) return;
+    Blank();
+}
+
+void TRododUzView::Assign(TObject* Source) {
+    if (!Source) {
+        Blank();
+        return;
+    }
+    if (auto* v = dynamic_cast<TRododUzView*>(Source)) {
+        FImage->Assign(v->FImage.get());
+        Background = v->Background;
+        TRDView::SetDPI(v->DPIX, v->DPIY);
+    } else if (auto* b = dynamic_cast<TRDBitmap*>(Source)) {
+        FImage->Assign(b);
+    } else if (auto* t = dynamic_cast<TBitmap*>(Source)) {
+        FImage->CopyFromTBitmap(t);
+        if (FImage->GetPixelFormat() != rd1g && FImage->GetPixelFormat() != rd24RGB)
+            FImage->SetPixelFormat(rd24RGB);
+    } else {
+        return;
+    }
+    Update();
+    ImageChange();
+}
+
+void TRododUzView::ImageChange() {
+    if (OnImageChange) OnImageChange(this);
+}
+
+void TRododUzView::SetBackground(TColor Value) {
+    Background = Value;
+    Update();
+    ImageChange();
+}
+
+TRododUzIO* TRododUzView::GetIO() {
+    if (!FIO) {
+        FIO = new TRododUzIO(this);
+        FIO->SetAttachedRododUz(this);
+        // Forwarders, so a handler set on the view later still reaches the component.
+        FIO->OnProgress = [this](TObject* Sender, int Per) {
+            if (OnProgress) OnProgress(Sender, Per);
+        };
+        FIO->OnFinishWork = [this](TObject* Sender) {
+            if (OnFinishWork) OnFinishWork(Sender);
+        };
+    }
+    return FIO;
+}
+
+int TRododUzView::UnlockPaint() {
+    if (FPaintLock > 0 && --FPaintLock == 0) Update();
+    return FPaintLock;
+}
+
+int TRododUzView::ReleaseLockPaint() {
+    if (FPaintLock > 0) --FPaintLock;
+    return FPaintLock;
+}
+
+void TRododUzView::UnlockUpdateAndRefresh() {
+    UnlockUpdate();
+    if (FUpdateLock == 0) Update();
+}
+
+void TRododUzView::WndProc(TMessage& M) {
+    switch (M.Msg) {
+    case WM_ERASEBKGND:
+        M.Result = 0;
+        return; // the back buffer covers the client area
+    case WM_SIZE:
+        WMSize(M);
+        return;
+    case WM_HSCROLL:
+        WMScroll(M, true);
+        return;
+    case WM_VSCROLL:
+        WMScroll(M, false);
+        return;
+    case WM_MOUSEWHEEL:
+        WMMouseWheel(M);
+        return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TRDView::WndProc(M);
+        Invalidate();
+        return;
+    case CM_WANTSPECIALKEY: {
+        TRDView::WndProc(M);
+        bool handled = false;
+        if (OnSpecialKey) OnSpecialKey(this, WORD(M.WParam), KeyDataToShiftState(M.LParam), handled);
+        if (handled) M.Result = 1;
+        return;
+    }
+    case IOM_UPDATE:
+        Update();
+        return;
+    case IOM_PROGRESS:
+        if (OnProgress) OnProgress(this, int(M.WParam));
+        return;
+    case IOM_FINISHWORK:
+        if (OnFinishWork) OnFinishWork(this);
+        return;
+    default:
+        TRDView::WndProc(M);
+    }
+}
+
+void TRododUzView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TRDView::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // A view read from a layout starts with an image of its own size in its
+    // background colour; at run time a resize never touches the image.
+    if (FImage && HasState(csReading | csLoading | csDesigning)) {
+        if (FImage->IsEmpty())
+            FImage->Allocate(AWidth, AHeight, rd24RGB);
+        else {
+            FImage->SetWidth(AWidth);
+            FImage->SetHeight(AHeight);
+        }
+        Blank();
+    }
+}
+
+std::string TRododUzView::GetRododUzVersion() const {
+    return RDViewVersion();
+}
+
+void TRododUzView::ApplyCursor(TCursor Value) {
+    TRDView::SetCursor(Value);
+    FShownCursor = Value;
+    if (Screen) ::tess::SetCursor(Screen->GetCursors(Value));
+}
+
+void TRododUzView::SetCursor(TCursor Value) {
+    FStoredCursor = Value;
+    ApplyCursor(Value);
+}
+
+void TRododUzView::SetTempCursor(TCursor Value) {
+    if (FHasOwner) ApplyCursor(Value);
+}
+
+void TRododUzView::KeyDown(WORD& Key, TShiftState Shift) {
+    TRDView::KeyDown(Key, Shift);
+    if ((Shift & ssShift) && UseShiftKey) {
+        if (FShownCursor == crRDCross)
+            SetTempCursor(crRDCrossAdd);
+        else if (FShownCursor == crRDCross2)
+            SetTempCursor(crRDCross2Add);
+    }
+}
+
+void TRododUzView::KeyUp(WORD& Key, TShiftState Shift) {
+    TRDView::KeyUp(Key, Shift);
+    if (!(Shift & ssShift) && UseShiftKey) RestoreCursor();
+}
+
+void TRododUzView::WMSize(TMessage& M) {
+    TRDView::WndProc(M);
+    if (!FUpdateRunning) Update();
+}
+
+void TRododUzView::WMMouseWheel(TMessage& M) {
+    TRDView::WndProc(M);
+    POINT p{int16_t(M.LParam & 0xFFFF), int16_t((M.LParam >> 16) & 0xFFFF)};
+    tess::ScreenToClient(TRDView::GetHandle(), p);
+    DoMouseWheelScroll(int16_t((M.WParam >> 16) & 0xFFFF), p.x, p.y, (M.WParam & MK_CONTROL) != 0);
+}
+
+} // namespace tess

@@ -1,0 +1,243 @@
+#pragma once
+// The image view: one image shown zoomed and scrolled in its client area
+// through a 24-bit back buffer. Geometry (zoom, origin, centring, the lookup
+// tables between client and image coordinates) is recomputed by Update; Paint
+// copies the back buffer to the window and re-renders it only when dirty.
+// The view owns its image, back buffer, tables and smooth-scroll timer. It is
+// the view an IO component attaches to: progress posted from the IO thread
+// arrives as window messages and fires OnProgress on the window thread.
+// Failures are quiet: bad zooms are ignored, origins are clamped.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/viewparams.h"
+#include "imaging/io/ioview.h"
+#include "imaging/view/viewbackground.h"
+#include "imaging/view/viewbase.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TTimer;
+class TRododUzIO;
+
+using TViewChangeEvent = std::function<void(TObject* Sender, int Change)>;
+using TViewChangingEvent = std::function<void(TObject* Sender, int Change, double NewValue)>;
+using TRDZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
+using TRDViewProgressEvent = std::function<void(TObject* Sender, int Per)>;
+
+class TRododUzView : public TRDView, public TRDIOView {
+public:
+    explicit TRododUzView(TComponent* AOwner);
+    ~TRododUzView() override;
+
+    // ---- image
+    TRDBitmap* GetRDBitmap() override { return FImage.get(); }
+    TRDBitmap* GetAlphaChannel() override { return FImage->GetAlphaChannel(); }
+    bool HasAlphaChannel() override { return FImage->HasAlphaChannel(); }
+    void RemoveAlphaChannel(bool Merge) override;
+    // A 1 x 1 image (or none) counts as empty.
+    bool IsEmpty();
+    void Blank();
+    void Clear();
+    // Another view, a TRDBitmap or a class-library bitmap (copied), or null (blank).
+    void Assign(TObject* Source);
+    void ImageChange() override;
+    void SetBackground(TColor Value) override;
+    TRododUzIO* GetIO();
+
+    // ---- locks
+    void LockPaint() override { ++FPaintLock; }
+    int UnlockPaint() override;
+    int ReleaseLockPaint() override;
+    void LockUpdate() { ++FUpdateLock; }
+    void UnlockUpdate() {
+        if (FUpdateLock > 0) --FUpdateLock;
+    }
+    void UnlockUpdateAndRefresh();
+
+    // ---- geometry
+    virtual int GetViewWidth();
+    virtual int GetViewHeight();
+    virtual bool HasParentWindow();
+    void GetMaxViewXY(int& MaxX, int& MaxY);
+    bool IsScrollable();
+    double GetZoomX() const { return ZoomX; }
+    double GetZoomY() const { return ZoomY; }
+    void SetZoom(double Z);
+    void SetZoomX(double Z);
+    void SetZoomY(double Z);
+    virtual void SetZoomCentered(double Z);
+    void ZoomAt(int X, int Y, double Z, bool Center);
+    void Fit();
+    double GetFitZoom();
+    void GetFitRatios(double& ZW, double& ZH);
+    void GetFitMargins(int& MX, int& MY, bool UseBorderX, bool UseBorderY);
+    double GetAutoZoom(int IW, int IH, int AW, int AH, bool AllowStretch, bool AllowShrink);
+    int GetViewX() const { return ViewX; }
+    int GetViewY() const { return ViewY; }
+    void SetViewXY(int X, int Y);
+    void SetViewX(int X);
+    void SetViewY(int Y);
+    void MoveViewSmoothly(int X, int Y);
+    int GetOffsetX() const { return OffsetX; }
+    int GetOffsetY() const { return OffsetY; }
+    int GetExtentX() const { return ExtentX; }
+    int GetExtentY() const { return ExtentY; }
+    int ClientToBitmapX(int X);
+    int ClientToBitmapY(int Y);
+    int BitmapToClientX(int X);
+    int BitmapToClientY(int Y);
+    int AlignedOriginX(int Z);
+    int AlignedOriginY(int Z);
+    virtual void BuildZoomLookups();
+    virtual void CalcVisibleImageRect();
+    virtual void CalcDisplayExtent();
+    void SetCenter(bool Value);
+    bool GetCenter() const { return FCenter; }
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    virtual void SetScrollBars(TScrollStyle Value);
+    bool GetFlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
+    void HideHScrollBar();
+    void HideVScrollBar();
+    bool HScrollBarShown() const { return FHBarShown; }
+    bool VScrollBarShown() const { return FVBarShown; }
+    void HScrollAction(int Action, int Position);
+    void VScrollAction(int Action, int Position);
+    void DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl);
+    virtual void DoViewChange(int Change);
+    virtual void DoViewChanging(int Change, double NewValue);
+
+    // ---- rendering
+    void Update() override;
+    void Paint() override;
+    void PaintBuffer(const TRect& R);
+    virtual void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground);
+    TRDBitmap* GetBackBuffer() { return FBackBuffer.get(); }
+    void SetZoomFilter(TResampleFilter Value);
+    TResampleFilter GetZoomFilter() const { return FZoomFilter; }
+    void SetBackgroundStyle(TRDBackgroundStyle Value);
+    TRDBackgroundStyle GetBackgroundStyle() const { return FBackgroundStyle; }
+    void SetChessboardStyle(int Size) { FChessSize = Size; }
+    void SetEnableAlphaChannel(bool Value);
+    void SetDrawVersion(bool Value);
+    bool GetDrawVersion() const { return FDrawVersion; }
+    // Always the library's version; a stored value is ignored.
+    std::string GetRododUzVersion() const;
+    void SetRododUzVersion(const std::string&) {}
+
+    // ---- cursors: the shown one, and the stored one a temporary cursor returns to
+    TCursor GetShownCursor() const { return FShownCursor; }
+    TCursor GetStoredCursor() const { return FStoredCursor; }
+    void SetCursor(TCursor Value);
+    void SetTempCursor(TCursor Value);
+    void RestoreCursor() { SetTempCursor(FStoredCursor); }
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    // ---- what the IO component sees
+    TComponent* GetViewComponent() override { return this; }
+    int32_t AddBitmapChangeEvent(TRDBitmapChangeEvent Callback) override {
+        return TRDView::AddBitmapChangeEvent(std::move(Callback));
+    }
+    void RemoveBitmapChangeEvent(int32_t Handle) override { TRDView::RemoveBitmapChangeEvent(Handle); }
+    bool HasParent() override { return GetParent() != nullptr; }
+    bool HandleAllocated() override { return TRDView::HandleAllocated(); }
+    HWND GetHandle() override { return TRDView::GetHandle(); }
+    TColor GetBackground() override { return Background; }
+    int32_t GetDPIX() override { return DPIX; }
+    int32_t GetDPIY() override { return DPIY; }
+    void SetDPI(int32_t X, int32_t Y) override { TRDView::SetDPI(X, Y); }
+
+    // Published switches without side effects.
+    bool AutoFit = false, AutoShrink = false, AutoStretch = false;
+    bool EnableAlphaChannel = true;
+    bool OffScreen = false;
+    bool DelayZoomFilter = false;
+    bool ScrollBarsAlwaysVisible = false;
+    int SmoothScrollDivisor = 8;
+    TColor GradientEndColor = 0xFF0000;
+    TRDScrollBarParams HScrollBarParams, VScrollBarParams;
+    TRDMouseWheelParams MouseWheelParams;
+
+    TViewChangeEvent OnViewChange;
+    TViewChangingEvent OnViewChanging;
+    TNotifyEvent OnImageChange;
+    TRDZoomEvent OnZoomIn, OnZoomOut;
+    TRDViewProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnDrawBackBuffer;
+    std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
+    bool UseShiftKey = true;
+    // The interaction hint drawn over the view at every paint.
+    std::string HintText, HintSizingText;
+    int HintX = 0, HintY = 0;
+    bool EnableInteractionHints = true;
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void KeyUp(WORD& Key, TShiftState Shift) override;
+
+private:
+    void WMSize(TMessage& M);
+    void WMScroll(TMessage& M, bool Horizontal);
+    void WMMouseWheel(TMessage& M);
+    void SmoothStep();
+    void UpdateScrollBar(bool Horizontal);
+    void RecomputeFactors();
+    void ClampOrigin(int& X, int& Y);
+    void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
+    void BlitBuffer(HDC DC, const TRect& R);
+    void DrawVersionText(HDC DC);
+    void ApplyCursor(TCursor Value);
+
+    std::unique_ptr<TRDBitmap> FImage;
+    std::unique_ptr<TRDBitmap> FBackBuffer;
+    TRododUzIO* FIO = nullptr; // owned as a component
+    int FPaintLock = 0, FUpdateLock = 0;
+    bool FUpdateRunning = false, FNestedUpdate = false;
+    bool FBufferDirty = true, FFullRepaint = true;
+    int FLastImageWidth = 0, FLastImageHeight = 0;
+
+    double ZoomX = 100, ZoomY = 100, ZoomFactorX = 1, ZoomFactorY = 1, InvZoomX = 1, InvZoomY = 1;
+    int ViewX = 0, ViewY = 0, OffsetX = 0, OffsetY = 0, ExtentX = 0, ExtentY = 0;
+    int ZoomedWidth = 0, ZoomedHeight = 0;
+    int FirstVisibleCol = 0, FirstVisibleRow = 0, VisibleCols = 0, VisibleRows = 0;
+    int DisplayedWidth = 0, DisplayedHeight = 0;
+    double HScrollUnit = 1, VScrollUnit = 1;
+    bool FHBarShown = false, FVBarShown = false;
+    bool FCenter = true;
+    bool FFlatScrollBars = false;
+    TScrollStyle FScrollBars = TScrollStyle::ssBoth;
+
+    // Lookup tables: zoomed -> image and image -> zoomed, per axis.
+    struct TAxisTables {
+        std::vector<int32_t> ZoomedToImage, ImageToZoomed;
+        int ClientLen = 0, BitmapLen = 0;
+    };
+    TAxisTables FTabX, FTabY;
+    struct TTableKey {
+        double ZX = -1, ZY = -1;
+        int DW = -1, DH = -1, IW = -1, IH = -1;
+    } FTableKey;
+
+    std::unique_ptr<TTimer> FSmoothTimer;
+    int FSmoothX = 0, FSmoothY = 0;
+    int FFilterDelay = 0;
+
+    TResampleFilter FZoomFilter = rfNone;
+    TRDBackgroundStyle FBackgroundStyle = rdbsSolid;
+    int FChessSize = 16;
+    bool FDrawVersion = false;
+    TCursor FShownCursor = 1785, FStoredCursor = 1785;
+    bool FCursorPending = true;
+    bool FHasOwner = false;
+};
+
+} // namespace tess

@@ -1,0 +1,263 @@
+// The view's Update (geometry after any change), its back buffer and painting.
+#include "imaging/view/rododuzview.h"
+
+#include "imaging/core/hintboxes.h"
+#include "imaging/view/viewunit.h"
+#include "platform/classlib/colors.h"
+#include "platform/classlib/graphics.h"
+#include "platform/gdi/gdi.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+
+namespace tess {
+
+void TRododUzView::Update() {
+    TComponentState st = GetComponentState() & ~TComponentState(csFreeNotification);
+    if (FUpdateLock > 0 || st != 0 || !FImage) return;
+    struct TRunning {
+        TRododUzView* V;
+        explicit TRunning(TRododUzView* View) : V(View) { V->FUpdateRunning = true; }
+        ~TRunning() { V->FUpdateRunning = false; }
+    } running(this);
+
+    int iw = FImage->GetWidth(), ih = FImage->GetHeight();
+    if ((AutoFit || AutoShrink || AutoStretch) && iw != 0 && ih != 0) {
+        DoViewChanging(2, ZoomX);
+        // Decided on the area the fit is computed for: the client area, less
+        // the frame of the framed styles only.
+        int mx = 0, my = 0;
+        if (FBackgroundStyle == rdbsCropped || FBackgroundStyle == rdbsCropShadow ||
+            FBackgroundStyle == rdbsSoftShadow)
+            GetFitMargins(mx, my, true, true);
+        if (iw > 1 || ih > 1) {
+            ZoomX = GetAutoZoom(iw, ih, GetViewWidth() - 2 * mx, GetViewHeight() - 2 * my,
+                                AutoStretch || AutoFit, AutoShrink || AutoFit);
+            ZoomY = ZoomX;
+        } else {
+            ZoomX = ZoomY = 100;
+        }
+        ZoomX = std::max(ZoomX, 1.0);
+        ZoomY = std::max(ZoomY, 1.0);
+        RecomputeFactors();
+        CalcVisibleImageRect();
+        BuildZoomLookups();
+        DoViewChange(1);
+        FFilterDelay = 0;
+    }
+    if (iw != FLastImageWidth || ih != FLastImageHeight) {
+        FLastImageWidth = iw;
+        FLastImageHeight = ih;
+        if (FImage->HasAlphaChannel()) {
+            TRDBitmap* a = FImage->GetAlphaChannel();
+            if (a->GetWidth() != iw || a->GetHeight() != ih) {
+                a->Allocate(iw, ih, rd8g);
+                a->Fill(255);
+            }
+        }
+    }
+    if (!TRDView::HandleAllocated()) return;
+    if (HasParentWindow()) {
+        int vw = GetViewWidth(), vh = GetViewHeight();
+        int mx, my;
+        GetMaxViewXY(mx, my);
+        bool lowered = false;
+        if (ViewX > mx) {
+            DoViewChanging(0, mx);
+            ViewX = std::max(mx, 0);
+            lowered = true;
+        }
+        if (ViewY > my) {
+            DoViewChanging(1, my);
+            ViewY = std::max(my, 0);
+            lowered = true;
+        }
+        if (lowered) DoViewChange(0);
+        try {
+            if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth)
+                UpdateScrollBar(true);
+            if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth)
+                UpdateScrollBar(false);
+        } catch (...) {
+            // A scroll bar that cannot be set leaves the view as it is.
+        }
+        if ((vw != GetViewWidth() || vh != GetViewHeight()) && !FNestedUpdate) {
+            FNestedUpdate = true;
+            Update();
+            FNestedUpdate = false;
+        }
+    }
+    CalcDisplayExtent();
+    FBufferDirty = FFullRepaint = true;
+    if (HasParentWindow()) InvalidateRect(TRDView::GetHandle(), nullptr, false);
+}
+
+void TRododUzView::Paint() {
+    if (!TRDView::HandleAllocated()) return;
+    int vw = GetViewWidth(), vh = GetViewHeight();
+    if (!((HasParentWindow() && vw > 0 && vh > 0) || OffScreen)) return;
+    try {
+        if (FPaintLock == 0) {
+            TRect r{0, 0, vw, vh};
+            if (!FFullRepaint && GetPaintDC()) {
+                r = GetPaintClipRect();
+                if (r.right == 0 || r.bottom == 0) r.right = vw, r.bottom = vh;
+            }
+            PaintBuffer(r);
+        }
+        FFullRepaint = false;
+        if (OnPaint) OnPaint(this);
+    } catch (...) {
+        // One bad paint must not stop the later ones.
+    }
+    if (FCursorPending && FHasOwner) {
+        FCursorPending = false;
+        ApplyCursor(FShownCursor);
+    }
+    bool hint = !HintText.empty() && EnableInteractionHints;
+    if (FDrawVersion || hint) {
+        HDC dc = GetPaintDC();
+        HWND h = TRDView::GetHandle();
+        bool own = !dc;
+        if (own) dc = GetDC(h);
+        if (dc && FDrawVersion) DrawVersionText(dc);
+        if (dc && hint) {
+            TCanvas c;
+            c.SetHandle(dc);
+            RDDrawHint(&c, HintX, HintY, HintText, HintSizingText);
+            c.SetHandle(nullptr);
+        }
+        if (own && dc) ReleaseDC(h, dc);
+    }
+}
+
+void TRododUzView::DrawVersionText(HDC DC) {
+    TCanvas c;
+    c.SetHandle(DC);
+    c.GetFont()->SetName("Arial");
+    c.GetFont()->SetHeight(13);
+    c.GetFont()->SetColor(0);
+    c.GetBrush()->SetColor(0xFFFFFF);
+    c.GetBrush()->SetStyle(bsSolid);
+    std::string t = RDViewVersionText();
+    TSize e = c.TextExtent(t);
+    c.TextOut(GetViewWidth() - e.cx, GetViewHeight() - e.cy, t);
+    c.SetHandle(nullptr);
+}
+
+void TRododUzView::PaintBuffer(const TRect& R) {
+    if (!HasParentWindow() && !OffScreen) return;
+    int vw = GetViewWidth(), vh = GetViewHeight();
+    if (vw <= 0 || vh <= 0) return;
+    if (FBackBuffer->GetWidth() != vw || FBackBuffer->GetHeight() != vh) {
+        FBackBuffer->Allocate(vw, vh, rd24RGB);
+        FBufferDirty = true;
+    }
+    if (FBufferDirty) {
+        PaintTo(FBackBuffer.get(), FFullRepaint ? nullptr : &R, true);
+        if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+        FBufferDirty = false;
+    }
+    HDC dc = GetPaintDC();
+    if (dc) {
+        BlitBuffer(dc, R);
+    } else {
+        // A direct paint outside WM_PAINT, from the zoom and scroll setters.
+        HWND h = TRDView::GetHandle();
+        dc = GetDC(h);
+        if (!dc) return;
+        BlitBuffer(dc, R);
+        // Graphic children (the main window's progress bar) sit on the view:
+        // the copy went over them, so they are drawn again at once.
+        PaintControls(dc, nullptr);
+        ReleaseDC(h, dc);
+    }
+}
+
+void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
+    TRDBitmap* b = FBackBuffer.get();
+    int bw = b->GetWidth(), bh = b->GetHeight();
+    int l = std::clamp(int(R.left), 0, bw), t = std::clamp(int(R.top), 0, bh);
+    int w = std::min(int(R.right), bw) - l, h = std::min(int(R.bottom), bh) - t;
+    if (w <= 0 || h <= 0 || !b->GetRowMemory() || b->GetFragmentCount() > 0) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = bw;
+    bi.bmiHeader.biHeight = bh; // the rows lie bottom-up in one block
+    bi.bmiHeader.biBitCount = 24;
+    StretchDIBits(DC, l, t, w, h, l, bh - (t + h), w, h, b->GetRowMemory(), &bi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
+    TRDBackgroundParams p;
+    p.Style = FBackgroundStyle;
+    p.Color = ColorToRGB(Background);
+    p.ChessSize = FChessSize;
+    p.GradientEnd = ColorToRGB(GradientEndColor);
+    int img[4] = {OffsetX, OffsetY, OffsetX + DisplayedWidth, OffsetY + DisplayedHeight};
+    if (!Clip || p.Style == rdbsGradient || p.Style == rdbsChessboard || p.Style == rdbsDiagonals) {
+        // Patterns are laid out over the whole buffer, so a partial pass matches a full one.
+        RDDrawBackground(Dest, p, 0, 0, Dest->GetWidth(), Dest->GetHeight(), img);
+    } else {
+        RDDrawBackground(Dest, p, Clip->left, Clip->top, Clip->right - Clip->left, Clip->bottom - Clip->top,
+                         img);
+    }
+}
+
+void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) {
+    CalcVisibleImageRect();
+    BuildZoomLookups();
+    bool drawable =
+        !FImage->IsEmpty() && DisplayedWidth > 0 && DisplayedHeight > 0 &&
+        (!FImage->HasAlphaChannel() || (FImage->GetAlphaChannel()->GetWidth() == FImage->GetWidth() &&
+                                        FImage->GetAlphaChannel()->GetHeight() == FImage->GetHeight()));
+    if (!drawable) {
+        // An empty view shows its background, not a stale or black buffer.
+        if (DrawBackground) DrawBackgroundArea(Dest, Clip);
+        return;
+    }
+    bool opaque = !EnableAlphaChannel || !FImage->HasAlphaChannel() || FImage->GetAlphaChannel()->FullFlag;
+    bool covers = OffsetX < 1 && OffsetY < 1 && DisplayedWidth >= Dest->GetWidth() &&
+                  DisplayedHeight >= Dest->GetHeight();
+    if (DrawBackground && !(covers && opaque)) DrawBackgroundArea(Dest, Clip);
+    TResampleFilter filter = FFilterDelay > 0 ? rfNone : FZoomFilter;
+    if (ZoomX == 100 && ZoomY == 100) filter = rfNone;
+    uint8_t** rows = nullptr;
+    int32_t* cols = nullptr;
+    int32_t* rowMap = nullptr;
+    size_t ax = size_t(AlignedOriginX(ViewX)), ay = size_t(AlignedOriginY(ViewY));
+    if (ax + size_t(DisplayedWidth) <= FTabX.ZoomedToImage.size()) cols = FTabX.ZoomedToImage.data() + ax;
+    if (ay + size_t(DisplayedHeight) <= FTabY.ZoomedToImage.size()) rowMap = FTabY.ZoomedToImage.data() + ay;
+    int clip[4];
+    if (Clip) {
+        clip[0] = Clip->left, clip[1] = Clip->top, clip[2] = Clip->right - 1, clip[3] = Clip->bottom - 1;
+    }
+    FImage->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, OffsetX, OffsetY,
+                                DisplayedWidth, DisplayedHeight, FirstVisibleCol, FirstVisibleRow,
+                                VisibleCols, VisibleRows, EnableAlphaChannel, false, 255, filter, true, 0);
+}
+
+void TRododUzView::SetZoomFilter(TResampleFilter Value) {
+    if (Value == FZoomFilter) return;
+    FZoomFilter = Value;
+    Update();
+}
+
+void TRododUzView::SetBackgroundStyle(TRDBackgroundStyle Value) {
+    FBackgroundStyle = Value;
+    Invalidate();
+    Update();
+}
+
+void TRododUzView::SetEnableAlphaChannel(bool Value) {
+    EnableAlphaChannel = Value;
+    Update();
+}
+
+void TRododUzView::SetDrawVersion(bool Value) {
+    if (Value == FDrawVersion) return;
+    FDrawVersion = Value;
+    Paint();
+}
+
+} // namespace tess

@@ -1,0 +1,104 @@
+#include "imaging/view/histogrambox.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/graphics.h"
+#include "tests/platform/classlib_fixture.h"
+
+using namespace tess;
+
+namespace {
+
+class HistogramBoxTest : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        Form = ShownForm(400, 300);
+        View = new TRododUzView(Form);
+        Box = new THistogramBox(Form);
+        Box->SetParent(Form);
+        Box->SetAttachedView(View);
+    }
+    void Fill(int W, int H, TRGB C) {
+        TRDBitmap* b = View->GetRDBitmap();
+        ASSERT_TRUE(b->Allocate(W, H, rd24RGB));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) b->SetPixel24(x, y, C);
+    }
+    TColor At(int X, int Y) { return Box->GetBuffer()->GetCanvas()->GetPixels(X, Y); }
+    // Rows of column X drawn in Color, counted from the bottom of the plot.
+    int ColumnHeight(int X, int PlotH, TColor Color) {
+        int h = 0;
+        while (h < PlotH && At(X, PlotH - 1 - h) == Color) ++h;
+        return h;
+    }
+    TForm* Form = nullptr;
+    TRododUzView* View = nullptr;
+    THistogramBox* Box = nullptr;
+};
+
+TEST_F(HistogramBoxTest, CountsLevelsOfA24BitImageOnly) {
+    TRDBitmap b(2, 1, rd24RGB);
+    b.SetPixel24(0, 0, TRGB{0, 0, 255});
+    b.SetPixel24(1, 0, TRGB{255, 0, 0});
+    TRDHistogram h;
+    ASSERT_TRUE(GetHistogram(&b, nullptr, h));
+    EXPECT_EQ(h[255].Red, 1u);
+    EXPECT_EQ(h[0].Red, 1u);
+    EXPECT_EQ(h[255].Blue, 1u);
+    EXPECT_EQ(h[0].Green, 2u);
+    EXPECT_EQ(h[53].Gray, 1u);
+    EXPECT_EQ(h[20].Gray, 1u);
+    TRDBitmap g(2, 1, rd8g);
+    h[0].Red = 77;
+    EXPECT_FALSE(GetHistogram(&g, nullptr, h));
+    EXPECT_EQ(h[0].Red, 77u) << "untouched";
+}
+
+TEST_F(HistogramBoxTest, BlackImageGivesOneFullBarAndSmallCountsOnePixel) {
+    Box->SetLabels(0);
+    Box->SetCompBar(false);
+    Box->SetBackground(0xFFEEDD);
+    Box->GrayColor = 0xA00000;
+    Box->SetBounds(0, 0, 256, 100);
+    Fill(100, 100, TRGB{});
+    Box->Update();
+    EXPECT_EQ(ColumnHeight(0, 100, 0xA00000), 100);
+    for (int x : {1, 128, 255}) EXPECT_EQ(ColumnHeight(x, 100, 0xA00000), 0) << x;
+    View->GetRDBitmap()->SetPixel24(5, 5, TRGB{200, 200, 200});
+    Box->Update();
+    EXPECT_EQ(ColumnHeight(200, 100, 0xA00000), 1) << "one pixel in 10000 still shows";
+    EXPECT_EQ(At(200, 98), 0xFFEEDD);
+}
+
+TEST_F(HistogramBoxTest, LabelsBarAndBackground) {
+    Box->SetBounds(0, 0, 206, 96);
+    Box->SetBackground(0xFFEEDD);
+    Box->SetLabels(hlHorizontal);
+    Fill(40, 40, TRGB{128, 128, 128});
+    Box->Update();
+    EXPECT_EQ(At(100, 2), 0xFFEEDD);
+    int bottom = Box->GetHeight() - 1;
+    EXPECT_EQ(At(0, bottom), 0) << "the ramp starts black";
+    TColor end = At(205, bottom);
+    EXPECT_GT(end & 0xFF, 0xF0) << "and ends near white";
+    // Some label ink lies in the band above the ramp.
+    int f = std::abs(Box->GetFont()->GetHeight()), n = int(f * 1.2), ink = 0;
+    for (int y = bottom - n - 2 - f - 2; y < bottom - n - 1; ++y)
+        for (int x = 0; x < 40; ++x) ink += At(x, y) != 0xFFEEDD;
+    EXPECT_GT(ink, 0);
+}
+
+TEST_F(HistogramBoxTest, LargeFontInASmallBoxStaysInsideTheBuffer) {
+    Box->GetFont()->SetHeight(-40);
+    Box->SetBounds(0, 0, 30, 12);
+    Fill(10, 10, TRGB{1, 2, 3});
+    Box->Update(); // the bar's rows are limited to the buffer (checked under the sanitizers)
+    EXPECT_EQ(Box->GetBuffer()->GetHeight(), 12);
+    delete View;
+    View = nullptr;
+    EXPECT_EQ(Box->GetAttachedView(), nullptr);
+    Box->Update();
+}
+
+} // namespace
