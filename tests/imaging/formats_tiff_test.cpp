@@ -8,7 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
-#include "tests/imaging/formats_testimages.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
