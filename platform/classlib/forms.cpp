@@ -42,6 +42,9 @@ void FinalizeForms() {
     Screen = nullptr;
     delete Mouse;
     Mouse = nullptr;
+    // No loop serves calls posted to this thread any more: a later Synchronize
+    // must run its method where it is, not wait for a loop that never comes.
+    GMainThread = 0;
 }
 
 // ---------------------------------------------------------------- TCustomForm

@@ -175,6 +175,23 @@ TEST_F(FormsTest, SynchronizeRunsOnTheWindowThreadAndWaits) {
     delete w;
 }
 
+TEST(FormsEnd, SynchronizeAfterTheFormsEndRunsWhereItIsCalled) {
+    InitializeForms();
+    FinalizeForms();
+    // No loop serves the old window thread: waiting for one would hang. The
+    // flags outlive the test, since a hung thread would still hold them.
+    static std::atomic<bool> ran, returned;
+    ran = returned = false;
+    std::thread([] {
+        TThread::Synchronize(nullptr, [] { ran = true; });
+        returned = true;
+    }).detach();
+    for (int i = 0; i < 200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(MainThreadID(), 0u);
+}
+
 class TSelfFreeing : public TThread {
 public:
     TSelfFreeing(std::atomic<bool>* Freed) : TThread(false), FFreed(Freed) { FreeOnTerminate = true; }
