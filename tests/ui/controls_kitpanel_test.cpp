@@ -116,6 +116,64 @@ TEST_F(KitPanel, CaptionBarAtTheTop) {
     EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "the close cross";
 }
 
+// The status bar at the bottom (top caption) or at the right edge (left
+// caption): image, text, the single border and the inner bevel on both.
+TEST_F(KitPanel, StatusBarFollowsTheCaptionPosition) {
+    P->SetColor(clWhite);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    TCustomImageList images(8, 8);
+    TBitmap red;
+    red.SetSize(8, 8);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect({0, 0, 8, 8});
+    images.Add(&red, nullptr);
+    P->SetImages(&images);
+    TPanelStatusBar* sb = P->GetStatusBar();
+    sb->SetVisible(true);
+    sb->SetColor(clYellow);
+    sb->SetImageIndex(0);
+    sb->SetText("Status");
+    sb->GetFont()->SetColor(clBlack);
+    // Bar rows 101..118 at the bottom; columns 181..198 at the right.
+    auto inkIn = [this](TRect R) {
+        P->Repaint();
+        HDC dc = GetDC(P->GetHandle());
+        int n = 0;
+        for (int y = R.top; y < R.bottom; ++y)
+            for (int x = R.left; x < R.right; ++x) n += GetPixel(dc, x, y) != 0x00FFFFu;
+        ReleaseDC(P->GetHandle(), dc);
+        return n;
+    };
+    EXPECT_EQ(At(4, 105), 0x0000FFu) << "the image at the bar's left end";
+    EXPECT_GT(inkIn({12, 102, 80, 118}), 5) << "the text after the image";
+    EXPECT_EQ(At(0, 101), 0xFFFFFFu) << "no border by default";
+    sb->SetBorderStyle(TBorderStyle::bsSingle);
+    sb->SetBorderColor(clBlue);
+    EXPECT_EQ(At(0, 101), 0xFF0000u) << "the single border";
+    sb->SetBorderStyle(TBorderStyle::bsNone);
+    sb->SetBevelInner(true);
+    EXPECT_EQ(At(0, 110), ColorToRGB(clGray));
+    EXPECT_EQ(At(100, 118), 0xFFFFFFu);
+    sb->SetBevelInner(false);
+
+    P->GetCaptionBar()->SetPosition(kitpanel::TCaptionPosition::cpLeft);
+    EXPECT_EQ(At(100, 110), 0xFFFFFFu) << "the bar has left the bottom";
+    EXPECT_EQ(At(190, 60), 0x00FFFFu) << "and stands at the right edge";
+    EXPECT_EQ(At(184, 110), 0x0000FFu) << "the image at its bottom end";
+    EXPECT_GT(inkIn({181, 20, 199, 108}), 5) << "the text above the image, read upwards";
+    P->SetCanSize(true);
+    EXPECT_EQ(At(184, 99), 0x0000FFu) << "the size grip's corner stays free";
+    sb->SetBorderStyle(TBorderStyle::bsSingle);
+    sb->SetBorderColor(clBlue);
+    EXPECT_EQ(At(181, 60), 0xFF0000u);
+
+    TPanelStatusBar copy;
+    copy.Assign(sb);
+    EXPECT_EQ(copy.GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_FALSE(copy.GetVisible()) << "Assign copies the look only";
+    P->SetImages(nullptr);
+}
+
 std::string BitmapBytes(int W, int H, TColor Color) {
     TBitmap b;
     b.SetSize(W, H);

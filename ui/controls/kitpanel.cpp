@@ -309,20 +309,52 @@ void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
         C->GetPen()->SetColor(sb.GetColor());
         C->Rectangle(r);
     }
-    if (FImages != nullptr && sb.GetImageIndex() >= 0 && top) {
-        FImages->Draw(C, r.left + 1, r.top + 2, sb.GetImageIndex());
-        r.left += FImages->GetWidth() + 2;
+    // A left caption puts the bar at the right edge, read bottom to top; the
+    // size grip, when there is one, keeps its corner free.
+    bool grip = FCanSize && !FCollaps;
+    if (FImages != nullptr && sb.GetImageIndex() >= 0) {
+        if (top) {
+            FImages->Draw(C, r.left + 1, r.top + 2, sb.GetImageIndex());
+            r.left += FImages->GetWidth() + 2;
+        } else {
+            int ih = FImages->GetHeight();
+            FImages->Draw(C, r.left + 2, r.bottom - ih - (grip ? 12 : 1), sb.GetImageIndex());
+            r.bottom -= ih + 2;
+        }
     }
-    if (!sb.GetText().empty() && top) {
+    if (!sb.GetText().empty()) {
         C->SetFont(sb.GetFont());
         C->GetBrush()->SetStyle(bsClear);
-        THTMLRenderOutput out;
-        HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+        if (top) {
+            THTMLRenderOutput out;
+            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+        } else {
+            std::string plain;
+            HTMLToPlainText(sb.GetText(), plain);
+            TFont rotated;
+            rotated.Assign(sb.GetFont());
+            rotated.SetOrientation(-2700);
+            C->SetFont(&rotated);
+            C->TextOut(r.left + 2, r.bottom - (grip ? 16 : 2), plain);
+        }
     }
-    if (sb.GetBorder() && sb.GetBorderColor() != clNone) {
+    if (sb.GetBorderStyle() != TBorderStyle::bsNone && sb.GetBorderColor() != clNone) {
         C->GetBrush()->SetStyle(bsClear);
         C->GetPen()->SetColor(sb.GetBorderColor());
         C->Rectangle(top ? TRect{0, r.top, r.right + 1, r.bottom + 1} : TRect{r.left, r.top, r.right + 1, h});
+    }
+    if (sb.GetBevelInner()) {
+        auto polyline = [C](TColor Colour, std::initializer_list<TPoint> Points) {
+            C->GetPen()->SetColor(Colour);
+            C->Polyline(std::vector<TPoint>(Points));
+        };
+        if (top) {
+            polyline(clGray, {{0, r.bottom - 1}, {0, r.top}, {r.right, r.top}});
+            polyline(clWhite, {{0, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}});
+        } else {
+            polyline(clGray, {{r.left, h}, {r.left, r.top}, {r.right - 1, r.top}});
+            polyline(clWhite, {{r.left, h}, {r.right - 1, h}, {r.right - 1, r.top}});
+        }
     }
     C->GetBrush()->SetStyle(bsSolid);
 }

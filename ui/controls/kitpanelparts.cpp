@@ -63,7 +63,7 @@ void TPanelStatusBar::Assign(TPersistent* Source) {
     FColor = s->FColor;
     FColorTo = s->FColorTo;
     FGradientDirection = s->FGradientDirection;
-    FBorder = s->FBorder;
+    FBorderStyle = s->FBorderStyle;
     FBorderColor = s->FBorderColor;
     FFont->Assign(s->FFont.get());
 }

@@ -3,6 +3,7 @@
 // Each notifies its panel through OnChange; writers that the panel's stored
 // forms set often notify only on a change. The panel owns both.
 
+#include "platform/classlib/edits.h" // TBorderStyle
 #include "platform/classlib/graphics.h"
 #include "ui/controls/kitgradients.h"
 
@@ -120,8 +121,8 @@ public:
     void SetGradientDirection(kitpanel::TGradientDirection Value) { Store(FGradientDirection, Value); }
     int GetImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { Store(FImageIndex, Value); }
-    bool GetBorder() const { return FBorder; }
-    void SetBorder(bool Value) { Store(FBorder, Value); }
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value) { Store(FBorderStyle, Value); }
     TColor GetBorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
     bool GetBevelInner() const { return FBevelInner; }
@@ -143,7 +144,7 @@ private:
     TColor FColor = clBtnFace, FColorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
     int FImageIndex = -1;
-    bool FBorder = false; // a border style other than bsNone
+    TBorderStyle FBorderStyle = TBorderStyle::bsNone;
     TColor FBorderColor = clBlack;
     bool FBevelInner = false;
 };
