@@ -327,7 +327,8 @@ void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
         C->GetBrush()->SetStyle(bsClear);
         if (top) {
             THTMLRenderOutput out;
-            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false),
+                           out);
         } else {
             std::string plain;
             HTMLToPlainText(sb.GetText(), plain);
