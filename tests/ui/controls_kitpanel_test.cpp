@@ -174,6 +174,42 @@ TEST_F(KitPanel, StatusBarFollowsTheCaptionPosition) {
     P->SetImages(nullptr);
 }
 
+// Pictures replace the drawn buttons: the close pair only when both are
+// there, the bottom-left pixel's colour see-through.
+TEST_F(KitPanel, CaptionButtonPictures) {
+    P->SetColor(clWhite);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clNavy);
+    cap->SetCloseButton(true);
+    cap->SetMinMaxButton(true);
+    auto glyph = [](TBitmap& b, TColor Colour) {
+        b.SetSize(10, 10);
+        b.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+        b.GetCanvas()->FillRect({0, 0, 10, 10});
+        b.GetCanvas()->GetBrush()->SetColor(Colour);
+        b.GetCanvas()->FillRect({0, 0, 10, 9});
+    };
+    TBitmap lime, red, aqua;
+    glyph(lime, clLime), glyph(red, clRed), glyph(aqua, clAqua);
+    cap->SetCloseMaxGlyph(&lime);
+    EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "one of the close pair alone: still the cross";
+    cap->SetCloseMinGlyph(&red);
+    // The working edge is 199 (inside the bevel): the close picture fills
+    // 189..198, rows 3..12, and the min/max button stands left of it.
+    EXPECT_EQ(At(193, 7), 0x00FF00u) << "expanded: the close-max picture";
+    EXPECT_EQ(At(193, 12), 0x800000u) << "its bottom row is see-through";
+    EXPECT_EQ(At(182, 8), 0xFFFFFFu) << "no min picture yet: the triangle";
+    cap->SetMinGlyph(&aqua);
+    P->Invalidate();
+    EXPECT_EQ(At(183, 7), 0xFFFF00u) << "the min picture beside the close picture";
+
+    TPanelCaption copy;
+    copy.Assign(cap);
+    EXPECT_EQ(copy.GetCloseMaxGlyph()->GetCanvas()->GetPixels(5, 5), clLime);
+    EXPECT_EQ(copy.GetMinGlyph()->GetWidth(), 10);
+}
+
 std::string BitmapBytes(int W, int H, TColor Color) {
     TBitmap b;
     b.SetSize(W, H);

@@ -231,45 +231,68 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
     bool right = cap.GetButtonPosition() == TCaptionButtonPosition::cbpRight;
     int l = r.left, t = r.top, rr = r.right, b = r.bottom;
     int buttons = 0;
+    // A picture sits at the button end; the edge rule is the caller's.
+    auto glyphAt = [&](const TBitmap* G) {
+        TBitmap g;
+        g.Assign(const_cast<TBitmap*>(G));
+        g.SetTransparent(true);
+        int gw = g.GetWidth(), gh = g.GetHeight();
+        TPoint at = top ? TPoint{right ? rr - gw : l, t + 2} : TPoint{l + 2, right ? t : b - gh};
+        C->Draw(at.x, at.y, &g);
+    };
     if (cap.GetCloseButton()) {
         ++buttons;
-        C->GetPen()->SetColor(cap.GetCloseButtonColor());
-        C->GetPen()->SetWidth(2);
-        auto line = [&](int X1, int Y1, int X2, int Y2) {
-            C->MoveTo(X1, Y1);
-            C->LineTo(X2, Y2);
-        };
-        if (top && right) {
-            line(rr - 10, t + 4, rr - 4, t + 10), line(rr - 4, t + 4, rr - 10, t + 10), rr -= 12;
-        } else if (top) {
-            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), l += 12;
-        } else if (right) {
-            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), t += 12;
+        const TBitmap* closeMin = cap.GetCloseMinGlyph();
+        const TBitmap* closeMax = cap.GetCloseMaxGlyph();
+        if (!closeMin->GetEmpty() && !closeMax->GetEmpty()) {
+            const TBitmap* g = FCollaps ? closeMin : closeMax;
+            glyphAt(g);
+            int step = top ? g->GetWidth() : g->GetHeight();
+            (top ? (right ? rr : l) : (right ? t : b)) += (right == top ? -step : step);
         } else {
-            line(l + 4, b - 4, l + 10, b - 10), line(l + 10, b - 4, l + 4, b - 10), b -= 12;
+            C->GetPen()->SetColor(cap.GetCloseButtonColor());
+            C->GetPen()->SetWidth(2);
+            auto line = [&](int X1, int Y1, int X2, int Y2) {
+                C->MoveTo(X1, Y1);
+                C->LineTo(X2, Y2);
+            };
+            if (top && right) {
+                line(rr - 10, t + 4, rr - 4, t + 10), line(rr - 4, t + 4, rr - 10, t + 10), rr -= 12;
+            } else if (top) {
+                line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), l += 12;
+            } else if (right) {
+                line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), t += 12;
+            } else {
+                line(l + 4, b - 4, l + 10, b - 10), line(l + 10, b - 4, l + 4, b - 10), b -= 12;
+            }
+            C->GetPen()->SetWidth(1);
         }
-        C->GetPen()->SetWidth(1);
     }
     if (cap.GetMinMaxButton()) {
         ++buttons;
-        C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
-        C->GetBrush()->SetStyle(bsSolid);
-        C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
-        std::vector<TPoint> tri;
-        bool c = FCollaps;
-        if (top && right)
-            tri = c ? std::vector<TPoint>{{rr - 10, t + 5}, {rr - 4, t + 5}, {rr - 7, t + 8}}
-                    : std::vector<TPoint>{{rr - 10, t + 8}, {rr - 4, t + 8}, {rr - 7, t + 5}};
-        else if (top)
-            tri = c ? std::vector<TPoint>{{l + 4, t + 5}, {l + 10, t + 5}, {l + 7, t + 8}}
-                    : std::vector<TPoint>{{l + 4, t + 8}, {l + 10, t + 8}, {l + 7, t + 5}};
-        else if (right)
-            tri = c ? std::vector<TPoint>{{l + 5, t + 10}, {l + 5, t + 4}, {l + 8, t + 7}}
-                    : std::vector<TPoint>{{l + 8, t + 10}, {l + 8, t + 4}, {l + 5, t + 7}};
-        else
-            tri = c ? std::vector<TPoint>{{l + 5, b - 4}, {l + 5, b - 10}, {l + 8, b - 7}}
-                    : std::vector<TPoint>{{l + 8, b - 4}, {l + 8, b - 10}, {l + 5, b - 7}};
-        C->Polygon(tri);
+        const TBitmap* g = FCollaps ? cap.GetMaxGlyph() : cap.GetMinGlyph();
+        if (!g->GetEmpty()) {
+            glyphAt(g);
+        } else {
+            C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
+            C->GetBrush()->SetStyle(bsSolid);
+            C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
+            std::vector<TPoint> tri;
+            bool c = FCollaps;
+            if (top && right)
+                tri = c ? std::vector<TPoint>{{rr - 10, t + 5}, {rr - 4, t + 5}, {rr - 7, t + 8}}
+                        : std::vector<TPoint>{{rr - 10, t + 8}, {rr - 4, t + 8}, {rr - 7, t + 5}};
+            else if (top)
+                tri = c ? std::vector<TPoint>{{l + 4, t + 5}, {l + 10, t + 5}, {l + 7, t + 8}}
+                        : std::vector<TPoint>{{l + 4, t + 8}, {l + 10, t + 8}, {l + 7, t + 5}};
+            else if (right)
+                tri = c ? std::vector<TPoint>{{l + 5, t + 10}, {l + 5, t + 4}, {l + 8, t + 7}}
+                        : std::vector<TPoint>{{l + 8, t + 10}, {l + 8, t + 4}, {l + 5, t + 7}};
+            else
+                tri = c ? std::vector<TPoint>{{l + 5, b - 4}, {l + 5, b - 10}, {l + 8, b - 7}}
+                        : std::vector<TPoint>{{l + 8, b - 4}, {l + 8, b - 10}, {l + 5, b - 7}};
+            C->Polygon(tri);
+        }
     }
     if (cap.GetText().empty()) return;
     C->SetFont(cap.GetFont());

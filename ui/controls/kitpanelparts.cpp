@@ -2,7 +2,10 @@
 
 namespace tess {
 
-TPanelCaption::TPanelCaption() : FFont(std::make_unique<TFont>()) {
+TPanelCaption::TPanelCaption()
+    : FFont(std::make_unique<TFont>()), FCloseMinGlyph(std::make_unique<TBitmap>()),
+      FCloseMaxGlyph(std::make_unique<TBitmap>()), FMinGlyph(std::make_unique<TBitmap>()),
+      FMaxGlyph(std::make_unique<TBitmap>()) {
     FFont->SetColor(clHighlightText);
     FFont->OnChange = [this](TObject*) { Notify(); };
 }
@@ -16,6 +19,16 @@ void TPanelCaption::Notify() {
 void TPanelCaption::SetVisible(bool Value) {
     FVisible = Value;
     if (TNotifyEvent h = OnStateChange) h(this);
+    Notify();
+}
+
+void TPanelCaption::SetCloseMinGlyph(TBitmap* Value) {
+    FCloseMinGlyph->Assign(Value);
+    Notify();
+}
+
+void TPanelCaption::SetCloseMaxGlyph(TBitmap* Value) {
+    FCloseMaxGlyph->Assign(Value);
     Notify();
 }
 
@@ -45,6 +58,10 @@ void TPanelCaption::Assign(TPersistent* Source) {
     MinMaxButtonHoverColor = s->MinMaxButtonHoverColor;
     FShadeLight = s->FShadeLight;
     FFlat = s->FFlat;
+    FCloseMinGlyph->Assign(s->FCloseMinGlyph.get());
+    FCloseMaxGlyph->Assign(s->FCloseMaxGlyph.get());
+    FMinGlyph->Assign(s->FMinGlyph.get());
+    FMaxGlyph->Assign(s->FMaxGlyph.get());
     Notify();
 }
 

@@ -63,6 +63,16 @@ public:
     void SetShadeLight(int Value) { Always(FShadeLight, Value < 200 ? 200 : Value); }
     bool GetFlat() const { return FFlat; }
     void SetFlat(bool Value) { Always(FFlat, Value); }
+    // Button pictures, owned. The close pair replaces the cross only when
+    // both are present; the min/max pair is stored without a repaint.
+    TBitmap* GetCloseMinGlyph() const { return FCloseMinGlyph.get(); }
+    void SetCloseMinGlyph(TBitmap* Value);
+    TBitmap* GetCloseMaxGlyph() const { return FCloseMaxGlyph.get(); }
+    void SetCloseMaxGlyph(TBitmap* Value);
+    TBitmap* GetMinGlyph() const { return FMinGlyph.get(); }
+    void SetMinGlyph(TBitmap* Value) { FMinGlyph->Assign(Value); }
+    TBitmap* GetMaxGlyph() const { return FMaxGlyph.get(); }
+    void SetMaxGlyph(TBitmap* Value) { FMaxGlyph->Assign(Value); }
     bool MinMaxCaption = false;
 
     TNotifyEvent OnChange, OnStateChange, OnPositionChange;
@@ -85,6 +95,7 @@ private:
     int FHeight = 20;
     std::string FText;
     std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TBitmap> FCloseMinGlyph, FCloseMaxGlyph, FMinGlyph, FMaxGlyph;
     TColor FColor = clHighlight, FColorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
     TColor FCloseColor = clBtnFace;
