@@ -210,6 +210,21 @@ TEST_F(KitPanel, CaptionButtonPictures) {
     EXPECT_EQ(copy.GetMinGlyph()->GetWidth(), 10);
 }
 
+// A resize paints the panel there and then, before any paint message.
+TEST_F(KitPanel, ResizePaintsAtOnce) {
+    P->SetColor(clLime);
+    Application->ProcessMessages();
+    Paints = 0;
+    P->SetBounds(10, 10, 260, 160);
+    EXPECT_EQ(Paints, 1);
+    HDC dc = GetDC(P->GetHandle());
+    EXPECT_EQ(GetPixel(dc, 240, 140), 0x00FF00u) << "the new strip shows the body";
+    ReleaseDC(P->GetHandle(), dc);
+    Paints = 0;
+    P->SetBounds(20, 20, 260, 160);
+    EXPECT_EQ(Paints, 0) << "a move alone does not paint";
+}
+
 std::string BitmapBytes(int W, int H, TColor Color) {
     TBitmap b;
     b.SetSize(W, H);

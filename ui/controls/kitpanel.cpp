@@ -1,5 +1,6 @@
 #include "ui/controls/kitpanel.h"
 
+#include "platform/classlib/controlcanvas.h"
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
@@ -48,6 +49,16 @@ void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     GetTabOrderList(windowed);
     for (TWinControl* w : windowed) w->Invalidate();
     Invalidate();
+}
+
+void TCustomKitPanel::Resize() {
+    // Paint at once: while the panel is dragged larger, the new strip would
+    // otherwise show what was there until the next paint message.
+    if (HandleAllocated() && GetWidth() > 0 && GetHeight() > 0) {
+        TControlCanvasScope scope(this, GetCanvas());
+        if (scope.Valid()) Paint();
+    }
+    TCustomPanel::Resize();
 }
 
 void TCustomKitPanel::SetBorderWidth(int Value) {

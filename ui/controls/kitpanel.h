@@ -79,6 +79,7 @@ public:
 
 protected:
     void Paint() override;
+    void Resize() override;
     void AdjustClientRect(TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     template <class T>
