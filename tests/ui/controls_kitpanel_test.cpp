@@ -225,6 +225,54 @@ TEST_F(KitPanel, ResizePaintsAtOnce) {
     EXPECT_EQ(Paints, 0) << "a move alone does not paint";
 }
 
+// Shaded captions: the texture inside the bevel line or the flat bar,
+// rebuilt on a shade change and when the panel grows; the caption picture
+// for the bitmap types; rounded ends keep the texture off the corners.
+TEST_F(KitPanel, ShadedCaptionBar) {
+    using kitpanel::TCaptionShape;
+    using kitpanel::TShadeType;
+    P->SetColor(clWhite);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clWhite);
+    cap->SetShadeType(TShadeType::stVShade);
+    // The bar is (1, 1, 199, 19) inside the raised bevel; the texture's top
+    // row has the intensity 200 - 8 div 4.
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 200);
+    EXPECT_EQ(At(100, 18), ColorToRGB(clGray)) << "the shadow line";
+    EXPECT_EQ(At(100, 1), 0xFFFFFFu) << "the highlight line";
+    EXPECT_EQ(At(100, 2), 0xC6C6C6u) << "the texture inside the lines";
+    cap->SetFlat(true);
+    EXPECT_EQ(At(100, 1), 0xC6C6C6u) << "flat: no lines, the texture fills the bar";
+    cap->SetShadeLight(300);
+    EXPECT_EQ(At(100, 1), 0x2A2A2Au) << "rebuilt with the light's low byte";
+    P->SetBounds(10, 10, 260, 120);
+    Application->ProcessMessages();
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 260) << "the texture follows the width";
+    EXPECT_EQ(At(250, 1), 0x2A2A2Au);
+
+    cap->SetShadeLight(200);
+    cap->SetShape(TCaptionShape::csRounded);
+    EXPECT_EQ(At(130, 5), 0xBEBEBEu) << "texture row 3, drawn one lower: 200 - (3 * 239 div 20 + 8) div 4";
+    EXPECT_EQ(At(2, 2), 0xFFFFFFu) << "the rounded corner keeps the body";
+    cap->SetShape(TCaptionShape::csSemiRounded);
+    EXPECT_EQ(At(3, 5), 0xBEBEBEu) << "semi-rounded: the left end is square";
+    EXPECT_EQ(At(257, 2), 0xFFFFFFu) << "and the right end rounded";
+
+    cap->SetShadeType(TShadeType::stBitmap);
+    EXPECT_EQ(At(130, 8), 0xFFFFFFu) << "no picture: the body shows";
+    TBitmap red;
+    red.SetSize(4, 4);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect({0, 0, 4, 4});
+    cap->SetBackground(&red);
+    EXPECT_EQ(At(130, 8), 0x0000FFu) << "the picture stretched over the bar";
+    cap->SetShadeType(TShadeType::stXPCaption);
+    cap->SetColor(clNavy);
+    EXPECT_EQ(At(130, 8), 0x800000u) << "no visual style: the plain fill";
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 0) << "nothing built for a type without a texture";
+}
+
 std::string BitmapBytes(int W, int H, TColor Color) {
     TBitmap b;
     b.SetSize(W, H);

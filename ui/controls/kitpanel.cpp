@@ -2,6 +2,7 @@
 
 #include "platform/classlib/controlcanvas.h"
 #include "platform/gdi/gdi.h"
+#include "ui/controls/kitcaptionshape.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,19 +21,25 @@ bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition:
 } // namespace
 
 TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
-    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()), FCaption(std::make_unique<TPanelCaption>()),
-      FStatusBar(std::make_unique<TPanelStatusBar>()), FPictureCache(std::make_unique<html::THTMLPictureCache>()) {
+    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()),
+      FCaption(std::make_unique<TPanelCaption>()), FStatusBar(std::make_unique<TPanelStatusBar>()),
+      FPictureCache(std::make_unique<html::THTMLPictureCache>()),
+      FCaptionTexture(std::make_unique<TBitmap>()) {
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
     FBackground->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnStateChange = [this](TObject*) { Realign(); };
+    FCaption->OnShadeChange = [this](TObject*) { BuildCaptionTexture(); };
+    FCaption->OnPositionChange = [this](TObject*) { BuildCaptionTexture(); };
     FStatusBar->OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TCustomKitPanel::~TCustomKitPanel() {
     FCaption->OnChange = nullptr;
     FCaption->OnStateChange = nullptr;
+    FCaption->OnShadeChange = nullptr;
+    FCaption->OnPositionChange = nullptr;
     FStatusBar->OnChange = nullptr;
     FBackground->OnChange = nullptr;
     if (FImages) FImages->RemoveFreeNotification(this);
@@ -59,6 +66,34 @@ void TCustomKitPanel::Resize() {
         if (scope.Valid()) Paint();
     }
     TCustomPanel::Resize();
+}
+
+namespace {
+bool IsTextureShade(TShadeType T) {
+    return T >= TShadeType::stNoise && T <= TShadeType::stVShadeInv;
+}
+} // namespace
+
+TSize TCustomKitPanel::CaptionTextureSize() const {
+    bool top = IsTop(*FCaption);
+    int w = top ? GetWidth() : FCaption->GetHeight(), h = top ? FCaption->GetHeight() : GetHeight();
+    if (w <= 0) w = top ? 100 : 20;
+    if (h <= 0) h = top ? 20 : 100;
+    return {w, h};
+}
+
+void TCustomKitPanel::BuildCaptionTexture() {
+    // Other shade types never show the texture: building it for every plain
+    // panel's resize would only cost time.
+    if (!IsTextureShade(FCaption->GetShadeType())) {
+        FCaptionTexture->SetSize(0, 0);
+        return;
+    }
+    TSize size = CaptionTextureSize();
+    FCaptionTexture->SetSize(size.cx, size.cy);
+    TCaptionShade shade{FCaption->GetColor(), FCaption->GetShadeType(), FCaption->GetShadeGrain(),
+                        FCaption->GetShadeLight()};
+    BuildCaptionShade(FCaptionTexture.get(), shade, ClockSeededRandom());
 }
 
 void TCustomKitPanel::SetBorderWidth(int Value) {
@@ -230,7 +265,17 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
     TRect bar = top ? TRect{r.left, r.top, r.right, r.top + thick}
                     : TRect{r.left, r.top, r.left + thick, r.bottom - (FBorderShadow ? 3 : 0)};
     TColor color = FCollaps ? cap.GetCloseColor() : cap.GetColor();
-    if (cap.GetColorTo() == clNone) {
+    TShadeType shade = cap.GetShadeType();
+    // A themed caption needs a visual style, which this system does not have:
+    // it shows the plain fill.
+    if (shade != TShadeType::stNormal && shade != TShadeType::stXPCaption) {
+        TSize need = CaptionTextureSize();
+        if (IsTextureShade(shade) &&
+            (FCaptionTexture->GetWidth() != need.cx || FCaptionTexture->GetHeight() != need.cy))
+            BuildCaptionTexture();
+        TRect full = top ? bar : TRect{bar.left, bar.top, bar.right, r.bottom};
+        DrawCaptionShade(C, full, cap, FCaptionTexture.get(), {GetWidth(), GetHeight()});
+    } else if (cap.GetColorTo() == clNone) {
         C->GetBrush()->SetStyle(bsSolid);
         C->GetBrush()->SetColor(color);
         C->GetPen()->SetColor(color);

@@ -5,7 +5,7 @@ namespace tess {
 TPanelCaption::TPanelCaption()
     : FFont(std::make_unique<TFont>()), FCloseMinGlyph(std::make_unique<TBitmap>()),
       FCloseMaxGlyph(std::make_unique<TBitmap>()), FMinGlyph(std::make_unique<TBitmap>()),
-      FMaxGlyph(std::make_unique<TBitmap>()) {
+      FMaxGlyph(std::make_unique<TBitmap>()), FBackground(std::make_unique<TBitmap>()) {
     FFont->SetColor(clHighlightText);
     FFont->OnChange = [this](TObject*) { Notify(); };
 }
@@ -14,6 +14,11 @@ TPanelCaption::~TPanelCaption() { FFont->OnChange = nullptr; }
 
 void TPanelCaption::Notify() {
     if (TNotifyEvent h = OnChange) h(this);
+}
+
+void TPanelCaption::ShadeChanged() {
+    if (TNotifyEvent h = OnShadeChange) h(this);
+    Notify();
 }
 
 void TPanelCaption::SetVisible(bool Value) {
@@ -62,7 +67,11 @@ void TPanelCaption::Assign(TPersistent* Source) {
     FCloseMaxGlyph->Assign(s->FCloseMaxGlyph.get());
     FMinGlyph->Assign(s->FMinGlyph.get());
     FMaxGlyph->Assign(s->FMaxGlyph.get());
-    Notify();
+    FBackground->Assign(s->FBackground.get());
+    FShadeType = s->FShadeType;
+    FShadeGrain = s->FShadeGrain;
+    FShape = s->FShape;
+    ShadeChanged();
 }
 
 TPanelStatusBar::TPanelStatusBar() : FFont(std::make_unique<TFont>()) {

@@ -5,8 +5,10 @@
 
 #include "platform/classlib/edits.h" // TBorderStyle
 #include "platform/classlib/graphics.h"
+#include "ui/controls/kitcaptiontexture.h"
 #include "ui/controls/kitgradients.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,7 +39,11 @@ public:
     TFont* GetFont() const { return FFont.get(); }
     void SetFont(TFont* Value) { FFont->Assign(Value); }
     TColor GetColor() const { return FColor; }
-    void SetColor(TColor Value) { OnChangeOnly(FColor, Value); }
+    void SetColor(TColor Value) {
+        if (FColor == Value) return;
+        FColor = Value;
+        ShadeChanged();
+    }
     TColor GetColorTo() const { return FColorTo; }
     void SetColorTo(TColor Value) { Always(FColorTo, Value); }
     kitpanel::TGradientDirection GetGradientDirection() const { return FGradientDirection; }
@@ -60,9 +66,21 @@ public:
     void SetMinMaxButtonColor(TColor Value) { OnChangeOnly(FMinMaxButtonColor, Value); }
     int GetShadeLight() const { return FShadeLight; }
     // Values below 200 are raised to 200.
-    void SetShadeLight(int Value) { Always(FShadeLight, Value < 200 ? 200 : Value); }
+    void SetShadeLight(int Value) { Shade(FShadeLight, Value < 200 ? 200 : Value); }
     bool GetFlat() const { return FFlat; }
-    void SetFlat(bool Value) { Always(FFlat, Value); }
+    void SetFlat(bool Value) { Shade(FFlat, Value); }
+    kitpanel::TShadeType GetShadeType() const { return FShadeType; }
+    void SetShadeType(kitpanel::TShadeType Value) { Shade(FShadeType, Value); }
+    int GetShadeGrain() const { return FShadeGrain; }
+    void SetShadeGrain(int Value) { Shade(FShadeGrain, std::clamp(Value, 0, 255)); }
+    kitpanel::TCaptionShape GetShape() const { return FShape; }
+    void SetShape(kitpanel::TCaptionShape Value) { Shade(FShape, Value); }
+    // The picture of the bitmap shade types, owned.
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value) {
+        FBackground->Assign(Value);
+        ShadeChanged();
+    }
     // Button pictures, owned. The close pair replaces the cross only when
     // both are present; the min/max pair is stored without a repaint.
     TBitmap* GetCloseMinGlyph() const { return FCloseMinGlyph.get(); }
@@ -75,7 +93,8 @@ public:
     void SetMaxGlyph(TBitmap* Value) { FMaxGlyph->Assign(Value); }
     bool MinMaxCaption = false;
 
-    TNotifyEvent OnChange, OnStateChange, OnPositionChange;
+    // OnShadeChange: the texture's inputs changed; OnChange follows.
+    TNotifyEvent OnChange, OnShadeChange, OnStateChange, OnPositionChange;
 
 private:
     template <class T>
@@ -89,13 +108,21 @@ private:
         Field = Value;
         Notify();
     }
+    template <class T> void Shade(T& Field, const T& Value) {
+        Field = Value;
+        ShadeChanged();
+    }
     void Notify();
+    void ShadeChanged();
     bool FVisible = false;
     kitpanel::TCaptionPosition FPosition = kitpanel::TCaptionPosition::cpTop;
     int FHeight = 20;
     std::string FText;
     std::unique_ptr<TFont> FFont;
-    std::unique_ptr<TBitmap> FCloseMinGlyph, FCloseMaxGlyph, FMinGlyph, FMaxGlyph;
+    std::unique_ptr<TBitmap> FCloseMinGlyph, FCloseMaxGlyph, FMinGlyph, FMaxGlyph, FBackground;
+    kitpanel::TShadeType FShadeType = kitpanel::TShadeType::stNormal;
+    int FShadeGrain = 32;
+    kitpanel::TCaptionShape FShape = kitpanel::TCaptionShape::csRectangle;
     TColor FColor = clHighlight, FColorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
     TColor FCloseColor = clBtnFace;
