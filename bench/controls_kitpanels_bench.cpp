@@ -1,8 +1,9 @@
 // The panel pack: 10 000 SetPosition calls on a bar with Max 10 000 (at most
 // 101 paints, well under 50 ms), and a full repaint of a tree the size of the
-// main window's.
+// main window's; and building a wide caption texture.
 #include "platform/classlib/forms.h"
 #include "platform/sys/lists.h"
+#include "ui/controls/kitcaptiontexture.h"
 #include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
 #include "ui/controls/kitofficeradiogroup.h"
@@ -131,5 +132,20 @@ void BM_MainWindowTreeRepaint(benchmark::State& state) {
     FinalizeForms();
 }
 BENCHMARK(BM_MainWindowTreeRepaint)->Unit(benchmark::kMillisecond);
+
+// A caption texture the width of a large panel, rebuilt on every width step
+// while the panel is dragged.
+void BM_CaptionTextureBuild(benchmark::State& state) {
+    TBitmap texture;
+    texture.SetSize(1200, 20);
+    TCaptionShade shade{clHighlight, kitpanel::TShadeType(state.range(0)), 32, 200};
+    TRandomFn random = ClockSeededRandom();
+    for (auto _ : state) BuildCaptionShade(&texture, shade, random);
+}
+BENCHMARK(BM_CaptionTextureBuild)
+    ->Arg(int(kitpanel::TShadeType::stVShade))
+    ->Arg(int(kitpanel::TShadeType::stRMetal))
+    ->Arg(int(kitpanel::TShadeType::stHardBump))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -337,6 +337,39 @@ TEST_F(FormsTest, GraphicControlsGetClicksAndEnterLeaveThroughTheirParent) {
     EXPECT_EQ(seen, (std::vector<std::string>{"enter", "down 10,11", "click", "leave"}));
 }
 
+class TWindowedProbe : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+};
+
+// A control with a window of its own hears the pointer come and go as a graphic
+// one does, once each way, also when the pointer moves straight into a sibling.
+TEST_F(FormsTest, WindowedControlsGetEnterAndLeave) {
+    TForm* f = NewForm();
+    auto* a = new TWindowedProbe(f);
+    a->SetBounds(50, 50, 40, 40);
+    a->SetParent(f);
+    auto* b = new TWindowedProbe(f);
+    b->SetBounds(90, 50, 40, 40);
+    b->SetParent(f);
+    std::vector<std::string> seen;
+    a->OnMouseEnter = [&](TObject*) { seen.push_back("a enter"); };
+    a->OnMouseLeave = [&](TObject*) { seen.push_back("a leave"); };
+    b->OnMouseEnter = [&](TObject*) { seen.push_back("b enter"); };
+    b->OnMouseLeave = [&](TObject*) { seen.push_back("b leave"); };
+    f->Show();
+    Application->ProcessMessages();
+    HWND top = f->GetHandle();
+    for (auto [x, y] : {std::pair{10, 10}, {60, 60}, {70, 61}, {100, 60}, {10, 10}, {60, 60}}) {
+        InjectMouseMove(top, x, y);
+        Application->ProcessMessages();
+    }
+    InjectMouseLeave(top);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a enter", "a leave", "b enter", "b leave", "a enter", "a leave"}));
+}
+
 TEST_F(FormsTest, AlignAndLoadingBracket) {
     TForm* f = NewForm(300, 200);
     f->BeginLoading();

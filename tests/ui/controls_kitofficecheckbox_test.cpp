@@ -164,5 +164,31 @@ TEST_F(KitOfficeCheckBox, PaintsOverTheParentsBackground) {
     EXPECT_EQ(under.GetCanvas()->GetPixels(145, 17), clYellow);
 }
 
+// The pointer over the box turns its glyph hot and back; the box has a
+// window of its own, so this is the window layer's enter and leave.
+TEST_F(KitOfficeCheckBox, PointerOverTheBoxShowsTheHotGlyph) {
+    HWND top = F->GetHandle();
+    auto frame = [this] {
+        C->Repaint();
+        HDC dc = GetDC(C->GetHandle());
+        COLORREF c = GetPixel(dc, 0, 4);
+        ReleaseDC(C->GetHandle(), dc);
+        return c;
+    };
+    EXPECT_EQ(frame(), 0x7F7F7Fu);
+    InjectMouseMove(top, 40, 18);
+    Application->ProcessMessages();
+    EXPECT_TRUE(C->GetHot());
+    EXPECT_EQ(frame(), 0xC08040u) << "the hot frame";
+    InjectMouseMove(top, 250, 150);
+    Application->ProcessMessages();
+    EXPECT_FALSE(C->GetHot());
+    EXPECT_EQ(frame(), 0x7F7F7Fu);
+    InjectMouseMove(top, 40, 18);
+    InjectMouseLeave(top);
+    Application->ProcessMessages();
+    EXPECT_FALSE(C->GetHot()) << "leaving the form leaves the box";
+}
+
 } // namespace
 } // namespace tess

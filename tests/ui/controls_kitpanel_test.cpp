@@ -116,6 +116,163 @@ TEST_F(KitPanel, CaptionBarAtTheTop) {
     EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "the close cross";
 }
 
+// The status bar at the bottom (top caption) or at the right edge (left
+// caption): image, text, the single border and the inner bevel on both.
+TEST_F(KitPanel, StatusBarFollowsTheCaptionPosition) {
+    P->SetColor(clWhite);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    TCustomImageList images(8, 8);
+    TBitmap red;
+    red.SetSize(8, 8);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect({0, 0, 8, 8});
+    images.Add(&red, nullptr);
+    P->SetImages(&images);
+    TPanelStatusBar* sb = P->GetStatusBar();
+    sb->SetVisible(true);
+    sb->SetColor(clYellow);
+    sb->SetImageIndex(0);
+    sb->SetText("Status");
+    sb->GetFont()->SetColor(clBlack);
+    // Bar rows 101..118 at the bottom; columns 181..198 at the right.
+    auto inkIn = [this](TRect R) {
+        P->Repaint();
+        HDC dc = GetDC(P->GetHandle());
+        int n = 0;
+        for (int y = R.top; y < R.bottom; ++y)
+            for (int x = R.left; x < R.right; ++x) n += GetPixel(dc, x, y) != 0x00FFFFu;
+        ReleaseDC(P->GetHandle(), dc);
+        return n;
+    };
+    EXPECT_EQ(At(4, 105), 0x0000FFu) << "the image at the bar's left end";
+    EXPECT_GT(inkIn({12, 102, 80, 118}), 5) << "the text after the image";
+    EXPECT_EQ(At(0, 101), 0xFFFFFFu) << "no border by default";
+    sb->SetBorderStyle(TBorderStyle::bsSingle);
+    sb->SetBorderColor(clBlue);
+    EXPECT_EQ(At(0, 101), 0xFF0000u) << "the single border";
+    sb->SetBorderStyle(TBorderStyle::bsNone);
+    sb->SetBevelInner(true);
+    EXPECT_EQ(At(0, 110), ColorToRGB(clGray));
+    EXPECT_EQ(At(100, 118), 0xFFFFFFu);
+    sb->SetBevelInner(false);
+
+    P->GetCaptionBar()->SetPosition(kitpanel::TCaptionPosition::cpLeft);
+    EXPECT_EQ(At(100, 110), 0xFFFFFFu) << "the bar has left the bottom";
+    EXPECT_EQ(At(190, 60), 0x00FFFFu) << "and stands at the right edge";
+    EXPECT_EQ(At(184, 110), 0x0000FFu) << "the image at its bottom end";
+    EXPECT_GT(inkIn({181, 20, 199, 108}), 5) << "the text above the image, read upwards";
+    P->SetCanSize(true);
+    EXPECT_EQ(At(184, 99), 0x0000FFu) << "the size grip's corner stays free";
+    sb->SetBorderStyle(TBorderStyle::bsSingle);
+    sb->SetBorderColor(clBlue);
+    EXPECT_EQ(At(181, 60), 0xFF0000u);
+
+    TPanelStatusBar copy;
+    copy.Assign(sb);
+    EXPECT_EQ(copy.GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_FALSE(copy.GetVisible()) << "Assign copies the look only";
+    P->SetImages(nullptr);
+}
+
+// Pictures replace the drawn buttons: the close pair only when both are
+// there, the bottom-left pixel's colour see-through.
+TEST_F(KitPanel, CaptionButtonPictures) {
+    P->SetColor(clWhite);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clNavy);
+    cap->SetCloseButton(true);
+    cap->SetMinMaxButton(true);
+    auto glyph = [](TBitmap& b, TColor Colour) {
+        b.SetSize(10, 10);
+        b.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+        b.GetCanvas()->FillRect({0, 0, 10, 10});
+        b.GetCanvas()->GetBrush()->SetColor(Colour);
+        b.GetCanvas()->FillRect({0, 0, 10, 9});
+    };
+    TBitmap lime, red, aqua;
+    glyph(lime, clLime), glyph(red, clRed), glyph(aqua, clAqua);
+    cap->SetCloseMaxGlyph(&lime);
+    EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "one of the close pair alone: still the cross";
+    cap->SetCloseMinGlyph(&red);
+    // The working edge is 199 (inside the bevel): the close picture fills
+    // 189..198, rows 3..12, and the min/max button stands left of it.
+    EXPECT_EQ(At(193, 7), 0x00FF00u) << "expanded: the close-max picture";
+    EXPECT_EQ(At(193, 12), 0x800000u) << "its bottom row is see-through";
+    EXPECT_EQ(At(182, 8), 0xFFFFFFu) << "no min picture yet: the triangle";
+    cap->SetMinGlyph(&aqua);
+    P->Invalidate();
+    EXPECT_EQ(At(183, 7), 0xFFFF00u) << "the min picture beside the close picture";
+
+    TPanelCaption copy;
+    copy.Assign(cap);
+    EXPECT_EQ(copy.GetCloseMaxGlyph()->GetCanvas()->GetPixels(5, 5), clLime);
+    EXPECT_EQ(copy.GetMinGlyph()->GetWidth(), 10);
+}
+
+// A resize paints the panel there and then, before any paint message.
+TEST_F(KitPanel, ResizePaintsAtOnce) {
+    P->SetColor(clLime);
+    Application->ProcessMessages();
+    Paints = 0;
+    P->SetBounds(10, 10, 260, 160);
+    EXPECT_EQ(Paints, 1);
+    HDC dc = GetDC(P->GetHandle());
+    EXPECT_EQ(GetPixel(dc, 240, 140), 0x00FF00u) << "the new strip shows the body";
+    ReleaseDC(P->GetHandle(), dc);
+    Paints = 0;
+    P->SetBounds(20, 20, 260, 160);
+    EXPECT_EQ(Paints, 0) << "a move alone does not paint";
+}
+
+// Shaded captions: the texture inside the bevel line or the flat bar,
+// rebuilt on a shade change and when the panel grows; the caption picture
+// for the bitmap types; rounded ends keep the texture off the corners.
+TEST_F(KitPanel, ShadedCaptionBar) {
+    using kitpanel::TCaptionShape;
+    using kitpanel::TShadeType;
+    P->SetColor(clWhite);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clWhite);
+    cap->SetShadeType(TShadeType::stVShade);
+    // The bar is (1, 1, 199, 19) inside the raised bevel; the texture's top
+    // row has the intensity 200 - 8 div 4.
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 200);
+    EXPECT_EQ(At(100, 18), ColorToRGB(clGray)) << "the shadow line";
+    EXPECT_EQ(At(100, 1), 0xFFFFFFu) << "the highlight line";
+    EXPECT_EQ(At(100, 2), 0xC6C6C6u) << "the texture inside the lines";
+    cap->SetFlat(true);
+    EXPECT_EQ(At(100, 1), 0xC6C6C6u) << "flat: no lines, the texture fills the bar";
+    cap->SetShadeLight(300);
+    EXPECT_EQ(At(100, 1), 0x2A2A2Au) << "rebuilt with the light's low byte";
+    P->SetBounds(10, 10, 260, 120);
+    Application->ProcessMessages();
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 260) << "the texture follows the width";
+    EXPECT_EQ(At(250, 1), 0x2A2A2Au);
+
+    cap->SetShadeLight(200);
+    cap->SetShape(TCaptionShape::csRounded);
+    EXPECT_EQ(At(130, 5), 0xBEBEBEu) << "texture row 3, drawn one lower: 200 - (3 * 239 div 20 + 8) div 4";
+    EXPECT_EQ(At(2, 2), 0xFFFFFFu) << "the rounded corner keeps the body";
+    cap->SetShape(TCaptionShape::csSemiRounded);
+    EXPECT_EQ(At(3, 5), 0xBEBEBEu) << "semi-rounded: the left end is square";
+    EXPECT_EQ(At(257, 2), 0xFFFFFFu) << "and the right end rounded";
+
+    cap->SetShadeType(TShadeType::stBitmap);
+    EXPECT_EQ(At(130, 8), 0xFFFFFFu) << "no picture: the body shows";
+    TBitmap red;
+    red.SetSize(4, 4);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect({0, 0, 4, 4});
+    cap->SetBackground(&red);
+    EXPECT_EQ(At(130, 8), 0x0000FFu) << "the picture stretched over the bar";
+    cap->SetShadeType(TShadeType::stXPCaption);
+    cap->SetColor(clNavy);
+    EXPECT_EQ(At(130, 8), 0x800000u) << "no visual style: the plain fill";
+    EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 0) << "nothing built for a type without a texture";
+}
+
 std::string BitmapBytes(int W, int H, TColor Color) {
     TBitmap b;
     b.SetSize(W, H);

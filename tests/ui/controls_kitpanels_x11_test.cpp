@@ -78,6 +78,15 @@ TEST_F(KitPanelsX11, OptionPanelColoursAndACheckBoxClick) {
     TPoint frame = box->ClientToScreen({199, 60});
     EXPECT_EQ(ScreenPixel(frame.x, frame.y), 0x808080) << "the box's border";
 
+    TPoint over = check->ClientToScreen({40, 10});
+    RunPumping("xdotool mousemove --sync " + std::to_string(over.x) + " " + std::to_string(over.y));
+    PumpUntil([&] { return check->GetHot(); });
+    EXPECT_TRUE(check->GetHot()) << "the pointer over the box turns it hot";
+    TPoint away = panel->ClientToScreen({215, 200});
+    RunPumping("xdotool mousemove --sync " + std::to_string(away.x) + " " + std::to_string(away.y));
+    PumpUntil([&] { return !check->GetHot(); });
+    EXPECT_FALSE(check->GetHot());
+
     EXPECT_FALSE(check->GetChecked());
     ClickOn(check, 6, 10);
     PumpUntil([&] { return check->GetChecked(); });

@@ -1,6 +1,8 @@
 #include "ui/controls/kitpanel.h"
 
+#include "platform/classlib/controlcanvas.h"
 #include "platform/gdi/gdi.h"
+#include "ui/controls/kitcaptionshape.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,19 +21,25 @@ bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition:
 } // namespace
 
 TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
-    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()), FCaption(std::make_unique<TPanelCaption>()),
-      FStatusBar(std::make_unique<TPanelStatusBar>()), FPictureCache(std::make_unique<html::THTMLPictureCache>()) {
+    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()),
+      FCaption(std::make_unique<TPanelCaption>()), FStatusBar(std::make_unique<TPanelStatusBar>()),
+      FPictureCache(std::make_unique<html::THTMLPictureCache>()),
+      FCaptionTexture(std::make_unique<TBitmap>()) {
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
     FBackground->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnStateChange = [this](TObject*) { Realign(); };
+    FCaption->OnShadeChange = [this](TObject*) { BuildCaptionTexture(); };
+    FCaption->OnPositionChange = [this](TObject*) { BuildCaptionTexture(); };
     FStatusBar->OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TCustomKitPanel::~TCustomKitPanel() {
     FCaption->OnChange = nullptr;
     FCaption->OnStateChange = nullptr;
+    FCaption->OnShadeChange = nullptr;
+    FCaption->OnPositionChange = nullptr;
     FStatusBar->OnChange = nullptr;
     FBackground->OnChange = nullptr;
     if (FImages) FImages->RemoveFreeNotification(this);
@@ -48,6 +56,44 @@ void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     GetTabOrderList(windowed);
     for (TWinControl* w : windowed) w->Invalidate();
     Invalidate();
+}
+
+void TCustomKitPanel::Resize() {
+    // Paint at once: while the panel is dragged larger, the new strip would
+    // otherwise show what was there until the next paint message.
+    if (HandleAllocated() && GetWidth() > 0 && GetHeight() > 0) {
+        TControlCanvasScope scope(this, GetCanvas());
+        if (scope.Valid()) Paint();
+    }
+    TCustomPanel::Resize();
+}
+
+namespace {
+bool IsTextureShade(TShadeType T) {
+    return T >= TShadeType::stNoise && T <= TShadeType::stVShadeInv;
+}
+} // namespace
+
+TSize TCustomKitPanel::CaptionTextureSize() const {
+    bool top = IsTop(*FCaption);
+    int w = top ? GetWidth() : FCaption->GetHeight(), h = top ? FCaption->GetHeight() : GetHeight();
+    if (w <= 0) w = top ? 100 : 20;
+    if (h <= 0) h = top ? 20 : 100;
+    return {w, h};
+}
+
+void TCustomKitPanel::BuildCaptionTexture() {
+    // Other shade types never show the texture: building it for every plain
+    // panel's resize would only cost time.
+    if (!IsTextureShade(FCaption->GetShadeType())) {
+        FCaptionTexture->SetSize(0, 0);
+        return;
+    }
+    TSize size = CaptionTextureSize();
+    FCaptionTexture->SetSize(size.cx, size.cy);
+    TCaptionShade shade{FCaption->GetColor(), FCaption->GetShadeType(), FCaption->GetShadeGrain(),
+                        FCaption->GetShadeLight()};
+    BuildCaptionShade(FCaptionTexture.get(), shade, ClockSeededRandom());
 }
 
 void TCustomKitPanel::SetBorderWidth(int Value) {
@@ -219,7 +265,17 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
     TRect bar = top ? TRect{r.left, r.top, r.right, r.top + thick}
                     : TRect{r.left, r.top, r.left + thick, r.bottom - (FBorderShadow ? 3 : 0)};
     TColor color = FCollaps ? cap.GetCloseColor() : cap.GetColor();
-    if (cap.GetColorTo() == clNone) {
+    TShadeType shade = cap.GetShadeType();
+    // A themed caption needs a visual style, which this system does not have:
+    // it shows the plain fill.
+    if (shade != TShadeType::stNormal && shade != TShadeType::stXPCaption) {
+        TSize need = CaptionTextureSize();
+        if (IsTextureShade(shade) &&
+            (FCaptionTexture->GetWidth() != need.cx || FCaptionTexture->GetHeight() != need.cy))
+            BuildCaptionTexture();
+        TRect full = top ? bar : TRect{bar.left, bar.top, bar.right, r.bottom};
+        DrawCaptionShade(C, full, cap, FCaptionTexture.get(), {GetWidth(), GetHeight()});
+    } else if (cap.GetColorTo() == clNone) {
         C->GetBrush()->SetStyle(bsSolid);
         C->GetBrush()->SetColor(color);
         C->GetPen()->SetColor(color);
@@ -231,45 +287,68 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
     bool right = cap.GetButtonPosition() == TCaptionButtonPosition::cbpRight;
     int l = r.left, t = r.top, rr = r.right, b = r.bottom;
     int buttons = 0;
+    // A picture sits at the button end; the edge rule is the caller's.
+    auto glyphAt = [&](const TBitmap* G) {
+        TBitmap g;
+        g.Assign(const_cast<TBitmap*>(G));
+        g.SetTransparent(true);
+        int gw = g.GetWidth(), gh = g.GetHeight();
+        TPoint at = top ? TPoint{right ? rr - gw : l, t + 2} : TPoint{l + 2, right ? t : b - gh};
+        C->Draw(at.x, at.y, &g);
+    };
     if (cap.GetCloseButton()) {
         ++buttons;
-        C->GetPen()->SetColor(cap.GetCloseButtonColor());
-        C->GetPen()->SetWidth(2);
-        auto line = [&](int X1, int Y1, int X2, int Y2) {
-            C->MoveTo(X1, Y1);
-            C->LineTo(X2, Y2);
-        };
-        if (top && right) {
-            line(rr - 10, t + 4, rr - 4, t + 10), line(rr - 4, t + 4, rr - 10, t + 10), rr -= 12;
-        } else if (top) {
-            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), l += 12;
-        } else if (right) {
-            line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), t += 12;
+        const TBitmap* closeMin = cap.GetCloseMinGlyph();
+        const TBitmap* closeMax = cap.GetCloseMaxGlyph();
+        if (!closeMin->GetEmpty() && !closeMax->GetEmpty()) {
+            const TBitmap* g = FCollaps ? closeMin : closeMax;
+            glyphAt(g);
+            int step = top ? g->GetWidth() : g->GetHeight();
+            (top ? (right ? rr : l) : (right ? t : b)) += (right == top ? -step : step);
         } else {
-            line(l + 4, b - 4, l + 10, b - 10), line(l + 10, b - 4, l + 4, b - 10), b -= 12;
+            C->GetPen()->SetColor(cap.GetCloseButtonColor());
+            C->GetPen()->SetWidth(2);
+            auto line = [&](int X1, int Y1, int X2, int Y2) {
+                C->MoveTo(X1, Y1);
+                C->LineTo(X2, Y2);
+            };
+            if (top && right) {
+                line(rr - 10, t + 4, rr - 4, t + 10), line(rr - 4, t + 4, rr - 10, t + 10), rr -= 12;
+            } else if (top) {
+                line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), l += 12;
+            } else if (right) {
+                line(l + 4, t + 4, l + 10, t + 10), line(l + 10, t + 4, l + 4, t + 10), t += 12;
+            } else {
+                line(l + 4, b - 4, l + 10, b - 10), line(l + 10, b - 4, l + 4, b - 10), b -= 12;
+            }
+            C->GetPen()->SetWidth(1);
         }
-        C->GetPen()->SetWidth(1);
     }
     if (cap.GetMinMaxButton()) {
         ++buttons;
-        C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
-        C->GetBrush()->SetStyle(bsSolid);
-        C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
-        std::vector<TPoint> tri;
-        bool c = FCollaps;
-        if (top && right)
-            tri = c ? std::vector<TPoint>{{rr - 10, t + 5}, {rr - 4, t + 5}, {rr - 7, t + 8}}
-                    : std::vector<TPoint>{{rr - 10, t + 8}, {rr - 4, t + 8}, {rr - 7, t + 5}};
-        else if (top)
-            tri = c ? std::vector<TPoint>{{l + 4, t + 5}, {l + 10, t + 5}, {l + 7, t + 8}}
-                    : std::vector<TPoint>{{l + 4, t + 8}, {l + 10, t + 8}, {l + 7, t + 5}};
-        else if (right)
-            tri = c ? std::vector<TPoint>{{l + 5, t + 10}, {l + 5, t + 4}, {l + 8, t + 7}}
-                    : std::vector<TPoint>{{l + 8, t + 10}, {l + 8, t + 4}, {l + 5, t + 7}};
-        else
-            tri = c ? std::vector<TPoint>{{l + 5, b - 4}, {l + 5, b - 10}, {l + 8, b - 7}}
-                    : std::vector<TPoint>{{l + 8, b - 4}, {l + 8, b - 10}, {l + 5, b - 7}};
-        C->Polygon(tri);
+        const TBitmap* g = FCollaps ? cap.GetMaxGlyph() : cap.GetMinGlyph();
+        if (!g->GetEmpty()) {
+            glyphAt(g);
+        } else {
+            C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
+            C->GetBrush()->SetStyle(bsSolid);
+            C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
+            std::vector<TPoint> tri;
+            bool c = FCollaps;
+            if (top && right)
+                tri = c ? std::vector<TPoint>{{rr - 10, t + 5}, {rr - 4, t + 5}, {rr - 7, t + 8}}
+                        : std::vector<TPoint>{{rr - 10, t + 8}, {rr - 4, t + 8}, {rr - 7, t + 5}};
+            else if (top)
+                tri = c ? std::vector<TPoint>{{l + 4, t + 5}, {l + 10, t + 5}, {l + 7, t + 8}}
+                        : std::vector<TPoint>{{l + 4, t + 8}, {l + 10, t + 8}, {l + 7, t + 5}};
+            else if (right)
+                tri = c ? std::vector<TPoint>{{l + 5, t + 10}, {l + 5, t + 4}, {l + 8, t + 7}}
+                        : std::vector<TPoint>{{l + 8, t + 10}, {l + 8, t + 4}, {l + 5, t + 7}};
+            else
+                tri = c ? std::vector<TPoint>{{l + 5, b - 4}, {l + 5, b - 10}, {l + 8, b - 7}}
+                        : std::vector<TPoint>{{l + 8, b - 4}, {l + 8, b - 10}, {l + 5, b - 7}};
+            C->Polygon(tri);
+        }
     }
     if (cap.GetText().empty()) return;
     C->SetFont(cap.GetFont());
@@ -309,20 +388,53 @@ void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
         C->GetPen()->SetColor(sb.GetColor());
         C->Rectangle(r);
     }
-    if (FImages != nullptr && sb.GetImageIndex() >= 0 && top) {
-        FImages->Draw(C, r.left + 1, r.top + 2, sb.GetImageIndex());
-        r.left += FImages->GetWidth() + 2;
+    // A left caption puts the bar at the right edge, read bottom to top; the
+    // size grip, when there is one, keeps its corner free.
+    bool grip = FCanSize && !FCollaps;
+    if (FImages != nullptr && sb.GetImageIndex() >= 0) {
+        if (top) {
+            FImages->Draw(C, r.left + 1, r.top + 2, sb.GetImageIndex());
+            r.left += FImages->GetWidth() + 2;
+        } else {
+            int ih = FImages->GetHeight();
+            FImages->Draw(C, r.left + 2, r.bottom - ih - (grip ? 12 : 1), sb.GetImageIndex());
+            r.bottom -= ih + 2;
+        }
     }
-    if (!sb.GetText().empty() && top) {
+    if (!sb.GetText().empty()) {
         C->SetFont(sb.GetFont());
         C->GetBrush()->SetStyle(bsClear);
-        THTMLRenderOutput out;
-        HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+        if (top) {
+            THTMLRenderOutput out;
+            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false),
+                           out);
+        } else {
+            std::string plain;
+            HTMLToPlainText(sb.GetText(), plain);
+            TFont rotated;
+            rotated.Assign(sb.GetFont());
+            rotated.SetOrientation(-2700);
+            C->SetFont(&rotated);
+            C->TextOut(r.left + 2, r.bottom - (grip ? 16 : 2), plain);
+        }
     }
-    if (sb.GetBorder() && sb.GetBorderColor() != clNone) {
+    if (sb.GetBorderStyle() != TBorderStyle::bsNone && sb.GetBorderColor() != clNone) {
         C->GetBrush()->SetStyle(bsClear);
         C->GetPen()->SetColor(sb.GetBorderColor());
         C->Rectangle(top ? TRect{0, r.top, r.right + 1, r.bottom + 1} : TRect{r.left, r.top, r.right + 1, h});
+    }
+    if (sb.GetBevelInner()) {
+        auto polyline = [C](TColor Colour, std::initializer_list<TPoint> Points) {
+            C->GetPen()->SetColor(Colour);
+            C->Polyline(std::vector<TPoint>(Points));
+        };
+        if (top) {
+            polyline(clGray, {{0, r.bottom - 1}, {0, r.top}, {r.right, r.top}});
+            polyline(clWhite, {{0, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top}});
+        } else {
+            polyline(clGray, {{r.left, h}, {r.left, r.top}, {r.right - 1, r.top}});
+            polyline(clWhite, {{r.left, h}, {r.right - 1, h}, {r.right - 1, r.top}});
+        }
     }
     C->GetBrush()->SetStyle(bsSolid);
 }

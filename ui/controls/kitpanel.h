@@ -53,6 +53,11 @@ public:
     TKitImage* GetBackground() const { return FBackground.get(); }
     TPanelCaption* GetCaptionBar() const { return FCaption.get(); }
     TPanelStatusBar* GetStatusBar() const { return FStatusBar.get(); }
+    // The caption's shade texture: built for the texture shade types on a
+    // change of the shade settings or the caption position, and when the
+    // panel or caption size no longer matches it; painting only copies it.
+    TBitmap* GetCaptionTexture() const { return FCaptionTexture.get(); }
+    virtual void BuildCaptionTexture();
     const std::string& GetText() const { return FText; }
     void SetText(const std::string& Value) { Store(FText, Value); }
     kitpanel::TTextVAlignment GetTextVAlign() const { return FTextVAlign; }
@@ -79,6 +84,7 @@ public:
 
 protected:
     void Paint() override;
+    void Resize() override;
     void AdjustClientRect(TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     template <class T>
@@ -99,6 +105,7 @@ private:
     void PaintSizeGrip(TCanvas* C);
     THTMLRenderOptions RenderOptions(bool WordWrap);
     int BevelInset() const;
+    TSize CaptionTextureSize() const;
 
     TColor FColorTo = clNone, FColorMirror = clNone, FColorMirrorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdVertical;
@@ -110,6 +117,7 @@ private:
     std::unique_ptr<TPanelCaption> FCaption;
     std::unique_ptr<TPanelStatusBar> FStatusBar;
     std::unique_ptr<html::THTMLPictureCache> FPictureCache;
+    std::unique_ptr<TBitmap> FCaptionTexture;
     std::string FText;
     kitpanel::TTextVAlignment FTextVAlign = kitpanel::TTextVAlignment::tvaTop;
     int FIndent = 0, FTopIndent = 0, FLineSpacing = 0;

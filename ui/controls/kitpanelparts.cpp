@@ -2,7 +2,10 @@
 
 namespace tess {
 
-TPanelCaption::TPanelCaption() : FFont(std::make_unique<TFont>()) {
+TPanelCaption::TPanelCaption()
+    : FFont(std::make_unique<TFont>()), FCloseMinGlyph(std::make_unique<TBitmap>()),
+      FCloseMaxGlyph(std::make_unique<TBitmap>()), FMinGlyph(std::make_unique<TBitmap>()),
+      FMaxGlyph(std::make_unique<TBitmap>()), FBackground(std::make_unique<TBitmap>()) {
     FFont->SetColor(clHighlightText);
     FFont->OnChange = [this](TObject*) { Notify(); };
 }
@@ -13,9 +16,24 @@ void TPanelCaption::Notify() {
     if (TNotifyEvent h = OnChange) h(this);
 }
 
+void TPanelCaption::ShadeChanged() {
+    if (TNotifyEvent h = OnShadeChange) h(this);
+    Notify();
+}
+
 void TPanelCaption::SetVisible(bool Value) {
     FVisible = Value;
     if (TNotifyEvent h = OnStateChange) h(this);
+    Notify();
+}
+
+void TPanelCaption::SetCloseMinGlyph(TBitmap* Value) {
+    FCloseMinGlyph->Assign(Value);
+    Notify();
+}
+
+void TPanelCaption::SetCloseMaxGlyph(TBitmap* Value) {
+    FCloseMaxGlyph->Assign(Value);
     Notify();
 }
 
@@ -45,7 +63,15 @@ void TPanelCaption::Assign(TPersistent* Source) {
     MinMaxButtonHoverColor = s->MinMaxButtonHoverColor;
     FShadeLight = s->FShadeLight;
     FFlat = s->FFlat;
-    Notify();
+    FCloseMinGlyph->Assign(s->FCloseMinGlyph.get());
+    FCloseMaxGlyph->Assign(s->FCloseMaxGlyph.get());
+    FMinGlyph->Assign(s->FMinGlyph.get());
+    FMaxGlyph->Assign(s->FMaxGlyph.get());
+    FBackground->Assign(s->FBackground.get());
+    FShadeType = s->FShadeType;
+    FShadeGrain = s->FShadeGrain;
+    FShape = s->FShape;
+    ShadeChanged();
 }
 
 TPanelStatusBar::TPanelStatusBar() : FFont(std::make_unique<TFont>()) {
@@ -63,7 +89,7 @@ void TPanelStatusBar::Assign(TPersistent* Source) {
     FColor = s->FColor;
     FColorTo = s->FColorTo;
     FGradientDirection = s->FGradientDirection;
-    FBorder = s->FBorder;
+    FBorderStyle = s->FBorderStyle;
     FBorderColor = s->FBorderColor;
     FFont->Assign(s->FFont.get());
 }

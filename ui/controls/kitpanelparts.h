@@ -3,9 +3,12 @@
 // Each notifies its panel through OnChange; writers that the panel's stored
 // forms set often notify only on a change. The panel owns both.
 
+#include "platform/classlib/edits.h" // TBorderStyle
 #include "platform/classlib/graphics.h"
+#include "ui/controls/kitcaptiontexture.h"
 #include "ui/controls/kitgradients.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -36,7 +39,11 @@ public:
     TFont* GetFont() const { return FFont.get(); }
     void SetFont(TFont* Value) { FFont->Assign(Value); }
     TColor GetColor() const { return FColor; }
-    void SetColor(TColor Value) { OnChangeOnly(FColor, Value); }
+    void SetColor(TColor Value) {
+        if (FColor == Value) return;
+        FColor = Value;
+        ShadeChanged();
+    }
     TColor GetColorTo() const { return FColorTo; }
     void SetColorTo(TColor Value) { Always(FColorTo, Value); }
     kitpanel::TGradientDirection GetGradientDirection() const { return FGradientDirection; }
@@ -59,12 +66,35 @@ public:
     void SetMinMaxButtonColor(TColor Value) { OnChangeOnly(FMinMaxButtonColor, Value); }
     int GetShadeLight() const { return FShadeLight; }
     // Values below 200 are raised to 200.
-    void SetShadeLight(int Value) { Always(FShadeLight, Value < 200 ? 200 : Value); }
+    void SetShadeLight(int Value) { Shade(FShadeLight, Value < 200 ? 200 : Value); }
     bool GetFlat() const { return FFlat; }
-    void SetFlat(bool Value) { Always(FFlat, Value); }
+    void SetFlat(bool Value) { Shade(FFlat, Value); }
+    kitpanel::TShadeType GetShadeType() const { return FShadeType; }
+    void SetShadeType(kitpanel::TShadeType Value) { Shade(FShadeType, Value); }
+    int GetShadeGrain() const { return FShadeGrain; }
+    void SetShadeGrain(int Value) { Shade(FShadeGrain, std::clamp(Value, 0, 255)); }
+    kitpanel::TCaptionShape GetShape() const { return FShape; }
+    void SetShape(kitpanel::TCaptionShape Value) { Shade(FShape, Value); }
+    // The picture of the bitmap shade types, owned.
+    TBitmap* GetBackground() const { return FBackground.get(); }
+    void SetBackground(TBitmap* Value) {
+        FBackground->Assign(Value);
+        ShadeChanged();
+    }
+    // Button pictures, owned. The close pair replaces the cross only when
+    // both are present; the min/max pair is stored without a repaint.
+    TBitmap* GetCloseMinGlyph() const { return FCloseMinGlyph.get(); }
+    void SetCloseMinGlyph(TBitmap* Value);
+    TBitmap* GetCloseMaxGlyph() const { return FCloseMaxGlyph.get(); }
+    void SetCloseMaxGlyph(TBitmap* Value);
+    TBitmap* GetMinGlyph() const { return FMinGlyph.get(); }
+    void SetMinGlyph(TBitmap* Value) { FMinGlyph->Assign(Value); }
+    TBitmap* GetMaxGlyph() const { return FMaxGlyph.get(); }
+    void SetMaxGlyph(TBitmap* Value) { FMaxGlyph->Assign(Value); }
     bool MinMaxCaption = false;
 
-    TNotifyEvent OnChange, OnStateChange, OnPositionChange;
+    // OnShadeChange: the texture's inputs changed; OnChange follows.
+    TNotifyEvent OnChange, OnShadeChange, OnStateChange, OnPositionChange;
 
 private:
     template <class T>
@@ -78,12 +108,21 @@ private:
         Field = Value;
         Notify();
     }
+    template <class T> void Shade(T& Field, const T& Value) {
+        Field = Value;
+        ShadeChanged();
+    }
     void Notify();
+    void ShadeChanged();
     bool FVisible = false;
     kitpanel::TCaptionPosition FPosition = kitpanel::TCaptionPosition::cpTop;
     int FHeight = 20;
     std::string FText;
     std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TBitmap> FCloseMinGlyph, FCloseMaxGlyph, FMinGlyph, FMaxGlyph, FBackground;
+    kitpanel::TShadeType FShadeType = kitpanel::TShadeType::stNormal;
+    int FShadeGrain = 32;
+    kitpanel::TCaptionShape FShape = kitpanel::TCaptionShape::csRectangle;
     TColor FColor = clHighlight, FColorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
     TColor FCloseColor = clBtnFace;
@@ -120,8 +159,8 @@ public:
     void SetGradientDirection(kitpanel::TGradientDirection Value) { Store(FGradientDirection, Value); }
     int GetImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { Store(FImageIndex, Value); }
-    bool GetBorder() const { return FBorder; }
-    void SetBorder(bool Value) { Store(FBorder, Value); }
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value) { Store(FBorderStyle, Value); }
     TColor GetBorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
     bool GetBevelInner() const { return FBevelInner; }
@@ -143,7 +182,7 @@ private:
     TColor FColor = clBtnFace, FColorTo = clNone;
     kitpanel::TGradientDirection FGradientDirection = kitpanel::gdHorizontal;
     int FImageIndex = -1;
-    bool FBorder = false; // a border style other than bsNone
+    TBorderStyle FBorderStyle = TBorderStyle::bsNone;
     TColor FBorderColor = clBlack;
     bool FBevelInner = false;
 };
