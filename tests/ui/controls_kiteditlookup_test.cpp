@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -208,6 +209,59 @@ TEST_F(KitEditStoreTest, AMissingValueKeepsTheOthersPaired) {
     Type("on");
     Press(VK_RETURN, '\r');
     EXPECT_EQ(Edit->GetText(), "one");
+}
+
+TEST_F(KitEditStoreTest, RegistryLocationStoresUnderItsKey) {
+    // The registry's files live under the user's configuration folder: point it here.
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = was != nullptr ? was : "";
+    ::setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+    struct Restore {
+        bool Had;
+        std::string Value;
+        ~Restore() {
+            if (Had) ::setenv("XDG_CONFIG_HOME", Value.c_str(), 1);
+            else ::unsetenv("XDG_CONFIG_HOME");
+        }
+    } restore{was != nullptr, saved};
+
+    const std::string key = "Software\\Tess\\Edits";
+    Edit->GetPersistence()->Enable = true;
+    Edit->GetPersistence()->Location = plRegistry;
+    Edit->GetPersistence()->Key = key;
+    Edit->GetPersistence()->Section = "Store";
+    Edit->GetLookup()->Enabled = true;
+    Edit->GetLookup()->History = true;
+    SetDisplay({"red", "green"});
+    Edit->SetText("blue");
+    Edit->SavePersist();
+    Edit->GetPersistence()->Enable = false;
+
+    const std::string file = TRegistryIniFile::FileNameForKey(key);
+    ASSERT_EQ(file.rfind(Dir.string(), 0), 0u) << file;
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(File)); // no ini file beside it
+    {
+        TRegistryIniFile reg(key);
+        EXPECT_EQ(reg.ReadString("Store", "NameEdit", ""), "blue");
+        EXPECT_EQ(reg.ReadInteger("Store", "LOOKUPCOUNT", 0), 2);
+        EXPECT_EQ(reg.ReadString("Store", "LOOKUPDISPL2", ""), "green");
+    }
+
+    auto* other = new TKitEdit(Application);
+    other->SetName("NameEdit");
+    other->SetParent(Form);
+    other->GetPersistence()->Enable = true;
+    other->GetPersistence()->Location = plRegistry;
+    other->GetPersistence()->Key = key;
+    other->GetPersistence()->Section = "Store";
+    other->GetLookup()->Enabled = true;
+    other->GetLookup()->History = true;
+    other->LoadPersist();
+    other->GetPersistence()->Enable = false;
+    EXPECT_EQ(other->GetText(), "blue");
+    ASSERT_EQ(other->GetLookup()->GetDisplayList()->GetCount(), 2);
+    EXPECT_EQ(other->GetLookup()->GetDisplayList()->Get(0), "red");
 }
 
 } // namespace
