@@ -132,6 +132,40 @@ TEST_F(KitEditLookupTest, ValueListAndMultiPicks) {
     EXPECT_EQ(Edit->GetText(), "alpha;beta;");
 }
 
+TEST_F(KitEditLookupTest, PopupRowsAreTwelvePixelsAndItsCornerSizesIt) {
+    Edit->GetLookup()->Enabled = true;
+    SetDisplay({"apple", "apricot", "april"});
+    Type("ap");
+    ASSERT_TRUE(Edit->LookupShowing());
+    TListHintWindow* popup = Edit->GetLookupWindow();
+    TListBox* list = popup->ListControl;
+    EXPECT_EQ(list->GetStyle(), lbOwnerDrawFixed);
+    RECT row{};
+    SendMessage(list->GetHandle(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(row.top, 12);
+    EXPECT_EQ(row.bottom, 24);
+    EXPECT_EQ(popup->GetHeight(), 3 * 12 + 4);
+
+    // Dragging the bottom-right corner (over the list) sizes the popup.
+    const HWND w = popup->GetHandle();
+    const int width = popup->GetWidth(), height = popup->GetHeight();
+    InjectMouseButton(w, width - 3, height - 3, 0, true);
+    InjectMouseMove(w, width + 37, height + 17);
+    InjectMouseButton(w, width + 37, height + 17, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(popup->GetWidth(), width + 40);
+    EXPECT_EQ(popup->GetHeight(), height + 20);
+    EXPECT_EQ(Edit->GetText(), "ap"); // no row was picked
+
+    // A click on a row picks it and gives the focus back to the edit.
+    InjectMouseButton(w, 10, 12 + 5, 0, true);
+    InjectMouseButton(w, 10, 12 + 5, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetText(), "apricot");
+    EXPECT_FALSE(Edit->LookupShowing());
+    EXPECT_TRUE(Edit->Focused());
+}
+
 class KitEditStoreTest : public KitEditLookupTest {
 protected:
     void SetUp() override {

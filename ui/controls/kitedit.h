@@ -98,6 +98,7 @@ class TListHintWindow : public THintWindow {
 public:
     explicit TListHintWindow(TComponent* AOwner);
     TListBox* ListControl = nullptr; // owned as a component
+    void WndProc(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
