@@ -103,7 +103,10 @@ TMouseTarget MouseTarget(TWnd* Top, POINT inTop) {
     if ((Top->Style & WS_DISABLED) != 0) return t;
     t.W = HitWindow(Top, inTop);
     POINT scr{Top->Rect.left + inTop.x, Top->Rect.top + inTop.y};
-    CallProcAndRefind(t.W, WM_NCHITTEST, 0, PackPoint(scr.x, scr.y), &t.Hit);
+    // A child answering HTTRANSPARENT hands the point to its parent.
+    while (CallProcAndRefind(t.W, WM_NCHITTEST, 0, PackPoint(scr.x, scr.y), &t.Hit) && t.Hit == HTTRANSPARENT &&
+           t.W != Top && t.W->Parent != nullptr)
+        t.W = t.W->Parent;
     return t;
 }
 

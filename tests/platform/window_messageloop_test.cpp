@@ -467,6 +467,46 @@ TEST_F(WindowTest, CaptionMovesAndGripSizesTheWindow) {
     EXPECT_EQ(GLog[3].W, WPARAM(WMSZ_BOTTOMRIGHT));
 }
 
+LRESULT PassCornerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NCHITTEST) {
+        // The bottom-right 10 x 10 pixels belong to the parent.
+        RECT r;
+        GetWindowRect(h, r);
+        if (GET_X_LPARAM(l) >= r.right - 10 && GET_Y_LPARAM(l) >= r.bottom - 10) return HTTRANSPARENT;
+        return HTCLIENT;
+    }
+    return CALLBACK_Record(h, m, w, l);
+}
+
+TEST_F(WindowTest, TransparentHitTestHandsThePointToTheParent) {
+    WNDCLASS c;
+    c.lpfnWndProc = &GripProc;
+    c.lpszClassName = "GripWindow";
+    RegisterClass(c);
+    WNDCLASS p;
+    p.lpfnWndProc = &PassCornerProc;
+    p.lpszClassName = "PassCornerWindow";
+    RegisterClass(p);
+    GWatch = {WM_LBUTTONDOWN};
+    HWND w = CreateWindowEx(0, "GripWindow", "", WS_CHILD | WS_VISIBLE, 20, 20, 60, 60, Top);
+    HWND inner = CreateWindowEx(0, "PassCornerWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 60, w);
+    // Inside the child: a click of its own.
+    InjectMouseButton(Top, 40, 40, 0, true);
+    InjectMouseButton(Top, 40, 40, 0, false);
+    PumpPendingMessages();
+    ASSERT_EQ(Logged(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(Logged(WM_LBUTTONDOWN)[0].Wnd, inner);
+    // Its corner: the parent's sizing grip.
+    InjectMouseButton(Top, 75, 75, 0, true);
+    InjectMouseMove(Top, 95, 85);
+    InjectMouseButton(Top, 95, 85, 0, false);
+    PumpPendingMessages();
+    RECT r;
+    GetWindowRect(w, r);
+    EXPECT_EQ(r, (RECT{20, 20, 100, 90}));
+    EXPECT_EQ(Logged(WM_LBUTTONDOWN).size(), 1u);
+}
+
 } // namespace
 
 namespace {

@@ -618,4 +618,127 @@ TEST_F(KitEditTest, FlatStyleTakesTheParentColourAndGivesItBack) {
     EXPECT_EQ(Edit->GetColor(), clWindow);
 }
 
+// Colour (0x00BBGGRR) of a pixel of the edit's whole window, frame included.
+int64_t FramePixel(HWND W, int X, int Y) {
+    TWindowPixels px;
+    if (!GetWindowPixels(W, px)) return -1;
+    int bx = px.WindowInBuffer.left + X, by = px.WindowInBuffer.top + Y;
+    if (bx < 0 || by < 0 || bx >= px.Width || by >= px.Height) return -1;
+    uint32_t v = *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(px.Bits) + by * px.StrideBytes + bx * 4);
+    return int64_t(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+}
+
+TEST_F(KitEditTest, BorderOnTheWindowFrameByState) {
+    Form->SetColor(clYellow);
+    auto corner = [&] {
+        Application->ProcessMessages();
+        return FramePixel(Edit->GetHandle(), 0, 0); // a border style change makes a new window
+    };
+    const int64_t plain = (Other->SetFocus(), corner());
+    ASSERT_GE(plain, 0);
+
+    // Disabled: a silver frame, gone again when enabled.
+    Edit->SetEnabled(false);
+    EXPECT_EQ(corner(), int64_t(ColorToRGB(clSilver)));
+    Edit->SetEnabled(true);
+    EXPECT_EQ(corner(), plain);
+    Edit->DisabledBorder = false;
+    Edit->SetEnabled(false);
+    EXPECT_EQ(corner(), plain);
+    Edit->SetEnabled(true);
+
+    // FocusBorderColor: only while focused; focus changes repaint the frame.
+    Edit->FocusBorderColor = clRed;
+    EXPECT_EQ(corner(), plain);
+    Edit->SetFocus();
+    EXPECT_EQ(corner(), int64_t(ColorToRGB(clRed)));
+    Other->SetFocus();
+    EXPECT_EQ(corner(), plain);
+    Edit->FocusBorderColor = clNone;
+
+    // FocusBorder: a sunken edge while the mouse is inside.
+    Edit->SetFocusBorder(true);
+    EXPECT_EQ(corner(), plain);
+    Edit->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(corner(), int64_t(GetSysColor(COLOR_BTNSHADOW)));
+    Edit->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(corner(), plain);
+    // Flat: the parent's colour hides the frame until the mouse comes.
+    Edit->SetFlatStyle(true);
+    EXPECT_EQ(corner(), int64_t(ColorToRGB(clYellow)));
+    Edit->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(corner(), int64_t(GetSysColor(COLOR_BTNSHADOW)));
+}
+
+TEST_F(KitEditTest, FocusChangesKeepTheWidth) {
+    Other->SetFocus();
+    Application->ProcessMessages();
+    Edit->FocusWidthInc = 20;
+    EXPECT_EQ(Edit->GetWidth(), 150);
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetWidth(), 170);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetWidth(), 150);
+}
+
+TEST_F(KitEditTest, TransparentEditShowsTheParent) {
+    Form->SetColor(clRed);
+    Edit->SetColor(clWindow);
+    Other->SetFocus();
+    Edit->SetText("");
+    auto redPixels = [this] {
+        Edit->Invalidate();
+        Application->ProcessMessages();
+        return GetWindowPixel(Edit->GetHandle(), 20, 5) == int64_t(ColorToRGB(clRed));
+    };
+    EXPECT_FALSE(redPixels());
+    Edit->SetTransparent(true);
+    EXPECT_TRUE(redPixels());
+    Edit->SetText("abc");
+    Application->ProcessMessages();
+    EXPECT_EQ(GetWindowPixel(Edit->GetHandle(), 140, 5), int64_t(ColorToRGB(clRed)));
+    Edit->SetTransparent(false);
+    EXPECT_FALSE(redPixels());
+}
+
+TEST_F(KitEditTest, LargeTextHintShowsTheWholeValue) {
+    struct Case {
+        bool Enabled;
+        std::string Text;
+        bool Shown;
+    } cases[] = {{true, std::string(80, 'W'), true}, {true, "short", false}, {false, std::string(80, 'W'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text + (c.Enabled ? " on" : " off"));
+        Edit->HintShowLargeText = c.Enabled;
+        Edit->SetText(c.Text);
+        THintInfo info;
+        info.HintStr = "hint";
+        info.HintPos = {1, 1};
+        Edit->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.HintStr, c.Shown ? c.Text : "hint");
+        TPoint at = c.Shown ? Edit->ClientToScreen(TPoint{0, 0}) : TPoint{1, 1};
+        EXPECT_EQ(info.HintPos.x, at.x);
+        EXPECT_EQ(info.HintPos.y, at.y);
+    }
+}
+
+TEST_F(KitEditTest, LoadingKeepsTheGivenHeightAndTheLabelFollowsTheFont) {
+    auto* e = new TKitEdit(Form);
+    e->BeginLoading();
+    e->SetParent(Form);
+    e->SetBounds(100, 130, 80, 40);
+    e->SetLabelCaption("Name:");
+    e->GetFont()->SetSize(16); // the class library would fit the height to it
+    e->SetParentFont(true);
+    e->EndLoading();
+    EXPECT_EQ(e->GetHeight(), 40);
+    ASSERT_NE(e->GetLabel(), nullptr);
+    // A parent's font reaches the label with ParentFont.
+    Form->GetFont()->SetSize(14);
+    EXPECT_EQ(e->GetFont()->GetSize(), 14);
+    EXPECT_EQ(e->GetLabel()->GetFont()->GetSize(), 14);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -131,6 +132,40 @@ TEST_F(KitEditLookupTest, ValueListAndMultiPicks) {
     EXPECT_EQ(Edit->GetText(), "alpha;beta;");
 }
 
+TEST_F(KitEditLookupTest, PopupRowsAreTwelvePixelsAndItsCornerSizesIt) {
+    Edit->GetLookup()->Enabled = true;
+    SetDisplay({"apple", "apricot", "april"});
+    Type("ap");
+    ASSERT_TRUE(Edit->LookupShowing());
+    TListHintWindow* popup = Edit->GetLookupWindow();
+    TListBox* list = popup->ListControl;
+    EXPECT_EQ(list->GetStyle(), lbOwnerDrawFixed);
+    RECT row{};
+    SendMessage(list->GetHandle(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(row.top, 12);
+    EXPECT_EQ(row.bottom, 24);
+    EXPECT_EQ(popup->GetHeight(), 3 * 12 + 4);
+
+    // Dragging the bottom-right corner (over the list) sizes the popup.
+    const HWND w = popup->GetHandle();
+    const int width = popup->GetWidth(), height = popup->GetHeight();
+    InjectMouseButton(w, width - 3, height - 3, 0, true);
+    InjectMouseMove(w, width + 37, height + 17);
+    InjectMouseButton(w, width + 37, height + 17, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(popup->GetWidth(), width + 40);
+    EXPECT_EQ(popup->GetHeight(), height + 20);
+    EXPECT_EQ(Edit->GetText(), "ap"); // no row was picked
+
+    // A click on a row picks it and gives the focus back to the edit.
+    InjectMouseButton(w, 10, 12 + 5, 0, true);
+    InjectMouseButton(w, 10, 12 + 5, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetText(), "apricot");
+    EXPECT_FALSE(Edit->LookupShowing());
+    EXPECT_TRUE(Edit->Focused());
+}
+
 class KitEditStoreTest : public KitEditLookupTest {
 protected:
     void SetUp() override {
@@ -208,6 +243,59 @@ TEST_F(KitEditStoreTest, AMissingValueKeepsTheOthersPaired) {
     Type("on");
     Press(VK_RETURN, '\r');
     EXPECT_EQ(Edit->GetText(), "one");
+}
+
+TEST_F(KitEditStoreTest, RegistryLocationStoresUnderItsKey) {
+    // The registry's files live under the user's configuration folder: point it here.
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = was != nullptr ? was : "";
+    ::setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+    struct Restore {
+        bool Had;
+        std::string Value;
+        ~Restore() {
+            if (Had) ::setenv("XDG_CONFIG_HOME", Value.c_str(), 1);
+            else ::unsetenv("XDG_CONFIG_HOME");
+        }
+    } restore{was != nullptr, saved};
+
+    const std::string key = "Software\\Tess\\Edits";
+    Edit->GetPersistence()->Enable = true;
+    Edit->GetPersistence()->Location = plRegistry;
+    Edit->GetPersistence()->Key = key;
+    Edit->GetPersistence()->Section = "Store";
+    Edit->GetLookup()->Enabled = true;
+    Edit->GetLookup()->History = true;
+    SetDisplay({"red", "green"});
+    Edit->SetText("blue");
+    Edit->SavePersist();
+    Edit->GetPersistence()->Enable = false;
+
+    const std::string file = TRegistryIniFile::FileNameForKey(key);
+    ASSERT_EQ(file.rfind(Dir.string(), 0), 0u) << file;
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(File)); // no ini file beside it
+    {
+        TRegistryIniFile reg(key);
+        EXPECT_EQ(reg.ReadString("Store", "NameEdit", ""), "blue");
+        EXPECT_EQ(reg.ReadInteger("Store", "LOOKUPCOUNT", 0), 2);
+        EXPECT_EQ(reg.ReadString("Store", "LOOKUPDISPL2", ""), "green");
+    }
+
+    auto* other = new TKitEdit(Application);
+    other->SetName("NameEdit");
+    other->SetParent(Form);
+    other->GetPersistence()->Enable = true;
+    other->GetPersistence()->Location = plRegistry;
+    other->GetPersistence()->Key = key;
+    other->GetPersistence()->Section = "Store";
+    other->GetLookup()->Enabled = true;
+    other->GetLookup()->History = true;
+    other->LoadPersist();
+    other->GetPersistence()->Enable = false;
+    EXPECT_EQ(other->GetText(), "blue");
+    ASSERT_EQ(other->GetLookup()->GetDisplayList()->GetCount(), 2);
+    EXPECT_EQ(other->GetLookup()->GetDisplayList()->Get(0), "red");
 }
 
 } // namespace

@@ -165,6 +165,13 @@ void TKitEdit::Loaded() {
         if (!GetEnabled()) TCustomEdit::SetColor(DisabledColor);
         LoadPersist();
     }
+    // The class library fits the height to the font when loading ends; the
+    // window definition's height wins.
+    if (FLoadHeight >= 0) {
+        int h = FLoadHeight;
+        FLoadHeight = -1;
+        SetBounds(GetLeft(), GetTop(), GetWidth(), h);
+    }
     UpdateLabel();
     if (FLabel != nullptr && !FLabelAlwaysEnabled) FLabel->SetEnabled(GetEnabled());
 }
@@ -418,6 +425,7 @@ bool TKitEdit::IsURL(const std::string& Value) {
 void TKitEdit::Change() {
     TCustomEdit::Change();
     if (!HasState(csLoading) && ShowError) SetErrorState(!ValidateValue(GetText()));
+    if (FTransparent) Invalidate(); // the parent shows through every new text
 }
 
 void TKitEdit::SetEnabled(bool Value) {
@@ -430,6 +438,7 @@ void TKitEdit::SetEnabled(bool Value) {
         } else {
             TCustomEdit::SetColor(FNormalColor);
         }
+        RepaintFrame(); // the disabled frame comes or goes
     }
     if (FLabel != nullptr && !FLabelAlwaysEnabled) FLabel->SetEnabled(Value);
 }
@@ -452,7 +461,9 @@ void TKitEdit::WMSetFocus(TMessage& Message) {
         if (FocusFontColor != clNone) GetFont()->SetColor(FocusFontColor);
     }
     if (FocusLabel && FLabel != nullptr) FLabel->GetFont()->SetStyle(FLabel->GetFont()->GetStyle() | fsBold);
+    NudgeWidth();
     if (FocusWidthInc != 0) SetWidth(GetWidth() + FocusWidthInc);
+    if (FFocusBorder || FocusBorderColor != clNone || (!EmptyText.empty() && GetText().empty())) Invalidate();
     FSavedAlign = FEditAlign;
     if (FocusAlign != eaDefault && FocusAlign != FEditAlign) SetEditAlign(FocusAlign);
     if (AutoSelect) SelectValue();
@@ -468,6 +479,7 @@ void TKitEdit::WMKillFocus(TMessage& Message) {
     if (!(ShowError && FIsError)) TCustomEdit::SetColor(FNormalColor);
     if (!(ShowError && FIsError) && !ShowModified) GetFont()->SetColor(FNormalFontColor);
     if (FLabel != nullptr) FLabel->GetFont()->SetStyle(FLabel->GetFont()->GetStyle() & ~fsBold);
+    NudgeWidth();
     std::string t = GetText();
     if ((FEditType == etFloat || FEditType == etMoney) && FPrecision > 0 && !(t.empty() && AllowNumericNullValue)) {
         bool modified = FIsModified;
@@ -485,6 +497,14 @@ void TKitEdit::WMKillFocus(TMessage& Message) {
     }
     if (FocusWidthInc != 0) SetWidth(GetWidth() - FocusWidthInc);
     if (FSavedAlign != FEditAlign) SetEditAlign(FSavedAlign);
+    if (FFocusBorder || FocusBorderColor != clNone || !EmptyText.empty() || ErrorMarkerLen > 0) Invalidate();
+}
+
+void TKitEdit::NudgeWidth() {
+    // A colour change repaints only the client; the frame and border follow a resize.
+    if (!HandleAllocated()) return;
+    SetWidth(GetWidth() - 1);
+    SetWidth(GetWidth() + 1);
 }
 
 // ---------------------------------------------------------------- label
@@ -559,6 +579,7 @@ void TKitEdit::UpdateLabel() {
 }
 
 void TKitEdit::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (HasState(csLoading)) FLoadHeight = AHeight;
     TCustomEdit::SetBounds(ALeft, ATop, AWidth, AHeight);
     UpdateLabel();
     if (HandleAllocated()) SetMargins(FLeftMargin, FRightMargin);

@@ -98,6 +98,7 @@ class TListHintWindow : public THintWindow {
 public:
     explicit TListHintWindow(TComponent* AOwner);
     TListBox* ListControl = nullptr; // owned as a component
+    void WndProc(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -182,6 +183,14 @@ public:
     bool GetFlat() const { return FFlatStyle; }
     void SetFlatStyle(bool Value);
     bool GetLinkLook() const { return FLinkLook; }
+    // The parent shows through the edit's background.
+    bool GetTransparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    // Hot-tracked border while the mouse is inside or the edit is active.
+    bool GetFocusBorder() const { return FFocusBorder; }
+    void SetFocusBorder(bool Value);
+    // The hint shows a value wider than the edit.
+    bool HintShowLargeText = false;
     TColor FlatLineColor = clBlack;
     bool FlatParentColor = true;
     bool SoftBorder = false;
@@ -259,6 +268,15 @@ protected:
     void WMSetFocus(TMessage& Message);
     void WMKillFocus(TMessage& Message);
     void WMPaint(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    void CNCtlColor(TMessage& Message);
+    void CMHintShow(TMessage& Message);
+    // The border over the whole window, frame included (see WMNCPaint).
+    void DrawBorder();
+    // Repaints the whole window, frame included.
+    void RepaintFrame();
+    // A width change of -1 and +1 so the whole window, frame included, repaints.
+    void NudgeWidth();
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
     // Link look on or off as IsURL says (only with ShowURL).
@@ -298,6 +316,9 @@ private:
     bool FLinkLook = false;
     bool FMouseInside = false;
     TBorderStyle FSavedBorderStyle = TBorderStyle::bsSingle;
+    bool FTransparent = false;
+    bool FFocusBorder = false;
+    int FLoadHeight = -1; // Height given while loading, applied again at its end
 
     TLabel* FLabel = nullptr; // owned as a component
     std::unique_ptr<TFont> FLabelFont;

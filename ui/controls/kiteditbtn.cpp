@@ -60,7 +60,7 @@ void TKitSpeedButton::Paint() {
         c->GetBrush()->SetColor(clBtnFace);
         c->FillRect(r);
         RECT e{0, 0, GetWidth() + 1, GetHeight() + 1};
-        DrawEdge(c->GetHandle(), &e, FEtched ? EDGE_ETCHED : EDGE_RAISED, BF_RECT | (down ? BF_FLAT : 0));
+        DrawEdge(c->GetHandle(), &e, FEtched ? EDGE_ETCHED : EDGE_RAISED, BF_RECT | (down ? UINT(BF_FLAT) : 0u));
         TBitmap* g = GetGlyph();
         if (g != nullptr && !g->GetEmpty()) {
             int x = (GetWidth() - g->GetWidth()) / 2 + (down ? 1 : 0);

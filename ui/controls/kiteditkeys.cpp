@@ -41,6 +41,16 @@ void TKitEdit::WndProc(TMessage& Message) {
     case WM_KILLFOCUS: return WMKillFocus(Message);
     case CM_CANCELMODE: HideLookup(); break;
     case WM_PAINT: return WMPaint(Message);
+    case WM_NCPAINT: return WMNCPaint(Message);
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC: return CNCtlColor(Message);
+    case CM_HINTSHOW: return CMHintShow(Message);
+    case CM_FONTCHANGED:
+        // A parent's font reaches the label always; the edit's own only while
+        // loading or designing.
+        TCustomEdit::WndProc(Message);
+        if (GetParentFont() || HasState(csLoading) || HasState(csDesigning)) UpdateLabel();
+        return;
     case CM_MOUSEENTER: return CMMouseEnter(Message);
     case CM_MOUSELEAVE: return CMMouseLeave(Message);
     default: break;

@@ -28,6 +28,30 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     return sz.cx;
 }
 
+// The popup's bottom-right corner that sizes it.
+constexpr int GripSize = 10;
+
+bool InGrip(HWND Popup, LPARAM ScreenPoint) {
+    RECT r{};
+    GetWindowRect(Popup, r);
+    return GET_X_LPARAM(ScreenPoint) >= r.right - GripSize && GET_Y_LPARAM(ScreenPoint) >= r.bottom - GripSize &&
+           GET_X_LPARAM(ScreenPoint) < r.right && GET_Y_LPARAM(ScreenPoint) < r.bottom;
+}
+
+// The list inside the popup: it leaves the popup's grip to the popup.
+class TLookupList : public TListBox {
+public:
+    using TListBox::TListBox;
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_NCHITTEST && GetParent() != nullptr && GetParent()->HandleAllocated() &&
+            InGrip(GetParent()->GetHandle(), Message.LParam)) {
+            Message.Result = HTTRANSPARENT;
+            return;
+        }
+        TListBox::WndProc(Message);
+    }
+};
+
 } // namespace
 
 std::vector<TLookupMatch> LookupMatches(const TLookupSettings& Settings, const std::string& Word) {
@@ -46,17 +70,43 @@ std::vector<TLookupMatch> LookupMatches(const TLookupSettings& Settings, const s
 
 TListHintWindow::TListHintWindow(TComponent* AOwner) : THintWindow(AOwner) {
     SetBounds(0, 0, 0, 0);
-    ListControl = new TListBox(this);
+    ListControl = new TLookupList(this);
     ListControl->SetParent(this);
     ListControl->SetAlign(TAlign::alClient);
+    ListControl->SetStyle(lbOwnerDrawFixed);
+    ListControl->SetItemHeight(LookupRowHeight);
     ListControl->SetBorderStyle(TBorderStyle::bsNone);
     ListControl->SetCtl3D(false);
     ListControl->SetTabStop(true);
+    ListControl->SetTabOrder(0);
 }
 
 void TListHintWindow::CreateParams(TCreateParams& Params) {
     THintWindow::CreateParams(Params);
     Params.WindowClass.style |= CS_DROPSHADOW;
+    // Shown without activation, but a click activates it so its list takes the keys.
+    Params.ExStyle &= ~DWORD(WS_EX_NOACTIVATE);
+}
+
+void TListHintWindow::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_NCHITTEST:
+        if (InGrip(FHandle, Message.LParam)) {
+            Message.Result = HTBOTTOMRIGHT;
+            return;
+        }
+        break;
+    case WM_ACTIVATE:
+        THintWindow::WndProc(Message);
+        if (LOWORD(Message.WParam) != WA_INACTIVE) {
+            if (ListControl != nullptr && ListControl->HandleAllocated()) ::tess::SetFocus(ListControl->GetHandle());
+        } else {
+            ReleaseHandle();
+        }
+        return;
+    default: break;
+    }
+    THintWindow::WndProc(Message);
 }
 
 bool TKitEdit::LookupShowing() const { return FLookupWindow != nullptr && FLookupWindow->GetVisible(); }

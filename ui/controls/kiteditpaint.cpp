@@ -1,9 +1,12 @@
 // TKitEdit: what is drawn over the edit window's own painting (flat lines, the
 // grey empty text, the red error marker, the focus frame), the flat style, the
-// link look and the mouse entry.
+// link look, the border on the window frame, the transparent background, the
+// large-text hint and the mouse entry.
 #include "ui/controls/kitedit.h"
 
+#include "platform/classlib/parentbackground.h"
 #include "platform/gdi/gdi.h"
+#include "platform/window/window.h"
 #include "platform/window/controlmessages.h"
 
 #include <algorithm>
@@ -11,6 +14,12 @@
 namespace tess::kitedit {
 
 namespace {
+
+void Frame(HDC Dc, RECT R, TColor Colour) {
+    HBRUSH b = CreateSolidBrush(ColorToRGB(Colour));
+    FrameRect(Dc, &R, b);
+    DeleteObject(b);
+}
 
 void Line(HDC Dc, TColor Colour, int Width, std::initializer_list<POINT> Points) {
     HPEN pen = CreatePen(PS_SOLID, Width, ColorToRGB(Colour));
@@ -61,7 +70,7 @@ void TKitEdit::WMPaint(TMessage& Message) {
     const int w = client.right, h = client.bottom;
     const bool focused = Focused();
 
-    if (FFlatStyle && FlatLineColor != clNone && FocusBorderColor == clNone) {
+    if (FFlatStyle && FlatLineColor != clNone && !FFocusBorder) {
         TColor c = GetEnabled() ? FlatLineColor : clGray;
         const int left = FLeftMargin;
         if (SoftBorder)
@@ -99,9 +108,84 @@ void TKitEdit::WMPaint(TMessage& Message) {
         SelectObject(dc, old);
         DeleteObject(pen);
     }
-    if (FocusBorderColor != clNone && focused)
-        Line(dc, FocusBorderColor, 1, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}});
     if (given == nullptr) ReleaseDC(FHandle, dc);
+    if (FFlatStyle && FFocusBorder) DrawBorder();
+    else if (FocusBorderColor != clNone || (!GetEnabled() && DisabledBorder)) DrawBorder();
+}
+
+void TKitEdit::WMNCPaint(TMessage& Message) {
+    TCustomEdit::WndProc(Message);
+    DrawBorder();
+}
+
+void TKitEdit::DrawBorder() {
+    if (!HandleAllocated() || HasState(csDesigning)) return;
+    const bool enabled = GetEnabled();
+    const bool hot = FFocusBorder && (FMouseInside || (Screen != nullptr && Screen->GetActiveControl() == this));
+    if (enabled && !FFlatStyle && !(FFocusBorder && FMouseInside) && FocusBorderColor == clNone) return;
+    HDC dc = GetWindowDC(FHandle);
+    if (dc == nullptr) return;
+    RECT r{};
+    GetWindowRect(FHandle, r);
+    OffsetRect(&r, -r.left, -r.top);
+    if (!enabled) {
+        if (DisabledBorder) Frame(dc, r, clSilver);
+    } else if (FocusBorderColor != clNone) {
+        if (Focused()) Frame(dc, r, FocusBorderColor);
+    } else if (hot) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        Frame(dc, r, clBtnFace);
+    } else {
+        // Frames in the parent's colour hide the 3-D border.
+        TColor c = GetParent() != nullptr ? GetParent()->GetColor() : clBtnFace;
+        Frame(dc, r, c);
+        InflateRect(&r, -1, -1);
+        Frame(dc, r, c);
+    }
+    ReleaseDC(FHandle, dc);
+}
+
+void TKitEdit::RepaintFrame() {
+    if (HandleAllocated()) RedrawWindow(FHandle, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TKitEdit::SetFocusBorder(bool Value) {
+    FFocusBorder = Value;
+    RepaintFrame();
+}
+
+void TKitEdit::SetTransparent(bool Value) {
+    if (Value == FTransparent) return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TKitEdit::CNCtlColor(TMessage& Message) {
+    TCustomEdit::WndProc(Message);
+    if (!FTransparent) return;
+    // The parent goes under the text; the class's fill is then left out.
+    HDC dc = reinterpret_cast<HDC>(Message.WParam);
+    PaintParentBackground(this, dc);
+    SetBkMode(dc, TRANSPARENT);
+    Message.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
+void TKitEdit::CMHintShow(TMessage& Message) {
+    TCustomEdit::WndProc(Message);
+    if (!HintShowLargeText || Message.LParam == 0) return;
+    THintInfo& info = *reinterpret_cast<THintInfo*>(Message.LParam);
+    std::string v = GetText();
+    int width = 0;
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, GetFont()->GetHandle());
+        SIZE sz{};
+        if (GetTextExtentPoint32(dc, v.c_str(), int(v.size()), &sz)) width = sz.cx;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    if (width <= GetWidth()) return;
+    info.HintStr = v;
+    info.HintPos = ClientToScreen(TPoint{0, 0});
 }
 
 void TKitEdit::SetLinkLook(bool On) {
@@ -127,12 +211,14 @@ void TKitEdit::UpdateLinkLook() {
 void TKitEdit::CMMouseEnter(TMessage& Message) {
     if (AutoFocus && !HasState(csDesigning) && CanFocus()) SetFocus();
     if (GetEnabled()) FMouseInside = true;
+    if (FFocusBorder) DrawBorder();
     TCustomEdit::WndProc(Message);
     if (OnMouseEnter) OnMouseEnter(this);
 }
 
 void TKitEdit::CMMouseLeave(TMessage& Message) {
     FMouseInside = false;
+    if (FFocusBorder) RepaintFrame();
     TCustomEdit::WndProc(Message);
     if (OnMouseLeave) OnMouseLeave(this);
 }
