@@ -276,7 +276,9 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
                 if (sized && h.Mode == 2 && palette.size() == 768)
                     for (int i = 0; i < 256; ++i)
                         layer.Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
-                for (auto [id, length] : rec.Channels) {
+                for (auto [channelId, length] : rec.Channels) {
+                    // Clang 14 lets no lambda capture a structured binding.
+                    const auto id = channelId;
                     // Every channel is skipped by its own length, placed or not.
                     int64_t start = r.Pos(), next = start + length;
                     if (next > r.Size()) return void(Fail(Progress, "PSD channel data cut short"));
