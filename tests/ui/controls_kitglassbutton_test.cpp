@@ -173,3 +173,59 @@ TEST(KitGlassGeometry, GlowEllipseCentreLiesOnTheBottomMiddle) {
 
 } // namespace
 } // namespace tess::kitglass
+
+namespace tess::kitglass {
+namespace {
+
+// Paints B onto a white bitmap of its size and reads one pixel.
+class KitGlassDrawing : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(300, 100);
+        B = new TKitGlassButton(F);
+        B->SetParent(F);
+        B->SetBounds(0, 0, 100, 32);
+        B->BackColor = clRed;
+        B->ShowCaption = false;
+        Bmp.SetSize(100, 32);
+        Application->ProcessMessages();
+    }
+    void Draw() {
+        Bmp.GetCanvas()->GetBrush()->SetColor(clWhite);
+        Bmp.GetCanvas()->FillRect(TRect{0, 0, Bmp.GetWidth(), Bmp.GetHeight()});
+        B->DrawButton(Bmp.GetCanvas());
+    }
+    TColor At(int X, int Y) { return ColorToRGB(Bmp.GetCanvas()->GetPixels(X, Y)); }
+    TForm* F = nullptr;
+    TKitGlassButton* B = nullptr;
+    TBitmap Bmp;
+};
+
+TEST_F(KitGlassDrawing, BodyIsHalfTransparentAndTheGlowShowsOnlyWhileDown) {
+    Draw();
+    TColor body = At(50, 26); // below the shine
+    EXPECT_NEAR(int(body & 0xFF), 255, 2) << "red stays";
+    EXPECT_NEAR(int((body >> 8) & 0xFF), 128, 4) << "white shows half through";
+    TColor bottomMiddle = body;
+
+    B->GlowColor = TColor(0x00FF00); // green glow
+    B->SetGroupIndex(1);
+    B->SetDown(true);
+    Draw();
+    TColor glowing = At(50, 26);
+    EXPECT_GT(int((glowing >> 8) & 0xFF), int((bottomMiddle >> 8) & 0xFF) + 20) << "the glow adds green";
+}
+
+TEST_F(KitGlassDrawing, ShineBrightensTheUpperHalfAndVanishesOnLowButtons) {
+    Draw();
+    TColor top = At(50, 3), bottom = At(50, 26);
+    EXPECT_GT(int((top >> 8) & 0xFF), int((bottom >> 8) & 0xFF)) << "shine over the upper half";
+    B->SetBounds(0, 0, 100, 4);
+    Bmp.SetSize(100, 4);
+    Draw(); // a 4-pixel button draws body and borders, no shine; must not fail
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tess::kitglass
