@@ -157,14 +157,6 @@ TEST(KitGlassCaption, BackslashNBreaksTheLineInEitherCase) {
     EXPECT_EQ(GlassCaptionText("&OK"), "&OK");
 }
 
-TEST(KitGlassColours, TranslucentColoursTakeTheStoredBytesAndResolveSystemColours) {
-    EXPECT_EQ(GlassColor(127, TColor(0x00FFDA8C)), MakeColor(127, 0x8C, 0xDA, 0xFF));
-    ARGB face = GlassColor(127, clBtnFace);
-    TColor rgb = ColorToRGB(clBtnFace);
-    EXPECT_EQ(face, MakeColor(127, uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)))
-        << "a system colour tints with its own colour, not its index as red";
-}
-
 TEST(KitGlassGeometry, GlowEllipseCentreLiesOnTheBottomMiddle) {
     TGPRectF r = GlowEllipseRect(TRect{1, 1, 97, 29});
     EXPECT_NEAR(r.X + r.Width / 2, 49.0, 1e-3);
@@ -215,6 +207,17 @@ TEST_F(KitGlassDrawing, BodyIsHalfTransparentAndTheGlowShowsOnlyWhileDown) {
     Draw();
     TColor glowing = At(50, 26);
     EXPECT_GT(int((glowing >> 8) & 0xFF), int((bottomMiddle >> 8) & 0xFF) + 20) << "the glow adds green";
+}
+
+TEST_F(KitGlassDrawing, ASystemColourTintsWithItsOwnColourNotItsIndex) {
+    B->BackColor = clBtnFace;
+    Draw();
+    TColor body = At(50, 26), face = ColorToRGB(clBtnFace);
+    for (int shift : {0, 8, 16}) {
+        SCOPED_TRACE(shift);
+        int want = (255 + int((face >> shift) & 0xFF)) / 2;
+        EXPECT_NEAR(int((body >> shift) & 0xFF), want, 4);
+    }
 }
 
 TEST_F(KitGlassDrawing, ShineBrightensTheUpperHalfAndVanishesOnLowButtons) {

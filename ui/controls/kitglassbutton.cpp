@@ -119,13 +119,6 @@ TGPRectF GlowEllipseRect(const TRect& R) {
     return MakeRect(REAL(R.left - 0.35 * w), REAL(R.top - 0.15 * h), REAL(1.7 * w), REAL(2.3 * h));
 }
 
-ARGB GlassColor(uint8_t Alpha, TColor Color) {
-    // System colours are resolved first: tinting with the colour's index as
-    // red would draw a red plate for clBtnFace.
-    TColor c = ColorToRGB(Color);
-    return MakeColor(Alpha, uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
-}
-
 std::string GlassCaptionText(const std::string& Caption) {
     std::string out;
     out.reserve(Caption.size());
@@ -405,7 +398,8 @@ void TKitGlassButton::DrawGlass(TGPGraphics& G) {
     }
     auto body = BodyPath(inner, ButtonShape, ButtonDirection, FCornerRadius);
     {
-        TGPSolidBrush b(GlassColor(127, BackColor));
+        // System colours resolved: a colour index read as red would tint clBtnFace red.
+        TGPSolidBrush b(AlphaColorToARGB(127, BackColor));
         G.FillPath(&b, body.get());
     }
     if (GlowShown()) {
@@ -414,8 +408,8 @@ void TKitGlassButton::DrawGlass(TGPGraphics& G) {
         TGPGraphicsPath glow;
         glow.AddEllipse(GlowEllipseRect(TRect{1, 1, W - 3, H - 3}));
         TGPPathGradientBrush b(&glow);
-        b.SetCenterColor(GlassColor(173, GlowColor));
-        ARGB surround = GlassColor(0, GlowColor);
+        b.SetCenterColor(AlphaColorToARGB(173, GlowColor));
+        ARGB surround = AlphaColorToARGB(0, GlowColor);
         int n = 1;
         b.SetSurroundColors(&surround, n);
         G.FillPath(&b, &glow);
@@ -426,8 +420,8 @@ void TKitGlassButton::DrawGlass(TGPGraphics& G) {
         TRect s{1, 1, W - 3, half + 1};
         auto shine = ButtonShape == TButtonShape::btsCurvedRectangle ? CreateHalfCurvedRectPath(s, ButtonDirection)
                                                                       : CreateTopRoundRectPath(s, FCornerRadius);
-        TGPLinearGradientBrush b(MakeRect(1, 1, F(W - 4), F(half + 1)), GlassColor(153, ShineColor),
-                                 GlassColor(51, ShineColor), LinearGradientModeVertical);
+        TGPLinearGradientBrush b(MakeRect(1, 1, F(W - 4), F(half + 1)), AlphaColorToARGB(153, ShineColor),
+                                 AlphaColorToARGB(51, ShineColor), LinearGradientModeVertical);
         G.FillPath(&b, shine.get());
     }
     DrawOutline(G, body.get(), InnerBorderColor);

@@ -42,8 +42,6 @@ std::unique_ptr<TGPGraphicsPath> CreateTopRoundRectPath(const TRect& R, int Radi
 std::unique_ptr<TGPGraphicsPath> CreateHalfCurvedRectPath(const TRect& R, TButtonDirection Direction);
 // The glow ellipse's bounds for a rectangle read as left, top, right, bottom.
 TGPRectF GlowEllipseRect(const TRect& LTRB);
-// A translucent colour from the stored value's three low bytes, unresolved.
-ARGB GlassColor(uint8_t Alpha, TColor Color);
 // The caption as drawn: "\n" (either case) becomes a line break.
 std::string GlassCaptionText(const std::string& Caption);
 
