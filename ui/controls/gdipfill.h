@@ -8,6 +8,7 @@
 #include "platform/classlib/graphics.h"
 #include "ui/controls/gdippicture.h"
 #include "ui/controls/gdipwrappers.h"
+#include "ui/controls/storedproperty.h"
 
 #include <memory>
 
@@ -54,48 +55,36 @@ public:
 
     TNotifyEvent OnChange;
 
-#define TESS_FILL_PROPERTY(Type, Name, Initial)                                                                      \
-public:                                                                                                              \
-    Type Get##Name() const { return F##Name; }                                                                       \
-    void Set##Name(Type Value) {                                                                                     \
-        if (F##Name == Value) return;                                                                                \
-        F##Name = Value;                                                                                             \
-        Changed();                                                                                                   \
-    }                                                                                                                \
-                                                                                                                     \
-private:                                                                                                             \
-    Type F##Name = Initial;
-    TESS_FILL_PROPERTY(TColor, Color, clSilver)
-    TESS_FILL_PROPERTY(TColor, ColorTo, clGray)
-    TESS_FILL_PROPERTY(TColor, ColorMirror, clNone)
-    TESS_FILL_PROPERTY(TColor, ColorMirrorTo, clNone)
-    TESS_FILL_PROPERTY(TKitGradientType, GradientType, TKitGradientType::gtVertical)
-    TESS_FILL_PROPERTY(TKitGradientType, GradientMirrorType, TKitGradientType::gtSolid)
-    TESS_FILL_PROPERTY(int, HatchStyle, 0)
-    TESS_FILL_PROPERTY(int, HatchStyleMirror, 0)
-    TESS_FILL_PROPERTY(TFillPictureMode, BackGroundPictureMode, TFillPictureMode::pmOutsideFill)
-    TESS_FILL_PROPERTY(TFillPicturePosition, BackGroundPicturePosition, TFillPicturePosition::ppTopLeft)
-    TESS_FILL_PROPERTY(int, BackGroundPictureLeft, 0)
-    TESS_FILL_PROPERTY(int, BackGroundPictureTop, 0)
-    TESS_FILL_PROPERTY(TFillPicturePosition, PicturePosition, TFillPicturePosition::ppTopLeft)
-    TESS_FILL_PROPERTY(int, PictureLeft, 0)
-    TESS_FILL_PROPERTY(int, PictureTop, 0)
-    TESS_FILL_PROPERTY(TFillPictureSize, PictureSize, TFillPictureSize::psOriginal)
-    TESS_FILL_PROPERTY(int, PictureWidth, 50)
-    TESS_FILL_PROPERTY(int, PictureHeight, 50)
-    TESS_FILL_PROPERTY(uint8_t, Opacity, 255)
-    TESS_FILL_PROPERTY(uint8_t, OpacityTo, 255)
-    TESS_FILL_PROPERTY(uint8_t, OpacityMirror, 255)
-    TESS_FILL_PROPERTY(uint8_t, OpacityMirrorTo, 255)
-    TESS_FILL_PROPERTY(TColor, BorderColor, clNone)
-    TESS_FILL_PROPERTY(uint8_t, BorderOpacity, 255)
-    TESS_FILL_PROPERTY(int, BorderWidth, 1)
-    TESS_FILL_PROPERTY(int, Rounding, 0)
-    TESS_FILL_PROPERTY(TFillRoundingType, RoundingType, TFillRoundingType::rtBoth)
-    TESS_FILL_PROPERTY(TColor, ShadowColor, clGray)
-    TESS_FILL_PROPERTY(int, ShadowOffset, 0)
-    TESS_FILL_PROPERTY(int, Angle, 0)
-#undef TESS_FILL_PROPERTY
+    TESS_STORED_PROPERTY(TColor, Color, clSilver)
+    TESS_STORED_PROPERTY(TColor, ColorTo, clGray)
+    TESS_STORED_PROPERTY(TColor, ColorMirror, clNone)
+    TESS_STORED_PROPERTY(TColor, ColorMirrorTo, clNone)
+    TESS_STORED_PROPERTY(TKitGradientType, GradientType, TKitGradientType::gtVertical)
+    TESS_STORED_PROPERTY(TKitGradientType, GradientMirrorType, TKitGradientType::gtSolid)
+    TESS_STORED_PROPERTY(int, HatchStyle, 0)
+    TESS_STORED_PROPERTY(int, HatchStyleMirror, 0)
+    TESS_STORED_PROPERTY(TFillPictureMode, BackGroundPictureMode, TFillPictureMode::pmOutsideFill)
+    TESS_STORED_PROPERTY(TFillPicturePosition, BackGroundPicturePosition, TFillPicturePosition::ppTopLeft)
+    TESS_STORED_PROPERTY(int, BackGroundPictureLeft, 0)
+    TESS_STORED_PROPERTY(int, BackGroundPictureTop, 0)
+    TESS_STORED_PROPERTY(TFillPicturePosition, PicturePosition, TFillPicturePosition::ppTopLeft)
+    TESS_STORED_PROPERTY(int, PictureLeft, 0)
+    TESS_STORED_PROPERTY(int, PictureTop, 0)
+    TESS_STORED_PROPERTY(TFillPictureSize, PictureSize, TFillPictureSize::psOriginal)
+    TESS_STORED_PROPERTY(int, PictureWidth, 50)
+    TESS_STORED_PROPERTY(int, PictureHeight, 50)
+    TESS_STORED_PROPERTY(uint8_t, Opacity, 255)
+    TESS_STORED_PROPERTY(uint8_t, OpacityTo, 255)
+    TESS_STORED_PROPERTY(uint8_t, OpacityMirror, 255)
+    TESS_STORED_PROPERTY(uint8_t, OpacityMirrorTo, 255)
+    TESS_STORED_PROPERTY(TColor, BorderColor, clNone)
+    TESS_STORED_PROPERTY(uint8_t, BorderOpacity, 255)
+    TESS_STORED_PROPERTY(int, BorderWidth, 1)
+    TESS_STORED_PROPERTY(int, Rounding, 0)
+    TESS_STORED_PROPERTY(TFillRoundingType, RoundingType, TFillRoundingType::rtBoth)
+    TESS_STORED_PROPERTY(TColor, ShadowColor, clGray)
+    TESS_STORED_PROPERTY(int, ShadowOffset, 0)
+    TESS_STORED_PROPERTY(int, Angle, 0)
 
 public:
     TKitGDIPPicture* GetPicture() const { return FPicture.get(); }
