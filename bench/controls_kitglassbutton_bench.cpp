@@ -1,13 +1,16 @@
 // The glass button: one 100x32 paint (under 1 ms) and the 27 buttons of the
 // program's windows (under 25 ms), each drawn into a bitmap; the about
-// window's 425x257 smooth panel with rounding and shadow (under 5 ms).
+// window's 425x257 smooth panel with rounding and shadow (under 5 ms);
+// mirroring a 545x40 text block (under 5 ms).
 #include "platform/classlib/forms.h"
 #include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitreflectionlabel.h"
 #include "ui/controls/kitsmoothpanel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -62,8 +65,17 @@ void BM_SmoothPanelPaint(benchmark::State& state) {
     FinalizeForms();
 }
 
+void BM_ReflectionBuild545x40(benchmark::State& state) {
+    std::vector<TColor> pixels(545 * 40, clRed);
+    for (auto _ : state) {
+        auto m = tess::kitreflection::BuildReflection(pixels, 545, 40, 20, 128, 0);
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ReflectionBuild545x40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothPanelPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlassButtonPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlassButtonPaint27)->Unit(benchmark::kMillisecond);
