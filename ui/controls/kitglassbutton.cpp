@@ -135,7 +135,8 @@ std::string GlassCaptionText(const std::string& Caption) {
 
 // ---------------------------------------------------------------- the control
 
-TKitGlassButton::TKitGlassButton(TComponent* AOwner) : TCustomControl(AOwner), FHoverTimer(std::make_unique<TTimer>(nullptr)) {
+TKitGlassButton::TKitGlassButton(TComponent* AOwner) : TCustomControl(AOwner), FHoverTimer(std::make_unique<TTimer>(nullptr)),
+      FOfficeHint(std::make_unique<TKitHintInfo>()) {
     FHoverTimer->SetEnabled(false);
     FHoverTimer->SetInterval(GlassHoverInterval);
     FHoverTimer->SetOnTimer([this](TObject*) { HoverTimer(); });
@@ -144,7 +145,38 @@ TKitGlassButton::TKitGlassButton(TComponent* AOwner) : TCustomControl(AOwner), F
     SetBounds(GetLeft(), GetTop(), 100, 32);
 }
 
-TKitGlassButton::~TKitGlassButton() { FHoverTimer->SetEnabled(false); }
+TKitGlassButton::~TKitGlassButton() {
+    FHoverTimer->SetEnabled(false);
+    HideShortCutHint();
+}
+
+void TKitGlassButton::ShowShortCutHint() {
+    if (GetParent() == nullptr) return;
+    if (!FShortCutHintWindow) {
+        FShortCutHintWindow = std::make_unique<TShortCutHintWindow>(nullptr);
+        FShortCutHintWindow->SetVisible(false);
+    }
+    TShortCutHintWindow& w = *FShortCutHintWindow;
+    w.SetText(ShortCutHint);
+    TPoint p = ClientToScreen(TPoint{0, 0});
+    int hw = w.GetWidth(), hh = w.GetHeight(), W = GetWidth(), H = GetHeight();
+    int left = w.GetLeft(), top = w.GetTop();
+    switch (ShortCutHintPos) {
+    case TShortCutHintPos::shpLeft: left = p.x - hw / 2, top = p.y + (H - hh) / 2; break;
+    case TShortCutHintPos::shpTop: left = p.x + (W - hw) / 2, top = p.y - hh / 2; break;
+    case TShortCutHintPos::shpRight: left = p.x + W - hw / 2, top = p.y + (H - hh) / 2; break;
+    case TShortCutHintPos::shpBottom: left = p.x + (W - hw) / 2, top = p.y + H - hh / 2; break;
+    default: break;
+    }
+    w.SetBounds(left, top, hw, hh);
+    w.SetVisible(true);
+}
+
+void TKitGlassButton::HideShortCutHint() {
+    if (!FShortCutHintWindow) return;
+    FShortCutHintWindow->SetVisible(false);
+    FShortCutHintWindow.reset();
+}
 
 void TKitGlassButton::SetCornerRadius(int Value) {
     if (Value < 0 || Value == FCornerRadius) return;
@@ -353,6 +385,15 @@ void TKitGlassButton::WndProc(TMessage& Message) {
         break;
     case CM_FOCUSCHANGED:
         FFocused = reinterpret_cast<TControl*>(Message.LParam) == this;
+        break;
+    case CM_HINTSHOW:
+        // WParam 1 makes it a command: LParam 1 shows the shortcut hint, 0 hides it.
+        if (Message.WParam == 1) {
+            if (Message.LParam == 1) ShowShortCutHint();
+            else if (Message.LParam == 0) HideShortCutHint();
+            Message.Result = 1;
+            return; // the small LParam is no hint record for the inherited handling
+        }
         break;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED:

@@ -11,6 +11,7 @@
 #include "platform/classlib/controls.h"
 #include "platform/classlib/timer.h"
 #include "ui/controls/gdipwrappers.h"
+#include "ui/controls/shortcuthint.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ enum class TButtonLayout {
 enum class TAntiAlias { aaNone, aaClearType, aaAntiAlias };
 enum class TGlassState { gsUp, gsDisabled, gsPressed, gsDown };
 enum class TKitToolButtonStyle { tasButton, tasCheck };
+enum class TShortCutHintPos { shpLeft, shpTop, shpRight, shpBottom, shpCenter };
 enum class TBackGroundSymbol {
     bsNone, bsArrowLeft, bsArrowRight, bsArrowUp, bsArrowDown, bsPlay, bsPause, bsStop,
     bsFastForward, bsForward, bsBackward, bsFastBackward, bsSpeaker, bsNoSpeaker, bsRecord
@@ -72,6 +74,7 @@ public:
     bool AllowAllUp = false;
     TKitToolButtonStyle Style = TKitToolButtonStyle::tasButton;
     std::string ShortCutHint;
+    TShortCutHintPos ShortCutHintPos = TShortCutHintPos::shpTop;
     TNotifyEvent OnMouseEnter, OnMouseLeave;
 
     int GetCornerRadius() const { return FCornerRadius; }
@@ -91,6 +94,12 @@ public:
     // The focus outline shows while the button's window holds the focus.
     bool FocusOutlineShown();
     TTimer* GetHoverTimer() const { return FHoverTimer.get(); }
+    TKitHintInfo* GetOfficeHint() const { return FOfficeHint.get(); }
+    void SetOfficeHint(TKitHintInfo* Value) { FOfficeHint->Assign(Value); }
+    // The shortcut hint beside the button (needs a parent); hiding frees it.
+    void ShowShortCutHint();
+    void HideShortCutHint();
+    TShortCutHintWindow* GetShortCutHintWindow() const { return FShortCutHintWindow.get(); }
 
 protected:
     void Paint() override;
@@ -119,6 +128,8 @@ private:
     bool FTracking = false;
     bool FFocused = false;
     std::unique_ptr<TTimer> FHoverTimer;
+    std::unique_ptr<TKitHintInfo> FOfficeHint;
+    std::unique_ptr<TShortCutHintWindow> FShortCutHintWindow;
 };
 
 } // namespace tess::kitglass
