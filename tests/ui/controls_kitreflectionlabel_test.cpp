@@ -15,8 +15,8 @@ TEST(KitReflection, RowOpacityFadesLinearlyAndStopsAtTheSize) {
         int Y, Size, Start, End, Want;
     };
     const Case cases[] = {
-        {0, 20, 128, 0, 128}, {10, 20, 128, 0, 64}, {20, 20, 128, 0, 0}, {39, 20, 128, 0, 0},
-        {1, 20, 128, 0, 122}, // 121.6
+        {0, 20, 128, 0, 128}, {10, 20, 128, 0, 64}, {20, 20, 128, 0, 0},
+        {39, 20, 128, 0, 0},  {1, 20, 128, 0, 122}, // 121.6
         {0, 0, 128, 0, 0},    {5, 10, 0, 255, 128}, // 127.5 rounds to even
     };
     for (const Case& c : cases) {
@@ -47,7 +47,8 @@ TEST_F(KitReflectionLabel, ProcessingLabelBuildsACentredReflectionAndIgnoresBadO
     l->SetBounds(48, 8, 545, 40);
     l->GetFont()->SetName("Tahoma");
     l->GetFont()->SetHeight(-16);
-    l->SetHTMLText(R"(<FONT  size="28"  color="#FF0000"><B><P align="center">PROCESSING IMAGES!!!</P></B></FONT>)");
+    l->SetHTMLText(
+        R"(<FONT  size="28"  color="#FF0000"><B><P align="center">PROCESSING IMAGES!!!</P></B></FONT>)");
     l->SetParent(f);
     f->Repaint();
     Application->ProcessMessages();

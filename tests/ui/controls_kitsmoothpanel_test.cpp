@@ -20,9 +20,9 @@ TEST(KitSmoothPanelText, TextPositionsByLocation) {
         TPoint Want;
     };
     const Case cases[] = {
-        {plTopLeft, {0, 0}},         {plTopCenter, {157, 0}},      {plTopRight, {315, 0}},
-        {plCenterLeft, {0, 113}},    {plCenterCenter, {157, 113}}, {plCenterRight, {315, 113}},
-        {plBottomLeft, {0, 227}},    {plBottomCenter, {157, 227}}, {plBottomRight, {315, 227}},
+        {plTopLeft, {0, 0}},      {plTopCenter, {157, 0}},      {plTopRight, {315, 0}},
+        {plCenterLeft, {0, 113}}, {plCenterCenter, {157, 113}}, {plCenterRight, {315, 113}},
+        {plBottomLeft, {0, 227}}, {plBottomCenter, {157, 227}}, {plBottomRight, {315, 227}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.L));
@@ -63,10 +63,12 @@ TEST_F(KitSmoothPanel, ABorderMakesTheFillOnePixelSmaller) {
     P->GetFill()->SetColor(clRed);
     P->GetFill()->SetColorTo(clNone);
     auto plain = Paint();
-    EXPECT_EQ(ColorToRGB(plain->GetCanvas()->GetPixels(59, 20)), clRed) << "no border: the last column is filled";
+    EXPECT_EQ(ColorToRGB(plain->GetCanvas()->GetPixels(59, 20)), clRed)
+        << "no border: the last column is filled";
     P->GetFill()->SetBorderColor(clBlue);
     auto bordered = Paint();
-    EXPECT_EQ(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)) & 0xFF, 0u) << "the border ends one pixel in";
+    EXPECT_EQ(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)) & 0xFF, 0u)
+        << "the border ends one pixel in";
     EXPECT_NE(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)), clRed);
 }
 

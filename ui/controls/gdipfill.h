@@ -15,12 +15,31 @@
 namespace tess {
 
 enum class TKitGradientType {
-    gtSolid, gtRadial, gtVertical, gtHorizontal, gtForwardDiagonal, gtBackwardDiagonal,
-    gtAngle, gtHatch, gtPath, gtTexture, gtNone
+    gtSolid,
+    gtRadial,
+    gtVertical,
+    gtHorizontal,
+    gtForwardDiagonal,
+    gtBackwardDiagonal,
+    gtAngle,
+    gtHatch,
+    gtPath,
+    gtTexture,
+    gtNone
 };
 enum class TFillPicturePosition {
-    ppTopLeft, ppTopCenter, ppTopRight, ppBottomLeft, ppBottomCenter, ppBottomRight,
-    ppTiled, ppStretched, ppCenterLeft, ppCenterCenter, ppCenterRight, ppCustom
+    ppTopLeft,
+    ppTopCenter,
+    ppTopRight,
+    ppBottomLeft,
+    ppBottomCenter,
+    ppBottomRight,
+    ppTiled,
+    ppStretched,
+    ppCenterLeft,
+    ppCenterCenter,
+    ppCenterRight,
+    ppCustom
 };
 enum class TFillRoundingType { rtNone, rtTop, rtBottom, rtBoth, rtLeft, rtRight };
 enum class TFillPictureSize { psOriginal, psCustom };
@@ -28,10 +47,10 @@ enum class TFillPictureMode { pmInsideFill, pmOutsideFill };
 
 // The areas a fill paints its body into (before pictures and border).
 struct TFillAreas {
-    bool Split = false;   // a mirrored lower half is drawn
-    TGPRectF Upper{};     // the single area when not split
+    bool Split = false; // a mirrored lower half is drawn
+    TGPRectF Upper{};   // the single area when not split
     TGPRectF Lower{};
-    TGPRectF Returned{};  // R less the shadow
+    TGPRectF Returned{}; // R less the shadow
 };
 
 // A picture's top-left corner in IR for Position (ppTiled/ppStretched: IR's corner).
@@ -48,8 +67,9 @@ public:
 
     // Paints into R; returns R less the shadow. An opacity argument of 255
     // means the property's own opacity. Graphics may be null: nothing is drawn.
-    TGPRectF Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABorderOpacity = 255, uint8_t AOpacity = 255,
-                  uint8_t AOpacityTo = 255, uint8_t AOpacityMirror = 255, uint8_t AOpacityMirrorTo = 255);
+    TGPRectF Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABorderOpacity = 255,
+                  uint8_t AOpacity = 255, uint8_t AOpacityTo = 255, uint8_t AOpacityMirror = 255,
+                  uint8_t AOpacityMirrorTo = 255);
     // The body's areas Fill uses for R.
     TFillAreas Areas(const TGPRectF& R) const;
 
@@ -99,8 +119,8 @@ private:
     TPart MirrorPart(uint8_t O1, uint8_t O2) const;
     void FillPart(TGPGraphics& G, const TGPRectF& R, const TPart& P, bool Mirror);
     void FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRoundingType Kind, const TPart& P);
-    void DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW, int PH,
-                       const TRect& IR, int OX, int OY);
+    void DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW,
+                       int PH, const TRect& IR, int OX, int OY);
     bool Shadowed() const { return FShadowOffset > 0 && FShadowColor != clNone; }
     bool Bordered() const { return FBorderWidth > 0 && FBorderColor != clNone; }
 

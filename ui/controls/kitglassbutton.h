@@ -21,16 +21,35 @@ namespace tess::kitglass {
 enum class TButtonShape { btsRectangle, btsCurvedRectangle };
 enum class TButtonDirection { bdLeft, bdRight };
 enum class TButtonLayout {
-    blGlyphLeft, blGlyphLeftAdjusted, blGlyphTop, blGlyphTopAdjusted,
-    blGlyphRight, blGlyphRightAdjusted, blGlyphBottom, blGlyphBottomAdjusted
+    blGlyphLeft,
+    blGlyphLeftAdjusted,
+    blGlyphTop,
+    blGlyphTopAdjusted,
+    blGlyphRight,
+    blGlyphRightAdjusted,
+    blGlyphBottom,
+    blGlyphBottomAdjusted
 };
 enum class TAntiAlias { aaNone, aaClearType, aaAntiAlias };
 enum class TGlassState { gsUp, gsDisabled, gsPressed, gsDown };
 enum class TKitToolButtonStyle { tasButton, tasCheck };
 enum class TShortCutHintPos { shpLeft, shpTop, shpRight, shpBottom, shpCenter };
 enum class TBackGroundSymbol {
-    bsNone, bsArrowLeft, bsArrowRight, bsArrowUp, bsArrowDown, bsPlay, bsPause, bsStop,
-    bsFastForward, bsForward, bsBackward, bsFastBackward, bsSpeaker, bsNoSpeaker, bsRecord
+    bsNone,
+    bsArrowLeft,
+    bsArrowRight,
+    bsArrowUp,
+    bsArrowDown,
+    bsPlay,
+    bsPause,
+    bsStop,
+    bsFastForward,
+    bsForward,
+    bsBackward,
+    bsFastBackward,
+    bsSpeaker,
+    bsNoSpeaker,
+    bsRecord
 };
 
 // The hover timer's period: leaving is reported by a message, so the timer

@@ -15,8 +15,16 @@
 namespace tess {
 
 enum class TKitSmoothPanelLocation {
-    plTopLeft, plTopCenter, plTopRight, plCenterLeft, plCenterCenter, plCenterRight,
-    plBottomLeft, plBottomCenter, plBottomRight, plCustom
+    plTopLeft,
+    plTopCenter,
+    plTopRight,
+    plCenterLeft,
+    plCenterCenter,
+    plCenterRight,
+    plBottomLeft,
+    plBottomCenter,
+    plBottomRight,
+    plCustom
 };
 
 // Where a TW x TH text goes in Rect for Location (plCustom: Rect's corner).

@@ -7,12 +7,14 @@
 namespace tess::kitglass {
 namespace {
 
-int Nearest(double V) { return int(std::nearbyint(V)); }
+int Nearest(double V) {
+    return int(std::nearbyint(V));
+}
 
 } // namespace
 
-void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal, const TRect& Rect,
-                         int Steps) {
+void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal,
+                         const TRect& Rect, int Steps) {
     if (Steps <= 0) Steps = 1;
     TColor f = ColorToRGB(FromColor), t = ColorToRGB(ToColor);
     double from[3] = {double(f & 0xFF), double((f >> 8) & 0xFF), double((f >> 16) & 0xFF)};
@@ -34,7 +36,8 @@ void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool
     }
 }
 
-TKitHintInfo::TKitHintInfo() : FNotes(std::make_unique<TStringList>()), FPicture(std::make_unique<TGDIPPicture>()) {}
+TKitHintInfo::TKitHintInfo()
+    : FNotes(std::make_unique<TStringList>()), FPicture(std::make_unique<TGDIPPicture>()) {}
 
 TKitHintInfo::~TKitHintInfo() = default;
 
