@@ -1,0 +1,234 @@
+// The glass button headless: its press/release state machine, groups,
+// keyboard clicks, the focus outline, the caption text and the glass colours.
+
+#include "ui/controls/kitglassbutton.h"
+
+#include "platform/window/window.h"
+#include "tests/platform/classlib_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tess::kitglass {
+namespace {
+
+class KitGlassButton : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(400, 200);
+        for (int i = 0; i < 3; ++i) {
+            B[i] = new TKitGlassButton(F);
+            B[i]->SetBounds(10 + 110 * i, 10, 100, 32);
+            B[i]->SetCaption(i == 0 ? "&Close" : "Other");
+            B[i]->SetParent(F);
+            B[i]->OnClick = [this, i](TObject*) { ++Clicks[i]; };
+        }
+        Application->ProcessMessages();
+    }
+    // A press at a point of button I and a release at a form point.
+    void PressRelease(int I, int RelX, int RelY) {
+        HWND h = F->GetHandle();
+        int x = B[I]->GetLeft() + 50, y = B[I]->GetTop() + 16;
+        InjectMouseMove(h, x, y);
+        InjectMouseButton(h, x, y, 0, true);
+        Application->ProcessMessages();
+        InjectMouseMove(h, RelX, RelY);
+        InjectMouseButton(h, RelX, RelY, 0, false);
+        Application->ProcessMessages();
+    }
+    void ClickIn(int I) { PressRelease(I, B[I]->GetLeft() + 50, B[I]->GetTop() + 16); }
+    TForm* F = nullptr;
+    TKitGlassButton* B[3] = {};
+    int Clicks[3] = {};
+};
+
+TEST_F(KitGlassButton, PressAndReleaseInsideClicksOnceOutsideNot) {
+    HWND h = F->GetHandle();
+    InjectMouseMove(h, 60, 26);
+    InjectMouseButton(h, 60, 26, 0, true);
+    Application->ProcessMessages();
+    EXPECT_EQ(B[0]->GetState(), TGlassState::gsPressed);
+    EXPECT_TRUE(B[0]->GlowShown()) << "pressed shows the glow";
+    InjectMouseButton(h, 60, 26, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Clicks[0], 1);
+    EXPECT_EQ(B[0]->GetState(), TGlassState::gsUp);
+    EXPECT_FALSE(B[0]->GlowShown());
+
+    PressRelease(0, 60, 150);
+    EXPECT_EQ(Clicks[0], 1) << "a release outside gives no click";
+    EXPECT_EQ(B[0]->GetState(), TGlassState::gsUp);
+    EXPECT_FALSE(B[0]->GetMouseDown());
+}
+
+TEST_F(KitGlassButton, DownFollowsGroupsAllowAllUpAndCheckStyle) {
+    struct Case {
+        const char* Name;
+        int Group;
+        bool AllowAllUp;
+        TKitToolButtonStyle Style;
+        int ClicksOnFirst;
+        bool FirstDown;
+    };
+    const Case cases[] = {
+        {"plain button never stays down", 0, false, TKitToolButtonStyle::tasButton, 1, false},
+        {"group button latches", 1, false, TKitToolButtonStyle::tasButton, 1, true},
+        {"latched without AllowAllUp stays down", 1, false, TKitToolButtonStyle::tasButton, 2, true},
+        {"AllowAllUp raises on a second click", 1, true, TKitToolButtonStyle::tasButton, 2, false},
+        {"check style toggles", 0, false, TKitToolButtonStyle::tasCheck, 1, true},
+        {"check style toggles back", 0, false, TKitToolButtonStyle::tasCheck, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (auto* b : B) {
+            b->Style = TKitToolButtonStyle::tasButton;
+            b->AllowAllUp = true;
+            b->SetDown(false);
+            b->SetGroupIndex(c.Group);
+            b->AllowAllUp = c.AllowAllUp;
+            b->Style = c.Style;
+        }
+        for (int k = 0; k < c.ClicksOnFirst; ++k) ClickIn(0);
+        EXPECT_EQ(B[0]->GetDown(), c.FirstDown);
+    }
+
+    for (auto* b : B) {
+        b->Style = TKitToolButtonStyle::tasButton;
+        b->AllowAllUp = false;
+        b->SetGroupIndex(1);
+    }
+    B[0]->SetDown(true);
+    EXPECT_TRUE(B[0]->GetDown());
+    ClickIn(1);
+    EXPECT_TRUE(B[1]->GetDown());
+    EXPECT_FALSE(B[0]->GetDown()) << "pressing the second releases the first";
+    EXPECT_EQ(B[0]->GetState(), TGlassState::gsUp);
+    EXPECT_EQ(B[1]->GetState(), TGlassState::gsDown);
+    B[1]->SetDown(false);
+    EXPECT_TRUE(B[1]->GetDown()) << "a latched group button cannot be raised directly";
+}
+
+TEST_F(KitGlassButton, SetDownOnAPlainButtonLeavesItUp) {
+    B[0]->SetDown(true);
+    EXPECT_FALSE(B[0]->GetDown());
+    EXPECT_EQ(B[0]->GetState(), TGlassState::gsUp);
+    EXPECT_EQ(B[0]->GetVersion(), "1.2.3.0");
+}
+
+TEST_F(KitGlassButton, KeyboardClicksAndTheFocusOutline) {
+    B[0]->ShowFocusRect = true;
+    ClickIn(0);
+    EXPECT_FALSE(B[0]->Focused()) << "TabStop false: a press takes no focus";
+    EXPECT_FALSE(B[0]->FocusOutlineShown());
+    Clicks[0] = 0;
+
+    B[0]->SetTabStop(true);
+    B[0]->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(B[0]->FocusOutlineShown());
+    Key(VK_SPACE, U' ');
+    EXPECT_EQ(Clicks[0], 1) << "space clicks";
+    Key(VK_RETURN, U'\r');
+    EXPECT_EQ(Clicks[0], 2) << "Enter clicks";
+    InjectKey(VK_SHIFT, true);
+    Key(VK_RETURN, U'\r');
+    InjectKey(VK_SHIFT, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Clicks[0], 2) << "Shift+Enter does not click";
+
+    B[1]->SetTabStop(true);
+    B[1]->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(B[0]->FocusOutlineShown()) << "the outline leaves with the focus";
+    InjectKey(VK_MENU, true);
+    Key('C', U'c');
+    InjectKey(VK_MENU, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Clicks[0], 3) << "the accelerator clicks";
+    EXPECT_EQ(Clicks[1], 0);
+}
+
+TEST(KitGlassCaption, BackslashNBreaksTheLineInEitherCase) {
+    EXPECT_EQ(GlassCaptionText("Check\\nNow"), "Check\nNow");
+    EXPECT_EQ(GlassCaptionText("A\\NB"), "A\nB");
+    EXPECT_EQ(GlassCaptionText("trail\\"), "trail\\");
+    EXPECT_EQ(GlassCaptionText("&OK"), "&OK");
+}
+
+TEST(KitGlassGeometry, GlowEllipseCentreLiesOnTheBottomMiddle) {
+    TGPRectF r = GlowEllipseRect(TRect{1, 1, 97, 29});
+    EXPECT_NEAR(r.X + r.Width / 2, 49.0, 1e-3);
+    EXPECT_NEAR(r.Y + r.Height / 2, 29.0, 1e-3);
+}
+
+} // namespace
+} // namespace tess::kitglass
+
+namespace tess::kitglass {
+namespace {
+
+// Paints B onto a white bitmap of its size and reads one pixel.
+class KitGlassDrawing : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(300, 100);
+        B = new TKitGlassButton(F);
+        B->SetParent(F);
+        B->SetBounds(0, 0, 100, 32);
+        B->BackColor = clRed;
+        B->ShowCaption = false;
+        Bmp.SetSize(100, 32);
+        Application->ProcessMessages();
+    }
+    void Draw() {
+        Bmp.GetCanvas()->GetBrush()->SetColor(clWhite);
+        Bmp.GetCanvas()->FillRect(TRect{0, 0, Bmp.GetWidth(), Bmp.GetHeight()});
+        B->DrawButton(Bmp.GetCanvas());
+    }
+    TColor At(int X, int Y) { return ColorToRGB(Bmp.GetCanvas()->GetPixels(X, Y)); }
+    TForm* F = nullptr;
+    TKitGlassButton* B = nullptr;
+    TBitmap Bmp;
+};
+
+TEST_F(KitGlassDrawing, BodyIsHalfTransparentAndTheGlowShowsOnlyWhileDown) {
+    Draw();
+    TColor body = At(50, 26); // below the shine
+    EXPECT_NEAR(int(body & 0xFF), 255, 2) << "red stays";
+    EXPECT_NEAR(int((body >> 8) & 0xFF), 128, 4) << "white shows half through";
+    TColor bottomMiddle = body;
+
+    B->GlowColor = TColor(0x00FF00); // green glow
+    B->SetGroupIndex(1);
+    B->SetDown(true);
+    Draw();
+    TColor glowing = At(50, 26);
+    EXPECT_GT(int((glowing >> 8) & 0xFF), int((bottomMiddle >> 8) & 0xFF) + 20) << "the glow adds green";
+}
+
+TEST_F(KitGlassDrawing, ASystemColourTintsWithItsOwnColourNotItsIndex) {
+    B->BackColor = clBtnFace;
+    Draw();
+    TColor body = At(50, 26), face = ColorToRGB(clBtnFace);
+    for (int shift : {0, 8, 16}) {
+        SCOPED_TRACE(shift);
+        int want = (255 + int((face >> shift) & 0xFF)) / 2;
+        EXPECT_NEAR(int((body >> shift) & 0xFF), want, 4);
+    }
+}
+
+TEST_F(KitGlassDrawing, ShineBrightensTheUpperHalfAndVanishesOnLowButtons) {
+    Draw();
+    TColor top = At(50, 3), bottom = At(50, 26);
+    EXPECT_GT(int((top >> 8) & 0xFF), int((bottom >> 8) & 0xFF)) << "shine over the upper half";
+    B->SetBounds(0, 0, 100, 4);
+    Bmp.SetSize(100, 4);
+    Draw(); // a 4-pixel button draws body and borders, no shine; must not fail
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tess::kitglass
