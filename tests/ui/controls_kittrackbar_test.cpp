@@ -363,6 +363,37 @@ TEST_F(TrackBar, PlainFillPaintsTheColourThatIsSet) {
     EXPECT_LT(Pixel(2, 2) & 0xFF, Pixel(140, 2) & 0xFF) << "a gradient from Color to ColorTo";
 }
 
+TEST_F(TrackBar, RoundedThumbShapes) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* th = B->GetThumb();
+    th->Color = 0x0000FF, th->ColorTo = clNone;
+    th->ColorHot = th->ColorDown = th->Color, th->ColorHotTo = th->ColorDownTo = clNone;
+    th->BorderColor = th->BorderColorHot = th->BorderColorDown = 0xFF0000;
+    struct Case {
+        kittrackbar::TThumbShape Shape;
+        bool CornerPainted;
+        int DotDx, DotDy; // from the centre: the grip line or the round thumb's dot
+    } cases[] = {{kittrackbar::tsRectangle, true, 0, 0},
+                 {kittrackbar::tsRoundRect, false, 0, 0},
+                 {kittrackbar::tsRound, false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Shape));
+        th->SetShape(c.Shape);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect R = B->GetThumbRect();
+        int corner = Pixel(R.left, R.top);
+        EXPECT_EQ(corner == 0xFFFFFF || corner == 0xFF0000 || corner == 0x0000FF, c.CornerPainted) << corner;
+        int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
+        EXPECT_EQ(Pixel(cx + c.DotDx, cy + c.DotDy), 0xFF0000);
+        // Inside the shape, off the grip and the dot, the fill shows.
+        EXPECT_EQ(Pixel(R.left + 3, cy + 3), 0x0000FF);
+    }
+}
+
 TEST_F(TrackBar, LabelTextAndStylePresets) {
     struct Case {
         const char* Format;

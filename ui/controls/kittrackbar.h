@@ -137,6 +137,7 @@ private:
     void DrawSlider(TCanvas* C);
     void DrawTicks(TCanvas* C);
     void DrawThumb(TCanvas* C);
+    void DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2, TColor M1, TColor M2);
     void DrawButtons(TCanvas* C);
     void DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus);
     void DrawRating(TCanvas* C);
