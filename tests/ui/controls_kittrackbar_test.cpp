@@ -363,6 +363,24 @@ TEST_F(TrackBar, PlainFillPaintsTheColourThatIsSet) {
     EXPECT_LT(Pixel(2, 2) & 0xFF, Pixel(140, 2) & 0xFF) << "a gradient from Color to ColorTo";
 }
 
+TEST_F(TrackBar, OrientationSwapsWidthAndHeight) {
+    B->SetPosition(20);
+    B->SetOrientation(kittrackbar::trVertical);
+    Application->ProcessMessages();
+    EXPECT_EQ(B->GetWidth(), 26);
+    EXPECT_EQ(B->GetHeight(), 148);
+    EXPECT_TRUE(B->HandleAllocated());
+    TRect R = B->GetThumbRect();
+    EXPECT_LT(R.top, 148 / 2) << "the maximum at the top of a vertical bar";
+    EXPECT_LE(R.right, 26);
+    B->SetOrientation(kittrackbar::trVertical);
+    EXPECT_EQ(B->GetWidth(), 26) << "the same orientation again changes nothing";
+    B->SetOrientation(kittrackbar::trHorizontal);
+    EXPECT_EQ(B->GetWidth(), 148);
+    EXPECT_EQ(B->GetHeight(), 26);
+    EXPECT_EQ(B->GetPosition(), 20);
+}
+
 TEST_F(TrackBar, RoundedThumbShapes) {
     B->SetTransparent(false);
     B->SetColor(0x00FF00);

@@ -106,7 +106,9 @@ void TCustomTrackBar::SetMax(int Value) {
 void TCustomTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    if (!HasState(csLoading)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    // A 150 x 26 bar turns into a 26 x 150 one; a stored size is kept as read.
+    if (!HasState(csLoading) && !HasState(csUpdating)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    if (HandleAllocated()) RecreateWnd();
     Invalidate();
 }
 
