@@ -306,6 +306,35 @@ TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
     EXPECT_EQ(seen.size() % 21, 0u);
 }
 
+TEST_F(TrackBar, TickImagesReplaceTheLines) {
+    B->SetMin(0);
+    B->SetMax(2);
+    auto images = std::make_unique<TImageList>(F);
+    images->SetWidth(3);
+    images->SetHeight(3);
+    for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
+        TBitmap cell;
+        cell.SetSize(3, 3);
+        cell.GetCanvas()->GetBrush()->SetColor(colour);
+        cell.GetCanvas()->FillRect({0, 0, 3, 3});
+        images->Add(&cell, nullptr);
+    }
+    B->SetTickImages(images.get());
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect bt = B->GetBottomTickRect();
+    std::vector<int> seen;
+    for (int x = bt.left - 2; x < bt.right + 2; ++x) {
+        int p = Pixel(x, bt.top + 1);
+        if ((p == 0x0000FF || p == 0x00FF00) && (seen.empty() || seen.back() != p)) seen.push_back(p);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0x0000FF, 0x00FF00, 0x0000FF})) << "images 0, 1, then 0 past the end";
+    images.reset();
+    EXPECT_EQ(B->GetTickImages(), nullptr) << "a freed list is forgotten";
+    B->Repaint();
+    Application->ProcessMessages();
+}
+
 TEST(TrackBarShapes, CornerOutlinesPointByTheTickSide) {
     const TRect box{10, 20, 21, 35}; // 11 x 15: half width 5, half height 7
     struct Case {

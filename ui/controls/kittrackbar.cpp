@@ -112,6 +112,19 @@ void TCustomTrackBar::SetOrientation(TTrackBarOrientation Value) {
     Invalidate();
 }
 
+void TCustomTrackBar::SetTickImages(TCustomImageList* Value) {
+    if (Value == FTickImages) return;
+    if (FTickImages != nullptr) FTickImages->RemoveFreeNotification(this);
+    FTickImages = Value;
+    if (Value != nullptr) Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TCustomTrackBar::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FTickImages) FTickImages = nullptr;
+}
+
 void TCustomTrackBar::SetColorTo(TColor Value) {
     if (Value == FColorTo) return;
     FColorTo = Value;

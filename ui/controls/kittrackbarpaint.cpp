@@ -329,7 +329,15 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
             if (!draw) continue;
             C->GetPen()->SetColor(lineColor);
             C->GetFont()->SetColor(textColor);
-            if (Horizontal()) {
+            if (FTickImages != nullptr && FTickImages->GetCount() > 0) {
+                int image = i < FTickImages->GetCount() ? i : 0;
+                int iw = FTickImages->GetWidth(), ih = FTickImages->GetHeight();
+                if (Horizontal())
+                    FTickImages->Draw(C, r.left + o - iw / 2, r.top, image, GetEnabled());
+                else
+                    FTickImages->Draw(C, side == 0 ? r.left : r.right - len, r.bottom - o - ih / 2, image,
+                                      GetEnabled());
+            } else if (Horizontal()) {
                 int x = r.left + o;
                 int y0 = side == 0 ? r.top : r.bottom - len;
                 C->MoveTo(x, y0);
