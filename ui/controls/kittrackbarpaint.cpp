@@ -347,12 +347,6 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                     C->MoveTo(x + 1, y0);
                     C->LineTo(x + 1, y0 + len);
                 }
-                if (!text.empty()) {
-                    int tw = C->TextWidth(text);
-                    int ty =
-                        side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
-                    C->TextOut(x - tw / 2, ty, text);
-                }
             } else {
                 int y = r.bottom - o;
                 int x0 = side == 0 ? r.left : r.right - len;
@@ -363,11 +357,17 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                     C->MoveTo(x0, y - 1);
                     C->LineTo(x0 + len, y - 1);
                 }
-                if (!text.empty()) {
-                    int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
-                                       : r.left + tk.GetSize() + FTickTextMargin;
-                    C->TextOut(tx, y - FTickTextHeight / 2, text);
-                }
+            }
+            // The value's text, with lines or pictures alike.
+            if (text.empty()) continue;
+            if (Horizontal()) {
+                int tw = C->TextWidth(text);
+                int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
+                C->TextOut(r.left + o - tw / 2, ty, text);
+            } else {
+                int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
+                                   : r.left + tk.GetSize() + FTickTextMargin;
+                C->TextOut(tx, r.bottom - o - FTickTextHeight / 2, text);
             }
         }
     }
