@@ -7,6 +7,7 @@
 #include "ui/controls/drivecomboex.h"
 #include "ui/controls/filelistex.h"
 
+#include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/window.h"
@@ -119,12 +120,34 @@ TEST_F(FileLists, IconsAreDrawnBeforeTheNames) {
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
         int painted = 0;
-        for (int y = row * 16; y < row * 16 + 16; ++y)
+        int top = files->ItemRect(row).top;
+        for (int y = top; y < top + 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 int64_t p = GetWindowPixel(files->GetHandle(), x, y);
                 painted += p >= 0 && p != 0xFFFFFF && p != int64_t(ColorToRGB(clHighlight));
             }
         EXPECT_GT(painted, 20);
+    }
+}
+
+TEST_F(FileLists, RowHeightIsTheAnswerToTheMeasureRequest) {
+    for (int size : {8, 20}) {
+        SCOPED_TRACE(size);
+        auto* files = new TFileListBoxEx(F);
+        files->GetFont()->SetSize(size);
+        files->SetBounds(10, 10, 180, 200);
+        files->SetParent(F);
+        Application->ProcessMessages();
+        TBitmap probe;
+        probe.SetSize(1, 1);
+        probe.GetCanvas()->SetFont(files->GetFont());
+        int want = probe.GetCanvas()->TextHeight("gh") + 2;
+        EXPECT_EQ(SendMessage(files->GetHandle(), LB_GETITEMHEIGHT, 0, 0), want);
+        // A window made again keeps the measured height, not the stored 16.
+        files->RecreateWnd();
+        Application->ProcessMessages();
+        EXPECT_EQ(SendMessage(files->GetHandle(), LB_GETITEMHEIGHT, 0, 0), want);
+        delete files;
     }
 }
 

@@ -306,6 +306,35 @@ TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
     EXPECT_EQ(seen.size() % 21, 0u);
 }
 
+TEST_F(TrackBar, TickImagesReplaceTheLines) {
+    B->SetMin(0);
+    B->SetMax(2);
+    auto images = std::make_unique<TImageList>(F);
+    images->SetWidth(3);
+    images->SetHeight(3);
+    for (TColor colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
+        TBitmap cell;
+        cell.SetSize(3, 3);
+        cell.GetCanvas()->GetBrush()->SetColor(colour);
+        cell.GetCanvas()->FillRect({0, 0, 3, 3});
+        images->Add(&cell, nullptr);
+    }
+    B->SetTickImages(images.get());
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect bt = B->GetBottomTickRect();
+    std::vector<int> seen;
+    for (int x = bt.left - 2; x < bt.right + 2; ++x) {
+        int p = Pixel(x, bt.top + 1);
+        if ((p == 0x0000FF || p == 0x00FF00) && (seen.empty() || seen.back() != p)) seen.push_back(p);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0x0000FF, 0x00FF00, 0x0000FF})) << "images 0, 1, then 0 past the end";
+    images.reset();
+    EXPECT_EQ(B->GetTickImages(), nullptr) << "a freed list is forgotten";
+    B->Repaint();
+    Application->ProcessMessages();
+}
+
 TEST(TrackBarShapes, CornerOutlinesPointByTheTickSide) {
     const TRect box{10, 20, 21, 35}; // 11 x 15: half width 5, half height 7
     struct Case {
@@ -361,6 +390,55 @@ TEST_F(TrackBar, PlainFillPaintsTheColourThatIsSet) {
     B->Repaint();
     Application->ProcessMessages();
     EXPECT_LT(Pixel(2, 2) & 0xFF, Pixel(140, 2) & 0xFF) << "a gradient from Color to ColorTo";
+}
+
+TEST_F(TrackBar, OrientationSwapsWidthAndHeight) {
+    B->SetPosition(20);
+    B->SetOrientation(kittrackbar::trVertical);
+    Application->ProcessMessages();
+    EXPECT_EQ(B->GetWidth(), 26);
+    EXPECT_EQ(B->GetHeight(), 148);
+    EXPECT_TRUE(B->HandleAllocated());
+    TRect R = B->GetThumbRect();
+    EXPECT_LT(R.top, 148 / 2) << "the maximum at the top of a vertical bar";
+    EXPECT_LE(R.right, 26);
+    B->SetOrientation(kittrackbar::trVertical);
+    EXPECT_EQ(B->GetWidth(), 26) << "the same orientation again changes nothing";
+    B->SetOrientation(kittrackbar::trHorizontal);
+    EXPECT_EQ(B->GetWidth(), 148);
+    EXPECT_EQ(B->GetHeight(), 26);
+    EXPECT_EQ(B->GetPosition(), 20);
+}
+
+TEST_F(TrackBar, RoundedThumbShapes) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* th = B->GetThumb();
+    th->Color = 0x0000FF, th->ColorTo = clNone;
+    th->ColorHot = th->ColorDown = th->Color, th->ColorHotTo = th->ColorDownTo = clNone;
+    th->BorderColor = th->BorderColorHot = th->BorderColorDown = 0xFF0000;
+    struct Case {
+        kittrackbar::TThumbShape Shape;
+        bool CornerPainted;
+        int DotDx, DotDy; // from the centre: the grip line or the round thumb's dot
+    } cases[] = {{kittrackbar::tsRectangle, true, 0, 0},
+                 {kittrackbar::tsRoundRect, false, 0, 0},
+                 {kittrackbar::tsRound, false, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Shape));
+        th->SetShape(c.Shape);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect R = B->GetThumbRect();
+        int corner = Pixel(R.left, R.top);
+        EXPECT_EQ(corner == 0xFFFFFF || corner == 0xFF0000 || corner == 0x0000FF, c.CornerPainted) << corner;
+        int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
+        EXPECT_EQ(Pixel(cx + c.DotDx, cy + c.DotDy), 0xFF0000);
+        // Inside the shape, off the grip and the dot, the fill shows.
+        EXPECT_EQ(Pixel(R.left + 3, cy + 3), 0x0000FF);
+    }
 }
 
 TEST_F(TrackBar, LabelTextAndStylePresets) {

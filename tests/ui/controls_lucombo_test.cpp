@@ -134,6 +134,43 @@ TEST_F(LUCombo, FramesOfTheFlatFocusedAndDisabledLooks) {
     EXPECT_EQ(pixel(0, 5), 0xB99D7F) << "the disabled frame";
 }
 
+TEST_F(LUCombo, FlatBodyPaintsItsOwnDropButtonOfButtonWidth) {
+    auto pixel = [&](int X, int Y) {
+        C->Repaint();
+        Application->ProcessMessages();
+        return GetWindowPixel(C->GetHandle(), X, Y);
+    };
+    // The main window's option combos are drop-down lists: no edit covers the field.
+    C = Make(kGamma, csDropDownList);
+    C->SetFlatParentColor(false);
+    C->SetColor(clWhite);
+    C->SetButtonWidth(32);
+    const int cw = C->GetClientWidth(), mid = C->GetClientHeight() / 2;
+    const int64_t face = int64_t(ColorToRGB(clBtnFace));
+    EXPECT_NE(pixel(cw - 28, mid), face) << "not flat: the class's own button";
+    C->SetFlat(true);
+    EXPECT_EQ(pixel(cw - 28, mid), face) << "the flat body's button is ButtonWidth wide";
+    EXPECT_EQ(pixel(cw - 40, mid), 0xFFFFFF) << "the field keeps the control's colour";
+    int arrow = 0;
+    for (int x = cw - 31; x < cw - 1; ++x) arrow += pixel(x, mid) == int64_t(ColorToRGB(clBtnText));
+    EXPECT_GT(arrow, 0) << "the arrow is drawn in the button";
+}
+
+TEST(DropButton, ThemedStates) {
+    struct Case {
+        bool Enabled, MouseDown, Dropped, Hot;
+        int State;
+    };
+    constexpr Case kCases[] = {
+        {false, false, false, true, 4}, {true, true, true, false, 3},  {true, false, false, true, 2},
+        {true, false, true, true, 1},   {true, true, false, true, 1},  {true, false, false, false, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.Enabled << c.MouseDown << c.Dropped << c.Hot);
+        EXPECT_EQ(kitcombo::DropButtonState(c.Enabled, c.MouseDown, c.Dropped, c.Hot), c.State);
+    }
+}
+
 TEST_F(LUCombo, LabelOriginTable) {
     TRect combo{100, 50, 260, 71};
     struct Case {

@@ -21,6 +21,29 @@ HIMAGELIST SmallIconList() {
 
 TFileListBoxEx::TFileListBoxEx(TComponent* AOwner) : TFileListBox(AOwner) {}
 
+int TFileListBoxEx::MeasuredItemHeight() {
+    TBitmap probe;
+    probe.SetSize(1, 1);
+    probe.GetCanvas()->SetFont(GetFont());
+    return probe.GetCanvas()->TextHeight("gh") + 2;
+}
+
+void TFileListBoxEx::WndProc(TMessage& Message) {
+    if (Message.Msg == CN_MEASUREITEM && Message.LParam != 0) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam)->itemHeight = UINT(MeasuredItemHeight());
+        Message.Result = 1;
+        return;
+    }
+    TFileListBox::WndProc(Message);
+}
+
+void TFileListBoxEx::CreateWnd() {
+    TFileListBox::CreateWnd();
+    // The base sets its stored height after the window is made; the answer to
+    // the measure request is the height the rows keep.
+    SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, MeasuredItemHeight());
+}
+
 void TFileListBoxEx::ReadFileNames() {
     if (!HandleAllocated()) return;
     // Entering the folder comes first: a folder that cannot be entered raises

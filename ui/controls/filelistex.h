@@ -4,7 +4,8 @@
 // current folder; the patterns of the mask in turn, a name matching two of
 // them listed once), and drawing each name after the small icon of its type.
 // Icons are looked up in the system icon list while drawing, so reading keeps
-// no icon state.
+// no icon state. The row height is the one answered to the window system's
+// measure request: the font's "gh" height plus 2.
 
 #include "platform/classlib/filectrl.h"
 
@@ -22,8 +23,12 @@ public:
     static constexpr const char* Version = "1.2.1.1";
     // The system icon index an entry is drawn with; -1 when there is none.
     int IconIndex(int Index);
+    // The row height the list answers when its window is made.
+    int MeasuredItemHeight();
+    void WndProc(TMessage& Message) override;
 
 protected:
+    void CreateWnd() override;
     void ReadFileNames() override;
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
 };

@@ -30,6 +30,13 @@ int Half(int V) {
 }
 } // namespace
 
+int DropButtonState(bool Enabled, bool MouseDown, bool Dropped, bool Hot) {
+    if (!Enabled) return 4;
+    if (MouseDown && Dropped) return 3;
+    if (!MouseDown && Hot && !Dropped) return 2;
+    return 1;
+}
+
 TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, int tw, int m) {
     const int L = Combo.left, T = Combo.top, W = Combo.right - Combo.left, H = Combo.bottom - Combo.top;
     switch (Position) {
@@ -308,11 +315,8 @@ void TKitCustomCombo::DrawFrame() {
     // The drop button: a flat arrow, raised or etched while the frame shows.
     RECT button{cw - FButtonWidth - 2, 0, GetWidth(), GetHeight()};
     button = RectInflate(button, -2, -2);
-    if (FFlat) {
-        RECT arrow{cw - FButtonWidth, 1, cw - 1, ch - 1};
-        DrawFrameControl(dc, &arrow, DFC_SCROLL,
-                         enabled ? DFCS_SCROLLCOMBOBOX | DFCS_FLAT : DFCS_SCROLLCOMBOBOX | DFCS_INACTIVE);
-    }
+    // The arrow itself belongs to the body and stays as painted.
+    ExcludeClipRect(dc, cw - FButtonWidth + 4, 4, cw - 4, ch - 4);
     bool shown = FMouseInside || FHasFocus;
     if (shown) {
         DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED,
@@ -320,15 +324,68 @@ void TKitCustomCombo::DrawFrame() {
     } else {
         RECT fill{button.left, button.top + 1, button.right - 1, button.bottom - 1};
         HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnFace));
-        ExcludeClipRect(dc, cw - FButtonWidth + 4, 4, cw - 4, ch - 4);
         FillRect(dc, &fill, b);
         DeleteObject(b);
     }
 }
 
+bool TKitCustomCombo::PaintsItself() {
+    return FFlat || (FFocusBorderColor != clNone && FHasFocus) || (!GetEnabled() && kThemed && !FDisabledBorder);
+}
+
+void TKitCustomCombo::DrawDropButton(HDC DC) {
+    const int cw = GetClientWidth(), ch = GetClientHeight();
+    RECT r{cw - FButtonWidth, 0, GetWidth(), GetHeight()};
+    r = RectInflate(r, -1, -1);
+    bool enabled = GetEnabled();
+    if constexpr (kThemed) {
+        // A visual style would draw the button part in this state; none is active.
+        bool down = (GetKeyState(VK_LBUTTON) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
+        (void)DropButtonState(enabled, down, GetDroppedDown(), FButtonHot);
+    } else {
+        DrawFrameControl(DC, &r, DFC_SCROLL,
+                         enabled ? DFCS_SCROLLCOMBOBOX | DFCS_FLAT : DFCS_SCROLLCOMBOBOX | DFCS_INACTIVE);
+    }
+    // The class's content must not paint over the button strip.
+    ExcludeClipRect(DC, cw - FButtonWidth - 4, 0, cw + 2, ch);
+}
+
+// The body painted here: the client filled with the control's colour, the
+// drop button, then the class's content into the same context.
+void TKitCustomCombo::PaintBody(TMessage& Message) {
+    HDC given = reinterpret_cast<HDC>(Message.WParam);
+    PAINTSTRUCT ps;
+    HDC dc = given != nullptr ? given : BeginPaint(GetHandle(), ps);
+    if (dc == nullptr) return;
+    TScopeGuard end([&] {
+        if (given == nullptr) EndPaint(GetHandle(), ps);
+    });
+    int saved = SaveDC(dc);
+    TScopeGuard restore([&] { RestoreDC(dc, saved); });
+    if (GetStyle() != csSimple) {
+        RECT client{0, 0, GetClientWidth(), GetClientHeight()};
+        HBRUSH b = CreateSolidBrush(ColorToRGB(GetColor()));
+        FillRect(dc, &client, b);
+        DeleteObject(b);
+        DrawDropButton(dc);
+    }
+    TMessage content = Message;
+    content.WParam = reinterpret_cast<WPARAM>(dc);
+    TCustomComboBox::WndProc(content);
+    Message.Result = content.Result;
+}
+
 void TKitCustomCombo::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case WM_PAINT:
+        if (PaintsItself()) {
+            PaintBody(Message);
+            DrawFrame();
+            return;
+        }
+        TCustomComboBox::WndProc(Message);
+        DrawFrame();
+        return;
     case WM_NCPAINT:
         TCustomComboBox::WndProc(Message);
         DrawFrame();

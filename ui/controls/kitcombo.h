@@ -37,6 +37,11 @@ enum TLabelPosition {
 // caption tw wide and a margin m.
 TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, int tw, int m);
 
+// The themed drop button's state: 4 disabled, 3 pressed (a mouse button down
+// while the list is dropped), 2 hot (no button down, the pointer over it, the
+// list closed), else 1 normal.
+int DropButtonState(bool Enabled, bool MouseDown, bool Dropped, bool Hot);
+
 class TKitCustomCombo : public TCustomComboBox {
 public:
     explicit TKitCustomCombo(TComponent* AOwner);
@@ -104,10 +109,15 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void PlaceLabel();
     void DrawFrame();
+    // Whether the combo paints its own body (fill, drop button, content) under
+    // the frame instead of the class's painting.
+    bool PaintsItself();
     bool IsButtonHot() const { return FButtonHot; }
 
 private:
     void FlatEnabledChange(bool Enabling);
+    void PaintBody(TMessage& Message);
+    void DrawDropButton(HDC DC);
     bool FAutoFocus = false;
     bool FFlat = false;
     bool FEtched = false;

@@ -106,8 +106,23 @@ void TCustomTrackBar::SetMax(int Value) {
 void TCustomTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    if (!HasState(csLoading)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    // A 150 x 26 bar turns into a 26 x 150 one; a stored size is kept as read.
+    if (!HasState(csLoading) && !HasState(csUpdating)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
+    if (HandleAllocated()) RecreateWnd();
     Invalidate();
+}
+
+void TCustomTrackBar::SetTickImages(TCustomImageList* Value) {
+    if (Value == FTickImages) return;
+    if (FTickImages != nullptr) FTickImages->RemoveFreeNotification(this);
+    FTickImages = Value;
+    if (Value != nullptr) Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TCustomTrackBar::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FTickImages) FTickImages = nullptr;
 }
 
 void TCustomTrackBar::SetColorTo(TColor Value) {

@@ -14,6 +14,7 @@
 // painting and hit-testing share them.
 
 #include "platform/classlib/controls.h"
+#include "platform/classlib/imglist.h"
 #include "ui/controls/kittrackbarparts.h"
 
 #include <functional>
@@ -104,10 +105,15 @@ public:
     TGetTrackHintEvent OnGetTrackHint;
     // Each tick before it is drawn: may change its length, colours and text, or skip it.
     TDrawTickEvent OnDrawTick;
+    // Pictures drawn instead of the tick lines: image i for value i, image 0
+    // past the list's end. Not owned; forgotten when the list is freed.
+    TCustomImageList* GetTickImages() const { return FTickImages; }
+    void SetTickImages(TCustomImageList* Value);
 
     void WndProc(TMessage& Message) override;
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -124,6 +130,7 @@ protected:
     void RepeatTimerTick(TObject* Sender);
 
 private:
+    TCustomImageList* FTickImages = nullptr;
     void PartChanged(TObject* Sender);
     void StartRepeatTimer();
     bool KeepsDirection(int Direction);
@@ -137,6 +144,7 @@ private:
     void DrawSlider(TCanvas* C);
     void DrawTicks(TCanvas* C);
     void DrawThumb(TCanvas* C);
+    void DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2, TColor M1, TColor M2);
     void DrawButtons(TCanvas* C);
     void DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus);
     void DrawRating(TCanvas* C);

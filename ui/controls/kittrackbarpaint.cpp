@@ -329,7 +329,15 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
             if (!draw) continue;
             C->GetPen()->SetColor(lineColor);
             C->GetFont()->SetColor(textColor);
-            if (Horizontal()) {
+            if (FTickImages != nullptr && FTickImages->GetCount() > 0) {
+                int image = i < FTickImages->GetCount() ? i : 0;
+                int iw = FTickImages->GetWidth(), ih = FTickImages->GetHeight();
+                if (Horizontal())
+                    FTickImages->Draw(C, r.left + o - iw / 2, r.top, image, GetEnabled());
+                else
+                    FTickImages->Draw(C, side == 0 ? r.left : r.right - len, r.bottom - o - ih / 2, image,
+                                      GetEnabled());
+            } else if (Horizontal()) {
                 int x = r.left + o;
                 int y0 = side == 0 ? r.top : r.bottom - len;
                 C->MoveTo(x, y0);
@@ -338,12 +346,6 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                     C->GetPen()->SetColor(BlendColor(lineColor, kHighlight, 10));
                     C->MoveTo(x + 1, y0);
                     C->LineTo(x + 1, y0 + len);
-                }
-                if (!text.empty()) {
-                    int tw = C->TextWidth(text);
-                    int ty =
-                        side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
-                    C->TextOut(x - tw / 2, ty, text);
                 }
             } else {
                 int y = r.bottom - o;
@@ -355,11 +357,17 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                     C->MoveTo(x0, y - 1);
                     C->LineTo(x0 + len, y - 1);
                 }
-                if (!text.empty()) {
-                    int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
-                                       : r.left + tk.GetSize() + FTickTextMargin;
-                    C->TextOut(tx, y - FTickTextHeight / 2, text);
-                }
+            }
+            // The value's text, with lines or pictures alike.
+            if (text.empty()) continue;
+            if (Horizontal()) {
+                int tw = C->TextWidth(text);
+                int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
+                C->TextOut(r.left + o - tw / 2, ty, text);
+            } else {
+                int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
+                                   : r.left + tk.GetSize() + FTickTextMargin;
+                C->TextOut(tx, r.bottom - o - FTickTextHeight / 2, text);
             }
         }
     }
@@ -397,8 +405,12 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         }
         return;
     }
-    // The outline: the pointer's rectangle with a tip toward each tick side;
-    // the other shapes are drawn as their rectangle with the same fill.
+    const TThumbShape shape = th.GetShape();
+    if (shape == tsRectangle || shape == tsRoundRect || shape == tsRound) {
+        DrawRoundedThumb(C, R, border, c1, c2, m1, m2);
+        return;
+    }
+    // The outline: the pointer's rectangle with a tip toward each tick side.
     std::vector<TPoint> outline;
     TTickMark tm = FTickMark->GetPosition();
     bool tipTop = tm == tmTopLeft || tm == tmBoth, tipBottom = tm == tmBottomRight || tm == tmBoth;
@@ -418,11 +430,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         outline.push_back({tipBottom ? R.right - 1 - e : R.right - 1, R.bottom - 1});
         outline.push_back({tipTop ? R.left + e : R.left, R.bottom - 1});
         if (tipTop) outline.push_back({R.left, R.top + e});
-    } else if (th.GetShape() >= tsPointerLeftUp) {
-        outline = CornerShapeOutline(th.GetShape(), tm, Horizontal(), R);
     } else {
-        outline = {
-            {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}};
+        outline = CornerShapeOutline(th.GetShape(), tm, Horizontal(), R);
     }
     std::vector<POINT> pts = ToPoints(outline);
     if (c1 != clNone) {
@@ -471,6 +480,62 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         C->LineTo(x, y + len);
     } else {
         int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - 3;
+        int x = R.left + (R.right - R.left - len) / 2;
+        C->MoveTo(x, y);
+        C->LineTo(x + len, y);
+    }
+}
+
+// The rectangle, the rounded rectangle and the round thumb: a rounded region
+// filled like the other shapes, its edge drawn with the same rounding.
+void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2,
+                                       TColor M1, TColor M2) {
+    const TThumbShape shape = FThumb->GetShape();
+    const int corner = shape == tsRound ? FThumb->GetSize() / 2 : shape == tsRoundRect ? 8 : 1;
+    if (C1 != clNone) {
+        TClip clip(C, CreateRoundRectRgn(R.left, R.top, R.right + 1, R.bottom + 1, corner, corner));
+        if (C2 == clNone) {
+            FillPart(C, C1, clNone, gdVertical, R, 1);
+        } else if (M1 == clNone || M2 == clNone) {
+            DrawGradient(C, C1, C2, TGradientDirection(FThumb->Gradient), R, kThumbSteps);
+        } else {
+            int h = (R.bottom - R.top) / 2;
+            DrawStepGradient(C, C1, C2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
+            DrawStepGradient(C, M2, M1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+        }
+    }
+    if (Border == clNone) return;
+    C->GetPen()->SetWidth(1);
+    C->GetBrush()->SetStyle(bsClear);
+    auto edge = [&](int Inset, TColor Color) {
+        C->GetPen()->SetColor(Color);
+        C->RoundRect(R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset, corner, corner);
+    };
+    if (shape == tsRound) {
+        // The circle's own border, then the centre dot.
+        edge(0, Border);
+        int cx = R.left + (R.right - R.left) / 2 + 1, cy = R.top + (R.bottom - R.top) / 2 + 1;
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(Border);
+        C->GetPen()->SetColor(Border);
+        C->RoundRect(cx - 2, cy - 2, cx + 2, cy + 2, 5, 5);
+        return;
+    }
+    edge(0, kHighlight);
+    edge(1, Border);
+    if (shape == tsRectangle) {
+        C->GetPen()->SetColor(kHighlight);
+        C->GetBrush()->SetStyle(bsClear);
+        C->Rectangle(R.left + 2, R.top + 2, R.right - 2, R.bottom - 2);
+    }
+    C->GetPen()->SetColor(Border);
+    if (Horizontal()) {
+        int x = R.left + (R.right - R.left) / 2, len = (R.bottom - R.top) / 2 - 2;
+        int y = R.top + (R.bottom - R.top - len) / 2;
+        C->MoveTo(x, y);
+        C->LineTo(x, y + len);
+    } else {
+        int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - 2;
         int x = R.left + (R.right - R.left - len) / 2;
         C->MoveTo(x, y);
         C->LineTo(x + len, y);
