@@ -15,8 +15,7 @@
 
 namespace tess {
 
-TBatchRun::TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner,
-                     TRecycleFile Recycle)
+TBatchRun::TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner, TRecycleFile Recycle)
     : FOptions(Options), FPaths(std::move(Paths)), FRunner(Runner), FRecycle(std::move(Recycle)) {}
 
 std::string TBatchRun::ScriptPath() const { return JoinPath(FPaths.WorkDir, kScriptName); }
@@ -81,8 +80,7 @@ void TBatchRun::Convert(const std::function<void()>& Steps) {
 
 bool TBatchRun::OneBtnClick(const std::string& Folder, const std::string& SelectedItem) {
     std::string path = JoinPath(Folder, SelectedItem);
-    if (!StartRun(SelectedItem.empty() ? std::vector<std::string>() : std::vector<std::string> {path}))
-        return false;
+    if (!StartRun(SelectedItem.empty() ? std::vector<std::string>() : std::vector<std::string>{path})) return false;
     if (!FOptions.TIFFCheck && !FOptions.DNGCheck) {
         Error(kNothingToProcess);
     } else if (!SelectedItem.empty() && FileExists(path)) {
@@ -226,8 +224,7 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     std::string name = ChecksumOutputName("DNG", raw);
     std::string folder = FOptions.DNGDir.empty() ? std::string() : AbsolutePath(FOptions.DNGDir);
     // The converter that was found, not one of that name on the search path.
-    std::string converter =
-        FOptions.DNGConverterPath.empty() ? std::string() : AbsolutePath(FOptions.DNGConverterPath);
+    std::string converter = FOptions.DNGConverterPath.empty() ? std::string() : AbsolutePath(FOptions.DNGConverterPath);
     FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to DNG";
     if (!WriteStepScript(step, DNGScript(FParameters.DNGCommand(converter, folder, raw), raw))) return;

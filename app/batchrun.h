@@ -107,8 +107,7 @@ private:
     bool StartRun(const std::vector<std::string>& Sources);
     void EndRun();
     bool WriteStepScript(const std::string& Step, const std::string& Text);
-    bool ClearOutputs(const std::string& Step, const std::string& ConverterOwn,
-                      const std::vector<std::string>& Older);
+    bool ClearOutputs(const std::string& Step, const std::string& ConverterOwn, const std::vector<std::string>& Older);
     void RemoveLeftovers(const std::vector<std::string>& Paths);
     void WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
                        const std::string& Folder);

@@ -27,10 +27,8 @@ std::vector<std::string> CaseVariants(const std::string& Folder, const std::stri
     if (dir == nullptr) return found;
     while (dirent* e = ::readdir(dir)) {
         if (::strcasecmp(e->d_name, Name.c_str()) != 0) continue;
-        if (Name == e->d_name)
-            found.insert(found.begin(), e->d_name);
-        else
-            found.emplace_back(e->d_name);
+        if (Name == e->d_name) found.insert(found.begin(), e->d_name);
+        else found.emplace_back(e->d_name);
     }
     ::closedir(dir);
     return found;
@@ -54,7 +52,7 @@ void WriteAllOrRaise(int Fd, const std::string& Text, const std::string& Path) {
 int CreateSibling(const std::string& Path, std::string& TempPath) {
     static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     static constexpr size_t kMaxLength = 16;
-    static std::atomic<uint64_t> counter {0};
+    static std::atomic<uint64_t> counter{0};
     std::string folder = Path.substr(0, Path.rfind('/') + 1);
     size_t length = std::min(ExtractFileName(Path).size(), kMaxLength);
     for (int tries = 0; tries < 100; ++tries) {
@@ -79,14 +77,10 @@ std::string DigestLine(const std::string& Hex, const std::string& Name) {
     if (Name.find_first_of("\\\n\r") == std::string::npos) return Hex + " *" + Name;
     std::string escaped;
     for (char c : Name) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped += c;
+        if (c == '\\') escaped += "\\\\";
+        else if (c == '\n') escaped += "\\n";
+        else if (c == '\r') escaped += "\\r";
+        else escaped += c;
     }
     return "\\" + Hex + " *" + escaped;
 }
@@ -135,7 +129,7 @@ bool HashFile(TDG_hash& Hash, const std::string& Path) {
 }
 
 std::string GeneratedLine(std::time_t When) {
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&When, &local);
     locale_t user = ::newlocale(LC_TIME_MASK, "", nullptr);
     if (user == nullptr) user = ::newlocale(LC_TIME_MASK, "C", nullptr);
@@ -145,8 +139,7 @@ std::string GeneratedLine(std::time_t When) {
     return std::string("# Generated ") + text;
 }
 
-bool check_md5(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder,
-               std::time_t When) {
+bool check_md5(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder, std::time_t When) {
     std::string name = ChecksumOutputName(Kind, RawPath);
     std::string checksumPath = JoinPath(OutputFolder, name + ".md5");
 

@@ -14,9 +14,9 @@ namespace {
 // Option texts per index; the last entry is the text for any other index.
 constexpr std::array<const char*, 5> kRotationFlags = {"", " -t 6", " -t 3", " -t 5", ""};
 constexpr std::array<const char*, 4> kQualityFlags = {" -q 0", " -q 1", " -q 2", " -q 3"};
-constexpr std::array<const char*, 8> kColourSpaceFlags = {" -o 0", " -o 1", " -o 2", " -o 3",
+constexpr std::array<const char*, 8> kColourSpaceFlags = {" -o 0", " -o 1", " -o 2",     " -o 3",
                                                           " -o 4", " -o 5", " -p embed", " -o 2"};
-constexpr std::array<const char*, 6> kGammaFlags = {" -g 1 1", " -g 2.2 0", " -g 1.8 0",
+constexpr std::array<const char*, 6> kGammaFlags = {" -g 1 1",       " -g 2.2 0",     " -g 1.8 0",
                                                     " -g 2.4 12.92", " -g 2.222 4.5", " -g 2.2 0"};
 constexpr std::array<const char*, 11> kHighlightFlags = {" -H 0", " -H 1", " -H 2", " -H 3", " -H 4", " -H 5",
                                                          " -H 6", " -H 7", " -H 8", " -H 9", " -H 0"};
@@ -45,10 +45,8 @@ void AppendParts(TCommandLine& Line, std::initializer_list<const std::string*> P
 std::string QuoteForSh(const std::string& Word) {
     std::string q = "'";
     for (char c : Word) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
+        if (c == '\'') q += "'\\''";
+        else q += c;
     }
     return q + "'";
 }
@@ -86,8 +84,9 @@ void TConverterParameters::LoadParameters(TConversionOptions& Options) {
         Brightness = Options.BrightnessBarEnabled && factor != "1.0" ? " -b " + factor : "";
         Rotation = Pick(kRotationFlags, Options.rotat_radio);
         BitDepth = Options.bit_radio == 1 ? " -4" : "";
-        Quality = Options.quality_radio >= 0 && Options.quality_radio <= 2 ? kQualityFlags[static_cast<size_t>(Options.quality_radio)]
-                                                                           : kQualityFlags[3];
+        Quality = Options.quality_radio >= 0 && Options.quality_radio <= 2
+                      ? kQualityFlags[static_cast<size_t>(Options.quality_radio)]
+                      : kQualityFlags[3];
         ColourSpace = Pick(kColourSpaceFlags, Options.colspace_radio);
         Gamma = Options.gammaComboEnabled ? Pick(kGammaFlags, Options.gammaCombo) : "";
         Highlights = Options.HighlComboEnabled ? Pick(kHighlightFlags, Options.HighlCombo) : "";
@@ -108,8 +107,8 @@ TCommandLine TConverterParameters::DcrawCommand(const std::string& ExeDir, const
     c.AddName(ExeDir + kDcrawName);
     c.AddFlag("-v");
     // Brightness sits between white balance and quality.
-    AppendParts(c, {&BitDepth, &ColourSpace, &WhiteBalance, &Brightness, &Quality, &Rotation, &Gamma,
-                         &Highlights, &ColourMatrix});
+    AppendParts(c, {&BitDepth, &ColourSpace, &WhiteBalance, &Brightness, &Quality, &Rotation, &Gamma, &Highlights,
+                    &ColourMatrix});
     c.AddFlag("-T");
     c.AddPath(RawPath);
     return c;
@@ -119,8 +118,8 @@ TCommandLine TConverterParameters::DNGCommand(const std::string& DNGConverterPat
                                               const std::string& RawPath) const {
     TCommandLine c;
     c.AddName(DNGConverterPath);
-    AppendParts(c, {&Compression, &Linear, &EmbedOriginal, &EmbeddedPreview, &CameraRawCompatibility,
-                         &BackwardCompatibility});
+    AppendParts(
+        c, {&Compression, &Linear, &EmbedOriginal, &EmbeddedPreview, &CameraRawCompatibility, &BackwardCompatibility});
     c.AddFlag("-d");
     c.AddPath(DNGDir);
     c.AddPath(RawPath);

@@ -13,7 +13,8 @@ namespace {
 constexpr std::array<int, 18> kFactorTenths = {2, 4, 6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 25, 35, 60, 80, 100, 120};
 
 int FactorTenths(int Position) {
-    if (Position >= kBrightnessMin && Position <= 12) return kFactorTenths[static_cast<size_t>(Position - kBrightnessMin)];
+    if (Position >= kBrightnessMin && Position <= 12)
+        return kFactorTenths[static_cast<size_t>(Position - kBrightnessMin)];
     if (Position >= 13 && Position <= kBrightnessMax) return Position * 10;
     return 10;
 }
@@ -163,7 +164,8 @@ TIniOptionStore::TIniOptionStore(const std::string& FileName) : FIni(std::make_u
 
 TIniOptionStore::~TIniOptionStore() = default;
 
-std::string TIniOptionStore::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) {
+std::string TIniOptionStore::ReadString(const std::string& Section, const std::string& Key,
+                                        const std::string& Default) {
     return FIni->ReadString(Section, Key, Default);
 }
 

@@ -21,16 +21,16 @@ inline constexpr std::array<std::string_view, 2> kBitDepthItems = {"24 bit (with
 inline constexpr std::array<std::string_view, 4> kQualityItems = {"Good", "Medium", "Very Good", "Excellent"};
 inline constexpr std::array<std::string_view, 7> kColourSpaceItems = {
     "Raw Color", "sRGB", "AdobeRGB 1998", "WideGamut RGB", "ProPhoto RGB", "XYZ", "Camera"};
-inline constexpr std::array<std::string_view, 5> kGammaItems = {
-    "1.0 (linear)", "2.2 (Adobe RGB)", "1.8 (ProPhoto)", "2.4 (sRGB)", "2.222 (BT.709)"};
+inline constexpr std::array<std::string_view, 5> kGammaItems = {"1.0 (linear)", "2.2 (Adobe RGB)", "1.8 (ProPhoto)",
+                                                                "2.4 (sRGB)", "2.222 (BT.709)"};
 inline constexpr std::array<std::string_view, 12> kHighlightItems = {
     "Clip All",  "Leave Unclipped", "Blend",     "Rebuild 1", "Rebuild 2", "Rebuild 3",
     "Rebuild 4", "Rebuild 5",       "Rebuild 6", "Rebuild 7", "Rebuild 8", "Rebuild 9"};
 inline constexpr std::array<std::string_view, 2> kCompressionItems = {"Uncompressed", "Lossless Compression"};
 inline constexpr std::array<std::string_view, 2> kConversionItems = {"Preserve RAW Data", "Linear"};
 inline constexpr std::array<std::string_view, 3> kJPEGItems = {"No JPEG", "Medium Size", "Full Size"};
-inline constexpr std::array<std::string_view, 4> kCamRawItems = {
-    "ver. 2.4 and later", "ver.4.1 and later", "ver. 4.6 and later", "ver. 5.4 and later"};
+inline constexpr std::array<std::string_view, 4> kCamRawItems = {"ver. 2.4 and later", "ver.4.1 and later",
+                                                                 "ver. 4.6 and later", "ver. 5.4 and later"};
 inline constexpr std::array<std::string_view, 2> kBackItems = {"ver. 1.1", "ver. 1.3"};
 
 // Brightness bar range and the factor a position selects (1.0 outside the table).

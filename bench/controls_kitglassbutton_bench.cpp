@@ -37,12 +37,8 @@ void PaintButtons(benchmark::State& state, int Count) {
     FinalizeForms();
 }
 
-void BM_GlassButtonPaint(benchmark::State& state) {
-    PaintButtons(state, 1);
-}
-void BM_GlassButtonPaint27(benchmark::State& state) {
-    PaintButtons(state, 27);
-}
+void BM_GlassButtonPaint(benchmark::State& state) { PaintButtons(state, 1); }
+void BM_GlassButtonPaint27(benchmark::State& state) { PaintButtons(state, 27); }
 
 void BM_SmoothPanelPaint(benchmark::State& state) {
     setenv("TESS_HEADLESS", "1", 1);

@@ -29,8 +29,8 @@ void BM_BitBlt1080p(benchmark::State& state) {
         BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
         benchmark::DoNotOptimize(dst.px.data());
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BitBlt1080p)->Unit(benchmark::kMillisecond);
 
@@ -40,8 +40,8 @@ void BM_BitBltSrcInvert1080p(benchmark::State& state) {
         BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCINVERT);
         benchmark::DoNotOptimize(dst.px.data());
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BitBltSrcInvert1080p)->Unit(benchmark::kMillisecond);
 
@@ -52,8 +52,8 @@ void StretchHalf(benchmark::State& state, int mode) {
         StretchBlt(dst.dc, 0, 0, kW / 2, kH / 2, src.dc, 0, 0, kW, kH, SRCCOPY);
         benchmark::DoNotOptimize(dst.px.data());
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kW / 2) * (kH / 2) / 1e6 * double(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(kW / 2) * (kH / 2) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_StretchBltHalf1080p(benchmark::State& state) { StretchHalf(state, COLORONCOLOR); }

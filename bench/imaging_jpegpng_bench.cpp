@@ -3,13 +3,13 @@
 // does the work, so the glue's share is what these show.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/streams.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,8 +80,8 @@ void BM_JpegDecode24MP(benchmark::State& State) {
         bool aborting = false;
         TRDProgressRecord progress;
         progress.AbortFlag = &aborting;
-        int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false,
-                                    false, false, -1, false);
+        int rows = RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false, false, false,
+                                    -1, false);
         if (aborting || rows != kHeight) State.SkipWithError("decoding failed");
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * kWidth * kHeight * 3);

@@ -104,7 +104,9 @@ void ImageMagick(benchmark::State& State, const char* Operation) {
         if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
 }
 BENCHMARK_CAPTURE(ImageMagick, ReadOnly, "")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(ImageMagick, Rotate7_5, "-background black -rotate -7.5")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ImageMagick, Rotate7_5, "-background black -rotate -7.5")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ImageMagick, QuarterTurn, "-rotate -90")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(ImageMagick, Bilinear7_5, "-virtual-pixel background -interpolate Bilinear +distort SRT -7.5")
     ->Unit(benchmark::kMillisecond)

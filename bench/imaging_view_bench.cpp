@@ -88,8 +88,7 @@ BENCHMARK_CAPTURE(FittedResampledPaint, BilinearArea, rfBilinear)->Unit(benchmar
 void ImageMagickScaleReference(benchmark::State& State) {
     std::string dir = "/tmp/tess_view_bench_" + std::to_string(getpid());
     std::string mpc = dir + "/in.mpc";
-    if (std::system(("mkdir -p " + dir + " && convert -size 6000x4000 plasma:fractal -depth 8 " + mpc +
-                     " 2>/dev/null")
+    if (std::system(("mkdir -p " + dir + " && convert -size 6000x4000 plasma:fractal -depth 8 " + mpc + " 2>/dev/null")
                         .c_str()) != 0) {
         State.SkipWithError("ImageMagick's convert is missing");
         return;

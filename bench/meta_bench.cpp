@@ -51,8 +51,7 @@ BENCHMARK(BM_ASCII85);
 void BM_RunLength(benchmark::State& State) {
     const auto In = Pattern(1 << 20);
     std::vector<uint8_t> Out(In.size() * 2 + 1);
-    for (auto _ : State)
-        benchmark::DoNotOptimize(tess::RDRunLengthEncode(In.data(), int(In.size()), Out.data()));
+    for (auto _ : State) benchmark::DoNotOptimize(tess::RDRunLengthEncode(In.data(), int(In.size()), Out.data()));
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(In.size()));
 }
 BENCHMARK(BM_RunLength);

@@ -23,13 +23,11 @@ struct TLargeIniFile {
     std::string Path;
     TLargeIniFile() {
         const char* tmp = std::getenv("TMPDIR");
-        Path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-options-bench-" + std::to_string(::getpid()) +
-               ".ini";
+        Path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-options-bench-" + std::to_string(::getpid()) + ".ini";
         std::ofstream out(Path, std::ios::binary | std::ios::trunc);
         for (int s = 0; s < kForeignSections; ++s) {
             out << "[Plugin" << s << "]\r\n";
-            for (int k = 0; k < 5; ++k)
-                out << "Entry" << k << " = some stored value number " << s * 5 + k << "\r\n";
+            for (int k = 0; k < 5; ++k) out << "Entry" << k << " = some stored value number " << s * 5 + k << "\r\n";
             out << "\r\n";
         }
         out << "[Directories]\r\nRAW=/home/u/Pictures/raw\r\nTIFF=/home/u/Documents\r\nDNG=/home/u/"

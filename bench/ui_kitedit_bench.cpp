@@ -36,7 +36,8 @@ void BM_MoneyKeystroke30(benchmark::State& state) {
         state.ResumeTiming();
         tess::SendMessage(h, tess::WM_CHAR, '7', 1);
     }
-    if (edit->GetText() != "127,345,678,901,234,567,890.12") state.SkipWithError(("unexpected " + edit->GetText()).c_str());
+    if (edit->GetText() != "127,345,678,901,234,567,890.12")
+        state.SkipWithError(("unexpected " + edit->GetText()).c_str());
     tess::FinalizeForms();
 }
 BENCHMARK(BM_MoneyKeystroke30)->Unit(benchmark::kMicrosecond);

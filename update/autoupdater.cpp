@@ -58,7 +58,8 @@ bool WriteNewFile(const std::string& Path, const std::string& Bytes, unsigned Mo
 }
 
 // Through a copy: a handler may free the component, and the handler with it.
-template <class Event, class... Args> void Fire(const Event& Handler, Args&&... Arguments) {
+template <class Event, class... Args>
+void Fire(const Event& Handler, Args&&... Arguments) {
     Event handler = Handler;
     if (handler) handler(std::forward<Args>(Arguments)...);
 }
@@ -85,8 +86,7 @@ std::string TodayMMDDYYYY() {
 
 TAutoUpdaterInfo::TAutoUpdaterInfo()
     : DlgCaption("My software"),
-      DlgMessage(
-          "The newer version of this software is available!...\r\nWould you like to upgrade this program?"),
+      DlgMessage("The newer version of this software is available!...\r\nWould you like to upgrade this program?"),
       SoftwareURL("http://") {}
 
 void TAutoUpdaterInfo::Assign(TPersistent* Source) {
@@ -231,10 +231,8 @@ void TAutoUpdaterThread::Execute() {
             // An empty file is never a program, whatever the server says.
             Success = Total == ContentLength && Total > 0;
             if (!Success)
-                Error =
-                    "Received " + std::to_string(Total) + " of " + std::to_string(ContentLength) + " bytes";
-            else
-                progress(); // the last block, when curl did not report it
+                Error = "Received " + std::to_string(Total) + " of " + std::to_string(ContentLength) + " bytes";
+            else progress(); // the last block, when curl did not report it
         } else {
             Success = Total > 0;
             if (!Success) Error = "The information file is empty";
@@ -252,10 +250,8 @@ void TAutoUpdaterThread::Execute() {
         if (shared->Thread && shared->Owner) {
             shared->Thread->Join();
             TAutoUpdater* owner = shared->Owner;
-            if (shared->Thread->FMode == mText)
-                owner->InfoReceived();
-            else
-                owner->DownloadFinished();
+            if (shared->Thread->FMode == mText) owner->InfoReceived();
+            else owner->DownloadFinished();
         }
     });
 }
@@ -271,14 +267,12 @@ void TAutoUpdaterThread::DoProgress() {
 // ---------------------------------------------------------------------------
 
 TAutoUpdater::TAutoUpdater(TComponent* AOwner, TUpdateHost* Host)
-    : TComponent(AOwner), FHost(Host ? Host : &DefaultUpdateHost()),
-      FInfoFile(std::make_unique<TAutoUpdaterInfo>()) {
+    : TComponent(AOwner), FHost(Host ? Host : &DefaultUpdateHost()), FInfoFile(std::make_unique<TAutoUpdaterInfo>()) {
     UpgraderProgram = DefaultUpgraderScript();
     if (AOwner) {
         for (int i = 0; i < AOwner->GetComponentCount(); ++i) {
             TComponent* c = AOwner->GetComponent(i);
-            if (c != this && dynamic_cast<TAutoUpdater*>(c))
-                throw EComponentError("Only ONE AutoUpdater per form!");
+            if (c != this && dynamic_cast<TAutoUpdater*>(c)) throw EComponentError("Only ONE AutoUpdater per form!");
         }
     }
     VersionDate = TodayMMDDYYYY();
@@ -296,10 +290,8 @@ TAutoUpdater::~TAutoUpdater() {
 
 void TAutoUpdater::SetActive(bool Value) {
     FActive = Value;
-    if (Value)
-        StartTimer();
-    else
-        StopTimer();
+    if (Value) StartTimer();
+    else StopTimer();
 }
 
 void TAutoUpdater::SetVersionDateAutoSet(bool Value) {
@@ -384,8 +376,7 @@ void TAutoUpdater::InfoReceived() {
     const std::string text = worker.ReceivedText;
     if (!worker.Success) {
         if (!ReportError(worker.Error)) return;
-    } else if (!text.empty() && text[0] == '#' &&
-               IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
+    } else if (!text.empty() && text[0] == '#' && IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
         [&] {
             bool showMessageBox = true;
             if (OnUpgrade) {
@@ -395,8 +386,8 @@ void TAutoUpdater::InfoReceived() {
                 if (!Alive(alive) || !canUpgrade) return;
             }
             if (showMessageBox) {
-                bool yes = FHost->AskYesNo(GetInfoValue(kInfoMessage, text, ']'),
-                                           GetInfoValue(kInfoCaption, text, '\r'));
+                bool yes =
+                    FHost->AskYesNo(GetInfoValue(kInfoMessage, text, ']'), GetInfoValue(kInfoCaption, text, '\r'));
                 if (!Alive(alive) || !yes) return;
             }
             std::string url = GetInfoValue(kInfoUrl, text, '\r');
@@ -404,10 +395,8 @@ void TAutoUpdater::InfoReceived() {
                 // The address comes from whoever answered; the browser must not
                 // read it as an option or as more than one argument.
                 std::string reason;
-                if (IsWebAddress(url, &reason))
-                    FHost->OpenURL(url, true);
-                else
-                    ReportError(reason);
+                if (IsWebAddress(url, &reason)) FHost->OpenURL(url, true);
+                else ReportError(reason);
                 return;
             }
             ChangeToProgramFolder();

@@ -36,11 +36,9 @@ public:
 
 class TAutoUpdater;
 
-using TOnProgressEvent =
-    std::function<void(TObject* Sender, int64_t TotalSize, int64_t ReadSize, int ReadPercents)>;
+using TOnProgressEvent = std::function<void(TObject* Sender, int64_t TotalSize, int64_t ReadSize, int ReadPercents)>;
 using TOnDoneEvent = std::function<void(TObject* Sender, int64_t FileSize)>;
-using TOnUpgradeEvent =
-    std::function<void(TObject* Sender, int UsersServed, bool& ShowMessageBox, bool& CanUpgrade)>;
+using TOnUpgradeEvent = std::function<void(TObject* Sender, int UsersServed, bool& ShowMessageBox, bool& CanUpgrade)>;
 // Reason: why the check or download failed, in words.
 using TOnErrorEvent = std::function<void(TObject* Sender, const std::string& Reason)>;
 

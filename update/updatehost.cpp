@@ -4,17 +4,13 @@
 
 namespace tess {
 
-void TUpdateHost::OpenURL(const std::string& Address, bool UseHtmlProgram) {
-    tess::OpenURL(Address, UseHtmlProgram);
-}
+void TUpdateHost::OpenURL(const std::string& Address, bool UseHtmlProgram) { tess::OpenURL(Address, UseHtmlProgram); }
 
 namespace {
 TUpdateHost* GDefaultHost = nullptr;
 }
 
-void SetDefaultUpdateHost(TUpdateHost* Host) {
-    GDefaultHost = Host;
-}
+void SetDefaultUpdateHost(TUpdateHost* Host) { GDefaultHost = Host; }
 
 TUpdateHost& DefaultUpdateHost() {
     if (GDefaultHost) return *GDefaultHost;
@@ -28,9 +24,7 @@ int TManualUpdateHost::StartTimer(unsigned IntervalMs, std::function<void()> OnT
     return id;
 }
 
-void TManualUpdateHost::StopTimer(int Id) {
-    FTimers.erase(Id);
-}
+void TManualUpdateHost::StopTimer(int Id) { FTimers.erase(Id); }
 
 unsigned TManualUpdateHost::TimerInterval(int Id) const {
     auto it = FTimers.find(Id);
@@ -91,13 +85,9 @@ bool TManualUpdateHost::AskYesNo(const std::string& Text, const std::string& Cap
     return answer;
 }
 
-void TManualUpdateHost::HandleException(const std::exception& E) {
-    Errors.emplace_back(E.what());
-}
+void TManualUpdateHost::HandleException(const std::exception& E) { Errors.emplace_back(E.what()); }
 
-void TManualUpdateHost::CloseMainWindow() {
-    ++CloseRequests;
-}
+void TManualUpdateHost::CloseMainWindow() { ++CloseRequests; }
 
 void TManualUpdateHost::OpenURL(const std::string& Address, bool UseHtmlProgram) {
     OpenedUrls.emplace_back(Address, UseHtmlProgram);

@@ -9,9 +9,7 @@
 namespace tess {
 namespace {
 
-char Lower(char c) {
-    return char(std::tolower(static_cast<unsigned char>(c)));
-}
+char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
 std::string LowerCase(std::string s) {
     for (char& c : s) c = Lower(c);
@@ -40,15 +38,11 @@ bool AllDigits(const std::string& s) {
     return true;
 }
 
-std::string TwoDigits(const std::string& s) {
-    return s.size() == 1 ? "0" + s : s;
-}
+std::string TwoDigits(const std::string& s) { return s.size() == 1 ? "0" + s : s; }
 
 constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-bool IsLeapYear(int Year) {
-    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-}
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 
 // The characters an address may hold unencoded (RFC 3986): unreserved,
 // reserved and the percent sign. Blanks, quotes and controls are not among them.
@@ -121,8 +115,7 @@ int CompareVersions(const std::string& A, const std::string& B) {
         size_t ae = A.find('.', a), be = B.find('.', b);
         if (ae == std::string::npos) ae = A.size();
         if (be == std::string::npos) be = B.size();
-        std::string pa = a < A.size() ? A.substr(a, ae - a) : "",
-                    pb = b < B.size() ? B.substr(b, be - b) : "";
+        std::string pa = a < A.size() ? A.substr(a, ae - a) : "", pb = b < B.size() ? B.substr(b, be - b) : "";
         // Numbers by value (leading zeros and length do not matter), the rest as text.
         size_t da = 0, db = 0;
         while (da < pa.size() && std::isdigit(static_cast<unsigned char>(pa[da]))) ++da;

@@ -11,10 +11,8 @@ namespace {
 // Posted work may outlive the host, so errors are reported without it.
 void ReportException(const std::exception& E) {
     if (Application == nullptr) return;
-    if (Application->OnException)
-        Application->OnException(Application, E);
-    else
-        Application->ShowException(E);
+    if (Application->OnException) Application->OnException(Application, E);
+    else Application->ShowException(E);
 }
 } // namespace
 

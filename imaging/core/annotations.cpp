@@ -26,13 +26,10 @@ constexpr int32_t MarkFreehand = 4;
 constexpr int32_t MarkTextFirst = 7;
 constexpr int32_t MarkTextLast = 10;
 
-
 // Record fields are signed 32-bit little-endian integers.
 int32_t LoadI32(const uint8_t* P) { return int32_t(LoadLE32(P)); }
 
-bool IsTextMark(int32_t T) {
-    return T >= MarkTextFirst && T <= MarkTextLast;
-}
+bool IsTextMark(int32_t T) { return T >= MarkTextFirst && T <= MarkTextLast; }
 
 class TBlockWriter {
 public:
@@ -75,17 +72,11 @@ std::vector<uint8_t> Ints(std::initializer_list<int32_t> Vs) {
 
 } // namespace
 
-int32_t TRDImagingObject::MarkType() const {
-    return LoadI32(&Attributes[0]);
-}
+int32_t TRDImagingObject::MarkType() const { return LoadI32(&Attributes[0]); }
 
-int32_t TRDImagingObject::FontHeight() const {
-    return LoadI32(&Attributes[FontHeightAt]);
-}
+int32_t TRDImagingObject::FontHeight() const { return LoadI32(&Attributes[FontHeightAt]); }
 
-void TRDImagingObject::SetFontHeight(int32_t Height) {
-    StoreLE32(&Attributes[FontHeightAt], Height);
-}
+void TRDImagingObject::SetFontHeight(int32_t Height) { StoreLE32(&Attributes[FontHeightAt], Height); }
 
 void TRDImagingAnnot::Assign(const TRDImagingAnnot* Source) {
     if (Source == this) return;
@@ -117,17 +108,14 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
                 if (const auto* B = Block("OiDIB")) O->ImageDIB = *B;
             } else if (Type == MarkLine || Type == MarkFreehand) {
                 if (const auto* B = Block("OiAnoDat"); B && B->size() >= 8) {
-                    const size_t N =
-                        std::min<size_t>(size_t(std::max(LoadI32(B->data() + 4), 0)), (B->size() - 8) / 8);
+                    const size_t N = std::min<size_t>(size_t(std::max(LoadI32(B->data() + 4), 0)), (B->size() - 8) / 8);
                     for (size_t I = 0; I < N; ++I)
-                        O->Points.push_back(
-                            {LoadI32(B->data() + 8 + 8 * I), LoadI32(B->data() + 12 + 8 * I)});
+                        O->Points.push_back({LoadI32(B->data() + 8 + 8 * I), LoadI32(B->data() + 12 + 8 * I)});
                 }
             } else if (IsTextMark(Type)) {
                 if (const auto* B = Block("OiAnText"); B && B->size() >= 16) {
                     int32_t Scale = LoadI32(B->data() + 8);
-                    const size_t L =
-                        std::min<size_t>(size_t(std::max(LoadI32(B->data() + 12), 0)), B->size() - 16);
+                    const size_t L = std::min<size_t>(size_t(std::max(LoadI32(B->data() + 12), 0)), B->size() - 16);
                     const char* T = reinterpret_cast<const char*>(B->data() + 16);
                     O->Text.assign(T, strnlen(T, L));
                     O->HasText = true;

@@ -61,7 +61,8 @@ std::unique_ptr<TRDBitmap> TRDBitmap::CreateAlpha(int AWidth, int AHeight, TRDLo
     alpha->Location = ALocation == rdTBitmap ? rdMemory : ALocation;
     if (alpha->Allocate(AWidth, AHeight, rd8g)) {
         TRDAccessModeScope scope(alpha.get(), rdaWrite);
-        for (int y = 0; y < alpha->Height; ++y) std::memset(alpha->GetScanline(y), 255, static_cast<size_t>(alpha->RowLength));
+        for (int y = 0; y < alpha->Height; ++y)
+            std::memset(alpha->GetScanline(y), 255, static_cast<size_t>(alpha->RowLength));
         alpha->FullFlag = true;
     }
     return alpha;
@@ -441,7 +442,6 @@ void TRDBitmap::CopyPaletteTo(TRDBaseBitmap* Dest) {
     d->ColorsUsed = ColorsUsed;
     d->SyncClassPalette();
 }
-
 
 // ---- alpha channel
 

@@ -109,7 +109,6 @@ void RDSetMaxImagePixels(int64_t Pixels);
 // True when a Width x Height image (both at least 1) is within the limit.
 bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 
-
 class TRDBitmap : public TRDBaseBitmap {
 public:
     TRDBitmap();
@@ -223,8 +222,8 @@ public:
     void MoveRect(int X1, int Y1, int X2, int Y2, int DstX, int DstY, double Background);
     void CopyRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int DstY, int Width, int Height);
     void MergeAlphaRectTo(TRDBitmap* Dest, int SrcX, int SrcY, int DstX, int DstY, int Width, int Height);
-    void StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth, int DstHeight, int SrcX, int SrcY, int SrcWidth,
-                       int SrcHeight, TResampleFilter Filter, int Alpha);
+    void StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth, int DstHeight, int SrcX, int SrcY,
+                       int SrcWidth, int SrcHeight, TResampleFilter Filter, int Alpha);
     // Grey and palette formats take the value, colour formats a TColor.
     void Fill(double Value);
     void FillRect(int X1, int Y1, int X2, int Y2, double Value);
@@ -279,9 +278,9 @@ public:
     int64_t FileThreshold = 0; // bytes above which the rows go to a temporary file
     bool FullFlag = false;     // every value at its maximum (an opaque alpha channel)
     bool IsAlphaChannel = false;
-    uint8_t MonoMethod = 1;    // to rd1g: 0 ordered dither, 1 threshold at the mean
-    int32_t ColorsUsed = 256;  // colours a conversion to rd8p builds
-    double BlackLevel = 0;     // grey range shown for rd16g and rd32f; 0, 0 = none
+    uint8_t MonoMethod = 1;   // to rd1g: 0 ordered dither, 1 threshold at the mean
+    int32_t ColorsUsed = 256; // colours a conversion to rd8p builds
+    double BlackLevel = 0;    // grey range shown for rd16g and rd32f; 0, 0 = none
     double WhiteLevel = 0;
     int32_t ChannelOffsets[4] = {0, 0, 0, 0};
     bool ChannelOffsetsOn = false;

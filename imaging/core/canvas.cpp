@@ -5,10 +5,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/geometry.h"
 #include "imaging/core/pixelcolor.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/proc/pixelroutines.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/exception.h"
@@ -172,8 +172,7 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
         TRDProgressRecord progress;
         bool aborting = false;
         progress.AbortFlag = &aborting;
-        if (png)
-            RDReadPNGStream(&stream, &bmp, params, progress, false);
+        if (png) RDReadPNGStream(&stream, &bmp, params, progress, false);
         else
             RDReadJPEGStream(&stream, nullptr, &bmp, params, progress, false, false, false, true, false, false, -1,
                              false);
@@ -197,7 +196,9 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
                     c = (uint32_t(p.R) << 16) | (uint32_t(p.G) << 8) | p.B;
                     break;
                 }
-                case rd24RGB: c = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
+                case rd24RGB:
+                    c = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+                    break;
                 default: c = (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x]; break;
                 }
                 out[x] = c | 0xFF000000u;
@@ -209,7 +210,7 @@ bool DecodeWithLibrary(const uint8_t* Bytes, size_t Size, int* Width, int* Heigh
         }
         *Width = w, *Height = h, *Pixels = px;
         *Kind = png ? ImageFormatPNG : ImageFormatJPEG;
-        *Format = alpha ? PixelFormat32bppARGB
+        *Format = alpha        ? PixelFormat32bppARGB
                   : pf == rd8p ? PixelFormat8bppIndexed
                   : pf == rd1g ? PixelFormat1bppIndexed
                                : PixelFormat24bppRGB;
@@ -365,9 +366,7 @@ void TRDBrush::CreateGDIPBrush() {
     }
 }
 
-uint32_t TRDBrush::GetARGB() const {
-    return RDColorToRGBA(FColor, FStyle == bsClear ? 0 : uint8_t(FTransparency));
-}
+uint32_t TRDBrush::GetARGB() const { return RDColorToRGBA(FColor, FStyle == bsClear ? 0 : uint8_t(FTransparency)); }
 
 void TRDBrush::SetColor(TColor Value) {
     FColor = Value;
@@ -437,10 +436,8 @@ void TRDCanvas::LineTo(int X, int Y) {
 }
 
 void TRDCanvas::DrawLine(int X1, int Y1, int X2, int Y2) {
-    if (FUseGDIPlus)
-        gdip.DrawLine(FGraphics, FPen->GetGDIPPen(), REAL(X1), REAL(Y1), REAL(X2), REAL(Y2));
-    else
-        FCanvas->Polygon({Point(X1, Y1), Point(X2, Y2)});
+    if (FUseGDIPlus) gdip.DrawLine(FGraphics, FPen->GetGDIPPen(), REAL(X1), REAL(Y1), REAL(X2), REAL(Y2));
+    else FCanvas->Polygon({Point(X1, Y1), Point(X2, Y2)});
 }
 
 void TRDCanvas::FillRect(const TRect& Rect) {

@@ -377,8 +377,8 @@ void TRDBitmap::CopyFromTDibBitmap(TRDDibbitmap* Dib) {
 
 void TRDBitmap::RenderToTBitmapEx(TBitmap* Dest, uint8_t**& RowTable, int32_t*& ColumnMap, int32_t*& RowMap,
                                   const int* ClipRect, int XDst, int YDst, int WidthDst, int HeightDst, int XSrc,
-                                  int YSrc, int WidthSrc, int HeightSrc, bool EnableAlpha, bool ReuseRows,
-                                  int Opacity, TResampleFilter Filter, bool FreeMaps, int Operation) {
+                                  int YSrc, int WidthSrc, int HeightSrc, bool EnableAlpha, bool ReuseRows, int Opacity,
+                                  TResampleFilter Filter, bool FreeMaps, int Operation) {
     if (!Dest) return;
     TRDBitmap target;
     target.EncapsulateTBitmap(Dest, false);

@@ -321,7 +321,8 @@ bool ConvertDirect(TRDBitmap* Dst, TRDBitmap* Src) {
         case rdRGB48:
             Rows(Dst, Src, [&](const uint8_t* s, uint8_t* d, int) {
                 for (int x = 0; x < w; ++x)
-                    Put48(d + 6 * x, uint16_t(s[3 * x + 2] * 257), uint16_t(s[3 * x + 1] * 257), uint16_t(s[3 * x] * 257));
+                    Put48(d + 6 * x, uint16_t(s[3 * x + 2] * 257), uint16_t(s[3 * x + 1] * 257),
+                          uint16_t(s[3 * x] * 257));
             });
             return true;
         case rdCIELab:
@@ -340,9 +341,7 @@ bool ConvertDirect(TRDBitmap* Dst, TRDBitmap* Src) {
         }
     case rd32f:
         switch (df) {
-        case rd8p:
-            GrayRamp(Dst);
-            [[fallthrough]];
+        case rd8p: GrayRamp(Dst); [[fallthrough]];
         case rd8g:
             Rows(Dst, Src, [&](const uint8_t* s, uint8_t* d, int) {
                 for (int x = 0; x < w; ++x) d[x] = uint8_t(FloatToLevel(Float(s + 4 * x), 255));
@@ -408,7 +407,8 @@ bool ConvertDirect(TRDBitmap* Dst, TRDBitmap* Src) {
         case rd32RGB:
             Rows(Dst, Src, [&](const uint8_t* s, uint8_t* d, int) {
                 for (int x = 0; x < w; ++x) {
-                    TRGB c{uint8_t(Word(s + 6 * x + 4) >> 8), uint8_t(Word(s + 6 * x + 2) >> 8), uint8_t(Word(s + 6 * x) >> 8)};
+                    TRGB c{uint8_t(Word(s + 6 * x + 4) >> 8), uint8_t(Word(s + 6 * x + 2) >> 8),
+                           uint8_t(Word(s + 6 * x) >> 8)};
                     if (df == rd24RGB) reinterpret_cast<TRGB*>(d)[x] = c;
                     else Put32(d + 4 * x, c);
                 }

@@ -11,7 +11,6 @@
 
 namespace tess {
 
-
 // ---- TRDDibbitmap
 
 TRDDibbitmap::TRDDibbitmap() {
@@ -65,8 +64,8 @@ bool TRDDibbitmap::AllocateBits(int AWidth, int AHeight, int ABitCount) {
     BitmapInfo.bmiHeader.biHeight = AHeight;
     BitmapInfo.bmiHeader.biSizeImage = DWORD(int64_t(RowLength) * AHeight);
     void* bits = nullptr;
-    DIBSection = CreateDIBSection(DC, reinterpret_cast<const BITMAPINFO*>(&BitmapInfo), DIB_RGB_COLORS, &bits,
-                                  nullptr, 0);
+    DIBSection =
+        CreateDIBSection(DC, reinterpret_cast<const BITMAPINFO*>(&BitmapInfo), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!DIBSection) return false;
     Bits = static_cast<uint8_t*>(bits);
     SelectObject(DC, DIBSection);

@@ -22,8 +22,7 @@ public:
     const TRDDICOMTag& GetTag(int I) const;
     // Takes over Data; VR is kept only when it has two characters; a negative Length
     // keeps no data.
-    int AddTag(uint16_t Group, uint16_t Element, const std::string& VR, std::vector<uint8_t> Data,
-               int32_t Length);
+    int AddTag(uint16_t Group, uint16_t Element, const std::string& VR, std::vector<uint8_t> Data, int32_t Length);
     void Clear() { FTags.clear(); }
     void Assign(const TRDDICOMTags* Source);
 

@@ -13,8 +13,7 @@
 
 namespace tess {
 
-void RDDrawBevel(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, TColor TopLeftColor,
-                 TColor BottomRightColor) {
+void RDDrawBevel(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, TColor TopLeftColor, TColor BottomRightColor) {
     TPen* p = Canvas->GetPen();
     p->SetMode(pmCopy);
     p->SetStyle(psSolid);
@@ -111,15 +110,13 @@ void BlurGray(std::vector<double>& M, int W, int H, double Radius) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             double s = 0;
-            for (int i = -r; i <= r; ++i)
-                s += k[size_t(i + r)] * M[size_t(y * W + std::clamp(x + i, 0, W - 1))];
+            for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * M[size_t(y * W + std::clamp(x + i, 0, W - 1))];
             t[size_t(y * W + x)] = s;
         }
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             double s = 0;
-            for (int i = -r; i <= r; ++i)
-                s += k[size_t(i + r)] * t[size_t(std::clamp(y + i, 0, H - 1) * W + x)];
+            for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * t[size_t(std::clamp(y + i, 0, H - 1) * W + x)];
             M[size_t(y * W + x)] = s;
         }
 }

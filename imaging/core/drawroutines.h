@@ -18,8 +18,7 @@ class TRDBitmap;
 class TRDCanvas;
 struct SCROLLINFO;
 
-void RDDrawBevel(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, TColor TopLeftColor,
-                 TColor BottomRightColor);
+void RDDrawBevel(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, TColor TopLeftColor, TColor BottomRightColor);
 void RDDrawBevelRDCanvas(TRDCanvas* Canvas, int X1, int Y1, int X2, int Y2, TColor TopLeftColor,
                          TColor BottomRightColor);
 

@@ -32,12 +32,9 @@ double SegmentDistance(double X, double Y, double X1, double Y1, double X2, doub
         r = DistanceToEnd(X, Y, X1, Y1);
     } else {
         double u = ((X - X1) * (X2 - X1) + (Y - Y1) * (Y2 - Y1)) / ((X2 - X1) * (X2 - X1) + (Y2 - Y1) * (Y2 - Y1));
-        if (u > 1)
-            r = DistanceToEnd(X, Y, X2, Y2);
-        else if (u < 0)
-            r = DistanceToEnd(X, Y, X1, Y1);
-        else
-            r = LineDistance(X, Y, X1, Y1, X2, Y2);
+        if (u > 1) r = DistanceToEnd(X, Y, X2, Y2);
+        else if (u < 0) r = DistanceToEnd(X, Y, X1, Y1);
+        else r = LineDistance(X, Y, X1, Y1, X2, Y2);
     }
     return std::isfinite(r) ? r : kFar;
 }
@@ -59,8 +56,7 @@ bool EvenOdd(double X, double Y, int32_t n, Get vertex) {
     for (int32_t i = 0, j = n - 1; i < n; j = i++) {
         auto [xi, yi] = vertex(i);
         auto [xj, yj] = vertex(j);
-        if (((yi <= Y && Y < yj) || (yj <= Y && Y < yi)) && X < (xj - xi) * (Y - yi) / (yj - yi) + xi)
-            inside = !inside;
+        if (((yi <= Y && Y < yj) || (yj <= Y && Y < yi)) && X < (xj - xi) * (Y - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside;
 }
@@ -85,15 +81,16 @@ double RDDistancePointToPolyline(int32_t X, int32_t Y, const TPoint* Points, int
     double result = kFar;
     if (Count <= 0 || !Points) return result;
     std::vector<TPoint> v(static_cast<size_t>(Count));
-    for (int32_t i = 0; i < Count; ++i) v[size_t(i)] = MapPoint(Points[i], OriginX, OriginY, OffsetX, OffsetY, ScaleX, ScaleY);
+    for (int32_t i = 0; i < Count; ++i)
+        v[size_t(i)] = MapPoint(Points[i], OriginX, OriginY, OffsetX, OffsetY, ScaleX, ScaleY);
     const int32_t half = PenWidth / 2;
     auto measure = [&](const TPoint& a, const TPoint& b) {
         result = std::min(result, SegmentDistance(X, Y, a.x, a.y, b.x, b.y));
         if (PenWidth > 1 && half > 1) {
             for (int32_t e = -half; e <= half; ++e)
                 for (int32_t g = 2; g <= half; ++g)
-                    result = std::min(result, SegmentDistance(X, Y, double(a.x) + e, double(a.y) + g,
-                                                              double(b.x) + e, double(b.y) + g));
+                    result = std::min(result, SegmentDistance(X, Y, double(a.x) + e, double(a.y) + g, double(b.x) + e,
+                                                              double(b.y) + g));
         }
     };
     for (int32_t i = 1; i < Count; ++i) measure(v[size_t(i - 1)], v[size_t(i)]);
@@ -101,8 +98,8 @@ double RDDistancePointToPolyline(int32_t X, int32_t Y, const TPoint* Points, int
     return result;
 }
 
-double RDDistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                           bool Filled, int32_t PenWidth) {
+double RDDistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, bool Filled,
+                           int32_t PenWidth) {
     double result = 2147483647.0;
     const int64_t cx = Left + (int64_t(Right) - Left) / 2, cy = Top + (int64_t(Bottom) - Top) / 2;
     const double px = double(X) - double(cx), py = double(Y) - double(cy);
@@ -116,7 +113,8 @@ double RDDistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int3
         v.resize(size_t(n));
         for (int64_t k = 0; k < n; ++k) {
             double t = 2 * kPi * double(k) / double(n);
-            v[size_t(k)] = {int32_t(std::trunc(double(rx) * std::cos(t))), int32_t(std::trunc(double(ry) * std::sin(t)))};
+            v[size_t(k)] = {int32_t(std::trunc(double(rx) * std::cos(t))),
+                            int32_t(std::trunc(double(ry) * std::sin(t)))};
         }
         if (Filled) {
             for (const TPoint& p : v) result = std::min(result, std::trunc(SegmentDistance(px, py, 0, 0, p.x, p.y)));
@@ -167,8 +165,8 @@ bool RDPointInPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t High) 
     return EvenOdd(X, Y, High + 1, [&](int32_t i) { return std::pair<double, double>(Points[i].x, Points[i].y); });
 }
 
-bool RDPointInScaledPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t Count, double OriginX,
-                            double OriginY, double OffsetX, double OffsetY, double ScaleX, double ScaleY) {
+bool RDPointInScaledPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t Count, double OriginX, double OriginY,
+                            double OffsetX, double OffsetY, double ScaleX, double ScaleY) {
     if (!Points || Count <= 0) return false;
     return EvenOdd(X, Y, Count, [&](int32_t i) {
         return std::pair<double, double>(ScaleX * (Points[i].x - OriginX) + OffsetX,
@@ -201,13 +199,17 @@ void RDConstrainTo45Degrees(int32_t X0, int32_t Y0, int32_t& X, int32_t& Y) {
     if (dx == 0 || dy == 0) return;
     const int32_t e = std::abs(dx - dy);
     if (X > X0 && Y > Y0) {
-        if (dx >= dy) Y += e; else X += e;
+        if (dx >= dy) Y += e;
+        else X += e;
     } else if (X < X0 && Y < Y0) {
-        if (dx >= dy) X += e; else Y += e;
+        if (dx >= dy) X += e;
+        else Y += e;
     } else if (X < X0 && Y >= Y0) {
-        if (dx >= dy) Y += e; else X -= e;
+        if (dx >= dy) Y += e;
+        else X -= e;
     } else if (X >= X0 && Y < Y0) {
-        if (dx >= dy) Y -= e; else X += e;
+        if (dx >= dy) Y -= e;
+        else X += e;
     }
 }
 

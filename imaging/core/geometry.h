@@ -20,8 +20,8 @@ double RDDistancePointToSegment(int32_t X, int32_t Y, int32_t X1, int32_t Y1, in
 double RDDistancePointToPolyline(int32_t X, int32_t Y, const TPoint* Points, int32_t Count, double OriginX,
                                  double OriginY, double OffsetX, double OffsetY, double ScaleX, double ScaleY,
                                  int32_t PenWidth, bool Closed);
-double RDDistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                           bool Filled, int32_t PenWidth);
+double RDDistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, bool Filled,
+                           int32_t PenWidth);
 double RDDistanceToRectangle(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                              bool Filled, int32_t PenWidth);
 
@@ -37,8 +37,8 @@ bool RDRectsIntersect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Le
 TRect& RDExtendRect(TRect& Rect, int32_t X, int32_t Y);
 // Even-odd test against Points[0..High].
 bool RDPointInPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t High);
-bool RDPointInScaledPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t Count, double OriginX,
-                            double OriginY, double OffsetX, double OffsetY, double ScaleX, double ScaleY);
+bool RDPointInScaledPolygon(int32_t X, int32_t Y, const TPoint* Points, int32_t Count, double OriginX, double OriginY,
+                            double OffsetX, double OffsetY, double ScaleX, double ScaleY);
 // Turns Points[0..High] about the centre by Angle degrees, counter-clockwise on the screen.
 void RDRotatePoints(TPoint* Points, int32_t High, int32_t CenterX, double Angle, int32_t CenterY);
 // Moves (X, Y) onto the vertical, the horizontal or a diagonal through (X0, Y0).

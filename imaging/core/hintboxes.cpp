@@ -49,19 +49,13 @@ namespace {
 int GDrawDibToken; // what an open handle points at: never dereferenced
 }
 
-HDRAWDIB RDDrawDibOpen() {
-    return &GDrawDibToken;
-}
-bool RDDrawDibClose(HDRAWDIB Handle) {
-    return Handle == &GDrawDibToken;
-}
-UINT RDDrawDibRealize(HDRAWDIB, HDC, bool) {
-    return 0;
-}
+HDRAWDIB RDDrawDibOpen() { return &GDrawDibToken; }
+bool RDDrawDibClose(HDRAWDIB Handle) { return Handle == &GDrawDibToken; }
+UINT RDDrawDibRealize(HDRAWDIB, HDC, bool) { return 0; }
 
 bool RDDrawDibDraw(HDRAWDIB Handle, HDC DC, int XDst, int YDst, int DstWidth, int DstHeight,
-                   const BITMAPINFOHEADER* Header, const void* Bits, int XSrc, int YSrc, int SrcWidth,
-                   int SrcHeight, UINT Flags) {
+                   const BITMAPINFOHEADER* Header, const void* Bits, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                   UINT Flags) {
     (void)Flags;
     if (!Handle || !Header || !Bits) return false;
     int h = std::abs(int(Header->biHeight));

@@ -33,7 +33,7 @@ bool RDDrawDibClose(HDRAWDIB Handle);
 UINT RDDrawDibRealize(HDRAWDIB Handle, HDC DC, bool Background);
 // Source coordinates count from the DIB's top row; -1 widths mean "as the source".
 bool RDDrawDibDraw(HDRAWDIB Handle, HDC DC, int XDst, int YDst, int DstWidth, int DstHeight,
-                   const BITMAPINFOHEADER* Header, const void* Bits, int XSrc, int YSrc, int SrcWidth,
-                   int SrcHeight, UINT Flags);
+                   const BITMAPINFOHEADER* Header, const void* Bits, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                   UINT Flags);
 
 } // namespace tess

@@ -11,7 +11,6 @@ namespace tess {
 
 namespace {
 
-
 constexpr int MaxTags = 1000;
 constexpr int MaxText = 1000;
 constexpr size_t HeaderSize = 128;
@@ -32,16 +31,11 @@ std::string TextAt(const std::vector<uint8_t>& Raw, size_t Start, size_t End) {
 COLORTYPE TypeOf(int Layout) {
     switch (Layout) {
     case rdiccCMYKInv:
-    case rdiccCMYK6:
-        return COLOR_CMYK;
-    case rdiccLab:
-        return COLOR_Lab;
-    case rdiccGray:
-        return COLOR_GRAY;
-    case rdicc3Channel:
-        return COLOR_3_CHANNEL;
-    default:
-        return COLOR_RGB;
+    case rdiccCMYK6: return COLOR_CMYK;
+    case rdiccLab: return COLOR_Lab;
+    case rdiccGray: return COLOR_GRAY;
+    case rdicc3Channel: return COLOR_3_CHANNEL;
+    default: return COLOR_RGB;
     }
 }
 
@@ -50,60 +44,34 @@ int BytesPerPixel(int Layout) {
     return Sizes[Layout];
 }
 
-WORD Wide(uint8_t V) {
-    return WORD(V * 257);
-}
+WORD Wide(uint8_t V) { return WORD(V * 257); }
 
 // Signed a and b bytes around the 16-bit encoding's zero, 0x8080.
-WORD WideSigned(uint8_t V) {
-    return WORD((int8_t(V) + 128) * 257);
-}
+WORD WideSigned(uint8_t V) { return WORD((int8_t(V) + 128) * 257); }
 
 void Widen(int Layout, const uint8_t* P, COLOR& C) {
     C = {};
     switch (Layout) {
     case rdiccRGB:
-    case rdicc3Channel:
-        C.rgb = {Wide(P[0]), Wide(P[1]), Wide(P[2])};
-        break;
-    case rdiccBGR:
-        C.rgb = {Wide(P[2]), Wide(P[1]), Wide(P[0])};
-        break;
-    case rdiccCMYKInv:
-        C.cmyk = {Wide(255 - P[0]), Wide(255 - P[1]), Wide(255 - P[2]), Wide(255 - P[3])};
-        break;
-    case rdiccCMYK6:
-        C.cmyk = {Wide(P[0]), Wide(P[1]), Wide(P[2]), Wide(P[3])};
-        break;
-    case rdiccLab:
-        C.Lab = {Wide(P[0]), WideSigned(P[1]), WideSigned(P[2])};
-        break;
-    case rdiccGray:
-        C.gray.gray = Wide(P[0]);
-        break;
-    case rdiccRGB16LE:
-        C.rgb = {WORD(P[0] | P[1] << 8), WORD(P[2] | P[3] << 8), WORD(P[4] | P[5] << 8)};
-        break;
-    case rdiccRGB16BE:
-        C.rgb = {WORD(P[0] << 8 | P[1]), WORD(P[2] << 8 | P[3]), WORD(P[4] << 8 | P[5])};
-        break;
+    case rdicc3Channel: C.rgb = {Wide(P[0]), Wide(P[1]), Wide(P[2])}; break;
+    case rdiccBGR: C.rgb = {Wide(P[2]), Wide(P[1]), Wide(P[0])}; break;
+    case rdiccCMYKInv: C.cmyk = {Wide(255 - P[0]), Wide(255 - P[1]), Wide(255 - P[2]), Wide(255 - P[3])}; break;
+    case rdiccCMYK6: C.cmyk = {Wide(P[0]), Wide(P[1]), Wide(P[2]), Wide(P[3])}; break;
+    case rdiccLab: C.Lab = {Wide(P[0]), WideSigned(P[1]), WideSigned(P[2])}; break;
+    case rdiccGray: C.gray.gray = Wide(P[0]); break;
+    case rdiccRGB16LE: C.rgb = {WORD(P[0] | P[1] << 8), WORD(P[2] | P[3] << 8), WORD(P[4] | P[5] << 8)}; break;
+    case rdiccRGB16BE: C.rgb = {WORD(P[0] << 8 | P[1]), WORD(P[2] << 8 | P[3]), WORD(P[4] << 8 | P[5])}; break;
     }
 }
 
 // The high byte, rounded: 16-bit results of an 8-bit source come back exactly.
-uint8_t Narrow(WORD V) {
-    return uint8_t((uint32_t(V) * 255 + 32767) / 65535);
-}
+uint8_t Narrow(WORD V) { return uint8_t((uint32_t(V) * 255 + 32767) / 65535); }
 
 void NarrowTo(int Layout, const COLOR& C, uint8_t* P) {
     switch (Layout) {
     case rdiccRGB:
-    case rdicc3Channel:
-        P[0] = Narrow(C.rgb.red), P[1] = Narrow(C.rgb.green), P[2] = Narrow(C.rgb.blue);
-        break;
-    case rdiccBGR:
-        P[0] = Narrow(C.rgb.blue), P[1] = Narrow(C.rgb.green), P[2] = Narrow(C.rgb.red);
-        break;
+    case rdicc3Channel: P[0] = Narrow(C.rgb.red), P[1] = Narrow(C.rgb.green), P[2] = Narrow(C.rgb.blue); break;
+    case rdiccBGR: P[0] = Narrow(C.rgb.blue), P[1] = Narrow(C.rgb.green), P[2] = Narrow(C.rgb.red); break;
     case rdiccCMYKInv:
         for (int I = 0; I < 4; ++I) P[I] = uint8_t(255 - Narrow(C.channels[I]));
         break;
@@ -115,29 +83,21 @@ void NarrowTo(int Layout, const COLOR& C, uint8_t* P) {
         P[1] = uint8_t(int8_t(int(Narrow(C.Lab.a)) - 128));
         P[2] = uint8_t(int8_t(int(Narrow(C.Lab.b)) - 128));
         break;
-    case rdiccGray:
-        P[0] = Narrow(C.gray.gray);
-        break;
+    case rdiccGray: P[0] = Narrow(C.gray.gray); break;
     case rdiccRGB16LE:
-        for (int I = 0; I < 3; ++I)
-            P[2 * I] = uint8_t(C.channels[I]), P[2 * I + 1] = uint8_t(C.channels[I] >> 8);
+        for (int I = 0; I < 3; ++I) P[2 * I] = uint8_t(C.channels[I]), P[2 * I + 1] = uint8_t(C.channels[I] >> 8);
         break;
     case rdiccRGB16BE:
-        for (int I = 0; I < 3; ++I)
-            P[2 * I] = uint8_t(C.channels[I] >> 8), P[2 * I + 1] = uint8_t(C.channels[I]);
+        for (int I = 0; I < 3; ++I) P[2 * I] = uint8_t(C.channels[I] >> 8), P[2 * I + 1] = uint8_t(C.channels[I]);
         break;
     }
 }
 
 } // namespace
 
-bool RDICCAvailable() {
-    return CMSAvailable();
-}
+bool RDICCAvailable() { return CMSAvailable(); }
 
-TRDICC::~TRDICC() {
-    Clear();
-}
+TRDICC::~TRDICC() { Clear(); }
 
 void TRDICC::Clear() {
     if (FTransform) DeleteColorTransform(FTransform);
@@ -198,8 +158,7 @@ void TRDICC::ReadTexts() {
         const auto Size = static_cast<int32_t>(LoadBE32(&FRaw[At + 8]));
         if (Offset < 0 || Size < 0 || Offset > RawLength || Size > RawLength - Offset) return;
         const size_t End = size_t(Offset) + size_t(Size);
-        if (std::memcmp(&FRaw[At], "cprt", 4) == 0 && Size <= 999)
-            Notice = TextAt(FRaw, size_t(Offset) + 8, End);
+        if (std::memcmp(&FRaw[At], "cprt", 4) == 0 && Size <= 999) Notice = TextAt(FRaw, size_t(Offset) + 8, End);
         else if (std::memcmp(&FRaw[At], "desc", 4) == 0 && Size < 1000)
             Description = TextAt(FRaw, size_t(Offset) + 12, End);
     }
@@ -222,8 +181,8 @@ void TRDICC::FreeTransform() {
     FTransform = nullptr;
 }
 
-bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags,
-                       const void* Input, void* Output, int Count) {
+bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags, const void* Input,
+                       void* Output, int Count) {
     if (InputLayout < 0 || InputLayout > rdicc3Channel || OutputLayout < 0 || OutputLayout > rdicc3Channel)
         return false;
     if (!FTransform || InputLayout != FKeyInput || OutputLayout != FKeyOutput || Intent != FKeyIntent ||
@@ -234,8 +193,8 @@ bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Inte
             // have always been served.
             const HPROFILE Profiles[2] = {FProfile, Dest->FProfile};
             const DWORD Intents[2] = {INTENT_PERCEPTUAL, INTENT_PERCEPTUAL};
-            FTransform = CreateMultiProfileTransform(Profiles, 2, Intents, 2,
-                                                     BEST_MODE | USE_RELATIVE_COLORIMETRIC, INDEX_DONT_CARE);
+            FTransform = CreateMultiProfileTransform(Profiles, 2, Intents, 2, BEST_MODE | USE_RELATIVE_COLORIMETRIC,
+                                                     INDEX_DONT_CARE);
         }
         FKeyInput = InputLayout;
         FKeyOutput = OutputLayout;
@@ -250,8 +209,7 @@ bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Inte
     const auto* P = static_cast<const uint8_t*>(Input);
     const int InBytes = BytesPerPixel(InputLayout);
     for (int I = 0; I < Count; ++I) Widen(InputLayout, P + size_t(I) * InBytes, In[size_t(I)]);
-    if (!TranslateColors(FTransform, In.data(), DWORD(Count), TypeOf(InputLayout), Out.data(),
-                         TypeOf(OutputLayout)))
+    if (!TranslateColors(FTransform, In.data(), DWORD(Count), TypeOf(InputLayout), Out.data(), TypeOf(OutputLayout)))
         return false; // these spaces do not join: nothing was written
     auto* Q = static_cast<uint8_t*>(Output);
     const int OutBytes = BytesPerPixel(OutputLayout);

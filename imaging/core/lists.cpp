@@ -225,10 +225,8 @@ void QuickSortRange(int32_t Lo, int32_t Hi, const std::function<int32_t(int32_t,
             while (Compare(j, p) > 0) --j;
             if (i <= j) {
                 // The pivot item moves with the exchange; follow it.
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
+                if (p == i) p = j;
+                else if (p == j) p = i;
                 Exchange(i, j);
                 ++i;
                 --j;

@@ -33,21 +33,13 @@ const TRDMarkerList::TMarker& TRDMarkerList::At(int I) const {
     return FMarkers[size_t(I)];
 }
 
-uint8_t* TRDMarkerList::MarkerData(int I) {
-    return const_cast<uint8_t*>(At(I).Data.data());
-}
+uint8_t* TRDMarkerList::MarkerData(int I) { return const_cast<uint8_t*>(At(I).Data.data()); }
 
-const uint8_t* TRDMarkerList::MarkerData(int I) const {
-    return At(I).Data.data();
-}
+const uint8_t* TRDMarkerList::MarkerData(int I) const { return At(I).Data.data(); }
 
-uint8_t TRDMarkerList::MarkerType(int I) const {
-    return At(I).Code;
-}
+uint8_t TRDMarkerList::MarkerType(int I) const { return At(I).Code; }
 
-int TRDMarkerList::MarkerLength(int I) const {
-    return static_cast<int>(At(I).Data.size());
-}
+int TRDMarkerList::MarkerLength(int I) const { return static_cast<int>(At(I).Data.size()); }
 
 int TRDMarkerList::IndexOf(uint8_t Code) const {
     for (size_t I = 0; I < FMarkers.size(); ++I)
@@ -95,12 +87,10 @@ void TRDMarkerList::Sort() {
     for (size_t K = 0; K < Slots.size(); ++K) FMarkers[Slots[K]] = std::move(Chunks[K]);
 
     // EXIF ahead of the other APP1 segments.
-    const auto First =
-        std::find_if(FMarkers.begin(), FMarkers.end(), [](const TMarker& M) { return M.Code == APP1; });
+    const auto First = std::find_if(FMarkers.begin(), FMarkers.end(), [](const TMarker& M) { return M.Code == APP1; });
     const auto Last = std::find_if(First, FMarkers.end(), [](const TMarker& M) { return M.Code != APP1; });
-    std::stable_partition(First, Last, [](const TMarker& M) {
-        return RDIsEXIFMarker(M.Data.data(), static_cast<int>(M.Data.size()));
-    });
+    std::stable_partition(
+        First, Last, [](const TMarker& M) { return RDIsEXIFMarker(M.Data.data(), static_cast<int>(M.Data.size())); });
 }
 
 } // namespace tess

@@ -28,9 +28,7 @@ void TRododUzPaletteDialog::SetPalette(const TRGB* APalette, int Count) {
     PaletteCount = APalette ? Count : 0;
 }
 
-bool TRododUzPaletteDialog::Execute() {
-    return ShowModal() == mrOk;
-}
+bool TRododUzPaletteDialog::Execute() { return ShowModal() == mrOk; }
 
 void TRododUzPaletteDialog::FormPaint(TObject*) {
     TCanvas* c = GetCanvas();

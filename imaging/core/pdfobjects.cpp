@@ -10,9 +10,7 @@ namespace tess {
 
 namespace {
 
-void Put(TStream* S, const std::string& Text) {
-    S->WriteBuffer(Text.data(), int64_t(Text.size()));
-}
+void Put(TStream* S, const std::string& Text) { S->WriteBuffer(Text.data(), int64_t(Text.size())); }
 
 // Shortest decimal text with "." and never an exponent, which PDF does not read;
 // stands in for the library's utility routine.
@@ -44,9 +42,7 @@ void Free(TRDPDFObject* O) {
     if (O && !O->HeldElsewhere) delete O;
 }
 
-void RecordOffset(TRDPDFObject& O, TStream* S) {
-    O.Offset = static_cast<int32_t>(S->GetPosition());
-}
+void RecordOffset(TRDPDFObject& O, TStream* S) { O.Offset = static_cast<int32_t>(S->GetPosition()); }
 
 } // namespace
 
@@ -70,32 +66,15 @@ void TRDPDFStringObject::Write(TStream* Stream) {
     std::string S = "(";
     for (char C : Value) {
         switch (C) {
-        case '\b':
-            S += "\\b";
-            break;
-        case '\t':
-            S += "\\t";
-            break;
-        case '\n':
-            S += "\\n";
-            break;
-        case '\f':
-            S += "\\f";
-            break;
-        case '\r':
-            S += "\\r";
-            break;
-        case '(':
-            S += "\\(";
-            break;
-        case ')':
-            S += "\\)";
-            break;
-        case '\\':
-            S += "\\\\";
-            break;
-        default:
-            S += C;
+        case '\b': S += "\\b"; break;
+        case '\t': S += "\\t"; break;
+        case '\n': S += "\\n"; break;
+        case '\f': S += "\\f"; break;
+        case '\r': S += "\\r"; break;
+        case '(': S += "\\("; break;
+        case ')': S += "\\)"; break;
+        case '\\': S += "\\\\"; break;
+        default: S += C;
         }
     }
     Put(Stream, S + ")");
@@ -124,9 +103,7 @@ TRDPDFDictionaryObject::~TRDPDFDictionaryObject() {
     for (auto& [Key, Value] : FItems) Free(Value);
 }
 
-void TRDPDFDictionaryObject::AddItem(const std::string& Key, TRDPDFObject* Value) {
-    FItems.emplace_back(Key, Value);
-}
+void TRDPDFDictionaryObject::AddItem(const std::string& Key, TRDPDFObject* Value) { FItems.emplace_back(Key, Value); }
 
 void TRDPDFDictionaryObject::InsertItem(int Index, const std::string& Key, TRDPDFObject* Value) {
     if (Index < 0) Index = 0;
@@ -200,9 +177,8 @@ TRDPDFDictionaryObject* RDPDFAddCatalog(TRDPDFObjectList& List) {
     return D;
 }
 
-TRDPDFDictionaryObject* RDPDFAddPage(TRDPDFObjectList& List, TRDPDFPageList& Pages,
-                                     TRDPDFDictionaryObject* Resources, TRDPDFArrayObject* MediaBox,
-                                     int32_t ContentsNumber) {
+TRDPDFDictionaryObject* RDPDFAddPage(TRDPDFObjectList& List, TRDPDFPageList& Pages, TRDPDFDictionaryObject* Resources,
+                                     TRDPDFArrayObject* MediaBox, int32_t ContentsNumber) {
     auto* D = new TRDPDFDictionaryObject;
     D->AddItem("Type", new TRDPDFNameObject("Page"));
     if (Resources) D->AddItem("Resources", new TRDPDFRefObject(Resources->Number, 0));
@@ -246,8 +222,7 @@ void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFO
     RDWriteLineLF(Stream, "xref");
     RDWriteLineLF(Stream, "0 " + Size);
     RDWriteLineLF(Stream, "0000000000 65535 f ");
-    for (const auto& O : List)
-        RDWriteLineLF(Stream, RDPadLeft(std::to_string(O->Offset), 10, '0') + " 00000 n ");
+    for (const auto& O : List) RDWriteLineLF(Stream, RDPadLeft(std::to_string(O->Offset), 10, '0') + " 00000 n ");
     RDWriteLineLF(Stream, "trailer");
     RDWriteLineLF(Stream, "<< /Size " + Size);
     RDWriteLineLF(Stream, "/Root 1 0 R");
@@ -263,16 +238,10 @@ std::string RDPadLeft(const std::string& Text, int Length, char Character) {
     return std::string(size_t(Length) - Text.size(), Character) + Text;
 }
 
-void RDWriteLineLF(TStream* Stream, const std::string& Text) {
-    Put(Stream, Text + "\n");
-}
+void RDWriteLineLF(TStream* Stream, const std::string& Text) { Put(Stream, Text + "\n"); }
 
-void RDWriteText(TStream* Stream, const std::string& Text) {
-    Put(Stream, Text);
-}
+void RDWriteText(TStream* Stream, const std::string& Text) { Put(Stream, Text); }
 
-void RDWriteLineCRLF(TStream* Stream, const std::string& Text) {
-    Put(Stream, Text + "\r\n");
-}
+void RDWriteLineCRLF(TStream* Stream, const std::string& Text) { Put(Stream, Text + "\r\n"); }
 
 } // namespace tess

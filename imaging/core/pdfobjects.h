@@ -114,9 +114,8 @@ void RDPDFWriteHeader(TStream* Stream);
 void RDPDFAddObject(TRDPDFObjectList& List, TRDPDFObject* Object);
 TRDPDFDictionaryObject* RDPDFAddCatalog(TRDPDFObjectList& List);
 // The page owns MediaBox; Resources may be nullptr.
-TRDPDFDictionaryObject* RDPDFAddPage(TRDPDFObjectList& List, TRDPDFPageList& Pages,
-                                     TRDPDFDictionaryObject* Resources, TRDPDFArrayObject* MediaBox,
-                                     int32_t ContentsNumber);
+TRDPDFDictionaryObject* RDPDFAddPage(TRDPDFObjectList& List, TRDPDFPageList& Pages, TRDPDFDictionaryObject* Resources,
+                                     TRDPDFArrayObject* MediaBox, int32_t ContentsNumber);
 TRDPDFDictionaryObject* RDPDFAddPages(TRDPDFObjectList& List, TRDPDFPageList& Pages);
 void RDPDFWriteObjects(TStream* Stream, TRDPDFObjectList& List);
 void RDPDFWriteXRef(TStream* Stream, const TRDPDFObjectList& List, const TRDPDFObject* Info);

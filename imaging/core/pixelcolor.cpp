@@ -1,6 +1,5 @@
 #include "imaging/core/pixelcolor.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -36,7 +35,10 @@ void RowToRGB(TRDPixelFormat Format, const TRGB* Palette, const uint8_t* Row, in
             break;
         }
         case rdCMYK: Out[x] = CMYKToRGB(Row + 4 * x); break;
-        case rdRGB48: Out[x] = TRGB{uint8_t(word(Row + 6 * x + 4) >> 8), uint8_t(word(Row + 6 * x + 2) >> 8), uint8_t(word(Row + 6 * x) >> 8)}; break;
+        case rdRGB48:
+            Out[x] = TRGB{uint8_t(word(Row + 6 * x + 4) >> 8), uint8_t(word(Row + 6 * x + 2) >> 8),
+                          uint8_t(word(Row + 6 * x) >> 8)};
+            break;
         case rdCIELab: Out[x] = LabToRGB(Row + 3 * x); break;
         case rd32RGB: Out[x] = TRGB{Row[4 * x], Row[4 * x + 1], Row[4 * x + 2]}; break;
         default: Out[x] = TRGB{}; break;

@@ -213,7 +213,8 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
         if (!r.Get(row.data(), alphaRow)) return cutShort();
         if (alpha && !alpha->IsEmpty()) {
             TRDAccessModeScope writing(alpha, rdaWrite);
-            std::memcpy(alpha->GetScanline(y), row.data(), static_cast<size_t>(std::min<int64_t>(alphaRow, alpha->RowLength)));
+            std::memcpy(alpha->GetScanline(y), row.data(),
+                        static_cast<size_t>(std::min<int64_t>(alphaRow, alpha->RowLength)));
         }
     }
     uint8_t full = 0;

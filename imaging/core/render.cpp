@@ -184,7 +184,9 @@ struct TAdjust {
         auto f = [&](int v, int o) { return uint8_t(Clamp255(int(int64_t(v + o - 128) * K / 65536) + 128)); };
         return TRGB{f(c.B, Off[2]), f(c.G, Off[1]), f(c.R, Off[0])};
     }
-    uint8_t Apply16(int v, int o) const { return uint8_t(Clamp255(int(std::trunc((v + o - 32768) * KD + 32768)) >> 8)); }
+    uint8_t Apply16(int v, int o) const {
+        return uint8_t(Clamp255(int(std::trunc((v + o - 32768) * KD + 32768)) >> 8));
+    }
 };
 
 TAdjust AdjustOf(TRDBitmap* Src, int Operation) {
@@ -299,7 +301,8 @@ auto LevelReader(TRDBitmap* B, int Bytes) {
     return [=](const uint8_t* s, int c) {
         int v = Bytes == 1 ? s[c] : s[2 * c] | s[2 * c + 1] << 8;
         uint8_t g;
-        if (levels) g = LimitByte(int((std::clamp(double(v), std::min(tb, tw), std::max(tb, tw)) - tb) / (wl - bl) * 255));
+        if (levels)
+            g = LimitByte(int((std::clamp(double(v), std::min(tb, tw), std::max(tb, tw)) - tb) / (wl - bl) * 255));
         else g = uint8_t(Bytes == 1 ? v : v >> 8);
         return TRGB{g, g, g};
     };

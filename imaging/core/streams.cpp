@@ -143,9 +143,7 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
     }
 }
 
-int64_t TRDBufferedReadStream::Write(const void*, int64_t) {
-    throw Exception("TRDBufferedReadStream cannot write!");
-}
+int64_t TRDBufferedReadStream::Write(const void*, int64_t) { throw Exception("TRDBufferedReadStream cannot write!"); }
 
 int64_t TRDBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     int64_t before = FCurrent;

@@ -16,12 +16,9 @@ namespace tess {
 
 namespace {
 
-
 constexpr int32_t MaxTextCount = 0xFFFFF;
 
-int64_t StreamSize(const TTIFFDirectoryReader& Reader) {
-    return Reader.Stream ? Reader.Stream->GetSize() : 0;
-}
+int64_t StreamSize(const TTIFFDirectoryReader& Reader) { return Reader.Stream ? Reader.Stream->GetSize() : 0; }
 
 // Reads up to Count bytes at Pos; bytes the stream does not hold stay zero.
 int64_t ReadAt(const TTIFFDirectoryReader& Reader, int64_t Pos, void* Buffer, int64_t Count) {
@@ -144,12 +141,9 @@ int32_t RDTIFFGetInteger(const TTIFFDirectoryReader& Reader, uint16_t Tag, int32
     const TTIFFTagEntry* E = Find(Reader, Tag);
     if (!E) return Default;
     switch (E->FieldType) {
-    case rdtSHORT:
-        return InlineShort(Reader, E->Value, 0);
-    case rdtBYTE:
-        return Reader.LittleEndian ? E->Value & 0xFF : E->Value >> 24;
-    default:
-        return static_cast<int32_t>(E->Value);
+    case rdtSHORT: return InlineShort(Reader, E->Value, 0);
+    case rdtBYTE: return Reader.LittleEndian ? E->Value & 0xFF : E->Value >> 24;
+    default: return static_cast<int32_t>(E->Value);
     }
 }
 
@@ -366,16 +360,14 @@ void RDTIFFReadXMP(const TTIFFDirectoryReader& Reader, std::string& XMP) {
     XMP.clear();
     const TTIFFTagEntry* E = Find(Reader, 700);
     std::vector<uint8_t> Bytes;
-    if (!E || (E->FieldType != rdtBYTE && E->FieldType != rdtUNDEFINED) || !ValueBytes(Reader, *E, Bytes))
-        return;
+    if (!E || (E->FieldType != rdtBYTE && E->FieldType != rdtUNDEFINED) || !ValueBytes(Reader, *E, Bytes)) return;
     XMP.assign(Bytes.begin(), Bytes.end());
 }
 
 void RDTIFFReadImagingAnnotations(const TTIFFDirectoryReader& Reader, TRDImagingAnnot& Annotations) {
     const TTIFFTagEntry* E = Find(Reader, 32932);
     std::vector<uint8_t> Bytes;
-    if (E && ValueBytes(Reader, *E, Bytes))
-        Annotations.LoadFromStandardBuffer(Bytes.data(), int(Bytes.size()));
+    if (E && ValueBytes(Reader, *E, Bytes)) Annotations.LoadFromStandardBuffer(Bytes.data(), int(Bytes.size()));
 }
 
 void RDTIFFReadICCProfile(const TTIFFDirectoryReader& Reader, TRDICC& Profile) {
@@ -398,15 +390,12 @@ std::vector<uint8_t> RDTIFFTextToVersionID(const std::string& Text) {
     size_t Start = 0;
     for (;;) {
         const size_t Dot = Text.find('.', Start);
-        const std::string Piece =
-            Text.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+        const std::string Piece = Text.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
         int V = 0;
         bool Ok = !Piece.empty() && Piece.size() <= 9;
         for (char C : Piece) {
-            if (C < '0' || C > '9')
-                Ok = false;
-            else
-                V = V * 10 + (C - '0');
+            if (C < '0' || C > '9') Ok = false;
+            else V = V * 10 + (C - '0');
         }
         Bytes.push_back(Ok ? static_cast<uint8_t>(V) : 0);
         if (Dot == std::string::npos) break;

@@ -17,7 +17,6 @@ namespace tess {
 
 namespace {
 
-
 constexpr uint16_t TagCompression = 259;
 constexpr uint16_t TagStripOffsets = 273;
 constexpr uint16_t TagJPEGInterchange = 513;
@@ -25,9 +24,7 @@ constexpr uint16_t HDPhotoVersion = 444;
 // Sub-directories nest EXIF -> Interoperability; deeper chains are not real files.
 constexpr int MaxSubIFDDepth = 4;
 
-bool IsSubIFDTag(uint16_t Tag) {
-    return Tag == 34665 || Tag == 34853 || Tag == 40965;
-}
+bool IsSubIFDTag(uint16_t Tag) { return Tag == 34665 || Tag == 34853 || Tag == 40965; }
 
 struct TOffsetsTag {
     uint16_t Offsets;
@@ -38,9 +35,7 @@ constexpr TOffsetsTag OffsetsTags[] = {
     {273, 279, false}, {324, 325, false}, {513, 514, false}, {48320, 48321, true}, {48322, 48323, true},
 };
 
-[[noreturn]] void BadStructure() {
-    throw EReadError("Invalid TIFF structure: data beyond the end of the stream");
-}
+[[noreturn]] void BadStructure() { throw EReadError("Invalid TIFF structure: data beyond the end of the stream"); }
 
 // Value number I of an entry's own bytes, 0 for real types and out of range.
 int64_t EntryValue(const TRDTIFFEntry& E, int64_t I, bool Big) {
@@ -62,18 +57,13 @@ int64_t EntryValue(const TRDTIFFEntry& E, int64_t I, bool Big) {
     switch (E.FieldType) {
     case rdtBYTE:
     case rdtASCII:
-    case rdtUNDEFINED:
-        return *P;
-    case rdtSBYTE:
-        return static_cast<int8_t>(*P);
+    case rdtUNDEFINED: return *P;
+    case rdtSBYTE: return static_cast<int8_t>(*P);
     case rdtSHORT:
-    case rdtSSHORT:
-        return Load16(P, Big);
+    case rdtSSHORT: return Load16(P, Big);
     case rdtLONG:
-    case rdtSLONG:
-        return Load32(P, Big);
-    default:
-        return 0;
+    case rdtSLONG: return Load32(P, Big);
+    default: return 0;
     }
 }
 
@@ -92,8 +82,7 @@ void SortByTag(TRDTIFFIFD& IFD) {
 class TStructureReader {
 public:
     TStructureReader(TStream* S, bool Big, uint16_t Version)
-        : FStream(S), FSize(S->GetSize()), FBig(Big), FVersion(Version),
-          FBudget(8 * FSize + (int64_t(1) << 20)) {}
+        : FStream(S), FSize(S->GetSize()), FBig(Big), FVersion(Version), FBudget(8 * FSize + (int64_t(1) << 20)) {}
 
     int64_t Size() const { return FSize; }
     bool Visit(int64_t Offset) { return FVisited.insert(Offset).second; }
@@ -246,14 +235,13 @@ public:
         for (const TRDTIFFEntry& E : IFD.Entries) List.push_back(&E);
         // Old-style JPEG without strips: readers expect StripOffsets at the scan data.
         TRDTIFFEntry Strip;
-        const bool AddStrip =
-            IndexOfTag(IFD, TagJPEGInterchange) >= 0 && IndexOfTag(IFD, TagStripOffsets) < 0;
+        const bool AddStrip = IndexOfTag(IFD, TagJPEGInterchange) >= 0 && IndexOfTag(IFD, TagStripOffsets) < 0;
         if (AddStrip) {
             Strip.Tag = TagStripOffsets;
             Strip.FieldType = rdtLONG;
             Strip.Count = 1;
-            auto At = std::find_if(List.begin(), List.end(),
-                                   [](const TRDTIFFEntry* E) { return E->Tag > TagStripOffsets; });
+            auto At =
+                std::find_if(List.begin(), List.end(), [](const TRDTIFFEntry* E) { return E->Tag > TagStripOffsets; });
             List.insert(At, &Strip);
         }
 
@@ -270,8 +258,7 @@ public:
             uint32_t Count = E.Count;
             std::array<uint8_t, 4> Field = E.Field;
             switch (E.Kind) {
-            case TRDTIFFEntry::ekInline:
-                break;
+            case TRDTIFFEntry::ekInline: break;
             case TRDTIFFEntry::ekValues:
                 Align();
                 Store32(Field.data(), Pos(), FBig);
@@ -394,9 +381,7 @@ TRDTIFFEntry TRDTIFFEntry::Clone() const {
 
 TRDTIFFHandler::TRDTIFFHandler() = default;
 
-TRDTIFFHandler::~TRDTIFFHandler() {
-    FreeAll();
-}
+TRDTIFFHandler::~TRDTIFFHandler() { FreeAll(); }
 
 std::unique_ptr<TRDTIFFHandler> TRDTIFFHandler::CreateFromFile(const std::string& FileName) {
     auto H = std::make_unique<TRDTIFFHandler>();
@@ -460,9 +445,7 @@ void TRDTIFFHandler::DeleteIFD(int IFDIndex) {
     FIFDs.erase(FIFDs.begin() + IFDIndex);
 }
 
-void TRDTIFFHandler::FreeAll() {
-    FIFDs.clear();
-}
+void TRDTIFFHandler::FreeAll() { FIFDs.clear(); }
 
 void TRDTIFFHandler::CopyTag(int SrcIFD, int SrcEntryIndex, const TRDTIFFHandler& Source, int DstIFD) {
     if (SrcIFD < 0 || SrcIFD >= Source.IFDCount() || DstIFD < 0 || DstIFD >= IFDCount()) return;

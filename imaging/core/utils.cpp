@@ -14,8 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <vector>
 #include <sys/sysinfo.h>
+#include <vector>
 
 namespace tess {
 
@@ -48,10 +48,8 @@ bool TextToFloatWith(const std::string& Text, char Sep, double& Value) {
     if (Sep == DecimalSeparator) return TextToFloat(Text, Value);
     std::string t = Text;
     for (char& c : t) {
-        if (c == Sep)
-            c = DecimalSeparator;
-        else if (c == DecimalSeparator)
-            c = Sep;
+        if (c == Sep) c = DecimalSeparator;
+        else if (c == DecimalSeparator) c = Sep;
     }
     return TextToFloat(t, Value);
 }

@@ -74,9 +74,7 @@ void RDFinalizeWords();
 
 // Language identifiers as the table's system look-up knows them: primary
 // language in the low 10 bits, sub-language in the upper 6 bits of 16.
-constexpr uint16_t RDMakeLangId(uint16_t Primary, uint16_t Sub) {
-    return static_cast<uint16_t>((Sub << 10) | Primary);
-}
+constexpr uint16_t RDMakeLangId(uint16_t Primary, uint16_t Sub) { return static_cast<uint16_t>((Sub << 10) | Primary); }
 
 // The language identifier of a POSIX locale name such as "de_DE.UTF-8",
 // "zh_TW" or "sr_RS@latin"; 0 for "C", "POSIX", "" and unknown languages.

@@ -14,8 +14,8 @@ namespace {
 
 // zlib's result texts, indexed by 2 minus the code.
 const char* const kZErrors[10] = {
-    "need dictionary", "stream end", "", "file error", "stream error",
-    "data error", "insufficient memory", "buffer error", "incompatible version", "",
+    "need dictionary", "stream end",           "", "file error", "stream error", "data error", "insufficient memory",
+    "buffer error",    "incompatible version", "",
 };
 
 const char* ZErrorText(int Code) {

@@ -49,9 +49,9 @@ protected:
     void Reposition();
     void RecordPosition();
 
-    TStream* FStrm;      // not owned
-    int64_t FStrmPos;    // where the next block is written or read
-    int64_t FStartPos;   // where the compressed data begins
+    TStream* FStrm;    // not owned
+    int64_t FStrmPos;  // where the next block is written or read
+    int64_t FStartPos; // where the compressed data begins
     std::unique_ptr<z_stream_s> FZRec;
     uint8_t FBuffer[kBufferSize];
 };

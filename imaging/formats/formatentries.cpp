@@ -8,9 +8,9 @@
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
 #include "imaging/formats/tiffwriter.h"
-#include "imaging/io/iostartup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
 #include "imaging/io/rododuzio.h"
 
 #include <algorithm>
@@ -26,12 +26,9 @@ TRGB ColorToRGB(TColor Color) {
     return TRGB{uint8_t((Color >> 16) & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t(Color & 0xFF)};
 }
 
-TColor RGBToColor(const TRGB& Color) {
-    return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16;
-}
+TColor RGBToColor(const TRGB& Color) { return TColor(Color.R) | TColor(Color.G) << 8 | TColor(Color.B) << 16; }
 
-void ReadTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-              bool ParamsOnly) {
+void ReadTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
     int32_t pages = 0;
     RDReadTIFFStream(Bitmap, Stream, pages, &Params, Progress, ParamsOnly, false, false);
 }
@@ -40,10 +37,9 @@ void WriteTIFF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDPro
     RDWriteTIFFStream(Stream, Bitmap, Params, Progress);
 }
 
-void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-              bool ParamsOnly) {
-    RDReadJPEGStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true,
-                     -1, Params.ISNATIVEPIXELFORMAT);
+void ReadJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
+    RDReadJPEGStream(Stream, nullptr, Bitmap, Params, Progress, ParamsOnly, false, true, false, true, true, -1,
+                     Params.ISNATIVEPIXELFORMAT);
 }
 
 void WriteJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
@@ -52,8 +48,7 @@ void WriteJPEG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDPro
 
 // The component's background goes in and comes back out, so that a file's
 // bKGD colour reaches the view.
-void ReadPNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-             bool ParamsOnly) {
+void ReadPNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
     if (Params.OwnerIO) Params.PNG_BACKGROUND = ColorToRGB(Params.OwnerIO->GetBackground());
     RDReadPNGStream(Stream, Bitmap, Params, Progress, ParamsOnly);
     if (Params.OwnerIO) Params.OwnerIO->SetBackground(RGBToColor(Params.PNG_BACKGROUND));

@@ -2,16 +2,16 @@
 #include "imaging/formats/exiftransfer.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/streams.h"
-#include "imaging/core/tiffhandler.h"
-#include "imaging/core/xmp.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
+#include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/core/xmp.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/pixelrows.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +54,7 @@ private:
 bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Length) {
     return Data.size() >= Length && std::memcmp(Data.data(), Text, Length) == 0;
 }
-bool IsICCChunk(const std::vector<uint8_t>& Data) {
-    return StartsWith(Data, "ICC_PROFILE\0", 12);
-}
+bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC_PROFILE\0", 12); }
 
 struct ReadOptions {
     bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat;
@@ -99,8 +97,7 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
         break;
     }
     for (int i = 0; i < markers.Count(); ++i) {
-        if (markers.MarkerType(i) != APP1 || !RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i)))
-            continue;
+        if (markers.MarkerType(i) != APP1 || !RDFindXMPPacket(markers.MarkerData(i), markers.MarkerLength(i))) continue;
         RDLoadXMPFromMarker(markers.MarkerData(i), markers.MarkerLength(i), Params.XMP_INFO);
         break;
     }
@@ -119,7 +116,8 @@ void SetDCTMethod(int Method, J_DCT_METHOD& Out) {
 
 // Owns one compressor or decompressor and what hangs on it, so that every way
 // out releases them.
-template <typename TInfo, void (*Destroy)(TInfo*), void (*FreeStream)(TInfo*)> struct TJpegCodec {
+template <typename TInfo, void (*Destroy)(TInfo*), void (*FreeStream)(TInfo*)>
+struct TJpegCodec {
     TInfo Info{};
     TRDJpegErrorManager Errors = RDJpegErrorManagerTemplate;
     bool Created = false;
@@ -222,8 +220,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             Params.SAMPLESPERPIXEL = 4;
             out = JCS_CMYK;
             break;
-        default:
-            break;
+        default: break;
         }
         if (Options.RawColor) out = JCS_YCbCr;
         info->out_color_space = out;
@@ -258,20 +255,11 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
                 }
             }
             break;
-        case 1:
-            denom = 1;
-            break;
-        case 2:
-            denom = 2;
-            break;
-        case 3:
-            denom = 4;
-            break;
-        case 4:
-            denom = 8;
-            break;
-        default:
-            break;
+        case 1: denom = 1; break;
+        case 2: denom = 2; break;
+        case 3: denom = 4; break;
+        case 4: denom = 8; break;
+        default: break;
         }
         info->scale_num = 1;
         info->scale_denom = denom;
@@ -301,19 +289,11 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         TRDPixelFormat format = rd24RGB;
         if (Options.NativePixelFormat) {
             switch (info->out_color_space) {
-            case JCS_GRAYSCALE:
-                format = rd8g;
-                break;
-            case JCS_CMYK:
-                format = rdCMYK;
-                break;
+            case JCS_GRAYSCALE: format = rd8g; break;
+            case JCS_CMYK: format = rdCMYK; break;
             case JCS_EXT_BGR:
-            case JCS_YCbCr:
-                format = rd24RGB;
-                break;
-            default:
-                format = rdNull;
-                break;
+            case JCS_YCbCr: format = rd24RGB; break;
+            default: format = rdNull; break;
             }
         }
         if (format != rdNull) {
@@ -393,23 +373,19 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     return rowsDone;
 }
 
-
 } // namespace
 
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
-                     bool InvertCMYK, bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows,
-                     bool NativePixelFormat) {
-    ReadOptions options{ParamsOnly, RawColor,          ReadMetadata, InvertCMYK,
-                        ReadICC,    NativePixelFormat, MaxRows,      false};
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
+                     bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows, bool NativePixelFormat) {
+    ReadOptions options{ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat, MaxRows, false};
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
         Params.EXIF_Thumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
         int64_t start = Stream->GetPosition();
-        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT,
-                                 -1,   true};
+        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT, -1, true};
         bool aborting = false;
         TRDProgressRecord quiet;
         quiet.AbortFlag = &aborting;
@@ -426,8 +402,7 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
     return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, options);
 }
 
-void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                       TRDProgressRecord& Progress) {
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     bool localFlag = false;
     bool* aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     const int width = Bitmap->GetWidth(), height = Bitmap->GetHeight();
@@ -446,12 +421,8 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     J_COLOR_SPACE file = JCS_RGB;
     bool cmykInput = false;
     switch (Params.JPEG_COLORSPACE) {
-    case 1:
-        file = JCS_GRAYSCALE;
-        break;
-    case 2:
-        file = JCS_YCbCr;
-        break;
+    case 1: file = JCS_GRAYSCALE; break;
+    case 2: file = JCS_YCbCr; break;
     case 3:
         file = JCS_CMYK;
         cmykInput = true;
@@ -460,9 +431,7 @@ void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
         file = JCS_YCCK;
         cmykInput = true;
         break;
-    default:
-        file = JCS_RGB;
-        break;
+    default: file = JCS_RGB; break;
     }
     info->image_width = JDIMENSION(width);
     info->image_height = JDIMENSION(height);
@@ -561,9 +530,7 @@ bool ReadSegmentLength(TStream& Buffered, int& Length) {
 }
 
 // Passes over a segment; a length below 2 cannot step back into the segment.
-void SkipSegment(TStream& Buffered, int Length) {
-    Buffered.Seek(std::max(Length - 2, 0), TSeekOrigin::soCurrent);
-}
+void SkipSegment(TStream& Buffered, int Length) { Buffered.Seek(std::max(Length - 2, 0), TSeekOrigin::soCurrent); }
 
 } // namespace
 

@@ -15,13 +15,11 @@ struct TRDProgressRecord;
 // and a failed allocation among them) raise the progress record's aborting
 // flag; nothing is raised, except a library error in TablesStream.
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata,
-                     bool InvertCMYK, bool DropAppliedProfile, bool ReadICC, int MaxRows,
-                     bool NativePixelFormat);
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
+                     bool DropAppliedProfile, bool ReadICC, int MaxRows, bool NativePixelFormat);
 
 // Library errors leave as ERDJpegException; a short write raises the aborting flag.
-void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                       TRDProgressRecord& Progress);
+void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
 
 // Absolute position of the first FF D8 FF at one of the 150 positions from the
 // current one, or -1. The position is restored.

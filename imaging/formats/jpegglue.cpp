@@ -107,9 +107,7 @@ std::string ReducedText(const char* Format) {
 }
 
 void OutputMessage(j_common_ptr) {}
-void FormatMessage(j_common_ptr, char* Buffer) {
-    Buffer[0] = 0;
-}
+void FormatMessage(j_common_ptr, char* Buffer) { Buffer[0] = 0; }
 void ResetErrorManager(j_common_ptr Info) {
     RDJpegErrors(Info)->WarningCount = 0;
     RDJpegErrors(Info)->LastWarningCode = 0;
@@ -119,13 +117,9 @@ void ResetErrorManager(j_common_ptr Info) {
 TRDJpegStreamSource* SourceOf(j_decompress_ptr Decompressor) {
     return reinterpret_cast<TRDJpegStreamSource*>(Decompressor->src);
 }
-TRDJpegStreamDest* DestOf(j_compress_ptr Compressor) {
-    return reinterpret_cast<TRDJpegStreamDest*>(Compressor->dest);
-}
+TRDJpegStreamDest* DestOf(j_compress_ptr Compressor) { return reinterpret_cast<TRDJpegStreamDest*>(Compressor->dest); }
 
-void InitSource(j_decompress_ptr Decompressor) {
-    SourceOf(Decompressor)->StartOfFile = true;
-}
+void InitSource(j_decompress_ptr Decompressor) { SourceOf(Decompressor)->StartOfFile = true; }
 void TermSource(j_decompress_ptr) {}
 
 // Calls the caller's refill routine; an exception it raises waits in the source
@@ -272,9 +266,7 @@ void RDJpegSkipInputData(j_decompress_ptr Decompressor, long Count) {
         pub->bytes_in_buffer = 0;
         pub->fill_input_buffer(Decompressor);
         // The inserted end marker is all there is: stop at it.
-        if (pub->bytes_in_buffer == 2 && pub->next_input_byte[0] == 0xFF &&
-            pub->next_input_byte[1] == JPEG_EOI)
-            return;
+        if (pub->bytes_in_buffer == 2 && pub->next_input_byte[0] == 0xFF && pub->next_input_byte[1] == JPEG_EOI) return;
     }
     pub->next_input_byte += Count;
     pub->bytes_in_buffer -= size_t(Count);

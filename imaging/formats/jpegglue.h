@@ -48,7 +48,8 @@ std::string RDJpegMessageText(int Code);
 // Runs Body, a lambda that only calls into the library (no C++ objects with
 // destructors, nothing that throws). False when a fatal error jumped out of it;
 // the error's code is then in the error manager's msg_code.
-template <class F> [[nodiscard]] bool RDJpegProtect(j_common_ptr Info, F&& Body) {
+template <class F>
+[[nodiscard]] bool RDJpegProtect(j_common_ptr Info, F&& Body) {
     TRDJpegErrorManager* errors = RDJpegErrors(Info);
     std::jmp_buf* outer = errors->Jump;
     std::jmp_buf here;
@@ -67,7 +68,8 @@ template <class F> [[nodiscard]] bool RDJpegProtect(j_common_ptr Info, F&& Body)
 void RDJpegRaisePending(j_common_ptr Info);
 
 // RDJpegProtect that raises ERDJpegException (or the callback's own exception).
-template <class F> void RDJpegCall(j_common_ptr Info, F&& Body) {
+template <class F>
+void RDJpegCall(j_common_ptr Info, F&& Body) {
     if (!RDJpegProtect(Info, static_cast<F&&>(Body))) {
         RDJpegRaisePending(Info);
         throw ERDJpegException(RDJpegMessageText(Info->err->msg_code));

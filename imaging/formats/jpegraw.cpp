@@ -5,14 +5,10 @@
 namespace tess {
 
 namespace {
-j_common_ptr Common(TRDJpegDecompressor D) {
-    return reinterpret_cast<j_common_ptr>(D);
-}
+j_common_ptr Common(TRDJpegDecompressor D) { return reinterpret_cast<j_common_ptr>(D); }
 } // namespace
 
-TRDJpegDecompressor RDJpegNewDecompress() {
-    return new jpeg_decompress_struct{};
-}
+TRDJpegDecompressor RDJpegNewDecompress() { return new jpeg_decompress_struct{}; }
 
 TRDJpegErrorManager* RDJpegNewErrorManager(TRDJpegDecompressor Decompressor) {
     auto* errors = new TRDJpegErrorManager(RDJpegErrorManagerTemplate);
@@ -54,21 +50,12 @@ bool RDJpegStartDecompress(TRDJpegDecompressor Decompressor) {
     return result != FALSE;
 }
 
-int32_t RDJpegOutputWidth(TRDJpegDecompressor Decompressor) {
-    return int32_t(Decompressor->output_width);
-}
-int32_t RDJpegOutputHeight(TRDJpegDecompressor Decompressor) {
-    return int32_t(Decompressor->output_height);
-}
-int32_t RDJpegOutputComponents(TRDJpegDecompressor Decompressor) {
-    return Decompressor->output_components;
-}
-int32_t RDJpegOutputScanline(TRDJpegDecompressor Decompressor) {
-    return int32_t(Decompressor->output_scanline);
-}
+int32_t RDJpegOutputWidth(TRDJpegDecompressor Decompressor) { return int32_t(Decompressor->output_width); }
+int32_t RDJpegOutputHeight(TRDJpegDecompressor Decompressor) { return int32_t(Decompressor->output_height); }
+int32_t RDJpegOutputComponents(TRDJpegDecompressor Decompressor) { return Decompressor->output_components; }
+int32_t RDJpegOutputScanline(TRDJpegDecompressor Decompressor) { return int32_t(Decompressor->output_scanline); }
 
-uint8_t** RDJpegAllocSampleArray(TRDJpegDecompressor Decompressor, int PoolId, int SamplesPerRow,
-                                 int NumRows) {
+uint8_t** RDJpegAllocSampleArray(TRDJpegDecompressor Decompressor, int PoolId, int SamplesPerRow, int NumRows) {
     JSAMPARRAY rows = nullptr;
     RDJpegCall(Common(Decompressor), [&] {
         rows = Decompressor->mem->alloc_sarray(Common(Decompressor), PoolId, JDIMENSION(SamplesPerRow),
@@ -79,8 +66,7 @@ uint8_t** RDJpegAllocSampleArray(TRDJpegDecompressor Decompressor, int PoolId, i
 
 int RDJpegReadScanlines(TRDJpegDecompressor Decompressor, uint8_t** Rows, int MaxLines) {
     JDIMENSION result = 0;
-    RDJpegCall(Common(Decompressor),
-               [&] { result = jpeg_read_scanlines(Decompressor, Rows, JDIMENSION(MaxLines)); });
+    RDJpegCall(Common(Decompressor), [&] { result = jpeg_read_scanlines(Decompressor, Rows, JDIMENSION(MaxLines)); });
     return int(result);
 }
 
@@ -90,16 +76,10 @@ bool RDJpegFinishDecompress(TRDJpegDecompressor Decompressor) {
     return result != FALSE;
 }
 
-void RDJpegDestroyDecompress(TRDJpegDecompressor Decompressor) {
-    jpeg_destroy_decompress(Decompressor);
-}
+void RDJpegDestroyDecompress(TRDJpegDecompressor Decompressor) { jpeg_destroy_decompress(Decompressor); }
 
-void RDJpegDisposeDecompress(TRDJpegDecompressor Decompressor) {
-    delete Decompressor;
-}
+void RDJpegDisposeDecompress(TRDJpegDecompressor Decompressor) { delete Decompressor; }
 
-void RDJpegDisposeErrorManager(TRDJpegErrorManager* ErrorManager) {
-    delete ErrorManager;
-}
+void RDJpegDisposeErrorManager(TRDJpegErrorManager* ErrorManager) { delete ErrorManager; }
 
 } // namespace tess

@@ -36,8 +36,7 @@ int32_t RDJpegOutputHeight(TRDJpegDecompressor Decompressor);
 int32_t RDJpegOutputComponents(TRDJpegDecompressor Decompressor);
 int32_t RDJpegOutputScanline(TRDJpegDecompressor Decompressor);
 // NumRows row pointers of SamplesPerRow bytes, valid until the decompression ends.
-uint8_t** RDJpegAllocSampleArray(TRDJpegDecompressor Decompressor, int PoolId, int SamplesPerRow,
-                                 int NumRows);
+uint8_t** RDJpegAllocSampleArray(TRDJpegDecompressor Decompressor, int PoolId, int SamplesPerRow, int NumRows);
 int RDJpegReadScanlines(TRDJpegDecompressor Decompressor, uint8_t** Rows, int MaxLines);
 bool RDJpegFinishDecompress(TRDJpegDecompressor Decompressor);
 // Does not release the stream source: RDJpegFreeStreamSource does.

@@ -30,17 +30,14 @@ bool RDCanConvertRowToBGR(TRDPixelFormat Format) {
     case rd32f:
     case rdCMYK:
     case rdRGB48:
-    case rd32RGB:
-        return true;
-    default:
-        return false;
+    case rd32RGB: return true;
+    default: return false;
     }
 }
 
 void RDConvertRowToBGR(TRDBitmap* Bitmap, const uint8_t* Row, uint8_t* Dest, int Count) {
     static_assert(sizeof(TRGB) == 3);
-    pixcolor::RowToRGB(Bitmap->GetPixelFormat(), Bitmap->GetPalette(), Row, Count,
-                       reinterpret_cast<TRGB*>(Dest));
+    pixcolor::RowToRGB(Bitmap->GetPixelFormat(), Bitmap->GetPalette(), Row, Count, reinterpret_cast<TRGB*>(Dest));
 }
 
 } // namespace tess

@@ -4,9 +4,9 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/pixelcolor.h"
+#include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/formats/pixelrows.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
@@ -32,17 +32,13 @@ namespace {
 
 constexpr char CreateError[] = "Error on creating PNG";
 
-[[noreturn]] void JumpOut(png_structp Png, png_const_charp) {
-    png_longjmp(Png, 1);
-}
+[[noreturn]] void JumpOut(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
     return int(std::nearbyint(double(PixelsPerMetre) / 100.0 * 2.54));
 }
-png_uint_32 DpiToPixelsPerMetre(int Dpi) {
-    return png_uint_32(std::max(0.0, std::nearbyint(Dpi * 100.0 / 2.54)));
-}
+png_uint_32 DpiToPixelsPerMetre(int Dpi) { return png_uint_32(std::max(0.0, std::nearbyint(Dpi * 100.0 / 2.54))); }
 
 std::string Latin1ToUtf8(const char* Text) {
     std::string out;
@@ -153,7 +149,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
         bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
         params.PNG_TextKeys.push_back(Latin1ToUtf8(texts[i].key));
         params.PNG_TextValues.push_back(international ? std::string(texts[i].text ? texts[i].text : "")
-                                                 : Latin1ToUtf8(texts[i].text ? texts[i].text : ""));
+                                                      : Latin1ToUtf8(texts[i].text ? texts[i].text : ""));
     }
 
     png_color_16p background = nullptr;
@@ -165,8 +161,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
             return uint8_t(v);
         };
         if (colourType & PNG_COLOR_MASK_COLOR) {
-            params.PNG_BACKGROUND =
-                TRGB{scale(background->blue), scale(background->green), scale(background->red)};
+            params.PNG_BACKGROUND = TRGB{scale(background->blue), scale(background->green), scale(background->red)};
         } else {
             uint8_t v = scale(background->gray);
             params.PNG_BACKGROUND = TRGB{v, v, v};
@@ -195,18 +190,10 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     params.HEIGHT = params.ORIGINALHEIGHT = int(height);
     params.BITSPERSAMPLE = depth;
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        params.SAMPLESPERPIXEL = 2;
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        params.SAMPLESPERPIXEL = 3;
-        break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        params.SAMPLESPERPIXEL = 4;
-        break;
-    default:
-        params.SAMPLESPERPIXEL = 1;
-        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: params.SAMPLESPERPIXEL = 2; break;
+    case PNG_COLOR_TYPE_RGB: params.SAMPLESPERPIXEL = 3; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: params.SAMPLESPERPIXEL = 4; break;
+    default: params.SAMPLESPERPIXEL = 1; break;
     }
     int dpiX = PixelsPerMetreToDpi(png_get_x_pixels_per_meter(Png, Info));
     int dpiY = PixelsPerMetreToDpi(png_get_y_pixels_per_meter(Png, Info));
@@ -231,12 +218,9 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     if (!DataCanHoldRows(c, width, height, depth, fileChannels)) return Fail(c, "too little data for the image size");
     TRDBitmap* bitmap = c.Bitmap;
     TRDPixelFormat format = rd24RGB;
-    if (depth == 1 && grey)
-        format = rd1g;
-    else if (native && palette)
-        format = rd8p;
-    else if (native && grey)
-        format = depth == 16 ? rd16g : rd8g;
+    if (depth == 1 && grey) format = rd1g;
+    else if (native && palette) format = rd8p;
+    else if (native && grey) format = depth == 16 ? rd16g : rd8g;
     if (!bitmap->Allocate(int(width), int(height), format)) return Fail(c, "image could not be allocated");
     c.Allocated = true;
     c.BitmapRows = int(height);
@@ -350,13 +334,9 @@ void WriteData(png_structp Png, png_bytep Data, size_t Length) {
 }
 void Flush(png_structp) {}
 
-uint32_t Key(const uint8_t* Bgr) {
-    return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) << 8 | uint32_t(Bgr[2]) << 16;
-}
+uint32_t Key(const uint8_t* Bgr) { return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) << 8 | uint32_t(Bgr[2]) << 16; }
 
-int GreyLevel(const uint8_t* Bgr) {
-    return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100;
-}
+int GreyLevel(const uint8_t* Bgr) { return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100; }
 
 uint8_t UniformIndex(const uint8_t* Bgr) {
     int r = (Bgr[2] * 5 + 127) / 255, g = (Bgr[1] * 6 + 127) / 255, b = (Bgr[0] * 5 + 127) / 255;
@@ -415,8 +395,7 @@ void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
                     colours.push_back(Key(p));
                 }
     }
-    for (uint32_t key : colours)
-        c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
+    for (uint32_t key : colours) c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
     Grey = false;
 }
 
@@ -464,8 +443,7 @@ png_bytep MakeRow(WriteContext& c, int Y) {
         }
         return out;
     }
-    default:
-        break; // grey
+    default: break; // grey
     }
     if (c.Depth == 1) {
         if (format == rd1g) return row;
@@ -524,12 +502,9 @@ void PlanMono(WriteContext& c) {
             const uint8_t* p = c.Bgr.data() + 3 * x;
             sum += GreyLevel(p);
             uint32_t key = Key(p);
-            if (distinct == 0)
-                first = key, distinct = 1;
-            else if (key != first && distinct == 1)
-                second = key, distinct = 2;
-            else if (key != first && key != second)
-                distinct = 3;
+            if (distinct == 0) first = key, distinct = 1;
+            else if (key != first && distinct == 1) second = key, distinct = 2;
+            else if (key != first && key != second) distinct = 3;
         }
     }
     c.MonoThreshold = std::max<int>(1, int(sum / (int64_t(width) * height)));
@@ -569,10 +544,8 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
             c.Palette.resize(256);
         } else {
             PlanPalette(c, 256, grey);
-            if (grey)
-                c.ColourType = PNG_COLOR_TYPE_GRAY;
-            else
-                c.Palette.resize(256);
+            if (grey) c.ColourType = PNG_COLOR_TYPE_GRAY;
+            else c.Palette.resize(256);
         }
     } else {
         c.ColourType = c.Mask ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
@@ -591,20 +564,12 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
             png_set_tRNS(Png, Info, &transparent, 1, nullptr);
         }
     }
-    png_set_pHYs(Png, Info, DpiToPixelsPerMetre(params.DPIX), DpiToPixelsPerMetre(params.DPIY),
-                 PNG_RESOLUTION_METER);
+    png_set_pHYs(Png, Info, DpiToPixelsPerMetre(params.DPIX), DpiToPixelsPerMetre(params.DPIY), PNG_RESOLUTION_METER);
     switch (params.PNG_FILTER) {
-    case 0:
-        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        break;
-    case 1:
-        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        break;
-    case 2:
-        png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
-        break;
-    default:
-        break;
+    case 0: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE); break;
+    case 1: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); break;
+    case 2: png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH); break;
+    default: break;
     }
     png_color_16 background{};
     if (c.ColourType == PNG_COLOR_TYPE_PALETTE && !c.Mask) {
@@ -613,8 +578,8 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
         int best = 0, bestDistance = INT32_MAX;
         for (size_t i = 0; i < c.Palette.size(); ++i) {
             const TRGB& p = c.Palette[i];
-            int distance = (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) +
-                           (p.B - want.B) * (p.B - want.B);
+            int distance =
+                (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) + (p.B - want.B) * (p.B - want.B);
             if (distance < bestDistance) best = int(i), bestDistance = distance;
         }
         background.index = png_byte(best);
@@ -640,10 +605,8 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
         c.TextStore.push_back(params.PNG_TextValues[i]);
         entry.text = c.TextStore.back().data();
         entry.compression = international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
-        if (international)
-            entry.itxt_length = c.TextStore.back().size();
-        else
-            entry.text_length = c.TextStore.back().size();
+        if (international) entry.itxt_length = c.TextStore.back().size();
+        else entry.text_length = c.TextStore.back().size();
         c.Texts.push_back(entry);
     }
     if (!c.Texts.empty()) png_set_text(Png, Info, c.Texts.data(), int(c.Texts.size()));
@@ -662,7 +625,8 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
             png_bytep row = MakeRow(c, y);
             png_write_row(Png, row);
             ++progress.RowCounter;
-            if (progress.ProgressProc) progress.ProgressProc(progress.Sender, int(progress.RowCounter * progress.RowStep));
+            if (progress.ProgressProc)
+                progress.ProgressProc(progress.Sender, int(progress.RowCounter * progress.RowStep));
             if (*c.Aborting) break;
         }
     }
@@ -711,8 +675,8 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
             if (!c.RowWritten[size_t(y)]) std::memset(Bitmap->GetScanline(y), 0, size_t(Bitmap->GetRowLen()));
 }
 
-void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                      TRDProgressRecord& Progress, TRDBitmap* Mask) {
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                      TRDBitmap* Mask) {
     bool localFlag = false;
     WriteContext c;
     c.Stream = Stream;

@@ -18,8 +18,8 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
 // Mask: an rd8g transparency of the bitmap's size, or null; a full one counts
 // as none. Library errors leave as EInvalidGraphic "Error on creating PNG"; a
 // short write raises the aborting flag and the file is left unfinished.
-void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                      TRDProgressRecord& Progress, TRDBitmap* Mask);
+void RDWritePNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                      TRDBitmap* Mask);
 
 // The PNG signature's first four bytes at the current position, which is kept.
 bool RDTryPNGStream(TStream* Stream);

@@ -68,7 +68,8 @@ bool ReadHeader(TReader& R, THeader& H) {
     if (!R.Bytes(sig, 4) || std::memcmp(sig, "8BPS", 4) != 0 || R.U(2) != 1) return false;
     uint8_t reserved[6];
     R.Bytes(reserved, 6);
-    H.Channels = int(R.U(2)), H.Height = int(R.U(4)), H.Width = int(R.U(4)), H.Depth = int(R.U(2)), H.Mode = int(R.U(2));
+    H.Channels = int(R.U(2)), H.Height = int(R.U(4)), H.Width = int(R.U(4)), H.Depth = int(R.U(2)),
+    H.Mode = int(R.U(2));
     return R.Ok && H.Channels >= 1 && H.Channels <= 24 && H.Depth >= 1 && H.Depth <= 16 && H.Mode < 10;
 }
 
@@ -130,8 +131,8 @@ void PlaceRow(TRDBitmap* B, int Mode, int Depth, int Channel, int Y, const uint8
 
 // Reads Rows rows of one channel: raw rows or PackBits rows whose byte
 // counts come from Counts. False on a short read.
-bool ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, size_t& Next, int Rows,
-              size_t RowBytes, const std::function<void(int, const uint8_t*)>& Put) {
+bool ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, size_t& Next, int Rows, size_t RowBytes,
+              const std::function<void(int, const uint8_t*)>& Put) {
     std::vector<uint8_t> row(RowBytes), packed;
     for (int y = 0; y < Rows; ++y) {
         if (Compression == 0) {
@@ -287,12 +288,15 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
                         mask.Bitmap = std::make_unique<TRDBitmap>();
                         mask.IsMask = true, mask.Visible = false, mask.PosX = rec.MaskLeft, mask.PosY = rec.MaskTop;
                         int mw = rec.MaskRight - rec.MaskLeft, mh = rec.MaskBottom - rec.MaskTop;
-                        if ((compression == 0 || compression == 1) && AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
+                        if ((compression == 0 || compression == 1) &&
+                            AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
                             std::vector<uint16_t> counts;
                             size_t nextCount = 0;
                             if (compression == 0 || ReadCounts(r, size_t(mh), counts))
                                 ReadRows(r, compression, counts, nextCount, mh, size_t(mw),
-                                         [&](int Y, const uint8_t* Row) { std::memcpy(mask.Bitmap->GetScanline(Y), Row, size_t(mw)); });
+                                         [&](int Y, const uint8_t* Row) {
+                                             std::memcpy(mask.Bitmap->GetScanline(Y), Row, size_t(mw));
+                                         });
                         }
                     } else if (sized && (compression == 0 || compression == 1) &&
                                (id == -1 ? HasAlphaSlot(h.Mode) : id < ColourChannels(h.Mode))) {
@@ -301,7 +305,9 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
                         size_t nextCount = 0;
                         if (compression == 0 || ReadCounts(r, size_t(lh), counts))
                             ReadRows(r, compression, counts, nextCount, lh, (size_t(lw) * h.Depth + 7) / 8,
-                                     [&](int Y, const uint8_t* Row) { PlaceRow(layer.Bitmap.get(), h.Mode, h.Depth, id, Y, Row); });
+                                     [&](int Y, const uint8_t* Row) {
+                                         PlaceRow(layer.Bitmap.get(), h.Mode, h.Depth, id, Y, Row);
+                                     });
                     }
                     r.Seek(next);
                 }
@@ -323,7 +329,8 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
         if (format == rdNull) return void(Fail(Progress, "PSD colour mode or depth not read"));
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
         if (h.Mode == 2 && palette.size() == 768)
-            for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
+            for (int i = 0; i < 256; ++i)
+                Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
         int compression = int(r.U(2));
         if (compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
         std::vector<uint16_t> counts;
@@ -341,7 +348,8 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
         if (h.Mode == 2 && transparentIndex >= 0 && transparentIndex < 256) {
             TRDBitmap* a = Bitmap->GetAlphaChannel();
             for (int y = 0; y < h.Height; ++y)
-                for (int x = 0; x < h.Width; ++x) a->SetPixel8(x, y, Bitmap->GetPixel8(x, y) == transparentIndex ? 0 : 255);
+                for (int x = 0; x < h.Width; ++x)
+                    a->SetPixel8(x, y, Bitmap->GetPixel8(x, y) == transparentIndex ? 0 : 255);
             a->FullFlag = false;
         }
     }
@@ -491,7 +499,8 @@ void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecor
     // Layers in the image's mode, each with an alpha channel.
     for (TRDPSDLayer& l : Layers) {
         if (l.IsMask || !l.Bitmap || l.Bitmap->IsEmpty()) continue;
-        if (l.Bitmap->GetPixelFormat() != reference->GetPixelFormat()) l.Bitmap->SetPixelFormat(reference->GetPixelFormat());
+        if (l.Bitmap->GetPixelFormat() != reference->GetPixelFormat())
+            l.Bitmap->SetPixelFormat(reference->GetPixelFormat());
         l.Bitmap->GetAlphaChannel();
     }
     std::vector<TLayerOut> out;
@@ -552,7 +561,8 @@ void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecor
         for (int c = 0; c < m.Channels; ++c) entry(c);
         if (l.Mask) entry(-2);
         w.Bytes("8BIMnorm", 8);
-        w.U(l.Fields ? l.Fields->Transparency : 255, 1), w.U(0, 1), w.U(l.Fields && !l.Fields->Visible ? 2 : 0, 1), w.U(0, 1);
+        w.U(l.Fields ? l.Fields->Transparency : 255, 1), w.U(0, 1), w.U(l.Fields && !l.Fields->Visible ? 2 : 0, 1),
+            w.U(0, 1);
         size_t extra = w.Mark();
         w.U(0, 4);
         if (l.Mask) {

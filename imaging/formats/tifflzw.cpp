@@ -42,7 +42,7 @@ struct TLZWDecodeState : TRDLZWState {
     std::array<uint8_t, kTableSize> Suffix{};
     std::array<uint8_t, kTableSize> First{};
     std::array<uint16_t, kTableSize> Length{};
-    std::vector<uint8_t> Out;   // decoded bytes not yet handed out start at Pending
+    std::vector<uint8_t> Out; // decoded bytes not yet handed out start at Pending
     size_t Pending = 0;
     std::vector<uint8_t> Row;
 
@@ -66,8 +66,8 @@ struct TLZWDecodeState : TRDLZWState {
         if (!Reverse && byte + 3 <= (InputBits >> 3))
             window = uint32_t(Input[byte]) << 16 | uint32_t(Input[byte + 1]) << 8 | uint32_t(Input[byte + 2]);
         else
-            window = uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 |
-                     uint32_t(InputByte(byte + 2));
+            window =
+                uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 | uint32_t(InputByte(byte + 2));
         int shift = 24 - int(BitPos & 7) - Width;
         BitPos += Width;
         return int((window >> shift) & ((1u << Width) - 1));

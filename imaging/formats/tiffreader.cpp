@@ -1,17 +1,17 @@
 #include "imaging/formats/tiffreader.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
-#include "imaging/core/annotations.h"
-#include "imaging/core/tiffdirectory.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/iostartup.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
@@ -52,7 +52,8 @@ int32_t Integer(const TTIFFDirectoryReader& R, uint16_t Tag, int32_t Default) {
     return RDTIFFGetInteger(R, Tag, Default);
 }
 
-template <class T> struct TField {
+template <class T>
+struct TField {
     uint16_t Tag;
     T TIOExifFields::*Field;
 };
@@ -60,25 +61,25 @@ template <class T> struct TField {
 // EXIF directory fields: an absent tag keeps the field's cleared value, so that
 // a save writes only what the source had.
 constexpr TField<double> kExifRationals[] = {
-    {33434, &TIOExifFields::EXIF_EXPOSURETIME},        {33437, &TIOExifFields::EXIF_FNUMBER},
+    {33434, &TIOExifFields::EXIF_EXPOSURETIME},           {33437, &TIOExifFields::EXIF_FNUMBER},
     {37122, &TIOExifFields::EXIF_COMPRESSEDBITSPERPIXEL}, {37377, &TIOExifFields::EXIF_SHUTTERSPEEDVALUE},
-    {37378, &TIOExifFields::EXIF_APERTUREVALUE},       {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE},
-    {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE},   {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE},
-    {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE},     {37386, &TIOExifFields::EXIF_FOCALLENGTH},
-    {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION}, {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION},
-    {41493, &TIOExifFields::EXIF_EXPOSUREINDEX},       {41988, &TIOExifFields::EXIF_DIGITALZOOMRATIO},
+    {37378, &TIOExifFields::EXIF_APERTUREVALUE},          {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE},
+    {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE},      {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE},
+    {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE},        {37386, &TIOExifFields::EXIF_FOCALLENGTH},
+    {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION},  {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION},
+    {41493, &TIOExifFields::EXIF_EXPOSUREINDEX},          {41988, &TIOExifFields::EXIF_DIGITALZOOMRATIO},
 };
 constexpr TField<int32_t> kExifIntegers[] = {
-    {34850, &TIOExifFields::EXIF_EXPOSUREPROGRAM},     {37383, &TIOExifFields::EXIF_METERINGMODE},
-    {37384, &TIOExifFields::EXIF_LIGHTSOURCE},         {37385, &TIOExifFields::EXIF_FLASH},
-    {40961, &TIOExifFields::EXIF_COLORSPACE},          {40962, &TIOExifFields::EXIF_EXIFIMAGEWIDTH},
-    {40963, &TIOExifFields::EXIF_EXIFIMAGEHEIGHT},     {41488, &TIOExifFields::EXIF_FOCALPLANERESOLUTIONUNIT},
-    {41495, &TIOExifFields::EXIF_SENSINGMETHOD},       {41728, &TIOExifFields::EXIF_FILESOURCE},
-    {41729, &TIOExifFields::EXIF_SCENETYPE},           {41986, &TIOExifFields::EXIF_EXPOSUREMODE},
-    {41987, &TIOExifFields::EXIF_WHITEBALANCE},        {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM},
-    {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE},    {41991, &TIOExifFields::EXIF_GAINCONTROL},
-    {41992, &TIOExifFields::EXIF_CONTRAST},            {41993, &TIOExifFields::EXIF_SATURATION},
-    {41994, &TIOExifFields::EXIF_SHARPNESS},           {41996, &TIOExifFields::EXIF_SUBJECTDISTANCERANGE},
+    {34850, &TIOExifFields::EXIF_EXPOSUREPROGRAM},  {37383, &TIOExifFields::EXIF_METERINGMODE},
+    {37384, &TIOExifFields::EXIF_LIGHTSOURCE},      {37385, &TIOExifFields::EXIF_FLASH},
+    {40961, &TIOExifFields::EXIF_COLORSPACE},       {40962, &TIOExifFields::EXIF_EXIFIMAGEWIDTH},
+    {40963, &TIOExifFields::EXIF_EXIFIMAGEHEIGHT},  {41488, &TIOExifFields::EXIF_FOCALPLANERESOLUTIONUNIT},
+    {41495, &TIOExifFields::EXIF_SENSINGMETHOD},    {41728, &TIOExifFields::EXIF_FILESOURCE},
+    {41729, &TIOExifFields::EXIF_SCENETYPE},        {41986, &TIOExifFields::EXIF_EXPOSUREMODE},
+    {41987, &TIOExifFields::EXIF_WHITEBALANCE},     {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM},
+    {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE}, {41991, &TIOExifFields::EXIF_GAINCONTROL},
+    {41992, &TIOExifFields::EXIF_CONTRAST},         {41993, &TIOExifFields::EXIF_SATURATION},
+    {41994, &TIOExifFields::EXIF_SHARPNESS},        {41996, &TIOExifFields::EXIF_SUBJECTDISTANCERANGE},
 };
 constexpr TField<std::string> kExifTexts[] = {
     {36867, &TIOExifFields::EXIF_DATETIMEORIGINAL},    {36868, &TIOExifFields::EXIF_DATETIMEDIGITIZED},
@@ -88,21 +89,27 @@ constexpr TField<std::string> kExifTexts[] = {
 };
 
 constexpr TField<std::string> kGPSInlineTexts[] = {
-    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},      {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
-    {9, &TIOExifFields::EXIF_GPSSTATUS},           {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
-    {12, &TIOExifFields::EXIF_GPSSPEEDREF},        {14, &TIOExifFields::EXIF_GPSTRACKREF},
-    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF}, {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
-    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF}, {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
+    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},
+    {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
+    {9, &TIOExifFields::EXIF_GPSSTATUS},
+    {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
+    {12, &TIOExifFields::EXIF_GPSSPEEDREF},
+    {14, &TIOExifFields::EXIF_GPSTRACKREF},
+    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF},
+    {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
+    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF},
+    {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
     {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF},
 };
 constexpr TField<std::string> kGPSTexts[] = {
-    {8, &TIOExifFields::EXIF_GPSSATELLITES}, {18, &TIOExifFields::EXIF_GPSMAPDATUM},
+    {8, &TIOExifFields::EXIF_GPSSATELLITES},
+    {18, &TIOExifFields::EXIF_GPSMAPDATUM},
     {29, &TIOExifFields::EXIF_GPSDATESTAMP},
 };
 constexpr TField<double> kGPSRationals[] = {
-    {6, &TIOExifFields::EXIF_GPSALTITUDE},       {11, &TIOExifFields::EXIF_GPSDOP},
-    {13, &TIOExifFields::EXIF_GPSSPEED},         {15, &TIOExifFields::EXIF_GPSTRACK},
-    {17, &TIOExifFields::EXIF_GPSIMGDIRECTION},  {24, &TIOExifFields::EXIF_GPSDESTBEARING},
+    {6, &TIOExifFields::EXIF_GPSALTITUDE},      {11, &TIOExifFields::EXIF_GPSDOP},
+    {13, &TIOExifFields::EXIF_GPSSPEED},        {15, &TIOExifFields::EXIF_GPSTRACK},
+    {17, &TIOExifFields::EXIF_GPSIMGDIRECTION}, {24, &TIOExifFields::EXIF_GPSDESTBEARING},
     {26, &TIOExifFields::EXIF_GPSDESTDISTANCE},
 };
 struct TTriple {
@@ -110,16 +117,21 @@ struct TTriple {
     double TIOExifFields::*Fields[3];
 };
 constexpr TTriple kGPSTriples[] = {
-    {2, {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
-         &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
-    {4, {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
-         &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
-    {7, {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
-         &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
-    {20, {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
-          &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
-    {22, {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
-          &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
+    {2,
+     {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
+    {4,
+     {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
+    {7,
+     {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
+      &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
+    {20,
+     {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
+    {22,
+     {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
 };
 
 // A signed rational (SRATIONAL) read as such; RATIONAL as unsigned.

@@ -95,7 +95,8 @@ bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t W
     switch (V.Compression) {
     case kTIFFNone:
         if (size > 0) std::memcpy(Out.data(), Data.data(), size_t(std::min(size, total)));
-        if (size < total) std::memset(Out.data() + std::max<int64_t>(size, 0), 0, size_t(total - std::max<int64_t>(size, 0)));
+        if (size < total)
+            std::memset(Out.data() + std::max<int64_t>(size, 0), 0, size_t(total - std::max<int64_t>(size, 0)));
         if (V.FillOrder == 2 && V.BitsPerSample <= 8)
             for (auto& b : Out) b = kReversed[b];
         return true;
@@ -146,18 +147,15 @@ bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t W
                                      V.FillOrder == 2);
         return true;
     }
-    default:
-        return Why = "unsupported compression", false;
+    default: return Why = "unsupported compression", false;
     }
 }
 
 // The value of sample Index of a row of Bits-bit samples, most significant bit first.
 inline uint32_t Sample(const uint8_t* Row, int64_t Index, int Bits) {
     switch (Bits) {
-    case 8:
-        return Row[Index];
-    case 16:
-        return reinterpret_cast<const uint16_t*>(Row)[Index];
+    case 8: return Row[Index];
+    case 16: return reinterpret_cast<const uint16_t*>(Row)[Index];
     default: {
         int64_t bit = Index * Bits;
         uint32_t v = 0;
@@ -172,8 +170,8 @@ class TRowStore {
 public:
     TRowStore(const TTIFFVars& V, TRDBitmap* Bitmap) : V(V), Bitmap(Bitmap), Format(Bitmap->GetPixelFormat()) {
         const int s = V.SamplesPerPixel, b = V.BitsPerSample, p = V.Photometric;
-        const bool ccitt = V.Compression == kTIFFHuffman || V.Compression == kTIFFGroup3 ||
-                           V.Compression == kTIFFGroup4;
+        const bool ccitt =
+            V.Compression == kTIFFHuffman || V.Compression == kTIFFGroup3 || V.Compression == kTIFFGroup4;
         if (b == 1 && s == 1 && p != kPhotoPalette && Format == rd1g) {
             Kind = kBilevel;
             Invert = (p == kPhotoWhiteIsZero) != ccitt;
@@ -372,8 +370,8 @@ void StoreJPEGBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, TRDBit
     inner.AbortFlag = &aborting;
     const bool rgb = V.Photometric == kPhotoRGB && hasTables;
     try {
-        RDReadJPEGStream(&data, hasTables ? &tables : nullptr, &block, params, inner, false, rgb, false, false,
-                         false, false, -1, false);
+        RDReadJPEGStream(&data, hasTables ? &tables : nullptr, &block, params, inner, false, rgb, false, false, false,
+                         false, -1, false);
     } catch (const ERDJpegException&) {
         // Damaged tables fail this block like damaged data does.
         aborting = true;
@@ -528,8 +526,7 @@ void RDTIFFReadStrips(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitma
     }
 }
 
-void RDTIFFReadTiles(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitmap* Bitmap,
-                     TRDProgressRecord& Progress) {
+void RDTIFFReadTiles(const TTIFFDirectoryReader& Reader, TTIFFVars& V, TRDBitmap* Bitmap, TRDProgressRecord& Progress) {
     TRowStore store(V, Bitmap);
     if (!CheckLayout(V, Bitmap, store, Progress)) return;
     if (V.TileWidth <= 0 || V.TileLength <= 0) return RDReaderFail(Progress, "bad tile size");

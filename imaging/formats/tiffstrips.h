@@ -22,12 +22,11 @@ class TIOParamsVals;
 struct TRDProgressRecord;
 
 // Compression tag values.
-inline constexpr int kTIFFNone = 1, kTIFFHuffman = 2, kTIFFGroup3 = 3, kTIFFGroup4 = 4, kTIFFLZW = 5,
-                     kTIFFOldJPEG = 6, kTIFFJPEG = 7, kTIFFAdobeDeflate = 8, kTIFFPackBits = 32773,
-                     kTIFFDeflate = 32946;
+inline constexpr int kTIFFNone = 1, kTIFFHuffman = 2, kTIFFGroup3 = 3, kTIFFGroup4 = 4, kTIFFLZW = 5, kTIFFOldJPEG = 6,
+                     kTIFFJPEG = 7, kTIFFAdobeDeflate = 8, kTIFFPackBits = 32773, kTIFFDeflate = 32946;
 // Photometric interpretation values.
-inline constexpr int kPhotoWhiteIsZero = 0, kPhotoBlackIsZero = 1, kPhotoRGB = 2, kPhotoPalette = 3,
-                     kPhotoCMYK = 5, kPhotoYCbCr = 6, kPhotoCIELab = 8;
+inline constexpr int kPhotoWhiteIsZero = 0, kPhotoBlackIsZero = 1, kPhotoRGB = 2, kPhotoPalette = 3, kPhotoCMYK = 5,
+                     kPhotoYCbCr = 6, kPhotoCIELab = 8;
 // Planes beyond this many are refused.
 inline constexpr int kTIFFMaxPlanes = 10;
 

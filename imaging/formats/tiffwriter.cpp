@@ -6,8 +6,8 @@
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/iostartup.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -176,8 +176,9 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
     L.FillOrder = P.TIFF_FILLORDER == 2 ? 2 : 1;
     const bool fax = L.Compression >= kTIFFHuffman && L.Compression <= kTIFFGroup4;
     if (fax && B->GetPixelFormat() != rd1g) L.Compression = kTIFFNone;
-    L.ZipLevel = P.TIFF_ZIPCOMPRESSION == 0 ? Z_BEST_SPEED : P.TIFF_ZIPCOMPRESSION == 2 ? Z_BEST_COMPRESSION
-                                                                                        : Z_DEFAULT_COMPRESSION;
+    L.ZipLevel = P.TIFF_ZIPCOMPRESSION == 0   ? Z_BEST_SPEED
+                 : P.TIFF_ZIPCOMPRESSION == 2 ? Z_BEST_COMPRESSION
+                                              : Z_DEFAULT_COMPRESSION;
     // Samples and depth follow the bitmap, so rows are never sized for samples
     // they do not hold.
     switch (B->GetPixelFormat()) {
@@ -229,7 +230,8 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
         if (alpha) *d++ = alpha[x];
     }
     if (L.Predictor)
-        for (int64_t i = int64_t(Row.size()) - 1; i >= 3; --i) Row[size_t(i)] = uint8_t(Row[size_t(i)] - Row[size_t(i) - 3]);
+        for (int64_t i = int64_t(Row.size()) - 1; i >= 3; --i)
+            Row[size_t(i)] = uint8_t(Row[size_t(i)] - Row[size_t(i) - 3]);
 }
 
 // PackBits over one row: runs of 3 or more repeat, the rest go in literal groups.
@@ -284,8 +286,8 @@ private:
 
 bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
 
-void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
-                 TRDProgressRecord& Progress, bool& Aborting) {
+void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
+                 bool& Aborting) {
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are.
@@ -380,7 +382,8 @@ void DescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
     Dir.Short(296, 2);
 }
 
-template <class T> struct TField {
+template <class T>
+struct TField {
     uint16_t Tag;
     T TIOExifFields::*Field;
 };
@@ -393,13 +396,19 @@ struct TRationalField {
     bool Signed;
 };
 constexpr TRationalField kExifRationals[] = {
-    {33434, &TIOExifFields::EXIF_EXPOSURETIME, false},   {33437, &TIOExifFields::EXIF_FNUMBER, false},
+    {33434, &TIOExifFields::EXIF_EXPOSURETIME, false},
+    {33437, &TIOExifFields::EXIF_FNUMBER, false},
     {37122, &TIOExifFields::EXIF_COMPRESSEDBITSPERPIXEL, false},
-    {37377, &TIOExifFields::EXIF_SHUTTERSPEEDVALUE, true}, {37378, &TIOExifFields::EXIF_APERTUREVALUE, false},
-    {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE, true},  {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE, true},
-    {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE, false}, {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE, false},
-    {37386, &TIOExifFields::EXIF_FOCALLENGTH, false},     {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION, false},
-    {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION, false}, {41493, &TIOExifFields::EXIF_EXPOSUREINDEX, false},
+    {37377, &TIOExifFields::EXIF_SHUTTERSPEEDVALUE, true},
+    {37378, &TIOExifFields::EXIF_APERTUREVALUE, false},
+    {37379, &TIOExifFields::EXIF_BRIGHTNESSVALUE, true},
+    {37380, &TIOExifFields::EXIF_EXPOSUREBIASVALUE, true},
+    {37381, &TIOExifFields::EXIF_MAXAPERTUREVALUE, false},
+    {37382, &TIOExifFields::EXIF_SUBJECTDISTANCE, false},
+    {37386, &TIOExifFields::EXIF_FOCALLENGTH, false},
+    {41486, &TIOExifFields::EXIF_FOCALPLANEXRESOLUTION, false},
+    {41487, &TIOExifFields::EXIF_FOCALPLANEYRESOLUTION, false},
+    {41493, &TIOExifFields::EXIF_EXPOSUREINDEX, false},
 };
 // Shorts whose cleared value is 0.
 constexpr TField<int32_t> kExifShorts[] = {
@@ -411,15 +420,20 @@ constexpr TField<int32_t> kExifShorts[] = {
 };
 // Shorts whose cleared value is -1.
 constexpr TField<int32_t> kExifOptionalShorts[] = {
-    {41986, &TIOExifFields::EXIF_EXPOSUREMODE},       {41987, &TIOExifFields::EXIF_WHITEBALANCE},
-    {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM}, {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE},
-    {41991, &TIOExifFields::EXIF_GAINCONTROL},        {41992, &TIOExifFields::EXIF_CONTRAST},
-    {41993, &TIOExifFields::EXIF_SATURATION},         {41994, &TIOExifFields::EXIF_SHARPNESS},
+    {41986, &TIOExifFields::EXIF_EXPOSUREMODE},
+    {41987, &TIOExifFields::EXIF_WHITEBALANCE},
+    {41989, &TIOExifFields::EXIF_FOCALLENGTHIN35MMFILM},
+    {41990, &TIOExifFields::EXIF_SCENECAPTURETYPE},
+    {41991, &TIOExifFields::EXIF_GAINCONTROL},
+    {41992, &TIOExifFields::EXIF_CONTRAST},
+    {41993, &TIOExifFields::EXIF_SATURATION},
+    {41994, &TIOExifFields::EXIF_SHARPNESS},
     {41996, &TIOExifFields::EXIF_SUBJECTDISTANCERANGE},
 };
 // One UNDEFINED byte each.
 constexpr TField<int32_t> kExifBytes[] = {
-    {41728, &TIOExifFields::EXIF_FILESOURCE}, {41729, &TIOExifFields::EXIF_SCENETYPE},
+    {41728, &TIOExifFields::EXIF_FILESOURCE},
+    {41729, &TIOExifFields::EXIF_SCENETYPE},
 };
 constexpr TField<std::string> kExifTexts[] = {
     {36867, &TIOExifFields::EXIF_DATETIMEORIGINAL},    {36868, &TIOExifFields::EXIF_DATETIMEDIGITIZED},
@@ -428,13 +442,20 @@ constexpr TField<std::string> kExifTexts[] = {
     {42016, &TIOExifFields::EXIF_IMAGEUNIQUEID},
 };
 constexpr TField<std::string> kGPSRefs[] = {
-    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},      {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
-    {9, &TIOExifFields::EXIF_GPSSTATUS},           {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
-    {12, &TIOExifFields::EXIF_GPSSPEEDREF},        {14, &TIOExifFields::EXIF_GPSTRACKREF},
-    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF}, {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
-    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF}, {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
-    {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF}, {8, &TIOExifFields::EXIF_GPSSATELLITES},
-    {18, &TIOExifFields::EXIF_GPSMAPDATUM},        {29, &TIOExifFields::EXIF_GPSDATESTAMP},
+    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},
+    {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
+    {9, &TIOExifFields::EXIF_GPSSTATUS},
+    {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
+    {12, &TIOExifFields::EXIF_GPSSPEEDREF},
+    {14, &TIOExifFields::EXIF_GPSTRACKREF},
+    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF},
+    {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
+    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF},
+    {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
+    {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF},
+    {8, &TIOExifFields::EXIF_GPSSATELLITES},
+    {18, &TIOExifFields::EXIF_GPSMAPDATUM},
+    {29, &TIOExifFields::EXIF_GPSDATESTAMP},
 };
 constexpr TField<double> kGPSRationals[] = {
     {6, &TIOExifFields::EXIF_GPSALTITUDE},      {11, &TIOExifFields::EXIF_GPSDOP},
@@ -447,16 +468,21 @@ struct TTriple {
     double TIOExifFields::*Fields[3];
 };
 constexpr TTriple kGPSTriples[] = {
-    {2, {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
-         &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
-    {4, {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
-         &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
-    {7, {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
-         &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
-    {20, {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
-          &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
-    {22, {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
-          &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
+    {2,
+     {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
+    {4,
+     {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
+    {7,
+     {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
+      &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
+    {20,
+     {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
+    {22,
+     {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
+      &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
 };
 
 bool AnyNonZero(const double* V, int N) {
@@ -504,7 +530,8 @@ void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
         if (P.*f.Field >= 0) E.Short(f.Tag, uint32_t(P.*f.Field));
     for (const auto& f : kExifBytes)
         if (P.*f.Field != 0) E.Undefined(f.Tag, {uint8_t(P.*f.Field)});
-    if (P.EXIF_ISOSpeedRatings[1] != 0) E.Shorts(34855, {uint32_t(P.EXIF_ISOSpeedRatings[0]), uint32_t(P.EXIF_ISOSpeedRatings[1])});
+    if (P.EXIF_ISOSpeedRatings[1] != 0)
+        E.Shorts(34855, {uint32_t(P.EXIF_ISOSpeedRatings[0]), uint32_t(P.EXIF_ISOSpeedRatings[1])});
     else if (P.EXIF_ISOSpeedRatings[0] != 0) E.Short(34855, uint32_t(P.EXIF_ISOSpeedRatings[0]));
     if (P.EXIF_DIGITALZOOMRATIO >= 0) E.Rationals(41988, {P.EXIF_DIGITALZOOMRATIO});
     const std::string version = P.EXIF_EXIFVERSION.size() == 4 ? P.EXIF_EXIFVERSION : "0220";
@@ -574,8 +601,8 @@ int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Par
     const uint32_t at = dir.Write(Stream, base, 0, aborting);
     if (aborting) return 0;
     const int64_t end = Stream->GetPosition();
-    uint8_t header[8] = {'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16),
-                         uint8_t(at >> 24)};
+    uint8_t header[8] = {
+        'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
     Stream->SetPosition(base);
     SafeStreamWrite(Stream, aborting, header, 8);
     Stream->SetPosition(end);

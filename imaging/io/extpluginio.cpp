@@ -4,10 +4,10 @@
 #include "imaging/io/extplugins.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
-#include "imaging/core/iptc.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
@@ -40,7 +40,7 @@ struct TPixelFormatInfo {
 };
 // The pixel formats a plug-in may exchange.
 constexpr TPixelFormatInfo kPixelFormats[] = {
-    {rd1g, 1, 1, 1},   {rd8p, 8, 8, 1},    {rd8g, 8, 8, 1},   {rd16g, 16, 16, 1},
+    {rd1g, 1, 1, 1},     {rd8p, 8, 8, 1},    {rd8g, 8, 8, 1},    {rd16g, 16, 16, 1},
     {rd24RGB, 24, 8, 3}, {rd32f, 32, 32, 1}, {rdCMYK, 32, 8, 4}, {rdRGB48, 48, 16, 3},
 };
 
@@ -130,15 +130,13 @@ void PluginPositionSet64Callback(int64_t Position, void* Context) {
 void PluginPositionSetCallback(int32_t Position, void* Context) { PluginPositionSet64Callback(Position, Context); }
 
 int64_t PluginPositionGetCallback(void* Context) {
-    return Guarded(Context, int64_t(-1), [&](TRDXCallbackContext& c) {
-        return c.Stream ? c.Stream->GetPosition() : int64_t(-1);
-    });
+    return Guarded(Context, int64_t(-1),
+                   [&](TRDXCallbackContext& c) { return c.Stream ? c.Stream->GetPosition() : int64_t(-1); });
 }
 
 int64_t PluginGetSizeCallback(void* Context) {
-    return Guarded(Context, int64_t(-1), [&](TRDXCallbackContext& c) {
-        return c.Stream ? c.Stream->GetSize() : int64_t(-1);
-    });
+    return Guarded(Context, int64_t(-1),
+                   [&](TRDXCallbackContext& c) { return c.Stream ? c.Stream->GetSize() : int64_t(-1); });
 }
 
 int32_t PluginGetParameterCallback(const char* Name, char* Dest, int32_t DestSize, void* Context) {
@@ -267,8 +265,8 @@ void StoreRows(const uint8_t* Data, int64_t RowLen, TRDBitmap& Target, int32_t F
     }
 }
 
-void DeliverRows(const uint8_t* Data, int32_t Size, int32_t Width, int32_t Height, int32_t Format,
-                 TRDBitmap& Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+void DeliverRows(const uint8_t* Data, int32_t Size, int32_t Width, int32_t Height, int32_t Format, TRDBitmap& Bitmap,
+                 TIOParamsVals& Params, TRDProgressRecord& Progress) {
     const TPixelFormatInfo* info = FindPixelFormat(Format);
     if (!info) return Fail(Progress, "unknown pixel format " + std::to_string(Format));
     if (Width <= 0 || Height <= 0) return Fail(Progress, "image size not positive");
@@ -276,9 +274,7 @@ void DeliverRows(const uint8_t* Data, int32_t Size, int32_t Width, int32_t Heigh
     if (Size < 0 || rowLen * Height > int64_t(Size))
         return Fail(Progress, "rows larger than the " + std::to_string(Size) + " bytes reported");
 
-    TRDPixelFormat direct = Params.ISNATIVEPIXELFORMAT ? TRDPixelFormat(Format)
-                            : Format == rd1g            ? rd1g
-                                                        : rd24RGB;
+    TRDPixelFormat direct = Params.ISNATIVEPIXELFORMAT ? TRDPixelFormat(Format) : Format == rd1g ? rd1g : rd24RGB;
     if (!Bitmap.Allocate(Width, Height, direct)) return Fail(Progress, "cannot allocate the image");
     if (direct == Format) {
         StoreRows(Data, rowLen, Bitmap, Format);
@@ -349,10 +345,8 @@ void ReadOperation(TRDIOPlugin& P, TStream* Stream, TRDBitmap* Bitmap, TIOParams
     if (!size) return Fail(Progress, "the plug-in gave no data size");
     TRDBitmap scratch;
     TRDBitmap& target = Bitmap ? *Bitmap : scratch;
-    if (format == RDX_PF_ENCODED)
-        DeliverEncoded(data, Int32At(size), target, Params, Progress);
-    else
-        DeliverRows(data, Int32At(size), width, height, format, target, Params, Progress);
+    if (format == RDX_PF_ENCODED) DeliverEncoded(data, Int32At(size), target, Params, Progress);
+    else DeliverRows(data, Int32At(size), width, height, format, target, Params, Progress);
 }
 
 // A thumbnail request: the EXIF thumbnail when the file has one, else (through

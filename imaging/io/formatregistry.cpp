@@ -2,8 +2,8 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
-#include "platform/sys/sysutils.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
 
 #include <cstring>
 #include <vector>

@@ -34,17 +34,15 @@ struct TRDProgressRecord {
 void RDReaderFail(TRDProgressRecord& Progress, const char* Reason);
 
 // Reads from the stream's position; with ParamsOnly it fills Params and stops.
-using TRDReadRoutine =
-    std::function<void(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-                       bool ParamsOnly)>;
+using TRDReadRoutine = std::function<void(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                                          TRDProgressRecord& Progress, bool ParamsOnly)>;
 using TRDWriteRoutine =
     std::function<void(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress)>;
 // True when the stream holds the format; the position is put back.
 using TRDTryRoutine = std::function<bool(TStream* Stream, int32_t FileType)>;
 
 // Pages of the save-parameters dialog.
-constexpr uint16_t ppJPEG = 4, ppTIFF = 8, ppGIF = 16, ppBMP = 32, ppPCX = 64, ppPNG = 128, ppTGA = 256,
-                   ppJ2000 = 512;
+constexpr uint16_t ppJPEG = 4, ppTIFF = 8, ppGIF = 16, ppBMP = 32, ppPCX = 64, ppPNG = 128, ppTGA = 256, ppJ2000 = 512;
 
 class TRDFileFormatInfo : public TObject {
 public:

@@ -7,11 +7,11 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/tiffhandler.h"
-#include "platform/sys/datetime.h"
-#include "platform/sys/sysutils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/io/rododuzio.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/sysutils.h"
 
 #include <cmath>
 
@@ -123,10 +123,8 @@ void TIOParamsVals::Assign(TIOParamsVals* Source) {
     EXIF_MakerNote->Assign(Source->EXIF_MakerNote.get());
 
     // The source's absence is copied too: the own object goes.
-    if (!Source->ImagingAnnotations)
-        ImagingAnnotations.reset();
-    else
-        GetImagingAnnot()->Assign(Source->ImagingAnnotations.get());
+    if (!Source->ImagingAnnotations) ImagingAnnotations.reset();
+    else GetImagingAnnot()->Assign(Source->ImagingAnnotations.get());
     auto copyProfile = [](std::unique_ptr<TRDICC>& own, const std::unique_ptr<TRDICC>& source) {
         if (!source) {
             own.reset();
@@ -180,9 +178,7 @@ void TIOParamsVals::SetEnableAdjustOrientation(bool Value) {
     ENABLEADJUSTORIENTATION = TIFF_ENABLEADJUSTORIENTATION = JPEG_ENABLEADJUSTORIENTATION = Value;
 }
 
-void TIOParamsVals::SetGetThumbnail(bool Value) {
-    GETTHUMBNAIL = JPEG_GETEXIFTHUMBNAIL = RAW_GETEXIFTHUMBNAIL = Value;
-}
+void TIOParamsVals::SetGetThumbnail(bool Value) { GETTHUMBNAIL = JPEG_GETEXIFTHUMBNAIL = RAW_GETEXIFTHUMBNAIL = Value; }
 
 void TIOParamsVals::SetJPEG_GetExifThumbnail(bool Value) { GETTHUMBNAIL = JPEG_GETEXIFTHUMBNAIL = Value; }
 void TIOParamsVals::SetRAW_GetExifThumbnail(bool Value) { RAW_GETEXIFTHUMBNAIL = Value; }
@@ -228,9 +224,9 @@ std::wstring TIOParamsVals::GetFileTypeDescription() {
     }
     switch (FILETYPE) {
     case 1:
-        text += Pick(TIFF_COMPRESSION, {L" Uncompressed", L" Huffman", L" Group 3 Fax", L" Group 3 Fax 2D",
-                                        L" Group 4 Fax", L" LZW", L" Jpeg v.5", L" Jpeg", L" PackBits RLE", L" ZIP",
-                                        L" Deflate"});
+        text +=
+            Pick(TIFF_COMPRESSION, {L" Uncompressed", L" Huffman", L" Group 3 Fax", L" Group 3 Fax 2D", L" Group 4 Fax",
+                                    L" LZW", L" Jpeg v.5", L" Jpeg", L" PackBits RLE", L" ZIP", L" Deflate"});
         break;
     case 2:
         if (GIF_INTERLACED) text += L" Interlaced";

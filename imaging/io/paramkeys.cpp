@@ -1,7 +1,7 @@
 #include "imaging/io/paramkeys.h"
 
-#include "imaging/io/ioparams.h"
 #include "imaging/core/utils.h"
+#include "imaging/io/ioparams.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/sysutils.h"
 
@@ -403,9 +403,7 @@ int32_t TextToIntDef(const std::string& Text, int32_t Default) {
     return TextToInt(Text, v) ? v : Default;
 }
 
-std::string ColorToText(TRGB c) {
-    return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
-}
+std::string ColorToText(TRGB c) { return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B); }
 
 TRGB TextToColor(const std::string& Text) {
     uint8_t parts[3] = {0, 0, 0};
@@ -496,19 +494,15 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
     auto toInt = [&] { return TextToIntDef(text, static_cast<int32_t>(k->ParseDefault)); };
     switch (k->Kind) {
     case TKind::Int:
-        if (k->SetI)
-            (this->*(k->SetI))(toInt());
-        else
-            this->*(k->I) = toInt();
+        if (k->SetI) (this->*(k->SetI))(toInt());
+        else this->*(k->I) = toInt();
         break;
     case TKind::Byte: this->*(k->B) = static_cast<uint8_t>(toInt() & 0xFF); break;
     case TKind::Bool: {
         std::string upper = UpperCase(text);
         bool v = upper == "1" || upper == "TRUE" || upper == "T";
-        if (k->SetBo)
-            (this->*(k->SetBo))(v);
-        else
-            this->*(k->Bo) = v;
+        if (k->SetBo) (this->*(k->SetBo))(v);
+        else this->*(k->Bo) = v;
         break;
     }
     case TKind::Color:
@@ -522,10 +516,8 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         break;
     case TKind::Real: {
         double v = RDStrToFloatDef(text, k->ParseDefault);
-        if (k->SetR)
-            (this->*(k->SetR))(v);
-        else
-            this->*(k->R) = v;
+        if (k->SetR) (this->*(k->SetR))(v);
+        else this->*(k->R) = v;
         break;
     }
     case TKind::Date: {

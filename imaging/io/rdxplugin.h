@@ -30,16 +30,16 @@ typedef int32_t RDXHandle;
 /* Information ids of RDX_GetInfo / RDX_SetInfo. RDX_GetInfo answers a pointer
  * to the value, valid until RDX_Finalize; a null pointer means "absent". */
 enum {
-    RDX_INFO_WIDTH = 0,        /* int32; read after a read, set before a write */
-    RDX_INFO_HEIGHT = 1,       /* int32 */
-    RDX_INFO_PIXELFORMAT = 2,  /* int32: RDX_PF_*; on read 0 = id 4 holds an encoded file */
-    RDX_INFO_DATA = 4,         /* on read: the first byte of the rows (or of the encoded file);
-                                  on write the value passed is the host's row buffer itself */
-    RDX_INFO_DATASIZE = 6,     /* int32: bytes at id 4, for rows and encoded files alike;
-                                  the host refuses rows that do not fit in it */
-    RDX_INFO_FULLWIDTH = 7,    /* int32: full image size when a smaller one was delivered;
-                                  absent when the plug-in gives none */
-    RDX_INFO_FULLHEIGHT = 8,   /* int32 */
+    RDX_INFO_WIDTH = 0,          /* int32; read after a read, set before a write */
+    RDX_INFO_HEIGHT = 1,         /* int32 */
+    RDX_INFO_PIXELFORMAT = 2,    /* int32: RDX_PF_*; on read 0 = id 4 holds an encoded file */
+    RDX_INFO_DATA = 4,           /* on read: the first byte of the rows (or of the encoded file);
+                                    on write the value passed is the host's row buffer itself */
+    RDX_INFO_DATASIZE = 6,       /* int32: bytes at id 4, for rows and encoded files alike;
+                                    the host refuses rows that do not fit in it */
+    RDX_INFO_FULLWIDTH = 7,      /* int32: full image size when a smaller one was delivered;
+                                    absent when the plug-in gives none */
+    RDX_INFO_FULLHEIGHT = 8,     /* int32 */
     RDX_INFO_CAPABILITIES = 257, /* int32: RDX_CAP_* bits */
     RDX_INFO_DESCRIPTION = 258,  /* NUL-terminated UTF-8 text */
     RDX_INFO_EXTENSIONS = 259,   /* NUL-terminated, ";"-separated, no dots */
@@ -62,7 +62,7 @@ enum {
 
 /* Capability bits. */
 enum {
-    RDX_CAP_READ = 1,        /* read, and a detection (try) routine */
+    RDX_CAP_READ = 1, /* read, and a detection (try) routine */
     RDX_CAP_WRITE = 16,
     RDX_CAP_THREADSAFE = 256 /* calls for this format may overlap */
 };

@@ -67,10 +67,8 @@ void TRododUzIO::SetAttachedRododUz(TRDIOView* Value) {
         UseOwnBitmap();
         return;
     }
-    if (TRDBitmap* viewBitmap = Value->GetRDBitmap())
-        UseBorrowedBitmap(viewBitmap);
-    else
-        UseOwnBitmap();
+    if (TRDBitmap* viewBitmap = Value->GetRDBitmap()) UseBorrowedBitmap(viewBitmap);
+    else UseOwnBitmap();
     FViewComponent = Value->GetViewComponent();
     if (FViewComponent) FreeNotification(FViewComponent);
     ViewListener = Value->AddBitmapChangeEvent(
@@ -90,10 +88,8 @@ void TRododUzIO::ViewBitmapChanged(TObject* Sender, bool Destroying) {
         return;
     }
     if (!GetOwnsRDBitmap()) {
-        if (TRDBitmap* viewBitmap = FAttachedView->GetRDBitmap())
-            UseBorrowedBitmap(viewBitmap);
-        else
-            UseOwnBitmap();
+        if (TRDBitmap* viewBitmap = FAttachedView->GetRDBitmap()) UseBorrowedBitmap(viewBitmap);
+        else UseOwnBitmap();
     }
     Params->SetDpiX(FAttachedView->GetDPIX());
     Params->SetDpiY(FAttachedView->GetDPIY());
@@ -171,8 +167,7 @@ void TRododUzIO::SetNativePixelFormat(bool Value) {
 bool TRododUzIO::MakeConsistentBitmap(std::initializer_list<TRDPixelFormat> AllowedFormats) {
     if (!RDBitmap) return false;
     if (AllowedFormats.size() == 0) return true;
-    return std::find(AllowedFormats.begin(), AllowedFormats.end(), RDBitmap->GetPixelFormat()) !=
-           AllowedFormats.end();
+    return std::find(AllowedFormats.begin(), AllowedFormats.end(), RDBitmap->GetPixelFormat()) != AllowedFormats.end();
 }
 
 bool TRododUzIO::InsideIOThread() {
@@ -207,10 +202,8 @@ namespace {
 // The view's window, made to exist on the window thread when it is missing.
 HWND ViewWindow(TRDIOView* View) {
     if (!View->HandleAllocated()) {
-        if (RDIOSynchronize)
-            RDIOSynchronize([View] { View->GetHandle(); });
-        else
-            View->GetHandle();
+        if (RDIOSynchronize) RDIOSynchronize([View] { View->GetHandle(); });
+        else View->GetHandle();
     }
     return View->GetHandle();
 }
@@ -245,19 +238,15 @@ void TRododUzIO::Update() {
 
 void TRododUzIO::DoProgress(TObject* Sender, int per) {
     if (!OnProgress) return;
-    if (FAttachedView && FAttachedView->HasParent() && InsideIOThread())
-        Post(FAttachedView, IOM_PROGRESS, WPARAM(per));
-    else
-        OnProgress(Sender, per);
+    if (FAttachedView && FAttachedView->HasParent() && InsideIOThread()) Post(FAttachedView, IOM_PROGRESS, WPARAM(per));
+    else OnProgress(Sender, per);
 }
 
 void TRododUzIO::DoFinishWork() {
     if (ProgressHandler) ProgressHandler(this, 100);
     if (!OnFinishWork) return;
-    if (FAttachedView && FAttachedView->HasParent() && InsideIOThread())
-        Post(FAttachedView, IOM_FINISHWORK, 0);
-    else
-        OnFinishWork(this);
+    if (FAttachedView && FAttachedView->HasParent() && InsideIOThread()) Post(FAttachedView, IOM_FINISHWORK, 0);
+    else OnFinishWork(this);
 }
 
 TRDProgressRecord TRododUzIO::MakeProgress(bool WithProc) {

@@ -59,8 +59,9 @@ void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileTyp
         DoFinishWork();
         return;
     }
-    RDIORunOnFile(FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
-              [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
+    RDIORunOnFile(
+        FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
+        [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
     Params->FILENAME = FileName;
     DoFinishWork();
 }
@@ -91,10 +92,8 @@ void TRododUzIO::LoadFromStreamEntry(TStream* Stream, int32_t FileType) {
 void TRododUzIO::LoadRAWHandOver(TStream* Stream) {
     // The RAW extension belongs to another row (a plug-in): it reads the stream.
     int32_t type = RDFindTypeOfExt(L"RAW");
-    if (type == 0)
-        LoadFromStream(Stream);
-    else
-        LoadFromStreamFormat(Stream, type);
+    if (type == 0) LoadFromStream(Stream);
+    else LoadFromStreamFormat(Stream, type);
 }
 
 // The load steps shared by the file and stream forms; no finish event here.
@@ -110,10 +109,8 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
         uint8_t header[12] = {};
         int64_t got = Stream->Read(header, 12);
         if (jpegHeader) {
-            if (got == 12 && RDIOStreamHeaderHasTag(header, "JFIF"))
-                endAfter = start + 12 + LoadLE32(header + 8);
-            else
-                Stream->SetPosition(start);
+            if (got == 12 && RDIOStreamHeaderHasTag(header, "JFIF")) endAfter = start + 12 + LoadLE32(header + 8);
+            else Stream->SetPosition(start);
         } else if (std::strcmp(tag, "PCX2") == 0) {
             if (got < 4 || std::memcmp(header, "PCX", 3) != 0) {
                 Aborting = true;
@@ -182,11 +179,13 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
     }
     if (entry->ConvertBeforeSave) RDIOConvertForSave(RDBitmap);
     if (entry->UpdateMarkers) UpdateJPEGMarkers();
-    RDIORunOnFile(FileName, kRDIOCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
-        Aborting = false;
-        TRDProgressRecord progress = MakeProgress(true);
-        entry->Write(stream, RDBitmap, *Params, progress);
-    });
+    RDIORunOnFile(
+        FileName, kRDIOCreate, [this] { DoFinishWork(); },
+        [&](TStream* stream) {
+            Aborting = false;
+            TRDProgressRecord progress = MakeProgress(true);
+            entry->Write(stream, RDBitmap, *Params, progress);
+        });
     Params->FILENAME = FileName;
     Params->FILETYPE = FileType;
     DoFinishWork();

@@ -19,7 +19,8 @@ namespace {
 constexpr uint8_t kAPP1 = 0xE1, kAPP13 = 0xED;
 
 // Deletes the first APP1 marker whose data passes the test.
-template <typename Test> void DeleteFirstAPP1(TRDMarkerList& Markers, Test Matches) {
+template <typename Test>
+void DeleteFirstAPP1(TRDMarkerList& Markers, Test Matches) {
     for (int i = 0; i < Markers.Count(); ++i) {
         if (Markers.MarkerType(i) == kAPP1 && Matches(Markers.MarkerData(i), Markers.MarkerLength(i))) {
             Markers.DeleteMarker(i);
@@ -63,10 +64,8 @@ void TRododUzIO::UpdateJPEGMarkers() {
         iptc.SaveToStandardBuffer(block, true);
         int index = markers.IndexOf(kAPP13);
         if (!block.empty()) {
-            if (index >= 0)
-                markers.SetMarker(index, kAPP13, block.data(), int(block.size()));
-            else
-                markers.AddMarker(kAPP13, block.data(), int(block.size()));
+            if (index >= 0) markers.SetMarker(index, kAPP13, block.data(), int(block.size()));
+            else markers.AddMarker(kAPP13, block.data(), int(block.size()));
         } else if (index >= 0) {
             markers.DeleteMarker(index);
         }
@@ -81,7 +80,8 @@ void TRododUzIO::UpdateJPEGMarkers() {
     if (!Params->XMP_INFO.empty()) {
         std::vector<uint8_t> payload;
         RDSaveXMPToMarker(Params->XMP_INFO, payload);
-        DeleteFirstAPP1(markers, [](const uint8_t* Data, int Length) { return RDFindXMPPacket(Data, Length) != nullptr; });
+        DeleteFirstAPP1(markers,
+                        [](const uint8_t* Data, int Length) { return RDFindXMPPacket(Data, Length) != nullptr; });
         markers.AddMarker(kAPP1, payload.data(), int(payload.size()));
     }
 }

@@ -23,12 +23,12 @@ struct TSaveExt {
     int32_t FileType;
 };
 constexpr TSaveExt kSaveExtensions[] = {
-    {L".jpg", 3},  {L".jpeg", 3}, {L".jpe", 3},  {L".jif", 3},   {L".jp2", 13},  {L".j2k", 14}, {L".jpc", 14},
-    {L".j2c", 14}, {L".pcx", 4},  {L".dcx", 19}, {L".gif", 2},   {L".tif", 1},   {L".tiff", 1}, {L".fax", 1},
-    {L".g3f", 1},  {L".g3n", 1},  {L".png", 8},  {L".bmp", 5},   {L".dib", 5},   {L".rle", 5},  {L".tga", 11},
-    {L".targa", 11}, {L".vda", 11}, {L".icb", 11}, {L".vst", 11}, {L".win", 11}, {L".pxm", 12}, {L".pbm", 12},
-    {L".pgm", 12}, {L".ppm", 12}, {L".ico", 6},  {L".wbmp", 16}, {L".ps", 17},   {L".eps", 17}, {L".pdf", 18},
-    {L".psd", 24}, {L".hdp", 29}, {L".wdp", 29},
+    {L".jpg", 3},    {L".jpeg", 3}, {L".jpe", 3},  {L".jif", 3},   {L".jp2", 13}, {L".j2k", 14}, {L".jpc", 14},
+    {L".j2c", 14},   {L".pcx", 4},  {L".dcx", 19}, {L".gif", 2},   {L".tif", 1},  {L".tiff", 1}, {L".fax", 1},
+    {L".g3f", 1},    {L".g3n", 1},  {L".png", 8},  {L".bmp", 5},   {L".dib", 5},  {L".rle", 5},  {L".tga", 11},
+    {L".targa", 11}, {L".vda", 11}, {L".icb", 11}, {L".vst", 11},  {L".win", 11}, {L".pxm", 12}, {L".pbm", 12},
+    {L".pgm", 12},   {L".ppm", 12}, {L".ico", 6},  {L".wbmp", 16}, {L".ps", 17},  {L".eps", 17}, {L".pdf", 18},
+    {L".psd", 24},   {L".hdp", 29}, {L".wdp", 29},
 };
 
 // Types the load and save dispatchers route to a built-in entry.
@@ -41,7 +41,6 @@ bool HasSaveEntry(int32_t FileType) {
     const TRDIOEntry* e = RDIOFindEntry(FileType);
     return e && e->Write;
 }
-
 
 } // namespace
 
@@ -133,10 +132,8 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
 
 void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
     int32_t type = RDDetectFileFormat(FileName, false);
-    if (type != 0)
-        LoadFromFileFormat(FileName, type);
-    else
-        LoadFromFile(FileName);
+    if (type != 0) LoadFromFileFormat(FileName, type);
+    else LoadFromFile(FileName);
 }
 
 void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileType) {
@@ -146,10 +143,8 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
         return;
     }
     if (row->BuiltIn) {
-        if (HasLoadEntry(FileType))
-            LoadFromFileEntry(FileName, FileType);
-        else
-            LoadFromFile(FileName);
+        if (HasLoadEntry(FileType)) LoadFromFileEntry(FileName, FileType);
+        else LoadFromFile(FileName);
         return;
     }
     if (!StartRowLoad(*row)) return;
@@ -159,13 +154,15 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
         DoFinishWork();
         return;
     }
-    RDIORunOnFile(FileName, kRDIOOpenRead, [this] { DoFinishWork(); }, [&](TStream* stream) {
-        Aborting = false;
-        TRDProgressRecord progress = MakeProgress(true);
-        Params->FILENAME = FileName;
-        Params->FILETYPE = row->FileType;
-        RDIORunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
-    });
+    RDIORunOnFile(
+        FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
+        [&](TStream* stream) {
+            Aborting = false;
+            TRDProgressRecord progress = MakeProgress(true);
+            Params->FILENAME = FileName;
+            Params->FILETYPE = row->FileType;
+            RDIORunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
+        });
     if (AutoAdjustDPI) AdjustDPI();
     UpdateViewDPI();
     Update();
@@ -212,10 +209,8 @@ void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
 
 void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileType) {
     TRDMemStream stream(Buffer, Size);
-    if (FileType != 0)
-        LoadFromStreamFormat(&stream, FileType);
-    else
-        LoadFromStream(&stream);
+    if (FileType != 0) LoadFromStreamFormat(&stream, FileType);
+    else LoadFromStream(&stream);
 }
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {
@@ -242,13 +237,15 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     RDIOConvertForSave(RDBitmap);
     TRDWriteRoutine write = row->WriteRoutine;
     int32_t type = row->FileType;
-    RDIORunOnFile(FileName, kRDIOCreate, [this] { DoFinishWork(); }, [&](TStream* stream) {
-        Aborting = false;
-        TRDProgressRecord progress = MakeProgress(true);
-        Params->FILENAME = FileName;
-        Params->FILETYPE = type;
-        write(stream, RDBitmap, *Params, progress);
-    });
+    RDIORunOnFile(
+        FileName, kRDIOCreate, [this] { DoFinishWork(); },
+        [&](TStream* stream) {
+            Aborting = false;
+            TRDProgressRecord progress = MakeProgress(true);
+            Params->FILENAME = FileName;
+            Params->FILETYPE = type;
+            write(stream, RDBitmap, *Params, progress);
+        });
     Params->FILENAME = FileName;
     Params->FILETYPE = type;
     DoFinishWork();

@@ -50,7 +50,8 @@ void TRododUzIO::SaveToSourceText(const std::wstring& FileName, int32_t FileType
                 const uint8_t* row = RDBitmap->GetScanline(y);
                 for (int x = 0; x < RDBitmap->GetWidth(); ++x) {
                     const uint8_t* px = row + size_t(x) * 3;
-                    int g = (px[2] * RDGrayWeights.Red + px[1] * RDGrayWeights.Green + px[0] * RDGrayWeights.Blue) / 100;
+                    int g =
+                        (px[2] * RDGrayWeights.Red + px[1] * RDGrayWeights.Green + px[0] * RDGrayWeights.Blue) / 100;
                     int index = std::min(8, int(double(g) / 255.0 * 9.0));
                     text += ramp[index];
                 }

@@ -19,9 +19,9 @@ namespace tess {
 using namespace pixcolor;
 
 const uint8_t RDBayerMatrix8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 namespace {
@@ -225,7 +225,9 @@ std::unique_ptr<TRDBitmap> RDBitmapToBWIfTwoColors(TRDBitmap* Bitmap, TRGB& Colo
         }
     }
     if (seen.GetCount() != 2) return nullptr;
-    auto weighed = [](TRGB c) { return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue; };
+    auto weighed = [](TRGB c) {
+        return c.R * RDGrayWeights.Red + c.G * RDGrayWeights.Green + c.B * RDGrayWeights.Blue;
+    };
     if (uint8_t(pixcolor::Round(weighed(Color2) / 100.0)) < uint8_t(pixcolor::Round(weighed(Color1) / 100.0))) {
         for (int y = 0; y < h; ++y) {
             uint8_t* d = bw->GetScanline(y);

@@ -10,9 +10,13 @@
 namespace tess {
 namespace {
 
-uint32_t Get32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+uint32_t Get32(const uint8_t* P) {
+    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
 uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
-void Put32(uint8_t* P, uint32_t V) { P[0] = uint8_t(V), P[1] = uint8_t(V >> 8), P[2] = uint8_t(V >> 16), P[3] = uint8_t(V >> 24); }
+void Put32(uint8_t* P, uint32_t V) {
+    P[0] = uint8_t(V), P[1] = uint8_t(V >> 8), P[2] = uint8_t(V >> 16), P[3] = uint8_t(V >> 24);
+}
 void Put16(uint8_t* P, uint16_t V) { P[0] = uint8_t(V), P[1] = uint8_t(V >> 8); }
 
 constexpr uint32_t FourCC(const char (&S)[5]) {
@@ -59,7 +63,8 @@ constexpr TPackedLayout PackedLayouts[] = {
     {FourCC("CLJR"), 4, 4,
      [](const uint8_t* G, int* Y, int* U, int* V) {
          uint32_t w = Get32(G);
-         for (int i = 0; i < 4; ++i) Y[i] = int((w >> (12 + 5 * i)) & 31), U[i] = int((w >> 6) & 63), V[i] = int(w & 63);
+         for (int i = 0; i < 4; ++i)
+             Y[i] = int((w >> (12 + 5 * i)) & 31), U[i] = int((w >> 6) & 63), V[i] = int(w & 63);
      }},
 };
 
@@ -78,7 +83,9 @@ uint8_t FieldValue(uint32_t Pixel, uint32_t Mask) {
 
 bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bool TopFirst, TRDBitmap* Bitmap,
                std::string* Error) {
-    auto destRow = [&](int Row) { return reinterpret_cast<uint8_t*>(Bitmap->GetPixelPtr24(0, TopFirst ? Row : H - 1 - Row)); };
+    auto destRow = [&](int Row) {
+        return reinterpret_cast<uint8_t*>(Bitmap->GetPixelPtr24(0, TopFirst ? Row : H - 1 - Row));
+    };
     for (const TPackedLayout& l : PackedLayouts) {
         if (l.Code != Code) continue;
         // A last partial group is stored whole; its missing pixels are dropped.
@@ -189,16 +196,14 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X
     for (int k = 0; k < h; ++k) {
         const uint8_t* src = Bitmap->GetScanline(Y2 - 1 - k);
         uint8_t* d = rows + rowLen * size_t(k);
-        if (format == rd1g)
-            RDCopyBits(d, src, 0, X1, w, Bitmap->GetRowLen());
-        else
-            std::memcpy(d, src + size_t(X1) * size_t(bits / 8), size_t(w) * size_t(bits / 8));
+        if (format == rd1g) RDCopyBits(d, src, 0, X1, w, Bitmap->GetRowLen());
+        else std::memcpy(d, src + size_t(X1) * size_t(bits / 8), size_t(w) * size_t(bits / 8));
     }
     return dib;
 }
 
-uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitmap, const uint8_t* Bits,
-                             size_t BitsSize, std::string* Error) {
+uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitmap, const uint8_t* Bits, size_t BitsSize,
+                             std::string* Error) {
     if (!Block || !Bitmap || Size < 40) return Fail(Error, "DIB header cut short"), 0;
     const uint32_t headerSize = Get32(Block);
     const int32_t width = int32_t(Get32(Block + 4)), rawHeight = int32_t(Get32(Block + 8));

@@ -119,7 +119,7 @@ void SetMask(TRDMask* Mask, const TRegion& Region, int Intensity, bool MaxFilter
 struct TDirection {
     int DX, DY, Code;
 };
-constexpr TDirection Directions[8] = {{1, 0, 0},  {0, -1, 2}, {-1, 0, 4}, {0, 1, 6},
+constexpr TDirection Directions[8] = {{1, 0, 0},  {0, -1, 2},  {-1, 0, 4}, {0, 1, 6},
                                       {1, -1, 1}, {-1, -1, 3}, {-1, 1, 5}, {1, 1, 7}};
 constexpr int CodeStep[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
@@ -183,7 +183,9 @@ std::vector<TRDPoint> RDMagicWandOutline(TRDBitmap* Bitmap, int X, int Y, bool M
             }
     cell(sx, sy) = CellTraced;
 
-    auto isBorder = [&](int CX, int CY) { return CX >= 0 && CY >= 0 && CX < gw && CY < gh && cell(CX, CY) == CellBorder; };
+    auto isBorder = [&](int CX, int CY) {
+        return CX >= 0 && CY >= 0 && CX < gw && CY < gh && cell(CX, CY) == CellBorder;
+    };
     std::vector<uint8_t> codes;
     int px = sx, py = sy, last = 4;
     for (;;) {

@@ -87,21 +87,16 @@ void RDRGBToHSL(TRGB C, double& H, double& S, double& L) {
     double delta = mx - mn;
     S = L < 0.5 ? delta / (mx + mn) : delta / (2 - mx - mn);
     double h;
-    if (mx == r)
-        h = (g - b) / delta;
-    else if (mx == g)
-        h = (b - r) / delta + 2;
-    else
-        h = (r - g) / delta + 4;
+    if (mx == r) h = (g - b) / delta;
+    else if (mx == g) h = (b - r) / delta + 2;
+    else h = (r - g) / delta + 4;
     H = h / 6;
     if (H < 0) H += 1;
 }
 
 double RDHueToRGB(double T, double Q, double P) {
-    if (T < 0)
-        T += 1;
-    else if (T > 1)
-        T -= 1;
+    if (T < 0) T += 1;
+    else if (T > 1) T -= 1;
     if (6 * T < 1) return P + (Q - P) * 6 * T;
     if (2 * T < 1) return Q;
     if (3 * T < 2) return P + (Q - P) * (2.0 / 3.0 - T) * 6;
@@ -109,10 +104,8 @@ double RDHueToRGB(double T, double Q, double P) {
 }
 
 TRGB RDHSLToRGB(double H, double S, double L) {
-    if (H < 0)
-        H += 1;
-    else if (H > 1)
-        H -= 1;
+    if (H < 0) H += 1;
+    else if (H > 1) H -= 1;
     S = std::clamp(S, 0.0, 1.0);
     L = std::clamp(L, 0.0, 1.0);
     double r = L, g = L, b = L;

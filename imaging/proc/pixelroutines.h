@@ -29,8 +29,16 @@ int32_t RDCeil(long double X);
 int32_t RDFloor(long double X);
 bool RDIsRightAngle(double Angle);
 
-inline void RDSwapInt(int32_t& A, int32_t& B) { int32_t t = A; A = B; B = t; }
-inline void RDSwapByte(uint8_t& A, uint8_t& B) { uint8_t t = A; A = B; B = t; }
+inline void RDSwapInt(int32_t& A, int32_t& B) {
+    int32_t t = A;
+    A = B;
+    B = t;
+}
+inline void RDSwapByte(uint8_t& A, uint8_t& B) {
+    uint8_t t = A;
+    A = B;
+    B = t;
+}
 inline void RDOrderRect(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2) {
     if (X1 > X2) RDSwapInt(X1, X2);
     if (Y1 > Y2) RDSwapInt(Y1, Y2);
@@ -91,10 +99,8 @@ inline int32_t RDGetBit(const void* Row, int32_t N) {
 }
 inline void RDSetBit(void* Row, int32_t N, bool Value) {
     uint8_t& b = static_cast<uint8_t*>(Row)[N >> 3];
-    if (Value)
-        b |= RDBitMask[N & 7];
-    else
-        b &= uint8_t(~RDBitMask[N & 7]);
+    if (Value) b |= RDBitMask[N & 7];
+    else b &= uint8_t(~RDBitMask[N & 7]);
 }
 // Copies BitCount bits from Source at SourceBitOffset to Dest at DestBitOffset,
 // keeping every other destination bit; reads no more than SourceLength bytes of

@@ -28,8 +28,7 @@ void TRododUzProc::ImageResize(int NewWidth, int NewHeight, uint8_t HorizAlign, 
 
 void TRododUzProc::Resample(int NewWidth, int NewHeight, TResampleFilter Filter) {
     if (!CanProcess(0) || FWork->GetWidth() == 0 || FWork->GetHeight() == 0) return;
-    if (AutoUndo)
-        SaveUndoCaptioned("Resample " + std::to_string(NewWidth) + "," + std::to_string(NewHeight), rduImage);
+    if (AutoUndo) SaveUndoCaptioned("Resample " + std::to_string(NewWidth) + "," + std::to_string(NewHeight), rduImage);
     TRDBitmap scaled;
     ResampleTo(&scaled, NewWidth, NewHeight, Filter);
     if (!scaled.IsEmpty()) FWork->Assign(&scaled);

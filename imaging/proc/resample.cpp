@@ -65,7 +65,7 @@ double RDLinearFilter(double X) {
 }
 
 const TRDFilterEntry RDFilterTable[9] = {
-    {nullptr, 0},         {RDTriangleFilter, 1}, {RDHermiteFilter, 1}, {RDBellFilter, 1.5}, {RDBSplineFilter, 2},
+    {nullptr, 0},          {RDTriangleFilter, 1}, {RDHermiteFilter, 1}, {RDBellFilter, 1.5}, {RDBSplineFilter, 2},
     {RDLanczos3Filter, 3}, {RDMitchellFilter, 2}, {RDBoxFilter, 1},     {RDLinearFilter, 1},
 };
 
@@ -411,7 +411,8 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
             for (int x = 0; x < dw; ++x) {
                 const uint8_t* a = s + size_t(start[size_t(x)]) * C;
                 const uint8_t* b = s + size_t(std::min(start[size_t(x)] + 1, sw - 1)) * C;
-                for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = uint8_t(a[c] + (((b[c] - a[c]) * frac[size_t(x)]) >> kFracBits));
+                for (int c = 0; c < C; ++c)
+                    o[size_t(x) * C + c] = uint8_t(a[c] + (((b[c] - a[c]) * frac[size_t(x)]) >> kFracBits));
             }
         } else {
             for (int x = 0; x < dw; ++x) {
@@ -481,8 +482,7 @@ void RDResampleFastLinearGray8(TRDBitmap* Source, TRDBitmap* Dest, TObject* Send
     FastLinearBitmap<1>(Source, Dest, Sender, OnProgress);
 }
 
-void RDResampleFastLinear1Bit(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sender,
-                              const TRDProgressEvent& OnProgress) {
+void RDResampleFastLinear1Bit(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sender, const TRDProgressEvent& OnProgress) {
     int sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(), dh = Dest->GetHeight();
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     double xr = double(dw) / sw, yr = double(dh) / sh;
@@ -522,7 +522,8 @@ void RDResampleFastLinear1Bit(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sende
         const uint8_t* a = work.data() + size_t(dw) * size_t(r0);
         const uint8_t* b = work.data() + size_t(dw) * size_t(r1);
         uint8_t* d = Dest->GetScanline(y);
-        for (int x = 0; x < dw; ++x) std::memset(d + 3 * size_t(x), uint8_t(a[x] + (((b[x] - a[x]) * f) >> kFracBits)), 3);
+        for (int x = 0; x < dw; ++x)
+            std::memset(d + 3 * size_t(x), uint8_t(a[x] + (((b[x] - a[x]) * f) >> kFracBits)), 3);
         report(int((sh + y) * step));
     }
 }
@@ -573,8 +574,8 @@ inline void Cell(int i, int n, int m, int& lo, int& hi) {
 }
 
 template <class Decides>
-void Project(TRDBitmap* Source, TRDBitmap* Dest, bool WhiteOnBlack, TObject* Sender,
-             const TRDProgressEvent& OnProgress, Decides decides) {
+void Project(TRDBitmap* Source, TRDBitmap* Dest, bool WhiteOnBlack, TObject* Sender, const TRDProgressEvent& OnProgress,
+             Decides decides) {
     int sw = Source->GetWidth(), sh = Source->GetHeight();
     if (Dest->GetPixelFormat() != rd1g) Dest->Allocate(Dest->GetWidth(), Dest->GetHeight(), rd1g);
     int dw = Dest->GetWidth(), dh = Dest->GetHeight();
@@ -622,7 +623,8 @@ void RDProject24(TRDBitmap* Source, TRDBitmap* Dest, bool WhiteOnBlack, TObject*
 
 void RDProject1Bit(TRDBitmap* Source, TRDBitmap* Dest, bool WhiteOnBlack, TObject* Sender,
                    const TRDProgressEvent& OnProgress) {
-    if (WhiteOnBlack) Project(Source, Dest, true, Sender, OnProgress, [](const uint8_t* s, int c) { return GetBit(s, c); });
+    if (WhiteOnBlack)
+        Project(Source, Dest, true, Sender, OnProgress, [](const uint8_t* s, int c) { return GetBit(s, c); });
     else Project(Source, Dest, false, Sender, OnProgress, [](const uint8_t* s, int c) { return !GetBit(s, c); });
 }
 
@@ -643,10 +645,10 @@ namespace {
 
 // One piece of an axis cut by the source pixel edges and the destination cell edges.
 struct TSegment {
-    int Src;        // source pixel the piece lies in
+    int Src; // source pixel the piece lies in
     double Length;
-    double Frac;    // where the piece ends inside its source pixel (1 at the pixel's edge)
-    bool DestEdge;  // the piece ends a destination cell
+    double Frac;   // where the piece ends inside its source pixel (1 at the pixel's edge)
+    bool DestEdge; // the piece ends a destination cell
 };
 
 std::vector<TSegment> Segments(int n, int m, double g) {
@@ -732,8 +734,8 @@ void Area(TRDBitmap* Source, TRDBitmap* Dest, bool Bicubic, TObject* Sender, con
                                                        pixcolor::Round(cx(2)), pixcolor::Round(cx(3)), fy, 0, kMax);
                             else if (ix) v = cx(1);
                             else
-                                v = RDCubicInterpolate(int(at(0, s)), int(at(1, s)), int(at(2, s)), int(at(3, s)), fy, 0,
-                                                       kMax);
+                                v = RDCubicInterpolate(int(at(0, s)), int(at(1, s)), int(at(2, s)), int(at(3, s)), fy,
+                                                       0, kMax);
                         }
                         acc[size_t(d) * C + c] += area * v;
                     }

@@ -37,13 +37,9 @@ TRododUzProc::TEntry::TEntry(TEntry&&) noexcept = default;
 TRododUzProc::TEntry& TRododUzProc::TEntry::operator=(TEntry&&) noexcept = default;
 TRododUzProc::TEntry::~TEntry() = default;
 
-TRododUzProc::TRododUzProc(TComponent* AOwner) : TComponent(AOwner), AutoUndo(AOwner != nullptr) {
-    OwnEmptyBitmap();
-}
+TRododUzProc::TRododUzProc(TComponent* AOwner) : TComponent(AOwner), AutoUndo(AOwner != nullptr) { OwnEmptyBitmap(); }
 
-TRododUzProc::~TRododUzProc() {
-    DetachView();
-}
+TRododUzProc::~TRododUzProc() { DetachView(); }
 
 // ---- attachment
 
@@ -345,6 +341,5 @@ void TRododUzProc::Rotate(double Angle, bool AntiAlias, TRDRotateQuality Quality
     RefreshTarget();
     DoFinishWork();
 }
-
 
 } // namespace tess

@@ -11,8 +11,8 @@
 #include "imaging/proc/colorreduction.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/procview.h"
-#include "platform/sys/wintypes.h"
 #include "platform/classlib/component.h"
+#include "platform/sys/wintypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,8 +69,7 @@ public:
     virtual void DoFinishWork();
     // The selection's box [X1, X2) x [Y1, Y2) and mask; the whole image and
     // false without a selection.
-    bool GetSelectionInfo(int& X1, int& Y1, int& X2, int& Y2, const TRDPoint*& Points, int& PointCount,
-                          TRDMask*& Mask);
+    bool GetSelectionInfo(int& X1, int& Y1, int& X2, int& Y2, const TRDPoint*& Points, int& PointCount, TRDMask*& Mask);
     // Refusal test, undo of the unconverted image, format conversion, then the
     // bitmap to work on: the working bitmap, or a copy of the selection's box.
     bool BeginOperation(TRDPixelFormats Formats, int& X1, int& Y1, int& X2, int& Y2, const std::string& Caption,

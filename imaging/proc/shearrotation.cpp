@@ -68,8 +68,8 @@ TShearGeometry ShearGeometry(int W, int H, double A) {
 
 // Three shears of Source (W x H, N bytes a pixel) into Result (W3 x H2).
 template <int N>
-void ShearPasses(TRDBitmap* Source, TRDBitmap* Result, const TShearGeometry& g, bool AntiAlias,
-                 const uint8_t* Bg, TRDPixelFormat Format, TObject* Sender, const TRDProgressEvent& OnProgress) {
+void ShearPasses(TRDBitmap* Source, TRDBitmap* Result, const TShearGeometry& g, bool AntiAlias, const uint8_t* Bg,
+                 TRDPixelFormat Format, TObject* Sender, const TRDProgressEvent& OnProgress) {
     const int W = g.W, H = g.H, W1 = g.W1, H2 = g.H2, W3 = g.W3;
     const double step = 100.0 / double(H + W1 + H2);
     auto report = [&](double Done) {

@@ -22,9 +22,7 @@ void set_mult(TRawDecoderState& S, int Count, const float* Mult) {
     for (int c = 0; c < 4; ++c) S.white_multipliers[c] = c < Count ? Mult[c] : 1.0f;
 }
 
-void set_mult(TRawDecoderState& S, std::initializer_list<float> Mult) {
-    set_mult(S, int(Mult.size()), Mult.begin());
-}
+void set_mult(TRawDecoderState& S, std::initializer_list<float> Mult) { set_mult(S, int(Mult.size()), Mult.begin()); }
 
 void coolpix_four_colour(TRawDecoderState& S) {
     S.channel_count = 4;
@@ -48,8 +46,7 @@ bool rule_applies(const TRawCameraRule& R, const TRawDecoderState& S, const uint
     switch (R.match) {
     case TRawRuleMatch::Model: return model_is();
     case TRawRuleMatch::ModelBegins: return str_begins(S.model_name, R.text);
-    case TRawRuleMatch::CanonWidth:
-        return S.maker_canon && S.stored_width == R.key && (!R.text[0] || model_is());
+    case TRawRuleMatch::CanonWidth: return S.maker_canon && S.stored_width == R.key && (!R.text[0] || model_is());
     case TRawRuleMatch::MakerIs:
         if (R.special == TRawRuleSpecial::Sinar && std::memcmp(Head, "8BPS", 4) != 0) return false;
         return str_is(S.maker, R.text);
@@ -281,7 +278,8 @@ bool apply_special(const TRawCameraRule& R, TRawDecoderState& S) {
         break;
     case TRawRuleSpecial::Rollei:
         if (S.stored_width == 1316) S.image_height = 1030, S.image_width = 1300, S.margin_top = 1, S.margin_left = 6;
-        else if (S.stored_width == 2568) S.image_height = 1960, S.image_width = 2560, S.margin_top = 2, S.margin_left = 8;
+        else if (S.stored_width == 2568)
+            S.image_height = 1960, S.image_width = 2560, S.margin_top = 2, S.margin_left = 8;
         break;
     case TRawRuleSpecial::Sigma: sigma_rule(S); break;
     case TRawRuleSpecial::Kodak: return kodak_rules(S);
@@ -380,7 +378,8 @@ void sony_matrix(TRawDecoderState& S) {
 
 void kodak_blend_matrix(TRawDecoderState& S, float Juice) {
     for (int r = 0; r < 3; ++r)
-        for (int g = 0; g < 4; ++g) S.colour_matrix[r][g] = RawKodakBlend[r][g] * Juice + RawKodakPlain[r][g] * (1 - Juice);
+        for (int g = 0; g < 4; ++g)
+            S.colour_matrix[r][g] = RawKodakBlend[r][g] * Juice + RawKodakPlain[r][g] * (1 - Juice);
     S.has_matrix = 1;
 }
 

@@ -48,15 +48,28 @@ extern const char* const RawMakerList[RawMakerCount];
 inline constexpr int32_t rkKeep = INT32_MIN;
 
 enum class TRawRuleMatch : uint8_t {
-    Model,         // model equals text (or text2)
-    ModelBegins,   // model begins with text
-    CanonWidth,    // Canon maker, stored width = key, and model = text when text is given
-    MakerIs,       // maker equals text
-    MakerNoCase,   // maker equals text in any case
+    Model,       // model equals text (or text2)
+    ModelBegins, // model begins with text
+    CanonWidth,  // Canon maker, stored width = key, and model = text when text is given
+    MakerIs,     // maker equals text
+    MakerNoCase, // maker equals text in any case
 };
 
 enum class TRawRuleSpecial : uint8_t {
-    None, D100, E990, E2100, E4300, Coolpix4, Konica, Minolta, PhaseOne, Sinar, Leaf, Rollei, Sigma, Kodak,
+    None,
+    D100,
+    E990,
+    E2100,
+    E4300,
+    Coolpix4,
+    Konica,
+    Minolta,
+    PhaseOne,
+    Sinar,
+    Leaf,
+    Rollei,
+    Sigma,
+    Kodak,
 };
 
 enum class TRawMatrix : uint8_t { None, Nikon, Sony };
@@ -73,9 +86,9 @@ struct TRawCameraRule {
     int32_t offset = rkKeep;
     int32_t white = rkKeep, black = rkKeep;
     int32_t channels = rkKeep;
-    int64_t cfa = -1; // -1 keeps the pattern
+    int64_t cfa = -1;                     // -1 keeps the pattern
     TRawLoader loader = TRawLoader::none; // none keeps the loader
-    int8_t mult_count = 0; // multipliers given; the rest become 1
+    int8_t mult_count = 0;                // multipliers given; the rest become 1
     float mult[4] = {1, 1, 1, 1};
     TRawMatrix matrix = TRawMatrix::None;
     int32_t row_repeat = rkKeep;

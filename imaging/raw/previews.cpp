@@ -1,10 +1,10 @@
 #include "imaging/raw/previews.h"
 
-#include "imaging/raw/containers.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/tiffhandler.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/raw/containers.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/byteorder.h"
 
@@ -86,7 +86,8 @@ void walk_heap(TWalk& W, int64_t Start, int64_t Length, int Depth) {
         case 0x080A: {
             std::string make = read_text(S, d, len);
             W.P.EXIF_MAKE = make;
-            if (int64_t(make.size()) + 1 < len) W.P.EXIF_MODEL = read_text(S, d + int64_t(make.size()) + 1, len - int64_t(make.size()) - 1);
+            if (int64_t(make.size()) + 1 < len)
+                W.P.EXIF_MODEL = read_text(S, d + int64_t(make.size()) + 1, len - int64_t(make.size()) - 1);
             break;
         }
         case 0x080B: W.P.EXIF_SOFTWARE = read_text(S, d, len); break;
@@ -171,7 +172,7 @@ bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height) {
         }
         p += 2;
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue; // no length
-        if (m == 0xD9 || m == 0xDA) return false;              // no frame header before the data
+        if (m == 0xD9 || m == 0xDA) return false;            // no frame header before the data
         if (p + 2 > Size) return false;
         size_t len = LoadBE16(Data + p);
         if (len < 2) return false;

@@ -30,8 +30,8 @@ bool DecodePreview(const uint8_t* Data, size_t Size, TRDBitmap& Bitmap) {
     progress.AbortFlag = &aborting;
     int rows = 0;
     try {
-        rows = RDReadJPEGStream(&stream, nullptr, &Bitmap, params, progress, false, false, false, true, false,
-                                false, -1, false);
+        rows = RDReadJPEGStream(&stream, nullptr, &Bitmap, params, progress, false, false, false, true, false, false,
+                                -1, false);
     } catch (...) {
         return false;
     }

@@ -1,12 +1,11 @@
 #include "imaging/raw/rawoutput.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/core/utils.h"
-#include "imaging/proc/pixelroutines.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
+#include "imaging/proc/pixelroutines.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
 
@@ -103,7 +102,11 @@ void write_output(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params)
 
 } // namespace
 
-void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) { write_output<true>(S, Bitmap, Params); }
-void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) { write_output<false>(S, Bitmap, Params); }
+void write_ppm16(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) {
+    write_output<true>(S, Bitmap, Params);
+}
+void write_ppm(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params) {
+    write_output<false>(S, Bitmap, Params);
+}
 
 } // namespace tess

@@ -3,12 +3,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
-#include "imaging/raw/cameras.h"
-#include "imaging/raw/previews.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
+#include "imaging/raw/cameras.h"
+#include "imaging/raw/previews.h"
 #include "imaging/raw/rawstate.h"
 
 #include <atomic>
@@ -63,7 +61,8 @@ void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool Par
 
 } // namespace
 
-void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress) {
+void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                     TRDProgressRecord& Progress) {
     const bool thumbnail = Params.RAW_GETEXIFTHUMBNAIL;
     try {
         ReadRAW(Stream, Bitmap, Params, ParamsOnly, Progress);

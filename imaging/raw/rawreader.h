@@ -15,7 +15,8 @@ struct TRawDecoderState;
 // the parameters are read. A file that is not a supported camera file, or one
 // that makes the parsers fail, sets the progress record's aborting flag and
 // leaves Bitmap as it was; nothing is raised.
-void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress);
+void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                     TRDProgressRecord& Progress);
 
 // True when Stream is a camera file identification recognises; the position is
 // restored; never raises. Cheap for other files: it runs on every file whose

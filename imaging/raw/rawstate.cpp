@@ -137,7 +137,9 @@ uint32_t read_u32(TRawDecoderState& S) {
 
 int64_t stream_pos(const TRawDecoderState& S) { return S.position; }
 
-void stream_seek(TRawDecoderState& S, int64_t Position) { S.position = std::clamp<int64_t>(Position, 0, S.stream_size); }
+void stream_seek(TRawDecoderState& S, int64_t Position) {
+    S.position = std::clamp<int64_t>(Position, 0, S.stream_size);
+}
 
 void sync_stream(TRawDecoderState& S) {
     if (S.stream) S.stream->SetPosition(S.position);

@@ -12,9 +12,7 @@
 namespace tess {
 
 namespace {
-int RoundEven(double X) {
-    return int(std::nearbyint(X));
-}
+int RoundEven(double X) { return int(std::nearbyint(X)); }
 
 struct TChannel {
     THistogramKindFlag Flag;
@@ -29,8 +27,7 @@ constexpr TChannel kChannels[] = {
 };
 } // namespace
 
-THistogramBox::THistogramBox(TComponent* AOwner)
-    : TCustomControl(AOwner), FBuffer(std::make_unique<TBitmap>()) {
+THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner), FBuffer(std::make_unique<TBitmap>()) {
     ControlStyle |= csAcceptsControls | csOpaque;
     SetBounds(GetLeft(), GetTop(), 256, 105);
     FBuffer->SetPixelFormat(pf24bit);
@@ -38,9 +35,7 @@ THistogramBox::THistogramBox(TComponent* AOwner)
     Update();
 }
 
-THistogramBox::~THistogramBox() {
-    SetAttachedView(nullptr);
-}
+THistogramBox::~THistogramBox() { SetAttachedView(nullptr); }
 
 void THistogramBox::SetAttachedView(TRDView* Value) {
     if (FView) FView->RemoveFreeNotification(this);
@@ -119,8 +114,7 @@ void THistogramBox::Draw(const TRDHistogram& Hist, uint32_t Max, int ImageW, int
     }
     if (FLabels & hlHorizontal) {
         TSize e = c->TextExtent(t);
-        for (int k = 0; k < 4; ++k)
-            c->TextOut(L + RoundEven(k * 64 / 256.0 * W), H - F - 1, std::to_string(k * 64));
+        for (int k = 0; k < 4; ++k) c->TextOut(L + RoundEven(k * 64 / 256.0 * W), H - F - 1, std::to_string(k * 64));
         c->TextOut(L + W - c->TextWidth("255"), H - F - 1, "255");
         H -= e.cy + 2;
         c->MoveTo(L - 1, 0);
@@ -159,9 +153,7 @@ void THistogramBox::Draw(const TRDHistogram& Hist, uint32_t Max, int ImageW, int
     }
 }
 
-void THistogramBox::Paint() {
-    GetCanvas()->Draw(0, 0, FBuffer.get());
-}
+void THistogramBox::Paint() { GetCanvas()->Draw(0, 0, FBuffer.get()); }
 
 void THistogramBox::WndProc(TMessage& M) {
     if (M.Msg == WM_ERASEBKGND) {

@@ -29,13 +29,9 @@ TRododUzView::~TRododUzView() {
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
 }
 
-void TRododUzView::RemoveAlphaChannel(bool Merge) {
-    FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background));
-}
+void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }
 
-bool TRododUzView::IsEmpty() {
-    return FImage->GetWidth() < 2 && FImage->GetHeight() < 2;
-}
+bool TRododUzView::IsEmpty() { return FImage->GetWidth() < 2 && FImage->GetHeight() < 2; }
 
 void TRododUzView::Blank() {
     TColor c = ColorToRGB(Background);
@@ -72,8 +68,7 @@ void TRododUzView::Assign(TObject* Source) {
         FImage->Assign(b);
     } else if (auto* t = dynamic_cast<TBitmap*>(Source)) {
         FImage->CopyFromTBitmap(t);
-        if (FImage->GetPixelFormat() != rd1g && FImage->GetPixelFormat() != rd24RGB)
-            FImage->SetPixelFormat(rd24RGB);
+        if (FImage->GetPixelFormat() != rd1g && FImage->GetPixelFormat() != rd24RGB) FImage->SetPixelFormat(rd24RGB);
     } else {
         return;
     }
@@ -123,21 +118,11 @@ void TRododUzView::UnlockUpdateAndRefresh() {
 
 void TRododUzView::WndProc(TMessage& M) {
     switch (M.Msg) {
-    case WM_ERASEBKGND:
-        M.Result = 0;
-        return; // the back buffer covers the client area
-    case WM_SIZE:
-        WMSize(M);
-        return;
-    case WM_HSCROLL:
-        WMScroll(M, true);
-        return;
-    case WM_VSCROLL:
-        WMScroll(M, false);
-        return;
-    case WM_MOUSEWHEEL:
-        WMMouseWheel(M);
-        return;
+    case WM_ERASEBKGND: M.Result = 0; return; // the back buffer covers the client area
+    case WM_SIZE: WMSize(M); return;
+    case WM_HSCROLL: WMScroll(M, true); return;
+    case WM_VSCROLL: WMScroll(M, false); return;
+    case WM_MOUSEWHEEL: WMMouseWheel(M); return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TRDView::WndProc(M);
@@ -150,17 +135,14 @@ void TRododUzView::WndProc(TMessage& M) {
         if (handled) M.Result = 1;
         return;
     }
-    case IOM_UPDATE:
-        Update();
-        return;
+    case IOM_UPDATE: Update(); return;
     case IOM_PROGRESS:
         if (OnProgress) OnProgress(this, int(M.WParam));
         return;
     case IOM_FINISHWORK:
         if (OnFinishWork) OnFinishWork(this);
         return;
-    default:
-        TRDView::WndProc(M);
+    default: TRDView::WndProc(M);
     }
 }
 
@@ -169,8 +151,7 @@ void TRododUzView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     // A view read from a layout starts with an image of its own size in its
     // background colour; at run time a resize never touches the image.
     if (FImage && HasState(csReading | csLoading | csDesigning)) {
-        if (FImage->IsEmpty())
-            FImage->Allocate(AWidth, AHeight, rd24RGB);
+        if (FImage->IsEmpty()) FImage->Allocate(AWidth, AHeight, rd24RGB);
         else {
             FImage->SetWidth(AWidth);
             FImage->SetHeight(AHeight);
@@ -179,9 +160,7 @@ void TRododUzView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     }
 }
 
-std::string TRododUzView::GetRododUzVersion() const {
-    return RDViewVersion();
-}
+std::string TRododUzView::GetRododUzVersion() const { return RDViewVersion(); }
 
 void TRododUzView::ApplyCursor(TCursor Value) {
     TRDView::SetCursor(Value);
@@ -201,10 +180,8 @@ void TRododUzView::SetTempCursor(TCursor Value) {
 void TRododUzView::KeyDown(WORD& Key, TShiftState Shift) {
     TRDView::KeyDown(Key, Shift);
     if ((Shift & ssShift) && UseShiftKey) {
-        if (FShownCursor == crRDCross)
-            SetTempCursor(crRDCrossAdd);
-        else if (FShownCursor == crRDCross2)
-            SetTempCursor(crRDCross2Add);
+        if (FShownCursor == crRDCross) SetTempCursor(crRDCrossAdd);
+        else if (FShownCursor == crRDCross2) SetTempCursor(crRDCross2Add);
     }
 }
 

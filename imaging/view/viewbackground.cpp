@@ -26,8 +26,7 @@ struct TArea {
 };
 
 TArea Clip(TRDBitmap* Dest, int X, int Y, int W, int H) {
-    return {std::max(X, 0), std::max(Y, 0), std::min(X + W, Dest->GetWidth()),
-            std::min(Y + H, Dest->GetHeight())};
+    return {std::max(X, 0), std::max(Y, 0), std::min(X + W, Dest->GetWidth()), std::min(Y + H, Dest->GetHeight())};
 }
 
 // The 8 x 8 hatch patterns, line pixels in the brush colour over white, by
@@ -35,20 +34,13 @@ TArea Clip(TRDBitmap* Dest, int X, int Y, int W, int H) {
 bool HatchAt(int Style, int X, int Y) {
     int x = X & 7, y = Y & 7;
     switch (Style) {
-    case rdbsHorizontal:
-        return y == 7;
-    case rdbsVertical:
-        return x == 7;
-    case rdbsFDiagonal:
-        return x == y;
-    case rdbsBDiagonal:
-        return x == 7 - y;
-    case rdbsCross:
-        return x == 7 || y == 7;
-    case rdbsDiagCross:
-        return x == y || x == 7 - y;
-    default:
-        return true;
+    case rdbsHorizontal: return y == 7;
+    case rdbsVertical: return x == 7;
+    case rdbsFDiagonal: return x == y;
+    case rdbsBDiagonal: return x == 7 - y;
+    case rdbsCross: return x == 7 || y == 7;
+    case rdbsDiagCross: return x == y || x == 7 - y;
+    default: return true;
     }
 }
 
@@ -94,23 +86,19 @@ void RDGradientFillBitmap(TRDBitmap* Dest, int X, int Y, int W, int H, TColor C1
     };
     for (int y = a.Y1; y < a.Y2; ++y) {
         TRGB* p = Dest->GetPixelPtr24(a.X1, y);
-        if (Vertical)
-            std::fill_n(p, a.X2 - a.X1, at(y - Y));
+        if (Vertical) std::fill_n(p, a.X2 - a.X1, at(y - Y));
         else
             for (int x = a.X1; x < a.X2; ++x) *p++ = at(x - X);
     }
 }
 
-void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int Y, int W, int H,
-                      const int ImgRect[4]) {
+void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int Y, int W, int H, const int ImgRect[4]) {
     if (!Dest || Dest->GetPixelFormat() != rd24RGB) return;
     TArea a = Clip(Dest, X, Y, W, H);
     if (a.Empty()) return;
     TRGB c = ToRGB(P.Color);
     switch (P.Style) {
-    case rdbsSolid:
-        FillArea(Dest, a, c);
-        break;
+    case rdbsSolid: FillArea(Dest, a, c); break;
     case rdbsHorizontal:
     case rdbsVertical:
     case rdbsFDiagonal:
@@ -132,12 +120,8 @@ void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int 
         Line(Dest, X + W, Y, X, Y + H, inv);
         break;
     }
-    case rdbsGradient:
-        RDGradientFillBitmap(Dest, X, Y, W, H, P.Color, P.GradientEnd, true);
-        break;
-    case rdbsChessboard:
-        RDDrawChessboard(Dest, X, Y, W, H, P.ChessSize, P.Color);
-        break;
+    case rdbsGradient: RDGradientFillBitmap(Dest, X, Y, W, H, P.Color, P.GradientEnd, true); break;
+    case rdbsChessboard: RDDrawChessboard(Dest, X, Y, W, H, P.ChessSize, P.Color); break;
     case rdbsPhotoLike: {
         TRGB grey;
         grey.R = grey.G = grey.B = 0xB0;
@@ -148,8 +132,8 @@ void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int 
         Line(Dest, r, t, r, b + 1, black);
         Line(Dest, r, b, l - 1, b, black);
         Line(Dest, l, b, l, t - 1, black);
-        RDDrawChessboard(Dest, ImgRect[0], ImgRect[1], ImgRect[2] - ImgRect[0], ImgRect[3] - ImgRect[1],
-                         P.ChessSize, P.Color);
+        RDDrawChessboard(Dest, ImgRect[0], ImgRect[1], ImgRect[2] - ImgRect[0], ImgRect[3] - ImgRect[1], P.ChessSize,
+                         P.Color);
         break;
     }
     case rdbsCropped: {
@@ -182,9 +166,7 @@ void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int 
         if (ImgRect[2] - ImgRect[0] >= 2 && ImgRect[3] - ImgRect[1] >= 2)
             RDDrawSoftShadow(Dest, ImgRect[0], ImgRect[1], ImgRect[2], ImgRect[3]);
         break;
-    default:
-        FillArea(Dest, a, c);
-        break;
+    default: FillArea(Dest, a, c); break;
     }
 }
 

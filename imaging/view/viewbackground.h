@@ -38,8 +38,7 @@ struct TRDBackgroundParams {
 
 // Fills (X, Y, W, H) of Dest (rd24RGB); ImgRect (left, top, right, bottom) is
 // where the image goes, for the framed styles.
-void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int Y, int W, int H,
-                      const int ImgRect[4]);
+void RDDrawBackground(TRDBitmap* Dest, const TRDBackgroundParams& P, int X, int Y, int W, int H, const int ImgRect[4]);
 // The direct chessboard: the square at the area's top-left has Color, the
 // others alternate with its inverse every Size pixels.
 void RDDrawChessboard(TRDBitmap* Dest, int X, int Y, int W, int H, int Size, TColor Color);

@@ -6,9 +6,7 @@
 namespace tess {
 
 namespace {
-[[noreturn]] void Abstract() {
-    throw EAbstractError("Abstract Error");
-}
+[[noreturn]] void Abstract() { throw EAbstractError("Abstract Error"); }
 } // namespace
 
 TRDView::TRDView(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -26,24 +24,12 @@ TRDView::~TRDView() {
     }
 }
 
-TRDBitmap* TRDView::GetAlphaChannel() {
-    Abstract();
-}
-bool TRDView::HasAlphaChannel() {
-    Abstract();
-}
-void TRDView::RemoveAlphaChannel(bool) {
-    Abstract();
-}
-void TRDView::LockPaint() {
-    Abstract();
-}
-int TRDView::UnlockPaint() {
-    Abstract();
-}
-int TRDView::ReleaseLockPaint() {
-    Abstract();
-}
+TRDBitmap* TRDView::GetAlphaChannel() { Abstract(); }
+bool TRDView::HasAlphaChannel() { Abstract(); }
+void TRDView::RemoveAlphaChannel(bool) { Abstract(); }
+void TRDView::LockPaint() { Abstract(); }
+int TRDView::UnlockPaint() { Abstract(); }
+int TRDView::ReleaseLockPaint() { Abstract(); }
 
 void TRDView::CallBitmapChangeEvents() {
     // Listeners added during the walk wait for the next one; copies keep the
@@ -88,10 +74,8 @@ void TRDView::SetCtl3D(bool Value) {
 void TRDView::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     if (FBorderStyle == TBorderStyle::bsSingle) {
-        if (FCtl3D)
-            Params.ExStyle |= WS_EX_CLIENTEDGE;
-        else
-            Params.Style |= WS_BORDER;
+        if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else Params.Style |= WS_BORDER;
     }
     // A resize repaints only what is uncovered.
     Params.WindowClass.style &= ~UINT(CS_HREDRAW | CS_VREDRAW);
@@ -99,10 +83,8 @@ void TRDView::CreateParams(TCreateParams& Params) {
 
 void TRDView::WndProc(TMessage& Message) {
     TCustomControl::WndProc(Message);
-    if (Message.Msg == CM_MOUSEENTER && OnMouseEnter)
-        OnMouseEnter(this);
-    else if (Message.Msg == CM_MOUSELEAVE && OnMouseLeave)
-        OnMouseLeave(this);
+    if (Message.Msg == CM_MOUSEENTER && OnMouseEnter) OnMouseEnter(this);
+    else if (Message.Msg == CM_MOUSELEAVE && OnMouseLeave) OnMouseLeave(this);
 }
 
 } // namespace tess

@@ -28,12 +28,11 @@ void TRododUzView::Update() {
         // Decided on the area the fit is computed for: the client area, less
         // the frame of the framed styles only.
         int mx = 0, my = 0;
-        if (FBackgroundStyle == rdbsCropped || FBackgroundStyle == rdbsCropShadow ||
-            FBackgroundStyle == rdbsSoftShadow)
+        if (FBackgroundStyle == rdbsCropped || FBackgroundStyle == rdbsCropShadow || FBackgroundStyle == rdbsSoftShadow)
             GetFitMargins(mx, my, true, true);
         if (iw > 1 || ih > 1) {
-            ZoomX = GetAutoZoom(iw, ih, GetViewWidth() - 2 * mx, GetViewHeight() - 2 * my,
-                                AutoStretch || AutoFit, AutoShrink || AutoFit);
+            ZoomX = GetAutoZoom(iw, ih, GetViewWidth() - 2 * mx, GetViewHeight() - 2 * my, AutoStretch || AutoFit,
+                                AutoShrink || AutoFit);
             ZoomY = ZoomX;
         } else {
             ZoomX = ZoomY = 100;
@@ -75,10 +74,8 @@ void TRododUzView::Update() {
         }
         if (lowered) DoViewChange(0);
         try {
-            if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth)
-                UpdateScrollBar(true);
-            if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth)
-                UpdateScrollBar(false);
+            if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth) UpdateScrollBar(true);
+            if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth) UpdateScrollBar(false);
         } catch (...) {
             // A scroll bar that cannot be set leaves the view as it is.
         }
@@ -199,26 +196,24 @@ void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
         // Patterns are laid out over the whole buffer, so a partial pass matches a full one.
         RDDrawBackground(Dest, p, 0, 0, Dest->GetWidth(), Dest->GetHeight(), img);
     } else {
-        RDDrawBackground(Dest, p, Clip->left, Clip->top, Clip->right - Clip->left, Clip->bottom - Clip->top,
-                         img);
+        RDDrawBackground(Dest, p, Clip->left, Clip->top, Clip->right - Clip->left, Clip->bottom - Clip->top, img);
     }
 }
 
 void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) {
     CalcVisibleImageRect();
     BuildZoomLookups();
-    bool drawable =
-        !FImage->IsEmpty() && DisplayedWidth > 0 && DisplayedHeight > 0 &&
-        (!FImage->HasAlphaChannel() || (FImage->GetAlphaChannel()->GetWidth() == FImage->GetWidth() &&
-                                        FImage->GetAlphaChannel()->GetHeight() == FImage->GetHeight()));
+    bool drawable = !FImage->IsEmpty() && DisplayedWidth > 0 && DisplayedHeight > 0 &&
+                    (!FImage->HasAlphaChannel() || (FImage->GetAlphaChannel()->GetWidth() == FImage->GetWidth() &&
+                                                    FImage->GetAlphaChannel()->GetHeight() == FImage->GetHeight()));
     if (!drawable) {
         // An empty view shows its background, not a stale or black buffer.
         if (DrawBackground) DrawBackgroundArea(Dest, Clip);
         return;
     }
     bool opaque = !EnableAlphaChannel || !FImage->HasAlphaChannel() || FImage->GetAlphaChannel()->FullFlag;
-    bool covers = OffsetX < 1 && OffsetY < 1 && DisplayedWidth >= Dest->GetWidth() &&
-                  DisplayedHeight >= Dest->GetHeight();
+    bool covers =
+        OffsetX < 1 && OffsetY < 1 && DisplayedWidth >= Dest->GetWidth() && DisplayedHeight >= Dest->GetHeight();
     if (DrawBackground && !(covers && opaque)) DrawBackgroundArea(Dest, Clip);
     TResampleFilter filter = FFilterDelay > 0 ? rfNone : FZoomFilter;
     if (ZoomX == 100 && ZoomY == 100) filter = rfNone;
@@ -232,9 +227,9 @@ void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
     if (Clip) {
         clip[0] = Clip->left, clip[1] = Clip->top, clip[2] = Clip->right - 1, clip[3] = Clip->bottom - 1;
     }
-    FImage->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, OffsetX, OffsetY,
-                                DisplayedWidth, DisplayedHeight, FirstVisibleCol, FirstVisibleRow,
-                                VisibleCols, VisibleRows, EnableAlphaChannel, false, 255, filter, true, 0);
+    FImage->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, OffsetX, OffsetY, DisplayedWidth,
+                                DisplayedHeight, FirstVisibleCol, FirstVisibleRow, VisibleCols, VisibleRows,
+                                EnableAlphaChannel, false, 255, filter, true, 0);
 }
 
 void TRododUzView::SetZoomFilter(TResampleFilter Value) {

@@ -11,9 +11,7 @@ namespace tess {
 
 TRDViewUnitValues RDViewUnit;
 
-bool RDIsRemoteSession() {
-    return GetSystemMetrics(SM_REMOTESESSION) != 0;
-}
+bool RDIsRemoteSession() { return GetSystemMetrics(SM_REMOTESESSION) != 0; }
 
 bool RDIsLeftButtonDown() {
     int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
@@ -41,9 +39,7 @@ void RDViewInitialize() {
     RDDefaultDPIX = RDDefaultDPIY = 300;
 }
 
-void RDViewFinalize() {
-    RDViewUnit.GradientFillLoaded = false;
-}
+void RDViewFinalize() { RDViewUnit.GradientFillLoaded = false; }
 
 bool RDLoadGradientFill() {
     RDViewUnit.GradientFillLoaded = true;
@@ -66,9 +62,7 @@ bool RDGradientFillRect(const RECT& R, HDC DC, TColor Color1, TColor Color2, boo
     return GradientFill(DC, v, 2, &g, 1, Vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
 }
 
-std::string RDViewVersion() {
-    return "3.0.3";
-}
+std::string RDViewVersion() { return "3.0.3"; }
 
 std::string RDViewVersionText() {
     return "RododUz Version " + RDViewVersion() + " - " + std::to_string(21) + "/" + std::to_string(3) + "/" +

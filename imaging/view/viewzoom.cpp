@@ -13,17 +13,11 @@ namespace tess {
 
 namespace {
 // Nearest integer, ties to even: the rounding every figure of the view assumes.
-int RoundEven(double X) {
-    return int(std::nearbyint(X));
-}
-int Half(int X) {
-    return X / 2;
-}
+int RoundEven(double X) { return int(std::nearbyint(X)); }
+int Half(int X) { return X / 2; }
 } // namespace
 
-bool TRododUzView::HasParentWindow() {
-    return GetParent() != nullptr || ParentWindow != nullptr;
-}
+bool TRododUzView::HasParentWindow() { return GetParent() != nullptr || ParentWindow != nullptr; }
 
 int TRododUzView::GetViewWidth() {
     if (OffScreen) return GetWidth();
@@ -161,10 +155,8 @@ void TRododUzView::ZoomAt(int X, int Y, double Z, bool Center) {
     SetZoom(Z); // reports the new zoom once, with its value
     double f = ZoomX / 100;
     int hw = Half(GetViewWidth()), hh = Half(GetViewHeight());
-    if (Center)
-        SetViewXY(int(bx * f - hw), int(by * f - hh));
-    else
-        SetViewXY(int(bx * f - X + f), int(by * f - Y + f));
+    if (Center) SetViewXY(int(bx * f - hw), int(by * f - hh));
+    else SetViewXY(int(bx * f - X + f), int(by * f - Y + f));
     UnlockPaint();
     CalcVisibleImageRect();
     BuildZoomLookups();
@@ -177,14 +169,9 @@ void TRododUzView::GetFitMargins(int& MX, int& MY, bool UseBorderX, bool UseBord
         MX = GetSystemMetrics(SM_CXEDGE);
         MY = GetSystemMetrics(SM_CYEDGE);
         return;
-    case rdbsCropShadow:
-        MX = MY = 5;
-        return;
-    case rdbsSoftShadow:
-        MX = MY = 9;
-        return;
-    default:
-        break;
+    case rdbsCropShadow: MX = MY = 5; return;
+    case rdbsSoftShadow: MX = MY = 9; return;
+    default: break;
     }
     auto border = [&](int Edge, int Line) {
         if (GetBorderStyle() == TBorderStyle::bsNone) return 0;
@@ -391,10 +378,8 @@ void TRododUzView::WMScroll(TMessage& M, bool Horizontal) {
         action = kAction[code];
         if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) position = RoundEven(pos * unit);
     }
-    if (Horizontal)
-        HScrollAction(action, position);
-    else
-        VScrollAction(action, position);
+    if (Horizontal) HScrollAction(action, position);
+    else VScrollAction(action, position);
 }
 
 void TRododUzView::HScrollAction(int Action, int Position) {
@@ -404,27 +389,13 @@ void TRododUzView::HScrollAction(int Action, int Position) {
     int line = HScrollBarParams.LineStep == -1 ? unit : unit * HScrollBarParams.LineStep;
     int page = HScrollBarParams.PageStep == -1 ? GetViewWidth() : unit * HScrollBarParams.PageStep;
     switch (Action) {
-    case 0:
-        SetViewX(Position);
-        break;
-    case 1:
-        SetViewX(mx);
-        break;
-    case 3:
-        SetViewX(ViewX + line);
-        break;
-    case 4:
-        SetViewX(ViewX - line);
-        break;
-    case 5:
-        SetViewX(ViewX + page);
-        break;
-    case 6:
-        SetViewX(ViewX - page);
-        break;
-    default:
-        SetViewX(0);
-        break;
+    case 0: SetViewX(Position); break;
+    case 1: SetViewX(mx); break;
+    case 3: SetViewX(ViewX + line); break;
+    case 4: SetViewX(ViewX - line); break;
+    case 5: SetViewX(ViewX + page); break;
+    case 6: SetViewX(ViewX - page); break;
+    default: SetViewX(0); break;
     }
 }
 
@@ -435,27 +406,13 @@ void TRododUzView::VScrollAction(int Action, int Position) {
     int line = VScrollBarParams.LineStep == -1 ? unit : unit * VScrollBarParams.LineStep;
     int page = VScrollBarParams.PageStep == -1 ? GetViewHeight() : unit * VScrollBarParams.PageStep;
     switch (Action) {
-    case 0:
-        SetViewY(Position);
-        break;
-    case 1:
-        SetViewY(my);
-        break;
-    case 3:
-        SetViewY(ViewY + line);
-        break;
-    case 4:
-        SetViewY(ViewY - line);
-        break;
-    case 5:
-        SetViewY(ViewY + page);
-        break;
-    case 6:
-        SetViewY(ViewY - page);
-        break;
-    default:
-        SetViewY(0);
-        break;
+    case 0: SetViewY(Position); break;
+    case 1: SetViewY(my); break;
+    case 3: SetViewY(ViewY + line); break;
+    case 4: SetViewY(ViewY - line); break;
+    case 5: SetViewY(ViewY + page); break;
+    case 6: SetViewY(ViewY - page); break;
+    default: SetViewY(0); break;
     }
 }
 
@@ -469,28 +426,20 @@ void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {
         GetMaxViewXY(mx, my);
         bool horizontal = Ctrl || (mx > 0 && my == 0);
         int step;
-        if (p.Variation == 0)
-            step = p.Amount * std::max(int(horizontal ? ZoomFactorX : ZoomFactorY), 1);
+        if (p.Variation == 0) step = p.Amount * std::max(int(horizontal ? ZoomFactorX : ZoomFactorY), 1);
         else if (p.Variation == 1)
             step = std::max(RoundEven((horizontal ? GetViewWidth() : GetViewHeight()) * p.Amount / 100.0), 1);
-        else
-            return;
-        if (horizontal)
-            SetViewX(ViewX + dir * step);
-        else
-            SetViewY(ViewY + dir * step);
+        else return;
+        if (horizontal) SetViewX(ViewX + dir * step);
+        else SetViewY(ViewY + dir * step);
     } else if (p.Action == 2) {
         double z = ZoomX;
-        if (p.Variation == 0)
-            z = ZoomX + dir * p.Amount;
-        else if (p.Variation == 1)
-            z = ZoomX + dir * std::max(RoundEven(p.Amount * ZoomX / 100), 1);
+        if (p.Variation == 0) z = ZoomX + dir * p.Amount;
+        else if (p.Variation == 1) z = ZoomX + dir * std::max(RoundEven(p.Amount * ZoomX / 100), 1);
         if (z > ZoomX && OnZoomIn) OnZoomIn(this, z);
         if (z < ZoomX && OnZoomOut) OnZoomOut(this, z);
-        if (p.ZoomAtMousePosition)
-            ZoomAt(X, Y, z, false);
-        else
-            SetZoom(z);
+        if (p.ZoomAtMousePosition) ZoomAt(X, Y, z, false);
+        else SetZoom(z);
     }
 }
 
@@ -507,15 +456,14 @@ void TRododUzView::DoViewChanging(int Change, double NewValue) {
 void TRododUzView::BuildZoomLookups() {
     int iw = FImage->GetWidth(), ih = FImage->GetHeight();
     TTableKey k{ZoomX, ZoomY, DisplayedWidth, DisplayedHeight, iw, ih};
-    bool same = k.ZX == FTableKey.ZX && k.ZY == FTableKey.ZY && k.DW == FTableKey.DW &&
-                k.DH == FTableKey.DH && k.IW == FTableKey.IW && k.IH == FTableKey.IH;
+    bool same = k.ZX == FTableKey.ZX && k.ZY == FTableKey.ZY && k.DW == FTableKey.DW && k.DH == FTableKey.DH &&
+                k.IW == FTableKey.IW && k.IH == FTableKey.IH;
     if (!same) {
         FTabX = {};
         FTabY = {};
         FTableKey = k;
         if (DisplayedWidth == 0 || DisplayedHeight == 0 || iw == 0 || ih == 0) return;
-        auto build = [](TAxisTables& T, int Displayed, int Zoomed, int Image, double Zoom, double Factor,
-                        double Inv) {
+        auto build = [](TAxisTables& T, int Displayed, int Zoomed, int Image, double Zoom, double Factor, double Inv) {
             T.ClientLen = Displayed;
             T.BitmapLen = int(Displayed * Inv);
             int j = Zoomed + Displayed, kk = int((j + 1) * Inv);
@@ -555,12 +503,8 @@ int Aligned(const std::vector<int32_t>& ZtoI, const std::vector<int32_t>& ItoZ, 
 }
 } // namespace
 
-int TRododUzView::AlignedOriginX(int Z) {
-    return Aligned(FTabX.ZoomedToImage, FTabX.ImageToZoomed, ZoomedWidth, Z);
-}
-int TRododUzView::AlignedOriginY(int Z) {
-    return Aligned(FTabY.ZoomedToImage, FTabY.ImageToZoomed, ZoomedHeight, Z);
-}
+int TRododUzView::AlignedOriginX(int Z) { return Aligned(FTabX.ZoomedToImage, FTabX.ImageToZoomed, ZoomedWidth, Z); }
+int TRododUzView::AlignedOriginY(int Z) { return Aligned(FTabY.ZoomedToImage, FTabY.ImageToZoomed, ZoomedHeight, Z); }
 
 int TRododUzView::ClientToBitmapX(int X) {
     int x = X - OffsetX;

@@ -78,8 +78,7 @@ void MakeInfo(InfoBlock& info, int w, int h, TPixelFormat pf, const std::vector<
     if (bpp <= 8) {
         if (table.size() >= (size_t(1) << bpp))
             std::copy(table.begin(), table.begin() + (ptrdiff_t(1) << bpp), info.colors);
-        else
-            GetStandardColorTable(bpp, info.colors);
+        else GetStandardColorTable(bpp, info.colors);
     }
 }
 
@@ -94,7 +93,9 @@ std::map<std::string, TBitmapPainter>& Resources() {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 // Expands RLE8 / RLE4 data into bottom-up rows of the given stride. Damaged
@@ -109,9 +110,9 @@ void DecodeRle(const std::vector<uint8_t>& in, bool four, int w, int h, int stri
         }
         uint8_t* row = out.data() + size_t(y) * size_t(stride);
         if (four)
-            row[x >> 1] = (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | (v & 0xF)) : uint8_t((row[x >> 1] & 0x0F) | (v << 4));
-        else
-            row[x] = uint8_t(v);
+            row[x >> 1] =
+                (x & 1) ? uint8_t((row[x >> 1] & 0xF0) | (v & 0xF)) : uint8_t((row[x >> 1] & 0x0F) | (v << 4));
+        else row[x] = uint8_t(v);
         ++x;
     };
     size_t i = 0;
@@ -135,7 +136,8 @@ void DecodeRle(const std::vector<uint8_t>& in, bool four, int w, int h, int stri
         } else {
             int bytes = four ? (v + 1) / 2 : v;
             if (i + size_t(bytes) > in.size()) return;
-            for (int k = 0; k < v; ++k) put(four ? ((k & 1) ? in[i + size_t(k / 2)] & 0xF : in[i + size_t(k / 2)] >> 4) : in[i + size_t(k)]);
+            for (int k = 0; k < v; ++k)
+                put(four ? ((k & 1) ? in[i + size_t(k / 2)] & 0xF : in[i + size_t(k / 2)] >> 4) : in[i + size_t(k)]);
             i += size_t(bytes + (bytes & 1));
         }
     }
@@ -258,9 +260,7 @@ void TBitmap::Rebuild(int W, int H, TPixelFormat PF, bool KeepPixels) {
     }
 }
 
-void TBitmap::Changed() {
-    TGraphic::Changed();
-}
+void TBitmap::Changed() { TGraphic::Changed(); }
 
 void TBitmap::SetSize(int AWidth, int AHeight) {
     if (AWidth == FWidth && AHeight == FHeight) return;
@@ -309,8 +309,12 @@ void TBitmap::SetHandle(HBITMAP Value) {
             FHeight = ds.dsBm.bmHeight;
             FStride = ds.dsBm.bmWidthBytes;
             int bpp = ds.dsBm.bmBitsPixel;
-            FPixelFormat = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 24 ? pf24bit
-                           : bpp == 16 ? (ds.dsBitfields[1] == 0x07E0 ? pf16bit : pf15bit) : pf32bit;
+            FPixelFormat = bpp == 1    ? pf1bit
+                           : bpp == 4  ? pf4bit
+                           : bpp == 8  ? pf8bit
+                           : bpp == 24 ? pf24bit
+                           : bpp == 16 ? (ds.dsBitfields[1] == 0x07E0 ? pf16bit : pf15bit)
+                                       : pf32bit;
             if (ds.dsBmih.biHeight < 0) {
                 // Our rows run bottom-up: copy a top-down section into a fresh one.
                 FHandle = nullptr;
@@ -424,10 +428,8 @@ void TBitmap::SetTransparentColor(TColor Value) {
 
 void TBitmap::SetTransparentMode(TTransparentMode Value) {
     if (Value == FTransparentMode) return;
-    if (Value == tmAuto)
-        SetTransparentColor(clDefault);
-    else
-        SetTransparentColor(GetTransparentColor());
+    if (Value == tmAuto) SetTransparentColor(clDefault);
+    else SetTransparentColor(GetTransparentColor());
 }
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
@@ -439,8 +441,8 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
         TransparentBlt(dst, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, src, 0, 0, FWidth,
                        FHeight, key);
     } else {
-        StretchBlt(dst, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, src, 0, 0, FWidth,
-                   FHeight, ACanvas->CopyMode);
+        StretchBlt(dst, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, src, 0, 0, FWidth, FHeight,
+                   ACanvas->CopyMode);
     }
 }
 
@@ -484,10 +486,8 @@ void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& ResName) {
         if (it != Resources().end()) painter = it->second;
     }
     Rebuild(0, 0, FPixelFormat, false);
-    if (painter)
-        painter(this);
-    else if (!PaintStandardBitmap(ResName, this))
-        throw EResNotFound("Resource " + ResName + " not found");
+    if (painter) painter(this);
+    else if (!PaintStandardBitmap(ResName, this)) throw EResNotFound("Resource " + ResName + " not found");
     Changed();
 }
 
@@ -550,8 +550,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
         uint32_t n = clrUsed ? std::min<uint32_t>(clrUsed, 1u << bpp) : 1u << bpp;
         std::vector<uint8_t> raw(size_t(n) * size_t(entry));
         if (Stream->Read(raw.data(), int64_t(raw.size())) != int64_t(raw.size())) Invalid();
-        for (uint32_t i = 0; i < n; ++i)
-            table.push_back({raw[i * entry], raw[i * entry + 1], raw[i * entry + 2], 0});
+        for (uint32_t i = 0; i < n; ++i) table.push_back({raw[i * entry], raw[i * entry + 1], raw[i * entry + 2], 0});
         table.resize(size_t(1) << bpp);
     }
     int64_t here = Stream->GetPosition();
@@ -585,7 +584,8 @@ void TBitmap::LoadFromStream(TStream* Stream) {
             pf = pf24bit;
             convert = true;
         }
-    } else if (bpp == 32 && compression == BI_BITFIELDS && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF)) {
+    } else if (bpp == 32 && compression == BI_BITFIELDS &&
+               !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF)) {
         convert = true;
     }
     Clear();

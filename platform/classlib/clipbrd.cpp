@@ -142,7 +142,8 @@ void TClipboard::Assign(TPersistent* Source) {
     // A packed DIB is a BMP file without its file header.
     TMemoryStream s;
     bitmap->SaveToStream(&s);
-    if (s.GetSize() <= int64_t(FileHeaderSize)) throw EClipboardException("Cannot put an empty bitmap on the clipboard");
+    if (s.GetSize() <= int64_t(FileHeaderSize))
+        throw EClipboardException("Cannot put an empty bitmap on the clipboard");
     SetBuffer(CF_DIB, static_cast<const char*>(s.GetMemory()) + FileHeaderSize, size_t(s.GetSize()) - FileHeaderSize);
 }
 

@@ -2,8 +2,8 @@
 // The colour dialog: a grid of basic colours, sixteen custom colours and red,
 // green and blue entry, as our own modal form.
 
-#include "platform/classlib/commondialogs.h"
 #include "platform/classlib/colors.h"
+#include "platform/classlib/commondialogs.h"
 
 #include <cstdint>
 #include <string>

@@ -103,9 +103,7 @@ void TCustomComboBox::SetItemIndex(int Value) {
     SendMessage(FHandle, CB_SETCURSEL, WPARAM(Value));
 }
 
-bool TCustomComboBox::GetDroppedDown() {
-    return HandleAllocated() && SendMessage(FHandle, CB_GETDROPPEDSTATE) != 0;
-}
+bool TCustomComboBox::GetDroppedDown() { return HandleAllocated() && SendMessage(FHandle, CB_GETDROPPEDSTATE) != 0; }
 
 void TCustomComboBox::SetDroppedDown(bool Value) {
     if (HandleAllocated()) SendMessage(FHandle, CB_SHOWDROPDOWN, Value ? 1 : 0);

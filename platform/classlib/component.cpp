@@ -143,10 +143,8 @@ void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) {
 void TComponent::Loaded() { FComponentState &= ~csLoading; }
 
 void TComponent::SetComponentState(TComponentState Flags, bool On) {
-    if (On)
-        FComponentState |= Flags;
-    else
-        FComponentState &= ~Flags;
+    if (On) FComponentState |= Flags;
+    else FComponentState &= ~Flags;
 }
 
 void TComponent::BeginLoading() {

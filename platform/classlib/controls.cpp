@@ -22,7 +22,6 @@ std::unordered_map<HWND, TWinControl*> GControls;
 void EraseFrom(std::vector<TControl*>& v, TControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 void EraseFrom(std::vector<TWinControl*>& v, TWinControl* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
 
-
 } // namespace
 
 TShiftState KeysToShiftState(WORD Keys) {
@@ -304,7 +303,8 @@ void TControl::BringToFront() {
         auto& v = FParent->FWinControls;
         EraseFrom(v, w);
         v.push_back(w);
-        if (w->HandleAllocated()) SetWindowPos(w->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (w->HandleAllocated())
+            SetWindowPos(w->FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else {
         auto& v = FParent->FControls;
         EraseFrom(v, this);
@@ -459,7 +459,8 @@ void TControl::WndProc(TMessage& Message) {
     }
     if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONDBLCLK) {
         if (Application != nullptr)
-            Application->HintMouseMessage(this, Message.Msg, {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+            Application->HintMouseMessage(this, Message.Msg,
+                                          {GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
         // A standard class does its own clicking, selecting and dragging first.
         if (IsWindowed()) {
             auto* w = static_cast<TWinControl*>(this);
@@ -586,8 +587,8 @@ void TWinControl::CreateWnd() {
         RegisterClass(c);
     }
     FDefWndProc = p.DefWndProc != nullptr ? p.DefWndProc : &DefWindowProc;
-    HWND h = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent,
-                            this);
+    HWND h =
+        CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, this);
     if (h == nullptr) throw EOSError("Error creating window");
     FHandle = h;
 }
@@ -1178,7 +1179,8 @@ void TWinControl::WndProc(TMessage& Message) {
         DefaultHandler(Message);
         if (FBorderWidth > 0 && Message.LParam != 0) {
             auto* rc = reinterpret_cast<RECT*>(Message.LParam);
-            *rc = {rc->left + FBorderWidth, rc->top + FBorderWidth, std::max(rc->left + FBorderWidth, rc->right - FBorderWidth),
+            *rc = {rc->left + FBorderWidth, rc->top + FBorderWidth,
+                   std::max(rc->left + FBorderWidth, rc->right - FBorderWidth),
                    std::max(rc->top + FBorderWidth, rc->bottom - FBorderWidth)};
         }
         return;
@@ -1217,8 +1219,7 @@ void TWinControl::WndProc(TMessage& Message) {
         TCustomForm* form = GetParentForm(this);
         // Dialog keys first: Tab, arrows, Return and Escape move the focus or press
         // a button unless this control claims them.
-        if (form != nullptr && !WantsKey(key, Message.LParam) &&
-            form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0)
+        if (form != nullptr && !WantsKey(key, Message.LParam) && form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0)
             return;
         if (DoKeyDown(Message)) return;
         DefaultHandler(Message);

@@ -14,8 +14,8 @@
 
 #include "platform/classlib/colors.h"
 #include "platform/classlib/component.h"
-#include "platform/window/window.h"
 #include "platform/sys/wintypes.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 #include <functional>
@@ -410,7 +410,7 @@ public:
 protected:
     HWND FHandle = nullptr;
     WNDPROC FDefWndProc = nullptr;
-    std::vector<TControl*> FControls;      // graphic children, bottom first
+    std::vector<TControl*> FControls;       // graphic children, bottom first
     std::vector<TWinControl*> FWinControls; // windowed children, bottom first
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;

@@ -165,9 +165,7 @@ void TDialogList::WndProc(TMessage& Message) {
         SetTopIndex(top);
         return;
     }
-    case WM_MOUSEWHEEL:
-        SetTopIndex(FTopIndex - 3 * GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA);
-        return;
+    case WM_MOUSEWHEEL: SetTopIndex(FTopIndex - 3 * GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA); return;
     case WM_SIZE: UpdateScrollBar(); break;
     default: break;
     }

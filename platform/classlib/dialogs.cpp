@@ -49,18 +49,22 @@ protected:
         TColor fill = clBlue;
         const char* sign = "i";
         switch (Kind) {
-        case TMsgDlgType::mtWarning: fill = clYellow; sign = "!"; break;
-        case TMsgDlgType::mtError: fill = clRed; sign = "X"; break;
+        case TMsgDlgType::mtWarning:
+            fill = clYellow;
+            sign = "!";
+            break;
+        case TMsgDlgType::mtError:
+            fill = clRed;
+            sign = "X";
+            break;
         case TMsgDlgType::mtConfirmation: sign = "?"; break;
         default: break;
         }
         c->GetPen()->SetColor(clBlack);
         c->GetBrush()->SetColor(fill);
         c->GetBrush()->SetStyle(bsSolid);
-        if (Kind == TMsgDlgType::mtWarning)
-            c->Polygon({{16, 1}, {31, 30}, {1, 30}});
-        else
-            c->Ellipse(1, 1, 31, 31);
+        if (Kind == TMsgDlgType::mtWarning) c->Polygon({{16, 1}, {31, 30}, {1, 30}});
+        else c->Ellipse(1, 1, 31, 31);
         c->GetFont()->SetName("Arial");
         c->GetFont()->SetHeight(-18);
         c->GetFont()->SetStyle(fsBold);
@@ -77,10 +81,17 @@ struct TButtonDef {
     TModalResult Result;
 };
 constexpr TButtonDef KButtons[] = {
-    {mbYes, "&Yes", mrYes},       {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
-    {mbCancel, "Cancel", mrCancel}, {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
-    {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},     {mbNoToAll, "N&o to All", mrNoToAll},
-    {mbYesToAll, "Yes to &All", mrYesToAll}, {mbHelp, "&Help", mrNone},
+    {mbYes, "&Yes", mrYes},
+    {mbNo, "&No", mrNo},
+    {mbOK, "OK", mrOk},
+    {mbCancel, "Cancel", mrCancel},
+    {mbAbort, "&Abort", mrAbort},
+    {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore},
+    {mbAll, "&All", mrAll},
+    {mbNoToAll, "N&o to All", mrNoToAll},
+    {mbYesToAll, "Yes to &All", mrYesToAll},
+    {mbHelp, "&Help", mrNone},
 };
 
 std::string DefaultCaption(TMsgDlgType t) {

@@ -2,10 +2,10 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
-#include "platform/sys/scopeguard.h"
-#include "platform/window/clipboard.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/sysutils.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/stdclasses/editclass.h"
 
 #include <algorithm>
@@ -47,7 +47,8 @@ void TCustomEdit::CreateWnd() {
     }
     SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 0);
     SendMessage(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
-    if (FPasswordChar != 0) SendMessage(FHandle, EM_SETPASSWORDCHAR, WPARAM(static_cast<unsigned char>(FPasswordChar)), 0);
+    if (FPasswordChar != 0)
+        SendMessage(FHandle, EM_SETPASSWORDCHAR, WPARAM(static_cast<unsigned char>(FPasswordChar)), 0);
     SendMessage(FHandle, EM_SETMODIFY, FModified ? 1 : 0, 0);
     if (FSelStart != 0 || FSelLength != 0)
         SendMessage(FHandle, EM_SETSEL, WPARAM(FSelStart), LPARAM(FSelStart + FSelLength));
@@ -143,11 +144,13 @@ void TCustomEdit::ShowContextMenu(const TPoint& Screen) {
     items->Add(NewLine(FStandardMenu));
     items->Add(NewItem(FStandardMenu, "Cu&t", scNone, send(WM_CUT), sel && writable && !secret));
     items->Add(NewItem(FStandardMenu, "&Copy", scNone, send(WM_COPY), sel && !secret));
-    items->Add(NewItem(FStandardMenu, "&Paste", scNone, send(WM_PASTE), writable && IsClipboardFormatAvailable(CF_TEXT)));
+    items->Add(
+        NewItem(FStandardMenu, "&Paste", scNone, send(WM_PASTE), writable && IsClipboardFormatAvailable(CF_TEXT)));
     items->Add(NewItem(FStandardMenu, "&Delete", scNone, send(WM_CLEAR), sel && writable));
     items->Add(NewLine(FStandardMenu));
-    items->Add(NewItem(FStandardMenu, "Select &All", scNone, [h](TObject*) { SendMessage(h, EM_SETSEL, 0, -1); },
-                       len > 0 && !(a == 0 && b == len)));
+    items->Add(NewItem(
+        FStandardMenu, "Select &All", scNone, [h](TObject*) { SendMessage(h, EM_SETSEL, 0, -1); },
+        len > 0 && !(a == 0 && b == len)));
     FStandardMenu->PopupComponent = this;
     FStandardMenu->Popup(Screen.x, Screen.y);
 }

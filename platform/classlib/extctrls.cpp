@@ -11,8 +11,8 @@
 namespace tess {
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-    ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks |
-                   csReplicatable;
+    ControlStyle =
+        csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks | csReplicatable;
     FColor = clBtnFace;
     FWidth = 185;
     FHeight = 41;
@@ -27,7 +27,8 @@ int TCustomPanel::BevelsWidth() const {
 
 void TCustomPanel::AdjustClientRect(TRect& Rect) {
     int b = BevelsWidth();
-    Rect = {Rect.left + b, Rect.top + b, std::max(Rect.left + b, Rect.right - b), std::max(Rect.top + b, Rect.bottom - b)};
+    Rect = {Rect.left + b, Rect.top + b, std::max(Rect.left + b, Rect.right - b),
+            std::max(Rect.top + b, Rect.bottom - b)};
 }
 
 void TCustomPanel::SetBevelInner(TPanelBevel Value) {
@@ -346,7 +347,8 @@ void TSplitter::SetBeveled(bool Value) {
 
 // The cursor follows the direction the splitter moves in.
 void TSplitter::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (FCursor == crHSplit || FCursor == crVSplit) FCursor = Vertical() || FAlign == TAlign::alNone ? crHSplit : crVSplit;
+    if (FCursor == crHSplit || FCursor == crVSplit)
+        FCursor = Vertical() || FAlign == TAlign::alNone ? crHSplit : crVSplit;
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
@@ -467,7 +469,8 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 void TSplitter::StopSizing() {
     if (FLineVisible) DrawLine();
-    if (FLineDC != nullptr && FParent != nullptr && FParent->HandleAllocated()) ReleaseDC(FParent->GetHandle(), FLineDC);
+    if (FLineDC != nullptr && FParent != nullptr && FParent->HandleAllocated())
+        ReleaseDC(FParent->GetHandle(), FLineDC);
     FLineDC = nullptr;
     FControl = nullptr;
 }
@@ -489,8 +492,8 @@ void TSplitter::UpdateControlSize() {
                       FControl->GetHeight());
         break;
     case TAlign::alBottom:
-        setBoundsHeld(FControl->GetLeft(), FControl->GetTop() + FControl->GetHeight() - FNewSize,
-                      FControl->GetWidth(), FNewSize);
+        setBoundsHeld(FControl->GetLeft(), FControl->GetTop() + FControl->GetHeight() - FNewSize, FControl->GetWidth(),
+                      FNewSize);
         break;
     default: break;
     }

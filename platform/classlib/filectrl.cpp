@@ -134,7 +134,9 @@ void DrawGlyph(TCanvas* C, int X, const TRect& R, TBitmap* B) {
     C->Draw(X, R.top + (R.bottom - R.top - B->GetHeight()) / 2, B);
 }
 
-int TextTop(TCanvas* C, const TRect& R, const std::string& S) { return R.top + (R.bottom - R.top - C->TextHeight(S.empty() ? "gh" : S)) / 2; }
+int TextTop(TCanvas* C, const TRect& R, const std::string& S) {
+    return R.top + (R.bottom - R.top - C->TextHeight(S.empty() ? "gh" : S)) / 2;
+}
 
 } // namespace
 
@@ -240,7 +242,8 @@ void TFileListBox::ReadFileNames() {
         items->Clear();
         ForEachFile(FDirectory, FMask, FFileType, [&](const TFileEntry& e) {
             int index;
-            if (e.IsDirectory()) index = items->AddObject("[" + e.Name + "]", FShowGlyphs ? GetDirectoryBitmap() : nullptr);
+            if (e.IsDirectory())
+                index = items->AddObject("[" + e.Name + "]", FShowGlyphs ? GetDirectoryBitmap() : nullptr);
             else index = items->AddObject(e.Name, FShowGlyphs ? GetFileBitmap() : nullptr);
             // A long read shows the hourglass.
             if (index == 100 && Screen != nullptr) Screen->SetCursor(crHourGlass);
@@ -496,7 +499,8 @@ void TDriveComboBox::CreateWnd() {
 }
 
 TBitmap* TDriveComboBox::GetDriveBitmap(TDriveType Type) {
-    static constexpr const char* const* kRows[7] = {kHardDisk, kHardDisk, kRemovable, kHardDisk, kNetwork, kCDROM, kRAM};
+    static constexpr const char* const* kRows[7] = {kHardDisk, kHardDisk, kRemovable, kHardDisk,
+                                                    kNetwork,  kCDROM,    kRAM};
     int i = int(Type);
     return Glyph(FDriveBitmaps[i], kRows[i]);
 }

@@ -41,9 +41,7 @@ std::vector<TFileFilter> ParseFileFilter(const std::string& Filter) {
     return out;
 }
 
-std::string GraphicFilter() {
-    return "All (*.bmp;*.ico)|*.bmp;*.ico|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico";
-}
+std::string GraphicFilter() { return "All (*.bmp;*.ico)|*.bmp;*.ico|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico"; }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
@@ -160,17 +158,15 @@ private:
 TFileDialogSession::TFileDialogSession(TOpenDialog* Dialog) : FDialog(Dialog) {
     FTitle = Dialog->Title.empty() ? Dialog->DefaultTitle() : Dialog->Title;
     FFilters = ParseFileFilter(Dialog->Filter);
-    FFilterIndex = Dialog->FilterIndex >= 1 && Dialog->FilterIndex <= int(FFilters.size()) ? Dialog->FilterIndex - 1 : 0;
+    FFilterIndex =
+        Dialog->FilterIndex >= 1 && Dialog->FilterIndex <= int(FFilters.size()) ? Dialog->FilterIndex - 1 : 0;
     Build();
     // Start in InitialDir, else in the folder of FileName, else in the current folder.
     std::string start;
     std::string name = ExcludeTrailingPathDelimiter(Dialog->FileName);
-    if (!Dialog->InitialDir.empty() && DirectoryExists(Dialog->InitialDir))
-        start = Dialog->InitialDir;
-    else if (!ExtractFilePath(name).empty() && DirectoryExists(ExtractFileDir(name)))
-        start = ExtractFileDir(name);
-    else
-        start = GetCurrentDir();
+    if (!Dialog->InitialDir.empty() && DirectoryExists(Dialog->InitialDir)) start = Dialog->InitialDir;
+    else if (!ExtractFilePath(name).empty() && DirectoryExists(ExtractFileDir(name))) start = ExtractFileDir(name);
+    else start = GetCurrentDir();
     FFolder = NormalPath(JoinPath(GetCurrentDir(), start));
     Relist();
     FName->SetText(ExtractFileName(name));
@@ -374,8 +370,7 @@ bool TFileDialogSession::Accept() {
     if (!FDialog->IsSaveDialog()) {
         if (!exists && (opts & ofFileMustExist))
             return Refuse(full + "\nFile not found.\nCheck the file name and try again.");
-        if (!exists && (opts & ofCreatePrompt) &&
-            !Ask(full + "\nThis file does not exist.\nDo you want to create it?"))
+        if (!exists && (opts & ofCreatePrompt) && !Ask(full + "\nThis file does not exist.\nDo you want to create it?"))
             return false;
     } else if (exists && (opts & ofOverwritePrompt) && !Ask(full + " already exists.\nDo you want to replace it?")) {
         return false;

@@ -150,12 +150,12 @@ std::string Unescape(std::string_view s) {
 }
 
 constexpr std::string_view kPseudoFs[] = {
-    "proc",     "sysfs",   "devtmpfs", "devpts",   "cgroup",     "cgroup2",     "securityfs", "pstore",
-    "debugfs",  "tracefs", "configfs", "fusectl",  "mqueue",     "hugetlbfs",   "bpf",        "autofs",
-    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd",
+    "proc",        "sysfs",    "devtmpfs",   "devpts",  "cgroup",    "cgroup2",         "securityfs",  "pstore",
+    "debugfs",     "tracefs",  "configfs",   "fusectl", "mqueue",    "hugetlbfs",       "bpf",         "autofs",
+    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd",
 };
 
-constexpr std::string_view kRemoteFs[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs",
+constexpr std::string_view kRemoteFs[] = {"nfs", "nfs4", "cifs", "smb3",      "smbfs",       "sshfs", "fuse.sshfs",
                                           "9p",  "afs",  "ceph", "glusterfs", "fuse.rclone", "davfs", "fuse.davfs2"};
 
 bool Under(const std::string& Path, std::string_view Folder) {
@@ -191,7 +191,8 @@ bool RemovableDevice(const std::string& Source) {
 std::string UnescapeLabel(std::string_view s) {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
             r += char(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16));
             i += 3;

@@ -75,12 +75,12 @@ std::vector<std::string> ListSubfolders(const std::string& Folder);
 enum class TDriveType { dtUnknown, dtNoDrive, dtFloppy, dtFixed, dtNetwork, dtCDROM, dtRAM };
 
 struct TMountPoint {
-    char Letter = 0;       // lower case; 0 when the drive has no letter
-    std::string Root;      // the mount point
-    std::string Source;    // the device or remote name
+    char Letter = 0;    // lower case; 0 when the drive has no letter
+    std::string Root;   // the mount point
+    std::string Source; // the device or remote name
     std::string FsType;
     TDriveType Type = TDriveType::dtFixed;
-    std::string Label;     // the volume's label, empty when it has none
+    std::string Label; // the volume's label, empty when it has none
 };
 
 // The drives of a mount table's text (the format of /proc/self/mounts). IsFolder

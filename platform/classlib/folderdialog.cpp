@@ -84,7 +84,7 @@ public:
     void SelectionChanged();
     void UpdateButtons();
     int FSelChanges = 0;
-    std::string FSelected;  // "" is the computer folder
+    std::string FSelected; // "" is the computer folder
     bool FAccepted = false;
 
 private:
@@ -277,20 +277,16 @@ bool TFolderSession::Accept() {
 bool TFolderSession::HandleMessage(TMessage& M) {
     switch (M.Msg) {
     case BFFM_SETSELECTIONA:
-        if (M.WParam != 0)
-            M.Result = M.LParam != 0 && Select(reinterpret_cast<const char*>(M.LParam));
+        if (M.WParam != 0) M.Result = M.LParam != 0 && Select(reinterpret_cast<const char*>(M.LParam));
         else if (LPCITEMIDLIST pidl = reinterpret_cast<LPCITEMIDLIST>(M.LParam); ILIsFileSystem(pidl))
             M.Result = Select(ILGetPath(pidl));
-        else if (pidl != nullptr)
-            SelectComputer();
+        else if (pidl != nullptr) SelectComputer();
         return true;
     case BFFM_ENABLEOK: FOk->SetEnabled(M.LParam != 0); return true;
     case BFFM_SETSTATUSTEXTA:
         FStatus->SetCaption(M.LParam != 0 ? reinterpret_cast<const char*>(M.LParam) : "");
         return true;
-    case BFFM_SETOKTEXT:
-        FOk->SetCaption(M.LParam != 0 ? reinterpret_cast<const char*>(M.LParam) : "OK");
-        return true;
+    case BFFM_SETOKTEXT: FOk->SetCaption(M.LParam != 0 ? reinterpret_cast<const char*>(M.LParam) : "OK"); return true;
     default: return false;
     }
 }
@@ -316,7 +312,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* lpbi) {
         if (RunCommonDialog(session) == mrOk && session.FAccepted) {
             result = session.FSelected.empty() ? ILCreateComputer() : ILCreateFromPath(session.FSelected);
             if (lpbi->pszDisplayName != nullptr) {
-                std::string name = session.FSelected.empty() ? std::string(KComputer)
+                std::string name = session.FSelected.empty()  ? std::string(KComputer)
                                    : session.FSelected == "/" ? std::string("/")
                                                               : ExtractFileName(session.FSelected);
                 size_t n = std::min(name.size(), size_t(MAX_PATH - 1));

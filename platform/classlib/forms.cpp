@@ -720,8 +720,7 @@ void TApplication::HintMouseMessage(TControl* Control, UINT Msg, const TPoint& C
     }
     TControl* source = HintSource(Control);
     if (source == FHintControl) {
-        if (FHintActive && !RectContains(FHintCursorRect, ClientPos))
-            CancelHint();
+        if (FHintActive && !RectContains(FHintCursorRect, ClientPos)) CancelHint();
         return;
     }
     bool wasShowing = FHintActive;
@@ -749,8 +748,7 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
     if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
     FHintWindow->SetColor(info.HintColor);
     TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
-    FHintWindow->ActivateHint(Bounds(info.HintPos.x, info.HintPos.y, r.right - r.left, r.bottom - r.top),
-                              info.HintStr);
+    FHintWindow->ActivateHint(Bounds(info.HintPos.x, info.HintPos.y, r.right - r.left, r.bottom - r.top), info.HintStr);
     FHintActive = true;
     FHintCursorRect = info.CursorRect;
     if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout, true);
@@ -764,9 +762,7 @@ void TApplication::CancelHint() {
 
 // ---------------------------------------------------------------- TMonitor, TMouse
 
-TRect TMonitor::GetBoundsRect() const {
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
+TRect TMonitor::GetBoundsRect() const { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 TRect TMonitor::GetWorkareaRect() const { return GetWorkArea(); }
 
@@ -784,11 +780,26 @@ HWND TMouse::GetCapture() const { return ::tess::GetCapture(); }
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
     static constexpr std::pair<TCursor, uintptr_t> kSystem[] = {
-        {crDefault, IDC_ARROW},     {crArrow, IDC_ARROW},       {crCross, IDC_CROSS},     {crIBeam, IDC_IBEAM},
-        {crSizeNESW, IDC_SIZENESW}, {crSizeNS, IDC_SIZENS},     {crSizeNWSE, IDC_SIZENWSE}, {crSizeWE, IDC_SIZEWE},
-        {crUpArrow, IDC_UPARROW},   {crHourGlass, IDC_WAIT},    {crDrag, IDC_ARROW},      {crNoDrop, IDC_NO},
-        {crHSplit, IDC_SIZEWE},     {crVSplit, IDC_SIZENS},     {crMultiDrag, IDC_ARROW}, {crSQLWait, IDC_WAIT},
-        {crNo, IDC_NO},             {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},    {crHandPoint, IDC_HAND},
+        {crDefault, IDC_ARROW},
+        {crArrow, IDC_ARROW},
+        {crCross, IDC_CROSS},
+        {crIBeam, IDC_IBEAM},
+        {crSizeNESW, IDC_SIZENESW},
+        {crSizeNS, IDC_SIZENS},
+        {crSizeNWSE, IDC_SIZENWSE},
+        {crSizeWE, IDC_SIZEWE},
+        {crUpArrow, IDC_UPARROW},
+        {crHourGlass, IDC_WAIT},
+        {crDrag, IDC_ARROW},
+        {crNoDrop, IDC_NO},
+        {crHSplit, IDC_SIZEWE},
+        {crVSplit, IDC_SIZENS},
+        {crMultiDrag, IDC_ARROW},
+        {crSQLWait, IDC_WAIT},
+        {crNo, IDC_NO},
+        {crAppStart, IDC_APPSTARTING},
+        {crHelp, IDC_HELP},
+        {crHandPoint, IDC_HAND},
         {crSizeAll, IDC_SIZEALL},
     };
     for (auto& [c, id] : kSystem) FCursors[c] = LoadCursor(nullptr, id);

@@ -45,7 +45,6 @@ using TBorderIcons = uint32_t;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-
 class TCustomForm : public TCustomControl {
 public:
     explicit TCustomForm(TComponent* AOwner);
@@ -154,7 +153,7 @@ public:
 // change it, and answering non-zero keeps the hint away.
 struct THintInfo {
     TControl* HintControl = nullptr;
-    TPoint HintPos;   // screen position of the hint window
+    TPoint HintPos; // screen position of the hint window
     int HintMaxWidth = 0;
     TColor HintColor = clInfoBk;
     TRect CursorRect; // the hint goes when the pointer leaves this (control coordinates)

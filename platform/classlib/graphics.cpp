@@ -70,7 +70,7 @@ HFONT TFont::GetHandle() {
         lf.lfStrikeOut = (FStyle & fsStrikeOut) ? 1 : 0;
         lf.lfCharSet = FCharset;
         lf.lfEscapement = lf.lfOrientation = FOrientation;
-        lf.lfPitchAndFamily = FPitch == TFontPitch::fpFixed ? FIXED_PITCH
+        lf.lfPitchAndFamily = FPitch == TFontPitch::fpFixed      ? FIXED_PITCH
                               : FPitch == TFontPitch::fpVariable ? VARIABLE_PITCH
                                                                  : DEFAULT_PITCH;
         std::strncpy(lf.lfFaceName, FName.c_str(), LF_FACESIZE - 1);
@@ -95,11 +95,11 @@ void TFont::SetHandle(HFONT Value) {
     BorrowHandle(Value);
 }
 
-#define TESS_SETTER(Class, Name, Type, Field)                                                                \
-    void Class::Set##Name(Type Value) {                                                                      \
-        if (Field == Value) return;                                                                          \
-        Field = Value;                                                                                       \
-        Changed();                                                                                           \
+#define TESS_SETTER(Class, Name, Type, Field)                                                                          \
+    void Class::Set##Name(Type Value) {                                                                                \
+        if (Field == Value) return;                                                                                    \
+        Field = Value;                                                                                                 \
+        Changed();                                                                                                     \
     }
 
 TESS_SETTER(TFont, Name, const std::string&, FName)
@@ -135,8 +135,8 @@ HPEN TPen::GetHandle() {
             lb.lbColor = c;
             OwnHandle(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr));
         } else {
-            static constexpr int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL,
-                                              PS_INSIDEFRAME, PS_SOLID, PS_SOLID};
+            static constexpr int kStyles[] = {PS_SOLID, PS_DASH,        PS_DOT,   PS_DASHDOT, PS_DASHDOTDOT,
+                                              PS_NULL,  PS_INSIDEFRAME, PS_SOLID, PS_SOLID};
             OwnHandle(CreatePen(kStyles[FStyle], FWidth, c));
         }
     }
@@ -207,7 +207,9 @@ void TBrush::SetHandle(HBRUSH Value) {
     LOGBRUSH lb;
     if (!Value || GetObject(Value, sizeof lb, &lb) != int(sizeof lb)) return;
     FColor = TColor(lb.lbColor);
-    FStyle = lb.lbStyle == BS_NULL ? bsClear : lb.lbStyle == BS_HATCHED ? TBrushStyle(bsHorizontal + int(lb.lbHatch)) : bsSolid;
+    FStyle = lb.lbStyle == BS_NULL      ? bsClear
+             : lb.lbStyle == BS_HATCHED ? TBrushStyle(bsHorizontal + int(lb.lbHatch))
+                                        : bsSolid;
     FBitmap.reset();
     Changed();
     BorrowHandle(Value);
@@ -323,10 +325,10 @@ void TCanvas::CreateFont() {
 }
 
 void TCanvas::CreatePen() {
-    static constexpr int kModes[] = {R2_BLACK,        R2_WHITE,      R2_NOP,         R2_NOT,
-                                     R2_COPYPEN,      R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
-                                     R2_MERGENOTPEN,  R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
-                                     R2_MASKPEN,      R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
+    static constexpr int kModes[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                     R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                                     R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                                     R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
     SelectObject(FHandle, FPen.GetHandle());
     SetROP2(FHandle, kModes[FPen.GetMode()]);
     FState |= csPenValid;
@@ -398,10 +400,10 @@ void TCanvas::SetPixels(int X, int Y, TColor Color) {
     Changed();
 }
 
-#define TESS_DRAW(State, Call)                                                                               \
-    Changing();                                                                                              \
-    RequiredState(State);                                                                                    \
-    Call;                                                                                                    \
+#define TESS_DRAW(State, Call)                                                                                         \
+    Changing();                                                                                                        \
+    RequiredState(State);                                                                                              \
+    Call;                                                                                                              \
     Changed();
 
 void TCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
@@ -442,7 +444,9 @@ void TCanvas::StretchDraw(const TRect& Rect, TGraphic* Graphic) {
     Changed();
 }
 
-void TCanvas::DrawFocusRect(const TRect& Rect) { TESS_DRAW(csHandleValid | csBrushValid, ::tess::DrawFocusRect(FHandle, &Rect)) }
+void TCanvas::DrawFocusRect(const TRect& Rect) {
+    TESS_DRAW(csHandleValid | csBrushValid, ::tess::DrawFocusRect(FHandle, &Rect))
+}
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
     TESS_DRAW(csHandleValid | csPenValid | csBrushValid, ::tess::Ellipse(FHandle, X1, Y1, X2, Y2))
@@ -453,16 +457,17 @@ void TCanvas::FillRect(const TRect& Rect) {
 }
 
 void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
-    TESS_DRAW(csHandleValid | csBrushValid,
-              ExtFloodFill(FHandle, X, Y, COLORREF(ColorToRGB(Color)) & 0xFFFFFF,
-                           FillStyle == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER))
+    TESS_DRAW(csHandleValid | csBrushValid, ExtFloodFill(FHandle, X, Y, COLORREF(ColorToRGB(Color)) & 0xFFFFFF,
+                                                         FillStyle == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER))
 }
 
 void TCanvas::FrameRect(const TRect& Rect) {
     TESS_DRAW(csHandleValid | csBrushValid, ::tess::FrameRect(FHandle, &Rect, FBrush.GetHandle()))
 }
 
-void TCanvas::LineTo(int X, int Y) { TESS_DRAW(csHandleValid | csPenValid | csBrushValid, ::tess::LineTo(FHandle, X, Y)) }
+void TCanvas::LineTo(int X, int Y) {
+    TESS_DRAW(csHandleValid | csPenValid | csBrushValid, ::tess::LineTo(FHandle, X, Y))
+}
 
 void TCanvas::MoveTo(int X, int Y) {
     RequiredState(csHandleValid);
@@ -481,7 +486,8 @@ void TCanvas::Polyline(const std::vector<TPoint>& Points) {
 
 void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
     if (Points.empty()) return;
-    TESS_DRAW(csHandleValid | csPenValid | csBrushValid, ::tess::PolyBezier(FHandle, Points.data(), DWORD(Points.size())))
+    TESS_DRAW(csHandleValid | csPenValid | csBrushValid,
+              ::tess::PolyBezier(FHandle, Points.data(), DWORD(Points.size())))
 }
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {

@@ -131,7 +131,7 @@ thread_local std::unique_ptr<TTracker> GTracker;
 thread_local std::map<HWND, WNDPROC> GHooked;
 
 const char* const MenuClassName = "TessPopupMenu";
-constexpr int Border = 3;     // raised edge and a pixel of space
+constexpr int Border = 3;      // raised edge and a pixel of space
 constexpr int CheckWidth = 18; // room for a check mark left of the text
 constexpr int ArrowWidth = 18; // room for a sub-menu arrow right of the text
 constexpr int LineHeight = 9;
@@ -224,8 +224,8 @@ bool OpenLevel(TTracker& T, TMenuItem* Parent, int X, int Y, int AltX, TPopupAli
     x = std::max<int>(area.left, std::min<int>(x, area.right - s.cx));
     y = std::max<int>(area.top, y);
     EnsureClass();
-    L.Wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, MenuClassName, "", WS_POPUP, x, y,
-                           s.cx, s.cy, nullptr);
+    L.Wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, MenuClassName, "", WS_POPUP, x, y, s.cx,
+                           s.cy, nullptr);
     if (L.Wnd == nullptr) return false;
     L.Screen = {x, y, x + s.cx, y + s.cy};
     T.Levels.push_back(std::move(L));
@@ -365,9 +365,7 @@ bool MenuKey(UINT Msg, WPARAM Key) {
             if (GTracker == nullptr) EatChars(keyWnd);
             break;
         case VK_MENU:
-        case VK_F10:
-            CloseAll();
-            break;
+        case VK_F10: CloseAll(); break;
         default: break;
         }
         return true;

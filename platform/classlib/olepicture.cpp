@@ -50,8 +50,8 @@ HRESULT IPicture::Render(HDC dc, LONG X, LONG Y, LONG CX, LONG CY, OLE_XSIZE_HIM
     // Source rectangles are converted from HIMETRIC at the picture's own 96 dpi.
     REAL sx = REAL(XSrc) * 96 / kHimetricPerInch, sy = REAL(YSrc) * 96 / kHimetricPerInch;
     REAL sw = REAL(CXSrc) * 96 / kHimetricPerInch, sh = REAL(CYSrc) * 96 / kHimetricPerInch;
-    GpStatus st = GdipDrawImageRectRect(g, FImage, REAL(X), REAL(Y), REAL(CX), REAL(CY), sx, sy, sw, sh,
-                                        UnitPixel, nullptr, nullptr, nullptr);
+    GpStatus st = GdipDrawImageRectRect(g, FImage, REAL(X), REAL(Y), REAL(CX), REAL(CY), sx, sy, sw, sh, UnitPixel,
+                                        nullptr, nullptr, nullptr);
     GdipDeleteGraphics(g);
     return st == Ok ? S_OK : E_FAIL;
 }

@@ -21,10 +21,8 @@ void TGraphic::SetTransparent(bool Value) {
 }
 
 void TGraphic::SetModified(bool Value) {
-    if (Value)
-        Changed();
-    else
-        FModified = false;
+    if (Value) Changed();
+    else FModified = false;
 }
 
 void TGraphic::Changed() {
@@ -48,7 +46,9 @@ namespace {
 
 [[noreturn]] void InvalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 struct DibInfo {
@@ -197,7 +197,8 @@ void TIcon::LoadFromStream(TStream* Stream) {
     if (w <= 0 || h <= 0 || w > 1024 || h > 1024) InvalidIcon();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) InvalidIcon();
     uint32_t nColors = bpp <= 8 ? (Le32(&img[32]) ? std::min<uint32_t>(Le32(&img[32]), 1u << bpp) : 1u << bpp) : 0;
-    size_t xorBytes = size_t(BytesPerScanline(w, bpp)) * size_t(h), andBytes = size_t(BytesPerScanline(w, 1)) * size_t(h);
+    size_t xorBytes = size_t(BytesPerScanline(w, bpp)) * size_t(h),
+           andBytes = size_t(BytesPerScanline(w, 1)) * size_t(h);
     size_t need = hsize + nColors * 4 + xorBytes;
     if (need > bytes) InvalidIcon();
     DibInfo info{};
@@ -247,7 +248,8 @@ void TIcon::SaveToStream(TStream* Stream) {
     if (GetObject(ii.hbmColor, sizeof ds, &ds) == int(sizeof ds) && ds.dsBm.bmBits)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                uint32_t a = static_cast<const uint32_t*>(ds.dsBm.bmBits)[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24;
+                uint32_t a =
+                    static_cast<const uint32_t*>(ds.dsBm.bmBits)[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24;
                 uint32_t& p = px[size_t(y) * size_t(w) + size_t(x)];
                 bool transparent = (mk[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != 0;
                 p = (p & 0xFFFFFF) | ((a ? a : transparent ? 0 : 255) << 24);
@@ -259,7 +261,8 @@ void TIcon::SaveToStream(TStream* Stream) {
     std::vector<uint8_t> andBits(size_t(andStride) * size_t(h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if ((px[size_t(y) * size_t(w) + size_t(x)] >> 24) == 0) andBits[size_t(y * andStride + x / 8)] |= uint8_t(0x80 >> (x % 8));
+            if ((px[size_t(y) * size_t(w) + size_t(x)] >> 24) == 0)
+                andBits[size_t(y * andStride + x / 8)] |= uint8_t(0x80 >> (x % 8));
     uint32_t imgBytes = uint32_t(40 + px.size() * 4 + andBits.size());
     uint8_t head[22] = {0, 0, 1, 0, 1, 0};
     head[6] = uint8_t(w >= 256 ? 0 : w);

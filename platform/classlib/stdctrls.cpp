@@ -95,9 +95,7 @@ void TButton::WndProc(TMessage& Message) {
         break;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        Invalidate();
-        break;
+    case WM_KILLFOCUS: Invalidate(); break;
     case WM_GETDLGCODE: Message.Result = FDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; return;
     case CM_DIALOGCHAR:
         // The caption's "&" letter presses the button.
@@ -135,7 +133,6 @@ bool IsAccel(WORD VK, const std::string& Str) {
 }
 
 namespace {
-
 
 // Measures text on a memory DC in the given font: DT_CALCRECT with Format.
 RECT MeasureText(TFont* Font, const std::string& Text, int Width, UINT Format) {
@@ -535,8 +532,8 @@ void TRadioButton::Paint() { PaintButton(DFCS_BUTTONRADIO, FChecked ? UINT(DFCS_
 // ---------------------------------------------------------------- TCustomGroupBox
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
-    ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks |
-                   csReplicatable | csOpaque;
+    ControlStyle =
+        csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csReplicatable | csOpaque;
     FColor = clBtnFace;
     FParentColor = true;
     FWidth = 185;
@@ -877,9 +874,9 @@ void TScrollBar::Paint() {
     c->FillRect(r);
     TRect thumb = GetThumbRect();
     if ((FHit == THit::Page1 || FHit == THit::Page2) && FHitInside && thumb.right > thumb.left) {
-        TRect held = FHit == THit::Page1 ? AlongRect(FKind, ArrowSize(), horz ? thumb.left : thumb.top, Breadth())
-                                          : AlongRect(FKind, horz ? thumb.right : thumb.bottom,
-                                                      Length() - ArrowSize(), Breadth());
+        TRect held = FHit == THit::Page1
+                         ? AlongRect(FKind, ArrowSize(), horz ? thumb.left : thumb.top, Breadth())
+                         : AlongRect(FKind, horz ? thumb.right : thumb.bottom, Length() - ArrowSize(), Breadth());
         c->GetBrush()->SetColor(cl3DDkShadow);
         c->FillRect(held);
     }

@@ -111,8 +111,8 @@ protected:
     void PaintButton(UINT MarkKind, UINT MarkState, TAlignment Alignment);
     // While set, a state change runs no OnClick.
     bool ClicksDisabled = false;
-    bool FPressed = false;   // the mark shows pushed
-    bool FTracking = false;  // a mouse press is in progress
+    bool FPressed = false;  // the mark shows pushed
+    bool FTracking = false; // a mouse press is in progress
 };
 
 enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -198,7 +198,17 @@ public:
 };
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
-enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+enum class TScrollCode {
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom,
+    scEndScroll
+};
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
 // A bar with an arrow at each end and a thumb that shows Position in Min..Max
@@ -254,10 +264,10 @@ private:
     void StopTracking();
     TScrollBarKind FKind = TScrollBarKind::sbHorizontal;
     int FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0;
-    THit FHit = THit::None;      // the part held down
-    bool FHitInside = false;     // the pointer is still over it
-    int FDragOffset = 0;         // pointer offset within the thumb while dragging
-    int FTrackPos = 0;           // thumb place while dragging
+    THit FHit = THit::None;  // the part held down
+    bool FHitInside = false; // the pointer is still over it
+    int FDragOffset = 0;     // pointer offset within the thumb while dragging
+    int FTrackPos = 0;       // thumb place while dragging
     TPoint FMouse{};
 };
 

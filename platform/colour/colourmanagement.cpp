@@ -29,24 +29,16 @@ std::atomic<bool> SimulatedMissing{false};
 // The 8-byte colour record in lcms2 terms: channels, then unused words as extras.
 cmsUInt32Number FormatOf(COLORTYPE Type) {
     auto Words = [](int Space, int Channels) {
-        return cmsUInt32Number(COLORSPACE_SH(Space) | CHANNELS_SH(Channels) | BYTES_SH(2) |
-                               EXTRA_SH(4 - Channels));
+        return cmsUInt32Number(COLORSPACE_SH(Space) | CHANNELS_SH(Channels) | BYTES_SH(2) | EXTRA_SH(4 - Channels));
     };
     switch (Type) {
-    case COLOR_GRAY:
-        return Words(PT_GRAY, 1);
-    case COLOR_RGB:
-        return Words(PT_RGB, 3);
-    case COLOR_XYZ:
-        return Words(PT_XYZ, 3);
-    case COLOR_Yxy:
-        return Words(PT_Yxy, 3);
-    case COLOR_Lab:
-        return Words(PT_Lab, 3);
-    case COLOR_3_CHANNEL:
-        return Words(PT_ANY, 3);
-    case COLOR_CMYK:
-        return Words(PT_CMYK, 4);
+    case COLOR_GRAY: return Words(PT_GRAY, 1);
+    case COLOR_RGB: return Words(PT_RGB, 3);
+    case COLOR_XYZ: return Words(PT_XYZ, 3);
+    case COLOR_Yxy: return Words(PT_Yxy, 3);
+    case COLOR_Lab: return Words(PT_Lab, 3);
+    case COLOR_3_CHANNEL: return Words(PT_ANY, 3);
+    case COLOR_CMYK: return Words(PT_CMYK, 4);
     }
     return 0;
 }
@@ -55,18 +47,12 @@ cmsUInt32Number FormatOf(COLORTYPE Type) {
 COLORTYPE NativeType(cmsHPROFILE P, bool Output) {
     const cmsColorSpaceSignature S = Output ? cmsGetPCS(P) : cmsGetColorSpace(P);
     switch (S) {
-    case cmsSigGrayData:
-        return COLOR_GRAY;
-    case cmsSigRgbData:
-        return COLOR_RGB;
-    case cmsSigCmykData:
-        return COLOR_CMYK;
-    case cmsSigLabData:
-        return COLOR_Lab;
-    case cmsSigXYZData:
-        return COLOR_XYZ;
-    default:
-        return COLOR_3_CHANNEL;
+    case cmsSigGrayData: return COLOR_GRAY;
+    case cmsSigRgbData: return COLOR_RGB;
+    case cmsSigCmykData: return COLOR_CMYK;
+    case cmsSigLabData: return COLOR_Lab;
+    case cmsSigXYZData: return COLOR_XYZ;
+    default: return COLOR_3_CHANNEL;
     }
 }
 
@@ -78,24 +64,18 @@ cmsHTRANSFORM Create(HTRANSFORM__& T, COLORTYPE In, COLORTYPE Out) {
 
 } // namespace
 
-bool CMSAvailable() {
-    return !SimulatedMissing.load();
-}
+bool CMSAvailable() { return !SimulatedMissing.load(); }
 
-void CMSSimulateMissing(bool Missing) {
-    SimulatedMissing = Missing;
-}
+void CMSSimulateMissing(bool Missing) { SimulatedMissing = Missing; }
 
 HPROFILE OpenColorProfileA(const PROFILE* Profile, DWORD DesiredAccess, DWORD, DWORD) {
-    if (!CMSAvailable() || !Profile || !Profile->pProfileData || !(DesiredAccess & PROFILE_READ))
-        return nullptr;
+    if (!CMSAvailable() || !Profile || !Profile->pProfileData || !(DesiredAccess & PROFILE_READ)) return nullptr;
     cmsHPROFILE P = nullptr;
     if (Profile->dwType == PROFILE_MEMBUFFER) {
         P = cmsOpenProfileFromMem(Profile->pProfileData, Profile->cbDataSize);
     } else if (Profile->dwType == PROFILE_FILENAME) {
         const auto* Name = static_cast<const char*>(Profile->pProfileData);
-        P = std::strcmp(Name, CMSSystemSRGBName) == 0 ? cmsCreate_sRGBProfile()
-                                                      : cmsOpenProfileFromFile(Name, "r");
+        P = std::strcmp(Name, CMSSystemSRGBName) == 0 ? cmsCreate_sRGBProfile() : cmsOpenProfileFromFile(Name, "r");
     }
     return P ? new HPROFILE__{P} : nullptr;
 }
@@ -107,8 +87,8 @@ BOOL CloseColorProfile(HPROFILE Profile) {
     return true;
 }
 
-HTRANSFORM CreateMultiProfileTransform(const HPROFILE* Profiles, DWORD NProfiles, const DWORD* Intents,
-                                       DWORD NIntents, DWORD, DWORD) {
+HTRANSFORM CreateMultiProfileTransform(const HPROFILE* Profiles, DWORD NProfiles, const DWORD* Intents, DWORD NIntents,
+                                       DWORD, DWORD) {
     if (!CMSAvailable() || !Profiles || NProfiles < 1 || NProfiles > 255) return nullptr;
     auto T = new HTRANSFORM__;
     T->Intent = (Intents && NIntents > 0) ? Intents[0] : INTENT_PERCEPTUAL;
@@ -153,8 +133,8 @@ BOOL DeleteColorTransform(HTRANSFORM Transform) {
     return true;
 }
 
-BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType,
-                     COLOR* Output, COLORTYPE OutputType) {
+BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType, COLOR* Output,
+                     COLORTYPE OutputType) {
     if (!Transform || !Input || !Output || !FormatOf(InputType) || !FormatOf(OutputType)) return false;
     cmsHTRANSFORM X;
     {

@@ -77,10 +77,10 @@ void CMSSimulateMissing(bool Missing);
 
 HPROFILE OpenColorProfileA(const PROFILE* Profile, DWORD DesiredAccess, DWORD ShareMode, DWORD CreationMode);
 BOOL CloseColorProfile(HPROFILE Profile);
-HTRANSFORM CreateMultiProfileTransform(const HPROFILE* Profiles, DWORD NProfiles, const DWORD* Intents,
-                                       DWORD NIntents, DWORD Flags, DWORD IndexPreferredCMM);
+HTRANSFORM CreateMultiProfileTransform(const HPROFILE* Profiles, DWORD NProfiles, const DWORD* Intents, DWORD NIntents,
+                                       DWORD Flags, DWORD IndexPreferredCMM);
 BOOL DeleteColorTransform(HTRANSFORM Transform);
-BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType,
-                     COLOR* Output, COLORTYPE OutputType);
+BOOL TranslateColors(HTRANSFORM Transform, const COLOR* Input, DWORD Count, COLORTYPE InputType, COLOR* Output,
+                     COLORTYPE OutputType);
 
 } // namespace tess

@@ -14,15 +14,15 @@ std::vector<RGBQUAD> DefaultColorTable(int Bpp) {
         add(0, 0, 0);
         add(255, 255, 255);
     } else if (Bpp == 4) {
-        static constexpr BYTE k16[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                            {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-                                            {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                            {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        static constexpr BYTE k16[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                            {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                            {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                            {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (auto& c : k16) add(c[0], c[1], c[2]);
     } else if (Bpp == 8) {
         // The twenty static colours' first ten, a 6x6x6 cube, greys, the last ten.
-        static constexpr BYTE kLow[10][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
-                                             {0, 0, 128},   {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+        static constexpr BYTE kLow[10][3] = {{0, 0, 0},       {128, 0, 0},    {0, 128, 0},   {128, 128, 0},
+                                             {0, 0, 128},     {128, 0, 128},  {0, 128, 128}, {192, 192, 192},
                                              {192, 220, 192}, {166, 202, 240}};
         static constexpr BYTE kHigh[10][3] = {{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
                                               {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
@@ -118,7 +118,8 @@ HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitCount, const vo
         const uint8_t* src = static_cast<const uint8_t*>(Bits);
         if (int(BitCount) == bpp) {
             for (int y = 0; y < Height; ++y)
-                std::memcpy(b->surf.RowPtr(y), src + size_t(y) * size_t(srcStride), size_t(std::min(srcStride, b->surf.stride)));
+                std::memcpy(b->surf.RowPtr(y), src + size_t(y) * size_t(srcStride),
+                            size_t(std::min(srcStride, b->surf.stride)));
         } else if (BitCount == 24 || BitCount == 16 || BitCount == 8) {
             Surface view;
             view.bits = const_cast<uint8_t*>(src);

@@ -112,10 +112,8 @@ void Run(const Transfer& t, Combine&& combine) {
                 if (sy < 0) continue;
                 if (sy != cachedY) {
                     srow.resize(size_t(src->width));
-                    if (t.rawAlpha && src->bpp == 32)
-                        std::memcpy(srow.data(), src->RowPtr(sy), size_t(src->width) * 4);
-                    else
-                        src->ReadRow(sy, 0, src->width, srow.data());
+                    if (t.rawAlpha && src->bpp == 32) std::memcpy(srow.data(), src->RowPtr(sy), size_t(src->width) * 4);
+                    else src->ReadRow(sy, 0, src->width, srow.data());
                     cachedY = sy;
                 }
             }
@@ -220,8 +218,9 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
     }
     // Plain copies between 32-bit surfaces move whole rows.
     bool srcOnly = code == 0xCC || code == 0x66 || code == 0x88 || code == 0xEE || code == 0x33;
-    if (srcOnly && src && (code == 0xCC || src->bits != (d.Target() ? d.Target()->bits : nullptr)) && !t.flipX && !t.flipY && w == sw && h == sh && src->Is32() && d.Target() &&
-        d.Target()->Is32() && !t.monoToColor && !t.colorToMono) {
+    if (srcOnly && src && (code == 0xCC || src->bits != (d.Target() ? d.Target()->bits : nullptr)) && !t.flipX &&
+        !t.flipY && w == sw && h == sh && src->Is32() && d.Target() && d.Target()->Is32() && !t.monoToColor &&
+        !t.colorToMono) {
         Surface* ds = d.Target();
         int ox = t.s.left - t.d.left, oy = t.s.top - t.d.top;
         // The destination pixels whose source lies inside the source surface.
@@ -240,10 +239,18 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
                 int n = iv.x1 - iv.x0;
                 switch (code) {
                 case 0xCC: std::memmove(o, in, size_t(n) * 4); break;
-                case 0x66: for (int k = 0; k < n; ++k) o[k] = (o[k] ^ in[k]) & 0xFFFFFF; break;
-                case 0x88: for (int k = 0; k < n; ++k) o[k] = o[k] & in[k] & 0xFFFFFF; break;
-                case 0xEE: for (int k = 0; k < n; ++k) o[k] = (o[k] | in[k]) & 0xFFFFFF; break;
-                default: for (int k = 0; k < n; ++k) o[k] = ~in[k] & 0xFFFFFF; break;
+                case 0x66:
+                    for (int k = 0; k < n; ++k) o[k] = (o[k] ^ in[k]) & 0xFFFFFF;
+                    break;
+                case 0x88:
+                    for (int k = 0; k < n; ++k) o[k] = o[k] & in[k] & 0xFFFFFF;
+                    break;
+                case 0xEE:
+                    for (int k = 0; k < n; ++k) o[k] = (o[k] | in[k]) & 0xFFFFFF;
+                    break;
+                default:
+                    for (int k = 0; k < n; ++k) o[k] = ~in[k] & 0xFFFFFF;
+                    break;
                 }
             }
         };
@@ -296,7 +303,9 @@ BOOL ScrollDC(HDC hdc, int DX, int DY, const RECT* Scroll, const RECT* Clip, HRG
     RECT area = Scroll ? RECT{dc->SX(Scroll->left), dc->SY(Scroll->top), dc->SX(Scroll->right), dc->SY(Scroll->bottom)}
                        : RECT{0, 0, s->width, s->height};
     Region limit = Region::FromRect(area);
-    if (Clip) limit = limit.Intersect(Region::FromRect(dc->SX(Clip->left), dc->SY(Clip->top), dc->SX(Clip->right), dc->SY(Clip->bottom)));
+    if (Clip)
+        limit = limit.Intersect(
+            Region::FromRect(dc->SX(Clip->left), dc->SY(Clip->top), dc->SX(Clip->right), dc->SY(Clip->bottom)));
     limit = limit.Intersect(dc->Clip());
     Region moved = Region::FromRect(area);
     moved.Offset(DX, DY);
@@ -350,8 +359,8 @@ BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, in
     return RopBlt(*d, X, Y, Width, Height, s.get(), ss, sx, sy, Width, Height, Rop, COLORONCOLOR);
 }
 
-BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
-                int SrcHeight, DWORD Rop) {
+BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                DWORD Rop) {
     auto d = GetDC(Dest);
     if (!d) return false;
     std::shared_ptr<DC> s = Src ? GetDC(Src) : nullptr;
@@ -404,8 +413,10 @@ int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, 
     const Region& clip = d->Clip();
     // Only the rows and columns the clip can show.
     RECT box = clip.Box();
-    int64_t j0 = std::max<int64_t>(0, int64_t(box.top) - d->SY(YDest)), j1 = std::min<int64_t>(h, int64_t(box.bottom) - d->SY(YDest));
-    int64_t i0 = std::max<int64_t>(0, int64_t(box.left) - d->SX(XDest)), i1 = std::min<int64_t>(w, int64_t(box.right) - d->SX(XDest));
+    int64_t j0 = std::max<int64_t>(0, int64_t(box.top) - d->SY(YDest)),
+            j1 = std::min<int64_t>(h, int64_t(box.bottom) - d->SY(YDest));
+    int64_t i0 = std::max<int64_t>(0, int64_t(box.left) - d->SX(XDest)),
+            i1 = std::min<int64_t>(w, int64_t(box.right) - d->SX(XDest));
     for (int j = int(j0); j < j1; ++j) {
         int scan = bottomUp ? YSrc + (h - 1 - j) : YSrc + j;
         int mem = scan - int(StartScan);
@@ -432,7 +443,8 @@ bool ScaledTransfer(DC* d, int X, int Y, int Width, int Height, DC* s, int XSrc,
     t.dst = d;
     t.d = {d->SX(X), d->SY(Y), DC::Clamp(int64_t(d->SX(X)) + Width), DC::Clamp(int64_t(d->SY(Y)) + Height)};
     t.src = s->Target();
-    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth), DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
+    t.s = {s->SX(XSrc), s->SY(YSrc), DC::Clamp(int64_t(s->SX(XSrc)) + SrcWidth),
+           DC::Clamp(int64_t(s->SY(YSrc)) + SrcHeight)};
     return true;
 }
 
@@ -452,8 +464,8 @@ BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int 
     return true;
 }
 
-BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
-                int SrcHeight, BLENDFUNCTION Blend) {
+BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                BLENDFUNCTION Blend) {
     auto d = GetDC(Dest);
     auto s = GetDC(Src);
     Transfer t;
@@ -520,21 +532,27 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
                                  {double(dc->SX(c.x)), double(dc->SY(c.y))}};
         RECT win = clip.Box();
         Region area = PolygonRegion({poly}, ALTERNATE, &win).Intersect(clip);
-        double det = (poly[1].y - poly[2].y) * (poly[0].x - poly[2].x) + (poly[2].x - poly[1].x) * (poly[0].y - poly[2].y);
+        double det =
+            (poly[1].y - poly[2].y) * (poly[0].x - poly[2].x) + (poly[2].x - poly[1].x) * (poly[0].y - poly[2].y);
         if (det == 0) continue;
         for (const Band& bd : area.Bands())
             for (int y = bd.y0; y < bd.y1; ++y)
                 for (const Interval& iv : bd.xs)
                     for (int x = iv.x0; x < iv.x1; ++x) {
-                        double w1 = ((poly[1].y - poly[2].y) * (x - poly[2].x) + (poly[2].x - poly[1].x) * (y - poly[2].y)) / det;
-                        double w2 = ((poly[2].y - poly[0].y) * (x - poly[2].x) + (poly[0].x - poly[2].x) * (y - poly[2].y)) / det;
+                        double w1 =
+                            ((poly[1].y - poly[2].y) * (x - poly[2].x) + (poly[2].x - poly[1].x) * (y - poly[2].y)) /
+                            det;
+                        double w2 =
+                            ((poly[2].y - poly[0].y) * (x - poly[2].x) + (poly[0].x - poly[2].x) * (y - poly[2].y)) /
+                            det;
                         double w3 = 1 - w1 - w2;
                         auto ch = [&](COLOR16 p, COLOR16 q, COLOR16 r) {
                             double v = c8(p) * w1 + c8(q) * w2 + c8(r) * w3;
                             return uint32_t(std::clamp(v + 0.5, 0.0, 255.0));
                         };
-                        s.Set(x, y, (ch(a.Red, b.Red, c.Red) << 16) | (ch(a.Green, b.Green, c.Green) << 8) |
-                                        ch(a.Blue, b.Blue, c.Blue));
+                        s.Set(x, y,
+                              (ch(a.Red, b.Red, c.Red) << 16) | (ch(a.Green, b.Green, c.Green) << 8) |
+                                  ch(a.Blue, b.Blue, c.Blue));
                     }
     }
     return true;
@@ -689,7 +707,8 @@ BOOL DrawIconEx(HDC hdc, int X, int Y, HICON h, int Width, int Height, UINT, HBR
             bool transparent = false;
             if (mask) {
                 int mx = xm(x0 + k - t.d.left), my = ym(y - t.d.top);
-                transparent = mx >= 0 && my >= 0 && (reinterpret_cast<const uint32_t*>(mask->RowPtr(my))[mx] & 0xFFFFFF);
+                transparent =
+                    mx >= 0 && my >= 0 && (reinterpret_cast<const uint32_t*>(mask->RowPtr(my))[mx] & 0xFFFFFF);
             }
             uint32_t d = p[k] & 0xFFFFFF;
             if ((Flags & DI_MASK) && (Flags & DI_IMAGE)) {

@@ -85,8 +85,7 @@ Paint BrushPaint(DC& dc, const BrushObj* b) {
         p.fg = dc.Resolve(dc.st.textColor);
         p.bg = dc.Resolve(dc.st.bkColor);
         break;
-    default:
-        break;
+    default: break;
     }
     return p;
 }
@@ -115,10 +114,11 @@ struct Stock {
 std::shared_ptr<PaletteObj> DefaultPalette() {
     auto p = std::make_shared<PaletteObj>();
     // The twenty static colours.
-    static constexpr BYTE kStatic[20][3] = {
-        {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128},
-        {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-        {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static constexpr BYTE kStatic[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                            {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                            {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                            {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                            {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     for (auto& c : kStatic) p->entries.push_back({c[0], c[1], c[2], 0});
     return p;
 }
@@ -203,12 +203,12 @@ using namespace gdi;
 // A classic grey 3-D palette.
 DWORD GetSysColor(int i) {
     static constexpr COLORREF kColors[COLOR_ENDCOLORS + 1] = {
-        RGB(212, 208, 200), RGB(58, 110, 165), RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
-        RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-        RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),  RGB(255, 255, 255),
+        RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
+        RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+        RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),
         RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-        RGB(255, 255, 255), RGB(64, 64, 64),   RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
-        RGB(181, 181, 181), RGB(0, 0, 128),    RGB(166, 202, 240), RGB(192, 192, 192), RGB(49, 106, 197),
+        RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
+        RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240), RGB(192, 192, 192), RGB(49, 106, 197),
         RGB(212, 208, 200)};
     return i >= 0 && i <= COLOR_ENDCOLORS ? kColors[i] : 0;
 }
@@ -342,10 +342,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
         st.bitmap = std::static_pointer_cast<BitmapObj>(o);
         dc->ClipChanged();
         break;
-    case Kind::Region:
-        return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, h)));
-    default:
-        return nullptr;
+    case Kind::Region: return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, h)));
+    default: return nullptr;
     }
     return old;
 }
@@ -445,8 +443,7 @@ int GetObject(HGDIOBJ h, int Size, void* Buffer) {
         }
         return put(&ds.dsBm, int(sizeof ds.dsBm));
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -472,17 +469,17 @@ int GetDeviceCaps(HDC hdc, int Index) {
     }
 }
 
-#define TESS_DC_FIELD(Getter, Setter, Type, Field, Fail)                                                    \
-    Type Setter(HDC hdc, Type v) {                                                                           \
-        auto dc = GetDC(hdc);                                                                                \
-        if (!dc) return Fail;                                                                                \
-        Type old = dc->st.Field;                                                                             \
-        dc->st.Field = v;                                                                                    \
-        return old;                                                                                          \
-    }                                                                                                        \
-    Type Getter(HDC hdc) {                                                                                   \
-        auto dc = GetDC(hdc);                                                                                \
-        return dc ? dc->st.Field : Fail;                                                                     \
+#define TESS_DC_FIELD(Getter, Setter, Type, Field, Fail)                                                               \
+    Type Setter(HDC hdc, Type v) {                                                                                     \
+        auto dc = GetDC(hdc);                                                                                          \
+        if (!dc) return Fail;                                                                                          \
+        Type old = dc->st.Field;                                                                                       \
+        dc->st.Field = v;                                                                                              \
+        return old;                                                                                                    \
+    }                                                                                                                  \
+    Type Getter(HDC hdc) {                                                                                             \
+        auto dc = GetDC(hdc);                                                                                          \
+        return dc ? dc->st.Field : Fail;                                                                               \
     }
 
 TESS_DC_FIELD(GetTextColor, SetTextColor, COLORREF, textColor, CLR_INVALID)
@@ -490,17 +487,17 @@ TESS_DC_FIELD(GetBkColor, SetBkColor, COLORREF, bkColor, CLR_INVALID)
 TESS_DC_FIELD(GetTextAlign, SetTextAlign, UINT, textAlign, 0xFFFFFFFF)
 #undef TESS_DC_FIELD
 
-#define TESS_DC_MODE(Getter, Setter, Field, Lo, Hi)                                                          \
-    int Setter(HDC hdc, int v) {                                                                             \
-        auto dc = GetDC(hdc);                                                                                \
-        if (!dc || v < Lo || v > Hi) return 0;                                                               \
-        int old = dc->st.Field;                                                                              \
-        dc->st.Field = v;                                                                                    \
-        return old;                                                                                          \
-    }                                                                                                        \
-    int Getter(HDC hdc) {                                                                                    \
-        auto dc = GetDC(hdc);                                                                                \
-        return dc ? dc->st.Field : 0;                                                                        \
+#define TESS_DC_MODE(Getter, Setter, Field, Lo, Hi)                                                                    \
+    int Setter(HDC hdc, int v) {                                                                                       \
+        auto dc = GetDC(hdc);                                                                                          \
+        if (!dc || v < Lo || v > Hi) return 0;                                                                         \
+        int old = dc->st.Field;                                                                                        \
+        dc->st.Field = v;                                                                                              \
+        return old;                                                                                                    \
+    }                                                                                                                  \
+    int Getter(HDC hdc) {                                                                                              \
+        auto dc = GetDC(hdc);                                                                                          \
+        return dc ? dc->st.Field : 0;                                                                                  \
     }
 
 TESS_DC_MODE(GetBkMode, SetBkMode, bkMode, TRANSPARENT, OPAQUE)
@@ -540,10 +537,8 @@ BOOL SetPoint(HDC hdc, POINT DCState::*field, int X, int Y, POINT* Old, bool rel
     if (!dc) return false;
     POINT& p = dc->st.*field;
     if (Old) *Old = p;
-    if (relative)
-        p = {p.x + X, p.y + Y};
-    else
-        p = {X, Y};
+    if (relative) p = {p.x + X, p.y + Y};
+    else p = {X, Y};
     return true;
 }
 
@@ -616,10 +611,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN Rgn, int Mode) {
     } else {
         auto r = GetAs<RegionObj>(Rgn, Kind::Region);
         if (!r) return ERROR;
-        if (Mode == RGN_COPY)
-            dc->st.clip = r->rgn;
-        else
-            dc->st.clip = Region::Combine(CurrentClip(*dc), r->rgn, Mode);
+        if (Mode == RGN_COPY) dc->st.clip = r->rgn;
+        else dc->st.clip = Region::Combine(CurrentClip(*dc), r->rgn, Mode);
     }
     dc->ClipChanged();
     return ClipResult(*dc);
@@ -810,8 +803,7 @@ HPALETTE CreateHalftonePalette(HDC) {
     auto p = DefaultPalette();
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                p->entries.push_back({BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
+            for (int b = 0; b < 6; ++b) p->entries.push_back({BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
     return AddObj(p);
 }
 

@@ -81,7 +81,8 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
     if (!edge(-double(dx), x1 - (b.left - 2.0)) || !edge(double(dx), (b.right + 2.0) - x1) ||
         !edge(-double(dy), y1 - (b.top - 2.0)) || !edge(double(dy), (b.bottom + 2.0) - y1))
         return false;
-    int64_t s0 = int64_t(std::floor(t0 * double(major))), s1 = std::min<int64_t>(major, int64_t(std::ceil(t1 * double(major))) + 2);
+    int64_t s0 = int64_t(std::floor(t0 * double(major))),
+            s1 = std::min<int64_t>(major, int64_t(std::ceil(t1 * double(major))) + 2);
     int nx1 = int(x1 + dx * s0 / major), ny1 = int(y1 + dy * s0 / major);
     if (s1 < major) {
         x2 = int(x1 + dx * s1 / major);
@@ -112,10 +113,8 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
         DWORD ph = DWORD(dc.dashPhase++) % total;
         size_t k = 0;
         while (ph >= dash[k]) ph -= dash[k++];
-        if (k % 2 == 0)
-            PlotPixel(dc, x, y, color, rop);
-        else if (opaque)
-            PlotPixel(dc, x, y, bk, rop);
+        if (k % 2 == 0) PlotPixel(dc, x, y, color, rop);
+        else if (opaque) PlotPixel(dc, x, y, bk, rop);
     });
 }
 
@@ -143,7 +142,8 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
             if (i == 0) a2 = {a.x - ux * h, a.y - uy * h};
             if (i + 1 == segs) b2 = {b.x + ux * h, b.y + uy * h};
         }
-        quads.push_back({{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
+        quads.push_back(
+            {{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
     }
     for (auto& q : quads) out = Region::Combine(out, PolygonRegion({q}, WINDING, win), RGN_OR);
     // Joins at inner vertices, caps at the ends.
@@ -536,7 +536,8 @@ int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
     if (!dc || !R || !b) return 0;
     if (!dc->Target() || IsRectEmpty(R)) return 1;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), bo = dc->SY(R->bottom);
-    Region frame = Region::Combine(Region::FromRect(l, t, r, bo), Region::FromRect(l + 1, t + 1, r - 1, bo - 1), RGN_DIFF);
+    Region frame =
+        Region::Combine(Region::FromRect(l, t, r, bo), Region::FromRect(l + 1, t + 1, r - 1, bo - 1), RGN_DIFF);
     Paint p = BrushPaint(*dc, b.get());
     p.rop2 = R2_COPYPEN;
     FillShape(*dc, frame, p);

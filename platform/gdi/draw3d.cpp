@@ -81,7 +81,8 @@ void ButtonFrame(DC& dc, RECT r, UINT state) {
 
 void CheckMark(DC& dc, const RECT& r, int sysColor) {
     // A 7x7 tick centred in r.
-    static constexpr const char* kTick[7] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+    static constexpr const char* kTick[7] = {"......#", ".....##", "#...###", "##.###.",
+                                             "#####..", ".###...", "..#...."};
     int x0 = r.left + (r.right - r.left - 7) / 2, y0 = r.top + (r.bottom - r.top - 7) / 2;
     std::vector<Row> rows;
     for (const char* line : kTick) {
@@ -213,7 +214,8 @@ BOOL DrawFrameControl(HDC hdc, RECT* R, UINT Type, UINT State) {
         } else if (kind == DFCS_CAPTIONMIN) {
             FillShape(*dc, Region::FromRect(l, b - 2, rr, b), p);
         } else {
-            Region frame = Region::Combine(Region::FromRect(l, t, rr, b), Region::FromRect(l + 1, t + 2, rr - 1, b - 1), RGN_DIFF);
+            Region frame =
+                Region::Combine(Region::FromRect(l, t, rr, b), Region::FromRect(l + 1, t + 2, rr - 1, b - 1), RGN_DIFF);
             FillShape(*dc, frame, p);
         }
         return true;
@@ -232,8 +234,7 @@ BOOL DrawFrameControl(HDC hdc, RECT* R, UINT Type, UINT State) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -33,8 +33,8 @@
 // as well for a simple case, but a control that resets its clip would then
 // escape it; use the two calls above for child windows.
 
-#include "platform/sys/sysutils.h" // MulDiv
 #include "platform/gdi/syscolors.h"
+#include "platform/sys/sysutils.h" // MulDiv
 #include "platform/sys/wintypes.h"
 
 #include <cstddef>
@@ -54,7 +54,6 @@ using ULONG = uint32_t;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
 constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
-
 
 // ---- Structures ------------------------------------------------------------
 
@@ -142,20 +141,45 @@ using LOGFONTA = LOGFONT;
 static_assert(sizeof(LOGFONT) == 60);
 
 enum : LONG {
-    FW_DONTCARE = 0, FW_THIN = 100, FW_EXTRALIGHT = 200, FW_LIGHT = 300, FW_NORMAL = 400, FW_MEDIUM = 500,
-    FW_SEMIBOLD = 600, FW_BOLD = 700, FW_EXTRABOLD = 800, FW_HEAVY = 900,
+    FW_DONTCARE = 0,
+    FW_THIN = 100,
+    FW_EXTRALIGHT = 200,
+    FW_LIGHT = 300,
+    FW_NORMAL = 400,
+    FW_MEDIUM = 500,
+    FW_SEMIBOLD = 600,
+    FW_BOLD = 700,
+    FW_EXTRABOLD = 800,
+    FW_HEAVY = 900,
 };
 enum : BYTE {
-    ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2, GREEK_CHARSET = 161, RUSSIAN_CHARSET = 204,
-    EASTEUROPE_CHARSET = 238, OEM_CHARSET = 255,
+    ANSI_CHARSET = 0,
+    DEFAULT_CHARSET = 1,
+    SYMBOL_CHARSET = 2,
+    GREEK_CHARSET = 161,
+    RUSSIAN_CHARSET = 204,
+    EASTEUROPE_CHARSET = 238,
+    OEM_CHARSET = 255,
 };
 enum : BYTE {
-    DEFAULT_QUALITY = 0, DRAFT_QUALITY = 1, PROOF_QUALITY = 2, NONANTIALIASED_QUALITY = 3,
-    ANTIALIASED_QUALITY = 4, CLEARTYPE_QUALITY = 5, CLEARTYPE_NATURAL_QUALITY = 6,
+    DEFAULT_QUALITY = 0,
+    DRAFT_QUALITY = 1,
+    PROOF_QUALITY = 2,
+    NONANTIALIASED_QUALITY = 3,
+    ANTIALIASED_QUALITY = 4,
+    CLEARTYPE_QUALITY = 5,
+    CLEARTYPE_NATURAL_QUALITY = 6,
 };
 enum : BYTE {
-    DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2,
-    FF_DONTCARE = 0, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30, FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50,
+    DEFAULT_PITCH = 0,
+    FIXED_PITCH = 1,
+    VARIABLE_PITCH = 2,
+    FF_DONTCARE = 0,
+    FF_ROMAN = 0x10,
+    FF_SWISS = 0x20,
+    FF_MODERN = 0x30,
+    FF_SCRIPT = 0x40,
+    FF_DECORATIVE = 0x50,
 };
 
 struct TEXTMETRIC {
@@ -248,70 +272,174 @@ struct ICONINFO {
 // ---- Constants -------------------------------------------------------------
 
 // Object types (GetObjectType).
-enum : DWORD { OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_PAL = 5, OBJ_FONT = 6, OBJ_BITMAP = 7,
-               OBJ_REGION = 8, OBJ_MEMDC = 10, OBJ_EXTPEN = 11 };
+enum : DWORD {
+    OBJ_PEN = 1,
+    OBJ_BRUSH = 2,
+    OBJ_DC = 3,
+    OBJ_PAL = 5,
+    OBJ_FONT = 6,
+    OBJ_BITMAP = 7,
+    OBJ_REGION = 8,
+    OBJ_MEMDC = 10,
+    OBJ_EXTPEN = 11
+};
 
 // Stock objects.
 enum : int {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
-    HOLLOW_BRUSH = NULL_BRUSH, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, OEM_FIXED_FONT = 10,
-    ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13, DEVICE_DEFAULT_FONT = 14,
-    DEFAULT_PALETTE = 15, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17, DC_BRUSH = 18, DC_PEN = 19,
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    HOLLOW_BRUSH = NULL_BRUSH,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    OEM_FIXED_FONT = 10,
+    ANSI_FIXED_FONT = 11,
+    ANSI_VAR_FONT = 12,
+    SYSTEM_FONT = 13,
+    DEVICE_DEFAULT_FONT = 14,
+    DEFAULT_PALETTE = 15,
+    SYSTEM_FIXED_FONT = 16,
+    DEFAULT_GUI_FONT = 17,
+    DC_BRUSH = 18,
+    DC_PEN = 19,
 };
 
 // Pen styles.
 enum : DWORD {
-    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-    PS_INSIDEFRAME = 6, PS_USERSTYLE = 7, PS_ALTERNATE = 8, PS_STYLE_MASK = 0x0F,
-    PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00,
-    PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000,
-    PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000,
+    PS_SOLID = 0,
+    PS_DASH = 1,
+    PS_DOT = 2,
+    PS_DASHDOT = 3,
+    PS_DASHDOTDOT = 4,
+    PS_NULL = 5,
+    PS_INSIDEFRAME = 6,
+    PS_USERSTYLE = 7,
+    PS_ALTERNATE = 8,
+    PS_STYLE_MASK = 0x0F,
+    PS_ENDCAP_ROUND = 0x000,
+    PS_ENDCAP_SQUARE = 0x100,
+    PS_ENDCAP_FLAT = 0x200,
+    PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_ROUND = 0x0000,
+    PS_JOIN_BEVEL = 0x1000,
+    PS_JOIN_MITER = 0x2000,
+    PS_JOIN_MASK = 0xF000,
+    PS_COSMETIC = 0x00000,
+    PS_GEOMETRIC = 0x10000,
+    PS_TYPE_MASK = 0xF0000,
 };
 
 // Brush styles and hatches.
-enum : UINT { BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = BS_NULL, BS_HATCHED = 2, BS_PATTERN = 3, BS_DIBPATTERN = 5,
-              BS_DIBPATTERNPT = 6 };
-enum : int { HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
-             HS_DIAGCROSS = 5 };
+enum : UINT {
+    BS_SOLID = 0,
+    BS_NULL = 1,
+    BS_HOLLOW = BS_NULL,
+    BS_HATCHED = 2,
+    BS_PATTERN = 3,
+    BS_DIBPATTERN = 5,
+    BS_DIBPATTERNPT = 6
+};
+enum : int { HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4, HS_DIAGCROSS = 5 };
 
 // Mix modes for pens and brushes (SetROP2).
 enum : int {
-    R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4, R2_MASKPENNOT = 5, R2_NOT = 6,
-    R2_XORPEN = 7, R2_NOTMASKPEN = 8, R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11, R2_MERGENOTPEN = 12,
-    R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16,
+    R2_BLACK = 1,
+    R2_NOTMERGEPEN = 2,
+    R2_MASKNOTPEN = 3,
+    R2_NOTCOPYPEN = 4,
+    R2_MASKPENNOT = 5,
+    R2_NOT = 6,
+    R2_XORPEN = 7,
+    R2_NOTMASKPEN = 8,
+    R2_MASKPEN = 9,
+    R2_NOTXORPEN = 10,
+    R2_NOP = 11,
+    R2_MERGENOTPEN = 12,
+    R2_COPYPEN = 13,
+    R2_MERGEPENNOT = 14,
+    R2_MERGEPEN = 15,
+    R2_WHITE = 16,
 };
 
 // Raster operations: the high byte of the low word is the truth table over
 // pattern (bit 2), source (bit 1) and destination (bit 0).
 enum : DWORD {
-    SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
-    SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008, NOTSRCERASE = 0x001100A6, MERGECOPY = 0x00C000CA,
-    MERGEPAINT = 0x00BB0226, PATCOPY = 0x00F00021, PATPAINT = 0x00FB0A09, PATINVERT = 0x005A0049,
-    DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
+    SRCCOPY = 0x00CC0020,
+    SRCPAINT = 0x00EE0086,
+    SRCAND = 0x008800C6,
+    SRCINVERT = 0x00660046,
+    SRCERASE = 0x00440328,
+    NOTSRCCOPY = 0x00330008,
+    NOTSRCERASE = 0x001100A6,
+    MERGECOPY = 0x00C000CA,
+    MERGEPAINT = 0x00BB0226,
+    PATCOPY = 0x00F00021,
+    PATPAINT = 0x00FB0A09,
+    PATINVERT = 0x005A0049,
+    DSTINVERT = 0x00550009,
+    BLACKNESS = 0x00000042,
+    WHITENESS = 0x00FF0062,
 };
 constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
 
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : int { ALTERNATE = 1, WINDING = 2 };
 enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
-enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4,
-             STRETCH_ANDSCANS = 1, STRETCH_ORSCANS = 2, STRETCH_DELETESCANS = 3, STRETCH_HALFTONE = 4 };
+enum : int {
+    BLACKONWHITE = 1,
+    WHITEONBLACK = 2,
+    COLORONCOLOR = 3,
+    HALFTONE = 4,
+    STRETCH_ANDSCANS = 1,
+    STRETCH_ORSCANS = 2,
+    STRETCH_DELETESCANS = 3,
+    STRETCH_HALFTONE = 4
+};
 
 // Text alignment.
 enum : UINT {
-    TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8,
-    TA_BASELINE = 24, TA_RTLREADING = 256,
+    TA_NOUPDATECP = 0,
+    TA_UPDATECP = 1,
+    TA_LEFT = 0,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24,
+    TA_RTLREADING = 256,
 };
 // ExtTextOut options.
 enum : UINT { ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10 };
 
 // DrawText formats.
 enum : UINT {
-    DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
-    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80, DT_NOCLIP = 0x100,
-    DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_INTERNAL = 0x1000,
-    DT_EDITCONTROL = 0x2000, DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000,
-    DT_RTLREADING = 0x20000, DT_WORD_ELLIPSIS = 0x40000, DT_HIDEPREFIX = 0x100000, DT_PREFIXONLY = 0x200000,
+    DT_TOP = 0,
+    DT_LEFT = 0,
+    DT_CENTER = 0x1,
+    DT_RIGHT = 0x2,
+    DT_VCENTER = 0x4,
+    DT_BOTTOM = 0x8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_TABSTOP = 0x80,
+    DT_NOCLIP = 0x100,
+    DT_EXTERNALLEADING = 0x200,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
+    DT_INTERNAL = 0x1000,
+    DT_EDITCONTROL = 0x2000,
+    DT_PATH_ELLIPSIS = 0x4000,
+    DT_END_ELLIPSIS = 0x8000,
+    DT_MODIFYSTRING = 0x10000,
+    DT_RTLREADING = 0x20000,
+    DT_WORD_ELLIPSIS = 0x40000,
+    DT_HIDEPREFIX = 0x100000,
+    DT_PREFIXONLY = 0x200000,
 };
 
 // Region results and combine modes.
@@ -320,33 +448,81 @@ enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
 // Device capabilities.
 enum : int {
-    DRIVERVERSION = 0, TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12,
-    PLANES = 14, NUMCOLORS = 24, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90, SIZEPALETTE = 104,
+    DRIVERVERSION = 0,
+    TECHNOLOGY = 2,
+    HORZSIZE = 4,
+    VERTSIZE = 6,
+    HORZRES = 8,
+    VERTRES = 10,
+    BITSPIXEL = 12,
+    PLANES = 14,
+    NUMCOLORS = 24,
+    RASTERCAPS = 38,
+    LOGPIXELSX = 88,
+    LOGPIXELSY = 90,
+    SIZEPALETTE = 104,
 };
 constexpr int DT_RASDISPLAY = 1;
 constexpr int RC_PALETTE = 0x0100;
 
 // DrawEdge.
 enum : UINT {
-    BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
-    BDR_OUTER = 0x3, BDR_INNER = 0xC, BDR_RAISED = 0x5, BDR_SUNKEN = 0xA,
-    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER, EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
-    EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER, EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
-    BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_TOPLEFT = 0x3, BF_BOTTOMRIGHT = 0xC,
-    BF_RECT = 0xF, BF_DIAGONAL = 0x10, BF_MIDDLE = 0x800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000,
-    BF_FLAT = 0x4000, BF_MONO = 0x8000,
+    BDR_RAISEDOUTER = 0x1,
+    BDR_SUNKENOUTER = 0x2,
+    BDR_RAISEDINNER = 0x4,
+    BDR_SUNKENINNER = 0x8,
+    BDR_OUTER = 0x3,
+    BDR_INNER = 0xC,
+    BDR_RAISED = 0x5,
+    BDR_SUNKEN = 0xA,
+    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+    EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+    EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
+    BF_LEFT = 0x1,
+    BF_TOP = 0x2,
+    BF_RIGHT = 0x4,
+    BF_BOTTOM = 0x8,
+    BF_TOPLEFT = 0x3,
+    BF_BOTTOMRIGHT = 0xC,
+    BF_RECT = 0xF,
+    BF_DIAGONAL = 0x10,
+    BF_MIDDLE = 0x800,
+    BF_SOFT = 0x1000,
+    BF_ADJUST = 0x2000,
+    BF_FLAT = 0x4000,
+    BF_MONO = 0x8000,
 };
 // DrawFrameControl.
 enum : UINT { DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4 };
 enum : UINT {
-    DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2, DFCS_CAPTIONRESTORE = 0x3,
-    DFCS_MENUARROW = 0x0, DFCS_MENUCHECK = 0x1, DFCS_MENUBULLET = 0x2,
-    DFCS_SCROLLUP = 0x0, DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLLEFT = 0x2, DFCS_SCROLLRIGHT = 0x3,
-    DFCS_SCROLLCOMBOBOX = 0x5, DFCS_SCROLLSIZEGRIP = 0x8,
-    DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIOIMAGE = 0x1, DFCS_BUTTONRADIOMASK = 0x2, DFCS_BUTTONRADIO = 0x4,
-    DFCS_BUTTON3STATE = 0x8, DFCS_BUTTONPUSH = 0x10,
-    DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_TRANSPARENT = 0x800,
-    DFCS_HOT = 0x1000, DFCS_ADJUSTRECT = 0x2000, DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000,
+    DFCS_CAPTIONCLOSE = 0x0,
+    DFCS_CAPTIONMIN = 0x1,
+    DFCS_CAPTIONMAX = 0x2,
+    DFCS_CAPTIONRESTORE = 0x3,
+    DFCS_MENUARROW = 0x0,
+    DFCS_MENUCHECK = 0x1,
+    DFCS_MENUBULLET = 0x2,
+    DFCS_SCROLLUP = 0x0,
+    DFCS_SCROLLDOWN = 0x1,
+    DFCS_SCROLLLEFT = 0x2,
+    DFCS_SCROLLRIGHT = 0x3,
+    DFCS_SCROLLCOMBOBOX = 0x5,
+    DFCS_SCROLLSIZEGRIP = 0x8,
+    DFCS_BUTTONCHECK = 0x0,
+    DFCS_BUTTONRADIOIMAGE = 0x1,
+    DFCS_BUTTONRADIOMASK = 0x2,
+    DFCS_BUTTONRADIO = 0x4,
+    DFCS_BUTTON3STATE = 0x8,
+    DFCS_BUTTONPUSH = 0x10,
+    DFCS_INACTIVE = 0x100,
+    DFCS_PUSHED = 0x200,
+    DFCS_CHECKED = 0x400,
+    DFCS_TRANSPARENT = 0x800,
+    DFCS_HOT = 0x1000,
+    DFCS_ADJUSTRECT = 0x2000,
+    DFCS_FLAT = 0x4000,
+    DFCS_MONO = 0x8000,
 };
 // DrawIconEx.
 enum : UINT { DI_MASK = 1, DI_IMAGE = 2, DI_NORMAL = 3 };
@@ -460,9 +636,9 @@ HBRUSH CreateHatchBrush(int Hatch, COLORREF Color);
 HBRUSH CreatePatternBrush(HBITMAP Bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* LogBrush);
 HFONT CreateFontIndirect(const LOGFONT* LogFont);
-HFONT CreateFont(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic,
-                 DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision,
-                 DWORD Quality, DWORD PitchAndFamily, const char* FaceName);
+HFONT CreateFont(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic, DWORD Underline,
+                 DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision, DWORD Quality,
+                 DWORD PitchAndFamily, const char* FaceName);
 
 HPALETTE CreatePalette(const LOGPALETTE* Palette);
 HPALETTE CreateHalftonePalette(HDC hdc);
@@ -486,19 +662,18 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int Width, int Height);
 // bits, bottom-up for a positive height). Section and Offset are ignored.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE Section, DWORD Offset);
 constexpr DWORD CBM_INIT = 4;
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits,
-                       const BITMAPINFO* Info, UINT Usage);
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,
+                       UINT Usage);
 // Reads rows of Bitmap into Bits in the format of Info (Start counts from the
 // bottom for a bottom-up Info). Bits null fills in Info's header (and colour
 // table for <= 8 bits). Returns the rows copied.
 int GetDIBits(HDC hdc, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINFO* Info, UINT Usage);
-int SetDIBits(HDC hdc, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info,
-              UINT Usage);
-int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc,
-                      UINT StartScan, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
+int SetDIBits(HDC hdc, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
+int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc, UINT StartScan,
+                      UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
 // YSrc counts from the bottom row of a bottom-up DIB. Negative extents mirror.
-int StretchDIBits(HDC hdc, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc,
-                  int SrcWidth, int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
+int StretchDIBits(HDC hdc, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
+                  int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
 UINT GetDIBColorTable(HDC hdc, UINT Start, UINT Count, RGBQUAD* Colors);
 UINT SetDIBColorTable(HDC hdc, UINT Start, UINT Count, const RGBQUAD* Colors);
 // The colour table a DIB of that depth (1, 4 or 8) gets by default; returns
@@ -548,8 +723,7 @@ constexpr DWORD FLOODFILLBORDER = 0, FLOODFILLSURFACE = 1;
 BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type);
 BOOL FloodFill(HDC hdc, int X, int Y, COLORREF Color);
 // Fills rectangles or triangles with colours interpolated between vertices.
-BOOL GradientFill(HDC hdc, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount,
-                  ULONG Mode);
+BOOL GradientFill(HDC hdc, const TRIVERTEX* Vertices, ULONG VertexCount, const void* Mesh, ULONG MeshCount, ULONG Mode);
 
 // Moves the pixels of Scroll (the whole surface when null) by (DX, DY),
 // within Clip (when given); Update receives the area uncovered (in the
@@ -559,13 +733,13 @@ BOOL PatBlt(HDC hdc, int X, int Y, int Width, int Height, DWORD Rop);
 BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, DWORD Rop);
 // Negative widths or heights mirror. HALFTONE averages when shrinking; the
 // other modes pick the nearest source pixel.
-BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
-                int SrcHeight, DWORD Rop);
+BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                DWORD Rop);
 // Copies all but the pixels of colour Transparent.
 BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
                     int SrcHeight, UINT Transparent);
-BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
-                int SrcHeight, BLENDFUNCTION Blend);
+BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth, int SrcHeight,
+                BLENDFUNCTION Blend);
 
 // ---- Icons -----------------------------------------------------------------
 
@@ -576,8 +750,7 @@ HICON CopyIcon(HICON Icon);
 BOOL DestroyIcon(HICON Icon);
 // Fills Info with new bitmaps the caller deletes.
 BOOL GetIconInfo(HICON Icon, ICONINFO* Info);
-BOOL DrawIconEx(HDC hdc, int X, int Y, HICON Icon, int Width, int Height, UINT Step, HBRUSH FlickerFree,
-                UINT Flags);
+BOOL DrawIconEx(HDC hdc, int X, int Y, HICON Icon, int Width, int Height, UINT Step, HBRUSH FlickerFree, UINT Flags);
 BOOL DrawIcon(HDC hdc, int X, int Y, HICON Icon);
 
 // ---- Regions ---------------------------------------------------------------
@@ -610,8 +783,7 @@ BOOL PaintRgn(HDC hdc, HRGN Rgn);
 BOOL TextOut(HDC hdc, int X, int Y, const char* Text, int Count);
 BOOL TextOut(HDC hdc, int X, int Y, const std::string& Text);
 // Dx, when given, holds the advance of every character.
-BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count,
-                const int* Dx);
+BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count, const int* Dx);
 // Count -1 = up to the terminating zero. Returns the text height (for DT_VCENTER
 // and DT_BOTTOM the offset of its bottom from the rectangle's top).
 int DrawText(HDC hdc, const char* Text, int Count, RECT* Rect, UINT Format);

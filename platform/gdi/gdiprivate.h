@@ -69,12 +69,8 @@ Region RoundBoxRegion(double l, double t, double r, double b, double ew, double 
 // ---- Pixel surfaces ---------------------------------------------------------
 
 // Pixels inside are handled as 0x00RRGGBB.
-inline uint32_t PixelFromColorRef(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF ColorRefFromPixel(uint32_t p) {
-    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-}
+inline uint32_t PixelFromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ColorRefFromPixel(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
 struct Surface {
     uint8_t* bits = nullptr;
@@ -82,10 +78,10 @@ struct Surface {
     int bpp = 32;
     int stride = 0; // bytes per row
     bool bottomUp = false;
-    bool monoDDB = false; // a monochrome device bitmap: maps to text/background colours
-    std::vector<RGBQUAD> colors; // colour table for <= 8 bits
+    bool monoDDB = false;          // a monochrome device bitmap: maps to text/background colours
+    std::vector<RGBQUAD> colors;   // colour table for <= 8 bits
     uint32_t masks[3] = {0, 0, 0}; // 16 and 32 bits; all 0 = the default layout
-    std::vector<uint8_t> storage; // the pixels when owned
+    std::vector<uint8_t> storage;  // the pixels when owned
 
     uint8_t* RowPtr(int y) const { return bits + ptrdiff_t(bottomUp ? height - 1 - y : y) * stride; }
     bool Is32() const { return bpp == 32 && (masks[0] == 0 || masks[0] == 0xFF0000); }
@@ -177,7 +173,7 @@ struct IconObj : Object {
     bool isIcon = true;
     POINT hotspot;
     Surface color; // 32-bit top-down; alpha in the X byte when hasAlpha
-    Surface mask; // 32-bit top-down, white = transparent; empty when hasAlpha
+    Surface mask;  // 32-bit top-down, white = transparent; empty when hasAlpha
     bool hasAlpha = false;
 };
 
@@ -218,7 +214,7 @@ struct DC {
     Surface external; // CreateDCForBits
     POINT dcOrg;
     std::optional<Region> sysClip; // surface coordinates
-    int dashPhase = 0; // carries a styled line's pattern across LineTo calls
+    int dashPhase = 0;             // carries a styled line's pattern across LineTo calls
 
     Surface* Target() { return memory ? (st.bitmap ? &st.bitmap->surf : nullptr) : &external; }
     // Logical to surface coordinates.

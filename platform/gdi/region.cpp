@@ -16,10 +16,8 @@ Row Normalise(Row r) {
     Row out;
     for (const Interval& i : r) {
         if (i.x1 <= i.x0) continue;
-        if (!out.empty() && i.x0 <= out.back().x1)
-            out.back().x1 = std::max(out.back().x1, i.x1);
-        else
-            out.push_back(i);
+        if (!out.empty() && i.x0 <= out.back().x1) out.back().x1 = std::max(out.back().x1, i.x1);
+        else out.push_back(i);
     }
     return out;
 }
@@ -50,10 +48,8 @@ Row CombineRows(const Row& A, const Row& B, int Mode) {
         bool inA = ia < A.size() && A[ia].x0 <= x;
         bool inB = ib < B.size() && B[ib].x0 <= x;
         if (!Keep(Mode, inA, inB)) continue;
-        if (!out.empty() && out.back().x1 == x)
-            out.back().x1 = xs[k + 1];
-        else
-            out.push_back({x, xs[k + 1]});
+        if (!out.empty() && out.back().x1 == x) out.back().x1 = xs[k + 1];
+        else out.push_back({x, xs[k + 1]});
     }
     return out;
 }
@@ -210,7 +206,8 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
     }
     if (edges.empty()) return {};
     // Rows whose sample point y lies in [ymin, ymax).
-    int64_t top64 = int64_t(std::clamp(std::ceil(ymin), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
+    int64_t top64 = int64_t(std::clamp(std::ceil(ymin), -1e12, 1e12)),
+            bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
     if (!Rows(top64, bottom64, Window)) return {};
     int top = int(top64), bottom = int(bottom64);
     std::vector<Row> rows(size_t(bottom - top));
@@ -242,7 +239,8 @@ Region RoundBoxRegion(double l, double t, double r, double b, double ew, double 
     ew = std::clamp(ew, 0.0, r - l);
     eh = std::clamp(eh, 0.0, b - t);
     double rx = ew / 2, ry = eh / 2;
-    int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)), bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
+    int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)),
+            bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
     if (!Rows(top64, bottom64, Window)) return {};
     int top = int(top64), bottom = int(bottom64);
     std::vector<Row> rows;
@@ -307,14 +305,13 @@ HRGN CreateRectRgn(int Left, int Top, int Right, int Bottom) {
     return NewRegion(Region::FromRect(Left, Top, Right, Bottom));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* R) {
-    return R ? CreateRectRgn(R->left, R->top, R->right, R->bottom) : nullptr;
-}
+HRGN CreateRectRgnIndirect(const RECT* R) { return R ? CreateRectRgn(R->left, R->top, R->right, R->bottom) : nullptr; }
 
 HRGN CreateRoundRectRgn(int Left, int Top, int Right, int Bottom, int WidthEllipse, int HeightEllipse) {
     if (Left > Right) std::swap(Left, Right);
     if (Top > Bottom) std::swap(Top, Bottom);
-    return NewRegion(RoundBoxRegion(Left, Top, Right, Bottom, std::abs(double(WidthEllipse)), std::abs(double(HeightEllipse))));
+    return NewRegion(
+        RoundBoxRegion(Left, Top, Right, Bottom, std::abs(double(WidthEllipse)), std::abs(double(HeightEllipse))));
 }
 
 HRGN CreateEllipticRgn(int Left, int Top, int Right, int Bottom) {

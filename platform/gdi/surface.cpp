@@ -149,8 +149,7 @@ void Surface::ReadRow(int y, int x, int n, uint32_t* out) const {
             out[i] = pal((row[xx >> 3] >> (7 - (xx & 7))) & 1);
         }
         break;
-    default:
-        std::fill(out, out + n, 0);
+    default: std::fill(out, out + n, 0);
     }
 }
 
@@ -164,7 +163,8 @@ void Surface::WriteRow(int y, int x, int n, const uint32_t* in) {
         } else {
             for (int i = 0; i < n; ++i) {
                 uint32_t c = in[i];
-                uint32_t v = Pack((c >> 16) & 0xFF, masks[0]) | Pack((c >> 8) & 0xFF, masks[1]) | Pack(c & 0xFF, masks[2]);
+                uint32_t v =
+                    Pack((c >> 16) & 0xFF, masks[0]) | Pack((c >> 8) & 0xFF, masks[1]) | Pack(c & 0xFF, masks[2]);
                 std::memcpy(row + 4 * (x + i), &v, 4);
             }
         }
@@ -209,8 +209,7 @@ void Surface::WriteRow(int y, int x, int n, const uint32_t* in) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -281,9 +280,7 @@ constexpr uint8_t kHatch[6][8] = {
 
 bool Paint::At(int x, int y, uint32_t& out) const {
     switch (type) {
-    case Solid:
-        out = fg;
-        return true;
+    case Solid: out = fg; return true;
     case Hatch: {
         int px = (x - orgX) & 7, py = (y - orgY) & 7;
         bool on = (kHatch[hatch % 6][py] >> (7 - px)) & 1;
@@ -305,8 +302,7 @@ bool Paint::At(int x, int y, uint32_t& out) const {
         out = v;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -24,7 +24,7 @@ struct FontImpl {
     cairo_scaled_font_t* font = nullptr;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_GRAY;
     double em = 12;
-    double emX = 12; // the horizontal scale: differs from em for a font of a given width
+    double emX = 12;  // the horizontal scale: differs from em for a font of a given width
     double angle = 0; // radians, counter-clockwise
     std::string family;
     TEXTMETRIC tm;
@@ -275,8 +275,8 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
 struct Layout {
     std::vector<cairo_glyph_t> glyphs;
     std::vector<size_t> glyphCp; // code point index of each glyph
-    std::vector<double> adv; // per code point
-    std::vector<size_t> cps; // byte offsets of the code points
+    std::vector<double> adv;     // per code point
+    std::vector<size_t> cps;     // byte offsets of the code points
     double width = 0;
 };
 
@@ -521,7 +521,8 @@ std::string WideToUtf8(const wchar_t* Text, int Count) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = uint32_t(Text[i]);
         // UTF-16 surrogate pairs, should a wide string carry them.
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(Text[i + 1]) >= 0xDC00 && uint32_t(Text[i + 1]) < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(Text[i + 1]) >= 0xDC00 &&
+            uint32_t(Text[i + 1]) < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(Text[i + 1]) - 0xDC00);
             ++i;
         }
@@ -713,7 +714,7 @@ BOOL GetCharWidth32(HDC hdc, UINT First, UINT Last, int* Widths) {
 namespace {
 
 struct Line {
-    std::string text; // after prefix processing
+    std::string text;                                 // after prefix processing
     std::vector<std::pair<size_t, size_t>> underline; // byte ranges to underline
 };
 

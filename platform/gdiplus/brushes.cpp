@@ -12,64 +12,64 @@ namespace {
 
 // 8 x 8 hatch patterns, one byte a row, bit 7 the leftmost pixel.
 constexpr std::array<std::array<uint8_t, 8>, HatchStyleTotal> kHatches = {{
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},                                      // horizontal
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},                 // vertical
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},                 // forward diagonal
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},                 // backward diagonal
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},                 // cross
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},                 // diagonal cross
-    {0x80, 0, 0, 0, 0x08, 0, 0, 0},                                   // 5 %
-    {0x80, 0, 0x08, 0, 0x80, 0, 0x08, 0},                             // 10 %
-    {0x88, 0, 0x22, 0, 0x88, 0, 0x22, 0},                             // 20 %
-    {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22},                 // 25 %
-    {0xAA, 0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11},                 // 30 %
-    {0xAA, 0x55, 0xAA, 0x51, 0xAA, 0x55, 0xAA, 0x15},                 // 40 %
-    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},                 // 50 %
-    {0xEE, 0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55},                 // 60 %
-    {0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB},                 // 70 %
-    {0xEE, 0xFF, 0xBB, 0xFF, 0xEE, 0xFF, 0xBB, 0xFF},                 // 75 %
-    {0xF7, 0xFF, 0x7F, 0xFF, 0xF7, 0xFF, 0x7F, 0xFF},                 // 80 %
-    {0xFF, 0xF7, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF},                 // 90 %
-    {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11},                 // light downward diagonal
-    {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88},                 // light upward diagonal
-    {0xCC, 0x66, 0x33, 0x99, 0xCC, 0x66, 0x33, 0x99},                 // dark downward diagonal
-    {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99},                 // dark upward diagonal
-    {0xC1, 0xE0, 0x70, 0x38, 0x1C, 0x0E, 0x07, 0x83},                 // wide downward diagonal
-    {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1},                 // wide upward diagonal
-    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},                 // light vertical
-    {0xFF, 0, 0, 0, 0xFF, 0, 0, 0},                                   // light horizontal
-    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},                 // narrow vertical
-    {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0},                             // narrow horizontal
-    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC},                 // dark vertical
-    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0},                             // dark horizontal
-    {0, 0, 0x88, 0x44, 0, 0, 0x22, 0x11},                             // dashed downward diagonal
-    {0, 0, 0x11, 0x22, 0, 0, 0x44, 0x88},                             // dashed upward diagonal
-    {0xF0, 0, 0, 0, 0x0F, 0, 0, 0},                                   // dashed horizontal
-    {0x80, 0x80, 0x80, 0x80, 0x08, 0x08, 0x08, 0x08},                 // dashed vertical
-    {0x80, 0x08, 0x40, 0x02, 0x10, 0x01, 0x20, 0x04},                 // small confetti
-    {0xB1, 0x30, 0x03, 0x1B, 0xD8, 0xC0, 0x0C, 0x8D},                 // large confetti
-    {0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18},                 // zig-zag
-    {0, 0x18, 0xA4, 0x03, 0, 0x18, 0xA4, 0x03},                       // wave
-    {0x01, 0x02, 0x04, 0x08, 0x18, 0x24, 0x42, 0x81},                 // diagonal brick
-    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08},                 // horizontal brick
-    {0x88, 0x54, 0x22, 0x45, 0x88, 0x14, 0x22, 0x51},                 // weave
-    {0xAA, 0x55, 0xAA, 0x55, 0xF0, 0xF0, 0xF0, 0xF0},                 // plaid
-    {0, 0x20, 0x10, 0x20, 0, 0x04, 0x08, 0x04},                       // divot
-    {0xAA, 0, 0x80, 0, 0x80, 0, 0x80, 0},                             // dotted grid
-    {0x80, 0, 0x22, 0, 0x08, 0, 0x22, 0},                             // dotted diamond
-    {0x03, 0x84, 0x48, 0x30, 0x0C, 0x02, 0x01, 0x01},                 // shingle
-    {0xFF, 0x66, 0xFF, 0x99, 0xFF, 0x66, 0xFF, 0x99},                 // trellis
-    {0x77, 0x89, 0x8F, 0x8F, 0x77, 0x98, 0xF8, 0xF8},                 // sphere
-    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},                 // small grid
-    {0x99, 0x66, 0x66, 0x99, 0x99, 0x66, 0x66, 0x99},                 // small checker board
-    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},                 // large checker board
-    {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x01},                 // outlined diamond
-    {0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x10, 0},                    // solid diamond
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                      // horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+    {0x80, 0, 0, 0, 0x08, 0, 0, 0},                   // 5 %
+    {0x80, 0, 0x08, 0, 0x80, 0, 0x08, 0},             // 10 %
+    {0x88, 0, 0x22, 0, 0x88, 0, 0x22, 0},             // 20 %
+    {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}, // 25 %
+    {0xAA, 0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11}, // 30 %
+    {0xAA, 0x55, 0xAA, 0x51, 0xAA, 0x55, 0xAA, 0x15}, // 40 %
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, // 50 %
+    {0xEE, 0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55}, // 60 %
+    {0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB}, // 70 %
+    {0xEE, 0xFF, 0xBB, 0xFF, 0xEE, 0xFF, 0xBB, 0xFF}, // 75 %
+    {0xF7, 0xFF, 0x7F, 0xFF, 0xF7, 0xFF, 0x7F, 0xFF}, // 80 %
+    {0xFF, 0xF7, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF}, // 90 %
+    {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11}, // light downward diagonal
+    {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88}, // light upward diagonal
+    {0xCC, 0x66, 0x33, 0x99, 0xCC, 0x66, 0x33, 0x99}, // dark downward diagonal
+    {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99}, // dark upward diagonal
+    {0xC1, 0xE0, 0x70, 0x38, 0x1C, 0x0E, 0x07, 0x83}, // wide downward diagonal
+    {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1}, // wide upward diagonal
+    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88}, // light vertical
+    {0xFF, 0, 0, 0, 0xFF, 0, 0, 0},                   // light horizontal
+    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, // narrow vertical
+    {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0},             // narrow horizontal
+    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}, // dark vertical
+    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0},             // dark horizontal
+    {0, 0, 0x88, 0x44, 0, 0, 0x22, 0x11},             // dashed downward diagonal
+    {0, 0, 0x11, 0x22, 0, 0, 0x44, 0x88},             // dashed upward diagonal
+    {0xF0, 0, 0, 0, 0x0F, 0, 0, 0},                   // dashed horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x08, 0x08, 0x08, 0x08}, // dashed vertical
+    {0x80, 0x08, 0x40, 0x02, 0x10, 0x01, 0x20, 0x04}, // small confetti
+    {0xB1, 0x30, 0x03, 0x1B, 0xD8, 0xC0, 0x0C, 0x8D}, // large confetti
+    {0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18}, // zig-zag
+    {0, 0x18, 0xA4, 0x03, 0, 0x18, 0xA4, 0x03},       // wave
+    {0x01, 0x02, 0x04, 0x08, 0x18, 0x24, 0x42, 0x81}, // diagonal brick
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08}, // horizontal brick
+    {0x88, 0x54, 0x22, 0x45, 0x88, 0x14, 0x22, 0x51}, // weave
+    {0xAA, 0x55, 0xAA, 0x55, 0xF0, 0xF0, 0xF0, 0xF0}, // plaid
+    {0, 0x20, 0x10, 0x20, 0, 0x04, 0x08, 0x04},       // divot
+    {0xAA, 0, 0x80, 0, 0x80, 0, 0x80, 0},             // dotted grid
+    {0x80, 0, 0x22, 0, 0x08, 0, 0x22, 0},             // dotted diamond
+    {0x03, 0x84, 0x48, 0x30, 0x0C, 0x02, 0x01, 0x01}, // shingle
+    {0xFF, 0x66, 0xFF, 0x99, 0xFF, 0x66, 0xFF, 0x99}, // trellis
+    {0x77, 0x89, 0x8F, 0x8F, 0x77, 0x98, 0xF8, 0xF8}, // sphere
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88}, // small grid
+    {0x99, 0x66, 0x66, 0x99, 0x99, 0x66, 0x66, 0x99}, // small checker board
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F}, // large checker board
+    {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x01}, // outlined diamond
+    {0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x10, 0},    // solid diamond
 }};
 
 void AddStop(cairo_pattern_t* P, double At, ARGB C) {
-    cairo_pattern_add_color_stop_rgba(P, At, ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0,
-                                      (C & 255) / 255.0, (C >> 24) / 255.0);
+    cairo_pattern_add_color_stop_rgba(P, At, ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0,
+                                      (C >> 24) / 255.0);
 }
 
 ARGB Mix(ARGB A, ARGB B, double T, bool Gamma) {
@@ -78,8 +78,7 @@ ARGB Mix(ARGB A, ARGB B, double T, bool Gamma) {
         double a = (A >> s) & 255, b = (B >> s) & 255, v;
         if (Gamma && s != 24)
             v = 255 * std::pow(std::pow(a / 255, 2.2) * (1 - T) + std::pow(b / 255, 2.2) * T, 1 / 2.2);
-        else
-            v = a * (1 - T) + b * T;
+        else v = a * (1 - T) + b * T;
         out |= ARGB(std::clamp(std::lround(v), 0L, 255L)) << s;
     }
     return out;
@@ -114,10 +113,8 @@ cairo_pattern_t* PathGradientPattern(const GpBrush& B) {
     size_t n = o.size();
     // Rings from the boundary (0) to the centre (1), each with its colours.
     std::vector<std::pair<REAL, ARGB>> rings;
-    if (!B.Preset.empty())
-        rings = B.Preset;
-    else
-        rings = {{0.f, 0}, {1.f, B.CentreColor}};
+    if (!B.Preset.empty()) rings = B.Preset;
+    else rings = {{0.f, 0}, {1.f, B.CentreColor}};
     auto colourAt = [&](size_t Ring, size_t I) -> ARGB {
         if (!B.Preset.empty()) return rings[Ring].second;
         if (Ring == rings.size() - 1) return B.CentreColor;
@@ -131,8 +128,8 @@ cairo_pattern_t* PathGradientPattern(const GpBrush& B) {
         return GpPointF{q.X + (B.Centre.X - q.X) * T, q.Y + (B.Centre.Y - q.Y) * T};
     };
     auto corner = [&](int K, ARGB C) {
-        cairo_mesh_pattern_set_corner_color_rgba(p, unsigned(K), ((C >> 16) & 255) / 255.0,
-                                                 ((C >> 8) & 255) / 255.0, (C & 255) / 255.0, (C >> 24) / 255.0);
+        cairo_mesh_pattern_set_corner_color_rgba(p, unsigned(K), ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0,
+                                                 (C & 255) / 255.0, (C >> 24) / 255.0);
     };
     for (size_t r = 0; r + 1 < rings.size(); ++r) {
         for (size_t i = 0; i < n; ++i) {
@@ -170,10 +167,8 @@ void ArcBeziers(GpPath& P, double X, double Y, double W, double H, double Start,
     double k = 4.0 / 3.0 * std::tan(step / 4);
     auto pt = [&](double t) { return std::pair{cx + rx * std::cos(t), cy + ry * std::sin(t)}; };
     auto [sx, sy] = pt(a);
-    if (P.StartNew || P.Points.empty())
-        P.Points.push_back({REAL(sx), REAL(sy), 0});
-    else
-        P.Points.push_back({REAL(sx), REAL(sy), 1});
+    if (P.StartNew || P.Points.empty()) P.Points.push_back({REAL(sx), REAL(sy), 0});
+    else P.Points.push_back({REAL(sx), REAL(sy), 1});
     P.StartNew = false;
     for (int i = 0; i < pieces; ++i) {
         double a2 = a + step;
@@ -212,20 +207,16 @@ namespace gdip {
 void SetBrush(cairo_t* Cr, GpBrush* B) {
     cairo_pattern_t* p = nullptr;
     switch (B->Kind) {
-    case BrushKind::Solid:
-        SetColor(Cr, B->Color);
-        return;
+    case BrushKind::Solid: SetColor(Cr, B->Color); return;
     case BrushKind::Linear: {
         p = cairo_pattern_create_linear(B->P1.X, B->P1.Y, B->P2.X, B->P2.Y);
         for (auto [at, c] : LinearStops(*B)) AddStop(p, at, c);
-        cairo_pattern_set_extend(p, B->Wrap == WrapModeTile ? CAIRO_EXTEND_REPEAT
+        cairo_pattern_set_extend(p, B->Wrap == WrapModeTile    ? CAIRO_EXTEND_REPEAT
                                     : B->Wrap == WrapModeClamp ? CAIRO_EXTEND_PAD
                                                                : CAIRO_EXTEND_REFLECT);
         break;
     }
-    case BrushKind::PathGradient:
-        p = PathGradientPattern(*B);
-        break;
+    case BrushKind::PathGradient: p = PathGradientPattern(*B); break;
     case BrushKind::Hatch: {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
         auto* d = cairo_image_surface_get_data(s);
@@ -252,7 +243,7 @@ void SetBrush(cairo_t* Cr, GpBrush* B) {
     }
     case BrushKind::Texture: {
         p = cairo_pattern_create_for_surface(B->Texture);
-        cairo_pattern_set_extend(p, B->Wrap == WrapModeClamp ? CAIRO_EXTEND_NONE
+        cairo_pattern_set_extend(p, B->Wrap == WrapModeClamp  ? CAIRO_EXTEND_NONE
                                     : B->Wrap == WrapModeTile ? CAIRO_EXTEND_REPEAT
                                                               : CAIRO_EXTEND_REFLECT);
         cairo_matrix_t m = B->TextureMatrix;
@@ -382,7 +373,8 @@ GpStatus GdipCreatePathGradientFromPath(GpPath* Path, GpPathGradient** Brush) {
     b->PointCount = int(Path->Points.size());
     // The centre is the centre of the bounds.
     REAL x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (auto& p : b->Outline) x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    for (auto& p : b->Outline)
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
     b->Centre = {(x0 + x1) / 2, (y0 + y1) / 2};
     b->Surround = {0xFFFFFFFF};
     b->Wrap = WrapModeClamp;
@@ -430,8 +422,7 @@ GpStatus GdipSetPathGradientWrapMode(GpPathGradient* Brush, int WrapMode) {
     Brush->Wrap = WrapMode;
     return Ok;
 }
-GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* Brush, const ARGB* Colors, const REAL* Positions,
-                                        int Count) {
+GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* Brush, const ARGB* Colors, const REAL* Positions, int Count) {
     if (!Kind(Brush, BrushKind::PathGradient) || !Colors || !Positions || Count < 2) return InvalidParameter;
     Brush->Preset.clear();
     for (int i = 0; i < Count; ++i) Brush->Preset.push_back({Positions[i], Colors[i]});
@@ -594,7 +585,8 @@ GpStatus GdipGetPathWorldBounds(GpPath* Path, GpRectF* Bounds, void*, GpPen*) {
     *Bounds = GpRectF{};
     if (Path->Points.empty()) return Ok;
     REAL x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (auto& p : Path->Points) x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    for (auto& p : Path->Points)
+        x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
     *Bounds = {x0, y0, x1 - x0, y1 - y0};
     return Ok;
 }
@@ -636,8 +628,8 @@ GpStatus GdipIsVisibleRegionPoint(GpRegion* Region, REAL X, REAL Y, GpGraphics*,
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(s);
     gdip::AddPath(cr, *Region->Path);
-    cairo_set_fill_rule(cr, Region->Path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                       : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(cr,
+                        Region->Path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     *Result = cairo_in_fill(cr, X, Y) ? 1 : 0;
     cairo_destroy(cr);
     cairo_surface_destroy(s);

@@ -23,10 +23,26 @@ class TStream;
 // ---- Status and basic records ----------------------------------------------
 
 enum GpStatus : int {
-    Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3, ObjectBusy = 4, InsufficientBuffer = 5,
-    NotImplemented = 6, Win32Error = 7, WrongState = 8, Aborted = 9, FileNotFound = 10, ValueOverflow = 11,
-    AccessDenied = 12, UnknownImageFormat = 13, FontFamilyNotFound = 14, FontStyleNotFound = 15,
-    NotTrueTypeFont = 16, UnsupportedGdiplusVersion = 17, GdiplusNotInitialized = 18, PropertyNotFound = 19,
+    Ok = 0,
+    GenericError = 1,
+    InvalidParameter = 2,
+    OutOfMemory = 3,
+    ObjectBusy = 4,
+    InsufficientBuffer = 5,
+    NotImplemented = 6,
+    Win32Error = 7,
+    WrongState = 8,
+    Aborted = 9,
+    FileNotFound = 10,
+    ValueOverflow = 11,
+    AccessDenied = 12,
+    UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
+    NotTrueTypeFont = 16,
+    UnsupportedGdiplusVersion = 17,
+    GdiplusNotInitialized = 18,
+    PropertyNotFound = 19,
     PropertyNotSupported = 20,
 };
 
@@ -65,79 +81,204 @@ struct ColorMatrix {
 
 // ---- Enumerations ----------------------------------------------------------
 
-enum GpUnit : int { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4,
-                    UnitDocument = 5, UnitMillimeter = 6 };
+enum GpUnit : int {
+    UnitWorld = 0,
+    UnitDisplay = 1,
+    UnitPixel = 2,
+    UnitPoint = 3,
+    UnitInch = 4,
+    UnitDocument = 5,
+    UnitMillimeter = 6
+};
 enum GpFillMode : int { FillModeAlternate = 0, FillModeWinding = 1 };
-enum GpSmoothingMode : int { SmoothingModeInvalid = -1, SmoothingModeDefault = 0, SmoothingModeHighSpeed = 1,
-                             SmoothingModeHighQuality = 2, SmoothingModeNone = 3, SmoothingModeAntiAlias = 4,
-                             SmoothingModeAntiAlias8x8 = 5 };
-enum GpTextRenderingHint : int { TextRenderingHintSystemDefault = 0, TextRenderingHintSingleBitPerPixelGridFit = 1,
-                                 TextRenderingHintSingleBitPerPixel = 2, TextRenderingHintAntiAliasGridFit = 3,
-                                 TextRenderingHintAntiAlias = 4, TextRenderingHintClearTypeGridFit = 5 };
+enum GpSmoothingMode : int {
+    SmoothingModeInvalid = -1,
+    SmoothingModeDefault = 0,
+    SmoothingModeHighSpeed = 1,
+    SmoothingModeHighQuality = 2,
+    SmoothingModeNone = 3,
+    SmoothingModeAntiAlias = 4,
+    SmoothingModeAntiAlias8x8 = 5
+};
+enum GpTextRenderingHint : int {
+    TextRenderingHintSystemDefault = 0,
+    TextRenderingHintSingleBitPerPixelGridFit = 1,
+    TextRenderingHintSingleBitPerPixel = 2,
+    TextRenderingHintAntiAliasGridFit = 3,
+    TextRenderingHintAntiAlias = 4,
+    TextRenderingHintClearTypeGridFit = 5
+};
 enum GpCompositingMode : int { CompositingModeSourceOver = 0, CompositingModeSourceCopy = 1 };
-enum GpInterpolationMode : int { InterpolationModeDefault = 0, InterpolationModeLowQuality = 1,
-                                 InterpolationModeHighQuality = 2, InterpolationModeBilinear = 3,
-                                 InterpolationModeBicubic = 4, InterpolationModeNearestNeighbor = 5,
-                                 InterpolationModeHighQualityBilinear = 6, InterpolationModeHighQualityBicubic = 7 };
-enum GpPixelOffsetMode : int { PixelOffsetModeDefault = 0, PixelOffsetModeHighSpeed = 1,
-                               PixelOffsetModeHighQuality = 2, PixelOffsetModeNone = 3, PixelOffsetModeHalf = 4 };
-enum GpCombineMode : int { CombineModeReplace = 0, CombineModeIntersect = 1, CombineModeUnion = 2,
-                           CombineModeXor = 3, CombineModeExclude = 4, CombineModeComplement = 5 };
-enum GpWrapMode : int { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3,
-                        WrapModeClamp = 4 };
-enum GpLinearGradientMode : int { LinearGradientModeHorizontal = 0, LinearGradientModeVertical = 1,
-                                  LinearGradientModeForwardDiagonal = 2, LinearGradientModeBackwardDiagonal = 3 };
-enum GpDashStyle : int { DashStyleSolid = 0, DashStyleDash = 1, DashStyleDot = 2, DashStyleDashDot = 3,
-                         DashStyleDashDotDot = 4, DashStyleCustom = 5 };
-enum GpLineCap : int { LineCapFlat = 0, LineCapSquare = 1, LineCapRound = 2, LineCapTriangle = 3,
-                       LineCapNoAnchor = 0x10, LineCapSquareAnchor = 0x11, LineCapRoundAnchor = 0x12,
-                       LineCapDiamondAnchor = 0x13, LineCapArrowAnchor = 0x14 };
+enum GpInterpolationMode : int {
+    InterpolationModeDefault = 0,
+    InterpolationModeLowQuality = 1,
+    InterpolationModeHighQuality = 2,
+    InterpolationModeBilinear = 3,
+    InterpolationModeBicubic = 4,
+    InterpolationModeNearestNeighbor = 5,
+    InterpolationModeHighQualityBilinear = 6,
+    InterpolationModeHighQualityBicubic = 7
+};
+enum GpPixelOffsetMode : int {
+    PixelOffsetModeDefault = 0,
+    PixelOffsetModeHighSpeed = 1,
+    PixelOffsetModeHighQuality = 2,
+    PixelOffsetModeNone = 3,
+    PixelOffsetModeHalf = 4
+};
+enum GpCombineMode : int {
+    CombineModeReplace = 0,
+    CombineModeIntersect = 1,
+    CombineModeUnion = 2,
+    CombineModeXor = 3,
+    CombineModeExclude = 4,
+    CombineModeComplement = 5
+};
+enum GpWrapMode : int {
+    WrapModeTile = 0,
+    WrapModeTileFlipX = 1,
+    WrapModeTileFlipY = 2,
+    WrapModeTileFlipXY = 3,
+    WrapModeClamp = 4
+};
+enum GpLinearGradientMode : int {
+    LinearGradientModeHorizontal = 0,
+    LinearGradientModeVertical = 1,
+    LinearGradientModeForwardDiagonal = 2,
+    LinearGradientModeBackwardDiagonal = 3
+};
+enum GpDashStyle : int {
+    DashStyleSolid = 0,
+    DashStyleDash = 1,
+    DashStyleDot = 2,
+    DashStyleDashDot = 3,
+    DashStyleDashDotDot = 4,
+    DashStyleCustom = 5
+};
+enum GpLineCap : int {
+    LineCapFlat = 0,
+    LineCapSquare = 1,
+    LineCapRound = 2,
+    LineCapTriangle = 3,
+    LineCapNoAnchor = 0x10,
+    LineCapSquareAnchor = 0x11,
+    LineCapRoundAnchor = 0x12,
+    LineCapDiamondAnchor = 0x13,
+    LineCapArrowAnchor = 0x14
+};
 enum GpLineJoin : int { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2, LineJoinMiterClipped = 3 };
 enum GpPenAlignment : int { PenAlignmentCenter = 0, PenAlignmentInset = 1 };
-enum GpFontStyle : int { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2, FontStyleUnderline = 4,
-                         FontStyleStrikeout = 8 };
+enum GpFontStyle : int {
+    FontStyleRegular = 0,
+    FontStyleBold = 1,
+    FontStyleItalic = 2,
+    FontStyleUnderline = 4,
+    FontStyleStrikeout = 8
+};
 enum GpStringAlignment : int { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
-enum GpStringTrimming : int { StringTrimmingNone = 0, StringTrimmingCharacter = 1, StringTrimmingWord = 2,
-                              StringTrimmingEllipsisCharacter = 3, StringTrimmingEllipsisWord = 4,
-                              StringTrimmingEllipsisPath = 5 };
+enum GpStringTrimming : int {
+    StringTrimmingNone = 0,
+    StringTrimmingCharacter = 1,
+    StringTrimmingWord = 2,
+    StringTrimmingEllipsisCharacter = 3,
+    StringTrimmingEllipsisWord = 4,
+    StringTrimmingEllipsisPath = 5
+};
 enum GpHotkeyPrefix : int { HotkeyPrefixNone = 0, HotkeyPrefixShow = 1, HotkeyPrefixHide = 2 };
 constexpr int StringFormatFlagsNoWrap = 0x1000;
 constexpr int StringFormatFlagsNoClip = 0x4000;
 enum GpColorAdjustType : int { ColorAdjustTypeDefault = 0, ColorAdjustTypeBitmap = 1 };
 enum GpColorMatrixFlags : int { ColorMatrixFlagsDefault = 0 };
-enum GpRotateFlipType : int { RotateNoneFlipNone = 0, Rotate90FlipNone = 1, Rotate180FlipNone = 2,
-                              Rotate270FlipNone = 3, RotateNoneFlipX = 4, Rotate90FlipX = 5,
-                              RotateNoneFlipY = 6, Rotate270FlipX = 7 };
+enum GpRotateFlipType : int {
+    RotateNoneFlipNone = 0,
+    Rotate90FlipNone = 1,
+    Rotate180FlipNone = 2,
+    Rotate270FlipNone = 3,
+    RotateNoneFlipX = 4,
+    Rotate90FlipX = 5,
+    RotateNoneFlipY = 6,
+    Rotate270FlipX = 7
+};
 
 // Hatch styles 0..52, each an 8 x 8 pattern aligned to the device pixels.
 enum GpHatchStyle : int {
-    HatchStyleHorizontal = 0, HatchStyleVertical, HatchStyleForwardDiagonal, HatchStyleBackwardDiagonal,
-    HatchStyleCross, HatchStyleDiagonalCross, HatchStyle05Percent, HatchStyle10Percent, HatchStyle20Percent,
-    HatchStyle25Percent, HatchStyle30Percent, HatchStyle40Percent, HatchStyle50Percent, HatchStyle60Percent,
-    HatchStyle70Percent, HatchStyle75Percent, HatchStyle80Percent, HatchStyle90Percent,
-    HatchStyleLightDownwardDiagonal, HatchStyleLightUpwardDiagonal, HatchStyleDarkDownwardDiagonal,
-    HatchStyleDarkUpwardDiagonal, HatchStyleWideDownwardDiagonal, HatchStyleWideUpwardDiagonal,
-    HatchStyleLightVertical, HatchStyleLightHorizontal, HatchStyleNarrowVertical, HatchStyleNarrowHorizontal,
-    HatchStyleDarkVertical, HatchStyleDarkHorizontal, HatchStyleDashedDownwardDiagonal,
-    HatchStyleDashedUpwardDiagonal, HatchStyleDashedHorizontal, HatchStyleDashedVertical, HatchStyleSmallConfetti,
-    HatchStyleLargeConfetti, HatchStyleZigZag, HatchStyleWave, HatchStyleDiagonalBrick, HatchStyleHorizontalBrick,
-    HatchStyleWeave, HatchStylePlaid, HatchStyleDivot, HatchStyleDottedGrid, HatchStyleDottedDiamond,
-    HatchStyleShingle, HatchStyleTrellis, HatchStyleSphere, HatchStyleSmallGrid, HatchStyleSmallCheckerBoard,
-    HatchStyleLargeCheckerBoard, HatchStyleOutlinedDiamond, HatchStyleSolidDiamond, HatchStyleTotal
+    HatchStyleHorizontal = 0,
+    HatchStyleVertical,
+    HatchStyleForwardDiagonal,
+    HatchStyleBackwardDiagonal,
+    HatchStyleCross,
+    HatchStyleDiagonalCross,
+    HatchStyle05Percent,
+    HatchStyle10Percent,
+    HatchStyle20Percent,
+    HatchStyle25Percent,
+    HatchStyle30Percent,
+    HatchStyle40Percent,
+    HatchStyle50Percent,
+    HatchStyle60Percent,
+    HatchStyle70Percent,
+    HatchStyle75Percent,
+    HatchStyle80Percent,
+    HatchStyle90Percent,
+    HatchStyleLightDownwardDiagonal,
+    HatchStyleLightUpwardDiagonal,
+    HatchStyleDarkDownwardDiagonal,
+    HatchStyleDarkUpwardDiagonal,
+    HatchStyleWideDownwardDiagonal,
+    HatchStyleWideUpwardDiagonal,
+    HatchStyleLightVertical,
+    HatchStyleLightHorizontal,
+    HatchStyleNarrowVertical,
+    HatchStyleNarrowHorizontal,
+    HatchStyleDarkVertical,
+    HatchStyleDarkHorizontal,
+    HatchStyleDashedDownwardDiagonal,
+    HatchStyleDashedUpwardDiagonal,
+    HatchStyleDashedHorizontal,
+    HatchStyleDashedVertical,
+    HatchStyleSmallConfetti,
+    HatchStyleLargeConfetti,
+    HatchStyleZigZag,
+    HatchStyleWave,
+    HatchStyleDiagonalBrick,
+    HatchStyleHorizontalBrick,
+    HatchStyleWeave,
+    HatchStylePlaid,
+    HatchStyleDivot,
+    HatchStyleDottedGrid,
+    HatchStyleDottedDiamond,
+    HatchStyleShingle,
+    HatchStyleTrellis,
+    HatchStyleSphere,
+    HatchStyleSmallGrid,
+    HatchStyleSmallCheckerBoard,
+    HatchStyleLargeCheckerBoard,
+    HatchStyleOutlinedDiamond,
+    HatchStyleSolidDiamond,
+    HatchStyleTotal
 };
 // Row y of a hatch style, bit 7 = leftmost pixel; set bits take the fore colour.
 uint8_t GdipHatchRow(int Style, int Y);
 
 // Pixel formats: depth in bits 8..15, 0x10000 indexed, 0x40000 alpha.
 constexpr GpPixelFormat PixelFormat1bppIndexed = 0x30101, PixelFormat4bppIndexed = 0x30402,
-                        PixelFormat8bppIndexed = 0x30803, PixelFormat24bppRGB = 0x21808,
-                        PixelFormat32bppRGB = 0x22009, PixelFormat32bppARGB = 0x26200A,
-                        PixelFormat32bppPARGB = 0xE200B;
+                        PixelFormat8bppIndexed = 0x30803, PixelFormat24bppRGB = 0x21808, PixelFormat32bppRGB = 0x22009,
+                        PixelFormat32bppARGB = 0x26200A, PixelFormat32bppPARGB = 0xE200B;
 
 // The file format an image was decoded from.
-enum GpImageFormat : int { ImageFormatUndefined = 0, ImageFormatMemoryBMP = 1, ImageFormatBMP = 2,
-                           ImageFormatEMF = 3, ImageFormatWMF = 4, ImageFormatJPEG = 5, ImageFormatPNG = 6,
-                           ImageFormatGIF = 7, ImageFormatTIFF = 8, ImageFormatEXIF = 9, ImageFormatIcon = 10 };
+enum GpImageFormat : int {
+    ImageFormatUndefined = 0,
+    ImageFormatMemoryBMP = 1,
+    ImageFormatBMP = 2,
+    ImageFormatEMF = 3,
+    ImageFormatWMF = 4,
+    ImageFormatJPEG = 5,
+    ImageFormatPNG = 6,
+    ImageFormatGIF = 7,
+    ImageFormatTIFF = 8,
+    ImageFormatEXIF = 9,
+    ImageFormatIcon = 10
+};
 
 // ---- Objects ---------------------------------------------------------------
 
@@ -211,14 +352,12 @@ GpStatus GdipFillRectangle(GpGraphics* Graphics, GpBrush* Brush, REAL X, REAL Y,
 GpStatus GdipFillRectangleI(GpGraphics* Graphics, GpBrush* Brush, int X, int Y, int Width, int Height);
 GpStatus GdipDrawEllipse(GpGraphics* Graphics, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height);
 GpStatus GdipFillEllipse(GpGraphics* Graphics, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height);
-GpStatus GdipDrawArc(GpGraphics* Graphics, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height, REAL Start,
-                     REAL Sweep);
-GpStatus GdipDrawPie(GpGraphics* Graphics, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height, REAL Start,
-                     REAL Sweep);
+GpStatus GdipDrawArc(GpGraphics* Graphics, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height, REAL Start, REAL Sweep);
+GpStatus GdipDrawPie(GpGraphics* Graphics, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height, REAL Start, REAL Sweep);
 GpStatus GdipFillPie(GpGraphics* Graphics, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height, REAL Start,
                      REAL Sweep);
-GpStatus GdipDrawBezier(GpGraphics* Graphics, GpPen* Pen, REAL X1, REAL Y1, REAL X2, REAL Y2, REAL X3, REAL Y3,
-                        REAL X4, REAL Y4);
+GpStatus GdipDrawBezier(GpGraphics* Graphics, GpPen* Pen, REAL X1, REAL Y1, REAL X2, REAL Y2, REAL X3, REAL Y3, REAL X4,
+                        REAL Y4);
 GpStatus GdipDrawPolygon(GpGraphics* Graphics, GpPen* Pen, const GpPointF* Points, int Count);
 GpStatus GdipDrawPolygonI(GpGraphics* Graphics, GpPen* Pen, const GpPoint* Points, int Count);
 GpStatus GdipFillPolygon(GpGraphics* Graphics, GpBrush* Brush, const GpPointF* Points, int Count, int FillMode);
@@ -278,8 +417,7 @@ GpStatus GdipGetPathGradientPointCount(GpPathGradient* Brush, int* Count);
 GpStatus GdipSetPathGradientSurroundColorsWithCount(GpPathGradient* Brush, const ARGB* Colors, int* Count);
 GpStatus GdipSetPathGradientWrapMode(GpPathGradient* Brush, int WrapMode);
 // Positions run from the boundary (0) to the centre (1).
-GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* Brush, const ARGB* Colors, const REAL* Positions,
-                                        int Count);
+GpStatus GdipSetPathGradientPresetBlend(GpPathGradient* Brush, const ARGB* Colors, const REAL* Positions, int Count);
 
 GpStatus GdipCreateHatchBrush(int Style, ARGB ForeColor, ARGB BackColor, GpHatch** Brush);
 
@@ -307,8 +445,8 @@ GpStatus GdipAddPathPolygon(GpPath* Path, const GpPointF* Points, int Count);
 GpStatus GdipAddPathPolygonI(GpPath* Path, const GpPoint* Points, int Count);
 // A cardinal spline through the points (tension 0.5).
 GpStatus GdipAddPathCurveI(GpPath* Path, const GpPoint* Points, int Count);
-GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFontFamily* Family, int Style,
-                           REAL EmSize, const GpRectF* Layout, GpStringFormat* Format);
+GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFontFamily* Family, int Style, REAL EmSize,
+                           const GpRectF* Layout, GpStringFormat* Format);
 GpStatus GdipGetPathWorldBounds(GpPath* Path, GpRectF* Bounds, void* Matrix, GpPen* Pen);
 
 GpStatus GdipCreateRegion(GpRegion** Region); // infinite
@@ -341,11 +479,10 @@ GpStatus GdipSetStringFormatHotkeyPrefix(GpStringFormat* Format, int Prefix);
 // neither wraps nor clips; otherwise lines wrap at word boundaries within it.
 // A measured box leaves out trailing spaces and keeps a margin of one sixth of
 // the em before and after the text.
-GpStatus GdipDrawString(GpGraphics* Graphics, const wchar_t* Text, int Length, GpFont* Font,
-                        const GpRectF* Layout, GpStringFormat* Format, GpBrush* Brush);
-GpStatus GdipMeasureString(GpGraphics* Graphics, const wchar_t* Text, int Length, GpFont* Font,
-                           const GpRectF* Layout, GpStringFormat* Format, GpRectF* Box, int* CodepointsFitted,
-                           int* LinesFilled);
+GpStatus GdipDrawString(GpGraphics* Graphics, const wchar_t* Text, int Length, GpFont* Font, const GpRectF* Layout,
+                        GpStringFormat* Format, GpBrush* Brush);
+GpStatus GdipMeasureString(GpGraphics* Graphics, const wchar_t* Text, int Length, GpFont* Font, const GpRectF* Layout,
+                           GpStringFormat* Format, GpRectF* Box, int* CodepointsFitted, int* LinesFilled);
 
 // ---- Images ----------------------------------------------------------------
 
@@ -381,8 +518,8 @@ GpStatus GdipDrawImageRect(GpGraphics* Graphics, GpImage* Image, REAL X, REAL Y,
 GpStatus GdipDrawImageRectI(GpGraphics* Graphics, GpImage* Image, int X, int Y, int Width, int Height);
 // Source in SrcUnit (pixels only); Callback and CallbackData are not called.
 GpStatus GdipDrawImageRectRect(GpGraphics* Graphics, GpImage* Image, REAL DX, REAL DY, REAL DW, REAL DH, REAL SX,
-                               REAL SY, REAL SW, REAL SH, int SrcUnit, GpImageAttributes* Attributes,
-                               void* Callback, void* CallbackData);
+                               REAL SY, REAL SW, REAL SH, int SrcUnit, GpImageAttributes* Attributes, void* Callback,
+                               void* CallbackData);
 
 // ---- Decoders ----------------------------------------------------------------
 

@@ -24,8 +24,8 @@ struct GpGraphics {
     int Compositing = CompositingModeSourceOver;
     int Interpolation = InterpolationModeDefault;
     int PixelOffset = PixelOffsetModeDefault;
-    cairo_matrix_t World;                  // world transform
-    std::unique_ptr<GpRegion> Clip;        // null: no clip of its own
+    cairo_matrix_t World;           // world transform
+    std::unique_ptr<GpRegion> Clip; // null: no clip of its own
     HDC LentDc = nullptr;
 };
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace tess {
@@ -54,11 +54,11 @@ void ApplyPen(cairo_t* Cr, GpPen* Pen) {
         w = std::hypot(dx, dy);
     }
     cairo_set_line_width(Cr, w);
-    static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_BEVEL,
-                                                   CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_MITER};
+    static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_ROUND,
+                                                   CAIRO_LINE_JOIN_MITER};
     cairo_set_line_join(Cr, kJoins[Pen->Join & 3]);
     int cap = Pen->StartCap == Pen->EndCap ? Pen->EndCap : LineCapFlat;
-    cairo_set_line_cap(Cr, cap == LineCapRound ? CAIRO_LINE_CAP_ROUND
+    cairo_set_line_cap(Cr, cap == LineCapRound    ? CAIRO_LINE_CAP_ROUND
                            : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
                                                   : CAIRO_LINE_CAP_BUTT);
     static const std::vector<double> kDashes[] = {{}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
@@ -157,10 +157,8 @@ void ArcPath(cairo_t* Cr, double X, double Y, double W, double H, double Start, 
     cairo_translate(Cr, X + W / 2, Y + H / 2);
     cairo_scale(Cr, W / 2 ? W / 2 : 1e-9, H / 2 ? H / 2 : 1e-9);
     if (Pie) cairo_move_to(Cr, 0, 0);
-    if (Sweep >= 0)
-        cairo_arc(Cr, 0, 0, 1, a1, a2);
-    else
-        cairo_arc_negative(Cr, 0, 0, 1, a1, a2);
+    if (Sweep >= 0) cairo_arc(Cr, 0, 0, 1, a1, a2);
+    else cairo_arc_negative(Cr, 0, 0, 1, a1, a2);
     cairo_restore(Cr);
     if (Pie) cairo_close_path(Cr);
 }
@@ -168,10 +166,8 @@ void ArcPath(cairo_t* Cr, double X, double Y, double W, double H, double Start, 
 template <typename P>
 void PolyPath(cairo_t* Cr, const P* Points, int Count, bool Close) {
     for (int i = 0; i < Count; ++i) {
-        if (i == 0)
-            cairo_move_to(Cr, Points[i].X, Points[i].Y);
-        else
-            cairo_line_to(Cr, Points[i].X, Points[i].Y);
+        if (i == 0) cairo_move_to(Cr, Points[i].X, Points[i].Y);
+        else cairo_line_to(Cr, Points[i].X, Points[i].Y);
     }
     if (Close) cairo_close_path(Cr);
 }
@@ -208,7 +204,7 @@ cairo_t* Begin(GpGraphics* G, bool Shift) {
     if (G->Clip && !G->Clip->Infinite && G->Clip->Path) {
         AddPath(cr, *G->Clip->Path);
         cairo_set_fill_rule(cr, G->Clip->Path->FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                            : CAIRO_FILL_RULE_EVEN_ODD);
+                                                                           : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_clip(cr);
     }
     bool aa = AntiAliased(G->Smoothing);
@@ -360,16 +356,16 @@ GpStatus GdipGraphicsClear(GpGraphics* G, ARGB Color) {
     return Ok;
 }
 
-#define TESS_GDIP_MODE(Name, Field, Low, High)                      \
-    GpStatus GdipSet##Name(GpGraphics* G, int Mode) {               \
-        if (!G || Mode < Low || Mode > High) return InvalidParameter; \
-        G->Field = Mode;                                            \
-        return Ok;                                                  \
-    }                                                               \
-    GpStatus GdipGet##Name(GpGraphics* G, int* Mode) {              \
-        if (!G || !Mode) return InvalidParameter;                   \
-        *Mode = G->Field;                                           \
-        return Ok;                                                  \
+#define TESS_GDIP_MODE(Name, Field, Low, High)                                                                         \
+    GpStatus GdipSet##Name(GpGraphics* G, int Mode) {                                                                  \
+        if (!G || Mode < Low || Mode > High) return InvalidParameter;                                                  \
+        G->Field = Mode;                                                                                               \
+        return Ok;                                                                                                     \
+    }                                                                                                                  \
+    GpStatus GdipGet##Name(GpGraphics* G, int* Mode) {                                                                 \
+        if (!G || !Mode) return InvalidParameter;                                                                      \
+        *Mode = G->Field;                                                                                              \
+        return Ok;                                                                                                     \
     }
 TESS_GDIP_MODE(SmoothingMode, Smoothing, 0, 5)
 TESS_GDIP_MODE(TextRenderingHint, TextHint, 0, 5)
@@ -383,10 +379,8 @@ GpStatus Transform(GpGraphics* G, const cairo_matrix_t& M, int Order) {
     if (!G) return InvalidParameter;
     cairo_matrix_t r;
     // Prepend (order 0): the new operation applies first.
-    if (Order == 0)
-        cairo_matrix_multiply(&r, &M, &G->World);
-    else
-        cairo_matrix_multiply(&r, &G->World, &M);
+    if (Order == 0) cairo_matrix_multiply(&r, &M, &G->World);
+    else cairo_matrix_multiply(&r, &G->World, &M);
     G->World = r;
     return Ok;
 }
@@ -480,7 +474,8 @@ GpStatus GdipDrawLinesI(GpGraphics* G, GpPen* Pen, const GpPoint* Points, int Co
     return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, false); });
 }
 GpStatus GdipDrawRectangle(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height) {
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { cairo_rectangle(cr, X, Y, Width, Height); }, true);
+    return StrokeWith(
+        G, Pen, [&](cairo_t* cr) { cairo_rectangle(cr, X, Y, Width, Height); }, true);
 }
 GpStatus GdipDrawRectangleI(GpGraphics* G, GpPen* Pen, int X, int Y, int Width, int Height) {
     return GdipDrawRectangle(G, Pen, REAL(X), REAL(Y), REAL(Width), REAL(Height));
@@ -500,7 +495,8 @@ GpStatus GdipFillRectangleI(GpGraphics* G, GpBrush* Brush, int X, int Y, int Wid
     return GdipFillRectangle(G, Brush, REAL(X), REAL(Y), REAL(Width), REAL(Height));
 }
 GpStatus GdipDrawEllipse(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height) {
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); }, true);
+    return StrokeWith(
+        G, Pen, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); }, true);
 }
 GpStatus GdipFillEllipse(GpGraphics* G, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height) {
     return FillWith(G, Brush, FillModeAlternate, [&](cairo_t* cr) { EllipsePath(cr, X, Y, Width, Height); });
@@ -511,8 +507,7 @@ GpStatus GdipDrawArc(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL
 GpStatus GdipDrawPie(GpGraphics* G, GpPen* Pen, REAL X, REAL Y, REAL Width, REAL Height, REAL Start, REAL Sweep) {
     return StrokeWith(G, Pen, [&](cairo_t* cr) { ArcPath(cr, X, Y, Width, Height, Start, Sweep, true); });
 }
-GpStatus GdipFillPie(GpGraphics* G, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height, REAL Start,
-                     REAL Sweep) {
+GpStatus GdipFillPie(GpGraphics* G, GpBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height, REAL Start, REAL Sweep) {
     return FillWith(G, Brush, FillModeAlternate,
                     [&](cairo_t* cr) { ArcPath(cr, X, Y, Width, Height, Start, Sweep, true); });
 }
@@ -525,11 +520,13 @@ GpStatus GdipDrawBezier(GpGraphics* G, GpPen* Pen, REAL X1, REAL Y1, REAL X2, RE
 }
 GpStatus GdipDrawPolygon(GpGraphics* G, GpPen* Pen, const GpPointF* Points, int Count) {
     if (!Points || Count < 2) return InvalidParameter;
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
+    return StrokeWith(
+        G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
 }
 GpStatus GdipDrawPolygonI(GpGraphics* G, GpPen* Pen, const GpPoint* Points, int Count) {
     if (!Points || Count < 2) return InvalidParameter;
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
+    return StrokeWith(
+        G, Pen, [&](cairo_t* cr) { PolyPath(cr, Points, Count, true); }, true);
 }
 GpStatus GdipFillPolygon(GpGraphics* G, GpBrush* Brush, const GpPointF* Points, int Count, int FillMode) {
     if (!Points || Count < 2) return InvalidParameter;
@@ -542,7 +539,8 @@ GpStatus GdipFillPolygonI(GpGraphics* G, GpBrush* Brush, const GpPoint* Points, 
 GpStatus GdipDrawPath(GpGraphics* G, GpPen* Pen, GpPath* Path) {
     if (!Path) return InvalidParameter;
     bool closed = !Path->Points.empty() && (Path->Points.back().Type & 0x80);
-    return StrokeWith(G, Pen, [&](cairo_t* cr) { gdip::AddPath(cr, *Path); }, closed);
+    return StrokeWith(
+        G, Pen, [&](cairo_t* cr) { gdip::AddPath(cr, *Path); }, closed);
 }
 GpStatus GdipFillPath(GpGraphics* G, GpBrush* Brush, GpPath* Path) {
     if (!Path) return InvalidParameter;

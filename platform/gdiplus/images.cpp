@@ -127,7 +127,9 @@ GpImage* gdip::DecodeBmp(const std::vector<uint8_t>& B, bool Alpha32) {
                     MaskChannel(v, masks[2]);
                 break;
             }
-            case 24: c = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) | src[3 * x]; break;
+            case 24:
+                c = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) | src[3 * x];
+                break;
             default: {
                 uint32_t v = Le32(src + 4 * x);
                 if (comp == 3) {
@@ -146,9 +148,9 @@ GpImage* gdip::DecodeBmp(const std::vector<uint8_t>& B, bool Alpha32) {
         }
     }
     cairo_surface_mark_dirty(img->Surface);
-    img->Format = bits == 1 ? PixelFormat1bppIndexed
-                  : bits == 4 ? PixelFormat4bppIndexed
-                  : bits == 8 ? PixelFormat8bppIndexed
+    img->Format = bits == 1    ? PixelFormat1bppIndexed
+                  : bits == 4  ? PixelFormat4bppIndexed
+                  : bits == 8  ? PixelFormat8bppIndexed
                   : bits == 32 ? (alpha ? PixelFormat32bppARGB : PixelFormat32bppRGB)
                                : PixelFormat24bppRGB;
     return img;
@@ -358,8 +360,8 @@ GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* A, int AdjustType, B
     A->KeyOn = Enable != 0, A->KeyLow = Low, A->KeyHigh = High;
     return Ok;
 }
-GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* A, int AdjustType, BOOL Enable,
-                                           const ColorMatrix* Matrix, const ColorMatrix*, int) {
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* A, int AdjustType, BOOL Enable, const ColorMatrix* Matrix,
+                                           const ColorMatrix*, int) {
     if (!A || AdjustType < 0 || AdjustType > 4 || (Enable && !Matrix)) return InvalidParameter;
     A->MatrixOn = Enable != 0;
     if (Matrix) A->Matrix = *Matrix;
@@ -385,8 +387,8 @@ GpStatus GdipDrawImageRectRect(GpGraphics* G, GpImage* Image, REAL DX, REAL DY, 
     cairo_pattern_t* p = cairo_get_source(cr);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(p, G->Interpolation == InterpolationModeNearestNeighbor ? CAIRO_FILTER_NEAREST
-                                : (kx == 1 && ky == 1)                              ? CAIRO_FILTER_NEAREST
-                                                                                    : CAIRO_FILTER_GOOD);
+                                : (kx == 1 && ky == 1)                               ? CAIRO_FILTER_NEAREST
+                                                                                     : CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, cw, ch);
     cairo_fill(cr);
     gdip::End(G, cr);

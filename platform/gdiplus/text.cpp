@@ -20,9 +20,8 @@ struct FamilyAlias {
     const char* Installed;
 };
 constexpr FamilyAlias kAliases[] = {
-    {"arial", "Liberation Sans"},        {"helvetica", "Liberation Sans"},
-    {"times new roman", "Liberation Serif"}, {"courier new", "Liberation Mono"},
-    {"sans-serif", "DejaVu Sans"},       {"serif", "DejaVu Serif"},
+    {"arial", "Liberation Sans"},       {"helvetica", "Liberation Sans"}, {"times new roman", "Liberation Serif"},
+    {"courier new", "Liberation Mono"}, {"sans-serif", "DejaVu Sans"},    {"serif", "DejaVu Serif"},
     {"monospace", "DejaVu Sans Mono"},
 };
 
@@ -44,9 +43,9 @@ std::string FindFamily(const std::string& Name) {
 }
 
 struct Line {
-    std::string Text;      // UTF-8, without the hot-key marks
-    int Underline = -1;    // byte offset of the hot-key character, or -1
-    double Width = 0;      // without trailing spaces
+    std::string Text;   // UTF-8, without the hot-key marks
+    int Underline = -1; // byte offset of the hot-key character, or -1
+    double Width = 0;   // without trailing spaces
 };
 
 void SelectFont(cairo_t* Cr, const GpFont* F) {
@@ -293,8 +292,8 @@ GpStatus GdipDrawString(GpGraphics* G, const wchar_t* Text, int Length, GpFont* 
         cairo_clip(cr);
     }
     cairo_font_options_t* fo = cairo_font_options_create();
-    bool mono = G->TextHint == TextRenderingHintSingleBitPerPixel ||
-                G->TextHint == TextRenderingHintSingleBitPerPixelGridFit;
+    bool mono =
+        G->TextHint == TextRenderingHintSingleBitPerPixel || G->TextHint == TextRenderingHintSingleBitPerPixelGridFit;
     cairo_font_options_set_antialias(fo, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(cr, fo);
     cairo_font_options_destroy(fo);
@@ -330,8 +329,8 @@ GpStatus GdipDrawString(GpGraphics* G, const wchar_t* Text, int Length, GpFont* 
     return Ok;
 }
 
-GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFontFamily* Family, int Style,
-                           REAL EmSize, const GpRectF* Layout, GpStringFormat* Format) {
+GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFontFamily* Family, int Style, REAL EmSize,
+                           const GpRectF* Layout, GpStringFormat* Format) {
     if (!Path || !Text || !Family || !Layout || !(EmSize > 0)) return InvalidParameter;
     GpFont f{Family->Name, EmSize, Style, UnitPixel};
     std::string s = gdip::Utf8(Text, Length);
@@ -350,12 +349,8 @@ GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFont
     for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
         const auto* d = &p->data[i];
         switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO:
-            Path->Points.push_back({REAL(d[1].point.x), REAL(d[1].point.y), 0});
-            break;
-        case CAIRO_PATH_LINE_TO:
-            Path->Points.push_back({REAL(d[1].point.x), REAL(d[1].point.y), 1});
-            break;
+        case CAIRO_PATH_MOVE_TO: Path->Points.push_back({REAL(d[1].point.x), REAL(d[1].point.y), 0}); break;
+        case CAIRO_PATH_LINE_TO: Path->Points.push_back({REAL(d[1].point.x), REAL(d[1].point.y), 1}); break;
         case CAIRO_PATH_CURVE_TO:
             for (int k = 1; k <= 3; ++k) Path->Points.push_back({REAL(d[k].point.x), REAL(d[k].point.y), 3});
             break;

@@ -17,7 +17,8 @@
 
 namespace tess {
 
-template <class T, class Owner = std::shared_ptr<T>> class THandleTable {
+template <class T, class Owner = std::shared_ptr<T>>
+class THandleTable {
 public:
     static constexpr bool Shares = std::is_same_v<Owner, std::shared_ptr<T>>;
     static_assert(Shares || std::is_same_v<Owner, std::unique_ptr<T>>, "Owner is a shared or unique pointer to T");

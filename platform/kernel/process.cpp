@@ -112,8 +112,7 @@ std::unique_ptr<TProcess> TProcess::Start(const TProcessStartInfo& Info, std::st
         posix_spawn_file_actions_addopen(&s.Actions, 2, "/dev/null", O_WRONLY, 0);
     }
     if (!Info.OutputFile.empty()) {
-        posix_spawn_file_actions_addopen(&s.Actions, 1, Info.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&s.Actions, 1, Info.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&s.Actions, 1, 2);
     }
 
@@ -155,12 +154,9 @@ bool TProcess::Reap(bool Block) {
     }
     if (r != FPid) return false;
     FReaped = true;
-    if (WIFEXITED(status))
-        FExitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        FExitCode = 128 + WTERMSIG(status);
-    else
-        FExitCode = 255;
+    if (WIFEXITED(status)) FExitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) FExitCode = 128 + WTERMSIG(status);
+    else FExitCode = 255;
     return true;
 }
 
@@ -202,7 +198,8 @@ TWaitOutcome WaitForProcessOrDescriptors(TProcess& Process, std::span<const int>
     for (;;) {
         int wait = TimeoutMs;
         if (TimeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = int(std::max<long long>(0, left.count()));
         }
         int n = poll(fds.data(), fds.size(), wait);

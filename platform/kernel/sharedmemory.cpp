@@ -45,7 +45,8 @@ uint64_t Fnv1a(const std::string& s, uint64_t h) {
 bool NameStillOurs(const std::string& Name, int Fd) {
     int other = shm_open(Name.c_str(), O_RDWR, 0);
     if (other < 0) return false;
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     bool same = fstat(Fd, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     close(other);
     return same;
@@ -54,8 +55,8 @@ bool NameStillOurs(const std::string& Name, int Fd) {
 } // namespace
 
 std::string SharedObjectName(const std::string& Name) {
-    bool plain = !Name.empty() && Name.size() <= 200 && Name.find('/') == std::string::npos && Name != "." &&
-                 Name != "..";
+    bool plain =
+        !Name.empty() && Name.size() <= 200 && Name.find('/') == std::string::npos && Name != "." && Name != "..";
     if (plain) return "/" + Name;
     char buf[64];
     std::snprintf(buf, sizeof buf, "/tess-%016llx%016llx",

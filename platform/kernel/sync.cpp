@@ -12,10 +12,8 @@ void TEvent::SetEvent() {
         std::lock_guard<std::mutex> lock(FMutex);
         FSignaled = true;
     }
-    if (FManualReset)
-        FCond.notify_all();
-    else
-        FCond.notify_one();
+    if (FManualReset) FCond.notify_all();
+    else FCond.notify_one();
 }
 
 void TEvent::ResetEvent() {
@@ -26,10 +24,8 @@ void TEvent::ResetEvent() {
 TWaitResult TEvent::WaitFor(DWORD Timeout) {
     std::unique_lock<std::mutex> lock(FMutex);
     auto signaled = [this] { return FSignaled; };
-    if (Timeout == INFINITE)
-        FCond.wait(lock, signaled);
-    else if (!FCond.wait_for(lock, std::chrono::milliseconds(Timeout), signaled))
-        return TWaitResult::wrTimeout;
+    if (Timeout == INFINITE) FCond.wait(lock, signaled);
+    else if (!FCond.wait_for(lock, std::chrono::milliseconds(Timeout), signaled)) return TWaitResult::wrTimeout;
     if (!FManualReset) FSignaled = false;
     return TWaitResult::wrSignaled;
 }

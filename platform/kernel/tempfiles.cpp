@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <filesystem>
 
 #include "platform/kernel/syserror.h"
 
@@ -40,8 +40,7 @@ std::string CreatePrivateTempDir(const std::string& Prefix, const std::string& P
     return tmpl; // mkdtemp creates with mode 0700
 }
 
-TTempFile CreateTempFile(const std::string& Dir, const std::string& Prefix, const std::string& Suffix,
-                         unsigned Mode) {
+TTempFile CreateTempFile(const std::string& Dir, const std::string& Prefix, const std::string& Suffix, unsigned Mode) {
     std::string base = WithSlash(Dir.empty() ? GetTempPath() : Dir) + Prefix;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = base + RandomName(8) + Suffix;

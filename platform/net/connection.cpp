@@ -33,8 +33,7 @@ bool HasNetworkAddress() {
     bool found = false;
     for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
         if (i->ifa_addr == nullptr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-        if (i->ifa_addr->sa_family == AF_INET)
-            found = UsableV4(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
+        if (i->ifa_addr->sa_family == AF_INET) found = UsableV4(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
         else if (i->ifa_addr->sa_family == AF_INET6)
             found = UsableV6(reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr);
     }

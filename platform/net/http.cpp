@@ -1,8 +1,8 @@
 #include "platform/net/http.h"
 
 #include <cctype>
-#include <exception>
 #include <curl/curl.h>
+#include <exception>
 #include <mutex>
 
 #include "platform/sys/stream.h"
@@ -147,7 +147,8 @@ TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (Request.Port > 0) curl_easy_setopt(curl, CURLOPT_PORT, long(Request.Port));
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
-                     Request.Version == THttpVersion::Http10 ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
+                     Request.Version == THttpVersion::Http10 ? long(CURL_HTTP_VERSION_1_0)
+                                                             : long(CURL_HTTP_VERSION_1_1));
     if (!Request.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
     if (!Request.UserName.empty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, Request.UserName.c_str());

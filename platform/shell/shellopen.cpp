@@ -262,8 +262,9 @@ bool ShellOpen(const std::string& Target, std::string* Error) {
     if (!ResolveProgram("xdg-open").empty()) return ShellExecuteProgram("xdg-open", {Target}, Error);
     std::string id = QueryDefaultApplication(MimeTypeOf(Target));
     std::string file = FindDesktopFile(id);
-    std::vector<std::string> argv =
-        file.empty() ? std::vector<std::string>{} : ExpandDesktopExec(DesktopValue(file, "Desktop Entry", "Exec"), {Target});
+    std::vector<std::string> argv = file.empty()
+                                        ? std::vector<std::string>{}
+                                        : ExpandDesktopExec(DesktopValue(file, "Desktop Entry", "Exec"), {Target});
     if (argv.empty()) {
         if (Error) *Error = "No program opens " + Target;
         return false;

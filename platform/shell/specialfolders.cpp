@@ -30,10 +30,8 @@ std::string ParseUserDirValue(const std::string& Raw, const std::string& Home) {
         }
         v = out;
     }
-    if (v.rfind("$HOME", 0) == 0 && (v.size() == 5 || v[5] == '/'))
-        v = Home + v.substr(5);
-    else if (v.rfind("${HOME}", 0) == 0 && (v.size() == 7 || v[7] == '/'))
-        v = Home + v.substr(7);
+    if (v.rfind("$HOME", 0) == 0 && (v.size() == 5 || v[5] == '/')) v = Home + v.substr(5);
+    else if (v.rfind("${HOME}", 0) == 0 && (v.size() == 7 || v[7] == '/')) v = Home + v.substr(7);
     return v;
 }
 

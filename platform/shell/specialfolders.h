@@ -6,11 +6,11 @@
 namespace tess {
 
 // Folder numbers the callers ask for, with the system's values.
-constexpr int CSIDL_PERSONAL = 5;        // documents
-constexpr int CSIDL_APPDATA = 26;        // per-user settings: $XDG_CONFIG_HOME
-constexpr int CSIDL_PROGRAM_FILES = 38;  // installed programs
-constexpr int CSIDL_MYPICTURES = 39;     // pictures
-constexpr int CSIDL_LOCAL_APPDATA = 28;  // per-user data: $XDG_DATA_HOME
+constexpr int CSIDL_PERSONAL = 5;       // documents
+constexpr int CSIDL_APPDATA = 26;       // per-user settings: $XDG_CONFIG_HOME
+constexpr int CSIDL_PROGRAM_FILES = 38; // installed programs
+constexpr int CSIDL_MYPICTURES = 39;    // pictures
+constexpr int CSIDL_LOCAL_APPDATA = 28; // per-user data: $XDG_DATA_HOME
 
 // The folder's path without a trailing "/"; empty when the number is unknown or
 // there is no home folder to derive it from. The folder need not exist.

@@ -10,10 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,8 +27,8 @@ constexpr const char* kFolderType = "inode/directory";
 constexpr const char* kUnknownType = "application/octet-stream";
 constexpr int kSmall = 16, kLarge = 32;
 constexpr const char* kThemes[] = {"Adwaita", "hicolor"};
-constexpr const char* kContexts[] = {"mimetypes", "places", "devices", "apps", "status", "legacy", "categories",
-                                     "actions"};
+constexpr const char* kContexts[] = {"mimetypes", "places", "devices",    "apps",
+                                     "status",    "legacy", "categories", "actions"};
 // The two image lists are told apart by these handle values.
 HIMAGELIST const kSmallList = reinterpret_cast<HIMAGELIST>(uintptr_t(0x5151));
 HIMAGELIST const kLargeList = reinterpret_cast<HIMAGELIST>(uintptr_t(0x5152));
@@ -200,10 +200,8 @@ private:
             if (glob.size() > 2 && glob[0] == '*' && glob[1] == '.' &&
                 glob.find_first_of("*?[", 1) == std::string::npos)
                 key = LowerCase(glob.substr(1));
-            else if (glob.find_first_of("*?[") == std::string::npos)
-                key = "\x01" + LowerCase(glob);
-            else
-                continue; // patterns beyond a plain extension or name are not needed for icons
+            else if (glob.find_first_of("*?[") == std::string::npos) key = "\x01" + LowerCase(glob);
+            else continue; // patterns beyond a plain extension or name are not needed for icons
             auto it = FGlobs.find(key);
             // The earliest data folder wins; within one, the higher weight.
             if (it == FGlobs.end() || (it->second.Source == Path && weight > it->second.Weight))
@@ -244,10 +242,8 @@ private:
         add(dashed);
         if (Mime == kFolderType) add("folder");
         auto gen = FGenericIcons.find(Mime);
-        if (gen != FGenericIcons.end())
-            add(gen->second);
-        else
-            add(Mime.substr(0, Mime.find('/')) + "-x-generic");
+        if (gen != FGenericIcons.end()) add(gen->second);
+        else add(Mime.substr(0, Mime.find('/')) + "-x-generic");
         return names;
     }
 
@@ -357,8 +353,7 @@ uintptr_t SHGetFileInfo(const char* Path, DWORD FileAttributes, SHFILEINFO* Info
     if (Flags & SHGFI_SYSICONINDEX) {
         if (folder)
             Info->iIcon = (Flags & SHGFI_OPENICON) ? icons.OpenFolderIndex() : icons.IndexForType(mime, TDrawn::Folder);
-        else
-            Info->iIcon = icons.IndexForExtension(path);
+        else Info->iIcon = icons.IndexForExtension(path);
     }
     if (Flags & SHGFI_ATTRIBUTES) Info->dwAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     if (Flags & SHGFI_TYPENAME) std::strncpy(Info->szTypeName, mime.c_str(), sizeof(Info->szTypeName) - 1);
@@ -406,7 +401,8 @@ BOOL ImageList_Draw(HIMAGELIST List, int Index, HDC dc, int X, int Y, UINT Style
         uint32_t r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
         if (overWhite) {
             // Normal drawing puts the icon on the list's background (white).
-            r = (r * a + 255 * (255 - a)) / 255, g = (g * a + 255 * (255 - a)) / 255, b = (b * a + 255 * (255 - a)) / 255;
+            r = (r * a + 255 * (255 - a)) / 255, g = (g * a + 255 * (255 - a)) / 255,
+            b = (b * a + 255 * (255 - a)) / 255;
             a = 255;
         } else {
             r = r * a / 255, g = g * a / 255, b = b * a / 255;

@@ -52,8 +52,8 @@ std::string DeletionDate() {
 }
 
 struct Trash {
-    std::string Dir;     // the trash folder (holding files/ and info/)
-    std::string TopDir;  // for a file system's own trash: its mount point, else empty
+    std::string Dir;    // the trash folder (holding files/ and info/)
+    std::string TopDir; // for a file system's own trash: its mount point, else empty
 };
 
 // The trash on the file system of Path, in the freedesktop order:
@@ -90,7 +90,8 @@ bool WriteInfo(const Trash& T, const std::string& Base, const std::string& PathT
             if (errno == EEXIST) continue;
             return false;
         }
-        std::string text = "[Trash Info]\nPath=" + TrashEncodePath(PathText) + "\nDeletionDate=" + DeletionDate() + "\n";
+        std::string text =
+            "[Trash Info]\nPath=" + TrashEncodePath(PathText) + "\nDeletionDate=" + DeletionDate() + "\n";
         bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
         ok = close(fd) == 0 && ok;
         if (!ok) unlink(InfoPath.c_str());
@@ -137,8 +138,8 @@ std::string TrashEncodePath(const std::string& Path) {
     std::string out;
     for (unsigned char c : Path) {
         bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                    c == '-' || c == '_' || c == '.' || c == '~' || c == '!' || c == '*' || c == '\'' ||
-                    c == '(' || c == ')';
+                    c == '-' || c == '_' || c == '.' || c == '~' || c == '!' || c == '*' || c == '\'' || c == '(' ||
+                    c == ')';
         if (keep) {
             out += char(c);
         } else {

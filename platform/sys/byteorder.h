@@ -35,8 +35,6 @@ inline void Store16(uint8_t* P, uint16_t V, bool BigEndian) { BigEndian ? StoreB
 inline void Store32(uint8_t* P, uint32_t V, bool BigEndian) { BigEndian ? StoreBE32(P, V) : StoreLE32(P, V); }
 
 inline uint16_t Swap16(uint16_t V) { return uint16_t((V >> 8) | (V << 8)); }
-inline uint32_t Swap32(uint32_t V) {
-    return (V >> 24) | ((V >> 8) & 0xFF00) | ((V << 8) & 0xFF0000) | (V << 24);
-}
+inline uint32_t Swap32(uint32_t V) { return (V >> 24) | ((V >> 8) & 0xFF00) | ((V << 8) & 0xFF0000) | (V << 24); }
 
 } // namespace tess

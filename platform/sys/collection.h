@@ -97,7 +97,8 @@ private:
 // A collection that reports its owner.
 class TOwnedCollection : public TCollection {
 public:
-    TOwnedCollection(TPersistent* AOwner, TItemFactory ItemFactory) : TCollection(std::move(ItemFactory)), FOwner(AOwner) {}
+    TOwnedCollection(TPersistent* AOwner, TItemFactory ItemFactory)
+        : TCollection(std::move(ItemFactory)), FOwner(AOwner) {}
     TPersistent* GetOwner() const override { return FOwner; }
 
 private:

@@ -92,7 +92,8 @@ TDateTime EncodeTime(uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
     return t;
 }
 
-TDateTime EncodeDateTime(uint16_t Year, uint16_t Month, uint16_t Day, uint16_t Hour, uint16_t Min, uint16_t Sec, uint16_t MSec) {
+TDateTime EncodeDateTime(uint16_t Year, uint16_t Month, uint16_t Day, uint16_t Hour, uint16_t Min, uint16_t Sec,
+                         uint16_t MSec) {
     TDateTime d = EncodeDate(Year, Month, Day);
     TDateTime t = EncodeTime(Hour, Min, Sec, MSec);
     // Before the epoch the fraction counts forward from the day too.
@@ -132,8 +133,9 @@ TDateTime Now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm lt;
     localtime_r(&ts.tv_sec, &lt);
-    return EncodeDateTime(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1), static_cast<uint16_t>(lt.tm_mday),
-                          static_cast<uint16_t>(lt.tm_hour), static_cast<uint16_t>(lt.tm_min), static_cast<uint16_t>(std::min(lt.tm_sec, 59)),
+    return EncodeDateTime(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1),
+                          static_cast<uint16_t>(lt.tm_mday), static_cast<uint16_t>(lt.tm_hour),
+                          static_cast<uint16_t>(lt.tm_min), static_cast<uint16_t>(std::min(lt.tm_sec, 59)),
                           static_cast<uint16_t>(ts.tv_nsec / 1000000));
 }
 
@@ -169,8 +171,8 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int dept
         for (; k < n; ++k) {
             char c = fmt[k];
             if (c == 'h' || c == 'H') return false;
-            if ((c == 'a' || c == 'A') &&
-                (StartsWithNoCase(fmt, k, "am/pm") || StartsWithNoCase(fmt, k, "a/p") || StartsWithNoCase(fmt, k, "ampm")))
+            if ((c == 'a' || c == 'A') && (StartsWithNoCase(fmt, k, "am/pm") || StartsWithNoCase(fmt, k, "a/p") ||
+                                           StartsWithNoCase(fmt, k, "ampm")))
                 return true;
             if (c == '"' || c == '\'') {
                 size_t e = fmt.find(c, k + 1);
@@ -195,12 +197,9 @@ void AppendFormat(std::string& out, std::string_view fmt, TDateTime dt, int dept
         }
         case 'M': {
             int k = count('m');
-            if (k == 1)
-                out += std::to_string(month);
-            else if (k == 2)
-                out += Pad(month, 2);
-            else if (month >= 1 && month <= 12)
-                out += k == 3 ? ShortMonthNames[month - 1] : LongMonthNames[month - 1];
+            if (k == 1) out += std::to_string(month);
+            else if (k == 2) out += Pad(month, 2);
+            else if (month >= 1 && month <= 12) out += k == 3 ? ShortMonthNames[month - 1] : LongMonthNames[month - 1];
             break;
         }
         case 'D': {
@@ -508,7 +507,8 @@ locale_t OpenLocale(int mask, const char* categoryVar) {
 
 bool IsSeparatorChar(char c) {
     auto u = static_cast<unsigned char>(c);
-    return u < 0x80 && u > ' ' && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '%';
+    return u < 0x80 && u > ' ' && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+           c != '%';
 }
 
 std::string Item(locale_t loc, nl_item item) { return nl_langinfo_l(item, loc); }
@@ -537,7 +537,8 @@ std::string DateTimeFormatFromStrftime(std::string_view f, char& Separator, char
         }
         char c = f[++i];
         // Flags and widths glibc allows between % and the letter.
-        while ((c == '-' || c == '_' || c == '0' || c == '^' || c == '#' || c == 'E' || c == 'O') && i + 1 < f.size()) c = f[++i];
+        while ((c == '-' || c == '_' || c == '0' || c == '^' || c == '#' || c == 'E' || c == 'O') && i + 1 < f.size())
+            c = f[++i];
         flush();
         switch (c) {
         case 'd': out += "dd"; break;
@@ -589,7 +590,8 @@ void GetLocaleFormatSettings() {
         int pPre = num(P_CS_PRECEDES), pSep = num(P_SEP_BY_SPACE);
         if (pPre == 0 || pPre == 1) CurrencyFormat = (pPre ? 0 : 1) + (pSep == 1 ? 2 : 0);
         // [precedes][space][sign position] -> the class library's negative pattern.
-        static constexpr int kNeg[2][2][5] = {{{4, 5, 7, 6, 7}, {15, 8, 10, 13, 10}}, {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}}};
+        static constexpr int kNeg[2][2][5] = {{{4, 5, 7, 6, 7}, {15, 8, 10, 13, 10}},
+                                              {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}}};
         int nPre = num(N_CS_PRECEDES), nSep = num(N_SEP_BY_SPACE), nPos = num(N_SIGN_POSN);
         if ((nPre == 0 || nPre == 1) && nPos >= 0 && nPos <= 4) NegCurrFormat = kNeg[nPre][nSep == 1 ? 1 : 0][nPos];
         freelocale(loc);

@@ -14,10 +14,10 @@ public:
     std::string Message;
 };
 
-#define TESS_EXCEPTION_CLASS(Name, Base)                                                                     \
-    class Name : public Base {                                                                               \
-    public:                                                                                                  \
-        using Base::Base;                                                                                    \
+#define TESS_EXCEPTION_CLASS(Name, Base)                                                                               \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
     }
 
 TESS_EXCEPTION_CLASS(EStreamError, Exception);
@@ -35,7 +35,8 @@ TESS_EXCEPTION_CLASS(EListError, Exception);
 // File and folder errors carry the code the message was made from.
 class EInOutError : public Exception {
 public:
-    explicit EInOutError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    explicit EInOutError(std::string message, int errorCode = 0)
+        : Exception(std::move(message)), ErrorCode(errorCode) {}
     int ErrorCode;
 };
 

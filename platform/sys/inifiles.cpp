@@ -248,7 +248,8 @@ std::string IniConfigFolder() {
 
 // ---- TIniFile
 
-TIniFile::TIniFile(const std::string& FileName) : TCustomIniFile(IniPath(FileName)), FInConfigFolder(IsBareName(FileName)) {}
+TIniFile::TIniFile(const std::string& FileName)
+    : TCustomIniFile(IniPath(FileName)), FInConfigFolder(IsBareName(FileName)) {}
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
     TIniText ini;
@@ -342,10 +343,8 @@ std::string TRegistryIniFile::FileNameForKey(const std::string& Key) {
         part.clear();
     };
     for (char c : Key) {
-        if (c == '\\' || c == '/')
-            flush();
-        else
-            part += c;
+        if (c == '\\' || c == '/') flush();
+        else part += c;
     }
     flush();
     return path + ".ini";

@@ -28,7 +28,8 @@ struct TIniText;
 // failed (ENOSPC for a full disk, EACCES for a read-only file).
 class EIniFileWriteError : public EIniFileException {
 public:
-    EIniFileWriteError(std::string message, int errorCode) : EIniFileException(std::move(message)), ErrorCode(errorCode) {}
+    EIniFileWriteError(std::string message, int errorCode)
+        : EIniFileException(std::move(message)), ErrorCode(errorCode) {}
     int ErrorCode;
 };
 
@@ -37,7 +38,8 @@ public:
     explicit TCustomIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
     const std::string& GetFileName() const { return FFileName; }
 
-    virtual std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) = 0;
+    virtual std::string ReadString(const std::string& Section, const std::string& Ident,
+                                   const std::string& Default) = 0;
     // Raises EIniFileWriteError where the class writes at once and the file cannot be written.
     virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
     // Decimal or hexadecimal ("0x", "$"); anything else gives Default.

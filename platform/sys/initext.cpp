@@ -15,13 +15,9 @@ bool IsBlankText(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
-bool IsAscii(char c) {
-    return (static_cast<unsigned char>(c) & 0x80) == 0;
-}
+bool IsAscii(char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Names compare as AnsiSameText compares them. Nearly all are ASCII, so the bytes
 // are folded here; the first byte outside ASCII hands the pair to AnsiSameText.
@@ -49,9 +45,7 @@ uint32_t NameHash(std::string_view name) {
     return h <= kOutsideAscii ? h + 2 : h;
 }
 
-uint32_t LineHash(const TIniLine& l) {
-    return l.Kind == TIniLine::Other ? kNoName : NameHash(l.Name());
-}
+uint32_t LineHash(const TIniLine& l) { return l.Kind == TIniLine::Other ? kNoName : NameHash(l.Name()); }
 
 bool MayBeSame(uint32_t stored, uint32_t wanted) {
     return stored != kNoName && (stored == wanted || stored == kOutsideAscii || wanted == kOutsideAscii);
@@ -137,10 +131,8 @@ void TIniText::Parse() {
             Crlf = true;
         }
         TIniLine l = Classify(line);
-        if (l.Kind == TIniLine::Header)
-            Sections.push_back({l, {}, {}, false});
-        else
-            (Sections.empty() ? Preamble : Sections.back().Body).push_back(l);
+        if (l.Kind == TIniLine::Header) Sections.push_back({l, {}, {}, false});
+        else (Sections.empty() ? Preamble : Sections.back().Body).push_back(l);
         if (e == std::string_view::npos) break;
         i = e + 1;
     }
@@ -195,8 +187,7 @@ TIniLine* TIniText::FindKey(TSection& S, std::string_view Ident) {
 }
 
 const TIniLine* TIniText::LastLine() const {
-    if (!Sections.empty())
-        return Sections.back().Body.empty() ? &Sections.back().Header : &Sections.back().Body.back();
+    if (!Sections.empty()) return Sections.back().Body.empty() ? &Sections.back().Header : &Sections.back().Body.back();
     return Preamble.empty() ? nullptr : &Preamble.back();
 }
 
@@ -222,10 +213,8 @@ void TIniText::Write(const std::string& Section, const std::string& Ident, const
         return;
     }
     if (const TIniLine* last = LastLine(); last && !IsBlankText(last->Text)) {
-        if (Sections.empty())
-            Preamble.push_back(Classify(""));
-        else
-            InsertLine(Sections.back(), Sections.back().Body.size(), Classify(""));
+        if (Sections.empty()) Preamble.push_back(Classify(""));
+        else InsertLine(Sections.back(), Sections.back().Body.size(), Classify(""));
     }
     TIniLine header = MakeLine("[" + sec + "]");
     Sections.push_back({header, {}, {}, false});
@@ -264,16 +253,15 @@ void TIniText::SectionNames(TStrings* Strings) const {
         std::string_view name = s.Header.Name();
         uint32_t h = NameHash(name);
         auto givenAs = [&](const std::vector<std::string_view>& names) {
-            return std::any_of(names.begin(), names.end(),
-                               [&](std::string_view n) { return SameName(n, name); });
+            return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return SameName(n, name); });
         };
         auto givenUnder = [&](uint32_t hash) {
             auto it = given.find(hash);
             return it != given.end() && givenAs(it->second);
         };
-        bool seen = h == kOutsideAscii ? std::any_of(given.begin(), given.end(),
-                                                     [&](const auto& g) { return givenAs(g.second); })
-                                       : givenUnder(h) || givenUnder(kOutsideAscii);
+        bool seen = h == kOutsideAscii
+                        ? std::any_of(given.begin(), given.end(), [&](const auto& g) { return givenAs(g.second); })
+                        : givenUnder(h) || givenUnder(kOutsideAscii);
         if (seen) continue;
         given[h].push_back(name);
         Strings->Add(std::string(name));

@@ -130,10 +130,8 @@ void TList::SetCount(int NewCount) {
 void TList::SetCapacity(int NewCapacity) {
     if (NewCapacity < GetCount()) ListError(kListCapacityError, NewCapacity);
     FCapacity = NewCapacity;
-    if (NewCapacity == 0)
-        std::vector<void*>().swap(FItems);
-    else
-        FItems.reserve(static_cast<size_t>(NewCapacity));
+    if (NewCapacity == 0) std::vector<void*>().swap(FItems);
+    else FItems.reserve(static_cast<size_t>(NewCapacity));
 }
 
 // ---- TStrings
@@ -363,7 +361,9 @@ void SplitDelimited(TStrings& list, std::string_view value, char delim, char quo
 
 std::string TStrings::GetDelimitedText() const { return JoinDelimited(*this, Delimiter, QuoteChar, StrictDelimiter); }
 
-void TStrings::SetDelimitedText(std::string_view Value) { SplitDelimited(*this, Value, Delimiter, QuoteChar, StrictDelimiter); }
+void TStrings::SetDelimitedText(std::string_view Value) {
+    SplitDelimited(*this, Value, Delimiter, QuoteChar, StrictDelimiter);
+}
 
 std::string TStrings::GetCommaText() const { return JoinDelimited(*this, ',', '"', false); }
 
@@ -386,10 +386,8 @@ void TStrings::SetValue(const std::string& Name, const std::string& Value) {
     int i = IndexOfName(Name);
     if (!Value.empty()) {
         std::string line = Name + NameValueSeparator + Value;
-        if (i < 0)
-            Add(line);
-        else
-            Put(i, line);
+        if (i < 0) Add(line);
+        else Put(i, line);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -458,10 +456,8 @@ void TStringList::Changing() {
 }
 
 void TStringList::SetUpdateState(bool Updating) {
-    if (Updating)
-        Changing();
-    else
-        Changed();
+    if (Updating) Changing();
+    else Changed();
 }
 
 int TStringList::CompareStrings(const std::string& S1, const std::string& S2) const {
@@ -553,7 +549,9 @@ int TStringList::IndexOf(const std::string& S) const {
 }
 
 void TStringList::Sort() {
-    CustomSort([](TStringList* list, int a, int b) { return list->CompareStrings(list->FList[static_cast<size_t>(a)].S, list->FList[static_cast<size_t>(b)].S); });
+    CustomSort([](TStringList* list, int a, int b) {
+        return list->CompareStrings(list->FList[static_cast<size_t>(a)].S, list->FList[static_cast<size_t>(b)].S);
+    });
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {

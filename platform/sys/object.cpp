@@ -2,8 +2,8 @@
 
 #include "platform/sys/exception.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 

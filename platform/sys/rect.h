@@ -20,8 +20,7 @@ constexpr bool RectContains(const RECT& R, POINT P) {
 }
 
 constexpr RECT RectIntersect(const RECT& A, const RECT& B) {
-    RECT r{std::max(A.left, B.left), std::max(A.top, B.top), std::min(A.right, B.right),
-           std::min(A.bottom, B.bottom)};
+    RECT r{std::max(A.left, B.left), std::max(A.top, B.top), std::min(A.right, B.right), std::min(A.bottom, B.bottom)};
     return RectIsEmpty(r) ? RECT{} : r;
 }
 
@@ -29,8 +28,7 @@ constexpr RECT RectIntersect(const RECT& A, const RECT& B) {
 constexpr RECT RectUnion(const RECT& A, const RECT& B) {
     if (RectIsEmpty(A)) return RectIsEmpty(B) ? RECT{} : B;
     if (RectIsEmpty(B)) return A;
-    return {std::min(A.left, B.left), std::min(A.top, B.top), std::max(A.right, B.right),
-            std::max(A.bottom, B.bottom)};
+    return {std::min(A.left, B.left), std::min(A.top, B.top), std::max(A.right, B.right), std::max(A.bottom, B.bottom)};
 }
 
 constexpr RECT RectOffset(const RECT& R, LONG Dx, LONG Dy) {

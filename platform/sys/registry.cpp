@@ -62,10 +62,8 @@ std::string Normalise(const std::string& path) {
         part.clear();
     };
     for (char c : path) {
-        if (c == '\\')
-            flush();
-        else
-            part += c;
+        if (c == '\\') flush();
+        else part += c;
     }
     flush();
     return out;
@@ -111,8 +109,12 @@ const std::string* FindValue(const KeyInfo& info, const std::string& name) {
     return nullptr;
 }
 
-[[noreturn]] void GetDataFailed(const std::string& name) { throw ERegistryException("Failed to get data for '" + name + "'"); }
-[[noreturn]] void SetDataFailed(const std::string& name) { throw ERegistryException("Failed to set data for '" + name + "'"); }
+[[noreturn]] void GetDataFailed(const std::string& name) {
+    throw ERegistryException("Failed to get data for '" + name + "'");
+}
+[[noreturn]] void SetDataFailed(const std::string& name) {
+    throw ERegistryException("Failed to set data for '" + name + "'");
+}
 } // namespace
 
 void SetRegistryProgramLookup(TRegistryProgramLookup Lookup) {

@@ -11,7 +11,8 @@
 
 namespace tess {
 
-template <class F> class [[nodiscard]] TScopeGuard {
+template <class F>
+class [[nodiscard]] TScopeGuard {
 public:
     explicit TScopeGuard(F Cleanup) : FCleanup(std::move(Cleanup)), FUnwinding(std::uncaught_exceptions()) {}
     ~TScopeGuard() noexcept(false) {

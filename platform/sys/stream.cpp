@@ -216,9 +216,7 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 
 // ---- TStringStream
 
-TStringStream::TStringStream(const std::string& AString) {
-    FData.assign(AString.begin(), AString.end());
-}
+TStringStream::TStringStream(const std::string& AString) { FData.assign(AString.begin(), AString.end()); }
 
 std::string TStringStream::GetDataString() const { return std::string(FData.begin(), FData.end()); }
 

@@ -242,7 +242,8 @@ int LastDelimiter(std::string_view Delimiters, std::string_view S) {
     return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, unsigned Flags) {
+std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                          unsigned Flags) {
     if (OldPattern.empty()) return std::string(S);
     std::string hay(S), needle(OldPattern);
     if (Flags & rfIgnoreCase) {
@@ -413,10 +414,8 @@ TFloatRec FloatToDecimal(double Value, int Precision, int Decimals) {
 
 std::string ExponentText(int Exp, bool ForceSign, int MinDigits) {
     std::string s = "E";
-    if (Exp < 0)
-        s += '-';
-    else if (ForceSign)
-        s += '+';
+    if (Exp < 0) s += '-';
+    else if (ForceSign) s += '+';
     std::string d = std::to_string(std::abs(Exp));
     if (static_cast<int>(d.size()) < MinDigits) d.insert(0, static_cast<size_t>(MinDigits) - d.size(), '0');
     return s + d;
@@ -469,17 +468,15 @@ std::string GeneralText(const TFloatRec& R, int Precision, int Digits) {
 
 std::string CurrencyText(bool Negative, const std::string& Num) {
     static constexpr const char* kPositive[] = {"$1", "1$", "$ 1", "1 $"};
-    static constexpr const char* kNegative[] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
+    static constexpr const char* kNegative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
                                                 "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
-    const char* pattern = Negative ? kNegative[std::clamp(NegCurrFormat, 0, 15)] : kPositive[std::clamp(CurrencyFormat, 0, 3)];
+    const char* pattern =
+        Negative ? kNegative[std::clamp(NegCurrFormat, 0, 15)] : kPositive[std::clamp(CurrencyFormat, 0, 3)];
     std::string r;
     for (const char* p = pattern; *p; ++p) {
-        if (*p == '$')
-            r += CurrencyString;
-        else if (*p == '1')
-            r += Num;
-        else
-            r += *p;
+        if (*p == '$') r += CurrencyString;
+        else if (*p == '1') r += Num;
+        else r += *p;
     }
     return r;
 }
@@ -490,8 +487,7 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
     if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     Precision = std::clamp(Precision, 1, 18);
     switch (Format) {
-    case ffGeneral:
-        return GeneralText(FloatToDecimal(Value, Precision, -1), Precision, std::clamp(Digits, 0, 4));
+    case ffGeneral: return GeneralText(FloatToDecimal(Value, Precision, -1), Precision, std::clamp(Digits, 0, 4));
     case ffExponent: {
         TFloatRec r = FloatToDecimal(Value, Precision, -1);
         std::string s = r.Negative && !r.Digits.empty() ? "-" : "";
@@ -604,9 +600,7 @@ int32_t StrToIntDef(std::string_view S, int32_t Default) {
     return TryStrToInt(S, v) ? v : Default;
 }
 
-bool TryStrToInt64(std::string_view S, int64_t& Value) {
-    return ParseInt(S, INT64_MIN, INT64_MAX, UINT64_MAX, Value);
-}
+bool TryStrToInt64(std::string_view S, int64_t& Value) { return ParseInt(S, INT64_MIN, INT64_MAX, UINT64_MAX, Value); }
 
 int64_t StrToInt64(std::string_view S) {
     int64_t v;
@@ -735,7 +729,8 @@ void RaiseLastOSError() { RaiseLastOSError(errno); }
 
 void RaiseLastOSError(int ErrorCode) {
     if (ErrorCode != 0)
-        throw EOSError("System Error.  Code: " + std::to_string(ErrorCode) + ".\n" + SysErrorMessage(ErrorCode), ErrorCode);
+        throw EOSError("System Error.  Code: " + std::to_string(ErrorCode) + ".\n" + SysErrorMessage(ErrorCode),
+                       ErrorCode);
     throw EOSError("A call to an OS function failed", 0);
 }
 
@@ -821,7 +816,8 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
             bool neg = false;
             uint64_t mag;
             if (type == 'u') {
-                mag = a.Kind == TVarRec::vtInteger ? static_cast<uint32_t>(a.VInteger) : static_cast<uint64_t>(a.VInteger);
+                mag = a.Kind == TVarRec::vtInteger ? static_cast<uint32_t>(a.VInteger)
+                                                   : static_cast<uint64_t>(a.VInteger);
             } else {
                 neg = a.VInteger < 0;
                 mag = neg ? 0 - static_cast<uint64_t>(a.VInteger) : static_cast<uint64_t>(a.VInteger);
@@ -833,7 +829,8 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
         }
         case 'x': {
             if (!isInt) FormatError(Fmt);
-            uint64_t v = a.Kind == TVarRec::vtInteger ? static_cast<uint32_t>(a.VInteger) : static_cast<uint64_t>(a.VInteger);
+            uint64_t v =
+                a.Kind == TVarRec::vtInteger ? static_cast<uint32_t>(a.VInteger) : static_cast<uint64_t>(a.VInteger);
             s = Hex(v, prec);
             break;
         }
@@ -859,12 +856,9 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
             break;
         }
         case 's': {
-            if (a.Kind == TVarRec::vtString)
-                s = std::string(a.VString);
-            else if (a.Kind == TVarRec::vtChar)
-                s = std::string(1, static_cast<char>(a.VInteger));
-            else
-                FormatError(Fmt);
+            if (a.Kind == TVarRec::vtString) s = std::string(a.VString);
+            else if (a.Kind == TVarRec::vtChar) s = std::string(1, static_cast<char>(a.VInteger));
+            else FormatError(Fmt);
             if (prec >= 0 && static_cast<size_t>(prec) < s.size()) s.resize(static_cast<size_t>(prec));
             break;
         }
@@ -872,10 +866,8 @@ std::string FormatArgs(std::string_view Fmt, std::span<const TVarRec> Args) {
         }
         if (width > static_cast<int>(s.size())) {
             size_t pad = static_cast<size_t>(width) - s.size();
-            if (left)
-                s.append(pad, ' ');
-            else
-                s.insert(0, pad, ' ');
+            if (left) s.append(pad, ' ');
+            else s.insert(0, pad, ' ');
         }
         out += s;
     }
@@ -894,20 +886,41 @@ void RaiseInOutError(int err) {
     int code;
     std::string text;
     switch (err) {
-    case ENOENT: code = 2; text = "File not found"; break;
+    case ENOENT:
+        code = 2;
+        text = "File not found";
+        break;
     case ENOTDIR:
     case ENAMETOOLONG:
     case EINVAL:
-    case ELOOP: code = 3; text = "Invalid filename"; break;
+    case ELOOP:
+        code = 3;
+        text = "Invalid filename";
+        break;
     case EACCES:
     case EPERM:
-    case EROFS: code = 5; text = "File access denied"; break;
+    case EROFS:
+        code = 5;
+        text = "File access denied";
+        break;
     case EMFILE:
-    case ENFILE: code = 4; text = "Too many open files"; break;
+    case ENFILE:
+        code = 4;
+        text = "Too many open files";
+        break;
     case ENOSPC:
-    case EDQUOT: code = 101; text = "Disk full"; break;
-    case EEXIST: code = 183; text = "I/O error 183"; break;
-    default: code = err; text = "I/O error " + std::to_string(err); break;
+    case EDQUOT:
+        code = 101;
+        text = "Disk full";
+        break;
+    case EEXIST:
+        code = 183;
+        text = "I/O error 183";
+        break;
+    default:
+        code = err;
+        text = "I/O error " + std::to_string(err);
+        break;
     }
     throw EInOutError(text, code);
 }
@@ -1006,7 +1019,8 @@ std::string ChangeFileExt(std::string_view FileName, std::string_view Extension)
 
 std::string ExpandFileName(std::string_view FileName) {
     if (FileName.empty()) return {};
-    std::string full = FileName.front() == '/' ? std::string(FileName) : IncludeTrailingPathDelimiter(GetCurrentDir()) + std::string(FileName);
+    std::string full = FileName.front() == '/' ? std::string(FileName)
+                                               : IncludeTrailingPathDelimiter(GetCurrentDir()) + std::string(FileName);
     std::vector<std::string_view> parts;
     std::string_view rest = full;
     while (!rest.empty()) {
@@ -1059,8 +1073,10 @@ double StatTime(const struct stat& st) {
     struct tm lt;
     time_t t = st.st_mtim.tv_sec;
     localtime_r(&t, &lt);
-    return EncodeDate(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1), static_cast<uint16_t>(lt.tm_mday)) +
-           EncodeTime(static_cast<uint16_t>(lt.tm_hour), static_cast<uint16_t>(lt.tm_min), static_cast<uint16_t>(std::min(lt.tm_sec, 59)),
+    return EncodeDate(static_cast<uint16_t>(lt.tm_year + 1900), static_cast<uint16_t>(lt.tm_mon + 1),
+                      static_cast<uint16_t>(lt.tm_mday)) +
+           EncodeTime(static_cast<uint16_t>(lt.tm_hour), static_cast<uint16_t>(lt.tm_min),
+                      static_cast<uint16_t>(std::min(lt.tm_sec, 59)),
                       static_cast<uint16_t>(st.st_mtim.tv_nsec / 1000000));
 }
 
@@ -1128,8 +1144,10 @@ int DateTimeToFileDate(double DateTime) {
 double FileDateToDateTime(int FileDate) {
     auto v = static_cast<uint32_t>(FileDate);
     uint32_t date = v >> 16, time = v & 0xFFFF;
-    return EncodeDate(static_cast<uint16_t>((date >> 9) + 1980), static_cast<uint16_t>((date >> 5) & 15), static_cast<uint16_t>(date & 31)) +
-           EncodeTime(static_cast<uint16_t>(time >> 11), static_cast<uint16_t>((time >> 5) & 63), static_cast<uint16_t>((time & 31) * 2), 0);
+    return EncodeDate(static_cast<uint16_t>((date >> 9) + 1980), static_cast<uint16_t>((date >> 5) & 15),
+                      static_cast<uint16_t>(date & 31)) +
+           EncodeTime(static_cast<uint16_t>(time >> 11), static_cast<uint16_t>((time >> 5) & 63),
+                      static_cast<uint16_t>((time & 31) * 2), 0);
 }
 
 bool MatchesMask(std::string_view FileName, std::string_view Mask) {

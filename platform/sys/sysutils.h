@@ -32,7 +32,7 @@ void GetLocaleFormatSettings();
 
 // ---- Text
 
-std::string Trim(std::string_view S);      // drops blanks and control characters at both ends
+std::string Trim(std::string_view S); // drops blanks and control characters at both ends
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
 // Every line break (CR, LF or CR LF) as CR LF.
@@ -93,8 +93,7 @@ struct TVarRec {
     const void* VPointer = nullptr;
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-    TVarRec(T V)
+    requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) TVarRec(T V)
         : Kind(sizeof(T) > 4 || (std::is_unsigned_v<T> && sizeof(T) == 4) ? vtInt64 : vtInteger),
           VInteger(static_cast<int64_t>(V)) {}
     TVarRec(bool V) : Kind(vtInteger), VInteger(V ? 1 : 0) {}
@@ -188,7 +187,7 @@ std::string SysErrorMessage(int ErrorCode);
 
 constexpr char PathDelim = '/';
 
-bool FileExists(const std::string& FileName);      // exists and is not a folder
+bool FileExists(const std::string& FileName); // exists and is not a folder
 bool DirectoryExists(const std::string& Directory);
 // Creates the folder and its missing parents. False when one cannot be created;
 // raises EInOutError "Unable to create directory" for an empty name.
@@ -209,7 +208,7 @@ void ChDir(const std::string& Dir);
 std::string ExtractFilePath(std::string_view FileName); // with the trailing "/"
 std::string ExtractFileDir(std::string_view FileName);  // without it ("/" for the root)
 std::string ExtractFileName(std::string_view FileName);
-std::string ExtractFileExt(std::string_view FileName);  // with the dot, "" when none
+std::string ExtractFileExt(std::string_view FileName); // with the dot, "" when none
 std::string ChangeFileExt(std::string_view FileName, std::string_view Extension);
 // Absolute path against the current folder with "." and ".." resolved by text.
 std::string ExpandFileName(std::string_view FileName);
@@ -240,7 +239,7 @@ double FileDateToDateTime(int FileDate);
 int DateTimeToFileDate(double DateTime);
 
 struct TSearchRec {
-    int Time = 0;        // packed DOS date and time
+    int Time = 0; // packed DOS date and time
     int64_t Size = 0;
     int Attr = 0;
     std::string Name;

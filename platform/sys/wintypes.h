@@ -69,9 +69,7 @@ using TSize = SIZE;
 
 constexpr TPoint Point(LONG x, LONG y) { return {x, y}; }
 constexpr TRect Rect(LONG left, LONG top, LONG right, LONG bottom) { return {left, top, right, bottom}; }
-constexpr TRect Bounds(LONG left, LONG top, LONG width, LONG height) {
-    return {left, top, left + width, top + height};
-}
+constexpr TRect Bounds(LONG left, LONG top, LONG width, LONG height) { return {left, top, left + width, top + height}; }
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }

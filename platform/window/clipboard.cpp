@@ -286,7 +286,8 @@ private:
     }
 
     // Waits for an event that Want accepts, handling the others; false on time-out.
-    template <class F> bool WaitFor(XEvent& Out, F Want, int Ms = 1000) {
+    template <class F>
+    bool WaitFor(XEvent& Out, F Want, int Ms = 1000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
         XFlush(Dpy);
         for (;;) {
@@ -295,8 +296,8 @@ private:
                 if (Want(Out)) return true;
                 Handle(Out);
             }
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                               .count());
+            int left = int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             if (left <= 0) return false;
             pollfd p{ConnectionNumber(Dpy), POLLIN, 0};
             poll(&p, 1, left);
@@ -401,8 +402,7 @@ private:
             auto it = s.Data.find(f);
             return it == s.Data.end() ? nullptr : it->second;
         };
-        if (Target == Utf8 || Target == Text || Target == TextPlain || Target == TextPlainUtf8 ||
-            Target == XA_STRING) {
+        if (Target == Utf8 || Target == Text || Target == TextPlain || Target == TextPlainUtf8 || Target == XA_STRING) {
             HGLOBAL h = block(CF_TEXT);
             if (h == nullptr) return false;
             Out = ToOutside(BlockBytes(h));
@@ -495,8 +495,8 @@ private:
                         long size = long(data.size());
                         XChangeProperty(Dpy, q.requestor, prop, Incr, 32, PropModeReplace,
                                         reinterpret_cast<unsigned char*>(&size), 1);
-                        FTransfers.push_back({q.requestor, prop, type, std::move(data), 0,
-                                              std::chrono::steady_clock::now()});
+                        FTransfers.push_back(
+                            {q.requestor, prop, type, std::move(data), 0, std::chrono::steady_clock::now()});
                     } else {
                         XChangeProperty(Dpy, q.requestor, prop, type, 8, PropModeReplace,
                                         reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));

@@ -12,7 +12,6 @@ namespace wnd {
 
 // ---------------------------------------------------------------- input from the back end
 
-
 void SetKey(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;
     uint8_t v = GKeys[vk].load();
@@ -168,8 +167,7 @@ void TranslateButton(TWnd* Top, POINT scr, int Button, bool Down, WPARAM keys) {
     if (Down) {
         uint64_t now = TInputTime;
         int dx = std::abs(scr.x - ts.LastDownPt.x), dy = std::abs(scr.y - ts.LastDownPt.y);
-        bool dbl = ts.LastDownWnd == h && ts.LastDownButton == Button &&
-                   DWORD(now - ts.LastDownTime) <= DWORD(500) &&
+        bool dbl = ts.LastDownWnd == h && ts.LastDownButton == Button && DWORD(now - ts.LastDownTime) <= DWORD(500) &&
                    dx <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 && dy <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if (dbl) {
             // A third press starts a new pair.
@@ -217,7 +215,6 @@ void TranslateKey(WPARAM wp, LPARAM lp) {
     PostInput(target->Handle, msg, WPARAM(generic), kd);
     if (down && ch != 0) PostInput(target->Handle, sys ? WM_SYSCHAR : WM_CHAR, WPARAM(ch), kd);
 }
-
 
 // Turns one raw event into the messages it stands for, placed at the queue's front.
 bool TranslateRaw(const MSG& raw) {

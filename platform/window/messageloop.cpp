@@ -89,8 +89,7 @@ LRESULT SendAcross(const std::shared_ptr<TQueue>& Target, std::shared_ptr<TQueue
 TTimerRec* DueTimer(HWND filter, uint64_t now) {
     TTimerRec* best = nullptr;
     for (auto& t : Ts().Timers)
-        if (t.Due <= now && (filter == nullptr || filter == t.Wnd) && (best == nullptr || t.Due < best->Due))
-            best = &t;
+        if (t.Due <= now && (filter == nullptr || filter == t.Wnd) && (best == nullptr || t.Due < best->Due)) best = &t;
     return best;
 }
 
@@ -106,9 +105,7 @@ int NextTimerTimeout() {
 
 bool PeekInternal(MSG& out, HWND filter, UINT fmin, UINT fmax, bool remove);
 
-
 // ---------------------------------------------------------------- loop internals
-
 
 bool Matches(const MSG& m, HWND filter, UINT fmin, UINT fmax) {
     if (filter != nullptr && m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;

@@ -505,7 +505,6 @@ enum : UINT {
     LWA_ALPHA = 0x0002,
 };
 
-
 // Message box flags and answers.
 enum : UINT {
     MB_OK = 0x0000,

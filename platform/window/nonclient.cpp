@@ -67,7 +67,7 @@ struct TPainter {
 };
 
 struct TBarGeom {
-    RECT Bar{};  // window coordinates
+    RECT Bar{}; // window coordinates
     bool Vert = true;
     int Arrow = 0;
     int TroughStart = 0, TroughEnd = 0; // along the axis, window coordinates
@@ -190,7 +190,8 @@ void FillRectPixels(TWnd* Top, const RECT& R, COLORREF Colour) {
     TTopLevel& t = *Top->Top;
     RECT r = RectIntersect(R, {0, 0, t.Width, t.Height});
     uint32_t v = Px(Colour);
-    for (int y = r.top; y < r.bottom; ++y) std::fill_n(&t.Pixels[size_t(y) * size_t(t.Width) + size_t(r.left)], r.right - r.left, v);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill_n(&t.Pixels[size_t(y) * size_t(t.Width) + size_t(r.left)], r.right - r.left, v);
 }
 
 bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow) {
@@ -331,7 +332,9 @@ SCROLLINFO& Info(TWnd* W, int Bar) { return W->Scroll[Bar == SB_VERT ? 1 : 0]; }
 
 // Shows or hides bars and tells the window its new client size at once.
 bool ShowBars(TWnd* W, int Bar, bool Show) {
-    DWORD bits = Bar == SB_VERT ? DWORD(WS_VSCROLL) : Bar == SB_HORZ ? DWORD(WS_HSCROLL) : DWORD(WS_VSCROLL | WS_HSCROLL);
+    DWORD bits = Bar == SB_VERT   ? DWORD(WS_VSCROLL)
+                 : Bar == SB_HORZ ? DWORD(WS_HSCROLL)
+                                  : DWORD(WS_VSCROLL | WS_HSCROLL);
     DWORD old = W->Style;
     if (Show) W->Style |= bits;
     else W->Style &= ~bits;
@@ -417,7 +420,6 @@ int GetSystemMetrics(int Index) {
     default: return 0;
     }
 }
-
 
 int SetScrollInfo(HWND hWnd, int Bar, const SCROLLINFO& Info, bool Redraw) {
     TWnd* W = Find(hWnd);

@@ -82,8 +82,8 @@ enum : LRESULT { MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3 };
 // Classes and windows.
 bool RegisterClass(const WNDCLASS& Class);
 bool GetClassInfo(const std::string& ClassName, WNDCLASS& Out);
-HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::string& WindowName, DWORD Style,
-                    int X, int Y, int Width, int Height, HWND Parent, void* Param = nullptr);
+HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::string& WindowName, DWORD Style, int X,
+                    int Y, int Width, int Height, HWND Parent, void* Param = nullptr);
 bool DestroyWindow(HWND hWnd);
 bool IsWindow(HWND hWnd);
 bool IsChild(HWND Parent, HWND hWnd);

@@ -22,14 +22,14 @@ struct TQueue;
 struct TTopLevel {
     std::vector<uint32_t> Pixels; // top-down B,G,R,X
     int Width = 0, Height = 0;
-    RECT Dirty{};                 // part of the buffer not yet shown
+    RECT Dirty{}; // part of the buffer not yet shown
     bool HasDirty = false;
-    uint64_t Native = 0;          // the back end's window
+    uint64_t Native = 0; // the back end's window
     bool Iconic = false;
     bool Mapped = false;
     BYTE Alpha = 255;
-    bool HasKey = false;    // pixels of the key colour are not part of the window
-    uint32_t KeyPixel = 0;  // the key as a buffer pixel
+    bool HasKey = false;   // pixels of the key colour are not part of the window
+    uint32_t KeyPixel = 0; // the key as a buffer pixel
     POINT MinSize{0, 0}, MaxSize{0, 0};
 };
 
@@ -44,14 +44,14 @@ struct TWnd {
     DWORD Style = 0, ExStyle = 0;
     LONG_PTR UserData = 0, Id = 0;
     std::string Text;
-    TWnd* Parent = nullptr;       // child windows only
-    HWND Owner = nullptr;         // top-level windows: the owner
-    std::vector<TWnd*> Children;  // bottom first
-    RECT Rect{};                  // top-level: screen; child: parent's client coordinates
+    TWnd* Parent = nullptr;      // child windows only
+    HWND Owner = nullptr;        // top-level windows: the owner
+    std::vector<TWnd*> Children; // bottom first
+    RECT Rect{};                 // top-level: screen; child: parent's client coordinates
     // Pending paint, in client coordinates.
     RECT Update{};
     bool HasUpdate = false, Erase = false, NcDirty = false, InPaint = false;
-    RECT PaintRect{}; // being painted between BeginPaint and EndPaint
+    RECT PaintRect{};    // being painted between BeginPaint and EndPaint
     uint32_t Paints = 0; // BeginPaint calls, to tell a handler that painted from one that did not
     // Scroll bars: 0 horizontal, 1 vertical.
     SCROLLINFO Scroll[2]{};
@@ -131,9 +131,9 @@ TWnd* Find(HWND hWnd); // windows of any thread; null when gone
 TWnd* TopOf(TWnd* W);
 RECT WindowRectInTop(TWnd* W); // the whole window in its top-level buffer
 RECT ClientRectInTop(TWnd* W);
-RECT NcInsets(TWnd* W);        // border, edge and scroll bars around the client area
-RECT StyleInsets(TWnd* W);     // what the styles alone give
-void FrameChanged(TWnd* W);    // the insets must be asked for again
+RECT NcInsets(TWnd* W);     // border, edge and scroll bars around the client area
+RECT StyleInsets(TWnd* W);  // what the styles alone give
+void FrameChanged(TWnd* W); // the insets must be asked for again
 RECT VisibleClientInTop(TWnd* W);
 RECT VisibleWindowInTop(TWnd* W);
 void ResizeBuffer(TWnd& Top);

@@ -17,7 +17,7 @@ uint64_t WindowClockNow();
 // A tick clock a test moves by hand; one at a time.
 class TManualClock {
 public:
-    TManualClock(); // installs itself as the tick clock
+    TManualClock();  // installs itself as the tick clock
     ~TManualClock(); // puts back the clock it replaced
     TManualClock(const TManualClock&) = delete;
     TManualClock& operator=(const TManualClock&) = delete;

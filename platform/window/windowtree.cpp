@@ -54,7 +54,6 @@ void TQueue::DrainWake() {
     }
 }
 
-
 constinit TWindowTable GWindows{1};
 std::recursive_mutex GTable;
 std::vector<TWnd*> GTopLevels; // bottom first
@@ -138,7 +137,6 @@ void Bury() {
     TThreadState& ts = Ts();
     if (ts.Depth == 0 && ts.InSend == 0) ts.Graveyard.clear();
 }
-
 
 TBackend& Backend() {
     std::lock_guard<std::recursive_mutex> g(GTable);
@@ -235,14 +233,12 @@ RECT VisibleWindowInTop(TWnd* W) {
     return r;
 }
 
-
 bool ShownOnScreen(TWnd* W) {
     for (TWnd* p = W; p != nullptr; p = p->Parent)
         if (!Visible(p)) return false;
     TWnd* top = TopOf(W);
     return !top->Top->Iconic;
 }
-
 
 void ResizeBuffer(TWnd& W) {
     TTopLevel& t = *W.Top;
@@ -275,7 +271,6 @@ std::vector<HWND> TopLevelWindows() {
     for (TWnd* W : GTopLevels) v.push_back(W->Handle);
     return v;
 }
-
 
 // ---------------------------------------------------------------- destruction
 
@@ -441,8 +436,7 @@ HWND CreateWindowEx(DWORD ExStyle, const std::string& ClassName, const std::stri
     // A window that answers WM_NCCREATE with 0 or WM_CREATE with -1 is not made.
     LRESULT answer = 0;
     if (!CallProcAndRefind(W, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer)) return nullptr;
-    if (answer == 0 || !CallProcAndRefind(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer) ||
-        answer == -1) {
+    if (answer == 0 || !CallProcAndRefind(W, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs), &answer) || answer == -1) {
         DestroyWindow(h);
         return nullptr;
     }
@@ -779,8 +773,7 @@ bool SetWindowPos(HWND hWnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UIN
         if (!sized && !clientSized) wp.flags |= SWP_NOSIZE;
         if (!CallProcAndRefind(W, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp))) return true;
     }
-    if (!(Flags & SWP_NOACTIVATE) && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) &&
-        restack)
+    if (!(Flags & SWP_NOACTIVATE) && IsTop(W) && !(Flags & SWP_HIDEWINDOW) && Visible(W) && restack)
         SetActiveWindow(hWnd);
     return true;
 }

@@ -21,8 +21,8 @@ namespace {
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 struct TAtoms {
-    Atom Protocols, DeleteWindow, NetWmName, Utf8, NetWmState, NetWmStateAbove, NetWmStateHidden, Opacity,
-        ActiveWindow, MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility;
+    Atom Protocols, DeleteWindow, NetWmName, Utf8, NetWmState, NetWmStateAbove, NetWmStateHidden, Opacity, ActiveWindow,
+        MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility;
 };
 
 int VirtualKey(KeySym ks) {
@@ -189,9 +189,9 @@ public:
         // Popups that never take the focus (hints, drop-down lists) are not managed.
         a.override_redirect = (W.Style & WS_POPUP) && (W.ExStyle & WS_EX_NOACTIVATE) ? True : False;
         int w = std::max(1, int(W.Rect.right - W.Rect.left)), h = std::max(1, int(W.Rect.bottom - W.Rect.top));
-        Window x = XCreateWindow(FDisplay, FRoot, W.Rect.left, W.Rect.top, unsigned(w), unsigned(h), 0, FDepth,
-                                 InputOutput, FVisual, CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect,
-                                 &a);
+        Window x =
+            XCreateWindow(FDisplay, FRoot, W.Rect.left, W.Rect.top, unsigned(w), unsigned(h), 0, FDepth, InputOutput,
+                          FVisual, CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &a);
         W.Top->Native = x;
         FWindows[x] = W.Handle;
         XSetWMProtocols(FDisplay, x, &A.DeleteWindow, 1);
@@ -210,8 +210,8 @@ public:
                             reinterpret_cast<unsigned char*>(hints), 5);
         }
         Atom type = (W.ExStyle & WS_EX_DLGMODALFRAME) ? A.TypeDialog
-                    : (W.ExStyle & WS_EX_TOOLWINDOW) ? A.TypeUtility
-                                                       : A.TypeNormal;
+                    : (W.ExStyle & WS_EX_TOOLWINDOW)  ? A.TypeUtility
+                                                      : A.TypeNormal;
         XChangeProperty(FDisplay, x, A.WindowType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
         SetTitle(W);
@@ -307,8 +307,8 @@ public:
             return;
         }
         unsigned long v = 0x01010101ul * W.Top->Alpha;
-        XChangeProperty(FDisplay, x, A.Opacity, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&v), 1);
+        XChangeProperty(FDisplay, x, A.Opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v),
+                        1);
     }
 
     void SetColourKey(TWnd& W) override {
@@ -360,9 +360,9 @@ public:
         int x = std::max(0, int(R.left)), y = std::max(0, int(R.top));
         int r = std::min(t.Width, int(R.right)), b = std::min(t.Height, int(R.bottom));
         if (r <= x || b <= y) return;
-        XImage* img = XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0,
-                                   reinterpret_cast<char*>(t.Pixels.data()), unsigned(t.Width), unsigned(t.Height),
-                                   32, t.Width * 4);
+        XImage* img =
+            XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0, reinterpret_cast<char*>(t.Pixels.data()),
+                         unsigned(t.Width), unsigned(t.Height), 32, t.Width * 4);
         if (img == nullptr) return;
         XPutImage(FDisplay, Window(t.Native), FGc, img, x, y, x, y, unsigned(r - x), unsigned(b - y));
         img->data = nullptr; // the buffer stays ours
@@ -397,8 +397,9 @@ public:
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
         Atom area = XInternAtom(FDisplay, "_NET_WORKAREA", True);
-        if (area != 0 && XGetWindowProperty(FDisplay, FRoot, area, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
-                                            &data) == Success &&
+        if (area != 0 &&
+            XGetWindowProperty(FDisplay, FRoot, area, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+                Success &&
             data != nullptr && n >= 4 && format == 32) {
             auto* v = reinterpret_cast<long*>(data);
             r = {LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};

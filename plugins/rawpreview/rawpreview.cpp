@@ -91,8 +91,8 @@ RDX_EXPORT RDXHandle RDX_Initialize(int32_t FormatIndex) {
     });
 }
 
-RDX_EXPORT void RDX_SetCallBacks(RDXHandle Handle, RDXProgressCallback Progress, RDXReadCallback Read,
-                                 RDXWriteCallback, RDXPositionSetCallback, RDXPositionSet64Callback PositionSet64,
+RDX_EXPORT void RDX_SetCallBacks(RDXHandle Handle, RDXProgressCallback Progress, RDXReadCallback Read, RDXWriteCallback,
+                                 RDXPositionSetCallback, RDXPositionSet64Callback PositionSet64,
                                  RDXPositionGetCallback PositionGet, RDXGetSizeCallback GetSize,
                                  RDXGetParameterCallback, RDXSetParameterCallback, void* Context) {
     TOperation* op = Find(Handle);

@@ -1,9 +1,9 @@
 #include "app/batchrun.h"
 
 #include "app/options.h"
-#include "tests/app/standins.h"
 #include "platform/shell/trash.h"
 #include "platform/sys/sysutils.h"
+#include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 
 #include <atomic>
@@ -54,7 +54,7 @@ protected:
         Options.DNGDir = DngOut;
         Options.md5Check = true;
         Options.detailsCheck = false;
-        Run = std::make_unique<TBatchRun>(Options, TConversionPaths {App + "/", Work}, *Runner,
+        Run = std::make_unique<TBatchRun>(Options, TConversionPaths{App + "/", Work}, *Runner,
                                           [](const std::string& P) { return MoveToTrash(P); });
         Run->OnError = [this](const std::string& T) { Errors.push_back(T); };
         Run->OnMessage = [this](const std::string& T) { Messages.push_back(T); };
@@ -73,7 +73,8 @@ protected:
     std::vector<std::vector<std::string>> DcrawCalls() { return ReadCalls(App + "/calls.log"); }
     std::vector<std::vector<std::string>> DNGCalls() { return ReadCalls(Conv + "/calls.log"); }
     static bool Verifies(const std::string& Folder, const std::string& Md5) {
-        return RunCommand("cd " + ShellQuote(Folder) + " && md5sum -c --strict -- " + ShellQuote(Md5) + " >/dev/null 2>&1")
+        return RunCommand("cd " + ShellQuote(Folder) + " && md5sum -c --strict -- " + ShellQuote(Md5) +
+                          " >/dev/null 2>&1")
                    .ExitCode == 0;
     }
     void ExpectRunEnded() {
@@ -119,10 +120,10 @@ TEST_F(BatchRunTest, OneFileToTIFFAndDNGWithChecksums) {
 }
 
 TEST_F(BatchRunTest, WholeFolderOfAwkwardNames) {
-    const std::vector<std::string> names = {
-        "plain.cr2",       "two words.nef", "it's.cr2",         "say \"hi\".cr2", "$(touch pwned).cr2",
-        "`touch pwned`.cr2", "a;touch pwned;.cr2", "a&touch pwned&.cr2", "100%.cr2", "back\\slash.cr2",
-        "line\ntouch pwned\n.cr2", "-n.cr2"};
+    const std::vector<std::string> names = {"plain.cr2",          "two words.nef",           "it's.cr2",
+                                            "say \"hi\".cr2",     "$(touch pwned).cr2",      "`touch pwned`.cr2",
+                                            "a;touch pwned;.cr2", "a&touch pwned&.cr2",      "100%.cr2",
+                                            "back\\slash.cr2",    "line\ntouch pwned\n.cr2", "-n.cr2"};
     for (const std::string& n : names) AddRaw(n);
     ASSERT_TRUE(Run->ProcBtnClick(Raw, names));
     EXPECT_EQ(Errors, std::vector<std::string>());
@@ -196,7 +197,8 @@ TEST_F(BatchRunTest, FailingConverterLeavesNoChecksumOfAnOlderOutput) {
     WriteFile(Conv + "/nooutput", "");
     ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
 
-    for (const std::string& gone : {TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5", DngOut + "/a.dng", DngOut + "/a.DNG.md5"})
+    for (const std::string& gone :
+         {TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5", DngOut + "/a.dng", DngOut + "/a.DNG.md5"})
         EXPECT_FALSE(Exists(gone)) << gone;
     ASSERT_EQ(Run->Failures().size(), 2u);
     EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: the conversion ended with status 3");
@@ -242,14 +244,15 @@ TEST_F(BatchRunTest, WaitingUsesAlmostNoProcessorTime) {
     Options.DNGCheck = false;
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
-    std::atomic<int> pumped {0};
-    Run->Pump.Descriptors = [&] { return std::vector<int> {pipefd[0]}; };
+    std::atomic<int> pumped{0};
+    Run->Pump.Descriptors = [&] { return std::vector<int>{pipefd[0]}; };
     Run->Pump.TimeoutMs = [] { return -1; };
     Run->Pump.ProcessMessages = [&] {
         ++pumped;
         char buf[16];
         struct pollfd p = {pipefd[0], POLLIN, 0};
-        while (poll(&p, 1, 0) == 1 && read(pipefd[0], buf, sizeof buf) > 0) {}
+        while (poll(&p, 1, 0) == 1 && read(pipefd[0], buf, sizeof buf) > 0) {
+        }
     };
     // A message arrives in the middle of the conversion.
     std::thread poster([&] {
@@ -257,7 +260,7 @@ TEST_F(BatchRunTest, WaitingUsesAlmostNoProcessorTime) {
         ASSERT_EQ(write(pipefd[1], "m", 1), 1);
     });
 
-    rusage before {}, after {};
+    rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Run->OneBtnClick(Raw, "slow.cr2"));
@@ -285,35 +288,63 @@ struct SafetyCase {
     const char* Name;
     std::vector<std::string> Sources;
     Place TIFF, DNG;
-    std::vector<std::string> Others;   // files of the user's beside the sources, not converted
-    std::vector<std::string> Failures; // exactly these, in order
+    std::vector<std::string> Others;                          // files of the user's beside the sources, not converted
+    std::vector<std::string> Failures;                        // exactly these, in order
     std::vector<std::pair<std::string, std::string>> Outputs; // output name and contents, with a checksum
 };
 
 TEST_F(BatchRunTest, SourcesAndFilesInTheWayAreNeverReplaced) {
     const SafetyCase cases[] = {
-        {"a source named like the converter's own output", {"x.tiff"}, Place::Own, Place::Own, {},
+        {"a source named like the converter's own output",
+         {"x.tiff"},
+         Place::Own,
+         Place::Own,
+         {},
          {"x.tiff to TIFF: refused, it would overwrite the source file x.tiff"},
          {{"x.DNG", "DNG of x.tiff"}}},
-        {"TIFF folder is the RAW folder", {"y.TIF"}, Place::RawFolder, Place::Own, {},
+        {"TIFF folder is the RAW folder",
+         {"y.TIF"},
+         Place::RawFolder,
+         Place::Own,
+         {},
          {"y.TIF to TIFF: refused, it would overwrite the source file y.TIF"},
          {{"y.DNG", "DNG of y.TIF"}}},
-        {"TIFF folder reached through a link", {"c.TIF"}, Place::LinkToRawFolder, Place::Own, {},
+        {"TIFF folder reached through a link",
+         {"c.TIF"},
+         Place::LinkToRawFolder,
+         Place::Own,
+         {},
          {"c.TIF to TIFF: refused, it would overwrite the source file c.TIF"},
          {{"c.DNG", "DNG of c.TIF"}}},
-        {"DNG folder is the RAW folder", {"z.dng"}, Place::Own, Place::RawFolder, {},
+        {"DNG folder is the RAW folder",
+         {"z.dng"},
+         Place::Own,
+         Place::RawFolder,
+         {},
          {"z.dng to DNG: refused, it would overwrite the source file z.dng"},
          {{"z.TIF", "TIFF of z.dng"}}},
-        {"another source of the batch in the way", {"b.cr2", "b.TIF"}, Place::RawFolder, Place::RawFolder, {},
+        {"another source of the batch in the way",
+         {"b.cr2", "b.TIF"},
+         Place::RawFolder,
+         Place::RawFolder,
+         {},
          {"b.cr2 to TIFF: refused, it would overwrite the source file b.TIF",
           "b.TIF to TIFF: refused, it would overwrite the source file b.TIF",
           "b.TIF to DNG: refused, it would overwrite b.DNG, written for another file of this run"},
          {{"b.DNG", "DNG of b.cr2"}}},
-        {"two sources with one stem", {"a.cr2", "a.nef"}, Place::Own, Place::Own, {},
+        {"two sources with one stem",
+         {"a.cr2", "a.nef"},
+         Place::Own,
+         Place::Own,
+         {},
          {"a.nef to TIFF: refused, it would overwrite a.TIF, written for another file of this run",
           "a.nef to DNG: refused, it would overwrite a.DNG, written for another file of this run"},
          {{"a.TIF", "TIFF of a.cr2"}, {"a.DNG", "DNG of a.cr2"}}},
-        {"a file of the user's where the converter writes", {"d.cr2"}, Place::Own, Place::Own, {"d.tiff"},
+        {"a file of the user's where the converter writes",
+         {"d.cr2"},
+         Place::Own,
+         Place::Own,
+         {"d.tiff"},
          {"d.cr2 to TIFF: refused, it would overwrite the existing file d.tiff"},
          {{"d.DNG", "DNG of d.cr2"}}},
     };
@@ -397,8 +428,10 @@ TEST_F(BatchRunTest, ChecksumThatCannotBeWrittenIsListedAndTheRunGoesOn) {
 
     std::string m = tooLong.substr(0, 248);
     ASSERT_EQ(Run->Failures().size(), 2u);
-    EXPECT_EQ(Run->Failures()[0], tooLong + " to TIFF: Cannot create " + TiffOut + "/" + m + ".TIF.md5: File name too long");
-    EXPECT_EQ(Run->Failures()[1], tooLong + " to DNG: Cannot create " + DngOut + "/" + m + ".DNG.md5: File name too long");
+    EXPECT_EQ(Run->Failures()[0],
+              tooLong + " to TIFF: Cannot create " + TiffOut + "/" + m + ".TIF.md5: File name too long");
+    EXPECT_EQ(Run->Failures()[1],
+              tooLong + " to DNG: Cannot create " + DngOut + "/" + m + ".DNG.md5: File name too long");
     for (const std::string& n : names) {
         SCOPED_TRACE(n.substr(0, 8));
         std::string stem = n.substr(0, n.size() - 4);

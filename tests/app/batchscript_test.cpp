@@ -19,18 +19,10 @@ using test::TempDir;
 
 // Names that would run something if they reached sh unquoted.
 const char* kAwkwardNames[] = {
-    "plain.cr2",
-    "two words.cr2",
-    "it's.cr2",
-    "say \"hi\".cr2",
-    "$(touch pwned).cr2",
-    "`touch pwned`.cr2",
-    "a;touch pwned;.cr2",
-    "a&touch pwned&.cr2",
-    "100%.cr2",
-    "back\\slash\\n.cr2",
-    "line\ntouch pwned\n.cr2",
-    "-n.cr2",
+    "plain.cr2",          "two words.cr2",           "it's.cr2",
+    "say \"hi\".cr2",     "$(touch pwned).cr2",      "`touch pwned`.cr2",
+    "a;touch pwned;.cr2", "a&touch pwned&.cr2",      "100%.cr2",
+    "back\\slash\\n.cr2", "line\ntouch pwned\n.cr2", "-n.cr2",
     "${HOME}.cr2",
 };
 
@@ -41,29 +33,27 @@ TEST(BatchScript, TIFFScriptText) {
     TConverterParameters p;
     p.LoadParameters(o);
     std::string script = TIFFScript(p.DcrawCommand("/opt/tess/", "/raw/a b.cr2"), "/raw/a b.cr2", "/out/a b.TIF");
-    EXPECT_EQ(script,
-              "#!/bin/sh\n"
-              "# shellcheck disable=SC2016,SC2289\n"
-              "echo\n"
-              "printf '%s\\n' 'Converting file a b.cr2 to TIFF. PLEASE WAIT ...'\n"
-              "'/opt/tess/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/a b.cr2' || exit\n"
-              "set -C\n"
-              "cat -- '/raw/a b.tiff' > '/out/a b.TIF' || exit\n"
-              "rm -f -- '/raw/a b.tiff'\n"
-              "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
-              "echo\n"
-              "echo 'Conversion to TIFF done.'\n"
-              "echo\n");
+    EXPECT_EQ(script, "#!/bin/sh\n"
+                      "# shellcheck disable=SC2016,SC2289\n"
+                      "echo\n"
+                      "printf '%s\\n' 'Converting file a b.cr2 to TIFF. PLEASE WAIT ...'\n"
+                      "'/opt/tess/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/a b.cr2' || exit\n"
+                      "set -C\n"
+                      "cat -- '/raw/a b.tiff' > '/out/a b.TIF' || exit\n"
+                      "rm -f -- '/raw/a b.tiff'\n"
+                      "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
+                      "echo\n"
+                      "echo 'Conversion to TIFF done.'\n"
+                      "echo\n");
     std::string dng = DNGScript(p.DNGCommand("/c/DNG Converter", "/out", "/raw/a b.cr2"), "/raw/a b.cr2");
-    EXPECT_EQ(dng,
-              "#!/bin/sh\n"
-              "# shellcheck disable=SC2016,SC2289\n"
-              "echo\n"
-              "printf '%s\\n' 'Converting file a b.cr2 to DNG. PLEASE WAIT ...'\n"
-              "'/c/DNG Converter' -u -e -p1 -cr5.4 -dng1.3 -d '/out' '/raw/a b.cr2' || exit\n"
-              "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
-              "echo\n"
-              "echo\n");
+    EXPECT_EQ(dng, "#!/bin/sh\n"
+                   "# shellcheck disable=SC2016,SC2289\n"
+                   "echo\n"
+                   "printf '%s\\n' 'Converting file a b.cr2 to DNG. PLEASE WAIT ...'\n"
+                   "'/c/DNG Converter' -u -e -p1 -cr5.4 -dng1.3 -d '/out' '/raw/a b.cr2' || exit\n"
+                   "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
+                   "echo\n"
+                   "echo\n");
 }
 
 TEST(BatchScript, AwkwardNamesPassTheShellCheckers) {

@@ -30,22 +30,18 @@ const char* kResetDNG = "'/opt/dng/DNG Converter' -u -e -p1 -cr5.4 -dng1.3 -d '/
 TEST(CommandLines, OptionStatesGiveExactLines) {
     const LineCase cases[] = {
         {"reset values", [](TConversionOptions&) {}, kResetDcraw, kResetDNG},
-        {"48 bit: linear flag, no highlights, gamma kept",
-         [](TConversionOptions& o) { o.SetBitRadio(1); },
+        {"48 bit: linear flag, no highlights, gamma kept", [](TConversionOptions& o) { o.SetBitRadio(1); },
          "'/opt/tess/dcraw' -v -4 -o 2 -w -q 3 -g 2.2 0 -M -T '/raw/a.cr2'", kResetDNG},
         {"no white balance", [](TConversionOptions& o) { o.WB_cam = false; },
          "'/opt/tess/dcraw' -v -o 2 -q 3 -g 2.2 0 -H 0 -M -T '/raw/a.cr2'", kResetDNG},
-        {"auto white balance only",
-         [](TConversionOptions& o) { o.WB_cam = false, o.WB_auto = true; },
+        {"auto white balance only", [](TConversionOptions& o) { o.WB_cam = false, o.WB_auto = true; },
          "'/opt/tess/dcraw' -v -o 2 -a -q 3 -g 2.2 0 -H 0 -M -T '/raw/a.cr2'", kResetDNG},
         {"both white balances, brightness 1.4",
          [](TConversionOptions& o) { o.WB_auto = true, o.BrightnessPosition = 3; },
          "'/opt/tess/dcraw' -v -o 2 -w -a -b 1.4 -q 3 -g 2.2 0 -H 0 -M -T '/raw/a.cr2'", kResetDNG},
-        {"darkest and brightest positions",
-         [](TConversionOptions& o) { o.BrightnessPosition = -5; },
+        {"darkest and brightest positions", [](TConversionOptions& o) { o.BrightnessPosition = -5; },
          "'/opt/tess/dcraw' -v -o 2 -w -b 0.2 -q 3 -g 2.2 0 -H 0 -M -T '/raw/a.cr2'", kResetDNG},
-        {"position above the table",
-         [](TConversionOptions& o) { o.BrightnessPosition = 17; },
+        {"position above the table", [](TConversionOptions& o) { o.BrightnessPosition = 17; },
          "'/opt/tess/dcraw' -v -o 2 -w -b 17.0 -q 3 -g 2.2 0 -H 0 -M -T '/raw/a.cr2'", kResetDNG},
         {"camera colour space, rotation, quality, gamma, highlights, matrix",
          [](TConversionOptions& o) {
@@ -72,11 +68,9 @@ TEST(CommandLines, OptionStatesGiveExactLines) {
              o.CamRawCombo = 0, o.BackCombo = 0;
          },
          kResetDcraw, "'/opt/dng/DNG Converter' -c -l -p0 -cr2.4 -dng1.1 -d '/out' '/raw/a.cr2'"},
-        {"other DNG choices",
-         [](TConversionOptions& o) { o.JPEG_radio = 2, o.CamRawCombo = 1, o.BackCombo = -1; },
+        {"other DNG choices", [](TConversionOptions& o) { o.JPEG_radio = 2, o.CamRawCombo = 1, o.BackCombo = -1; },
          kResetDcraw, "'/opt/dng/DNG Converter' -u -e -p2 -cr4.1 -dng1.3 -d '/out' '/raw/a.cr2'"},
-        {"compatibility 4.6, no preview choice",
-         [](TConversionOptions& o) { o.JPEG_radio = -1, o.CamRawCombo = 2; },
+        {"compatibility 4.6, no preview choice", [](TConversionOptions& o) { o.JPEG_radio = -1, o.CamRawCombo = 2; },
          kResetDcraw, "'/opt/dng/DNG Converter' -u -e -p1 -cr4.6 -dng1.3 -d '/out' '/raw/a.cr2'"},
     };
     for (const LineCase& c : cases) {
@@ -96,8 +90,8 @@ TEST(CommandLines, ArgumentVectorsKeepNamesWhole) {
     p.LoadParameters(o);
     std::string raw = "/raw/it's a $(x) `y`;\n&.cr2";
     TCommandLine c = p.DcrawCommand("/my app/", raw);
-    std::vector<std::string> want = {"/my app/dcraw", "-v", "-o", "2", "-w", "-q", "3", "-g", "2.2", "0",
-                                     "-H", "0", "-M", "-T", raw};
+    std::vector<std::string> want = {"/my app/dcraw", "-v", "-o", "2", "-w", "-q", "3", "-g",
+                                     "2.2",           "0",  "-H", "0", "-M", "-T", raw};
     EXPECT_EQ(c.Argv, want);
     EXPECT_EQ(c.ShellText(), "'/my app/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/it'\\''s a $(x) `y`;\n&.cr2'");
 }

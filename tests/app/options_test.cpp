@@ -39,7 +39,9 @@ public:
         Values[{S, K}] = V;
         ++WritesSinceUpdate;
     }
-    void WriteInteger(const std::string& S, const std::string& K, int V) override { WriteString(S, K, std::to_string(V)); }
+    void WriteInteger(const std::string& S, const std::string& K, int V) override {
+        WriteString(S, K, std::to_string(V));
+    }
     void UpdateFile() override {
         ++Updates;
         WritesSinceUpdate = 0;
@@ -47,9 +49,9 @@ public:
 };
 
 TEST(Options, BrightnessFactors) {
-    const char* texts[] = {"0.2", "0.4", "0.6", "0.8", "0.9", "1.0", "1.1", "1.2", "1.4", "1.6", "1.8", "2.0", "2.5",
-                           "3.5", "6.0", "8.0", "10.0", "12.0", "13.0", "14.0", "15.0", "16.0", "17.0", "18.0",
-                           "19.0", "20.0"};
+    const char* texts[] = {"0.2",  "0.4",  "0.6",  "0.8",  "0.9",  "1.0",  "1.1",  "1.2",  "1.4",
+                           "1.6",  "1.8",  "2.0",  "2.5",  "3.5",  "6.0",  "8.0",  "10.0", "12.0",
+                           "13.0", "14.0", "15.0", "16.0", "17.0", "18.0", "19.0", "20.0"};
     for (int pos = kBrightnessMin; pos <= kBrightnessMax; ++pos) {
         SCOPED_TRACE(pos);
         EXPECT_EQ(BrightnessFactorText(pos), texts[pos - kBrightnessMin]);
@@ -183,18 +185,17 @@ TEST(Options, EnablingRulesAndReset) {
 TEST(Options, SaveKeepsTheRestOfTheFile) {
     test::TempDir dir;
     std::string name = dir / "raw.ini";
-    test::WriteFile(name,
-                    "; my settings\r\n"
-                    "[Directories]\r\n"
-                    "RAW = /home/u/raw\r\n"
-                    "Extra=kept\r\n"
-                    "\r\n"
-                    "[Settings]\r\n"
-                    "VersionCheck=0\r\n"
-                    "Gamma=3\r\n"
-                    "\r\n"
-                    "[Plugin]\r\n"
-                    "Key=value\r\n");
+    test::WriteFile(name, "; my settings\r\n"
+                          "[Directories]\r\n"
+                          "RAW = /home/u/raw\r\n"
+                          "Extra=kept\r\n"
+                          "\r\n"
+                          "[Settings]\r\n"
+                          "VersionCheck=0\r\n"
+                          "Gamma=3\r\n"
+                          "\r\n"
+                          "[Plugin]\r\n"
+                          "Key=value\r\n");
     TConversionOptions o;
     {
         TIniOptionStore ini(name);
@@ -242,10 +243,8 @@ TEST(Options, FirstSaveCreatesTheFileInTheConfigFolder) {
     TConversionOptions back;
     TIniOptionStore again{std::string(kOptionsFileName)};
     back.ReadFrom(again, "/x", "/y");
-    if (saved)
-        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(test::ReadFile(dir / "tessarine/raw.ini").find("Rotation=2\n") != std::string::npos);
     EXPECT_EQ(back.rotat_radio, 2);
     EXPECT_EQ(back.RawDir, "/p");

@@ -28,8 +28,8 @@ TEST(ProcessRunner, ChildGetsItsOwnGroupAndNoneOfOurDescriptors) {
     ASSERT_EQ(pipe(keep), 0); // inheritable on purpose
     auto runner = NewPosixProcessRunner();
     std::string script = "link=$(readlink /proc/$$/fd/1); echo \"$link\" > " + test::ShellQuote(dir / "out") +
-                         "; cut -d' ' -f1,5 /proc/$$/stat > " + test::ShellQuote(dir / "stat") +
-                         "; ls /proc/$$/fd > " + test::ShellQuote(dir / "fds");
+                         "; cut -d' ' -f1,5 /proc/$$/stat > " + test::ShellQuote(dir / "stat") + "; ls /proc/$$/fd > " +
+                         test::ShellQuote(dir / "fds");
     TProcessResult r = runner->Run({"/bin/sh", "-c", script},
                                    NORMAL_PRIORITY_CLASS | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, true, nullptr);
     close(keep[0]);

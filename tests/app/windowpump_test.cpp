@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <ctime>
+#include <thread>
 
 using namespace tess;
 

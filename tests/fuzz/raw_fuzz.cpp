@@ -1,13 +1,13 @@
 // libFuzzer target over the camera file detector, the container parsers and the
 // embedded preview walk. Seeds in corpus/raw are small synthetic camera files.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/raw/containers.h"
-#include "imaging/raw/previews.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
+#include "imaging/raw/containers.h"
+#include "imaging/raw/previews.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 

@@ -34,8 +34,7 @@ std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type)
             P += 164;
             continue;
         }
-        const std::string Name(reinterpret_cast<const char*>(&B[P]),
-                               strnlen(reinterpret_cast<const char*>(&B[P]), 8));
+        const std::string Name(reinterpret_cast<const char*>(&B[P]), strnlen(reinterpret_cast<const char*>(&B[P]), 8));
         const size_t L = size_t(IntAt(B, P + 8));
         if (T == Type && (Name == "OiGroup" || Name == "OiIndex"))
             R.push_back(Name + "=" + reinterpret_cast<const char*>(&B[P + 12]));
@@ -65,17 +64,15 @@ TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
     EXPECT_EQ(IntAt(B, 0), 0);
     EXPECT_EQ(IntAt(B, 4), 1);
     EXPECT_EQ(NamedTexts(B, 2), (std::vector<std::string>{"OiGroup=0", "OiIndex=1"}));
-    EXPECT_EQ(NamedTexts(B, 6),
-              (std::vector<std::string>{"OiGroup=0", "OiIndex=0", "OiGroup=0", "OiIndex=1", "OiGroup=0",
-                                        "OiIndex=2", "OiGroup=0", "OiIndex=3"}));
+    EXPECT_EQ(NamedTexts(B, 6), (std::vector<std::string>{"OiGroup=0", "OiIndex=0", "OiGroup=0", "OiIndex=1",
+                                                          "OiGroup=0", "OiIndex=2", "OiGroup=0", "OiIndex=3"}));
 
     TRDImagingAnnot Back;
     Back.UserChanged = true;
     Back.LoadFromStandardBuffer(B.data(), int(B.size()));
     EXPECT_FALSE(Back.UserChanged);
     ASSERT_EQ(Back.Count(), 4);
-    for (int I = 0; I < 4; ++I)
-        EXPECT_EQ(Back.Objects[size_t(I)]->Attributes, A.Objects[size_t(I)]->Attributes) << I;
+    for (int I = 0; I < 4; ++I) EXPECT_EQ(Back.Objects[size_t(I)]->Attributes, A.Objects[size_t(I)]->Attributes) << I;
     ASSERT_EQ(Back.Objects[0]->Points.size(), 3u);
     EXPECT_EQ(Back.Objects[0]->Points[1].x, -30);
     EXPECT_EQ(Back.Objects[0]->Points[1].y, 40);

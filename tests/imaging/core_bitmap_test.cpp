@@ -107,9 +107,9 @@ TEST_F(BitmapTest, RowLengthsForEveryFormatAndAlignment) {
     };
     // Width 3.
     const Case cases[] = {
-        {rd1g, 1, 1, 4, 1, 8},       {rd8p, 8, 1, 4, 3, 8},       {rd8g, 8, 1, 4, 3, 8},
-        {rd16g, 16, 1, 8, 6, 8},     {rd24RGB, 24, 3, 12, 9, 16}, {rd32f, 32, 1, 12, 12, 16},
-        {rdCMYK, 32, 4, 12, 12, 16}, {rdRGB48, 48, 3, 20, 18, 24}, {rdCIELab, 24, 3, 12, 9, 16},
+        {rd1g, 1, 1, 4, 1, 8},        {rd8p, 8, 1, 4, 3, 8},        {rd8g, 8, 1, 4, 3, 8},
+        {rd16g, 16, 1, 8, 6, 8},      {rd24RGB, 24, 3, 12, 9, 16},  {rd32f, 32, 1, 12, 12, 16},
+        {rdCMYK, 32, 4, 12, 12, 16},  {rdRGB48, 48, 3, 20, 18, 24}, {rdCIELab, 24, 3, 12, 9, 16},
         {rd32RGB, 32, 4, 12, 12, 16},
     };
     for (const auto& c : cases) {
@@ -315,8 +315,8 @@ TEST_F(BitmapTest, AlphaCreateMergeRemove) {
         uint8_t Expected;
     };
     const Case cases[] = {
-        {255, 200, 0, 200}, {255, 1, 0, 1},     {0, 200, 0, 0},         {0, 200, 0xFFFFFF, 255},
-        {128, 200, 0, 100}, {128, 101, 0, 51},  {128, 0, 0xFFFFFF, 127}, {64, 255, 0xFFFFFF, 255},
+        {255, 200, 0, 200}, {255, 1, 0, 1},    {0, 200, 0, 0},          {0, 200, 0xFFFFFF, 255},
+        {128, 200, 0, 100}, {128, 101, 0, 51}, {128, 0, 0xFFFFFF, 127}, {64, 255, 0xFFFFFF, 255},
     };
     for (const auto& c : cases) {
         TRDBitmap img(1, 1, rd24RGB);

@@ -49,9 +49,20 @@ TEST_F(RDCanvasTest, GdiAndGdiplusDrawTheSameRectangleAndEllipse) {
         plus.Ellipse(30, 30, 56, 50);
     }
     // Corners, insides and outsides agree (edges may differ by a pixel).
-    for (auto [x, y, in] : {std::tuple{5, 5, true}, {24, 19, true}, {15, 12, true}, {4, 12, false},
-                            {26, 12, false}, {15, 21, false}, {43, 40, true}, {31, 40, true}, {54, 40, true},
-                            {43, 31, true}, {43, 48, true}, {29, 40, false}, {57, 40, false}, {31, 31, false},
+    for (auto [x, y, in] : {std::tuple{5, 5, true},
+                            {24, 19, true},
+                            {15, 12, true},
+                            {4, 12, false},
+                            {26, 12, false},
+                            {15, 21, false},
+                            {43, 40, true},
+                            {31, 40, true},
+                            {54, 40, true},
+                            {43, 31, true},
+                            {43, 48, true},
+                            {29, 40, false},
+                            {57, 40, false},
+                            {31, 31, false},
                             {54, 49, false}}) {
         EXPECT_EQ(Dark(a.get(), x, y), in) << x << "," << y;
         EXPECT_EQ(Dark(b.get(), x, y), in) << x << "," << y;

@@ -42,8 +42,8 @@ TEST(TBitmapStorageTest, FormatsMapOntoClassLibraryFormats) {
         TRDPixelFormat Result;
     };
     const Case cases[] = {
-        {rd1g, pf1bit, rd1g},     {rd8p, pf8bit, rd8p},     {rd8g, pf8bit, rd8g},
-        {rd16g, pf8bit, rd8g},    {rd24RGB, pf24bit, rd24RGB}, {rd32RGB, pf32bit, rd32RGB},
+        {rd1g, pf1bit, rd1g},  {rd8p, pf8bit, rd8p},        {rd8g, pf8bit, rd8g},
+        {rd16g, pf8bit, rd8g}, {rd24RGB, pf24bit, rd24RGB}, {rd32RGB, pf32bit, rd32RGB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Format));
@@ -105,7 +105,7 @@ TEST(TBitmapStorageTest, RoundTripsBetweenStoragesKeepPixelsAndPalette) {
         EXPECT_EQ(heap.GetLocation(), rdMemory);
         EXPECT_TRUE(Painted(heap, 3));
         TRDBitmap back;
-    back.SetLocation(rdTBitmap);
+        back.SetLocation(rdTBitmap);
         back.Assign(&heap);
         EXPECT_EQ(back.GetPixelFormat(), f);
         EXPECT_TRUE(Painted(back, 3));
@@ -312,8 +312,8 @@ TEST(TBitmapStorageTest, RenderIntoATBitmap) {
     dest.SetSize(8, 8);
     src.RenderToTBitmap(&dest, 0, 0, 8, 8, 0, 0, 4, 4, 255, rfNone, 0);
     const auto* row = static_cast<const uint8_t*>(dest.GetScanLine(5));
-    EXPECT_EQ(row[3 * 7], 180);     // column 7 comes from source column 3
-    EXPECT_EQ(row[3 * 2 + 1], 60);  // column 2 from source column 1
+    EXPECT_EQ(row[3 * 7], 180);    // column 7 comes from source column 3
+    EXPECT_EQ(row[3 * 2 + 1], 60); // column 2 from source column 1
     EXPECT_EQ(dest.GetWidth(), 8); // the caller's bitmap stays as it was
 }
 

@@ -82,7 +82,10 @@ TEST(RDList, AssignCopiesItemsAndValuesAndChecksTheClass) {
 }
 
 TEST(RDList, RecordList) {
-    struct Rec { int32_t x, y; uint8_t tag; };
+    struct Rec {
+        int32_t x, y;
+        uint8_t tag;
+    };
     TRDRecordList l(int32_t(sizeof(Rec)));
     Rec r{1, 2, 3};
     l.AddItem(&r);
@@ -157,7 +160,10 @@ TEST(THash1, InsertReportsNewKeys) {
 
 TEST(RDQuickSort, SortsThroughCallbacks) {
     int calls = 0;
-    auto cmp = [&](int32_t, int32_t) { ++calls; return 0; };
+    auto cmp = [&](int32_t, int32_t) {
+        ++calls;
+        return 0;
+    };
     auto xchg = [&](int32_t, int32_t) { ++calls; };
     RDQuickSort(0, cmp, xchg);
     RDQuickSort(1, cmp, xchg);
@@ -169,7 +175,10 @@ TEST(RDQuickSort, SortsThroughCallbacks) {
             std::vector<int> v(static_cast<size_t>(n));
             for (auto& x : v) x = int(rng() % (dup ? 5 : 100000));
             RDQuickSort(
-                n, [&](int32_t i, int32_t j) { return v[size_t(i)] < v[size_t(j)] ? -1 : (v[size_t(i)] > v[size_t(j)] ? 1 : 0); },
+                n,
+                [&](int32_t i, int32_t j) {
+                    return v[size_t(i)] < v[size_t(j)] ? -1 : (v[size_t(i)] > v[size_t(j)] ? 1 : 0);
+                },
                 [&](int32_t i, int32_t j) { std::swap(v[size_t(i)], v[size_t(j)]); });
             EXPECT_TRUE(std::is_sorted(v.begin(), v.end())) << n;
         }

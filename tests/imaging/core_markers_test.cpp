@@ -14,9 +14,7 @@ namespace {
 
 using test::ShellQuote;
 
-std::vector<uint8_t> Bytes(const std::string& S) {
-    return {S.begin(), S.end()};
-}
+std::vector<uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; }
 
 std::vector<uint8_t> Chunk(int Seq) {
     auto D = Bytes(std::string("ICC_PROFILE\0", 12));
@@ -175,9 +173,7 @@ TEST(IPTCList, ResourceSizeHoldingTheTagByteIsNotMistakenForData) {
 
 // ---- against exiftool ----
 
-bool HaveTools() {
-    return test::HaveProgram("exiftool") && test::HaveProgram("convert");
-}
+bool HaveTools() { return test::HaveProgram("exiftool") && test::HaveProgram("convert"); }
 
 // A JPEG with the segments put right after its start-of-image marker.
 std::string SpliceJPEG(const std::string& Base, const std::vector<std::vector<uint8_t>>& Segments) {
@@ -207,17 +203,16 @@ TEST(JPEGMetadataTools, IPTCAndXMPWeWriteAreReadByExiftool) {
 
     std::vector<uint8_t> Iptc, Xmp;
     SampleIPTC().SaveToStandardBuffer(Iptc, true);
-    RDSaveXMPToMarker(
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
-        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
-        "xml:lang='x-default'>Our title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
-        "</x:xmpmeta>",
-        Xmp);
+    RDSaveXMPToMarker("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                      "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li "
+                      "xml:lang='x-default'>Our title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+                      "</x:xmpmeta>",
+                      Xmp);
     const std::string Out = Dir / "out.jpg";
     test::WriteFile(Out, SpliceJPEG(Base, {test::JpegSegment(0xED, Iptc), test::JpegSegment(0xE1, Xmp)}));
-    const auto R = test::RunCommand(
-        "exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName -XMP-dc:Title -Warning " + ShellQuote(Out));
+    const auto R = test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName -XMP-dc:Title -Warning " +
+                                    ShellQuote(Out));
     EXPECT_EQ(R.Output, "alpha,beta\nTitle here\nOur title\n");
 
     // The bare form in a TIFF's IPTC tag.
@@ -226,12 +221,10 @@ TEST(JPEGMetadataTools, IPTCAndXMPWeWriteAreReadByExiftool) {
     std::vector<uint8_t> Bare;
     SampleIPTC().SaveToStandardBuffer(Bare, false);
     test::WriteFile(Dir / "iptc.bin", Bare);
-    ASSERT_EQ(test::RunCommand("exiftool -q -overwrite_original '-IPTC<=" + Dir / "iptc.bin" + "' " +
-                               ShellQuote(Tif))
+    ASSERT_EQ(test::RunCommand("exiftool -q -overwrite_original '-IPTC<=" + Dir / "iptc.bin" + "' " + ShellQuote(Tif))
                   .ExitCode,
               0);
-    EXPECT_EQ(test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName " + ShellQuote(Tif))
-                  .Output,
+    EXPECT_EQ(test::RunCommand("exiftool -s -s -s -sep , -IPTC:Keywords -IPTC:ObjectName " + ShellQuote(Tif)).Output,
               "alpha,beta\nTitle here\n");
 }
 
@@ -246,8 +239,7 @@ TEST(JPEGMetadataTools, ExiftoolBlocksAreReadByUs) {
                   .ExitCode,
               0);
     TRDMarkerList L;
-    for (const auto& [Code, Data] : Segments(test::ReadFile(J)))
-        L.AddMarker(Code, Data.data(), int(Data.size()));
+    for (const auto& [Code, Data] : Segments(test::ReadFile(J))) L.AddMarker(Code, Data.data(), int(Data.size()));
     const int App13 = L.IndexOf(0xED);
     ASSERT_GE(App13, 0);
     TRDIPTCInfoList I;
@@ -261,8 +253,7 @@ TEST(JPEGMetadataTools, ExiftoolBlocksAreReadByUs) {
     std::string Packet;
     bool Found = false;
     for (int K = 0; K < L.Count(); ++K)
-        if (L.MarkerType(K) == 0xE1 && RDLoadXMPFromMarker(L.MarkerData(K), L.MarkerLength(K), Packet))
-            Found = true;
+        if (L.MarkerType(K) == 0xE1 && RDLoadXMPFromMarker(L.MarkerData(K), L.MarkerLength(K), Packet)) Found = true;
     ASSERT_TRUE(Found);
     EXPECT_NE(Packet.find("Mine"), std::string::npos);
     L.Sort();

@@ -89,7 +89,7 @@ TEST(PixelsMaskTest, PolygonsFillAndBox) {
     // Two polygons in one list, separated, and a trailing separator: both filled.
     TRDMask two;
     two.AllocateBits(20, 20, 8);
-    std::vector<TRDPoint> pts = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {RDPolygonSeparator, 0},
+    std::vector<TRDPoint> pts = {{0, 0},   {4, 0},   {4, 4},   {0, 4},   {RDPolygonSeparator, 0},
                                  {10, 10}, {14, 10}, {14, 14}, {10, 14}, {RDPolygonSeparator, 0}};
     two.AddPolygons(255, pts.data(), int(pts.size()));
     EXPECT_EQ(two.GetPixel(3, 3), 255);

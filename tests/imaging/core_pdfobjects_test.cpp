@@ -93,9 +93,9 @@ TEST(PDFObjects, MinimalDocumentPassesQpdf) {
     const size_t X = Pdf.find("xref\n");
     ASSERT_NE(X, std::string::npos);
     EXPECT_EQ(Pdf.substr(X, 49), "xref\n0 7\n0000000000 65535 f \n0000000015 00000 n \n");
-    EXPECT_NE(Pdf.find("trailer\n<< /Size 7\n/Root 1 0 R\n/Info 5 0 R\n>>\nstartxref\n" + std::to_string(X) +
-                       "\n%%EOF\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Pdf.find("trailer\n<< /Size 7\n/Root 1 0 R\n/Info 5 0 R\n>>\nstartxref\n" + std::to_string(X) + "\n%%EOF\n"),
+        std::string::npos);
 
     if (!test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf missing";
     test::TempDir Dir;

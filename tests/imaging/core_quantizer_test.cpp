@@ -15,7 +15,8 @@ namespace {
 void Colourful(TRDBitmap& B, int W, int H) {
     ASSERT_TRUE(B.Allocate(W, H, rd24RGB));
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) B.SetPixel24(x, y, TRGB{uint8_t(x * 255 / W), uint8_t(y * 255 / H), uint8_t((x + y) * 255 / (W + H))});
+        for (int x = 0; x < W; ++x)
+            B.SetPixel24(x, y, TRGB{uint8_t(x * 255 / W), uint8_t(y * 255 / H), uint8_t((x + y) * 255 / (W + H))});
 }
 
 // N distinct colours, each on a run of pixels.

@@ -52,20 +52,20 @@ TEST(RawBitmap, GoldenBytes) {
     TRDBitmap b;
     TwoByTwo(b);
     const std::vector<uint8_t> expected = {
-        'T', 'R', 'D', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W', // signature
-        0, 0, 0, 0,                                                 // version
-        0, 0, 0, 0,                                                 // palette entries
-        2, 0, 0, 0, 2, 0, 0, 0,                                     // width, height
-        5, 0,                                                       // rd24RGB, not full
-        0, 1, 0, 0,                                                 // colours used 256
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                               // black level 1.0
-        0, 0, 0, 0, 0, 0, 0, 0x40,                                  // white level 2.0
-        1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, // channel offsets
-        1,                                                          // offsets on
-        0xFB, 0xFF, 0xFF, 0xFF,                                     // contrast -5
-        32, 0, 0, 0,                                                // alignment
-        1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0,          // rows, top first
-        0,                                                          // no alpha
+        'T',  'R',  'D',  'B',  'I',  'T',  'M',  'A',  'P', 'R', 'A', 'W',               // signature
+        0,    0,    0,    0,                                                              // version
+        0,    0,    0,    0,                                                              // palette entries
+        2,    0,    0,    0,    2,    0,    0,    0,                                      // width, height
+        5,    0,                                                                          // rd24RGB, not full
+        0,    1,    0,    0,                                                              // colours used 256
+        0,    0,    0,    0,    0,    0,    0xF0, 0x3F,                                   // black level 1.0
+        0,    0,    0,    0,    0,    0,    0,    0x40,                                   // white level 2.0
+        1,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,   0,   0,   0,   0,  0,  0, 0, // channel offsets
+        1,                                                                                // offsets on
+        0xFB, 0xFF, 0xFF, 0xFF,                                                           // contrast -5
+        32,   0,    0,    0,                                                              // alignment
+        1,    2,    3,    4,    5,    6,    0,    0,    7,   8,   9,   10,  11, 12, 0, 0, // rows, top first
+        0,                                                                                // no alpha
     };
     EXPECT_EQ(Save(b), expected);
     EXPECT_EQ(expected.size(), 92u);
@@ -201,15 +201,15 @@ TEST(RawBitmap, DamagedHeadersAreRejected) {
         return b;
     };
     const std::vector<std::vector<uint8_t>> damaged = {
-        patch(16, {0x01, 0x01, 0, 0}),             // 257 palette entries
-        patch(16, {0xFF, 0xFF, 0xFF, 0xFF}),       // -1 palette entries
-        patch(20, {0xFF, 0xFF, 0xFF, 0xFF}),       // width -1
-        patch(24, {0, 0, 0, 0x80}),                // height negative
-        patch(28, {11}),                           // no such pixel format
-        patch(71, {0, 0, 0, 0}),                   // alignment 0
-        patch(71, {7, 0, 0, 0}),                   // alignment not whole bytes
-        patch(20, {0xFF, 0xFF, 0xFF, 0x7F}),       // rows of more than 2 GB
-        patch(24, {0x00, 0x00, 0x10, 0x00}),       // a million rows the stream does not hold
+        patch(16, {0x01, 0x01, 0, 0}),       // 257 palette entries
+        patch(16, {0xFF, 0xFF, 0xFF, 0xFF}), // -1 palette entries
+        patch(20, {0xFF, 0xFF, 0xFF, 0xFF}), // width -1
+        patch(24, {0, 0, 0, 0x80}),          // height negative
+        patch(28, {11}),                     // no such pixel format
+        patch(71, {0, 0, 0, 0}),             // alignment 0
+        patch(71, {7, 0, 0, 0}),             // alignment not whole bytes
+        patch(20, {0xFF, 0xFF, 0xFF, 0x7F}), // rows of more than 2 GB
+        patch(24, {0x00, 0x00, 0x10, 0x00}), // a million rows the stream does not hold
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
         TRDBitmap target(2, 2, rd8g);

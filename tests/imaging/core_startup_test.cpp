@@ -113,7 +113,9 @@ TEST_F(StartupTest, UtilitiesSetTheLibraryDefaults) {
     EXPECT_EQ(RDColorManagementUnload, nullptr);
 }
 
-uint32_t BigEndian(const uint8_t* P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
+uint32_t BigEndian(const uint8_t* P) {
+    return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
+}
 
 TEST_F(StartupTest, PresetImagesAreValidPngs) {
     EXPECT_EQ(RDPresetImages, nullptr);

@@ -31,7 +31,6 @@ public:
     }
 };
 
-
 TEST(NulStream, CountsWithoutStoring) {
     TNulStream s;
     uint8_t buf[10] = {};
@@ -213,10 +212,10 @@ TEST(StringRecords, RoundTripAndDamagedLengths) {
     EXPECT_EQ(text, "");
 
     const std::vector<std::vector<uint8_t>> damaged = {
-        {0xFF, 0xFF, 0xFF, 0xFF},             // negative
-        {0x00, 0x00, 0x00, 0x7F, 'a', 'b'},   // claims 2 GB, has 2 bytes
-        {0x05, 0x00, 0x00, 0x00, 'a'},        // cut short
-        {0x05, 0x00},                         // length cut short
+        {0xFF, 0xFF, 0xFF, 0xFF},           // negative
+        {0x00, 0x00, 0x00, 0x7F, 'a', 'b'}, // claims 2 GB, has 2 bytes
+        {0x05, 0x00, 0x00, 0x00, 'a'},      // cut short
+        {0x05, 0x00},                       // length cut short
     };
     for (const auto& bytes : damaged) {
         TRDMemStream m(bytes.data(), int64_t(bytes.size()));
@@ -284,7 +283,6 @@ TEST_F(FileBufferTest, MissingFolderGivesFalse) {
     EXPECT_FALSE(fb.AllocateFile("IMG", true, 100));
     EXPECT_FALSE(fb.IsAllocated());
 }
-
 
 } // namespace
 } // namespace tess

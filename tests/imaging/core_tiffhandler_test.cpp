@@ -2,9 +2,9 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/tiffhandler.h"
 #include "platform/sys/exception.h"
-#include "tests/support/tiffbuilder.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tiffbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,7 @@ bool HaveTools() {
     return true;
 }
 
-std::string Q(const std::string& S) {
-    return ShellQuote(S);
-}
+std::string Q(const std::string& S) { return ShellQuote(S); }
 
 // Runs a command that must succeed.
 std::string Sh(const std::string& Cmd) {
@@ -45,8 +43,7 @@ protected:
     void SetUp() override {
         if (!HaveTools()) GTEST_SKIP() << "convert, libtiff tools or exiftool missing";
         Sh("convert -size 24x16 gradient:red-blue -depth 8 -compress none " + Q(Dir / "a.tif"));
-        Sh("convert -size 10x30 gradient:white-black -colorspace gray -depth 8 -compress none " +
-           Q(Dir / "b.tif"));
+        Sh("convert -size 10x30 gradient:white-black -colorspace gray -depth 8 -compress none " + Q(Dir / "b.tif"));
     }
 
     // Adds EXIF, GPS and Interoperability directories in the file's own byte order.
@@ -66,9 +63,8 @@ protected:
         const std::string Out = In + ".out.tif";
         H.WriteFile(Out, -1);
         // tiffcmp reads strips only: tiles are compared through a strip copy.
-        EXPECT_EQ(test::RunCommand("tiffcp -s " + Q(In) + " " + Q(In + ".s.tif") + " && tiffcp -s " + Q(Out) +
-                                   " " + Q(Out + ".s.tif") + " && tiffcmp " + Q(In + ".s.tif") + " " +
-                                   Q(Out + ".s.tif"))
+        EXPECT_EQ(test::RunCommand("tiffcp -s " + Q(In) + " " + Q(In + ".s.tif") + " && tiffcp -s " + Q(Out) + " " +
+                                   Q(Out + ".s.tif") + " && tiffcmp " + Q(In + ".s.tif") + " " + Q(Out + ".s.tif"))
                       .ExitCode,
                   0);
         // libtiff complains of nothing it did not complain of in the input.
@@ -84,8 +80,7 @@ protected:
         TRDTIFFHandler Back;
         ASSERT_TRUE(Back.ReadFile(Out));
         ASSERT_EQ(Back.IFDCount(), H.IFDCount());
-        for (int I = 0; I < H.IFDCount(); ++I)
-            EXPECT_EQ(Back.GetIFD(I).Entries.size(), H.GetIFD(I).Entries.size());
+        for (int I = 0; I < H.IFDCount(); ++I) EXPECT_EQ(Back.GetIFD(I).Entries.size(), H.GetIFD(I).Entries.size());
     }
 
     test::TempDir Dir;
@@ -110,8 +105,7 @@ TEST_F(TIFFHandlerFiles, RewritesStructuresInBothByteOrders) {
     RoundTrip(Dir / "tiles_mm.tif", true);
     RoundTrip(Dir / "strips_ii.tif", false);
 
-    const std::string Gps =
-        Sh("exiftool -s -s -s -GPSVersionID -GPSLatitude -n " + Q(Dir / "mm.tif.out.tif"));
+    const std::string Gps = Sh("exiftool -s -s -s -GPSVersionID -GPSLatitude -n " + Q(Dir / "mm.tif.out.tif"));
     EXPECT_EQ(Gps, "2 2 0 0\n48.5\n");
 }
 
@@ -202,15 +196,9 @@ class TIFFHandlerBytes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TIFFHandlerBytes, OldStyleJPEGGetsStripOffsetsAtTheScan) {
     const bool Big = GetParam();
-    const std::vector<uint8_t> Jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 4, 1,    2,
-                                       0xFF, 0xDA, 0,    2,    9, 9, 0xFF, 0xD9};
+    const std::vector<uint8_t> Jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 4, 1, 2, 0xFF, 0xDA, 0, 2, 9, 9, 0xFF, 0xD9};
     test::TiffBuilder B(Big);
-    B.AddIFD()
-        .Short(259, {6})
-        .Long(513, {0})
-        .Long(514, {uint32_t(Jpeg.size())})
-        .Long(273, {0})
-        .Long(519, {0});
+    B.AddIFD().Short(259, {6}).Long(513, {0}).Long(514, {uint32_t(Jpeg.size())}).Long(273, {0}).Long(519, {0});
     auto Bytes = B.Build();
     const uint32_t At = uint32_t(Bytes.size());
     Bytes.insert(Bytes.end(), Jpeg.begin(), Jpeg.end());

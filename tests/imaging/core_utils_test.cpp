@@ -42,7 +42,10 @@ TEST(Utils, ByteOrderAndBits) {
     RDReverseDWordBits(d);
     EXPECT_EQ(d, 0x1E6A2C48u);
 
-    struct Case { uint32_t v; int32_t width, shift; };
+    struct Case {
+        uint32_t v;
+        int32_t width, shift;
+    };
     for (Case c : {Case{0x00F0, 4, 8}, Case{0, 0, -1}, Case{0xFFFFFFFF, 32, 32}, Case{1, 1, 0}, Case{16, 1, 4},
                    Case{3, 2, 2}, Case{17, 1, 5}, Case{0x80000000u, 1, 31}, Case{0x0F0F, 4, 12}}) {
         EXPECT_EQ(RDBitFieldWidth(c.v), c.width) << c.v;
@@ -55,7 +58,10 @@ TEST(Utils, ByteOrderAndBits) {
 }
 
 TEST(Utils, RowLengths) {
-    struct Case { int32_t w, bpp, align; int64_t len; };
+    struct Case {
+        int32_t w, bpp, align;
+        int64_t len;
+    };
     for (Case c : {Case{1, 1, 32, 4}, Case{3, 24, 32, 12}, Case{3, 24, 8, 9}, Case{0, 24, 32, 0}, Case{33, 1, 32, 8},
                    Case{5, 4, 16, 4}, Case{100000, 48, 32, 600000}, Case{2000000000, 32, 32, 8000000000}}) {
         EXPECT_EQ(RDBitmapRowLen(c.w, c.bpp, c.align), c.len) << c.w << "x" << c.bpp << "/" << c.align;
@@ -78,7 +84,11 @@ TEST(Utils, Numbers) {
 }
 
 TEST(Utils, FloatTextsUseADotWhateverTheLocale) {
-    struct Case { const char* text; char sep; double want; };
+    struct Case {
+        const char* text;
+        char sep;
+        double want;
+    };
     for (Case c : {Case{"1,5", '.', 1.5}, Case{"1.5", ',', 1.5}, Case{"1.5", '.', 1.5}, Case{"1,5", ',', 1.5},
                    Case{" -2.25E2 ", '.', -225}, Case{"abc", '.', 7}, Case{"", '.', 7}, Case{"1.2.3", '.', 7},
                    Case{"1e", '.', 7}, Case{"+3", '.', 3}, Case{".5", '.', 0.5}}) {
@@ -87,11 +97,14 @@ TEST(Utils, FloatTextsUseADotWhateverTheLocale) {
     EXPECT_EQ(RDStrToFloatDef("1,5", 0), 1.5);
     EXPECT_EQ(RDWideStrToFloatDef(L"2,5", 0), 2.5);
 
-    struct Out { double v; const char* text; };
-    for (Out c : {Out{1.5, "1.5"}, Out{0, "0"}, Out{-0.0, "0"}, Out{100, "100"}, Out{0.1, "0.1"},
-                  Out{1e20, "1E20"}, Out{1.5e-7, "1.5E-7"}, Out{0.0001, "0.0001"}, Out{0.00001, "1E-5"},
-                  Out{123456789012345.0, "123456789012345"}, Out{1e15, "1E15"}, Out{-3.25, "-3.25"},
-                  Out{1.0 / 3, "0.333333333333333"}}) {
+    struct Out {
+        double v;
+        const char* text;
+    };
+    for (Out c :
+         {Out{1.5, "1.5"}, Out{0, "0"}, Out{-0.0, "0"}, Out{100, "100"}, Out{0.1, "0.1"}, Out{1e20, "1E20"},
+          Out{1.5e-7, "1.5E-7"}, Out{0.0001, "0.0001"}, Out{0.00001, "1E-5"}, Out{123456789012345.0, "123456789012345"},
+          Out{1e15, "1E15"}, Out{-3.25, "-3.25"}, Out{1.0 / 3, "0.333333333333333"}}) {
         EXPECT_EQ(RDFloatToStrDot(c.v), c.text);
     }
     EXPECT_EQ(RDFloatToWideStrDot(2.5), L"2.5");
@@ -124,7 +137,10 @@ TEST(Utils, FloatTextsFollowTheClassLibrarySettings) {
 }
 
 TEST(Utils, TextRoutines) {
-    EXPECT_EQ(RDRemoveControlChars(L"a\tb\x7F" L"c\x1F" L"d\x80"), L"abcd\x80");
+    EXPECT_EQ(RDRemoveControlChars(L"a\tb\x7F"
+                                   L"c\x1F"
+                                   L"d\x80"),
+              L"abcd\x80");
     EXPECT_EQ(RDColorToRGBText(0x00102030), "16,32,48");
     TRGB c{1, 2, 3}; // b, g, r
     RDRGBTextToColor(" 10 , x", c);
@@ -142,7 +158,10 @@ TEST(Utils, TextRoutines) {
     EXPECT_EQ(RDUpperCase("abZ9"), "ABZ9");
     EXPECT_EQ(RDLowerCase("ABz9"), "abz9");
     EXPECT_EQ(RDIntToStr(-42), "-42");
-    struct IntCase { const char* text; int32_t want; };
+    struct IntCase {
+        const char* text;
+        int32_t want;
+    };
     for (IntCase k : {IntCase{"12", 12}, IntCase{" -7", -7}, IntCase{"$FF", 255}, IntCase{"0x10", 16},
                       IntCase{"$FFFFFFFF", -1}, IntCase{"2147483648", 99}, IntCase{"-2147483648", INT32_MIN},
                       IntCase{"12a", 99}, IntCase{"", 99}, IntCase{"-", 99}}) {
@@ -347,7 +366,9 @@ TEST(Geometry, AnglesAndOrientation) {
 }
 
 TEST(Geometry, ConstrainTo45Degrees) {
-    struct Case { int32_t x, y, wantX, wantY; };
+    struct Case {
+        int32_t x, y, wantX, wantY;
+    };
     for (Case c : {Case{100, 5, 100, 0}, Case{5, 100, 0, 100}, Case{10, 0, 10, 0}, Case{20, 10, 20, 20},
                    Case{10, 20, 20, 20}, Case{-20, -10, -10, -10}, Case{-20, 10, -20, 20}, Case{20, -10, 20, -20},
                    // On an axis a short line stays, to the left and upward as to the right.
@@ -375,7 +396,8 @@ TEST(Geometry, Distances) {
     EXPECT_EQ(RDDistancePointToPolyline(3, 4, pts, 1, 0, 0, 0, 0, 1, 1, 1, true), 5);
     EXPECT_EQ(RDDistancePointToPolyline(5, 2, pts, 3, 0, 0, 0, 0, 1, 1, 1, false), 2);
     EXPECT_EQ(RDDistancePointToPolyline(2, 5, pts, 3, 0, 0, 0, 0, 1, 1, 1, false), 5);
-    EXPECT_DOUBLE_EQ(RDDistancePointToPolyline(2, 5, pts, 3, 0, 0, 0, 0, 1, 1, 1, true), 3 / std::sqrt(2.0)); // closing edge
+    EXPECT_DOUBLE_EQ(RDDistancePointToPolyline(2, 5, pts, 3, 0, 0, 0, 0, 1, 1, 1, true),
+                     3 / std::sqrt(2.0)); // closing edge
     // Scaled: image (10, 0) maps to view (120, 100) with scale 2 and offset 100.
     EXPECT_EQ(RDDistancePointToPolyline(120, 97, pts, 2, 0, 0, 100, 100, 2, 2, 1, false), 3);
     // A wide pen also measures shifted copies: 2 below the line is on the pen.

@@ -11,9 +11,7 @@
 namespace tess {
 
 // Shows languages as numbers in failure messages.
-static void PrintTo(TMsgLanguage l, std::ostream* os) {
-    *os << int(l);
-}
+static void PrintTo(TMsgLanguage l, std::ostream* os) { *os << int(l); }
 
 namespace {
 
@@ -23,16 +21,11 @@ bool IsValidUTF8(std::string_view s) {
     while (i < s.size()) {
         const unsigned char b = s[i];
         int len;
-        if (b < 0x80)
-            len = 1;
-        else if (b >= 0xC2 && b <= 0xDF)
-            len = 2;
-        else if (b >= 0xE0 && b <= 0xEF)
-            len = 3;
-        else if (b >= 0xF0 && b <= 0xF4)
-            len = 4;
-        else
-            return false;
+        if (b < 0x80) len = 1;
+        else if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) len = 3;
+        else if (b >= 0xF0 && b <= 0xF4) len = 4;
+        else return false;
         if (i + len > s.size()) return false;
         for (int k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -59,16 +52,12 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
     }
 
 private:
@@ -148,9 +137,8 @@ TEST_F(Words, LookUpReturnsWideText) {
     // Every stored word decodes without a replacement character.
     for (int l = msEnglish; l <= msKorean; ++l)
         for (int i = 0; i < RDWordCount; ++i)
-            EXPECT_EQ(
-                RDGetLanguageWord(static_cast<uint8_t>(i), static_cast<TMsgLanguage>(l)).find(L'\uFFFD'),
-                std::wstring::npos);
+            EXPECT_EQ(RDGetLanguageWord(static_cast<uint8_t>(i), static_cast<TMsgLanguage>(l)).find(L'\uFFFD'),
+                      std::wstring::npos);
 }
 
 TEST_F(Words, MissingOrEmptyWordFallsBackToEnglish) {
@@ -241,8 +229,7 @@ TEST(WordLocale, LocaleNamesMapToRows) {
         {"", msEnglish},
         {"xx_YY", msEnglish},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RDLanguageFromLangId(RDLangIdFromLocaleName(c.locale)), c.row) << c.locale;
+    for (const auto& c : cases) EXPECT_EQ(RDLanguageFromLangId(RDLangIdFromLocaleName(c.locale)), c.row) << c.locale;
 }
 
 TEST(WordLocale, LanguageIdentifiers) {
@@ -290,17 +277,10 @@ TEST(WordCharInfo, ScriptsWithTheirOwnCharacterSet) {
     for (int l = 0; l < RDLanguageCount; ++l) {
         const TRDLANGUAGECHARINFO& info = RDLanguageCharInfo[l];
         switch (l) {
-        case msGreek:
-            EXPECT_EQ(info.Charset, 161);
-            break;
-        case msRussian:
-            EXPECT_EQ(info.Charset, 204);
-            break;
-        case msFarsi:
-            EXPECT_EQ(info.Charset, 178);
-            break;
-        default:
-            EXPECT_EQ(info.Charset, 1) << l;
+        case msGreek: EXPECT_EQ(info.Charset, 161); break;
+        case msRussian: EXPECT_EQ(info.Charset, 204); break;
+        case msFarsi: EXPECT_EQ(info.Charset, 178); break;
+        default: EXPECT_EQ(info.Charset, 1) << l;
         }
         EXPECT_STREQ(info.FontName, l == msFarsi ? "Tahoma" : "") << l;
     }

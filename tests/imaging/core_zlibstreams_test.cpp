@@ -81,7 +81,10 @@ std::vector<std::vector<uint8_t>> Python(const TempDir& dir, const std::vector<P
 }
 
 TEST(ZLibStreams, EmptyInputGivesACompleteStream) {
-    struct Case { TZCompressionLevel level; std::vector<uint8_t> bytes; };
+    struct Case {
+        TZCompressionLevel level;
+        std::vector<uint8_t> bytes;
+    };
     for (const Case& c : {Case{zcDefault, {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
                           Case{zcMax, {0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
                           Case{zcFastest, {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}}}) {
@@ -176,11 +179,13 @@ TEST(ZLibStreams, SeekRewindsAndSkips) {
 
     EXPECT_EQ(z.Seek(0, TSeekOrigin::soBeginning), 0); // restart
     z.ReadBuffer(buf.data(), 10);
-    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 10), std::vector<uint8_t>(data.begin(), data.begin() + 10));
+    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 10),
+              std::vector<uint8_t>(data.begin(), data.begin() + 10));
 
     EXPECT_EQ(z.Seek(20000, TSeekOrigin::soBeginning), 20000); // skip forward
     z.ReadBuffer(buf.data(), 5);
-    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 5), std::vector<uint8_t>(data.begin() + 20000, data.begin() + 20005));
+    EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 5),
+              std::vector<uint8_t>(data.begin() + 20000, data.begin() + 20005));
     EXPECT_EQ(z.Seek(100, TSeekOrigin::soCurrent), 20105);
     EXPECT_THROW(z.Seek(50, TSeekOrigin::soBeginning), EZDecompressionError);
     EXPECT_THROW(z.Seek(-1, TSeekOrigin::soCurrent), EZDecompressionError);
@@ -194,16 +199,19 @@ TEST(ZLibStreams, BadDataIsAnErrorNeverALoop) {
     TempDir dir;
     auto data = SampleData(100000);
     auto packed = Compress(data, zcDefault);
-    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<uint8_t> cut(packed.begin(), packed.begin() + long(packed.size() / 2));
     std::vector<uint8_t> noTrailer(packed.begin(), packed.end() - 4);
     std::vector<uint8_t> garbage = packed;
     garbage[10] ^= 0xFF;
     garbage[11] ^= 0x55;
     std::vector<uint8_t> header = {0x78, 0x9D}; // not a multiple of 31
-    for (const Case& c : {Case{"truncated", cut}, Case{"no trailer", noTrailer}, Case{"corrupt", garbage},
-                          Case{"bad header", header}, Case{"dictionary", Python(dir, {{data, "dict"}})[0]},
-                          Case{"empty", {}}}) {
+    for (const Case& c :
+         {Case{"truncated", cut}, Case{"no trailer", noTrailer}, Case{"corrupt", garbage}, Case{"bad header", header},
+          Case{"dictionary", Python(dir, {{data, "dict"}})[0]}, Case{"empty", {}}}) {
         TMemoryStream src;
         src.WriteBuffer(c.bytes.data(), int64_t(c.bytes.size()));
         src.SetPosition(0);

@@ -1,8 +1,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
-#include "imaging/formats/jpeg.h"
 #include "imaging/core/startup.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/rododuzio.h"
 #include "platform/classlib/extctrls.h"
@@ -125,8 +125,8 @@ TEST_F(FormatsThroughComponent, JpegSaveCarriesIptcXmpAndResolution) {
     out.GetRDBitmap()->Assign(pattern.get());
     // A resolution resource the save is to refresh: "8BIM", 03 ED, an empty name,
     // the size 16 and the block.
-    std::vector<uint8_t> resource = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
-                                     '8', 'B', 'I', 'M', 0x03, 0xED, 0, 0, 0, 0, 0, 16};
+    std::vector<uint8_t> resource = {'P', 'h', 'o', 't', 'o', 's',  'h',  'o', 'p', ' ', '3', '.', '0',
+                                     0,   '8', 'B', 'I', 'M', 0x03, 0xED, 0,   0,   0,   0,   0,   16};
     resource.resize(resource.size() + 16, 0xAA);
     out.Params->JPEG_MarkerList->AddMarker(0xED, resource.data(), int(resource.size()));
     out.Params->IPTC_List->AddRecord(2, 120, "caption", 7);

@@ -4,10 +4,10 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -71,9 +71,7 @@ std::string WriteJpeg(TRDBitmap& Bitmap, TIOParamsVals& Params, bool* AbortingOu
     return BytesOf(out);
 }
 
-bool HaveTools() {
-    return HaveProgram("cjpeg") && HaveProgram("djpeg");
-}
+bool HaveTools() { return HaveProgram("cjpeg") && HaveProgram("djpeg"); }
 
 // The segments of a datastream between SOI and SOS: (code, whole segment bytes).
 std::vector<std::pair<int, std::string>> Segments(const std::string& Jpeg, size_t& ScanStart) {
@@ -98,8 +96,8 @@ std::string Segment(int Code, const std::string& Body) {
 // A JPEG made by cjpeg from the pattern image.
 std::string CJpeg(TempDir& Dir, const std::string& Options, int Width = 96, int Height = 64) {
     WriteFile(Dir / "in.ppm", test::ToPpm(*PatternBitmap(Width, Height)));
-    auto r = RunCommand("cjpeg " + Options + " -outfile " + ShellQuote(Dir / "out.jpg") + " " +
-                        ShellQuote(Dir / "in.ppm"));
+    auto r =
+        RunCommand("cjpeg " + Options + " -outfile " + ShellQuote(Dir / "out.jpg") + " " + ShellQuote(Dir / "in.ppm"));
     EXPECT_EQ(r.ExitCode, 0) << Options;
     return ReadFile(Dir / "out.jpg");
 }
@@ -114,8 +112,7 @@ test::Pnm DJpeg(TempDir& Dir, const std::string& Jpeg, const std::string& Option
 // ---- The glue
 
 TEST(JpegGlue, MessageTexts) {
-    EXPECT_EQ(RDJpegMessageText(21),
-              "JPEG parameter struct mismatch: library thinks size is ?, caller expects ?");
+    EXPECT_EQ(RDJpegMessageText(21), "JPEG parameter struct mismatch: library thinks size is ?, caller expects ?");
     EXPECT_EQ(RDJpegMessageText(53), "Not a JPEG file: starts with ?");
     EXPECT_EQ(RDJpegMessageText(73), "");
     EXPECT_EQ(RDJpegMessageText(74), "");
@@ -424,8 +421,7 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     WriteFile(dir / "thumb.jpg", CJpeg(dir, "-quality 80", 24, 16));
     WriteFile(dir / "main.jpg", CJpeg(dir, "-quality 80", 200, 120));
     ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Make=Tess " +
-                         ShellQuote("-ThumbnailImage<=" + (dir / "thumb.jpg")) + " " +
-                         ShellQuote(dir / "main.jpg"))
+                         ShellQuote("-ThumbnailImage<=" + (dir / "thumb.jpg")) + " " + ShellQuote(dir / "main.jpg"))
                   .ExitCode,
               0);
     std::string jpeg = ReadFile(dir / "main.jpg");
@@ -446,8 +442,8 @@ TEST(JpegReader, ExifThumbnailInsteadOfTheImage) {
     p.Params.SetJPEG_GetExifThumbnail(true);
     TRDProgressRecord progress;
     progress.AbortFlag = &p.Aborting;
-    int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true,
-                                false, false, false, -1, false);
+    int rows = RDReadJPEGStream(stream.get(), nullptr, &p.Bitmap, p.Params, progress, false, false, true, false, false,
+                                false, -1, false);
     EXPECT_FALSE(p.Aborting);
     EXPECT_EQ(rows, 30);
     EXPECT_EQ(p.Bitmap.GetWidth(), 40);
@@ -459,9 +455,7 @@ TEST(JpegReader, TurnsUprightByExifOrientation) {
     WriteFile(dir / "o.jpg", CJpeg(dir, "-quality 90", 30, 20));
     ReadResult stored;
     ReadJpeg(ReadFile(dir / "o.jpg"), stored);
-    ASSERT_EQ(
-        RunCommand("exiftool -q -overwrite_original -Orientation#=1 " + ShellQuote(dir / "o.jpg")).ExitCode,
-        0);
+    ASSERT_EQ(RunCommand("exiftool -q -overwrite_original -Orientation#=1 " + ShellQuote(dir / "o.jpg")).ExitCode, 0);
     std::string tagged = ReadFile(dir / "o.jpg");
     // The orientation entry as exiftool writes it (big-endian): tag 0112, SHORT, count 1, value 1.
     size_t entry = tagged.find(std::string("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x01", 10));
@@ -493,7 +487,8 @@ TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(IccBytes(r.Params), profile);
     int chunks = 0;
-    for (int i = 0; i < r.Params.JPEG_MarkerList->Count(); ++i) chunks += r.Params.JPEG_MarkerList->MarkerType(i) == 0xE2;
+    for (int i = 0; i < r.Params.JPEG_MarkerList->Count(); ++i)
+        chunks += r.Params.JPEG_MarkerList->MarkerType(i) == 0xE2;
     EXPECT_EQ(chunks, 3);
 
     // Stored in the order 2, 1, 3 and with a chunk too short to be one: joined 1, 2, 3.
@@ -706,8 +701,7 @@ TEST(JpegWriter, ToolsReadOurFiles) {
     EXPECT_NE(info.Output.find("ColorComponents                 : 4"), std::string::npos) << info.Output;
     EXPECT_NE(info.Output.find("ColorTransform"), std::string::npos) << info.Output;
     EXPECT_NE(info.Output.find("Comment                         : tess"), std::string::npos) << info.Output;
-    EXPECT_NE(info.Output.find("Format                          : image/jpeg"), std::string::npos)
-        << info.Output;
+    EXPECT_NE(info.Output.find("Format                          : image/jpeg"), std::string::npos) << info.Output;
 
     ReadResult back;
     ReadJpeg(ReadFile(dir / "ours.jpg"), back);

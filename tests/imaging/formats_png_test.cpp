@@ -42,8 +42,7 @@ void ReadPng(const std::string& Bytes, ReadResult& R, bool ParamsOnly = false) {
     RDReadPNGStream(stream.get(), &R.Bitmap, R.Params, progress, ParamsOnly);
 }
 
-std::string WritePng(TRDBitmap& Bitmap, TIOParamsVals& Params, TRDBitmap* Mask = nullptr,
-                     bool* Aborting = nullptr) {
+std::string WritePng(TRDBitmap& Bitmap, TIOParamsVals& Params, TRDBitmap* Mask = nullptr, bool* Aborting = nullptr) {
     TMemoryStream out;
     bool flag = false;
     TRDProgressRecord progress;
@@ -53,12 +52,8 @@ std::string WritePng(TRDBitmap& Bitmap, TIOParamsVals& Params, TRDBitmap* Mask =
     return BytesOf(out);
 }
 
-int ColourTypeOf(const std::string& Png) {
-    return Png.size() > 25 ? uint8_t(Png[25]) : -1;
-}
-int DepthOf(const std::string& Png) {
-    return Png.size() > 24 ? uint8_t(Png[24]) : -1;
-}
+int ColourTypeOf(const std::string& Png) { return Png.size() > 25 ? uint8_t(Png[25]) : -1; }
+int DepthOf(const std::string& Png) { return Png.size() > 24 ? uint8_t(Png[24]) : -1; }
 
 // One pixel of a test image, 16 bits per sample; what we expect back is the high byte.
 struct Sample {
@@ -83,8 +78,7 @@ std::vector<Sample> SourceImage(int ColourType, int Depth, int W, int H) {
             case 0:
             case 4: {
                 uint16_t v;
-                if (Depth == 16)
-                    v = wide(0);
+                if (Depth == 16) v = wide(0);
                 else {
                     int levels = 1 << Depth;
                     v = uint16_t(((x + 2 * y) % levels) * (255 / (levels - 1)) * 257);
@@ -97,9 +91,7 @@ std::vector<Sample> SourceImage(int ColourType, int Depth, int W, int H) {
                 s = {uint16_t(c[0] * 257), uint16_t(c[1] * 257), uint16_t(c[2] * 257), 65535};
                 break;
             }
-            default:
-                s = {sample(0), sample(1), sample(2), ColourType == 6 ? sample(3) : uint16_t(65535)};
-                break;
+            default: s = {sample(0), sample(1), sample(2), ColourType == 6 ? sample(3) : uint16_t(65535)}; break;
             }
             image.push_back(s);
         }
@@ -162,8 +154,7 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
                         wrong += white != (s.R >= 0x8000);
                         continue;
                     }
-                    wrong +=
-                        row[3 * x + 2] != s.R >> 8 || row[3 * x + 1] != s.G >> 8 || row[3 * x] != s.B >> 8;
+                    wrong += row[3 * x + 2] != s.R >> 8 || row[3 * x + 1] != s.G >> 8 || row[3 * x] != s.B >> 8;
                     if (alpha) wrong += alpha[x] != s.A >> 8;
                 }
             }
@@ -173,8 +164,7 @@ TEST(PngReader, EveryColourTypeAndDepthFromImageMagick) {
 
 // A PNG made directly with libpng, for the cases the tools will not produce.
 std::string MakePng(int W, int H, int ColourType, int Depth, const std::vector<std::string>& Rows,
-                    const std::vector<png_color>& Palette = {},
-                    const std::vector<png_byte>& Transparency = {}) {
+                    const std::vector<png_color>& Palette = {}, const std::vector<png_byte>& Transparency = {}) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -187,8 +177,7 @@ std::string MakePng(int W, int H, int ColourType, int Depth, const std::vector<s
     png_set_IHDR(png, info, png_uint_32(W), png_uint_32(H), Depth, ColourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!Palette.empty()) png_set_PLTE(png, info, Palette.data(), int(Palette.size()));
-    if (!Transparency.empty())
-        png_set_tRNS(png, info, Transparency.data(), int(Transparency.size()), nullptr);
+    if (!Transparency.empty()) png_set_tRNS(png, info, Transparency.data(), int(Transparency.size()), nullptr);
     png_write_info(png, info);
     for (const std::string& row : Rows) png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
     png_write_end(png, info);
@@ -344,22 +333,13 @@ std::unique_ptr<TRDBitmap> SourceFor(TRDPixelFormat Format) {
         for (int x = 0; x < 48; ++x) {
             switch (Format) {
             case rd1g:
-                if ((x / 4 + y / 4) % 2)
-                    row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-                else
-                    row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+                if ((x / 4 + y / 4) % 2) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                else row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
                 break;
-            case rd8g:
-                row[x] = uint8_t(x * 5 + y);
-                break;
-            case rd16g:
-                row[2 * x] = uint8_t(x * 7), row[2 * x + 1] = uint8_t(y * 8);
-                break;
-            case rd8p:
-                row[x] = uint8_t((x + y) % 40);
-                break;
-            default:
-                break;
+            case rd8g: row[x] = uint8_t(x * 5 + y); break;
+            case rd16g: row[2 * x] = uint8_t(x * 7), row[2 * x + 1] = uint8_t(y * 8); break;
+            case rd8p: row[x] = uint8_t((x + y) % 40); break;
+            default: break;
             }
         }
     }
@@ -377,24 +357,16 @@ std::vector<uint8_t> Shown(TRDBitmap& Bitmap) {
         for (int x = 0; x < Bitmap.GetWidth(); ++x) {
             uint8_t p[3];
             switch (Bitmap.GetPixelFormat()) {
-            case rd1g:
-                p[0] = p[1] = p[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-                break;
-            case rd8g:
-                p[0] = p[1] = p[2] = row[x];
-                break;
-            case rd16g:
-                p[0] = p[1] = p[2] = row[2 * x + 1];
-                break;
+            case rd1g: p[0] = p[1] = p[2] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
+            case rd8g: p[0] = p[1] = p[2] = row[x]; break;
+            case rd16g: p[0] = p[1] = p[2] = row[2 * x + 1]; break;
             case rd8p: {
                 TRGB c;
                 Bitmap.GetPaletteColor(row[x], c);
                 p[0] = c.B, p[1] = c.G, p[2] = c.R;
                 break;
             }
-            default:
-                std::memcpy(p, row + 3 * x, 3);
-                break;
+            default: std::memcpy(p, row + 3 * x, 3); break;
             }
             out.insert(out.end(), p, p + 3);
         }
@@ -477,8 +449,7 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
         if (c.Format == rd16g) {
             // Every bit of a 16-bit grey image comes back.
             ASSERT_EQ(r.Bitmap.GetPixelFormat(), rd16g);
-            for (int y = 0; y < 32; ++y)
-                ASSERT_EQ(std::memcmp(r.Bitmap.GetScanline(y), bitmap->GetScanline(y), 96), 0);
+            for (int y = 0; y < 32; ++y) ASSERT_EQ(std::memcmp(r.Bitmap.GetScanline(y), bitmap->GetScanline(y), 96), 0);
             continue;
         }
         std::vector<uint8_t> expected = Shown(*bitmap), got = Shown(r.Bitmap);
@@ -490,15 +461,13 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
             // Transparent pixels of a palette file show the background.
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 8; ++x)
-                    if (c.ColourType == 3)
-                        std::memcpy(&expected[size_t(3 * (y * 48 + x))], "\x0a\x14\x1e", 3);
+                    if (c.ColourType == 3) std::memcpy(&expected[size_t(3 * (y * 48 + x))], "\x0a\x14\x1e", 3);
         }
         if (std::string(c.Name) == "mono from colour") continue; // thresholded
         if (std::string(c.Name) == "palette from colour" || std::string(c.Name) == "palette with mask") {
             // More colours than entries: a uniform palette, each channel within half a step.
             int worst = 0;
-            for (size_t i = 0; i < got.size(); ++i)
-                worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+            for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
             EXPECT_LE(worst, 26);
             continue;
         }

@@ -110,7 +110,8 @@ TEST(FormatsPSDTest, NativeFormatsRoundTrip) {
         SCOPED_TRACE(int(f));
         TRDBitmap b(13, 5, f);
         auto bytes = test::PatternBytes(size_t(b.GetRowLen()) * 5, uint32_t(f));
-        for (int y = 0; y < 5; ++y) std::memcpy(b.GetScanline(y), &bytes[size_t(y) * size_t(b.GetRowLen())], size_t(b.GetRowLen()));
+        for (int y = 0; y < 5; ++y)
+            std::memcpy(b.GetScanline(y), &bytes[size_t(y) * size_t(b.GetRowLen())], size_t(b.GetRowLen()));
         if (f == rd8p) b.SetPaletteColor(9, TRGB{1, 2, 3});
         std::vector<TRDPSDLayer> none;
         std::string data = WritePSD(&b, none);
@@ -140,7 +141,10 @@ TEST(FormatsPSDTest, ImageMagickReadsOursAndWeReadItsLayers) {
     test::SmoothPicture(image, 31, 17);
     std::vector<TRDPSDLayer> none;
     test::WriteFile(dir / "ours.psd", WritePSD(&image, none));
-    ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "ours.psd") + "[0] " + test::ShellQuote(dir / "ours.ppm")).ExitCode, 0);
+    ASSERT_EQ(
+        test::RunCommand("convert " + test::ShellQuote(dir / "ours.psd") + "[0] " + test::ShellQuote(dir / "ours.ppm"))
+            .ExitCode,
+        0);
     TRDBitmap theirs;
     ASSERT_TRUE(test::ReadPPM(dir / "ours.ppm", theirs));
     EXPECT_TRUE(test::SamePixels24(theirs, image));
@@ -150,8 +154,11 @@ TEST(FormatsPSDTest, ImageMagickReadsOursAndWeReadItsLayers) {
     test::SmoothPicture(layer, 12, 9);
     test::WritePPM(image, dir / "merged.ppm");
     test::WritePPM(layer, dir / "layer.ppm");
-    ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "merged.ppm") + " " + test::ShellQuote(dir / "layer.ppm") +
-                               " " + test::ShellQuote(dir / "layer.ppm") + " " + test::ShellQuote(dir / "im.psd")).ExitCode, 0);
+    ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "merged.ppm") + " " +
+                               test::ShellQuote(dir / "layer.ppm") + " " + test::ShellQuote(dir / "layer.ppm") + " " +
+                               test::ShellQuote(dir / "im.psd"))
+                  .ExitCode,
+              0);
     TRDBitmap merged;
     std::vector<TRDPSDLayer> layers;
     ASSERT_TRUE(ReadPSD(test::ReadFile(dir / "im.psd"), &merged, &layers, true));

@@ -32,8 +32,7 @@ std::vector<uint8_t> LZWEncode(const std::vector<uint8_t>& Data, int RowBytes) {
     std::unique_ptr<TRDLZWState> state;
     bool aborting = false;
     for (size_t at = 0; at < Data.size(); at += size_t(RowBytes))
-        TIFFLZWCompress(Data.data() + at, int32_t(std::min<size_t>(RowBytes, Data.size() - at)), &out, state,
-                        aborting);
+        TIFFLZWCompress(Data.data() + at, int32_t(std::min<size_t>(RowBytes, Data.size() - at)), &out, state, aborting);
     TIFFLZWCompress(nullptr, 0, &out, state, aborting);
     EXPECT_FALSE(aborting);
     const auto* p = static_cast<const uint8_t*>(out.GetMemory());
@@ -146,9 +145,7 @@ void Expected(TSource Kind, int X, int Y, int Out[4]) {
         for (int c = 0; c < 3; ++c) Out[c] = PatternValue(X, Y, c);
         return;
     case kBilevel: g = ((X / 3 + Y) % 3 == 0) ? 0 : 255; break;
-    case kPalette:
-        Out[0] = ((X / 5) % 4) * 80, Out[1] = ((Y / 4) % 2) * 200, Out[2] = 100;
-        return;
+    case kPalette: Out[0] = ((X / 5) % 4) * 80, Out[1] = ((Y / 4) % 2) * 200, Out[2] = 100; return;
     default: break;
     }
     Out[0] = Out[1] = Out[2] = g;
@@ -239,7 +236,8 @@ void CheckPixels(TSource Kind, TRDBitmap& Bitmap, bool Lossy) {
             if (Kind == kRGBA && Bitmap.HasAlphaChannel() && !Lossy && bad < 3 &&
                 Bitmap.GetAlphaChannel()->GetPixel8(x, y) != e[3])
                 ADD_FAILURE() << "alpha " << x << "," << y << " " << int(Bitmap.GetAlphaChannel()->GetPixel8(x, y))
-                              << " != " << e[3], ++bad;
+                              << " != " << e[3],
+                    ++bad;
         }
     if (Lossy) {
         double mse = err / (kW * kH * 3);
@@ -274,18 +272,28 @@ bool HaveTools() { return test::HaveProgram("tiffcp") && test::HaveProgram("conv
 TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;
-    const Source sources[] = {{"rgb", kRGB},       {"rgba", kRGBA},   {"grey8", kGrey8},
-                              {"grey4", kGrey4},   {"grey2", kGrey2}, {"grey16", kGrey16},
-                              {"rgb48", kRGB48},   {"bilevel", kBilevel}, {"palette", kPalette}};
-    const char* options[] = {"-c none",         "-c lzw",          "-c lzw:2",       "-c zip",
-                             "-c zip:2",        "-c packbits",     "-c none -B",     "-c lzw:2 -B",
-                             "-c zip -B",       "-c packbits -r 5", "-t -w 16 -l 16 -c lzw",
-                             "-t -w 16 -l 16 -c none -B", "-p separate -c lzw:2", "-p separate -c none -B"};
+    const Source sources[] = {{"rgb", kRGB},     {"rgba", kRGBA},       {"grey8", kGrey8},
+                              {"grey4", kGrey4}, {"grey2", kGrey2},     {"grey16", kGrey16},
+                              {"rgb48", kRGB48}, {"bilevel", kBilevel}, {"palette", kPalette}};
+    const char* options[] = {"-c none",
+                             "-c lzw",
+                             "-c lzw:2",
+                             "-c zip",
+                             "-c zip:2",
+                             "-c packbits",
+                             "-c none -B",
+                             "-c lzw:2 -B",
+                             "-c zip -B",
+                             "-c packbits -r 5",
+                             "-t -w 16 -l 16 -c lzw",
+                             "-t -w 16 -l 16 -c none -B",
+                             "-p separate -c lzw:2",
+                             "-p separate -c none -B"};
     int decoded = 0;
     for (const auto& src : sources) {
         test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
-        auto made = RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) + " -compress none " +
-                               ShellQuote(dir / "src.tif"));
+        auto made = RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) +
+                               " -compress none " + ShellQuote(dir / "src.tif"));
         ASSERT_EQ(made.ExitCode, 0) << src.Name;
         for (const char* opt : options) {
             const bool jpeg = std::strstr(opt, "jpeg") != nullptr;
@@ -331,9 +339,11 @@ TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
     for (const Case& c : {Case{kGrey8, rd8g}, Case{kGrey16, rd16g}, Case{kRGB48, rdRGB48}}) {
         SCOPED_TRACE(int(c.Kind));
         test::WriteFile(dir / "src.pnm", SourceFile(c.Kind));
-        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) +
-                             " -depth " + (c.Format == rd16g || c.Format == rdRGB48 ? "16" : "8") + " -compress lzw " +
-                             ShellQuote(dir / "src.tif")).ExitCode, 0);
+        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) + " -depth " +
+                             (c.Format == rd16g || c.Format == rdRGB48 ? "16" : "8") + " -compress lzw " +
+                             ShellQuote(dir / "src.tif"))
+                      .ExitCode,
+                  0);
         TRDBitmap bitmap;
         TIOParamsVals params(nullptr);
         params.ISNATIVEPIXELFORMAT = true;
@@ -368,9 +378,12 @@ TEST(TIFFReader, PagesEmbeddingAndRefusedHeaders) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
+              0);
     ASSERT_EQ(RunCommand("tiffcp " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
-                         ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "three.tif")).ExitCode, 0);
+                         ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "three.tif"))
+                  .ExitCode,
+              0);
     {
         SCOPED_TRACE("page 2 of 3, embedded at 1001");
         TRDBitmap bitmap;
@@ -505,12 +518,15 @@ TEST(TIFFReader, MutationsNeverCrashOrHang) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode, 0);
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
+              0);
     std::vector<std::string> seeds;
     for (const char* opt :
          {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw", "-c jpeg -r 16"}) {
-        ASSERT_EQ(RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "a.tif") + " " +
-                             ShellQuote(dir / "b.tif")).ExitCode, 0);
+        ASSERT_EQ(
+            RunCommand(std::string("tiffcp ") + opt + " " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "b.tif"))
+                .ExitCode,
+            0);
         seeds.push_back(test::ReadFile(dir / "b.tif"));
     }
     RDSetMaxImagePixels(1 << 22);
@@ -610,8 +626,8 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
         TRDPixelFormat Format;
         bool Alpha;
     };
-    const Format formats[] = {{"bilevel", rd1g, false}, {"grey", rd8g, false},   {"grey16", rd16g, false},
-                              {"palette", rd8p, false}, {"rgb", rd24RGB, false}, {"rgba", rd24RGB, true},
+    const Format formats[] = {{"bilevel", rd1g, false},  {"grey", rd8g, false},   {"grey16", rd16g, false},
+                              {"palette", rd8p, false},  {"rgb", rd24RGB, false}, {"rgba", rd24RGB, true},
                               {"rgb48", rdRGB48, false}, {"cmyk", rdCMYK, false}};
     // Fax compressions (1 to 4) code bilevel images and leave the others uncompressed.
     const int compressions[] = {0, 1, 2, 3, 4, 5, 8, 9, 14};
@@ -640,7 +656,8 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
             EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
             // libtiff decodes our strips; the plain copy it writes reads as the source.
             ASSERT_EQ(RunCommand("tiffcp -c none " + ShellQuote(dir / "w.tif") + " " + ShellQuote(dir / "plain.tif"))
-                          .ExitCode, 0);
+                          .ExitCode,
+                      0);
             for (const char* name : {"plain.tif", "embedded"}) {
                 SCOPED_TRACE(name);
                 TRDBitmap back;
@@ -727,12 +744,12 @@ std::map<std::string, std::string> ExifTool(const std::string& Path, const std::
 }
 
 TEST(TIFFExifTransfer, JpegExifReachesOurTiffAndJpegFieldByField) {
-    if (!HaveTools() || !test::HaveProgram("exiftool") || !test::HaveProgram("cjpeg"))
-        GTEST_SKIP() << "tools missing";
+    if (!HaveTools() || !test::HaveProgram("exiftool") || !test::HaveProgram("cjpeg")) GTEST_SKIP() << "tools missing";
     RDInitialize();
     TempDir dir;
     test::WriteFile(dir / "src.ppm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("cjpeg -outfile " + ShellQuote(dir / "in.jpg") + " " + ShellQuote(dir / "src.ppm")).ExitCode, 0);
+    ASSERT_EQ(RunCommand("cjpeg -outfile " + ShellQuote(dir / "in.jpg") + " " + ShellQuote(dir / "src.ppm")).ExitCode,
+              0);
     const std::string tags =
         "-Make=Tess -Model=Camera-1 -DateTimeOriginal='2024:05:06 07:08:09' -ExposureTime=0.004 -FNumber=5.6 "
         "-ISO=200 -ExposureCompensation=-0.7 -Flash#=16 -FocalLength=35 -UserComment='a comment' "
@@ -760,8 +777,7 @@ TEST(TIFFExifTransfer, JpegExifReachesOurTiffAndJpegFieldByField) {
             ASSERT_TRUE(copy.count(tag));
             if (tag == "ExposureCompensation" || tag == "GPSLatitude" || tag == "GPSLongitude")
                 EXPECT_NEAR(std::stod(copy.at(tag)), std::stod(value), 1e-4);
-            else
-                EXPECT_EQ(copy.at(tag), value);
+            else EXPECT_EQ(copy.at(tag), value);
         }
         auto validate = RunCommand("exiftool -validate -warning -a " + ShellQuote(dir / name) + " 2>&1");
         EXPECT_EQ(validate.Output.find("Error"), std::string::npos) << validate.Output;
@@ -837,7 +853,9 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
         SCOPED_TRACE("a white row of 1728: make-up 1728, then white 0");
         std::vector<uint8_t> row(1728 / 8, 0xFF), out;
         RDCCITTEncodeRows(row.data(), int64_t(row.size()), 1728, 1, TFaxFormat{2, 0, 1}, out);
-        EXPECT_EQ(Bits(out), "010011011" "00110101" "0000000");
+        EXPECT_EQ(Bits(out), "010011011"
+                             "00110101"
+                             "0000000");
         std::vector<uint8_t> back(row.size(), 0);
         RDCCITTDecodeRows(out.data(), int64_t(out.size()), TFaxFormat{2, 0, 1}, 1728, 1, back.data(),
                           int64_t(back.size()));
@@ -847,7 +865,9 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
         SCOPED_TRACE("2600 black: white 0, make-up 2560, black 40");
         std::vector<uint8_t> row(2600 / 8 + 1, 0), out;
         RDCCITTEncodeRows(row.data(), int64_t(row.size()), 2600, 1, TFaxFormat{2, 0, 1}, out);
-        EXPECT_EQ(Bits(out).substr(0, 8 + 12 + 12), "00110101" "000000011111" "000001101100");
+        EXPECT_EQ(Bits(out).substr(0, 8 + 12 + 12), "00110101"
+                                                    "000000011111"
+                                                    "000001101100");
     }
     // Rows the data do not reach stay white, for every coding and fill order.
     auto page = test::PatternBytes(40 * 30, 5);

@@ -12,8 +12,8 @@
 #include "imaging/io/rododuzio.h"
 #include "platform/kernel/sync.h"
 #include "platform/sys/sysutils.h"
-#include "tests/support/rawsynth.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/rawsynth.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +64,7 @@ protected:
     void Load() { ASSERT_EQ(RDIOPluginLoad(kPlugin), 4097) << RDIOPluginLastFailure(); }
 
     // Runs the plug-in's read routine on Bytes as the caller's file type.
-    bool Read(const Bytes& File, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly = false,
-              int64_t At = 0) {
+    bool Read(const Bytes& File, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly = false, int64_t At = 0) {
         TRDMemStream stream(File.data(), int64_t(File.size()));
         stream.SetPosition(At);
         bool aborting = false;
@@ -107,8 +106,8 @@ TEST_F(ExtPlugins, EachFormatBecomesARowFrom4096) {
 TEST_F(ExtPlugins, TheSameFileNameLoadsOnceWhateverItsFolder) {
     Load();
     std::string plugin = test::ReadFile(kPlugin);
-    test::WriteFile(Dir / "testplugin.so", plugin);    // same name, other folder
-    test::WriteFile(Dir / "Testplugin.so", plugin);    // other capitals: another file
+    test::WriteFile(Dir / "testplugin.so", plugin); // same name, other folder
+    test::WriteFile(Dir / "Testplugin.so", plugin); // other capitals: another file
     test::WriteFile(Dir / "broken.so", "not an ELF file");
     EXPECT_EQ(RDIOPluginLoad(kPlugin), 0);
     EXPECT_EQ(RDIOPluginLoad(Dir / "testplugin.so"), 0);

@@ -12,10 +12,10 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
-#include "tests/support/bytewriter.h"
-#include "tests/support/testimages.h"
-#include "tests/support/rawsynth.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/rawsynth.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -121,15 +121,16 @@ Bytes CiffCarrying(const Bytes& Preview) {
     Bytes make;
     for (char c : std::string("Canon\0Canon PowerShot Pro90 IS", 30)) make.push_back(uint8_t(c));
     make.push_back(0);
-    synth::Heap root{{synth::Record{0x080A, make}, synth::Record{0x2008, Preview}, synth::Record{0x300A, {}, false, &image}}};
+    synth::Heap root{
+        {synth::Record{0x080A, make}, synth::Record{0x2008, Preview}, synth::Record{0x300A, {}, false, &image}}};
     return synth::CiffFile(false, root);
 }
 
 // A TIFF-structured camera file with an EXIF directory.
 Bytes NikonTiff() {
     Bytes file = synth::Tiff(true, [](synth::Buffer& b) {
-        size_t sub = synth::WriteIFD(b, {synth::Long(256, 3034), synth::Long(257, 2024), synth::Short(259, 34713),
-                                          synth::Long(273, 1500)});
+        size_t sub = synth::WriteIFD(
+            b, {synth::Long(256, 3034), synth::Long(257, 2024), synth::Short(259, 34713), synth::Long(273, 1500)});
         size_t exif = synth::WriteIFD(b, {synth::Long(40962, 3008), synth::Long(40963, 2000)});
         return synth::WriteIFD(b, {synth::Ascii(271, "NIKON CORPORATION"), synth::Ascii(272, "NIKON D70"),
                                    synth::Long(330, uint32_t(sub)), synth::Long(34665, uint32_t(exif))});
@@ -146,8 +147,8 @@ Bytes JpegWithMetadata() {
         b.Align2();
         size_t thumbAt = b.Size();
         b.Put(thumb);
-        size_t ifd1 = synth::WriteIFD(b, {synth::Long(0x0201, uint32_t(thumbAt)),
-                                          synth::Long(0x0202, uint32_t(thumb.size()))});
+        size_t ifd1 =
+            synth::WriteIFD(b, {synth::Long(0x0201, uint32_t(thumbAt)), synth::Long(0x0202, uint32_t(thumb.size()))});
         synth::Entry resolution{0x011A, 5, 1, 0, synth::U32s(false, {72, 1})};
         return synth::WriteIFD(b, {synth::Short(0x0112, 6), resolution}, uint32_t(ifd1));
     });
@@ -330,9 +331,7 @@ public:
     Bytes Next() {
         Bytes m = FSeed;
         switch (FRng() % 3) {
-        case 0:
-            m.resize(FRng() % m.size());
-            break;
+        case 0: m.resize(FRng() % m.size()); break;
         case 1:
             for (int flips = 1 + int(FRng() % 8); flips > 0; --flips) {
                 const size_t bit = FRng() % (m.size() * 8);

@@ -4,10 +4,10 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
+#include "imaging/core/startup.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/utils.h"
-#include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/io/paramkeys.h"
@@ -49,14 +49,29 @@ TEST_F(ParamsTest, DefaultsReadAsText) {
         const wchar_t* Text;
     };
     const Case cases[] = {
-        {L"jpeg_quality", L"80"},        {L"JPEG_QUALITY\t", L"80"},   {L"JPEG_QUALITY\r\n", L"80"},
-        {L" JPEG_QUALITY", L"INVALID PROPERTY"},                       {L"NO_SUCH_KEY", L"INVALID PROPERTY"},
-        {L"EXIF_DIGITALZOOMRATIO", L"-1"}, {L"TGA_GAMMA", L"2.2"},      {L"RAW_GAMMA", L"0.6"},
-        {L"FILETYPESTR", L""},           {L"SAMPLESPERPIXEL", L"3"},   {L"PNG_COMPRESSION", L"5"},
-        {L"GIF_VERSION", L"GIF89a"},     {L"PS_TITLE", L"No Title"},   {L"TIFF_SUBINDEX", L"-1"},
-        {L"RAW_QUICKINTERPOLATE", L"1"}, {L"PSD_REPLACELAYERS", L"1"}, {L"ICO_BACKGROUND", L"255,255,255"},
-        {L"HDP_IMAGEQUALITY", L"0.9"},   {L"EXIF_XPRATING", L"-1"},    {L"WIDTH", L"0"},
-        {L"DPIX", L"0"},                 {L"EXIF_XRESOLUTION", L"0"},  {L"COLORMAPITEM3", L"0,0,0"},
+        {L"jpeg_quality", L"80"},
+        {L"JPEG_QUALITY\t", L"80"},
+        {L"JPEG_QUALITY\r\n", L"80"},
+        {L" JPEG_QUALITY", L"INVALID PROPERTY"},
+        {L"NO_SUCH_KEY", L"INVALID PROPERTY"},
+        {L"EXIF_DIGITALZOOMRATIO", L"-1"},
+        {L"TGA_GAMMA", L"2.2"},
+        {L"RAW_GAMMA", L"0.6"},
+        {L"FILETYPESTR", L""},
+        {L"SAMPLESPERPIXEL", L"3"},
+        {L"PNG_COMPRESSION", L"5"},
+        {L"GIF_VERSION", L"GIF89a"},
+        {L"PS_TITLE", L"No Title"},
+        {L"TIFF_SUBINDEX", L"-1"},
+        {L"RAW_QUICKINTERPOLATE", L"1"},
+        {L"PSD_REPLACELAYERS", L"1"},
+        {L"ICO_BACKGROUND", L"255,255,255"},
+        {L"HDP_IMAGEQUALITY", L"0.9"},
+        {L"EXIF_XPRATING", L"-1"},
+        {L"WIDTH", L"0"},
+        {L"DPIX", L"0"},
+        {L"EXIF_XRESOLUTION", L"0"},
+        {L"COLORMAPITEM3", L"0,0,0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Get(p, c.Key), c.Text) << std::wstring(c.Key);
 }
@@ -125,8 +140,8 @@ TEST_F(ParamsTest, KeysKeepTheRecordsInvariants) {
     EXPECT_EQ(p.EXIF_YRESOLUTION, 150.0);
 
     p.SetProperty(L"GIF_IMAGEINDEX", L"3");
-    for (const wchar_t* key :
-         {L"IMAGEINDEX", L"TIFF_IMAGEINDEX", L"DCX_IMAGEINDEX", L"GIF_IMAGEINDEX", L"ICO_IMAGEINDEX", L"CUR_IMAGEINDEX"})
+    for (const wchar_t* key : {L"IMAGEINDEX", L"TIFF_IMAGEINDEX", L"DCX_IMAGEINDEX", L"GIF_IMAGEINDEX",
+                               L"ICO_IMAGEINDEX", L"CUR_IMAGEINDEX"})
         EXPECT_EQ(Get(p, key), L"3") << key;
 
     p.SetProperty(L"TIFF_ORIENTATION", L"6");

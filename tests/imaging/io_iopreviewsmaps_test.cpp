@@ -27,9 +27,9 @@ TEST(IOPreviewsMapsTest, ColourSelectionFromParameters) {
         L List;
         int Samples, Bits, Item;
     };
-    const Case cases[] = {{L::TIFFFull, 1, 3, 1},  {L::TIFFFull, 1, 6, 2}, {L::TIFFFull, 4, 8, -1},
-                          {L::TIFFSimple, 1, 16, -1}, {L::BMP, 3, 5, 3},   {L::BMP, 1, 2, -1},
-                          {L::PCX, 3, 1, 3},       {L::PNGTGA, 1, 4, 1},   {L::PNGTGA, 4, 8, 2},
+    const Case cases[] = {{L::TIFFFull, 1, 3, 1},     {L::TIFFFull, 1, 6, 2}, {L::TIFFFull, 4, 8, -1},
+                          {L::TIFFSimple, 1, 16, -1}, {L::BMP, 3, 5, 3},      {L::BMP, 1, 2, -1},
+                          {L::PCX, 3, 1, 3},          {L::PNGTGA, 1, 4, 1},   {L::PNGTGA, 4, 8, 2},
                           {L::GIF, 1, 5, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.List) << " " << c.Samples << "/" << c.Bits);
@@ -44,7 +44,7 @@ TEST(IOPreviewsMapsTest, TIFFCompressionItems) {
         bool LZW;
         int Item;
     };
-    const Case cases[] = {{0, true, 0}, {4, false, 4}, {5, true, 5}, {7, true, 6},  {9, true, 8}, {7, false, 5},
+    const Case cases[] = {{0, true, 0},  {4, false, 4}, {5, true, 5}, {7, true, 6},  {9, true, 8},  {7, false, 5},
                           {9, false, 7}, {5, false, 0}, {6, true, 0}, {10, true, 0}, {-3, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Value << (c.LZW ? " with LZW" : ""));

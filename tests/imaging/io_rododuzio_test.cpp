@@ -169,12 +169,12 @@ TEST_F(ComponentTest, FailedLoadsAbortWithOneFinish) {
         std::string Content; // empty: no file
     };
     const Case cases[] = {
-        {"", ""},                     // empty name
-        {"missing.tst", ""},          // no file
-        {"bad.tst", "TSTF\x01"},      // the reader meets bad data
-        {"photo.xyz", ""},            // no row for the extension
-        {"drawing.emf", "EMF?"},      // a built-in format with no reader here
-        {"clip.avi", ""},             // no video service
+        {"", ""},                // empty name
+        {"missing.tst", ""},     // no file
+        {"bad.tst", "TSTF\x01"}, // the reader meets bad data
+        {"photo.xyz", ""},       // no row for the extension
+        {"drawing.emf", "EMF?"}, // a built-in format with no reader here
+        {"clip.avi", ""},        // no video service
     };
     for (const auto& c : cases) {
         if (!c.Content.empty()) test::WriteFile(Path(c.Name), c.Content);
@@ -274,7 +274,8 @@ TEST_F(ComponentTest, MissingOrWrongHeaderAborts) {
     // A JPEG stream load skips a header when there is one, whatever the switch.
     io.StreamHeaders = false;
     uint32_t len = uint32_t(plain.size());
-    std::string withHeader = std::string("JFIF\0\0\0\0", 8) + std::string(reinterpret_cast<char*>(&len), 4) + plain + "tail";
+    std::string withHeader =
+        std::string("JFIF\0\0\0\0", 8) + std::string(reinterpret_cast<char*>(&len), 4) + plain + "tail";
     TRDMemStream j(withHeader.data(), int64_t(withHeader.size()));
     io.LoadFromStreamFormat(&j, 3);
     EXPECT_FALSE(io.Aborting);
@@ -313,11 +314,8 @@ TEST_F(ComponentTest, AdjustDPIEvensTheResolutions) {
         int W, H, DpiX, DpiY, NewW, NewH, Dpi;
     };
     const Case cases[] = {
-        {100, 50, 200, 100, 100, 100, 200},
-        {100, 50, 100, 200, 100, 25, 100},
-        {100, 51, 100, 200, 100, 25, 100},
-        {100, 50, 300, 300, 100, 50, 300},
-        {50, 100, 100, 200, 100, 100, 200},
+        {100, 50, 200, 100, 100, 100, 200}, {100, 50, 100, 200, 100, 25, 100},  {100, 51, 100, 200, 100, 25, 100},
+        {100, 50, 300, 300, 100, 50, 300},  {50, 100, 100, 200, 100, 100, 200},
     };
     for (const auto& c : cases) {
         io.GetRDBitmap()->Allocate(c.W, c.H, rd24RGB);
@@ -529,7 +527,7 @@ TEST_F(ComponentTest, AsynchronousLoadPostsItsMessagesInOrder) {
         EXPECT_EQ(p.Window, reinterpret_cast<HWND>(uintptr_t(0x4242)));
         view.Dispatch(p);
     }
-    std::vector<UINT> expected = {IOM_PROGRESS, IOM_PROGRESS, IOM_PROGRESS, IOM_PROGRESS,
+    std::vector<UINT> expected = {IOM_PROGRESS, IOM_PROGRESS, IOM_PROGRESS,  IOM_PROGRESS,
                                   IOM_UPDATE,   IOM_PROGRESS, IOM_FINISHWORK};
     EXPECT_EQ(view.Handled, expected);
     EXPECT_EQ(view.Progress, (std::vector<int>{25, 50, 75, 100, 100}));

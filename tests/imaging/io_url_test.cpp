@@ -49,7 +49,8 @@ void TestRead(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals&, TRDProgressRec
 class URLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(v);
+        for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            unsetenv(v);
         RDInitialize();
         RDDetectors = TRDDetectors{};
         auto row = std::make_unique<TRDFileFormatInfo>();

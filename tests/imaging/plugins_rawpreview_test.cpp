@@ -67,10 +67,10 @@ Bytes TiffWithPreviews(bool Big, const Bytes& Small, const Bytes& Large) {
         b.Put(SizedFile(8192, false));
         size_t sub1 = WriteIFD(b, {Long(256, 160), Long(257, 120), Short(259, 7), Long(273, uint32_t(largeAt)),
                                    Long(279, uint32_t(Large.size()))});
-        size_t sub2 = WriteIFD(b, {Long(256, 64), Long(257, 64), Short(259, 1), Long(273, uint32_t(sensorAt)),
-                                   Long(279, 8192)});
-        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D1X"),
-                            Long(513, uint32_t(smallAt)), Long(514, uint32_t(Small.size())),
+        size_t sub2 =
+            WriteIFD(b, {Long(256, 64), Long(257, 64), Short(259, 1), Long(273, uint32_t(sensorAt)), Long(279, 8192)});
+        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D1X"), Long(513, uint32_t(smallAt)),
+                            Long(514, uint32_t(Small.size())),
                             Entry{330, 4, 2, 0, U32s(Big, {uint32_t(sub1), uint32_t(sub2)})}});
     });
 }
@@ -125,8 +125,8 @@ TEST_F(RawPreviewPlugin, ExportsExactlyTheInterface) {
     std::istringstream lines(r.Output);
     std::string address, kind, name;
     while (lines >> address >> kind >> name) names.insert(name);
-    const std::set<std::string> expected = {"RDX_AddParameter", "RDX_ExecuteRead", "RDX_ExecuteTry",
-                                            "RDX_ExecuteWrite", "RDX_Finalize",    "RDX_GetInfo",
+    const std::set<std::string> expected = {"RDX_AddParameter", "RDX_ExecuteRead",  "RDX_ExecuteTry",
+                                            "RDX_ExecuteWrite", "RDX_Finalize",     "RDX_GetInfo",
                                             "RDX_Initialize",   "RDX_SetCallBacks", "RDX_SetInfo"};
     EXPECT_EQ(names, expected);
 }

@@ -42,7 +42,8 @@ TEST(ProcDibInterchangeTest, ReadsImageMagickBitmaps) {
         SCOPED_TRACE(c.Options);
         test::TempDir dir;
         test::WritePPM(src, dir / "in.ppm");
-        std::string cmd = "convert " + test::ShellQuote(dir / "in.ppm") + " " + c.Options + test::ShellQuote(dir / "out.bmp");
+        std::string cmd =
+            "convert " + test::ShellQuote(dir / "in.ppm") + " " + c.Options + test::ShellQuote(dir / "out.bmp");
         ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
         std::string file = test::ReadFile(dir / "out.bmp");
         ASSERT_GT(file.size(), 54u);
@@ -56,7 +57,9 @@ TEST(ProcDibInterchangeTest, ReadsImageMagickBitmaps) {
         ASSERT_EQ(ours.GetHeight(), 11);
         // Against ImageMagick's own reading of the file.
         ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "out.bmp") + " -depth 8 -type TrueColor " +
-                                   test::ShellQuote(dir / "back.ppm")).ExitCode, 0);
+                                   test::ShellQuote(dir / "back.ppm"))
+                      .ExitCode,
+                  0);
         TRDBitmap theirs;
         ASSERT_TRUE(test::ReadPPM(dir / "back.ppm", theirs));
         // 5- and 6-bit fields widen by a shift here, by scaling there.
@@ -158,10 +161,10 @@ TEST(ProcDibInterchangeTest, PackedYUVLayoutsDecodeEveryPixelInRowOrder) {
         int Pixels;
         bool BottomFirst;
     };
-    const Case cases[] = {{"YUY2", {1, 0, 1, 0}, 2, false},  {"UYVY", {0, 1, 0, 1}, 2, false},
-                          {"cyuv", {0, 1, 0, 1}, 2, true},   {"YVYU", {1, 0, 1, 0}, 2, false},
-                          {"Y211", {1, 0, 1, 0}, 4, false},  {"IYU1", {0, 1, 1, 0, 1, 1}, 4, false},
-                          {"IYU2", {0, 1, 0}, 1, false},     {"Y41P", {0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1}, 8, true}};
+    const Case cases[] = {{"YUY2", {1, 0, 1, 0}, 2, false}, {"UYVY", {0, 1, 0, 1}, 2, false},
+                          {"cyuv", {0, 1, 0, 1}, 2, true},  {"YVYU", {1, 0, 1, 0}, 2, false},
+                          {"Y211", {1, 0, 1, 0}, 4, false}, {"IYU1", {0, 1, 1, 0, 1, 1}, 4, false},
+                          {"IYU2", {0, 1, 0}, 1, false},    {"Y41P", {0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1}, 8, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
         const int w = 2 * c.Pixels + 1;
@@ -193,8 +196,12 @@ TEST(ProcDibInterchangeTest, HeadersThatDoNotFitTheBlockAreRefused) {
         uint32_t Value;
         size_t Cut;
     };
-    const Case cases[] = {{"header size", 0, 5000, 0}, {"small header", 0, 12, 0}, {"rows cut", 0, 40, 10},
-                          {"colour count", 32, 100000, 0}, {"height", 8, 0x80000000u, 0}, {"rle", 16, 1, 0},
+    const Case cases[] = {{"header size", 0, 5000, 0},
+                          {"small header", 0, 12, 0},
+                          {"rows cut", 0, 40, 10},
+                          {"colour count", 32, 100000, 0},
+                          {"height", 8, 0x80000000u, 0},
+                          {"rle", 16, 1, 0},
                           {"short block", 0, 40, good.size() - 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

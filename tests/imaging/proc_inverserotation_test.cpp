@@ -22,8 +22,8 @@ TEST(ProcInverseRotationTest, WholeTurnsAreExactCopies) {
         int W, H, TopLeft;
     };
     // 90: the top-right pixel comes to the top left; -90: the bottom-left one.
-    const Case cases[] = {{90, 2, 3, 3}, {-270, 2, 3, 3}, {-90, 2, 3, 4}, {270, 2, 3, 4},
-                          {180, 3, 2, 6}, {0, 3, 2, 1},   {720, 3, 2, 1}};
+    const Case cases[] = {{90, 2, 3, 3},  {-270, 2, 3, 3}, {-90, 2, 3, 4}, {270, 2, 3, 4},
+                          {180, 3, 2, 6}, {0, 3, 2, 1},    {720, 3, 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Angle);
         TRDBitmap dst;
@@ -141,7 +141,8 @@ TEST(ProcInverseRotationTest, ProgressRunsUpToTheLastRow) {
     TRDBitmap src;
     test::SmoothPicture(src, 30, 20);
     std::vector<int> seen;
-    RDRotateQuality24(&src, 0, rqBilinear, nullptr, [&](TObject*, int P) { seen.push_back(P); }, 15);
+    RDRotateQuality24(
+        &src, 0, rqBilinear, nullptr, [&](TObject*, int P) { seen.push_back(P); }, 15);
     ASSERT_EQ(int(seen.size()), src.GetHeight());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.back(), 100);

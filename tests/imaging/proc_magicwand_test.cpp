@@ -29,7 +29,8 @@ int CountSet(const TRDMask& M) {
 
 void Box(std::vector<TRDPoint>& P, int& X1, int& Y1, int& X2, int& Y2) {
     X1 = Y1 = INT_MAX, X2 = Y2 = INT_MIN;
-    for (const TRDPoint& p : P) X1 = std::min(X1, p.X), Y1 = std::min(Y1, p.Y), X2 = std::max(X2, p.X), Y2 = std::max(Y2, p.Y);
+    for (const TRDPoint& p : P)
+        X1 = std::min(X1, p.X), Y1 = std::min(Y1, p.Y), X2 = std::max(X2, p.X), Y2 = std::max(Y2, p.Y);
 }
 
 TEST(ProcMagicWandTest, SeedOutsideTheImageSelectsNothing) {
@@ -119,12 +120,14 @@ TEST(ProcMagicWandTest, FillMatchesImageMagickFloodFill) {
         auto m = NewMask(W, H);
         RDMagicWandFill(&b, sx, sy, 255, m.get(), 5, false);
         TRDBitmap theirs;
-        ASSERT_TRUE(test::ConvertWithImageMagick(
-            b, "-fuzz 15% -fill '#FF00FE' -draw 'color " + std::to_string(sx) + "," + std::to_string(sy) + " floodfill'",
-            theirs));
+        ASSERT_TRUE(test::ConvertWithImageMagick(b,
+                                                 "-fuzz 15% -fill '#FF00FE' -draw 'color " + std::to_string(sx) + "," +
+                                                     std::to_string(sy) + " floodfill'",
+                                                 theirs));
         int differ = 0;
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) differ += (theirs.GetPixel24(x, y) == TRGB{254, 0, 255}) != (m->GetPixel(x, y) != 0);
+            for (int x = 0; x < W; ++x)
+                differ += (theirs.GetPixel24(x, y) == TRGB{254, 0, 255}) != (m->GetPixel(x, y) != 0);
         EXPECT_EQ(differ, 0);
         EXPECT_GT(CountSet(*m), 1);
     }

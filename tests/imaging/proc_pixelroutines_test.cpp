@@ -14,9 +14,11 @@ TEST(PixelRoutines, IntegerRoutines) {
     EXPECT_EQ(RDMax(3, 3), 3);
     EXPECT_EQ(RDMin(-4, 2), -4);
     EXPECT_EQ(RDMax(-4, 2), 2);
-    struct Case { int32_t v, lo, hi, want; };
-    for (Case c : {Case{5, 10, 0, 10}, Case{20, 10, 0, 0}, Case{5, 0, 10, 5}, Case{-1, 0, 10, 0},
-                   Case{11, 0, 10, 10}, Case{10, 10, 10, 10}}) {
+    struct Case {
+        int32_t v, lo, hi, want;
+    };
+    for (Case c : {Case{5, 10, 0, 10}, Case{20, 10, 0, 0}, Case{5, 0, 10, 5}, Case{-1, 0, 10, 0}, Case{11, 0, 10, 10},
+                   Case{10, 10, 10, 10}}) {
         EXPECT_EQ(RDLimit(c.v, c.lo, c.hi), c.want) << c.v << " " << c.lo << " " << c.hi;
     }
     EXPECT_EQ(RDLimitByte(-1), 0);
@@ -27,7 +29,10 @@ TEST(PixelRoutines, IntegerRoutines) {
 }
 
 TEST(PixelRoutines, CeilFloorAndRightAngles) {
-    struct Case { long double x; int32_t ceil, floor; };
+    struct Case {
+        long double x;
+        int32_t ceil, floor;
+    };
     for (Case c : {Case{2.0L, 2, 2}, Case{2.1L, 3, 2}, Case{-1.5L, -1, -2}, Case{1.9L, 2, 1}, Case{-0.5L, 0, -1},
                    Case{3.0L, 3, 3}, Case{1e30L, INT32_MAX, INT32_MAX}}) {
         EXPECT_EQ(RDCeil(c.x), c.ceil) << double(c.x);
@@ -85,7 +90,10 @@ TEST(PixelRoutines, NearestPaletteIndex) {
 }
 
 TEST(PixelRoutines, HSL) {
-    struct Case { TRGB c; double h, s, l; };
+    struct Case {
+        TRGB c;
+        double h, s, l;
+    };
     for (Case k : {Case{RDMakeRGB(255, 0, 0), 0, 1, 0.5}, Case{RDMakeRGB(0, 0, 255), 2.0 / 3.0, 1, 0.5},
                    Case{RDMakeRGB(0, 255, 0), 1.0 / 3.0, 1, 0.5}, Case{RDMakeRGB(128, 128, 128), 0, 0, 128 / 255.0},
                    Case{RDMakeRGB(255, 0, 255), 5.0 / 6.0, 1, 0.5}}) {

@@ -61,8 +61,11 @@ TEST_F(ProcOperationsTest, CropOrdersAndClipsItsRectangle) {
     struct Case {
         int X1, Y1, X2, Y2, W, H;
     };
-    const Case cases[] = {{0, 0, 99, 99, 100, 100}, {10, 10, 10, 10, 1, 1},       {40, 30, 10, 5, 31, 26},
-                          {-5, -5, 9, 500, 10, 100}, {200, 200, 300, 300, 100, 100}};
+    const Case cases[] = {{0, 0, 99, 99, 100, 100},
+                          {10, 10, 10, 10, 1, 1},
+                          {40, 30, 10, 5, 31, 26},
+                          {-5, -5, 9, 500, 10, 100},
+                          {200, 200, 300, 300, 100, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.X1 << "," << c.Y1 << " " << c.X2 << "," << c.Y2);
         image.Allocate(100, 100, rd24RGB);

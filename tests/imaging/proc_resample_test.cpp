@@ -237,12 +237,11 @@ TEST(PixelsResampleTest, MatchesImageMagickFilters) {
         const char* Name;
         int W, H;
     };
-    const Case cases[] = {{rfTriangle, "Triangle", 60, 40},  {rfLanczos3, "Lanczos", 60, 40},
-                          {rfMitchell, "Mitchell", 60, 40},  {rfHermite, "Hermite", 80, 50},
-                          {rfBSpline, "Spline", 60, 40},     {rfTriangle, "Triangle", 480, 320},
-                          {rfLanczos3, "Lanczos", 360, 240}, {rfBilinear, "Box", 60, 40},
-                          {rfBilinear, "Triangle", 480, 320}, {rfBicubic, "Catrom", 480, 320},
-                          {rfFastLinear, "Triangle", 480, 320}};
+    const Case cases[] = {
+        {rfTriangle, "Triangle", 60, 40},  {rfLanczos3, "Lanczos", 60, 40},     {rfMitchell, "Mitchell", 60, 40},
+        {rfHermite, "Hermite", 80, 50},    {rfBSpline, "Spline", 60, 40},       {rfTriangle, "Triangle", 480, 320},
+        {rfLanczos3, "Lanczos", 360, 240}, {rfBilinear, "Box", 60, 40},         {rfBilinear, "Triangle", 480, 320},
+        {rfBicubic, "Catrom", 480, 320},   {rfFastLinear, "Triangle", 480, 320}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.W));
         std::string out = dir / "out.ppm";

@@ -92,7 +92,7 @@ TEST(ProcRododUzProcTest, FormatsConvertByPreference) {
     };
     const Case cases[] = {
         {rd1g, RDFormatSet({rd24RGB}), true, true, rd24RGB},
-        {rd8p, RDFormatSet({rd16g}), true, true, rd16g},        // not in its row: the downward scan
+        {rd8p, RDFormatSet({rd16g}), true, true, rd16g},          // not in its row: the downward scan
         {rd8g, RDFormatSet({rd24RGB, rd16g}), true, true, rd16g}, // first of the row wins
         {rd8p, RDFormatSet({rd24RGB}), false, false, rd8p},
         {rd8p, 0, false, true, rd8p},

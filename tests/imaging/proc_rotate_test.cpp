@@ -1,6 +1,6 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/proc/rotate.h"
 
 #include "tests/support/testsupport.h"

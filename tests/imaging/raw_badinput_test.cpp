@@ -1,14 +1,14 @@
 // Damaged, looping, truncated and absurd camera files: every one ends quickly
 // with a clean answer, never a crash, a hang or a garbage success.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/containers.h"
 #include "imaging/raw/previews.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "tests/support/rawsynth.h"
@@ -129,7 +129,8 @@ TEST(RawBadInput, CiffHeapLoopsAndNesting) {
         heaps.push_back(std::make_unique<Heap>(Heap{{Record{0x1031, U16s(false, {0, 1896, 1440, 0})}}}));
         for (int i = 0; i < Depth; ++i)
             heaps.push_back(std::make_unique<Heap>(Heap{{Record{0x300A, {}, false, heaps.back().get()}}}));
-        Heap root{{Record{0x080A, MakeModel("Canon PowerShot Pro90 IS")}, Record{0x300A, {}, false, heaps.back().get()}}};
+        Heap root{
+            {Record{0x080A, MakeModel("Canon PowerShot Pro90 IS")}, Record{0x300A, {}, false, heaps.back().get()}}};
         return CiffFile(false, root);
     };
     EXPECT_TRUE(Try(nested(3)));
@@ -211,8 +212,8 @@ TEST(RawBadInput, SizesFromTheFileAreChecked) {
          {std::tuple{"Kodak", "DCS460A", 0x80000000u, 1}, std::tuple{"Kodak", "DCS520C", 0x7FFFFFFFu, 65000},
           std::tuple{"NIKON CORPORATION", "NIKON D100 ", 0x7FFFFFFFu, 34713}}) {
         Bytes t = Tiff(false, [&](Buffer& b) {
-            size_t sub = WriteIFD(b, {Long(256, width), Long(257, width), Short(259, uint16_t(compression)),
-                                      Long(273, 300)});
+            size_t sub =
+                WriteIFD(b, {Long(256, width), Long(257, width), Short(259, uint16_t(compression)), Long(273, 300)});
             return WriteIFD(b, {Ascii(271, make), Ascii(272, model), Long(330, uint32_t(sub))});
         });
         t.resize(1000);

@@ -3,11 +3,10 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/raw/previews.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
+#include "imaging/raw/previews.h"
 #include "imaging/raw/rawreader.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testimages.h"
@@ -62,10 +61,9 @@ TEST_F(RawPreviews, SmallestPreviewComesOutByteForByte) {
         SCOPED_TRACE(big_endian);
         Heap thumbs{{Record{0x2008, Small}}};
         Heap root{{Record{0x2007, Big}, Record{0x080A, MakeModel()}, Record{0x080B, Text("Firmware 1.0")},
-                   Record{0x4805, Text("Shot 1")/*8 bytes in the record*/, true},
-                   Record{0x1810, U32s(big_endian, {3072, 2048, 0})},
-                   Record{0x102A, U16s(big_endian, {1, 2, 3, 4})}, Record{0x102D, U16s(big_endian, {7, 8, 9})},
-                   Record{0x300B, {}, false, &thumbs}}};
+                   Record{0x4805, Text("Shot 1") /*8 bytes in the record*/, true},
+                   Record{0x1810, U32s(big_endian, {3072, 2048, 0})}, Record{0x102A, U16s(big_endian, {1, 2, 3, 4})},
+                   Record{0x102D, U16s(big_endian, {7, 8, 9})}, Record{0x300B, {}, false, &thumbs}}};
         TIOParamsVals p{nullptr};
         Bytes jpeg;
         ASSERT_TRUE(Extract(CiffFile(big_endian, root), p, jpeg));

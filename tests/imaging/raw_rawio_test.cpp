@@ -92,8 +92,8 @@ TEST_F(RawIO, ExifOfATiffCameraFile) {
     // A TIFF-structured camera file: the EXIF directory's resolution and names reach
     // the parameters, then identification gives the default resolution.
     Bytes tiff = Tiff(true, [](Buffer& b) {
-        return WriteIFD(b, {Ascii(270, "A test"), Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D"),
-                            Ascii(305, "Firmware 1")});
+        return WriteIFD(
+            b, {Ascii(270, "A test"), Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D"), Ascii(305, "Firmware 1")});
     });
     tiff.resize(1000);
     std::string file = Dir / "shot.cr2";

@@ -2,11 +2,10 @@
 // repeated rows.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/raw/rawoutput.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
+#include "imaging/raw/rawoutput.h"
 #include "imaging/raw/rawstate.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +36,7 @@ TEST(RawOutput, WhitePoint) {
     TRawDecoderState s;
     s.image_width = 100, s.image_height = 10;
     EXPECT_EQ(raw_white_point(s), 1.0); // empty histogram
-    s.histogram[500] = 10;               // exactly the 1 % limit: not above it
+    s.histogram[500] = 10;              // exactly the 1 % limit: not above it
     s.histogram[20] = 990;
     EXPECT_EQ(raw_white_point(s), 20 * 16.0);
     s.histogram[501] = 1;

@@ -3,10 +3,9 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
@@ -169,7 +168,9 @@ TEST(RawReader, ExifResolutionInCentimetres) {
     EXPECT_EQ(r.params.DPIX, 300); // trunc(118.2 x 2.54)
     EXPECT_EQ(r.params.DPIY, 254);
 
-    Bytes canon = Tiff(false, [](Buffer& b) { return WriteIFD(b, {Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D")}); });
+    Bytes canon = Tiff(false, [](Buffer& b) {
+        return WriteIFD(b, {Ascii(271, "Canon"), Ascii(272, "Canon EOS 20D")});
+    });
     canon.resize(1000);
     Read c;
     ReadParams(canon, c, bitmap);

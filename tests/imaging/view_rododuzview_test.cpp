@@ -52,9 +52,7 @@ protected:
     }
 };
 
-bool Same(TRGB A, TRGB B) {
-    return A.R == B.R && A.G == B.G && A.B == B.B;
-}
+bool Same(TRGB A, TRGB B) { return A.R == B.R && A.G == B.G && A.B == B.B; }
 
 TEST_F(ViewTest, AutomaticZoomCentresAndFitsAsTheWorkedExamplesSay) {
     struct Case {
@@ -214,8 +212,8 @@ TEST_F(ViewTest, BackBufferAtIntegerZoomsEqualsAnIndependentSample) {
         SCOPED_TRACE(z);
         v->SetZoom(z);
         Render(v);
-        std::string cmd = "convert '" + dir / "in.ppm" + "' -sample " + std::to_string(z) + "% '" +
-                          dir / "out.ppm" + "' 2>/dev/null";
+        std::string cmd =
+            "convert '" + dir / "in.ppm" + "' -sample " + std::to_string(z) + "% '" + dir / "out.ppm" + "' 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "ImageMagick's convert is needed";
         int w, h;
         std::vector<uint8_t> ref = ReadPpm(dir / "out.ppm", w, h);
@@ -397,9 +395,7 @@ TEST_F(ViewTest, ScrollMessagesMoveTheOrigin) {
     TRododUzView* v = NewView(304, 304);
     SetImage(v, 2000, 2000);
     HWND h = v->GetHandle();
-    auto scroll = [&](UINT Msg, int Code, int Pos = 0) {
-        SendMessage(h, Msg, WPARAM(Code | (Pos << 16)), 0);
-    };
+    auto scroll = [&](UINT Msg, int Code, int Pos = 0) { SendMessage(h, Msg, WPARAM(Code | (Pos << 16)), 0); };
     scroll(WM_HSCROLL, SB_LINERIGHT);
     EXPECT_EQ(v->GetViewX(), 1);
     scroll(WM_HSCROLL, SB_PAGERIGHT);

@@ -33,8 +33,7 @@ TEST_F(ViewCursorsTest, HotSpotsSitOnTheInk) {
     struct Case {
         const char* Name;
         int HotX, HotY;
-    } cases[] = {
-        {"CROCE", 15, 15}, {"ZOOMPIU", 12, 12}, {"PENNA", 3, 28}, {"MOVE", 15, 15}, {"CROCE1", 15, 15}};
+    } cases[] = {{"CROCE", 15, 15}, {"ZOOMPIU", 12, 12}, {"PENNA", 3, 28}, {"MOVE", 15, 15}, {"CROCE1", 15, 15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         wnd::TCursorInfo i;

@@ -53,8 +53,6 @@ TEST(ViewUnitTest, GradientFillIsBoundAndRampsTopToBottom) {
     DeleteDC(dc);
 }
 
-TEST(ViewUnitTest, VersionText) {
-    EXPECT_EQ(RDViewVersionText(), "RododUz Version 3.0.3 - 21/3/2009");
-}
+TEST(ViewUnitTest, VersionText) { EXPECT_EQ(RDViewVersionText(), "RododUz Version 3.0.3 - 21/3/2009"); }
 
 } // namespace

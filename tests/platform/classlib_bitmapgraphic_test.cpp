@@ -61,7 +61,7 @@ TEST(CanvasBitmap, PixelFormatConversions) {
         int rowBytes;
         bool exact; // every test colour survives
     };
-    const Case cases[] = {{pf4bit, 4, true},  {pf8bit, 8, true},   {pf15bit, 12, false}, {pf16bit, 12, false},
+    const Case cases[] = {{pf4bit, 4, true},   {pf8bit, 8, true},   {pf15bit, 12, false}, {pf16bit, 12, false},
                           {pf24bit, 20, true}, {pf32bit, 24, true}, {pfDevice, 24, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.pf));

@@ -89,8 +89,8 @@ TEST(Clipboard, TextKeepsCrLfInside) {
         const char* In;
         const char* Out;
     } cases[] = {
-        {"plain", "plain"}, {"a\nb", "a\r\nb"}, {"a\r\nb\n", "a\r\nb\r\n"}, {"\n\n", "\r\n\r\n"}, {"", ""},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"plain", "plain"},   {"a\nb", "a\r\nb"}, {"a\r\nb\n", "a\r\nb\r\n"},
+        {"\n\n", "\r\n\r\n"}, {"", ""},           {"caf\xC3\xA9", "caf\xC3\xA9"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(SetClipboardText(c.In));

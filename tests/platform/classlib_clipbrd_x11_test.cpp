@@ -69,12 +69,16 @@ TEST_F(X11ClipboardTest, TextFromOtherProgramsAndLosingTheClipboard) {
     ASSERT_TRUE(SetClipboardText("ours"));
     EXPECT_EQ(Run("printf 'one\\r\\ntwo\\nthr\\303\\251e' | xclip -selection clipboard >/dev/null 2>&1").ExitCode, 0);
     std::string got;
-    EXPECT_TRUE(WaitForText("one\r\ntwo\r\nthr\xC3\xA9" "e", got)) << got;
+    EXPECT_TRUE(WaitForText("one\r\ntwo\r\nthr\xC3\xA9"
+                            "e",
+                            got))
+        << got;
     EXPECT_EQ(GetClipboardOwner(), nullptr);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormat("RODODUZ TEXTMEMO")));
     // The object reads the same.
-    EXPECT_EQ(Clipboard()->GetAsText(), "one\r\ntwo\r\nthr\xC3\xA9" "e");
+    EXPECT_EQ(Clipboard()->GetAsText(), "one\r\ntwo\r\nthr\xC3\xA9"
+                                        "e");
     // And taking it back works.
     ASSERT_TRUE(SetClipboardText("back"));
     EXPECT_EQ(Run("xclip -o -selection clipboard").Output, "back");
@@ -118,8 +122,7 @@ TEST_F(X11ClipboardTest, PrivateFormatOffered) {
     // Another program's private data comes back as it was put.
     std::string path = Dir / "memo.bin";
     test::WriteFile(path, std::string("xy\0z", 4));
-    EXPECT_EQ(Run("xclip -selection clipboard -t 'RODODUZ TEXTMEMO' -i " + test::ShellQuote(path) +
-                  " >/dev/null 2>&1")
+    EXPECT_EQ(Run("xclip -selection clipboard -t 'RODODUZ TEXTMEMO' -i " + test::ShellQuote(path) + " >/dev/null 2>&1")
                   .ExitCode,
               0);
     std::string got;

@@ -259,8 +259,8 @@ TEST_F(ComboBoxTest, FieldPaintsIntoAGivenDCWithinItsClip) {
     ExcludeClipRect(dc, cr.right - bw - 4, 0, cr.right, cr.bottom);
     SendMessage(h, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     SelectClipRgn(dc, nullptr);
-    EXPECT_EQ(GetPixel(dc, cr.right - 3, cr.bottom / 2), RGB(0, 0, 0)); // the button strip untouched
-    EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_BTNSHADOW));      // the sunken edge
+    EXPECT_EQ(GetPixel(dc, cr.right - 3, cr.bottom / 2), RGB(0, 0, 0));   // the button strip untouched
+    EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_BTNSHADOW));          // the sunken edge
     EXPECT_EQ(GetPixel(dc, 2, cr.bottom / 2), GetSysColor(COLOR_WINDOW)); // the field inside the edge
     DeleteDC(dc);
     DeleteObject(bmp);

@@ -48,8 +48,8 @@ TEST_F(TrackBarTest, KeysMoveByLineAndPage) {
     tb->SetFocus();
     struct Case {
         int vk, expect;
-    } cases[] = {{VK_RIGHT, 1}, {VK_DOWN, 2}, {VK_NEXT, 7}, {VK_LEFT, 6}, {VK_UP, 5}, {VK_PRIOR, 0},
-                 {VK_LEFT, 0},  {VK_END, 20}, {VK_NEXT, 20}, {VK_HOME, 0}};
+    } cases[] = {{VK_RIGHT, 1}, {VK_DOWN, 2}, {VK_NEXT, 7}, {VK_LEFT, 6},  {VK_UP, 5},
+                 {VK_PRIOR, 0}, {VK_LEFT, 0}, {VK_END, 20}, {VK_NEXT, 20}, {VK_HOME, 0}};
     for (auto c : cases) {
         Key(c.vk);
         EXPECT_EQ(tb->GetPosition(), c.expect) << c.vk;

@@ -161,11 +161,11 @@ TEST_F(DialogsTest, FilterIndexIsReadBackAndDefaultExtensionAdded) {
         bool Different;
     };
     const Case cases[] = {
-        {1, "out", "out.tif", false},       // the filter's own extension
-        {2, "out", "out.png", true},        // the chosen filter's extension wins
-        {3, "out", "out.tif", false},       // "*.*" names none: DefaultExt
-        {2, "out.jpg", "out.jpg", true},    // a typed extension stays
-        {1, "sub/../x", "x.tif", false},    // the path is folded
+        {1, "out", "out.tif", false},    // the filter's own extension
+        {2, "out", "out.png", true},     // the chosen filter's extension wins
+        {3, "out", "out.tif", false},    // "*.*" names none: DefaultExt
+        {2, "out.jpg", "out.jpg", true}, // a typed extension stays
+        {1, "sub/../x", "x.tif", false}, // the path is folded
     };
     for (const Case& c : cases) {
         int startIndex = -1;

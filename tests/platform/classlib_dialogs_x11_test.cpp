@@ -39,8 +39,8 @@ protected:
             for (int i = 0; i < 300 && test::RunCommand(cmd).ExitCode != 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            test::RunCommand("xdotool mousemove --sync " + std::to_string(ClickAt.x) + " " +
-                             std::to_string(ClickAt.y) + " click 1");
+            test::RunCommand("xdotool mousemove --sync " + std::to_string(ClickAt.x) + " " + std::to_string(ClickAt.y) +
+                             " click 1");
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             test::RunCommand("xdotool " + Args);
             for (int i = 0; i < 500 && !FDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

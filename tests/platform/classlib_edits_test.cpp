@@ -103,9 +103,37 @@ TEST_F(EditTest, EditingTable) {
         {"backspace over a selection", "abcd", 1, 3, {{VK_BACK, 8, false, false}}, "ad", 1, 1, 1},
         {"delete at the end", "abc", 3, 3, {{VK_DELETE, 0, false, false}}, "abc", 3, 3, 0},
         {"delete", "abc", 1, 1, {{VK_DELETE, 0, false, false}}, "ac", 1, 1, 1},
-        {"backspace takes a whole character", "a\xC3\xA9" "b", 3, 3, {{VK_BACK, 8, false, false}}, "ab", 1, 1, 1},
-        {"left steps over a whole character", "a\xC3\xA9" "b", 3, 3, {{VK_LEFT, 0, false, false}}, "a\xC3\xA9" "b", 1, 1, 0},
-        {"a typed non-ASCII character", "ab", 1, 1, {{0, U'\u00E9', false, false}}, "a\xC3\xA9" "b", 3, 3, 1},
+        {"backspace takes a whole character",
+         "a\xC3\xA9"
+         "b",
+         3,
+         3,
+         {{VK_BACK, 8, false, false}},
+         "ab",
+         1,
+         1,
+         1},
+        {"left steps over a whole character",
+         "a\xC3\xA9"
+         "b",
+         3,
+         3,
+         {{VK_LEFT, 0, false, false}},
+         "a\xC3\xA9"
+         "b",
+         1,
+         1,
+         0},
+        {"a typed non-ASCII character",
+         "ab",
+         1,
+         1,
+         {{0, U'\u00E9', false, false}},
+         "a\xC3\xA9"
+         "b",
+         3,
+         3,
+         1},
         {"shift+home selects to the start", "abc", 2, 2, {{VK_HOME, 0, true, false}}, "abc", 0, 2, 0},
         {"shift+end selects to the end", "abc", 1, 1, {{VK_END, 0, true, false}}, "abc", 1, 3, 0},
         {"shift+left shrinks from the caret end", "abcd", 0, 3, {{VK_LEFT, 0, true, false}}, "abcd", 0, 2, 0},
@@ -133,8 +161,15 @@ TEST_F(EditTest, EditingTable) {
          2,
          2,
          3},
-        {"undo brings the deleted selection back", "abcd", 1, 3, {{VK_DELETE, 0, false, false}, {'Z', 'z', false, true}},
-         "abcd", 1, 3, 2},
+        {"undo brings the deleted selection back",
+         "abcd",
+         1,
+         3,
+         {{VK_DELETE, 0, false, false}, {'Z', 'z', false, true}},
+         "abcd",
+         1,
+         3,
+         2},
     };
     for (const TEditCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -384,7 +419,8 @@ TEST_F(EditTest, TabEntrySelectsAllAndDialogCodes) {
     TEdit* second = NewEdit(10, 50);
     second->SetText("second");
     Application->ProcessMessages();
-    EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETDLGCODE), LRESULT(DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL));
+    EXPECT_EQ(SendMessage(Edit->GetHandle(), WM_GETDLGCODE),
+              LRESULT(DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL));
     Press(VK_TAB, '\t');
     EXPECT_TRUE(second->Focused());
     EXPECT_EQ(second->GetSelText(), "second");
@@ -565,8 +601,8 @@ TEST_F(EditTest, NotificationsColourQuestionsAndFrames) {
     Type("abc");
     Edit->SetFocus();
     Application->ProcessMessages();
-    EXPECT_EQ(r->Codes, (std::vector<WORD>{EN_SETFOCUS, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT,
-                                           EN_KILLFOCUS}));
+    EXPECT_EQ(r->Codes,
+              (std::vector<WORD>{EN_SETFOCUS, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT, EN_KILLFOCUS}));
     ASSERT_FALSE(r->ColourAsks.empty());
     EXPECT_EQ(r->ColourAsks.back(), UINT(CN_CTLCOLOREDIT));
     r->SetReadOnly(true);

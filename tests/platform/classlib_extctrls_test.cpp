@@ -106,8 +106,8 @@ TEST_F(ExtCtrlsTest, ImageDestinationRectangles) {
         {40, 20, false, false, false, {0, 0, 40, 20}},
         {40, 20, true, false, false, {30, 15, 70, 35}},
         {40, 20, false, false, true, {0, 0, 100, 50}},
-        {40, 20, false, true, false, {0, 0, 40, 20}},   // small pictures are not enlarged
-        {40, 10, false, true, true, {0, 0, 100, 25}},   // stretched keeping the shape
+        {40, 20, false, true, false, {0, 0, 40, 20}},    // small pictures are not enlarged
+        {40, 10, false, true, true, {0, 0, 100, 25}},    // stretched keeping the shape
         {400, 100, true, true, false, {0, 12, 100, 37}}, // shrunk, then centred
         {100, 200, true, true, false, {37, 0, 62, 50}},  // tall: height first
         {300, 300, false, false, false, {0, 0, 300, 300}},

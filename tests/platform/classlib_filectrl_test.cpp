@@ -6,8 +6,8 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
-#include "platform/window/windowtest.h"
 #include "platform/sys/sysutils.h"
+#include "platform/window/windowtest.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -114,20 +114,19 @@ TEST(FileListing, SubfoldersSortedWithoutHiddenOnes) {
 }
 
 TEST(MountPoints, RootFirstPseudoFileSystemsLeftOut) {
-    const char* table =
-        "sysfs /sys sysfs rw 0 0\n"
-        "proc /proc proc rw 0 0\n"
-        "/dev/sda2 /home ext4 rw 0 0\n"
-        "tmpfs /run tmpfs rw 0 0\n"
-        "tmpfs /dev/shm tmpfs rw 0 0\n"
-        "/dev/sdb1 /run/media/u/USB\\040STICK vfat rw 0 0\n"
-        "server:/x /mnt/net nfs4 rw 0 0\n"
-        "/dev/sr0 /media/cd iso9660 ro 0 0\n"
-        "tmpfs /tmp tmpfs rw 0 0\n"
-        "cgroup2 /mnt/cg cgroup2 rw 0 0\n"
-        "/dev/sda1 / ext4 rw 0 0\n"
-        "/dev/sda1 /etc/hosts ext4 rw 0 0\n"
-        "garbage\n";
+    const char* table = "sysfs /sys sysfs rw 0 0\n"
+                        "proc /proc proc rw 0 0\n"
+                        "/dev/sda2 /home ext4 rw 0 0\n"
+                        "tmpfs /run tmpfs rw 0 0\n"
+                        "tmpfs /dev/shm tmpfs rw 0 0\n"
+                        "/dev/sdb1 /run/media/u/USB\\040STICK vfat rw 0 0\n"
+                        "server:/x /mnt/net nfs4 rw 0 0\n"
+                        "/dev/sr0 /media/cd iso9660 ro 0 0\n"
+                        "tmpfs /tmp tmpfs rw 0 0\n"
+                        "cgroup2 /mnt/cg cgroup2 rw 0 0\n"
+                        "/dev/sda1 / ext4 rw 0 0\n"
+                        "/dev/sda1 /etc/hosts ext4 rw 0 0\n"
+                        "garbage\n";
     auto drives = ParseMountTable(table, [](const std::string& p) { return p != "/etc/hosts"; });
     Strings roots;
     std::string letters;
@@ -152,8 +151,9 @@ TEST(MountPoints, LabelsFromLinksToTheDevice) {
     TempDir dir;
     ::mkdir((dir / "by-label").c_str(), 0755);
     ASSERT_EQ(::symlink("/dev/null", (dir / "by-label/MY\\x20CARD").c_str()), 0);
-    auto drives = ParseMountTable("/dev/null /m vfat rw 0 0\n/dev/zero /n ext4 rw 0 0\n",
-                                  [](const std::string&) { return true; }, dir / "by-label");
+    auto drives = ParseMountTable(
+        "/dev/null /m vfat rw 0 0\n/dev/zero /n ext4 rw 0 0\n", [](const std::string&) { return true; },
+        dir / "by-label");
     ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[1].Label, "MY CARD");
     EXPECT_EQ(drives[2].Label, "");
@@ -201,7 +201,8 @@ protected:
         Form->Show();
         Application->ProcessMessages();
     }
-    template <class T> T* Add(int X) {
+    template <class T>
+    T* Add(int X) {
         auto* c = new T(Form);
         c->SetBounds(X, 10, 120, 200);
         c->SetParent(Form);
@@ -368,9 +369,14 @@ TEST_F(FileControls, DriveListFromAMountTable) {
     ::mkdir((dir / "m2").c_str(), 0755);
     WriteFile(dir / "m2/pic.cr2", "x");
     std::string table = "/dev/root / ext4 rw 0 0\n"
-                        "/dev/a " + Root + "/m1 ext4 rw 0 0\n"
-                        "/dev/b " + Root + "/m2 vfat rw 0 0\n"
-                        "/dev/c " + Root + "/none ext4 rw 0 0\n";
+                        "/dev/a " +
+                        Root +
+                        "/m1 ext4 rw 0 0\n"
+                        "/dev/b " +
+                        Root +
+                        "/m2 vfat rw 0 0\n"
+                        "/dev/c " +
+                        Root + "/none ext4 rw 0 0\n";
     WriteFile(dir / "mounts", table);
     auto* drives = Add<TDriveComboBox>(10);
     auto* dirs = Add<TDirectoryListBox>(140);

@@ -366,8 +366,7 @@ TEST_F(FormsTest, WindowedControlsGetEnterAndLeave) {
     }
     InjectMouseLeave(top);
     Application->ProcessMessages();
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{"a enter", "a leave", "b enter", "b leave", "a enter", "a leave"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a enter", "a leave", "b enter", "b leave", "a enter", "a leave"}));
 }
 
 TEST_F(FormsTest, AlignAndLoadingBracket) {

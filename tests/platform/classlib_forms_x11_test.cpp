@@ -12,8 +12,8 @@
 #include <X11/extensions/shape.h>
 
 #include <chrono>
-#include <sys/resource.h>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace tess;
@@ -27,7 +27,8 @@ protected:
     static TForm* ShownForm(const std::string& Title) { return X11Test::ShownForm(Title, 40, 50, 320, 200); }
 
     static unsigned long XId(const std::string& Title) {
-        auto r = test::RunCommand("xwininfo -name " + test::ShellQuote(Title) + " | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+        auto r = test::RunCommand("xwininfo -name " + test::ShellQuote(Title) +
+                                  " | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
         return std::stoul(r.Output, nullptr, 16);
     }
 };

@@ -40,7 +40,7 @@ TEST(CanvasImageList, AddMaskedSplitsTheStripAndDrawsTransparently) {
     list.Draw(t->GetCanvas(), 2, 2, 1);
     EXPECT_EQ(t->GetCanvas()->GetPixels(3, 3), clRed);
     EXPECT_EQ(t->GetCanvas()->GetPixels(2, 2), clWhite); // fuchsia stays out
-    list.Draw(t->GetCanvas(), 2, 2, 5); // out of range: nothing
+    list.Draw(t->GetCanvas(), 2, 2, 5);                  // out of range: nothing
     TBitmap one;
     list.GetBitmap(0, &one);
     EXPECT_EQ(one.GetWidth(), 4);

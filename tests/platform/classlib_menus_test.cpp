@@ -1,7 +1,7 @@
 #include "platform/classlib/menus.h"
 
-#include "platform/classlib/forms.h"
 #include "platform/classlib/extctrls.h"
+#include "platform/classlib/forms.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/gdi/syscolors.h"
 #include "platform/window/windowtest.h"
@@ -31,8 +31,8 @@ TEST(ShortCuts, TextAndHotkeys) {
         char Hotkey;
         const char* Shown;
     } cases[] = {
-        {"&Open", 'O', "Open"},       {"E&xit", 'X', "Exit"},   {"Save && &quit", 'Q', "Save & quit"},
-        {"No key", 0, "No key"},      {"Trailing&", 0, "Trailing"}, {"&&Only", 0, "&Only"},
+        {"&Open", 'O', "Open"},  {"E&xit", 'X', "Exit"},       {"Save && &quit", 'Q', "Save & quit"},
+        {"No key", 0, "No key"}, {"Trailing&", 0, "Trailing"}, {"&&Only", 0, "&Only"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetHotkey(c.Caption), c.Hotkey) << c.Caption;
@@ -84,7 +84,8 @@ protected:
 
         Menu = new TPopupMenu(Form);
         auto add = [&](TMenuItem* Parent, const std::string& Caption, bool Enabled = true) {
-            TMenuItem* it = NewItem(Form, Caption, scNone, [this, Caption](TObject*) { ++Clicks[Caption]; }, Enabled);
+            TMenuItem* it = NewItem(
+                Form, Caption, scNone, [this, Caption](TObject*) { ++Clicks[Caption]; }, Enabled);
             Parent->Add(it);
             return it;
         };

@@ -38,13 +38,28 @@ TEST_F(StdCtrlsTest, CheckBoxStateAndOnClickRules) {
         {"program sets Checked and clicks", [&] { cb->SetChecked(true); }, TCheckBoxState::cbChecked, 3},
         {"same value again: nothing", [&] { cb->SetChecked(true); }, TCheckBoxState::cbChecked, 3},
         {"program clears", [&] { cb->SetState(TCheckBoxState::cbUnchecked); }, TCheckBoxState::cbUnchecked, 4},
-        {"grayed only when allowed", [&] { cb->SetAllowGrayed(true); click(); }, TCheckBoxState::cbGrayed, 5},
+        {"grayed only when allowed",
+         [&] {
+             cb->SetAllowGrayed(true);
+             click();
+         },
+         TCheckBoxState::cbGrayed, 5},
         {"grayed then checked", click, TCheckBoxState::cbChecked, 6},
         {"checked then unchecked", click, TCheckBoxState::cbUnchecked, 7},
-        {"space toggles", [&] { cb->SetFocus(); Key(VK_SPACE, U' '); }, TCheckBoxState::cbGrayed, 8},
+        {"space toggles",
+         [&] {
+             cb->SetFocus();
+             Key(VK_SPACE, U' ');
+         },
+         TCheckBoxState::cbGrayed, 8},
         {"accelerator toggles", [&] { f->Perform(CM_DIALOGCHAR, 'v'); }, TCheckBoxState::cbChecked, 9},
         {"other letter: nothing", [&] { f->Perform(CM_DIALOGCHAR, 'x'); }, TCheckBoxState::cbChecked, 9},
-        {"disabled: click ignored", [&] { cb->SetEnabled(false); click(); }, TCheckBoxState::cbChecked, 9},
+        {"disabled: click ignored",
+         [&] {
+             cb->SetEnabled(false);
+             click();
+         },
+         TCheckBoxState::cbChecked, 9},
     };
     for (auto& s : steps) {
         s.act();

@@ -61,10 +61,10 @@ inline int CMYKToLab(const cmsUInt16Number In[], cmsUInt16Number Out[], void* Ca
 
 inline std::vector<uint8_t> CMYKProfile() {
     cmsHPROFILE Srgb = cmsCreate_sRGBProfile(), Lab = cmsCreateLab4Profile(nullptr);
-    NaiveCMYKCargo ToRgb{cmsCreateTransform(Lab, TYPE_Lab_16, Srgb, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
-                                            cmsFLAGS_NOCACHE)};
-    NaiveCMYKCargo ToLab{cmsCreateTransform(Srgb, TYPE_RGB_16, Lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC,
-                                            cmsFLAGS_NOCACHE)};
+    NaiveCMYKCargo ToRgb{
+        cmsCreateTransform(Lab, TYPE_Lab_16, Srgb, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)};
+    NaiveCMYKCargo ToLab{
+        cmsCreateTransform(Srgb, TYPE_RGB_16, Lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)};
     cmsHPROFILE P = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(P, 2.1);
     cmsSetDeviceClass(P, cmsSigOutputClass);

@@ -56,7 +56,8 @@ TEST(GdiBlit, RasterOperations) {
     for (const Case& c : cases) {
         dst.px = before;
         BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, c.rop);
-        for (int i = 0; i < 64; ++i) ASSERT_EQ(dst.px[size_t(i)], c.f(src.px[size_t(i)], before[size_t(i)])) << std::hex << c.rop;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(dst.px[size_t(i)], c.f(src.px[size_t(i)], before[size_t(i)])) << std::hex << c.rop;
     }
     // PATCOPY paints the selected brush.
     HBRUSH b = CreateSolidBrush(RGB(0x10, 0x20, 0x30));

@@ -86,14 +86,22 @@ TEST(GdiDraw, LineLeavesOutItsEndPoint) {
 
 TEST(GdiDraw, LineDDAVisitsEveryPointButTheLast) {
     std::vector<POINT> pts;
-    LineDDA(0, 0, 4, 2, [](int x, int y, LPARAM d) { reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y}); },
-            reinterpret_cast<LPARAM>(&pts));
+    LineDDA(
+        0, 0, 4, 2,
+        [](int x, int y, LPARAM d) {
+            reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y});
+        },
+        reinterpret_cast<LPARAM>(&pts));
     ASSERT_EQ(pts.size(), 4u);
     EXPECT_EQ(pts.front(), Point(0, 0));
     EXPECT_EQ(pts.back().x, 3);
     pts.clear();
-    LineDDA(3, 3, 3, 3, [](int x, int y, LPARAM d) { reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y}); },
-            reinterpret_cast<LPARAM>(&pts));
+    LineDDA(
+        3, 3, 3, 3,
+        [](int x, int y, LPARAM d) {
+            reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y});
+        },
+        reinterpret_cast<LPARAM>(&pts));
     EXPECT_TRUE(pts.empty());
 }
 
@@ -382,7 +390,6 @@ TEST(GdiDraw, FarOffCoordinatesCostNothingAndDrawTheVisiblePart) {
 
 } // namespace
 } // namespace tess
-
 
 namespace tess {
 namespace {

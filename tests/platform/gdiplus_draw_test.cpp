@@ -43,8 +43,8 @@ TEST(GdiplusDraw, AntiAliasedEllipseHasPartialEdgeAndFullInside) {
     ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &b), Ok);
     ASSERT_EQ(GdipSetSmoothingMode(c.G, SmoothingModeAntiAlias), Ok);
     ASSERT_EQ(GdipFillEllipse(c.G, b, 10, 10, 40, 40), Ok);
-    EXPECT_EQ(c.At(30, 30), 0u);          // centre
-    EXPECT_EQ(c.At(2, 30), 0xFFFFFFu);    // outside
+    EXPECT_EQ(c.At(30, 30), 0u);       // centre
+    EXPECT_EQ(c.At(2, 30), 0xFFFFFFu); // outside
     // Along the diagonal the edge crosses pixels part way: grey ones exist.
     int partial = 0;
     for (int x = 10; x < 30; ++x) {
@@ -88,8 +88,8 @@ TEST(GdiplusDraw, LinearGradientEndsHaveEndColours) {
 
 TEST(GdiplusDraw, HatchRepeatsEveryEightPixels) {
     Canvas c;
-    for (int style : {HatchStyleHorizontal, HatchStyleForwardDiagonal, HatchStyleDiagonalCross,
-                      HatchStyle50Percent, HatchStyleLargeConfetti}) {
+    for (int style : {HatchStyleHorizontal, HatchStyleForwardDiagonal, HatchStyleDiagonalCross, HatchStyle50Percent,
+                      HatchStyleLargeConfetti}) {
         GpHatch* b = nullptr;
         ASSERT_EQ(GdipCreateHatchBrush(style, 0xFF000000, 0xFFFFFFFF, &b), Ok);
         GdipFillRectangle(c.G, b, 0, 0, 64, 64);
@@ -103,8 +103,7 @@ TEST(GdiplusDraw, HatchRepeatsEveryEightPixels) {
         EXPECT_GT(fore, 0) << style;
         // The pattern's own rows, anchored at the surface's (0,0).
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                EXPECT_EQ(c.At(x, y) == 0, ((GdipHatchRow(style, y) >> (7 - x)) & 1) == 1);
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(c.At(x, y) == 0, ((GdipHatchRow(style, y) >> (7 - x)) & 1) == 1);
         GdipDeleteBrush(b);
     }
     GpHatch* bad = nullptr;
@@ -182,35 +181,35 @@ TEST(GdiplusDraw, DcOriginClipAndBottomUpSurfaces) {
     Started s;
     for (WORD depth : {WORD(24), WORD(32)}) {
         SCOPED_TRACE(depth);
-    // A bottom-up 24-bit DIB section: drawn through a shadow copy.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = 16;
-    bi.bmiHeader.biBitCount = depth;
-    void* bits = nullptr;
-    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, bm);
-    SetViewportOrgEx(dc, 4, 4, nullptr);
-    IntersectClipRect(dc, 0, 0, 4, 4);
-    GpGraphics* g = nullptr;
-    ASSERT_EQ(GdipCreateFromHDC(dc, &g), Ok);
-    GpSolidFill* b = nullptr;
-    GdipCreateSolidFill(0xFF0000FF, &b);
-    GdipFillRectangle(g, b, 0, 0, 16, 16);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
-    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 255));
-    SelectClipRgn(dc, nullptr);
-    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(0, 0, 0));  // clipped
-    EXPECT_EQ(GetPixel(dc, -1, -1), RGB(0, 0, 0)); // before the origin
-    // Drawing with GDI between GDI+ calls is seen by both.
-    SetPixel(dc, 1, 1, RGB(255, 0, 0));
-    GdipFillRectangle(g, b, 0, 0, 1, 1);
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
-    GdipDeleteBrush(b);
-    GdipDeleteGraphics(g);
-    DeleteDC(dc);
-    DeleteObject(bm);
+        // A bottom-up 24-bit DIB section: drawn through a shadow copy.
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = 16;
+        bi.bmiHeader.biHeight = 16;
+        bi.bmiHeader.biBitCount = depth;
+        void* bits = nullptr;
+        HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bm);
+        SetViewportOrgEx(dc, 4, 4, nullptr);
+        IntersectClipRect(dc, 0, 0, 4, 4);
+        GpGraphics* g = nullptr;
+        ASSERT_EQ(GdipCreateFromHDC(dc, &g), Ok);
+        GpSolidFill* b = nullptr;
+        GdipCreateSolidFill(0xFF0000FF, &b);
+        GdipFillRectangle(g, b, 0, 0, 16, 16);
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 255));
+        SelectClipRgn(dc, nullptr);
+        EXPECT_EQ(GetPixel(dc, 4, 4), RGB(0, 0, 0));   // clipped
+        EXPECT_EQ(GetPixel(dc, -1, -1), RGB(0, 0, 0)); // before the origin
+        // Drawing with GDI between GDI+ calls is seen by both.
+        SetPixel(dc, 1, 1, RGB(255, 0, 0));
+        GdipFillRectangle(g, b, 0, 0, 1, 1);
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+        GdipDeleteBrush(b);
+        GdipDeleteGraphics(g);
+        DeleteDC(dc);
+        DeleteObject(bm);
     }
 }
 

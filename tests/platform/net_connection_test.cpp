@@ -20,7 +20,8 @@ TEST(NetConnection, OnlyNonLoopbackAddressesCount) {
         {{"::ffff:127.0.0.1"}, false},
         {{"not an address"}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(HasNetworkAddress(c.Addresses), c.Connected) << ::testing::PrintToString(c.Addresses);
+    for (const Case& c : cases)
+        EXPECT_EQ(HasNetworkAddress(c.Addresses), c.Connected) << ::testing::PrintToString(c.Addresses);
 }
 
 TEST(NetConnection, SystemAnswerMatchesInterfaceList) {

@@ -56,10 +56,10 @@ protected:
         setenv("PATH", path.c_str(), 1);
 
         // The stub writes each argument NUL-terminated into args.
-        test::WriteFile(dir / "bin/tess-viewer",
-                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " +
-                            test::ShellQuote(dir / "args.tmp") + "\nmv " + test::ShellQuote(dir / "args.tmp") + " " +
-                            test::ShellQuote(dir / "args") + "\n");
+        test::WriteFile(dir / "bin/tess-viewer", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " +
+                                                     test::ShellQuote(dir / "args.tmp") + "\nmv " +
+                                                     test::ShellQuote(dir / "args.tmp") + " " +
+                                                     test::ShellQuote(dir / "args") + "\n");
         chmod((dir / "bin/tess-viewer").c_str(), 0755);
         test::WriteFile(dir / "sys/applications/tess-viewer.desktop",
                         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=tess-viewer --open %u\n"

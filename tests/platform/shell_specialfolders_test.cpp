@@ -22,8 +22,7 @@ protected:
         setenv("HOME", home.Path().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
-        for (const char* v : {"XDG_PICTURES_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_MUSIC_DIR"})
-            unsetenv(v);
+        for (const char* v : {"XDG_PICTURES_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "XDG_MUSIC_DIR"}) unsetenv(v);
         mkdir((home / ".config").c_str(), 0700);
     }
     test::TempDir home;
@@ -31,13 +30,12 @@ protected:
 
 TEST_F(ShellSpecialFolders, AgreesWithXdgUserDir) {
     if (!test::HaveProgram("xdg-user-dir")) GTEST_SKIP() << "xdg-user-dir missing";
-    test::WriteFile(home / ".config/user-dirs.dirs",
-                    "# written by a test\n"
-                    "XDG_PICTURES_DIR=\"$HOME/My Pictures\"\n"
-                    "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"
-                    "XDG_MUSIC_DIR=\"$HOME/old\"\n"
-                    "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
-                    "XDG_VIDEOS_DIR=\"\"\n");
+    test::WriteFile(home / ".config/user-dirs.dirs", "# written by a test\n"
+                                                     "XDG_PICTURES_DIR=\"$HOME/My Pictures\"\n"
+                                                     "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n"
+                                                     "XDG_MUSIC_DIR=\"$HOME/old\"\n"
+                                                     "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                                                     "XDG_VIDEOS_DIR=\"\"\n");
     setenv("XDG_DESKTOP_DIR", (home / "env-desktop").c_str(), 1); // used only when the file has no value
     for (const char* name : {"PICTURES", "DOCUMENTS", "MUSIC", "VIDEOS", "DOWNLOAD", "DESKTOP"})
         EXPECT_EQ(GetXdgUserDir(name), XdgUserDirTool(name)) << name;
@@ -47,7 +45,8 @@ TEST_F(ShellSpecialFolders, AgreesWithXdgUserDir) {
     // With no file at all: the home folder, and home/Desktop for the desktop.
     unsetenv("XDG_DESKTOP_DIR");
     std::remove((home / ".config/user-dirs.dirs").c_str());
-    for (const char* name : {"PICTURES", "DOCUMENTS", "DESKTOP"}) EXPECT_EQ(GetXdgUserDir(name), XdgUserDirTool(name)) << name;
+    for (const char* name : {"PICTURES", "DOCUMENTS", "DESKTOP"})
+        EXPECT_EQ(GetXdgUserDir(name), XdgUserDirTool(name)) << name;
     EXPECT_EQ(GetSpecialFolderPath(CSIDL_PERSONAL), home.Path());
 }
 

@@ -46,7 +46,7 @@ TEST_F(DateTimeTest, EncodeDecodeCountsDaysFrom1899_12_30) {
     EXPECT_EQ(h * 10000 + n * 100 + s, 140533);
     EXPECT_EQ(ms, 7);
     EXPECT_EQ(DayOfWeek(EncodeDate(2012, 10, 22)), 2); // Monday
-    EXPECT_EQ(DayOfWeek(0), 7);                         // Saturday
+    EXPECT_EQ(DayOfWeek(0), 7);                        // Saturday
     EXPECT_TRUE(IsLeapYear(2000));
     EXPECT_FALSE(IsLeapYear(1900));
     EXPECT_THROW(EncodeDate(2011, 2, 29), EConvertError);
@@ -105,7 +105,8 @@ TEST_F(DateTimeTest, ReadingDatesAndTimes) {
     EXPECT_EQ(StrToDate("2012/10/22"), 41204);
     ShortDateFormat = "dd/mm/yyyy";
     TDateTime v;
-    for (const char* bad : {"", "31/02/2012", "22-10-2012", "x", "22/10/2012x", "22"}) EXPECT_FALSE(TryStrToDate(bad, v)) << bad;
+    for (const char* bad : {"", "31/02/2012", "22-10-2012", "x", "22/10/2012x", "22"})
+        EXPECT_FALSE(TryStrToDate(bad, v)) << bad;
     try {
         StrToDate("31/02/2012");
         FAIL();
@@ -137,10 +138,10 @@ TEST_F(DateTimeTest, LocalePatternsTranslate) {
         char sep;
     };
     const Row rows[] = {
-        {"%d/%m/%y", '/', "dd/mm/yyyy", '/'},   // en_GB: four-digit year
-        {"%m/%d/%Y", '/', "mm/dd/yyyy", '/'},   // en_US
-        {"%d.%m.%Y", '/', "dd/mm/yyyy", '.'},   // de_DE
-        {"%Y-%m-%d", '/', "yyyy/mm/dd", '-'},   // ISO-style locales
+        {"%d/%m/%y", '/', "dd/mm/yyyy", '/'}, // en_GB: four-digit year
+        {"%m/%d/%Y", '/', "mm/dd/yyyy", '/'}, // en_US
+        {"%d.%m.%Y", '/', "dd/mm/yyyy", '.'}, // de_DE
+        {"%Y-%m-%d", '/', "yyyy/mm/dd", '-'}, // ISO-style locales
         {"%Y年%m月%d日", '/', "yyyy\"年\"mm\"月\"dd\"日\"", '?'},
         {"%H:%M:%S", ':', "hh:nn:ss", ':'},
         {"%r", ':', "hh:nn:ss ampm", '?'},
@@ -167,10 +168,8 @@ TEST_F(DateTimeTest, CLocaleKeepsTheDefaults) {
     GetLocaleFormatSettings();
     EXPECT_EQ(ShortDateFormat, "dd/mm/yyyy");
     EXPECT_EQ(DecimalSeparator, '.');
-    if (saved)
-        setenv("LC_ALL", keep.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
+    if (saved) setenv("LC_ALL", keep.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
 
 } // namespace

@@ -99,10 +99,20 @@ TEST_F(FormatTest, FloatToStrShortestGeneral) {
         const char* want;
     };
     const Row rows[] = {
-        {0, "0"},          {1, "1"},         {-2.5, "-2.5"},      {0.1, "0.1"},
-        {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},     {1e20, "1E20"},
-        {1.5e-7, "1.5E-7"}, {0.00001, "0.00001"}, {0.000001, "1E-6"}, {123456789012345678.0, "1.23456789012346E17"},
-        {1234567.0, "1234567"}, {999999999999999.0, "999999999999999"}, {9999999999999999.0, "1E16"},
+        {0, "0"},
+        {1, "1"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {0.00001, "0.00001"},
+        {0.000001, "1E-6"},
+        {123456789012345678.0, "1.23456789012346E17"},
+        {1234567.0, "1234567"},
+        {999999999999999.0, "999999999999999"},
+        {9999999999999999.0, "1E16"},
     };
     for (const auto& r : rows) EXPECT_EQ(FloatToStr(r.v), r.want) << r.v;
     EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), "NAN");
@@ -122,11 +132,11 @@ TEST_F(FormatTest, FloatToStrFFormats) {
         {1.0, ffFixed, 2, 1, "1.0"},
         {1.1, ffFixed, 2, 1, "1.1"},
         {1234567.891, ffFixed, 15, 2, "1234567.89"},
-        {123.456, ffFixed, 4, 2, "123.50"},     // rounded to 4 significant digits first
-        {0.125, ffFixed, 15, 2, "0.13"},        // halves away from zero on the decimal digits
-        {2.675, ffFixed, 15, 2, "2.67"},        // the double just below 2.675
-        {-0.001, ffFixed, 15, 2, "0.00"},       // no "-0.00"
-        {123.0, ffFixed, 2, 1, "1.2E2"},        // more integer digits than the precision
+        {123.456, ffFixed, 4, 2, "123.50"}, // rounded to 4 significant digits first
+        {0.125, ffFixed, 15, 2, "0.13"},    // halves away from zero on the decimal digits
+        {2.675, ffFixed, 15, 2, "2.67"},    // the double just below 2.675
+        {-0.001, ffFixed, 15, 2, "0.00"},   // no "-0.00"
+        {123.0, ffFixed, 2, 1, "1.2E2"},    // more integer digits than the precision
         {1234.5, ffNumber, 15, 2, "1,234.50"},
         {-1234567.0, ffNumber, 15, 0, "-1,234,567"},
         {1234.5, ffExponent, 4, 2, "1.235E+03"},
@@ -155,11 +165,24 @@ TEST_F(FormatTest, StrToIntTable) {
         int32_t v;
     };
     const Row rows[] = {
-        {"42", true, 42},          {"  42", true, 42},      {"-42", true, -42},     {"+7", true, 7},
-        {"$FF", true, 255},        {"0x10", true, 16},      {"0X1f", true, 31},     {"$FFFFFFFF", true, -1},
-        {"-2147483648", true, INT32_MIN}, {"2147483647", true, INT32_MAX},
-        {"2147483648", false, 0},  {"42 ", false, 0},       {"", false, 0},         {"4a", false, 0},
-        {"$", false, 0},           {"--1", false, 0},       {"1.5", false, 0},      {"$100000000", false, 0},
+        {"42", true, 42},
+        {"  42", true, 42},
+        {"-42", true, -42},
+        {"+7", true, 7},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"0X1f", true, 31},
+        {"$FFFFFFFF", true, -1},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},
+        {"42 ", false, 0},
+        {"", false, 0},
+        {"4a", false, 0},
+        {"$", false, 0},
+        {"--1", false, 0},
+        {"1.5", false, 0},
+        {"$100000000", false, 0},
     };
     for (const auto& r : rows) {
         int32_t v = 0;
@@ -185,7 +208,8 @@ TEST_F(FormatTest, StrToFloatFollowsDecimalSeparator) {
     EXPECT_DOUBLE_EQ(StrToFloat(".5"), 0.5);
     EXPECT_DOUBLE_EQ(StrToFloat("7"), 7);
     double v;
-    for (const char* bad : {"", "abc", "1.2.3", "1e", "1,5", "e5", "1 5", "-", "0x10"}) EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
+    for (const char* bad : {"", "abc", "1.2.3", "1e", "1,5", "e5", "1 5", "-", "0x10"})
+        EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
     DecimalSeparator = ',';
     EXPECT_DOUBLE_EQ(StrToFloat("1,5"), 1.5);
     EXPECT_FALSE(TryStrToFloat("1.5", v));
@@ -204,8 +228,16 @@ TEST_F(FormatTest, RoundHalvesToEvenTruncTowardZero) {
         int64_t round, trunc;
     };
     const Row rows[] = {
-        {0.5, 0, 0},   {1.5, 2, 1},    {2.5, 2, 2},   {3.5, 4, 3},   {-0.5, 0, 0},
-        {-1.5, -2, -1}, {-2.5, -2, -2}, {2.6, 3, 2},  {-2.6, -3, -2}, {2.4999999, 2, 2},
+        {0.5, 0, 0},
+        {1.5, 2, 1},
+        {2.5, 2, 2},
+        {3.5, 4, 3},
+        {-0.5, 0, 0},
+        {-1.5, -2, -1},
+        {-2.5, -2, -2},
+        {2.6, 3, 2},
+        {-2.6, -3, -2},
+        {2.4999999, 2, 2},
         {4503599627370497.0, 4503599627370497, 4503599627370497},
     };
     for (const auto& r : rows) {

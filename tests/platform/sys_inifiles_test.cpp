@@ -32,29 +32,28 @@ std::vector<std::string> Items(const TStrings& l) {
 using V = std::vector<std::string>;
 
 // A hand-made file in the old style: CR LF, blanks around "=", mixed case.
-const char* kHandMade =
-    "; written by hand\r\n"
-    "[Settings]\r\n"
-    "Gamma = 2 \r\n"
-    "Quoted = \"  spaced  \"\r\n"
-    "Single='x'\r\n"
-    "Half=\"open\r\n"
-    "Bad=abc\r\n"
-    "Hex=0x1F\r\n"
-    "Dollar=$10\r\n"
-    "BoolOne=1\r\n"
-    "BoolTwo=2\r\n"
-    "BoolZero=0\r\n"
-    "Empty=\r\n"
-    "Float=1.5\r\n"
-    "  Indented  =  v w  \r\n"
-    "# another comment=1\r\n"
-    "\r\n"
-    "[ settings ]\r\n"
-    "Gamma=99\r\n"
-    "Extra=only here\r\n"
-    "[Other]\r\n"
-    "Key=val\r\n";
+const char* kHandMade = "; written by hand\r\n"
+                        "[Settings]\r\n"
+                        "Gamma = 2 \r\n"
+                        "Quoted = \"  spaced  \"\r\n"
+                        "Single='x'\r\n"
+                        "Half=\"open\r\n"
+                        "Bad=abc\r\n"
+                        "Hex=0x1F\r\n"
+                        "Dollar=$10\r\n"
+                        "BoolOne=1\r\n"
+                        "BoolTwo=2\r\n"
+                        "BoolZero=0\r\n"
+                        "Empty=\r\n"
+                        "Float=1.5\r\n"
+                        "  Indented  =  v w  \r\n"
+                        "# another comment=1\r\n"
+                        "\r\n"
+                        "[ settings ]\r\n"
+                        "Gamma=99\r\n"
+                        "Extra=only here\r\n"
+                        "[Other]\r\n"
+                        "Key=val\r\n";
 
 // The same reading rules from the file at every call and from the text read once.
 void CheckReadingRules(TCustomIniFile& ini) {
@@ -81,13 +80,14 @@ void CheckReadingRules(TCustomIniFile& ini) {
         const char* key;
         int def, want;
     };
-    const IntRow ints[] = {{"Gamma", 7, 2}, {"Bad", 5, 5}, {"Hex", 0, 31}, {"Dollar", 0, 16}, {"Empty", 3, 3}, {"Missing", -4, -4}, {"Float", 9, 9}};
+    const IntRow ints[] = {{"Gamma", 7, 2}, {"Bad", 5, 5},       {"Hex", 0, 31}, {"Dollar", 0, 16},
+                           {"Empty", 3, 3}, {"Missing", -4, -4}, {"Float", 9, 9}};
     for (const auto& r : ints) EXPECT_EQ(ini.ReadInteger("Settings", r.key, r.def), r.want) << r.key;
     struct BoolRow {
         const char* key;
         bool def, want;
     };
-    const BoolRow bools[] = {{"BoolOne", false, true}, {"BoolTwo", true, false}, {"BoolZero", true, false},
+    const BoolRow bools[] = {{"BoolOne", false, true}, {"BoolTwo", true, false},  {"BoolZero", true, false},
                              {"Missing", true, true},  {"Missing", false, false}, {"Bad", true, true}};
     for (const auto& r : bools) EXPECT_EQ(ini.ReadBool("Settings", r.key, r.def), r.want) << r.key;
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Settings", "Float", 0), 1.5);
@@ -132,15 +132,20 @@ TEST(SysIniFile, NamesOutsideAsciiMatchAsAnsiSameText) {
     struct Row {
         const char *section, *key;
     };
-    const Row rows[] = {{"\xC3\xA9T\xC3\x89", "CL\xC3\x89"}, {"\xC3\xA9t\xC3\xA9", "key"}, {"\xC3\xA9t\xC3\xA9", "KEY"},
-                        {"\xC3\xA9t\xC3\xA9", kelvin.c_str()}, {"other", "X"}, {"Et\xC3\xA9", "cl\xC3\xA9"}};
+    const Row rows[] = {{"\xC3\xA9T\xC3\x89", "CL\xC3\x89"},
+                        {"\xC3\xA9t\xC3\xA9", "key"},
+                        {"\xC3\xA9t\xC3\xA9", "KEY"},
+                        {"\xC3\xA9t\xC3\xA9", kelvin.c_str()},
+                        {"other", "X"},
+                        {"Et\xC3\xA9", "cl\xC3\xA9"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.section) + "/" + r.key);
         for (TCustomIniFile* ini : {static_cast<TCustomIniFile*>(&disk), static_cast<TCustomIniFile*>(&mem)}) {
             // The first key of the first section that AnsiSameText calls equal.
             std::string want = "none";
             if (AnsiSameText(r.section, "\xC3\x89t\xC3\xA9")) {
-                const std::pair<std::string, std::string> keys[] = {{"Cl\xC3\xA9", "1"}, {kelvin + "ey", "2"}, {"key", "3"}};
+                const std::pair<std::string, std::string> keys[] = {
+                    {"Cl\xC3\xA9", "1"}, {kelvin + "ey", "2"}, {"key", "3"}};
                 for (const auto& [name, value] : keys)
                     if (AnsiSameText(r.key, name)) {
                         want = value;
@@ -174,7 +179,8 @@ TEST(SysIniFile, WriteThenReadAcrossTwoObjects) {
     b.WriteInteger("SETTINGS", "GAMMA", 4); // replaces in place, keeping the stored spelling
     TIniFile a(name);
     EXPECT_EQ(a.ReadInteger("Settings", "Gamma", 0), 4);
-    EXPECT_EQ(ReadFile(name), "[Directories]\nRAW=/home/u/Pictures\n\n[Settings]\nGamma=4\nmd5=0\nTIFF=1\nFactor=1.1\n");
+    EXPECT_EQ(ReadFile(name),
+              "[Directories]\nRAW=/home/u/Pictures\n\n[Settings]\nGamma=4\nmd5=0\nTIFF=1\nFactor=1.1\n");
 }
 
 TEST(SysIniFile, EditsKeepTheRestOfTheFile) {
@@ -255,11 +261,12 @@ TEST(SysIniFile, MemIniFileHoldsEditsUntilUpdateFile) {
     }
 
     mem.UpdateFile();
-    const std::string want = "; written by hand\r\n[Settings]\r\nGamma=3\r\nQuoted = \"  spaced  \"\r\n"
-                             "Half=\"open\r\nHex=0x1F\r\nDollar=$10\r\nBoolOne=1\r\nBoolTwo=2\r\nBoolZero=0\r\nEmpty=\r\n"
-                             "Float=1.5\r\n  Indented  =  v w  \r\n# another comment=1\r\nNew=7\r\n\r\n[ settings ]\r\n"
-                             "Gamma=99\r\nExtra=only here\r\n[Fresh]\r\nPath=a  [Injected] Key=evil\r\nOn=1\r\n\r\n"
-                             "[Other]\r\nBack=again\r\n";
+    const std::string want =
+        "; written by hand\r\n[Settings]\r\nGamma=3\r\nQuoted = \"  spaced  \"\r\n"
+        "Half=\"open\r\nHex=0x1F\r\nDollar=$10\r\nBoolOne=1\r\nBoolTwo=2\r\nBoolZero=0\r\nEmpty=\r\n"
+        "Float=1.5\r\n  Indented  =  v w  \r\n# another comment=1\r\nNew=7\r\n\r\n[ settings ]\r\n"
+        "Gamma=99\r\nExtra=only here\r\n[Fresh]\r\nPath=a  [Injected] Key=evil\r\nOn=1\r\n\r\n"
+        "[Other]\r\nBack=again\r\n";
     EXPECT_EQ(ReadFile(t / "mem.ini"), want);
     EXPECT_EQ(ReadFile(t / "disk.ini"), want);
     {
@@ -284,7 +291,8 @@ TEST(SysIniFile, ReadOnlyFilesAreNeverReplaced) {
         {"TIniFile::WriteString", [&] { TIniFile(name).WriteString("A", "k", "new"); }},
         {"TIniFile::DeleteKey", [&] { TIniFile(name).DeleteKey("A", "k"); }},
         {"TIniFile::EraseSection", [&] { TIniFile(name).EraseSection("A"); }},
-        {"TMemIniFile::UpdateFile", [&] {
+        {"TMemIniFile::UpdateFile",
+         [&] {
              TMemIniFile ini(name);
              ini.WriteString("A", "k", "new");
              ini.UpdateFile();
@@ -327,7 +335,8 @@ TEST(SysIniFile, AFullDiskKeepsTheOldFile) {
     };
     const Row rows[] = {
         {"TIniFile", [&] { TIniFile(name).WriteString("A", "k", std::string(100, 'n')); }},
-        {"TMemIniFile", [&] {
+        {"TMemIniFile",
+         [&] {
              TMemIniFile ini(name);
              for (int i = 0; i < 10; ++i) ini.WriteInteger("B", "key" + std::to_string(i), i);
              ini.UpdateFile();
@@ -447,16 +456,16 @@ TEST(SysIniFile, CrossReadWithCrudiniAndConfigparser) {
 
     // Python's reader accepts the file as a whole (no interpolation: values may hold %).
     ini.WriteString("New", "Other", "x");
-    std::string py =
-        "import configparser,sys\n"
-        "c=configparser.ConfigParser(interpolation=None)\n"
-        "c.optionxform=str\n"
-        "c.read(sys.argv[1])\n"
-        "print(';'.join(s+':'+','.join(k+'='+c[s][k] for k in c[s]) for s in c.sections()))\n";
+    std::string py = "import configparser,sys\n"
+                     "c=configparser.ConfigParser(interpolation=None)\n"
+                     "c.optionxform=str\n"
+                     "c.read(sys.argv[1])\n"
+                     "print(';'.join(s+':'+','.join(k+'='+c[s][k] for k in c[s]) for s in c.sections()))\n";
     WriteFile(t / "read.py", py);
     auto r = RunCommand("python3 " + ShellQuote(t / "read.py") + " " + ShellQuote(name));
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Output, "Directories:RAW=/home/u/My Pictures;Settings:Gamma=3,WB_Auto=1,Percent=50% off;New:Key=a b,Other=x\n");
+    EXPECT_EQ(r.Output,
+              "Directories:RAW=/home/u/My Pictures;Settings:Gamma=3,WB_Auto=1,Percent=50% off;New:Key=a b,Other=x\n");
 }
 
 TEST(SysIniFile, BareNamesLiveInTheConfigFolder) {
@@ -474,10 +483,8 @@ TEST(SysIniFile, BareNamesLiveInTheConfigFolder) {
     bareMem.WriteInteger("Panel", "Top", 6);
     bool createdEarly = DirectoryExists(t2 / "tessarine");
     bareMem.UpdateFile(); // creates the folder
-    if (saved)
-        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(name, t / "tessarine/panels.ini");
     EXPECT_EQ(ReadFile(t / "tessarine/panels.ini"), "[Panel]\nTop=5\n");
     EXPECT_EQ(memName, t2 / "tessarine/panels.ini");
@@ -493,7 +500,8 @@ TEST(SysIniFile, RegistryIniFileLivesInTheConfigFolder) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     std::string keep = saved ? saved : "";
     setenv("XDG_CONFIG_HOME", t.Path().c_str(), 1);
-    EXPECT_EQ(TRegistryIniFile::FileNameForKey("Software\\Maker\\..\\App"), t / "tessarine/registry/software/maker/app.ini");
+    EXPECT_EQ(TRegistryIniFile::FileNameForKey("Software\\Maker\\..\\App"),
+              t / "tessarine/registry/software/maker/app.ini");
     {
         TRegistryIniFile reg("Software\\Maker\\App");
         EXPECT_EQ(reg.ReadInteger("Panel", "Top", 7), 7);
@@ -501,10 +509,8 @@ TEST(SysIniFile, RegistryIniFileLivesInTheConfigFolder) {
     }
     TRegistryIniFile again("software\\Maker\\App\\");
     int top = again.ReadInteger("panel", "top", 0);
-    if (saved)
-        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    if (saved) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(FileExists(t / "tessarine/registry/software/maker/app.ini"));
     EXPECT_EQ(top, 12); // keys ignore case, as registry keys do
 }

@@ -45,7 +45,8 @@ TEST(SysList, PointerListOperations) {
     ASSERT_EQ(l.GetCount(), 1);
     EXPECT_EQ(l.First(), &c);
     using N = TListNotification;
-    std::vector<std::pair<void*, N>> want = {{&a, N::lnAdded}, {&c, N::lnAdded}, {&b, N::lnAdded}, {&b, N::lnExtracted}, {&a, N::lnDeleted}};
+    std::vector<std::pair<void*, N>> want = {
+        {&a, N::lnAdded}, {&c, N::lnAdded}, {&b, N::lnAdded}, {&b, N::lnExtracted}, {&a, N::lnDeleted}};
     EXPECT_EQ(l.Log, want);
 
     l.SetCount(3);
@@ -177,12 +178,7 @@ TEST(SysStringList, NameValuePairs) {
 
 TEST(SysStringList, CommaTextQuotingRoundTrip) {
     const V lists[] = {
-        {"a", "b c", "", "d\"e", "x,y", " lead", "tab\there", "ünï"},
-        {""},
-        {"", ""},
-        {"a", ""},
-        {},
-        {"\"quoted\""},
+        {"a", "b c", "", "d\"e", "x,y", " lead", "tab\there", "ünï"}, {""}, {"", ""}, {"a", ""}, {}, {"\"quoted\""},
     };
     for (const auto& items : lists) {
         TStringList l;

@@ -11,7 +11,9 @@ namespace {
 
 TEST(ScopeGuard, RunsOnEveryWayOutUnlessDismissed) {
     int runs = 0;
-    { TScopeGuard g([&] { ++runs; }); }
+    {
+        TScopeGuard g([&] { ++runs; });
+    }
     EXPECT_EQ(runs, 1);
     EXPECT_THROW(
         {

@@ -19,7 +19,10 @@ TEST(SysStrings, TrimAndCase) {
     EXPECT_EQ(AnsiUpperCase("äbc"), "ÄBC");
     EXPECT_EQ(AnsiLowerCase("ÄBÇ"), "äbç");
     // Bytes that are not UTF-8 pass unchanged.
-    EXPECT_EQ(AnsiUpperCase(std::string("a\xff" "b")), std::string("A\xff" "B"));
+    EXPECT_EQ(AnsiUpperCase(std::string("a\xff"
+                                        "b")),
+              std::string("A\xff"
+                          "B"));
 }
 
 TEST(SysStrings, AdjustLineBreaksMakesEveryBreakCrLf) {
@@ -31,7 +34,7 @@ TEST(SysStrings, AdjustLineBreaksMakesEveryBreakCrLf) {
 TEST(SysStrings, WideStringsAndUtf8) {
     EXPECT_EQ(UTF8Encode(L"Grüße €"), "Grüße €");
     EXPECT_EQ(UTF8Decode("Grüße €"), L"Grüße €");
-    EXPECT_EQ(UTF8Decode("a\xC3"), L"a\xFFFD");           // cut sequence
+    EXPECT_EQ(UTF8Decode("a\xC3"), L"a\xFFFD"); // cut sequence
     EXPECT_EQ(UTF8Encode(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(UTF8Decode(UTF8Encode(L"\U0001F600")), L"\U0001F600");
     // One spelling per character: overlong forms, encoded surrogates and values
@@ -41,7 +44,10 @@ TEST(SysStrings, WideStringsAndUtf8) {
     EXPECT_EQ(UTF8Decode("\xED\xA0\x80x"), L"\xFFFD\xFFFD\xFFFDx");
     EXPECT_EQ(UTF8Decode("\xF4\x90\x80\x80"), std::wstring(4, L'\xFFFD'));
     EXPECT_EQ(UTF8Decode("\xF4\x8F\xBF\xBF\xEF\xBF\xBF"), L"\U0010FFFF\xFFFF");
-    EXPECT_EQ(AnsiUpperCase(std::string("\xC0\xAF" "a")), std::string("\xC0\xAF" "A"));
+    EXPECT_EQ(AnsiUpperCase(std::string("\xC0\xAF"
+                                        "a")),
+              std::string("\xC0\xAF"
+                          "A"));
     EXPECT_EQ(WideUpperCase(L".nef"), L".NEF");
     EXPECT_EQ(WideLowerCase(L"ÉTÉ"), L"été");
     EXPECT_TRUE(WideSameText(L"Ärger", L"äRGER"));

@@ -145,8 +145,8 @@ TEST_F(WindowTest, ParentPaintsBeforeChildAndErasesWithClassColour) {
 }
 
 TEST_F(WindowTest, ShowScrollBarResizesClientAndSendsSizeAtOnce) {
-    HWND child = CreateWindowEx(WS_EX_CLIENTEDGE, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 106,
-                                106, Top);
+    HWND child =
+        CreateWindowEx(WS_EX_CLIENTEDGE, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 106, 106, Top);
     RECT r;
     GetClientRect(child, r);
     EXPECT_EQ(r.right, 100); // border 1 and edge 2 on each side
@@ -249,7 +249,8 @@ TEST_F(WindowTest, DoubleClickNeedsTimeDistanceAndClassStyle) {
     struct {
         int Dt, Dx;
         UINT Second;
-    } cases[] = {{100, 0, WM_LBUTTONDBLCLK}, {500, 2, WM_LBUTTONDBLCLK}, {501, 0, WM_LBUTTONDOWN}, {100, 3, WM_LBUTTONDOWN}};
+    } cases[] = {
+        {100, 0, WM_LBUTTONDBLCLK}, {500, 2, WM_LBUTTONDBLCLK}, {501, 0, WM_LBUTTONDOWN}, {100, 3, WM_LBUTTONDOWN}};
     for (auto& c : cases) {
         GLog.clear();
         clock.Advance(10000);
@@ -288,8 +289,11 @@ TEST_F(WindowTest, EnterLeaveAndCapture) {
     std::vector<std::pair<HWND, UINT>> seen;
     for (auto& r : GLog)
         if (r.Msg != WM_MOUSEMOVE) seen.push_back({r.Wnd, r.Msg});
-    std::vector<std::pair<HWND, UINT>> want = {{Top, CM_MOUSEENTER}, {Top, CM_MOUSELEAVE}, {child, CM_MOUSEENTER},
-                                               {child, CM_MOUSELEAVE}, {Top, CM_MOUSEENTER}};
+    std::vector<std::pair<HWND, UINT>> want = {{Top, CM_MOUSEENTER},
+                                               {Top, CM_MOUSELEAVE},
+                                               {child, CM_MOUSEENTER},
+                                               {child, CM_MOUSELEAVE},
+                                               {Top, CM_MOUSEENTER}};
     EXPECT_EQ(seen, want);
     GLog.clear();
     SetCapture(child);
@@ -328,8 +332,8 @@ TEST_F(WindowTest, CloseRequestDestroysByDefault) {
 }
 
 TEST_F(WindowTest, BorderAndClientEdgeDrawnInClassicColours) {
-    HWND child = CreateWindowEx(WS_EX_CLIENTEDGE, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 50,
-                                50, Top);
+    HWND child =
+        CreateWindowEx(WS_EX_CLIENTEDGE, "TestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 50, 50, Top);
     PumpPendingMessages();
     TWindowPixels px;
     ASSERT_TRUE(GetWindowPixels(child, px));
@@ -463,7 +467,8 @@ TEST_F(WindowTest, CaptionMovesAndGripSizesTheWindow) {
     EXPECT_EQ(r, (RECT{30, 35, 130, 105})); // width held to 100 by WM_SIZING
     std::vector<UINT> msgs;
     for (auto& e : GLog) msgs.push_back(e.Msg);
-    EXPECT_EQ(msgs, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE}));
+    EXPECT_EQ(msgs,
+              (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE}));
     EXPECT_EQ(GLog[3].W, WPARAM(WMSZ_BOTTOMRIGHT));
 }
 

@@ -2,8 +2,8 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/forms.h"
-#include "platform/classlib/stdctrls.h"
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/stdctrls.h"
 #include "platform/kernel/tickcount.h"
 #include "platform/window/windowtest.h"
 
@@ -74,7 +74,7 @@ TEST_F(PaintingTest, CustomControlPaintsThroughItsCanvasInsideItsBounds) {
     HWND fh = f->GetHandle();
     EXPECT_EQ(GetWindowPixel(a->GetHandle(), 0, 0), int64_t(RGB(255, 0, 0)));
     EXPECT_EQ(GetWindowPixel(a->GetHandle(), 39, 19), int64_t(RGB(255, 0, 0)));
-    EXPECT_EQ(GetWindowPixel(a->GetHandle(), 2, 2), int64_t(RGB(0, 0, 0)));  // the control's own origin
+    EXPECT_EQ(GetWindowPixel(a->GetHandle(), 2, 2), int64_t(RGB(0, 0, 0))); // the control's own origin
     EXPECT_EQ(GetWindowPixel(fh, 22, 32), int64_t(RGB(0, 0, 0)));
     EXPECT_EQ(GetWindowPixel(b->GetHandle(), 10, 10), int64_t(RGB(0, 0, 255)));
     // Around them the form's colour stays.
@@ -144,11 +144,11 @@ TEST_F(PaintingTest, MessageBoxDrawsItsTextIconAndButtonCaptions) {
             else if (c->GetWidth() == 32 && c->GetHeight() == 32) iconInked = count(c);
         }
         if (auto* w = dynamic_cast<TWinControl*>(box.Form->FindComponent("Button1"))) {
-                // Inside the frame, only the caption differs from the face.
-                for (int y = 4; y < w->GetHeight() - 4; ++y)
-                    for (int x = 4; x < w->GetWidth() - 4; ++x)
-                        if (GetWindowPixel(w->GetHandle(), x, y) != int64_t(ColorToRGB(clBtnFace))) ++captionInked;
-            }
+            // Inside the frame, only the caption differs from the face.
+            for (int y = 4; y < w->GetHeight() - 4; ++y)
+                for (int x = 4; x < w->GetWidth() - 4; ++x)
+                    if (GetWindowPixel(w->GetHandle(), x, y) != int64_t(ColorToRGB(clBtnFace))) ++captionInked;
+        }
         return mrOk;
     });
     EXPECT_EQ(Application->MessageBox("Nothing to process.", "Tests", MB_OK | MB_ICONERROR), IDOK);
@@ -226,7 +226,7 @@ TEST_F(PaintingTest, PanelDrawsItsBevelsAndCaptionAndAlignsChildrenInside) {
     HWND h = p->GetHandle();
     EXPECT_EQ(GetWindowPixel(h, 0, 0), int64_t(ColorToRGB(clBtnHighlight)));
     EXPECT_EQ(GetWindowPixel(h, 119, 30), int64_t(ColorToRGB(clBtnShadow)));
-    EXPECT_EQ(GetWindowPixel(h, 2, 20), int64_t(ColorToRGB(clBtnShadow)));   // the lowered inner bevel
+    EXPECT_EQ(GetWindowPixel(h, 2, 20), int64_t(ColorToRGB(clBtnShadow))); // the lowered inner bevel
     EXPECT_EQ(GetWindowPixel(h, 117, 20), int64_t(ColorToRGB(clBtnHighlight)));
     EXPECT_EQ(GetWindowPixel(h, 8, 8), int64_t(ColorToRGB(clBtnFace)));
     int inked = 0;

@@ -51,7 +51,7 @@ size_t WriteIFD(Buffer& Out, const std::vector<Entry>& Entries, uint32_t Next, s
 
 Bytes NikonMakerNote(bool Big, const std::vector<Entry>& Entries) {
     Buffer b(Big);
-    b.Text("Nikon");           // 6 bytes with the zero
+    b.Text("Nikon"); // 6 bytes with the zero
     b.U8(2), b.U8(0x10), b.U8(0), b.U8(0);
     size_t base = b.Size(); // 10
     b.Text(Big ? "MM" : "II", false);

@@ -44,8 +44,8 @@ inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality
             ppm += char((x ^ y) & 255);
         }
     WriteFile(dir / "in.ppm", ppm);
-    auto r = RunCommand("cjpeg -quality " + std::to_string(Quality) + " -outfile " + ShellQuote(dir / "out.jpg") +
-                        " " + ShellQuote(dir / "in.ppm"));
+    auto r = RunCommand("cjpeg -quality " + std::to_string(Quality) + " -outfile " + ShellQuote(dir / "out.jpg") + " " +
+                        ShellQuote(dir / "in.ppm"));
     EXPECT_EQ(r.ExitCode, 0);
     std::string j = ReadFile(dir / "out.jpg");
     return std::vector<uint8_t>(j.begin(), j.end());
@@ -78,8 +78,7 @@ inline Pnm ParsePnm(const std::string& Bytes) {
         while (pos < Bytes.size() && (isspace(static_cast<unsigned char>(Bytes[pos])) || Bytes[pos] == '#')) {
             if (Bytes[pos] == '#')
                 while (pos < Bytes.size() && Bytes[pos] != '\n') ++pos;
-            else
-                ++pos;
+            else ++pos;
         }
         size_t start = pos;
         while (pos < Bytes.size() && !isspace(static_cast<unsigned char>(Bytes[pos]))) ++pos;
@@ -96,8 +95,7 @@ inline Pnm ParsePnm(const std::string& Bytes) {
 }
 
 inline std::string ToPpm(TRDBitmap& Bitmap) {
-    std::string out =
-        "P6\n" + std::to_string(Bitmap.GetWidth()) + " " + std::to_string(Bitmap.GetHeight()) + "\n255\n";
+    std::string out = "P6\n" + std::to_string(Bitmap.GetWidth()) + " " + std::to_string(Bitmap.GetHeight()) + "\n255\n";
     for (int y = 0; y < Bitmap.GetHeight(); ++y) {
         const uint8_t* row = Bitmap.GetScanline(y);
         for (int x = 0; x < Bitmap.GetWidth(); ++x) {

@@ -33,10 +33,8 @@ ScopedEnvironment::ScopedEnvironment(const std::string& Name, const std::string&
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-    if (FHadOld)
-        setenv(FName.c_str(), FOld.c_str(), 1);
-    else
-        unsetenv(FName.c_str());
+    if (FHadOld) setenv(FName.c_str(), FOld.c_str(), 1);
+    else unsetenv(FName.c_str());
 }
 
 SmallDisk::SmallDisk(size_t Pages) {
@@ -71,7 +69,8 @@ std::string ReadFile(const std::string& Path) {
 std::vector<std::string> FolderNames(const std::string& Dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Dir, ec)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(Dir, ec))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -90,10 +89,8 @@ CommandResult RunCommand(const std::string& CommandLine) {
 std::string ShellQuote(const std::string& S) {
     std::string q = "'";
     for (char c : S) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
+        if (c == '\'') q += "'\\''";
+        else q += c;
     }
     return q + "'";
 }

@@ -28,9 +28,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-void Touch(const std::string& Path) {
-    std::ofstream(Path) << "x";
-}
+void Touch(const std::string& Path) { std::ofstream(Path) << "x"; }
 
 Strings ItemsOf(TStrings* S) {
     Strings v;
@@ -52,7 +50,8 @@ protected:
         if (chdir(SavedCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << SavedCwd;
         ControlsTest::TearDown();
     }
-    template <class T> T* Add(int Left) {
+    template <class T>
+    T* Add(int Left) {
         auto* c = new T(F);
         c->SetBounds(Left, 10, 180, 200);
         c->SetParent(F);

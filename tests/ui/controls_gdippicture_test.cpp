@@ -36,7 +36,8 @@ TEST_F(GdipPicture, SizesFromHeadersByExtension) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     // One run writes every file; options apply to the writes after them.
     std::string cmd = "convert -size 200x100 xc:red";
-    for (const char* name : {"a.jpg", "c.png", "d.bmp", "e.gif", "f.tiff", "h.tif"}) cmd += " -write " + ShellQuote(Dir / name);
+    for (const char* name : {"a.jpg", "c.png", "d.bmp", "e.gif", "f.tiff", "h.tif"})
+        cmd += " -write " + ShellQuote(Dir / name);
     cmd += " -write " + ShellQuote("png:" + (Dir / "i.xyz"));
     cmd += " -define tiff:endian=msb -write " + ShellQuote(Dir / "g.tiff");
     cmd += " -interlace JPEG " + ShellQuote(Dir / "b.jpeg");
@@ -45,10 +46,10 @@ TEST_F(GdipPicture, SizesFromHeadersByExtension) {
         const char* Name;
         int W, H;
     } cases[] = {
-        {"a.jpg", 200, 100}, {"b.jpeg", 200, 100}, {"c.png", 200, 100}, {"d.bmp", 200, 100},
-        {"e.gif", 200, 100}, {"f.tiff", 200, 100},
-        {"g.tiff", 200, 100}, // big-endian: the file's byte order is honoured
-        {"h.tif", 0, 0},      // only ".tiff" is read by its header
+        {"a.jpg", 200, 100}, {"b.jpeg", 200, 100}, {"c.png", 200, 100},  {"d.bmp", 200, 100},
+        {"e.gif", 200, 100}, {"f.tiff", 200, 100}, {"g.tiff", 200, 100}, // big-endian: the file's byte order is
+                                                                         // honoured
+        {"h.tif", 0, 0},                                                 // only ".tiff" is read by its header
         {"i.xyz", 0, 0},
     };
     EXPECT_EQ(ReadFile(Dir / "g.tiff").substr(0, 2), "MM");
@@ -193,10 +194,10 @@ TEST_F(GdipPicture, DrawOnCanvasStretchesOrKeysBitmaps) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     std::string png = Dir / "s.png", bmpFile = Dir / "k.bmp";
     ASSERT_EQ(RunCommand("convert -size 4x4 xc:blue " + ShellQuote(png)).ExitCode, 0);
-    ASSERT_EQ(RunCommand("convert -size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor " +
-                         ShellQuote(bmpFile))
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunCommand("convert -size 4x4 xc:magenta -fill lime -draw 'point 1,1' -type truecolor " + ShellQuote(bmpFile))
+            .ExitCode,
+        0);
     TBitmap target;
     target.SetPixelFormat(pf32bit);
     target.SetSize(20, 20);

@@ -140,8 +140,8 @@ TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
         int Raw;
         GpPixelFormat Format;
     } cases[] = {
-        {"a.png", true, 6, PixelFormat32bppARGB},  {"a.bmp", false, 2, PixelFormat24bppRGB},
-        {"a.jpg", false, 5, PixelFormat24bppRGB},  {"a.gif", false, 7, PixelFormat8bppIndexed},
+        {"a.png", true, 6, PixelFormat32bppARGB},   {"a.bmp", false, 2, PixelFormat24bppRGB},
+        {"a.jpg", false, 5, PixelFormat24bppRGB},   {"a.gif", false, 7, PixelFormat8bppIndexed},
         {"b.gif", true, 7, PixelFormat8bppIndexed}, {"a.ico", true, 10, PixelFormat32bppARGB},
     };
     for (auto c : cases) {

@@ -23,9 +23,7 @@ struct TTexture {
     TColor At(int X, int Y) { return Bits.GetCanvas()->GetPixels(X, Y); }
 };
 
-TColor Grey(int V) {
-    return TColor(V | V << 8 | V << 16);
-}
+TColor Grey(int V) { return TColor(V | V << 8 | V << 16); }
 
 TEST(CaptionTexture, RampsFollowTheLightsLowByte) {
     struct Case {

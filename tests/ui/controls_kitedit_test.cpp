@@ -112,9 +112,9 @@ TEST(KitEditValue, ClassifiesNumbersUnderBothSeparatorSettings) {
         const char* Text;
         TNumberKind Kind;
     } cases[] = {
-        {"123", TNumberKind::nkInteger},   {"-12", TNumberKind::nkInteger},  {"", TNumberKind::nkOther},
-        {"1D5", TNumberKind::nkFloat},     {"1T234D5", TNumberKind::nkFloat}, {"T123", TNumberKind::nkHex},
-        {"1T23T456", TNumberKind::nkOther}, {"1D2D3", TNumberKind::nkOther}, {"--1", TNumberKind::nkOther},
+        {"123", TNumberKind::nkInteger},    {"-12", TNumberKind::nkInteger},   {"", TNumberKind::nkOther},
+        {"1D5", TNumberKind::nkFloat},      {"1T234D5", TNumberKind::nkFloat}, {"T123", TNumberKind::nkHex},
+        {"1T23T456", TNumberKind::nkOther}, {"1D2D3", TNumberKind::nkOther},   {"--1", TNumberKind::nkOther},
         {"ff", TNumberKind::nkHex},         {"1x", TNumberKind::nkOther},
     };
     for (const TSeparators& sep : {CLocale, CommaLocale}) {
@@ -137,8 +137,12 @@ TEST(KitEditValue, MixedCaseKeepsNameExceptions) {
         const char* In;
         const char* Out;
     } cases[] = {
-        {"mcdonald", "McDonald"},        {"macdonald", "MacDonald"},     {"henry iii", "Henry III"},
-        {"o'neil-smith", "O'Neil-Smith"}, {"ronald mcdonald", "Ronald McDonald"}, {"JOHN SMITH", "John Smith"},
+        {"mcdonald", "McDonald"},
+        {"macdonald", "MacDonald"},
+        {"henry iii", "Henry III"},
+        {"o'neil-smith", "O'Neil-Smith"},
+        {"ronald mcdonald", "Ronald McDonald"},
+        {"JOHN SMITH", "John Smith"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.In);
@@ -239,26 +243,16 @@ struct TKeyCase {
 
 TEST_F(KitEditTest, KeyFilterByTypeUnderBothSeparatorSettings) {
     const TKeyCase cases[] = {
-        {etNumeric, 0, false, "12", -1, "-a.", "12"},
-        {etNumeric, 0, true, "12", 1, "-", "-12"},
-        {etNumeric, 0, true, "-12", -1, "-", "12"},
-        {etNumeric, 0, false, "12", -1, "34", "1234"},
-        {etFloat, 2, false, "1D23", -1, "4", "1D23"},
-        {etFloat, 2, false, "1D23", 3, "9", "1D29"},
-        {etFloat, 2, false, "1D23", 1, "D", "1D23"},
-        {etFloat, 2, false, "", 0, "D5", "0D5"},
-        {etFloat, 2, true, "1D50", -1, "-", "-1D50"},
-        {etFloat, 2, false, "1D50", -1, "-x", "1D50"},
-        {etMoney, 0, false, "", -1, "1234", "1T234"},
-        {etMoney, 0, false, "", -1, "1234567", "1T234T567"},
-        {etMoney, 2, false, "12D00", 2, "D", "12D00"},
-        {etUppercase, 0, false, "", -1, "abc", "ABC"},
-        {etLowerCase, 0, false, "", -1, "ABC", "abc"},
-        {etMixedCase, 0, false, "", -1, "henry iii", "Henry III"},
-        {etRange, 0, false, "", -1, ",1-3;;5", "1-3;5"},
-        {etHex, 0, false, "", -1, "1fz", "1f"},
-        {etAlphaNumeric, 0, false, "", -1, "a1-b", "a1b"},
-        {etValidChars, 0, false, "", -1, "xaxab", "aa"},
+        {etNumeric, 0, false, "12", -1, "-a.", "12"},      {etNumeric, 0, true, "12", 1, "-", "-12"},
+        {etNumeric, 0, true, "-12", -1, "-", "12"},        {etNumeric, 0, false, "12", -1, "34", "1234"},
+        {etFloat, 2, false, "1D23", -1, "4", "1D23"},      {etFloat, 2, false, "1D23", 3, "9", "1D29"},
+        {etFloat, 2, false, "1D23", 1, "D", "1D23"},       {etFloat, 2, false, "", 0, "D5", "0D5"},
+        {etFloat, 2, true, "1D50", -1, "-", "-1D50"},      {etFloat, 2, false, "1D50", -1, "-x", "1D50"},
+        {etMoney, 0, false, "", -1, "1234", "1T234"},      {etMoney, 0, false, "", -1, "1234567", "1T234T567"},
+        {etMoney, 2, false, "12D00", 2, "D", "12D00"},     {etUppercase, 0, false, "", -1, "abc", "ABC"},
+        {etLowerCase, 0, false, "", -1, "ABC", "abc"},     {etMixedCase, 0, false, "", -1, "henry iii", "Henry III"},
+        {etRange, 0, false, "", -1, ",1-3;;5", "1-3;5"},   {etHex, 0, false, "", -1, "1fz", "1f"},
+        {etAlphaNumeric, 0, false, "", -1, "a1-b", "a1b"}, {etValidChars, 0, false, "", -1, "xaxab", "aa"},
     };
     for (const TSeparators& sep : {CLocale, CommaLocale}) {
         SeparatorScope scope(sep);
@@ -344,9 +338,9 @@ TEST(KitEditValue, TextFormattingRoundsHalfUpAndCarries) {
         bool Grouped;
         const char* Out;
     } cases[] = {
-        {"9.995", 2, false, "10.00"},       {"-0.001", 2, false, "0.00"},   {"1234567", 0, true, "1,234,567"},
-        {"0001.5", 0, false, "2"},          {"-1,234.5", 3, true, "-1,234.500"},
-        {"99999999999999999999.999", 2, true, "100,000,000,000,000,000,000.00"},
+        {"9.995", 2, false, "10.00"},        {"-0.001", 2, false, "0.00"},
+        {"1234567", 0, true, "1,234,567"},   {"0001.5", 0, false, "2"},
+        {"-1,234.5", 3, true, "-1,234.500"}, {"99999999999999999999.999", 2, true, "100,000,000,000,000,000,000.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.In);
@@ -431,20 +425,13 @@ TEST_F(KitEditTest, PasteRulesByType) {
         const char* Clip;
         const char* Result;
     } cases[] = {
-        {etString, false, "ab", "cd", "abcd"},
-        {etNumeric, false, "1", "abc", "1"},
-        {etNumeric, false, "1", "23", "123"},
-        {etNumeric, false, "1", "-2", "1"},
-        {etNumeric, true, "", "-2", "-2"},
-        {etAlphaNumeric, false, "", "abc", "abc"},
-        {etAlphaNumeric, false, "", "a-b", ""},
-        {etRange, false, "1", "2-3", "1"},
-        {etHex, false, "1", "F", "1"},
-        {etFloat, false, "", "2.5", "2.50"},
-        {etFloat, false, "", "-2.5", ""},
-        {etMoney, false, "", "1234.5", "1,234.50"},
-        {etUppercase, false, "", "abc", "ABC"},
-        {etMixedCase, false, "", "mcdonald", "McDonald"},
+        {etString, false, "ab", "cd", "abcd"},  {etNumeric, false, "1", "abc", "1"},
+        {etNumeric, false, "1", "23", "123"},   {etNumeric, false, "1", "-2", "1"},
+        {etNumeric, true, "", "-2", "-2"},      {etAlphaNumeric, false, "", "abc", "abc"},
+        {etAlphaNumeric, false, "", "a-b", ""}, {etRange, false, "1", "2-3", "1"},
+        {etHex, false, "1", "F", "1"},          {etFloat, false, "", "2.5", "2.50"},
+        {etFloat, false, "", "-2.5", ""},       {etMoney, false, "", "1234.5", "1,234.50"},
+        {etUppercase, false, "", "abc", "ABC"}, {etMixedCase, false, "", "mcdonald", "McDonald"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Start) + " + " + c.Clip);

@@ -24,10 +24,10 @@ TEST(KitEditLabel, ThirteenPositions) {
         TLabelPosition Position;
         TPoint At;
     } cases[] = {
-        {lpLeftTop, {100 - 36 - 4, 50}},      {lpLeftCenter, {60, 54}},         {lpLeftBottom, {60, 58}},
-        {lpTopLeft, {100, 50 - 13 - 4}},      {lpBottomLeft, {100, 75}},        {lpLeftTopLeft, {96, 50}},
-        {lpLeftCenterLeft, {96, 54}},         {lpLeftBottomLeft, {96, 58}},     {lpTopCenter, {120, 33}},
-        {lpBottomCenter, {120, 75}},          {lpRightTop, {184, 50}},          {lpRightCenter, {184, 54}},
+        {lpLeftTop, {100 - 36 - 4, 50}}, {lpLeftCenter, {60, 54}},     {lpLeftBottom, {60, 58}},
+        {lpTopLeft, {100, 50 - 13 - 4}}, {lpBottomLeft, {100, 75}},    {lpLeftTopLeft, {96, 50}},
+        {lpLeftCenterLeft, {96, 54}},    {lpLeftBottomLeft, {96, 58}}, {lpTopCenter, {120, 33}},
+        {lpBottomCenter, {120, 75}},     {lpRightTop, {184, 50}},      {lpRightCenter, {184, 54}},
         {lpRighBottom, {184, 58}},
     };
     for (const Case& c : cases) {

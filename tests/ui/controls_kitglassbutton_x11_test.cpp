@@ -16,9 +16,7 @@ namespace {
 
 class GlassButtonX11 : public test::X11Test {};
 
-std::string MoveTo(TPoint P) {
-    return "mousemove --sync " + std::to_string(P.x) + " " + std::to_string(P.y);
-}
+std::string MoveTo(TPoint P) { return "mousemove --sync " + std::to_string(P.x) + " " + std::to_string(P.y); }
 
 TEST_F(GlassButtonX11, HoverFiresEnterAndLeaveAndAClickFiresOnce) {
     TForm* f = ShownForm("Glass", 60, 60, 300, 120);

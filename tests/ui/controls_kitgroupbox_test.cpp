@@ -42,7 +42,10 @@ TEST_F(KitGroupBox, ClientAreaPerCaptionPosition) {
         {TCaptionPosition::cpTopLeft, TBorderStyle::bsSingle, {2, hc + 1, 198, 98}, 8},
         {TCaptionPosition::cpTopCenter, TBorderStyle::bsDouble, {3, hc + 1, 197, 97}, (200 - (cr.right - cr.left)) / 2},
         {TCaptionPosition::cpBottomRight, TBorderStyle::bsSingle, {2, 2, 198, 99 - hc}, 192 - (cr.right - cr.left)},
-        {TCaptionPosition::cpBottomCenter, TBorderStyle::bsNone, {2, 2, 198, 99 - hc}, (200 - (cr.right - cr.left)) / 2},
+        {TCaptionPosition::cpBottomCenter,
+         TBorderStyle::bsNone,
+         {2, 2, 198, 99 - hc},
+         (200 - (cr.right - cr.left)) / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Position));

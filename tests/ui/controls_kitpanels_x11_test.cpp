@@ -28,8 +28,8 @@ long KitPanelsX11::ScreenPixel(int X, int Y) {
     test::TempDir dir;
     std::string shot = dir / "p.ppm";
     PumpUntil([] { return false; }, 100);
-    RunPumping("import -window root -crop 1x1+" + std::to_string(X) + "+" + std::to_string(Y) +
-                     " -depth 8 " + test::ShellQuote("ppm:" + shot));
+    RunPumping("import -window root -crop 1x1+" + std::to_string(X) + "+" + std::to_string(Y) + " -depth 8 " +
+               test::ShellQuote("ppm:" + shot));
     std::string bytes = test::ReadFile(shot);
     int w = 0, h = 0, maxval = 0, used = 0;
     if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || bytes.size() < size_t(used) + 4)

@@ -80,8 +80,12 @@ TEST(KitGauge, TextFormatsAreTypeChecked) {
     struct Case {
         const char* Format;
         const char* Text;
-    } cases[] = {{"%d of %d", "100 of 150"}, {"%1:d/%0:d", "150/100"}, {"%s files", "%s files"},
-                 {"%d %d %d", "%d %d %d"},   {"%f", "%f"},             {"100%%", "100%"}};
+    } cases[] = {{"%d of %d", "100 of 150"},
+                 {"%1:d/%0:d", "150/100"},
+                 {"%s files", "%s files"},
+                 {"%d %d %d", "%d %d %d"},
+                 {"%f", "%f"},
+                 {"100%%", "100%"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Format);
         s.Format = c.Format;

@@ -47,8 +47,7 @@ TEST_F(KitReflectionLabel, ProcessingLabelBuildsACentredReflectionAndIgnoresBadO
     l->SetBounds(48, 8, 545, 40);
     l->GetFont()->SetName("Tahoma");
     l->GetFont()->SetHeight(-16);
-    l->SetHTMLText(
-        R"(<FONT  size="28"  color="#FF0000"><B><P align="center">PROCESSING IMAGES!!!</P></B></FONT>)");
+    l->SetHTMLText(R"(<FONT  size="28"  color="#FF0000"><B><P align="center">PROCESSING IMAGES!!!</P></B></FONT>)");
     l->SetParent(f);
     f->Repaint();
     Application->ProcessMessages();

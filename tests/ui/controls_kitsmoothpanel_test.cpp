@@ -63,12 +63,10 @@ TEST_F(KitSmoothPanel, ABorderMakesTheFillOnePixelSmaller) {
     P->GetFill()->SetColor(clRed);
     P->GetFill()->SetColorTo(clNone);
     auto plain = Paint();
-    EXPECT_EQ(ColorToRGB(plain->GetCanvas()->GetPixels(59, 20)), clRed)
-        << "no border: the last column is filled";
+    EXPECT_EQ(ColorToRGB(plain->GetCanvas()->GetPixels(59, 20)), clRed) << "no border: the last column is filled";
     P->GetFill()->SetBorderColor(clBlue);
     auto bordered = Paint();
-    EXPECT_EQ(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)) & 0xFF, 0u)
-        << "the border ends one pixel in";
+    EXPECT_EQ(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)) & 0xFF, 0u) << "the border ends one pixel in";
     EXPECT_NE(ColorToRGB(bordered->GetCanvas()->GetPixels(59, 20)), clRed);
 }
 

@@ -41,9 +41,7 @@ protected:
     }
     // Mouse input at bar coordinates.
     void Move(int X, int Y) { InjectMouseMove(F->GetHandle(), Origin.x + X, Origin.y + Y); }
-    void Button(int X, int Y, bool Down) {
-        InjectMouseButton(F->GetHandle(), Origin.x + X, Origin.y + Y, 0, Down);
-    }
+    void Button(int X, int Y, bool Down) { InjectMouseButton(F->GetHandle(), Origin.x + X, Origin.y + Y, 0, Down); }
     void Press(int X, int Y) {
         Move(X, Y);
         Button(X, Y, true);
@@ -294,8 +292,8 @@ TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
     EXPECT_EQ(countTicks(), 5) << "0, 5, 10, 15 and 20";
     B->GetTickMark()->ShowImageAtSteps = 1;
     std::vector<int> seen;
-    B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color,
-                        TColor&, std::string&, bool& Draw) {
+    B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color, TColor&,
+                        std::string&, bool& Draw) {
         seen.push_back(Pos);
         EXPECT_EQ(Side, kittrackbar::tmBottomRight);
         Draw = Pos % 2 == 0;
@@ -347,18 +345,9 @@ TEST(TrackBarShapes, CornerOutlinesPointByTheTickSide) {
         {kittrackbar::tsTriangle, kittrackbar::tmTopLeft, true, {{10, 34}, {15, 20}, {20, 34}}},
         {kittrackbar::tsTriangle, kittrackbar::tmBoth, true, {{10, 27}, {15, 20}, {20, 27}, {15, 34}}},
         {kittrackbar::tsTriangleLeft, kittrackbar::tmBottomRight, true, {{10, 34}, {10, 20}, {20, 27}}},
-        {kittrackbar::tsPointerRightUp,
-         kittrackbar::tmBottomRight,
-         true,
-         {{10, 20}, {20, 20}, {20, 34}, {10, 29}}},
-        {kittrackbar::tsPointerLeftUp,
-         kittrackbar::tmBottomRight,
-         true,
-         {{10, 20}, {20, 20}, {20, 29}, {10, 34}}},
-        {kittrackbar::tsPointerLeftUp,
-         kittrackbar::tmTopLeft,
-         false,
-         {{10, 20}, {20, 20}, {13, 34}, {10, 34}}},
+        {kittrackbar::tsPointerRightUp, kittrackbar::tmBottomRight, true, {{10, 20}, {20, 20}, {20, 34}, {10, 29}}},
+        {kittrackbar::tsPointerLeftUp, kittrackbar::tmBottomRight, true, {{10, 20}, {20, 20}, {20, 29}, {10, 34}}},
+        {kittrackbar::tsPointerLeftUp, kittrackbar::tmTopLeft, false, {{10, 20}, {20, 20}, {13, 34}, {10, 34}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.Shape) * 10 + int(c.Ticks));
@@ -531,8 +520,7 @@ TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
     EXPECT_EQ(B->GetPosition(), 3);
     B->Repaint();
     Application->ProcessMessages();
-    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF)
-        << "values up to Position show the active picture";
+    EXPECT_EQ(Pixel(third.left + 8, third.top + 8), 0x0000FF) << "values up to Position show the active picture";
     EXPECT_NE(Pixel(B->GetRatingItemRect(4).left + 8, third.top + 8), 0x0000FF);
     Press(first.left - 2, first.top + 4);
     Release(first.left - 2, first.top + 4);

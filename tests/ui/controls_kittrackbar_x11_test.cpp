@@ -29,9 +29,8 @@ TEST_F(TrackBarX11, DraggingTheThumbSetsPositionAndFiresOnChange) {
     // The centre of the thumb at 10 lies at 3 + 132 * 15 / 25 + 5.
     TPoint to = bar->ClientToScreen({3 + 132 * 15 / 25 + 5, (thumb.top + thumb.bottom) / 2});
     RunPumping("xdotool mousemove --sync " + std::to_string(from.x) + " " + std::to_string(from.y) +
-               " mousedown 1 mousemove --sync " + std::to_string((from.x + to.x) / 2) + " " +
-               std::to_string(to.y) + " mousemove --sync " + std::to_string(to.x) + " " +
-               std::to_string(to.y) + " mouseup 1");
+               " mousedown 1 mousemove --sync " + std::to_string((from.x + to.x) / 2) + " " + std::to_string(to.y) +
+               " mousemove --sync " + std::to_string(to.x) + " " + std::to_string(to.y) + " mouseup 1");
     PumpUntil([&] { return !bar->IsThumbDragging() && bar->GetPosition() == 10; }, 3000);
     EXPECT_EQ(bar->GetPosition(), 10);
     ASSERT_FALSE(changes.empty());

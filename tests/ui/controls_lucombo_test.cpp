@@ -162,8 +162,8 @@ TEST(DropButton, ThemedStates) {
         int State;
     };
     constexpr Case kCases[] = {
-        {false, false, false, true, 4}, {true, true, true, false, 3},  {true, false, false, true, 2},
-        {true, false, true, true, 1},   {true, true, false, true, 1},  {true, false, false, false, 1},
+        {false, false, false, true, 4}, {true, true, true, false, 3}, {true, false, false, true, 2},
+        {true, false, true, true, 1},   {true, true, false, true, 1}, {true, false, false, false, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.Enabled << c.MouseDown << c.Dropped << c.Hot);
@@ -340,8 +340,7 @@ TEST_F(LUCombo, ItemsSavedWithMaxCountAndLoadedBack) {
         EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma | wc -l"), std::to_string(k.Saved.size()) + "\n")
             << "the section is erased first";
         for (size_t i = 0; i < k.Saved.size(); ++i)
-            EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma Item" + std::to_string(i + 1)),
-                      k.Saved[i] + "\n");
+            EXPECT_EQ(Shell("crudini --get '" + ini + "' Gamma Item" + std::to_string(i + 1)), k.Saved[i] + "\n");
         auto* back = Make({"stale"});
         back->GetPersist()->Enable = true;
         back->GetPersist()->Key = ini;
@@ -370,8 +369,7 @@ TEST_F(LUCombo, FileLookupCompletesNamesButNotDotEntries) {
     Application->ProcessMessages();
     struct Case {
         std::string Start, Typed, Expected;
-    } cases[] = {
-        {dir / "p", "h", dir / "photos"}, {dir / ".p", "r", dir / ".pr"}, {dir / "x", "y", dir / "xy"}};
+    } cases[] = {{dir / "p", "h", dir / "photos"}, {dir / ".p", "r", dir / ".pr"}, {dir / "x", "y", dir / "xy"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Expected);
         c->SetText(k.Start);

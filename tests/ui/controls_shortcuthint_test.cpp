@@ -26,8 +26,7 @@ TEST(SteppedGradient, SixteenBandsOverTwentyRowsAtRoundedOffsets) {
         SCOPED_TRACE(i);
         EXPECT_EQ(int(ColorToRGB(bmp.GetCanvas()->GetPixels(2, offsets[i])) & 0xFF), red(i));
     }
-    EXPECT_EQ(int(ColorToRGB(bmp.GetCanvas()->GetPixels(2, 20)) & 0xFF), red(15))
-        << "the last band overhangs";
+    EXPECT_EQ(int(ColorToRGB(bmp.GetCanvas()->GetPixels(2, 20)) & 0xFF), red(15)) << "the last band overhangs";
     EXPECT_EQ(ColorToRGB(bmp.GetCanvas()->GetPixels(2, 21)), clWhite);
 }
 

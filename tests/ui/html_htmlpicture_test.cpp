@@ -25,10 +25,10 @@ protected:
     void SetUp() override { RDGDIPInitialize(); }
     std::string MakePng(const std::string& Name, int W, int H) {
         std::string path = Dir / Name;
-        EXPECT_EQ(RunCommand("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " xc:red " +
-                             ShellQuote(path))
-                      .ExitCode,
-                  0);
+        EXPECT_EQ(
+            RunCommand("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " xc:red " + ShellQuote(path))
+                .ExitCode,
+            0);
         return path;
     }
     TempDir Dir;
@@ -80,8 +80,12 @@ TEST_F(HtmlPicture, SourcesByKind) {
         bool Loaded;
         bool Remembered;
     } cases[] = {
-        {"RES://PIC", true, true},        {"res://pic", true, true},     {"RES://BROKEN", false, true},
-        {"RES://NONE", false, true},      {"file://" + png, true, true}, {"FILE://" + png, true, true},
+        {"RES://PIC", true, true},
+        {"res://pic", true, true},
+        {"RES://BROKEN", false, true},
+        {"RES://NONE", false, true},
+        {"file://" + png, true, true},
+        {"FILE://" + png, true, true},
         {"http://x.invalid/a.png", false, true},
     };
     for (const auto& c : cases) {
@@ -170,8 +174,8 @@ TEST_F(HtmlPicture, ChosenGifFrameIsDrawn) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     std::string gif = Dir / "anim.gif";
     // With "-loop 1" each frame's control extension sits right before its image.
-    ASSERT_EQ(RunCommand("convert -size 20x10 xc:red xc:blue -dispose none -delay 5 -loop 1 " + ShellQuote(gif)).ExitCode,
-              0);
+    ASSERT_EQ(
+        RunCommand("convert -size 20x10 xc:red xc:blue -dispose none -delay 5 -loop 1 " + ShellQuote(gif)).ExitCode, 0);
     THTMLPicture p;
     p.LoadFromFile(gif);
     ASSERT_FALSE(p.GetEmpty());
@@ -224,9 +228,8 @@ TEST_F(HtmlPicture, ShellIconsThroughTheRenderer) {
     EXPECT_EQ(out.ExtentX, 32 + 2);
     // With the decoder installed the theme's own PNG is used.
     SHFILEINFO info;
-    auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfo("a.txt", 0, &info, sizeof(info),
-                                                           SHGFI_SYSICONINDEX | SHGFI_SMALLICON |
-                                                               SHGFI_USEFILEATTRIBUTES));
+    auto list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo("a.txt", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
     std::string file = SysIconFile(list, info.iIcon);
     if (!file.empty()) {
         EXPECT_NE(file.find("text-"), std::string::npos) << file;

@@ -259,9 +259,9 @@ TEST_F(HtmlRender, ListsAndLineBreaksEndLines) {
         const char* Text;
         int Lines;
     } cases[] = {
-        {"a<BR>b", 2},      {"a<HR>b", 2},           {"<UL><LI>a<LI>b</UL>", 3},
-        {"a</P>b", 2},      {"a<B>b</B>c", 1},        {"a<", 1},
-        {"a<b", 1},         {"a\r\nb", 2},            {"<BOLD>x", 1},
+        {"a<BR>b", 2}, {"a<HR>b", 2},     {"<UL><LI>a<LI>b</UL>", 3},
+        {"a</P>b", 2}, {"a<B>b</B>c", 1}, {"a<", 1},
+        {"a<b", 1},    {"a\r\nb", 2},     {"<BOLD>x", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -36,12 +36,21 @@ TEST(HtmlTags, ColoursByValueAndName) {
         const char* Value;
         TColor Color;
     } cases[] = {
-        {"clRed", 0x0000FF},         {"CLRED", 0x0000FF},         {"#FF0000", 0x0000FF},
-        {"#ff0000", 0x0000FF},       {"#00FF00", 0x00FF00},       {"#123456", 0x563412},
+        {"clRed", 0x0000FF},
+        {"CLRED", 0x0000FF},
+        {"#FF0000", 0x0000FF},
+        {"#ff0000", 0x0000FF},
+        {"#00FF00", 0x00FF00},
+        {"#123456", 0x563412},
         {"#F00", 0xF0},
-        {"#", 0},                    {"nosuch", 0},               {"clBtnFace", clBtnFace},
-        {"clInfoBk", clInfoBk},      {"cl3DDkShadow", cl3DDkShadow}, {"clTeal", 0x808000},
-        {"clMaroon", 0x000080},      {"clHighlightText", clHighlightText},
+        {"#", 0},
+        {"nosuch", 0},
+        {"clBtnFace", clBtnFace},
+        {"clInfoBk", clInfoBk},
+        {"cl3DDkShadow", cl3DDkShadow},
+        {"clTeal", 0x808000},
+        {"clMaroon", 0x000080},
+        {"clHighlightText", clHighlightText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Value);
@@ -55,13 +64,46 @@ TEST(HtmlTags, ColoursByValueAndName) {
 }
 
 TEST(HtmlTags, EveryColourNameOfTheTable) {
-    const char* names[] = {"clred", "clblack", "clblue", "clgreen", "claqua", "clyellow", "clfuchsia", "clwhite",
-                           "cllime", "clsilver", "clgray", "clolive", "clnavy", "clpurple", "clteal", "clmaroon",
-                           "clbackground", "clactivecaption", "clinactivecaption", "clmenu", "clwindow",
-                           "clwindowframe", "clmenutext", "clwindowtext", "clcaptiontext", "clactiveborder",
-                           "clinactiveborder", "clappworkspace", "clhighlight", "clhighlighttext", "clbtnface",
-                           "clbtnshadow", "clgraytext", "clbtntext", "clinactivecaptiontext", "clbtnhighlight",
-                           "cl3ddkshadow", "cl3dlight", "clinfotext", "clinfobk"};
+    const char* names[] = {"clred",
+                           "clblack",
+                           "clblue",
+                           "clgreen",
+                           "claqua",
+                           "clyellow",
+                           "clfuchsia",
+                           "clwhite",
+                           "cllime",
+                           "clsilver",
+                           "clgray",
+                           "clolive",
+                           "clnavy",
+                           "clpurple",
+                           "clteal",
+                           "clmaroon",
+                           "clbackground",
+                           "clactivecaption",
+                           "clinactivecaption",
+                           "clmenu",
+                           "clwindow",
+                           "clwindowframe",
+                           "clmenutext",
+                           "clwindowtext",
+                           "clcaptiontext",
+                           "clactiveborder",
+                           "clinactiveborder",
+                           "clappworkspace",
+                           "clhighlight",
+                           "clhighlighttext",
+                           "clbtnface",
+                           "clbtnshadow",
+                           "clgraytext",
+                           "clbtntext",
+                           "clinactivecaptiontext",
+                           "clbtnhighlight",
+                           "cl3ddkshadow",
+                           "cl3dlight",
+                           "clinfotext",
+                           "clinfobk"};
     int system = 0;
     for (const char* n : names) {
         SCOPED_TRACE(n);
@@ -80,12 +122,9 @@ TEST(HtmlTags, EntitiesGiveUtf8Characters) {
         const char* In;
         const char* Out;
     } cases[] = {
-        {"a&amp;b", "a&&b"},
-        {"&QUOT;x&quot;", "\"x\""},
-        {"&sect;&permil;&reg;&copy;&para;&trade;&euro;", "§‰®©¶™€"},
+        {"a&amp;b", "a&&b"},    {"&QUOT;x&quot;", "\"x\""}, {"&sect;&permil;&reg;&copy;&para;&trade;&euro;", "§‰®©¶™€"},
         {"&amp;amp;", "&&&"}, // rounds repeat: "&&amp;", then "&&&"
-        {"&euro;&euro;", "€€"},
-        {"no entity", "no entity"},
+        {"&euro;&euro;", "€€"}, {"no entity", "no entity"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.In);

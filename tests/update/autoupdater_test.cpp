@@ -105,9 +105,7 @@ TEST_F(AutoUpdater, RequestIsPlainHttp10WithAgentAndNoCache) {
          {"Host: 127.0.0.1:" + port, std::string("User-Agent: AutoUpdater (https://www.tessarine.example)"),
           std::string("Pragma: no-cache"), std::string("Cache-Control: no-cache")})
         EXPECT_NE(std::find(log.begin(), log.end(), h), log.end()) << h;
-    EXPECT_EQ(
-        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("GET ", 0) == 0; }),
-        1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("GET ", 0) == 0; }), 1);
     for (const std::string& l : log) EXPECT_NE(l.rfind("Authorization", 0), 0u) << l;
 }
 
@@ -129,19 +127,18 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         {"same date", "/files/i.inf", "#date=10/22/2012\r\n" + offer, byDate, true, 0, 1, 0, 0, false},
         {"newer date, yes", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, true, 0, 0, 1, 42, true},
         {"newer date, no", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, false, 0, 0, 1, 42, false},
-        {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0,
-         1, -1, true},
+        {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0, 1, -1,
+         true},
         {"older version", "/files/i.inf", "#version=0.9.1.3\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
         {"empty version", "/files/i.inf", "#version=\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
-        {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1,
-         0, 0, false},
-        {"error page with a newer date", "/status404/i.inf", "#date=12/31/2099\r\n" + offer, byDate, true, 1, 0,
-         0, 0, false},
-        {"empty file", "/files/i.inf", "", byDate, true, 1, 0, 0, 0, false},
-        {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
+        {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1, 0, 0,
          false},
-        {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate,
-         true, 0, 0, 1, 42, true},
+        {"error page with a newer date", "/status404/i.inf", "#date=12/31/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
+         false},
+        {"empty file", "/files/i.inf", "", byDate, true, 1, 0, 0, 0, false},
+        {"bad Content-Length", "/badlength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 1, 0, 0, 0, false},
+        {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 0, 0, 1,
+         42, true},
         {"nothing listens", nullptr, "", byDate, true, 1, 0, 0, 0, false},
     };
     for (const Row& r : rows) {
@@ -171,8 +168,7 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         }
         EXPECT_EQ(host.OpenedUrls.size(), r.Opened ? 1u : 0u);
         if (r.Opened) {
-            EXPECT_EQ(host.OpenedUrls[0],
-                      std::make_pair(std::string("http://www.tessarine.example/release"), true));
+            EXPECT_EQ(host.OpenedUrls[0], std::make_pair(std::string("http://www.tessarine.example/release"), true));
         }
         EXPECT_EQ(host.CloseRequests, 0);
         updater.reset();
@@ -198,20 +194,19 @@ TEST_F(AutoUpdater, HostileServersGetNothingButAnError) {
         {"option after a blank", "/files/i.inf", newer + "#url=http://x.example/ --flag=value\r\n", nullptr,
          "(code 32)"},
         {"option after a tab", "/files/i.inf", newer + "#url=http://x.example/\t--flag\r\n", nullptr, "(code 9)"},
-        {"quote in the address", "/files/i.inf", newer + "#url=http://x.example/\"a b\"\r\n", nullptr,
-         "(code 34)"},
+        {"quote in the address", "/files/i.inf", newer + "#url=http://x.example/\"a b\"\r\n", nullptr, "(code 34)"},
         {"local file", "/files/i.inf", newer + "#url=file:///etc/passwd\r\n", nullptr, "http or https"},
         {"script", "/files/i.inf", newer + "#url=javascript:alert(1)\r\n", nullptr, "http or https"},
         {"no host", "/files/i.inf", newer + "#url=http:///etc/passwd\r\n", nullptr, "No host"},
         {"empty address", "/files/i.inf", newer + "#url=\r\n", nullptr, "http or https"},
         {"scheme in capitals is fine", "/files/i.inf", newer + "#url=HTTPS://www.tessarine.example/r?a=1&b=%20\r\n",
          "HTTPS://www.tessarine.example/r?a=1&b=%20", nullptr},
-        {"date with letters", "/files/i.inf", "#date=1/1/abc\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
-         nullptr, nullptr},
-        {"month 13, day 45", "/files/i.inf", "#date=13/45/2013\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
-         nullptr, nullptr},
-        {"three-digit year", "/files/i.inf", "#date=12/31/999\r\n#redirect=yes\r\n#url=http://x.example/\r\n",
-         nullptr, nullptr},
+        {"date with letters", "/files/i.inf", "#date=1/1/abc\r\n#redirect=yes\r\n#url=http://x.example/\r\n", nullptr,
+         nullptr},
+        {"month 13, day 45", "/files/i.inf", "#date=13/45/2013\r\n#redirect=yes\r\n#url=http://x.example/\r\n", nullptr,
+         nullptr},
+        {"three-digit year", "/files/i.inf", "#date=12/31/999\r\n#redirect=yes\r\n#url=http://x.example/\r\n", nullptr,
+         nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);
@@ -490,8 +485,8 @@ TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
     test::WriteFile(download / "Upgrader", DefaultUpgraderScript());
     std::string cmd = "cd " + test::ShellQuote(dir.Path()) +
                       " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & sleep 0.6; exit 0' " +
-                      test::ShellQuote(download / "Upgrader") + " " +
-                      test::ShellQuote(download / "Upgrade.tmp") + " >/dev/null 2>&1 &";
+                      test::ShellQuote(download / "Upgrader") + " " + test::ShellQuote(download / "Upgrade.tmp") +
+                      " >/dev/null 2>&1 &";
     ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
     usleep(300000);
     EXPECT_NE(test::ReadFile(dir / "tessarine"), "new release"); // still running: untouched

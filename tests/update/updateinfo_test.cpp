@@ -19,8 +19,7 @@ TEST(UpdateInfo, ValuesByLineEndRule) {
         char Terminator;
         std::string Expected;
     };
-    const std::string crlf =
-        "#version=1.2\r\n#DATE=11/01/2012\r\n#message=[Line one\r\nline two]\r\n#url=x\r\n";
+    const std::string crlf = "#version=1.2\r\n#DATE=11/01/2012\r\n#message=[Line one\r\nline two]\r\n#url=x\r\n";
     const Row rows[] = {
         {"CR LF", crlf, "#date=", '\r', "11/01/2012"},
         {"CR LF version", crlf, "#version=", '\r', "1.2"},
@@ -111,8 +110,7 @@ TEST(UpdateInfo, AddressesNumbersAndNames) {
     }
     EXPECT_EQ(StrToIntDef("1234", -1), 1234);
     EXPECT_EQ(StrToIntDef("-7", -1), -7);
-    for (const char* bad : {"", "12a", " 12", "1.5", "99999999999", "+"})
-        EXPECT_EQ(StrToIntDef(bad, -1), -1) << bad;
+    for (const char* bad : {"", "12a", " 12", "1.5", "99999999999", "+"}) EXPECT_EQ(StrToIntDef(bad, -1), -1) << bad;
 
     EXPECT_EQ(DownloadFileName("http://h/dl/tessarine-1.0.bin"), "tessarine-1.0.bin");
     EXPECT_EQ(DownloadFileName("http://h/dl/get?file=a/b#frag"), "get");
@@ -177,9 +175,8 @@ TEST(UpdateInfo, ReleasePageOpensWithTheHtmlProgram) {
                     "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + test::ShellQuote(dir / "args.tmp") + "\nmv " +
                         test::ShellQuote(dir / "args.tmp") + " " + test::ShellQuote(dir / "args") + "\n");
     chmod((dir / "bin/tess-browser").c_str(), 0755);
-    test::WriteFile(
-        dir / "sys/applications/tess-browser.desktop",
-        "[Desktop Entry]\nType=Application\nName=Browser\nExec=tess-browser %u\nMimeType=text/html;\n");
+    test::WriteFile(dir / "sys/applications/tess-browser.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Browser\nExec=tess-browser %u\nMimeType=text/html;\n");
     test::WriteFile(dir / "cfg/mimeapps.list", "[Default Applications]\ntext/html=tess-browser.desktop\n");
 
     EXPECT_EQ(GetAssociatedProgram(""), "");

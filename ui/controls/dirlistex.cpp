@@ -18,8 +18,7 @@ constexpr int kClickThreshold = 0;
 
 int FolderIcon(bool Open) {
     SHFILEINFO info;
-    if (SHGetFileInfo("", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                      kFolderIcon | (Open ? SHGFI_OPENICON : 0)) == 0)
+    if (SHGetFileInfo("", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, kFolderIcon | (Open ? SHGFI_OPENICON : 0)) == 0)
         return -1;
     return info.iIcon;
 }
@@ -44,8 +43,7 @@ void TDirectoryListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState
     if (GetItems()->GetObject(Index) != nullptr) {
         int icon = FolderIcon(GetItems()->GetObject(Index) != GetClosedBitmap());
         if (icon >= 0)
-            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top,
-                           ILD_TRANSPARENT);
+            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top, ILD_TRANSPARENT);
     }
     c->TextOut(Rect.left + kIconWidth + indent + kIconGap, Rect.top, DisplayCase(GetItems()->Get(Index)));
 }

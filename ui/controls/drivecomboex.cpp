@@ -21,9 +21,7 @@ std::string DriveDisplayName(const TMountPoint& Drive, bool UpperLetter) {
     return Drive.Root;
 }
 
-TDriveComboBoxEx::TDriveComboBoxEx(TComponent* AOwner) : TDriveComboBox(AOwner) {
-    SetItemHeight(16);
-}
+TDriveComboBoxEx::TDriveComboBoxEx(TComponent* AOwner) : TDriveComboBox(AOwner) { SetItemHeight(16); }
 
 void TDriveComboBoxEx::BuildList() {
     TDriveComboBox::BuildList();

@@ -15,8 +15,7 @@ constexpr int kHourglassAt = 100;
 
 HIMAGELIST SmallIconList() {
     SHFILEINFO info;
-    return reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfo("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
 TFileListBoxEx::TFileListBoxEx(TComponent* AOwner) : TFileListBox(AOwner) {}
@@ -73,9 +72,9 @@ int TFileListBoxEx::IconIndex(int Index) {
     if (Index < 0 || Index >= GetItems()->GetCount()) return -1;
     bool folder = GetItems()->GetObject(Index) != nullptr;
     SHFILEINFO info;
-    uintptr_t list = SHGetFileInfo(GetItems()->Get(Index).c_str(),
-                                   folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
-                                   sizeof info, kSmallIconByType);
+    uintptr_t list =
+        SHGetFileInfo(GetItems()->Get(Index).c_str(), folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
+                      sizeof info, kSmallIconByType);
     return list != 0 ? info.iIcon : -1;
 }
 
@@ -89,8 +88,7 @@ void TFileListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
     if (GetShowGlyphs()) {
         x += kTextIndent;
         int icon = IconIndex(Index);
-        if (icon >= 0)
-            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
+        if (icon >= 0) ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
     }
     c->TextOut(x, Rect.top, text);
 }

@@ -17,17 +17,13 @@ bool RoundsTopRight(TFillRoundingType K) {
     return K == TFillRoundingType::rtTop || K == TFillRoundingType::rtBoth || K == TFillRoundingType::rtRight;
 }
 bool RoundsBottomRight(TFillRoundingType K) {
-    return K == TFillRoundingType::rtBottom || K == TFillRoundingType::rtBoth ||
-           K == TFillRoundingType::rtRight;
+    return K == TFillRoundingType::rtBottom || K == TFillRoundingType::rtBoth || K == TFillRoundingType::rtRight;
 }
 bool RoundsBottomLeft(TFillRoundingType K) {
-    return K == TFillRoundingType::rtBottom || K == TFillRoundingType::rtBoth ||
-           K == TFillRoundingType::rtLeft;
+    return K == TFillRoundingType::rtBottom || K == TFillRoundingType::rtBoth || K == TFillRoundingType::rtLeft;
 }
 
-int Nearest(REAL V) {
-    return int(std::nearbyint(V));
-}
+int Nearest(REAL V) { return int(std::nearbyint(V)); }
 
 } // namespace
 
@@ -41,8 +37,7 @@ struct TGDIPFill::TPart {
 std::unique_ptr<TGPGraphicsPath> CreateFillPath(const TGPRectF& R, int Radius, TFillRoundingType Kind) {
     auto p = std::make_unique<TGPGraphicsPath>(FillModeAlternate);
     REAL x = R.X, y = R.Y, w = R.Width, h = R.Height, d = REAL(2 * Radius);
-    bool tl = RoundsTopLeft(Kind), tr = RoundsTopRight(Kind), br = RoundsBottomRight(Kind),
-         bl = RoundsBottomLeft(Kind);
+    bool tl = RoundsTopLeft(Kind), tr = RoundsTopRight(Kind), br = RoundsBottomRight(Kind), bl = RoundsBottomLeft(Kind);
     REAL r = REAL(Radius);
     p->AddLine(x + (tl ? r : 0), y, x + w - (tr ? r : 0), y);
     if (tr) p->AddArc(x + w - d, y, d, d, 270, 90);
@@ -60,26 +55,16 @@ TPoint FillPicturePoint(TFillPicturePosition Position, int PW, int PH, const TRe
     int cx = IR.left + (IR.right - IR.left - PW) / 2;
     int cy = IR.top + (IR.bottom - IR.top - PH) / 2;
     switch (Position) {
-    case TFillPicturePosition::ppTopCenter:
-        return {cx, IR.top};
-    case TFillPicturePosition::ppTopRight:
-        return {IR.right - PW, IR.top};
-    case TFillPicturePosition::ppBottomLeft:
-        return {IR.left, IR.bottom - PH};
-    case TFillPicturePosition::ppBottomCenter:
-        return {cx, IR.bottom - PH};
-    case TFillPicturePosition::ppBottomRight:
-        return {IR.right - PW, IR.bottom - PH};
-    case TFillPicturePosition::ppCenterLeft:
-        return {IR.left, cy};
-    case TFillPicturePosition::ppCenterCenter:
-        return {cx, cy};
-    case TFillPicturePosition::ppCenterRight:
-        return {IR.right - PW, cy};
-    case TFillPicturePosition::ppCustom:
-        return {OX, OY};
-    default:
-        return {IR.left, IR.top};
+    case TFillPicturePosition::ppTopCenter: return {cx, IR.top};
+    case TFillPicturePosition::ppTopRight: return {IR.right - PW, IR.top};
+    case TFillPicturePosition::ppBottomLeft: return {IR.left, IR.bottom - PH};
+    case TFillPicturePosition::ppBottomCenter: return {cx, IR.bottom - PH};
+    case TFillPicturePosition::ppBottomRight: return {IR.right - PW, IR.bottom - PH};
+    case TFillPicturePosition::ppCenterLeft: return {IR.left, cy};
+    case TFillPicturePosition::ppCenterCenter: return {cx, cy};
+    case TFillPicturePosition::ppCenterRight: return {IR.right - PW, cy};
+    case TFillPicturePosition::ppCustom: return {OX, OY};
+    default: return {IR.left, IR.top};
     }
 }
 
@@ -152,8 +137,8 @@ TFillAreas TGDIPFill::Areas(const TGPRectF& R) const {
         r.Height -= REAL(FShadowOffset);
     }
     a.Returned = r;
-    bool single = FGradientType == TKitGradientType::gtHatch ||
-                  FGradientType == TKitGradientType::gtTexture || FColorMirror == clNone;
+    bool single = FGradientType == TKitGradientType::gtHatch || FGradientType == TKitGradientType::gtTexture ||
+                  FColorMirror == clNone;
     if (single) {
         a.Upper = r;
         return a;
@@ -245,8 +230,8 @@ TGPRectF TGDIPFill::Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABord
         auto path = CreateFillPath(R, FRounding, FRoundingType);
         TGPRegion clip(path.get());
         g.SetClip(&clip);
-        DrawPictureAt(g, FBackGroundPicture.get(), FBackGroundPicturePosition, bw, bh, ir,
-                      FBackGroundPictureLeft, FBackGroundPictureTop);
+        DrawPictureAt(g, FBackGroundPicture.get(), FBackGroundPicturePosition, bw, bh, ir, FBackGroundPictureLeft,
+                      FBackGroundPictureTop);
         g.ResetClip();
     }
     if (!line && Bordered()) {
@@ -256,8 +241,8 @@ TGPRectF TGDIPFill::Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABord
         g.DrawPath(&pen, path.get());
     }
     if (texture && FBackGroundPictureMode == TFillPictureMode::pmOutsideFill)
-        DrawPictureAt(g, FBackGroundPicture.get(), FBackGroundPicturePosition, bw, bh, ir,
-                      FBackGroundPictureLeft, FBackGroundPictureTop);
+        DrawPictureAt(g, FBackGroundPicture.get(), FBackGroundPicturePosition, bw, bh, ir, FBackGroundPictureLeft,
+                      FBackGroundPictureTop);
     int pw = 0, ph = 0;
     if (!FPicture->GetEmpty()) {
         if (FPictureSize == TFillPictureSize::psCustom) {
@@ -273,23 +258,17 @@ TGPRectF TGDIPFill::Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABord
 
 void TGDIPFill::FillPart(TGPGraphics& G, const TGPRectF& R, const TPart& P, bool Mirror) {
     TKitGradientType kind = P.Kind;
-    if (P.C1 == clNone)
-        kind = TKitGradientType::gtNone;
-    else if (P.C2 == clNone)
-        kind = TKitGradientType::gtSolid;
+    if (P.C1 == clNone) kind = TKitGradientType::gtNone;
+    else if (P.C2 == clNone) kind = TKitGradientType::gtSolid;
     std::unique_ptr<TGPGraphicsPath> path;
     if (FRounding != 0) {
         TFillRoundingType k = FRoundingType;
         if (FColorMirror != clNone) {
             using enum TFillRoundingType;
-            if (!Mirror && (k == rtTop || k == rtBoth))
-                k = rtTop;
-            else if (!Mirror && (k == rtNone || k == rtBottom))
-                k = rtNone;
-            else if (Mirror && (k == rtBottom || k == rtBoth))
-                k = rtBottom;
-            else if (Mirror && (k == rtNone || k == rtTop))
-                k = rtNone;
+            if (!Mirror && (k == rtTop || k == rtBoth)) k = rtTop;
+            else if (!Mirror && (k == rtNone || k == rtBottom)) k = rtNone;
+            else if (Mirror && (k == rtBottom || k == rtBoth)) k = rtBottom;
+            else if (Mirror && (k == rtNone || k == rtTop)) k = rtNone;
         }
         path = CreateFillPath(R, FRounding, k);
     }
@@ -299,10 +278,8 @@ void TGDIPFill::FillPart(TGPGraphics& G, const TGPRectF& R, const TPart& P, bool
         G.SetSmoothingMode(SmoothAntiAlias);
     }
     auto fill = [&](TGPBrush& B) {
-        if (path)
-            G.FillPath(&B, path.get());
-        else
-            G.FillRectangle(&B, R);
+        if (path) G.FillPath(&B, path.get());
+        else G.FillRectangle(&B, R);
     };
     ARGB a1 = AlphaColorToARGB(P.O1, P.C1), a2 = AlphaColorToARGB(P.O2, P.C2);
     TGPRectF wide = MakeRect(R.X - 1, R.Y - 1, R.Width + 2, R.Height + 2);
@@ -340,20 +317,16 @@ void TGDIPFill::FillPart(TGPGraphics& G, const TGPRectF& R, const TPart& P, bool
     }
     case TKitGradientType::gtTexture:
         if (FBackGroundPicturePosition == TFillPicturePosition::ppTiled && !FBackGroundPicture->GetEmpty()) {
-            if (path)
-                FBackGroundPicture->GDIPFillPath(&G, path.get());
-            else
-                FBackGroundPicture->GDIPFillRect(&G, R);
+            if (path) FBackGroundPicture->GDIPFillPath(&G, path.get());
+            else FBackGroundPicture->GDIPFillRect(&G, R);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (path && oldMode >= 0) G.SetSmoothingMode(oldMode);
 }
 
-void TGDIPFill::FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRoundingType Kind,
-                           const TPart& P) {
+void TGDIPFill::FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRoundingType Kind, const TPart& P) {
     ARGB a1 = AlphaColorToARGB(P.O1, P.C1), a2 = AlphaColorToARGB(P.O2, P.C2);
     auto shape = CreateFillPath(R, FRounding, Kind);
     {
@@ -363,10 +336,8 @@ void TGDIPFill::FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRou
     TGPRegion clip(shape.get());
     G.SetClip(&clip);
     TGPGraphicsPath ellipse;
-    if (Top)
-        ellipse.AddEllipse(R.X, R.Y - R.Height / 2, R.Width, R.Height + R.Height / 2);
-    else
-        ellipse.AddEllipse(R.X, R.Y, R.Width, R.Height + R.Height / 2);
+    if (Top) ellipse.AddEllipse(R.X, R.Y - R.Height / 2, R.Width, R.Height + R.Height / 2);
+    else ellipse.AddEllipse(R.X, R.Y, R.Width, R.Height + R.Height / 2);
     TGPPathGradientBrush b(&ellipse);
     b.SetCenterPoint(MakePointF(R.X + R.Width / 2, Top ? R.Y : R.Y + R.Height));
     b.SetCenterColor(Top ? a2 : a1);
@@ -377,8 +348,8 @@ void TGDIPFill::FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRou
     G.ResetClip();
 }
 
-void TGDIPFill::DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW,
-                              int PH, const TRect& IR, int OX, int OY) {
+void TGDIPFill::DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW, int PH,
+                              const TRect& IR, int OX, int OY) {
     if (Picture->GetEmpty() || Position == TFillPicturePosition::ppTiled) return;
     if (Position == TFillPicturePosition::ppStretched) {
         Picture->GDIPDraw(&G, IR);

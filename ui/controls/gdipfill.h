@@ -67,9 +67,8 @@ public:
 
     // Paints into R; returns R less the shadow. An opacity argument of 255
     // means the property's own opacity. Graphics may be null: nothing is drawn.
-    TGPRectF Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABorderOpacity = 255,
-                  uint8_t AOpacity = 255, uint8_t AOpacityTo = 255, uint8_t AOpacityMirror = 255,
-                  uint8_t AOpacityMirrorTo = 255);
+    TGPRectF Fill(TGPGraphics* Graphics, const TGPRectF& R, uint8_t ABorderOpacity = 255, uint8_t AOpacity = 255,
+                  uint8_t AOpacityTo = 255, uint8_t AOpacityMirror = 255, uint8_t AOpacityMirrorTo = 255);
     // The body's areas Fill uses for R.
     TFillAreas Areas(const TGPRectF& R) const;
 
@@ -119,8 +118,8 @@ private:
     TPart MirrorPart(uint8_t O1, uint8_t O2) const;
     void FillPart(TGPGraphics& G, const TGPRectF& R, const TPart& P, bool Mirror);
     void FillRadial(TGPGraphics& G, const TGPRectF& R, bool Top, TFillRoundingType Kind, const TPart& P);
-    void DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW,
-                       int PH, const TRect& IR, int OX, int OY);
+    void DrawPictureAt(TGPGraphics& G, TKitGDIPPicture* Picture, TFillPicturePosition Position, int PW, int PH,
+                       const TRect& IR, int OX, int OY);
     bool Shadowed() const { return FShadowOffset > 0 && FShadowColor != clNone; }
     bool Bordered() const { return FBorderWidth > 0 && FBorderColor != clNone; }
 

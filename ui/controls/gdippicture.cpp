@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
 #include <fstream>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace tess {
@@ -145,16 +145,11 @@ void GetImageSizeFromFile(const std::string& FileName, int& Width, int& Height) 
     std::string ext = UpperCase(ExtractFileExt(FileName));
     THeaderReader r(FileName);
     if (!r.Ok()) return;
-    if (ext == ".JPG" || ext == ".JPEG")
-        JpegSize(r, Width, Height);
-    else if (ext == ".PNG")
-        PngSize(r, Width, Height);
-    else if (ext == ".BMP")
-        BmpSize(r, Width, Height);
-    else if (ext == ".TIFF")
-        TiffSize(r, Width, Height);
-    else if (ext == ".GIF")
-        GifSize(r, Width, Height);
+    if (ext == ".JPG" || ext == ".JPEG") JpegSize(r, Width, Height);
+    else if (ext == ".PNG") PngSize(r, Width, Height);
+    else if (ext == ".BMP") BmpSize(r, Width, Height);
+    else if (ext == ".TIFF") TiffSize(r, Width, Height);
+    else if (ext == ".GIF") GifSize(r, Width, Height);
 }
 
 // ---- Shared picture data -----------------------------------------------------
@@ -336,8 +331,8 @@ void TKitGDIPPicture::GDIPDraw(TGPGraphics* Graphics, const TRect& Rect) {
         }
         std::unique_ptr<TGPImageAttributes> attr(new TGPImageAttributes());
         attr->SetColorKey(key, key, ColorAdjustTypeDefault);
-        Graphics->DrawImageRectRect(img.get(), MakeRect(REAL(Rect.left), REAL(Rect.top), REAL(Width), REAL(Height)),
-                                    0, 0, REAL(Width), REAL(Height), UnitPixel, attr.get());
+        Graphics->DrawImageRectRect(img.get(), MakeRect(REAL(Rect.left), REAL(Rect.top), REAL(Width), REAL(Height)), 0,
+                                    0, REAL(Width), REAL(Height), UnitPixel, attr.get());
         return;
     }
     Graphics->DrawImage(img.get(), Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top);

@@ -55,10 +55,9 @@ int DrawGDIPText(TGPGraphics* Graphics, const std::string& Text, int Length, REC
         if (m.size() > 1 && m.back() == L' ') m.back() = L'i';
         Graphics->SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
         TGPRectF box{};
-        Graphics->MeasureString(m, Length, font.get(),
-                                MakeRect(REAL(R.left), REAL(R.top), REAL(R.right - R.left + 1000),
-                                         REAL(R.bottom - R.top)),
-                                box);
+        Graphics->MeasureString(
+            m, Length, font.get(),
+            MakeRect(REAL(R.left), REAL(R.top), REAL(R.right - R.left + 1000), REAL(R.bottom - R.top)), box);
         boxWidth = box.Width, boxHeight = box.Height;
         // A failed measure must not give a run a negative width.
         R.right = R.left + std::max(0, RoundEven(boxWidth - correction));

@@ -73,9 +73,7 @@ void TGdiplusBase::operator delete(void* Ptr) { GdipFree(Ptr); }
 // ---- TGPGraphics -----------------------------------------------------------
 
 TGPGraphics::TGPGraphics(HDC DC) { FLastStatus = GdipCreateFromHDC(DC, &FNative); }
-TGPGraphics::TGPGraphics(TGPImage* Image) {
-    FLastStatus = GdipGetImageGraphicsContext(NativeOf(Image), &FNative);
-}
+TGPGraphics::TGPGraphics(TGPImage* Image) { FLastStatus = GdipGetImageGraphicsContext(NativeOf(Image), &FNative); }
 TGPGraphics::~TGPGraphics() { GdipDeleteGraphics(FNative); }
 
 GpStatus TGPGraphics::SetTextRenderingHint(int Hint) { return Keep(GdipSetTextRenderingHint(FNative, Hint)); }
@@ -101,8 +99,7 @@ GpStatus TGPGraphics::FillRectangle(TGPBrush* Brush, const TGPRectF& R) {
 }
 GpStatus TGPGraphics::FillRectangleXYWH(TGPBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height) {
     // Empty or undefined rectangles and missing objects draw nothing and are no error.
-    if (Width == 0 || Height == 0 || std::isnan(Width) || std::isnan(Height) || !NativeOf(Brush) || !FNative)
-        return Ok;
+    if (Width == 0 || Height == 0 || std::isnan(Width) || std::isnan(Height) || !NativeOf(Brush) || !FNative) return Ok;
     return Keep(GdipFillRectangle(FNative, NativeOf(Brush), X, Y, Width, Height));
 }
 GpStatus TGPGraphics::FillEllipse(TGPBrush* Brush, REAL X, REAL Y, REAL Width, REAL Height) {
@@ -129,36 +126,37 @@ GpStatus TGPGraphics::DrawString(const std::string& Text, int Length, TGPFont* F
     std::wstring w = UTF8Decode(Text);
     std::vector<wchar_t> buffer(Text.size() + 1, L'\0');
     std::copy(w.begin(), w.end(), buffer.begin());
-    return Keep(GdipDrawString(FNative, buffer.data(), Within(Length, w.size()), NativeOf(Font), &LayoutRect, NativeOf(Format),
-                               NativeOf(Brush)));
+    return Keep(GdipDrawString(FNative, buffer.data(), Within(Length, w.size()), NativeOf(Font), &LayoutRect,
+                               NativeOf(Format), NativeOf(Brush)));
 }
 GpStatus TGPGraphics::DrawString(const std::wstring& Text, int Length, TGPFont* Font, const TGPRectF& LayoutRect,
                                  TGPStringFormat* Format, TGPBrush* Brush) {
-    return Keep(GdipDrawString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect, NativeOf(Format),
-                               NativeOf(Brush)));
+    return Keep(GdipDrawString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect,
+                               NativeOf(Format), NativeOf(Brush)));
 }
 GpStatus TGPGraphics::DrawStringAt(const std::wstring& Text, int Length, TGPFont* Font, const TGPPointF& Origin,
                                    TGPBrush* Brush) {
     TGPRectF r{Origin.X, Origin.Y, 0, 0};
-    return Keep(GdipDrawString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &r, nullptr, NativeOf(Brush)));
+    return Keep(GdipDrawString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &r, nullptr,
+                               NativeOf(Brush)));
 }
 GpStatus TGPGraphics::MeasureString(const std::wstring& Text, int Length, TGPFont* Font, const TGPRectF& LayoutRect,
                                     TGPStringFormat* Format, TGPRectF& BoundingBox, int* CodepointsFitted,
                                     int* LinesFilled) {
-    return Keep(GdipMeasureString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect, NativeOf(Format),
-                                  &BoundingBox, CodepointsFitted, LinesFilled));
+    return Keep(GdipMeasureString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect,
+                                  NativeOf(Format), &BoundingBox, CodepointsFitted, LinesFilled));
 }
 GpStatus TGPGraphics::MeasureString(const std::wstring& Text, int Length, TGPFont* Font, const TGPRectF& LayoutRect,
                                     TGPRectF& BoundingBox) {
-    return Keep(GdipMeasureString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect, nullptr, &BoundingBox,
-                                  nullptr, nullptr));
+    return Keep(GdipMeasureString(FNative, Text.c_str(), Within(Length, Text.size()), NativeOf(Font), &LayoutRect,
+                                  nullptr, &BoundingBox, nullptr, nullptr));
 }
 GpStatus TGPGraphics::DrawImage(TGPImage* Image, int X, int Y, int Width, int Height) {
     return Keep(GdipDrawImageRect(FNative, NativeOf(Image), REAL(X), REAL(Y), REAL(Width), REAL(Height)));
 }
 GpStatus TGPGraphics::DrawImageRectRect(TGPImage* Image, const TGPRectF& D, REAL SrcX, REAL SrcY, REAL SrcWidth,
-                                        REAL SrcHeight, int SrcUnit, TGPImageAttributes* Attributes,
-                                        void* Callback, void* CallbackData) {
+                                        REAL SrcHeight, int SrcUnit, TGPImageAttributes* Attributes, void* Callback,
+                                        void* CallbackData) {
     return Keep(GdipDrawImageRectRect(FNative, NativeOf(Image), D.X, D.Y, D.Width, D.Height, SrcX, SrcY, SrcWidth,
                                       SrcHeight, SrcUnit, NativeOf(Attributes), Callback, CallbackData));
 }
@@ -195,8 +193,8 @@ TGPLinearGradientBrush::TGPLinearGradientBrush(const TGPPointF& Point1, const TG
 }
 TGPLinearGradientBrush::TGPLinearGradientBrush(const TGPRectF& Rect, ARGB Color1, ARGB Color2, REAL Angle,
                                                bool IsAngleScalable) {
-    FLastStatus = GdipCreateLineBrushFromRectWithAngle(&Rect, Color1, Color2, Angle, IsAngleScalable, WrapModeTile,
-                                                       &FNative);
+    FLastStatus =
+        GdipCreateLineBrushFromRectWithAngle(&Rect, Color1, Color2, Angle, IsAngleScalable, WrapModeTile, &FNative);
 }
 GpStatus TGPLinearGradientBrush::SetGammaCorrection(bool UseGamma) {
     return Keep(GdipSetLineGammaCorrection(FNative, UseGamma));
@@ -259,9 +257,7 @@ TGPStringFormat::~TGPStringFormat() { GdipDeleteStringFormat(FNative); }
 GpStatus TGPStringFormat::SetAlignment(int Align) { return Keep(GdipSetStringFormatAlign(FNative, Align)); }
 GpStatus TGPStringFormat::SetLineAlignment(int Align) { return Keep(GdipSetStringFormatLineAlign(FNative, Align)); }
 GpStatus TGPStringFormat::SetTrimming(int Trimming) { return Keep(GdipSetStringFormatTrimming(FNative, Trimming)); }
-GpStatus TGPStringFormat::SetHotkeyPrefix(int Prefix) {
-    return Keep(GdipSetStringFormatHotkeyPrefix(FNative, Prefix));
-}
+GpStatus TGPStringFormat::SetHotkeyPrefix(int Prefix) { return Keep(GdipSetStringFormatHotkeyPrefix(FNative, Prefix)); }
 
 TGPGraphicsPath::TGPGraphicsPath(int FillMode) { FLastStatus = GdipCreatePath(FillMode, &FNative); }
 TGPGraphicsPath::~TGPGraphicsPath() { GdipDeletePath(FNative); }

@@ -92,14 +92,13 @@ public:
     GpStatus DrawStringAt(const std::wstring& Text, int Length, TGPFont* Font, const TGPPointF& Origin,
                           TGPBrush* Brush);
     GpStatus MeasureString(const std::wstring& Text, int Length, TGPFont* Font, const TGPRectF& LayoutRect,
-                           TGPStringFormat* Format, TGPRectF& BoundingBox, int* CodepointsFitted,
-                           int* LinesFilled);
+                           TGPStringFormat* Format, TGPRectF& BoundingBox, int* CodepointsFitted, int* LinesFilled);
     GpStatus MeasureString(const std::wstring& Text, int Length, TGPFont* Font, const TGPRectF& LayoutRect,
                            TGPRectF& BoundingBox);
     GpStatus DrawImage(TGPImage* Image, int X, int Y, int Width, int Height);
     GpStatus DrawImageRectRect(TGPImage* Image, const TGPRectF& DestRect, REAL SrcX, REAL SrcY, REAL SrcWidth,
-                               REAL SrcHeight, int SrcUnit, TGPImageAttributes* Attributes,
-                               void* Callback = nullptr, void* CallbackData = nullptr);
+                               REAL SrcHeight, int SrcUnit, TGPImageAttributes* Attributes, void* Callback = nullptr,
+                               void* CallbackData = nullptr);
     GpStatus SetClip(TGPRegion* Region, int CombineMode = CombineModeReplace);
     GpStatus ResetClip();
     HDC GetHDC();

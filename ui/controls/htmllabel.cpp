@@ -220,11 +220,15 @@ void THTMLTextLabel::Paint() {
         c->GetPen()->SetWidth(FBorderWidth);
         c->GetPen()->SetColor(FBorderColor);
         c->GetBrush()->SetStyle(bsClear);
-        c->Polyline({{r.left - b, r.top - b}, {r.right + e, r.top - b}, {r.right + e, r.bottom + e},
-                     {r.left - b, r.bottom + e}, {r.left - b, r.top - b}});
+        c->Polyline({{r.left - b, r.top - b},
+                     {r.right + e, r.top - b},
+                     {r.right + e, r.bottom + e},
+                     {r.left - b, r.bottom + e},
+                     {r.left - b, r.top - b}});
         c->GetPen()->SetWidth(1);
     }
-    if (FBevelInner != TBevelCut::bvNone || FBevelOuter != TBevelCut::bvNone) InflateRect(&r, -FBevelWidth, -FBevelWidth);
+    if (FBevelInner != TBevelCut::bvNone || FBevelOuter != TBevelCut::bvNone)
+        InflateRect(&r, -FBevelWidth, -FBevelWidth);
     if (FBorderStyle == TBorderStyle::bsSingle) InflateRect(&r, -FBorderWidth, -FBorderWidth);
     c->GetBrush()->SetColor(GetColor());
 
@@ -243,10 +247,8 @@ void THTMLTextLabel::Paint() {
         RenderHTML(c, r, Options(mouse.x, mouse.y, FHoverAnchor, true), out);
         int h = out.ExtentY;
         if (h < GetHeight()) {
-            if (FVAlignment == TVAlignment::tvaCenter)
-                r.top += (r.bottom - r.top - h) / 2;
-            else
-                r.top = r.bottom - h;
+            if (FVAlignment == TVAlignment::tvaCenter) r.top += (r.bottom - r.top - h) / 2;
+            else r.top = r.bottom - h;
         }
     }
     if (FAutoSizing) r.top += FVAlignment == TVAlignment::tvaCenter ? 3 : FVAlignment == TVAlignment::tvaBottom ? 6 : 0;
@@ -262,7 +264,8 @@ void THTMLTextLabel::Paint() {
 
 std::string THTMLTextLabel::AnchorAt(int X, int Y, TRect& AnchorRect) {
     TRect r = GetClientRect();
-    if (FBevelInner != TBevelCut::bvNone || FBevelOuter != TBevelCut::bvNone) InflateRect(&r, -FBevelWidth, -FBevelWidth);
+    if (FBevelInner != TBevelCut::bvNone || FBevelOuter != TBevelCut::bvNone)
+        InflateRect(&r, -FBevelWidth, -FBevelWidth);
     InflateRect(&r, -FBorderWidth, -FBorderWidth);
     AnchorRect = kNoRect;
     TCanvas* c = FMeasureBitmap.GetCanvas();
@@ -272,10 +275,8 @@ std::string THTMLTextLabel::AnchorAt(int X, int Y, TRect& AnchorRect) {
         RenderHTML(c, r, Options(X, Y, -1, true), first);
         int h = first.ExtentY;
         if (h < GetHeight()) {
-            if (FVAlignment == TVAlignment::tvaCenter)
-                r.top += (r.bottom - r.top - h) / 2;
-            else
-                r.top = r.bottom - h;
+            if (FVAlignment == TVAlignment::tvaCenter) r.top += (r.bottom - r.top - h) / 2;
+            else r.top = r.bottom - h;
         }
     }
     THTMLRenderOptions o = Options(X, Y, -1, true);

@@ -25,10 +25,8 @@ std::string KeyToChars(int VirtKey, bool Shift, bool CapsLock) {
         bool upper = Shift != CapsLock;
         return std::string(1, char(upper ? VirtKey : VirtKey - 'A' + 'a'));
     }
-    if (VirtKey >= '0' && VirtKey <= '9')
-        return std::string(1, Shift ? kShiftedDigits[VirtKey - '0'] : char(VirtKey));
-    if (VirtKey >= VK_NUMPAD0 && VirtKey <= VK_NUMPAD0 + 9)
-        return std::string(1, char('0' + VirtKey - VK_NUMPAD0));
+    if (VirtKey >= '0' && VirtKey <= '9') return std::string(1, Shift ? kShiftedDigits[VirtKey - '0'] : char(VirtKey));
+    if (VirtKey >= VK_NUMPAD0 && VirtKey <= VK_NUMPAD0 + 9) return std::string(1, char('0' + VirtKey - VK_NUMPAD0));
     for (const TKeyChars& k : kKeys)
         if (k.Vk == VirtKey) return std::string(1, Shift ? k.Shifted : k.Plain);
     return {};

@@ -40,9 +40,7 @@ void PictureBackground(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, c
             C->CopyRect({L, T, R, B - ph}, src, {0, 0, pw, 3});
         }
         break;
-    default:
-        C->StretchDraw(Bar, pic);
-        break;
+    default: C->StretchDraw(Bar, pic); break;
     }
 }
 
@@ -85,8 +83,7 @@ struct TRegion {
 
 } // namespace
 
-void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, TBitmap* Texture,
-                      const TSize& Panel) {
+void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, TBitmap* Texture, const TSize& Panel) {
     TShadeType type = Cap.GetShadeType();
     if (type == TShadeType::stNormal || type == TShadeType::stXPCaption) return;
     if (type >= TShadeType::stBitmap) return PictureBackground(C, Bar, Cap, Panel);

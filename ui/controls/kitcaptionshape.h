@@ -11,7 +11,6 @@
 namespace tess {
 
 // Bar: the caption bar's rectangle on C; Panel: the panel's size.
-void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Caption, TBitmap* Texture,
-                      const TSize& Panel);
+void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Caption, TBitmap* Texture, const TSize& Panel);
 
 } // namespace tess

@@ -14,8 +14,8 @@ namespace tess {
 using kitpanel::TShadeType;
 
 TRandomFn ClockSeededRandom() {
-    auto engine = std::make_shared<std::mt19937>(
-        uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    auto engine =
+        std::make_shared<std::mt19937>(uint32_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     return [engine](int N) { return N <= 0 ? 0 : int((*engine)() % uint32_t(N)); };
 }
 
@@ -53,9 +53,7 @@ private:
     int R = 0, G = 0, B = 0;
 };
 
-int Cube(int T) {
-    return T * T * T;
-}
+int Cube(int T) { return T * T * T; }
 
 void Metal(TTexels& T, int S, bool Left, const TRandomFn& Random) {
     const int w = T.W, h = T.H;
@@ -85,10 +83,8 @@ bool HardBump(TTexels& T, int S) {
         int dy = y - h / 2;
         int e = dy * dy * D / K + hx - D;
         for (int x = 0; x <= w; ++x) {
-            if (e < x - hx)
-                T.Put(x, y, S - ((w - x) * 128 / D + 8) / 2);
-            else if ((x - hx) + e < 0)
-                T.Put(x, y, S - (247 - x * 128 / D) / 2);
+            if (e < x - hx) T.Put(x, y, S - ((w - x) * 128 / D + 8) / 2);
+            else if ((x - hx) + e < 0) T.Put(x, y, S - (247 - x * 128 / D) / 2);
         }
     }
     return true;
@@ -159,20 +155,12 @@ void BuildCaptionShade(TBitmap* Texture, const TCaptionShade& Shade, const TRand
                 T.Put(x, y, S - c / 2);
             }
         break;
-    case TShadeType::stHardBump:
-        ok = HardBump(T, S);
-        break;
+    case TShadeType::stHardBump: ok = HardBump(T, S); break;
     case TShadeType::stLMetal:
-    case TShadeType::stRMetal:
-        Metal(T, S, Shade.Type == TShadeType::stLMetal, Random);
-        break;
+    case TShadeType::stRMetal: Metal(T, S, Shade.Type == TShadeType::stLMetal, Random); break;
     case TShadeType::stIRadial:
-    case TShadeType::stORadial:
-        ok = Radial(T, S, Shade.Type == TShadeType::stIRadial);
-        break;
-    default:
-        ok = false;
-        break;
+    case TShadeType::stORadial: ok = Radial(T, S, Shade.Type == TShadeType::stIRadial); break;
+    default: ok = false; break;
     }
     if (!ok) T.Fill(Shade.Color);
     T.CopyTo(Texture);

@@ -25,9 +25,7 @@ void Frame(HDC DC, const RECT& R, TColor Color) {
     DeleteObject(b);
 }
 
-int Half(int V) {
-    return V / 2;
-}
+int Half(int V) { return V / 2; }
 } // namespace
 
 int DropButtonState(bool Enabled, bool MouseDown, bool Dropped, bool Hot) {
@@ -40,48 +38,33 @@ int DropButtonState(bool Enabled, bool MouseDown, bool Dropped, bool Hot) {
 TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, int tw, int m) {
     const int L = Combo.left, T = Combo.top, W = Combo.right - Combo.left, H = Combo.bottom - Combo.top;
     switch (Position) {
-    case lpLeftTop:
-        return {L - tw - m, T};
-    case lpLeftCenter:
-        return {L - tw - m, T + Half(H - h)};
-    case lpLeftBottom:
-        return {L - tw - m, T + H - h};
-    case lpTopLeft:
-        return {L, T - h - m};
-    case lpBottomLeft:
-        return {L, T + H + m};
-    case lpLeftTopLeft:
-        return {L - m, T};
-    case lpLeftCenterLeft:
-        return {L - m, T + Half(H - h)};
-    case lpLeftBottomLeft:
-        return {L - m, T + H - h};
-    case lpTopCenter:
-        return {L + Half(W - w), T - h - m};
-    case lpBottomCenter:
-        return {L + Half(W - w), T + H + m};
+    case lpLeftTop: return {L - tw - m, T};
+    case lpLeftCenter: return {L - tw - m, T + Half(H - h)};
+    case lpLeftBottom: return {L - tw - m, T + H - h};
+    case lpTopLeft: return {L, T - h - m};
+    case lpBottomLeft: return {L, T + H + m};
+    case lpLeftTopLeft: return {L - m, T};
+    case lpLeftCenterLeft: return {L - m, T + Half(H - h)};
+    case lpLeftBottomLeft: return {L - m, T + H - h};
+    case lpTopCenter: return {L + Half(W - w), T - h - m};
+    case lpBottomCenter: return {L + Half(W - w), T + H + m};
     }
     return {L, T};
 }
 
-TKitCustomCombo::TKitCustomCombo(TComponent* AOwner)
-    : TCustomComboBox(AOwner), FLabelFont(std::make_unique<TFont>()) {
+TKitCustomCombo::TKitCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner), FLabelFont(std::make_unique<TFont>()) {
     FButtonWidth = GetSystemMetrics(SM_CXVSCROLL) + 2;
     FLabelFont->OnChange = [this](TObject*) { PlaceLabel(); };
 }
 
-TKitCustomCombo::~TKitCustomCombo() {
-    FLabelFont->OnChange = nullptr;
-}
+TKitCustomCombo::~TKitCustomCombo() { FLabelFont->OnChange = nullptr; }
 
-uint32_t TKitCustomCombo::GetVersionNumber() const {
-    return kVersion;
-}
+uint32_t TKitCustomCombo::GetVersionNumber() const { return kVersion; }
 
 std::string TKitCustomCombo::GetVersion() const {
     uint32_t v = GetVersionNumber();
-    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
+           "." + std::to_string(v & 0xFF);
 }
 
 void TKitCustomCombo::SetColor(TColor Value) {
@@ -133,10 +116,8 @@ void TKitCustomCombo::SetParent(TWinControl* AParent) {
 void TKitCustomCombo::SetFlat(bool Value) {
     if (Value == FFlat) return;
     FFlat = Value;
-    if (FFlatParentColor && FFlat && GetParent() != nullptr)
-        TControl::SetColor(GetParent()->GetColor());
-    else
-        TControl::SetColor(FNormalColor);
+    if (FFlatParentColor && FFlat && GetParent() != nullptr) TControl::SetColor(GetParent()->GetColor());
+    else TControl::SetColor(FNormalColor);
     Invalidate();
 }
 
@@ -203,9 +184,7 @@ void TKitCustomCombo::SetLabelPosition(TLabelPosition Value) {
     PlaceLabel();
 }
 
-void TKitCustomCombo::SetLabelFont(TFont* Value) {
-    FLabelFont->Assign(Value);
-}
+void TKitCustomCombo::SetLabelFont(TFont* Value) { FLabelFont->Assign(Value); }
 
 void TKitCustomCombo::PlaceLabel() {
     if (FLabel == nullptr) return;
@@ -319,8 +298,7 @@ void TKitCustomCombo::DrawFrame() {
     ExcludeClipRect(dc, cw - FButtonWidth + 4, 4, cw - 4, ch - 4);
     bool shown = FMouseInside || FHasFocus;
     if (shown) {
-        DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED,
-                 BF_RECT | (GetDroppedDown() ? BF_FLAT : 0));
+        DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED, BF_RECT | (GetDroppedDown() ? BF_FLAT : 0));
     } else {
         RECT fill{button.left, button.top + 1, button.right - 1, button.bottom - 1};
         HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnFace));
@@ -414,8 +392,7 @@ void TKitCustomCombo::WndProc(TMessage& Message) {
             PlaceLabel();
         }
         return;
-    default:
-        break;
+    default: break;
     }
     TCustomComboBox::WndProc(Message);
 }

@@ -30,15 +30,15 @@ protected:
 private:
     friend int DirectoryDialogCallback(HWND, UINT, LPARAM, LPARAM);
     // Kept fixed so the edit stays a text edit.
-    using TKitEdit::SetEditType;
-    using TKitEdit::SetPrecision;
+    using TKitEdit::ExcelStyleDecimalSeparator;
+    using TKitEdit::OnValueValidate;
     using TKitEdit::SetAutoThousandSeparator;
     using TKitEdit::SetEditAlign;
-    using TKitEdit::Signed;
-    using TKitEdit::ExcelStyleDecimalSeparator;
+    using TKitEdit::SetEditType;
+    using TKitEdit::SetPrecision;
     using TKitEdit::ShowURL;
+    using TKitEdit::Signed;
     using TKitEdit::URLColor;
-    using TKitEdit::OnValueValidate;
     using TKitEditBtn::OnClickBtn;
     std::string FDialogStart;
 };

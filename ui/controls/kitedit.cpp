@@ -108,7 +108,8 @@ void TKitEdit::SetText(const std::string& Value) {
         else if (FPrecision > 0 && !v.empty() && NeedsTextFormat(v) && IsIntegerOrFloat(v))
             v = FormatNumberText(v, FPrecision, FEditType == etMoney);
         else if (FPrecision > 0 && !v.empty())
-            v = FEditType == etMoney ? FormatGrouped(TextToNumber(v), FPrecision) : FormatFixed(TextToNumber(v), FPrecision);
+            v = FEditType == etMoney ? FormatGrouped(TextToNumber(v), FPrecision)
+                                     : FormatFixed(TextToNumber(v), FPrecision);
     }
     if (FEditType == etHex) v = UpperCase(v);
     SetWindowTextRaw(FPrefix + v + FSuffix);
@@ -515,8 +516,12 @@ void TKitEdit::SetLabelCaption(const std::string& Value) {
     if (FLabel == nullptr) {
         FLabel = new TLabel(this);
         FLabel->SetFocusControl(this);
-        FLabel->OnClick = [this](TObject*) { if (OnLabelClick) OnLabelClick(this); };
-        FLabel->OnDblClick = [this](TObject*) { if (OnLabelDblClick) OnLabelDblClick(this); };
+        FLabel->OnClick = [this](TObject*) {
+            if (OnLabelClick) OnLabelClick(this);
+        };
+        FLabel->OnDblClick = [this](TObject*) {
+            if (OnLabelDblClick) OnLabelDblClick(this);
+        };
         FLabel->SetParent(GetParent());
     }
     FLabel->SetCaption(Value);
@@ -546,12 +551,18 @@ TPoint LabelPlace(TLabelPosition Position, int L, int T, int W, int H, int LW, i
         int Top, Left;
     };
     const Row rows[] = {
-        {lpLeftTop, T, L - TW - M},          {lpLeftCenter, vCentre, L - TW - M},
-        {lpLeftBottom, T + H - LH, L - TW - M}, {lpTopLeft, T - LH - M, L},
-        {lpBottomLeft, T + H + M, L},        {lpLeftTopLeft, T, L - M},
-        {lpLeftCenterLeft, vCentre, L - M},  {lpLeftBottomLeft, T + H - LH, L - M},
-        {lpTopCenter, T - LH - M, hCentre},  {lpBottomCenter, T + H + M, hCentre},
-        {lpRightTop, T, L + W + M},          {lpRightCenter, vCentre, L + W + M},
+        {lpLeftTop, T, L - TW - M},
+        {lpLeftCenter, vCentre, L - TW - M},
+        {lpLeftBottom, T + H - LH, L - TW - M},
+        {lpTopLeft, T - LH - M, L},
+        {lpBottomLeft, T + H + M, L},
+        {lpLeftTopLeft, T, L - M},
+        {lpLeftCenterLeft, vCentre, L - M},
+        {lpLeftBottomLeft, T + H - LH, L - M},
+        {lpTopCenter, T - LH - M, hCentre},
+        {lpBottomCenter, T + H + M, hCentre},
+        {lpRightTop, T, L + W + M},
+        {lpRightCenter, vCentre, L + W + M},
         {lpRighBottom, T + H - LH, L + W + M},
     };
     for (const Row& r : rows)

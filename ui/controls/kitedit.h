@@ -28,8 +28,18 @@
 namespace tess::kitedit {
 
 enum class TKitEditType {
-    etString, etNumeric, etFloat, etUppercase, etMixedCase, etLowerCase,
-    etPassword, etMoney, etRange, etHex, etAlphaNumeric, etValidChars,
+    etString,
+    etNumeric,
+    etFloat,
+    etUppercase,
+    etMixedCase,
+    etLowerCase,
+    etPassword,
+    etMoney,
+    etRange,
+    etHex,
+    etAlphaNumeric,
+    etValidChars,
 };
 using enum TKitEditType;
 enum class TEditAlign { eaLeft, eaRight, eaDefault, eaCenter };
@@ -38,8 +48,19 @@ enum class TPrecisionDisplay { pdNormal, pdShortest };
 using enum TPrecisionDisplay;
 // The last is spelled as the stored window definitions spell it.
 enum class TLabelPosition {
-    lpLeftTop, lpLeftCenter, lpLeftBottom, lpTopLeft, lpBottomLeft, lpLeftTopLeft, lpLeftCenterLeft,
-    lpLeftBottomLeft, lpTopCenter, lpBottomCenter, lpRightTop, lpRightCenter, lpRighBottom,
+    lpLeftTop,
+    lpLeftCenter,
+    lpLeftBottom,
+    lpTopLeft,
+    lpBottomLeft,
+    lpLeftTopLeft,
+    lpLeftCenterLeft,
+    lpLeftBottomLeft,
+    lpTopCenter,
+    lpBottomCenter,
+    lpRightTop,
+    lpRightCenter,
+    lpRighBottom,
 };
 using enum TLabelPosition;
 enum class TPersistenceLocation { plInifile, plRegistry };
@@ -60,7 +81,9 @@ public:
     TStringList* GetValueList() const { return FValueList.get(); }
     void SetValueList(TStrings* Value) { FValueList->Assign(Value); }
     int GetNumChars() const { return FNumChars; }
-    void SetNumChars(int Value) { if (Value >= 1) FNumChars = Value; }
+    void SetNumChars(int Value) {
+        if (Value >= 1) FNumChars = Value;
+    }
     void Assign(TPersistent* Source) override;
 
     int DisplayCount = 4;

@@ -124,8 +124,8 @@ void TKitEdit::WMChar(TMessage& Message) {
     if (ch == 8 && !FPrefix.empty() && e <= 0 && !selected) return;
     const bool acceptedMinus = ch == '-' && Signed && IsNumberType();
     if (LengthLimit > 0 && !selected && IntegerPartLength(v) >= LengthLimit &&
-        (decPos == std::string::npos || size_t(e) <= decPos) && ch != 8 && ch != char32_t(static_cast<unsigned char>(dec)) &&
-        !acceptedMinus)
+        (decPos == std::string::npos || size_t(e) <= decPos) && ch != 8 &&
+        ch != char32_t(static_cast<unsigned char>(dec)) && !acceptedMinus)
         return;
     if (ch == 8) {
         AcceptChar(Message);
@@ -149,8 +149,8 @@ void TKitEdit::WMChar(TMessage& Message) {
 
     // The fraction is full: a digit overwrites, at the end it is refused.
     auto fractionFull = [&]() {
-        return FPrecision > 0 && decPos != std::string::npos && size_t(e) > decPos &&
-               int(v.size()) - e <= FPrecision && int(v.size() - decPos - 1) >= FPrecision;
+        return FPrecision > 0 && decPos != std::string::npos && size_t(e) > decPos && int(v.size()) - e <= FPrecision &&
+               int(v.size() - decPos - 1) >= FPrecision;
     };
     auto numberRules = [&](bool Money) -> bool {
         if (ch == char32_t(static_cast<unsigned char>(dec))) {
@@ -176,7 +176,8 @@ void TKitEdit::WMChar(TMessage& Message) {
             }
             if (!selected && fractionFull()) return false;
         }
-        if (thou != 0 && (ch == char32_t(static_cast<unsigned char>(thou)) || ch == char32_t(static_cast<unsigned char>(dec))) &&
+        if (thou != 0 &&
+            (ch == char32_t(static_cast<unsigned char>(thou)) || ch == char32_t(static_cast<unsigned char>(dec))) &&
             v.find(thou) != std::string::npos) {
             int nearest = 1 << 30;
             bool tooClose = false;
@@ -256,8 +257,7 @@ void TKitEdit::WMChar(TMessage& Message) {
     case etRange: {
         if (!(ch == 9 || ch == ',' || ch == '-' || ch == ';' || IsDigit(ch))) return;
         auto mark = [](char c) { return c == ',' || c == '-' || c == ';'; };
-        if (mark(char(ch)) && (e == 0 || mark(v[size_t(e - 1)]) || (e < int(v.size()) && mark(v[size_t(e)]))))
-            return;
+        if (mark(char(ch)) && (e == 0 || mark(v[size_t(e - 1)]) || (e < int(v.size()) && mark(v[size_t(e)])))) return;
         AcceptChar(Message);
         SetModifiedState(true);
         break;
@@ -325,7 +325,8 @@ void TKitEdit::WMKeyDown(TMessage& Message) {
         if (!selected && e >= len) return;
         if (e >= 0) {
             if (LengthLimit > 0) {
-                std::string left = selected ? v.substr(0, size_t(s)) + v.substr(size_t(e)) : v.substr(0, size_t(e)) + v.substr(std::min(size_t(e) + 1, v.size()));
+                std::string left = selected ? v.substr(0, size_t(s)) + v.substr(size_t(e))
+                                            : v.substr(0, size_t(e)) + v.substr(std::min(size_t(e) + 1, v.size()));
                 if (IntegerPartLength(left) > LengthLimit) return;
             }
             SetModifiedState(true);
@@ -466,7 +467,8 @@ void TKitEdit::WMPaste(TMessage&) {
     case etLowerCase: SetText(AnsiLowerCase(next)); break;
     case etMixedCase: SetText(MixedCase(next)); break;
     case etAlphaNumeric:
-        if (!std::all_of(clip.begin(), clip.end(), [](char c) { return IsDigit(char32_t(c)) || IsAsciiLetter(char32_t(c)); }))
+        if (!std::all_of(clip.begin(), clip.end(),
+                         [](char c) { return IsDigit(char32_t(c)) || IsAsciiLetter(char32_t(c)); }))
             return;
         SetText(next);
         break;
@@ -482,8 +484,8 @@ void TKitEdit::WMPaste(TMessage&) {
     if (FEditType == etMoney && now.size() > 3) SelectValue();
     else if (replaced) SetSel(s, s + int(clip.size()));
     else SetSel(s + int(clip.size()), s + int(clip.size()));
-    if (FEditType == etString || FEditType == etUppercase || FEditType == etMixedCase ||
-        FEditType == etLowerCase || FEditType == etPassword)
+    if (FEditType == etString || FEditType == etUppercase || FEditType == etMixedCase || FEditType == etLowerCase ||
+        FEditType == etPassword)
         SetModifiedState(true);
     UpdateLookup();
     if (TabOnFullLength && LengthLimit > 0 && int(now.size()) == LengthLimit && GetParent() != nullptr)

@@ -6,8 +6,8 @@
 
 #include "platform/classlib/parentbackground.h"
 #include "platform/gdi/gdi.h"
-#include "platform/window/window.h"
 #include "platform/window/controlmessages.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 
@@ -73,10 +73,8 @@ void TKitEdit::WMPaint(TMessage& Message) {
     if (FFlatStyle && FlatLineColor != clNone && !FFocusBorder) {
         TColor c = GetEnabled() ? FlatLineColor : clGray;
         const int left = FLeftMargin;
-        if (SoftBorder)
-            Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {left, 0}, {left, h - 1}});
-        else
-            Line(dc, c, 1, {{left, h - 1}, {w - FRightMargin, h - 1}});
+        if (SoftBorder) Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {left, 0}, {left, h - 1}});
+        else Line(dc, c, 1, {{left, h - 1}, {w - FRightMargin, h - 1}});
     }
     if (!EmptyText.empty() && GetText().empty() && !focused) {
         int oldMode = SetBkMode(dc, TRANSPARENT);

@@ -32,9 +32,8 @@ TNumberKind ClassifyNumber(std::string_view S) {
     if (std::count(S.begin(), S.end(), '-') > 1 || std::count(S.begin(), S.end(), DecimalSeparator) > 1)
         return TNumberKind::nkOther;
     if (std::all_of(S.begin(), S.end(), [](char c) { return c == '-' || IsDigit(c); })) return TNumberKind::nkInteger;
-    bool floatChars = std::all_of(S.begin(), S.end(), [](char c) {
-        return IsDigit(c) || c == ',' || c == '-' || c == '.';
-    });
+    bool floatChars =
+        std::all_of(S.begin(), S.end(), [](char c) { return IsDigit(c) || c == ',' || c == '-' || c == '.'; });
     if (floatChars && ThousandsWellPlaced(S)) return TNumberKind::nkFloat;
     if (std::all_of(S.begin(), S.end(), [](char c) { return c == '-' || IsHexDigit(c); })) return TNumberKind::nkHex;
     return TNumberKind::nkOther;
@@ -90,7 +89,9 @@ std::string FormatNumberText(std::string_view S, int Decimals, bool Grouped) {
     if (!t.empty() && t[0] == '-') sign = "-", t.erase(0, 1);
     std::string whole = t, fraction;
     if (size_t d = t.find(DecimalSeparator); d != std::string::npos) whole = t.substr(0, d), fraction = t.substr(d + 1);
-    auto digitsOnly = [](std::string& X) { X.erase(std::remove_if(X.begin(), X.end(), [](char c) { return !IsDigit(c); }), X.end()); };
+    auto digitsOnly = [](std::string& X) {
+        X.erase(std::remove_if(X.begin(), X.end(), [](char c) { return !IsDigit(c); }), X.end());
+    };
     digitsOnly(whole);
     digitsOnly(fraction);
     Decimals = std::max(Decimals, 0);

@@ -36,12 +36,12 @@ protected:
     void KeyUp(WORD& Key, TShiftState Shift) override;
 
 private:
-    using TKitEdit::SetEditType;
-    using TKitEdit::SetPrecision;
+    using TKitEdit::ExcelStyleDecimalSeparator;
     using TKitEdit::SetAutoThousandSeparator;
     using TKitEdit::SetEditAlign;
+    using TKitEdit::SetEditType;
+    using TKitEdit::SetPrecision;
     using TKitEdit::Signed;
-    using TKitEdit::ExcelStyleDecimalSeparator;
 };
 
 } // namespace tess::kitedit

@@ -86,8 +86,7 @@ void DrawStacked(TCanvas* C, const TGaugeSettings& S, int P, int W, int H, int L
     FillPair(C, r0, Level(S, 0), S);
     if (!more) return;
     more = P >= S.Level2Perc;
-    int d1 = more ? Nearest(Len * (S.Level2Perc - S.Level1Perc) / 100.0)
-                  : Nearest(Len * (P - S.Level1Perc) / 100.0);
+    int d1 = more ? Nearest(Len * (S.Level2Perc - S.Level1Perc) / 100.0) : Nearest(Len * (P - S.Level1Perc) / 100.0);
     TRect r1 = horizontal ? Segment(true, r0.right, d1, W, H) : Segment(false, r0.top, d1, W, H);
     FillPair(C, r1, Level(S, 1), S);
     if (!more) return;
@@ -215,17 +214,13 @@ void DrawGauge(TCanvas* Canvas, const TRect& Rect, const TGaugeSettings& Setting
     Canvas->GetBrush()->SetStyle(bsSolid);
     Canvas->GetBrush()->SetColor(s.BackgroundColor);
     Canvas->GetPen()->SetColor(s.ShowBorder ? s.BorderColor : s.BackgroundColor);
-    if (s.Rounded)
-        Canvas->RoundRect(0, 0, w, h, 6, 6);
-    else
-        Canvas->Rectangle(0, 0, w, h);
+    if (s.Rounded) Canvas->RoundRect(0, 0, w, h, 6, 6);
+    else Canvas->Rectangle(0, 0, w, h);
     int len = (horizontal ? w : h) - 2;
     DrawZones(Canvas, s, w, h, len);
     if (p > 0) {
-        if (s.Stacked)
-            DrawStacked(Canvas, s, p, w, h, len);
-        else
-            DrawLevelled(Canvas, s, p, w, h, len);
+        if (s.Stacked) DrawStacked(Canvas, s, p, w, h, len);
+        else DrawLevelled(Canvas, s, p, w, h, len);
     }
     if (s.Infinite) DrawAnimationWindow(Canvas, s, w, h);
     if (s.ShowPosition) DrawText(Canvas, s, w, h);

@@ -14,25 +14,17 @@ namespace {
 constexpr int SmoothAntiAlias = 4;
 constexpr TColor FocusOutlineColor = 0x808080;
 
-REAL F(int V) {
-    return REAL(V);
-}
-int Nearest(double V) {
-    return int(std::nearbyint(V));
-}
+REAL F(int V) { return REAL(V); }
+int Nearest(double V) { return int(std::nearbyint(V)); }
 
 // A rectangle given as X, Y, width, height.
 struct TShapeRect {
     int X, Y, W, H;
 };
-TShapeRect XYWH(const TRect& R) {
-    return {R.left, R.top, R.right, R.bottom};
-}
+TShapeRect XYWH(const TRect& R) { return {R.left, R.top, R.right, R.bottom}; }
 
-std::unique_ptr<TGPGraphicsPath> BodyPath(const TRect& R, TButtonShape Shape, TButtonDirection Dir,
-                                          int Radius) {
-    return Shape == TButtonShape::btsCurvedRectangle ? CreateCurvedRectPath(R, Dir)
-                                                     : CreateRoundRectPath(R, Radius);
+std::unique_ptr<TGPGraphicsPath> BodyPath(const TRect& R, TButtonShape Shape, TButtonDirection Dir, int Radius) {
+    return Shape == TButtonShape::btsCurvedRectangle ? CreateCurvedRectPath(R, Dir) : CreateRoundRectPath(R, Radius);
 }
 
 void DrawOutline(TGPGraphics& G, TGPGraphicsPath* Path, TColor Color) {
@@ -72,14 +64,13 @@ std::unique_ptr<TGPGraphicsPath> CreateCurvedRectPath(const TRect& R, TButtonDir
         p->AddArc(F(x), F(y), F(h), F(h), 90, 180);
         p->AddLine(F(x + h), F(y), F(x + w), F(y));
         TGPPoint pts[] = {MakePoint(x + w, y), MakePoint(x + w - h / 6, y + h / 4),
-                          MakePoint(Nearest(x + w - h / 4.7), y + h / 2),
-                          MakePoint(x + w - h / 6, y + 3 * h / 4), MakePoint(x + w, y + h)};
+                          MakePoint(Nearest(x + w - h / 4.7), y + h / 2), MakePoint(x + w - h / 6, y + 3 * h / 4),
+                          MakePoint(x + w, y + h)};
         p->AddCurve(pts, 5);
         p->AddLine(F(x + h), F(y + h), F(x + w), F(y + h));
     } else {
-        TGPPoint pts[] = {MakePoint(x, y), MakePoint(x + h / 6, y + h / 4),
-                          MakePoint(Nearest(x + h / 4.85), y + h / 2), MakePoint(x + h / 6, y + 3 * h / 4),
-                          MakePoint(x, y + h)};
+        TGPPoint pts[] = {MakePoint(x, y), MakePoint(x + h / 6, y + h / 4), MakePoint(Nearest(x + h / 4.85), y + h / 2),
+                          MakePoint(x + h / 6, y + 3 * h / 4), MakePoint(x, y + h)};
         p->AddCurve(pts, 5);
         p->AddLine(F(x), F(y + h), F(x + w - h), F(y + h));
         p->AddArc(F(x + w - h), F(y), F(h), F(h), 90, -180);
@@ -132,8 +123,7 @@ std::string GlassCaptionText(const std::string& Caption) {
     std::string out;
     out.reserve(Caption.size());
     for (size_t i = 0; i < Caption.size(); ++i) {
-        if (Caption[i] == '\\' && i + 1 < Caption.size() &&
-            (Caption[i + 1] == 'n' || Caption[i + 1] == 'N')) {
+        if (Caption[i] == '\\' && i + 1 < Caption.size() && (Caption[i + 1] == 'n' || Caption[i + 1] == 'N')) {
             out += '\n';
             ++i;
         } else {
@@ -173,20 +163,11 @@ void TKitGlassButton::ShowShortCutHint() {
     int hw = w.GetWidth(), hh = w.GetHeight(), W = GetWidth(), H = GetHeight();
     int left = w.GetLeft(), top = w.GetTop();
     switch (ShortCutHintPos) {
-    case TShortCutHintPos::shpLeft:
-        left = p.x - hw / 2, top = p.y + (H - hh) / 2;
-        break;
-    case TShortCutHintPos::shpTop:
-        left = p.x + (W - hw) / 2, top = p.y - hh / 2;
-        break;
-    case TShortCutHintPos::shpRight:
-        left = p.x + W - hw / 2, top = p.y + (H - hh) / 2;
-        break;
-    case TShortCutHintPos::shpBottom:
-        left = p.x + (W - hw) / 2, top = p.y + H - hh / 2;
-        break;
-    default:
-        break;
+    case TShortCutHintPos::shpLeft: left = p.x - hw / 2, top = p.y + (H - hh) / 2; break;
+    case TShortCutHintPos::shpTop: left = p.x + (W - hw) / 2, top = p.y - hh / 2; break;
+    case TShortCutHintPos::shpRight: left = p.x + W - hw / 2, top = p.y + (H - hh) / 2; break;
+    case TShortCutHintPos::shpBottom: left = p.x + (W - hw) / 2, top = p.y + H - hh / 2; break;
+    default: break;
     }
     w.SetBounds(left, top, hw, hh);
     w.SetVisible(true);
@@ -343,16 +324,12 @@ bool TKitGlassButton::GlowShown() const {
     return FMouseDown || FDown || FState == TGlassState::gsPressed || FState == TGlassState::gsDown;
 }
 
-bool TKitGlassButton::FocusOutlineShown() {
-    return ShowFocusRect && HandleAllocated() && GetFocus() == GetHandle();
-}
+bool TKitGlassButton::FocusOutlineShown() { return ShowFocusRect && HandleAllocated() && GetFocus() == GetHandle(); }
 
 void TKitGlassButton::WndProc(TMessage& Message) {
     bool designing = (GetComponentState() & csDesigning) != 0;
     switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return; // Paint draws the parent's background
+    case WM_ERASEBKGND: Message.Result = 1; return; // Paint draws the parent's background
     case WM_LBUTTONUP:
         if (!designing) {
             int x = GET_X_LPARAM(Message.LParam), y = GET_Y_LPARAM(Message.LParam);
@@ -389,8 +366,7 @@ void TKitGlassButton::WndProc(TMessage& Message) {
         }
         return;
     case CM_DIALOGKEY:
-        if (Message.WParam == VK_RETURN && FFocused && KeyDataToShiftState(Message.LParam) == 0 &&
-            CanFocus()) {
+        if (Message.WParam == VK_RETURN && FFocused && KeyDataToShiftState(Message.LParam) == 0 && CanFocus()) {
             Click();
             Message.Result = 1;
             return;
@@ -406,27 +382,20 @@ void TKitGlassButton::WndProc(TMessage& Message) {
     case CN_COMMAND:
         if (HIWORD(Message.WParam) == 0) Click();
         break;
-    case CM_FOCUSCHANGED:
-        FFocused = reinterpret_cast<TControl*>(Message.LParam) == this;
-        break;
+    case CM_FOCUSCHANGED: FFocused = reinterpret_cast<TControl*>(Message.LParam) == this; break;
     case CM_HINTSHOW:
         // WParam 1 makes it a command: LParam 1 shows the shortcut hint, 0 hides it.
         if (Message.WParam == 1) {
-            if (Message.LParam == 1)
-                ShowShortCutHint();
-            else if (Message.LParam == 0)
-                HideShortCutHint();
+            if (Message.LParam == 1) ShowShortCutHint();
+            else if (Message.LParam == 0) HideShortCutHint();
             Message.Result = 1;
             return; // the small LParam is no hint record for the inherited handling
         }
         break;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-        Invalidate();
-        break;
-    default:
-        break;
+    case CM_FONTCHANGED: Invalidate(); break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }
@@ -487,9 +456,8 @@ void TKitGlassButton::DrawGlass(TGPGraphics& G) {
     int half = (H - 3) / 2;
     if (W - 3 > 0 && half > 0) {
         TRect s{1, 1, W - 3, half + 1};
-        auto shine = ButtonShape == TButtonShape::btsCurvedRectangle
-                         ? CreateHalfCurvedRectPath(s, ButtonDirection)
-                         : CreateTopRoundRectPath(s, FCornerRadius);
+        auto shine = ButtonShape == TButtonShape::btsCurvedRectangle ? CreateHalfCurvedRectPath(s, ButtonDirection)
+                                                                     : CreateTopRoundRectPath(s, FCornerRadius);
         TGPLinearGradientBrush b(MakeRect(1, 1, F(W - 4), F(half + 1)), AlphaColorToARGB(153, ShineColor),
                                  AlphaColorToARGB(51, ShineColor), LinearGradientModeVertical);
         G.FillPath(&b, shine.get());
@@ -503,10 +471,8 @@ void TKitGlassButton::DrawButtonContent(TCanvas* Canvas, bool Focus) {
         TGPGraphics g(Canvas->GetHandle());
         g.SetSmoothingMode(SmoothAntiAlias);
         auto p = ButtonShape == TButtonShape::btsCurvedRectangle
-                     ? CreateCurvedRectPath(TRect{r.left + 6, r.top + 5, r.right - 12, r.bottom - 10},
-                                            ButtonDirection)
-                     : CreateRoundRectPath(TRect{r.left + 4, r.top + 4, r.right - 8, r.bottom - 8},
-                                           FCornerRadius - 2);
+                     ? CreateCurvedRectPath(TRect{r.left + 6, r.top + 5, r.right - 12, r.bottom - 10}, ButtonDirection)
+                     : CreateRoundRectPath(TRect{r.left + 4, r.top + 4, r.right - 8, r.bottom - 8}, FCornerRadius - 2);
         DrawOutline(g, p.get(), FocusOutlineColor);
     }
     std::string text = ShowCaption ? GlassCaptionText(GetCaption()) : std::string();
@@ -517,23 +483,16 @@ void TKitGlassButton::DrawButtonContent(TCanvas* Canvas, bool Focus) {
     RECT r0{r.left, r.top, r.right, r.bottom};
     UINT flags = DT_CENTER;
     switch (Layout) {
-    case TButtonLayout::blGlyphLeftAdjusted:
-        r0.left += 2;
-        break;
-    case TButtonLayout::blGlyphRightAdjusted:
-        flags = DT_RIGHT;
-        break;
-    default:
-        break;
+    case TButtonLayout::blGlyphLeftAdjusted: r0.left += 2; break;
+    case TButtonLayout::blGlyphRightAdjusted: flags = DT_RIGHT; break;
+    default: break;
     }
     RECT calc = r0;
     DrawText(Canvas->GetHandle(), text, &calc, flags | DT_CALCRECT);
     int t = calc.bottom - calc.top;
     RECT r1 = r0;
-    if (Layout == TButtonLayout::blGlyphBottomAdjusted)
-        r1.top = r1.bottom - t;
-    else if (Layout != TButtonLayout::blGlyphTopAdjusted)
-        r1.top = r0.top + (r0.bottom - r0.top - t) / 2;
+    if (Layout == TButtonLayout::blGlyphBottomAdjusted) r1.top = r1.bottom - t;
+    else if (Layout != TButtonLayout::blGlyphTopAdjusted) r1.top = r0.top + (r0.bottom - r0.top - t) / 2;
     DrawText(Canvas->GetHandle(), text, &r1, flags);
 }
 

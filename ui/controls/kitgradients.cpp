@@ -28,8 +28,8 @@ TColor MixColors(TColor Color1, TColor Color2, int Percent) {
     return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
 }
 
-void FillStepGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int Steps, const TRect& Rect,
-                      bool Horizontal, int MaxSteps) {
+void FillStepGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int Steps, const TRect& Rect, bool Horizontal,
+                      int MaxSteps) {
     if (Steps <= 0) Steps = 1;
     if (MaxSteps > 0) Steps = std::min(Steps, MaxSteps);
     // The same bands as the caption renderer's gradient, without a frame.

@@ -26,8 +26,8 @@ TColor MixColors(TColor Color1, TColor Color2, int Percent);
 // Steps bands (0 counts as 1, more than MaxSteps as MaxSteps), each one pixel
 // wider than its share so rounding leaves no gap, never past the rectangle.
 // The last band is one step short of ToColor. The HTML label passes no limit.
-void FillStepGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int Steps, const TRect& Rect,
-                      bool Horizontal, int MaxSteps = kMaxGradientSteps);
+void FillStepGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int Steps, const TRect& Rect, bool Horizontal,
+                      int MaxSteps = kMaxGradientSteps);
 // Two halves, Color..ColorTo then ColorMirror..ColorMirrorTo, when Fill and
 // Color is not clNone; framed in BorderColor unless it is clNone.
 void FillMirrorGradient(TCanvas* Canvas, const TRect& Rect, TColor Color, TColor ColorTo, TColor ColorMirror,

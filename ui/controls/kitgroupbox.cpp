@@ -129,10 +129,8 @@ int TKitCustomGroupBox::CaptionBand() {
 void TKitCustomGroupBox::AdjustClientRect(TRect& Rect) {
     // The group box's own adjustment is replaced, not added to.
     int w = BorderWidth(), hc = CaptionBand();
-    if (TopCaption())
-        Rect = {Rect.left + w, Rect.top + hc, Rect.right - w, Rect.bottom - w};
-    else
-        Rect = {Rect.left + w, Rect.top + w, Rect.right - w, Rect.bottom - hc};
+    if (TopCaption()) Rect = {Rect.left + w, Rect.top + hc, Rect.right - w, Rect.bottom - w};
+    else Rect = {Rect.left + w, Rect.top + w, Rect.right - w, Rect.bottom - hc};
     Rect = {Rect.left + 1, Rect.top + 1, Rect.right - 1, Rect.bottom - 1};
 }
 
@@ -176,10 +174,8 @@ void TKitCustomGroupBox::Paint() {
     auto outline = [&](const TRect& R, TColor Color) {
         c->GetPen()->SetColor(Color);
         c->GetPen()->SetWidth(1);
-        if (FRoundEdges)
-            c->RoundRect(R.left, R.top, R.right, R.bottom, kCorner, kCorner);
-        else
-            c->Rectangle(R);
+        if (FRoundEdges) c->RoundRect(R.left, R.top, R.right, R.bottom, kCorner, kCorner);
+        else c->Rectangle(R);
     };
     switch (FBorderStyle) {
     case TBorderStyle::bsNone: break;

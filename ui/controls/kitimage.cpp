@@ -93,8 +93,8 @@ void TKitImage::Draw(TCanvas* ACanvas, const TRect& Rect) {
     FPicture->get_Width(&w);
     FPicture->get_Height(&h);
     // A negative height turns the bottom-up HIMETRIC picture upright.
-    FPicture->Render(ACanvas->GetHandle(), Rect.left, Rect.bottom, Rect.right - Rect.left, Rect.top - Rect.bottom, 0,
-                     0, w, h, &Rect);
+    FPicture->Render(ACanvas->GetHandle(), Rect.left, Rect.bottom, Rect.right - Rect.left, Rect.top - Rect.bottom, 0, 0,
+                     w, h, &Rect);
 }
 
 } // namespace tess

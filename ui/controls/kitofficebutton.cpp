@@ -55,16 +55,14 @@ void TKitOfficeButton::Loaded() {
 
 TRect TKitOfficeButton::CaptionRect() {
     TRect r = GetClientRect();
-    if (RightAligned())
-        r.right -= CaptionInset();
-    else
-        r.left += CaptionInset();
+    if (RightAligned()) r.right -= CaptionInset();
+    else r.left += CaptionInset();
     r.top += 4;
     return r;
 }
 
-THTMLRenderOutput TKitOfficeButton::RenderCaption(const TRect& R, bool HitTest, int MouseX, int MouseY,
-                                                        TColor URLColor, bool MeasureOnly) {
+THTMLRenderOutput TKitOfficeButton::RenderCaption(const TRect& R, bool HitTest, int MouseX, int MouseY, TColor URLColor,
+                                                  bool MeasureOnly) {
     THTMLRenderOptions o;
     o.Images = FImages;
     o.MouseX = MouseX;
@@ -158,10 +156,8 @@ void TKitOfficeButton::DoExit() {
 void TKitOfficeButton::InvalidateGlyph(int Width) {
     if (!HandleAllocated() || GetParent() == nullptr) return;
     TRect r = GetClientRect();
-    if (RightAligned())
-        r.left = r.right - Width;
-    else
-        r.right = Width;
+    if (RightAligned()) r.left = r.right - Width;
+    else r.right = Width;
     InvalidateRect(GetHandle(), &r, false);
 }
 

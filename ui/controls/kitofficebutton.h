@@ -82,7 +82,7 @@ protected:
     // The caption's area and its measured extent.
     TRect CaptionRect();
     THTMLRenderOutput RenderCaption(const TRect& R, bool HitTest, int MouseX, int MouseY, TColor URLColor,
-                                          bool MeasureOnly = false);
+                                    bool MeasureOnly = false);
     void PaintBackgroundAndGlyph();
     bool RightAligned() const { return FAlignment == TLeftRight::taRightJustify; }
     template <class T>
@@ -106,7 +106,7 @@ protected:
     int FShadowOffset = 1;
     TColor FDisabledFontColor = 0x808080;
     bool FThemed = false;
-    TCustomImageList* FImages = nullptr;                // borrowed
+    TCustomImageList* FImages = nullptr;                  // borrowed
     html::TPictureContainer* FPictureContainer = nullptr; // borrowed
     std::unique_ptr<html::THTMLPictureCache> FPictureCache;
     std::string FHoverAnchor;

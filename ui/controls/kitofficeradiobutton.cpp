@@ -103,8 +103,8 @@ void TKitOfficeRadioButton::Paint() {
     THTMLRenderOutput extent = RenderCaption(r, true, 0, 0, 0x808080);
     if (FButtonVertAlign != TButtonVertAlign::tlTop) {
         int h = RenderCaption(r, true, 0, 0, 0x808080, true).ExtentY;
-        r.top = FButtonVertAlign == TButtonVertAlign::tlCenter ? r.top + (r.bottom - r.top - h) / 2 - 3
-                                                                : r.bottom - h - 3;
+        r.top =
+            FButtonVertAlign == TButtonVertAlign::tlCenter ? r.top + (r.bottom - r.top - h) / 2 - 3 : r.bottom - h - 3;
     }
     c->GetBrush()->SetStyle(bsClear);
     if (GetEnabled()) {

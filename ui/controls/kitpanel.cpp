@@ -21,9 +21,8 @@ bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition:
 } // namespace
 
 TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
-    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()),
-      FCaption(std::make_unique<TPanelCaption>()), FStatusBar(std::make_unique<TPanelStatusBar>()),
-      FPictureCache(std::make_unique<html::THTMLPictureCache>()),
+    : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()), FCaption(std::make_unique<TPanelCaption>()),
+      FStatusBar(std::make_unique<TPanelStatusBar>()), FPictureCache(std::make_unique<html::THTMLPictureCache>()),
       FCaptionTexture(std::make_unique<TBitmap>()) {
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
@@ -69,9 +68,7 @@ void TCustomKitPanel::Resize() {
 }
 
 namespace {
-bool IsTextureShade(TShadeType T) {
-    return T >= TShadeType::stNoise && T <= TShadeType::stVShadeInv;
-}
+bool IsTextureShade(TShadeType T) { return T >= TShadeType::stNoise && T <= TShadeType::stVShadeInv; }
 } // namespace
 
 TSize TCustomKitPanel::CaptionTextureSize() const {
@@ -105,7 +102,8 @@ void TCustomKitPanel::SetBorderWidth(int Value) {
 
 void TCustomKitPanel::AdjustClientRect(TRect& Rect) {
     TCustomPanel::AdjustClientRect(Rect);
-    Rect = {Rect.left + FBorderLine, Rect.top + FBorderLine, std::max(Rect.left + FBorderLine, Rect.right - FBorderLine),
+    Rect = {Rect.left + FBorderLine, Rect.top + FBorderLine,
+            std::max(Rect.left + FBorderLine, Rect.right - FBorderLine),
             std::max(Rect.top + FBorderLine, Rect.bottom - FBorderLine)};
 }
 
@@ -193,10 +191,8 @@ TRect TCustomKitPanel::BodyArea() {
     TRect r = GetClientRect();
     int bw = GetBevelWidth();
     if (FCaption->GetVisible()) {
-        if (IsTop(*FCaption))
-            r.top += FCaption->GetHeight() - 2 * bw;
-        else
-            r.left += FCaption->GetHeight() - 2 * bw + 2;
+        if (IsTop(*FCaption)) r.top += FCaption->GetHeight() - 2 * bw;
+        else r.left += FCaption->GetHeight() - 2 * bw + 2;
     }
     if (FBorderShadow) r.right -= 2, r.bottom -= 3;
     return r;
@@ -232,10 +228,8 @@ void TCustomKitPanel::PaintText(TCanvas* C, const TRect& Body) {
     int inset = FBorderLine + 1;
     r = {r.left + inset + FIndent, r.top + inset + FTopIndent, r.right - inset, r.bottom - inset};
     if (FStatusBar->GetVisible()) {
-        if (IsTop(*FCaption))
-            r.bottom -= FStatusBar->GetHeight();
-        else
-            r.right -= FStatusBar->GetHeight();
+        if (IsTop(*FCaption)) r.bottom -= FStatusBar->GetHeight();
+        else r.right -= FStatusBar->GetHeight();
     }
     C->SetFont(GetFont());
     THTMLRenderOptions o = RenderOptions(!FEllipsis);
@@ -246,7 +240,8 @@ void TCustomKitPanel::PaintText(TCanvas* C, const TRect& Body) {
         HTMLRenderText(C, FText, r, measure, out);
         int height = out.ExtentY;
         if (r.bottom - r.top > height)
-            r.top = FTextVAlign == TTextVAlignment::tvaCenter ? r.top + (r.bottom - r.top - height) / 2 : r.bottom - height;
+            r.top =
+                FTextVAlign == TTextVAlignment::tvaCenter ? r.top + (r.bottom - r.top - height) / 2 : r.bottom - height;
     }
     C->GetBrush()->SetStyle(bsClear);
     HTMLRenderText(C, FText, r, o, out);
@@ -406,8 +401,7 @@ void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
         C->GetBrush()->SetStyle(bsClear);
         if (top) {
             THTMLRenderOutput out;
-            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false),
-                           out);
+            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
         } else {
             std::string plain;
             HTMLToPlainText(sb.GetText(), plain);

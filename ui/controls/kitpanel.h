@@ -124,7 +124,7 @@ private:
     bool FEllipsis = false;
     TColor FURLColor = clBlue, FShadowColor = clGray;
     int FShadowOffset = 2;
-    TCustomImageList* FImages = nullptr;                 // borrowed
+    TCustomImageList* FImages = nullptr;                  // borrowed
     html::TPictureContainer* FPictureContainer = nullptr; // borrowed
     bool FCollaps = false;
     bool FCanSize = false;

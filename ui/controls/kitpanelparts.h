@@ -108,7 +108,8 @@ private:
         Field = Value;
         Notify();
     }
-    template <class T> void Shade(T& Field, const T& Value) {
+    template <class T>
+    void Shade(T& Field, const T& Value) {
         Field = Value;
         ShadeChanged();
     }

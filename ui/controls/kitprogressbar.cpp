@@ -10,7 +10,7 @@ namespace tess {
 namespace {
 constexpr TColor kTransparentKey = 0xFF00FF;
 constexpr int kAnimationStep = 4;
-}
+} // namespace
 
 TKitProgressBar::TKitProgressBar(TComponent* AOwner)
     : TGraphicControl(AOwner), FBarFont(std::make_unique<TFont>()), FTimer(std::make_unique<TTimer>(nullptr)) {
@@ -74,8 +74,9 @@ void TKitProgressBar::SetAnimated(bool Value) {
 }
 
 void TKitProgressBar::SetLevelBkColor(int Level, TColor Value) {
-    TColor* field = Level == 0 ? &FSettings.Level0BkColor : Level == 1 ? &FSettings.Level1BkColor
-                                                                       : &FSettings.Level2BkColor;
+    TColor* field = Level == 0   ? &FSettings.Level0BkColor
+                    : Level == 1 ? &FSettings.Level1BkColor
+                                 : &FSettings.Level2BkColor;
     if (*field == Value) return;
     *field = Value;
     Invalidate();

@@ -10,9 +10,7 @@
 namespace tess::kitreflection {
 namespace {
 
-int RoundEven(double V) {
-    return int(std::nearbyint(V));
-}
+int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 // Where the text starts: the paragraph alignment of the HTML source decides.
 int ReflectionLeft(const std::string& HTML, int LabelWidth, int TextWidth) {
@@ -33,8 +31,7 @@ int ReflectionRowOpacity(int Y, int Size, int Start, int End) {
     return std::clamp(o, 0, 255);
 }
 
-std::vector<ARGB> BuildReflection(const std::vector<TColor>& Pixels, int W, int H, int Size, int Start,
-                                  int End) {
+std::vector<ARGB> BuildReflection(const std::vector<TColor>& Pixels, int W, int H, int Size, int Start, int End) {
     if (W <= 0 || H <= 0 || Pixels.size() < size_t(W) * size_t(H)) return {};
     std::vector<ARGB> out(size_t(W) * size_t(H), 0);
     for (int y = 0; y < H; ++y) {
@@ -103,14 +100,11 @@ void TKitReflectionLabel::SetReflectionOpacityEnd(int Value) {
 
 void TKitReflectionLabel::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case CM_FONTCHANGED:
-        RequestRebuild();
-        break;
+    case CM_FONTCHANGED: RequestRebuild(); break;
     case WM_SIZE:
         if (!(GetComponentState() & csLoading)) RequestRebuild();
         break;
-    default:
-        break;
+    default: break;
     }
     THTMLTextLabel::WndProc(Message);
 }
@@ -159,8 +153,7 @@ void TKitReflectionLabel::Build(TCanvas* Canvas) {
         for (int x = 0; x < w; ++x)
             pixels[size_t(y) * w + x] = TColor(row[4 * x + 2] | (row[4 * x + 1] << 8) | (row[4 * x] << 16));
     }
-    FReflection =
-        BuildReflection(pixels, w, h, FReflectionSize, FReflectionOpacityStart, FReflectionOpacityEnd);
+    FReflection = BuildReflection(pixels, w, h, FReflectionSize, FReflectionOpacityStart, FReflectionOpacityEnd);
     FReflectionW = w;
     FReflectionH = h;
 }

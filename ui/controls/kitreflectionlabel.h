@@ -19,8 +19,7 @@ int ReflectionRowOpacity(int Y, int Size, int Start, int End);
 // The faded mirror of a W x H block of opaque RGB pixels (top row first):
 // flipped vertically, each row's alpha from ReflectionRowOpacity. Returns W*H
 // ARGB values; an empty block gives none.
-std::vector<ARGB> BuildReflection(const std::vector<TColor>& Pixels, int W, int H, int Size, int Start,
-                                  int End);
+std::vector<ARGB> BuildReflection(const std::vector<TColor>& Pixels, int W, int H, int Size, int Start, int End);
 
 class TKitReflectionLabel : public htmllabel::THTMLTextLabel {
 public:

@@ -13,9 +13,7 @@ namespace {
 constexpr int SmoothAntiAlias = 4;
 constexpr int TextHintClearTypeGridFit = 5;
 
-int Round(REAL V) {
-    return int(std::nearbyint(V));
-}
+int Round(REAL V) { return int(std::nearbyint(V)); }
 
 struct TPanelStyle {
     TColor CaptionStart, CaptionEnd, Line;
@@ -49,26 +47,16 @@ TPoint GetTextPosition(const TGPRectF& Rect, int TW, int TH, TKitSmoothPanelLoca
     int m = std::max(rw - TW, rx);
     using enum TKitSmoothPanelLocation;
     switch (Location) {
-    case plTopLeft:
-        return {rx, ry};
-    case plTopCenter:
-        return {m / 2, ry};
-    case plTopRight:
-        return {m, ry};
-    case plCenterLeft:
-        return {rx, (rh - TH) / 2};
-    case plCenterCenter:
-        return {m / 2, (rh - TH) / 2};
-    case plCenterRight:
-        return {m, (rh - TH) / 2};
-    case plBottomLeft:
-        return {rx, rh - TH};
-    case plBottomCenter:
-        return {m / 2, rh - TH};
-    case plBottomRight:
-        return {m, rh - TH};
-    default:
-        return {rx, ry};
+    case plTopLeft: return {rx, ry};
+    case plTopCenter: return {m / 2, ry};
+    case plTopRight: return {m, ry};
+    case plCenterLeft: return {rx, (rh - TH) / 2};
+    case plCenterCenter: return {m / 2, (rh - TH) / 2};
+    case plCenterRight: return {m, (rh - TH) / 2};
+    case plBottomLeft: return {rx, rh - TH};
+    case plBottomCenter: return {m / 2, rh - TH};
+    case plBottomRight: return {m, rh - TH};
+    default: return {rx, ry};
     }
 }
 
@@ -158,9 +146,7 @@ void TKitSmoothPanel::ApplyStyle(int Style) {
 
 void TKitSmoothPanel::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return; // Paint copies the parent's background
+    case WM_ERASEBKGND: Message.Result = 1; return; // Paint copies the parent's background
     case WM_SIZE:
         TCustomControl::WndProc(Message);
         Invalidate();
@@ -177,8 +163,7 @@ void TKitSmoothPanel::WndProc(TMessage& Message) {
         TCustomControl::WndProc(Message);
         if (OnMouseLeave) OnMouseLeave(this);
         return;
-    default:
-        break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }
@@ -199,8 +184,7 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
     int W = GetWidth(), H = GetHeight();
     bool border = FFill->GetBorderColor() != clNone && FFill->GetBorderWidth() != 0;
     int shadow = FFill->GetShadowColor() != clNone ? FFill->GetShadowOffset() : 0;
-    TGPRectF fr =
-        FFill->Fill(&G, border ? MakeRect(0, 0, REAL(W - 1), REAL(H - 1)) : MakeRect(0, 0, REAL(W), REAL(H)));
+    TGPRectF fr = FFill->Fill(&G, border ? MakeRect(0, 0, REAL(W - 1), REAL(H - 1)) : MakeRect(0, 0, REAL(W), REAL(H)));
     FCaptionTextRect = TRect{};
     const TKitSmoothPanelCaption& cap = *FCaption;
     if (cap.GetText().empty()) return;
@@ -213,14 +197,13 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
     TKitGDIPPicture* pic = FFill->GetPicture();
     if (!pic->GetEmpty()) {
         pic->ReadImageSize();
-        REAL pw = REAL(FFill->GetPictureSize() == TFillPictureSize::psCustom ? FFill->GetPictureWidth()
-                                                                             : pic->GetWidth());
+        REAL pw =
+            REAL(FFill->GetPictureSize() == TFillPictureSize::psCustom ? FFill->GetPictureWidth() : pic->GetWidth());
         using enum TKitSmoothPanelLocation;
         TKitSmoothPanelLocation l = cap.GetLocation();
         bool top = l == plTopLeft || l == plTopRight, bottom = l == plBottomLeft || l == plBottomRight;
         TFillPicturePosition pp = FFill->GetPicturePosition();
-        if ((pp == TFillPicturePosition::ppTopLeft && top) ||
-            (pp == TFillPicturePosition::ppBottomLeft && bottom)) {
+        if ((pp == TFillPicturePosition::ppTopLeft && top) || (pp == TFillPicturePosition::ppBottomLeft && bottom)) {
             ta.X += pw;
             p = pw;
         } else if ((pp == TFillPicturePosition::ppTopRight && top) ||
@@ -230,8 +213,8 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
     }
     std::wstring text = UTF8Decode(cap.GetText());
     TGPRectF box{};
-    G.MeasureString(text, int(text.size()), font.get(), MakeRect(ta.X, ta.Y, ta.Width - p, ta.Height),
-                    &format, box, nullptr, nullptr);
+    G.MeasureString(text, int(text.size()), font.get(), MakeRect(ta.X, ta.Y, ta.Width - p, ta.Height), &format, box,
+                    nullptr, nullptr);
     int tw = Round(box.Width), th = Round(box.Height);
     TPoint pos = cap.GetLocation() == TKitSmoothPanelLocation::plCustom
                      ? TPoint{cap.GetLeft(), cap.GetTop()}
@@ -243,35 +226,27 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
     ARGB ce = cap.GetColorEnd() == clNone ? cs : AlphaColorToARGB(cap.GetOpacityEnd(), cap.GetColorEnd());
     std::unique_ptr<TGPBrush> brush;
     switch (cap.GetGradientType()) {
-    case TKitGradientType::gtSolid:
-        brush = std::make_unique<TGPSolidBrush>(cs);
-        break;
+    case TKitGradientType::gtSolid: brush = std::make_unique<TGPSolidBrush>(cs); break;
     case TKitGradientType::gtVertical:
-        brush =
-            std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y), MakePointF(x, y + box.Height), cs, ce);
+        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y), MakePointF(x, y + box.Height), cs, ce);
         break;
     case TKitGradientType::gtHorizontal:
-        brush =
-            std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y), MakePointF(x + box.Width, y), cs, ce);
+        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y), MakePointF(x + box.Width, y), cs, ce);
         break;
     case TKitGradientType::gtForwardDiagonal:
-        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y),
-                                                         MakePointF(x + box.Width, y + box.Height), cs, ce);
+        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x, y), MakePointF(x + box.Width, y + box.Height),
+                                                         cs, ce);
         break;
     case TKitGradientType::gtBackwardDiagonal:
-        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x + box.Width, y),
-                                                         MakePointF(x, y + box.Height), cs, ce);
+        brush = std::make_unique<TGPLinearGradientBrush>(MakePointF(x + box.Width, y), MakePointF(x, y + box.Height),
+                                                         cs, ce);
         break;
-    case TKitGradientType::gtHatch:
-        brush = std::make_unique<TGPHatchBrush>(cap.GetHatchStyle(), cs, ce);
-        break;
-    default:
-        break; // no brush: the text is not drawn, its line still is
+    case TKitGradientType::gtHatch: brush = std::make_unique<TGPHatchBrush>(cap.GetHatchStyle(), cs, ce); break;
+    default: break; // no brush: the text is not drawn, its line still is
     }
     if (brush)
         G.DrawString(text, int(text.size()), font.get(),
-                     MakeRect(x, y, REAL(Round(ta.Width - 2 - p)), REAL(H - shadow - 1)), &format,
-                     brush.get());
+                     MakeRect(x, y, REAL(Round(ta.Width - 2 - p)), REAL(H - shadow - 1)), &format, brush.get());
     if (cap.GetLine() && cap.GetLineColor() != clNone) {
         TGPPen pen(ColorToARGB(cap.GetLineColor()), 1);
         REAL ly = BottomLocation(cap.GetLocation()) ? y - 2 : y + box.Height;

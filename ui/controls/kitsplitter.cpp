@@ -38,10 +38,8 @@ void FillSplitterGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int
                           bool Horizontal) {
     int n = std::max(1, Steps);
     TRect r = Rect;
-    if (Horizontal)
-        r.right -= 1;
-    else
-        r.bottom -= 1;
+    if (Horizontal) r.right -= 1;
+    else r.bottom -= 1;
     TColor a = ColorToRGB(FromColor), b = ColorToRGB(ToColor);
     double band = double(Horizontal ? r.right - r.left : r.bottom - r.top) / n;
     Canvas->GetBrush()->SetStyle(bsSolid);
@@ -54,10 +52,8 @@ void FillSplitterGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int
         Canvas->GetBrush()->SetColor(color);
         Canvas->GetPen()->SetColor(color);
         int offset = Nearest(i * band), end = offset + Nearest(band) + 1;
-        if (Horizontal)
-            Canvas->Rectangle(r.left + offset, r.top, r.left + end, r.bottom);
-        else
-            Canvas->Rectangle(r.left, r.top + offset, r.right, r.top + end);
+        if (Horizontal) Canvas->Rectangle(r.left + offset, r.top, r.left + end, r.bottom);
+        else Canvas->Rectangle(r.left, r.top + offset, r.right, r.top + end);
     }
 }
 
@@ -127,7 +123,8 @@ void TKitCustomSplitter::ApplyStyle(int N) {
 
 bool TKitCustomSplitter::BandsLeftToRight() const {
     TDirectionType type = FAppearance->DirectionType;
-    if (type == TDirectionType::dtFixed) return FAppearance->GetDirection() == kitsplitter::TGradientDirection::gdHorizontal;
+    if (type == TDirectionType::dtFixed)
+        return FAppearance->GetDirection() == kitsplitter::TGradientDirection::gdHorizontal;
     switch (GetAlign()) {
     case TAlign::alTop:
     case TAlign::alBottom: return type == TDirectionType::dtAutoInvers;
@@ -167,10 +164,8 @@ void TKitCustomSplitter::PaintGrip(TCanvas* C, const TRect& R) {
         }
         break;
     case TSplitterGripStyle::sgSingleLine:
-        if (horizontalBar)
-            DrawGripLine(C, {x0, m}, {x0 + 36, m}, true, false);
-        else
-            DrawGripLine(C, {mxLine, y0}, {mxLine, y0 + 36}, true, true);
+        if (horizontalBar) DrawGripLine(C, {x0, m}, {x0 + 36, m}, true, false);
+        else DrawGripLine(C, {mxLine, y0}, {mxLine, y0 + 36}, true, true);
         break;
     case TSplitterGripStyle::sgDoubleLine: {
         C->GetPen()->SetColor(kFlatGrey);
@@ -178,10 +173,8 @@ void TKitCustomSplitter::PaintGrip(TCanvas* C, const TRect& R) {
             C->MoveTo(X1, Y1);
             C->LineTo(X2, Y2);
         };
-        if (horizontalBar)
-            line(x0, m - 1, x0 + 36, m - 1), line(x0, m + 1, x0 + 36, m + 1);
-        else
-            line(mxLine - 1, y0, mxLine - 1, y0 + 36), line(mxLine + 1, y0, mxLine + 1, y0 + 36);
+        if (horizontalBar) line(x0, m - 1, x0 + 36, m - 1), line(x0, m + 1, x0 + 36, m + 1);
+        else line(mxLine - 1, y0, mxLine - 1, y0 + 36), line(mxLine + 1, y0, mxLine + 1, y0 + 36);
         break;
     }
     case TSplitterGripStyle::sgNone: break;

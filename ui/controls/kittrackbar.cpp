@@ -17,19 +17,15 @@ constexpr TRect kNone{-1, -1, -1, -1};
 constexpr int kPageClickSlack = 4;
 constexpr int kHintOffset = 10;
 
-bool Exists(const TRect& R) {
-    return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1);
-}
-bool Inside(const TRect& R, int X, int Y) {
-    return Exists(R) && RectContains(R, POINT{X, Y});
-}
+bool Exists(const TRect& R) { return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1); }
+bool Inside(const TRect& R, int X, int Y) { return Exists(R) && RectContains(R, POINT{X, Y}); }
 } // namespace
 
 TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
-    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()),
-      FSlider(std::make_unique<TTrackBarSlider>()), FTickMark(std::make_unique<TTrackBarTick>()),
-      FButtons(std::make_unique<TTrackBarButtons>()), FTrackLabel(std::make_unique<TTrackBarLabel>()),
-      FRateActive(std::make_unique<TGDIPPicture>()), FRateInActive(std::make_unique<TGDIPPicture>()) {
+    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()), FSlider(std::make_unique<TTrackBarSlider>()),
+      FTickMark(std::make_unique<TTrackBarTick>()), FButtons(std::make_unique<TTrackBarButtons>()),
+      FTrackLabel(std::make_unique<TTrackBarLabel>()), FRateActive(std::make_unique<TGDIPPicture>()),
+      FRateInActive(std::make_unique<TGDIPPicture>()) {
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
@@ -47,8 +43,8 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
 }
 
 TCustomTrackBar::~TCustomTrackBar() {
-    for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{
-             FThumb.get(), FSlider.get(), FTickMark.get(), FButtons.get(), FTrackLabel.get()})
+    for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{FThumb.get(), FSlider.get(), FTickMark.get(),
+                                                                  FButtons.get(), FTrackLabel.get()})
         p->OnChange = nullptr;
     FRateActive->OnChange = nullptr;
     FRateInActive->OnChange = nullptr;
@@ -170,19 +166,15 @@ TRect TCustomTrackBar::GetContentRect() {
 
 TRect TCustomTrackBar::GetMinButtonRect() {
     TRect r = GetContentRect();
-    if (Horizontal())
-        r.right = r.left + FButtons->GetSize();
-    else
-        r.top = r.bottom - FButtons->GetSize();
+    if (Horizontal()) r.right = r.left + FButtons->GetSize();
+    else r.top = r.bottom - FButtons->GetSize();
     return r;
 }
 
 TRect TCustomTrackBar::GetMaxButtonRect() {
     TRect r = GetContentRect();
-    if (Horizontal())
-        r.left = r.right - FButtons->GetSize();
-    else
-        r.bottom = r.top + FButtons->GetSize();
+    if (Horizontal()) r.left = r.right - FButtons->GetSize();
+    else r.bottom = r.top + FButtons->GetSize();
     return r;
 }
 
@@ -240,12 +232,9 @@ TRect TCustomTrackBar::GetBottomTickRect() {
     TRect s = GetSliderRect();
     TRect top = GetTopTickRect();
     int a;
-    if (Exists(s))
-        a = (Horizontal() ? s.bottom : s.right) - (FSlider->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
-    else if (!Exists(top))
-        a = Horizontal() ? t.top : t.left;
-    else
-        a = (Horizontal() ? top.bottom : top.right) + 2 * FTickMark->GetSpacing();
+    if (Exists(s)) a = (Horizontal() ? s.bottom : s.right) - (FSlider->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
+    else if (!Exists(top)) a = Horizontal() ? t.top : t.left;
+    else a = (Horizontal() ? top.bottom : top.right) + 2 * FTickMark->GetSpacing();
     int hw = std::max(0, FThumb->GetWidth()) / 2;
     int ext = FTickMark->GetSize() + (FTickMark->GetShowText() ? FTickTextHeight : 0);
     if (Horizontal()) return {t.left + hw, a, t.right - hw, a + ext};
@@ -279,17 +268,13 @@ TRect TCustomTrackBar::GetThumbRect() {
     }
     if (FThumb->GetShape() == tsLine && FThumb->GetPicture()->GetEmpty()) {
         TRect c = GetContentRect();
-        if (Horizontal())
-            r.top = c.top, r.bottom = GetHeight() - FFrameWidth;
-        else
-            r.left = c.left, r.right = GetWidth() - FFrameWidth;
+        if (Horizontal()) r.top = c.top, r.bottom = GetHeight() - FFrameWidth;
+        else r.left = c.left, r.right = GetWidth() - FFrameWidth;
     }
     return r;
 }
 
-std::string TCustomTrackBar::GetLabelText() {
-    return FormatLabel(FTrackLabel->GetFormat(), FPosition);
-}
+std::string TCustomTrackBar::GetLabelText() { return FormatLabel(FTrackLabel->GetFormat(), FPosition); }
 
 TRect TCustomTrackBar::GetLabelRect() {
     if (!FTrackLabel->GetVisible()) return kNone;
@@ -414,14 +399,10 @@ void TCustomTrackBar::RepeatTimerTick(TObject* Sender) {
     FRepeatTimer->SetInterval(unsigned(std::max(1, FButtons->RepeatPause)));
     if (!HandleAllocated() || GetCapture() != GetHandle()) return;
     TScopeGuard stop([this] { FRepeatTimer->SetEnabled(false); });
-    if (FPageClickPending)
-        PageClick();
-    else if (FMinButtonDown)
-        StepDown();
-    else if (FMaxButtonDown)
-        StepUp();
-    else
-        return;
+    if (FPageClickPending) PageClick();
+    else if (FMinButtonDown) StepDown();
+    else if (FMaxButtonDown) StepUp();
+    else return;
     stop.Dismiss();
 }
 
@@ -502,8 +483,7 @@ void TCustomTrackBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (Button == TMouseButton::mbLeft && IsRating()) {
         int v = RatingHitTest(X, Y);
         TRect first = GetRatingItemRect(FMin + 1);
-        if (v >= 0)
-            SetPosition(v);
+        if (v >= 0) SetPosition(v);
         else if (Exists(first) && X >= first.left - 4 && X < first.left && Y >= first.top && Y < first.bottom)
             SetPosition(FMin); // just left of the first picture clears the rating
     } else if (Button == TMouseButton::mbLeft) {
@@ -537,18 +517,10 @@ void TCustomTrackBar::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     if ((Shift & ssShift) != 0 || IsInert()) return;
     switch (Key) {
-    case VK_PRIOR:
-        SetPosition(FPosition + PageSize);
-        break;
-    case VK_NEXT:
-        SetPosition(FPosition - PageSize);
-        break;
-    case VK_END:
-        SetPosition(Horizontal() ? FMax : FMin);
-        break;
-    case VK_HOME:
-        SetPosition(Horizontal() ? FMin : FMax);
-        break;
+    case VK_PRIOR: SetPosition(FPosition + PageSize); break;
+    case VK_NEXT: SetPosition(FPosition - PageSize); break;
+    case VK_END: SetPosition(Horizontal() ? FMax : FMin); break;
+    case VK_HOME: SetPosition(Horizontal() ? FMin : FMax); break;
     case VK_UP:
     case VK_RIGHT:
         if (FPosition < FMax) SetPosition(FPosition + 1);
@@ -557,8 +529,7 @@ void TCustomTrackBar::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_DOWN:
         if (FPosition > FMin) SetPosition(FPosition - 1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -574,9 +545,7 @@ void TCustomTrackBar::DoExit() {
 
 void TCustomTrackBar::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS;
-        return;
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
     case WM_MOUSEWHEEL: {
         TCustomControl::WndProc(Message);
         if (IsInert()) return;
@@ -608,8 +577,7 @@ void TCustomTrackBar::WndProc(TMessage& Message) {
         // Paint draws every pixel, from the parent's background up.
         Message.Result = 1;
         return;
-    default:
-        break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }

@@ -30,8 +30,8 @@ class THintWindow;
 namespace kittrackbar {
 
 using TDrawTickEvent =
-    std::function<void(TObject* Sender, TCanvas* Canvas, TPoint Location, int Position, TTickMark TickPos,
-                       int& Length, TColor& Color, TColor& TextColor, std::string& Text, bool& DefaultDraw)>;
+    std::function<void(TObject* Sender, TCanvas* Canvas, TPoint Location, int Position, TTickMark TickPos, int& Length,
+                       TColor& Color, TColor& TextColor, std::string& Text, bool& DefaultDraw)>;
 using TGetTrackHintEvent = std::function<void(TObject* Sender, int Position, std::string& HintStr)>;
 
 class TCustomTrackBar : public TCustomControl {
@@ -182,8 +182,7 @@ public:
 
 // Stepped two-colour gradient: Steps bands (0 counts as 1), columns when
 // Horizontal, rows otherwise; the last band is one step short of Color2.
-void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R,
-                      int Steps);
+void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps);
 void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
                   int Steps);
 // The five-point and triangle thumb outlines in Box, pointing by the tick side.

@@ -21,13 +21,9 @@ namespace {
 constexpr TColor kHighlight = 0xFFFFFF;
 constexpr int kBackgroundSteps = 80, kSliderSteps = 20, kThumbSteps = 64;
 
-bool Exists(const TRect& R) {
-    return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1);
-}
+bool Exists(const TRect& R) { return !(R.left == -1 && R.top == -1 && R.right == -1 && R.bottom == -1); }
 
-int Channel(TColor C, int Shift) {
-    return int((ColorToRGB(C) >> Shift) & 0xFF);
-}
+int Channel(TColor C, int Shift) { return int((ColorToRGB(C) >> Shift) & 0xFF); }
 
 // Fills a part plainly when one colour is set, with a gradient when both are.
 // A part whose first colour is unset takes the second (or nothing), rather
@@ -60,9 +56,7 @@ private:
     int FSaved;
 };
 
-std::vector<POINT> ToPoints(const std::vector<TPoint>& P) {
-    return {P.begin(), P.end()};
-}
+std::vector<POINT> ToPoints(const std::vector<TPoint>& P) { return {P.begin(), P.end()}; }
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
     C->GetPen()->SetColor(Color);
@@ -80,8 +74,7 @@ int OutlineKind(TThumbShape Shape, TTickMark Ticks, bool Horizontal) {
 }
 } // namespace
 
-std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal,
-                                       const TRect& Box) {
+std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal, const TRect& Box) {
     const int L = Box.left, T = Box.top, R = Box.right - 1, B = Box.bottom - 1;
     const int hw = (Box.right - Box.left) / 2, hh = (Box.bottom - Box.top) / 2;
     int k = OutlineKind(Shape, Ticks, Horizontal);
@@ -92,41 +85,27 @@ std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool 
     if (Shape == tsPointerLeftUp && k == 4) Shape = tsPointerRightUp;
     if (Shape == tsTriangle || Shape == tsTriangleLeft || Shape == tsTriangleRight) {
         switch (k) {
-        case 0:
-            return {{L, B}, {L, T}, {R, T + hh}};
-        case 1:
-            return {{L, T + hh}, {R, T}, {R, B}};
-        case 2:
-            return {{L, B}, {L + hw, T}, {R, B}};
-        case 3:
-            return {{L, T}, {R, T}, {L + hw, B}};
-        default:
-            return {{L, T + hh}, {L + hw, T}, {R, T + hh}, {L + hw, B}};
+        case 0: return {{L, B}, {L, T}, {R, T + hh}};
+        case 1: return {{L, T + hh}, {R, T}, {R, B}};
+        case 2: return {{L, B}, {L + hw, T}, {R, B}};
+        case 3: return {{L, T}, {R, T}, {L + hw, B}};
+        default: return {{L, T + hh}, {L + hw, T}, {R, T + hh}, {L + hw, B}};
         }
     }
     if (Shape == tsPointerRightUp) {
         switch (k) {
-        case 0:
-            return {{L, T}, {R, T}, {R, B}, {L + hh, B}};
-        case 1:
-            return {{L, T}, {R, T}, {R - hh, B}, {L, B}};
-        case 2:
-            return {{L, T + hw}, {R, T}, {R, B}, {L, B}};
-        case 3:
-            return {{L, T}, {R, T}, {R, B}, {L, B - hw}};
-        case 4:
-            return {{L, T}, {R, T}, {R - hh, B}, {L + hh, B}};
-        default:
-            return {{L, T + hw}, {R, T}, {R, B}, {L, B - hw}};
+        case 0: return {{L, T}, {R, T}, {R, B}, {L + hh, B}};
+        case 1: return {{L, T}, {R, T}, {R - hh, B}, {L, B}};
+        case 2: return {{L, T + hw}, {R, T}, {R, B}, {L, B}};
+        case 3: return {{L, T}, {R, T}, {R, B}, {L, B - hw}};
+        case 4: return {{L, T}, {R, T}, {R - hh, B}, {L + hh, B}};
+        default: return {{L, T + hw}, {R, T}, {R, B}, {L, B - hw}};
         }
     }
     switch (k) { // tsPointerLeftUp, kinds 2, 3 and 5
-    case 2:
-        return {{L, T}, {R, T + hw}, {R, B}, {L, B}};
-    case 3:
-        return {{L, T}, {R, T}, {R, B - hw}, {L, B}};
-    default:
-        return {{L, T}, {R, T + hw}, {R, B - hw}, {L, B}};
+    case 2: return {{L, T}, {R, T + hw}, {R, B}, {L, B}};
+    case 3: return {{L, T}, {R, T}, {R, B - hw}, {L, B}};
+    default: return {{L, T}, {R, T + hw}, {R, B - hw}, {L, B}};
     }
 }
 
@@ -140,8 +119,7 @@ TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
     return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
 }
 
-void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R,
-                      int Steps) {
+void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps) {
     Steps = std::max(1, Steps);
     int r1 = Channel(Color1, 0), g1 = Channel(Color1, 8), b1 = Channel(Color1, 16);
     int r2 = Channel(Color2, 0), g2 = Channel(Color2, 8), b2 = Channel(Color2, 16);
@@ -161,12 +139,8 @@ void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizo
 void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirection Direction, const TRect& R,
                   int Steps) {
     switch (Direction) {
-    case gdHorizontal:
-        DrawStepGradient(Canvas, Color1, Color2, true, R, Steps);
-        break;
-    case gdVertical:
-        DrawStepGradient(Canvas, Color1, Color2, false, R, Steps);
-        break;
+    case gdHorizontal: DrawStepGradient(Canvas, Color1, Color2, true, R, Steps); break;
+    case gdVertical: DrawStepGradient(Canvas, Color1, Color2, false, R, Steps); break;
     case gdHorizontalInOut: {
         int mid = R.left + (R.right - R.left) / 2;
         DrawStepGradient(Canvas, Color1, Color2, true, {R.left, R.top, mid, R.bottom}, Steps);
@@ -246,8 +220,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     {
         std::unique_ptr<TClip> clip;
         if (sl.GetRounded())
-            clip = std::make_unique<TClip>(
-                C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
+            clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
         if (done != clNone || doneTo != clNone) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
@@ -301,9 +274,8 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
         if (Exists(top)) (Horizontal() ? top.top : top.left) += FTickTextHeight;
         if (Exists(bottom)) (Horizontal() ? bottom.bottom : bottom.right) -= FTickTextHeight;
     }
-    double d =
-        double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
-        (FMax - FMin);
+    double d = double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
+               (FMax - FMin);
     TColor color = GetEnabled() ? tk.Color : tk.ColorDisabled;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
@@ -317,13 +289,12 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
             TColor lineColor = color, textColor = tk.GetFont()->GetColor();
             std::string text;
             bool draw = true;
-            TPoint at = Horizontal() ? TPoint{r.left + o, r.top}
-                                     : TPoint{side == 0 ? r.left : r.right - len, r.bottom - o};
+            TPoint at =
+                Horizontal() ? TPoint{r.left + o, r.top} : TPoint{side == 0 ? r.left : r.right - len, r.bottom - o};
             if (OnDrawTick)
-                OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor,
-                           text, draw);
-            else if (tk.GetShowText())
-                text = std::to_string(i);
+                OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor, text,
+                           draw);
+            else if (tk.GetShowText()) text = std::to_string(i);
             if (tk.ShowImageAtThumbOnly && i != FPosition) draw = false;
             if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) draw = false;
             if (!draw) continue;
@@ -332,8 +303,7 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
             if (FTickImages != nullptr && FTickImages->GetCount() > 0) {
                 int image = i < FTickImages->GetCount() ? i : 0;
                 int iw = FTickImages->GetWidth(), ih = FTickImages->GetHeight();
-                if (Horizontal())
-                    FTickImages->Draw(C, r.left + o - iw / 2, r.top, image, GetEnabled());
+                if (Horizontal()) FTickImages->Draw(C, r.left + o - iw / 2, r.top, image, GetEnabled());
                 else
                     FTickImages->Draw(C, side == 0 ? r.left : r.right - len, r.bottom - o - ih / 2, image,
                                       GetEnabled());
@@ -365,8 +335,8 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                 C->TextOut(r.left + o - tw / 2, ty, text);
             } else {
-                int tx = side == 0 ? r.left - FTickTextMargin - C->TextWidth(text)
-                                   : r.left + tk.GetSize() + FTickTextMargin;
+                int tx =
+                    side == 0 ? r.left - FTickTextMargin - C->TextWidth(text) : r.left + tk.GetSize() + FTickTextMargin;
                 C->TextOut(tx, r.bottom - o - FTickTextHeight / 2, text);
             }
         }
@@ -378,8 +348,7 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
     if (th.GetSize() < 1) return;
     if (!th.ShowAtMinMax && (FPosition == FMin || FPosition == FMax)) return;
     TRect R = GetThumbRect();
-    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror,
-           m2 = th.ColorMirrorTo;
+    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror, m2 = th.ColorMirrorTo;
     if (FThumbDown)
         border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
         m2 = th.ColorMirrorDownTo;
@@ -387,8 +356,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
         m2 = th.ColorMirrorHotTo;
     if (!GetEnabled())
-        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo,
-        m1 = th.ColorMirrorDisabled, m2 = th.ColorMirrorDisabledTo;
+        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo, m1 = th.ColorMirrorDisabled,
+        m2 = th.ColorMirrorDisabledTo;
     if (!th.GetPicture()->GetEmpty()) {
         C->Draw(R.left, R.top, th.GetPicture());
         return;
@@ -398,10 +367,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         const TColor lines[] = {c2, c1, BlendColor(c1, kHighlight, 60), BlendColor(c1, kHighlight, 10)};
         for (int k = 0; k < 4; ++k) {
             C->GetPen()->SetColor(lines[k]);
-            if (Horizontal())
-                C->MoveTo(c - 1 + k, R.top), C->LineTo(c - 1 + k, R.bottom);
-            else
-                C->MoveTo(R.left, c - 1 + k), C->LineTo(R.right, c - 1 + k);
+            if (Horizontal()) C->MoveTo(c - 1 + k, R.top), C->LineTo(c - 1 + k, R.bottom);
+            else C->MoveTo(R.left, c - 1 + k), C->LineTo(R.right, c - 1 + k);
         }
         return;
     }
@@ -488,8 +455,8 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
 
 // The rectangle, the rounded rectangle and the round thumb: a rounded region
 // filled like the other shapes, its edge drawn with the same rounding.
-void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2,
-                                       TColor M1, TColor M2) {
+void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2, TColor M1,
+                                       TColor M2) {
     const TThumbShape shape = FThumb->GetShape();
     const int corner = shape == tsRound ? FThumb->GetSize() / 2 : shape == tsRoundRect ? 8 : 1;
     if (C1 != clNone) {
@@ -551,10 +518,8 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
     TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo;
-    if (Down)
-        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
-    else if (Hot)
-        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
+    if (Down) border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
+    else if (Hot) border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
     {
         HRGN rgn = b.GetShape() == bsRound ? CreateEllipticRgn(R.left, R.top, R.right + 1, R.bottom + 1)
                                            : CreateRectRgn(R.left, R.top, R.right, R.bottom);
@@ -563,10 +528,8 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
     }
     C->GetBrush()->SetStyle(bsClear);
     C->GetPen()->SetColor(border);
-    if (b.GetShape() == bsRound)
-        C->Ellipse(R.left, R.top, R.right, R.bottom);
-    else
-        C->Rectangle(R);
+    if (b.GetShape() == bsRound) C->Ellipse(R.left, R.top, R.right, R.bottom);
+    else C->Rectangle(R);
     // The glyph: a minus or a plus bar in the border colour.
     int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
     int half = std::max(1, std::min(R.right - R.left, R.bottom - R.top) / 4);
@@ -639,24 +602,20 @@ void TCustomTrackBar::ApplyStyle(int Style) {
     b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
     FSlider->BorderColor = s.Slider;
     FTickMark->Color = s.Slider;
-    auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down,
-                       TColor DownTo, TColor MDown, TColor MDownTo, TColor BDown) {
-        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo,
-        t.ColorMirrorHot = b.ColorMirrorHot = MHot;
+    auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down, TColor DownTo,
+                       TColor MDown, TColor MDownTo, TColor BDown) {
+        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo, t.ColorMirrorHot = b.ColorMirrorHot = MHot;
         t.ColorMirrorHotTo = b.ColorMirrorHotTo = MHotTo, t.BorderColorHot = b.BorderColorHot = BHot;
         t.ColorDown = b.ColorDown = Down, t.ColorDownTo = b.ColorDownTo = DownTo;
         t.ColorMirrorDown = b.ColorMirrorDown = MDown, t.ColorMirrorDownTo = b.ColorMirrorDownTo = MDownTo;
         t.BorderColorDown = b.BorderColorDown = BDown;
     };
     if (Style <= 2 || Style == 7)
-        hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
-                0x45667B);
+        hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
     else if (Style == 6)
         hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284,
                 clHighlight);
-    else
-        hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD,
-                0x45667B);
+    else hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
     t.Gradient = t.GradientMirror = b.Gradient = b.GradientMirror = ggVertical;
     Invalidate();
 }

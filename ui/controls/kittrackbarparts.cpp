@@ -59,8 +59,7 @@ void TTrackBarSlider::Assign(TPersistent* Source) {
     ColorDisabled = s->ColorDisabled, ColorDisabledTo = s->ColorDisabledTo,
     BorderColorDisabled = s->BorderColorDisabled;
     ColorCompleted = s->ColorCompleted, ColorCompletedTo = s->ColorCompletedTo,
-    ColorCompletedDisabled = s->ColorCompletedDisabled,
-    ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
+    ColorCompletedDisabled = s->ColorCompletedDisabled, ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
     FSize = s->FSize;
     FRounded = s->FRounded;
     SetBorder3D(s->FBorder3D);

@@ -39,7 +39,8 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    template <class T> void Store(T& Field, T Value) {
+    template <class T>
+    void Store(T& Field, T Value) {
         if (Field == Value) return;
         Field = Value;
         Changed();
@@ -57,9 +58,9 @@ public:
     TColor ColorHotTo = 0xACECFF, ColorHot = 0xEBFDFF, BorderColorHot = 0x99CEDB;
     TColor ColorDisabledTo = 0, BorderColorDown = 0x45667B, BorderColorDisabled = 0, ColorDown = 0x76AFF1,
            ColorDownTo = 0x4190F3, ColorDisabled = 0;
-    TColor ColorMirrorHot = 0x59DAFF, ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0,
-           ColorMirrorDisabledTo = 0, ColorMirrorDisabled = 0, ColorMirrorHotTo = 0xA4E9FF,
-           ColorMirrorDown = 0x0E72F1, ColorMirrorDownTo = 0x4C9FFD;
+    TColor ColorMirrorHot = 0x59DAFF, ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0, ColorMirrorDisabledTo = 0,
+           ColorMirrorDisabled = 0, ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1,
+           ColorMirrorDownTo = 0x4C9FFD;
     TGDIPGradient Gradient = ggVertical, GradientMirror = ggRadial;
     bool ShowAtMinMax = true;
 
@@ -140,11 +141,11 @@ private:
 
 class TTrackBarButtons : public TTrackBarPart {
 public:
-    TColor ColorHot = 0xEBFDFF, Color = 0xEEDBC8, ColorTo = 0xF6DDC9, ColorHotTo = 0xACECFF,
-           ColorDownTo = 0x4190F3, ColorDown = 0x76AFF1;
+    TColor ColorHot = 0xEBFDFF, Color = 0xEEDBC8, ColorTo = 0xF6DDC9, ColorHotTo = 0xACECFF, ColorDownTo = 0x4190F3,
+           ColorDown = 0x76AFF1;
     TColor BorderColorDown = 0x45667B, BorderColorHot = 0x99CEDB, BorderColor = 0x8D572F;
-    TColor ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0, ColorMirrorHot = 0x59DAFF,
-           ColorMirrorDownTo = 0x4C9FFD, ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1;
+    TColor ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0, ColorMirrorHot = 0x59DAFF, ColorMirrorDownTo = 0x4C9FFD,
+           ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1;
     TGDIPGradient GradientMirror = ggVertical, Gradient = ggVertical;
     bool RepeatClick = true;
     int InitRepeatPause = 400, RepeatPause = 100, Step = 1;

@@ -50,13 +50,9 @@ TLUCombo::~TLUCombo() {
     if (HandleAllocated()) SaveOnDestroy();
 }
 
-uint32_t TLUCombo::GetVersionNumber() const {
-    return kVersion;
-}
+uint32_t TLUCombo::GetVersionNumber() const { return kVersion; }
 
-std::string TLUCombo::Fold(const std::string& S) const {
-    return MatchCase ? S : AnsiUpperCase(S);
-}
+std::string TLUCombo::Fold(const std::string& S) const { return MatchCase ? S : AnsiUpperCase(S); }
 
 int TLUCombo::IndexOfText(const std::string& S) {
     std::string u = AnsiUpperCase(S);
@@ -66,15 +62,11 @@ int TLUCombo::IndexOfText(const std::string& S) {
     return -1;
 }
 
-int TLUCombo::GetItemIndex() {
-    return IndexOfText(GetText());
-}
+int TLUCombo::GetItemIndex() { return IndexOfText(GetText()); }
 
 void TLUCombo::SetItemIndex(int Value) {
-    if (HandleAllocated())
-        SendMessage(GetHandle(), CB_SETCURSEL, WPARAM(Value), 0);
-    else
-        TKitComboBox::SetItemIndex(Value);
+    if (HandleAllocated()) SendMessage(GetHandle(), CB_SETCURSEL, WPARAM(Value), 0);
+    else TKitComboBox::SetItemIndex(Value);
 }
 
 void TLUCombo::SetModifiedColor(TColor Value) {
@@ -149,9 +141,7 @@ void TLUCombo::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_PRIOR:
     case VK_NEXT:
     case VK_UP:
-    case VK_DOWN:
-        FSearch.clear();
-        break;
+    case VK_DOWN: FSearch.clear(); break;
     case VK_RETURN:
         FTyping = false;
         if (ReturnIsTab) {
@@ -272,8 +262,7 @@ void TLUCombo::SaveItems() {
     }
     for (int k = 1; k <= n; ++k) {
         int i = k - 1 + skipped;
-        ini->WriteString(FPersist->Section, "Item" + std::to_string(k),
-                         i < count ? items->Get(i) : std::string());
+        ini->WriteString(FPersist->Section, "Item" + std::to_string(k), i < count ? items->Get(i) : std::string());
     }
     ini->UpdateFile();
 }

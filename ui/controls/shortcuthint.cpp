@@ -7,14 +7,12 @@
 namespace tess::kitglass {
 namespace {
 
-int Nearest(double V) {
-    return int(std::nearbyint(V));
-}
+int Nearest(double V) { return int(std::nearbyint(V)); }
 
 } // namespace
 
-void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal,
-                         const TRect& Rect, int Steps) {
+void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal, const TRect& Rect,
+                         int Steps) {
     if (Steps <= 0) Steps = 1;
     TColor f = ColorToRGB(FromColor), t = ColorToRGB(ToColor);
     double from[3] = {double(f & 0xFF), double((f >> 8) & 0xFF), double((f >> 16) & 0xFF)};
@@ -29,15 +27,12 @@ void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool
         Canvas->GetBrush()->SetColor(colour);
         int offset = int(uint16_t(Nearest(i * band)));
         int len = Nearest(band) + 1;
-        if (Horizontal)
-            Canvas->Rectangle(Rect.left + offset, Rect.top, Rect.left + offset + len, Rect.bottom);
-        else
-            Canvas->Rectangle(Rect.left, Rect.top + offset, Rect.right, Rect.top + offset + len);
+        if (Horizontal) Canvas->Rectangle(Rect.left + offset, Rect.top, Rect.left + offset + len, Rect.bottom);
+        else Canvas->Rectangle(Rect.left, Rect.top + offset, Rect.right, Rect.top + offset + len);
     }
 }
 
-TKitHintInfo::TKitHintInfo()
-    : FNotes(std::make_unique<TStringList>()), FPicture(std::make_unique<TGDIPPicture>()) {}
+TKitHintInfo::TKitHintInfo() : FNotes(std::make_unique<TStringList>()), FPicture(std::make_unique<TGDIPPicture>()) {}
 
 TKitHintInfo::~TKitHintInfo() = default;
 

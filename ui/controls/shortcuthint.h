@@ -16,8 +16,8 @@ namespace tess::kitglass {
 // Steps bands from FromColor to ToColor (system colours resolved) across Rect;
 // band lengths are rounded and not cut at the far edge; the last band is one
 // increment short of ToColor. Steps 0 counts as 1.
-void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal,
-                         const TRect& Rect, int Steps);
+void DrawSteppedGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, bool Horizontal, const TRect& Rect,
+                         int Steps);
 
 class TKitHintInfo : public TPersistent {
 public:

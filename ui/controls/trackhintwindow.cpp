@@ -48,8 +48,7 @@ void TTrackHintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
     TRect r = PlaceTrackHint(Rect, Measure(AHint), monitor);
     SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     HandleNeeded();
-    SetWindowPos(GetHandle(), HWND_TOPMOST, r.left, r.top, 0, 0,
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
+    SetWindowPos(GetHandle(), HWND_TOPMOST, r.left, r.top, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
     Invalidate();
 }
 

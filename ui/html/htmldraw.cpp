@@ -72,8 +72,8 @@ void HTMLStretchDrawBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap) 
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-void HTMLDrawShellIcon(TCanvas* Canvas, int X, int Y, const std::string& Source, bool Large, bool Draw,
-                       bool ForPrinter, double Scale, TSize& Size) {
+void HTMLDrawShellIcon(TCanvas* Canvas, int X, int Y, const std::string& Source, bool Large, bool Draw, bool ForPrinter,
+                       double Scale, TSize& Size) {
     Size = TSize{};
     int index = 0;
     SHFILEINFO info;

@@ -18,8 +18,8 @@ void HTMLStretchDrawBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap);
 // A system shell icon at (X, Y): Source is an icon index, an existing file or
 // folder, or a name whose type gives the icon. Size receives the icon's size;
 // nothing is drawn unless Draw. ForPrinter draws it stretched by Scale.
-void HTMLDrawShellIcon(TCanvas* Canvas, int X, int Y, const std::string& Source, bool Large, bool Draw,
-                       bool ForPrinter, double Scale, TSize& Size);
+void HTMLDrawShellIcon(TCanvas* Canvas, int X, int Y, const std::string& Source, bool Large, bool Draw, bool ForPrinter,
+                       double Scale, TSize& Size);
 // The font a rotation replaced, and the rotated font it selected.
 struct THTMLRotation {
     HFONT Kept = nullptr;

@@ -131,12 +131,9 @@ void TLineRenderer::TextRun() {
     size_t lt = NextTag();
     size_t blank = O.WordWrap ? Text.find(' ', Pos) : std::string::npos;
     size_t end;
-    if (lt != std::string::npos && (blank == std::string::npos || blank > lt))
-        end = lt;
-    else if (blank != std::string::npos)
-        end = blank + 1;
-    else
-        end = Text.size();
+    if (lt != std::string::npos && (blank == std::string::npos || blank > lt)) end = lt;
+    else if (blank != std::string::npos) end = blank + 1;
+    else end = Text.size();
     size_t g = end - Pos;
     if (g == 0) return;
     std::string run = Text.substr(Pos, g);
@@ -475,8 +472,8 @@ void TLineRenderer::Paragraph(const std::string& Tag, const std::string& T) {
     } else {
         C->GetPen()->SetColor(from);
         TColor end = to.Value.empty() ? clNone : HTMLColorValue(to.Value);
-        HTMLDrawGradient(C, from, end, clNone, kGradientSteps, Rect(S.Bounds.left, LR.top, S.Bounds.right, LR.bottom + 2),
-                         true);
+        HTMLDrawGradient(C, from, end, clNone, kGradientSteps,
+                         Rect(S.Bounds.left, LR.top, S.Bounds.right, LR.bottom + 2), true);
         C->GetBrush()->SetStyle(bsClear);
     }
 }
@@ -530,8 +527,7 @@ void TLineRenderer::BodyPicture(const std::string& Source, int Where) {
     THTMLPicture* pic = nullptr;
     if (src.Kind == THTMLSourceKind::ContainerName && O.PictureContainer)
         pic = O.PictureContainer->PictureByName(src.Rest);
-    else if (src.Kind == THTMLSourceKind::CacheAddress && O.PictureCache)
-        pic = O.PictureCache->PictureBySource(Source);
+    else if (src.Kind == THTMLSourceKind::CacheAddress && O.PictureCache) pic = O.PictureCache->PictureBySource(Source);
     if (!pic || pic->GetEmpty() || pic->GetWidth() <= 0 || pic->GetHeight() <= 0) return;
     const TRect& b = S.Bounds;
     HRGN clip = CreateRectRgn(b.left, b.top, b.right, b.bottom);
@@ -650,10 +646,8 @@ void TLineRenderer::Picture(const std::string& Tag, const std::string& T) {
     Pen.left += pw;
     L.LineHeight = std::max(L.LineHeight, ph);
     if (T.find("ALIGN") != std::string::npos) {
-        if (T.find("\"TOP") != std::string::npos)
-            L.BaselineRaise = L.LineHeight - GhHeight();
-        else if (T.find("\"MIDDLE") != std::string::npos)
-            L.BaselineRaise = (L.LineHeight - GhHeight()) / 2;
+        if (T.find("\"TOP") != std::string::npos) L.BaselineRaise = L.LineHeight - GhHeight();
+        else if (T.find("\"MIDDLE") != std::string::npos) L.BaselineRaise = (L.LineHeight - GhHeight()) / 2;
     }
     if (T.find("WRAP") != std::string::npos) {
         L.LineHeight = GhHeight();

@@ -29,9 +29,7 @@ std::string PrepareText(const std::string& HTML) {
 struct TLineFlags {
     bool Sub, Sup, Hidden, Shadow;
     static TLineFlags Of(const THTMLRenderState& S) { return {S.Sub, S.Sup, S.Hidden, S.Shadow}; }
-    void Restore(THTMLRenderState& S) const {
-        S.Sub = Sub, S.Sup = Sup, S.Hidden = Hidden, S.Shadow = Shadow;
-    }
+    void Restore(THTMLRenderState& S) const { S.Sub = Sub, S.Sup = Sup, S.Hidden = Hidden, S.Shadow = Shadow; }
 };
 
 } // namespace
@@ -114,9 +112,8 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
             line.Measuring = Options.HitTest;
             html::HTMLRenderLine(Canvas, S, lineText, linePos, line);
             int bottom = aligned.bottom;
-            if (line.TextAnchorHit ||
-                (line.ImageAnchorHit && Options.MouseY > bottom - line.BaselineRaise - gh &&
-                 Options.MouseY < bottom - line.BaselineRaise))
+            if (line.TextAnchorHit || (line.ImageAnchorHit && Options.MouseY > bottom - line.BaselineRaise - gh &&
+                                       Options.MouseY < bottom - line.BaselineRaise))
                 result = true;
             startOffset = line.LineOffset;
             drawFont.Assign(canvasFont);

@@ -24,8 +24,8 @@ class TPictureContainer;
 struct THTMLRenderOptions {
     TCustomImageList* Images = nullptr; // "IDX:" sources
     int MouseX = -1, MouseY = -1;
-    int FocusIndex = -1;  // 0-based anchor framed and returned in FocusHref
-    int HoverIndex = -1;  // 1-based anchor drawn hovered
+    int FocusIndex = -1; // 0-based anchor framed and returned in FocusHref
+    int HoverIndex = -1; // 1-based anchor drawn hovered
     int ShadowOffset = 1;
     bool HitTest = false;     // the second pass measures and hit-tests instead of drawing
     bool MeasureOnly = false; // only the measuring pass runs

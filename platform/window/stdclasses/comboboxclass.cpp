@@ -121,8 +121,7 @@ int ListHeight(const TCombo& C) {
     int h = 0;
     if (C.Style & CBS_OWNERDRAWVARIABLE)
         for (int i = 0; i < rows; ++i) h += int(SendMessage(C.List, LB_GETITEMHEIGHT, WPARAM(i)));
-    else
-        h = rows * int(SendMessage(C.List, LB_GETITEMHEIGHT));
+    else h = rows * int(SendMessage(C.List, LB_GETITEMHEIGHT));
     return h + 2; // the border
 }
 
@@ -273,9 +272,7 @@ bool OnKey(TCombo& C, WORD Key, bool Alt) {
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
-    case VK_NEXT:
-        SendMessage(C.List, WM_KEYDOWN, Key, 0);
-        return true;
+    case VK_NEXT: SendMessage(C.List, WM_KEYDOWN, Key, 0); return true;
     case VK_HOME:
     case VK_END:
         if (C.Edit != nullptr && !C.Dropped) return false; // they move the caret
@@ -325,11 +322,10 @@ void CreateParts(TCombo& C) {
     if (C.Style & CBS_OWNERDRAWFIXED) ls |= LBS_OWNERDRAWFIXED;
     if (C.Style & CBS_OWNERDRAWVARIABLE) ls |= LBS_OWNERDRAWVARIABLE;
     if (C.Style & CBS_DISABLENOSCROLL) ls |= LBS_DISABLENOSCROLL;
-    if (C.Simple())
-        C.List = CreateWindowEx(0, WC_COMBOLBOX, "", ls | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, h);
+    if (C.Simple()) C.List = CreateWindowEx(0, WC_COMBOLBOX, "", ls | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, h);
     else
-        C.List = CreateWindowEx(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WC_COMBOLBOX, "",
-                                ls | WS_POPUP, 0, 0, 1, 1, GetAncestorTop(h), h);
+        C.List = CreateWindowEx(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WC_COMBOLBOX, "", ls | WS_POPUP, 0,
+                                0, 1, 1, GetAncestorTop(h), h);
     WNDCLASS edit;
     if (!C.ListOnly() && GetClassInfo(WC_EDIT, edit)) {
         C.Edit = CreateWindowEx(0, WC_EDIT, GetWindowText(h), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0, h);
@@ -374,7 +370,10 @@ LRESULT Handle(TCombo& C, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(h, Msg, wParam, lParam);
     case WM_PAINT: Paint(C, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SIZE: Layout(C); Invalidate(C); return 0;
+    case WM_SIZE:
+        Layout(C);
+        Invalidate(C);
+        return 0;
     case WM_SETFONT:
         C.Font = reinterpret_cast<HFONT>(wParam);
         if (!C.OwnerDraw()) C.FieldItemHeight = ClassFontHeight(C.Font) + 2;

@@ -365,7 +365,8 @@ void Refresh(TEditState& E, bool ShowCaretPos = true) {
         for (int i = 0; i < int(L.size()); ++i)
             if (i != li) maxWidth = std::max(maxWidth, LayOut(E, dc.Get(), L[size_t(i)]).Width);
     if (ShowCaretPos) {
-        int cx = AlignOffset(E, caretLay.Width, fw) + caretLay.X[std::min(E.Caret - L[size_t(li)].Start, L[size_t(li)].Len)];
+        int cx =
+            AlignOffset(E, caretLay.Width, fw) + caretLay.X[std::min(E.Caret - L[size_t(li)].Start, L[size_t(li)].Len)];
         if (cx - E.ScrollX < 0) E.ScrollX = std::max(0, cx - fw / 4);
         else if (cx - E.ScrollX >= fw) E.ScrollX = cx - fw * 3 / 4;
         if (li < E.TopLine) E.TopLine = li;
@@ -445,8 +446,7 @@ bool Replace(const std::shared_ptr<TEditState>& P, size_t From, size_t To, std::
     return true;
 }
 
-bool ReplaceSelection(const std::shared_ptr<TEditState>& P, const std::string& S, TUndoRun Run,
-                      bool Undoable = true) {
+bool ReplaceSelection(const std::shared_ptr<TEditState>& P, const std::string& S, TUndoRun Run, bool Undoable = true) {
     TEditState& E = *P;
     size_t a = SelMin(E), b = SelMax(E);
     if (a != b) Run = TUndoRun::None; // replacing a selection starts a new undo step
@@ -531,9 +531,7 @@ void TypeChar(const std::shared_ptr<TEditState>& P, char32_t Ch) {
 }
 
 // Moves the caret; with Extend the anchor stays, else the selection collapses.
-void MoveCaret(TEditState& E, size_t Pos, bool Extend) {
-    SetSelection(E, Extend ? E.Anchor : Pos, Pos);
-}
+void MoveCaret(TEditState& E, size_t Pos, bool Extend) { SetSelection(E, Extend ? E.Anchor : Pos, Pos); }
 
 size_t VerticalMove(const TEditState& E, int Lines) {
     POINT p = PosOfChar(E, E.Caret);
@@ -750,7 +748,8 @@ LRESULT LineMessage(TEditState& E, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return LineIndexOf(L, p);
     }
     case EM_LINELENGTH: {
-        if (intptr_t(wParam) != -1) return LRESULT(L[size_t(LineIndexOf(L, std::min(size_t(wParam), E.Text.size())))].Len);
+        if (intptr_t(wParam) != -1)
+            return LRESULT(L[size_t(LineIndexOf(L, std::min(size_t(wParam), E.Text.size())))].Len);
         // The characters not selected on the lines the selection touches.
         const TLine& a = L[size_t(LineIndexOf(L, SelMin(E)))];
         const TLine& b = L[size_t(LineIndexOf(L, SelMax(E)))];
@@ -779,9 +778,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
         E.Creating = false;
         Refresh(E);
         return 0;
-    case WM_NCDESTROY:
-        DropState(h);
-        return DefWindowProc(h, Msg, wParam, lParam);
+    case WM_NCDESTROY: DropState(h); return DefWindowProc(h, Msg, wParam, lParam);
     case WM_SETTEXT: {
         const char* s = reinterpret_cast<const char*>(lParam);
         E.Text = ApplyCase(E, s != nullptr ? s : "");
@@ -818,9 +815,7 @@ LRESULT Proc(const std::shared_ptr<TEditState>& P, UINT Msg, WPARAM wParam, LPAR
         E.FormatSet = false;
         Refresh(E);
         return DefWindowProc(h, Msg, wParam, lParam);
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, false);
-        return 0;
+    case WM_ENABLE: InvalidateRect(h, nullptr, false); return 0;
     case WM_ERASEBKGND: return 1; // painting fills the background
     case WM_PAINT: {
         if (wParam != 0) {

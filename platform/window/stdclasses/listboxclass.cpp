@@ -68,9 +68,7 @@ bool StartsWithFolded(const std::string& S, const std::string& Prefix) {
     return true;
 }
 
-bool EqualFolded(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && StartsWithFolded(A, B);
-}
+bool EqualFolded(const std::string& A, const std::string& B) { return A.size() == B.size() && StartsWithFolded(A, B); }
 
 RECT Client(const TListBox& L) {
     RECT r;
@@ -267,9 +265,8 @@ int InsertAt(TListBox& L, int Index, LPARAM lParam) {
 }
 
 int SortedPlace(const TListBox& L, const std::string& S) {
-    auto it = std::upper_bound(L.Items.begin(), L.Items.end(), S, [](const std::string& s, const TItem& i) {
-        return CompareListBoxText(s, i.Text) < 0;
-    });
+    auto it = std::upper_bound(L.Items.begin(), L.Items.end(), S,
+                               [](const std::string& s, const TItem& i) { return CompareListBoxText(s, i.Text) < 0; });
     return int(it - L.Items.begin());
 }
 
@@ -797,7 +794,8 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         Invalidate(L);
         return LB_OKAY;
     }
-    case LB_GETITEMHEIGHT: return L.Variable() && L.Valid(int(intptr_t(wParam))) ? L.RowHeight(int(wParam)) : L.ItemHeight;
+    case LB_GETITEMHEIGHT:
+        return L.Variable() && L.Valid(int(intptr_t(wParam))) ? L.RowHeight(int(wParam)) : L.ItemHeight;
     case LB_ITEMFROMPOINT: return ItemFromPoint(L, lParam);
     case LB_SETCOUNT: return LB_ERR; // no data-less lists
     default: break;

@@ -21,7 +21,8 @@ struct TWindowState {
     bool Gone = false;
 };
 
-template <typename T> class TWindowStates {
+template <typename T>
+class TWindowStates {
     static_assert(std::is_base_of_v<TWindowState, T>);
 
 public:
@@ -45,7 +46,8 @@ public:
         gone->Gone = true;
         return gone;
     }
-    template <typename Pred> T* FindIf(Pred Test) const {
+    template <typename Pred>
+    T* FindIf(Pred Test) const {
         std::lock_guard<std::mutex> g(FLock);
         for (auto& [wnd, state] : FMap)
             if (Test(*state)) return state.get();
