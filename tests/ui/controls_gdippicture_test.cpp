@@ -46,10 +46,16 @@ TEST_F(GdipPicture, SizesFromHeadersByExtension) {
         const char* Name;
         int W, H;
     } cases[] = {
-        {"a.jpg", 200, 100}, {"b.jpeg", 200, 100}, {"c.png", 200, 100},  {"d.bmp", 200, 100},
-        {"e.gif", 200, 100}, {"f.tiff", 200, 100}, {"g.tiff", 200, 100}, // big-endian: the file's byte order is
-                                                                         // honoured
-        {"h.tif", 0, 0},                                                 // only ".tiff" is read by its header
+        {"a.jpg", 200, 100},
+        {"b.jpeg", 200, 100},
+        {"c.png", 200, 100},
+        {"d.bmp", 200, 100},
+        {"e.gif", 200, 100},
+        {"f.tiff", 200, 100},
+        // Big-endian: the file's byte order is honoured.
+        {"g.tiff", 200, 100},
+        // Only ".tiff" is read by its header.
+        {"h.tif", 0, 0},
         {"i.xyz", 0, 0},
     };
     EXPECT_EQ(ReadFile(Dir / "g.tiff").substr(0, 2), "MM");
