@@ -241,15 +241,17 @@ void TFileListBox::ReadFileNames() {
         });
         items->Clear();
         ForEachFile(FDirectory, FMask, FFileType, [&](const TFileEntry& e) {
-            int index;
-            if (e.IsDirectory())
-                index = items->AddObject("[" + e.Name + "]", FShowGlyphs ? GetDirectoryBitmap() : nullptr);
-            else index = items->AddObject(e.Name, FShowGlyphs ? GetFileBitmap() : nullptr);
+            int index = items->AddObject(e.IsDirectory() ? "[" + e.Name + "]" : e.Name, EntryObject(e.IsDirectory()));
             // A long read shows the hourglass.
             if (index == 100 && Screen != nullptr) Screen->SetCursor(crHourGlass);
         });
     }
     Change();
+}
+
+TObject* TFileListBox::EntryObject(bool IsFolder) {
+    if (!FShowGlyphs) return nullptr;
+    return IsFolder ? GetDirectoryBitmap() : GetFileBitmap();
 }
 
 void TFileListBox::Change() {

@@ -77,6 +77,8 @@ public:
 protected:
     // Refills the entries from the folder; nothing while there is no window.
     virtual void ReadFileNames();
+    // The object an entry carries: with ShowGlyphs, the picture of a folder or a file.
+    virtual TObject* EntryObject(bool IsFolder);
     // The change notification after a read.
     virtual void Change();
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;

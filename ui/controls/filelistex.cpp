@@ -10,7 +10,6 @@ namespace tess {
 namespace {
 constexpr UINT kSmallIconByType = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
 constexpr int kTextIndent = 17;
-constexpr int kHourglassAt = 100;
 } // namespace
 
 HIMAGELIST SmallIconList() {
@@ -43,30 +42,7 @@ void TFileListBoxEx::CreateWnd() {
     SendMessage(GetHandle(), LB_SETITEMHEIGHT, 0, MeasuredItemHeight());
 }
 
-void TFileListBoxEx::ReadFileNames() {
-    if (!HandleAllocated()) return;
-    // Entering the folder comes first: a folder that cannot be entered raises
-    // and leaves the entries as they were.
-    if (ChangesCurrentDir) ChDir(GetDirectory());
-    TStrings* items = GetItems();
-    TCursor saved = Screen != nullptr ? Screen->GetCursor() : crDefault;
-    items->BeginUpdate();
-    {
-        TScopeGuard restore([&] {
-            items->EndUpdate();
-            if (Screen != nullptr && Screen->GetCursor() != saved) Screen->SetCursor(saved);
-        });
-        items->Clear();
-        // A folder entry carries the folder picture so that drawing can tell it
-        // from a file named in brackets.
-        ForEachFile(GetDirectory(), GetMask(), GetFileType(), [&](const TFileEntry& e) {
-            int index = e.IsDirectory() ? items->AddObject("[" + e.Name + "]", GetDirectoryBitmap())
-                                        : items->AddObject(e.Name, nullptr);
-            if (index == kHourglassAt && Screen != nullptr) Screen->SetCursor(crHourGlass);
-        });
-    }
-    Change();
-}
+TObject* TFileListBoxEx::EntryObject(bool IsFolder) { return IsFolder ? GetDirectoryBitmap() : nullptr; }
 
 int TFileListBoxEx::IconIndex(int Index) {
     if (Index < 0 || Index >= GetItems()->GetCount()) return -1;

@@ -29,7 +29,9 @@ public:
 
 protected:
     void CreateWnd() override;
-    void ReadFileNames() override;
+    // A folder entry carries the folder picture so that drawing can tell it
+    // from a file named in brackets; a file carries nothing.
+    TObject* EntryObject(bool IsFolder) override;
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
 };
 
