@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/formats/exiffields.h"
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
@@ -21,6 +22,8 @@
 namespace tess {
 
 namespace {
+
+using namespace exiffields;
 
 // Strips of about this much bitmap data.
 constexpr int64_t kStripBytes = 524288;
@@ -382,12 +385,6 @@ void DescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
     Dir.Short(296, 2);
 }
 
-template <class T>
-struct TField {
-    uint16_t Tag;
-    T TIOExifFields::*Field;
-};
-
 // Written only when the field holds a value (not 0 / -1 / empty): a save never
 // invents a tag the source did not have. Signed values are SRATIONAL.
 struct TRationalField {
@@ -434,55 +431,6 @@ constexpr TField<int32_t> kExifOptionalShorts[] = {
 constexpr TField<int32_t> kExifBytes[] = {
     {41728, &TIOExifFields::EXIF_FILESOURCE},
     {41729, &TIOExifFields::EXIF_SCENETYPE},
-};
-constexpr TField<std::string> kExifTexts[] = {
-    {36867, &TIOExifFields::EXIF_DATETIMEORIGINAL},    {36868, &TIOExifFields::EXIF_DATETIMEDIGITIZED},
-    {37520, &TIOExifFields::EXIF_SUBSECTIME},          {37521, &TIOExifFields::EXIF_SUBSECTIMEORIGINAL},
-    {37522, &TIOExifFields::EXIF_SUBSECTIMEDIGITIZED}, {40964, &TIOExifFields::EXIF_RELATEDSOUNDFILE},
-    {42016, &TIOExifFields::EXIF_IMAGEUNIQUEID},
-};
-constexpr TField<std::string> kGPSRefs[] = {
-    {1, &TIOExifFields::EXIF_GPSLATITUDEREF},
-    {3, &TIOExifFields::EXIF_GPSLONGITUDEREF},
-    {9, &TIOExifFields::EXIF_GPSSTATUS},
-    {10, &TIOExifFields::EXIF_GPSMEASUREMODE},
-    {12, &TIOExifFields::EXIF_GPSSPEEDREF},
-    {14, &TIOExifFields::EXIF_GPSTRACKREF},
-    {16, &TIOExifFields::EXIF_GPSIMGDIRECTIONREF},
-    {19, &TIOExifFields::EXIF_GPSDESTLATITUDEREF},
-    {21, &TIOExifFields::EXIF_GPSDESTLONGITUDEREF},
-    {23, &TIOExifFields::EXIF_GPSDESTBEARINGREF},
-    {25, &TIOExifFields::EXIF_GPSDESTDISTANCEREF},
-    {8, &TIOExifFields::EXIF_GPSSATELLITES},
-    {18, &TIOExifFields::EXIF_GPSMAPDATUM},
-    {29, &TIOExifFields::EXIF_GPSDATESTAMP},
-};
-constexpr TField<double> kGPSRationals[] = {
-    {6, &TIOExifFields::EXIF_GPSALTITUDE},      {11, &TIOExifFields::EXIF_GPSDOP},
-    {13, &TIOExifFields::EXIF_GPSSPEED},        {15, &TIOExifFields::EXIF_GPSTRACK},
-    {17, &TIOExifFields::EXIF_GPSIMGDIRECTION}, {24, &TIOExifFields::EXIF_GPSDESTBEARING},
-    {26, &TIOExifFields::EXIF_GPSDESTDISTANCE},
-};
-struct TTriple {
-    uint16_t Tag;
-    double TIOExifFields::*Fields[3];
-};
-constexpr TTriple kGPSTriples[] = {
-    {2,
-     {&TIOExifFields::EXIF_GPSLATITUDEDEGREES, &TIOExifFields::EXIF_GPSLATITUDEMINUTES,
-      &TIOExifFields::EXIF_GPSLATITUDESECONDS}},
-    {4,
-     {&TIOExifFields::EXIF_GPSLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSLONGITUDEMINUTES,
-      &TIOExifFields::EXIF_GPSLONGITUDESECONDS}},
-    {7,
-     {&TIOExifFields::EXIF_GPSTIMESTAMPHOUR, &TIOExifFields::EXIF_GPSTIMESTAMPMINUTE,
-      &TIOExifFields::EXIF_GPSTIMESTAMPSECOND}},
-    {20,
-     {&TIOExifFields::EXIF_GPSDESTLATITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLATITUDEMINUTES,
-      &TIOExifFields::EXIF_GPSDESTLATITUDESECONDS}},
-    {22,
-     {&TIOExifFields::EXIF_GPSDESTLONGITUDEDEGREES, &TIOExifFields::EXIF_GPSDESTLONGITUDEMINUTES,
-      &TIOExifFields::EXIF_GPSDESTLONGITUDESECONDS}},
 };
 
 bool AnyNonZero(const double* V, int N) {
@@ -549,7 +497,8 @@ void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
 
 void GPSDirectoryTags(TIOParamsVals& P, TDirectory& G) {
     G.Byte(0, RDTIFFTextToVersionID(P.EXIF_GPSVERSIONID));
-    for (const auto& f : kGPSRefs) G.Text(f.Tag, P.*f.Field);
+    for (const auto& f : kGPSInlineTexts) G.Text(f.Tag, P.*f.Field);
+    for (const auto& f : kGPSTexts) G.Text(f.Tag, P.*f.Field);
     for (const auto& t : kGPSTriples)
         if (P.*t.Fields[0] != 0 || P.*t.Fields[1] != 0 || P.*t.Fields[2] != 0)
             G.Rationals(t.Tag, {P.*t.Fields[0], P.*t.Fields[1], P.*t.Fields[2]});
