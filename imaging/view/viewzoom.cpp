@@ -382,38 +382,39 @@ void TRododUzView::WMScroll(TMessage& M, bool Horizontal) {
     else VScrollAction(action, position);
 }
 
+namespace {
+
+// The origin a scroll-bar action asks for on one axis: a step is the zoom
+// factor (at least one pixel) times the bar's line or page step, or one pixel
+// and the view's size when the bar leaves them to the view.
+int ScrollTarget(int Action, int Position, int Current, int Max, double Zoom, const TRDScrollBarParams& Bar,
+                 int ViewSize) {
+    int unit = std::max(int(Zoom), 1);
+    int line = Bar.LineStep == -1 ? unit : unit * Bar.LineStep;
+    int page = Bar.PageStep == -1 ? ViewSize : unit * Bar.PageStep;
+    switch (Action) {
+    case 0: return Position;
+    case 1: return Max;
+    case 3: return Current + line;
+    case 4: return Current - line;
+    case 5: return Current + page;
+    case 6: return Current - page;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 void TRododUzView::HScrollAction(int Action, int Position) {
     int mx, my;
     GetMaxViewXY(mx, my);
-    int unit = std::max(int(ZoomFactorX), 1);
-    int line = HScrollBarParams.LineStep == -1 ? unit : unit * HScrollBarParams.LineStep;
-    int page = HScrollBarParams.PageStep == -1 ? GetViewWidth() : unit * HScrollBarParams.PageStep;
-    switch (Action) {
-    case 0: SetViewX(Position); break;
-    case 1: SetViewX(mx); break;
-    case 3: SetViewX(ViewX + line); break;
-    case 4: SetViewX(ViewX - line); break;
-    case 5: SetViewX(ViewX + page); break;
-    case 6: SetViewX(ViewX - page); break;
-    default: SetViewX(0); break;
-    }
+    SetViewX(ScrollTarget(Action, Position, ViewX, mx, ZoomFactorX, HScrollBarParams, GetViewWidth()));
 }
 
 void TRododUzView::VScrollAction(int Action, int Position) {
     int mx, my;
     GetMaxViewXY(mx, my);
-    int unit = std::max(int(ZoomFactorY), 1);
-    int line = VScrollBarParams.LineStep == -1 ? unit : unit * VScrollBarParams.LineStep;
-    int page = VScrollBarParams.PageStep == -1 ? GetViewHeight() : unit * VScrollBarParams.PageStep;
-    switch (Action) {
-    case 0: SetViewY(Position); break;
-    case 1: SetViewY(my); break;
-    case 3: SetViewY(ViewY + line); break;
-    case 4: SetViewY(ViewY - line); break;
-    case 5: SetViewY(ViewY + page); break;
-    case 6: SetViewY(ViewY - page); break;
-    default: SetViewY(0); break;
-    }
+    SetViewY(ScrollTarget(Action, Position, ViewY, my, ZoomFactorY, VScrollBarParams, GetViewHeight()));
 }
 
 void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {

@@ -144,6 +144,7 @@ private:
     void DrawSlider(TCanvas* C);
     void DrawTicks(TCanvas* C);
     void DrawThumb(TCanvas* C);
+    void DrawGripLine(TCanvas* C, const TRect& R, int Shorten);
     void DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2, TColor M1, TColor M2);
     void DrawButtons(TCanvas* C);
     void DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus);

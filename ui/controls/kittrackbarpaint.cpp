@@ -440,13 +440,19 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
     if (th.GetShape() == tsPointer) Outline(C, inset(2), kHighlight);
     // The grip line across the bar.
     C->GetPen()->SetColor(border);
+    DrawGripLine(C, R, 3);
+}
+
+// The grip line across the thumb, in the pen's colour: half the thumb's
+// thickness, less Shorten on a vertical bar (2 across a horizontal one).
+void TCustomTrackBar::DrawGripLine(TCanvas* C, const TRect& R, int Shorten) {
     if (Horizontal()) {
         int x = R.left + (R.right - R.left) / 2, len = (R.bottom - R.top) / 2 - 2;
         int y = R.top + (R.bottom - R.top - len) / 2;
         C->MoveTo(x, y);
         C->LineTo(x, y + len);
     } else {
-        int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - 3;
+        int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - Shorten;
         int x = R.left + (R.right - R.left - len) / 2;
         C->MoveTo(x, y);
         C->LineTo(x + len, y);
@@ -496,17 +502,7 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         C->Rectangle(R.left + 2, R.top + 2, R.right - 2, R.bottom - 2);
     }
     C->GetPen()->SetColor(Border);
-    if (Horizontal()) {
-        int x = R.left + (R.right - R.left) / 2, len = (R.bottom - R.top) / 2 - 2;
-        int y = R.top + (R.bottom - R.top - len) / 2;
-        C->MoveTo(x, y);
-        C->LineTo(x, y + len);
-    } else {
-        int y = R.top + (R.bottom - R.top) / 2, len = (R.right - R.left) / 2 - 2;
-        int x = R.left + (R.right - R.left - len) / 2;
-        C->MoveTo(x, y);
-        C->LineTo(x + len, y);
-    }
+    DrawGripLine(C, R, 2);
 }
 
 void TCustomTrackBar::DrawButtons(TCanvas* C) {
