@@ -1,6 +1,13 @@
 #pragma once
 // The settings window: the DNG converter's path, the version check at start-up
 // and an update check on request.
+//
+// The window writes raw.ini only when OK closes it: Cancel, the system menu and
+// "Check Now" leave the file and the converter path as they were. OK keeps the
+// stored converter when the user did not pick another one, even while its file
+// cannot be seen (an unmounted disk); a newly picked converter must be a program
+// the user may run, else the window says so and stays open. The form owns its
+// controls; ConverterPath and Updater are borrowed from the main window.
 
 #include "platform/classlib/forms.h"
 
@@ -39,8 +46,24 @@ public:
     void okBtnClick(TObject* Sender);
     void CancelBtnClick(TObject* Sender);
     void verBtnClick(TObject* Sender);
+
+private:
+    void LayOut();
+    // The edit's text as FormActivate set it: OK with this text keeps the stored path.
+    std::string FShownPath;
+    // Set when the window is shown: the next activation fills the edit. Later
+    // activations (after a message box over the window) keep the user's choice.
+    bool FFillOnActivate = false;
+    bool FAccepted = false;
 };
 
 extern TForm3* Form3;
+
+// The filter of the converter's open dialog: any file, since programs here
+// carry no extension; the choice is checked to be a program on OK.
+inline constexpr const char* kConverterFilter = "DNG converter (*)|*";
+
+// True when Path names a regular file the user may run.
+bool IsRunnableProgram(const std::string& Path);
 
 } // namespace tess
