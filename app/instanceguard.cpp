@@ -4,7 +4,9 @@
 #include "platform/kernel/syserror.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -100,6 +102,7 @@ bool TInstanceGuard::Registered() const { return FState->Registered; }
 
 bool TInstanceGuard::CheckPreviousInstance(int MaxInstances) {
     TState& s = *FState;
+    if (s.Registered) return false;
     s.BlockName = InstanceBlockName(FProgramPath);
     TBlockLock lock(s.BlockName);
     bool existed = false;

@@ -189,7 +189,11 @@ TEST(AppInstanceGuard, CrashedInstanceNeverLocksOutTheNextStart) {
         EXPECT_EQ(next.Next(5000), kActivated);
         next.Finish(false);
         if (held) {
+            // The block outlives its last instance: the next start takes the free place.
             EXPECT_EQ(ReadBlock(path).Count, 0);
+            TStart again(path);
+            EXPECT_EQ(again.Outcome, kRegistered);
+            EXPECT_EQ(ReadBlock(path).Count, 1);
         }
     }
 }

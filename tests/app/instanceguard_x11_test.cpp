@@ -30,6 +30,8 @@ std::string Trimmed(std::string S) {
 class TWindowManager {
 public:
     TWindowManager() {
+        // A list left by a window manager that ran before would say ready too early.
+        RunCommand("xprop -root -remove _NET_CLIENT_LIST");
         const char* argv[] = {"openbox", "--sm-disable", nullptr};
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
@@ -46,10 +48,10 @@ public:
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
     bool Started() const { return FPid > 0; }
-    // Whether it has taken over the screen.
+    // Whether it manages windows: it lists its clients once it has taken in
+    // those already there.
     static bool Running() {
-        return RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").Output.find("window id") !=
-               std::string::npos;
+        return RunCommand("xprop -root _NET_CLIENT_LIST 2>/dev/null").Output.find("window id") != std::string::npos;
     }
 
 private:
@@ -79,11 +81,14 @@ TEST_F(InstanceGuardX11, SecondStartRestoresAndActivatesTheIconifiedFirst) {
         Application->BringToFront();
     };
     std::string id;
-    PumpUntil([&] {
-        id = Trimmed(RunCommand("xdotool search --onlyvisible --name '^Tessarine first instance$' | head -n 1").Output);
-        return !id.empty();
-    });
-    ASSERT_FALSE(id.empty());
+    PumpUntil(
+        [&] {
+            id = Trimmed(
+                RunCommand("xdotool search --onlyvisible --name '^Tessarine first instance$' | head -n 1").Output);
+            return !id.empty();
+        },
+        10000);
+    ASSERT_FALSE(id.empty()) << RunCommand("xwininfo -root -tree | grep -i tessarine").Output;
     auto wmState = [&] { return RunCommand("xprop -id " + id + " WM_STATE").Output; };
 
     RunPumping("xdotool windowminimize --sync " + id);
