@@ -1,6 +1,13 @@
 #pragma once
 // The processing window: a borderless, always-on-top box over the main window
 // while a conversion runs, showing only its label and the Abort button.
+//
+// The window is alpha-blended and its button-face background is its colour
+// key, so only the label's text (with its reflection) and the button show.
+// Its size comes from measuring the label's text and the button's caption in
+// their fonts. Abort stops the run after the step under way and closes the
+// window; over the button the screen cursor is the default one, elsewhere the
+// hourglass of the run.
 
 #include "platform/classlib/forms.h"
 
@@ -27,6 +34,15 @@ public:
     void AbortBtnClick(TObject* Sender);
     void AbortBtnMouseEnter(TObject* Sender);
     void AbortBtnMouseLeave(TObject* Sender);
+
+protected:
+    // A single border and no caption bar.
+    void CreateParams(TCreateParams& Params) override;
+
+private:
+    // Sizes the label to its text, the button to its caption, and the window
+    // around both.
+    void Arrange();
 };
 
 extern TForm2* Form2;
