@@ -10,6 +10,8 @@
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/sysutils.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
 #include "ui/controls/kitedit.h"
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitsmoothpanel.h"
@@ -153,6 +155,13 @@ void TForm5::LayOut() {
     CancelBtn->SetBounds(gap + (innerW - buttonW) / 2, std::max(y + line + gap, panelH - gap - buttonH), buttonW,
                          buttonH);
     CancelBtn->SetAnchors(akLeft | akBottom);
+}
+
+// The window system hears of the smallest size only when the window is sized,
+// and a new window is not: size it once to its own size.
+void TForm5::CreateWnd() {
+    TForm::CreateWnd();
+    SetWindowPos(GetHandle(), nullptr, 0, 0, GetWidth(), GetHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm5::FormCreate(TObject*) {

@@ -55,6 +55,9 @@ public:
 
     bool IsPanning() const { return FPanning; }
 
+protected:
+    void CreateWnd() override;
+
 private:
     void BuildControls();
     void LayOut();
