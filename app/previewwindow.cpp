@@ -101,6 +101,7 @@ void TForm5::BuildControls() {
         e->SetReadOnly(true);
         e->SetLabelPosition(kitedit::lpLeftCenter);
         e->SetLabelCaption(c.Caption);
+        if (TLabel* l = e->GetLabel()) l->SetTransparent(true);
     }
     Label1->SetParent(KitSmoothPanel9);
     Label1->SetAutoSize(false);
