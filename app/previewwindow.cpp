@@ -187,7 +187,9 @@ void TForm5::FormActivate(TObject*) {
 }
 
 void TForm5::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-    if (Key == kEscape) Close();
+    if (Key != kEscape) return;
+    Close();
+    Key = 0;
 }
 
 void TForm5::CancelBtnClick(TObject*) { Close(); }
@@ -195,7 +197,9 @@ void TForm5::CancelBtnClick(TObject*) { Close(); }
 void TForm5::image1Click(TObject*) {}
 
 void TForm5::image1KeyDown(TObject*, WORD& Key, TShiftState) {
-    if (Key == kEscape) Close();
+    if (Key != kEscape) return;
+    Close();
+    Key = 0;
 }
 
 // The zoom comes first: at the fitted zoom there is nothing to scroll, so an

@@ -235,11 +235,20 @@ TEST_F(PreviewTest, EscapeAndCloseEndTheWindow) {
         EXPECT_FALSE(f->GetVisible());
     }
     {
-        SCOPED_TRACE("Esc on the view");
+        SCOPED_TRACE("Esc on the view, which hears it first");
         TForm5* f = Open();
+        f->KeyPreview = false;
         f->image1->SetFocus();
         Application->ProcessMessages();
         ASSERT_TRUE(f->image1->Focused());
+        Key(VK_ESCAPE);
+        EXPECT_FALSE(f->GetVisible());
+    }
+    {
+        SCOPED_TRACE("Esc on a read-out edit");
+        TForm5* f = Open();
+        f->G_Edit->SetFocus();
+        Application->ProcessMessages();
         Key(VK_ESCAPE);
         EXPECT_FALSE(f->GetVisible());
     }
