@@ -212,6 +212,29 @@ TEST_F(PreviewTest, MovesReadTheColourUnderThePointerAndTheEdgeOffTheImage) {
     EXPECT_EQ(ReadOut(f).G, 59);
 }
 
+TEST_F(PreviewTest, GreyAndDeepImagesReadAsEightBitValues) {
+    struct Case {
+        TRDPixelFormat Format;
+        uint8_t R, G, B;
+    } cases[] = {{rd8g, 77, 77, 77}, {rdRGB48, 0x12, 0x56, 0x9A}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Format));
+        TRDBitmap* b = MainView->GetRDBitmap();
+        ASSERT_TRUE(b->Allocate(40, 30, c.Format));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (c.Format == rd8g) b->GetScanline(y)[x] = 77;
+                else b->SetPixel48(x, y, 0x1234, 0x5678, 0x9ABC);
+        MainView->Update();
+        TForm5* f = Open();
+        Move(f, f->image1->BitmapToClientX(20), f->image1->BitmapToClientY(15));
+        EXPECT_EQ(f->R_edit->GetText(), std::to_string(c.R));
+        EXPECT_EQ(f->G_Edit->GetText(), std::to_string(c.G));
+        EXPECT_EQ(f->B_Edit->GetText(), std::to_string(c.B));
+        f->Close();
+    }
+}
+
 TEST_F(PreviewTest, AnEmptyImageIsNeverRead) {
     TForm5* f = Open(); // the main view has never held an image
     ASSERT_EQ(f->image1->GetRDBitmap()->GetWidth(), 0);
