@@ -84,7 +84,8 @@ void TForm5::BuildControls() {
     };
     image1->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { image1KeyDown(s, k, sh); };
     // The view keeps its image object for its whole life, so the component
-    // works on it directly.
+    // works on it directly. PENDING(procview fold): attach image1 itself once
+    // the view offers the processing component's view interface.
     RododUzProc1->SetAttachedRDBitmap(image1->GetRDBitmap());
 
     KitSmoothPanel9->SetParent(this);
