@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace tess;
 
@@ -131,6 +132,14 @@ TEST_F(PreviewTest, OpensWithTheMainImageFittedAndTheFilesNameAndSize) {
         EXPECT_LE(br.x, fbr.x) << c->ClassName();
         EXPECT_LE(br.y, fbr.y) << c->ClassName();
     }
+    // The hourglass shows while the image is copied, and goes even when the
+    // activation fails.
+    TCursor during = crDefault;
+    f->image1->OnImageChange = [&](TObject*) { during = Screen->GetCursor(); };
+    f->SelectedFile = []() -> std::string { throw std::runtime_error("no list"); };
+    EXPECT_THROW(f->FormActivate(f), std::runtime_error);
+    EXPECT_EQ(during, crHourGlass);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
     // A file that cannot be read shows no size rather than the last one.
     f->SelectedFile = [this] { return Dir / "missing.png"; };
     f->FormActivate(f);
