@@ -1,6 +1,7 @@
 // The image view's hot paths: fitting a camera-size image into the main
 // window's view (Update + back buffer + copy) and one pan step at 100 %.
 
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/forms.h"
@@ -63,10 +64,26 @@ void HistogramBoxUpdate(benchmark::State& State) {
     box->SetBounds(0, 0, 206, 96);
     box->SetLabels(hlHorizontal);
     box->SetParent(h.Form);
-    box->SetAttachedView(h.View);
+    auto* proc = new TRododUzProc(h.Form);
+    proc->SetAttachedRDBitmap(h.View->GetRDBitmap());
+    box->SetAttachedRododUzProc(proc);
     for (auto _ : State) box->Update();
 }
 BENCHMARK(HistogramBoxUpdate)->Unit(benchmark::kMicrosecond);
+
+// The counting the preview runs on each image: a 1.6-megapixel preview.
+void HistogramOfAPreviewImage(benchmark::State& State) {
+    TRDBitmap b(1536, 1024, rd24RGB);
+    for (int y = 0; y < 1024; ++y) {
+        uint8_t* p = b.GetScanline(y);
+        for (int x = 0; x < 1536 * 3; ++x) p[x] = uint8_t(x * 7 + y);
+    }
+    TRododUzProc proc(nullptr);
+    proc.SetAttachedRDBitmap(&b);
+    TRDHistogram hist;
+    for (auto _ : State) benchmark::DoNotOptimize(proc.GetHistogram(hist));
+}
+BENCHMARK(HistogramOfAPreviewImage)->Unit(benchmark::kMillisecond);
 
 // The fitted main view painted with a resampling filter, beside ImageMagick's
 // -scale of the same image to the same size on one thread (its pixel cache

@@ -15,7 +15,8 @@ bool GetHistogram(TRDBitmap* Image, const TRDMask* Selection, TRDHistogram& Hist
     int x1 = 0, y1 = 0, x2 = Image->GetWidth(), y2 = Image->GetHeight();
     if (masked) {
         x1 = std::max(Selection->X1, 0), y1 = std::max(Selection->Y1, 0);
-        x2 = std::min(Selection->X2, x2), y2 = std::min(Selection->Y2, y2);
+        // The mask's box holds its last column and row.
+        x2 = std::min(Selection->X2 + 1, x2), y2 = std::min(Selection->Y2 + 1, y2);
     }
     TRDAccessModeScope reading(Image, rdaRead);
     for (int y = y1; y < y2; ++y) {

@@ -342,4 +342,13 @@ void TRododUzProc::Rotate(double Angle, bool AntiAlias, TRDRotateQuality Quality
     DoFinishWork();
 }
 
+bool TRododUzProc::GetHistogram(TRDHistogram& Histogram) {
+    if (!CanProcess(RDFormatSet({rd24RGB}))) return false;
+    int x1, y1, x2, y2, pointCount;
+    const TRDPoint* points;
+    TRDMask* mask;
+    GetSelectionInfo(x1, y1, x2, y2, points, pointCount, mask);
+    return tess::GetHistogram(FWork, mask, Histogram);
+}
+
 } // namespace tess

@@ -9,6 +9,7 @@
 
 #include "imaging/core/defs.h"
 #include "imaging/proc/colorreduction.h"
+#include "imaging/proc/histogram.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/procview.h"
 #include "platform/classlib/component.h"
@@ -102,7 +103,10 @@ public:
     // Counter-clockwise by Angle degrees, the alpha channel with it (new
     // areas transparent); Background -1 is the component's background.
     void Rotate(double Angle, bool AntiAlias, TRDRotateQuality Quality, TColor Background);
-    // PENDING(histogram): GetHistogram comes with the histogram unit.
+    // Counts the selection (the whole image without one) of a 24-bit image,
+    // converting first when AutoConvertFormat allows; false, and Histogram
+    // untouched, when it cannot count. No undo, refresh or end-of-work event.
+    bool GetHistogram(TRDHistogram& Histogram);
 
     // Canvas size without scaling; alignments 0 left/top, 1 centre, 2
     // right/bottom; new areas take the background and, below 255, FillAlpha.

@@ -1,7 +1,7 @@
 #include "imaging/view/histogrambox.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/view/viewbase.h"
+#include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "platform/window/messages.h"
 
@@ -35,17 +35,17 @@ THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner), FBuff
     Update();
 }
 
-THistogramBox::~THistogramBox() { SetAttachedView(nullptr); }
+THistogramBox::~THistogramBox() { SetAttachedRododUzProc(nullptr); }
 
-void THistogramBox::SetAttachedView(TRDView* Value) {
-    if (FView) FView->RemoveFreeNotification(this);
-    FView = Value;
-    if (FView) FView->FreeNotification(this);
+void THistogramBox::SetAttachedRododUzProc(TRododUzProc* Value) {
+    if (FProc) FProc->RemoveFreeNotification(this);
+    FProc = Value;
+    if (FProc) FProc->FreeNotification(this);
 }
 
 void THistogramBox::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FView) FView = nullptr;
+    if (Operation == TOperation::opRemove && AComponent == FProc) FProc = nullptr;
 }
 
 void THistogramBox::SetBackground(TColor Value) {
@@ -80,9 +80,9 @@ void THistogramBox::Update() {
     c->GetBrush()->SetColor(FBackground);
     c->GetBrush()->SetStyle(bsSolid);
     c->FillRect(TRect{0, 0, FBuffer->GetWidth(), FBuffer->GetHeight()});
-    TRDBitmap* image = FView ? FView->GetRDBitmap() : nullptr;
+    TRDBitmap* image = FProc ? FProc->GetWorkBitmap() : nullptr;
     TRDHistogram h{};
-    if (image && GetHistogram(image, nullptr, h)) {
+    if (image && !image->IsEmpty() && FProc->GetHistogram(h)) {
         uint32_t max = 0;
         for (const auto& e : h)
             for (const auto& ch : kChannels)

@@ -1,9 +1,10 @@
 #pragma once
-// A control drawing the level histogram of a view's image into a 24-bit
-// buffer of its own size, copied to the screen when it paints. It follows
-// the image only when Update runs. The attached view is borrowed and
-// forgotten when it goes (free notification). Nothing is reported: without
-// a view or image the box shows its background.
+// A control drawing the level histogram of the image of an attached
+// processing component into a 24-bit buffer of its own size, copied to the
+// screen when it paints. It follows the image only when Update runs, and
+// takes the counts from the component's GetHistogram. The component is
+// borrowed and forgotten when it goes (free notification). Nothing is
+// reported: without a component or image the box shows its background.
 
 #include "imaging/proc/histogram.h"
 #include "platform/classlib/controls.h"
@@ -14,7 +15,7 @@
 namespace tess {
 
 class TBitmap;
-class TRDView;
+class TRododUzProc;
 
 enum THistogramKindFlag : uint8_t { hkRed = 1, hkGreen = 2, hkBlue = 4, hkGray = 8 };
 using THistogramKind = uint8_t;
@@ -27,8 +28,9 @@ public:
     explicit THistogramBox(TComponent* AOwner);
     ~THistogramBox() override;
 
-    TRDView* GetAttachedView() const { return FView; }
-    void SetAttachedView(TRDView* Value);
+    TRododUzProc* GetAttachedRododUzProc() const { return FProc; }
+    // Stores only: the host calls Update afterwards.
+    void SetAttachedRododUzProc(TRododUzProc* Value);
     TColor GetBackground() const { return FBackground; }
     void SetBackground(TColor Value);
     void SetHistogramKind(THistogramKind Value);
@@ -48,7 +50,7 @@ protected:
 private:
     void Draw(const TRDHistogram& H, uint32_t Max, int ImageW, int ImageH);
     std::unique_ptr<TBitmap> FBuffer;
-    TRDView* FView = nullptr; // borrowed
+    TRododUzProc* FProc = nullptr; // borrowed
     TColor FBackground = 0xFFFFFF;
     THistogramKind FKind = hkGray;
     THistogramLabels FLabels = hlVertical | hlHorizontal;

@@ -1,7 +1,8 @@
 #include "imaging/view/histogrambox.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/view/rododuzview.h"
+#include "imaging/core/mask.h"
+#include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "tests/platform/classlib_fixture.h"
 
@@ -14,13 +15,14 @@ protected:
     void SetUp() override {
         ControlsTest::SetUp();
         Form = ShownForm(400, 300);
-        View = new TRododUzView(Form);
+        Proc = new TRododUzProc(Form);
+        Proc->SetAttachedRDBitmap(&Image);
         Box = new THistogramBox(Form);
         Box->SetParent(Form);
-        Box->SetAttachedView(View);
+        Box->SetAttachedRododUzProc(Proc);
     }
     void Fill(int W, int H, TRGB C) {
-        TRDBitmap* b = View->GetRDBitmap();
+        TRDBitmap* b = &Image;
         ASSERT_TRUE(b->Allocate(W, H, rd24RGB));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) b->SetPixel24(x, y, C);
@@ -33,7 +35,8 @@ protected:
         return h;
     }
     TForm* Form = nullptr;
-    TRododUzView* View = nullptr;
+    TRDBitmap Image;
+    TRododUzProc* Proc = nullptr;
     THistogramBox* Box = nullptr;
 };
 
@@ -55,6 +58,42 @@ TEST_F(HistogramBoxTest, CountsLevelsOfA24BitImageOnly) {
     EXPECT_EQ(h[0].Red, 77u) << "untouched";
 }
 
+TEST_F(HistogramBoxTest, ASelectionCountsItsLastColumnAndRow) {
+    Fill(4, 3, TRGB{10, 10, 10});
+    Image.SetPixel24(3, 2, TRGB{90, 90, 90});
+    TRDMask m;
+    m.AllocateBits(4, 3, 1);
+    m.SetPixel(3, 2, 1);
+    TRDHistogram h;
+    ASSERT_TRUE(GetHistogram(&Image, &m, h));
+    EXPECT_EQ(h[90].Gray, 1u);
+    EXPECT_EQ(h[10].Gray, 0u);
+}
+
+TEST_F(HistogramBoxTest, TheComponentConvertsToCountOnlyWhenAllowed) {
+    TRDBitmap& b = Image;
+    ASSERT_TRUE(b.Allocate(3, 1, rd8g));
+    for (int x = 0; x < 3; ++x) b.GetScanline(0)[x] = 40;
+    TRDHistogram h{};
+    h[0].Gray = 5;
+    Proc->AutoConvertFormat = false;
+    EXPECT_FALSE(Proc->GetHistogram(h));
+    EXPECT_EQ(h[0].Gray, 5u) << "untouched";
+    EXPECT_EQ(b.GetPixelFormat(), rd8g);
+    Proc->AutoConvertFormat = true;
+    EXPECT_TRUE(Proc->GetHistogram(h));
+    EXPECT_EQ(b.GetPixelFormat(), rd24RGB);
+    EXPECT_EQ(h[40].Gray, 3u);
+    EXPECT_EQ(h[0].Gray, 0u);
+    // The box draws nothing but its background when the component cannot count.
+    Box->SetCompBar(false);
+    Box->SetLabels(0);
+    Proc->AutoConvertFormat = false;
+    ASSERT_TRUE(b.Allocate(3, 1, rd8g));
+    Box->Update();
+    for (int x : {0, 40, 128, 255}) EXPECT_EQ(At(x * Box->GetWidth() / 256, Box->GetHeight() - 1), 0xFFFFFF) << x;
+}
+
 TEST_F(HistogramBoxTest, BlackImageGivesOneFullBarAndSmallCountsOnePixel) {
     Box->SetLabels(0);
     Box->SetCompBar(false);
@@ -65,7 +104,7 @@ TEST_F(HistogramBoxTest, BlackImageGivesOneFullBarAndSmallCountsOnePixel) {
     Box->Update();
     EXPECT_EQ(ColumnHeight(0, 100, 0xA00000), 100);
     for (int x : {1, 128, 255}) EXPECT_EQ(ColumnHeight(x, 100, 0xA00000), 0) << x;
-    View->GetRDBitmap()->SetPixel24(5, 5, TRGB{200, 200, 200});
+    Image.SetPixel24(5, 5, TRGB{200, 200, 200});
     Box->Update();
     EXPECT_EQ(ColumnHeight(200, 100, 0xA00000), 1) << "one pixel in 10000 still shows";
     EXPECT_EQ(At(200, 98), 0xFFEEDD);
@@ -95,10 +134,11 @@ TEST_F(HistogramBoxTest, LargeFontInASmallBoxStaysInsideTheBuffer) {
     Fill(10, 10, TRGB{1, 2, 3});
     Box->Update(); // the bar's rows are limited to the buffer (checked under the sanitizers)
     EXPECT_EQ(Box->GetBuffer()->GetHeight(), 12);
-    delete View;
-    View = nullptr;
-    EXPECT_EQ(Box->GetAttachedView(), nullptr);
+    delete Proc;
+    Proc = nullptr;
+    EXPECT_EQ(Box->GetAttachedRododUzProc(), nullptr);
     Box->Update();
+    EXPECT_EQ(At(0, 0), Box->GetBackground());
 }
 
 } // namespace
