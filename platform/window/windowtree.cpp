@@ -820,6 +820,11 @@ bool ShowWindow(HWND hWnd, int Cmd) {
         W->Style |= WS_VISIBLE;
         InvalidateWhole(W);
         if (IsTop(W)) {
+            // The window manager learns the size limits before the window shows,
+            // not only at its first resize.
+            int cx = W->Rect.right - W->Rect.left, cy = W->Rect.bottom - W->Rect.top;
+            wnd::ApplyMinMax(W, cx, cy);
+            if ((W = Mine(hWnd)) == nullptr) return false;
             W->Top->Mapped = true;
             Backend().SetVisible(*W, true);
         }

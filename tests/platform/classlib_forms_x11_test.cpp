@@ -138,3 +138,20 @@ TEST_F(X11FormsTest, TransparentColorShapesTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(X11FormsTest, TheWindowManagerKnowsTheSmallestSizeBeforeAnyResize) {
+    auto* f = new TForm(Application);
+    f->Constraints.MinWidth = 300;
+    f->Constraints.MinHeight = 180;
+    f->SetCaption("Tess form limits");
+    f->SetBounds(40, 50, 320, 200);
+    f->Show();
+    std::string title = test::ShellQuote("Tess form limits");
+    PumpUntil([&] { return test::RunCommand("xwininfo -name " + title + " | grep -q IsViewable").ExitCode == 0; });
+    auto r = test::RunCommand("xprop -name " + title + " WM_NORMAL_HINTS");
+    EXPECT_NE(r.Output.find("minimum size: 300 by 180"), std::string::npos) << r.Output;
+}
+
+} // namespace
