@@ -2,6 +2,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/io/rododuzio.h"
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/view/viewcursors.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
@@ -99,6 +100,23 @@ TRododUzIO* TRododUzView::GetIO() {
         };
     }
     return FIO;
+}
+
+TRododUzProc* TRododUzView::GetProc() {
+    if (!FProc) {
+        FProc = new TRododUzProc(this);
+        FProc->SetAttachedRododUz(this);
+        FProc->OnProgress = [this](TObject* Sender, int Per) {
+            if (OnProgress) OnProgress(Sender, Per);
+        };
+        FProc->OnFinishWork = [this](TObject* Sender) {
+            if (OnFinishWork) OnFinishWork(Sender);
+        };
+        FProc->OnSaveUndo = [this](TObject* Sender, TRDUndoSource Source) {
+            if (OnSaveUndo) OnSaveUndo(Sender, Source);
+        };
+    }
+    return FProc;
 }
 
 int TRododUzView::UnlockPaint() {

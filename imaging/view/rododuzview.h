@@ -5,12 +5,14 @@
 // copies the back buffer to the window and re-renders it only when dirty.
 // The view owns its image, back buffer, tables and smooth-scroll timer. It is
 // the view an IO component attaches to: progress posted from the IO thread
-// arrives as window messages and fires OnProgress on the window thread.
+// arrives as window messages and fires OnProgress on the window thread. The
+// same object is what the processing component works on: its image is layer
+// 0, the only layer, and it keeps no selection yet.
 // Failures are quiet: bad zooms are ignored, origins are clamped.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/viewparams.h"
-#include "imaging/io/ioview.h"
+#include "imaging/proc/procview.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
 
@@ -23,13 +25,15 @@ namespace tess {
 
 class TTimer;
 class TRododUzIO;
+class TRododUzProc;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int Change)>;
 using TViewChangingEvent = std::function<void(TObject* Sender, int Change, double NewValue)>;
 using TRDZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 using TRDViewProgressEvent = std::function<void(TObject* Sender, int Per)>;
+using TRDViewSaveUndoEvent = std::function<void(TObject* Sender, TRDUndoSource Source)>;
 
-class TRododUzView : public TRDView, public TRDIOView {
+class TRododUzView : public TRDView, public TRDProcView {
 public:
     explicit TRododUzView(TComponent* AOwner);
     ~TRododUzView() override;
@@ -48,6 +52,8 @@ public:
     void ImageChange() override;
     void SetBackground(TColor Value) override;
     TRododUzIO* GetIO();
+    // The processing component attached to this view, made on first use.
+    TRododUzProc* GetProc();
 
     // ---- locks
     void LockPaint() override { ++FPaintLock; }
@@ -153,6 +159,17 @@ public:
     int32_t GetDPIY() override { return DPIY; }
     void SetDPI(int32_t X, int32_t Y) override { TRDView::SetDPI(X, Y); }
 
+    // ---- what the processing component sees besides
+    TRDMask* GetSelectionMask() override { return nullptr; }
+    bool HasSelection() override { return false; }
+    const TRDPoint* GetSelectionPoints() override { return nullptr; }
+    int GetSelectionPointCount() override { return 0; }
+    int GetCurrentLayer() override { return 0; }
+    int GetLayerCount() override { return 1; }
+    TRDBitmap* GetLayerBitmap(int Index) override { return Index == 0 ? FImage.get() : nullptr; }
+    bool SaveState(TRDUndoSource, TStream*) override { return false; }
+    bool LoadState(TRDUndoSource, TStream*) override { return false; }
+
     // Published switches without side effects.
     bool AutoFit = false, AutoShrink = false, AutoStretch = false;
     bool EnableAlphaChannel = true;
@@ -170,6 +187,7 @@ public:
     TRDZoomEvent OnZoomIn, OnZoomOut;
     TRDViewProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    TRDViewSaveUndoEvent OnSaveUndo;
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
     std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
@@ -199,7 +217,8 @@ private:
 
     std::unique_ptr<TRDBitmap> FImage;
     std::unique_ptr<TRDBitmap> FBackBuffer;
-    TRododUzIO* FIO = nullptr; // owned as a component
+    TRododUzIO* FIO = nullptr;     // owned as a component
+    TRododUzProc* FProc = nullptr; // owned as a component
     int FPaintLock = 0, FUpdateLock = 0;
     bool FUpdateRunning = false, FNestedUpdate = false;
     bool FBufferDirty = true, FFullRepaint = true;

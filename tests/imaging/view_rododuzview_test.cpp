@@ -2,6 +2,7 @@
 
 #include "imaging/core/startup.h"
 #include "imaging/io/rododuzio.h"
+#include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 
@@ -98,7 +99,7 @@ TEST_F(ViewTest, OriginClampsAndBadZoomsAreRefusedButReported) {
     v->OnViewChanging = [&](TObject*, int C, double Z) { changing.push_back({C, Z}); };
     for (double z : {0.0, -5.0}) {
         v->SetZoom(z);
-        EXPECT_EQ(v->GetZoomX(), 100);
+        EXPECT_EQ(v->GetZoomX(), 100.0);
     }
     EXPECT_EQ(changing, (std::vector<std::pair<int, double>>{{2, 0.0}, {2, -5.0}}));
 }
@@ -227,7 +228,9 @@ TEST_F(ViewTest, BackBufferAtIntegerZoomsEqualsAnIndependentSample) {
                 bad += !(c.R == r[0] && c.G == r[1] && c.B == r[2]);
             }
         EXPECT_EQ(bad, 0);
-        if (ox > 0) EXPECT_TRUE(Same(BufferAt(v, 0, 0), TRGB{0, 0xFF, 0}));
+        if (ox > 0) {
+            EXPECT_TRUE(Same(BufferAt(v, 0, 0), TRGB{0, 0xFF, 0}));
+        }
     }
 }
 
@@ -384,7 +387,7 @@ TEST_F(ViewTest, PaintLockReleaseRunsNoUpdateButUnlockDoes) {
     v->LockPaint();
     v->GetRDBitmap()->Allocate(600, 600, rd24RGB);
     EXPECT_EQ(v->ReleaseLockPaint(), 0);
-    EXPECT_EQ(v->GetZoomX(), 100);
+    EXPECT_EQ(v->GetZoomX(), 100.0);
     v->LockPaint();
     EXPECT_EQ(v->UnlockPaint(), 0);
     EXPECT_EQ(v->GetZoomX(), 50);
@@ -496,6 +499,49 @@ TEST_F(ViewTest, APanKeepsGraphicChildrenOnTop) {
     v->SetViewXY(333, 77);
     EXPECT_NE(GetWindowPixel(h, 150, 150), image) << "the pan painted at once";
     EXPECT_EQ(GetWindowPixel(h, 20, 20), edge) << "and the child is still on top";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, OneViewServesTheInputOutputAndProcessingComponents) {
+    TRododUzView* v = NewView(200, 150);
+    SetImage(v, 6, 4);
+    TRDBitmap before;
+    before.Assign(v->GetRDBitmap());
+
+    EXPECT_EQ(v->GetIO()->GetAttachedRododUz(), static_cast<TRDIOView*>(v));
+    TRododUzProc* proc = v->GetProc();
+    ASSERT_EQ(proc, v->GetProc());
+    EXPECT_EQ(proc->GetAttachedRododUz(), static_cast<TRDProcView*>(v));
+    EXPECT_EQ(proc->GetWorkBitmap(), v->GetRDBitmap());
+
+    std::vector<TRDUndoSource> saved;
+    v->OnSaveUndo = [&](TObject*, TRDUndoSource S) { saved.push_back(S); };
+    int changes = 0;
+    v->OnImageChange = [&](TObject*) { ++changes; };
+    proc->Rotate(90, false, rqShear, -1);
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 4);
+    ASSERT_EQ(v->GetRDBitmap()->GetHeight(), 6);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(saved, std::vector<TRDUndoSource>{rduImage});
+    // Counter-clockwise: the top-right pixel comes to the top-left.
+    EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(0, 0), before.GetPixel24(5, 0)));
+
+    proc->Undo(true);
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 6);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(x, y), before.GetPixel24(x, y)));
+    EXPECT_EQ(v->GetZoomX(), 100.0);
+}
+
+TEST_F(ViewTest, ProcessingComponentGoesWithItsView) {
+    auto* v = new TRododUzView(nullptr);
+    TRododUzProc* proc = v->GetProc();
+    EXPECT_EQ(proc->GetOwner(), v);
+    delete v; // frees the component with it, listeners first
+    SUCCEED();
 }
 
 } // namespace
