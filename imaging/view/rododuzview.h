@@ -15,6 +15,7 @@
 #include "imaging/proc/procview.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
+#include "platform/classlib/graphics.h"
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,16 @@ public:
 
     // ---- image
     TRDBitmap* GetRDBitmap() override { return FImage.get(); }
+    // The class-library bitmap holding the image while LegacyBitmap is on;
+    // null otherwise, and for an image whose format such a bitmap cannot hold.
+    TBitmap* GetTBitmap() override;
+    TBitmap* GetBitmap() { return GetTBitmap(); }
+    // On (the default), the image lives in a class-library bitmap, which
+    // holds 1-bit, 8-bit, 24-bit and 32-bit images only; off, in memory or a
+    // temporary file. Switching moves the pixels, tells the listeners and
+    // refits.
+    bool GetLegacyBitmap() const { return FLegacyBitmap; }
+    void SetLegacyBitmap(bool Value);
     TRDBitmap* GetAlphaChannel() override { return FImage->GetAlphaChannel(); }
     bool HasAlphaChannel() override { return FImage->HasAlphaChannel(); }
     void RemoveAlphaChannel(bool Merge) override;
@@ -129,6 +140,16 @@ public:
     void SetBackgroundStyle(TRDBackgroundStyle Value);
     TRDBackgroundStyle GetBackgroundStyle() const { return FBackgroundStyle; }
     void SetChessboardStyle(int Size) { FChessSize = Size; }
+    // A brush other than bsSolid draws the chessboard's cells hatched.
+    void SetChessboardStyle(int Size, TBrushStyle BrushStyle) {
+        FChessSize = Size;
+        FChessBrush = BrushStyle;
+    }
+    int GetChessboardSize() const { return FChessSize; }
+    TBrushStyle GetChessboardBrushStyle() const { return FChessBrush; }
+    // The background style over the whole control on Canvas, with no image
+    // place: what a frame composed outside the view starts from.
+    void DrawBackgroundTo(TCanvas* Canvas);
     void SetEnableAlphaChannel(bool Value);
     void SetDrawVersion(bool Value);
     bool GetDrawVersion() const { return FDrawVersion; }
@@ -210,6 +231,7 @@ private:
     void UpdateScrollBar(bool Horizontal);
     void RecomputeFactors();
     void ClampOrigin(int& X, int& Y);
+    TRDBackgroundParams BackgroundParams() const;
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
     void BlitBuffer(HDC DC, const TRect& R);
     void DrawVersionText(HDC DC);
@@ -253,6 +275,8 @@ private:
     TResampleFilter FZoomFilter = rfNone;
     TRDBackgroundStyle FBackgroundStyle = rdbsSolid;
     int FChessSize = 16;
+    TBrushStyle FChessBrush = bsSolid;
+    bool FLegacyBitmap = true;
     bool FDrawVersion = false;
     TCursor FShownCursor = 1785, FStoredCursor = 1785;
     bool FCursorPending = true;
