@@ -29,10 +29,8 @@ namespace tess {
 
 namespace {
 
-constexpr int kJPEG = 3, kTIFF = 1, kBMP = 5, kPNG = 8;
+constexpr int kJPEG = 3, kTIFF = 1, kBMP = 5, kPNG = 8, kGIF = 2, kPCX = 4, kTGA = 11, kJ2000Stream = 14;
 constexpr int kPhotometricCMYK = 5;
-// Pages in slot order, for the size labels.
-enum TSlot { slJPEG1, slJPEG2, slTIFF1, slTIFF2, slBMP, slPNG };
 
 std::string Word(uint8_t Index, TMsgLanguage Language, bool Colon) {
     std::string w = RDGetLanguageWordUTF8(Index, Language);
@@ -81,6 +79,9 @@ void ColourOf(TComboBox* C, TIOPreviewColourList Kind, int& Samples, int& Bits) 
 
 int Number(TEdit* E, int Default) { return StrToIntDef(E->GetText(), Default); }
 
+TColor ToColor(TRGB C) { return TColor(C.R) | TColor(C.G) << 8 | TColor(C.B) << 16; }
+TRGB ToRGB(TColor C) { return TRGB{uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16)}; }
+
 } // namespace
 
 TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
@@ -119,6 +120,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildJPEGPages();
     BuildTIFFPages();
     BuildBMPAndPNGPages();
+    BuildOtherPages();
     SetLanguage(msSystem);
     OnActivate = [this](TObject* S) { FormActivate(S); };
 }
@@ -205,6 +207,60 @@ void TfIOPreviews::BuildBMPAndPNGPages() {
     CheckBox6->OnClick = [this](TObject* S) { ComboBox10Change(S); };
 }
 
+void TfIOPreviews::BuildOtherPages() {
+    TabSheetGIF1 = AddPage("TabSheetGIF1");
+    TabSheetGIF1->SetCaption("GIF");
+    Edit9 = Make<TEdit>(TabSheetGIF1, 8, 8, 40, 21);
+    UpDown2 = new TUpDown(this);
+    UpDown2->SetMax(1000);
+    UpDown2->SetAssociate(Edit9);
+    ComboBox5 = ColourList(TabSheetGIF1, 70, 8, TIOPreviewColourList::GIF);
+    CheckBox4 = Make<TCheckBox>(TabSheetGIF1, 8, 36, 100, 17);
+    Panel3 = Make<TPanel>(TabSheetGIF1, 112, 34, 40, 21);
+    CheckBox5 = Make<TCheckBox>(TabSheetGIF1, 8, 60, 100, 17);
+    Panel4 = Make<TPanel>(TabSheetGIF1, 112, 58, 40, 21);
+    Edit12 = Make<TEdit>(TabSheetGIF1, 8, 90, 40, 21);
+    Edit10 = Make<TEdit>(TabSheetGIF1, 60, 90, 40, 21);
+    Edit11 = Make<TEdit>(TabSheetGIF1, 112, 90, 40, 21);
+    Caption(TabSheetGIF1, 8, 114, "1/100 s");
+    for (TEdit* e : {Edit9, Edit10, Edit11, Edit12}) e->OnChange = [this](TObject* S) { ComboBox5Click(S); };
+    ComboBox5->OnChange = CheckBox4->OnClick = CheckBox5->OnClick = [this](TObject* S) { ComboBox5Click(S); };
+    Panel3->OnClick = [this](TObject* S) { Panel3Click(S); };
+    Panel4->OnClick = [this](TObject* S) { Panel4Click(S); };
+    TabSheetGIF2 = AddPage("TabSheetGIF2");
+    TabSheetGIF2->SetCaption("GIF");
+    ComboBox18 = ColourList(TabSheetGIF2, 8, 8, TIOPreviewColourList::GIF);
+    ComboBox18->OnChange = [this](TObject* S) { ComboBox18Change(S); };
+
+    TabSheetPCX1 = AddPage("TabSheetPCX1");
+    TabSheetPCX1->SetCaption("PCX");
+    ComboBox8 = List(TabSheetPCX1, 8, 8, 110, {"UNCOMPRESSED", "RLE"});
+    ComboBox9 = ColourList(TabSheetPCX1, 124, 8, TIOPreviewColourList::PCX);
+    for (TComboBox* c : {ComboBox8, ComboBox9}) c->OnChange = [this](TObject* S) { ComboBox8Change(S); };
+
+    TabSheetTGA1 = AddPage("TabSheetTGA1");
+    TabSheetTGA1->SetCaption("TGA");
+    ComboBox14 = ColourList(TabSheetTGA1, 8, 8, TIOPreviewColourList::PNGTGA);
+    Panel5 = Make<TPanel>(TabSheetTGA1, 124, 8, 40, 21);
+    CheckBox1 = Make<TCheckBox>(TabSheetTGA1, 8, 36, 120, 17);
+    Edit13 = Make<TEdit>(TabSheetTGA1, 8, 60, 120, 21);
+    Edit14 = Make<TEdit>(TabSheetTGA1, 8, 86, 200, 21);
+    ComboBox14->OnChange = CheckBox1->OnClick = Edit13->OnChange =
+        Edit14->OnChange = [this](TObject* S) { ComboBox14Click(S); };
+    Panel5->OnClick = [this](TObject* S) { Panel5Click(S); };
+
+    TabSheetJ20001 = AddPage("TabSheetJ20001");
+    TabSheetJ20001->SetCaption("JPEG2000");
+    Edit15 = Make<TEdit>(TabSheetJ20001, 8, 8, 40, 21);
+    TrackBar1 = Make<TTrackBar>(TabSheetJ20001, 52, 6, 200, 30);
+    TrackBar1->SetMax(1000);
+    TrackBar1->SetFrequency(20);
+    TrackBar1->SetThumbLength(10);
+    ComboBox15 = List(TabSheetJ20001, 8, 40, 100, {"GrayScale", "RGB", "YCbCr"});
+    Edit15->OnChange = [this](TObject* S) { Edit15Change(S); };
+    TrackBar1->OnChange = ComboBox15->OnChange = [this](TObject* S) { TrackBar1Change(S); };
+}
+
 bool TfIOPreviews::SetPages(uint16_t Pages) {
     bool shown = true;
     FPages = RDPreviewResolvePages(Pages, Params ? Params->FILETYPE : 0, shown);
@@ -235,6 +291,10 @@ uint16_t TfIOPreviews::PageBit(TTabSheet* Page) const {
     if (Page == TabSheetTIFF1 || Page == TabSheetTIFF2) return ioppTIFF;
     if (Page == TabSheetBMP1) return ioppBMP;
     if (Page == TabSheetPNG1) return ioppPNG;
+    if (Page == TabSheetGIF1 || Page == TabSheetGIF2) return ioppGIF;
+    if (Page == TabSheetPCX1) return ioppPCX;
+    if (Page == TabSheetTGA1) return ioppTGA;
+    if (Page == TabSheetJ20001) return ioppJ2000;
     return 0;
 }
 
@@ -243,8 +303,14 @@ void TfIOPreviews::FormActivate(TObject*) {
     chkLockPreview->SetChecked(DefaultLockPreview);
     Button3->SetEnabled(!chkLockPreview->GetChecked());
     PageControl1->SetVisible(false);
-    TTabSheet* candidates[] = {Simplified ? TabSheetJPEG2 : TabSheetJPEG1, Simplified ? TabSheetTIFF2 : TabSheetTIFF1,
-                               TabSheetBMP1, TabSheetPNG1};
+    TTabSheet* candidates[] = {Simplified ? TabSheetJPEG2 : TabSheetJPEG1,
+                               Simplified ? TabSheetTIFF2 : TabSheetTIFF1,
+                               Simplified ? TabSheetGIF2 : TabSheetGIF1,
+                               TabSheetBMP1,
+                               TabSheetPCX1,
+                               TabSheetPNG1,
+                               TabSheetTGA1,
+                               TabSheetJ20001};
     for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
     TRDFileFormatInfo* row = Params ? RDFormatRegistryFind(Params->FILETYPE) : nullptr;
     TTabSheet* active = nullptr;
@@ -291,6 +357,14 @@ void TfIOPreviews::LoadParams() {
     W.PngSamples = p.SAMPLESPERPIXEL, W.PngBits = p.BITSPERSAMPLE;
     W.PngFilter = p.PNG_FILTER, W.PngInterlaced = p.PNG_INTERLACED, W.PngCompression = p.PNG_COMPRESSION;
     W.PngBackground = p.PNG_BACKGROUND;
+    W.GifIndex = p.GIF_IMAGEINDEX, W.GifX = p.GIF_XPOS, W.GifY = p.GIF_YPOS, W.GifDelay = p.GIF_DELAYTIME;
+    W.GifTransparent = p.GIF_TRANSPARENT, W.GifTransparentColor = p.GIF_TRANSPCOLOR;
+    W.GifInterlaced = p.GIF_INTERLACED, W.GifBackground = p.GIF_BACKGROUND;
+    W.GifBits = std::clamp(p.BITSPERSAMPLE, 1, 8);
+    W.PcxCompression = p.PCX_COMPRESSION, W.PcxSamples = p.SAMPLESPERPIXEL, W.PcxBits = p.BITSPERSAMPLE;
+    W.TgaSamples = p.SAMPLESPERPIXEL, W.TgaBits = p.BITSPERSAMPLE, W.TgaCompressed = p.TGA_COMPRESSED;
+    W.TgaName = p.TGA_IMAGENAME, W.TgaDescription = p.TGA_DESCRIPTOR, W.TgaBackground = p.TGA_BACKGROUND;
+    W.J2000Rate = p.J2000_RATE, W.J2000ColorSpace = p.J2000_COLORSPACE;
 }
 
 void TfIOPreviews::ShowParams() {
@@ -343,6 +417,29 @@ void TfIOPreviews::ShowParams() {
         ComboBox11->SetItemIndex(W.PngFilter);
         CheckBox6->SetChecked(W.PngInterlaced);
         ComboBox12->SetItemIndex(std::clamp(W.PngCompression, 0, 9));
+    } else if (page == TabSheetGIF1) {
+        UpDown2->SetPosition(W.GifIndex);
+        ComboBox5->SetItemIndex(W.GifBits - 1);
+        CheckBox4->SetChecked(W.GifTransparent);
+        Panel3->SetEnabled(W.GifTransparent);
+        Panel3->SetColor(ToColor(W.GifTransparentColor));
+        CheckBox5->SetChecked(W.GifInterlaced);
+        Panel4->SetColor(ToColor(W.GifBackground));
+        Edit12->SetText(IntToStr(W.GifDelay)), Edit10->SetText(IntToStr(W.GifX)), Edit11->SetText(IntToStr(W.GifY));
+    } else if (page == TabSheetGIF2) {
+        ComboBox18->SetItemIndex(W.GifBits - 1);
+    } else if (page == TabSheetPCX1) {
+        ComboBox8->SetItemIndex(W.PcxCompression == 0 ? 0 : 1);
+        SelectColour(ComboBox9, TIOPreviewColourList::PCX, W.PcxSamples, W.PcxBits);
+    } else if (page == TabSheetTGA1) {
+        SelectColour(ComboBox14, TIOPreviewColourList::PNGTGA, W.TgaSamples, W.TgaBits);
+        Panel5->SetColor(ToColor(W.TgaBackground));
+        CheckBox1->SetChecked(W.TgaCompressed);
+        Edit13->SetText(W.TgaName), Edit14->SetText(W.TgaDescription);
+    } else if (page == TabSheetJ20001) {
+        Edit15->SetText(IntToStr(std::lround(W.J2000Rate * 1000)));
+        TrackBar1->SetPosition(int(std::lround(W.J2000Rate * 1000)));
+        ComboBox15->SetItemIndex(std::clamp(W.J2000ColorSpace, 0, 2));
     }
 }
 
@@ -470,24 +567,97 @@ void TfIOPreviews::ComboBox10Change(TObject*) {
 }
 
 void TfIOPreviews::Panel1Click(TObject*) {
-    TColor chosen = Panel1->GetColor();
+    PickColour(Panel1, int(std::min(256.0, std::pow(std::pow(2.0, W.PngBits), W.PngSamples))), true, W.PngBackground);
+}
+
+void TfIOPreviews::ComboBox5Click(TObject*) {
+    if (FUpdating) return;
+    const int bits = std::max(ComboBox5->GetItemIndex(), 0) + 1;
+    const bool interlaced = CheckBox5->GetChecked();
+    W.GifIndex = Number(Edit9, 0), W.GifDelay = Number(Edit12, 0), W.GifX = Number(Edit10, 0),
+    W.GifY = Number(Edit11, 0);
+    W.GifTransparent = CheckBox4->GetChecked();
+    Panel3->SetEnabled(W.GifTransparent);
+    const bool affects = bits != W.GifBits || interlaced != W.GifInterlaced;
+    W.GifBits = bits, W.GifInterlaced = interlaced;
+    Changed(affects);
+}
+
+void TfIOPreviews::ComboBox18Change(TObject*) {
+    if (FUpdating) return;
+    W.GifBits = std::max(ComboBox18->GetItemIndex(), 0) + 1;
+    Changed(true);
+}
+
+void TfIOPreviews::ComboBox8Change(TObject*) {
+    if (FUpdating) return;
+    W.PcxCompression = ComboBox8->GetItemIndex() == 0 ? 0 : 1;
+    ColourOf(ComboBox9, TIOPreviewColourList::PCX, W.PcxSamples, W.PcxBits);
+    Changed(true);
+}
+
+void TfIOPreviews::ComboBox14Click(TObject*) {
+    if (FUpdating) return;
+    const int samples = W.TgaSamples, bits = W.TgaBits;
+    const bool compressed = W.TgaCompressed;
+    ColourOf(ComboBox14, TIOPreviewColourList::PNGTGA, W.TgaSamples, W.TgaBits);
+    W.TgaCompressed = CheckBox1->GetChecked();
+    W.TgaName = Edit13->GetText(), W.TgaDescription = Edit14->GetText();
+    Changed(samples != W.TgaSamples || bits != W.TgaBits || compressed != W.TgaCompressed);
+}
+
+void TfIOPreviews::Edit15Change(TObject*) {
+    if (FUpdating) return;
+    FUpdating = true;
+    W.J2000Rate = Number(Edit15, 1000) / 1000.0;
+    TrackBar1->SetPosition(int(std::lround(W.J2000Rate * 1000)));
+    FUpdating = false;
+    Changed(true);
+}
+
+void TfIOPreviews::TrackBar1Change(TObject*) {
+    if (FUpdating) return;
+    FUpdating = true;
+    W.J2000Rate = TrackBar1->GetPosition() / 1000.0;
+    Edit15->SetText(IntToStr(std::lround(W.J2000Rate * 1000)));
+    FUpdating = false;
+    W.J2000ColorSpace = std::max(ComboBox15->GetItemIndex(), 0);
+    Changed(true);
+}
+
+bool TfIOPreviews::PickColour(TPanel* Panel, int Entries, bool ColourDialog, TRGB& Colour) {
+    TColor chosen = Panel->GetColor();
     bool picked = false;
-    std::vector<TRGB> map;
-    map = RododUz2->GetIO()->Params->ColorMap;
+    std::vector<TRGB> map = RododUz2->GetIO()->Params->ColorMap;
     if (!map.empty()) {
         TRododUzPaletteDialog picker(nullptr);
-        picker.SetPalette(map.data(), std::min<int>(int(map.size()), 1 << std::min(W.PngBits * W.PngSamples, 8)));
+        picker.SetPalette(map.data(), std::clamp(Entries, 1, int(map.size())));
         if (picker.CancelButton) picker.CancelButton->SetCaption(FPaletteCancel);
         if ((picked = picker.Execute())) chosen = picker.SelectedColor;
-    } else {
+    } else if (ColourDialog) {
         TColorDialog dialog(nullptr);
         dialog.Color = chosen;
         if ((picked = dialog.Execute())) chosen = dialog.Color;
     }
-    if (!picked) return;
-    Panel1->SetColor(chosen);
-    W.PngBackground = TRGB{uint8_t(chosen >> 16), uint8_t(chosen >> 8), uint8_t(chosen)};
+    if (!picked) return false;
+    Panel->SetColor(chosen);
+    Colour = ToRGB(chosen);
     Button4->SetEnabled(true);
+    return true;
+}
+
+void TfIOPreviews::Panel3Click(TObject*) {
+    if (RododUz2->GetIO()->Params->ColorMap.empty()) UpdatePreview();
+    PickColour(Panel3, 1 << W.GifBits, false, W.GifTransparentColor);
+}
+
+void TfIOPreviews::Panel4Click(TObject*) {
+    if (RododUz2->GetIO()->Params->ColorMap.empty()) UpdatePreview();
+    PickColour(Panel4, 1 << W.GifBits, false, W.GifBackground);
+}
+
+void TfIOPreviews::Panel5Click(TObject*) {
+    PickColour(Panel5, int(std::min(256.0, std::pow(std::pow(2.0, W.TgaBits), W.TgaSamples))), true, W.TgaBackground);
 }
 
 void TfIOPreviews::ShowSize(TLabel* const* Labels, int64_t Bytes, TTabSheet* A, TTabSheet* B) {
@@ -519,6 +689,16 @@ void TfIOPreviews::UpdatePreview() {
         encoded.SetPosition(0);
         FProgressOffset = 50;
         RododUz2->GetIO()->LoadFromStreamFormat(&encoded, kJPEG);
+    } else if (page == TabSheetJ20001) {
+        FProgressMode = 2;
+        p.J2000_RATE = W.J2000Rate, p.J2000_COLORSPACE = uint8_t(W.J2000ColorSpace);
+        p.BITSPERSAMPLE = 8, p.SAMPLESPERPIXEL = 3;
+        TMemoryStream encoded;
+        io->SaveToStream(&encoded, kJ2000Stream);
+        ShowSize(CompressedSize, encoded.GetSize(), TabSheetJ20001, nullptr);
+        encoded.SetPosition(0);
+        FProgressOffset = 50;
+        RododUz2->GetIO()->LoadFromStreamFormat(&encoded, kJ2000Stream);
     } else {
         FProgressMode = 1;
         int type = kTIFF, samples = W.Samples, bits = W.Bits;
@@ -527,6 +707,15 @@ void TfIOPreviews::UpdatePreview() {
         } else if (page == TabSheetBMP1) {
             type = kBMP, samples = W.BmpSamples, bits = W.BmpBits;
             p.BMP_COMPRESSION = uint8_t(W.BmpCompression);
+        } else if (page == TabSheetGIF1 || page == TabSheetGIF2) {
+            type = kGIF, samples = 1, bits = W.GifBits;
+            p.GIF_INTERLACED = W.GifInterlaced;
+        } else if (page == TabSheetPCX1) {
+            type = kPCX, samples = W.PcxSamples, bits = W.PcxBits;
+            p.PCX_COMPRESSION = uint8_t(W.PcxCompression);
+        } else if (page == TabSheetTGA1) {
+            type = kTGA, samples = W.TgaSamples, bits = W.TgaBits;
+            p.TGA_COMPRESSED = W.TgaCompressed;
         } else {
             type = kPNG, samples = W.PngSamples, bits = W.PngBits;
             p.PNG_FILTER = uint8_t(W.PngFilter), p.PNG_INTERLACED = W.PngInterlaced,
@@ -535,8 +724,12 @@ void TfIOPreviews::UpdatePreview() {
         p.SAMPLESPERPIXEL = samples, p.BITSPERSAMPLE = bits;
         TNulStream counter;
         io->SaveToStream(&counter, type);
-        ShowSize(CompressedSize, io->Aborting ? 0 : counter.GetSize(), page,
-                 page == TabSheetTIFF1 ? TabSheetTIFF2 : (page == TabSheetTIFF2 ? TabSheetTIFF1 : nullptr));
+        TTabSheet* twin = page == TabSheetTIFF1   ? TabSheetTIFF2
+                          : page == TabSheetTIFF2 ? TabSheetTIFF1
+                          : page == TabSheetGIF1  ? TabSheetGIF2
+                          : page == TabSheetGIF2  ? TabSheetGIF1
+                                                  : nullptr;
+        ShowSize(CompressedSize, io->Aborting ? 0 : counter.GetSize(), page, twin);
         try {
             RododUz2->Assign(RododUz1);
         } catch (const std::exception&) {
@@ -551,7 +744,7 @@ void TfIOPreviews::UpdatePreview() {
             proc->ConvertToGray();
         } else if (tiff && W.TiffPhotometric >= kPhotometricCMYK) {
             // CMYK, YCbCr and CIELab keep every colour.
-        } else if (type == kBMP) {
+        } else if (type == kBMP || type == kPCX) {
             if (colours <= 256) proc->ConvertTo(int(colours), false);
         } else {
             // The result's colour map is what the colour panels pick from.
@@ -615,6 +808,27 @@ void TfIOPreviews::WriteBack() {
         p.PNG_BACKGROUND = W.PngBackground, p.PNG_INTERLACED = W.PngInterlaced;
         p.PNG_FILTER = uint8_t(W.PngFilter), p.PNG_COMPRESSION = W.PngCompression;
         p.FILETYPE = kPNG;
+    } else if (page == TabSheetGIF1 || page == TabSheetGIF2) {
+        p.SetImageIndex(W.GifIndex);
+        p.GIF_XPOS = W.GifX, p.GIF_YPOS = W.GifY, p.GIF_DELAYTIME = W.GifDelay;
+        p.GIF_TRANSPARENT = W.GifTransparent, p.GIF_TRANSPCOLOR = W.GifTransparentColor;
+        p.GIF_INTERLACED = W.GifInterlaced, p.GIF_BACKGROUND = W.GifBackground;
+        p.BITSPERSAMPLE = W.GifBits;
+        p.FILETYPE = kGIF;
+    } else if (page == TabSheetPCX1) {
+        p.PCX_COMPRESSION = uint8_t(W.PcxCompression);
+        p.SAMPLESPERPIXEL = W.PcxSamples, p.BITSPERSAMPLE = W.PcxBits;
+        p.FILETYPE = kPCX;
+    } else if (page == TabSheetTGA1) {
+        p.SAMPLESPERPIXEL = W.TgaSamples, p.BITSPERSAMPLE = W.TgaBits;
+        p.TGA_BACKGROUND = W.TgaBackground, p.TGA_COMPRESSED = W.TgaCompressed;
+        p.TGA_IMAGENAME = W.TgaName, p.TGA_DESCRIPTOR = W.TgaDescription;
+        p.FILETYPE = kTGA;
+    } else if (page == TabSheetJ20001) {
+        // Grey, RGB or YCbCr: one sample for grey, three otherwise.
+        p.BITSPERSAMPLE = 8, p.SAMPLESPERPIXEL = W.J2000ColorSpace == 0 ? 1 : 3;
+        p.J2000_COLORSPACE = uint8_t(W.J2000ColorSpace), p.J2000_RATE = W.J2000Rate;
+        p.FILETYPE = kJ2000Stream;
     }
 }
 

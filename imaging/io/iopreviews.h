@@ -3,7 +3,8 @@
 // would come back from the file on the right, and a page of the chosen
 // format's parameters with the encoded size. The pages edit working values;
 // only OK and Apply write them, and the format, into the caller's
-// parameters. Pages here: JPEG and TIFF (full and simplified), BMP and PNG.
+// parameters. Pages: JPEG, TIFF and GIF (full and simplified), BMP, PCX,
+// PNG, TGA and JPEG 2000.
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
@@ -67,6 +68,15 @@ public:
     void ComboBox6Change(TObject* Sender);
     void ComboBox10Change(TObject* Sender);
     void Panel1Click(TObject* Sender);
+    void ComboBox5Click(TObject* Sender);
+    void ComboBox18Change(TObject* Sender);
+    void ComboBox8Change(TObject* Sender);
+    void ComboBox14Click(TObject* Sender);
+    void Edit15Change(TObject* Sender);
+    void TrackBar1Change(TObject* Sender);
+    void Panel3Click(TObject* Sender);
+    void Panel4Click(TObject* Sender);
+    void Panel5Click(TObject* Sender);
 
     TLabel *Label1, *Label2;
     TRododUzView *RododUz1, *RododUz2;
@@ -75,6 +85,7 @@ public:
     TButton *Button1, *Button2, *Button3, *Button4;
     TCheckBox* chkLockPreview;
     TTabSheet *TabSheetJPEG1, *TabSheetJPEG2, *TabSheetTIFF1, *TabSheetTIFF2, *TabSheetBMP1, *TabSheetPNG1;
+    TTabSheet *TabSheetGIF1, *TabSheetGIF2, *TabSheetPCX1, *TabSheetTGA1, *TabSheetJ20001;
     // JPEG full: quality, DCT method, smoothing, colour space, Huffman, progressive.
     TEdit* Edit22;
     TTrackBar* TrackBar13;
@@ -96,8 +107,29 @@ public:
     TComboBox *ComboBox10, *ComboBox11, *ComboBox12;
     TPanel* Panel1;
     TCheckBox* CheckBox6;
+    // GIF full: image index, colours, transparent and its colour, interlaced,
+    // background, delay and position.
+    TEdit *Edit9, *Edit10, *Edit11, *Edit12;
+    TUpDown* UpDown2;
+    TComboBox* ComboBox5;
+    TCheckBox *CheckBox4, *CheckBox5;
+    TPanel *Panel3, *Panel4;
+    // GIF simplified.
+    TComboBox* ComboBox18;
+    // PCX.
+    TComboBox *ComboBox8, *ComboBox9;
+    // TGA: colours, background, compression, name, description.
+    TComboBox* ComboBox14;
+    TPanel* Panel5;
+    TCheckBox* CheckBox1;
+    TEdit *Edit13, *Edit14;
+    // JPEG 2000: rate (shown x 1000) and colour space.
+    TEdit* Edit15;
+    TTrackBar* TrackBar1;
+    TComboBox* ComboBox15;
     // "Original size" and "Compressed size" values of each page, by page.
-    TLabel *OriginalSize[6], *CompressedSize[6];
+    static constexpr int PageCountAll = 11;
+    TLabel *OriginalSize[PageCountAll], *CompressedSize[PageCountAll];
 
 private:
     struct TWorking {
@@ -111,7 +143,21 @@ private:
         int PngSamples = 3, PngBits = 8, PngFilter = 0, PngCompression = 5;
         bool PngInterlaced = false;
         TRGB PngBackground{};
+        int GifIndex = 0, GifX = 0, GifY = 0, GifDelay = 0, GifBits = 8;
+        bool GifTransparent = false, GifInterlaced = false;
+        TRGB GifTransparentColor{}, GifBackground{};
+        int PcxCompression = 1, PcxSamples = 3, PcxBits = 8;
+        int TgaSamples = 3, TgaBits = 8;
+        bool TgaCompressed = true;
+        std::string TgaName, TgaDescription;
+        TRGB TgaBackground{};
+        double J2000Rate = 1.0;
+        int J2000ColorSpace = 1;
     };
+    void BuildOtherPages();
+    // The palette picker over the result's colour map (Entries of it), else
+    // the colour dialog when allowed; the panel and Colour take the choice.
+    bool PickColour(TPanel* Panel, int Entries, bool ColourDialog, TRGB& Colour);
     void BuildJPEGPages();
     void BuildTIFFPages();
     void BuildBMPAndPNGPages();

@@ -10,6 +10,7 @@
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/comctrls.h"
 #include "platform/classlib/edits.h"
+#include "platform/classlib/extctrls.h"
 #include "platform/classlib/pagectrls.h"
 #include "platform/classlib/stdctrls.h"
 #include "tests/platform/classlib_fixture.h"
@@ -66,9 +67,11 @@ TEST_F(PreviewsDialogTest, PagesFollowTheSetAndTheFileType) {
     EXPECT_FALSE(nothing.SetPages(ioppCurrentType)) << "a camera RAW file has no page";
 
     TfIOPreviews* d = Open(3, ioppAll);
-    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1, d->TabSheetBMP1, d->TabSheetPNG1})
+    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1, d->TabSheetGIF1, d->TabSheetBMP1, d->TabSheetPCX1,
+                         d->TabSheetPNG1, d->TabSheetTGA1, d->TabSheetJ20001})
         EXPECT_TRUE(t->GetTabVisible()) << t->GetName();
-    EXPECT_FALSE(d->TabSheetJPEG2->GetTabVisible());
+    for (TTabSheet* t : {d->TabSheetJPEG2, d->TabSheetTIFF2, d->TabSheetGIF2})
+        EXPECT_FALSE(t->GetTabVisible()) << t->GetName();
     EXPECT_EQ(d->PageControl1->GetActivePage(), d->TabSheetJPEG1);
     EXPECT_EQ(d->OriginalSize[0]->GetCaption(), "30000 bytes");
 
@@ -185,6 +188,45 @@ TEST_F(PreviewsDialogTest, ColourChoicesReduceTheResult) {
     d->Button1Click(d);
     EXPECT_EQ(params.SAMPLESPERPIXEL, 4);
     EXPECT_EQ(params.FILETYPE, 5);
+}
+
+TEST_F(PreviewsDialogTest, GIFPCXAndJPEG2000PagesWriteTheirValues) {
+    TfIOPreviews* d = Open(2, ioppAll);
+    ASSERT_EQ(d->PageControl1->GetActivePage(), d->TabSheetGIF1);
+    d->ComboBox5->SetItemIndex(4); // "32"
+    d->CheckBox4->SetChecked(true);
+    EXPECT_TRUE(d->Panel3->GetEnabled()) << "the transparent colour can be picked";
+    d->Edit12->SetText("25");
+    d->Button1Click(d);
+    EXPECT_EQ(params.BITSPERSAMPLE, 5);
+    EXPECT_TRUE(params.GIF_TRANSPARENT);
+    EXPECT_EQ(params.GIF_DELAYTIME, 25);
+    EXPECT_EQ(params.FILETYPE, 2);
+
+    d->PageControl1->SetActivePage(d->TabSheetPCX1);
+    d->PageControl1Change(d->PageControl1);
+    d->ComboBox9->SetItemIndex(1); // 16 colours
+    d->ComboBox8Change(d->ComboBox9);
+    d->Button3Click(d);
+    TRDBitmap* result = d->RododUz2->GetRDBitmap();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < result->GetHeight(); ++y)
+        for (int x = 0; x < result->GetWidth(); ++x) {
+            TRGB c = result->GetPixel24(x, y);
+            colours.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
+        }
+    EXPECT_LE(colours.size(), 16u);
+    d->Button1Click(d);
+    EXPECT_EQ(params.BITSPERSAMPLE, 4);
+    EXPECT_EQ(params.FILETYPE, 4);
+
+    d->PageControl1->SetActivePage(d->TabSheetJ20001);
+    d->PageControl1Change(d->PageControl1);
+    d->Edit15->SetText("250");
+    EXPECT_EQ(d->TrackBar1->GetPosition(), 250);
+    d->Button1Click(d);
+    EXPECT_DOUBLE_EQ(params.J2000_RATE, 0.25);
+    EXPECT_EQ(params.FILETYPE, 14);
 }
 
 TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {
