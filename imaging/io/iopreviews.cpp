@@ -125,31 +125,39 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     OnActivate = [this](TObject* S) { FormActivate(S); };
 }
 
+void TfIOPreviews::Say(TControl* Control, uint8_t Index, bool Colon) { FWords.push_back({Control, Index, Colon}); }
+
+void TfIOPreviews::Labelled(TControl* Control, uint8_t Index, bool Colon) {
+    auto* l = Caption(Control->GetParent(), Control->GetLeft(), Control->GetTop() - 14, "");
+    Say(l, Index, Colon);
+}
+
 TTabSheet* TfIOPreviews::AddPage(const char* Name) {
     auto* t = new TTabSheet(this);
     t->SetName(Name);
     t->SetPageControl(PageControl1);
     int slot = PageControl1->PageCount() - 1;
-    OriginalSize[slot] = Caption(t, 300, 8, "");
-    CompressedSize[slot] = Caption(t, 300, 40, "");
-    Caption(t, 300, 24, "")->SetName(std::string("Compressed") + Name); // caption row filled by SetLanguage
+    Say(Caption(t, 360, 4, ""), 43, true);
+    OriginalSize[slot] = Caption(t, 360, 18, "");
+    Say(Caption(t, 360, 44, ""), 44, true);
+    CompressedSize[slot] = Caption(t, 360, 58, "");
     return t;
 }
 
 void TfIOPreviews::BuildJPEGPages() {
     TabSheetJPEG1 = AddPage("TabSheetJPEG1");
     TabSheetJPEG1->SetCaption("JPEG");
-    Edit22 = Make<TEdit>(TabSheetJPEG1, 8, 8, 40, 21);
-    TrackBar13 = Make<TTrackBar>(TabSheetJPEG1, 52, 6, 200, 30);
-    ComboBox1 = List(TabSheetJPEG1, 8, 60, 90, {"ISLOW", "IFAST", "FLOAT"});
-    Edit23 = Make<TEdit>(TabSheetJPEG1, 104, 60, 40, 21);
-    ComboBox13 = List(TabSheetJPEG1, 150, 60, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
-    CheckBox2 = Make<TCheckBox>(TabSheetJPEG1, 8, 90, 130, 17);
-    CheckBox3 = Make<TCheckBox>(TabSheetJPEG1, 150, 90, 130, 17);
+    Edit22 = Make<TEdit>(TabSheetJPEG1, 8, 18, 40, 21);
+    TrackBar13 = Make<TTrackBar>(TabSheetJPEG1, 52, 16, 200, 30);
+    ComboBox1 = List(TabSheetJPEG1, 8, 98, 90, {"ISLOW", "IFAST", "FLOAT"});
+    Edit23 = Make<TEdit>(TabSheetJPEG1, 104, 98, 40, 21);
+    ComboBox13 = List(TabSheetJPEG1, 150, 98, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    CheckBox2 = Make<TCheckBox>(TabSheetJPEG1, 8, 138, 130, 17);
+    CheckBox3 = Make<TCheckBox>(TabSheetJPEG1, 150, 138, 130, 17);
     TabSheetJPEG2 = AddPage("TabSheetJPEG2");
     TabSheetJPEG2->SetCaption("JPEG");
-    Edit16 = Make<TEdit>(TabSheetJPEG2, 8, 8, 40, 21);
-    TrackBar2 = Make<TTrackBar>(TabSheetJPEG2, 52, 6, 200, 30);
+    Edit16 = Make<TEdit>(TabSheetJPEG2, 8, 18, 40, 21);
+    TrackBar2 = Make<TTrackBar>(TabSheetJPEG2, 52, 16, 200, 30);
     for (TTrackBar* t : {TrackBar13, TrackBar2}) {
         t->SetMax(100);
         t->SetFrequency(5);
@@ -159,106 +167,123 @@ void TfIOPreviews::BuildJPEGPages() {
     TrackBar13->OnChange = ComboBox1->OnChange = ComboBox13->OnChange = CheckBox2->OnClick =
         CheckBox3->OnClick = [this](TObject* S) { TrackBar13Change(S); };
     Edit16->OnChange = [this](TObject* S) { Edit16Change(S); };
+    Labelled(Edit22, 38, true), Labelled(ComboBox1, 39, true), Labelled(Edit23, 40, true);
+    Labelled(ComboBox13, 49, true), Say(CheckBox2, 42, false), Say(CheckBox3, 46, false);
+    Labelled(Edit16, 38, true);
     TrackBar2->OnChange = [this](TObject* S) { TrackBar2Change(S); };
 }
 
 void TfIOPreviews::BuildTIFFPages() {
     TabSheetTIFF1 = AddPage("TabSheetTIFF1");
     TabSheetTIFF1->SetCaption("TIFF");
-    ComboBox2 = List(TabSheetTIFF1, 8, 8, 110, {});
-    Edit1 = Make<TEdit>(TabSheetTIFF1, 124, 8, 40, 21);
+    ComboBox2 = List(TabSheetTIFF1, 8, 18, 110, {});
+    Edit1 = Make<TEdit>(TabSheetTIFF1, 124, 18, 40, 21);
     UpDown1 = new TUpDown(this);
     UpDown1->SetMax(1000);
     UpDown1->SetAssociate(Edit1);
     ComboBox3 =
-        List(TabSheetTIFF1, 8, 36, 130,
+        List(TabSheetTIFF1, 8, 58, 130,
              {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
-    ComboBox4 = ColourList(TabSheetTIFF1, 144, 36, TIOPreviewColourList::TIFFFull);
+    ComboBox4 = ColourList(TabSheetTIFF1, 144, 58, TIOPreviewColourList::TIFFFull);
     int x = 8;
     for (TEdit** e : {&Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8}) {
-        *e = Make<TEdit>(TabSheetTIFF1, x, 90, 36, 21);
+        *e = Make<TEdit>(TabSheetTIFF1, x, 138, 36, 21);
         x += 40;
     }
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
-    ComboBox16 = List(TabSheetTIFF2, 8, 8, 110, {});
-    ComboBox17 = ColourList(TabSheetTIFF2, 124, 8, TIOPreviewColourList::TIFFSimple);
+    ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
+    ComboBox17 = ColourList(TabSheetTIFF2, 124, 18, TIOPreviewColourList::TIFFSimple);
     for (TComboBox* c : {ComboBox2, ComboBox3, ComboBox4}) c->OnChange = [this](TObject* S) { ComboBox2Click(S); };
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->OnChange = [this](TObject* S) { ComboBox2Click(S); };
     for (TComboBox* c : {ComboBox16, ComboBox17}) c->OnChange = [this](TObject* S) { ComboBox16Change(S); };
+    Labelled(ComboBox2, 47, true), Labelled(Edit1, 48, true), Labelled(ComboBox3, 49, true);
+    Labelled(ComboBox4, 58, true), Labelled(Edit2, 56, true), Labelled(Edit3, 57, true), Labelled(Edit4, 51, true);
+    Labelled(Edit5, 52, true), Labelled(Edit6, 53, true), Labelled(Edit7, 54, true), Labelled(Edit8, 55, false);
+    Labelled(ComboBox16, 47, true), Labelled(ComboBox17, 58, true);
 }
 
 void TfIOPreviews::BuildBMPAndPNGPages() {
     TabSheetBMP1 = AddPage("TabSheetBMP1");
     TabSheetBMP1->SetCaption("BMP");
-    ComboBox6 = List(TabSheetBMP1, 8, 8, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox7 = ColourList(TabSheetBMP1, 124, 8, TIOPreviewColourList::BMP);
+    ComboBox6 = List(TabSheetBMP1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
+    ComboBox7 = ColourList(TabSheetBMP1, 124, 18, TIOPreviewColourList::BMP);
     for (TComboBox* c : {ComboBox6, ComboBox7}) c->OnChange = [this](TObject* S) { ComboBox6Change(S); };
     TabSheetPNG1 = AddPage("TabSheetPNG1");
     TabSheetPNG1->SetCaption("PNG");
-    ComboBox10 = ColourList(TabSheetPNG1, 8, 8, TIOPreviewColourList::PNGTGA);
-    Panel1 = Make<TPanel>(TabSheetPNG1, 124, 8, 40, 21);
+    ComboBox10 = ColourList(TabSheetPNG1, 8, 18, TIOPreviewColourList::PNGTGA);
+    Panel1 = Make<TPanel>(TabSheetPNG1, 124, 18, 40, 21);
     Panel1->OnClick = [this](TObject* S) { Panel1Click(S); };
-    ComboBox11 = List(TabSheetPNG1, 8, 60, 90, {"None", "Sub", "Paeth"});
-    CheckBox6 = Make<TCheckBox>(TabSheetPNG1, 104, 60, 100, 17);
-    ComboBox12 = List(TabSheetPNG1, 8, 90, 90, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
+    ComboBox11 = List(TabSheetPNG1, 8, 98, 90, {"None", "Sub", "Paeth"});
+    CheckBox6 = Make<TCheckBox>(TabSheetPNG1, 104, 98, 100, 17);
+    ComboBox12 = List(TabSheetPNG1, 8, 138, 90, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
     for (TComboBox* c : {ComboBox10, ComboBox11, ComboBox12}) c->OnChange = [this](TObject* S) { ComboBox10Change(S); };
     CheckBox6->OnClick = [this](TObject* S) { ComboBox10Change(S); };
+    Labelled(ComboBox6, 47, true), Labelled(ComboBox7, 58, true);
+    Labelled(ComboBox10, 58, true), Labelled(Panel1, 62, true), Labelled(ComboBox11, 66, true);
+    Say(CheckBox6, 61, false), Labelled(ComboBox12, 47, true);
 }
 
 void TfIOPreviews::BuildOtherPages() {
     TabSheetGIF1 = AddPage("TabSheetGIF1");
     TabSheetGIF1->SetCaption("GIF");
-    Edit9 = Make<TEdit>(TabSheetGIF1, 8, 8, 40, 21);
+    Edit9 = Make<TEdit>(TabSheetGIF1, 8, 18, 40, 21);
     UpDown2 = new TUpDown(this);
     UpDown2->SetMax(1000);
     UpDown2->SetAssociate(Edit9);
-    ComboBox5 = ColourList(TabSheetGIF1, 70, 8, TIOPreviewColourList::GIF);
-    CheckBox4 = Make<TCheckBox>(TabSheetGIF1, 8, 36, 100, 17);
-    Panel3 = Make<TPanel>(TabSheetGIF1, 112, 34, 40, 21);
-    CheckBox5 = Make<TCheckBox>(TabSheetGIF1, 8, 60, 100, 17);
-    Panel4 = Make<TPanel>(TabSheetGIF1, 112, 58, 40, 21);
-    Edit12 = Make<TEdit>(TabSheetGIF1, 8, 90, 40, 21);
-    Edit10 = Make<TEdit>(TabSheetGIF1, 60, 90, 40, 21);
-    Edit11 = Make<TEdit>(TabSheetGIF1, 112, 90, 40, 21);
-    Caption(TabSheetGIF1, 8, 114, "1/100 s");
+    ComboBox5 = ColourList(TabSheetGIF1, 70, 18, TIOPreviewColourList::GIF);
+    CheckBox4 = Make<TCheckBox>(TabSheetGIF1, 8, 58, 100, 17);
+    Panel3 = Make<TPanel>(TabSheetGIF1, 112, 58, 40, 21);
+    CheckBox5 = Make<TCheckBox>(TabSheetGIF1, 8, 98, 100, 17);
+    Panel4 = Make<TPanel>(TabSheetGIF1, 112, 98, 40, 21);
+    Edit12 = Make<TEdit>(TabSheetGIF1, 8, 138, 40, 21);
+    Caption(TabSheetGIF1, 52, 141, "1/100 s");
+    Edit10 = Make<TEdit>(TabSheetGIF1, 110, 138, 40, 21);
+    Edit11 = Make<TEdit>(TabSheetGIF1, 160, 138, 40, 21);
     for (TEdit* e : {Edit9, Edit10, Edit11, Edit12}) e->OnChange = [this](TObject* S) { ComboBox5Click(S); };
     ComboBox5->OnChange = CheckBox4->OnClick = CheckBox5->OnClick = [this](TObject* S) { ComboBox5Click(S); };
     Panel3->OnClick = [this](TObject* S) { Panel3Click(S); };
     Panel4->OnClick = [this](TObject* S) { Panel4Click(S); };
     TabSheetGIF2 = AddPage("TabSheetGIF2");
     TabSheetGIF2->SetCaption("GIF");
-    ComboBox18 = ColourList(TabSheetGIF2, 8, 8, TIOPreviewColourList::GIF);
+    ComboBox18 = ColourList(TabSheetGIF2, 8, 18, TIOPreviewColourList::GIF);
     ComboBox18->OnChange = [this](TObject* S) { ComboBox18Change(S); };
 
     TabSheetPCX1 = AddPage("TabSheetPCX1");
     TabSheetPCX1->SetCaption("PCX");
-    ComboBox8 = List(TabSheetPCX1, 8, 8, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox9 = ColourList(TabSheetPCX1, 124, 8, TIOPreviewColourList::PCX);
+    ComboBox8 = List(TabSheetPCX1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
+    ComboBox9 = ColourList(TabSheetPCX1, 124, 18, TIOPreviewColourList::PCX);
     for (TComboBox* c : {ComboBox8, ComboBox9}) c->OnChange = [this](TObject* S) { ComboBox8Change(S); };
 
     TabSheetTGA1 = AddPage("TabSheetTGA1");
     TabSheetTGA1->SetCaption("TGA");
-    ComboBox14 = ColourList(TabSheetTGA1, 8, 8, TIOPreviewColourList::PNGTGA);
-    Panel5 = Make<TPanel>(TabSheetTGA1, 124, 8, 40, 21);
-    CheckBox1 = Make<TCheckBox>(TabSheetTGA1, 8, 36, 120, 17);
-    Edit13 = Make<TEdit>(TabSheetTGA1, 8, 60, 120, 21);
-    Edit14 = Make<TEdit>(TabSheetTGA1, 8, 86, 200, 21);
+    ComboBox14 = ColourList(TabSheetTGA1, 8, 18, TIOPreviewColourList::PNGTGA);
+    Panel5 = Make<TPanel>(TabSheetTGA1, 124, 18, 40, 21);
+    CheckBox1 = Make<TCheckBox>(TabSheetTGA1, 8, 58, 120, 17);
+    Edit13 = Make<TEdit>(TabSheetTGA1, 8, 98, 120, 21);
+    Edit14 = Make<TEdit>(TabSheetTGA1, 8, 138, 200, 21);
     ComboBox14->OnChange = CheckBox1->OnClick = Edit13->OnChange =
         Edit14->OnChange = [this](TObject* S) { ComboBox14Click(S); };
     Panel5->OnClick = [this](TObject* S) { Panel5Click(S); };
 
     TabSheetJ20001 = AddPage("TabSheetJ20001");
     TabSheetJ20001->SetCaption("JPEG2000");
-    Edit15 = Make<TEdit>(TabSheetJ20001, 8, 8, 40, 21);
-    TrackBar1 = Make<TTrackBar>(TabSheetJ20001, 52, 6, 200, 30);
+    Edit15 = Make<TEdit>(TabSheetJ20001, 8, 18, 40, 21);
+    TrackBar1 = Make<TTrackBar>(TabSheetJ20001, 52, 16, 200, 30);
     TrackBar1->SetMax(1000);
     TrackBar1->SetFrequency(20);
     TrackBar1->SetThumbLength(10);
-    ComboBox15 = List(TabSheetJ20001, 8, 40, 100, {"GrayScale", "RGB", "YCbCr"});
+    ComboBox15 = List(TabSheetJ20001, 8, 58, 100, {"GrayScale", "RGB", "YCbCr"});
     Edit15->OnChange = [this](TObject* S) { Edit15Change(S); };
     TrackBar1->OnChange = ComboBox15->OnChange = [this](TObject* S) { TrackBar1Change(S); };
+    Labelled(Edit9, 48, true), Labelled(ComboBox5, 58, true), Say(CheckBox4, 59, true), Labelled(Panel3, 60, true);
+    Say(CheckBox5, 61, true), Labelled(Panel4, 62, true), Labelled(Edit12, 65, true), Labelled(Edit10, 63, true);
+    Labelled(Edit11, 64, true), Labelled(ComboBox18, 58, true);
+    Labelled(ComboBox8, 47, true), Labelled(ComboBox9, 58, true);
+    Labelled(ComboBox14, 58, true), Labelled(Panel5, 62, true), Say(CheckBox1, 47, true);
+    Labelled(Edit13, 51, true), Labelled(Edit14, 52, true);
+    Labelled(Edit15, 123, true), Labelled(ComboBox15, 49, true);
 }
 
 bool TfIOPreviews::SetPages(uint16_t Pages) {
@@ -276,9 +301,7 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
     Button3->SetCaption(Word(0, Language, false));
     chkLockPreview->SetCaption(Word(5, Language, false));
     Button4->SetCaption(Word(120, Language, false));
-    CheckBox2->SetCaption(Word(42, Language, false));
-    CheckBox3->SetCaption(Word(46, Language, false));
-    CheckBox6->SetCaption(Word(61, Language, false));
+    for (const TCaptionWord& w : FWords) w.Control->SetCaption(Word(w.Index, Language, w.Colon));
     FPaletteCancel = "&" + Word(4, Language, false);
 }
 

@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tess {
 
 class TButton;
 class TCheckBox;
 class TComboBox;
+class TControl;
 class TEdit;
 class TGroupBox;
 class TIOParamsVals;
@@ -155,6 +157,16 @@ private:
         int J2000ColorSpace = 1;
     };
     void BuildOtherPages();
+    // A control whose caption is a word of the word table, with ":" when Colon.
+    void Say(TControl* Control, uint8_t Index, bool Colon);
+    // A label with that word just above Control.
+    void Labelled(TControl* Control, uint8_t Index, bool Colon);
+    struct TCaptionWord {
+        TControl* Control;
+        uint8_t Index;
+        bool Colon;
+    };
+    std::vector<TCaptionWord> FWords;
     // The palette picker over the result's colour map (Entries of it), else
     // the colour dialog when allowed; the panel and Colour take the choice.
     bool PickColour(TPanel* Panel, int Entries, bool ColourDialog, TRGB& Colour);

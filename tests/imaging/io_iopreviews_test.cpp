@@ -166,7 +166,10 @@ TEST_F(PreviewsDialogTest, ColourChoicesReduceTheResult) {
     d->ComboBox10->SetItemIndex(1); // 256 colours
     d->ComboBox10Change(d->ComboBox10);
     d->Button3Click(d);
-    TRDBitmap* result = d->RododUz2->GetRDBitmap();
+    TRDBitmap copy; // in 24 bits, whatever the reduction left
+    copy.Assign(d->RododUz2->GetRDBitmap());
+    if (copy.GetPixelFormat() != rd24RGB) copy.SetPixelFormat(rd24RGB);
+    TRDBitmap* result = &copy;
     std::set<uint32_t> colours;
     for (int y = 0; y < result->GetHeight(); ++y)
         for (int x = 0; x < result->GetWidth(); ++x) {
@@ -208,7 +211,10 @@ TEST_F(PreviewsDialogTest, GIFPCXAndJPEG2000PagesWriteTheirValues) {
     d->ComboBox9->SetItemIndex(1); // 16 colours
     d->ComboBox8Change(d->ComboBox9);
     d->Button3Click(d);
-    TRDBitmap* result = d->RododUz2->GetRDBitmap();
+    TRDBitmap copy; // in 24 bits, whatever the reduction left
+    copy.Assign(d->RododUz2->GetRDBitmap());
+    if (copy.GetPixelFormat() != rd24RGB) copy.SetPixelFormat(rd24RGB);
+    TRDBitmap* result = &copy;
     std::set<uint32_t> colours;
     for (int y = 0; y < result->GetHeight(); ++y)
         for (int x = 0; x < result->GetWidth(); ++x) {
@@ -227,6 +233,20 @@ TEST_F(PreviewsDialogTest, GIFPCXAndJPEG2000PagesWriteTheirValues) {
     d->Button1Click(d);
     EXPECT_DOUBLE_EQ(params.J2000_RATE, 0.25);
     EXPECT_EQ(params.FILETYPE, 14);
+}
+
+TEST_F(PreviewsDialogTest, CaptionsComeFromTheWordTable) {
+    TfIOPreviews* d = Open(3, ioppAll);
+    d->SetLanguage(msSystem);
+    EXPECT_EQ(d->GetCaption(), RDGetLanguageWordUTF8(37, msSystem));
+    EXPECT_EQ(d->Button1->GetCaption(), RDGetLanguageWordUTF8(3, msSystem));
+    EXPECT_EQ(d->CheckBox2->GetCaption(), RDGetLanguageWordUTF8(42, msSystem)) << "no colon";
+    std::set<std::string> captions;
+    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1})
+        for (int i = 0; i < t->ControlCount(); ++i) captions.insert(t->Controls(i)->GetCaption());
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(38, msSystem) + ":")) << "quality";
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(43, msSystem) + ":")) << "original size";
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(55, msSystem))) << "\"of\" without a colon";
 }
 
 TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {
