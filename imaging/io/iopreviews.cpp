@@ -132,6 +132,16 @@ void TfIOPreviews::Labelled(TControl* Control, uint8_t Index, bool Colon) {
     Say(l, Index, Colon);
 }
 
+void TfIOPreviews::HideWithLabel(TControl* Control) {
+    Control->SetVisible(false);
+    TWinControl* parent = Control->GetParent();
+    for (int i = 0; parent && i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (dynamic_cast<TLabel*>(c) && c->GetLeft() == Control->GetLeft() && c->GetTop() == Control->GetTop() - 14)
+            c->SetVisible(false);
+    }
+}
+
 TTabSheet* TfIOPreviews::AddPage(const char* Name) {
     auto* t = new TTabSheet(this);
     t->SetName(Name);
@@ -346,6 +356,13 @@ void TfIOPreviews::FormActivate(TObject*) {
     }
     FUpdating = true;
     PageControl1->SetActivePage(active);
+    if (Simplified) {
+        // The simplified pages keep only what changes the encoded result.
+        for (TControl* c : std::initializer_list<TControl*>{Panel1, ComboBox11, CheckBox6, ComboBox12, Panel5, Edit13,
+                                                            Edit14, ComboBox15})
+            HideWithLabel(c);
+        chkLockPreview->SetTop(302 * Screen->PixelsPerInch / 96);
+    }
     for (TComboBox* c : {ComboBox2, ComboBox16}) {
         c->GetItems()->Clear();
         for (const char* i : {"UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D", "G4FAX"}) c->GetItems()->Add(i);
@@ -868,6 +885,11 @@ bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TfIOPreviews dialog(nullptr);
     dialog.Params = IO->Params.get();
     dialog.Simplified = IO->SimplifiedParamsDialogs;
+    if (dialog.Simplified) {
+        const int ppi = Screen ? Screen->PixelsPerInch : 96;
+        dialog.PageControl1->SetHeight(122 * ppi / 96);
+        dialog.SetHeight(360 * ppi / 96);
+    }
     dialog.DitherMethod = IO->DefaultDitherMethod;
     dialog.SetLanguage(IO->MsgLanguage);
     dialog.RododUz1->Assign(image);

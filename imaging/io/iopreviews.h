@@ -159,6 +159,8 @@ private:
     void BuildOtherPages();
     // A control whose caption is a word of the word table, with ":" when Colon.
     void Say(TControl* Control, uint8_t Index, bool Colon);
+    // Hides Control and the label just above it.
+    void HideWithLabel(TControl* Control);
     // A label with that word just above Control.
     void Labelled(TControl* Control, uint8_t Index, bool Colon);
     struct TCaptionWord {

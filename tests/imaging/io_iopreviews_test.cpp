@@ -78,6 +78,11 @@ TEST_F(PreviewsDialogTest, PagesFollowTheSetAndTheFileType) {
     Open(1, ioppCurrentType, true);
     EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->TabSheetTIFF2);
     EXPECT_FALSE(dialog->TabSheetJPEG2->GetTabVisible());
+    // The simplified layout hides what does not change the encoded file.
+    EXPECT_FALSE(dialog->Panel1->GetVisible());
+    EXPECT_FALSE(dialog->ComboBox11->GetVisible());
+    EXPECT_FALSE(dialog->ComboBox15->GetVisible());
+    EXPECT_TRUE(dialog->ComboBox10->GetVisible());
 }
 
 TEST_F(PreviewsDialogTest, TIFFCompressionListOffersLZWOnlyWithItsEncoder) {
