@@ -1,5 +1,9 @@
 #include "imaging/formats/psd.h"
 
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/formats/jpeg.h"
+
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
@@ -179,8 +183,85 @@ bool RDTryPSDStream(TStream* Stream) {
     return ok;
 }
 
-void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params, TRDProgressRecord& Progress,
+namespace {
+
+// The thumbnail resource: a 28-byte header, then a JPEG stream.
+void ReadThumbnail(const std::vector<uint8_t>& Data, TIOParamsVals& Params) {
+    if (Data.size() <= 28) return;
+    TMemoryStream jpeg;
+    jpeg.Write(Data.data() + 28, int64_t(Data.size() - 28));
+    jpeg.SetPosition(0);
+    TIOParamsVals scratch(nullptr);
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    if (!Params.EXIF_Thumbnail) Params.EXIF_Thumbnail = std::make_unique<TRDBitmap>();
+    RDReadJPEGStream(&jpeg, nullptr, Params.EXIF_Thumbnail.get(), scratch, progress, false, false, false, false, false,
+                     false, -1, false);
+    if (aborting) Params.EXIF_Thumbnail->FreeImage(true);
+}
+
+std::vector<uint8_t> MakeThumbnailResource(TRDBitmap* Thumbnail) {
+    TMemoryStream jpeg;
+    TIOParamsVals scratch(nullptr);
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    TRDBitmap rgb;
+    rgb.Assign(Thumbnail);
+    if (rgb.GetPixelFormat() != rd24RGB) rgb.SetPixelFormat(rd24RGB);
+    RDWriteJPEGStream(&jpeg, &rgb, scratch, progress);
+    if (aborting || jpeg.GetSize() == 0) return {};
+    const uint32_t w = uint32_t(rgb.GetWidth()), h = uint32_t(rgb.GetHeight()), n = uint32_t(jpeg.GetSize());
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t V, int Size) {
+        for (int i = Size - 1; i >= 0; --i) out.push_back(uint8_t(V >> (8 * i)));
+    };
+    put(1, 4), put(w, 4), put(h, 4), put(w * 3, 4), put(w * h * 3, 4), put(n, 4), put(24, 2), put(1, 2);
+    const auto* p = static_cast<const uint8_t*>(jpeg.GetMemory());
+    out.insert(out.end(), p, p + n);
+    return out;
+}
+
+void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool LoadLayers,
+             std::vector<TRDPSDLayer>* Layers);
+
+} // namespace
+
+void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers) {
+    // A class-library bitmap cannot hold every format read: decode beside it,
+    // converted as asked, and hand it over at the end.
+    if (Bitmap && Bitmap->GetLocation() == rdTBitmap) {
+        TRDBitmap temporary;
+        bool aborting = false;
+        bool* callerFlag = Progress.AbortFlag;
+        Progress.AbortFlag = &aborting;
+        ReadPSD(Stream, &temporary, Params, Progress, LoadLayers, Layers);
+        Progress.AbortFlag = callerFlag;
+        if (aborting) {
+            if (callerFlag) *callerFlag = true;
+            return;
+        }
+        if (temporary.IsEmpty()) return;
+        switch (temporary.GetPixelFormat()) {
+        case rd1g:
+        case rd8p:
+        case rd8g:
+        case rd16g:
+        case rd24RGB:
+        case rd32RGB: Bitmap->Assign(&temporary); break;
+        default: Fail(Progress, "PSD samples too deep for a class-library bitmap"); // the target keeps its image
+        }
+        return;
+    }
+    ReadPSD(Stream, Bitmap, Params, Progress, LoadLayers, Layers);
+}
+
+namespace {
+
+void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool LoadLayers,
+             std::vector<TRDPSDLayer>* Layers) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 0);
     TReader r(Stream);
     THeader h;
@@ -205,6 +286,7 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
 
     // Image resources.
     int transparentIndex = -1;
+    bool thumbnailTaken = false;
     len = r.U(4);
     int64_t end = r.Pos() + len;
     while (r.Ok && r.Pos() + 12 <= end) {
@@ -215,7 +297,7 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
         uint32_t nameLen = r.U(1);
         r.Seek(r.Pos() + nameLen + ((nameLen + 1) & 1));
         uint32_t size = r.U(4);
-        if (size == 0 || int64_t(size) > end - r.Pos()) break;
+        if (size == 0 || int64_t(size) > end - r.Pos() || int64_t(size) > r.Size() - r.Pos()) break;
         int64_t next = r.Pos() + size;
         if (id == 1005 && size >= 16) {
             Params.DPIX = int(r.U(4) / 65536);
@@ -223,6 +305,22 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
             Params.DPIY = int(r.U(4) / 65536);
         } else if (id == 1047 && size >= 2) {
             transparentIndex = int(r.U(2));
+        } else if (id == 1028 || id == 1036 || id == 1039 || id == 1060) {
+            std::vector<uint8_t> data(size);
+            if (!r.Bytes(data.data(), size)) break;
+            if (id == 1028) {
+                Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(size));
+            } else if (id == 1039) {
+                Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(size));
+            } else if (id == 1060) {
+                Params.XMP_INFO.assign(data.begin(), data.end());
+            } else {
+                ReadThumbnail(data, Params);
+                if (Params.GETTHUMBNAIL && Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+                    thumbnailTaken = true;
+                    LoadLayers = false;
+                }
+            }
         }
         r.Seek(next + (size & 1));
     }
@@ -324,8 +422,10 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
     }
     if (!r.Ok) return void(Fail(Progress, "PSD cut short in the layers"));
 
-    // Merged image.
-    if (Bitmap && (!LoadLayers || !layersFound)) {
+    // Merged image, or the thumbnail in its place.
+    if (Bitmap && thumbnailTaken) {
+        Bitmap->Assign(Params.EXIF_Thumbnail.get());
+    } else if (Bitmap && (!LoadLayers || !layersFound)) {
         if (format == rdNull) return void(Fail(Progress, "PSD colour mode or depth not read"));
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
         if (h.Mode == 2 && palette.size() == 768)
@@ -360,6 +460,8 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params
                 if (!l.IsMask && l.Bitmap->GetPixelFormat() != rd1g) l.Bitmap->SetPixelFormat(rd24RGB);
     }
 }
+
+} // namespace
 
 // ---- writer
 
@@ -490,7 +592,7 @@ struct TLayerOut {
 
 } // namespace
 
-void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
+void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
                       std::vector<TRDPSDLayer>& Layers) {
     TModeOut m{};
     TRDBitmap* reference = Bitmap && !Bitmap->IsEmpty() ? Bitmap : (Layers.empty() ? nullptr : Layers[0].Bitmap.get());
@@ -529,13 +631,36 @@ void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecor
     } else {
         w.U(0, 4);
     }
-    // Resources: the resolution only. A transparency index is written by no
-    // one: claiming one would hide every pixel of that palette entry.
+    // Resources: resolution and the metadata the parameters hold. A
+    // transparency index is written by no one: claiming one would hide every
+    // pixel of that palette entry.
     size_t resources = w.Mark();
     w.U(0, 4);
-    w.Bytes("8BIM", 4), w.U(1005, 2), w.U(0, 2), w.U(16, 4);
+    auto resource = [&](uint32_t Id, const void* Data, size_t Size) {
+        if ((w.Mark() - resources) & 1) w.U(0, 1);
+        w.Bytes("8BIM", 4), w.U(Id, 2), w.U(0, 2), w.U(uint32_t(Size), 4);
+        w.Bytes(Data, Size);
+    };
     int dpiX = Params.DPIX > 0 ? Params.DPIX : 96, dpiY = Params.DPIY > 0 ? Params.DPIY : 96;
-    w.U(uint32_t(dpiX) * 65536, 4), w.U(1, 2), w.U(1, 2), w.U(uint32_t(dpiY) * 65536, 4), w.U(1, 2), w.U(1, 2);
+    {
+        TWriter res;
+        res.U(uint32_t(dpiX) * 65536, 4), res.U(1, 2), res.U(1, 2), res.U(uint32_t(dpiY) * 65536, 4), res.U(1, 2),
+            res.U(1, 2);
+        resource(1005, res.Out.data(), res.Out.size());
+    }
+    if (Params.IPTC_List && Params.IPTC_List->Count() > 0) {
+        std::vector<uint8_t> iptc;
+        Params.IPTC_List->SaveToStandardBuffer(iptc, false);
+        if (!iptc.empty()) resource(1028, iptc.data(), iptc.size());
+    }
+    if (Params.EmbeddedICC && Params.EmbeddedICC->GetRawLength() > 0)
+        resource(1039, Params.EmbeddedICC->GetRaw().data(), Params.EmbeddedICC->GetRaw().size());
+    if (Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+        std::vector<uint8_t> thumbnail = MakeThumbnailResource(Params.EXIF_Thumbnail.get());
+        if (!thumbnail.empty()) resource(1036, thumbnail.data(), thumbnail.size());
+    }
+    if (!Params.XMP_INFO.empty()) resource(1060, Params.XMP_INFO.data(), Params.XMP_INFO.size());
+    if ((w.Mark() - resources) & 1) w.U(0, 1);
     w.Patch(resources, uint32_t(w.Mark() - resources - 4), 4);
 
     // Layer and mask information.

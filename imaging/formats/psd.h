@@ -13,7 +13,7 @@
 namespace tess {
 
 class TStream;
-struct TIOParamsFields;
+class TIOParamsVals;
 struct TRDProgressRecord;
 
 // One layer as the file holds it; a user mask follows its layer as a layer of
@@ -31,15 +31,18 @@ struct TRDPSDLayer {
 // Reads the 26-byte header and restores the position.
 bool RDTryPSDStream(TStream* Stream);
 // Bitmap (may be null) receives the merged image; Layers (may be null) the
-// layers when LoadLayers is set or the file holds one layer. Bad input sets
+// layers when LoadLayers is set or the file holds one layer. Resolution,
+// IPTC, ICC profile, thumbnail and XMP go to Params; with GETTHUMBNAIL a
+// thumbnail replaces both the layers and the merged image. Bad input sets
 // the aborting flag with a reason; nothing outside the channels' own lengths
 // is read as pixels.
-void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsFields& Params, TRDProgressRecord& Progress,
+void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers);
-// Writes Bitmap and Layers (an empty list: the image as its one layer). The
-// layers are converted to the image's colour mode and given alpha channels.
+// Writes Bitmap and Layers (an empty list: the image as its one layer), with
+// the resolution, IPTC, ICC profile, thumbnail and XMP of Params. The layers
+// are converted to the image's colour mode and given alpha channels.
 // rdNull and rd32f images set the aborting flag and write nothing.
-void RDWritePSDStream(TStream* Stream, TIOParamsFields& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
+void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
                       std::vector<TRDPSDLayer>& Layers);
 
 // One row in PackBits: repeat runs of 4 or more bytes, literals of up to 128.

@@ -4,6 +4,7 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/formats/formatentries.h"
+#include "imaging/formats/psdentry.h"
 #include "imaging/io/extplugins.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/raw/rawio.h"
@@ -35,6 +36,7 @@ void RDIOInitialize() {
     RDTempFolderSetting.clear();
     RDFormatRegistryCreate();
     RDFormatEntriesInitialize();
+    RDPSDEntryInitialize();
     RDRawIOInitialize();
     RDIOPluginsUnloadHook = RDIOPluginsUnload;
     RDAVIInitialized = false;

@@ -3,6 +3,7 @@
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/io/iopreviews.h"
 #include "imaging/io/iothread.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
@@ -277,12 +278,11 @@ void TRododUzIO::AcquireBitmapReceived(TRDBitmap* Bitmap, TIOParamsVals** OutPar
 }
 
 bool TRododUzIO::DoPreviews(uint16_t Pages) {
-    (void)Pages;
     if (OnDoPreviews) {
         bool handled = false;
         OnDoPreviews(this, handled);
         if (handled) return true;
     }
-    return false;
+    return RDIOShowPreviewsDialog(this, Pages);
 }
 } // namespace tess

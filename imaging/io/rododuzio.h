@@ -118,7 +118,7 @@ public:
     virtual void DoFinishWork();
     virtual void DoProgress(TObject* Sender, int per);
     virtual void UpdateViewDPI();
-    // The save-parameters dialog. PENDING(save-parameters dialog): only OnDoPreviews answers until it lands.
+    // The save-parameters dialog, unless OnDoPreviews handles the request.
     virtual bool DoPreviews(uint16_t Pages);
 
     virtual void DoAcquireBitmapEvent(TRDBitmap* Bitmap, bool& Handled);

@@ -1,7 +1,8 @@
 #pragma once
-// What the processing component needs of an image view: its image, its
-// selection, its layers and the saved states of its selection, layers and
-// vector objects. The image view implements it; tests use a fake.
+// What the processing component needs of an image view: everything the
+// input/output component needs, plus its selection, its layers and the saved
+// states of its selection, layers and vector objects. The image view
+// implements it, so one object serves both components; tests use a fake.
 
 #include "imaging/core/defs.h"
 #include "imaging/core/mask.h"
@@ -11,8 +12,6 @@
 
 namespace tess {
 
-class TComponent;
-class TRDBitmap;
 class TStream;
 
 // The kinds of state an undo entry holds.
@@ -26,19 +25,9 @@ enum TRDUndoSource : uint8_t {
     rduObjectsAndLayers = 6,
 };
 
-class TRDProcView {
+class TRDProcView : public TRDIOView {
 public:
-    virtual ~TRDProcView() = default;
-    // The view as a component, for free notification; may be null.
-    virtual TComponent* GetViewComponent() = 0;
-    // The view's image; null when it keeps none.
-    virtual TRDBitmap* GetRDBitmap() = 0;
-    virtual int32_t AddBitmapChangeEvent(TRDBitmapChangeEvent Callback) = 0;
-    virtual void RemoveBitmapChangeEvent(int32_t Handle) = 0;
-    virtual void Update() = 0;
-    // Fires the view's image-changed event.
-    virtual void ImageChange() = 0;
-    virtual TColor GetBackground() = 0;
+    // Sets the background colour, repaints and fires the image-changed event.
     virtual void SetBackground(TColor Value) = 0;
 
     // Selection of a raster view; a view without one answers null and false.

@@ -2,6 +2,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/io/rododuzio.h"
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/view/viewcursors.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
@@ -18,6 +19,7 @@ namespace tess {
 TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwner != nullptr) {
     LockUpdate();
     FImage = std::make_unique<TRDBitmap>();
+    FImage->SetLocation(rdTBitmap); // LegacyBitmap starts on
     FBackBuffer = std::make_unique<TRDBitmap>(10, 10, rd24RGB);
     RDLoadViewCursors();
     SetBounds(GetLeft(), GetTop(), 105, 105);
@@ -30,6 +32,20 @@ TRododUzView::~TRododUzView() {
 }
 
 void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }
+
+TBitmap* TRododUzView::GetTBitmap() {
+    if (!FLegacyBitmap || FImage->GetLocation() != rdTBitmap) return nullptr;
+    return FImage->GetClassBitmap();
+}
+
+void TRododUzView::SetLegacyBitmap(bool Value) {
+    if (Value == FLegacyBitmap) return;
+    // A format the class-library bitmap cannot hold stays where it is.
+    FImage->SetLocation(Value ? rdTBitmap : rdFile);
+    FLegacyBitmap = Value;
+    CallBitmapChangeEvents();
+    Update();
+}
 
 bool TRododUzView::IsEmpty() { return FImage->GetWidth() < 2 && FImage->GetHeight() < 2; }
 
@@ -99,6 +115,23 @@ TRododUzIO* TRododUzView::GetIO() {
         };
     }
     return FIO;
+}
+
+TRododUzProc* TRododUzView::GetProc() {
+    if (!FProc) {
+        FProc = new TRododUzProc(this);
+        FProc->SetAttachedRododUz(this);
+        FProc->OnProgress = [this](TObject* Sender, int Per) {
+            if (OnProgress) OnProgress(Sender, Per);
+        };
+        FProc->OnFinishWork = [this](TObject* Sender) {
+            if (OnFinishWork) OnFinishWork(Sender);
+        };
+        FProc->OnSaveUndo = [this](TObject* Sender, TRDUndoSource Source) {
+            if (OnSaveUndo) OnSaveUndo(Sender, Source);
+        };
+    }
+    return FProc;
 }
 
 int TRododUzView::UnlockPaint() {

@@ -5,14 +5,17 @@
 // copies the back buffer to the window and re-renders it only when dirty.
 // The view owns its image, back buffer, tables and smooth-scroll timer. It is
 // the view an IO component attaches to: progress posted from the IO thread
-// arrives as window messages and fires OnProgress on the window thread.
+// arrives as window messages and fires OnProgress on the window thread. The
+// same object is what the processing component works on: its image is layer
+// 0, the only layer, and it keeps no selection yet.
 // Failures are quiet: bad zooms are ignored, origins are clamped.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/viewparams.h"
-#include "imaging/io/ioview.h"
+#include "imaging/proc/procview.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
+#include "platform/classlib/graphics.h"
 
 #include <functional>
 #include <memory>
@@ -23,19 +26,31 @@ namespace tess {
 
 class TTimer;
 class TRododUzIO;
+class TRododUzProc;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int Change)>;
 using TViewChangingEvent = std::function<void(TObject* Sender, int Change, double NewValue)>;
 using TRDZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 using TRDViewProgressEvent = std::function<void(TObject* Sender, int Per)>;
+using TRDViewSaveUndoEvent = std::function<void(TObject* Sender, TRDUndoSource Source)>;
 
-class TRododUzView : public TRDView, public TRDIOView {
+class TRododUzView : public TRDView, public TRDProcView {
 public:
     explicit TRododUzView(TComponent* AOwner);
     ~TRododUzView() override;
 
     // ---- image
     TRDBitmap* GetRDBitmap() override { return FImage.get(); }
+    // The class-library bitmap holding the image while LegacyBitmap is on;
+    // null otherwise, and for an image whose format such a bitmap cannot hold.
+    TBitmap* GetTBitmap() override;
+    TBitmap* GetBitmap() { return GetTBitmap(); }
+    // On (the default), the image lives in a class-library bitmap, which
+    // holds 1-bit, 8-bit, 24-bit and 32-bit images only; off, in memory or a
+    // temporary file. Switching moves the pixels, tells the listeners and
+    // refits.
+    bool GetLegacyBitmap() const { return FLegacyBitmap; }
+    void SetLegacyBitmap(bool Value);
     TRDBitmap* GetAlphaChannel() override { return FImage->GetAlphaChannel(); }
     bool HasAlphaChannel() override { return FImage->HasAlphaChannel(); }
     void RemoveAlphaChannel(bool Merge) override;
@@ -48,6 +63,8 @@ public:
     void ImageChange() override;
     void SetBackground(TColor Value) override;
     TRododUzIO* GetIO();
+    // The processing component attached to this view, made on first use.
+    TRododUzProc* GetProc();
 
     // ---- locks
     void LockPaint() override { ++FPaintLock; }
@@ -123,6 +140,16 @@ public:
     void SetBackgroundStyle(TRDBackgroundStyle Value);
     TRDBackgroundStyle GetBackgroundStyle() const { return FBackgroundStyle; }
     void SetChessboardStyle(int Size) { FChessSize = Size; }
+    // A brush other than bsSolid draws the chessboard's cells hatched.
+    void SetChessboardStyle(int Size, TBrushStyle BrushStyle) {
+        FChessSize = Size;
+        FChessBrush = BrushStyle;
+    }
+    int GetChessboardSize() const { return FChessSize; }
+    TBrushStyle GetChessboardBrushStyle() const { return FChessBrush; }
+    // The background style over the whole control on Canvas, with no image
+    // place: what a frame composed outside the view starts from.
+    void DrawBackgroundTo(TCanvas* Canvas);
     void SetEnableAlphaChannel(bool Value);
     void SetDrawVersion(bool Value);
     bool GetDrawVersion() const { return FDrawVersion; }
@@ -153,6 +180,17 @@ public:
     int32_t GetDPIY() override { return DPIY; }
     void SetDPI(int32_t X, int32_t Y) override { TRDView::SetDPI(X, Y); }
 
+    // ---- what the processing component sees besides
+    TRDMask* GetSelectionMask() override { return nullptr; }
+    bool HasSelection() override { return false; }
+    const TRDPoint* GetSelectionPoints() override { return nullptr; }
+    int GetSelectionPointCount() override { return 0; }
+    int GetCurrentLayer() override { return 0; }
+    int GetLayerCount() override { return 1; }
+    TRDBitmap* GetLayerBitmap(int Index) override { return Index == 0 ? FImage.get() : nullptr; }
+    bool SaveState(TRDUndoSource, TStream*) override { return false; }
+    bool LoadState(TRDUndoSource, TStream*) override { return false; }
+
     // Published switches without side effects.
     bool AutoFit = false, AutoShrink = false, AutoStretch = false;
     bool EnableAlphaChannel = true;
@@ -170,6 +208,7 @@ public:
     TRDZoomEvent OnZoomIn, OnZoomOut;
     TRDViewProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    TRDViewSaveUndoEvent OnSaveUndo;
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
     std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
@@ -192,6 +231,7 @@ private:
     void UpdateScrollBar(bool Horizontal);
     void RecomputeFactors();
     void ClampOrigin(int& X, int& Y);
+    TRDBackgroundParams BackgroundParams() const;
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
     void BlitBuffer(HDC DC, const TRect& R);
     void DrawVersionText(HDC DC);
@@ -199,7 +239,8 @@ private:
 
     std::unique_ptr<TRDBitmap> FImage;
     std::unique_ptr<TRDBitmap> FBackBuffer;
-    TRododUzIO* FIO = nullptr; // owned as a component
+    TRododUzIO* FIO = nullptr;     // owned as a component
+    TRododUzProc* FProc = nullptr; // owned as a component
     int FPaintLock = 0, FUpdateLock = 0;
     bool FUpdateRunning = false, FNestedUpdate = false;
     bool FBufferDirty = true, FFullRepaint = true;
@@ -234,6 +275,8 @@ private:
     TResampleFilter FZoomFilter = rfNone;
     TRDBackgroundStyle FBackgroundStyle = rdbsSolid;
     int FChessSize = 16;
+    TBrushStyle FChessBrush = bsSolid;
+    bool FLegacyBitmap = true;
     bool FDrawVersion = false;
     TCursor FShownCursor = 1785, FStoredCursor = 1785;
     bool FCursorPending = true;

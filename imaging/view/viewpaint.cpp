@@ -2,6 +2,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/core/hintboxes.h"
+#include "imaging/view/canvasbackground.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
@@ -185,13 +186,29 @@ void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
     StretchDIBits(DC, l, t, w, h, l, bh - (t + h), w, h, b->GetRowMemory(), &bi, DIB_RGB_COLORS, SRCCOPY);
 }
 
-void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
+TRDBackgroundParams TRododUzView::BackgroundParams() const {
     TRDBackgroundParams p;
     p.Style = FBackgroundStyle;
     p.Color = ColorToRGB(Background);
     p.ChessSize = FChessSize;
     p.GradientEnd = ColorToRGB(GradientEndColor);
+    return p;
+}
+
+void TRododUzView::DrawBackgroundTo(TCanvas* Canvas) {
+    const int noImage[4] = {0, 0, 0, 0};
+    RDDrawBackgroundCanvas(Canvas, BackgroundParams(), FChessBrush, 0, 0, GetWidth(), GetHeight(), noImage);
+}
+
+void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
+    TRDBackgroundParams p = BackgroundParams();
     int img[4] = {OffsetX, OffsetY, OffsetX + DisplayedWidth, OffsetY + DisplayedHeight};
+    if (FChessBrush != bsSolid && (p.Style == rdbsChessboard || p.Style == rdbsPhotoLike)) {
+        // Hatched cells come from the brush: the canvas form over the whole buffer.
+        if (TCanvas* canvas = Dest->GetCanvas())
+            RDDrawBackgroundCanvas(canvas, p, FChessBrush, 0, 0, Dest->GetWidth(), Dest->GetHeight(), img);
+        return;
+    }
     if (!Clip || p.Style == rdbsGradient || p.Style == rdbsChessboard || p.Style == rdbsDiagonals) {
         // Patterns are laid out over the whole buffer, so a partial pass matches a full one.
         RDDrawBackground(Dest, p, 0, 0, Dest->GetWidth(), Dest->GetHeight(), img);

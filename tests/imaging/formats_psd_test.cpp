@@ -15,7 +15,7 @@ namespace tess {
 namespace {
 
 struct PSDRun {
-    TIOParamsFields Params;
+    TIOParamsVals Params{nullptr};
     bool Aborting = false;
     TRDProgressRecord Progress;
     PSDRun() { Progress.AbortFlag = &Aborting; }

@@ -33,6 +33,12 @@ public:
     void ImageChange() override { ++ImageChanges; }
     TColor GetBackground() override { return Background; }
     void SetBackground(TColor Value) override { Background = Value; }
+    bool HasParent() override { return false; }
+    bool HandleAllocated() override { return false; }
+    HWND GetHandle() override { return HWND{}; }
+    int32_t GetDPIX() override { return 300; }
+    int32_t GetDPIY() override { return 300; }
+    void SetDPI(int32_t, int32_t) override {}
     TRDMask* GetSelectionMask() override { return Mask.get(); }
     bool HasSelection() override { return Selected; }
     const TRDPoint* GetSelectionPoints() override { return nullptr; }

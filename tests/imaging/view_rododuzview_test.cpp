@@ -2,6 +2,7 @@
 
 #include "imaging/core/startup.h"
 #include "imaging/io/rododuzio.h"
+#include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 
@@ -98,7 +99,7 @@ TEST_F(ViewTest, OriginClampsAndBadZoomsAreRefusedButReported) {
     v->OnViewChanging = [&](TObject*, int C, double Z) { changing.push_back({C, Z}); };
     for (double z : {0.0, -5.0}) {
         v->SetZoom(z);
-        EXPECT_EQ(v->GetZoomX(), 100);
+        EXPECT_EQ(v->GetZoomX(), 100.0);
     }
     EXPECT_EQ(changing, (std::vector<std::pair<int, double>>{{2, 0.0}, {2, -5.0}}));
 }
@@ -227,7 +228,9 @@ TEST_F(ViewTest, BackBufferAtIntegerZoomsEqualsAnIndependentSample) {
                 bad += !(c.R == r[0] && c.G == r[1] && c.B == r[2]);
             }
         EXPECT_EQ(bad, 0);
-        if (ox > 0) EXPECT_TRUE(Same(BufferAt(v, 0, 0), TRGB{0, 0xFF, 0}));
+        if (ox > 0) {
+            EXPECT_TRUE(Same(BufferAt(v, 0, 0), TRGB{0, 0xFF, 0}));
+        }
     }
 }
 
@@ -384,7 +387,7 @@ TEST_F(ViewTest, PaintLockReleaseRunsNoUpdateButUnlockDoes) {
     v->LockPaint();
     v->GetRDBitmap()->Allocate(600, 600, rd24RGB);
     EXPECT_EQ(v->ReleaseLockPaint(), 0);
-    EXPECT_EQ(v->GetZoomX(), 100);
+    EXPECT_EQ(v->GetZoomX(), 100.0);
     v->LockPaint();
     EXPECT_EQ(v->UnlockPaint(), 0);
     EXPECT_EQ(v->GetZoomX(), 50);
@@ -496,6 +499,153 @@ TEST_F(ViewTest, APanKeepsGraphicChildrenOnTop) {
     v->SetViewXY(333, 77);
     EXPECT_NE(GetWindowPixel(h, 150, 150), image) << "the pan painted at once";
     EXPECT_EQ(GetWindowPixel(h, 20, 20), edge) << "and the child is still on top";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, OneViewServesTheInputOutputAndProcessingComponents) {
+    TRododUzView* v = NewView(200, 150);
+    SetImage(v, 6, 4);
+    TRDBitmap before;
+    before.Assign(v->GetRDBitmap());
+
+    EXPECT_EQ(v->GetIO()->GetAttachedRododUz(), static_cast<TRDIOView*>(v));
+    TRododUzProc* proc = v->GetProc();
+    ASSERT_EQ(proc, v->GetProc());
+    EXPECT_EQ(proc->GetAttachedRododUz(), static_cast<TRDProcView*>(v));
+    EXPECT_EQ(proc->GetWorkBitmap(), v->GetRDBitmap());
+
+    std::vector<TRDUndoSource> saved;
+    v->OnSaveUndo = [&](TObject*, TRDUndoSource S) { saved.push_back(S); };
+    int changes = 0;
+    v->OnImageChange = [&](TObject*) { ++changes; };
+    proc->Rotate(90, false, rqShear, -1);
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 4);
+    ASSERT_EQ(v->GetRDBitmap()->GetHeight(), 6);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(saved, std::vector<TRDUndoSource>{rduImage});
+    // Counter-clockwise: the top-right pixel comes to the top-left.
+    EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(0, 0), before.GetPixel24(5, 0)));
+
+    proc->Undo(true);
+    ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 6);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(x, y), before.GetPixel24(x, y)));
+    EXPECT_EQ(v->GetZoomX(), 100.0);
+}
+
+TEST_F(ViewTest, ProcessingComponentGoesWithItsView) {
+    auto* v = new TRododUzView(nullptr);
+    TRododUzProc* proc = v->GetProc();
+    EXPECT_EQ(proc->GetOwner(), v);
+    delete v; // frees the component with it, listeners first
+    SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewTest, LegacyBitmapKeepsTheImageInAClassLibraryBitmap) {
+    TRododUzView* v = NewView(120, 90);
+    ASSERT_TRUE(v->GetLegacyBitmap());
+    SetImage(v, 7, 5, 11);
+    TRDBitmap before;
+    before.Assign(v->GetRDBitmap());
+    TBitmap* tb = v->GetTBitmap();
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(v->GetBitmap(), tb);
+    EXPECT_EQ(tb->GetWidth(), 7);
+    EXPECT_EQ(tb->GetHeight(), 5);
+    // One set of pixels: a change through the class-library bitmap shows in the image.
+    tb->GetCanvas()->SetPixels(2, 3, 0x0000FF);
+    EXPECT_TRUE(Same(v->GetRDBitmap()->GetPixel24(2, 3), TRGB{0, 0, 0xFF}));
+    before.SetPixel24(2, 3, TRGB{0, 0, 0xFF});
+
+    int calls = 0;
+    v->AddBitmapChangeEvent([&](TObject*, bool) { ++calls; });
+    for (bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        v->SetLegacyBitmap(on);
+        EXPECT_EQ(v->GetLegacyBitmap(), on);
+        EXPECT_EQ(v->GetTBitmap() != nullptr, on);
+        EXPECT_EQ(v->GetRDBitmap()->GetLocation() == rdTBitmap, on);
+        ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 7);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) ASSERT_TRUE(Same(v->GetRDBitmap()->GetPixel24(x, y), before.GetPixel24(x, y)));
+    }
+    EXPECT_EQ(calls, 3);
+    v->SetLegacyBitmap(false); // unchanged: no event
+    EXPECT_EQ(calls, 3);
+
+    // Off, any format fits; turning it back on keeps a format the class-library bitmap cannot hold as it is.
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(3, 2, rdRGB48));
+    v->SetLegacyBitmap(true);
+    EXPECT_EQ(v->GetRDBitmap()->GetPixelFormat(), rdRGB48);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 3);
+    EXPECT_EQ(v->GetTBitmap(), nullptr);
+}
+
+TEST_F(ViewTest, LegacyBitmapRefusesFormatsItCannotHold) {
+    TRododUzView* v = NewView(60, 60);
+    EXPECT_FALSE(v->GetRDBitmap()->Allocate(4, 4, rdRGB48));
+    v->SetLegacyBitmap(false);
+    EXPECT_TRUE(v->GetRDBitmap()->Allocate(4, 4, rdRGB48));
+    EXPECT_EQ(v->GetTBitmap(), nullptr);
+}
+
+TEST_F(ViewTest, DrawBackgroundToCoversTheControlWithoutAnImagePlace) {
+    TRododUzView* v = NewView(50, 40);
+    SetImage(v, 20, 20);
+    v->SetBackground(0x336699);
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(60, 50);
+    TCanvas* c = b.GetCanvas();
+    struct Case {
+        TRDBackgroundStyle Style;
+        int X, Y;
+        TColor Expected;
+    } cases[] = {
+        {rdbsSolid, 49, 39, 0x336699},      {rdbsSolid, 50, 40, 0x00FF00}, // outside the control: untouched
+        {rdbsChessboard, 0, 0, 0xCC9966},   {rdbsChessboard, 10, 0, 0x336699},
+        {rdbsChessboard, 10, 10, 0xCC9966}, {rdbsSoftShadow, 20, 20, 0x00FF00}, // nothing without the pixels
+        {rdbsPhotoLike, 25, 25, 0xB0B0B0},                                      // no image: no frame, no chessboard
+    };
+    v->SetChessboardStyle(10);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.Style) << " at " << k.X << "," << k.Y);
+        c->GetBrush()->SetStyle(bsSolid);
+        c->GetBrush()->SetColor(0x00FF00);
+        c->FillRect(Rect(0, 0, 60, 50));
+        v->SetBackgroundStyle(k.Style);
+        v->DrawBackgroundTo(c);
+        EXPECT_EQ(c->GetPixels(k.X, k.Y), k.Expected);
+    }
+}
+
+TEST_F(ViewTest, HatchedChessboardDrawsThroughTheCanvas) {
+    TRododUzView* v = NewView(104, 104);
+    v->SetBackground(0x0000FF);
+    v->SetBackgroundStyle(rdbsChessboard);
+    v->SetChessboardStyle(16, bsCross);
+    EXPECT_EQ(v->GetChessboardBrushStyle(), bsCross);
+    Render(v);
+    // The first cell is the inverse colour, hatched; the next one red, hatched.
+    auto count = [&](int X0, int Y0, TRGB C) {
+        int n = 0;
+        for (int y = Y0; y < Y0 + 16; ++y)
+            for (int x = X0; x < X0 + 16; ++x) n += Same(BufferAt(v, x, y), C);
+        return n;
+    };
+    int cyan = count(0, 0, TRGB{0xFF, 0xFF, 0}), red = count(16, 0, TRGB{0, 0, 0xFF});
+    EXPECT_GT(cyan, 16);
+    EXPECT_LT(cyan, 16 * 16);
+    EXPECT_GT(red, 16);
+    EXPECT_LT(red, 16 * 16);
+    EXPECT_EQ(count(0, 0, TRGB{0, 0, 0xFF}), 0);
 }
 
 } // namespace

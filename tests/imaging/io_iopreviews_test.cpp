@@ -1,0 +1,264 @@
+#include "imaging/io/iopreviews.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/startup.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/iopreviewsmaps.h"
+#include "imaging/io/iostartup.h"
+#include "imaging/io/rododuzio.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/comboboxes.h"
+#include "platform/classlib/comctrls.h"
+#include "platform/classlib/edits.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/pagectrls.h"
+#include "platform/classlib/stdctrls.h"
+#include "tests/platform/classlib_fixture.h"
+
+#include <random>
+#include <set>
+
+using namespace tess;
+
+namespace {
+
+class PreviewsDialogTest : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        test::ControlsTest::SetUp();
+        RDInitialize();
+        std::mt19937 rng(4);
+        ASSERT_TRUE(image.Allocate(100, 100, rd24RGB));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) image.SetPixel24(x, y, TRGB{uint8_t(x * 2), uint8_t(y * 2), uint8_t(rng())});
+    }
+    void TearDown() override {
+        dialog.reset();
+        RDFinalize();
+        test::ControlsTest::TearDown();
+    }
+    // A dialog over the image for the parameters' file type, activated.
+    TfIOPreviews* Open(int FileType, uint16_t Pages, bool Simplified = false) {
+        params.FILETYPE = FileType;
+        dialog = std::make_unique<TfIOPreviews>(nullptr);
+        dialog->Params = &params;
+        dialog->Simplified = Simplified;
+        dialog->RododUz1->Assign(&image);
+        EXPECT_TRUE(dialog->SetPages(Pages));
+        dialog->Show();
+        dialog->FormActivate(dialog.get());
+        return dialog.get();
+    }
+    static std::vector<std::string> Items(TComboBox* C) {
+        std::vector<std::string> r;
+        for (int i = 0; i < C->GetItems()->GetCount(); ++i) r.push_back(C->GetItems()->Get(i));
+        return r;
+    }
+
+    TRDBitmap image;
+    TIOParamsVals params{nullptr};
+    std::unique_ptr<TfIOPreviews> dialog;
+};
+
+TEST_F(PreviewsDialogTest, PagesFollowTheSetAndTheFileType) {
+    params.FILETYPE = 20;
+    TfIOPreviews nothing(nullptr);
+    nothing.Params = &params;
+    EXPECT_FALSE(nothing.SetPages(ioppCurrentType)) << "a camera RAW file has no page";
+
+    TfIOPreviews* d = Open(3, ioppAll);
+    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1, d->TabSheetGIF1, d->TabSheetBMP1, d->TabSheetPCX1,
+                         d->TabSheetPNG1, d->TabSheetTGA1, d->TabSheetJ20001})
+        EXPECT_TRUE(t->GetTabVisible()) << t->GetName();
+    for (TTabSheet* t : {d->TabSheetJPEG2, d->TabSheetTIFF2, d->TabSheetGIF2})
+        EXPECT_FALSE(t->GetTabVisible()) << t->GetName();
+    EXPECT_EQ(d->PageControl1->GetActivePage(), d->TabSheetJPEG1);
+    EXPECT_EQ(d->OriginalSize[0]->GetCaption(), "30000 bytes");
+
+    Open(1, ioppCurrentType, true);
+    EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->TabSheetTIFF2);
+    EXPECT_FALSE(dialog->TabSheetJPEG2->GetTabVisible());
+    // The simplified layout hides what does not change the encoded file.
+    EXPECT_FALSE(dialog->Panel1->GetVisible());
+    EXPECT_FALSE(dialog->ComboBox11->GetVisible());
+    EXPECT_FALSE(dialog->ComboBox15->GetVisible());
+    EXPECT_TRUE(dialog->ComboBox10->GetVisible());
+}
+
+TEST_F(PreviewsDialogTest, TIFFCompressionListOffersLZWOnlyWithItsEncoder) {
+    auto saved = RDLZWTIFFEncoder;
+    params.TIFF_COMPRESSION = 5;
+    RDLZWTIFFEncoder = nullptr;
+    Open(1, ioppAll);
+    EXPECT_EQ(Items(dialog->ComboBox2).size(), 8u);
+    EXPECT_EQ(dialog->ComboBox2->GetItemIndex(), 0) << "LZW without its encoder shows as uncompressed";
+    RDLZWTIFFEncoder = saved;
+    ASSERT_NE(saved, nullptr);
+    Open(1, ioppAll);
+    EXPECT_EQ(Items(dialog->ComboBox2), (std::vector<std::string>{"UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D",
+                                                                  "G4FAX", "LZW", "JPEG", "PACKBITS", "ZIP"}));
+    EXPECT_EQ(dialog->ComboBox2->GetItemIndex(), 5);
+}
+
+TEST_F(PreviewsDialogTest, FullTIFFPageKeepsPhotometricAndColoursTogether) {
+    params.TIFF_PHOTOMETINTEPRET = 2;
+    TfIOPreviews* d = Open(1, ioppAll);
+    EXPECT_EQ(d->ComboBox4->GetItemIndex(), 4) << "RGB shows 16M";
+    d->ComboBox4->SetItemIndex(0); // B/W
+    d->ComboBox2Click(d->ComboBox4);
+    EXPECT_EQ(d->ComboBox3->GetItemIndex(), 1) << "black is zero";
+    d->Button1Click(d);
+    EXPECT_EQ(params.SAMPLESPERPIXEL, 1);
+    EXPECT_EQ(params.BITSPERSAMPLE, 1);
+    EXPECT_EQ(params.TIFF_PHOTOMETINTEPRET, 1);
+    d->ComboBox3->SetItemIndex(5); // CMYK
+    d->ComboBox2Click(d->ComboBox3);
+    d->Edit4->SetText("Survey");
+    d->Button1Click(d);
+    EXPECT_EQ(params.SAMPLESPERPIXEL, 4);
+    EXPECT_EQ(params.BITSPERSAMPLE, 8);
+    EXPECT_EQ(params.TIFF_DOCUMENTNAME, "Survey");
+    EXPECT_EQ(params.FILETYPE, 1);
+}
+
+TEST_F(PreviewsDialogTest, SimplifiedTIFFPageTiesCompressionToColours) {
+    TfIOPreviews* d = Open(1, ioppAll, true);
+    d->ComboBox16->SetItemIndex(4); // G4FAX
+    d->ComboBox16Change(d->ComboBox16);
+    EXPECT_EQ(d->ComboBox17->GetItemIndex(), 0);
+    d->Button1Click(d);
+    EXPECT_EQ(params.TIFF_COMPRESSION, 4);
+    EXPECT_EQ(params.TIFF_PHOTOMETINTEPRET, 1);
+    d->ComboBox17->SetItemIndex(1); // 16 colours: no fax compression for them
+    d->ComboBox16Change(d->ComboBox17);
+    EXPECT_EQ(d->ComboBox16->GetItemIndex(), 0);
+    d->Button1Click(d);
+    EXPECT_EQ(params.TIFF_COMPRESSION, 0);
+    EXPECT_EQ(params.BITSPERSAMPLE, 4);
+}
+
+TEST_F(PreviewsDialogTest, JPEGQualityPreviewAndWhatReachesTheCaller) {
+    params.JPEG_QUALITY = 80;
+    TfIOPreviews* d = Open(3, ioppAll);
+    d->Edit22->SetText("abc"); // not a number: 50
+    EXPECT_EQ(d->TrackBar13->GetPosition(), 50);
+    EXPECT_EQ(params.JPEG_QUALITY, 80) << "nothing reaches the caller before OK or Apply";
+    EXPECT_TRUE(d->Button4->GetEnabled());
+    d->Button4Click(d); // Apply
+    EXPECT_EQ(params.JPEG_QUALITY, 50);
+    EXPECT_FALSE(d->Button4->GetEnabled());
+    d->TrackBar13->SetPosition(30);
+    EXPECT_EQ(d->Edit22->GetText(), "30");
+    EXPECT_EQ(params.JPEG_QUALITY, 50) << "a change after Apply stays in the dialog";
+
+    d->chkLockPreview->SetChecked(true); // runs the preview
+    EXPECT_FALSE(d->Button3->GetEnabled());
+    const std::string size = d->CompressedSize[0]->GetCaption();
+    ASSERT_GT(size.size(), 6u);
+    EXPECT_EQ(size.substr(size.size() - 6), " bytes");
+    EXPECT_GT(std::stoi(size), 100);
+    EXPECT_LT(std::stoi(size), 30000);
+    EXPECT_EQ(d->RododUz2->GetRDBitmap()->GetWidth(), 100) << "the decoded result";
+    EXPECT_EQ(d->RododUz2->GetZoomX(), d->RododUz1->GetZoomX());
+    d->Button1Click(d);
+    EXPECT_EQ(params.JPEG_QUALITY, 30);
+    EXPECT_EQ(params.FILETYPE, 3);
+}
+
+TEST_F(PreviewsDialogTest, ColourChoicesReduceTheResult) {
+    TfIOPreviews* d = Open(8, ioppAll);
+    ASSERT_EQ(d->PageControl1->GetActivePage(), d->TabSheetPNG1);
+    d->ComboBox10->SetItemIndex(1); // 256 colours
+    d->ComboBox10Change(d->ComboBox10);
+    d->Button3Click(d);
+    TRDBitmap copy; // in 24 bits, whatever the reduction left
+    copy.Assign(d->RododUz2->GetRDBitmap());
+    if (copy.GetPixelFormat() != rd24RGB) copy.SetPixelFormat(rd24RGB);
+    TRDBitmap* result = &copy;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < result->GetHeight(); ++y)
+        for (int x = 0; x < result->GetWidth(); ++x) {
+            TRGB c = result->GetPixel24(x, y);
+            colours.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
+        }
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_GT(colours.size(), 16u);
+    EXPECT_EQ(d->RododUz2->GetIO()->Params->ColorMap.size(), 256u);
+    d->Button1Click(d);
+    EXPECT_EQ(params.BITSPERSAMPLE, 8);
+    EXPECT_EQ(params.SAMPLESPERPIXEL, 1);
+
+    // BMP: the 32-bit choice stays distinct from the 24-bit one.
+    d->PageControl1->SetActivePage(d->TabSheetBMP1);
+    d->PageControl1Change(d->PageControl1);
+    d->ComboBox7->SetItemIndex(4);
+    d->ComboBox6Change(d->ComboBox7);
+    d->Button1Click(d);
+    EXPECT_EQ(params.SAMPLESPERPIXEL, 4);
+    EXPECT_EQ(params.FILETYPE, 5);
+}
+
+TEST_F(PreviewsDialogTest, GIFPCXAndJPEG2000PagesWriteTheirValues) {
+    TfIOPreviews* d = Open(2, ioppAll);
+    ASSERT_EQ(d->PageControl1->GetActivePage(), d->TabSheetGIF1);
+    d->ComboBox5->SetItemIndex(4); // "32"
+    d->CheckBox4->SetChecked(true);
+    EXPECT_TRUE(d->Panel3->GetEnabled()) << "the transparent colour can be picked";
+    d->Edit12->SetText("25");
+    d->Button1Click(d);
+    EXPECT_EQ(params.BITSPERSAMPLE, 5);
+    EXPECT_TRUE(params.GIF_TRANSPARENT);
+    EXPECT_EQ(params.GIF_DELAYTIME, 25);
+    EXPECT_EQ(params.FILETYPE, 2);
+
+    d->PageControl1->SetActivePage(d->TabSheetPCX1);
+    d->PageControl1Change(d->PageControl1);
+    d->ComboBox9->SetItemIndex(1); // 16 colours
+    d->ComboBox8Change(d->ComboBox9);
+    d->Button3Click(d);
+    TRDBitmap copy; // in 24 bits, whatever the reduction left
+    copy.Assign(d->RododUz2->GetRDBitmap());
+    if (copy.GetPixelFormat() != rd24RGB) copy.SetPixelFormat(rd24RGB);
+    TRDBitmap* result = &copy;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < result->GetHeight(); ++y)
+        for (int x = 0; x < result->GetWidth(); ++x) {
+            TRGB c = result->GetPixel24(x, y);
+            colours.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
+        }
+    EXPECT_LE(colours.size(), 16u);
+    d->Button1Click(d);
+    EXPECT_EQ(params.BITSPERSAMPLE, 4);
+    EXPECT_EQ(params.FILETYPE, 4);
+
+    d->PageControl1->SetActivePage(d->TabSheetJ20001);
+    d->PageControl1Change(d->PageControl1);
+    d->Edit15->SetText("250");
+    EXPECT_EQ(d->TrackBar1->GetPosition(), 250);
+    d->Button1Click(d);
+    EXPECT_DOUBLE_EQ(params.J2000_RATE, 0.25);
+    EXPECT_EQ(params.FILETYPE, 14);
+}
+
+TEST_F(PreviewsDialogTest, CaptionsComeFromTheWordTable) {
+    TfIOPreviews* d = Open(3, ioppAll);
+    d->SetLanguage(msSystem);
+    EXPECT_EQ(d->GetCaption(), RDGetLanguageWordUTF8(37, msSystem));
+    EXPECT_EQ(d->Button1->GetCaption(), RDGetLanguageWordUTF8(3, msSystem));
+    EXPECT_EQ(d->CheckBox2->GetCaption(), RDGetLanguageWordUTF8(42, msSystem)) << "no colon";
+    std::set<std::string> captions;
+    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1})
+        for (int i = 0; i < t->ControlCount(); ++i) captions.insert(t->Controls(i)->GetCaption());
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(38, msSystem) + ":")) << "quality";
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(43, msSystem) + ":")) << "original size";
+    EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(55, msSystem))) << "\"of\" without a colon";
+}
+
+TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Assign(&image);
+    io.Params->FILETYPE = 20;
+    EXPECT_FALSE(RDIOShowPreviewsDialog(&io, ioppCurrentType));
+}
+
+} // namespace
