@@ -74,6 +74,7 @@ void TForm5::BuildControls() {
     image1->SetShowHint(true);
     image1->SetBackground(clBlack);
     image1->AutoShrink = true;
+    image1->SetLegacyBitmap(false);
     image1->OnClick = [this](TObject* s) { image1Click(s); };
     image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         image1MouseDown(s, b, sh, x, y);
@@ -83,10 +84,7 @@ void TForm5::BuildControls() {
         image1MouseUp(s, b, sh, x, y);
     };
     image1->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { image1KeyDown(s, k, sh); };
-    // The view keeps its image object for its whole life, so the component
-    // works on it directly. PENDING(procview fold): attach image1 itself once
-    // the view offers the processing component's view interface.
-    RododUzProc1->SetAttachedRDBitmap(image1->GetRDBitmap());
+    RododUzProc1->SetAttachedRododUz(image1);
 
     KitSmoothPanel9->SetParent(this);
     KitSmoothPanel9->GetCaptionData()->SetText("Histogram");

@@ -226,6 +226,7 @@ TEST_F(PreviewTest, GreyAndDeepImagesReadAsEightBitValues) {
         TRDPixelFormat Format;
         uint8_t R, G, B;
     } cases[] = {{rd8g, 77, 77, 77}, {rdRGB48, 0x12, 0x56, 0x9A}};
+    MainView->SetLegacyBitmap(false); // a class-library bitmap holds no 48-bit pixels
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Format));
         TRDBitmap* b = MainView->GetRDBitmap();
