@@ -62,6 +62,12 @@ std::string WithSlash(std::string Dir) {
 } // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+    // The run exists from the start, whatever the creation handler meets later.
+    ExeDir = ProgramDirOverride.empty() ? GetProgramDir() : WithSlash(ProgramDirOverride);
+    WorkDir = IniConfigFolder();
+    FRunner = NewPosixProcessRunner();
+    FRun = std::make_unique<TBatchRun>(Options, TConversionPaths{ExeDir, WorkDir}, *FRunner,
+                                       [](const std::string& Path) { return MoveToTrash(Path); });
     BeginLoading();
     BuildControls();
     BindEvents();
@@ -160,14 +166,9 @@ void TForm1::FormCreate(TObject*) {
     }
     xy_Lbl->SetVisible(false);
 
-    ExeDir = ProgramDirOverride.empty() ? GetProgramDir() : WithSlash(ProgramDirOverride);
     RDFormatRegistryRemove(kFileTypeCameraRaw);
     RDIOPluginLoad(ExeDir + kRawPluginName);
 
-    WorkDir = IniConfigFolder();
-    FRunner = NewPosixProcessRunner();
-    FRun = std::make_unique<TBatchRun>(Options, TConversionPaths{ExeDir, WorkDir}, *FRunner,
-                                       [](const std::string& Path) { return MoveToTrash(Path); });
     TMessagePump pump = WindowMessagePump();
     auto process = pump.ProcessMessages;
     // The run changes its state between waits; each wait shows it first.
