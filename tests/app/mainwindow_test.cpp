@@ -535,5 +535,17 @@ TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
     }
 }
 
+TEST_F(MainWindowTest, SetupWritesTheConverterPathAtOnce) {
+    WriteSettings();
+    Start();
+    std::string other = Conv + "/other converter";
+    test::WriteDNGStandIn(other);
+    // The settings window is not made here; what it would have set stands in.
+    Form1->Options.DNGConverterPath = other;
+    Click(Form1->SetupBtn);
+    EXPECT_EQ(Ini("Directories", "DNGConverter"), other);
+    EXPECT_EQ(Ini("Settings", "md5"), "1") << "the rest of raw.ini is kept";
+}
+
 } // namespace
 } // namespace tess
