@@ -73,6 +73,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     BindEvents();
     EndLoading();
     ArrangeControls();
+    LinkFileControls();
 }
 
 TForm1::~TForm1() = default;

@@ -192,8 +192,9 @@ public:
     bool ConverterQuestionAsked() const { return FConverterAsked; }
 
 private:
-    void BuildControls();   // mainwindowlayout.cpp
-    void ArrangeControls(); // mainwindowlayout.cpp
+    void BuildControls();    // mainwindowlayout.cpp
+    void ArrangeControls();  // mainwindowlayout.cpp
+    void LinkFileControls(); // mainwindowlayout.cpp
     void BindEvents();
     // Every option control shown from Options.
     void ShowOptions();

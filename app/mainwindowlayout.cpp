@@ -13,6 +13,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/lists.h"
+#include "platform/sys/scopeguard.h"
 #include "ui/controls/dirlistex.h"
 #include "ui/controls/drivecomboex.h"
 #include "ui/controls/filelistex.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace tess {
 
@@ -128,11 +130,6 @@ void TForm1::BuildControls() {
     dirtree1 = Make<TDirectoryListBoxEx>(this, folders, "dirtree1");
     FileListBox1 = Make<TFileListBoxEx>(this, files, "FileListBox1");
     FilterComboBox1 = Make<TFilterComboBox>(this, filter, "FilterComboBox1");
-    DriveComboBoxEx1->SetDirList(dirtree1);
-    dirtree1->SetFileList(FileListBox1);
-    FileListBox1->SetMask(kRawMask);
-    FilterComboBox1->SetFilter(kFileFilters);
-    FilterComboBox1->SetFileList(FileListBox1);
 
     // ---- the view
     img1 = Make<TRododUzView>(this, centre, "img1");
@@ -299,6 +296,14 @@ void TForm1::ArrangeControls() {
                  2 * margin;
     panelW += infoW / 2;
 
+    // One alignment pass at the end instead of one per size set below.
+    std::vector<TWinControl*> held = {this,       Panels[0], Panels[4], Panels[6],
+                                      Panels[10], Panels[1], Panels[2], Panels[3]};
+    for (TWinControl* c : held) c->DisableAlign();
+    TScopeGuard align([&] {
+        for (auto c = held.rbegin(); c != held.rend(); ++c) (*c)->EnableAlign();
+    });
+
     // ---- frame
     Panels[10]->SetHeight(2 * line + 3 * margin + line);
     Panels[10]->SetAlign(TAlign::alBottom);
@@ -434,6 +439,16 @@ void TForm1::ArrangeControls() {
     // The load progress runs along the bottom of the view.
     progr2->SetAlign(TAlign::alBottom);
     progr2->SetHeight(line);
+}
+
+// The lists read the disk and fill their windows once linked; done after the
+// layout, so that placing the controls does not repaint filled windows.
+void TForm1::LinkFileControls() {
+    DriveComboBoxEx1->SetDirList(dirtree1);
+    dirtree1->SetFileList(FileListBox1);
+    FileListBox1->SetMask(kRawMask);
+    FilterComboBox1->SetFilter(kFileFilters);
+    FilterComboBox1->SetFileList(FileListBox1);
 }
 
 } // namespace tess
