@@ -314,6 +314,8 @@ void TForm1::ArrangeControls() {
     const int browserW = m.Width("0123456789abcdefghijklmnopqrstuvwxyz") + 2 * margin;
     Panels[0]->SetWidth(browserW);
     Panels[0]->SetAlign(TAlign::alLeft);
+    // Aligned controls of one side keep the order of their positions.
+    KitSplitter1->SetLeft(browserW);
     KitSplitter1->SetWidth(gap + 2);
     KitSplitter1->SetAlign(TAlign::alLeft);
     Panels[6]->SetWidth(2 * panelW);
@@ -321,6 +323,7 @@ void TForm1::ArrangeControls() {
     Panels[4]->SetAlign(TAlign::alClient);
     Panels[1]->SetHeight(12 * line);
     Panels[1]->SetAlign(TAlign::alTop);
+    KitSplitter2->SetTop(Panels[1]->GetHeight());
     KitSplitter2->SetHeight(gap + 2);
     KitSplitter2->SetAlign(TAlign::alTop);
     Panels[3]->SetHeight(field + 2);
