@@ -547,5 +547,38 @@ TEST_F(MainWindowTest, SetupWritesTheConverterPathAtOnce) {
     EXPECT_EQ(Ini("Settings", "md5"), "1") << "the rest of raw.ini is kept";
 }
 
+TEST_F(MainWindowTest, EveryOptionControlLiesInsideItsPanelAndNoneCoverAnother) {
+    Start();
+    TForm1& f = *Form1;
+    auto isInfo = [&](TControl* C) {
+        for (auto* b : f.InfoButtons)
+            if (C == b) return true;
+        return false;
+    };
+    auto overlap = [](const TRect& A, const TRect& B) {
+        return A.left < B.right && B.left < A.right && A.top < B.bottom && B.top < A.bottom;
+    };
+    for (TWinControl* panel : std::initializer_list<TWinControl*>{f.KitPanel8, f.KitPanel9, f.Panels[11]}) {
+        SCOPED_TRACE(panel->GetName());
+        std::vector<TControl*> placed;
+        for (int i = 0; i < panel->ControlCount(); ++i) {
+            TControl* c = panel->Controls(i);
+            SCOPED_TRACE(c->GetName());
+            TRect r = c->GetBoundsRect();
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, panel->GetWidth());
+            EXPECT_LE(r.bottom, panel->GetHeight());
+            EXPECT_GT(r.right - r.left, 0);
+            if (!isInfo(c)) placed.push_back(c);
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(overlap(placed[i]->GetBoundsRect(), placed[j]->GetBoundsRect()))
+                    << placed[i]->GetName() << " and " << placed[j]->GetName();
+    }
+    EXPECT_LE(f.ExitBtn->GetLeft() + f.ExitBtn->GetWidth(), f.GetClientWidth());
+}
+
 } // namespace
 } // namespace tess
