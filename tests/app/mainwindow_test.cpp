@@ -481,9 +481,12 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownRestoresTheCursorAndHidesTheProgres
     WriteSettings();
     WriteFile(Raw + "/bad.cr2", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
     WriteFile(Raw + "/empty.cr2", "");
+    WriteFile(Raw + "/gone.cr2", "raw");
     Start();
     TForm1& f = *Form1;
-    for (const char* name : {"bad.cr2", "empty.cr2"}) {
+    // Listed, then removed behind the list's back: opening it raises.
+    unlink((Raw + "/gone.cr2").c_str());
+    for (const char* name : {"bad.cr2", "empty.cr2", "gone.cr2"}) {
         SCOPED_TRACE(name);
         SelectFile(name);
         EXPECT_EQ(Screen->GetCursor(), crDefault);
