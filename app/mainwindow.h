@@ -22,6 +22,7 @@
 #include "platform/classlib/forms.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
