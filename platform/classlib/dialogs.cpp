@@ -125,6 +125,34 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     return m.Canvas().TextWidth(Text);
 }
 
+// Lines longer than MaxWidth broken at blanks; a word wider than that keeps a
+// line of its own. Line breaks of the text stay where they are.
+std::string WrapText(TFont* Font, const std::string& Msg, int MaxWidth) {
+    std::string out;
+    std::vector<std::string> lines = Lines(Msg);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += '\n';
+        std::string line;
+        size_t pos = 0;
+        const std::string& l = lines[i];
+        while (pos <= l.size()) {
+            size_t end = l.find(' ', pos);
+            if (end == std::string::npos) end = l.size();
+            std::string word = l.substr(pos, end - pos);
+            std::string joined = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && TextWidthIn(Font, joined) > MaxWidth) {
+                out += line + '\n';
+                line = word;
+            } else {
+                line = joined;
+            }
+            pos = end + 1;
+        }
+        out += line;
+    }
+    return out;
+}
+
 struct TDialogParts {
     TForm* Form;
     std::vector<TButton*> Buttons;
@@ -145,7 +173,10 @@ TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Butt
     form->SetCaption(Caption);
     bool hasIcon = Type != TMsgDlgType::mtCustom;
     int textLeft = KSpacing + (hasIcon ? 32 + KSpacing * 2 : 0);
-    std::vector<std::string> lines = Lines(Msg);
+    // A long text wraps to half the screen's width, as wide as a sentence or two.
+    int maxTextW = std::max(KCharWidth * 50, (Screen != nullptr ? Screen->GetWidth() : 1024) / 2);
+    std::string shown = WrapText(form->GetFont(), Msg, maxTextW);
+    std::vector<std::string> lines = Lines(shown);
     int textW = 0;
     for (auto& l : lines) textW = std::max(textW, TextWidthIn(form->GetFont(), l));
     int textH = int(lines.size()) * KLineHeight;
@@ -156,7 +187,7 @@ TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Butt
         icon->SetParent(form);
     }
     auto* text = new TMessageText(form);
-    text->SetCaption(Msg);
+    text->SetCaption(shown);
     text->SetBounds(textLeft, KSpacing * 2, textW, textH);
     text->SetParent(form);
     std::vector<const TButtonDef*> defs;

@@ -232,6 +232,25 @@ TEST_F(FormsTest, MessageBoxesShowTextButtonsAndAnswer) {
     EXPECT_EQ(seen[2].Caption, "Tests");
 }
 
+TEST_F(FormsTest, ALongMessageWrapsWithinTheScreenAndKeepsItsText) {
+    std::string sentence = "It is required in order for the conversion to work, please read on. ";
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += sentence;
+    text += "\r\n\nShort last line?";
+    std::vector<TMessageBoxInfo> seen;
+    int width = 0;
+    SetMessageBoxHook([&](const TMessageBoxInfo& box) {
+        seen.push_back(box);
+        width = box.Form->GetWidth();
+        return mrNo;
+    });
+    MessageDlg(text, TMsgDlgType::mtInformation, mbYesNo);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, text) << "the caller's text, unwrapped";
+    EXPECT_LE(width, Screen->GetWidth());
+    EXPECT_GT(width, 200);
+}
+
 TEST_F(FormsTest, MessageBoxKeysPressDefaultAndCancelButtons) {
     // Return presses the default button, Escape the cancel one.
     SetMessageBoxHook([](const TMessageBoxInfo&) {

@@ -80,5 +80,27 @@ TEST_F(KitGroupBox, TransparentShowsTheParentAndTheFrameStopsAtTheCaption) {
     ReleaseDC(G->GetHandle(), dc);
 }
 
+TEST_F(KitGroupBox, TheCaptionIsDrawnInTheBoxsFontWithinTheMeasuredPlace) {
+    G->GetFont()->SetColor(clRed);
+    G->GetFont()->SetSize(7);
+    G->SetCaption("Brightness");
+    G->SetColor(clSilver);
+    G->SetTransparent(false);
+    G->Repaint();
+    TRect cr = G->GetCaptionRect();
+    HDC dc = GetDC(G->GetHandle());
+    int inside = 0, beyond = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            COLORREF c = GetPixel(dc, x, y);
+            // Text ink: more red than anything else.
+            if ((c & 0xFF) > 150 && ((c >> 8) & 0xFF) < 120 && ((c >> 16) & 0xFF) < 120)
+                ++(x < cr.right + 1 && y < cr.bottom + 1 ? inside : beyond);
+        }
+    ReleaseDC(G->GetHandle(), dc);
+    EXPECT_GT(inside, 10) << "the caption takes the box's font colour";
+    EXPECT_EQ(beyond, 0) << "and stays where its own font measured it";
+}
+
 } // namespace
 } // namespace tess

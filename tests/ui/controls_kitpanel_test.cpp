@@ -223,6 +223,14 @@ TEST_F(KitPanel, ResizePaintsAtOnce) {
     Paints = 0;
     P->SetBounds(20, 20, 260, 160);
     EXPECT_EQ(Paints, 0) << "a move alone does not paint";
+    // A window that is not shown is painted when it shows, not while it is sized.
+    F->Hide();
+    Application->ProcessMessages();
+    P->SetBounds(20, 20, 300, 200);
+    EXPECT_EQ(Paints, 0) << "hidden";
+    F->Show();
+    Application->ProcessMessages();
+    EXPECT_GE(Paints, 1) << "shown again";
 }
 
 // Shaded captions: the texture inside the bevel line or the flat bar,

@@ -157,7 +157,8 @@ void TKitCustomGroupBox::Paint() {
     c->SetFont(GetFont());
     if (!GetCaption().empty()) {
         RECT tr{x, cr.top, cr.right, cr.bottom};
-        DrawText(dc, GetCaption(), &tr, DT_SINGLELINE | DT_VCENTER);
+        // The canvas selects the font it was just given only when asked for its handle.
+        DrawText(c->GetHandle(), GetCaption(), &tr, DT_SINGLELINE | DT_VCENTER);
     }
     // The frame, interrupted behind the caption.
     int hc = CaptionBand();

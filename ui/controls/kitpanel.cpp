@@ -59,8 +59,9 @@ void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TCustomKitPanel::Resize() {
     // Paint at once: while the panel is dragged larger, the new strip would
-    // otherwise show what was there until the next paint message.
-    if (HandleAllocated() && GetWidth() > 0 && GetHeight() > 0) {
+    // otherwise show what was there until the next paint message. A panel not
+    // on screen (a window being laid out before it shows) waits for its paint.
+    if (HandleAllocated() && IsWindowVisible(GetHandle()) && GetWidth() > 0 && GetHeight() > 0) {
         TControlCanvasScope scope(this, GetCanvas());
         if (scope.Valid()) Paint();
     }

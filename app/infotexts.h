@@ -1,0 +1,84 @@
+#pragma once
+// The main window's fixed texts: what each "Info" button explains, the question
+// asked when the DNG converter is missing, and the web addresses they name.
+// The addresses are neutral placeholders; a packager puts the real ones here.
+
+#include <array>
+#include <string_view>
+
+namespace tess {
+
+// Where the DNG converter can be downloaded, and the two articles the checksum
+// text points to.
+inline constexpr std::string_view kConverterMakerURL = "https://dng-converter.example.org";
+inline constexpr std::string_view kFileVerificationURL = "https://encyclopedia.example.org/wiki/File_verification";
+inline constexpr std::string_view kChecksumURL = "https://encyclopedia.example.org/wiki/Checksum";
+// The update-information file the update check reads.
+inline constexpr std::string_view kUpdateInfoURL = "https://updates.example.org/tessarine/update.txt";
+
+// Asked once per start when the DNG converter is missing; Yes opens the settings.
+inline constexpr std::string_view kConverterNotFoundQuestion =
+    "Adobe DNG Converter NOT found on this computer. Due to licencing issues, you need to install it separately. "
+    "It is required by the Tessarine in order for the DNG conversion to work. Please download it from "
+    "https://dng-converter.example.org website before attempting processing to DNG format.\r\n\n"
+    "If ADC is already installed on this computer, do you want to find it now?";
+
+inline constexpr std::string_view kResetQuestion = "Do you want to reset all options to default?";
+
+// One "Info" button: its component name and the text it shows.
+struct TInfoText {
+    std::string_view Button;
+    std::string_view Text;
+};
+
+inline constexpr std::array<TInfoText, 14> kInfoTexts = {{
+    {"KitGlassButton6", "Brightness adjustment of the resulting TIFF."},
+    {"KitGlassButton2", "When 'Camera' is checked, Tessarine uses white balance from the camera (if available)\r\n\n"
+                        "With 'Auto' option, the white balance is calculated by averaging the entire image."},
+    {"KitGlassButton3",
+     "24-bit option results in RGB, 8-bit per channel image with gamma. 48-bit is linear 16 bits per channel"},
+    {"KitGlassButton1", "This option allows assigning different color spaces (ICC profiles) to the image.\r\n\n"
+                        "NOTE: Not all of this options will work when 48-bit output is selected"},
+    {"KitGlassButton5", "Different Gamma may work better for some images or display options. Linear option often "
+                        "would produce strange results in 24-bit images. (It is default in 48-bit)."},
+    {"KitGlassButton4",
+     "Highlights.\r\n\n"
+     "    * Clip All - Clips all highlights to solid white (default).\r\n\n"
+     "    * Leave Unclipped - Leave highlights unclipped in various shades of pink.\r\n\n"
+     "    * Blend -  Blends clipped and unclipped values together for a gradual fade to white.\r\n\n"
+     "    * Rebuild options 1 to 9 - Reconstruct highlights. Low numbers favour whites, high numbers favour "
+     "colours.\r\n\n"
+     "NOTE: 'Rebuild 5' is a good compromise."},
+    {"ColMatrixInfoBtn", "If activated, this option allows using color matrix from the camera metadata.\r\n\n"
+                         "NOTE: It works only with Olympus, Leaf and Phase One cameras."},
+    {"KitGlassButton7",
+     "Uncompressed option is safer from the archival point of view. Lossless compression saves disk space."},
+    {"KitGlassButton8",
+     "'Raw DNG': Most common type of DNG, containing the raw image data plus added-value metadata. Almost all "
+     "software that support DNG, support at least this variety.\r\n\n"
+     "'Linear DNG': Less common DNG, containing RGB (and other) image data arranged in a rectilinear format. This "
+     "option may support unusual sensor configurations."},
+    {"KitGlassButton10", "Sets the size of JPEG thumbnail that is stored within the DNG file. 'No JPEG' option, of "
+                         "course doesn't store a thumbnail."},
+    {"KitGlassButton11", "If checked, this option additionally stores the original RAW camera file within the DNG. "
+                         "It is the safest option for long-term archiving."},
+    {"KitGlassButton9",
+     "DNG Backward Compability 1.1 option should be used if resulting DNG images are going to be opened by older "
+     "software.\r\n\n"
+     "The Adobe Camera Raw option is useful if you are using older versions of ACR for opening of DNG images. It "
+     "may result in production of inferior images if you use earlier versions, however."},
+    {"KitGlassButton12",
+     "Checksums are a mechanism to help verifying if the stored image files were not corrupted (changed). "
+     "Tessarine produces so called hashes for the files (MD5). Read more at "
+     "https://encyclopedia.example.org/wiki/File_verification or "
+     "https://encyclopedia.example.org/wiki/Checksum.\r\n\n"
+     "'Show Processing Details' opens a console that displays processing information for dcraw engine and DNG "
+     "Converter."},
+    {"KitGlassButton13",
+     "If DNG option is unavailable, please use the Setup button to specify the Adobe DNG Converter path. You'd need "
+     "the converter for DNG conversion to work.\r\n\n"
+     "NOTE: Due to licensing issues, Adobe DNG Converter needs to be downloaded separately from "
+     "https://dng-converter.example.org website."},
+}};
+
+} // namespace tess

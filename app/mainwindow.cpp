@@ -1,0 +1,510 @@
+#include "app/mainwindow.h"
+
+#include "app/aboutwindow.h"
+#include "app/helpmessages.h"
+#include "app/infotexts.h"
+#include "app/previewwindow.h"
+#include "app/processingwindow.h"
+#include "app/processrunner.h"
+#include "app/settingswindow.h"
+#include "app/windowpump.h"
+#include "imaging/io/extplugins.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/rododuzio.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/dialogs.h"
+#include "platform/classlib/stdctrls.h"
+#include "platform/kernel/programpath.h"
+#include "platform/kernel/sharedmemory.h"
+#include "platform/shell/specialfolders.h"
+#include "platform/shell/trash.h"
+#include "platform/sys/inifiles.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/sys/sysutils.h"
+#include "platform/window/messages.h"
+#include "ui/controls/dirlistex.h"
+#include "ui/controls/drivecomboex.h"
+#include "ui/controls/filelistex.h"
+#include "ui/controls/kitdirectoryedit.h"
+#include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitgroupbox.h"
+#include "ui/controls/kitofficecheckbox.h"
+#include "ui/controls/kitofficeradiogroup.h"
+#include "ui/controls/kitpanel.h"
+#include "ui/controls/kitprogressbar.h"
+#include "ui/controls/kittrackbar.h"
+#include "ui/controls/lucombo.h"
+#include "update/autoupdater.h"
+
+namespace tess {
+
+TForm1* Form1 = nullptr;
+std::string TForm1::ProgramDirOverride;
+
+namespace {
+
+// Colours of the option panels' rules.
+constexpr TColor kLightBlue = 0xFFE4CA;
+constexpr TColor kPaleBlue = 0xFFF4EA;
+constexpr TColor kSilver = 0xC0C0C0;
+constexpr TColor kGrey = 0x808080;
+constexpr TColor kBlue = 0xFF8000;
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kRed = 0x0000FF;
+
+constexpr int kFileTypeCameraRaw = 20;
+
+std::string WithSlash(std::string Dir) {
+    if (Dir.empty() || Dir.back() != '/') Dir += '/';
+    return Dir;
+}
+
+} // namespace
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+    // The run exists from the start, whatever the creation handler meets later.
+    ExeDir = ProgramDirOverride.empty() ? GetProgramDir() : WithSlash(ProgramDirOverride);
+    WorkDir = IniConfigFolder();
+    FRunner = NewPosixProcessRunner();
+    FRun = std::make_unique<TBatchRun>(Options, TConversionPaths{ExeDir, WorkDir}, *FRunner,
+                                       [](const std::string& Path) { return MoveToTrash(Path); });
+    BeginLoading();
+    BuildControls();
+    BindEvents();
+    EndLoading();
+    ArrangeControls();
+    LinkFileControls();
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::OptionsFile() const { return WorkDir + "/" + std::string(kOptionsFileName); }
+
+bool TForm1::ConverterExists() const { return FileExists(Options.DNGConverterPath); }
+
+void TForm1::ShowError(const std::string& Text) {
+    Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONERROR);
+}
+
+std::string TForm1::SelectedFile() { return FileListBox1->SelectedPath(); }
+
+void TForm1::BindEvents() {
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+
+    TIFFCheck->OnClick = [this](TObject* s) { TIFFCheckClick(s); };
+    DNGCheck->OnClick = [this](TObject* s) { DNGCheckClick(s); };
+    bit_radio->OnClick = [this](TObject* s) { bit_radioClick(s); };
+    BrightnessBar->OnChange = [this](TObject* s) { BrightnessBarChange(s); };
+
+    // Controls whose only job is to hold a value: store it, then show the record.
+    auto check = [this](TKitOfficeCheckBox* Box, bool TConversionOptions::*Field) {
+        Box->OnClick = [this, Box, Field](TObject*) {
+            if (FShowing) return;
+            Options.*Field = Box->GetChecked();
+        };
+    };
+    check(WB_cam, &TConversionOptions::WB_cam);
+    check(WB_auto, &TConversionOptions::WB_auto);
+    check(ColMatrixCheck, &TConversionOptions::ColMatrixCheck);
+    check(original_check, &TConversionOptions::original_check);
+    check(md5Check, &TConversionOptions::md5Check);
+    check(detailsCheck, &TConversionOptions::detailsCheck);
+    auto radio = [this](TKitOfficeRadioGroup* Group, int TConversionOptions::*Field) {
+        Group->OnClick = [this, Group, Field](TObject*) {
+            if (FShowing) return;
+            Options.*Field = Group->GetItemIndex();
+        };
+    };
+    radio(rotat_radio, &TConversionOptions::rotat_radio);
+    radio(quality_radio, &TConversionOptions::quality_radio);
+    radio(colspace_radio, &TConversionOptions::colspace_radio);
+    radio(compression_radio, &TConversionOptions::compression_radio);
+    radio(conversion_radio, &TConversionOptions::conversion_radio);
+    radio(JPEG_radio, &TConversionOptions::JPEG_radio);
+    auto combo = [this](lucombo::TLUCombo* Combo, int TConversionOptions::*Field) {
+        Combo->OnChange = [this, Combo, Field](TObject*) {
+            if (FShowing) return;
+            Options.*Field = Combo->GetItemIndex();
+        };
+    };
+    combo(gammaCombo, &TConversionOptions::gammaCombo);
+    combo(HighlCombo, &TConversionOptions::HighlCombo);
+    combo(CamRawCombo, &TConversionOptions::CamRawCombo);
+    combo(BackCombo, &TConversionOptions::BackCombo);
+
+    OneBtn->OnClick = [this](TObject* s) { OneBtnClick(s); };
+    ProcBtn->OnClick = [this](TObject* s) { ProcBtnClick(s); };
+    ResetBtn->OnClick = [this](TObject* s) { ResetBtnClick(s); };
+    ExitBtn->OnClick = [this](TObject* s) { ExitBtnClick(s); };
+    AboutBtn->OnClick = [this](TObject* s) { AboutBtnClick(s); };
+    HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
+    SetupBtn->OnClick = [this](TObject* s) { SetupBtnClick(s); };
+    for (kitglass::TKitGlassButton* b : InfoButtons) b->OnClick = [this](TObject* s) { InfoBtnClick(s); };
+
+    FileListBox1->OnChange = [this](TObject* s) { FileListBox1Change(s); };
+    FileListBox1->OnClick = [this](TObject* s) { FileListBox1Click(s); };
+    img1->OnProgress = [this](TObject* s, int p) { img1Progress(s, p); };
+    img1->OnClick = [this](TObject* s) { img1Click(s); };
+
+    upg1->OnError = [this](TObject* s, const std::string& r) { upg1Error(s, r); };
+    upg1->OnNoUpdateAvailable = [this](TObject* s) { upg1NoUpdateAvailable(s); };
+}
+
+// ---- creation, activation, close
+
+void TForm1::FormCreate(TObject*) {
+    // Nothing waits on the mutex; it marks a running instance for other programs.
+    FMutex = std::make_unique<TNamedMutex>();
+    try {
+        bool existed = false;
+        FMutex->Create("RAW_Mutex", false, existed);
+    } catch (const std::exception&) {
+        FMutex.reset();
+    }
+    xy_Lbl->SetVisible(false);
+
+    RDFormatRegistryRemove(kFileTypeCameraRaw);
+    RDIOPluginLoad(ExeDir + kRawPluginName);
+
+    TMessagePump pump = WindowMessagePump();
+    auto process = pump.ProcessMessages;
+    // The run changes its state between waits; each wait shows it first.
+    pump.ProcessMessages = [this, process] {
+        ShowRunState();
+        if (process) process();
+    };
+    FRun->Pump = pump;
+    FRun->OnError = [this](const std::string& Text) { ShowError(Text); };
+    FRun->OnMessage = [](const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK); };
+    FRun->OnDNGCheckChanged = [this] { ShowOptions(); };
+    if (Form2 != nullptr) Form2->Run = FRun.get();
+
+    std::string pictures = GetSpecialFolderPath(CSIDL_MYPICTURES);
+    if (!ForceDirectories(WorkDir)) ShowError("Unable to create the folder " + WorkDir);
+    try {
+        TIniOptionStore store(OptionsFile());
+        Options.ReadFrom(store, pictures, GetSpecialFolderPath(CSIDL_PERSONAL));
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    OpenRawFolder(Options.RawDir);
+    // The stored brightness is applied once; later activations keep the user's setting.
+    Options.BrightnessPosition = Options.SavedBrightness;
+    Options.BrightnessBarChange();
+    upg1->InfoFileURL = std::string(kUpdateInfoURL);
+    upg1->SetActive(Options.VersionCheck);
+    Options.DNGCheckClick(ConverterExists());
+    ShowOptions();
+}
+
+// A stored folder that has gone falls back to the pictures folder, then home.
+void TForm1::OpenRawFolder(const std::string& Folder) {
+    for (const std::string& f : {Folder, GetSpecialFolderPath(CSIDL_MYPICTURES), GetHomeDir()}) {
+        if (f.empty() || !DirectoryExists(f)) continue;
+        try {
+            FileListBox1->ApplyFilePath(f);
+            return;
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TForm1::FormActivate(TObject*) {
+    if (!ConverterExists()) {
+        Options.DNGCheck = false;
+        Options.DNGCheckClick(false);
+        ShowOptions();
+        // Asked once per start: the question's own close activates the window again.
+        if (!FConverterAsked) {
+            FConverterAsked = true;
+            GetDNGDir();
+        }
+    } else if (Options.DNGCheck) {
+        Options.DNGCheckClick(true);
+        ShowOptions();
+    }
+}
+
+void TForm1::GetDNGDir() {
+    std::string text(kConverterNotFoundQuestion);
+    if (MessageDlg(text, TMsgDlgType::mtInformation, mbYes | mbNo) == mrYes) {
+        ShowSettings();
+        Options.DNGCheck = ConverterExists();
+    } else {
+        Options.DNGCheck = false;
+    }
+    Options.DNGCheckClick(ConverterExists());
+    ShowOptions();
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+    if (FRun == nullptr || !FRun->IsRunning()) return;
+    // Never torn down under a waiting run: the run stops after its current step
+    // and the window closes when it has ended.
+    CanClose = false;
+    if (!FCloseAfterRun) {
+        FCloseAfterRun = true;
+        FRun->AbortBtnClick();
+        ShowRunState();
+    }
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    TakeFolders();
+    try {
+        TIniOptionStore store(OptionsFile());
+        Options.WriteTo(store);
+    } catch (const std::exception& e) {
+        ShowError(std::string("The options could not be saved: ") + e.what());
+    }
+}
+
+void TForm1::TakeFolders() {
+    if (!FileListBox1->GetDirectory().empty()) Options.RawDir = FileListBox1->GetDirectory();
+    Options.TIFFDir = TIFFDir->GetText();
+    Options.DNGDir = DNGDir->GetText();
+}
+
+void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    if (Key == VK_F1) BrowseURL(ExeDir + "help.html");
+}
+
+void TForm1::ExitBtnClick(TObject*) { Close(); }
+
+// ---- option rules
+
+void TForm1::TIFFCheckClick(TObject*) {
+    if (FShowing) return;
+    Options.TIFFCheck = TIFFCheck->GetChecked();
+    Options.TIFFCheckClick();
+    ShowOptions();
+}
+
+void TForm1::DNGCheckClick(TObject*) {
+    if (FShowing) return;
+    Options.DNGCheck = DNGCheck->GetChecked();
+    Options.DNGCheckClick(ConverterExists());
+    ShowOptions();
+}
+
+void TForm1::bit_radioClick(TObject*) {
+    if (FShowing) return;
+    Options.SetBitRadio(bit_radio->GetItemIndex());
+    ShowOptions();
+}
+
+void TForm1::BrightnessBarChange(TObject*) {
+    Options.BrightnessPosition = BrightnessBar->GetPosition();
+    Options.BrightnessBarChange();
+    Label5->SetCaption(BrightnessFactorText(Options.BrightnessPosition));
+    if (!FShowing && BrightnessBar->CanFocus()) BrightnessBar->SetFocus();
+}
+
+void TForm1::ResetBtnClick(TObject*) {
+    if (MessageDlg(std::string(kResetQuestion), TMsgDlgType::mtCustom, mbOKCancel) != mrOk) return;
+    Options.Reset(ConverterExists());
+    ShowOptions();
+}
+
+void TForm1::ShowOptions() {
+    FShowing = true;
+    TScopeGuard done([this] { FShowing = false; });
+    const TConversionOptions& o = Options;
+
+    TIFFCheck->SetChecked(o.TIFFCheck);
+    KitPanel8->SetColor(o.TIFFCheck ? kLightBlue : kSilver);
+    KitPanel8->SetColorTo(o.TIFFCheck ? kPaleBlue : kSilver);
+    TIFFCheck->GetFont()->SetColor(o.TIFFCheck ? kYellow : kRed);
+    TIFFDir->SetEnabled(o.TIFFDirEnabled);
+    TIFFLbl->SetEnabled(o.TIFFCheck);
+    TIFFLbl->GetFont()->SetColor(o.TIFFCheck ? kBlue : kSilver);
+    for (TControl* c : std::initializer_list<TControl*>{WB_cam, WB_auto, bit_radio, rotat_radio, quality_radio,
+                                                        colspace_radio, WB_box})
+        c->SetEnabled(o.TIFFCheck);
+    gammaCombo->SetEnabled(o.gammaComboEnabled);
+    gammaCombo->SetColor(o.gammaComboEnabled ? clWindow : kSilver);
+    BrightnessBar->SetEnabled(o.BrightnessBarEnabled);
+    HighlCombo->SetEnabled(o.HighlComboEnabled);
+    // A group is light blue and lets the panel through while its control works;
+    // grey when the bit depth turned it off, silver with the whole TIFF panel.
+    auto group = [&](TKitGroupBox* Box, bool On) {
+        Box->SetEnabled(On);
+        Box->SetTransparent(On);
+        Box->SetColor(On ? kLightBlue : o.TIFFCheck ? kGrey : kSilver);
+    };
+    group(BrightBox, o.BrightnessBarEnabled);
+    group(HLightGroup, o.HighlComboEnabled);
+    group(GammaGroup, o.TIFFCheck && o.bit_radio != 1);
+
+    WB_cam->SetChecked(o.WB_cam);
+    WB_auto->SetChecked(o.WB_auto);
+    rotat_radio->SetItemIndex(o.rotat_radio);
+    bit_radio->SetItemIndex(o.bit_radio);
+    quality_radio->SetItemIndex(o.quality_radio);
+    colspace_radio->SetItemIndex(o.colspace_radio);
+    gammaCombo->SetItemIndex(o.gammaCombo);
+    HighlCombo->SetItemIndex(o.HighlCombo);
+    ColMatrixCheck->SetChecked(o.ColMatrixCheck);
+    if (BrightnessBar->GetPosition() != o.BrightnessPosition) BrightnessBar->SetPosition(o.BrightnessPosition);
+    Label5->SetCaption(BrightnessFactorText(o.BrightnessPosition));
+    if (TIFFDir->GetText() != o.TIFFDir) TIFFDir->SetText(o.TIFFDir);
+
+    bool dng = o.DNGCheck;
+    DNGCheck->SetChecked(dng);
+    KitPanel9->SetColor(dng ? kLightBlue : kSilver);
+    KitPanel9->SetColorTo(dng ? kPaleBlue : kSilver);
+    DNGCheck->GetFont()->SetColor(dng ? kYellow : kRed);
+    DNGLbl->SetEnabled(dng);
+    DNGLbl->GetFont()->SetColor(dng ? kBlue : kSilver);
+    for (TControl* c : std::initializer_list<TControl*>{DNGDir, compression_radio, conversion_radio, JPEG_radio,
+                                                        original_check, CamRawCombo, BackCombo})
+        c->SetEnabled(dng);
+    compression_radio->SetItemIndex(o.compression_radio);
+    conversion_radio->SetItemIndex(o.conversion_radio);
+    JPEG_radio->SetItemIndex(o.JPEG_radio);
+    original_check->SetChecked(o.original_check);
+    CamRawCombo->SetItemIndex(o.CamRawCombo);
+    BackCombo->SetItemIndex(o.BackCombo);
+    if (DNGDir->GetText() != o.DNGDir) DNGDir->SetText(o.DNGDir);
+
+    md5Check->SetChecked(o.md5Check);
+    detailsCheck->SetChecked(o.detailsCheck);
+}
+
+// ---- runs
+
+void TForm1::ShowRunState() {
+    if (FRun == nullptr) return;
+    const TProgressState& p = FRun->BatchProgress;
+    progr1->SetMin(p.Min);
+    progr1->SetMax(p.Max);
+    progr1->SetPosition(p.Position);
+    if (Form2 != nullptr && Form2->GetVisible() != FRun->ProcessingWindow.Visible) {
+        if (FRun->ProcessingWindow.Visible) Form2->Show();
+        else Form2->Hide();
+    }
+    if (Screen != nullptr) Screen->SetCursor(FRun->Hourglass ? crHourGlass : crDefault);
+}
+
+void TForm1::SetRunControlsEnabled(bool Enabled) {
+    for (TControl* c : std::initializer_list<TControl*>{OneBtn, ProcBtn, ResetBtn, SetupBtn, DriveComboBoxEx1, dirtree1,
+                                                        FileListBox1, FilterComboBox1})
+        c->SetEnabled(Enabled);
+}
+
+void TForm1::RunGuarded(const std::function<void()>& Start) {
+    if (FRun->IsRunning()) return;
+    TakeFolders();
+    SetRunControlsEnabled(false);
+    {
+        TScopeGuard ended([this] {
+            SetRunControlsEnabled(true);
+            ShowRunState();
+            ShowOptions();
+        });
+        Start();
+    }
+    if (FCloseAfterRun) {
+        FCloseAfterRun = false;
+        Close();
+    }
+}
+
+void TForm1::OneBtnClick(TObject*) {
+    RunGuarded([this] {
+        int i = FileListBox1->GetItemIndex();
+        std::string item = i >= 0 ? FileListBox1->GetItems()->Get(i) : std::string();
+        FRun->OneBtnClick(FileListBox1->GetDirectory(), item);
+    });
+}
+
+void TForm1::ProcBtnClick(TObject*) {
+    RunGuarded([this] {
+        std::vector<std::string> items;
+        TStrings* list = FileListBox1->GetItems();
+        for (int i = 0; i < list->GetCount(); ++i) items.push_back(list->Get(i));
+        progr1->SetPosition(0);
+        FRun->ProcBtnClick(FileListBox1->GetDirectory(), items);
+    });
+}
+
+// ---- files and the view
+
+void TForm1::FileListBox1Change(TObject*) { progr1->SetPosition(0); }
+
+void TForm1::FileListBox1Click(TObject*) {
+    img1->Blank();
+    progr2->SetPosition(0);
+    progr2->SetVisible(true);
+    std::string path = SelectedFile();
+    {
+        // A load that raises still gives back the cursor and hides the progress.
+        TScopeGuard restore([this] {
+            TRDBitmap* b = img1->GetRDBitmap();
+            xy_Lbl->SetCaption(std::to_string(b->GetWidth()) + " x " + std::to_string(b->GetHeight()) + " pixels");
+            Screen->SetCursor(crDefault);
+            progr2->SetVisible(false);
+        });
+        if (!path.empty()) {
+            Screen->SetCursor(crHourGlass);
+            xy_Lbl->SetVisible(true);
+            try {
+                img1->GetIO()->LoadFromFile(UTF8Decode(path));
+            } catch (const std::exception& e) {
+                img1->Blank();
+                ShowError(e.what());
+            }
+        }
+    }
+}
+
+void TForm1::img1Progress(TObject*, int Percentage) { progr2->SetPosition(Percentage); }
+
+void TForm1::img1Click(TObject*) {
+    std::string path = SelectedFile();
+    if (path.empty() || !FileExists(path) || Form5 == nullptr) return;
+    Form5->MainView = img1;
+    Form5->SelectedFile = [this] { return SelectedFile(); };
+    Form5->ShowModal();
+}
+
+// ---- small windows, help and messages
+
+void TForm1::ShowSettings() {
+    if (Form3 == nullptr) return;
+    Form3->ConverterPath = &Options.DNGConverterPath;
+    Form3->Updater = upg1;
+    Form3->ShowModal();
+}
+
+void TForm1::SetupBtnClick(TObject*) {
+    ShowSettings();
+    try {
+        TIniOptionStore store(OptionsFile());
+        store.WriteString("Directories", "DNGConverter", Options.DNGConverterPath);
+        store.UpdateFile();
+    } catch (const std::exception& e) {
+        ShowError(std::string("The converter's path could not be saved: ") + e.what());
+    }
+}
+
+void TForm1::AboutBtnClick(TObject*) {
+    if (Form4 != nullptr) Form4->ShowModal();
+}
+
+void TForm1::HelpBtnClick(TObject*) { BrowseURL(ExeDir + "help/help.html"); }
+
+void TForm1::InfoBtnClick(TObject* Sender) {
+    for (size_t i = 0; i < InfoButtons.size(); ++i)
+        if (Sender == InfoButtons[i]) DisplayMessage(std::string(kInfoTexts[i].Text));
+}
+
+void TForm1::upg1Error(TObject*, const std::string&) { ShowUpdateError(); }
+
+void TForm1::upg1NoUpdateAvailable(TObject*) { ShowNoUpdateAvailable(); }
+
+} // namespace tess

@@ -1,0 +1,587 @@
+// The main window headless, driven by injected clicks: the first start, the
+// options' round trip through raw.ini, runs of one and of all files with
+// stand-in converters (names with blanks, quotes and "$"), Abort and Exit
+// during a run, and the faults around them: the converter question once per
+// start, the stored brightness applied once, a vanished RAW folder, a load
+// that fails, and raw.ini that cannot be written at close.
+
+#include "app/mainwindow.h"
+
+#include "app/batchscript.h"
+#include "app/infotexts.h"
+#include "app/processingwindow.h"
+#include "imaging/core/startup.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/dialogs.h"
+#include "platform/classlib/filectrl.h"
+#include "platform/classlib/timer.h"
+#include "platform/sys/lists.h"
+#include "platform/window/windowtest.h"
+#include "tests/app/standins.h"
+#include "tests/support/testsupport.h"
+#include "ui/controls/filelistex.h"
+#include "ui/controls/kitdirectoryedit.h"
+#include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitofficecheckbox.h"
+#include "ui/controls/kitofficeradiogroup.h"
+#include "ui/controls/kitpanel.h"
+#include "ui/controls/kitprogressbar.h"
+#include "ui/controls/kittrackbar.h"
+#include "ui/controls/lucombo.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+using test::ReadCalls;
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::WriteFile;
+
+constexpr TColor kSilver = 0xC0C0C0;
+constexpr TColor kLightBlue = 0xFFE4CA;
+
+bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
+
+struct TBox {
+    std::string Text;
+    TMsgDlgType Type;
+    std::vector<std::string> Buttons;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::TempDir Root;
+    std::string Home = Root / "home";
+    std::string Config = Root / "home/.config";
+    std::string Pictures = Root / "home/Pictures";
+    std::string Documents = Root / "home/Documents";
+    std::string App = Root / "app";
+    std::string Conv = Root / "conv dir";
+    std::string Raw = Root / "raw files";
+    std::string TiffOut = Root / "tiff out";
+    std::string DngOut = Root / "dng out";
+    std::string Converter = Conv + "/DNG Converter";
+    std::string IniPath = Config + "/tessarine/raw.ini";
+    test::ScopedEnvironment EnvHome{"HOME", Home};
+    test::ScopedEnvironment EnvConfig{"XDG_CONFIG_HOME", Config};
+    test::ScopedEnvironment EnvData{"XDG_DATA_HOME", Root / "data"};
+    std::vector<TBox> Boxes;
+    // How a box is answered; by default No where there is a No, else OK.
+    std::function<TModalResult(const TBox&)> Answer;
+    std::string OldCwd;
+
+    void SetUp() override {
+        for (const std::string& d : {Home, Config, Pictures, Documents, App, Conv, Raw, TiffOut, DngOut})
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+        WriteFile(Config + "/user-dirs.dirs",
+                  "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+        test::WriteDcrawStandIn(App + "/dcraw");
+        test::WriteDNGStandIn(Converter);
+        TForm1::ProgramDirOverride = App;
+        char* cwd = getcwd(nullptr, 0);
+        OldCwd = cwd;
+        free(cwd);
+        RDInitialize();
+        SetMessageBoxHook([this](const TMessageBoxInfo& Info) {
+            TBox b{Info.Text, Info.Type, Info.Buttons};
+            Boxes.push_back(b);
+            if (Answer) return Answer(b);
+            for (const std::string& c : b.Buttons)
+                if (c.find("No") != std::string::npos) return mrNo;
+            return mrOk;
+        });
+    }
+    void TearDown() override {
+        if (Application != nullptr) Stop();
+        SetMessageBoxHook(nullptr);
+        RDFinalize();
+        TForm1::ProgramDirOverride.clear();
+        EXPECT_EQ(chdir(OldCwd.c_str()), 0);
+    }
+
+    static void Pump() {
+        for (int i = 0; i < 5 && PumpPendingMessages() > 0; ++i) {
+        }
+    }
+    void Start() {
+        InitializeForms();
+        Application->Title = "Tessarine";
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Form2->Run = &Form1->Run();
+        Form1->Show();
+        InjectFocusChange(Form1->GetHandle(), true);
+        Pump();
+    }
+    // Closes the main window as the user would, then ends the program's windows.
+    void Stop() {
+        if (Form1 != nullptr && Form1->GetVisible()) {
+            Form1->Close();
+            Pump();
+        }
+        FinalizeForms();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+    void Restart() {
+        Stop();
+        Start();
+    }
+    // The window loses the focus and gets it back: an activation.
+    void Reactivate() {
+        InjectFocusChange(Form1->GetHandle(), false);
+        Pump();
+        InjectFocusChange(Form1->GetHandle(), true);
+        Pump();
+    }
+    // Clicks that follow each other land a few pixels apart, so that none is
+    // taken for the second half of a double click.
+    int Clicks = 0;
+    int Shift() { return ++Clicks % 2 == 0 ? 6 : 0; }
+    void Click(TWinControl* C) {
+        InjectClick(C->GetHandle(), C->GetWidth() / 2 - Shift(), C->GetHeight() / 2);
+        Pump();
+    }
+    // A check box or radio button is clicked on its box and caption.
+    void ClickBox(TWinControl* C) {
+        InjectClick(C->GetHandle(), 4 + Shift(), C->GetHeight() / 2);
+        Pump();
+    }
+    static void Choose(lucombo::TLUCombo* Combo, int Index) {
+        Combo->SetItemIndex(Index);
+        if (Combo->OnChange) Combo->OnChange(Combo);
+        Pump();
+    }
+    void SelectFile(const std::string& Name) {
+        int i = Form1->FileListBox1->GetItems()->IndexOf(Name);
+        ASSERT_GE(i, 0) << Name;
+        int h = Form1->FileListBox1->MeasuredItemHeight();
+        Form1->FileListBox1->SetTopIndex(0);
+        InjectClick(Form1->FileListBox1->GetHandle(), 10 + Shift(), i * h + h / 2);
+        Pump();
+        ASSERT_EQ(Form1->FileListBox1->GetItemIndex(), i);
+    }
+    std::string Ini(const std::string& Section, const std::string& Key) {
+        test::CommandResult r =
+            RunCommand("crudini --get " + ShellQuote(IniPath) + " " + ShellQuote(Section) + " " + ShellQuote(Key));
+        if (!r.Output.empty() && r.Output.back() == '\n') r.Output.pop_back();
+        return r.Output;
+    }
+    // raw.ini of a user who has the converter and wants checksums.
+    void WriteSettings(const std::string& Extra = "") {
+        ASSERT_EQ(mkdir((Config + "/tessarine").c_str(), 0700), 0);
+        WriteFile(IniPath, "[Directories]\nRAW=" + Raw + "\nTIFF=" + TiffOut + "\nDNG=" + DngOut + "\nDNGConverter=" +
+                               Converter + "\n[Settings]\nmd5=1\nDetails=0\nVersionCheck=0\n" + Extra);
+    }
+    int CountBoxes(std::string_view Start) const {
+        int n = 0;
+        for (const TBox& b : Boxes) n += b.Text.rfind(Start, 0) == 0;
+        return n;
+    }
+    static bool Verifies(const std::string& Folder, const std::string& Md5) {
+        return RunCommand("cd " + ShellQuote(Folder) + " && md5sum -c --strict -- " + ShellQuote(Md5) +
+                          " >/dev/null 2>&1")
+                   .ExitCode == 0;
+    }
+};
+
+TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAsksOnceAndWritesRawIniAtClose) {
+    Start();
+    TForm1& f = *Form1;
+    EXPECT_EQ(f.GetCaption(), "Tessarine v0.9.1.4");
+    EXPECT_EQ(f.FileListBox1->GetDirectory(), Pictures);
+    EXPECT_EQ(f.TIFFDir->GetText(), Documents);
+    EXPECT_EQ(f.DNGDir->GetText(), Documents);
+    EXPECT_TRUE(f.TIFFCheck->GetChecked());
+    EXPECT_EQ(f.KitPanel8->GetColor(), kLightBlue);
+    EXPECT_TRUE(f.WB_cam->GetChecked());
+    EXPECT_TRUE(f.WB_auto->GetChecked());
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 1);
+    EXPECT_EQ(f.Label5->GetCaption(), "1.1");
+    EXPECT_EQ(f.bit_radio->GetItemIndex(), 0);
+    EXPECT_EQ(f.quality_radio->GetItemIndex(), 3);
+    EXPECT_EQ(f.colspace_radio->GetItemIndex(), 2);
+    EXPECT_EQ(f.gammaCombo->GetItemIndex(), 1);
+    EXPECT_EQ(f.HighlCombo->GetItemIndex(), 0);
+    EXPECT_FALSE(f.DNGCheck->GetChecked()) << "no converter is stored yet";
+    EXPECT_EQ(f.KitPanel9->GetColor(), kSilver);
+    EXPECT_FALSE(f.DNGDir->GetEnabled());
+    EXPECT_GE(f.GetHeight(), kMainWindowMinHeight);
+
+    // Asked once, answered No; later activations do not ask again.
+    EXPECT_EQ(CountBoxes("Adobe DNG Converter NOT found"), 1);
+    Reactivate();
+    Reactivate();
+    EXPECT_EQ(CountBoxes("Adobe DNG Converter NOT found"), 1);
+    EXPECT_TRUE(f.ConverterQuestionAsked());
+
+    Stop();
+    ASSERT_TRUE(Exists(IniPath));
+    EXPECT_EQ(Ini("Settings", "Brightness"), "1");
+    EXPECT_EQ(Ini("Directories", "RAW"), Pictures);
+    EXPECT_EQ(Ini("Directories", "TIFF"), Documents);
+    EXPECT_EQ(Ini("Settings", "DNG"), "0");
+    EXPECT_EQ(Ini("Settings", "WB_Auto"), "1");
+}
+
+TEST_F(MainWindowTest, OptionsRoundTripThroughRawIniAndRestoreDefaults) {
+    WriteSettings();
+    Start();
+    {
+        TForm1& f = *Form1;
+        ASSERT_TRUE(f.DNGCheck->GetChecked());
+        ClickBox(f.rotat_radio->GetButton(1));
+        ClickBox(f.quality_radio->GetButton(0));
+        ClickBox(f.colspace_radio->GetButton(1));
+        ClickBox(f.bit_radio->GetButton(1));
+        ClickBox(f.WB_cam);
+        ClickBox(f.ColMatrixCheck);
+        ClickBox(f.compression_radio->GetButton(1));
+        ClickBox(f.conversion_radio->GetButton(1));
+        ClickBox(f.JPEG_radio->GetButton(2));
+        ClickBox(f.original_check);
+        ClickBox(f.md5Check);
+        ClickBox(f.detailsCheck);
+        Choose(f.gammaCombo, 2);
+        Choose(f.HighlCombo, 2);
+        Choose(f.CamRawCombo, 0);
+        Choose(f.BackCombo, 0);
+        EXPECT_FALSE(f.BrightnessBar->GetEnabled()) << "48 bit turns the brightness off";
+        EXPECT_FALSE(f.HighlCombo->GetEnabled());
+        EXPECT_TRUE(f.gammaCombo->GetEnabled());
+        ClickBox(f.bit_radio->GetButton(0));
+        f.BrightnessBar->SetPosition(5);
+        Pump();
+        EXPECT_EQ(f.Label5->GetCaption(), "1.8");
+        EXPECT_EQ(f.Options.rotat_radio, 1);
+        EXPECT_FALSE(f.Options.WB_cam);
+        ClickBox(f.bit_radio->GetButton(1));
+    }
+    Restart();
+    {
+        TForm1& f = *Form1;
+        EXPECT_EQ(f.rotat_radio->GetItemIndex(), 1);
+        EXPECT_EQ(f.quality_radio->GetItemIndex(), 0);
+        EXPECT_EQ(f.colspace_radio->GetItemIndex(), 1);
+        EXPECT_EQ(f.bit_radio->GetItemIndex(), 0) << "the bit depth is not stored";
+        EXPECT_FALSE(f.WB_cam->GetChecked());
+        EXPECT_TRUE(f.WB_auto->GetChecked());
+        EXPECT_FALSE(f.ColMatrixCheck->GetChecked()) << "ColMatrix was on by the key's default, then clicked off";
+        EXPECT_EQ(f.compression_radio->GetItemIndex(), 1);
+        EXPECT_EQ(f.conversion_radio->GetItemIndex(), 1);
+        EXPECT_EQ(f.JPEG_radio->GetItemIndex(), 2);
+        EXPECT_FALSE(f.original_check->GetChecked());
+        EXPECT_FALSE(f.md5Check->GetChecked());
+        EXPECT_TRUE(f.detailsCheck->GetChecked());
+        EXPECT_EQ(f.gammaCombo->GetItemIndex(), 2);
+        EXPECT_EQ(f.HighlCombo->GetItemIndex(), 2);
+        EXPECT_EQ(f.CamRawCombo->GetItemIndex(), 0);
+        EXPECT_EQ(f.BackCombo->GetItemIndex(), 0);
+        EXPECT_EQ(f.BrightnessBar->GetPosition(), 5);
+        EXPECT_EQ(f.Label5->GetCaption(), "1.8");
+        EXPECT_EQ(f.FileListBox1->GetDirectory(), Raw);
+
+        // Cancel changes nothing.
+        Answer = [](const TBox& B) { return B.Text == kResetQuestion ? mrCancel : mrOk; };
+        Click(f.ResetBtn);
+        EXPECT_EQ(CountBoxes(kResetQuestion), 1);
+        EXPECT_EQ(f.rotat_radio->GetItemIndex(), 1);
+        EXPECT_EQ(f.BrightnessBar->GetPosition(), 5);
+
+        Answer = [](const TBox&) { return mrOk; };
+        Click(f.ResetBtn);
+        struct Case {
+            const char* Name;
+            int Got, Want;
+        } cases[] = {
+            {"rotat", f.rotat_radio->GetItemIndex(), 0},
+            {"bit", f.bit_radio->GetItemIndex(), 0},
+            {"quality", f.quality_radio->GetItemIndex(), 3},
+            {"colspace", f.colspace_radio->GetItemIndex(), 2},
+            {"gamma", f.gammaCombo->GetItemIndex(), 1},
+            {"highlights", f.HighlCombo->GetItemIndex(), 0},
+            {"compression", f.compression_radio->GetItemIndex(), 0},
+            {"conversion", f.conversion_radio->GetItemIndex(), 0},
+            {"JPEG", f.JPEG_radio->GetItemIndex(), 1},
+            {"back", f.BackCombo->GetItemIndex(), 1},
+            {"camraw", f.CamRawCombo->GetItemIndex(), 3},
+            {"bar", f.BrightnessBar->GetPosition(), 0},
+            {"WB_cam", f.WB_cam->GetChecked(), 1},
+            {"WB_auto", f.WB_auto->GetChecked(), 0},
+            {"ColMatrix", f.ColMatrixCheck->GetChecked(), 0},
+            {"original", f.original_check->GetChecked(), 1},
+            {"md5", f.md5Check->GetChecked(), 0},
+            {"details", f.detailsCheck->GetChecked(), 1},
+            {"TIFF", f.TIFFCheck->GetChecked(), 1},
+            {"DNG", f.DNGCheck->GetChecked(), 1},
+        };
+        for (const Case& c : cases) EXPECT_EQ(c.Got, c.Want) << c.Name;
+        EXPECT_EQ(f.Label5->GetCaption(), "1.0");
+        EXPECT_EQ(f.FileListBox1->GetDirectory(), Raw) << "the folders are not reset";
+    }
+}
+
+TEST_F(MainWindowTest, ConvertOneAndAllOnAwkwardNamesWithChecksums) {
+    WriteSettings();
+    const std::vector<std::string> names = {"a.cr2", "b c.NEF", "d$'e.cr2", "f\"g.cr2"};
+    for (const std::string& n : names) WriteFile(Raw + "/" + n, "raw data of " + n);
+    Start();
+    TForm1& f = *Form1;
+    ASSERT_EQ(f.FileListBox1->GetItems()->GetCount(), 4);
+
+    SelectFile("d$'e.cr2");
+    Click(f.OneBtn);
+    EXPECT_FALSE(f.Run().IsRunning());
+    auto dcraw = ReadCalls(App + "/calls.log");
+    ASSERT_EQ(dcraw.size(), 1u);
+    EXPECT_EQ(dcraw[0].back(), Raw + "/d$'e.cr2");
+    EXPECT_EQ(ReadFile(TiffOut + "/d$'e.TIF"), "TIFF of d$'e.cr2");
+    EXPECT_EQ(ReadFile(DngOut + "/d$'e.DNG"), "DNG of d$'e.cr2");
+    EXPECT_TRUE(Verifies(TiffOut, "d$'e.TIF.md5"));
+    EXPECT_TRUE(Verifies(DngOut, "d$'e.DNG.md5"));
+    EXPECT_FALSE(Exists(Config + "/tessarine/" + kScriptName)) << "the script went to the trash";
+    EXPECT_FALSE(Form2->GetVisible());
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    EXPECT_TRUE(f.OneBtn->GetEnabled());
+
+    unlink((App + "/calls.log").c_str());
+    Click(f.ProcBtn);
+    dcraw = ReadCalls(App + "/calls.log");
+    ASSERT_EQ(dcraw.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string stem = names[i].substr(0, names[i].rfind('.'));
+        EXPECT_EQ(dcraw[i].back(), Raw + "/" + f.FileListBox1->GetItems()->Get(int(i)));
+        EXPECT_EQ(ReadFile(TiffOut + "/" + stem + ".TIF"), "TIFF of " + names[i]);
+        EXPECT_EQ(ReadFile(DngOut + "/" + stem + ".DNG"), "DNG of " + names[i]);
+        EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5"));
+        EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
+    }
+    EXPECT_EQ(f.progr1->GetPosition(), f.progr1->GetMax());
+    EXPECT_EQ(f.progr1->GetMax(), 3);
+    EXPECT_EQ(CountBoxes("Conversion failed"), 0);
+}
+
+TEST_F(MainWindowTest, NothingToProcessWithBothOutputsOff) {
+    WriteSettings();
+    WriteFile(Raw + "/a.cr2", "raw");
+    Start();
+    TForm1& f = *Form1;
+    ClickBox(f.TIFFCheck);
+    ClickBox(f.DNGCheck);
+    ASSERT_FALSE(f.Options.TIFFCheck);
+    ASSERT_FALSE(f.Options.DNGCheck);
+    EXPECT_EQ(f.KitPanel8->GetColor(), kSilver);
+    EXPECT_FALSE(f.BrightnessBar->GetEnabled());
+    SelectFile("a.cr2");
+    Click(f.OneBtn);
+    EXPECT_EQ(CountBoxes("Nothing to process."), 1);
+    EXPECT_TRUE(ReadCalls(App + "/calls.log").empty());
+}
+
+// A timer stands in for the user acting while a converter runs.
+class DuringRun {
+public:
+    DuringRun(unsigned Ms, std::function<void()> Action) : FTimer(new TTimer(Application)) {
+        FTimer->SetInterval(Ms);
+        FTimer->SetOnTimer([this, Action](TObject*) {
+            FTimer->SetEnabled(false);
+            Action();
+        });
+        FTimer->SetEnabled(true);
+    }
+
+private:
+    TTimer* FTimer;
+};
+
+TEST_F(MainWindowTest, AbortStopsAfterTheCurrentStepAndTheNextRunIsNormal) {
+    WriteSettings();
+    for (const char* n : {"a.cr2", "b.cr2", "c.cr2"}) WriteFile(Raw + "/" + n, "raw");
+    WriteFile(App + "/sleep", "1");
+    Start();
+    TForm1& f = *Form1;
+    bool disabled = false, shown = false;
+    DuringRun abort(200, [&] {
+        disabled = !f.ProcBtn->GetEnabled() && !f.OneBtn->GetEnabled() && !f.FileListBox1->GetEnabled() &&
+                   !f.ResetBtn->GetEnabled();
+        shown = Form2->GetVisible() && Screen->GetCursor() == crHourGlass;
+        Form2->AbortBtnClick(Form2);
+    });
+    Click(f.ProcBtn);
+    EXPECT_TRUE(disabled) << "run buttons and lists are off during a run";
+    EXPECT_TRUE(shown) << "the processing window and the hourglass show during a run";
+    EXPECT_EQ(CountBoxes(kAbortMessage), 1);
+    EXPECT_EQ(ReadCalls(App + "/calls.log").size(), 1u) << "only the step under way finished";
+    EXPECT_TRUE(ReadCalls(Conv + "/calls.log").empty());
+    EXPECT_TRUE(Verifies(TiffOut, "a.TIF.md5"));
+    EXPECT_FALSE(Exists(DngOut + "/a.DNG.md5"));
+    EXPECT_TRUE(f.ProcBtn->GetEnabled());
+
+    unlink((App + "/sleep").c_str());
+    SelectFile("c.cr2");
+    Click(f.OneBtn);
+    EXPECT_EQ(ReadFile(DngOut + "/c.DNG"), "DNG of c.cr2");
+}
+
+TEST_F(MainWindowTest, ExitDuringARunAbortsThenClosesAndSaves) {
+    WriteSettings("Rotation=3\n");
+    for (const char* n : {"a.cr2", "b.cr2"}) WriteFile(Raw + "/" + n, "raw");
+    WriteFile(App + "/sleep", "1");
+    Start();
+    TForm1& f = *Form1;
+    bool visibleAfterExit = false;
+    DuringRun exit(200, [&] {
+        Click(f.ExitBtn);
+        InjectCloseRequest(f.GetHandle());
+        Pump();
+        visibleAfterExit = f.GetVisible() && f.Run().IsRunning();
+    });
+    Click(f.ProcBtn);
+    EXPECT_TRUE(visibleAfterExit) << "the window stays while the converter runs";
+    EXPECT_EQ(CountBoxes(kAbortMessage), 1) << "the second close request does not ask again";
+    EXPECT_EQ(ReadCalls(App + "/calls.log").size(), 1u);
+    EXPECT_TRUE(Application->GetTerminated()) << "closed once the run ended";
+    EXPECT_EQ(Ini("Settings", "Rotation"), "3");
+}
+
+TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {
+    ASSERT_EQ(mkdir((Config + "/tessarine").c_str(), 0700), 0);
+    WriteFile(IniPath, "[Directories]\nRAW=" + Root / "gone" + "\nTIFF=" + TiffOut +
+                           "\n[Settings]\nRotation=2\nBrightness=7\nTIFF=0\nVersionCheck=0\n");
+    Start();
+    TForm1& f = *Form1;
+    EXPECT_EQ(f.FileListBox1->GetDirectory(), Pictures);
+    EXPECT_EQ(f.rotat_radio->GetItemIndex(), 2);
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 7);
+    EXPECT_EQ(f.Label5->GetCaption(), "2.5");
+    EXPECT_FALSE(f.TIFFCheck->GetChecked());
+    EXPECT_EQ(f.TIFFDir->GetText(), TiffOut);
+}
+
+TEST_F(MainWindowTest, TheStoredBrightnessIsAppliedOnceNotAtEveryActivation) {
+    WriteSettings("Brightness=3\n");
+    Start();
+    TForm1& f = *Form1;
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
+    f.BrightnessBar->SetPosition(-2);
+    Pump();
+    Reactivate();
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), -2);
+    Stop();
+    EXPECT_EQ(Ini("Settings", "Brightness"), "-2");
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeShownRestoresTheCursorAndHidesTheProgress) {
+    WriteSettings();
+    WriteFile(Raw + "/bad.cr2", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
+    WriteFile(Raw + "/empty.cr2", "");
+    WriteFile(Raw + "/gone.cr2", "raw");
+    Start();
+    TForm1& f = *Form1;
+    // Listed, then removed behind the list's back: opening it raises.
+    unlink((Raw + "/gone.cr2").c_str());
+    for (const char* name : {"bad.cr2", "empty.cr2", "gone.cr2"}) {
+        SCOPED_TRACE(name);
+        SelectFile(name);
+        EXPECT_EQ(Screen->GetCursor(), crDefault);
+        EXPECT_FALSE(f.progr2->GetVisible());
+        EXPECT_TRUE(f.xy_Lbl->GetVisible());
+        EXPECT_NE(f.xy_Lbl->GetCaption().find(" pixels"), std::string::npos);
+    }
+}
+
+TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
+    WriteSettings();
+    // A 3 x 2 PNG under a RAW name would need the plug-in; the common filter shows PNG files.
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
+                                 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44,
+                                 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xc0, 0xc0, 0x00, 0xc2, 0x0c,
+                                 0x0c, 0x40, 0x00, 0x00, 0x1c, 0xf4, 0x03, 0xfd, 0xa0, 0x5e, 0x6c, 0x95, 0x00,
+                                 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    WriteFile(Raw + "/p.png", std::vector<uint8_t>(png, png + sizeof png));
+    Start();
+    TForm1& f = *Form1;
+    f.FileListBox1->SetMask("*.png");
+    Pump();
+    SelectFile("p.png");
+    EXPECT_EQ(f.xy_Lbl->GetCaption(), "3 x 2 pixels");
+    EXPECT_FALSE(f.progr2->GetVisible());
+}
+
+TEST_F(MainWindowTest, RawIniThatCannotBeWrittenAtCloseIsReported) {
+    ASSERT_EQ(mkdir((Config + "/tessarine").c_str(), 0700), 0);
+    // A folder where the file should be: neither read nor replaced.
+    ASSERT_EQ(mkdir(IniPath.c_str(), 0700), 0);
+    Start();
+    size_t before = Boxes.size();
+    Stop();
+    ASSERT_GT(Boxes.size(), before);
+    EXPECT_NE(Boxes.back().Text.find("could not be saved"), std::string::npos) << Boxes.back().Text;
+    EXPECT_TRUE(Exists(IniPath));
+}
+
+TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
+    Start();
+    ASSERT_EQ(Form1->InfoButtons.size(), kInfoTexts.size());
+    for (size_t i = 0; i < kInfoTexts.size(); ++i) {
+        SCOPED_TRACE(kInfoTexts[i].Button);
+        EXPECT_EQ(Form1->InfoButtons[i]->GetName(), kInfoTexts[i].Button);
+        EXPECT_EQ(Form1->InfoButtons[i]->GetCaption(), "Info");
+        EXPECT_EQ(kInfoTexts[i].Text.find("http://"), std::string_view::npos);
+    }
+}
+
+TEST_F(MainWindowTest, SetupWritesTheConverterPathAtOnce) {
+    WriteSettings();
+    Start();
+    std::string other = Conv + "/other converter";
+    test::WriteDNGStandIn(other);
+    // The settings window is not made here; what it would have set stands in.
+    Form1->Options.DNGConverterPath = other;
+    Click(Form1->SetupBtn);
+    EXPECT_EQ(Ini("Directories", "DNGConverter"), other);
+    EXPECT_EQ(Ini("Settings", "md5"), "1") << "the rest of raw.ini is kept";
+}
+
+TEST_F(MainWindowTest, EveryOptionControlLiesInsideItsPanelAndNoneCoverAnother) {
+    Start();
+    TForm1& f = *Form1;
+    auto isInfo = [&](TControl* C) {
+        for (auto* b : f.InfoButtons)
+            if (C == b) return true;
+        return false;
+    };
+    auto overlap = [](const TRect& A, const TRect& B) {
+        return A.left < B.right && B.left < A.right && A.top < B.bottom && B.top < A.bottom;
+    };
+    for (TWinControl* panel : std::initializer_list<TWinControl*>{f.KitPanel8, f.KitPanel9, f.Panels[11]}) {
+        SCOPED_TRACE(panel->GetName());
+        std::vector<TControl*> placed;
+        for (int i = 0; i < panel->ControlCount(); ++i) {
+            TControl* c = panel->Controls(i);
+            SCOPED_TRACE(c->GetName());
+            TRect r = c->GetBoundsRect();
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, panel->GetWidth());
+            EXPECT_LE(r.bottom, panel->GetHeight());
+            EXPECT_GT(r.right - r.left, 0);
+            if (!isInfo(c)) placed.push_back(c);
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(overlap(placed[i]->GetBoundsRect(), placed[j]->GetBoundsRect()))
+                    << placed[i]->GetName() << " and " << placed[j]->GetName();
+    }
+    EXPECT_LE(f.ExitBtn->GetLeft() + f.ExitBtn->GetWidth(), f.GetClientWidth());
+}
+
+} // namespace
+} // namespace tess

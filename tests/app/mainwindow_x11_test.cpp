@@ -1,0 +1,179 @@
+// The real program under the test display: it starts in a fresh home with its
+// RAW plug-in beside it, maps its main window, shows a clicked RAW file's
+// embedded preview in the view, and writes raw.ini when it is closed.
+
+#include "tests/app/standins.h"
+#include "tests/support/rawsynth.h"
+#include "tests/support/testsupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+using namespace test::rawsynth;
+using test::RunCommand;
+using test::ShellQuote;
+using test::WriteFile;
+
+constexpr const char* kProgram = TESS_PROGRAM;
+
+std::string Trimmed(std::string S) {
+    while (!S.empty() && (S.back() == '\n' || S.back() == ' ')) S.pop_back();
+    return S;
+}
+
+// A solid-colour JPEG made by cjpeg.
+Bytes SolidJpeg(int Width, int Height, uint8_t R, uint8_t G, uint8_t B) {
+    test::TempDir dir;
+    std::string ppm = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
+    for (int i = 0; i < Width * Height; ++i) ppm += {char(R), char(G), char(B)};
+    WriteFile(dir / "in.ppm", ppm);
+    auto r = RunCommand("cjpeg -quality 95 " + ShellQuote(dir / "in.ppm"));
+    EXPECT_EQ(r.ExitCode, 0);
+    return Bytes(r.Output.begin(), r.Output.end());
+}
+
+// A CIFF camera file whose preview record holds Jpeg.
+Bytes CiffWithPreview(const Bytes& Jpeg) {
+    Bytes model;
+    for (char c : std::string("Canon\0Canon EOS D60", 19)) model.push_back(uint8_t(c));
+    model.push_back(0);
+    Heap root{{Record{0x2005, SizedFile(4096, false)}, Record{0x2007, Jpeg}, Record{0x080A, model}}};
+    return CiffFile(false, root);
+}
+
+class ProgramX11 : public ::testing::Test {
+protected:
+    test::TempDir Root;
+    std::string Home = Root / "home";
+    std::string Config = Root / "home/.config";
+    std::string App = Root / "program";
+    std::string Raw = Root / "raw files";
+    std::string IniPath = Config + "/tessarine/raw.ini";
+    pid_t Pid = -1;
+    std::string Window;
+
+    void SetUp() override {
+        for (const char* tool : {"xdotool", "crudini", "cjpeg", "convert", "import"})
+            if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+        for (const std::string& d : {Home, Config, Config + "/tessarine", App, Raw, Home + "/Pictures"})
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+        WriteFile(Config + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        // The program file and its plug-in, in a program folder of their own.
+        std::string built = std::string(kProgram);
+        std::string builtDir = built.substr(0, built.rfind('/'));
+        ASSERT_EQ(
+            RunCommand("cp " + ShellQuote(built) + " " + ShellQuote(builtDir + "/dcrawlib.so") + " " + ShellQuote(App))
+                .ExitCode,
+            0);
+        test::WriteDcrawStandIn(App + "/dcraw");
+        test::WriteDNGStandIn(App + "/converter");
+        WriteFile(IniPath, "[Directories]\nRAW=" + Raw + "\nDNGConverter=" + App +
+                               "/converter\n[Settings]\nVersionCheck=0\nRotation=2\n");
+    }
+    void TearDown() override {
+        if (Pid > 0) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+
+    void Launch() {
+        Pid = fork();
+        ASSERT_GE(Pid, 0);
+        if (Pid == 0) {
+            setenv("HOME", Home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+            setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+            unsetenv("TESS_HEADLESS");
+            std::string program = App + "/tessarine";
+            execl(program.c_str(), program.c_str(), nullptr);
+            _exit(127);
+        }
+        auto found = RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Tessarine v0\\.9\\.1\\.4$'");
+        ASSERT_EQ(found.ExitCode, 0) << "the main window did not map";
+        std::istringstream in(found.Output);
+        in >> Window;
+    }
+    // Client size of the main window.
+    void Geometry(int& W, int& H) {
+        auto r = RunCommand("xdotool getwindowgeometry --shell " + Window);
+        W = H = 0;
+        std::istringstream in(r.Output);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("WIDTH=", 0) == 0) W = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) H = std::stoi(line.substr(7));
+        }
+    }
+    // The window's pixel at X, Y as "R,G,B".
+    std::string Pixel(int X, int Y) {
+        std::string shot = Root / "shot.png";
+        RunCommand("import -window " + Window + " " + ShellQuote(shot));
+        return Trimmed(RunCommand("convert " + ShellQuote(shot) + " -format '%[fx:int(255*p{" + std::to_string(X) +
+                                  "," + std::to_string(Y) + "}.r)],%[fx:int(255*p{" + std::to_string(X) + "," +
+                                  std::to_string(Y) + "}.g)],%[fx:int(255*p{" + std::to_string(X) + "," +
+                                  std::to_string(Y) + "}.b)]' info:")
+                           .Output);
+    }
+    // Waits up to Seconds for the program to end; its exit status, or -1.
+    int WaitExit(int Seconds) {
+        for (int i = 0; i < Seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(Pid, &status, WNOHANG) == Pid) {
+                Pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+};
+
+TEST_F(ProgramX11, StartsShowsAClickedRawFileAndSavesRawIniAtClose) {
+    // Enough identical files to fill the list, so that a click in it hits one.
+    Bytes crw = CiffWithPreview(SolidJpeg(800, 600, 200, 30, 30));
+    for (int i = 0; i < 60; ++i) WriteFile(Raw + "/shot " + std::to_string(100 + i) + ".crw", crw);
+    Launch();
+    int w = 0, h = 0;
+    Geometry(w, h);
+    ASSERT_GT(w, 0);
+    EXPECT_GE(h, 638);
+
+    // The file list fills the lower part of the browser on the left; the view is
+    // between the browser and the option panels.
+    RunCommand("xdotool mousemove --window " + Window + " 30 " + std::to_string(h * 7 / 10) + " click 1");
+    std::string colour;
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        colour = Pixel(w * 38 / 100, h * 42 / 100);
+        int r = 0, g = 0, b = 0;
+        if (sscanf(colour.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && r > 170 && g < 70 && b < 70) break;
+    }
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(sscanf(colour.c_str(), "%d,%d,%d", &r, &g, &b), 3) << colour;
+    EXPECT_NEAR(r, 200, 20);
+    EXPECT_NEAR(g, 30, 20);
+    EXPECT_NEAR(b, 30, 20);
+
+    // E&xit closes the window; the options are written on the way out.
+    RunCommand("xdotool windowfocus --sync " + Window + " key alt+x");
+    ASSERT_EQ(WaitExit(10), 0);
+    auto get = [&](const char* Section, const char* Key) {
+        return Trimmed(RunCommand("crudini --get " + ShellQuote(IniPath) + " " + Section + " " + Key).Output);
+    };
+    EXPECT_EQ(get("Directories", "RAW"), Raw);
+    EXPECT_EQ(get("Settings", "Rotation"), "2");
+    EXPECT_EQ(get("Settings", "DNG"), "1");
+}
+
+} // namespace
+} // namespace tess
