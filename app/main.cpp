@@ -3,6 +3,7 @@
 // the message loop; then everything goes in the reverse order.
 
 #include "app/aboutwindow.h"
+#include "app/helpmessages.h"
 #include "app/instanceguard.h"
 #include "app/mainwindow.h"
 #include "app/previewwindow.h"
@@ -23,6 +24,7 @@ bool RunProgram() {
     if (guard.CheckPreviousInstance(1)) return false;
 
     InitializeForms();
+    InstallHtmlProgramLookup();
     {
         // The update component's timers and posted work go through the window thread.
         std::unique_ptr<TWindowUpdateHost> host = InstallWindowUpdateHost();

@@ -36,6 +36,8 @@
 #include "ui/controls/lucombo.h"
 #include "update/autoupdater.h"
 
+#include <utility>
+
 namespace tess {
 
 TForm1* Form1 = nullptr;
@@ -478,6 +480,7 @@ void TForm1::ShowSettings() {
     if (Form3 == nullptr) return;
     Form3->ConverterPath = &Options.DNGConverterPath;
     Form3->Updater = upg1;
+    Form3->OnCheckAsked = [this] { UpdateCheckAsked(); };
     Form3->ShowModal();
 }
 
@@ -503,8 +506,15 @@ void TForm1::InfoBtnClick(TObject* Sender) {
         if (Sender == InfoButtons[i]) DisplayMessage(std::string(kInfoTexts[i].Text));
 }
 
-void TForm1::upg1Error(TObject*, const std::string&) { ShowUpdateError(); }
+// Only a check the user asked for reports its failure: the check at start-up
+// reads an address that may not answer, and a box at every start helps nobody.
+void TForm1::upg1Error(TObject*, const std::string&) {
+    if (std::exchange(FCheckAsked, false)) ShowUpdateError();
+}
 
-void TForm1::upg1NoUpdateAvailable(TObject*) { ShowNoUpdateAvailable(); }
+void TForm1::upg1NoUpdateAvailable(TObject*) {
+    FCheckAsked = false;
+    ShowNoUpdateAvailable();
+}
 
 } // namespace tess

@@ -185,6 +185,8 @@ public:
     void img1Progress(TObject* Sender, int Percentage);
     void img1Click(TObject* Sender);
     void upg1Error(TObject* Sender, const std::string& Reason);
+    // The user asked for the check under way ("Check Now"): its failure is shown.
+    void UpdateCheckAsked() { FCheckAsked = true; }
     void upg1NoUpdateAvailable(TObject* Sender);
     // Asks for the converter when it is missing.
     void GetDNGDir();
@@ -216,6 +218,7 @@ private:
     bool FShowing = false;        // controls being set from Options: their events only store
     bool FConverterAsked = false; // the "NOT found" question was asked this start
     bool FCloseAfterRun = false;  // a close came during a run
+    bool FCheckAsked = false;     // the user asked for the update check under way
 };
 
 extern TForm1* Form1;

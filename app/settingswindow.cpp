@@ -168,7 +168,10 @@ void TForm3::okBtnClick(TObject*) {
 void TForm3::CancelBtnClick(TObject*) { Close(); }
 
 void TForm3::verBtnClick(TObject*) {
-    if (Updater != nullptr) Updater->CheckNow();
+    if (Updater != nullptr) {
+        if (OnCheckAsked) OnCheckAsked();
+        Updater->CheckNow();
+    }
     Close();
 }
 

@@ -6,6 +6,7 @@
 // that fails, and raw.ini that cannot be written at close.
 
 #include "app/mainwindow.h"
+#include "update/autoupdater.h"
 
 #include "app/batchscript.h"
 #include "app/infotexts.h"
@@ -535,7 +536,26 @@ TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
         EXPECT_EQ(Form1->InfoButtons[i]->GetName(), kInfoTexts[i].Button);
         EXPECT_EQ(Form1->InfoButtons[i]->GetCaption(), "Info");
         EXPECT_EQ(kInfoTexts[i].Text.find("http://"), std::string_view::npos);
+        Boxes.clear();
+        Click(Form1->InfoButtons[i]);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, kInfoTexts[i].Text);
+        EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtInformation);
     }
+}
+
+TEST_F(MainWindowTest, OnlyAnUpdateCheckTheUserAskedForReportsItsFailure) {
+    WriteSettings();
+    Start();
+    Boxes.clear();
+    Form1->upg1->OnError(Form1->upg1, "no connection"); // the check at start-up
+    EXPECT_TRUE(Boxes.empty());
+    Form1->UpdateCheckAsked(); // "Check Now"
+    Form1->upg1->OnError(Form1->upg1, "no connection");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
+    Form1->upg1->OnError(Form1->upg1, "no connection"); // the next automatic one
+    EXPECT_EQ(Boxes.size(), 1u);
 }
 
 TEST_F(MainWindowTest, SetupWritesTheConverterPathAtOnce) {
