@@ -6,6 +6,7 @@
 #include "tests/support/rawsynth.h"
 #include "tests/support/testsupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -86,10 +87,10 @@ protected:
         }
     }
 
-    void Launch() {
-        Pid = fork();
-        ASSERT_GE(Pid, 0);
-        if (Pid == 0) {
+    // Starts the program file in the test's home; its process id.
+    pid_t Spawn() {
+        pid_t pid = fork();
+        if (pid == 0) {
             setenv("HOME", Home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
             setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
@@ -98,6 +99,11 @@ protected:
             execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
         }
+        return pid;
+    }
+    void Launch() {
+        Pid = Spawn();
+        ASSERT_GT(Pid, 0);
         auto found = RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Tessarine v0\\.9\\.1\\.4$'");
         ASSERT_EQ(found.ExitCode, 0) << "the main window did not map";
         std::istringstream in(found.Output);
@@ -124,17 +130,26 @@ protected:
                                   std::to_string(Y) + "}.b)]' info:")
                            .Output);
     }
-    // Waits up to Seconds for the program to end; its exit status, or -1.
-    int WaitExit(int Seconds) {
+    // Waits up to Seconds for a process to end; its exit status, or -1.
+    static int WaitExit(pid_t& Process, int Seconds) {
         for (int i = 0; i < Seconds * 10; ++i) {
             int status = 0;
-            if (waitpid(Pid, &status, WNOHANG) == Pid) {
-                Pid = -1;
+            if (waitpid(Process, &status, WNOHANG) == Process) {
+                Process = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        kill(Process, SIGKILL);
+        waitpid(Process, nullptr, 0);
+        Process = -1;
         return -1;
+    }
+    int WaitExit(int Seconds) { return WaitExit(Pid, Seconds); }
+    // How many main windows are mapped.
+    static int MainWindows() {
+        auto r = RunCommand("xdotool search --onlyvisible --name '^Tessarine v0\\.9\\.1\\.4$'");
+        return int(std::count(r.Output.begin(), r.Output.end(), '\n'));
     }
 };
 
@@ -173,6 +188,20 @@ TEST_F(ProgramX11, StartsShowsAClickedRawFileAndSavesRawIniAtClose) {
     EXPECT_EQ(get("Directories", "RAW"), Raw);
     EXPECT_EQ(get("Settings", "Rotation"), "2");
     EXPECT_EQ(get("Settings", "DNG"), "1");
+}
+
+TEST_F(ProgramX11, ASecondStartEndsAtOnceAndAKilledFirstNeverLocksOutTheNext) {
+    Launch();
+    ASSERT_EQ(MainWindows(), 1);
+    pid_t second = Spawn();
+    EXPECT_EQ(WaitExit(second, 10), 0) << "a second start ends by itself";
+    EXPECT_EQ(MainWindows(), 1) << "and shows no window of its own";
+
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
+    Launch(); // the next start runs and maps its window
+    EXPECT_EQ(MainWindows(), 1);
 }
 
 } // namespace
