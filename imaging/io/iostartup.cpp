@@ -6,6 +6,7 @@
 #include "imaging/formats/formatentries.h"
 #include "imaging/io/extplugins.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
 
@@ -20,7 +21,7 @@ TRDTIFFLZWDecoder RDLZWTIFFDecoder = nullptr;
 TRDTIFFLZWEncoder RDLZWTIFFEncoder = nullptr;
 bool RDAVIInitialized = false;
 std::string RDTWainLogFileName;
-void (*RDConvertPixelRowHook)() = nullptr;
+TRDConvertPixelRowRoutine RDConvertPixelRowHook = RDConvertPixelRow;
 bool RDEnableCMS = false;
 bool RDBufferedReadRelative = false;
 bool RDUseDefaultCMYKProfile = true;
@@ -45,6 +46,7 @@ void RDIOInitialize() {
     RDBufferedReadRelative = false;
     RDUseDefaultCMYKProfile = true;
     RDMetafileMaxSize = 8000;
+    RDConvertPixelRowHook = RDConvertPixelRow;
 }
 
 void RDIOFinalize() {
@@ -52,6 +54,7 @@ void RDIOFinalize() {
     if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
     RDRawIOFinalize();
     RDFormatRegistryFree();
+    RDFreeDefaultCMYKTransforms();
     RDAVIInitialized = false;
     RDTempFolderSetting.clear();
     RDTWainLogFileName.clear();

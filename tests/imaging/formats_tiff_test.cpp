@@ -888,3 +888,193 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/core/icc.h"
+#include "imaging/io/iostartup.h"
+#include "tests/platform/colour_testprofiles.h"
+#include "tests/support/tiffbuilder.h"
+
+namespace tess {
+namespace {
+
+// libtiff's (or ImageMagick's) decoding of a file as red, green, blue bytes.
+std::string ReferenceRGB(const TempDir& Dir, const std::string& Path, bool ThroughLibtiff) {
+    std::string from = Path;
+    if (ThroughLibtiff) {
+        from = Dir / "rgba.tif";
+        if (RunCommand("tiff2rgba -c none " + ShellQuote(Path) + " " + ShellQuote(from) + " 2>/dev/null").ExitCode != 0)
+            return {};
+    }
+    return RunCommand("convert " + ShellQuote(from) + " -alpha off -depth 8 rgb:-").Output;
+}
+
+// Largest channel difference between a 24-bit bitmap and reference bytes.
+int MaxDifference(TRDBitmap& Bitmap, const std::string& Reference) {
+    if (Reference.size() != size_t(Bitmap.GetWidth()) * size_t(Bitmap.GetHeight()) * 3) return 999;
+    int worst = 0;
+    for (int y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int x = 0; x < Bitmap.GetWidth(); ++x) {
+            const TRGB c = Bitmap.GetPixel24(x, y);
+            const auto* e =
+                reinterpret_cast<const uint8_t*>(Reference.data()) + (size_t(y) * Bitmap.GetWidth() + x) * 3;
+            worst = std::max({worst, std::abs(c.R - e[0]), std::abs(c.G - e[1]), std::abs(c.B - e[2])});
+        }
+    return worst;
+}
+
+TEST(TIFFReader, CIELabRowsConvertLikeImageMagick) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    for (const char* compress : {"none", "lzw"}) {
+        SCOPED_TRACE(compress);
+        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace Lab -depth 8 -compress " +
+                             compress + " " + ShellQuote(dir / "lab.tif"))
+                      .ExitCode,
+                  0);
+        ASSERT_NE(RunCommand("tiffinfo " + ShellQuote(dir / "lab.tif")).Output.find("CIE L*a*b*"), std::string::npos);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        auto r = ReadTIFFFile(dir / "lab.tif", bitmap, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        // Both sides quantise the Lab samples to bytes: a few steps apart at most.
+        EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "lab.tif", false)), 6);
+    }
+}
+
+// A little-endian YCbCr file of W x H pixels whose samples are data units of
+// H x V luma values and one Cb, Cr pair, in strips of RowsPerStrip rows; the
+// subsampling tag is left out when H is 0.
+std::vector<uint8_t> YCbCrFile(int W, int H, int Hs, int Vs, int RowsPerStrip, bool LZW) {
+    const int hs = Hs ? Hs : 2, vs = Vs ? Vs : 2;
+    const int across = (W + hs - 1) / hs, unit = hs * vs + 2;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets, counts;
+    uint32_t seed = 7;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (int y = 0; y < H; y += RowsPerStrip) {
+        const int rows = std::min(RowsPerStrip, H - y);
+        const int unitRows = (rows + vs - 1) / vs;
+        std::vector<uint8_t> strip;
+        for (int u = 0; u < unitRows * across; ++u) {
+            for (int k = 0; k < hs * vs; ++k) strip.push_back(uint8_t(16 + next() % 220));
+            strip.push_back(uint8_t(64 + next() % 128));
+            strip.push_back(uint8_t(64 + next() % 128));
+        }
+        if (LZW) {
+            TMemoryStream out;
+            std::unique_ptr<TRDLZWState> state;
+            bool aborting = false;
+            TIFFLZWCompress(strip.data(), int32_t(strip.size()), &out, state, aborting);
+            TIFFLZWCompress(nullptr, 0, &out, state, aborting);
+            const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+            strip.assign(p, p + out.GetSize());
+        }
+        offsets.push_back(uint32_t(data.size()));
+        counts.push_back(uint32_t(strip.size()));
+        data.insert(data.end(), strip.begin(), strip.end());
+    }
+    test::TiffBuilder b(false);
+    auto& ifd = b.AddIFD();
+    ifd.Long(256, {uint32_t(W)}).Long(257, {uint32_t(H)}).Short(258, {8, 8, 8}).Short(259, {uint16_t(LZW ? 5 : 1)});
+    ifd.Short(262, {6}).Long(273, offsets).Short(277, {3}).Long(278, {uint32_t(RowsPerStrip)}).Long(279, counts);
+    ifd.Short(284, {1});
+    if (Hs) ifd.Short(530, {uint16_t(Hs), uint16_t(Vs)});
+    test::ByteWriter refBW(false);
+    for (uint32_t v : {0u, 255u, 128u, 255u, 128u, 255u}) refBW.U32(v), refBW.U32(1);
+    ifd.Entries.push_back({532, rdtRATIONAL, 6, refBW.Bytes});
+    ifd.Undefined(65000, data);
+    std::vector<uint8_t> bytes = b.Build();
+    const size_t base = b.ValuePosition(0, 65000);
+    if (offsets.size() == 1) {
+        b.SetValue(bytes, 0, 273, uint32_t(base));
+    } else {
+        const size_t at = b.ValuePosition(0, 273);
+        for (size_t i = 0; i < offsets.size(); ++i)
+            for (int k = 0; k < 4; ++k) bytes[at + i * 4 + size_t(k)] = uint8_t((base + offsets[i]) >> (8 * k));
+    }
+    return bytes;
+}
+
+TEST(TIFFReader, YCbCrRowsOfEverySubsamplingMatchLibtiff) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int W, H, Hs, Vs, RowsPerStrip;
+        bool LZW;
+    };
+    const Case cases[] = {
+        {"1x1", 21, 9, 1, 1, 9, false},   {"2x2 odd sizes, strips", 37, 23, 2, 2, 6, false},
+        {"2x1", 37, 23, 2, 1, 23, false}, {"4x2, LZW", 38, 22, 4, 2, 8, true},
+        {"4x4", 40, 16, 4, 4, 16, false}, {"no subsampling tag means 2x2", 30, 20, 0, 0, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto bytes = YCbCrFile(c.W, c.H, c.Hs, c.Vs, c.RowsPerStrip, c.LZW);
+        test::WriteFile(dir / "ycc.tif", std::string(bytes.begin(), bytes.end()));
+        const std::string reference = ReferenceRGB(dir, dir / "ycc.tif", true);
+        ASSERT_EQ(reference.size(), size_t(c.W * c.H * 3));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        auto r = ReadTIFFFile(dir / "ycc.tif", bitmap, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        ASSERT_EQ(bitmap.GetWidth(), c.W);
+        // libtiff rounds where the library truncates.
+        EXPECT_LE(MaxDifference(bitmap, reference), 2);
+    }
+    // ImageMagick's own YCbCr files, unsubsampled.
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace YCbCr -depth 8 -compress none " +
+                         ShellQuote(dir / "ycc.tif"))
+                  .ExitCode,
+              0);
+    TRDBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(dir / "ycc.tif", bitmap, params).Aborting);
+    EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "ycc.tif", true)), 2);
+}
+
+TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    // A profile whose red is darker than sRGB's: the pixels show whether it was applied.
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const auto profile = test::SaveProfile(cmsCreateRGBProfile(&d65, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    test::WriteFile(dir / "p.icc", std::string(profile.begin(), profile.end()));
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    // The first profile given to an image without one is only attached.
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 -compress none -profile " +
+                         ShellQuote(dir / "p.icc") + " " + ShellQuote(dir / "icc.tif"))
+                  .ExitCode,
+              0);
+    struct TCMS {
+        ~TCMS() { RDEnableCMS = false; }
+    } restore;
+    for (bool cms : {false, true}) {
+        SCOPED_TRACE(cms ? "colour management on" : "off");
+        RDEnableCMS = cms;
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(dir / "icc.tif", bitmap, params).Aborting);
+        ASSERT_TRUE(params.EmbeddedICC && params.EmbeddedICC->IsValid());
+        if (!cms) {
+            CheckPixels(kRGB, bitmap, false);
+            continue;
+        }
+        // A linear profile brightens every mid-tone on its way to sRGB.
+        int e[4];
+        Expected(kRGB, 5, 5, e);
+        EXPECT_GT(bitmap.GetPixel24(5, 5).G, e[1] + 10);
+        // Released after the read: a save keeps the pixels as they are.
+        EXPECT_TRUE(params.EmbeddedICC->Applied);
+        EXPECT_FALSE(params.EmbeddedICC->IsTransforming());
+    }
+}
+
+} // namespace
+} // namespace tess
