@@ -455,7 +455,11 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
     const char* why = nullptr;
     if (V.Compression == kTIFFJPEG) {
         StoreJPEGBlock(V, ReadBlock(Reader, Planes[0]), Bitmap, X, Y, Progress);
-        for (int r = 0; r < Rows; ++r) Counter.Row();
+        for (int r = 0; r < Rows; ++r) {
+            // Stored whole: the rows are not cleared as missed ones.
+            if (X == 0 && size_t(Y + r) < Store.RowDone.size() && !Aborted(Progress)) Store.RowDone[size_t(Y + r)] = 1;
+            Counter.Row();
+        }
         return;
     }
     const bool planar = Planes.size() > 1;

@@ -1,10 +1,15 @@
 #include "imaging/formats/tiffwriter.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/faxcodec.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -157,6 +162,8 @@ struct TLayout {
     int ZipLevel = Z_DEFAULT_COMPRESSION;
     bool TwoDimensional = false;
     int FillOrder = 1;
+    int JPEGColorSpace = 2; // of the JPEG data: 0 RGB, 1 grey, 2 YCbCr
+    int JPEGQuality = 80;
     bool Fax() const { return Compression >= kTIFFHuffman && Compression <= kTIFFGroup4; }
 };
 
@@ -174,7 +181,10 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
     case 2: L.Compression = kTIFFGroup3; break;
     case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
     case 4: L.Compression = kTIFFGroup4; break;
-    default: L.Compression = kTIFFNone; break; // JPEG coding is not built yet
+    // Old-style JPEG is read, never written: its requests get the current layout.
+    case 6:
+    case 7: L.Compression = kTIFFJPEG; break;
+    default: L.Compression = kTIFFNone; break;
     }
     L.FillOrder = P.TIFF_FILLORDER == 2 ? 2 : 1;
     const bool fax = L.Compression >= kTIFFHuffman && L.Compression <= kTIFFGroup4;
@@ -200,6 +210,18 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
     if (B->GetPixelFormat() == rd24RGB && B->HasAlphaChannel() && !B->GetAlphaChannel()->FullFlag) {
         L.Alpha = true;
         L.Samples = 4;
+    }
+    if (L.Compression == kTIFFJPEG) {
+        // CMYK and YCCK data would need a CMYK convention both sides share: YCbCr instead.
+        L.JPEGColorSpace = P.TIFF_JPEGCOLORSPACE <= 1 ? P.TIFF_JPEGCOLORSPACE : 2;
+        if (L.JPEGColorSpace == 1 && B->GetPixelFormat() != rd8g && B->GetPixelFormat() != rd16g &&
+            B->GetPixelFormat() != rd1g)
+            L.JPEGColorSpace = 2;
+        L.JPEGQuality = std::clamp(P.TIFF_JPEGQUALITY, 1, 100);
+        L.Bits = 8;
+        L.Alpha = false;
+        L.Samples = L.JPEGColorSpace == 1 ? 1 : 3;
+        L.Photometric = L.JPEGColorSpace == 0 ? kPhotoRGB : L.JPEGColorSpace == 1 ? kPhotoBlackIsZero : kPhotoYCbCr;
     }
     L.Predictor = L.Compression == kTIFFLZW && L.Bits == 8 && L.Photometric == kPhotoRGB && !L.Alpha;
     P.BITSPERSAMPLE = L.Bits;
@@ -289,8 +311,25 @@ private:
 
 bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
 
+// The whole bitmap as one JPEG datastream, the single strip.
+void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
+                    TRDProgressRecord& Progress, bool& Aborting) {
+    const uint32_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+    TIOParamsVals jpeg(nullptr);
+    jpeg.JPEG_QUALITY = L.JPEGQuality;
+    jpeg.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
+    jpeg.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
+    TRDProgressRecord inner = Progress;
+    inner.AbortFlag = &Aborting;
+    RDWriteJPEGStream(S, B, jpeg, inner);
+    Dir.Long(278, uint32_t(B->GetHeight()));
+    Dir.Long(273, start);
+    Dir.Long(279, uint32_t(S->GetPosition() - Base - start));
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
+    if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are.
@@ -340,6 +379,27 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     (void)Progress;
 }
 
+// IPTC, XMP, imaging annotations and the ICC profile (unless it was applied to the pixels).
+void MetadataTags(TIOParamsVals& P, TDirectory& Dir) {
+    if (P.IPTC_List && P.IPTC_List->Count() > 0) {
+        std::vector<uint8_t> b;
+        P.IPTC_List->SaveToStandardBuffer(b, false);
+        if (!b.empty()) {
+            const auto n = uint32_t((b.size() + 3) / 4);
+            b.resize(size_t(n) * 4, 0);
+            Dir.Add(33723, rdtLONG, n, std::move(b));
+        }
+    }
+    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
+    if (P.ImagingAnnotations && P.ImagingAnnotations->Count() > 0) {
+        std::vector<uint8_t> b;
+        P.ImagingAnnotations->SaveToStandardBuffer(b);
+        if (!b.empty()) Dir.Byte(32932, std::move(b));
+    }
+    if (P.EmbeddedICC && P.EmbeddedICC->GetRawLength() > 0 && !P.EmbeddedICC->Applied)
+        Dir.Undefined(34675, P.EmbeddedICC->GetRaw());
+}
+
 void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir) {
     Dir.Long(254, 0);
     Dir.Long(256, uint32_t(B->GetWidth()));
@@ -361,9 +421,13 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
     Dir.Text(285, P.TIFF_PAGENAME);
     if (L.Alpha) Dir.Short(338, 2);
     if (L.Predictor) Dir.Short(317, 2);
+    if (L.Photometric == kPhotoYCbCr) {
+        Dir.Shorts(530, {2, 2});
+        Dir.Rationals(532, std::vector<double>{0, 255, 128, 255, 128, 255});
+    }
     if (P.TIFF_PAGENUMBER >= 0 || P.TIFF_PAGECOUNT >= 0)
         Dir.Shorts(297, {uint32_t(std::max(P.TIFF_PAGENUMBER, 0)), uint32_t(std::max(P.TIFF_PAGECOUNT, 0))});
-    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
+    MetadataTags(P, Dir);
     if (L.Photometric == kPhotoPalette) {
         std::vector<uint8_t> b;
         const int n = 256;
@@ -469,6 +533,41 @@ void ExifDescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
     Dir.Text(33432, P.EXIF_COPYRIGHT);
 }
 
+// The maker note as a directory of its own at its place in the stream, every
+// entry kept, its values after the entries at even offsets counted from the header.
+void WriteMakerNote(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& E, bool& Aborting) {
+    if (!P.EXIF_MakerNote) return;
+    TMemoryStream& data = P.EXIF_MakerNote->Data;
+    if (data.GetSize() < 12) return;
+    const auto* note = static_cast<const uint8_t*>(data.GetMemory());
+    const size_t size = size_t(data.GetSize());
+    const size_t count = size_t(note[0] | note[1] << 8);
+    if (size < 2 + 12 * count) return;
+    std::vector<uint8_t> out(note, note + 2 + 12 * count);
+    const uint32_t at = TDirectory::AlignedPosition(S, Base, Aborting);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t e0 = 2 + 12 * i; // an index: the values below move the buffer
+        const uint8_t* e = out.data() + e0;
+        const uint16_t type = uint16_t(e[2] | e[3] << 8);
+        const uint32_t n = uint32_t(e[4] | e[5] << 8 | e[6] << 16 | uint32_t(e[7]) << 24);
+        const uint64_t length = uint64_t(n) * uint64_t(std::max(RDTIFFTypeSize(type), 1));
+        if (length <= 4) continue;
+        const uint32_t from = uint32_t(e[8] | e[9] << 8 | e[10] << 16 | uint32_t(e[11]) << 24);
+        if (from > size || length > size - from) {
+            std::memset(out.data() + e0 + 4, 0, 8); // a value outside the note: the entry is kept empty
+            continue;
+        }
+        if (out.size() & 1) out.push_back(0);
+        const uint32_t place = at + uint32_t(out.size());
+        out.insert(out.end(), note + from, note + from + length);
+        for (int k = 0; k < 4; ++k) out[e0 + 8 + size_t(k)] = uint8_t(place >> (8 * k));
+    }
+    SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+    std::vector<uint8_t> field(4);
+    for (int k = 0; k < 4; ++k) field[size_t(k)] = uint8_t(at >> (8 * k));
+    E.Add(37500, rdtUNDEFINED, uint32_t(out.size()), std::move(field));
+}
+
 void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
     for (const auto& f : kExifRationals)
         if (P.*f.Field != 0) E.Rationals(f.Tag, {P.*f.Field}, f.Signed);
@@ -512,6 +611,7 @@ void WriteExif(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& Dir, bool
     ExifDescriptionTags(P, Dir);
     TDirectory exif;
     ExifDirectoryTags(P, exif);
+    WriteMakerNote(S, Base, P, exif, Aborting);
     Dir.Offset(34665, exif.Write(S, Base, 0, Aborting));
     if (!P.EXIF_GPSVERSIONID.empty()) {
         TDirectory gps;

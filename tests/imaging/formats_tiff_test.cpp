@@ -288,7 +288,9 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
                              "-t -w 16 -l 16 -c lzw",
                              "-t -w 16 -l 16 -c none -B",
                              "-p separate -c lzw:2",
-                             "-p separate -c none -B"};
+                             "-p separate -c none -B",
+                             "-c jpeg -r 8",
+                             "-t -w 16 -l 16 -c jpeg"};
     int decoded = 0;
     for (const auto& src : sources) {
         test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
@@ -1074,6 +1076,151 @@ TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
         EXPECT_TRUE(params.EmbeddedICC->Applied);
         EXPECT_FALSE(params.EmbeddedICC->IsTransforming());
     }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/core/iptc.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/formats/tiffwriter.h"
+
+namespace tess {
+namespace {
+
+std::string WriteToFile(const TempDir& Dir, TRDBitmap* Bitmap, TIOParamsVals& Params, const char* Name) {
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    EXPECT_EQ(RDWriteTIFFStream(&stream, Bitmap, Params, progress), 1);
+    EXPECT_FALSE(aborting);
+    const auto* bytes = static_cast<const char*>(stream.GetMemory());
+    test::WriteFile(Dir / Name, std::string(bytes, size_t(stream.GetSize())));
+    return Dir / Name;
+}
+
+double PSNR(TRDBitmap& Bitmap, const std::string& Reference) {
+    double err = 0;
+    for (int y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int x = 0; x < Bitmap.GetWidth(); ++x) {
+            const TRGB c = Bitmap.GetPixel24(x, y);
+            const auto* e =
+                reinterpret_cast<const uint8_t*>(Reference.data()) + (size_t(y) * Bitmap.GetWidth() + x) * 3;
+            err += double(c.R - e[0]) * (c.R - e[0]) + double(c.G - e[1]) * (c.G - e[1]) +
+                   double(c.B - e[2]) * (c.B - e[2]);
+        }
+    const double mse = err / (Bitmap.GetWidth() * Bitmap.GetHeight() * 3.0);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A smooth picture: JPEG's quality shows on it, not on noise.
+std::unique_ptr<TRDBitmap> SmoothBitmap(TRDPixelFormat Format) {
+    auto b = std::make_unique<TRDBitmap>(64, 40, rd24RGB);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) b->SetPixel24(x, y, TRGB{uint8_t(x * 3), uint8_t(100 + y), uint8_t(200 - x - y)});
+    if (Format != rd24RGB) b->SetPixelFormat(Format);
+    return b;
+}
+
+TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        TRDPixelFormat Format;
+        int Compression, ColorSpace;
+        const char* Photometric;
+    };
+    const Case cases[] = {
+        {"YCbCr", rd24RGB, 7, 2, "YCbCr"},        {"RGB", rd24RGB, 7, 0, "RGB color"},
+        {"grey", rd8g, 7, 1, "min-is-black"},     {"old-style request", rd24RGB, 6, 2, "YCbCr"},
+        {"CMYK request", rd24RGB, 7, 3, "YCbCr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = SmoothBitmap(c.Format);
+        TIOParamsVals params(nullptr);
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_JPEGCOLORSPACE = uint8_t(c.ColorSpace);
+        params.TIFF_JPEGQUALITY = 90;
+        const std::string path = WriteToFile(dir, source.get(), params, "j.tif");
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1");
+        EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
+        EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find("Compression Scheme: JPEG"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find(c.Photometric), std::string::npos) << info.Output;
+        TRDBitmap rgb;
+        rgb.Assign(source.get());
+        rgb.SetPixelFormat(rd24RGB);
+        const std::string libtiff = ReferenceRGB(dir, path, true);
+        ASSERT_EQ(libtiff.size(), size_t(64 * 40 * 3));
+        EXPECT_GT(PSNR(rgb, libtiff), 35);
+        TRDBitmap back;
+        TIOParamsVals readParams(nullptr);
+        auto r = ReadTIFFFile(path, back, readParams);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        EXPECT_GT(PSNR(back, libtiff), 40); // both decode the same data
+    }
+}
+
+TEST(TIFFWriter, MetadataBlocksAndTheMakerNoteReadBack) {
+    TempDir dir;
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals params(nullptr);
+    const std::string caption = "A caption";
+    params.IPTC_List->AddRecord(2, 120, caption.data(), int(caption.size()));
+    const auto profile = test::SRGBProfileV2("Test profile", "No notice");
+    params.GetEmbeddedICCProfile()->LoadFromBuffer(profile.data(), int(profile.size()));
+    params.XMP_INFO = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    params.EXIF_HASEXIF = true;
+    params.EXIF_MAKE = "Maker";
+    // A maker note of three entries, one with 2000 bytes of values.
+    test::ByteWriter note(false);
+    note.U16(3);
+    const uint32_t valuesAt = 2 + 3 * 12;
+    note.U16(1), note.U16(rdtSHORT), note.U32(1), note.U32(7);
+    note.U16(2), note.U16(rdtASCII), note.U32(6), note.U32(valuesAt);
+    note.U16(3), note.U16(rdtUNDEFINED), note.U32(2000), note.U32(valuesAt + 6);
+    note.Text("hello");
+    for (int i = 0; i < 2000; ++i) note.U8(uint8_t(i * 13));
+    params.EXIF_MakerNote->Data.Write(note.Bytes.data(), int64_t(note.Bytes.size()));
+    params.EXIF_MakerNote->Update();
+    const std::string path = WriteToFile(dir, source.get(), params, "m.tif");
+
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+    std::string gotCaption;
+    for (int i = 0; i < read.IPTC_List->Count(); ++i)
+        if (read.IPTC_List->GetRecord(i).DataSet == 120)
+            gotCaption.assign(read.IPTC_List->GetRecord(i).Data.begin(), read.IPTC_List->GetRecord(i).Data.end());
+    EXPECT_EQ(gotCaption, caption);
+    ASSERT_TRUE(read.EmbeddedICC);
+    EXPECT_EQ(read.EmbeddedICC->GetRaw(), profile);
+    EXPECT_EQ(read.XMP_INFO, params.XMP_INFO);
+    ASSERT_TRUE(read.EXIF_MakerNote);
+    TMemoryStream& got = read.EXIF_MakerNote->Data;
+    ASSERT_EQ(got.GetSize(), int64_t(note.Bytes.size()));
+    const auto* g = static_cast<const uint8_t*>(got.GetMemory());
+    for (size_t i = 0; i < note.Bytes.size(); ++i)
+        if (g[i] != note.Bytes[i]) {
+            ADD_FAILURE() << "maker note byte " << i << ": " << int(g[i]) << " != " << int(note.Bytes[i]);
+            break;
+        }
+    if (test::HaveProgram("exiftool")) {
+        const auto out =
+            RunCommand("exiftool -s -s -s -IPTC:Caption-Abstract -ICC_Profile:ProfileDescription " + ShellQuote(path));
+        EXPECT_NE(out.Output.find(caption), std::string::npos) << out.Output;
+        EXPECT_NE(out.Output.find("Test profile"), std::string::npos) << out.Output;
+    }
+    // A profile already applied to the pixels is not embedded again.
+    params.EmbeddedICC->FreeTransform();
+    params.EmbeddedICC->Applied = true;
+    TRDBitmap again;
+    TIOParamsVals readAgain(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(WriteToFile(dir, source.get(), params, "n.tif"), again, readAgain).Aborting);
+    EXPECT_FALSE(readAgain.EmbeddedICC && readAgain.EmbeddedICC->GetRawLength() > 0);
 }
 
 } // namespace
