@@ -5,6 +5,8 @@
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/pixelcolor.h"
+#include "imaging/core/quantizer.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
@@ -14,6 +16,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/proc/colorreduction.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -167,7 +170,9 @@ struct TLayout {
     bool Fax() const { return Compression >= kTIFFHuffman && Compression <= kTIFFGroup4; }
 };
 
-TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
+// PackedBits: the depth of palette or grey samples below 8 bits (a quantized
+// request), 8 otherwise.
+TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
     TLayout L;
     switch (P.TIFF_COMPRESSION) {
     case 5:
@@ -199,9 +204,9 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
         // Fax codes white runs as zero samples.
         L.Photometric = fax ? kPhotoWhiteIsZero : kPhotoBlackIsZero, L.Samples = 1, L.Bits = 1;
         break;
-    case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 8; break;
+    case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = PackedBits; break;
     case rd16g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 16; break;
-    case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = 8; break;
+    case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = PackedBits; break;
     case rdCMYK: L.Photometric = kPhotoCMYK, L.Samples = 4, L.Bits = 8; break;
     case rdRGB48: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 16; break;
     default: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 8; break;
@@ -241,6 +246,17 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
         return;
     case rd8g:
     case rd8p:
+        if (L.Bits < 8) {
+            // Indexes packed most significant bit first.
+            std::fill(Row.begin(), Row.end(), uint8_t(0));
+            for (int x = 0; x < w; ++x) {
+                const int bit = x * L.Bits;
+                Row[size_t(bit >> 3)] |= uint8_t((src[x] & ((1 << L.Bits) - 1)) << (8 - L.Bits - (bit & 7)));
+            }
+            return;
+        }
+        std::memcpy(Row.data(), src, Row.size());
+        return;
     case rd16g:
     case rdRGB48: std::memcpy(Row.data(), src, Row.size()); return;
     case rdCMYK:
@@ -430,7 +446,7 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
     MetadataTags(P, Dir);
     if (L.Photometric == kPhotoPalette) {
         std::vector<uint8_t> b;
-        const int n = 256;
+        const int n = 1 << L.Bits;
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < n; ++i) {
                 TRGB rgb{};
@@ -631,6 +647,64 @@ void RDTIFFDoubleToRational(double Value, int32_t& Numerator, int32_t& Denominat
     Denominator = int32_t(d);
 }
 
+namespace {
+
+// Count pixels of row Y of any format as colours.
+void RowColours(TRDBitmap* B, int Y, std::vector<TRGB>& Out) {
+    std::vector<TRGB> palette(size_t(std::max(B->GetPaletteLen(), 0)));
+    for (size_t i = 0; i < palette.size(); ++i) B->GetPaletteColor(int(i), palette[i]);
+    Out.resize(size_t(B->GetWidth()));
+    pixcolor::RowToRGB(B->GetPixelFormat(), palette.empty() ? nullptr : palette.data(), B->GetScanline(Y),
+                       B->GetWidth(), Out.data());
+}
+
+// The image to write when the parameters ask for one sample of fewer bits than
+// the bitmap holds: a bilevel copy, or a quantized palette or grey copy. Null
+// when the bitmap is written as it is. PackedBits gets the sample depth of
+// palette and grey output below 8 bits.
+std::unique_ptr<TRDBitmap> PrepareImage(TRDBitmap* B, TIOParamsVals& P, int& PackedBits) {
+    PackedBits = 8;
+    const TRDPixelFormat f = B->GetPixelFormat();
+    const int bits = P.BITSPERSAMPLE;
+    if (P.SAMPLESPERPIXEL != 1 || f == rd1g) return nullptr;
+    if (bits == 1) {
+        TRGB dark, light;
+        if (auto two = RDBitmapToBWIfTwoColors(B, dark, light)) return two;
+        auto bw = std::make_unique<TRDBitmap>();
+        bw->Allocate(B->GetWidth(), B->GetHeight(), rd1g);
+        bw->CopyAndConvertFormat(B);
+        return bw;
+    }
+    if (!((bits >= 2 && bits <= 8) || bits == 16)) return nullptr;
+    if ((f == rd8g || f == rd8p) && bits == 8) return nullptr;
+    if (f == rd16g && bits == 16) return nullptr;
+    // Only the lossless compressions keep the quantized samples; fax needs one bit.
+    if (P.TIFF_COMPRESSION != 5 && P.TIFF_COMPRESSION != 8 && P.TIFF_COMPRESSION != 9 && P.TIFF_COMPRESSION != 10)
+        P.TIFF_COMPRESSION = 0;
+    const int colours = bits == 16 ? 256 : 1 << bits;
+    std::vector<TRGB> palette(static_cast<size_t>(colours));
+    TRDQuantizer quantizer(B, palette.data(), colours);
+    const bool grey = B->IsGrayScale();
+    const TRDPixelFormat to = grey && bits == 16 ? rd16g : grey ? rd8g : rd8p;
+    auto out = std::make_unique<TRDBitmap>(B->GetWidth(), B->GetHeight(), to);
+    if (to == rd8p)
+        for (int i = 0; i < colours; ++i) out->SetPaletteColor(i, palette[size_t(i)]);
+    std::vector<TRGB> row;
+    for (int y = 0; y < B->GetHeight(); ++y) {
+        RowColours(B, y, row);
+        uint8_t* d = out->GetScanline(y);
+        for (int x = 0; x < B->GetWidth(); ++x) {
+            const int index = std::clamp(quantizer.RGBIndex(row[size_t(x)]), 0, colours - 1);
+            if (to == rd16g) reinterpret_cast<uint16_t*>(d)[x] = uint16_t(index * 257);
+            else d[x] = uint8_t(index);
+        }
+    }
+    if (bits < 8) PackedBits = bits;
+    return out;
+}
+
+} // namespace
+
 int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     bool localAbort = false;
     bool& aborting = Progress.AbortFlag ? *Progress.AbortFlag : localAbort;
@@ -642,9 +716,12 @@ int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Par
     else DescriptionTags(Params, dir);
     if (Bitmap && !Bitmap->IsEmpty()) {
         TRDAccessModeScope access(Bitmap, rdaRead);
-        const TLayout layout = ChooseLayout(Bitmap, Params);
-        ImageTags(Bitmap, layout, Params, dir);
-        WriteStrips(Stream, base, Bitmap, layout, dir, Progress, aborting);
+        int packedBits = 8;
+        const std::unique_ptr<TRDBitmap> prepared = PrepareImage(Bitmap, Params, packedBits);
+        TRDBitmap* image = prepared ? prepared.get() : Bitmap;
+        const TLayout layout = ChooseLayout(image, Params, packedBits);
+        ImageTags(image, layout, Params, dir);
+        WriteStrips(Stream, base, image, layout, dir, Progress, aborting);
     }
     if (aborting || Aborted(Progress)) return 0;
     const uint32_t at = dir.Write(Stream, base, 0, aborting);

@@ -1225,3 +1225,68 @@ TEST(TIFFWriter, MetadataBlocksAndTheMakerNoteReadBack) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int Colours; // distinct colours in the picture; 0 for black and white, -1 for grey levels of 17
+        int Bits, Compression;
+        const char* Photometric;
+        int WrittenCompression;
+    };
+    const Case cases[] = {
+        {"4 colours in 2 bits, LZW", 4, 2, 5, "palette", 5},
+        {"16 colours in 4 bits, PackBits", 16, 4, 8, "palette", 32773},
+        {"200 colours in 8 bits, deflate", 200, 8, 9, "palette", 32946},
+        {"grey levels in 4 bits", -1, 4, 0, "min-is-black", 1},
+        {"grey levels in 16 bits", -1, 16, 0, "min-is-black", 1},
+        {"fax compression of a palette request is dropped", 4, 2, 4, "palette", 1},
+        {"black and white in 1 bit, Group 4", 0, 1, 4, "min-is-white", 4},
+    };
+    auto colourOf = [](const Case& C, int X, int Y) {
+        if (C.Colours == 0) return ((X / 3 + Y) % 2) ? TRGB{255, 255, 255} : TRGB{};
+        if (C.Colours < 0) {
+            const auto v = uint8_t(17 * ((X + Y) % 16));
+            return TRGB{v, v, v};
+        }
+        const int k = (X * 7 + Y * 3) % C.Colours;
+        return TRGB{uint8_t(k * 5), uint8_t(255 - k), uint8_t((k * 37) & 255)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap source(kW, kH, rd24RGB);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) source.SetPixel24(x, y, colourOf(c, x, y));
+        TIOParamsVals params(nullptr);
+        params.SAMPLESPERPIXEL = 1;
+        params.BITSPERSAMPLE = c.Bits;
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        const std::string path = WriteToFile(dir, &source, params, "q.tif");
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.Bits)), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Photometric), std::string::npos) << info;
+        const auto dump = RunCommand("tiffdump " + ShellQuote(path)).Output;
+        EXPECT_NE(dump.find("Compression (259) SHORT (3) 1<" + std::to_string(c.WrittenCompression) + ">"),
+                  std::string::npos)
+            << dump;
+        // Few enough colours come back exactly, through libtiff and through the reader.
+        const std::string libtiff = ReferenceRGB(dir, path, true);
+        ASSERT_EQ(libtiff.size(), size_t(kW * kH * 3));
+        EXPECT_EQ(MaxDifference(source, libtiff), 0);
+        TRDBitmap back;
+        TIOParamsVals read(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+        back.SetPixelFormat(rd24RGB);
+        EXPECT_EQ(MaxDifference(back, libtiff), 0);
+    }
+}
+
+} // namespace
+} // namespace tess
