@@ -110,10 +110,16 @@ void Decode(benchmark::State& State, const std::string& bytes) {
         benchmark::DoNotOptimize(bitmap.GetScanline(0));
     }
 }
-void BM_TiffLzwDecode24MP(benchmark::State& State) { Decode(State, Encode(5)); }
+// Encoded once per run: repetitions time the decoding only.
+const std::string& Encoded(int Compression) {
+    static const std::string lzw = Encode(5), g4 = Encode(4, &Page());
+    return Compression == 5 ? lzw : g4;
+}
+
+void BM_TiffLzwDecode24MP(benchmark::State& State) { Decode(State, Encoded(5)); }
 BENCHMARK(BM_TiffLzwDecode24MP)->Unit(benchmark::kMillisecond);
 
-void BM_TiffG4DecodeA4(benchmark::State& State) { Decode(State, Encode(4, &Page())); }
+void BM_TiffG4DecodeA4(benchmark::State& State) { Decode(State, Encoded(4)); }
 BENCHMARK(BM_TiffG4DecodeA4)->Unit(benchmark::kMillisecond);
 
 void BM_TiffLzwEncode24MP(benchmark::State& State) {
