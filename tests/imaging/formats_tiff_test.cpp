@@ -1290,3 +1290,65 @@ TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
 
 } // namespace
 } // namespace tess
+
+#include "imaging/formats/exiftransfer.h"
+
+namespace tess {
+namespace {
+
+TEST(TIFFExifTransfer, CopyEXIFTagsIntoAnExistingFileKeepsItsPixels) {
+    TempDir dir;
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals plain(nullptr);
+    plain.TIFF_COMPRESSION = 5;
+    plain.TIFF_LZWEncoder = TIFFLZWCompress;
+    // The tag handler takes offsets as stream positions: a file, from position 0.
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), plain, progress), 1);
+
+    TIOParamsVals exif(nullptr);
+    exif.EXIF_HASEXIF = true;
+    exif.EXIF_MAKE = "Camera maker";
+    exif.EXIF_MODEL = "Model 7";
+    exif.EXIF_DATETIME = "2024:05:06 07:08:09";
+    exif.EXIF_EXPOSURETIME = 0.004;
+    exif.EXIF_FNUMBER = 5.6;
+    exif.EXIF_GPSVERSIONID = "2.2.0.0";
+    exif.EXIF_GPSLATITUDEREF = "N";
+    exif.EXIF_GPSLATITUDEDEGREES = 48;
+    exif.EXIF_GPSLATITUDEMINUTES = 30;
+    // Both streams the same: the structure is rewritten where it was read.
+    stream.SetPosition(0);
+    EXPECT_TRUE(RDCopyEXIFTagsToTIFF(&stream, &stream, "", "", 0, exif));
+
+    stream.SetPosition(0);
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    read.TIFF_LZWDecoder = TIFFLZWDecompress;
+    ReadResult r;
+    TRDProgressRecord p2;
+    p2.AbortFlag = &r.Aborting;
+    RDReadTIFFStream(&back, &stream, r.Pages, &read, p2, false, false, false);
+    ASSERT_FALSE(r.Aborting);
+    ExpectSamePixels(*source, back);
+    EXPECT_TRUE(read.EXIF_HASEXIF);
+    EXPECT_EQ(read.EXIF_MAKE, "Camera maker");
+    EXPECT_EQ(read.EXIF_MODEL, "Model 7");
+    EXPECT_DOUBLE_EQ(read.EXIF_EXPOSURETIME, 0.004);
+    EXPECT_DOUBLE_EQ(read.EXIF_FNUMBER, 5.6);
+    EXPECT_EQ(read.EXIF_GPSLATITUDEREF, "N");
+    EXPECT_DOUBLE_EQ(read.EXIF_GPSLATITUDEMINUTES, 30);
+    if (test::HaveProgram("exiftool")) {
+        const auto* bytes = static_cast<const char*>(stream.GetMemory());
+        test::WriteFile(dir / "c.tif", std::string(bytes, size_t(stream.GetSize())));
+        const auto v = RunCommand("exiftool -validate -error -warning -a " + ShellQuote(dir / "c.tif"));
+        EXPECT_NE(v.Output.find("Validate"), std::string::npos) << v.Output;
+        EXPECT_EQ(v.Output.find("Error"), std::string::npos) << v.Output;
+    }
+}
+
+} // namespace
+} // namespace tess
