@@ -17,6 +17,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/proc/colorreduction.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -705,12 +706,70 @@ std::unique_ptr<TRDBitmap> PrepareImage(TRDBitmap* B, TIOParamsVals& P, int& Pac
 
 } // namespace
 
+namespace {
+
+// Where a page inserted at Index goes in the chain of an existing little-endian
+// structure at Base: the link field to patch, the value it held (the new page's
+// next directory) and the number of directories. False when the structure is
+// not one this writer can extend.
+bool FindInsertionPoint(TStream* S, int64_t Base, int Index, int64_t& Link, uint32_t& Next, int& Count) {
+    uint8_t header[8];
+    S->SetPosition(Base);
+    if (S->Read(header, 8) != 8 || header[0] != 'I' || header[1] != 'I' || LoadLE16(header + 2) != kTIFFVersion)
+        return false;
+    const int64_t size = S->GetSize();
+    Link = Base + 4;
+    Next = LoadLE32(header + 4);
+    Count = 0;
+    int64_t link = Link;
+    uint32_t value = Next;
+    std::vector<uint32_t> seen;
+    for (int i = 0;; ++i) {
+        if (i == Index || (value == 0 && i < Index)) Link = link, Next = value;
+        if (value == 0) break;
+        // A chain that loops or leaves the file ends where it broke.
+        if (std::find(seen.begin(), seen.end(), value) != seen.end() || Base + int64_t(value) + 2 > size) break;
+        seen.push_back(value);
+        ++Count;
+        uint8_t n[2];
+        S->SetPosition(Base + value);
+        if (S->Read(n, 2) != 2) break;
+        link = Base + value + 2 + 12 * int64_t(LoadLE16(n));
+        uint8_t v[4];
+        S->SetPosition(link);
+        if (link + 4 > size || S->Read(v, 4) != 4) break;
+        value = LoadLE32(v);
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    return RDWriteTIFFStream(Stream, false, Bitmap, Params, Progress);
+}
+
+int32_t RDWriteTIFFStream(TStream* Stream, bool InsertMode, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                          TRDProgressRecord& Progress) {
     bool localAbort = false;
     bool& aborting = Progress.AbortFlag ? *Progress.AbortFlag : localAbort;
     const int64_t base = Stream->GetPosition();
-    const uint8_t reserved[8] = {};
-    SafeStreamWrite(Stream, aborting, reserved, 8);
+    int64_t link = 0;
+    uint32_t next = 0;
+    int pages = 0;
+    if (InsertMode) {
+        if (!FindInsertionPoint(Stream, base, Params.TIFF_IMAGEINDEX, link, next, pages)) {
+            Stream->SetPosition(base);
+            aborting = true;
+            Progress.FailReason = "not a little-endian TIFF to insert into";
+            return 0;
+        }
+        // The other pages stay as they are: the new one goes after everything.
+        Stream->SetPosition(Stream->GetSize());
+    } else {
+        const uint8_t reserved[8] = {};
+        SafeStreamWrite(Stream, aborting, reserved, 8);
+    }
     TDirectory dir;
     if (Params.EXIF_HASEXIF) WriteExif(Stream, base, Params, dir, aborting);
     else DescriptionTags(Params, dir);
@@ -724,15 +783,21 @@ int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Par
         WriteStrips(Stream, base, image, layout, dir, Progress, aborting);
     }
     if (aborting || Aborted(Progress)) return 0;
-    const uint32_t at = dir.Write(Stream, base, 0, aborting);
+    const uint32_t at = dir.Write(Stream, base, InsertMode ? next : 0, aborting);
     if (aborting) return 0;
     const int64_t end = Stream->GetPosition();
-    uint8_t header[8] = {
-        'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
-    Stream->SetPosition(base);
-    SafeStreamWrite(Stream, aborting, header, 8);
+    if (InsertMode) {
+        const uint8_t field[4] = {uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
+        Stream->SetPosition(link);
+        SafeStreamWrite(Stream, aborting, field, 4);
+    } else {
+        const uint8_t header[8] = {
+            'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
+        Stream->SetPosition(base);
+        SafeStreamWrite(Stream, aborting, header, 8);
+    }
     Stream->SetPosition(end);
-    return aborting ? 0 : 1;
+    return aborting ? 0 : pages + 1;
 }
 
 } // namespace tess

@@ -1352,3 +1352,75 @@ TEST(TIFFExifTransfer, CopyEXIFTagsIntoAnExistingFileKeepsItsPixels) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, InsertModeAddsAPageAndKeepsTheOthersByteForByte) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif") +
+                         " && tiffcp -c lzw " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
+                         ShellQuote(dir / "two.tif"))
+                  .ExitCode,
+              0);
+    const std::string original = test::ReadFile(dir / "two.tif");
+    auto page = PatternBitmap(rd8g, false);
+    struct Case {
+        int Index;
+        int NewPage; // where the new page lands
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{7, 2}}) {
+        SCOPED_TRACE(c.Index);
+        TMemoryStream stream;
+        stream.Write(original.data(), int64_t(original.size()));
+        stream.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = c.Index;
+        params.TIFF_COMPRESSION = 8;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        ASSERT_EQ(RDWriteTIFFStream(&stream, true, page.get(), params, progress), 3);
+        ASSERT_FALSE(aborting);
+        const std::string bytes(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
+        // Only one four-byte link of the original changed.
+        int changed = 0;
+        for (size_t i = 0; i < original.size(); ++i) changed += bytes[i] != original[i];
+        EXPECT_LE(changed, 4);
+        test::WriteFile(dir / "three.tif", bytes);
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "three.tif") + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            TRDBitmap back;
+            TIOParamsVals read(nullptr);
+            read.TIFF_IMAGEINDEX = p;
+            read.ISNATIVEPIXELFORMAT = true;
+            auto r = ReadTIFFFile(dir / "three.tif", back, read);
+            ASSERT_FALSE(r.Aborting) << r.Why;
+            EXPECT_EQ(r.Pages, 3);
+            if (p == c.NewPage) ExpectSamePixels(*page, back);
+            else CheckPixels(kRGB, back, false);
+        }
+    }
+    // Only a little-endian TIFF takes a page; the stream is left as it was.
+    ASSERT_EQ(RunCommand("tiffcp -B " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "mm.tif")).ExitCode, 0);
+    for (const std::string& bytes : {test::ReadFile(dir / "mm.tif"), std::string("not a tiff at all")}) {
+        TMemoryStream stream;
+        stream.Write(bytes.data(), int64_t(bytes.size()));
+        stream.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        EXPECT_EQ(RDWriteTIFFStream(&stream, true, page.get(), params, progress), 0);
+        EXPECT_TRUE(aborting);
+        EXPECT_EQ(stream.GetSize(), int64_t(bytes.size()));
+    }
+}
+
+} // namespace
+} // namespace tess
