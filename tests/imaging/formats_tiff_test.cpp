@@ -850,6 +850,63 @@ std::string Bits(const std::vector<uint8_t>& Bytes) {
     return s;
 }
 
+std::vector<uint8_t> FromBits(const std::string& Text) {
+    std::vector<uint8_t> bytes((Text.size() + 7) / 8, 0);
+    for (size_t i = 0; i < Text.size(); ++i)
+        if (Text[i] == '1') bytes[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return bytes;
+}
+
+TEST(FaxCodec, UncompressedModeInOneAndTwoDimensionalRows) {
+    struct Case {
+        const char* Name;
+        int Compression, Width;
+        std::string Code;
+        std::vector<uint8_t> Row; // 1 = white
+    };
+    const Case cases[] = {
+        // Extension 0000001 111; black; white and black; five whites; exit to white; V0 to the end.
+        {"two-dimensional, leaving as white",
+         4,
+         16,
+         "0000001111"
+         "1"
+         "01"
+         "000001"
+         "0000001"
+         "0"
+         "1",
+         {0x5F, 0xFF}},
+        // One white, leaving as black; V0 paints black to the end.
+        {"two-dimensional, leaving as black",
+         4,
+         16,
+         "0000001111"
+         "00000001"
+         "1"
+         "1",
+         {0x80, 0x00}},
+        // 000000001111; two whites and a black; exit to black; a black run of 5.
+        {"one-dimensional",
+         2,
+         8,
+         "000000001111"
+         "001"
+         "0000001"
+         "1"
+         "0011",
+         {0xC0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto code = FromBits(c.Code);
+        std::vector<uint8_t> row(c.Row.size(), 0x55);
+        RDCCITTDecodeRows(code.data(), int64_t(code.size()), TFaxFormat{c.Compression, 0, 1}, c.Width, 1, row.data(),
+                          int64_t(row.size()));
+        EXPECT_EQ(row, c.Row);
+    }
+}
+
 TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
     {
         SCOPED_TRACE("a white row of 1728: make-up 1728, then white 0");
