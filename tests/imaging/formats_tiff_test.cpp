@@ -1094,6 +1094,43 @@ TEST(TIFFReader, YCbCrRowsOfEverySubsamplingMatchLibtiff) {
     EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "ycc.tif", true)), 2);
 }
 
+TEST(TIFFReader, DamagedYCbCrAndCIELabFilesNeverReadOutOfBounds) {
+    std::vector<std::string> seeds;
+    for (auto bytes : {YCbCrFile(37, 23, 2, 2, 6, false), YCbCrFile(38, 22, 4, 2, 8, true)})
+        seeds.emplace_back(bytes.begin(), bytes.end());
+    // A CIELab file: the YCbCr one with its photometric changed (262 = 0x106).
+    std::string lab = seeds[0];
+    for (size_t i = 8; i + 12 < lab.size(); i += 2)
+        if (lab[i] == 0x06 && lab[i + 1] == 0x01) {
+            lab[i + 8] = 8;
+            break;
+        }
+    seeds.push_back(lab);
+    auto read = [](const std::string& Bytes) {
+        TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_LZWDecoder = TIFFLZWDecompress;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        int32_t pages = 0;
+        RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+    };
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        const std::string& seed = seeds[s];
+        for (size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 61) read(seed.substr(0, cut));
+        for (uint32_t k = 0; k < 200; ++k) {
+            std::string bad = seed;
+            auto r = test::PatternBytes(4, uint32_t(s * 1000 + k + 1));
+            // The directory and the first strip bytes: tags, subsampling, counts.
+            const size_t at = (size_t(r[0]) << 8 | r[1]) % std::min<size_t>(bad.size(), 400);
+            bad[at] = char(bad[at] ^ (1 << (r[2] & 7)));
+            read(bad);
+        }
+    }
+}
+
 TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;
