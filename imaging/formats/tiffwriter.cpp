@@ -16,6 +16,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "imaging/proc/colorreduction.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -217,6 +218,10 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
         L.Alpha = true;
         L.Samples = 4;
     }
+    // 24-bit colour asked for as CMYK or CIELab goes through the row conversion.
+    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && L.Compression != kTIFFJPEG;
+    if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 5) L.Photometric = kPhotoCMYK, L.Samples = 4;
+    if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 7) L.Photometric = kPhotoCIELab;
     if (L.Compression == kTIFFJPEG) {
         // CMYK and YCCK data would need a CMYK convention both sides share: YCbCr instead.
         L.JPEGColorSpace = P.TIFF_JPEGCOLORSPACE <= 1 ? P.TIFF_JPEGCOLORSPACE : 2;
@@ -232,7 +237,7 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
     L.Predictor = L.Compression == kTIFFLZW && L.Bits == 8 && L.Photometric == kPhotoRGB && !L.Alpha;
     P.BITSPERSAMPLE = L.Bits;
     P.SAMPLESPERPIXEL = L.Samples;
-    P.TIFF_PHOTOMETINTEPRET = uint8_t(L.Photometric);
+    P.TIFF_PHOTOMETINTEPRET = uint8_t(L.Photometric == kPhotoCIELab ? 7 : L.Photometric);
     return L;
 }
 
@@ -265,6 +270,12 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
         return;
     default: break;
     }
+    if (L.Photometric == kPhotoCMYK) {
+        RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowCMYKInv, w, nullptr);
+        for (uint8_t& b : Row) b = uint8_t(255 - b); // ink values
+        return;
+    }
+    if (L.Photometric == kPhotoCIELab) return RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowLab, w, nullptr);
     const uint8_t* alpha = L.Alpha ? B->GetAlphaChannel()->GetScanline(Y) : nullptr;
     uint8_t* d = Row.data();
     for (int x = 0; x < w; ++x, src += 3) {

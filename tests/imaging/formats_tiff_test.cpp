@@ -1518,3 +1518,47 @@ TEST(TIFFWriter, InsertModeAddsAPageAndKeepsTheOthersByteForByte) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, ColourImagesAskedForAsCMYKOrCIELab) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int Photometric, Compression;
+        const char* Shown;
+        bool ThroughLibtiff;
+        int Tolerance;
+    };
+    const Case cases[] = {
+        {"CMYK", 5, 0, "separated", true, 2},
+        {"CMYK, LZW", 5, 5, "separated", true, 2},
+        // libtiff's RGBA interface takes another white point for CIELab: ImageMagick is the reference.
+        // Bytes of truncated L, a and b lose a few steps of the colour.
+        {"CIELab", 7, 0, "CIE L*a*b*", false, 8},
+        {"CIELab, deflate", 7, 9, "CIE L*a*b*", false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = SmoothBitmap(rd24RGB);
+        TIOParamsVals params(nullptr);
+        params.TIFF_PHOTOMETINTEPRET = uint8_t(c.Photometric);
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        const std::string path = WriteToFile(dir, source.get(), params, "c.tif");
+        EXPECT_EQ(params.TIFF_PHOTOMETINTEPRET, c.Photometric);
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Shown), std::string::npos) << info;
+        EXPECT_LE(MaxDifference(*source, ReferenceRGB(dir, path, c.ThroughLibtiff)), c.Tolerance);
+        TRDBitmap back;
+        TIOParamsVals read(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+        EXPECT_LE(MaxDifference(back, ReferenceRGB(dir, path, c.ThroughLibtiff)), c.Tolerance);
+    }
+}
+
+} // namespace
+} // namespace tess
