@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,10 +111,50 @@ void Decode(benchmark::State& State, const std::string& bytes) {
         benchmark::DoNotOptimize(bitmap.GetScanline(0));
     }
 }
-void BM_TiffLzwDecode24MP(benchmark::State& State) { Decode(State, Encode(5)); }
+// Encoded once per run: repetitions time the decoding only.
+const std::string& Encoded(int Compression) {
+    static const std::string lzw = Encode(5), g4 = Encode(4, &Page());
+    return Compression == 5 ? lzw : g4;
+}
+
+void BM_TiffLzwDecode24MP(benchmark::State& State) { Decode(State, Encoded(5)); }
 BENCHMARK(BM_TiffLzwDecode24MP)->Unit(benchmark::kMillisecond);
 
-void BM_TiffG4DecodeA4(benchmark::State& State) { Decode(State, Encode(4, &Page())); }
+// The LZW codec alone over the image's rows in strips of about 512 KiB, asked
+// for one row at a time (Range 0) or one strip at a time (Range 1).
+void BM_TiffLzwCodecDecode24MP(benchmark::State& State) {
+    static const auto strips = [] {
+        std::vector<std::string> out;
+        TRDBitmap& b = Image();
+        const int rowBytes = b.GetWidth() * 3, rows = 524288 / rowBytes;
+        for (int y = 0; y < b.GetHeight(); y += rows) {
+            TMemoryStream s;
+            std::unique_ptr<TRDLZWState> state;
+            bool aborting = false;
+            for (int r = y; r < std::min(y + rows, b.GetHeight()); ++r)
+                TIFFLZWCompress(b.GetScanline(r), rowBytes, &s, state, aborting);
+            TIFFLZWCompress(nullptr, 0, &s, state, aborting);
+            out.emplace_back(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+        }
+        return out;
+    }();
+    const int rowBytes = kWidth * 3, rows = 524288 / rowBytes;
+    for (auto _ : State)
+        for (const std::string& strip : strips) {
+            std::unique_ptr<TRDLZWState> state;
+            const auto* in = reinterpret_cast<const uint8_t*>(strip.data());
+            if (State.range(0) == 1) {
+                benchmark::DoNotOptimize(TIFFLZWDecompress(in, int64_t(strip.size()), rowBytes * rows, state, 1));
+            } else {
+                for (int r = 0; r < rows; ++r)
+                    benchmark::DoNotOptimize(TIFFLZWDecompress(in, int64_t(strip.size()), rowBytes, state, 1));
+            }
+            TIFFLZWDecompress(nullptr, 0, 0, state, 1);
+        }
+}
+BENCHMARK(BM_TiffLzwCodecDecode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TiffG4DecodeA4(benchmark::State& State) { Decode(State, Encoded(4)); }
 BENCHMARK(BM_TiffG4DecodeA4)->Unit(benchmark::kMillisecond);
 
 void BM_TiffLzwEncode24MP(benchmark::State& State) {

@@ -11,6 +11,7 @@
 #include "platform/sys/stream.h"
 
 #include <cstring>
+#include <string>
 
 namespace tess {
 
@@ -121,6 +122,41 @@ bool RDReadTIFFParams(TStream* Stream, TIOParamsVals& Params) {
     ReadParamsOnly(Stream, Params);
     Params.TIFF_IMAGEINDEX = index;
     Stream->SetPosition(start);
+    return true;
+}
+
+namespace {
+
+// The tags copied, in the order they are copied.
+constexpr uint16_t kCopiedTags[] = {271, 272, 306,   274,   282,   283,   296,   305,   315,   318,   531,  319,
+                                    529, 532, 33432, 18246, 40091, 40092, 40093, 40094, 40095, 34665, 34853};
+
+} // namespace
+
+bool RDCopyEXIFTagsToTIFF(TStream* SourceStream, TStream* TargetStream, const std::string& SourceFileName,
+                          const std::string& TargetFileName, int DirectoryIndex, TIOParamsVals& Params) {
+    std::vector<uint8_t> block;
+    RDSaveEXIFToStandardBuffer(Params, block, false);
+    TMemoryStream blockStream;
+    blockStream.Write(block.data(), int64_t(block.size()));
+    blockStream.SetPosition(0);
+    TRDTIFFHandler exif;
+    exif.ReadStream(&blockStream);
+    TRDTIFFHandler target;
+    const int64_t sourceAt = SourceStream ? SourceStream->GetPosition() : 0;
+    if (SourceStream) target.ReadStream(SourceStream);
+    else target.ReadFile(SourceFileName);
+    if (exif.IFDCount() > 0)
+        for (uint16_t tag : kCopiedTags) {
+            const int entry = exif.FindTag(0, tag);
+            if (entry >= 0) target.CopyTag(0, entry, exif, DirectoryIndex);
+        }
+    if (TargetStream) {
+        if (TargetStream == SourceStream) TargetStream->SetPosition(sourceAt);
+        target.WriteStream(TargetStream, -1);
+    } else {
+        target.WriteFile(TargetFileName, -1);
+    }
     return true;
 }
 

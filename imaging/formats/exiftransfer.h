@@ -28,5 +28,15 @@ bool RDLoadEXIFFromTIFFStream(TStream* Stream, TIOParamsVals& Params);
 bool RDReadTIFFParams(TStream* Stream, TIOParamsVals& Params);
 // The EXIF and GPS groups, the maker note with them; not EXIF_HASEXIF nor the thumbnail.
 void RDCopyEXIF(const TIOParamsVals& Source, TIOParamsVals& Dest);
+// The EXIF description tags of Params (make, model, dates, orientation,
+// resolution, software, artist, chromaticities, copyright, the XP tags and the
+// EXIF and GPS directories) into directory DirectoryIndex of a TIFF-structured
+// file, replacing tags of the same numbers: read from SourceStream at its
+// position (else the file SourceFileName), written to TargetStream at the
+// position the source was read from when it is the same stream (else at its
+// position, else into the file TargetFileName). A big-endian target keeps its
+// tags. Always true; stream and file errors propagate.
+bool RDCopyEXIFTagsToTIFF(TStream* SourceStream, TStream* TargetStream, const std::string& SourceFileName,
+                          const std::string& TargetFileName, int DirectoryIndex, TIOParamsVals& Params);
 
 } // namespace tess

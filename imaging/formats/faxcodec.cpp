@@ -130,10 +130,45 @@ void FindB(const std::vector<int>& Ref, int A0, bool Black, int Width, int& B1, 
     B2 = i + 1 < Ref.size() ? Ref[i + 1] : Width;
 }
 
+// Uncompressed mode, after its extension code: k zeros and a one give k white
+// pixels and a black one (k up to 4), or five white ones (k = 5); k from 6 to
+// 10 zeros, a one and a colour bit give k - 6 white pixels and leave the mode
+// with that colour next. Pos is where the next pixel goes; false for a bad code.
+bool DecodeUncompressed(TBitReader& R, uint8_t* Row, int Width, int& Pos, bool& Black) {
+    Pos = std::max(Pos, 0);
+    while (!R.AtEnd()) {
+        int zeros = 0;
+        while (zeros <= 10 && !R.AtEnd() && R.Peek(1) == 0) R.Skip(1), ++zeros;
+        if (zeros > 10 || R.AtEnd()) return false;
+        R.Skip(1);
+        if (zeros <= 4) {
+            PaintBlack(Row, Pos + zeros, std::min(Pos + zeros + 1, Width));
+            Pos = std::min(Pos + zeros + 1, Width);
+        } else if (zeros == 5) {
+            Pos = std::min(Pos + 5, Width);
+        } else {
+            Pos = std::min(Pos + zeros - 6, Width);
+            Black = R.Peek(1) == 1;
+            R.Skip(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The one-dimensional extension code that enters uncompressed mode.
+constexpr uint32_t kUncompressed1D = 0x00F; // 000000001111
+constexpr int kUncompressed1DLength = 12;
+
 void Decode1DRow(TBitReader& R, uint8_t* Row, int Width) {
     int pos = 0;
     bool black = false;
     while (pos < Width && !R.AtEnd()) {
+        if (R.Peek(kUncompressed1DLength) == kUncompressed1D) {
+            R.Skip(kUncompressed1DLength);
+            if (!DecodeUncompressed(R, Row, Width, pos, black)) break;
+            continue;
+        }
         const int run = ReadRun(R, black);
         if (run == kEOL) {
             if (pos == 0 && !black) {
@@ -206,7 +241,13 @@ void Decode2DRow(TBitReader& R, uint8_t* Row, int Width, const std::vector<int>&
             black = !black;
             break;
         }
-        default: return; // end of line, extensions (uncompressed mode) and bad codes end the row
+        case mExtension:
+            // 111 after the extension code is uncompressed mode; other extensions end the row.
+            if (R.Peek(3) != 7) return;
+            R.Skip(3);
+            if (!DecodeUncompressed(R, Row, Width, a0, black)) return;
+            break;
+        default: return; // end of line and bad codes end the row
         }
     }
 }

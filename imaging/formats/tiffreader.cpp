@@ -386,6 +386,14 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     if (ParamsOnly || !Bitmap) return;
 
     TRDAccessModeScope access(Bitmap, rdaWrite);
+    // The rows are in the target space now: a later save must not embed the
+    // profile again, nor a later conversion apply it twice.
+    struct TReleaseTransform {
+        TIOParamsVals& P;
+        ~TReleaseTransform() {
+            if (P.EmbeddedICC && P.EmbeddedICC->IsTransforming()) P.EmbeddedICC->FreeTransform();
+        }
+    } releaseTransform{*Params};
     if (SmallOnly && (vars.ImageWidth > kTIFFThumbnailMaxSide || vars.ImageLength > kTIFFThumbnailMaxSide))
         return RDReaderFail(Progress, "image larger than a thumbnail");
     if ((vars.Compression == kTIFFOldJPEG || (vars.JPEGInterchangeFormat != 0 && vars.Compression != kTIFFLZW)) &&
@@ -407,8 +415,11 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         return RDReaderFail(Progress, "bad tile size");
     if (vars.SamplesPerPixel < 1 || vars.SamplesPerPixel > 64 || vars.BitsPerSample < 1 || vars.BitsPerSample > 16)
         return RDReaderFail(Progress, "unsupported sample layout");
-    if (vars.Photometric == kPhotoYCbCr && vars.Compression != kTIFFJPEG)
-        return RDReaderFail(Progress, "YCbCr samples are not supported");
+    if (vars.Photometric == kPhotoYCbCr && vars.Compression != kTIFFJPEG) {
+        const int h = vars.YCbCrSubsampling[0], v = vars.YCbCrSubsampling[1];
+        const auto allowed = [](int n) { return n == 0 || n == 1 || n == 2 || n == 4; };
+        if (!allowed(h) || !allowed(v)) return RDReaderFail(Progress, "bad YCbCr subsampling");
+    }
 
     const TRDPixelFormat format = ChoosePixelFormat(vars, Params->ISNATIVEPIXELFORMAT);
     if (!Bitmap->Allocate(vars.ImageWidth, vars.ImageLength, format))

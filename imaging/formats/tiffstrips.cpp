@@ -8,6 +8,8 @@
 #include "imaging/formats/jpegglue.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -199,6 +201,11 @@ public:
             Shift16 = V.Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
         } else if (p == kPhotoCMYK && s >= 4 && (b == 8 || (b == 16 && s == 4))) {
             Kind = kCMYK;
+        } else if (p == kPhotoCIELab && s >= 3 && b == 8) {
+            Kind = kLab;
+        } else if (p == kPhotoYCbCr && s == 3 && b == 8) {
+            // Subsampled data reach the store already widened to three samples a pixel.
+            Kind = kYCbCr;
         }
         if (AlphaSample >= 0) {
             Alpha = Bitmap->GetAlphaChannel();
@@ -218,13 +225,37 @@ public:
     void Store(const uint8_t* Row, int Y, int X, int64_t Width) {
         if (Y < 0 || Y >= Bitmap->GetHeight() || X >= Bitmap->GetWidth()) return;
         if (X == 0 && Width >= Bitmap->GetWidth() && size_t(Y) < RowDone.size()) RowDone[size_t(Y)] = 1;
-        const int n = int(std::min<int64_t>(Width, Bitmap->GetWidth() - X));
+        StoreRow(Row, Y, X, int(std::min<int64_t>(Width, Bitmap->GetWidth() - X)));
+    }
+
+private:
+    enum TKind { kNone, kBilevel, kRGB8, kRGB16, kRGB555, kPalette, kGrey, kGrey16, kCMYK, kLab, kYCbCr };
+
+    // N pixels of Code, Bytes each, taken from every Stride-th byte of Row,
+    // into the 24-bit row at X through the row conversion (and the image's
+    // profiles when colour management is on).
+    void Convert(const uint8_t* Row, int Stride, int Code, int Bytes, uint8_t* Dest, int X, int N) {
+        const uint8_t* src = Row;
+        if (Stride != Bytes) {
+            Pixels.resize(size_t(N) * size_t(Bytes));
+            for (int i = 0; i < N; ++i)
+                std::memcpy(Pixels.data() + int64_t(i) * Bytes, Row + int64_t(i) * Stride, size_t(Bytes));
+            src = Pixels.data();
+        }
+        RDConvertPixelRowHook(src, Code, Dest + int64_t(X) * 3, rdrowBGR, N, V.Params);
+    }
+
+    void StoreRow(const uint8_t* Row, int Y, int X, int n) {
         uint8_t* d = Bitmap->GetScanline(Y);
         uint8_t* a = Alpha && Y < Alpha->GetHeight() ? Alpha->GetScanline(Y) + X : nullptr;
         const int s = V.SamplesPerPixel, b = V.BitsPerSample;
         switch (Kind) {
         case kBilevel: StoreBits(Row, d, X, n); break;
         case kRGB8:
+            if (!a) {
+                Convert(Row, s, rdrowRGB, 3, d, X, n);
+                break;
+            }
             for (int i = 0; i < n; ++i) {
                 const uint8_t* px = Row + int64_t(i) * s;
                 uint8_t r = px[0], g = px[1], bl = px[2];
@@ -241,14 +272,15 @@ public:
             }
             break;
         case kRGB16:
+            // The samples are in machine order by now, whatever the file's.
+            if (Format != rdRGB48) {
+                Convert(Row, s * 2, rdrowRGB16, 6, d, X, n);
+                break;
+            }
             for (int i = 0; i < n; ++i) {
                 const auto* px = reinterpret_cast<const uint16_t*>(Row) + int64_t(i) * s;
-                if (Format == rdRGB48) {
-                    auto* o = reinterpret_cast<uint16_t*>(d) + int64_t(X + i) * 3;
-                    o[0] = px[0], o[1] = px[1], o[2] = px[2];
-                } else {
-                    Put24(d, X + i, uint8_t(px[0] >> 8), uint8_t(px[1] >> 8), uint8_t(px[2] >> 8));
-                }
+                auto* o = reinterpret_cast<uint16_t*>(d) + int64_t(X + i) * 3;
+                o[0] = px[0], o[1] = px[1], o[2] = px[2];
             }
             break;
         case kRGB555:
@@ -292,26 +324,27 @@ public:
                 }
             }
             break;
-        case kCMYK:
-            for (int i = 0; i < n; ++i) {
-                uint8_t ink[4];
-                for (int c = 0; c < 4; ++c)
-                    ink[c] = uint8_t(255 - (b == 8 ? Row[int64_t(i) * s + c]
-                                                   : reinterpret_cast<const uint16_t*>(Row)[int64_t(i) * s + c] >> 8));
-                if (Format == rdCMYK) {
-                    std::memcpy(d + int64_t(X + i) * 4, ink, 4);
-                } else {
-                    TRGB rgb = pixcolor::CMYKToRGB(ink);
-                    Put24(d, X + i, rgb.R, rgb.G, rgb.B);
-                }
+        case kCMYK: {
+            // Both the container and the row conversion take CMYK as 255 minus the ink.
+            uint8_t* inverted = Format == rdCMYK ? d + int64_t(X) * 4 : nullptr;
+            if (!inverted) {
+                Pixels.resize(size_t(n) * 4);
+                inverted = Pixels.data();
             }
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    inverted[i * 4 + c] =
+                        uint8_t(255 - (b == 8 ? Row[int64_t(i) * s + c]
+                                              : reinterpret_cast<const uint16_t*>(Row)[int64_t(i) * s + c] >> 8));
+            if (Format != rdCMYK)
+                RDConvertPixelRowHook(inverted, rdrowCMYKInv, d + int64_t(X) * 3, rdrowBGR, n, V.Params);
             break;
+        }
+        case kLab: Convert(Row, s, rdrowLab, 3, d, X, n); break;
+        case kYCbCr: Convert(Row, 3, rdrowYCbCr, 3, d, X, n); break;
         default: break;
         }
     }
-
-private:
-    enum TKind { kNone, kBilevel, kRGB8, kRGB16, kRGB555, kPalette, kGrey, kGrey16, kCMYK };
 
     static void Put24(uint8_t* Row, int X, uint8_t R, uint8_t G, uint8_t B) {
         uint8_t* p = Row + int64_t(X) * 3;
@@ -346,7 +379,39 @@ private:
     int AlphaSample = -1;
     int Shift16 = 8;
     uint32_t MaxValue = 255;
+    std::vector<uint8_t> Pixels;
 };
+
+// Horizontal and vertical YCbCr subsampling; an absent or zero value is 2.
+void Subsampling(const TTIFFVars& V, int& H, int& Vert) {
+    H = V.YCbCrSubsampling[0] > 0 ? V.YCbCrSubsampling[0] : 2;
+    Vert = V.YCbCrSubsampling[1] > 0 ? V.YCbCrSubsampling[1] : 2;
+}
+
+bool SubsampledYCbCr(const TTIFFVars& V) {
+    int h, v;
+    Subsampling(V, h, v);
+    return V.Photometric == kPhotoYCbCr && V.Compression != kTIFFJPEG && V.BitsPerSample == 8 &&
+           V.SamplesPerPixel == 3 && V.PlanarConfig == 1 && h * v > 1;
+}
+
+// Subsampled YCbCr data units (H x Vert luma samples, then Cb and Cr, for
+// each block of H x Vert pixels) widened to rows of Y, Cb, Cr per pixel.
+void WidenYCbCr(const uint8_t* Units, int64_t Width, int Rows, int H, int Vert, std::vector<uint8_t>& Out) {
+    const int64_t across = (Width + H - 1) / H;
+    const int unit = H * Vert + 2;
+    Out.resize(size_t(Width * 3 * Rows));
+    for (int y = 0; y < Rows; ++y) {
+        const uint8_t* units = Units + int64_t(y / Vert) * across * unit;
+        uint8_t* o = Out.data() + int64_t(y) * Width * 3;
+        for (int64_t x = 0; x < Width; ++x, o += 3) {
+            const uint8_t* u = units + (x / H) * unit;
+            o[0] = u[(y % Vert) * H + x % H];
+            o[1] = u[unit - 2];
+            o[2] = u[unit - 1];
+        }
+    }
+}
 
 void SwapWords(uint8_t* P, int64_t Bytes) {
     for (int64_t i = 0; i + 1 < Bytes; i += 2) std::swap(P[i], P[i + 1]);
@@ -390,13 +455,33 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
     const char* why = nullptr;
     if (V.Compression == kTIFFJPEG) {
         StoreJPEGBlock(V, ReadBlock(Reader, Planes[0]), Bitmap, X, Y, Progress);
-        for (int r = 0; r < Rows; ++r) Counter.Row();
+        for (int r = 0; r < Rows; ++r) {
+            // Stored whole: the rows are not cleared as missed ones.
+            if (X == 0 && size_t(Y + r) < Store.RowDone.size() && !Aborted(Progress)) Store.RowDone[size_t(Y + r)] = 1;
+            Counter.Row();
+        }
         return;
     }
     const bool planar = Planes.size() > 1;
     const int samples = planar ? 1 : V.SamplesPerPixel;
-    const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
     std::vector<std::vector<uint8_t>>& decoded = Store.Scratch;
+    if (SubsampledYCbCr(V)) {
+        int h, v;
+        Subsampling(V, h, v);
+        // Decoded as rows of data units, Vert image rows each.
+        const int64_t unitRowBytes = (Width + h - 1) / h * (h * v + 2);
+        const int unitRows = (Rows + v - 1) / v;
+        decoded.resize(2);
+        if (!DecodeBlock(V, ReadBlock(Reader, Planes[0]), Width, unitRowBytes, unitRows, decoded[1], why))
+            return RDReaderFail(Progress, why);
+        WidenYCbCr(decoded[1].data(), Width, Rows, h, v, decoded[0]);
+        for (int r = 0; r < Rows && !Aborted(Progress); ++r) {
+            Store.Store(decoded[0].data() + r * Width * 3, Y + r, X, Width);
+            Counter.Row();
+        }
+        return;
+    }
+    const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
     decoded.resize(Planes.size());
     for (size_t p = 0; p < Planes.size(); ++p) {
         if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), Width, rowBytes, Rows, decoded[p], why))

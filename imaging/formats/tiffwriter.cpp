@@ -1,14 +1,24 @@
 #include "imaging/formats/tiffwriter.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/pixelcolor.h"
+#include "imaging/core/quantizer.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/faxcodec.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/io/pixelrowconvert.h"
+#include "imaging/proc/colorreduction.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -157,10 +167,14 @@ struct TLayout {
     int ZipLevel = Z_DEFAULT_COMPRESSION;
     bool TwoDimensional = false;
     int FillOrder = 1;
+    int JPEGColorSpace = 2; // of the JPEG data: 0 RGB, 1 grey, 2 YCbCr
+    int JPEGQuality = 80;
     bool Fax() const { return Compression >= kTIFFHuffman && Compression <= kTIFFGroup4; }
 };
 
-TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
+// PackedBits: the depth of palette or grey samples below 8 bits (a quantized
+// request), 8 otherwise.
+TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
     TLayout L;
     switch (P.TIFF_COMPRESSION) {
     case 5:
@@ -174,7 +188,10 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
     case 2: L.Compression = kTIFFGroup3; break;
     case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
     case 4: L.Compression = kTIFFGroup4; break;
-    default: L.Compression = kTIFFNone; break; // JPEG coding is not built yet
+    // Old-style JPEG is read, never written: its requests get the current layout.
+    case 6:
+    case 7: L.Compression = kTIFFJPEG; break;
+    default: L.Compression = kTIFFNone; break;
     }
     L.FillOrder = P.TIFF_FILLORDER == 2 ? 2 : 1;
     const bool fax = L.Compression >= kTIFFHuffman && L.Compression <= kTIFFGroup4;
@@ -189,9 +206,9 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
         // Fax codes white runs as zero samples.
         L.Photometric = fax ? kPhotoWhiteIsZero : kPhotoBlackIsZero, L.Samples = 1, L.Bits = 1;
         break;
-    case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 8; break;
+    case rd8g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = PackedBits; break;
     case rd16g: L.Photometric = kPhotoBlackIsZero, L.Samples = 1, L.Bits = 16; break;
-    case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = 8; break;
+    case rd8p: L.Photometric = kPhotoPalette, L.Samples = 1, L.Bits = PackedBits; break;
     case rdCMYK: L.Photometric = kPhotoCMYK, L.Samples = 4, L.Bits = 8; break;
     case rdRGB48: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 16; break;
     default: L.Photometric = kPhotoRGB, L.Samples = 3, L.Bits = 8; break;
@@ -201,10 +218,26 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P) {
         L.Alpha = true;
         L.Samples = 4;
     }
+    // 24-bit colour asked for as CMYK or CIELab goes through the row conversion.
+    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && L.Compression != kTIFFJPEG;
+    if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 5) L.Photometric = kPhotoCMYK, L.Samples = 4;
+    if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 7) L.Photometric = kPhotoCIELab;
+    if (L.Compression == kTIFFJPEG) {
+        // CMYK and YCCK data would need a CMYK convention both sides share: YCbCr instead.
+        L.JPEGColorSpace = P.TIFF_JPEGCOLORSPACE <= 1 ? P.TIFF_JPEGCOLORSPACE : 2;
+        if (L.JPEGColorSpace == 1 && B->GetPixelFormat() != rd8g && B->GetPixelFormat() != rd16g &&
+            B->GetPixelFormat() != rd1g)
+            L.JPEGColorSpace = 2;
+        L.JPEGQuality = std::clamp(P.TIFF_JPEGQUALITY, 1, 100);
+        L.Bits = 8;
+        L.Alpha = false;
+        L.Samples = L.JPEGColorSpace == 1 ? 1 : 3;
+        L.Photometric = L.JPEGColorSpace == 0 ? kPhotoRGB : L.JPEGColorSpace == 1 ? kPhotoBlackIsZero : kPhotoYCbCr;
+    }
     L.Predictor = L.Compression == kTIFFLZW && L.Bits == 8 && L.Photometric == kPhotoRGB && !L.Alpha;
     P.BITSPERSAMPLE = L.Bits;
     P.SAMPLESPERPIXEL = L.Samples;
-    P.TIFF_PHOTOMETINTEPRET = uint8_t(L.Photometric);
+    P.TIFF_PHOTOMETINTEPRET = uint8_t(L.Photometric == kPhotoCIELab ? 7 : L.Photometric);
     return L;
 }
 
@@ -219,6 +252,17 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
         return;
     case rd8g:
     case rd8p:
+        if (L.Bits < 8) {
+            // Indexes packed most significant bit first.
+            std::fill(Row.begin(), Row.end(), uint8_t(0));
+            for (int x = 0; x < w; ++x) {
+                const int bit = x * L.Bits;
+                Row[size_t(bit >> 3)] |= uint8_t((src[x] & ((1 << L.Bits) - 1)) << (8 - L.Bits - (bit & 7)));
+            }
+            return;
+        }
+        std::memcpy(Row.data(), src, Row.size());
+        return;
     case rd16g:
     case rdRGB48: std::memcpy(Row.data(), src, Row.size()); return;
     case rdCMYK:
@@ -226,6 +270,12 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
         return;
     default: break;
     }
+    if (L.Photometric == kPhotoCMYK) {
+        RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowCMYKInv, w, nullptr);
+        for (uint8_t& b : Row) b = uint8_t(255 - b); // ink values
+        return;
+    }
+    if (L.Photometric == kPhotoCIELab) return RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowLab, w, nullptr);
     const uint8_t* alpha = L.Alpha ? B->GetAlphaChannel()->GetScanline(Y) : nullptr;
     uint8_t* d = Row.data();
     for (int x = 0; x < w; ++x, src += 3) {
@@ -289,8 +339,25 @@ private:
 
 bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
 
+// The whole bitmap as one JPEG datastream, the single strip.
+void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
+                    TRDProgressRecord& Progress, bool& Aborting) {
+    const uint32_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+    TIOParamsVals jpeg(nullptr);
+    jpeg.JPEG_QUALITY = L.JPEGQuality;
+    jpeg.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
+    jpeg.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
+    TRDProgressRecord inner = Progress;
+    inner.AbortFlag = &Aborting;
+    RDWriteJPEGStream(S, B, jpeg, inner);
+    Dir.Long(278, uint32_t(B->GetHeight()));
+    Dir.Long(273, start);
+    Dir.Long(279, uint32_t(S->GetPosition() - Base - start));
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
+    if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are.
@@ -340,6 +407,27 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     (void)Progress;
 }
 
+// IPTC, XMP, imaging annotations and the ICC profile (unless it was applied to the pixels).
+void MetadataTags(TIOParamsVals& P, TDirectory& Dir) {
+    if (P.IPTC_List && P.IPTC_List->Count() > 0) {
+        std::vector<uint8_t> b;
+        P.IPTC_List->SaveToStandardBuffer(b, false);
+        if (!b.empty()) {
+            const auto n = uint32_t((b.size() + 3) / 4);
+            b.resize(size_t(n) * 4, 0);
+            Dir.Add(33723, rdtLONG, n, std::move(b));
+        }
+    }
+    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
+    if (P.ImagingAnnotations && P.ImagingAnnotations->Count() > 0) {
+        std::vector<uint8_t> b;
+        P.ImagingAnnotations->SaveToStandardBuffer(b);
+        if (!b.empty()) Dir.Byte(32932, std::move(b));
+    }
+    if (P.EmbeddedICC && P.EmbeddedICC->GetRawLength() > 0 && !P.EmbeddedICC->Applied)
+        Dir.Undefined(34675, P.EmbeddedICC->GetRaw());
+}
+
 void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir) {
     Dir.Long(254, 0);
     Dir.Long(256, uint32_t(B->GetWidth()));
@@ -361,12 +449,16 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
     Dir.Text(285, P.TIFF_PAGENAME);
     if (L.Alpha) Dir.Short(338, 2);
     if (L.Predictor) Dir.Short(317, 2);
+    if (L.Photometric == kPhotoYCbCr) {
+        Dir.Shorts(530, {2, 2});
+        Dir.Rationals(532, std::vector<double>{0, 255, 128, 255, 128, 255});
+    }
     if (P.TIFF_PAGENUMBER >= 0 || P.TIFF_PAGECOUNT >= 0)
         Dir.Shorts(297, {uint32_t(std::max(P.TIFF_PAGENUMBER, 0)), uint32_t(std::max(P.TIFF_PAGECOUNT, 0))});
-    if (!P.XMP_INFO.empty()) Dir.Byte(700, std::vector<uint8_t>(P.XMP_INFO.begin(), P.XMP_INFO.end()));
+    MetadataTags(P, Dir);
     if (L.Photometric == kPhotoPalette) {
         std::vector<uint8_t> b;
-        const int n = 256;
+        const int n = 1 << L.Bits;
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < n; ++i) {
                 TRGB rgb{};
@@ -469,6 +561,41 @@ void ExifDescriptionTags(TIOParamsVals& P, TDirectory& Dir) {
     Dir.Text(33432, P.EXIF_COPYRIGHT);
 }
 
+// The maker note as a directory of its own at its place in the stream, every
+// entry kept, its values after the entries at even offsets counted from the header.
+void WriteMakerNote(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& E, bool& Aborting) {
+    if (!P.EXIF_MakerNote) return;
+    TMemoryStream& data = P.EXIF_MakerNote->Data;
+    if (data.GetSize() < 12) return;
+    const auto* note = static_cast<const uint8_t*>(data.GetMemory());
+    const size_t size = size_t(data.GetSize());
+    const size_t count = size_t(note[0] | note[1] << 8);
+    if (size < 2 + 12 * count) return;
+    std::vector<uint8_t> out(note, note + 2 + 12 * count);
+    const uint32_t at = TDirectory::AlignedPosition(S, Base, Aborting);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t e0 = 2 + 12 * i; // an index: the values below move the buffer
+        const uint8_t* e = out.data() + e0;
+        const uint16_t type = uint16_t(e[2] | e[3] << 8);
+        const uint32_t n = uint32_t(e[4] | e[5] << 8 | e[6] << 16 | uint32_t(e[7]) << 24);
+        const uint64_t length = uint64_t(n) * uint64_t(std::max(RDTIFFTypeSize(type), 1));
+        if (length <= 4) continue;
+        const uint32_t from = uint32_t(e[8] | e[9] << 8 | e[10] << 16 | uint32_t(e[11]) << 24);
+        if (from > size || length > size - from) {
+            std::memset(out.data() + e0 + 4, 0, 8); // a value outside the note: the entry is kept empty
+            continue;
+        }
+        if (out.size() & 1) out.push_back(0);
+        const uint32_t place = at + uint32_t(out.size());
+        out.insert(out.end(), note + from, note + from + length);
+        for (int k = 0; k < 4; ++k) out[e0 + 8 + size_t(k)] = uint8_t(place >> (8 * k));
+    }
+    SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+    std::vector<uint8_t> field(4);
+    for (int k = 0; k < 4; ++k) field[size_t(k)] = uint8_t(at >> (8 * k));
+    E.Add(37500, rdtUNDEFINED, uint32_t(out.size()), std::move(field));
+}
+
 void ExifDirectoryTags(TIOParamsVals& P, TDirectory& E) {
     for (const auto& f : kExifRationals)
         if (P.*f.Field != 0) E.Rationals(f.Tag, {P.*f.Field}, f.Signed);
@@ -512,6 +639,7 @@ void WriteExif(TStream* S, int64_t Base, TIOParamsVals& P, TDirectory& Dir, bool
     ExifDescriptionTags(P, Dir);
     TDirectory exif;
     ExifDirectoryTags(P, exif);
+    WriteMakerNote(S, Base, P, exif, Aborting);
     Dir.Offset(34665, exif.Write(S, Base, 0, Aborting));
     if (!P.EXIF_GPSVERSIONID.empty()) {
         TDirectory gps;
@@ -531,31 +659,156 @@ void RDTIFFDoubleToRational(double Value, int32_t& Numerator, int32_t& Denominat
     Denominator = int32_t(d);
 }
 
+namespace {
+
+// Count pixels of row Y of any format as colours.
+void RowColours(TRDBitmap* B, int Y, std::vector<TRGB>& Out) {
+    std::vector<TRGB> palette(size_t(std::max(B->GetPaletteLen(), 0)));
+    for (size_t i = 0; i < palette.size(); ++i) B->GetPaletteColor(int(i), palette[i]);
+    Out.resize(size_t(B->GetWidth()));
+    pixcolor::RowToRGB(B->GetPixelFormat(), palette.empty() ? nullptr : palette.data(), B->GetScanline(Y),
+                       B->GetWidth(), Out.data());
+}
+
+// The image to write when the parameters ask for one sample of fewer bits than
+// the bitmap holds: a bilevel copy, or a quantized palette or grey copy. Null
+// when the bitmap is written as it is. PackedBits gets the sample depth of
+// palette and grey output below 8 bits.
+std::unique_ptr<TRDBitmap> PrepareImage(TRDBitmap* B, TIOParamsVals& P, int& PackedBits) {
+    PackedBits = 8;
+    const TRDPixelFormat f = B->GetPixelFormat();
+    const int bits = P.BITSPERSAMPLE;
+    if (P.SAMPLESPERPIXEL != 1 || f == rd1g) return nullptr;
+    if (bits == 1) {
+        TRGB dark, light;
+        if (auto two = RDBitmapToBWIfTwoColors(B, dark, light)) return two;
+        auto bw = std::make_unique<TRDBitmap>();
+        bw->Allocate(B->GetWidth(), B->GetHeight(), rd1g);
+        bw->CopyAndConvertFormat(B);
+        return bw;
+    }
+    if (!((bits >= 2 && bits <= 8) || bits == 16)) return nullptr;
+    if ((f == rd8g || f == rd8p) && bits == 8) return nullptr;
+    if (f == rd16g && bits == 16) return nullptr;
+    // Only the lossless compressions keep the quantized samples; fax needs one bit.
+    if (P.TIFF_COMPRESSION != 5 && P.TIFF_COMPRESSION != 8 && P.TIFF_COMPRESSION != 9 && P.TIFF_COMPRESSION != 10)
+        P.TIFF_COMPRESSION = 0;
+    const int colours = bits == 16 ? 256 : 1 << bits;
+    std::vector<TRGB> palette(static_cast<size_t>(colours));
+    TRDQuantizer quantizer(B, palette.data(), colours);
+    const bool grey = B->IsGrayScale();
+    const TRDPixelFormat to = grey && bits == 16 ? rd16g : grey ? rd8g : rd8p;
+    auto out = std::make_unique<TRDBitmap>(B->GetWidth(), B->GetHeight(), to);
+    if (to == rd8p)
+        for (int i = 0; i < colours; ++i) out->SetPaletteColor(i, palette[size_t(i)]);
+    std::vector<TRGB> row;
+    for (int y = 0; y < B->GetHeight(); ++y) {
+        RowColours(B, y, row);
+        uint8_t* d = out->GetScanline(y);
+        for (int x = 0; x < B->GetWidth(); ++x) {
+            const int index = std::clamp(quantizer.RGBIndex(row[size_t(x)]), 0, colours - 1);
+            if (to == rd16g) reinterpret_cast<uint16_t*>(d)[x] = uint16_t(index * 257);
+            else d[x] = uint8_t(index);
+        }
+    }
+    if (bits < 8) PackedBits = bits;
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// Where a page inserted at Index goes in the chain of an existing little-endian
+// structure at Base: the link field to patch, the value it held (the new page's
+// next directory) and the number of directories. False when the structure is
+// not one this writer can extend.
+bool FindInsertionPoint(TStream* S, int64_t Base, int Index, int64_t& Link, uint32_t& Next, int& Count) {
+    uint8_t header[8];
+    S->SetPosition(Base);
+    if (S->Read(header, 8) != 8 || header[0] != 'I' || header[1] != 'I' || LoadLE16(header + 2) != kTIFFVersion)
+        return false;
+    const int64_t size = S->GetSize();
+    Link = Base + 4;
+    Next = LoadLE32(header + 4);
+    Count = 0;
+    int64_t link = Link;
+    uint32_t value = Next;
+    std::vector<uint32_t> seen;
+    for (int i = 0;; ++i) {
+        if (i == Index || (value == 0 && i < Index)) Link = link, Next = value;
+        if (value == 0) break;
+        // A chain that loops or leaves the file ends where it broke.
+        if (std::find(seen.begin(), seen.end(), value) != seen.end() || Base + int64_t(value) + 2 > size) break;
+        seen.push_back(value);
+        ++Count;
+        uint8_t n[2];
+        S->SetPosition(Base + value);
+        if (S->Read(n, 2) != 2) break;
+        link = Base + value + 2 + 12 * int64_t(LoadLE16(n));
+        uint8_t v[4];
+        S->SetPosition(link);
+        if (link + 4 > size || S->Read(v, 4) != 4) break;
+        value = LoadLE32(v);
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    return RDWriteTIFFStream(Stream, false, Bitmap, Params, Progress);
+}
+
+int32_t RDWriteTIFFStream(TStream* Stream, bool InsertMode, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                          TRDProgressRecord& Progress) {
     bool localAbort = false;
     bool& aborting = Progress.AbortFlag ? *Progress.AbortFlag : localAbort;
     const int64_t base = Stream->GetPosition();
-    const uint8_t reserved[8] = {};
-    SafeStreamWrite(Stream, aborting, reserved, 8);
+    int64_t link = 0;
+    uint32_t next = 0;
+    int pages = 0;
+    if (InsertMode) {
+        if (!FindInsertionPoint(Stream, base, Params.TIFF_IMAGEINDEX, link, next, pages)) {
+            Stream->SetPosition(base);
+            aborting = true;
+            Progress.FailReason = "not a little-endian TIFF to insert into";
+            return 0;
+        }
+        // The other pages stay as they are: the new one goes after everything.
+        Stream->SetPosition(Stream->GetSize());
+    } else {
+        const uint8_t reserved[8] = {};
+        SafeStreamWrite(Stream, aborting, reserved, 8);
+    }
     TDirectory dir;
     if (Params.EXIF_HASEXIF) WriteExif(Stream, base, Params, dir, aborting);
     else DescriptionTags(Params, dir);
     if (Bitmap && !Bitmap->IsEmpty()) {
         TRDAccessModeScope access(Bitmap, rdaRead);
-        const TLayout layout = ChooseLayout(Bitmap, Params);
-        ImageTags(Bitmap, layout, Params, dir);
-        WriteStrips(Stream, base, Bitmap, layout, dir, Progress, aborting);
+        int packedBits = 8;
+        const std::unique_ptr<TRDBitmap> prepared = PrepareImage(Bitmap, Params, packedBits);
+        TRDBitmap* image = prepared ? prepared.get() : Bitmap;
+        const TLayout layout = ChooseLayout(image, Params, packedBits);
+        ImageTags(image, layout, Params, dir);
+        WriteStrips(Stream, base, image, layout, dir, Progress, aborting);
     }
     if (aborting || Aborted(Progress)) return 0;
-    const uint32_t at = dir.Write(Stream, base, 0, aborting);
+    const uint32_t at = dir.Write(Stream, base, InsertMode ? next : 0, aborting);
     if (aborting) return 0;
     const int64_t end = Stream->GetPosition();
-    uint8_t header[8] = {
-        'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
-    Stream->SetPosition(base);
-    SafeStreamWrite(Stream, aborting, header, 8);
+    if (InsertMode) {
+        const uint8_t field[4] = {uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
+        Stream->SetPosition(link);
+        SafeStreamWrite(Stream, aborting, field, 4);
+    } else {
+        const uint8_t header[8] = {
+            'I', 'I', uint8_t(kTIFFVersion), 0, uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
+        Stream->SetPosition(base);
+        SafeStreamWrite(Stream, aborting, header, 8);
+    }
     Stream->SetPosition(end);
-    return aborting ? 0 : 1;
+    return aborting ? 0 : pages + 1;
 }
 
 } // namespace tess

@@ -23,6 +23,13 @@ struct TRDProgressRecord;
 // Returns the number of pages written (1); 0 on failure. A null Bitmap writes a
 // structure with the description and EXIF tags only (an EXIF block).
 int32_t RDWriteTIFFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
+// InsertMode adds the bitmap as page TIFF_IMAGEINDEX (appended when the index is
+// past the last page) to the little-endian TIFF structure at the stream's
+// position: the page goes after the stream's end and one link of the chain is
+// patched, every other byte stays. Returns the pages the structure then has; 0
+// with the aborting flag when the stream holds no little-endian TIFF.
+int32_t RDWriteTIFFStream(TStream* Stream, bool InsertMode, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                          TRDProgressRecord& Progress);
 
 // A Double as the numerator and denominator of a rational: denominator
 // 1,000,000, divided by 10 while the numerator would not fit.

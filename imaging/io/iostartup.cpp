@@ -7,6 +7,7 @@
 #include "imaging/formats/psdentry.h"
 #include "imaging/io/extplugins.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
 
@@ -21,7 +22,7 @@ TRDTIFFLZWDecoder RDLZWTIFFDecoder = nullptr;
 TRDTIFFLZWEncoder RDLZWTIFFEncoder = nullptr;
 bool RDAVIInitialized = false;
 std::string RDTWainLogFileName;
-void (*RDConvertPixelRowHook)() = nullptr;
+TRDConvertPixelRowRoutine RDConvertPixelRowHook = RDConvertPixelRow;
 bool RDEnableCMS = false;
 bool RDBufferedReadRelative = false;
 bool RDUseDefaultCMYKProfile = true;
@@ -47,6 +48,7 @@ void RDIOInitialize() {
     RDBufferedReadRelative = false;
     RDUseDefaultCMYKProfile = true;
     RDMetafileMaxSize = 8000;
+    RDConvertPixelRowHook = RDConvertPixelRow;
 }
 
 void RDIOFinalize() {
@@ -54,6 +56,7 @@ void RDIOFinalize() {
     if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
     RDRawIOFinalize();
     RDFormatRegistryFree();
+    RDFreeDefaultCMYKTransforms();
     RDAVIInitialized = false;
     RDTempFolderSetting.clear();
     RDTWainLogFileName.clear();

@@ -17,8 +17,10 @@ extern TRDTIFFLZWDecoder RDLZWTIFFDecoder;
 extern TRDTIFFLZWEncoder RDLZWTIFFEncoder;
 extern bool RDAVIInitialized;
 extern std::string RDTWainLogFileName;
-// PENDING(pixel-row colour conversion): its routine goes here, in its own shape, when that unit lands.
-extern void (*RDConvertPixelRowHook)();
+// The pixel-row colour conversion (RDConvertPixelRow) as the readers reach it.
+using TRDConvertPixelRowRoutine = void (*)(const void* Source, int SourceFormat, void* Dest, int DestFormat, int Count,
+                                           TIOParamsVals* Params);
+extern TRDConvertPixelRowRoutine RDConvertPixelRowHook;
 extern bool RDEnableCMS;
 extern bool RDBufferedReadRelative;
 extern bool RDUseDefaultCMYKProfile;

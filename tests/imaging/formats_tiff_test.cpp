@@ -288,7 +288,9 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
                              "-t -w 16 -l 16 -c lzw",
                              "-t -w 16 -l 16 -c none -B",
                              "-p separate -c lzw:2",
-                             "-p separate -c none -B"};
+                             "-p separate -c none -B",
+                             "-c jpeg -r 8",
+                             "-t -w 16 -l 16 -c jpeg"};
     int decoded = 0;
     for (const auto& src : sources) {
         test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
@@ -848,6 +850,63 @@ std::string Bits(const std::vector<uint8_t>& Bytes) {
     return s;
 }
 
+std::vector<uint8_t> FromBits(const std::string& Text) {
+    std::vector<uint8_t> bytes((Text.size() + 7) / 8, 0);
+    for (size_t i = 0; i < Text.size(); ++i)
+        if (Text[i] == '1') bytes[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return bytes;
+}
+
+TEST(FaxCodec, UncompressedModeInOneAndTwoDimensionalRows) {
+    struct Case {
+        const char* Name;
+        int Compression, Width;
+        std::string Code;
+        std::vector<uint8_t> Row; // 1 = white
+    };
+    const Case cases[] = {
+        // Extension 0000001 111; black; white and black; five whites; exit to white; V0 to the end.
+        {"two-dimensional, leaving as white",
+         4,
+         16,
+         "0000001111"
+         "1"
+         "01"
+         "000001"
+         "0000001"
+         "0"
+         "1",
+         {0x5F, 0xFF}},
+        // One white, leaving as black; V0 paints black to the end.
+        {"two-dimensional, leaving as black",
+         4,
+         16,
+         "0000001111"
+         "00000001"
+         "1"
+         "1",
+         {0x80, 0x00}},
+        // 000000001111; two whites and a black; exit to black; a black run of 5.
+        {"one-dimensional",
+         2,
+         8,
+         "000000001111"
+         "001"
+         "0000001"
+         "1"
+         "0011",
+         {0xC0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto code = FromBits(c.Code);
+        std::vector<uint8_t> row(c.Row.size(), 0x55);
+        RDCCITTDecodeRows(code.data(), int64_t(code.size()), TFaxFormat{c.Compression, 0, 1}, c.Width, 1, row.data(),
+                          int64_t(row.size()));
+        EXPECT_EQ(row, c.Row);
+    }
+}
+
 TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
     {
         SCOPED_TRACE("a white row of 1728: make-up 1728, then white 0");
@@ -884,6 +943,621 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
                 RDCCITTDecodeRows(half.data(), int64_t(half.size()), format, 320, 30, back.data(), 40);
                 EXPECT_EQ(back.back(), 0xFF);
             }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/core/icc.h"
+#include "imaging/io/iostartup.h"
+#include "tests/platform/colour_testprofiles.h"
+#include "tests/support/tiffbuilder.h"
+
+namespace tess {
+namespace {
+
+// libtiff's (or ImageMagick's) decoding of a file as red, green, blue bytes.
+std::string ReferenceRGB(const TempDir& Dir, const std::string& Path, bool ThroughLibtiff) {
+    std::string from = Path;
+    if (ThroughLibtiff) {
+        from = Dir / "rgba.tif";
+        if (RunCommand("tiff2rgba -c none " + ShellQuote(Path) + " " + ShellQuote(from) + " 2>/dev/null").ExitCode != 0)
+            return {};
+    }
+    return RunCommand("convert " + ShellQuote(from) + " -alpha off -depth 8 rgb:-").Output;
+}
+
+// Largest channel difference between a 24-bit bitmap and reference bytes.
+int MaxDifference(TRDBitmap& Bitmap, const std::string& Reference) {
+    if (Reference.size() != size_t(Bitmap.GetWidth()) * size_t(Bitmap.GetHeight()) * 3) return 999;
+    int worst = 0;
+    for (int y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int x = 0; x < Bitmap.GetWidth(); ++x) {
+            const TRGB c = Bitmap.GetPixel24(x, y);
+            const auto* e =
+                reinterpret_cast<const uint8_t*>(Reference.data()) + (size_t(y) * Bitmap.GetWidth() + x) * 3;
+            worst = std::max({worst, std::abs(c.R - e[0]), std::abs(c.G - e[1]), std::abs(c.B - e[2])});
+        }
+    return worst;
+}
+
+TEST(TIFFReader, CIELabRowsConvertLikeImageMagick) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    for (const char* compress : {"none", "lzw"}) {
+        SCOPED_TRACE(compress);
+        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace Lab -depth 8 -compress " +
+                             compress + " " + ShellQuote(dir / "lab.tif"))
+                      .ExitCode,
+                  0);
+        ASSERT_NE(RunCommand("tiffinfo " + ShellQuote(dir / "lab.tif")).Output.find("CIE L*a*b*"), std::string::npos);
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        auto r = ReadTIFFFile(dir / "lab.tif", bitmap, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        // Both sides quantise the Lab samples to bytes: a few steps apart at most.
+        EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "lab.tif", false)), 6);
+    }
+}
+
+// A little-endian YCbCr file of W x H pixels whose samples are data units of
+// H x V luma values and one Cb, Cr pair, in strips of RowsPerStrip rows; the
+// subsampling tag is left out when H is 0.
+std::vector<uint8_t> YCbCrFile(int W, int H, int Hs, int Vs, int RowsPerStrip, bool LZW) {
+    const int hs = Hs ? Hs : 2, vs = Vs ? Vs : 2;
+    const int across = (W + hs - 1) / hs, unit = hs * vs + 2;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets, counts;
+    uint32_t seed = 7;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (int y = 0; y < H; y += RowsPerStrip) {
+        const int rows = std::min(RowsPerStrip, H - y);
+        const int unitRows = (rows + vs - 1) / vs;
+        std::vector<uint8_t> strip;
+        for (int u = 0; u < unitRows * across; ++u) {
+            for (int k = 0; k < hs * vs; ++k) strip.push_back(uint8_t(16 + next() % 220));
+            strip.push_back(uint8_t(64 + next() % 128));
+            strip.push_back(uint8_t(64 + next() % 128));
+        }
+        if (LZW) {
+            TMemoryStream out;
+            std::unique_ptr<TRDLZWState> state;
+            bool aborting = false;
+            TIFFLZWCompress(strip.data(), int32_t(strip.size()), &out, state, aborting);
+            TIFFLZWCompress(nullptr, 0, &out, state, aborting);
+            const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+            strip.assign(p, p + out.GetSize());
+        }
+        offsets.push_back(uint32_t(data.size()));
+        counts.push_back(uint32_t(strip.size()));
+        data.insert(data.end(), strip.begin(), strip.end());
+    }
+    test::TiffBuilder b(false);
+    auto& ifd = b.AddIFD();
+    ifd.Long(256, {uint32_t(W)}).Long(257, {uint32_t(H)}).Short(258, {8, 8, 8}).Short(259, {uint16_t(LZW ? 5 : 1)});
+    ifd.Short(262, {6}).Long(273, offsets).Short(277, {3}).Long(278, {uint32_t(RowsPerStrip)}).Long(279, counts);
+    ifd.Short(284, {1});
+    if (Hs) ifd.Short(530, {uint16_t(Hs), uint16_t(Vs)});
+    test::ByteWriter refBW(false);
+    for (uint32_t v : {0u, 255u, 128u, 255u, 128u, 255u}) refBW.U32(v), refBW.U32(1);
+    ifd.Entries.push_back({532, rdtRATIONAL, 6, refBW.Bytes});
+    ifd.Undefined(65000, data);
+    std::vector<uint8_t> bytes = b.Build();
+    const size_t base = b.ValuePosition(0, 65000);
+    if (offsets.size() == 1) {
+        b.SetValue(bytes, 0, 273, uint32_t(base));
+    } else {
+        const size_t at = b.ValuePosition(0, 273);
+        for (size_t i = 0; i < offsets.size(); ++i)
+            for (int k = 0; k < 4; ++k) bytes[at + i * 4 + size_t(k)] = uint8_t((base + offsets[i]) >> (8 * k));
+    }
+    return bytes;
+}
+
+TEST(TIFFReader, YCbCrRowsOfEverySubsamplingMatchLibtiff) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int W, H, Hs, Vs, RowsPerStrip;
+        bool LZW;
+    };
+    const Case cases[] = {
+        {"1x1", 21, 9, 1, 1, 9, false},   {"2x2 odd sizes, strips", 37, 23, 2, 2, 6, false},
+        {"2x1", 37, 23, 2, 1, 23, false}, {"4x2, LZW", 38, 22, 4, 2, 8, true},
+        {"4x4", 40, 16, 4, 4, 16, false}, {"no subsampling tag means 2x2", 30, 20, 0, 0, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto bytes = YCbCrFile(c.W, c.H, c.Hs, c.Vs, c.RowsPerStrip, c.LZW);
+        test::WriteFile(dir / "ycc.tif", std::string(bytes.begin(), bytes.end()));
+        const std::string reference = ReferenceRGB(dir, dir / "ycc.tif", true);
+        ASSERT_EQ(reference.size(), size_t(c.W * c.H * 3));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        auto r = ReadTIFFFile(dir / "ycc.tif", bitmap, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        ASSERT_EQ(bitmap.GetWidth(), c.W);
+        // libtiff rounds where the library truncates.
+        EXPECT_LE(MaxDifference(bitmap, reference), 2);
+    }
+    // ImageMagick's own YCbCr files, unsubsampled.
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace YCbCr -depth 8 -compress none " +
+                         ShellQuote(dir / "ycc.tif"))
+                  .ExitCode,
+              0);
+    TRDBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(dir / "ycc.tif", bitmap, params).Aborting);
+    EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "ycc.tif", true)), 2);
+}
+
+TEST(TIFFReader, DamagedYCbCrAndCIELabFilesNeverReadOutOfBounds) {
+    std::vector<std::string> seeds;
+    for (auto bytes : {YCbCrFile(37, 23, 2, 2, 6, false), YCbCrFile(38, 22, 4, 2, 8, true)})
+        seeds.emplace_back(bytes.begin(), bytes.end());
+    // A CIELab file: the YCbCr one with its photometric changed (262 = 0x106).
+    std::string lab = seeds[0];
+    for (size_t i = 8; i + 12 < lab.size(); i += 2)
+        if (lab[i] == 0x06 && lab[i + 1] == 0x01) {
+            lab[i + 8] = 8;
+            break;
+        }
+    seeds.push_back(lab);
+    auto read = [](const std::string& Bytes) {
+        TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.TIFF_LZWDecoder = TIFFLZWDecompress;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        int32_t pages = 0;
+        RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+    };
+    for (size_t s = 0; s < seeds.size(); ++s) {
+        const std::string& seed = seeds[s];
+        for (size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 61) read(seed.substr(0, cut));
+        for (uint32_t k = 0; k < 200; ++k) {
+            std::string bad = seed;
+            auto r = test::PatternBytes(4, uint32_t(s * 1000 + k + 1));
+            // The directory and the first strip bytes: tags, subsampling, counts.
+            const size_t at = (size_t(r[0]) << 8 | r[1]) % std::min<size_t>(bad.size(), 400);
+            bad[at] = char(bad[at] ^ (1 << (r[2] & 7)));
+            read(bad);
+        }
+    }
+}
+
+TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    // A profile whose red is darker than sRGB's: the pixels show whether it was applied.
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const auto profile = test::SaveProfile(cmsCreateRGBProfile(&d65, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    test::WriteFile(dir / "p.icc", std::string(profile.begin(), profile.end()));
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    // The first profile given to an image without one is only attached.
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 -compress none -profile " +
+                         ShellQuote(dir / "p.icc") + " " + ShellQuote(dir / "icc.tif"))
+                  .ExitCode,
+              0);
+    struct TCMS {
+        ~TCMS() { RDEnableCMS = false; }
+    } restore;
+    for (bool cms : {false, true}) {
+        SCOPED_TRACE(cms ? "colour management on" : "off");
+        RDEnableCMS = cms;
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(dir / "icc.tif", bitmap, params).Aborting);
+        ASSERT_TRUE(params.EmbeddedICC && params.EmbeddedICC->IsValid());
+        if (!cms) {
+            CheckPixels(kRGB, bitmap, false);
+            continue;
+        }
+        // A linear profile brightens every mid-tone on its way to sRGB.
+        int e[4];
+        Expected(kRGB, 5, 5, e);
+        EXPECT_GT(bitmap.GetPixel24(5, 5).G, e[1] + 10);
+        // Released after the read: a save keeps the pixels as they are.
+        EXPECT_TRUE(params.EmbeddedICC->Applied);
+        EXPECT_FALSE(params.EmbeddedICC->IsTransforming());
+    }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/core/iptc.h"
+#include "imaging/core/tiffhandler.h"
+#include "imaging/formats/tiffwriter.h"
+
+namespace tess {
+namespace {
+
+std::string WriteToFile(const TempDir& Dir, TRDBitmap* Bitmap, TIOParamsVals& Params, const char* Name) {
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    EXPECT_EQ(RDWriteTIFFStream(&stream, Bitmap, Params, progress), 1);
+    EXPECT_FALSE(aborting);
+    const auto* bytes = static_cast<const char*>(stream.GetMemory());
+    test::WriteFile(Dir / Name, std::string(bytes, size_t(stream.GetSize())));
+    return Dir / Name;
+}
+
+double PSNR(TRDBitmap& Bitmap, const std::string& Reference) {
+    double err = 0;
+    for (int y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int x = 0; x < Bitmap.GetWidth(); ++x) {
+            const TRGB c = Bitmap.GetPixel24(x, y);
+            const auto* e =
+                reinterpret_cast<const uint8_t*>(Reference.data()) + (size_t(y) * Bitmap.GetWidth() + x) * 3;
+            err += double(c.R - e[0]) * (c.R - e[0]) + double(c.G - e[1]) * (c.G - e[1]) +
+                   double(c.B - e[2]) * (c.B - e[2]);
+        }
+    const double mse = err / (Bitmap.GetWidth() * Bitmap.GetHeight() * 3.0);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A smooth picture: JPEG's quality shows on it, not on noise.
+std::unique_ptr<TRDBitmap> SmoothBitmap(TRDPixelFormat Format) {
+    auto b = std::make_unique<TRDBitmap>(64, 40, rd24RGB);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) b->SetPixel24(x, y, TRGB{uint8_t(x * 3), uint8_t(100 + y), uint8_t(200 - x - y)});
+    if (Format != rd24RGB) b->SetPixelFormat(Format);
+    return b;
+}
+
+TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        TRDPixelFormat Format;
+        int Compression, ColorSpace;
+        const char* Photometric;
+    };
+    const Case cases[] = {
+        {"YCbCr", rd24RGB, 7, 2, "YCbCr"},        {"RGB", rd24RGB, 7, 0, "RGB color"},
+        {"grey", rd8g, 7, 1, "min-is-black"},     {"old-style request", rd24RGB, 6, 2, "YCbCr"},
+        {"CMYK request", rd24RGB, 7, 3, "YCbCr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = SmoothBitmap(c.Format);
+        TIOParamsVals params(nullptr);
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_JPEGCOLORSPACE = uint8_t(c.ColorSpace);
+        params.TIFF_JPEGQUALITY = 90;
+        const std::string path = WriteToFile(dir, source.get(), params, "j.tif");
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1");
+        EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
+        EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find("Compression Scheme: JPEG"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find(c.Photometric), std::string::npos) << info.Output;
+        TRDBitmap rgb;
+        rgb.Assign(source.get());
+        rgb.SetPixelFormat(rd24RGB);
+        const std::string libtiff = ReferenceRGB(dir, path, true);
+        ASSERT_EQ(libtiff.size(), size_t(64 * 40 * 3));
+        EXPECT_GT(PSNR(rgb, libtiff), 35);
+        TRDBitmap back;
+        TIOParamsVals readParams(nullptr);
+        auto r = ReadTIFFFile(path, back, readParams);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        EXPECT_GT(PSNR(back, libtiff), 40); // both decode the same data
+    }
+}
+
+TEST(TIFFWriter, MetadataBlocksAndTheMakerNoteReadBack) {
+    TempDir dir;
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals params(nullptr);
+    const std::string caption = "A caption";
+    params.IPTC_List->AddRecord(2, 120, caption.data(), int(caption.size()));
+    const auto profile = test::SRGBProfileV2("Test profile", "No notice");
+    params.GetEmbeddedICCProfile()->LoadFromBuffer(profile.data(), int(profile.size()));
+    params.XMP_INFO = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    params.EXIF_HASEXIF = true;
+    params.EXIF_MAKE = "Maker";
+    // A maker note of three entries, one with 2000 bytes of values.
+    test::ByteWriter note(false);
+    note.U16(3);
+    const uint32_t valuesAt = 2 + 3 * 12;
+    note.U16(1), note.U16(rdtSHORT), note.U32(1), note.U32(7);
+    note.U16(2), note.U16(rdtASCII), note.U32(6), note.U32(valuesAt);
+    note.U16(3), note.U16(rdtUNDEFINED), note.U32(2000), note.U32(valuesAt + 6);
+    note.Text("hello");
+    for (int i = 0; i < 2000; ++i) note.U8(uint8_t(i * 13));
+    params.EXIF_MakerNote->Data.Write(note.Bytes.data(), int64_t(note.Bytes.size()));
+    params.EXIF_MakerNote->Update();
+    const std::string path = WriteToFile(dir, source.get(), params, "m.tif");
+
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+    std::string gotCaption;
+    for (int i = 0; i < read.IPTC_List->Count(); ++i)
+        if (read.IPTC_List->GetRecord(i).DataSet == 120)
+            gotCaption.assign(read.IPTC_List->GetRecord(i).Data.begin(), read.IPTC_List->GetRecord(i).Data.end());
+    EXPECT_EQ(gotCaption, caption);
+    ASSERT_TRUE(read.EmbeddedICC);
+    EXPECT_EQ(read.EmbeddedICC->GetRaw(), profile);
+    EXPECT_EQ(read.XMP_INFO, params.XMP_INFO);
+    ASSERT_TRUE(read.EXIF_MakerNote);
+    TMemoryStream& got = read.EXIF_MakerNote->Data;
+    ASSERT_EQ(got.GetSize(), int64_t(note.Bytes.size()));
+    const auto* g = static_cast<const uint8_t*>(got.GetMemory());
+    for (size_t i = 0; i < note.Bytes.size(); ++i)
+        if (g[i] != note.Bytes[i]) {
+            ADD_FAILURE() << "maker note byte " << i << ": " << int(g[i]) << " != " << int(note.Bytes[i]);
+            break;
+        }
+    if (test::HaveProgram("exiftool")) {
+        const auto out =
+            RunCommand("exiftool -s -s -s -IPTC:Caption-Abstract -ICC_Profile:ProfileDescription " + ShellQuote(path));
+        EXPECT_NE(out.Output.find(caption), std::string::npos) << out.Output;
+        EXPECT_NE(out.Output.find("Test profile"), std::string::npos) << out.Output;
+    }
+    // A profile already applied to the pixels is not embedded again.
+    params.EmbeddedICC->FreeTransform();
+    params.EmbeddedICC->Applied = true;
+    TRDBitmap again;
+    TIOParamsVals readAgain(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(WriteToFile(dir, source.get(), params, "n.tif"), again, readAgain).Aborting);
+    EXPECT_FALSE(readAgain.EmbeddedICC && readAgain.EmbeddedICC->GetRawLength() > 0);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int Colours; // distinct colours in the picture; 0 for black and white, -1 for grey levels of 17
+        int Bits, Compression;
+        const char* Photometric;
+        int WrittenCompression;
+    };
+    const Case cases[] = {
+        {"4 colours in 2 bits, LZW", 4, 2, 5, "palette", 5},
+        {"16 colours in 4 bits, PackBits", 16, 4, 8, "palette", 32773},
+        {"200 colours in 8 bits, deflate", 200, 8, 9, "palette", 32946},
+        {"grey levels in 4 bits", -1, 4, 0, "min-is-black", 1},
+        {"grey levels in 16 bits", -1, 16, 0, "min-is-black", 1},
+        {"fax compression of a palette request is dropped", 4, 2, 4, "palette", 1},
+        {"black and white in 1 bit, Group 4", 0, 1, 4, "min-is-white", 4},
+    };
+    auto colourOf = [](const Case& C, int X, int Y) {
+        if (C.Colours == 0) return ((X / 3 + Y) % 2) ? TRGB{255, 255, 255} : TRGB{};
+        if (C.Colours < 0) {
+            const auto v = uint8_t(17 * ((X + Y) % 16));
+            return TRGB{v, v, v};
+        }
+        const int k = (X * 7 + Y * 3) % C.Colours;
+        return TRGB{uint8_t(k * 5), uint8_t(255 - k), uint8_t((k * 37) & 255)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap source(kW, kH, rd24RGB);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) source.SetPixel24(x, y, colourOf(c, x, y));
+        TIOParamsVals params(nullptr);
+        params.SAMPLESPERPIXEL = 1;
+        params.BITSPERSAMPLE = c.Bits;
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        const std::string path = WriteToFile(dir, &source, params, "q.tif");
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.Bits)), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Photometric), std::string::npos) << info;
+        const auto dump = RunCommand("tiffdump " + ShellQuote(path)).Output;
+        EXPECT_NE(dump.find("Compression (259) SHORT (3) 1<" + std::to_string(c.WrittenCompression) + ">"),
+                  std::string::npos)
+            << dump;
+        // Few enough colours come back exactly, through libtiff and through the reader.
+        const std::string libtiff = ReferenceRGB(dir, path, true);
+        ASSERT_EQ(libtiff.size(), size_t(kW * kH * 3));
+        EXPECT_EQ(MaxDifference(source, libtiff), 0);
+        TRDBitmap back;
+        TIOParamsVals read(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+        back.SetPixelFormat(rd24RGB);
+        EXPECT_EQ(MaxDifference(back, libtiff), 0);
+    }
+}
+
+} // namespace
+} // namespace tess
+
+#include "imaging/formats/exiftransfer.h"
+
+namespace tess {
+namespace {
+
+TEST(TIFFExifTransfer, CopyEXIFTagsIntoAnExistingFileKeepsItsPixels) {
+    TempDir dir;
+    auto source = PatternBitmap(rd24RGB, false);
+    TIOParamsVals plain(nullptr);
+    plain.TIFF_COMPRESSION = 5;
+    plain.TIFF_LZWEncoder = TIFFLZWCompress;
+    // The tag handler takes offsets as stream positions: a file, from position 0.
+    TMemoryStream stream;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), plain, progress), 1);
+
+    TIOParamsVals exif(nullptr);
+    exif.EXIF_HASEXIF = true;
+    exif.EXIF_MAKE = "Camera maker";
+    exif.EXIF_MODEL = "Model 7";
+    exif.EXIF_DATETIME = "2024:05:06 07:08:09";
+    exif.EXIF_EXPOSURETIME = 0.004;
+    exif.EXIF_FNUMBER = 5.6;
+    exif.EXIF_GPSVERSIONID = "2.2.0.0";
+    exif.EXIF_GPSLATITUDEREF = "N";
+    exif.EXIF_GPSLATITUDEDEGREES = 48;
+    exif.EXIF_GPSLATITUDEMINUTES = 30;
+    // Both streams the same: the structure is rewritten where it was read.
+    stream.SetPosition(0);
+    EXPECT_TRUE(RDCopyEXIFTagsToTIFF(&stream, &stream, "", "", 0, exif));
+
+    stream.SetPosition(0);
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    read.TIFF_LZWDecoder = TIFFLZWDecompress;
+    ReadResult r;
+    TRDProgressRecord p2;
+    p2.AbortFlag = &r.Aborting;
+    RDReadTIFFStream(&back, &stream, r.Pages, &read, p2, false, false, false);
+    ASSERT_FALSE(r.Aborting);
+    ExpectSamePixels(*source, back);
+    EXPECT_TRUE(read.EXIF_HASEXIF);
+    EXPECT_EQ(read.EXIF_MAKE, "Camera maker");
+    EXPECT_EQ(read.EXIF_MODEL, "Model 7");
+    EXPECT_DOUBLE_EQ(read.EXIF_EXPOSURETIME, 0.004);
+    EXPECT_DOUBLE_EQ(read.EXIF_FNUMBER, 5.6);
+    EXPECT_EQ(read.EXIF_GPSLATITUDEREF, "N");
+    EXPECT_DOUBLE_EQ(read.EXIF_GPSLATITUDEMINUTES, 30);
+    if (test::HaveProgram("exiftool")) {
+        const auto* bytes = static_cast<const char*>(stream.GetMemory());
+        test::WriteFile(dir / "c.tif", std::string(bytes, size_t(stream.GetSize())));
+        const auto v = RunCommand("exiftool -validate -error -warning -a " + ShellQuote(dir / "c.tif"));
+        EXPECT_NE(v.Output.find("Validate"), std::string::npos) << v.Output;
+        EXPECT_EQ(v.Output.find("Error"), std::string::npos) << v.Output;
+    }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, InsertModeAddsAPageAndKeepsTheOthersByteForByte) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif") +
+                         " && tiffcp -c lzw " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
+                         ShellQuote(dir / "two.tif"))
+                  .ExitCode,
+              0);
+    const std::string original = test::ReadFile(dir / "two.tif");
+    auto page = PatternBitmap(rd8g, false);
+    struct Case {
+        int Index;
+        int NewPage; // where the new page lands
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{7, 2}}) {
+        SCOPED_TRACE(c.Index);
+        TMemoryStream stream;
+        stream.Write(original.data(), int64_t(original.size()));
+        stream.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        params.TIFF_IMAGEINDEX = c.Index;
+        params.TIFF_COMPRESSION = 8;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        ASSERT_EQ(RDWriteTIFFStream(&stream, true, page.get(), params, progress), 3);
+        ASSERT_FALSE(aborting);
+        const std::string bytes(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
+        // Only one four-byte link of the original changed.
+        int changed = 0;
+        for (size_t i = 0; i < original.size(); ++i) changed += bytes[i] != original[i];
+        EXPECT_LE(changed, 4);
+        test::WriteFile(dir / "three.tif", bytes);
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "three.tif") + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            TRDBitmap back;
+            TIOParamsVals read(nullptr);
+            read.TIFF_IMAGEINDEX = p;
+            read.ISNATIVEPIXELFORMAT = true;
+            auto r = ReadTIFFFile(dir / "three.tif", back, read);
+            ASSERT_FALSE(r.Aborting) << r.Why;
+            EXPECT_EQ(r.Pages, 3);
+            if (p == c.NewPage) ExpectSamePixels(*page, back);
+            else CheckPixels(kRGB, back, false);
+        }
+    }
+    // Only a little-endian TIFF takes a page; the stream is left as it was.
+    ASSERT_EQ(RunCommand("tiffcp -B " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "mm.tif")).ExitCode, 0);
+    for (const std::string& bytes : {test::ReadFile(dir / "mm.tif"), std::string("not a tiff at all")}) {
+        TMemoryStream stream;
+        stream.Write(bytes.data(), int64_t(bytes.size()));
+        stream.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        EXPECT_EQ(RDWriteTIFFStream(&stream, true, page.get(), params, progress), 0);
+        EXPECT_TRUE(aborting);
+        EXPECT_EQ(stream.GetSize(), int64_t(bytes.size()));
+    }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(TIFFWriter, ColourImagesAskedForAsCMYKOrCIELab) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        int Photometric, Compression;
+        const char* Shown;
+        bool ThroughLibtiff;
+        int Tolerance;
+    };
+    const Case cases[] = {
+        {"CMYK", 5, 0, "separated", true, 2},
+        {"CMYK, LZW", 5, 5, "separated", true, 2},
+        // libtiff's RGBA interface takes another white point for CIELab: ImageMagick is the reference.
+        // Bytes of truncated L, a and b lose a few steps of the colour.
+        {"CIELab", 7, 0, "CIE L*a*b*", false, 8},
+        {"CIELab, deflate", 7, 9, "CIE L*a*b*", false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto source = SmoothBitmap(rd24RGB);
+        TIOParamsVals params(nullptr);
+        params.TIFF_PHOTOMETINTEPRET = uint8_t(c.Photometric);
+        params.TIFF_COMPRESSION = uint8_t(c.Compression);
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        const std::string path = WriteToFile(dir, source.get(), params, "c.tif");
+        EXPECT_EQ(params.TIFF_PHOTOMETINTEPRET, c.Photometric);
+        const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1").Output;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Shown), std::string::npos) << info;
+        EXPECT_LE(MaxDifference(*source, ReferenceRGB(dir, path, c.ThroughLibtiff)), c.Tolerance);
+        TRDBitmap back;
+        TIOParamsVals read(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+        EXPECT_LE(MaxDifference(back, ReferenceRGB(dir, path, c.ThroughLibtiff)), c.Tolerance);
+    }
 }
 
 } // namespace

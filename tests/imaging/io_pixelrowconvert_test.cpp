@@ -1,0 +1,194 @@
+#include "imaging/io/pixelrowconvert.h"
+
+#include "imaging/core/colorspace.h"
+#include "imaging/core/icc.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/iostartup.h"
+#include "tests/platform/colour_testprofiles.h"
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace tess {
+namespace {
+
+// Puts the library-wide switches back however a test ends.
+struct TSwitches {
+    TSwitches() { RDSetBuiltInCMYKProfile({}); }
+    ~TSwitches() {
+        RDEnableCMS = false;
+        RDUseDefaultCMYKProfile = true;
+        RDSetBuiltInCMYKProfile({});
+    }
+};
+
+// lcms2's own answer for one 8-bit pixel, narrowed as the library narrows.
+std::vector<uint8_t> Reference(cmsHPROFILE In, cmsUInt32Number InType, cmsHPROFILE Out, cmsUInt32Number OutType,
+                               const std::vector<cmsUInt16Number>& Pixel, int OutChannels) {
+    cmsHTRANSFORM t = cmsCreateTransform(In, InType, Out, OutType, INTENT_PERCEPTUAL, 0);
+    cmsUInt16Number out[4] = {};
+    cmsDoTransform(t, Pixel.data(), out, 1);
+    cmsDeleteTransform(t);
+    std::vector<uint8_t> r;
+    for (int i = 0; i < OutChannels; ++i) r.push_back(uint8_t((uint32_t(out[i]) * 255 + 32767) / 65535));
+    return r;
+}
+
+void ExpectNear(const uint8_t* Got, const std::vector<uint8_t>& Want, int Tolerance) {
+    for (size_t i = 0; i < Want.size(); ++i) EXPECT_NEAR(Got[i], Want[i], Tolerance) << "channel " << i;
+}
+
+TEST(PixelRowConvert, CMYKPixelsByArithmeticWithoutAProfile) {
+    TSwitches guard;
+    EXPECT_FALSE(RDInitDefaultCMYKTransforms());
+    EXPECT_EQ(uint32_t(RDConvertRGBPixelToCMYK(0xFFFFFF)), 0xFFFFFFFFu);
+    EXPECT_EQ(uint32_t(RDConvertRGBPixelToCMYK(0xFF0000)), 0xFF0000FFu); // 255, 0, 0, 255
+    EXPECT_EQ(uint32_t(RDConvertRGBPixelToCMYK(0)), 0x01000000u);        // black: 0, 0, 0, 1
+    TRGB c;
+    const uint8_t noInk[4] = {255, 255, 255, 255}, allInk[4] = {255, 255, 255, 0};
+    RDConvertCMYKPixelToRGB(noInk, c);
+    EXPECT_EQ(c, (TRGB{255, 255, 255}));
+    RDConvertCMYKPixelToRGB(allInk, c);
+    EXPECT_EQ(c, (TRGB{0, 0, 0}));
+}
+
+TEST(PixelRowConvert, FixedConversionsByLayout) {
+    TSwitches guard;
+    struct Case {
+        const char* Name;
+        int From, To;
+        std::vector<uint8_t> Source, Dest;
+    };
+    TRGB ycc;
+    RDYCbCrToBGR(ycc, 76, 85, 255);
+    TRGB lab;
+    RDCIELab2RGB(lab, TCIELab{200, 20, -30});
+    uint16_t rgb16[3] = {0x1234, 0xABCD, 0xFF00};
+    std::vector<uint8_t> machine(6);
+    std::memcpy(machine.data(), rgb16, 6);
+    const Case cases[] = {
+        {"RGB to BGR", rdrowRGB, rdrowBGR, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
+        {"BGR copy", rdrowBGR, rdrowBGR, {1, 2, 3}, {1, 2, 3}},
+        {"BGR to grey", rdrowBGR, rdrowGray, {0, 0, 200, 100, 100, 100}, {42, 100}},
+        {"BGR to inverted CMYK", rdrowBGR, rdrowCMYKInv, {0, 0, 255}, {255, 0, 0, 255}},
+        {"inverted CMYK to BGR", rdrowCMYKInv, rdrowBGR, {255, 255, 255, 0, 255, 0, 0, 255}, {0, 0, 0, 0, 0, 255}},
+        {"ink CMYK to BGR", rdrowCMYK6, rdrowBGR, {0, 255, 255, 0, 9, 9}, {0, 0, 255}},
+        {"machine-order 16-bit", rdrowRGB16, rdrowBGR, machine, {0xFF, 0xAB, 0x12}},
+        {"big-endian 16-bit", rdrowRGB16BE, rdrowBGR, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}, {0xFF, 0xAB, 0x12}},
+        {"YCbCr", rdrowYCbCr, rdrowBGR, {76, 85, 255}, {ycc.B, ycc.G, ycc.R}},
+        {"CIELab", rdrowLab, rdrowBGR, {200, 20, uint8_t(-30)}, {lab.B, lab.G, lab.R}},
+        {"BGR to ink CMYK writes nothing", rdrowBGR, rdrowCMYK6, {1, 2, 3}, {7, 7, 7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> source = c.Source, dest(c.Dest.size(), 7);
+        const int bytes[] = {3, 3, 4, 6, 3, 1, 6, 6, 3};
+        RDConvertPixelRow(source.data(), c.From, dest.data(), c.To, int(source.size()) / bytes[c.From], nullptr);
+        EXPECT_EQ(dest, c.Dest);
+        EXPECT_EQ(source, c.Source); // the caller's row stays as read, ink CMYK included
+    }
+    // In place, as a reader converts a row inside its own buffer.
+    std::vector<uint8_t> row = {1, 2, 3, 4, 5, 6};
+    RDConvertPixelRow(row.data(), rdrowRGB, row.data(), rdrowBGR, 2, nullptr);
+    EXPECT_EQ(row, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    // Lab out and back lands within a step of the colour.
+    std::vector<uint8_t> bgr = {40, 180, 220}, labRow(3), back(3);
+    RDConvertPixelRow(bgr.data(), rdrowBGR, labRow.data(), rdrowLab, 1, nullptr);
+    RDConvertPixelRow(labRow.data(), rdrowLab, back.data(), rdrowBGR, 1, nullptr);
+    ExpectNear(back.data(), bgr, 3);
+}
+
+TEST(PixelRowConvert, BuiltInCMYKProfileDrivesThePixelRoutines) {
+    TSwitches guard;
+    const std::vector<uint8_t> profile = test::CMYKProfile();
+    RDSetBuiltInCMYKProfile(profile);
+    ASSERT_TRUE(RDInitDefaultCMYKTransforms());
+    cmsHPROFILE cmyk = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    // Stored bytes (255 minus the ink) against lcms2 fed with the ink values.
+    const uint8_t stored[][4] = {{255, 255, 255, 255}, {0, 255, 255, 255}, {200, 100, 50, 180}, {255, 255, 255, 0}};
+    for (const auto& s : stored) {
+        SCOPED_TRACE(int(s[0]));
+        TRGB c;
+        RDConvertCMYKPixelToRGB(s, c);
+        std::vector<cmsUInt16Number> ink;
+        for (int i = 0; i < 4; ++i) ink.push_back(cmsUInt16Number((255 - s[i]) * 257));
+        const auto want = Reference(cmyk, TYPE_CMYK_16, srgb, TYPE_RGB_16, ink, 3);
+        const uint8_t got[3] = {c.R, c.G, c.B};
+        ExpectNear(got, want, 2);
+    }
+    const int32_t red = RDConvertRGBPixelToCMYK(0xFF0000);
+    const auto want = Reference(srgb, TYPE_RGB_16, cmyk, TYPE_CMYK_16, {65535, 0, 0}, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(255 - ((uint32_t(red) >> (8 * i)) & 255), want[size_t(i)], 2) << i;
+    // Switched off, the arithmetic answers again.
+    RDUseDefaultCMYKProfile = false;
+    EXPECT_EQ(uint32_t(RDConvertRGBPixelToCMYK(0xFF0000)), 0xFF0000FFu);
+    RDUseDefaultCMYKProfile = true;
+    // Threads racing to the first conversion all get the profile's answer.
+    RDFreeDefaultCMYKTransforms();
+    std::vector<TRGB> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] { RDConvertCMYKPixelToRGB(stored[2], results[t]); });
+    for (auto& t : threads) t.join();
+    TRGB once;
+    RDConvertCMYKPixelToRGB(stored[2], once);
+    for (const TRGB& r : results) EXPECT_EQ(r, once);
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(srgb);
+    // A profile that does not open leaves the arithmetic for good.
+    RDSetBuiltInCMYKProfile({1, 2, 3});
+    EXPECT_FALSE(RDInitDefaultCMYKTransforms());
+}
+
+TEST(PixelRowConvert, EmbeddedProfileConvertsRowsWhenColourManagementIsOn) {
+    TSwitches guard;
+    // A wide-gamut RGB profile: its pure green is not sRGB's.
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE wide = cmsCreateRGBProfile(&d65, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(wide, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(wide, bytes.data(), &size);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const auto want = Reference(wide, TYPE_RGB_16, srgb, TYPE_RGB_16, {20 * 257, 200 * 257, 60 * 257}, 3);
+    cmsCloseProfile(wide);
+    cmsCloseProfile(srgb);
+
+    TIOParamsVals params(nullptr);
+    params.GetEmbeddedICCProfile()->LoadFromBuffer(bytes.data(), int(bytes.size()));
+    ASSERT_TRUE(params.EmbeddedICC->IsValid());
+    const uint8_t rgb[3] = {20, 200, 60};
+    uint8_t bgr[3];
+    RDConvertPixelRow(rgb, rdrowRGB, bgr, rdrowBGR, 1, &params);
+    EXPECT_EQ(bgr[1], 200) << "colour management is off: the samples pass unchanged";
+    RDEnableCMS = true;
+    RDConvertPixelRowHook(rgb, rdrowRGB, bgr, rdrowBGR, 1, &params);
+    const uint8_t got[3] = {bgr[2], bgr[1], bgr[0]};
+    ExpectNear(got, want, 2);
+    EXPECT_NE(bgr[2], 20);
+    // Once applied, the profile is not applied again.
+    params.EmbeddedICC->FreeTransform();
+    RDConvertPixelRow(rgb, rdrowRGB, bgr, rdrowBGR, 1, &params);
+    EXPECT_EQ(bgr[2], 20);
+    // A profile that cannot take the layout falls back to the fixed table.
+    TIOParamsVals other(nullptr);
+    other.GetEmbeddedICCProfile()->LoadFromBuffer(bytes.data(), int(bytes.size()));
+    const uint8_t ycc[3] = {255, 128, 128};
+    uint8_t white[3] = {};
+    RDConvertPixelRow(ycc, rdrowYCbCr, white, rdrowBGR, 1, &other);
+    EXPECT_EQ(std::vector<uint8_t>(white, white + 3), std::vector<uint8_t>(3, 255));
+}
+
+} // namespace
+} // namespace tess
