@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/exiftransfer.h"
+#include "imaging/formats/gif.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tiffdetect.h"
@@ -92,6 +93,8 @@ void RDFormatEntriesInitialize() {
     RDDetectors.TryHDP = RDTryHDPStream;
     RDDetectors.JpegFindSOI = RDJpegFindSOI;
     RDDetectors.TryPNG = RDTryPNGStream;
+
+    RDGIFIOInitialize();
 }
 
 } // namespace tess
