@@ -1,6 +1,7 @@
 #include "imaging/formats/formatentries.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/bmp.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/jpeg.h"
@@ -95,6 +96,7 @@ void RDFormatEntriesInitialize() {
     RDDetectors.TryPNG = RDTryPNGStream;
 
     RDGIFIOInitialize();
+    RDBMPIOInitialize();
 }
 
 } // namespace tess

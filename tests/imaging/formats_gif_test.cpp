@@ -284,8 +284,9 @@ TEST_F(GIFTools, ComposedFramesEqualImageMagickCoalesce) {
         const std::string all = test::ReadFile(dir / "f.rgba");
         const size_t frameBytes = 8 * 6 * 4;
         ASSERT_EQ(all.size(), 3 * frameBytes);
-        EXPECT_EQ(test::VisibleRGBA(test::BitmapRGBA(*b)),
-                  test::VisibleRGBA(all.substr(size_t(std::min(frame, 2)) * frameBytes, frameBytes)));
+        EXPECT_TRUE(
+            test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                             test::VisibleRGBA(all.substr(size_t(std::min(frame, 2)) * frameBytes, frameBytes))));
     }
 }
 
@@ -355,7 +356,8 @@ TEST_F(GIFTools, ImageMagickFilesDecodeToItsPixels) {
         test::ReadResult r;
         auto b = ReadFrame(test::ReadFile(dir / "t.gif"), params, true, &r);
         ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
-        EXPECT_EQ(test::VisibleRGBA(test::BitmapRGBA(*b)), test::VisibleRGBA(test::ToolRGBA(dir / "t.gif")));
+        EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                                     test::VisibleRGBA(test::ToolRGBA(dir / "t.gif"))));
     }
 }
 
@@ -372,13 +374,13 @@ TEST_F(GIFTools, OurFilesReadBackByTheTools) {
     params.GIF_CommentList = {std::string(300, 'x'), "", "short"};
     test::WriteFile(dir / "o.gif", WriteGIF(src, params));
     std::string expect = test::VisibleRGBA(test::BitmapRGBA(src));
-    EXPECT_EQ(test::VisibleRGBA(test::ToolRGBA(dir / "o.gif")), expect);
+    EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::ToolRGBA(dir / "o.gif")), expect));
     if (test::HaveProgram("/usr/bin/python3")) {
         auto r = RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; "
                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" " +
                             ShellQuote(dir / "o.gif"));
         if (r.ExitCode == 0) {
-            EXPECT_EQ(test::VisibleRGBA(r.Output), expect);
+            EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(r.Output), expect));
         }
     }
     auto text = RunCommand("giftext " + ShellQuote(dir / "o.gif"));

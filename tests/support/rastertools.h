@@ -10,6 +10,8 @@
 #include "platform/sys/stream.h"
 #include "tests/support/testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +43,21 @@ inline std::string BitmapRGBA(TRDBitmap& B) {
             out += char(a ? a->GetPixel8(x, y) : 255);
         }
     return out;
+}
+
+// Equal RGBA strings, or the first pixel that differs (a short message, not the bytes).
+inline ::testing::AssertionResult SamePixels(const std::string& Got, const std::string& Expected) {
+    if (Got == Expected) return ::testing::AssertionSuccess();
+    if (Got.size() != Expected.size())
+        return ::testing::AssertionFailure() << "sizes " << Got.size() << " and " << Expected.size();
+    size_t i = 0;
+    while (Got[i] == Expected[i]) ++i;
+    auto pixel = [&](const std::string& S) {
+        std::string t;
+        for (size_t k = i / 4 * 4; k < i / 4 * 4 + 4; ++k) t += std::to_string(uint8_t(S[k])) + " ";
+        return t;
+    };
+    return ::testing::AssertionFailure() << "pixel " << i / 4 << ": " << pixel(Got) << "instead of " << pixel(Expected);
 }
 
 // Colour bytes only where the alpha is not 0: transparent pixels may hold any colour.
