@@ -4,6 +4,7 @@
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/gif.h"
+#include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tiffdetect.h"
@@ -97,6 +98,7 @@ void RDFormatEntriesInitialize() {
 
     RDGIFIOInitialize();
     RDBMPIOInitialize();
+    RDICOIOInitialize();
 }
 
 } // namespace tess
