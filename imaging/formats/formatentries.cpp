@@ -7,6 +7,7 @@
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/tga.h"
 #include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
@@ -99,6 +100,7 @@ void RDFormatEntriesInitialize() {
     RDGIFIOInitialize();
     RDBMPIOInitialize();
     RDICOIOInitialize();
+    RDTGAIOInitialize();
 }
 
 } // namespace tess
