@@ -6,6 +6,7 @@
 #include "imaging/formats/gif.h"
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/pcx.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tga.h"
 #include "imaging/formats/tiffdetect.h"
@@ -101,6 +102,7 @@ void RDFormatEntriesInitialize() {
     RDBMPIOInitialize();
     RDICOIOInitialize();
     RDTGAIOInitialize();
+    RDPCXIOInitialize();
 }
 
 } // namespace tess
