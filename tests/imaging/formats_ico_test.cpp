@@ -301,5 +301,18 @@ TEST(ICOFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
 }
 
+// Detection runs before the RAW test on every parameter read: a large RAW file
+// is turned down after a few reads.
+TEST(ICOFormat, DetectorsTurnDownLargeRawFilesReadingLittle) {
+    for (const std::string& file : test::RawLikeFiles()) {
+        for (bool cursor : {false, true}) {
+            test::CountingStream s(file.data(), int64_t(file.size()));
+            EXPECT_FALSE(cursor ? RDTryCURStream(&s) : RDTryICOStream(&s));
+            EXPECT_EQ(s.GetPosition(), 0);
+            EXPECT_LE(s.BytesRead, 65536 * 16 + 6);
+        }
+    }
+}
+
 } // namespace
 } // namespace tess

@@ -275,5 +275,14 @@ TEST(PCXFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
 }
 
+TEST(PCXFormat, DCXDetectorTurnsDownLargeRawFilesReadingLittle) {
+    for (const std::string& file : test::RawLikeFiles()) {
+        test::CountingStream s(file.data(), int64_t(file.size()));
+        RDTryDCXStream(&s);
+        EXPECT_EQ(s.GetPosition(), 0);
+        EXPECT_LE(s.BytesRead, 4 + 4 * 1024);
+    }
+}
+
 } // namespace
 } // namespace tess

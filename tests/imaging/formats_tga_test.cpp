@@ -304,5 +304,14 @@ TEST(TGAFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
 }
 
+TEST(TGAFormat, DetectorTurnsDownLargeRawFilesReadingLittle) {
+    for (const std::string& file : test::RawLikeFiles()) {
+        test::CountingStream s(file.data(), int64_t(file.size()));
+        EXPECT_FALSE(RDTryTGAStream(&s));
+        EXPECT_EQ(s.GetPosition(), 0);
+        EXPECT_LE(s.BytesRead, 18);
+    }
+}
+
 } // namespace
 } // namespace tess

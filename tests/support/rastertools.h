@@ -94,6 +94,43 @@ std::string WriteBytes(WriteFn&& Fn, bool* Aborting = nullptr) {
     return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
 }
 
+// A stream over memory that counts the bytes read: detectors must not walk a
+// large file.
+class CountingStream : public TStream {
+public:
+    CountingStream(const void* Memory, int64_t Size) : FInner(Memory, Size) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        int64_t n = FInner.Read(Buffer, Count);
+        BytesRead += n > 0 ? n : 0;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FInner.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FInner.GetSize(); }
+    int64_t BytesRead = 0;
+
+private:
+    TRDMemStream FInner;
+};
+
+// 24 MB files that open like camera RAW files (TIFF both ways, ORF, RAF, CR3)
+// and one that opens like a huge icon directory.
+inline std::vector<std::string> RawLikeFiles() {
+    const std::string body(24u << 20, '\x5A');
+    std::vector<std::string> heads = {std::string("II*\0\x08\0\0\0", 8),
+                                      std::string("MM\0*\0\0\0\x08", 8),
+                                      std::string("IIRO\x08\0\0\0", 8),
+                                      "FUJIFILMCCD-RAW 0201FF383501",
+                                      std::string("\0\0\0\x18"
+                                                  "ftypcrx ",
+                                                  12),
+                                      std::string("\0\0\1\0\xFF\xFF", 6),
+                                      std::string("\xB1\x68\xDE\x3A\x10\0\0\0", 8)};
+    std::vector<std::string> files;
+    for (const auto& h : heads) files.push_back(h + body.substr(h.size()));
+    return files;
+}
+
 // A colour test picture of W x H with at most Colors distinct colours.
 inline void FillPicture(TRDBitmap& B, int W, int H, int Colors, uint32_t Seed = 1) {
     B.Allocate(W, H, rd24RGB);
