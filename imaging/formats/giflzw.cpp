@@ -86,7 +86,8 @@ struct TDecodeTable {
 };
 
 // Decodes into Out (Total bytes in stream order). False for bad data.
-bool DecodeCodes(const std::vector<uint8_t>& Data, int CodeSize, uint8_t* Out, int64_t Total) {
+// Data holds Size code bytes and at least 8 zero bytes after them.
+bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, uint8_t* Out, int64_t Total) {
     auto t = std::make_unique<TDecodeTable>();
     const int clear = 1 << CodeSize, end = clear + 1;
     for (int i = 0; i < clear; ++i) {
@@ -95,7 +96,7 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, int CodeSize, uint8_t* Out, i
         t->Suffix[i] = uint8_t(i);
         t->First[i] = uint8_t(i);
     }
-    const size_t n = Data.size();
+    const size_t n = Size;
     const uint64_t totalBits = uint64_t(n) * 8;
     uint64_t acc = 0, used = 0; // used: bits taken so far
     size_t idx = 0;
@@ -103,7 +104,7 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, int CodeSize, uint8_t* Out, i
     // Bits past the last data byte read as 0.
     auto readCode = [&](int Width) {
         while (accBits < Width) {
-            acc |= uint64_t(idx < n ? Data[idx] : 0) << accBits;
+            acc |= uint64_t(Data[idx]) << accBits; // the data carry zero bytes past their end
             ++idx;
             accBits += 8;
         }
@@ -116,6 +117,10 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, int CodeSize, uint8_t* Out, i
     int64_t pos = 0;
     auto emit = [&](int Code) {
         int len = t->Length[Code];
+        if (len == 1 && pos < Total) {
+            Out[pos++] = t->Suffix[Code];
+            return;
+        }
         if (pos + len <= Total) {
             uint8_t* p = Out + pos + len - 1;
             int c = Code;
@@ -280,10 +285,15 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
         return;
     }
     std::vector<uint8_t> data;
+    // Coded data are rarely longer than the pixels: one allocation for the usual file.
+    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
+    data.reserve(size_t(std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024)) + 8);
     TSubBlockReader reader(Stream);
     reader.ReadAll(data);
     Stream->SetPosition(reader.Position());
-    if (data.empty() || Width <= 0 || Height <= 0) return;
+    const size_t size = data.size();
+    if (size == 0 || Width <= 0 || Height <= 0) return;
+    data.resize(size + 8, 0);
 
     const int64_t total = int64_t(Width) * Height;
     std::vector<uint8_t> sequence;
@@ -292,7 +302,7 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
         sequence.assign(Pixels, Pixels + total);
         out = sequence.data();
     }
-    if (!DecodeCodes(data, codeSize, out, total)) {
+    if (!DecodeCodes(data, size, codeSize, out, total)) {
         Stream->SetPosition(start);
         return;
     }
