@@ -19,6 +19,8 @@ namespace tess {
 namespace {
 
 constexpr int32_t kGIF = 2;
+// The shortest LZW code is 3 bits and no code stands for more than 4096 pixels.
+constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3;
 
 struct TPlacement {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
@@ -46,7 +48,11 @@ void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
     canvasAlpha->FullFlag = false;
 }
 
-void Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals& Params, TPlacement& Previous) {
+// False when the logical screen cannot be allocated: a few bytes may declare a
+// screen of 65535 x 65535, so it is held to the pixel limit and to what the
+// stream could code.
+bool Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals& Params, TPlacement& Previous,
+             int64_t StreamSize, TRDProgressRecord& Progress) {
     const double background = double(RDSwapRB(Params.GIF_BACKGROUND));
     const int32_t w = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
     const int32_t h = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
@@ -55,10 +61,16 @@ void Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals
         Canvas->FillRect(Previous.X, Previous.Y, x2, y2, background);
         Canvas->GetAlphaChannel()->FillRect(Previous.X, Previous.Y, x2, y2, 0);
     }
+    const int32_t cw = Canvas ? std::max(w, Canvas->GetWidth()) : w, ch = Canvas ? std::max(h, Canvas->GetHeight()) : h;
+    if (!RDImageSizeAllowed(cw, ch) || int64_t(cw) * ch > StreamSize * kMaxPixelsPerByte)
+        return RDReaderFail(Progress, "GIF screen larger than its data"), false;
     if (!Canvas) {
         Canvas = std::make_unique<TRDBitmap>();
         Canvas->SetLocation(rdMemory);
-        Canvas->Allocate(w, h, rd24RGB);
+        if (!Canvas->Allocate(w, h, rd24RGB)) {
+            Canvas.reset();
+            return RDReaderFail(Progress, "GIF screen not allocated"), false;
+        }
         Canvas->Fill(background);
         Canvas->GetAlphaChannel()->Fill(0);
     }
@@ -70,6 +82,7 @@ void Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals
     Params.GIF_XPOS = Params.GIF_YPOS = 0;
     Params.WIDTH = Canvas->GetWidth();
     Params.HEIGHT = Canvas->GetHeight();
+    return true;
 }
 
 void ReadGIF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
@@ -105,8 +118,9 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
         RDReadGIFStream(Stream, frame.get(), count, Params, frameProgress, false, false);
         if (frameProgress.FailReason) Progress.FailReason = frameProgress.FailReason;
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
-        if (count >= 2) Compose(canvas, frame.get(), Params, previous);
-        else if (count == 1) frame->TransferImageTo(Bitmap);
+        if (count >= 2) {
+            if (!Compose(canvas, frame.get(), Params, previous, Stream->GetSize() - start, Progress)) break;
+        } else if (count == 1) frame->TransferImageTo(Bitmap);
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;
     }

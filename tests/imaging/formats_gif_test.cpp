@@ -5,6 +5,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
@@ -487,6 +488,23 @@ TEST(GIFFormat, BadHeadersAndHugeFramesFailWithAReason) {
     ReadFrame(bytes, params, false, &r);
     EXPECT_TRUE(r.Aborting);
     EXPECT_NE(r.Reason, nullptr);
+
+    // Two 4 x 3 frames on a screen of 65535 x 65535, then of 20000 x 20000: the
+    // composed screen is refused, not allocated.
+    const std::string animation = test::ReadFile(std::string(TESS_TEST_DATA) + "/hostile/gif-huge-screen.gif");
+    for (uint16_t side : {65535, 20000}) {
+        SCOPED_TRACE(side);
+        std::string huge = animation;
+        StoreLE16(reinterpret_cast<uint8_t*>(&huge[6]), side);
+        StoreLE16(reinterpret_cast<uint8_t*>(&huge[8]), side);
+        TIOParamsVals p(nullptr);
+        Hooks(p);
+        p.GIF_IMAGEINDEX = 1;
+        auto b = ReadFrame(huge, p, true, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+        EXPECT_LT(int64_t(b->GetWidth()) * b->GetHeight(), 100);
+    }
 }
 
 TEST(GIFFormat, MutationsNeverCrashOrHang) {
