@@ -32,6 +32,7 @@ public:
         : FData(Data), FLength(Length), FCompressed(Compressed) {}
 
     void Line(uint8_t* Out, int Count) {
+        if (Count <= 0) return;
         std::memset(Out, 0, size_t(Count));
         int at = 0;
         if (!FCompressed) {
@@ -95,7 +96,7 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (DataSize < kHeaderSize || Stream->Read(h, kHeaderSize) != kHeaderSize)
         return RDReaderFail(Progress, "PCX file shorter than its header");
     const int bits = h[3], planes = h[65], bytesPerLine = LoadLE16(h + 66);
-    if (h[0] != kManufacturer || bits > 8 || h[2] > 1) return RDReaderFail(Progress, "not a PCX header");
+    if (h[0] != kManufacturer || bits == 0 || bits > 8 || h[2] > 1) return RDReaderFail(Progress, "not a PCX header");
     Params.IMAGECOUNT = 1;
     Params.DPIX = LoadLE16(h + 12);
     Params.DPIY = LoadLE16(h + 14);
@@ -151,7 +152,7 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     TLineDecoder decoder(bytes.data(), got, h[2] == 1);
     // Lines hold at least the pixels of a row, whatever the header says.
     const int lineLen = std::max<int>(bytesPerLine, (w * bits + 7) / 8);
-    std::vector<uint8_t> lines(size_t(lineLen) * size_t(std::max(planes, 1)));
+    std::vector<uint8_t> lines(size_t(lineLen) * size_t(std::max(planes, 1)) + 8);
     const double step = 100.0 / hh;
     for (int y = 0; y < hh; ++y) {
         if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(y * step));
