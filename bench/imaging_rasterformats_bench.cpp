@@ -57,7 +57,8 @@ TRDBitmap& ColourImage() {
     return *image;
 }
 
-template <typename WriteFn> std::string Encode(WriteFn&& Write) {
+template <typename WriteFn>
+std::string Encode(WriteFn&& Write) {
     TMemoryStream out;
     TIOParamsVals params(nullptr);
     params.GIF_LZWEncoder = GIFLZWCompress;
@@ -94,7 +95,8 @@ const std::string& TgaBytes() {
     return bytes;
 }
 
-template <typename ReadFn> void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read) {
+template <typename ReadFn>
+void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read) {
     for (auto _ : State) {
         TRDMemStream s(Bytes.data(), int64_t(Bytes.size()));
         TRDBitmap bitmap;
@@ -111,9 +113,8 @@ template <typename ReadFn> void Decode(benchmark::State& State, const std::strin
 }
 
 void BM_GifDecode24MP(benchmark::State& State) {
-    Decode(State, GifBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
-        RDReadGIFFrames(S, B, P, R);
-    });
+    Decode(State, GifBytes(),
+           [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) { RDReadGIFFrames(S, B, P, R); });
 }
 BENCHMARK(BM_GifDecode24MP)->Unit(benchmark::kMillisecond);
 

@@ -314,5 +314,28 @@ TEST(ICOFormat, DetectorsTurnDownLargeRawFilesReadingLittle) {
     }
 }
 
+// A cursor whose directory entry claims 2 colours for a 4-bit image: the palette
+// has the 16 entries its bitmap header gives, so the rows stay in place.
+TEST(ICOFormat, CursorPaletteSizeComesFromTheBitmapHeader) {
+    TRDBitmap src;
+    test::FillPicture(src, 8, 4, 9);
+    TIOParamsVals params(nullptr);
+    std::string bytes = Write(src, params, {{8, 4}}, {4});
+    TIOParamsVals icon(nullptr);
+    const std::string expect = test::BitmapRGBA(*Read(bytes, icon, false));
+    bytes[2] = 2;     // a cursor
+    bytes[6 + 2] = 2; // entry: 2 colours
+    bytes[6 + 4] = 1; // hot spot 1, 2
+    bytes[6 + 6] = 2;
+    TIOParamsVals cursor(nullptr);
+    test::ReadResult r;
+    auto b = Read(bytes, cursor, true, &r);
+    ASSERT_FALSE(r.Aborting);
+    EXPECT_EQ(cursor.CUR_XHOTSPOT, 1);
+    EXPECT_EQ(cursor.CUR_YHOTSPOT, 2);
+    EXPECT_EQ(cursor.COLORMAPCOUNT, 16);
+    EXPECT_EQ(test::BitmapRGBA(*b), expect);
+}
+
 } // namespace
 } // namespace tess

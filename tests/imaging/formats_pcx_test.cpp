@@ -251,6 +251,16 @@ TEST(PCXFormat, DCXInsertionAndTheirLimits) {
     full += dcx.substr(12);
     EXPECT_EQ(InsertPage(full, a, 0, &aborting), full);
     EXPECT_TRUE(aborting);
+
+    // A page that is not written whole leaves the container as it was.
+    TMemoryStream m;
+    m.Write(dcx.data(), int64_t(dcx.size()));
+    bool stopped = true;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &stopped;
+    TIOParamsVals params2(nullptr);
+    RDWriteDCXStream(&m, &d, params2, progress);
+    EXPECT_EQ(std::string(static_cast<const char*>(m.GetMemory()), size_t(m.GetSize())), dcx);
 }
 
 TEST(PCXFormat, MutationsNeverCrashOrHang) {
