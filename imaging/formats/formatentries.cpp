@@ -1,9 +1,14 @@
 #include "imaging/formats/formatentries.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/bmp.h"
 #include "imaging/formats/exiftransfer.h"
+#include "imaging/formats/gif.h"
+#include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/pcx.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/tga.h"
 #include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
@@ -92,6 +97,12 @@ void RDFormatEntriesInitialize() {
     RDDetectors.TryHDP = RDTryHDPStream;
     RDDetectors.JpegFindSOI = RDJpegFindSOI;
     RDDetectors.TryPNG = RDTryPNGStream;
+
+    RDGIFIOInitialize();
+    RDBMPIOInitialize();
+    RDICOIOInitialize();
+    RDTGAIOInitialize();
+    RDPCXIOInitialize();
 }
 
 } // namespace tess

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the TIFF, JPEG and PNG readers and writers into the input/output component:
-// their entry points and their content detectors.
+// their entry points and their content detectors; GIF, BMP, ICO/CUR, TGA and
+// PCX/DCX register their own from here.
 
 namespace tess {
 

@@ -26,10 +26,14 @@ class TRododUzIO;
 extern int32_t RDDefaultDPIX;
 extern int32_t RDDefaultDPIY;
 
-// An LZW codec entry point of the GIF codec. PLACEHOLDER shape until that unit lands.
-using TRDLZWRoutine = void (*)();
-
 class TStream;
+// GIF LZW decoder: one image's code-size byte, sub-blocks and terminator from
+// Stream into Width x Height indexes. Failure leaves the stream where it stood.
+using TRDGIFLZWDecoder = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels);
+// GIF LZW encoder: false when a write fell short.
+using TRDGIFLZWEncoder = bool (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced,
+                                  const uint8_t* Pixels, int32_t BitsPerPixel);
+
 // The state one TIFF LZW codec call keeps between the rows of one strip.
 struct TRDLZWState {
     virtual ~TRDLZWState() = default;
@@ -136,7 +140,8 @@ struct TIOParamsFields : TIOExifFields {
     int32_t GIF_RATIO = 0;
     std::vector<std::string> GIF_CommentList;
     uint8_t GIF_Disposal = 2;
-    TRDLZWRoutine GIF_LZWDecoder = nullptr, GIF_LZWEncoder = nullptr;
+    TRDGIFLZWDecoder GIF_LZWDecoder = nullptr;
+    TRDGIFLZWEncoder GIF_LZWEncoder = nullptr;
 
     // JPEG.
     uint8_t JPEG_COLORSPACE = 2;

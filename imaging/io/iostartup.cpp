@@ -16,8 +16,8 @@
 namespace tess {
 
 bool RDUseClassLibraryFileExists = false;
-TRDLZWRoutine RDLZWGIFDecoder = nullptr;
-TRDLZWRoutine RDLZWGIFEncoder = nullptr;
+TRDGIFLZWDecoder RDLZWGIFDecoder = nullptr;
+TRDGIFLZWEncoder RDLZWGIFEncoder = nullptr;
 TRDTIFFLZWDecoder RDLZWTIFFDecoder = nullptr;
 TRDTIFFLZWEncoder RDLZWTIFFEncoder = nullptr;
 bool RDAVIInitialized = false;

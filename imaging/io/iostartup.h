@@ -10,9 +10,8 @@ namespace tess {
 
 extern bool RDUseClassLibraryFileExists;
 // The LZW codec entry points, set by the codec units' start-up.
-// PENDING(lzw codecs): empty until the GIF and TIFF LZW codecs install theirs.
-extern TRDLZWRoutine RDLZWGIFDecoder;
-extern TRDLZWRoutine RDLZWGIFEncoder;
+extern TRDGIFLZWDecoder RDLZWGIFDecoder;
+extern TRDGIFLZWEncoder RDLZWGIFEncoder;
 extern TRDTIFFLZWDecoder RDLZWTIFFDecoder;
 extern TRDTIFFLZWEncoder RDLZWTIFFEncoder;
 extern bool RDAVIInitialized;

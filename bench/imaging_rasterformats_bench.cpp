@@ -1,0 +1,155 @@
+// Decoding of camera-size (6000 x 4000) GIF, RLE8 BMP and run-length TGA files
+// beside ImageMagick on the same files in the same run. The ImageMagick rows
+// time "convert file null:": the whole process, decoding with nothing written.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/bmp.h"
+#include "imaging/formats/gif.h"
+#include "imaging/formats/giflzw.h"
+#include "imaging/formats/tga.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// Runs of a few pixels over 200 colours: what a reduced photograph looks like.
+TRDBitmap& PaletteImage() {
+    static std::unique_ptr<TRDBitmap> image = [] {
+        auto b = std::make_unique<TRDBitmap>();
+        b->FileThreshold = int64_t(1) << 40;
+        b->Allocate(kWidth, kHeight, rd8p);
+        for (int i = 0; i < 256; ++i) b->SetPaletteColor(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+        uint32_t seed = 99;
+        for (int y = 0; y < kHeight; ++y) {
+            uint8_t* row = b->GetScanline(y);
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = uint8_t((x / 7 + y / 5 + (seed >> 30)) % 200);
+            }
+        }
+        return b;
+    }();
+    return *image;
+}
+
+TRDBitmap& ColourImage() {
+    static std::unique_ptr<TRDBitmap> image = [] {
+        auto b = std::make_unique<TRDBitmap>();
+        b->FileThreshold = int64_t(1) << 40;
+        b->AssignImage(&PaletteImage());
+        b->SetPixelFormat(rd24RGB);
+        return b;
+    }();
+    return *image;
+}
+
+template <typename WriteFn>
+std::string Encode(WriteFn&& Write) {
+    TMemoryStream out;
+    TIOParamsVals params(nullptr);
+    params.GIF_LZWEncoder = GIFLZWCompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    Write(&out, params, progress);
+    return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+}
+
+const std::string& GifBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.BITSPERSAMPLE = 8;
+        RDWriteGIFStream(S, &PaletteImage(), P, R);
+    });
+    return bytes;
+}
+
+const std::string& BmpBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.BITSPERSAMPLE = 8;
+        P.SAMPLESPERPIXEL = 1;
+        P.BMP_COMPRESSION = 1;
+        RDWriteBMPStream(S, &PaletteImage(), P, R, false);
+    });
+    return bytes;
+}
+
+const std::string& TgaBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.TGA_COMPRESSED = true;
+        RDWriteTGAStream(S, &ColourImage(), P, R, nullptr);
+    });
+    return bytes;
+}
+
+template <typename ReadFn>
+void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read) {
+    for (auto _ : State) {
+        TRDMemStream s(Bytes.data(), int64_t(Bytes.size()));
+        TRDBitmap bitmap;
+        bitmap.FileThreshold = int64_t(1) << 40;
+        TIOParamsVals params(nullptr);
+        params.GIF_LZWDecoder = GIFLZWDecompress;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        Read(&s, &bitmap, params, progress);
+        if (aborting) return State.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    }
+}
+
+void BM_GifDecode24MP(benchmark::State& State) {
+    Decode(State, GifBytes(),
+           [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) { RDReadGIFFrames(S, B, P, R); });
+}
+BENCHMARK(BM_GifDecode24MP)->Unit(benchmark::kMillisecond);
+
+void BM_BmpRle8Decode24MP(benchmark::State& State) {
+    Decode(State, BmpBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        RDReadBMPStream(S, B, 0, P, R, false, false, true);
+    });
+}
+BENCHMARK(BM_BmpRle8Decode24MP)->Unit(benchmark::kMillisecond);
+
+void BM_TgaRleDecode24MP(benchmark::State& State) {
+    Decode(State, TgaBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        RDReadTGAStream(S, B, P, R, false, false);
+    });
+}
+BENCHMARK(BM_TgaRleDecode24MP)->Unit(benchmark::kMillisecond);
+
+void RunConvert(benchmark::State& State, const std::string& Bytes, const char* Extension) {
+    if (std::system("test -x /usr/bin/convert") != 0) return State.SkipWithError("ImageMagick missing");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/tess_bench_raster." + Extension;
+    std::ofstream(path, std::ios::binary) << Bytes;
+    const std::string command = "/usr/bin/convert '" + path + "' null: 2>/dev/null";
+    for (auto _ : State)
+        if (std::system(command.c_str()) != 0) return State.SkipWithError("convert failed");
+    std::remove(path.c_str());
+}
+
+void BM_ConvertGifDecode24MP(benchmark::State& State) { RunConvert(State, GifBytes(), "gif"); }
+BENCHMARK(BM_ConvertGifDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertBmpRle8Decode24MP(benchmark::State& State) { RunConvert(State, BmpBytes(), "bmp"); }
+BENCHMARK(BM_ConvertBmpRle8Decode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertTgaRleDecode24MP(benchmark::State& State) { RunConvert(State, TgaBytes(), "tga"); }
+BENCHMARK(BM_ConvertTgaRleDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// GIF files (GIF87a and GIF89a): one frame read into a bitmap, with the frame
+// count of the file; animations composed frame over frame into one picture; a
+// bitmap written as a one-frame file. The LZW coding goes through the
+// parameters' GIF codec hooks, else the library-wide ones.
+//
+// Failures (no "GIF" signature, a header that ends the stream, a frame the
+// codec refuses or that cannot be allocated, no codec, a frame larger than the
+// rest of the stream can code, a short write) raise the caller's aborting flag
+// and record a reason; nothing is raised. Indexes beyond the colour map read
+// as black, pixels the data never reach as index 0.
+
+#include <cstdint>
+
+namespace tess {
+
+class TStream;
+class TRDBitmap;
+class TIOParamsVals;
+struct TRDProgressRecord;
+
+// Reads frame GIF_IMAGEINDEX (from 0, in file order); FrameCount ends as the
+// number of frames, also in IMAGECOUNT. An index past the last frame reads no
+// pixels. A transparent colour becomes the bitmap's alpha channel (0 where the
+// transparent index is) unless IgnoreTransparency; a full channel is dropped.
+void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency);
+
+// Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
+// and transparency (all frames when the index is past the last). A single-frame
+// file gives the frame as it is; an animation gives an rd24RGB picture with an
+// alpha channel. Returns the frame count.
+int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
+
+// A one-frame GIF89a file: palette of 2^BITSPERSAMPLE colours (an alpha channel
+// reserves the last index for pixels that are not opaque, except at 1 bit), a
+// logical screen that holds the frame at its position, and the comment lines.
+void RDWriteGIFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
+
+// Registers the reader, the writer and the codec hooks.
+void RDGIFIOInitialize();
+
+} // namespace tess

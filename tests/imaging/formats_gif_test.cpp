@@ -1,0 +1,536 @@
+#include "imaging/formats/gif.h"
+#include "imaging/formats/giflzw.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+// ---- LZW codec
+
+std::string Compress(const std::vector<uint8_t>& Pixels, int W, int H, bool Interlaced, int Bits) {
+    return test::WriteBytes(
+        [&](TStream* S, TRDProgressRecord&) { EXPECT_TRUE(GIFLZWCompress(S, H, W, Interlaced, Pixels.data(), Bits)); });
+}
+
+std::vector<uint8_t> Decompress(const std::string& Code, int W, int H, bool Interlaced, int64_t* End = nullptr) {
+    std::vector<uint8_t> out(size_t(W) * H, 0xEE);
+    TRDMemStream m(Code.data(), int64_t(Code.size()));
+    GIFLZWDecompress(&m, H, W, Interlaced, out.data());
+    if (End) *End = m.GetPosition();
+    return out;
+}
+
+TEST(GIFLZW, RoundTripsEveryWidthHeightAndInterlace) {
+    for (int bits : {1, 2, 4, 8})
+        for (int h : {1, 2, 3, 4, 5, 9, 40})
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(h) + " rows" +
+                             (interlaced ? ", interlaced" : ""));
+                const int w = 37;
+                auto pixels = test::PatternBytes(size_t(w) * h, uint32_t(bits * 100 + h));
+                for (auto& p : pixels) p = uint8_t(p % (1 << bits));
+                int64_t end = 0;
+                std::string code = Compress(pixels, w, h, interlaced, bits);
+                EXPECT_EQ(Decompress(code, w, h, interlaced, &end), pixels);
+                EXPECT_EQ(end, int64_t(code.size()));
+            }
+}
+
+// A 1000 x 1000 noise image fills the table many times over; runs make long strings.
+TEST(GIFLZW, LargeImagesWithTableResetsAndSubBlocksOf254) {
+    const int w = 1000, h = 1000;
+    auto pixels = test::PatternBytes(size_t(w) * h, 9);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 5000) % 2 ? uint8_t(7) : pixels[i];
+    std::string code = Compress(pixels, w, h, false, 8);
+    EXPECT_EQ(Decompress(code, w, h, false), pixels);
+    ASSERT_EQ(code[0], 8);
+    size_t at = 1, blocks = 0;
+    while (at < code.size() && uint8_t(code[at]) != 0) {
+        const size_t len = uint8_t(code[at]);
+        at += 1 + len;
+        if (at < code.size() && uint8_t(code[at]) != 0) {
+            EXPECT_EQ(len, 254u);
+        }
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 100u);
+    EXPECT_EQ(at + 1, code.size());
+}
+
+TEST(GIFLZW, OneBitImagesUseCodeSizeTwo) {
+    std::vector<uint8_t> pixels = {0, 1, 1, 0};
+    std::string code = Compress(pixels, 2, 2, false, 1);
+    EXPECT_EQ(code[0], 2);
+    // Clear (4) in the first three bits.
+    EXPECT_EQ(uint8_t(code[2]) & 7, 4);
+}
+
+// Codes packed least significant bit first into sub-blocks, for hand-made data.
+std::string PackCodes(int CodeSize, const std::vector<std::pair<int, int>>& CodesAndWidths) {
+    std::string data;
+    uint64_t acc = 0;
+    int n = 0;
+    for (auto [code, width] : CodesAndWidths) {
+        acc |= uint64_t(code) << n;
+        n += width;
+        while (n >= 8) {
+            data += char(acc & 0xFF);
+            acc >>= 8;
+            n -= 8;
+        }
+    }
+    if (n > 0) data += char(acc & 0xFF);
+    std::string out(1, char(CodeSize));
+    for (size_t at = 0; at < data.size(); at += 255) {
+        std::string piece = data.substr(at, 255);
+        out += char(piece.size());
+        out += piece;
+    }
+    out += '\0';
+    return out;
+}
+
+// The table fills at 4096 codes and the encoder goes on without a Clear: the
+// decoder keeps the full table (a deferred clear) instead of failing.
+TEST(GIFLZW, FullTableWithoutClearKeepsDecoding) {
+    std::vector<std::pair<int, int>> codes = {{4, 3}};
+    std::vector<uint8_t> expect;
+    int next = 6, width = 3;
+    bool first = true;
+    while (next < 4096 || expect.size() < 20000) {
+        int literal = int(expect.size() % 4);
+        codes.push_back({literal, width});
+        expect.push_back(uint8_t(literal));
+        if (!first && next < 4096) ++next;
+        first = false;
+        if (next == (1 << width) && width < 12) ++width;
+    }
+    codes.push_back({5, width});
+    const int w = int(expect.size());
+    int64_t end = 0;
+    std::string code = PackCodes(2, codes);
+    EXPECT_EQ(Decompress(code, w, 1, false, &end), expect);
+    EXPECT_EQ(end, int64_t(code.size()));
+}
+
+TEST(GIFLZW, BadDataLeavesTheStreamWhereItStood) {
+    struct Case {
+        const char* Name;
+        std::string Code;
+    };
+    const Case cases[] = {
+        {"code size 1", std::string("\x01\x01\x00\x00", 4)},
+        {"code size 10", std::string("\x0A\x01\x00\x00", 4)},
+        {"code beyond the table", PackCodes(2, {{4, 3}, {1, 3}, {7, 3}, {5, 3}})},
+        {"End right after Clear with data left", PackCodes(2, {{4, 3}, {5, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 3}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int64_t end = -1;
+        Decompress(c.Code, 4, 1, false, &end);
+        EXPECT_EQ(end, 0);
+    }
+}
+
+TEST(GIFLZW, ShortDataLeavesTheRestAndFirstCodeBeyondTableIsZero) {
+    // Clear, 1, End for a 4-pixel image: pixels 1..3 keep what the buffer held.
+    auto out = Decompress(PackCodes(2, {{4, 3}, {1, 3}, {5, 3}}), 4, 1, false);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 0xEE, 0xEE, 0xEE}));
+    out = Decompress(PackCodes(2, {{4, 3}, {7, 3}, {5, 3}}), 1, 1, false);
+    EXPECT_EQ(out, std::vector<uint8_t>{0});
+}
+
+// ---- Reader and writer
+
+std::unique_ptr<TRDBitmap> ReadFrame(const std::string& Bytes, TIOParamsVals& Params, bool Frames,
+                                     test::ReadResult* Result = nullptr, bool ParamsOnly = false) {
+    auto b = std::make_unique<TRDBitmap>();
+    auto r = test::ReadBytes(Bytes, [&](TStream* S, TRDProgressRecord& P) {
+        if (Frames) {
+            RDReadGIFFrames(S, b.get(), Params, P);
+        } else {
+            int32_t count = 0;
+            RDReadGIFStream(S, b.get(), count, Params, P, ParamsOnly, false);
+        }
+    });
+    if (Result) *Result = r;
+    return b;
+}
+
+std::string WriteGIF(TRDBitmap& B, TIOParamsVals& Params, bool* Aborting = nullptr) {
+    return test::WriteBytes([&](TStream* S, TRDProgressRecord& P) { RDWriteGIFStream(S, &B, Params, P); }, Aborting);
+}
+
+void Hooks(TIOParamsVals& P) {
+    P.GIF_LZWDecoder = GIFLZWDecompress;
+    P.GIF_LZWEncoder = GIFLZWCompress;
+}
+
+// An animation in gifbuild's description language: local maps, interlace,
+// transparency, disposal to background, comments and a frame off the corner.
+constexpr char kAnimation[] = R"(screen width 8
+screen height 6
+screen background 2
+screen map
+	rgb 255 000 000 is a
+	rgb 000 255 000 is b
+	rgb 000 000 255 is c
+	rgb 255 255 255 is d
+end
+comment
+first comment
+end
+graphics control
+	disposal mode 1
+	delay 7
+	transparent index -1
+end
+image
+image left 0
+image top 0
+image bits 8 by 6
+abcdabcd
+bbbbcccc
+dddddddd
+aaaaaaaa
+abababab
+cdcdcdcd
+graphics control
+	disposal mode 2
+	delay 12
+	transparent index 3
+end
+image
+image left 2
+image top 1
+image map
+	rgb 010 020 030 is w
+	rgb 040 050 060 is x
+	rgb 070 080 090 is y
+	rgb 100 110 120 is z
+end
+image bits 4 by 3
+wxyz
+zzzz
+yxwz
+comment
+second comment
+end
+graphics control
+	disposal mode 1
+	delay 3
+	transparent index -1
+end
+image
+image left 3
+image top 2
+image interlaced
+image bits 5 by 4
+abcda
+bcdab
+cdabc
+dabcd
+)";
+
+class GIFTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveConvert() || !test::HaveProgram("gifbuild") || !test::HaveProgram("giftext"))
+            GTEST_SKIP() << "ImageMagick and giflib-tools are needed";
+    }
+    std::string Build(const std::string& Description) {
+        test::WriteFile(dir / "in.txt", Description);
+        auto r = RunCommand("gifbuild " + ShellQuote(dir / "in.txt") + " > " + ShellQuote(dir / "a.gif"));
+        EXPECT_EQ(r.ExitCode, 0);
+        return test::ReadFile(dir / "a.gif");
+    }
+    TempDir dir;
+};
+
+TEST_F(GIFTools, ComposedFramesEqualImageMagickCoalesce) {
+    const std::string bytes = Build(kAnimation);
+    for (int frame : {0, 1, 2, 7}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = frame;
+        test::ReadResult r;
+        auto b = ReadFrame(bytes, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.IMAGECOUNT, 3);
+        EXPECT_EQ(params.GIF_IMAGEINDEX, frame);
+        ASSERT_EQ(b->GetWidth(), 8);
+        ASSERT_EQ(b->GetHeight(), 6);
+        EXPECT_EQ(b->GetPixelFormat(), rd24RGB);
+        auto coalesced = RunCommand(std::string(test::kConvert) + " " + ShellQuote(dir / "a.gif") +
+                                    " -coalesce -depth 8 " + ShellQuote(dir / "f.rgba"));
+        ASSERT_EQ(coalesced.ExitCode, 0);
+        const std::string all = test::ReadFile(dir / "f.rgba");
+        const size_t frameBytes = 8 * 6 * 4;
+        ASSERT_EQ(all.size(), 3 * frameBytes);
+        EXPECT_TRUE(
+            test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                             test::VisibleRGBA(all.substr(size_t(std::min(frame, 2)) * frameBytes, frameBytes))));
+    }
+}
+
+TEST_F(GIFTools, FrameParametersAndComments) {
+    const std::string bytes = Build(kAnimation);
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.GIF_IMAGEINDEX = 1;
+    auto b = ReadFrame(bytes, params, false);
+    EXPECT_EQ(params.IMAGECOUNT, 3);
+    EXPECT_EQ(params.GIF_XPOS, 2);
+    EXPECT_EQ(params.GIF_YPOS, 1);
+    EXPECT_EQ(params.GIF_DELAYTIME, 12);
+    EXPECT_EQ(params.GIF_Disposal, 2);
+    EXPECT_TRUE(params.GIF_TRANSPARENT);
+    EXPECT_EQ(params.GIF_TRANSPCOLOR, (TRGB{120, 110, 100}));
+    EXPECT_EQ(params.GIF_BACKGROUND, (TRGB{255, 0, 0}));
+    EXPECT_EQ(params.GIF_WINWIDTH, 8);
+    EXPECT_EQ(params.GIF_VERSION, "GIF89a");
+    EXPECT_EQ(params.GIF_CommentList, (std::vector<std::string>{"first comment", "second comment"}));
+    ASSERT_TRUE(b->HasAlphaChannel());
+    EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(3, 0), 0);
+    EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(0, 0), 255);
+    EXPECT_EQ(b->GetPixelRGB(1, 0), (TRGB{60, 50, 40}));
+
+    params.GIF_IMAGEINDEX = 2;
+    ReadFrame(bytes, params, false);
+    EXPECT_TRUE(params.GIF_INTERLACED);
+    EXPECT_FALSE(params.GIF_TRANSPARENT);
+
+    // An index past the last frame reads no pixels and still counts the frames.
+    params.GIF_IMAGEINDEX = 5;
+    test::ReadResult r;
+    b = ReadFrame(bytes, params, false, &r);
+    EXPECT_FALSE(r.Aborting);
+    EXPECT_EQ(params.IMAGECOUNT, 3);
+    EXPECT_TRUE(b->IsEmpty());
+}
+
+// Tool-made single frames in several variants decode to the tool's pixels.
+TEST_F(GIFTools, ImageMagickFilesDecodeToItsPixels) {
+    TRDBitmap src;
+    test::FillPicture(src, 45, 31, 40);
+    TIOParamsVals w(nullptr);
+    Hooks(w);
+    w.BITSPERSAMPLE = 8;
+    test::WriteFile(dir / "src.gif", WriteGIF(src, w));
+    struct Case {
+        const char* Name;
+        const char* Options;
+    };
+    const Case cases[] = {
+        {"plain", ""},
+        {"interlaced", "-interlace GIF"},
+        {"16 colours", "-colors 16"},
+        {"two colours", "-colors 2 -colorspace gray -normalize"},
+        {"transparent", "-transparent-color white -fill none -draw 'rectangle 3,3 10,10'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(RunCommand(std::string(test::kConvert) + " " + ShellQuote(dir / "src.gif") + " " + c.Options + " " +
+                             ShellQuote(dir / "t.gif"))
+                      .ExitCode,
+                  0);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        test::ReadResult r;
+        auto b = ReadFrame(test::ReadFile(dir / "t.gif"), params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                                     test::VisibleRGBA(test::ToolRGBA(dir / "t.gif"))));
+    }
+}
+
+// Our files read back by ImageMagick and Pillow with our pixels, and their
+// comments in sub-blocks of at most 255 bytes, never an empty one.
+TEST_F(GIFTools, OurFilesReadBackByTheTools) {
+    TRDBitmap src;
+    test::FillPicture(src, 50, 20, 60, 3);
+    src.GetAlphaChannel()->FillRect(5, 5, 9, 9, 0);
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.BITSPERSAMPLE = 8;
+    params.GIF_INTERLACED = true;
+    params.GIF_CommentList = {std::string(300, 'x'), "", "short"};
+    test::WriteFile(dir / "o.gif", WriteGIF(src, params));
+    std::string expect = test::VisibleRGBA(test::BitmapRGBA(src));
+    EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::ToolRGBA(dir / "o.gif")), expect));
+    if (test::HaveProgram("/usr/bin/python3")) {
+        auto r = RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                            "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" " +
+                            ShellQuote(dir / "o.gif"));
+        if (r.ExitCode == 0) {
+            EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(r.Output), expect));
+        }
+    }
+    auto text = RunCommand("giftext " + ShellQuote(dir / "o.gif"));
+    ASSERT_EQ(text.ExitCode, 0);
+    EXPECT_NE(text.Output.find("GIF89 comment"), std::string::npos);
+    std::string bytes = test::ReadFile(dir / "o.gif");
+    size_t at = bytes.rfind(std::string("\x21\xFE", 2));
+    ASSERT_NE(at, std::string::npos);
+    std::vector<int> lengths;
+    for (at += 2; uint8_t(bytes[at]) != 0; at += 1 + uint8_t(bytes[at])) lengths.push_back(uint8_t(bytes[at]));
+    EXPECT_EQ(lengths, (std::vector<int>{255, 45, 5}));
+}
+
+// ---- Edge cases on files we make
+
+TEST(GIFFormat, TwoColourBlackWhiteFramesAreBilevel) {
+    TRDBitmap src(9, 2, rd1g);
+    src.Fill(0);
+    src.SetPixel8(0, 0, 0);
+    src.GetScanline(0)[1] = 0x80; // the ninth pixel of row 0
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.BITSPERSAMPLE = 1;
+    auto b = ReadFrame(WriteGIF(src, params), params, false);
+    ASSERT_EQ(b->GetPixelFormat(), rd1g);
+    EXPECT_EQ(b->GetScanline(0)[1] & 0x80, 0x80);
+    EXPECT_EQ(b->GetScanline(1)[1] & 0x80, 0);
+}
+
+TEST(GIFFormat, AlphaAtEightBitsReservesIndex255AndOneBitGetsNoTransparency) {
+    TRDBitmap src;
+    test::FillPicture(src, 20, 10, 300);
+    src.GetAlphaChannel()->FillRect(0, 0, 4, 9, 100);
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.BITSPERSAMPLE = 8;
+    std::string bytes = WriteGIF(src, params);
+    // Header, 256-entry table, then the control extension.
+    const size_t gce = 13 + 768;
+    ASSERT_EQ(uint8_t(bytes[gce + 1]), 0xF9);
+    EXPECT_EQ(bytes[gce + 3] & 1, 1);
+    EXPECT_EQ(uint8_t(bytes[gce + 6]), 255);
+    TIOParamsVals back(nullptr);
+    Hooks(back);
+    auto b = ReadFrame(bytes, back, false);
+    ASSERT_TRUE(b->HasAlphaChannel());
+    EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(2, 2), 0);
+    EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(10, 2), 255);
+
+    TIOParamsVals one(nullptr);
+    Hooks(one);
+    one.BITSPERSAMPLE = 1;
+    bytes = WriteGIF(src, one);
+    const size_t gce1 = 13 + 6;
+    ASSERT_EQ(uint8_t(bytes[gce1 + 1]), 0xF9);
+    EXPECT_EQ(bytes[gce1 + 3] & 1, 0);
+    TIOParamsVals back1(nullptr);
+    Hooks(back1);
+    b = ReadFrame(bytes, back1, false);
+    EXPECT_FALSE(back1.GIF_TRANSPARENT);
+    EXPECT_FALSE(b->HasAlphaChannel());
+}
+
+TEST(GIFFormat, ScreenHoldsPositionPlusSizeAndVersionIs89a) {
+    TRDBitmap src;
+    test::FillPicture(src, 10, 7, 4);
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.GIF_XPOS = 5;
+    params.GIF_YPOS = 3;
+    params.GIF_VERSION = "GIF87a";
+    std::string bytes = WriteGIF(src, params);
+    EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
+    EXPECT_EQ(uint8_t(bytes[6]), 15);
+    EXPECT_EQ(uint8_t(bytes[8]), 10);
+}
+
+// A 2-colour global map and data with index 3: the pixel reads black, and pixels
+// the data never reach are index 0, not whatever memory held.
+TEST(GIFFormat, IndexesPastTheMapAreBlackAndUnreachedPixelsIndexZero) {
+    std::string bytes("GIF89a\x04\x00\x01\x00\x80\x00\x00", 13);
+    bytes += std::string("\x10\x20\x30\x40\x50\x60", 6);
+    bytes += std::string("\x2C\x00\x00\x00\x00\x04\x00\x01\x00\x00", 10);
+    bytes += PackCodes(2, {{4, 3}, {3, 3}, {5, 3}});
+    bytes += '\x3B';
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    test::ReadResult r;
+    auto b = ReadFrame(bytes, params, false, &r);
+    ASSERT_FALSE(r.Aborting);
+    EXPECT_EQ(b->GetPixelRGB(0, 0), (TRGB{}));
+    EXPECT_EQ(b->GetPixelRGB(3, 0), (TRGB{0x30, 0x20, 0x10}));
+}
+
+TEST(GIFFormat, BadHeadersAndHugeFramesFailWithAReason) {
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    test::ReadResult r;
+    ReadFrame("GIX89a\x01\x00\x01\x00\x00\x00\x00", params, false, &r);
+    EXPECT_TRUE(r.Aborting);
+    // A 65535 x 65535 frame in a 40-byte file.
+    std::string bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13);
+    bytes += std::string("\x2C\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x02\x02\x04\x01\x00\x3B", 16);
+    ReadFrame(bytes, params, false, &r);
+    EXPECT_TRUE(r.Aborting);
+    EXPECT_NE(r.Reason, nullptr);
+
+    // Two 4 x 3 frames on a screen of 65535 x 65535, then of 20000 x 20000: the
+    // composed screen is refused, not allocated.
+    const std::string animation = test::ReadFile(std::string(TESS_TEST_DATA) + "/hostile/gif-huge-screen.gif");
+    for (uint16_t side : {65535, 20000}) {
+        SCOPED_TRACE(side);
+        std::string huge = animation;
+        StoreLE16(reinterpret_cast<uint8_t*>(&huge[6]), side);
+        StoreLE16(reinterpret_cast<uint8_t*>(&huge[8]), side);
+        TIOParamsVals p(nullptr);
+        Hooks(p);
+        p.GIF_IMAGEINDEX = 1;
+        auto b = ReadFrame(huge, p, true, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+        EXPECT_LT(int64_t(b->GetWidth()) * b->GetHeight(), 100);
+    }
+}
+
+TEST(GIFFormat, MutationsNeverCrashOrHang) {
+    RDSetMaxImagePixels(1 << 20);
+    TRDBitmap src;
+    test::FillPicture(src, 40, 30, 50);
+    src.GetAlphaChannel()->FillRect(0, 0, 3, 3, 0);
+    std::vector<std::string> seeds;
+    for (bool interlaced : {false, true}) {
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_INTERLACED = interlaced;
+        params.GIF_CommentList = {"a comment"};
+        seeds.push_back(WriteGIF(src, params));
+    }
+    for (size_t s = 0; s < seeds.size(); ++s)
+        test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
+            for (int index : {0, 1}) {
+                TIOParamsVals params(nullptr);
+                Hooks(params);
+                params.GIF_IMAGEINDEX = index;
+                ReadFrame(Bytes, params, true);
+            }
+        });
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
