@@ -528,5 +528,25 @@ TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
     KitSmoothGDIPFinalize();
 }
 
+TEST_F(TrackBar, ABarResizedAfterShowingStillPaints) {
+    B->SetPosition(0);
+    auto inked = [&] {
+        int n = 0;
+        for (int y = 0; y < B->GetHeight(); ++y)
+            for (int x = 0; x < B->GetWidth(); ++x) n += Pixel(x, y) != 0xFFFFFF;
+        return n;
+    };
+    B->Repaint();
+    Application->ProcessMessages();
+    int shown = inked();
+    ASSERT_GT(shown, 100);
+    B->SetBounds(7, 23, 148, 40);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_GT(inked(), 100) << "the form's paint after the resize must not leave the bar white";
+    TRect t = B->GetThumbRect();
+    EXPECT_NE(Pixel(t.left + 3, t.top + 4), 0xFFFFFF);
+}
+
 } // namespace
 } // namespace tess
