@@ -4,6 +4,7 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/messagepump.h"
 #include "platform/window/window.h"
 
@@ -833,6 +834,45 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
     if (Index == crDefault && Handle == nullptr) return;
     if (Handle == nullptr) FCursors.erase(Index);
     else FCursors[Index] = Handle;
+}
+
+namespace {
+
+// Windows font names and the families drawn with the same advance widths.
+struct TMetricAlias {
+    const char* Name;
+    const char* Families[3];
+};
+constexpr TMetricAlias MetricAliases[] = {
+    {"Arial", {"Liberation Sans", "Arimo", nullptr}},
+    {"Times New Roman", {"Liberation Serif", "Tinos", nullptr}},
+    {"Courier New", {"Liberation Mono", "Cousine", nullptr}},
+    {"Calibri", {"Carlito", nullptr, nullptr}},
+    {"Cambria", {"Caladea", nullptr, nullptr}},
+    {"Symbol", {"Standard Symbols PS", nullptr, nullptr}},
+};
+
+} // namespace
+
+const std::vector<std::string>& TScreen::GetFonts() {
+    if (FFontsRead) return FFonts;
+    FFontsRead = true;
+    FFonts = GetInstalledFontFamilies();
+    auto listed = [&](const std::string& Name) {
+        return std::any_of(FFonts.begin(), FFonts.end(), [&](const std::string& F) { return SameText(F, Name); });
+    };
+    for (const TMetricAlias& a : MetricAliases) {
+        if (listed(a.Name)) continue;
+        std::string drawnWith = ResolveFontFamily(a.Name);
+        for (const char* f : a.Families)
+            if (f && SameText(drawnWith, f)) {
+                FFonts.push_back(a.Name);
+                break;
+            }
+    }
+    std::sort(FFonts.begin(), FFonts.end(),
+              [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
+    return FFonts;
 }
 
 int TScreen::GetWidth() const { return GetSystemMetrics(SM_CXSCREEN); }

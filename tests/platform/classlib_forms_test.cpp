@@ -3,12 +3,17 @@
 #include "platform/classlib/stdctrls.h"
 #include "platform/classlib/thread.h"
 #include "platform/classlib/timer.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/windowtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace tess;
 
@@ -37,6 +42,24 @@ protected:
         return b;
     }
 };
+
+TEST_F(FormsTest, ScreenFontsAreTheInstalledFamiliesAndTheirMetricTwins) {
+    const std::vector<std::string>& fonts = Screen->GetFonts();
+    auto listed = [&](const std::string& Name) {
+        return std::any_of(fonts.begin(), fonts.end(), [&](const std::string& F) { return SameText(F, Name); });
+    };
+    for (const std::string& f : GetInstalledFontFamilies()) EXPECT_TRUE(listed(f)) << f;
+    EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end(),
+                               [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; }));
+    // Arial is listed exactly when it is drawn with a family of its metrics.
+    std::string arial = ResolveFontFamily("Arial");
+    bool twin = SameText(arial, "Liberation Sans") || SameText(arial, "Arimo");
+    EXPECT_EQ(listed("Arial"), twin || SameText(arial, "Arial")) << arial;
+    // Tahoma has no metric twin: only an installed Tahoma counts.
+    bool tahoma = SameText(ResolveFontFamily("Tahoma"), "Tahoma");
+    EXPECT_EQ(listed("Tahoma"), tahoma);
+    EXPECT_EQ(&Screen->GetFonts(), &fonts) << "read once";
+}
 
 TEST_F(FormsTest, ModalFormReturnsTheResultOfTheButtonClicked) {
     TForm* f = NewForm();
