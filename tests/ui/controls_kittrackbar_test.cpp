@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tess {
@@ -546,6 +547,32 @@ TEST_F(TrackBar, ABarResizedAfterShowingStillPaints) {
     EXPECT_GT(inked(), 100) << "the form's paint after the resize must not leave the bar white";
     TRect t = B->GetThumbRect();
     EXPECT_NE(Pixel(t.left + 3, t.top + 4), 0xFFFFFF);
+}
+
+TEST_F(TrackBar, TheGlossyThumbShadesSmoothlyWithARadialLowerHalf) {
+    B->SetPosition(0);
+    auto* th = B->GetThumb();
+    th->Color = clWhite;
+    th->ColorTo = clBlack;
+    th->ColorMirror = clRed;    // the lower half's rim
+    th->ColorMirrorTo = clBlue; // its centre, at the bottom middle
+    th->BorderColor = clNone;
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect t = B->GetThumbRect();
+    int h = (t.bottom - t.top) / 2;
+    // The upper half runs from white down toward black, in more than two shades.
+    std::vector<int> shades;
+    for (int y = t.top + 1; y < t.top + h; ++y) shades.push_back(Pixel(t.left + 4, y) & 0xFF);
+    EXPECT_GT(shades.front(), shades.back() + 40);
+    std::sort(shades.begin(), shades.end());
+    EXPECT_GE(std::unique(shades.begin(), shades.end()) - shades.begin(), 3) << "smooth, not two bands";
+    // The lower half: blue toward the bottom middle, red toward its upper corners.
+    int cx = t.left + (t.right - t.left) / 2;
+    int bottomMiddle = Pixel(cx, t.bottom - 3), corner = Pixel(t.left + 1, t.bottom - h + 2);
+    // Pixels read as colour values: red in the low byte, blue in the third.
+    EXPECT_GT(int((bottomMiddle >> 16) & 0xFF), int((corner >> 16) & 0xFF)) << "more blue at the centre";
+    EXPECT_GT(int(corner & 0xFF), int(bottomMiddle & 0xFF)) << "more red at the rim";
 }
 
 } // namespace

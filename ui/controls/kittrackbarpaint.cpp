@@ -1,7 +1,8 @@
 // How the track bar paints itself, back to front: what lies behind it, its
 // background, the label, the slider with its completed part, the ticks, the
 // thumb, the step buttons and the focus frame. Gradients are stepped bands
-// (80 for the background, 20 for the slider, 64 for the thumb).
+// (80 for the background, 20 for the slider, 64 for the thumb); the glossy
+// thumb is filled smoothly through GDI+.
 
 #include "ui/controls/kittrackbar.h"
 
@@ -10,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "ui/controls/gdipwrappers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,44 @@ private:
 };
 
 std::vector<POINT> ToPoints(const std::vector<TPoint>& P) { return {P.begin(), P.end()}; }
+
+constexpr int SmoothAntiAlias = 4;
+
+// One half of a glossy fill: a linear gradient C1..C2 in the mode of the same
+// number, or for ggRadial a glow from the middle of the outer edge.
+void FillGlossyHalf(TGPGraphics& G, const TRect& R, TColor C1, TColor C2, TGDIPGradient Mode, bool Upper) {
+    TGPRectF r = MakeRect(REAL(R.left), REAL(R.top), REAL(R.right - R.left), REAL(R.bottom - R.top));
+    if (r.Width <= 0 || r.Height <= 0) return;
+    if (Mode != ggRadial) {
+        TGPLinearGradientBrush b(r, ColorToARGB(C1), ColorToARGB(C2), int(Mode));
+        G.FillRectangle(&b, r);
+        return;
+    }
+    TGPSolidBrush base(ColorToARGB(Upper ? C1 : C2));
+    G.FillRectangle(&base, r);
+    TGPRectF e = r;
+    if (Upper) e.Y -= r.Height / 2 - 2;
+    TGPGraphicsPath ellipse;
+    ellipse.AddEllipse(e);
+    TGPPathGradientBrush b(&ellipse);
+    b.SetCenterPoint(MakePointF(r.X + r.Width / 2, Upper ? r.Y : r.Y + r.Height));
+    b.SetCenterColor(ColorToARGB(Upper ? C2 : C1));
+    ARGB surround = ColorToARGB(Upper ? C1 : C2);
+    int one = 1;
+    b.SetSurroundColors(&surround, one);
+    G.FillRectangle(&b, r);
+}
+
+// The glossy thumb inside the canvas's clip: the upper half Color..ColorTo,
+// the lower ColorMirrorTo..ColorMirror, split top and bottom on either bar.
+void DrawGlossy(TCanvas* C, const TRect& R, TColor C1, TColor C2, TColor M1, TColor M2, TGDIPGradient Gradient,
+                TGDIPGradient GradientMirror) {
+    TGPGraphics g(C->GetHandle());
+    g.SetSmoothingMode(SmoothAntiAlias);
+    int h = (R.bottom - R.top) / 2;
+    FillGlossyHalf(g, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
+    FillGlossyHalf(g, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+}
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
     C->GetPen()->SetColor(Color);
@@ -416,10 +456,7 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
             DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
         } else {
-            // Glossy: the upper half Color..ColorTo, the lower ColorMirror..ColorMirrorTo.
-            int h = (R.bottom - R.top) / 2;
-            DrawStepGradient(C, c1, c2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
-            DrawStepGradient(C, m2, m1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+            DrawGlossy(C, R, c1, c2, m1, m2, th.Gradient, th.GradientMirror);
         }
     }
     if (border == clNone) return;
@@ -472,9 +509,9 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         } else if (M1 == clNone || M2 == clNone) {
             DrawGradient(C, C1, C2, TGradientDirection(FThumb->Gradient), R, kThumbSteps);
         } else {
-            int h = (R.bottom - R.top) / 2;
-            DrawStepGradient(C, C1, C2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
-            DrawStepGradient(C, M2, M1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+            TRect g = R;
+            if (shape != tsRound) --g.right, --g.bottom;
+            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->Gradient, FThumb->GradientMirror);
         }
     }
     if (Border == clNone) return;
