@@ -575,5 +575,34 @@ TEST_F(TrackBar, TheGlossyThumbShadesSmoothlyWithARadialLowerHalf) {
     EXPECT_GT(int(corner & 0xFF), int(bottomMiddle & 0xFF)) << "more red at the rim";
 }
 
+TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
+    B->SetBounds(7, 23, 200, 30);
+    B->GetButtons()->SetVisible(true);
+    B->GetButtons()->SetSize(20);
+    B->Repaint();
+    Application->ProcessMessages();
+    for (bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "max" : "min");
+        TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
+        ASSERT_GE(r.right - r.left, 20);
+        int size = 20, top = r.top + (r.bottom - r.top - size) / 2;
+        int cx = r.left + size / 2, cy = top + size / 2;
+        EXPECT_EQ(Pixel(r.left, top), 0xFFFFFF) << "the corner outside the circle shows the parent";
+        EXPECT_NE(Pixel(cx, top + 3), 0xFFFFFF) << "inside the circle";
+        // The rim is anti-aliased: some pixels on it are neither background nor border.
+        int partial = 0;
+        for (int x = r.left; x < r.left + size; ++x) {
+            int p = Pixel(x, top + 2);
+            partial += p != 0xFFFFFF && p != int(B->GetButtons()->BorderColor);
+        }
+        EXPECT_GT(partial, 2);
+        EXPECT_EQ(Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2),
+                  int(B->GetButtons()->BorderColor))
+            << "the glyph's inner lines";
+        int across = Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 - 3);
+        EXPECT_EQ(across == int(B->GetButtons()->BorderColor), plus) << "only the plus has the upright bar";
+    }
+}
+
 } // namespace
 } // namespace tess

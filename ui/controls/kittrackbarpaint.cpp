@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tess::kittrackbar {
@@ -548,28 +549,76 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
     DrawButton(C, GetMaxButtonRect(), FMaxButtonDown, FMaxButtonHot, true);
 }
 
+// A step button: a glossy circle (clipped to it, with a light rim inside the
+// border) or a glossy rectangle, and the minus or plus glyph.
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
-    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo;
-    if (Down) border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
-    else if (Hot) border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
+    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo, m1 = b.ColorMirror, m2 = b.ColorMirrorTo;
+    if (Down)
+        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo, m1 = b.ColorMirrorDown,
+        m2 = b.ColorMirrorDownTo;
+    else if (Hot)
+        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
+    if (RectIsEmpty(R)) return;
+    TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
+    TRect area = R;
     {
-        HRGN rgn = b.GetShape() == bsRound ? CreateEllipticRgn(R.left, R.top, R.right + 1, R.bottom + 1)
-                                           : CreateRectRgn(R.left, R.top, R.right, R.bottom);
-        TClip clip(C, rgn);
-        FillPart(C, c1, c2, gdVertical, R, kThumbSteps);
+        TGPGraphics g(C->GetHandle());
+        g.SetSmoothingMode(SmoothAntiAlias);
+        std::unique_ptr<TGPRegion> clip;
+        TGPRectF circle{};
+        if (b.GetShape() == bsRound) {
+            int size = b.GetSize();
+            if (Horizontal()) area = {R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0};
+            else area = {R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
+            if (Horizontal()) area.bottom = area.top + size;
+            else area.right = area.left + size;
+            circle = MakeRect(REAL(area.left), REAL(area.top), REAL(size), REAL(size));
+            TGPGraphicsPath path;
+            path.AddEllipse(circle);
+            clip = std::make_unique<TGPRegion>(&path);
+            g.SetClip(clip.get());
+        }
+        TGPRectF r =
+            MakeRect(REAL(area.left), REAL(area.top), REAL(area.right - area.left), REAL(area.bottom - area.top));
+        if (c1 != clNone && c2 != clNone && m1 != clNone && m2 != clNone) {
+            int h = (area.bottom - area.top) / 2;
+            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GradientMirror, false);
+            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.Gradient, true);
+        } else if (c1 != clNone) {
+            // One colour set fills plainly; two give a vertical gradient.
+            TGPLinearGradientBrush br(r, ColorToARGB(c1), ColorToARGB(c2 != clNone ? c2 : c1),
+                                      LinearGradientModeVertical);
+            g.FillRectangle(&br, r);
+        }
+        if (clip) g.ResetClip();
+        auto outline = [&](TColor Color, int Inset) {
+            if (Color == clNone) return;
+            TGPPen pen(ColorToARGB(Color), 1);
+            if (b.GetShape() == bsRound)
+                g.DrawEllipse(&pen, circle.X + REAL(Inset), circle.Y + REAL(Inset), circle.Width - REAL(2 * Inset) - 1,
+                              circle.Height - REAL(2 * Inset) - 1);
+            else g.DrawRectangle(&pen, r.X, r.Y, r.Width - 1, r.Height - 1);
+        };
+        outline(light, b.GetShape() == bsRound ? 1 : 0);
+        outline(border, 0);
     }
-    C->GetBrush()->SetStyle(bsClear);
-    C->GetPen()->SetColor(border);
-    if (b.GetShape() == bsRound) C->Ellipse(R.left, R.top, R.right, R.bottom);
-    else C->Rectangle(R);
-    // The glyph: a minus or a plus bar in the border colour.
+    // The glyph: a bar 4 pixels thick, outlined in the fill colour with two
+    // lines in the border colour; the plus adds the crossing bar.
     int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
-    int half = std::max(1, std::min(R.right - R.left, R.bottom - R.top) / 4);
-    C->GetBrush()->SetStyle(bsSolid);
-    C->GetBrush()->SetColor(border);
-    C->FillRect({cx - half, cy - 1, cx + half, cy + 1});
-    if (Plus) C->FillRect({cx - 1, cy - half, cx + 1, cy + half});
+    int half = std::max(2, b.GetSize() / 4);
+    auto bar = [&](bool Across) {
+        TRect g = Across ? TRect{cx - half, cy - 2, cx + half, cy + 2} : TRect{cx - 2, cy - half, cx + 2, cy + half};
+        C->GetBrush()->SetStyle(bsClear);
+        C->GetPen()->SetColor(c1 != clNone ? c1 : kHighlight);
+        C->Rectangle(g);
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(border != clNone ? border : clBlack);
+        C->FillRect({g.left + 1, g.top + 1, g.right - 1, g.bottom - 1});
+    };
+    bool minusAcross = Horizontal() || !b.RotateText;
+    bar(minusAcross);
+    if (Plus) bar(!minusAcross);
 }
 
 void TCustomTrackBar::DrawRating(TCanvas* C) {
