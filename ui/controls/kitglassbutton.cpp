@@ -316,7 +316,7 @@ void TKitGlassButton::UpdateHotState() {
     if (!GetEnabled()) return;
     POINT p{};
     GetCursorPos(p);
-    TWinControl* under = FindControl(WindowFromPoint(p));
+    TControl* under = FindDragTarget(TPoint{p.x, p.y}, false);
     Perform(under == this ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
 }
 
