@@ -616,22 +616,15 @@ void THintWindow::CreateParams(TCreateParams& Params) {
     Params.WndParent = nullptr;
 }
 
+// Measured in the window's font as Paint draws it: wrapped at MaxWidth, plus
+// the margins Paint leaves.
 TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) {
     (void)AData;
-    // Until text is measured by the drawing layer: the dialog font's average
-    // character and line sizes.
-    int lines = 1, longest = 0, cur = 0;
-    for (char c : AHint) {
-        if (c == '\n') {
-            ++lines;
-            cur = 0;
-        } else if (c != '\r') {
-            longest = std::max(longest, ++cur);
-        }
-    }
-    int w = longest * 6 + 6;
-    if (MaxWidth > 0) w = std::min(w, MaxWidth);
-    return {0, 0, w, lines * 13 + 4};
+    TMeasureCanvas m(GetFont());
+    if (!m.Valid()) return {0, 0, 6, 2};
+    RECT r{0, 0, MaxWidth > 0 ? MaxWidth : 0x7FFF, 0};
+    DrawText(m.Canvas().GetHandle(), AHint, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    return {0, 0, r.right + 6, r.bottom + 2};
 }
 
 void THintWindow::ActivateHint(TRect Rect, const std::string& AHint) {

@@ -1,5 +1,6 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/classlib/thread.h"
 #include "platform/classlib/timer.h"
@@ -59,6 +60,21 @@ TEST_F(FormsTest, ScreenFontsAreTheInstalledFamiliesAndTheirMetricTwins) {
     bool tahoma = SameText(ResolveFontFamily("Tahoma"), "Tahoma");
     EXPECT_EQ(listed("Tahoma"), tahoma);
     EXPECT_EQ(&Screen->GetFonts(), &fonts) << "read once";
+}
+
+TEST_F(FormsTest, HintRectangleIsMeasuredInTheHintFont) {
+    THintWindow hint(nullptr);
+    TMeasureCanvas m(hint.GetFont());
+    ASSERT_TRUE(m.Valid());
+    int wide = m.Canvas().TextWidth("a rather longer first line"), line = m.Canvas().TextHeight("Ag");
+    TRect r = hint.CalcHintRect(1000, "a rather longer first line\nshort", nullptr);
+    EXPECT_EQ(r.right - r.left, wide + 6);
+    EXPECT_EQ(r.bottom - r.top, 2 * line + 2);
+    TRect narrow = hint.CalcHintRect(wide / 2, "a rather longer first line", nullptr);
+    EXPECT_LE(narrow.right - narrow.left, wide / 2 + 6);
+    EXPECT_GE(narrow.bottom - narrow.top, 2 * line + 2) << "wrapped at the width given";
+    hint.GetFont()->SetSize(hint.GetFont()->GetSize() * 2);
+    EXPECT_GT(hint.CalcHintRect(1000, "short", nullptr).right, hint.CalcHintRect(1000, "sho", nullptr).right);
 }
 
 TEST_F(FormsTest, ModalFormReturnsTheResultOfTheButtonClicked) {
