@@ -48,6 +48,13 @@ TWinControl* FindControl(HWND Handle) {
     return it == GControls.end() ? nullptr : it->second;
 }
 
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled) {
+    TWinControl* w = FindControl(WindowFromPoint(POINT{Pos.x, Pos.y}));
+    if (w == nullptr) return nullptr;
+    TControl* child = w->ControlAtPos(w->ScreenToClient(Pos), AllowDisabled);
+    return child != nullptr ? child : w;
+}
+
 TCustomForm* GetParentForm(TControl* Control) {
     while (Control != nullptr && Control->GetParent() != nullptr) Control = Control->GetParent();
     return dynamic_cast<TCustomForm*>(Control);

@@ -476,5 +476,9 @@ protected:
 TCustomForm* GetParentForm(TControl* Control);
 // The control that owns a window of the window system, or null.
 TWinControl* FindControl(HWND Handle);
+// The control under a screen point: the windowed control whose window lies
+// there, or the graphic child of it under the point (a disabled one only
+// with AllowDisabled); null over no control of this program.
+TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
 
 } // namespace tess

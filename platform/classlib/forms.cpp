@@ -4,6 +4,7 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/messagepump.h"
 #include "platform/window/window.h"
 
@@ -615,22 +616,15 @@ void THintWindow::CreateParams(TCreateParams& Params) {
     Params.WndParent = nullptr;
 }
 
+// Measured in the window's font as Paint draws it: wrapped at MaxWidth, plus
+// the margins Paint leaves.
 TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) {
     (void)AData;
-    // Until text is measured by the drawing layer: the dialog font's average
-    // character and line sizes.
-    int lines = 1, longest = 0, cur = 0;
-    for (char c : AHint) {
-        if (c == '\n') {
-            ++lines;
-            cur = 0;
-        } else if (c != '\r') {
-            longest = std::max(longest, ++cur);
-        }
-    }
-    int w = longest * 6 + 6;
-    if (MaxWidth > 0) w = std::min(w, MaxWidth);
-    return {0, 0, w, lines * 13 + 4};
+    TMeasureCanvas m(GetFont());
+    if (!m.Valid()) return {0, 0, 6, 2};
+    RECT r{0, 0, MaxWidth > 0 ? MaxWidth : 0x7FFF, 0};
+    DrawText(m.Canvas().GetHandle(), AHint, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    return {0, 0, r.right + 6, r.bottom + 2};
 }
 
 void THintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
@@ -833,6 +827,45 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
     if (Index == crDefault && Handle == nullptr) return;
     if (Handle == nullptr) FCursors.erase(Index);
     else FCursors[Index] = Handle;
+}
+
+namespace {
+
+// Windows font names and the families drawn with the same advance widths.
+struct TMetricAlias {
+    const char* Name;
+    const char* Families[3];
+};
+constexpr TMetricAlias MetricAliases[] = {
+    {"Arial", {"Liberation Sans", "Arimo", nullptr}},
+    {"Times New Roman", {"Liberation Serif", "Tinos", nullptr}},
+    {"Courier New", {"Liberation Mono", "Cousine", nullptr}},
+    {"Calibri", {"Carlito", nullptr, nullptr}},
+    {"Cambria", {"Caladea", nullptr, nullptr}},
+    {"Symbol", {"Standard Symbols PS", nullptr, nullptr}},
+};
+
+} // namespace
+
+const std::vector<std::string>& TScreen::GetFonts() {
+    if (FFontsRead) return FFonts;
+    FFontsRead = true;
+    FFonts = GetInstalledFontFamilies();
+    auto listed = [&](const std::string& Name) {
+        return std::any_of(FFonts.begin(), FFonts.end(), [&](const std::string& F) { return SameText(F, Name); });
+    };
+    for (const TMetricAlias& a : MetricAliases) {
+        if (listed(a.Name)) continue;
+        std::string drawnWith = ResolveFontFamily(a.Name);
+        for (const char* f : a.Families)
+            if (f && SameText(drawnWith, f)) {
+                FFonts.push_back(a.Name);
+                break;
+            }
+    }
+    std::sort(FFonts.begin(), FFonts.end(),
+              [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
+    return FFonts;
 }
 
 int TScreen::GetWidth() const { return GetSystemMetrics(SM_CXSCREEN); }

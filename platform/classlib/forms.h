@@ -311,6 +311,11 @@ public:
     int GetWidth() const;
     int GetHeight() const;
     TRect GetWorkAreaRect() const;
+    // The font names a program may count on: the installed families, plus the
+    // Windows names fontconfig maps to a family of the same metrics ("Arial"
+    // with Liberation Sans installed). "Tahoma" has no such family, so it is
+    // listed only when installed itself. Sorted; read once.
+    const std::vector<std::string>& GetFonts();
     int PixelsPerInch = 96;
     int MonitorCount() const { return 1; }
     TMonitor* Monitors(int Index) { return Index == 0 ? &FMonitor : nullptr; }
@@ -333,6 +338,8 @@ private:
     void RemoveForm(TCustomForm* Form);
     TCursor FCursor = crDefault;
     TMonitor FMonitor;
+    std::vector<std::string> FFonts;
+    bool FFontsRead = false;
     std::map<TCursor, HCURSOR> FCursors;
     std::vector<TCustomForm*> FForms;
     TCustomForm* FActiveForm = nullptr;

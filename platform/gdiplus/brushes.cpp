@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace tess {
 
@@ -107,47 +108,107 @@ std::vector<std::pair<REAL, ARGB>> LinearStops(const GpBrush& B) {
     return out;
 }
 
-cairo_pattern_t* PathGradientPattern(const GpBrush& B) {
-    cairo_pattern_t* p = cairo_pattern_create_mesh();
-    const auto& o = B.Outline;
-    size_t n = o.size();
-    // Rings from the boundary (0) to the centre (1), each with its colours.
-    std::vector<std::pair<REAL, ARGB>> rings;
-    if (!B.Preset.empty()) rings = B.Preset;
-    else rings = {{0.f, 0}, {1.f, B.CentreColor}};
-    auto colourAt = [&](size_t Ring, size_t I) -> ARGB {
-        if (!B.Preset.empty()) return rings[Ring].second;
-        if (Ring == rings.size() - 1) return B.CentreColor;
+// The rings of a path gradient from the boundary (0) to the centre (1), each
+// with its colours.
+class TGradientRings {
+public:
+    explicit TGradientRings(const GpBrush& B) : B(B), N(B.Outline.size()) {
+        if (!B.Preset.empty()) R = B.Preset;
+        else R = {{0.f, 0}, {1.f, B.CentreColor}};
+    }
+    size_t Count() const { return R.size(); }
+    size_t Points() const { return N; }
+    REAL At(size_t Ring) const { return R[Ring].first; }
+    ARGB Colour(size_t Ring, size_t I) const {
+        if (!B.Preset.empty()) return R[Ring].second;
+        if (Ring == R.size() - 1) return B.CentreColor;
         if (B.Surround.empty()) return 0xFFFFFFFF;
         // Surround colours belong to the path's points; curves were flattened into more.
-        size_t src = B.PointCount > 0 ? I * size_t(B.PointCount) / n : I;
+        size_t src = B.PointCount > 0 ? I * size_t(B.PointCount) / N : I;
         return B.Surround[std::min(src, B.Surround.size() - 1)];
-    };
-    auto pointAt = [&](REAL T, size_t I) {
-        const GpPointF& q = o[I % n];
-        return GpPointF{q.X + (B.Centre.X - q.X) * T, q.Y + (B.Centre.Y - q.Y) * T};
-    };
-    auto corner = [&](int K, ARGB C) {
-        cairo_mesh_pattern_set_corner_color_rgba(p, unsigned(K), ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0,
-                                                 (C & 255) / 255.0, (C >> 24) / 255.0);
-    };
-    for (size_t r = 0; r + 1 < rings.size(); ++r) {
-        for (size_t i = 0; i < n; ++i) {
-            GpPointF a = pointAt(rings[r].first, i), b = pointAt(rings[r].first, i + 1);
-            GpPointF c = pointAt(rings[r + 1].first, i + 1), d = pointAt(rings[r + 1].first, i);
-            cairo_mesh_pattern_begin_patch(p);
-            cairo_mesh_pattern_move_to(p, a.X, a.Y);
-            cairo_mesh_pattern_line_to(p, b.X, b.Y);
-            cairo_mesh_pattern_line_to(p, c.X, c.Y);
-            cairo_mesh_pattern_line_to(p, d.X, d.Y);
-            corner(0, colourAt(r, i));
-            corner(1, colourAt(r, (i + 1) % n));
-            corner(2, colourAt(r + 1, (i + 1) % n));
-            corner(3, colourAt(r + 1, i));
-            cairo_mesh_pattern_end_patch(p);
-        }
     }
+    GpPointF Point(REAL T, size_t I) const {
+        const GpPointF& q = B.Outline[I % N];
+        return GpPointF{q.X + (B.Centre.X - q.X) * T, q.Y + (B.Centre.Y - q.Y) * T};
+    }
+    // The first ring from which every ring to the centre has one colour at
+    // every point; Count() when there is none.
+    size_t FlatCore(ARGB& Colour) const {
+        size_t core = R.size();
+        for (size_t r = R.size(); r-- > 0;) {
+            ARGB c = this->Colour(r, 0);
+            for (size_t i = 1; i < N; ++i)
+                if (this->Colour(r, i) != c) return core;
+            if (core < R.size() && c != Colour) return core;
+            Colour = c;
+            core = r;
+        }
+        return core;
+    }
+
+private:
+    const GpBrush& B;
+    size_t N;
+    std::vector<std::pair<REAL, ARGB>> R;
+};
+
+void CornerColour(cairo_pattern_t* P, int K, ARGB C) {
+    cairo_mesh_pattern_set_corner_color_rgba(P, unsigned(K), ((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0,
+                                             (C & 255) / 255.0, (C >> 24) / 255.0);
+}
+
+// One mesh band between two rings at positions T0 and T1.
+void MeshBand(cairo_pattern_t* P, const TGradientRings& G, REAL T0, REAL T1,
+              const std::function<ARGB(int Side, size_t I)>& ColourOf) {
+    size_t n = G.Points();
+    for (size_t i = 0; i < n; ++i) {
+        GpPointF a = G.Point(T0, i), b = G.Point(T0, i + 1);
+        GpPointF c = G.Point(T1, i + 1), d = G.Point(T1, i);
+        cairo_mesh_pattern_begin_patch(P);
+        cairo_mesh_pattern_move_to(P, a.X, a.Y);
+        cairo_mesh_pattern_line_to(P, b.X, b.Y);
+        cairo_mesh_pattern_line_to(P, c.X, c.Y);
+        cairo_mesh_pattern_line_to(P, d.X, d.Y);
+        CornerColour(P, 0, ColourOf(0, i));
+        CornerColour(P, 1, ColourOf(0, (i + 1) % n));
+        CornerColour(P, 2, ColourOf(1, (i + 1) % n));
+        CornerColour(P, 3, ColourOf(1, i));
+        cairo_mesh_pattern_end_patch(P);
+    }
+}
+
+// The mesh of the rings before Last (all of them by default).
+cairo_pattern_t* PathGradientPattern(const TGradientRings& G, size_t Last) {
+    cairo_pattern_t* p = cairo_pattern_create_mesh();
+    for (size_t r = 0; r + 1 < Last; ++r)
+        MeshBand(p, G, G.At(r), G.At(r + 1), [&](int Side, size_t I) { return G.Colour(r + size_t(Side), I); });
     return p;
+}
+
+// A convex outline: every ring is a shrunk copy inside the one before, so the
+// rings split the shape into bands without overlap.
+bool ConvexOutline(const std::vector<GpPointF>& O) {
+    size_t n = O.size();
+    if (n < 3) return false;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const GpPointF &a = O[i], &b = O[(i + 1) % n], &c = O[(i + 2) % n];
+        double cross = double(b.X - a.X) * (c.Y - b.Y) - double(b.Y - a.Y) * (c.X - b.X);
+        if (std::fabs(cross) < 1e-9) continue;
+        int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return sign != 0;
+}
+
+void RingPolygon(cairo_t* Cr, const TGradientRings& G, REAL T) {
+    for (size_t i = 0; i < G.Points(); ++i) {
+        GpPointF p = G.Point(T, i);
+        if (i == 0) cairo_move_to(Cr, p.X, p.Y);
+        else cairo_line_to(Cr, p.X, p.Y);
+    }
+    cairo_close_path(Cr);
 }
 
 GpStatus NewBrush(GpBrush** Out, BrushKind Kind) {
@@ -216,7 +277,11 @@ void SetBrush(cairo_t* Cr, GpBrush* B) {
                                                                : CAIRO_EXTEND_REFLECT);
         break;
     }
-    case BrushKind::PathGradient: p = PathGradientPattern(*B); break;
+    case BrushKind::PathGradient: {
+        TGradientRings rings(*B);
+        p = PathGradientPattern(rings, rings.Count());
+        break;
+    }
     case BrushKind::Hatch: {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
         auto* d = cairo_image_surface_get_data(s);
@@ -253,6 +318,51 @@ void SetBrush(cairo_t* Cr, GpBrush* B) {
     }
     cairo_set_source(Cr, p);
     cairo_pattern_destroy(p);
+}
+
+void FillPathGradient(cairo_t* Cr, GpBrush* B) {
+    TGradientRings rings(*B);
+    ARGB flat = 0;
+    size_t core = rings.FlatCore(flat);
+    // Meshes are drawn patch by patch, slowly; a flat centre (a shadow's) is
+    // one polygon. Only where the rings nest, so the split cannot show.
+    if (core + 1 >= rings.Count() || !ConvexOutline(B->Outline)) {
+        SetBrush(Cr, B);
+        cairo_fill(Cr);
+        return;
+    }
+    REAL t = rings.At(core);
+    cairo_save(Cr);
+    cairo_clip(Cr);
+    // Without anti-aliasing the band and the core share their edge exactly.
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_EVEN_ODD);
+    if (core > 0) {
+        // The mesh runs two pixels into the core, so every pixel the band's
+        // polygon takes has a colour.
+        double nearest = 1e30;
+        for (size_t i = 0; i < rings.Points(); ++i) {
+            GpPointF q = rings.Point(t, i);
+            nearest = std::min(nearest, std::hypot(double(q.X - B->Centre.X), double(q.Y - B->Centre.Y)));
+        }
+        REAL inner = nearest > 0 ? std::min(REAL(1), REAL(t + (1 - t) * std::min(1.0, 2 / nearest))) : REAL(1);
+        cairo_pattern_t* p = PathGradientPattern(rings, core + 1);
+        MeshBand(p, rings, t, inner, [&](int, size_t) { return flat; });
+        // Everything but the core: the clip gives the outer edge its smoothing.
+        double x0, y0, x1, y1;
+        cairo_clip_extents(Cr, &x0, &y0, &x1, &y1);
+        cairo_new_path(Cr);
+        cairo_rectangle(Cr, x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2);
+        RingPolygon(Cr, rings, t);
+        cairo_set_source(Cr, p);
+        cairo_pattern_destroy(p);
+        cairo_fill(Cr);
+    }
+    cairo_new_path(Cr);
+    RingPolygon(Cr, rings, t);
+    SetColor(Cr, flat);
+    cairo_fill(Cr);
+    cairo_restore(Cr);
 }
 
 } // namespace gdip

@@ -128,6 +128,8 @@ cairo_t* Begin(GpGraphics* G, bool Shift);
 void End(GpGraphics* G, cairo_t* Cr);
 // Makes the brush the context's source, aligned to the device pixels.
 void SetBrush(cairo_t* Cr, GpBrush* Brush);
+// Fills the current path with a path gradient brush.
+void FillPathGradient(cairo_t* Cr, GpBrush* Brush);
 void SetColor(cairo_t* Cr, ARGB Color);
 void AddPath(cairo_t* Cr, const GpPath& Path);
 bool Started();

@@ -135,8 +135,12 @@ GpStatus FillWith(GpGraphics* G, GpBrush* Brush, int FillMode, const std::functi
     cairo_t* cr = gdip::Begin(G, true);
     Shape(cr);
     cairo_set_fill_rule(cr, FillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    gdip::SetBrush(cr, Brush);
-    cairo_fill(cr);
+    if (Brush->Kind == BrushKind::PathGradient) {
+        gdip::FillPathGradient(cr, Brush);
+    } else {
+        gdip::SetBrush(cr, Brush);
+        cairo_fill(cr);
+    }
     gdip::End(G, cr);
     return Ok;
 }

@@ -27,6 +27,10 @@ void AddUpdate(TWnd* W, RECT r, bool erase) {
 // are drawn into the same buffer, so a parent's paint covers them.
 void InvalidateTree(TWnd* W, const RECT& rc, bool erase) {
     AddUpdate(W, rc, erase);
+    InvalidateChildren(W, rc, erase);
+}
+
+void InvalidateChildren(TWnd* W, const RECT& rc, bool erase) {
     for (TWnd* c : W->Children) {
         if (!Visible(c)) continue;
         RECT over = RectIntersect(rc, c->Rect);
@@ -242,6 +246,9 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT& Paint) {
     W->InPaint = true;
     ++W->Paints;
     W->PaintRect = Paint.rcPaint;
+    // The paint covers the children under it in the shared buffer: those that
+    // painted already (a child's UpdateWindow ahead of its parent) draw again.
+    InvalidateChildren(W, Paint.rcPaint, true);
     RECT c = ClientRectInTop(W);
     RECT clip = RectIntersect(RectOffset(Paint.rcPaint, c.left, c.top), VisibleClientInTop(W));
     HDC dc = MakeDc(W, clip, {c.left, c.top});

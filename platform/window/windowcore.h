@@ -87,6 +87,8 @@ void Restack(TWnd* W, HWND after);
 
 // Painting (painting.cpp).
 void InvalidateTree(TWnd* W, const RECT& rc, bool erase);
+// The children of W under rc (in W's client coordinates), not W itself.
+void InvalidateChildren(TWnd* W, const RECT& rc, bool erase);
 void InvalidateAbove(TWnd* W, RECT rcWindow);
 void InvalidateClient(TWnd* W, const RECT* r, bool erase);
 void InvalidateWhole(TWnd* W);

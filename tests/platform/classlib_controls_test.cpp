@@ -1,4 +1,5 @@
-// Alignment with margins and size constraints on any control.
+// Alignment with margins, size constraints on any control, and the control
+// found under a screen point.
 
 #include "platform/classlib/extctrls.h"
 
@@ -46,6 +47,37 @@ TEST_F(Controls, ConstraintsLimitEveryControlsSize) {
     }
     p->SetAlign(TAlign::alLeft);
     EXPECT_EQ(p->GetHeight(), f->GetClientHeight()) << "no height limit";
+}
+
+TEST_F(Controls, FindDragTargetGivesTheWindowedOrGraphicControlUnderAPoint) {
+    TForm* f = ShownForm(300, 200);
+    auto* panel = new TPanel(f);
+    panel->SetBounds(20, 20, 150, 100);
+    panel->SetParent(f);
+    auto* bevel = new TBevel(f);
+    bevel->SetBounds(10, 10, 40, 30);
+    bevel->SetParent(panel);
+    Application->ProcessMessages();
+    auto at = [&](TControl* C, int X, int Y) { return C->ClientToScreen(TPoint{X, Y}); };
+    struct Case {
+        const char* Name;
+        TPoint Screen;
+        bool AllowDisabled;
+        TControl* Want;
+    };
+    const Case cases[] = {
+        {"on the form", at(f, 250, 150), false, f},
+        {"on the panel", at(panel, 100, 80), false, panel},
+        {"on its graphic child", at(panel, 20, 20), false, bevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FindDragTarget(c.Screen, c.AllowDisabled), c.Want);
+    }
+    bevel->SetEnabled(false);
+    EXPECT_EQ(FindDragTarget(at(panel, 20, 20), false), panel) << "a disabled child is skipped";
+    EXPECT_EQ(FindDragTarget(at(panel, 20, 20), true), bevel);
+    EXPECT_EQ(FindDragTarget(TPoint{-5000, -5000}, true), nullptr) << "off every window";
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/classlib/thread.h"
 #include "platform/classlib/timer.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/windowtest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace tess;
 
@@ -37,6 +43,39 @@ protected:
         return b;
     }
 };
+
+TEST_F(FormsTest, ScreenFontsAreTheInstalledFamiliesAndTheirMetricTwins) {
+    const std::vector<std::string>& fonts = Screen->GetFonts();
+    auto listed = [&](const std::string& Name) {
+        return std::any_of(fonts.begin(), fonts.end(), [&](const std::string& F) { return SameText(F, Name); });
+    };
+    for (const std::string& f : GetInstalledFontFamilies()) EXPECT_TRUE(listed(f)) << f;
+    EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end(),
+                               [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; }));
+    // Arial is listed exactly when it is drawn with a family of its metrics.
+    std::string arial = ResolveFontFamily("Arial");
+    bool twin = SameText(arial, "Liberation Sans") || SameText(arial, "Arimo");
+    EXPECT_EQ(listed("Arial"), twin || SameText(arial, "Arial")) << arial;
+    // Tahoma has no metric twin: only an installed Tahoma counts.
+    bool tahoma = SameText(ResolveFontFamily("Tahoma"), "Tahoma");
+    EXPECT_EQ(listed("Tahoma"), tahoma);
+    EXPECT_EQ(&Screen->GetFonts(), &fonts) << "read once";
+}
+
+TEST_F(FormsTest, HintRectangleIsMeasuredInTheHintFont) {
+    THintWindow hint(nullptr);
+    TMeasureCanvas m(hint.GetFont());
+    ASSERT_TRUE(m.Valid());
+    int wide = m.Canvas().TextWidth("a rather longer first line"), line = m.Canvas().TextHeight("Ag");
+    TRect r = hint.CalcHintRect(1000, "a rather longer first line\nshort", nullptr);
+    EXPECT_EQ(r.right - r.left, wide + 6);
+    EXPECT_EQ(r.bottom - r.top, 2 * line + 2);
+    TRect narrow = hint.CalcHintRect(wide / 2, "a rather longer first line", nullptr);
+    EXPECT_LE(narrow.right - narrow.left, wide / 2 + 6);
+    EXPECT_GE(narrow.bottom - narrow.top, 2 * line + 2) << "wrapped at the width given";
+    hint.GetFont()->SetSize(hint.GetFont()->GetSize() * 2);
+    EXPECT_GT(hint.CalcHintRect(1000, "short", nullptr).right, hint.CalcHintRect(1000, "sho", nullptr).right);
+}
 
 TEST_F(FormsTest, ModalFormReturnsTheResultOfTheButtonClicked) {
     TForm* f = NewForm();

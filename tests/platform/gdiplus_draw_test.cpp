@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -276,6 +278,42 @@ TEST(GdiplusDraw, PathGradientCentreAndSurround) {
     EXPECT_GT(c.Blue(8, 32), c.Blue(24, 32));
     GdipDeleteBrush(b);
     GdipDeletePath(path);
+}
+
+// A shadow's gradient (clear edge, then one colour to the centre) is drawn as
+// a band and a flat core; a centre one alpha step off takes the whole mesh.
+// Both must look alike, with no seam or gap where band and core meet.
+TEST(GdiplusDraw, PathGradientFlatCoreMatchesFullMesh) {
+    auto fill = [](Canvas& C, ARGB Centre, bool Ellipse, bool AntiAlias) {
+        GpPath* path = nullptr;
+        GdipCreatePath(FillModeAlternate, &path);
+        if (Ellipse) GdipAddPathEllipse(path, 3, 5, 57, 50);
+        else GdipAddPathRectangle(path, 2, 4, 58, 54);
+        GpPathGradient* b = nullptr;
+        ASSERT_EQ(GdipCreatePathGradientFromPath(path, &b), Ok);
+        const ARGB colours[] = {0x00000000, 0xB4102030, Centre};
+        const REAL positions[] = {0, 0.1f, 1};
+        GdipSetPathGradientPresetBlend(b, colours, positions, 3);
+        GdipSetSmoothingMode(C.G, AntiAlias ? SmoothingModeAntiAlias : SmoothingModeNone);
+        EXPECT_EQ(GdipFillPath(C.G, b, path), Ok);
+        GdipDeleteBrush(b);
+        GdipDeletePath(path);
+    };
+    for (bool ellipse : {true, false})
+        for (bool aa : {true, false}) {
+            SCOPED_TRACE(std::string(ellipse ? "ellipse" : "rectangle") + (aa ? " anti-aliased" : ""));
+            Canvas flat, mesh;
+            fill(flat, 0xB4102030, ellipse, aa);
+            fill(mesh, 0xB5102030, ellipse, aa);
+            int worst = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    for (int s = 0; s < 24; s += 8)
+                        worst = std::max(worst,
+                                         std::abs(int((flat.At(x, y) >> s) & 255) - int((mesh.At(x, y) >> s) & 255)));
+            EXPECT_LE(worst, 3);
+            EXPECT_LT(flat.Red(31, 30), 200); // the core is drawn
+        }
 }
 
 TEST(GdiplusDraw, MeasureStringKeepsMarginsAndDropsTrailingSpaces) {

@@ -87,6 +87,43 @@ TEST_F(PaintingTest, CustomControlPaintsThroughItsCanvasInsideItsBounds) {
     EXPECT_EQ(GetWindowPixel(fh, 65, 40), int64_t(RGB(255, 255, 255)));
 }
 
+// A resize invalidates the parent over the child too; a child repainted at
+// once (Repaint) is painted before its parent, whose paint then covers it in
+// the shared buffer unless the child draws again after it.
+TEST_F(PaintingTest, AChildRepaintedAheadOfItsParentIsNotCoveredByIt) {
+    TForm* f = ShownForm();
+    auto* a = new TFillControl(f, clRed);
+    a->SetBounds(20, 30, 40, 20);
+    a->SetParent(f);
+    f->Show();
+    PumpPendingMessages();
+    struct Step {
+        const char* Name;
+        TRect Bounds;
+    };
+    const Step steps[] = {
+        {"grown", {20, 30, 60, 60}},
+        {"shrunk", {20, 30, 50, 40}},
+        {"moved and grown", {40, 60, 100, 90}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.Name);
+        a->SetBounds(st.Bounds.left, st.Bounds.top, st.Bounds.right - st.Bounds.left, st.Bounds.bottom - st.Bounds.top);
+        a->Repaint();
+        int before = a->Paints;
+        PumpPendingMessages();
+        EXPECT_GE(a->Paints, before) << "the parent's paint may ask for another";
+        HWND h = a->GetHandle();
+        EXPECT_EQ(GetWindowPixel(h, 0, 0), int64_t(RGB(255, 0, 0)));
+        EXPECT_EQ(GetWindowPixel(h, a->GetWidth() - 1, a->GetHeight() - 1), int64_t(RGB(255, 0, 0)));
+        EXPECT_EQ(GetWindowPixel(h, 2, 2), int64_t(RGB(0, 0, 0)));
+    }
+    // No paint loop: once drawn, nothing is pending.
+    int settled = a->Paints;
+    PumpPendingMessages();
+    EXPECT_EQ(a->Paints, settled);
+}
+
 TEST_F(PaintingTest, GraphicControlInsideAPanelIsMovedAndClippedToItself) {
     TForm* f = ShownForm();
     auto* panel = new TCustomControl(f);

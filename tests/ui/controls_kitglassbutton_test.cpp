@@ -3,11 +3,14 @@
 
 #include "ui/controls/kitglassbutton.h"
 
+#include "platform/gdi/gdi.h"
+#include "platform/sys/stream.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace tess::kitglass {
@@ -184,6 +187,7 @@ protected:
         Application->ProcessMessages();
     }
     void Draw() {
+        Bmp.GetCanvas()->GetBrush()->SetStyle(bsSolid); // a paint leaves the brush clear
         Bmp.GetCanvas()->GetBrush()->SetColor(clWhite);
         Bmp.GetCanvas()->FillRect(TRect{0, 0, Bmp.GetWidth(), Bmp.GetHeight()});
         B->DrawButton(Bmp.GetCanvas());
@@ -228,6 +232,159 @@ TEST_F(KitGlassDrawing, ShineBrightensTheUpperHalfAndVanishesOnLowButtons) {
     Bmp.SetSize(100, 4);
     Draw(); // a 4-pixel button draws body and borders, no shine; must not fail
     SUCCEED();
+}
+
+// A picture of W x H in Color, as encoded bytes. Bitmaps are drawn keyed by
+// their bottom-left pixel, so that one is black.
+void SolidPicture(TGDIPPicture* P, int W, int H, TColor Color) {
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(W, H);
+    b.GetCanvas()->GetBrush()->SetColor(Color);
+    b.GetCanvas()->FillRect(TRect{0, 0, W, H});
+    b.GetCanvas()->SetPixels(0, H - 1, clBlack);
+    TMemoryStream bytes;
+    b.SaveToStream(&bytes);
+    bytes.SetPosition(0);
+    P->LoadFromStream(&bytes);
+}
+
+TEST_F(KitGlassDrawing, ThePictureFollowsTheStateAndIsCentredWithoutCaption) {
+    SolidPicture(B->GetPicture(), 10, 8, clLime);
+    SolidPicture(B->GetPictureDown(), 10, 8, clBlue);
+    Draw();
+    EXPECT_EQ(B->CurrentPicture(), B->GetPicture());
+    EXPECT_EQ(B->GetContentLayout().Picture.x, 45) << "no caption: centred";
+    EXPECT_EQ(B->GetContentLayout().Picture.y, 12);
+    EXPECT_EQ(At(50, 16), clLime);
+    B->SetGroupIndex(1);
+    B->SetDown(true);
+    Draw();
+    EXPECT_EQ(B->CurrentPicture(), B->GetPictureDown());
+    EXPECT_EQ(At(50, 16), clBlue);
+    B->SetEnabled(false);
+    EXPECT_EQ(B->CurrentPicture(), B->GetPictureDown()) << "no disabled picture: the state's own";
+    SolidPicture(B->GetPictureDisabled(), 10, 8, clGray);
+    EXPECT_EQ(B->CurrentPicture(), B->GetPictureDisabled());
+}
+
+TEST_F(KitGlassDrawing, LayoutsPlaceThePictureBesideTheCaption) {
+    SolidPicture(B->GetPicture(), 10, 8, clLime);
+    B->ShowCaption = true;
+    B->SetCaption("Go");
+    struct Case {
+        TButtonLayout Layout;
+        bool PictureLeftOfText, PictureAboveText;
+    };
+    const Case cases[] = {
+        {TButtonLayout::blGlyphLeft, true, false},
+        {TButtonLayout::blGlyphLeftAdjusted, true, false},
+        {TButtonLayout::blGlyphRightAdjusted, false, false},
+        {TButtonLayout::blGlyphTopAdjusted, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Layout));
+        B->Layout = c.Layout;
+        Draw();
+        const TGlassContentLayout& l = B->GetContentLayout();
+        EXPECT_EQ(l.PictureSize.cx, 12) << "the spacing to the caption counts";
+        EXPECT_GE(l.Picture.x, 0);
+        EXPECT_LE(l.Picture.x + 10, 100);
+        if (c.PictureLeftOfText) {
+            EXPECT_LE(l.Picture.x + 10, int(l.Text.X) + 2);
+        }
+        if (c.Layout == TButtonLayout::blGlyphRightAdjusted) {
+            EXPECT_EQ(l.Picture.x, 100 - 12 - 2);
+        }
+        if (c.PictureAboveText) {
+            EXPECT_EQ(l.Picture.y, 2);
+        }
+        EXPECT_EQ(At(l.Picture.x + 5, l.Picture.y + 4), clLime);
+    }
+}
+
+TEST_F(KitGlassDrawing, SymbolsDrawInTheirColourUnlessTurnedOff) {
+    B->BackColor = clBlack;
+    B->BackGroundSymbolColor = clLime;
+    // Pixels where the symbol's green stands out of the grey glass.
+    auto green = [&] {
+        Draw();
+        int n = 0;
+        for (int y = 4; y < 28; ++y)
+            for (int x = 20; x < 80; ++x) {
+                TColor c = At(x, y);
+                n += int((c >> 8) & 0xFF) > int(c & 0xFF) + 40;
+            }
+        return n;
+    };
+    EXPECT_EQ(green(), 0);
+    using enum TBackGroundSymbol;
+    for (TBackGroundSymbol sym : {bsArrowRight, bsArrowUp, bsPlay, bsStop, bsPause, bsRecord, bsForward, bsFastBackward,
+                                  bsSpeaker, bsNoSpeaker}) {
+        SCOPED_TRACE(int(sym));
+        B->BackGroundSymbol = sym;
+        EXPECT_GT(green(), 10);
+    }
+    B->BackGroundSymbolColor = TColor(0x1FFFFFFF);
+    B->BackGroundSymbol = bsStop;
+    EXPECT_EQ(green(), 0) << "the colour that turns symbols off";
+}
+
+TEST_F(KitGlassDrawing, AForcedTransparentButtonShowsTheButtonItOverlaps) {
+    auto* other = new TKitGlassButton(F);
+    other->SetParent(F);
+    other->SetBounds(50, 0, 100, 32);
+    other->BackColor = clBlue;
+    other->ShowCaption = false;
+    B->BringToFront();
+    Application->ProcessMessages();
+    auto overlapPixel = [&] {
+        B->Repaint();
+        Application->ProcessMessages();
+        return TColor(GetWindowPixel(B->GetHandle(), 75, 26));
+    };
+    TColor alone = overlapPixel();
+    B->ForceTransparent = true;
+    TColor through = overlapPixel();
+    EXPECT_NE(through, alone);
+    EXPECT_GT(int((through >> 16) & 0xFF), int((alone >> 16) & 0xFF)) << "the blue body under it shows";
+}
+
+TEST_F(KitGlassDrawing, TheCaptionGoesThroughGDIPlusOnlyInAListedScalableFont) {
+    B->ShowCaption = true;
+    B->SetCaption("&Close");
+    struct Case {
+        const char* Font;
+        TAntiAlias AA;
+        bool Want;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", TAntiAlias::aaClearType, true},
+        {"DejaVu Sans", TAntiAlias::aaNone, false},
+        {"Tahoma", TAntiAlias::aaAntiAlias, false}, // not installed: no metric twin
+        {"No Such Face", TAntiAlias::aaClearType, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Font);
+        B->GetFont()->SetName(c.Font);
+        B->AntiAlias = c.AA;
+        Draw();
+        bool tahoma = std::string(c.Font) == "Tahoma" && ResolveFontFamily("Tahoma") == "Tahoma";
+        EXPECT_EQ(B->GetContentLayout().ThroughGDIP, c.Want || tahoma);
+        EXPECT_GT(B->GetContentLayout().Measured.Width, 10.f);
+    }
+    B->GetFont()->SetName("DejaVu Sans");
+    B->AntiAlias = TAntiAlias::aaAntiAlias;
+    B->SetEnabled(false);
+    Draw();
+    int grey = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 100; ++x) {
+            TColor c = At(x, y);
+            int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+            grey += r < 200 && std::abs(r - g) < 40 && std::abs(g - b) < 40 && b < 200;
+        }
+    EXPECT_GT(grey, 5) << "a disabled caption is grey";
 }
 
 } // namespace

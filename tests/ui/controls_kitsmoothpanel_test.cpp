@@ -1,13 +1,19 @@
 // The smooth panel: where its caption text goes, the fill's extent with a
-// border, the looks it applies, and a caption change repainting it.
+// border, the looks it applies, a caption change repainting it, and the HTML
+// caption's place, anchors, hand cursor and click.
 
 #include "ui/controls/kitsmoothpanel.h"
+
+#include "ui/controls/gdippicture.h"
+#include "ui/html/htmlgdip.h"
 
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -115,6 +121,93 @@ TEST_F(KitSmoothPanel, CaptionAssignCopiesAllButTheLineColour) {
     EXPECT_EQ(a.GetHTMLShadowOffset(), 3);
     EXPECT_EQ(a.GetLineColor(), TColor(0xB0721C));
     EXPECT_EQ(changes, 1) << "one repaint for the copy";
+}
+
+TEST_F(KitSmoothPanel, TheHTMLCaptionIsCentredInTheFillBelowTheCaptionText) {
+    P->SetBounds(0, 0, 300, 200);
+    P->GetFill()->SetShadowColor(clNone);
+    P->GetFill()->SetBorderColor(clNone);
+    TKitSmoothPanelCaption* cap = P->GetCaptionData();
+    cap->SetText("Title");
+    cap->SetHTMLText("some <B>html</B>");
+    Paint();
+    int ch = P->GetCaptionTextRect().bottom - P->GetCaptionTextRect().top;
+    ASSERT_GT(ch, 5);
+    TBitmap bmp;
+    bmp.SetSize(1, 1);
+    TGPGraphics g(bmp.GetCanvas()->GetHandle());
+    THTMLRenderOptions o;
+    o.MeasureOnly = true;
+    o.LineSpacing = 2;
+    THTMLRenderOutput size;
+    HTMLRenderText(&g, cap->GetHTMLFont(), cap->GetHTMLText(), TRect{0, ch, 300, 10000}, o, size);
+    TRect r = P->GetAnchorRect();
+    EXPECT_EQ(r.left, (300 - size.ExtentX) / 2);
+    EXPECT_EQ(r.top, (200 - ch - size.ExtentY) / 2 + ch) << "centred in the height less the caption, then moved down";
+    EXPECT_EQ(r.right - r.left, size.ExtentX);
+    EXPECT_EQ(r.bottom - r.top, size.ExtentY);
+
+    cap->SetHTMLLocation(TKitSmoothPanelLocation::plCustom);
+    cap->SetHTMLLeft(20);
+    cap->SetHTMLTop(30);
+    Paint();
+    EXPECT_EQ(P->GetAnchorRect().left, 20);
+    EXPECT_EQ(P->GetAnchorRect().top, 30);
+    EXPECT_EQ(P->GetAnchorRect().right, 300 - 2 * P->GetFill()->GetBorderWidth())
+        << "a custom place runs to the right limit";
+    cap->SetHTMLText("");
+    Paint();
+    TRect none = P->GetAnchorRect();
+    EXPECT_TRUE(IsRectEmpty(&none));
+}
+
+TEST_F(KitSmoothPanel, AnAnchorShowsTheHandAndReportsItsClick) {
+    P->SetBounds(0, 0, 300, 120);
+    P->SetCursor(crCross);
+    TKitSmoothPanelCaption* cap = P->GetCaptionData();
+    cap->SetHTMLText("see <A HREF=\"about\">about</A>");
+    cap->SetHTMLLocation(TKitSmoothPanelLocation::plTopLeft);
+    std::vector<std::string> clicks;
+    P->OnAnchorClick = [&](TObject* Sender, const std::string& Anchor) {
+        EXPECT_EQ(Sender, P);
+        clicks.push_back(Anchor);
+    };
+    Paint();
+    TRect r = P->GetAnchorRect();
+    ASSERT_GT(r.right - r.left, 20);
+    TPoint over{r.right - 8, r.top + (r.bottom - r.top) / 2};
+    EXPECT_EQ(P->AnchorAt(over.x, over.y), "about");
+    EXPECT_EQ(P->AnchorAt(r.left + 2, over.y), "") << "over the plain text";
+    EXPECT_EQ(P->AnchorAt(over.x, r.bottom + 5), "") << "outside the caption";
+
+    HWND h = F->GetHandle();
+    InjectMouseMove(h, over.x, over.y);
+    Application->ProcessMessages();
+    EXPECT_TRUE(P->GetOverAnchor());
+    EXPECT_EQ(P->GetCursor(), crHandPoint);
+    InjectMouseButton(h, over.x, over.y, 0, true);
+    InjectMouseButton(h, over.x, over.y, 0, false);
+    Application->ProcessMessages();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], "about");
+    InjectMouseMove(h, r.left + 2, over.y);
+    Application->ProcessMessages();
+    EXPECT_FALSE(P->GetOverAnchor());
+    EXPECT_EQ(P->GetCursor(), crCross) << "the panel's own cursor comes back";
+    InjectMouseButton(h, r.left + 2, over.y, 0, true);
+    InjectMouseButton(h, r.left + 2, over.y, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks.size(), 1u) << "a click beside the anchor reports nothing";
+}
+
+TEST_F(KitSmoothPanel, AFreedPictureContainerIsForgotten) {
+    auto* pictures = new TGDIPPictureContainer(F);
+    P->SetPictureContainer(pictures);
+    EXPECT_EQ(P->GetPictureContainer(), pictures);
+    delete pictures;
+    EXPECT_EQ(P->GetPictureContainer(), nullptr);
+    P->GetCaptionData()->SetHTMLText("<IMG SRC=\"gone\">text");
+    Paint(); // must not reach the freed container
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tess {
@@ -526,6 +527,81 @@ TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
     Release(first.left - 2, first.top + 4);
     EXPECT_EQ(B->GetPosition(), 0) << "just left of the first picture clears the rating";
     KitSmoothGDIPFinalize();
+}
+
+TEST_F(TrackBar, ABarResizedAfterShowingStillPaints) {
+    B->SetPosition(0);
+    auto inked = [&] {
+        int n = 0;
+        for (int y = 0; y < B->GetHeight(); ++y)
+            for (int x = 0; x < B->GetWidth(); ++x) n += Pixel(x, y) != 0xFFFFFF;
+        return n;
+    };
+    B->Repaint();
+    Application->ProcessMessages();
+    int shown = inked();
+    ASSERT_GT(shown, 100);
+    B->SetBounds(7, 23, 148, 40);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_GT(inked(), 100) << "the form's paint after the resize must not leave the bar white";
+    TRect t = B->GetThumbRect();
+    EXPECT_NE(Pixel(t.left + 3, t.top + 4), 0xFFFFFF);
+}
+
+TEST_F(TrackBar, TheGlossyThumbShadesSmoothlyWithARadialLowerHalf) {
+    B->SetPosition(0);
+    auto* th = B->GetThumb();
+    th->Color = clWhite;
+    th->ColorTo = clBlack;
+    th->ColorMirror = clRed;    // the lower half's rim
+    th->ColorMirrorTo = clBlue; // its centre, at the bottom middle
+    th->BorderColor = clNone;
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect t = B->GetThumbRect();
+    int h = (t.bottom - t.top) / 2;
+    // The upper half runs from white down toward black, in more than two shades.
+    std::vector<int> shades;
+    for (int y = t.top + 1; y < t.top + h; ++y) shades.push_back(Pixel(t.left + 4, y) & 0xFF);
+    EXPECT_GT(shades.front(), shades.back() + 40);
+    std::sort(shades.begin(), shades.end());
+    EXPECT_GE(std::unique(shades.begin(), shades.end()) - shades.begin(), 3) << "smooth, not two bands";
+    // The lower half: blue toward the bottom middle, red toward its upper corners.
+    int cx = t.left + (t.right - t.left) / 2;
+    int bottomMiddle = Pixel(cx, t.bottom - 3), corner = Pixel(t.left + 1, t.bottom - h + 2);
+    // Pixels read as colour values: red in the low byte, blue in the third.
+    EXPECT_GT(int((bottomMiddle >> 16) & 0xFF), int((corner >> 16) & 0xFF)) << "more blue at the centre";
+    EXPECT_GT(int(corner & 0xFF), int(bottomMiddle & 0xFF)) << "more red at the rim";
+}
+
+TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
+    B->SetBounds(7, 23, 200, 30);
+    B->GetButtons()->SetVisible(true);
+    B->GetButtons()->SetSize(20);
+    B->Repaint();
+    Application->ProcessMessages();
+    for (bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "max" : "min");
+        TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
+        ASSERT_GE(r.right - r.left, 20);
+        int size = 20, top = r.top + (r.bottom - r.top - size) / 2;
+        int cx = r.left + size / 2, cy = top + size / 2;
+        EXPECT_EQ(Pixel(r.left, top), 0xFFFFFF) << "the corner outside the circle shows the parent";
+        EXPECT_NE(Pixel(cx, top + 3), 0xFFFFFF) << "inside the circle";
+        // The rim is anti-aliased: some pixels on it are neither background nor border.
+        int partial = 0;
+        for (int x = r.left; x < r.left + size; ++x) {
+            int p = Pixel(x, top + 2);
+            partial += p != 0xFFFFFF && p != int(B->GetButtons()->BorderColor);
+        }
+        EXPECT_GT(partial, 2);
+        EXPECT_EQ(Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2),
+                  int(B->GetButtons()->BorderColor))
+            << "the glyph's inner lines";
+        int across = Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 - 3);
+        EXPECT_EQ(across == int(B->GetButtons()->BorderColor), plus) << "only the plus has the upright bar";
+    }
 }
 
 } // namespace

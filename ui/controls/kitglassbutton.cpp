@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tess::kitglass {
 namespace {
@@ -119,6 +120,83 @@ TGPRectF GlowEllipseRect(const TRect& R) {
     return MakeRect(REAL(R.left - 0.35 * w), REAL(R.top - 0.15 * h), REAL(1.7 * w), REAL(2.3 * h));
 }
 
+void DrawBackGroundSymbol(TGPGraphics& G, TBackGroundSymbol Symbol, ARGB Color, int W, int H) {
+    const double w = W, h = H; // float expressions; the integer points use div
+    TGPSolidBrush brush(Color);
+    auto polygon = [&](std::initializer_list<TGPPoint> Points) {
+        TGPGraphicsPath p;
+        p.AddPolygon(Points.begin(), int(Points.size()));
+        G.FillPath(&brush, &p);
+    };
+    auto box = [&](double X, double Y, double BW, double BH) {
+        G.FillRectangleXYWH(&brush, REAL(X), REAL(Y), REAL(BW), REAL(BH));
+    };
+    auto arrow = [&](double X1, double Y1, double X2, double Y2) {
+        TGPPen pen(Color, REAL(h / 4));
+        pen.SetEndCap(LineCapArrowAnchor);
+        G.DrawLineF(&pen, REAL(X1), REAL(Y1), REAL(X2), REAL(Y2));
+    };
+    auto speaker = [&](TGPPen& Pen) {
+        int a = W / 2 - W / 6 - W / 15, b = W / 2 - W / 15, c = W / 5 + W / 2 - W / 15;
+        TGPPoint pts[] = {
+            MakePoint(a, H / 10 + H / 4), MakePoint(b, H / 10 + H / 4),     MakePoint(c, H / 4),
+            MakePoint(c, 3 * H / 4),      MakePoint(b, 3 * H / 4 - H / 10), MakePoint(a, 3 * H / 4 - H / 10)};
+        TGPGraphicsPath p;
+        p.AddPolygon(pts, 6);
+        G.DrawPath(&Pen, &p);
+        double x = w / 2 - w / 15, y = h / 4 + h / 10 + w / 40;
+        G.DrawLineF(&Pen, REAL(x), REAL(y), REAL(x), REAL(h - y));
+    };
+    using enum TBackGroundSymbol;
+    switch (Symbol) {
+    case bsArrowLeft: arrow(w - w / 5, h / 2, w / 8, h / 2); break;
+    case bsArrowRight: arrow(w / 6, h / 2, w - w / 8, h / 2); break;
+    case bsArrowUp: arrow(w / 2, h - h / 5, w / 2, h / 8); break;
+    case bsArrowDown: arrow(w / 2, h / 5, w / 2, h - h / 8); break;
+    case bsPlay: {
+        int t = W / 20;
+        polygon({MakePoint(t + W / 4, H / 4), MakePoint(t + W - W / 4, H / 2), MakePoint(t + W / 4, H - H / 4)});
+        break;
+    }
+    case bsPause:
+        box(w / 4, h / 4, (w / 2 - w / 10) / 2, h / 2);
+        box(w / 2 + w / 20, h / 4, (w / 2 - w / 10) / 2, h / 2);
+        break;
+    case bsStop: box(w / 4 + w / 20, h / 4 + h / 20, w / 2 - w / 10, h / 2 - h / 10); break;
+    case bsFastForward:
+    case bsForward: {
+        int t = Symbol == bsForward ? W / 12 : 0;
+        polygon({MakePoint(t + W / 4, H / 4), MakePoint(t + W / 2, H / 2), MakePoint(t + W / 4, H - H / 4)});
+        polygon({MakePoint(t + W / 2, H / 4), MakePoint(t + 3 * W / 4, H / 2), MakePoint(t + W / 2, H - H / 4)});
+        if (Symbol == bsFastForward) box(3 * w / 4, h / 4, w / 12, h / 2);
+        break;
+    }
+    case bsFastBackward:
+    case bsBackward: {
+        int t = Symbol == bsBackward ? W / 12 : 0;
+        polygon({MakePoint(W / 4 - t, H / 2), MakePoint(W / 2 - t, H / 4), MakePoint(W / 2 - t, H - H / 4)});
+        polygon({MakePoint(W / 2 - t, H / 2), MakePoint(3 * W / 4 - t, H / 4), MakePoint(3 * W / 4 - t, H - H / 4)});
+        if (Symbol == bsFastBackward) box(w / 4 - w / 12, h / 4, w / 12, h / 2);
+        break;
+    }
+    case bsSpeaker:
+    case bsNoSpeaker: {
+        TGPPen pen(Color, REAL(w / 20));
+        speaker(pen);
+        if (Symbol == bsNoSpeaker)
+            G.DrawLineF(&pen, REAL(Nearest(w / 2 - w / 3.5 - w / 15)), REAL(3 * h / 4 - h / 10),
+                        REAL(w / 2 + w / 3 - w / 15), REAL(h / 4 + h / 12 + w / 40));
+        break;
+    }
+    case bsRecord: {
+        double d = std::min(w, h) / 2;
+        G.FillEllipse(&brush, REAL((w - d) / 2), REAL((h - d) / 2), REAL(d), REAL(d));
+        break;
+    }
+    case bsNone: break;
+    }
+}
+
 std::string GlassCaptionText(const std::string& Caption) {
     std::string out;
     out.reserve(Caption.size());
@@ -136,8 +214,11 @@ std::string GlassCaptionText(const std::string& Caption) {
 // ---------------------------------------------------------------- the control
 
 TKitGlassButton::TKitGlassButton(TComponent* AOwner)
-    : TCustomControl(AOwner), FHoverTimer(std::make_unique<TTimer>(nullptr)),
-      FOfficeHint(std::make_unique<TKitHintInfo>()) {
+    : TCustomControl(AOwner), FPicture(std::make_unique<TGDIPPicture>()),
+      FPictureDown(std::make_unique<TGDIPPicture>()), FPictureDisabled(std::make_unique<TGDIPPicture>()),
+      FHoverTimer(std::make_unique<TTimer>(nullptr)), FOfficeHint(std::make_unique<TKitHintInfo>()) {
+    FPicture->OnChange = [this](TObject*) { Invalidate(); };
+    FPictureDisabled->OnChange = [this](TObject*) { Invalidate(); };
     FHoverTimer->SetEnabled(false);
     FHoverTimer->SetInterval(GlassHoverInterval);
     FHoverTimer->SetOnTimer([this](TObject*) { HoverTimer(); });
@@ -235,7 +316,7 @@ void TKitGlassButton::UpdateHotState() {
     if (!GetEnabled()) return;
     POINT p{};
     GetCursorPos(p);
-    TWinControl* under = FindControl(WindowFromPoint(p));
+    TControl* under = FindDragTarget(TPoint{p.x, p.y}, false);
     Perform(under == this ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
 }
 
@@ -413,6 +494,7 @@ void TKitGlassButton::Paint() {
     TCanvas* c = GetCanvas();
     if (c == nullptr || c->GetHandle() == nullptr) return;
     PaintParentBackground(this, c->GetHandle());
+    if (ForceTransparent && GetParent() != nullptr) DrawOverlappingButtons(c);
     DrawButton(c);
 }
 
@@ -462,38 +544,35 @@ void TKitGlassButton::DrawGlass(TGPGraphics& G) {
                                  AlphaColorToARGB(51, ShineColor), LinearGradientModeVertical);
         G.FillPath(&b, shine.get());
     }
+    if (BackGroundSymbolColor != TColor(0x1FFFFFFF) && BackGroundSymbol != TBackGroundSymbol::bsNone)
+        DrawBackGroundSymbol(G, BackGroundSymbol, AlphaColorToARGB(160, BackGroundSymbolColor), W - 1, H - 1);
     DrawOutline(G, body.get(), InnerBorderColor);
 }
 
-void TKitGlassButton::DrawButtonContent(TCanvas* Canvas, bool Focus) {
-    TRect r = GetClientRect();
-    if (Focus) {
-        TGPGraphics g(Canvas->GetHandle());
-        g.SetSmoothingMode(SmoothAntiAlias);
-        auto p = ButtonShape == TButtonShape::btsCurvedRectangle
-                     ? CreateCurvedRectPath(TRect{r.left + 6, r.top + 5, r.right - 12, r.bottom - 10}, ButtonDirection)
-                     : CreateRoundRectPath(TRect{r.left + 4, r.top + 4, r.right - 8, r.bottom - 8}, FCornerRadius - 2);
-        DrawOutline(g, p.get(), FocusOutlineColor);
+// Glass buttons of the same parent that overlap this one draw over the copy
+// of the parent's background, so they show through a transparent button.
+void TKitGlassButton::DrawOverlappingButtons(TCanvas* Canvas) {
+    TWinControl* parent = GetParent();
+    TRect mine = GetBoundsRect();
+    // The parent's windowed children (the tab list also holds their own children).
+    std::vector<TWinControl*> children;
+    parent->GetTabOrderList(children);
+    for (TWinControl* child : children) {
+        auto* other = dynamic_cast<TKitGlassButton*>(child);
+        if (other == nullptr || other == this || other->GetParent() != parent) continue;
+        TRect theirs = other->GetBoundsRect();
+        TRect overlap{};
+        if (!IntersectRect(&overlap, &mine, &theirs)) continue;
+        int w = overlap.right - overlap.left, h = overlap.bottom - overlap.top;
+        TBitmap bmp;
+        bmp.SetSize(other->GetWidth(), other->GetHeight());
+        HDC dc = bmp.GetCanvas()->GetHandle();
+        int ox = overlap.left - theirs.left, oy = overlap.top - theirs.top;
+        int mx = overlap.left - mine.left, my = overlap.top - mine.top;
+        BitBlt(dc, ox, oy, w, h, Canvas->GetHandle(), mx, my, SRCCOPY);
+        other->DrawButton(bmp.GetCanvas());
+        BitBlt(Canvas->GetHandle(), mx, my, w, h, bmp.GetCanvas()->GetHandle(), ox, oy, SRCCOPY);
     }
-    std::string text = ShowCaption ? GlassCaptionText(GetCaption()) : std::string();
-    if (text.empty()) return;
-    Canvas->SetFont(GetFont());
-    if (!GetEnabled()) Canvas->GetFont()->SetColor(FocusOutlineColor);
-    Canvas->GetBrush()->SetStyle(bsClear);
-    RECT r0{r.left, r.top, r.right, r.bottom};
-    UINT flags = DT_CENTER;
-    switch (Layout) {
-    case TButtonLayout::blGlyphLeftAdjusted: r0.left += 2; break;
-    case TButtonLayout::blGlyphRightAdjusted: flags = DT_RIGHT; break;
-    default: break;
-    }
-    RECT calc = r0;
-    DrawText(Canvas->GetHandle(), text, &calc, flags | DT_CALCRECT);
-    int t = calc.bottom - calc.top;
-    RECT r1 = r0;
-    if (Layout == TButtonLayout::blGlyphBottomAdjusted) r1.top = r1.bottom - t;
-    else if (Layout != TButtonLayout::blGlyphTopAdjusted) r1.top = r0.top + (r0.bottom - r0.top - t) / 2;
-    DrawText(Canvas->GetHandle(), text, &r1, flags);
 }
 
 } // namespace tess::kitglass

@@ -10,6 +10,7 @@
 
 #include "platform/classlib/controls.h"
 #include "platform/classlib/timer.h"
+#include "ui/controls/gdippicture.h"
 #include "ui/controls/gdipwrappers.h"
 #include "ui/controls/shortcuthint.h"
 
@@ -65,6 +66,17 @@ std::unique_ptr<TGPGraphicsPath> CreateHalfCurvedRectPath(const TRect& R, TButto
 TGPRectF GlowEllipseRect(const TRect& LTRB);
 // The caption as drawn: "\n" (either case) becomes a line break.
 std::string GlassCaptionText(const std::string& Caption);
+// Draws a background symbol in Color over a frame of W x H.
+void DrawBackGroundSymbol(TGPGraphics& G, TBackGroundSymbol Symbol, ARGB Color, int W, int H);
+
+// Where the last paint put the caption and the picture.
+struct TGlassContentLayout {
+    bool ThroughGDIP = false; // the caption went through GDI+, not GDI
+    TGPRectF Text{};          // the text rectangle
+    TGPRectF Measured{};      // the measured text box
+    TPoint Picture{};         // the picture's top-left corner
+    TSize PictureSize{};      // with the spacing to the caption
+};
 
 class TKitGlassButton : public TCustomControl {
 public:
@@ -74,6 +86,20 @@ public:
 
     // Paints the whole button onto Canvas (its own or a bitmap's).
     virtual void DrawButton(TCanvas* Canvas);
+
+    // Pictures are copied in. Picture and PictureDisabled repaint on a change.
+    TGDIPPicture* GetPicture() const { return FPicture.get(); }
+    void SetPicture(TGDIPPicture* Value) { FPicture->Assign(Value); }
+    TGDIPPicture* GetPictureDown() const { return FPictureDown.get(); }
+    void SetPictureDown(TGDIPPicture* Value) { FPictureDown->Assign(Value); }
+    TGDIPPicture* GetPictureDisabled() const { return FPictureDisabled.get(); }
+    void SetPictureDisabled(TGDIPPicture* Value) { FPictureDisabled->Assign(Value); }
+    // The picture a paint shows now: disabled, down or the plain one.
+    TGDIPPicture* CurrentPicture();
+    // The caption goes through GDI+ when smoothed, in a scalable font the
+    // screen's font list holds; else through GDI.
+    bool CaptionThroughGDIP(TCanvas* Canvas);
+    const TGlassContentLayout& GetContentLayout() const { return FContent; }
 
     TColor BackColor = clBlack;
     TColor GlowColor = 0xFFBD8D;
@@ -130,6 +156,8 @@ protected:
     void DoEnter() override;
     void DrawGlass(TGPGraphics& G);
     void DrawButtonContent(TCanvas* Canvas, bool Focus);
+    // The other glass buttons of the parent that overlap this one, drawn over it.
+    void DrawOverlappingButtons(TCanvas* Canvas);
     void NotifyGroup();
     void UpdateHotState();
     void HoverTimer();
@@ -146,6 +174,8 @@ private:
     bool FHot = false;
     bool FTracking = false;
     bool FFocused = false;
+    TGlassContentLayout FContent;
+    std::unique_ptr<TGDIPPicture> FPicture, FPictureDown, FPictureDisabled;
     std::unique_ptr<TTimer> FHoverTimer;
     std::unique_ptr<TKitHintInfo> FOfficeHint;
     std::unique_ptr<TShortCutHintWindow> FShortCutHintWindow;

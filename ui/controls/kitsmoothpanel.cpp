@@ -1,8 +1,11 @@
 #include "ui/controls/kitsmoothpanel.h"
 
+#include "platform/classlib/imglist.h"
 #include "platform/classlib/parentbackground.h"
 #include "platform/sys/sysutils.h"
+#include "ui/controls/gdippicture.h"
 #include "ui/controls/gdiptext.h"
+#include "ui/html/htmlgdip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,8 @@ namespace {
 
 constexpr int SmoothAntiAlias = 4;
 constexpr int TextHintClearTypeGridFit = 5;
+constexpr int HTMLLineSpacing = 2;
+constexpr int HTMLMeasureBottom = 10000;
 
 int Round(REAL V) { return int(std::nearbyint(V)); }
 
@@ -187,7 +192,10 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
     TGPRectF fr = FFill->Fill(&G, border ? MakeRect(0, 0, REAL(W - 1), REAL(H - 1)) : MakeRect(0, 0, REAL(W), REAL(H)));
     FCaptionTextRect = TRect{};
     const TKitSmoothPanelCaption& cap = *FCaption;
-    if (cap.GetText().empty()) return;
+    if (cap.GetText().empty()) {
+        PaintHTMLCaption(G, fr, 0);
+        return;
+    }
 
     G.SetTextRenderingHint(TextHintClearTypeGridFit);
     std::unique_ptr<TGPFont> font(GDIPFontFromFont(&G, cap.GetFont()));
@@ -252,6 +260,114 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
         REAL ly = BottomLocation(cap.GetLocation()) ? y - 2 : y + box.Height;
         G.DrawLineF(&pen, REAL(Round(ta.X + 2)), ly, REAL(Round(ta.Width - 2)), ly);
     }
+    PaintHTMLCaption(G, fr, Round(box.Height));
+}
+
+namespace {
+
+THTMLRenderOptions HTMLOptions(const TKitSmoothPanelCaption& Cap, TCustomImageList* Images) {
+    THTMLRenderOptions o;
+    o.Images = Images;
+    o.MouseX = o.MouseY = 0;
+    o.ShadowOffset = Cap.GetHTMLShadowOffset();
+    o.ShadowColor = Cap.GetHTMLShadowColor();
+    o.URLColor = Cap.GetHTMLURLColor();
+    o.LineSpacing = HTMLLineSpacing;
+    return o;
+}
+
+} // namespace
+
+// Measured first, then placed in the fill below the caption text (CaptionHeight).
+void TKitSmoothPanel::PaintHTMLCaption(TGPGraphics& G, TGPRectF Area, int CaptionHeight) {
+    FAnchorRect = TRect{};
+    const TKitSmoothPanelCaption& cap = *FCaption;
+    if (cap.GetHTMLText().empty()) return;
+    int shadow = FFill->GetShadowColor() != clNone ? FFill->GetShadowOffset() : 0;
+    int a = GetWidth() - shadow - 2 * FFill->GetBorderWidth();
+    bool custom = cap.GetHTMLLocation() == TKitSmoothPanelLocation::plCustom;
+    int left = cap.GetHTMLLeft();
+    TRect measure = custom ? TRect{0, CaptionHeight, a - left, HTMLMeasureBottom}
+                           : TRect{left, CaptionHeight, a, HTMLMeasureBottom};
+    THTMLRenderOptions o = HTMLOptions(cap, FImages);
+    o.MeasureOnly = true;
+    THTMLRenderOutput size;
+    HTMLRenderText(&G, cap.GetHTMLFont(), cap.GetHTMLText(), measure, o, size, FPictureContainer);
+    Area.Height -= REAL(CaptionHeight);
+    TRect r;
+    if (custom) {
+        r = TRect{left, cap.GetHTMLTop(), a, cap.GetHTMLTop() + size.ExtentY};
+    } else {
+        TPoint p = GetTextPosition(Area, size.ExtentX, size.ExtentY, cap.GetHTMLLocation());
+        r = TRect{p.x, p.y + CaptionHeight, p.x + size.ExtentX, p.y + CaptionHeight + size.ExtentY};
+    }
+    o.MeasureOnly = false;
+    THTMLRenderOutput drawn;
+    HTMLRenderText(&G, cap.GetHTMLFont(), cap.GetHTMLText(), r, o, drawn, FPictureContainer);
+    FAnchorRect = r;
+}
+
+std::string TKitSmoothPanel::HitTest(TGPGraphics& G, int X, int Y) {
+    const TKitSmoothPanelCaption& cap = *FCaption;
+    if (cap.GetHTMLText().empty() || !PtInRect(&FAnchorRect, TPoint{X, Y})) return {};
+    THTMLRenderOptions o = HTMLOptions(cap, FImages);
+    o.MouseX = X;
+    o.MouseY = Y;
+    o.HitTest = true;
+    THTMLRenderOutput out;
+    HTMLRenderText(&G, cap.GetHTMLFont(), cap.GetHTMLText(), FAnchorRect, o, out, FPictureContainer);
+    return out.AnchorHref;
+}
+
+// The hit test only measures, so a small bitmap of its own serves outside painting.
+std::string TKitSmoothPanel::AnchorAt(int X, int Y) {
+    if (!PtInRect(&FAnchorRect, TPoint{X, Y})) return {};
+    TBitmap bmp;
+    bmp.SetSize(1, 1);
+    TGPGraphics g(bmp.GetCanvas()->GetHandle());
+    return HitTest(g, X, Y);
+}
+
+void TKitSmoothPanel::MouseMove(TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseMove(Shift, X, Y);
+    bool over = !AnchorAt(X, Y).empty();
+    if (over == FOverAnchor) return;
+    if (over) {
+        FOwnCursor = GetCursor();
+        SetCursor(crHandPoint);
+    } else {
+        SetCursor(FOwnCursor);
+    }
+    FOverAnchor = over;
+}
+
+void TKitSmoothPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (!FOverAnchor) return;
+    std::string anchor = AnchorAt(X, Y);
+    if (!anchor.empty() && OnAnchorClick) OnAnchorClick(this, anchor);
+}
+
+void TKitSmoothPanel::SetPictureContainer(TGDIPPictureContainer* Value) {
+    if (Value == FPictureContainer) return;
+    FPictureContainer = Value;
+    if (Value) Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TKitSmoothPanel::SetImages(TCustomImageList* Value) {
+    if (Value == FImages) return;
+    FImages = Value;
+    if (Value) Value->FreeNotification(this);
+    Invalidate();
+}
+
+void TKitSmoothPanel::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove) {
+        if (AComponent == FPictureContainer) FPictureContainer = nullptr;
+        if (AComponent == FImages) FImages = nullptr;
+    }
+    TCustomControl::Notification(AComponent, Operation);
 }
 
 } // namespace tess

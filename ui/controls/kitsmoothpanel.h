@@ -1,8 +1,10 @@
 #pragma once
 // A container painted entirely with GDI+: a GDI+ fill over the client area
 // (rounded corners and shadow over the parent's own background), a caption
-// text in a brush of its own with an optional line along it. Every change of
-// the fill or the caption repaints. Painting never raises.
+// text in a brush of its own with an optional line along it, and an HTML
+// caption whose anchors show the hand cursor and report a click. Every change
+// of the fill or the caption repaints. Painting never raises. The picture
+// container and image list are borrowed; the panel forgets them when they go.
 
 #include "platform/classlib/controls.h"
 #include "ui/controls/gdipfill.h"
@@ -68,6 +70,9 @@ private:
     std::unique_ptr<TKitGDIPPicture> FPicture;
 };
 
+class TCustomImageList;
+class TGDIPPictureContainer;
+
 class TKitSmoothPanel : public TCustomControl {
 public:
     explicit TKitSmoothPanel(TComponent* AOwner);
@@ -82,8 +87,19 @@ public:
 
     // The caption text's box and position in the last paint (empty when none).
     TRect GetCaptionTextRect() const { return FCaptionTextRect; }
+    // Where the HTML caption was drawn last; hit tests look only here.
+    TRect GetAnchorRect() const { return FAnchorRect; }
+    // The target of the HTML caption's anchor under (X, Y); empty when none.
+    std::string AnchorAt(int X, int Y);
+    bool GetOverAnchor() const { return FOverAnchor; }
+
+    TGDIPPictureContainer* GetPictureContainer() const { return FPictureContainer; }
+    void SetPictureContainer(TGDIPPictureContainer* Value);
+    TCustomImageList* GetImages() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
 
     TNotifyEvent OnMouseEnter, OnMouseLeave;
+    std::function<void(TObject* Sender, const std::string& Anchor)> OnAnchorClick;
     std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)> OnDraw;
 
     // Paints fill and caption on Graphics.
@@ -92,11 +108,22 @@ public:
 protected:
     void Paint() override;
     void CreateParams(TCreateParams& Params) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void PaintHTMLCaption(TGPGraphics& G, TGPRectF Area, int CaptionHeight);
+    std::string HitTest(TGPGraphics& G, int X, int Y);
+
     std::unique_ptr<TGDIPFill> FFill;
     std::unique_ptr<TKitSmoothPanelCaption> FCaption;
     TRect FCaptionTextRect{};
+    TRect FAnchorRect{};
+    bool FOverAnchor = false;
+    TCursor FOwnCursor = crDefault;                     // the cursor the hand replaces
+    TGDIPPictureContainer* FPictureContainer = nullptr; // not owned
+    TCustomImageList* FImages = nullptr;                // not owned
 };
 
 } // namespace tess

@@ -1,7 +1,8 @@
 // How the track bar paints itself, back to front: what lies behind it, its
 // background, the label, the slider with its completed part, the ticks, the
 // thumb, the step buttons and the focus frame. Gradients are stepped bands
-// (80 for the background, 20 for the slider, 64 for the thumb).
+// (80 for the background, 20 for the slider, 64 for the thumb); the glossy
+// thumb is filled smoothly through GDI+.
 
 #include "ui/controls/kittrackbar.h"
 
@@ -10,9 +11,11 @@
 #include "platform/gdi/gdi.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "ui/controls/gdipwrappers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tess::kittrackbar {
@@ -57,6 +60,44 @@ private:
 };
 
 std::vector<POINT> ToPoints(const std::vector<TPoint>& P) { return {P.begin(), P.end()}; }
+
+constexpr int SmoothAntiAlias = 4;
+
+// One half of a glossy fill: a linear gradient C1..C2 in the mode of the same
+// number, or for ggRadial a glow from the middle of the outer edge.
+void FillGlossyHalf(TGPGraphics& G, const TRect& R, TColor C1, TColor C2, TGDIPGradient Mode, bool Upper) {
+    TGPRectF r = MakeRect(REAL(R.left), REAL(R.top), REAL(R.right - R.left), REAL(R.bottom - R.top));
+    if (r.Width <= 0 || r.Height <= 0) return;
+    if (Mode != ggRadial) {
+        TGPLinearGradientBrush b(r, ColorToARGB(C1), ColorToARGB(C2), int(Mode));
+        G.FillRectangle(&b, r);
+        return;
+    }
+    TGPSolidBrush base(ColorToARGB(Upper ? C1 : C2));
+    G.FillRectangle(&base, r);
+    TGPRectF e = r;
+    if (Upper) e.Y -= r.Height / 2 - 2;
+    TGPGraphicsPath ellipse;
+    ellipse.AddEllipse(e);
+    TGPPathGradientBrush b(&ellipse);
+    b.SetCenterPoint(MakePointF(r.X + r.Width / 2, Upper ? r.Y : r.Y + r.Height));
+    b.SetCenterColor(ColorToARGB(Upper ? C2 : C1));
+    ARGB surround = ColorToARGB(Upper ? C1 : C2);
+    int one = 1;
+    b.SetSurroundColors(&surround, one);
+    G.FillRectangle(&b, r);
+}
+
+// The glossy thumb inside the canvas's clip: the upper half Color..ColorTo,
+// the lower ColorMirrorTo..ColorMirror, split top and bottom on either bar.
+void DrawGlossy(TCanvas* C, const TRect& R, TColor C1, TColor C2, TColor M1, TColor M2, TGDIPGradient Gradient,
+                TGDIPGradient GradientMirror) {
+    TGPGraphics g(C->GetHandle());
+    g.SetSmoothingMode(SmoothAntiAlias);
+    int h = (R.bottom - R.top) / 2;
+    FillGlossyHalf(g, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
+    FillGlossyHalf(g, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+}
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
     C->GetPen()->SetColor(Color);
@@ -416,10 +457,7 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
             DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
         } else {
-            // Glossy: the upper half Color..ColorTo, the lower ColorMirror..ColorMirrorTo.
-            int h = (R.bottom - R.top) / 2;
-            DrawStepGradient(C, c1, c2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
-            DrawStepGradient(C, m2, m1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+            DrawGlossy(C, R, c1, c2, m1, m2, th.Gradient, th.GradientMirror);
         }
     }
     if (border == clNone) return;
@@ -472,9 +510,9 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         } else if (M1 == clNone || M2 == clNone) {
             DrawGradient(C, C1, C2, TGradientDirection(FThumb->Gradient), R, kThumbSteps);
         } else {
-            int h = (R.bottom - R.top) / 2;
-            DrawStepGradient(C, C1, C2, false, {R.left, R.top, R.right, R.bottom - h + 1}, kThumbSteps);
-            DrawStepGradient(C, M2, M1, false, {R.left, R.top + h - 1, R.right, R.bottom}, kThumbSteps);
+            TRect g = R;
+            if (shape != tsRound) --g.right, --g.bottom;
+            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->Gradient, FThumb->GradientMirror);
         }
     }
     if (Border == clNone) return;
@@ -511,28 +549,76 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
     DrawButton(C, GetMaxButtonRect(), FMaxButtonDown, FMaxButtonHot, true);
 }
 
+// A step button: a glossy circle (clipped to it, with a light rim inside the
+// border) or a glossy rectangle, and the minus or plus glyph.
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
-    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo;
-    if (Down) border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo;
-    else if (Hot) border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo;
+    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo, m1 = b.ColorMirror, m2 = b.ColorMirrorTo;
+    if (Down)
+        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo, m1 = b.ColorMirrorDown,
+        m2 = b.ColorMirrorDownTo;
+    else if (Hot)
+        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
+    if (RectIsEmpty(R)) return;
+    TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
+    TRect area = R;
     {
-        HRGN rgn = b.GetShape() == bsRound ? CreateEllipticRgn(R.left, R.top, R.right + 1, R.bottom + 1)
-                                           : CreateRectRgn(R.left, R.top, R.right, R.bottom);
-        TClip clip(C, rgn);
-        FillPart(C, c1, c2, gdVertical, R, kThumbSteps);
+        TGPGraphics g(C->GetHandle());
+        g.SetSmoothingMode(SmoothAntiAlias);
+        std::unique_ptr<TGPRegion> clip;
+        TGPRectF circle{};
+        if (b.GetShape() == bsRound) {
+            int size = b.GetSize();
+            if (Horizontal()) area = {R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0};
+            else area = {R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
+            if (Horizontal()) area.bottom = area.top + size;
+            else area.right = area.left + size;
+            circle = MakeRect(REAL(area.left), REAL(area.top), REAL(size), REAL(size));
+            TGPGraphicsPath path;
+            path.AddEllipse(circle);
+            clip = std::make_unique<TGPRegion>(&path);
+            g.SetClip(clip.get());
+        }
+        TGPRectF r =
+            MakeRect(REAL(area.left), REAL(area.top), REAL(area.right - area.left), REAL(area.bottom - area.top));
+        if (c1 != clNone && c2 != clNone && m1 != clNone && m2 != clNone) {
+            int h = (area.bottom - area.top) / 2;
+            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GradientMirror, false);
+            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.Gradient, true);
+        } else if (c1 != clNone) {
+            // One colour set fills plainly; two give a vertical gradient.
+            TGPLinearGradientBrush br(r, ColorToARGB(c1), ColorToARGB(c2 != clNone ? c2 : c1),
+                                      LinearGradientModeVertical);
+            g.FillRectangle(&br, r);
+        }
+        if (clip) g.ResetClip();
+        auto outline = [&](TColor Color, int Inset) {
+            if (Color == clNone) return;
+            TGPPen pen(ColorToARGB(Color), 1);
+            if (b.GetShape() == bsRound)
+                g.DrawEllipse(&pen, circle.X + REAL(Inset), circle.Y + REAL(Inset), circle.Width - REAL(2 * Inset) - 1,
+                              circle.Height - REAL(2 * Inset) - 1);
+            else g.DrawRectangle(&pen, r.X, r.Y, r.Width - 1, r.Height - 1);
+        };
+        outline(light, b.GetShape() == bsRound ? 1 : 0);
+        outline(border, 0);
     }
-    C->GetBrush()->SetStyle(bsClear);
-    C->GetPen()->SetColor(border);
-    if (b.GetShape() == bsRound) C->Ellipse(R.left, R.top, R.right, R.bottom);
-    else C->Rectangle(R);
-    // The glyph: a minus or a plus bar in the border colour.
+    // The glyph: a bar 4 pixels thick, outlined in the fill colour with two
+    // lines in the border colour; the plus adds the crossing bar.
     int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
-    int half = std::max(1, std::min(R.right - R.left, R.bottom - R.top) / 4);
-    C->GetBrush()->SetStyle(bsSolid);
-    C->GetBrush()->SetColor(border);
-    C->FillRect({cx - half, cy - 1, cx + half, cy + 1});
-    if (Plus) C->FillRect({cx - 1, cy - half, cx + 1, cy + half});
+    int half = std::max(2, b.GetSize() / 4);
+    auto bar = [&](bool Across) {
+        TRect g = Across ? TRect{cx - half, cy - 2, cx + half, cy + 2} : TRect{cx - 2, cy - half, cx + 2, cy + half};
+        C->GetBrush()->SetStyle(bsClear);
+        C->GetPen()->SetColor(c1 != clNone ? c1 : kHighlight);
+        C->Rectangle(g);
+        C->GetBrush()->SetStyle(bsSolid);
+        C->GetBrush()->SetColor(border != clNone ? border : clBlack);
+        C->FillRect({g.left + 1, g.top + 1, g.right - 1, g.bottom - 1});
+    };
+    bool minusAcross = Horizontal() || !b.RotateText;
+    bar(minusAcross);
+    if (Plus) bar(!minusAcross);
 }
 
 void TCustomTrackBar::DrawRating(TCanvas* C) {

@@ -18,29 +18,20 @@ constexpr int kListStep = 12;
 constexpr int kGradientSteps = 64;
 constexpr const char* kBullet = "\xE2\x80\xA2"; // the symbol font's 0xB7
 
-TColor BrushColorOrNone(TCanvas* C) {
-    return C->GetBrush()->GetStyle() == bsClear ? clNone : C->GetBrush()->GetColor();
-}
-
-int RoundEven(double V) { return int(std::nearbyint(V)); }
+TColor BrushColorOrNone(TBrush* B) { return B->GetStyle() == bsClear ? clNone : B->GetColor(); }
 
 class TLineRenderer {
 public:
-    TLineRenderer(TCanvas* C, THTMLRenderState& S, const std::string& Text, size_t& Pos, THTMLLine& L)
-        : C(C), S(S), O(S.Opt), Text(Text), Pos(Pos), L(L) {}
+    TLineRenderer(THTMLSurface& Surface, THTMLRenderState& S, const std::string& Text, size_t& Pos, THTMLLine& L)
+        : Surf(Surface), C(Surface.Canvas()), S(S), O(S.Opt), Text(Text), Pos(Pos), L(L) {}
 
     void Run();
 
 private:
-    HDC DC() { return C->GetHandle(); }
-    TFont* Font() { return C->GetFont(); }
-    // A run's height is the font's cell height whatever its characters, so the
-    // metrics answer it without laying the text out.
-    int TextHeight() {
-        TEXTMETRIC tm{};
-        return GetTextMetrics(DC(), &tm) ? int(tm.tmHeight) : C->TextHeight("gh");
-    }
-    int GhHeight() { return TextHeight(); }
+    TFont* Font() { return Surf.Font(); }
+    TBrush* Brush() { return Surf.Brush(); }
+    int TextHeight(const std::string& Run) { return Surf.TextHeight(Run); }
+    int GhHeight() { return Surf.TextHeight("gh"); }
     void SetStyleBit(TFontStyles Bit, bool On) {
         TFontStyles s = Font()->GetStyle();
         Font()->SetStyle(On ? (s | Bit) : (s & ~Bit));
@@ -52,7 +43,6 @@ private:
 
     void TextRun();
     void DrawRun(const std::string& Run, int& W);
-    void Zigzag(int Left, int Right);
     void Tag(const std::string& Tag);
     void OpeningTag(const std::string& Tag, const std::string& T);
     void ClosingTag(const std::string& T);
@@ -66,7 +56,8 @@ private:
     void Picture(const std::string& Tag, const std::string& T);
     int LetterValue(const std::string& Tag, const std::string& T, char Letter);
 
-    TCanvas* C;
+    THTMLSurface& Surf;
+    TCanvas* C; // null on a surface without GDI backgrounds
     THTMLRenderState& S;
     const THTMLRenderOptions& O;
     const std::string& Text;
@@ -89,7 +80,7 @@ void TLineRenderer::Run() {
     Pen = LR;
     if (!L.Measuring) {
         Pen.left += L.StartOffset;
-        if (S.ParaBackground) {
+        if (S.ParaBackground && C) {
             C->GetPen()->SetColor(C->GetBrush()->GetColor());
             C->Rectangle(S.Bounds.left, LR.top, S.Bounds.right, LR.top + L.LineHeight);
         }
@@ -120,7 +111,7 @@ void TLineRenderer::Run() {
         S.FocusRect.right = Pen.left;
         S.FocusRect.bottom = Pen.bottom;
         InflateRect(&S.FocusRect, 1, 0);
-        C->DrawFocusRect(S.FocusRect);
+        Surf.FocusRect(S.FocusRect);
         int oldBottom = S.FocusRect.bottom;
         S.FocusRect.left = LR.left + 1;
         S.FocusRect.top = oldBottom;
@@ -138,9 +129,9 @@ void TLineRenderer::TextRun() {
     if (g == 0) return;
     std::string run = Text.substr(Pos, g);
     bool entity = HTMLDecodeRunEntities(run);
-    int h = TextHeight();
-    if (S.Sub && L.SubDepth < h / 4) L.SubDepth = h / 4;
-    if (S.Sup && L.SupHeight < h / 4) L.SupHeight = h / 4;
+    int h = TextHeight(run);
+    if (S.Sub && L.SubDepth < h / 4) L.SubDepth = Surf.ScriptRoom(h);
+    if (S.Sup && L.SupHeight < h / 4) L.SupHeight = Surf.ScriptRoom(h);
     L.LineHeight = std::max(L.LineHeight, h);
     S.Out.PlainText += run;
     if (S.Hidden) {
@@ -150,9 +141,7 @@ void TLineRenderer::TextRun() {
     int w = 0;
     if (L.Measuring) {
         Pen = LR;
-        TRect r = Pen;
-        DrawTextEx(DC(), run.data(), int(run.size()), &r, S.Flags | DT_CALCRECT, nullptr);
-        w = r.right - r.left;
+        w = Surf.MeasureRun(run, S.Flags, Pen);
         L.LineWidth += w;
         int mx = O.MouseX - LR.left;
         // The hit needs the mouse on this line too, or an anchor would answer
@@ -174,7 +163,7 @@ void TLineRenderer::TextRun() {
     if (fits || !O.WordWrap) {
         L.LineText.append(Text, Pos, g);
         Pos += g;
-        Trailing = (!entity && run.back() == ' ') ? C->TextWidth(" ") : 0;
+        Trailing = (!entity && run.back() == ' ') ? Surf.TrailingBlank() : 0;
     } else {
         LineEnd = true;
         L.LineWidth -= w;
@@ -186,38 +175,12 @@ void TLineRenderer::DrawRun(const std::string& Run, int& W) {
     if (S.Sup) Pen.bottom -= L.SupHeight;
     if (S.Sub) Pen.bottom += L.SubDepth;
     Pen.bottom -= L.BaselineRaise;
-    UINT flags = S.Flags & ~UINT(DT_EXTERNALLEADING);
-    if (S.Shadow) {
-        TRect r = Pen;
-        OffsetRect(&r, O.ShadowOffset, O.ShadowOffset);
-        TColor keep = Font()->GetColor();
-        Font()->SetColor(O.ShadowColor);
-        DrawTextEx(DC(), Run.data(), int(Run.size()), &r, flags, nullptr);
-        Font()->SetColor(keep);
-    }
-    TRect r = Pen;
-    DrawTextEx(DC(), Run.data(), int(Run.size()), &r, flags, nullptr);
-    TRect m = Pen;
-    DrawTextEx(DC(), Run.data(), int(Run.size()), &m, S.Flags | DT_CALCRECT, nullptr);
-    W = m.right - m.left;
+    int right = Surf.DrawRun(Run, S.Flags, Pen, S.Shadow, O);
+    W = right - Pen.left;
     if (S.InAnchor && S.Out.AnchorCount - 1 == O.FocusIndex) S.Out.FocusHref = S.AnchorTarget;
-    if (S.Error) Zigzag(Pen.left, m.right);
-    Pen.left = m.right;
+    if (S.Error) Surf.Zigzag(Pen.left, right, LR.bottom);
+    Pen.left = right;
     Pen.top = LR.top, Pen.right = LR.right, Pen.bottom = LR.bottom;
-}
-
-// A red zigzag two pixels high under the run, on a grid of even x.
-void TLineRenderer::Zigzag(int Left, int Right) {
-    C->GetPen()->SetColor(clRed);
-    C->GetPen()->SetWidth(1);
-    int x = Left / 2 * 2;
-    int step = x % 4 == 0 ? 2 : 0;
-    C->MoveTo(x, LR.bottom + step - 1);
-    while (x < Right) {
-        step = step == 0 ? 2 : 0;
-        C->LineTo(x + 2, LR.bottom + step - 1);
-        x += 2;
-    }
 }
 
 void TLineRenderer::Tag(const std::string& Tag) {
@@ -252,19 +215,13 @@ void TLineRenderer::OpeningTag(const std::string& Tag, const std::string& T) {
         if (c2 == 'I') {
             if (!L.Measuring) {
                 S.SavedHiFont = Font()->GetColor();
-                S.SavedHiBrush = BrushColorOrNone(C);
-                C->GetBrush()->SetColor(clHighlight);
+                S.SavedHiBrush = BrushColorOrNone(Brush());
+                Brush()->SetColor(clHighlight);
                 Font()->SetColor(clHighlightText);
             }
         } else if (c2 == 'R') {
             LineEnd = true;
-            if (!L.Measuring) {
-                S.SavedPen = C->GetPen()->GetColor();
-                C->GetPen()->SetColor(clBlack);
-                C->MoveTo(LR.left, Pen.bottom + 1);
-                C->LineTo(LR.right, Pen.bottom + 1);
-                C->GetPen()->SetColor(S.SavedPen);
-            }
+            if (!L.Measuring) Surf.Rule(LR.left, LR.right, Pen.bottom + 1);
         }
         break;
     case 'I':
@@ -287,7 +244,9 @@ void TLineRenderer::OpeningTag(const std::string& Tag, const std::string& T) {
         }
         break;
     case 'P': Paragraph(Tag, T); break;
-    case 'R': HTMLSelectRotatedFont(C, LetterValue(Tag, T, 'A'), S.Rotation); break;
+    case 'R':
+        if (C) HTMLSelectRotatedFont(C, LetterValue(Tag, T, 'A'), S.Rotation);
+        break;
     case 'S':
         if (c2 == '>') SetStyleBit(fsStrikeOut, true);
         else if (c2 == 'H') S.Shadow = true;
@@ -322,13 +281,13 @@ void TLineRenderer::ClosingTag(const std::string& T) {
         Font()->SetSize(S.BaseFont.GetSize());
         if (!L.Measuring && !O.KeepColors) {
             Font()->SetColor(S.BaseFont.GetColor());
-            C->GetBrush()->SetColor(S.SavedBackgroundBrush);
+            Brush()->SetColor(S.SavedBackgroundBrush);
         }
         break;
     case 'H':
         if (!L.Measuring) {
             Font()->SetColor(S.SavedHiFont);
-            C->GetBrush()->SetColor(S.SavedHiBrush);
+            Brush()->SetColor(S.SavedHiBrush);
         }
         break;
     case 'I': SetStyleBit(fsItalic, false); break;
@@ -337,11 +296,13 @@ void TLineRenderer::ClosingTag(const std::string& T) {
     case 'P':
         LineEnd = true;
         if (!L.Measuring) {
-            C->GetBrush()->SetColor(S.SavedParaBrush);
+            Brush()->SetColor(S.SavedParaBrush);
             S.ParaBackground = false;
         }
         break;
-    case 'R': HTMLRestoreFont(C, S.Rotation); break;
+    case 'R':
+        if (C) HTMLRestoreFont(C, S.Rotation);
+        break;
     case 'S':
         if (c3 == 'U') S.Sub = S.Sup = false;
         else if (c3 == 'H') S.Shadow = false;
@@ -368,8 +329,8 @@ void TLineRenderer::Anchor(const std::string& Tag) {
     if (shown && !L.Measuring) {
         SetStyleBit(fsUnderline, true);
         if (O.HoverColor != clNone) {
-            S.SavedHoverBrush = BrushColorOrNone(C);
-            C->GetBrush()->SetColor(O.HoverColor);
+            S.SavedHoverBrush = BrushColorOrNone(Brush());
+            Brush()->SetColor(O.HoverColor);
         }
         if (O.HoverFontColor != clNone) {
             S.SavedHoverFont = Font()->GetColor();
@@ -392,7 +353,7 @@ void TLineRenderer::AnchorEnd() {
     bool shown = !O.HoverOnly || O.HoverIndex == out.AnchorCount;
     if (shown && !L.Measuring) {
         SetStyleBit(fsUnderline, false);
-        if (O.HoverColor != clNone) C->GetBrush()->SetColor(S.SavedHoverBrush);
+        if (O.HoverColor != clNone) Brush()->SetColor(S.SavedHoverBrush);
         if (O.HoverFontColor != clNone) Font()->SetColor(S.SavedHoverFont);
     }
     if (!O.KeepColors) Font()->SetColor(S.BaseFont.GetColor());
@@ -413,7 +374,7 @@ void TLineRenderer::AnchorEnd() {
         S.FocusRect.bottom = Pen.bottom - L.BaselineRaise;
         S.FocusRect.top = S.FocusRect.bottom - GhHeight();
         InflateRect(&S.FocusRect, 1, 0);
-        if (!L.Measuring) C->DrawFocusRect(S.FocusRect);
+        if (!L.Measuring) Surf.FocusRect(S.FocusRect);
     }
 }
 
@@ -438,8 +399,8 @@ void TLineRenderer::FontTag(const std::string& Tag, const std::string& T) {
             Font()->SetColor(HTMLColorValue(col.Value));
         if (!L.Measuring)
             if (auto bg = HTMLAttrValue(T, T, "BGCOLOR", kFrom); bg.Found) {
-                S.SavedBackgroundBrush = BrushColorOrNone(C);
-                if (!bg.Value.empty()) C->GetBrush()->SetColor(HTMLColorValue(bg.Value));
+                S.SavedBackgroundBrush = BrushColorOrNone(Brush());
+                if (!bg.Value.empty()) Brush()->SetColor(HTMLColorValue(bg.Value));
             }
     }
     size_t size = T.find("SIZE", kFrom);
@@ -463,9 +424,14 @@ void TLineRenderer::Paragraph(const std::string& Tag, const std::string& T) {
     if (!bg.Found || L.Measuring) return;
     TColor from = bg.Value.empty() ? clNone : HTMLColorValue(bg.Value);
     auto to = HTMLAttrValue(T, T, "BGCOLORTO", kFrom);
+    if (!C) {
+        // Nothing is painted; a gradient only leaves the text without a background.
+        if (to.Found) Brush()->SetStyle(bsClear);
+        return;
+    }
     S.ParaBackground = true;
     if (!to.Found) {
-        S.SavedParaBrush = BrushColorOrNone(C);
+        S.SavedParaBrush = BrushColorOrNone(C->GetBrush());
         C->GetBrush()->SetColor(from);
         C->GetPen()->SetColor(from);
         C->Rectangle(S.Bounds.left, LR.top, S.Bounds.right, LR.bottom);
@@ -481,6 +447,18 @@ void TLineRenderer::Paragraph(const std::string& Tag, const std::string& T) {
 void TLineRenderer::Body(const std::string& Tag, const std::string& T) {
     if (L.Measuring || O.KeepColors) return;
     constexpr size_t kFrom = 5; // after "<BODY"
+    if (!C) {
+        auto bg = HTMLAttrValue(T, T, "BGCOLOR", kFrom);
+        if (!bg.Found) return;
+        if (HTMLAttrValue(T, T, "BGCOLORTO", kFrom).Found) {
+            Brush()->SetStyle(bsClear);
+        } else {
+            // The colour becomes the following text's background; no area is filled.
+            S.SavedBackgroundBrush = BrushColorOrNone(Brush());
+            Brush()->SetColor(bg.Value.empty() ? clNone : HTMLColorValue(bg.Value));
+        }
+        return;
+    }
     enum { kTiled, kTopLeft, kTopRight };
     if (auto a = HTMLAttrValue(Tag, T, "BACKGROUND", kFrom); a.Found) BodyPicture(a.Value, kTiled);
     if (auto a = HTMLAttrValue(Tag, T, "BGTOPLEFT", kFrom); a.Found) BodyPicture(a.Value, kTopLeft);
@@ -490,7 +468,7 @@ void TLineRenderer::Body(const std::string& Tag, const std::string& T) {
     TColor from = bg.Value.empty() ? clNone : HTMLColorValue(bg.Value);
     auto to = HTMLAttrValue(T, T, "BGCOLORTO", kFrom);
     if (!to.Found) {
-        S.SavedBackgroundBrush = BrushColorOrNone(C);
+        S.SavedBackgroundBrush = BrushColorOrNone(C->GetBrush());
         TColor pen = C->GetPen()->GetColor();
         C->GetBrush()->SetColor(from);
         C->GetPen()->SetColor(from);
@@ -530,8 +508,9 @@ void TLineRenderer::BodyPicture(const std::string& Source, int Where) {
     else if (src.Kind == THTMLSourceKind::CacheAddress && O.PictureCache) pic = O.PictureCache->PictureBySource(Source);
     if (!pic || pic->GetEmpty() || pic->GetWidth() <= 0 || pic->GetHeight() <= 0) return;
     const TRect& b = S.Bounds;
+    HDC dc = C->GetHandle();
     HRGN clip = CreateRectRgn(b.left, b.top, b.right, b.bottom);
-    SelectClipRgn(DC(), clip);
+    SelectClipRgn(dc, clip);
     int w = pic->GetWidth(), h = pic->GetHeight();
     if (Where == 0) {
         for (int y = b.top; y < b.bottom; y += h)
@@ -539,7 +518,7 @@ void TLineRenderer::BodyPicture(const std::string& Source, int Where) {
     } else {
         C->Draw(Where == 1 ? b.left : b.right - w, b.top, pic);
     }
-    SelectClipRgn(DC(), nullptr);
+    SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
 }
 
@@ -552,10 +531,7 @@ void TLineRenderer::ListItem() {
     L.LineWidth += indent;
     ListItemMet = true;
     Pen.left += indent - kListStep;
-    if (!L.Measuring && !S.Hidden) {
-        TRect r = Pen;
-        DrawText(DC(), S.ListLevel % 2 ? kBullet : "o", -1, &r, 0);
-    }
+    if (!L.Measuring && !S.Hidden) Surf.Bullet(S.ListLevel % 2 ? kBullet : "o", Pen);
     Pen.left += kListStep;
 }
 
@@ -567,69 +543,8 @@ void TLineRenderer::Picture(const std::string& Tag, const std::string& T) {
         source = alt.Value;
     int width = HTMLValToInt(HTMLAttrValue(up, up, "WIDTH", 0).Value);
     int height = HTMLValToInt(HTMLAttrValue(up, up, "HEIGHT", 0).Value);
-    int pw = 0, ph = 0;
-    int dpiX = GetDeviceCaps(DC(), LOGPIXELSX), dpiY = GetDeviceCaps(DC(), LOGPIXELSY);
-    if (dpiX <= 0) dpiX = 96;
-    if (dpiY <= 0) dpiY = 96;
-    THTMLSource src = HTMLClassifySource(source);
-    THTMLPicture* pic = nullptr;
-    switch (src.Kind) {
-    case THTMLSourceKind::ImageIndex: {
-        int i = StrToIntDef(src.Rest, -1);
-        if (!O.Images || i < 0 || i >= O.Images->GetCount()) break;
-        pw = MulDiv(O.Images->GetWidth(), dpiX, 96);
-        ph = MulDiv(O.Images->GetHeight(), dpiY, 96);
-        if (L.Measuring) break;
-        if (!O.ForPrinter) {
-            O.Images->Draw(C, Pen.left, Pen.top, i, true);
-        } else {
-            TBitmap bmp;
-            O.Images->GetBitmap(i, &bmp);
-            HTMLStretchDrawBitmap(C,
-                                  Rect(Pen.left, Pen.top, Pen.left + RoundEven(pw * O.PrintScale),
-                                       Pen.top + RoundEven(ph * O.PrintScale)),
-                                  &bmp);
-            Pen.right = LR.right, Pen.bottom = LR.bottom;
-        }
-        break;
-    }
-    case THTMLSourceKind::SmallShellIcon:
-    case THTMLSourceKind::LargeShellIcon: {
-        TSize size{};
-        HTMLDrawShellIcon(C, Pen.left, Pen.top, src.Rest, src.Kind == THTMLSourceKind::LargeShellIcon, !L.Measuring,
-                          O.ForPrinter, O.PrintScale, size);
-        pw = MulDiv(size.cx, dpiX, 96);
-        ph = MulDiv(size.cy, dpiY, 96);
-        break;
-    }
-    case THTMLSourceKind::ContainerName:
-        if (O.PictureContainer) pic = O.PictureContainer->PictureByName(src.Rest);
-        break;
-    case THTMLSourceKind::CacheAddress:
-        if (O.PictureCache) {
-            pic = O.PictureCache->PictureBySource(source);
-            if (!pic) {
-                pic = O.PictureCache->CreatePicture();
-                pic->Asynchronous = false;
-                pic->LoadFromSource(source);
-            }
-        }
-        break;
-    case THTMLSourceKind::None: break;
-    }
-    if (pic && !pic->GetEmpty()) {
-        bool stretched = width > 0 && height > 0;
-        if (!L.Measuring) {
-            if (stretched) {
-                pic->SetStretch(true);
-                C->StretchDraw(Rect(Pen.left, Pen.top, Pen.left + width, Pen.top + height), pic);
-            } else {
-                C->Draw(Pen.left + pic->FrameLeft(), Pen.top + pic->FrameTop(), pic);
-            }
-        }
-        pw = MulDiv(stretched ? width : pic->AnimationWidth(), dpiX, 96);
-        ph = MulDiv(stretched ? height : pic->AnimationHeight(), dpiY, 96);
-    }
+    TSize size = Surf.Picture(source, width, height, Pen.left, Pen.top, !L.Measuring, O);
+    int pw = size.cx, ph = size.cy;
     int mx = O.MouseX - LR.left;
     if (mx > L.LineWidth && mx < L.LineWidth + pw && O.MouseY > Pen.top && O.MouseY < Pen.top + ph && S.InAnchor) {
         L.ImageAnchorHit = true;
@@ -657,8 +572,9 @@ void TLineRenderer::Picture(const std::string& Tag, const std::string& T) {
 
 } // namespace
 
-void HTMLRenderLine(TCanvas* Canvas, THTMLRenderState& State, const std::string& Text, size_t& Pos, THTMLLine& Line) {
-    TLineRenderer(Canvas, State, Text, Pos, Line).Run();
+void HTMLRenderLine(THTMLSurface& Surface, THTMLRenderState& State, const std::string& Text, size_t& Pos,
+                    THTMLLine& Line) {
+    TLineRenderer(Surface, State, Text, Pos, Line).Run();
 }
 
 } // namespace tess::html

@@ -11,6 +11,7 @@ namespace tess {
 
 using html::THTMLLine;
 using html::THTMLRenderState;
+using html::THTMLSurface;
 
 namespace {
 
@@ -34,37 +35,37 @@ struct TLineFlags {
 
 } // namespace
 
-bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bounds, const THTMLRenderOptions& Options,
-                    THTMLRenderOutput& Output) {
-    if (!Canvas) return false;
-    THTMLRenderState S(Bounds, Options, Output);
-    TFont* canvasFont = Canvas->GetFont();
-    S.BaseFont.Assign(canvasFont);
+namespace html {
+
+bool HTMLRenderLines(THTMLSurface& Surface, THTMLRenderState& S, const std::string& HTML,
+                     const THTMLEntryRules& Rules) {
+    const THTMLRenderOptions& Options = S.Opt;
+    THTMLRenderOutput& Output = S.Out;
+    TFont* surfaceFont = Surface.Font();
+    S.BaseFont.Assign(surfaceFont);
     TFont baseSpare, measureFont, drawFont;
-    baseSpare.Assign(canvasFont);
-    measureFont.Assign(canvasFont);
-    drawFont.Assign(canvasFont);
-    S.EntryBackground = Canvas->GetBrush()->GetStyle() == bsClear ? clNone : Canvas->GetBrush()->GetColor();
-    Canvas->GetBrush()->SetColor(clNone);
+    baseSpare.Assign(surfaceFont);
+    measureFont.Assign(surfaceFont);
+    drawFont.Assign(surfaceFont);
+    Surface.Brush()->SetColor(clNone);
     Output.ExtentX = Output.ExtentY = Output.AnchorCount = 0;
     Output.PlainText.clear();
     Output.FocusHref.clear();
     Output.HotIndex = -1;
 
-    SetBkMode(Canvas->GetHandle(), TRANSPARENT);
     S.Flags = kTextFlags;
     if (HTML.find(" & ") != std::string::npos) S.Flags |= DT_NOPREFIX;
     if (!Options.WordWrap) S.Flags |= DT_END_ELLIPSIS;
 
     std::string text = PrepareText(HTML);
-    TRect work = Bounds;
+    TRect work = S.Bounds;
     work.left += 1;
     bool result = false;
     int startOffset = 0;
     THTMLLine line;
     size_t pos = 0;
     while (pos < text.size()) {
-        canvasFont->Assign(&measureFont);
+        surfaceFont->Assign(&measureFont);
         baseSpare.Assign(&S.BaseFont);
         bool inAnchor = S.InAnchor;
         std::string target = S.AnchorTarget;
@@ -74,21 +75,21 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
         // The drawing pass starts from the flags the line started with, so
         // text before an opening tag is not drawn shadowed, hidden or shifted.
         TLineFlags flags = TLineFlags::Of(S);
-        int gh = Canvas->TextHeight("gh");
+        int gh = Surface.TextHeight("gh");
         line.LineHeight = gh;
 
         line.LineRect = work;
         line.Measuring = true;
         line.StartOffset = startOffset;
         size_t before = pos;
-        html::HTMLRenderLine(Canvas, S, text, pos, line);
+        HTMLRenderLine(Surface, S, text, pos, line);
         if (pos == before) ++pos; // a line that takes nothing would never end the loop
 
         S.InAnchor = inAnchor;
         S.AnchorTarget = target;
-        measureFont.Assign(canvasFont);
+        measureFont.Assign(surfaceFont);
         S.BaseFont.Assign(&baseSpare);
-        line.LineHeight += Options.LineSpacing;
+        if (!Rules.SpacingBetweenLinesOnly || pos < text.size()) line.LineHeight += Options.LineSpacing;
 
         TRect aligned = work;
         if (line.LineAlign == 1) {
@@ -101,7 +102,7 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
         aligned.bottom = aligned.top + line.LineHeight + line.SupHeight + line.SubDepth;
 
         if (!Options.MeasureOnly) {
-            canvasFont->Assign(&drawFont);
+            surfaceFont->Assign(&drawFont);
             Output.AnchorCount = anchors;
             S.ListLevel = level;
             S.PictureCount = pictures;
@@ -110,13 +111,13 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
             size_t linePos = 0;
             line.LineRect = aligned;
             line.Measuring = Options.HitTest;
-            html::HTMLRenderLine(Canvas, S, lineText, linePos, line);
+            HTMLRenderLine(Surface, S, lineText, linePos, line);
             int bottom = aligned.bottom;
             if (line.TextAnchorHit || (line.ImageAnchorHit && Options.MouseY > bottom - line.BaselineRaise - gh &&
                                        Options.MouseY < bottom - line.BaselineRaise))
                 result = true;
             startOffset = line.LineOffset;
-            drawFont.Assign(canvasFont);
+            drawFont.Assign(surfaceFont);
             S.BaseFont.Assign(&baseSpare);
         }
         int height = line.LineHeight + line.SupHeight + line.SubDepth;
@@ -124,10 +125,24 @@ bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bound
         Output.ExtentY += height;
         if (!Options.MeasureOnly && work.top + gh > work.bottom) break; // the next line would not fit
     }
+    if (Output.ExtentY == 0) Output.ExtentY = Surface.TextHeight("gh");
+    Output.ExtentY += Rules.ExtentMargin;
+    return result;
+}
+
+} // namespace html
+
+bool HTMLRenderText(TCanvas* Canvas, const std::string& HTML, const TRect& Bounds, const THTMLRenderOptions& Options,
+                    THTMLRenderOutput& Output) {
+    if (!Canvas) return false;
+    THTMLRenderState S(Bounds, Options, Output);
+    S.EntryBackground = Canvas->GetBrush()->GetStyle() == bsClear ? clNone : Canvas->GetBrush()->GetColor();
+    SetBkMode(Canvas->GetHandle(), TRANSPARENT);
+    html::THTMLCanvasSurface surface(Canvas);
+    bool result = html::HTMLRenderLines(surface, S, HTML, html::THTMLEntryRules{});
     if (S.Rotation.Rotated) HTMLRestoreFont(Canvas, S.Rotation);
-    if (Output.ExtentY == 0) Output.ExtentY = Canvas->TextHeight("gh");
     Canvas->GetBrush()->SetColor(S.EntryBackground);
-    canvasFont->Assign(&S.BaseFont);
+    Canvas->GetFont()->Assign(&S.BaseFont);
     return result;
 }
 
