@@ -4,6 +4,8 @@
 #include "imaging/core/mask.h"
 #include "imaging/proc/pixelroutines.h"
 #include "imaging/proc/shearrotation.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
 
@@ -48,6 +50,13 @@ void TRododUzProc::OwnEmptyBitmap() {
     FWork = FOwnedWork.get();
 }
 
+// The working bitmap stays the wrapper until the caller replaces it.
+void TRododUzProc::ForgetTImage() {
+    if (FImage) RemoveFreeNotification(FImage);
+    FImage = nullptr;
+    FLegacy = nullptr;
+}
+
 void TRododUzProc::DetachView() {
     if (!FView) return;
     FView->RemoveBitmapChangeEvent(FListener);
@@ -56,8 +65,27 @@ void TRododUzProc::DetachView() {
     FView = nullptr;
 }
 
+void TRododUzProc::SetAttachedTImage(TImage* Value) {
+    DetachView();
+    FSelectionWork.reset();
+    if (FImage) RemoveFreeNotification(FImage);
+    FImage = Value;
+    if (!Value) {
+        // The wrapper goes; the picture keeps its pixels.
+        if (FLegacy) OwnEmptyBitmap();
+        FLegacy = nullptr;
+        return;
+    }
+    FLegacy = Value->GetPicture()->GetBitmap();
+    FOwnedWork = std::make_unique<TRDBitmap>();
+    FOwnedWork->EncapsulateTBitmap(FLegacy, true);
+    FWork = FOwnedWork.get();
+    FreeNotification(Value);
+}
+
 void TRododUzProc::SetAttachedRododUz(TRDProcView* Value) {
     DetachView();
+    ForgetTImage();
     FSelectionWork.reset();
     if (!Value) {
         OwnEmptyBitmap();
@@ -86,12 +114,13 @@ void TRododUzProc::ViewBitmapChanged(bool Destroying) {
 }
 
 void TRododUzProc::SetAttachedRDBitmap(TRDBitmap* Bitmap) {
-    if (!Bitmap && FView) {
-        FView->RemoveBitmapChangeEvent(FListener);
+    if (!Bitmap && (FView || FImage)) {
+        if (FView) FView->RemoveBitmapChangeEvent(FListener);
         FListener = -1;
         return;
     }
     DetachView();
+    ForgetTImage();
     FOwnedWork.reset();
     FWork = Bitmap;
 }
@@ -102,6 +131,12 @@ void TRododUzProc::Notification(TComponent* AComponent, TOperation Operation) {
         FView->RemoveBitmapChangeEvent(FListener);
         FListener = -1;
         FView = nullptr;
+        OwnEmptyBitmap();
+    }
+    // The working bitmap wraps the image's pixels: never keep it past the image.
+    if (Operation == TOperation::opRemove && FImage && AComponent == FImage) {
+        FImage = nullptr;
+        FLegacy = nullptr;
         OwnEmptyBitmap();
     }
 }
@@ -145,9 +180,14 @@ bool TRododUzProc::CheckFormats(TRDPixelFormats Formats) {
 bool TRododUzProc::CanProcess(TRDPixelFormats Formats) { return FWork && CheckFormats(Formats); }
 
 void TRododUzProc::RefreshTarget() {
-    if (!FView) return;
-    FView->Update();
-    FView->ImageChange();
+    // A class-library bitmap holds no alpha.
+    if (FLegacy && FWork) FWork->RemoveAlphaChannel(false, 0xFFFFFF);
+    if (FView) {
+        FView->Update();
+        FView->ImageChange();
+    } else if (FLegacy) {
+        FLegacy->SetModified(true);
+    }
 }
 
 void TRododUzProc::DoFinishWork() {

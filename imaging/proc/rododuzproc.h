@@ -23,6 +23,9 @@
 
 namespace tess {
 
+class TBitmap;
+class TImage;
+
 class TMemoryStream;
 class TRDBitmap;
 class TRDMask;
@@ -57,6 +60,11 @@ public:
     // Processes Bitmap (not owned), detaching any view. Null with nothing
     // attached leaves no working bitmap: every operation is refused.
     void SetAttachedRDBitmap(TRDBitmap* Bitmap);
+    // Processes the picture bitmap of Image in place, detaching any view; the
+    // image repaints after every change. Null lets go of the image: the
+    // component is left with an empty bitmap of its own.
+    TImage* GetAttachedTImage() const { return FImage; }
+    void SetAttachedTImage(TImage* Value);
     TRDBitmap* GetWorkBitmap() const { return FWork; }
     TColor GetBackground() const;
     void SetBackground(TColor Value);
@@ -156,10 +164,13 @@ private:
     void Push(std::vector<TEntry>& List, TEntry Entry);
     void Restore(TEntry& Entry);
     void DetachView();
+    void ForgetTImage();
     void OwnEmptyBitmap();
     void ViewBitmapChanged(bool Destroying);
 
     TRDProcView* FView = nullptr;
+    TImage* FImage = nullptr;
+    TBitmap* FLegacy = nullptr; // the image's picture bitmap the working bitmap wraps
     int32_t FListener = -1;
     TColor FBackground = 0;
     TRDBitmap* FWork = nullptr;

@@ -1,6 +1,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
 #include "imaging/proc/rododuzproc.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
 #include "platform/sys/stream.h"
 
 #include "tests/imaging/proc_imagemagick.h"
@@ -245,6 +247,36 @@ TEST_F(ProcRododUzProcViewTest, ADestroyedViewLeavesAnOwnedEmptyBitmap) {
     EXPECT_TRUE(proc->GetWorkBitmap()->IsEmpty());
     proc->Rotate(30, true, rqShear, -1); // nothing to turn, nothing touched
     EXPECT_EQ(view.Image->GetWidth(), 8);
+}
+
+TEST(ProcRododUzProcTest, AnAttachedTImageIsProcessedInPlaceAndLetGoSafely) {
+    auto* image = new TImage(nullptr);
+    TBitmap* picture = image->GetPicture()->GetBitmap();
+    picture->SetPixelFormat(pf24bit);
+    picture->SetSize(4, 3);
+    picture->GetCanvas()->GetBrush()->SetColor(clRed);
+    picture->GetCanvas()->FillRect({0, 0, 4, 3});
+    TRododUzProc proc(nullptr);
+    proc.SetAttachedTImage(image);
+    ASSERT_EQ(proc.GetWorkBitmap()->GetWidth(), 4);
+    picture->SetModified(false);
+    proc.ConvertToGray();
+    TColor c = picture->GetCanvas()->GetPixels(2, 1);
+    EXPECT_EQ(GetRValue(c), GetGValue(c));
+    EXPECT_EQ(GetGValue(c), GetBValue(c));
+    EXPECT_NE(c, clRed) << "the picture's own pixels changed";
+    EXPECT_TRUE(picture->GetModified()) << "the image is told to repaint";
+
+    // Letting go keeps the picture; the component works on its own empty bitmap.
+    proc.SetAttachedTImage(nullptr);
+    EXPECT_EQ(proc.GetWorkBitmap()->GetWidth(), 0);
+    EXPECT_EQ(picture->GetWidth(), 4);
+
+    // An image that goes away never leaves a wrapper of its freed pixels.
+    proc.SetAttachedTImage(image);
+    TComponent::Free(image);
+    EXPECT_EQ(proc.GetAttachedTImage(), nullptr);
+    EXPECT_EQ(proc.GetWorkBitmap()->GetWidth(), 0);
 }
 
 TEST_F(ProcRododUzProcViewTest, RotateTurnsTheAlphaChannelWithTheImage) {
