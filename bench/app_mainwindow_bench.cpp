@@ -6,6 +6,7 @@
 
 #include "app/mainwindow.h"
 #include "app/processingwindow.h"
+#include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/startup.h"
 #include "imaging/view/rododuzview.h"
@@ -31,93 +32,16 @@ using namespace tess;
 
 constexpr int kPreviewWidth = 1536, kPreviewHeight = 1024;
 
-struct TFolder {
-    std::string Path;
-    TFolder() {
-        char pattern[] = "/tmp/tess-mainbench-XXXXXX";
-        if (const char* d = mkdtemp(pattern)) Path = d;
-    }
-    ~TFolder() {
-        if (!Path.empty()) std::filesystem::remove_all(Path);
-    }
-};
-
-const std::string& Folder() {
-    static TFolder folder;
-    return folder.Path;
-}
-
-// The folder of dcrawlib.so: bin/ beside bench/.
-std::string PluginFolder() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string self(exe, n > 0 ? size_t(n) : 0);
-    return ExtractFilePath(self) + "../bin/";
-}
-
-void Put16(std::vector<uint8_t>& B, uint16_t V) {
-    B.push_back(uint8_t(V));
-    B.push_back(uint8_t(V >> 8));
-}
-void Put32(std::vector<uint8_t>& B, uint32_t V) {
-    Put16(B, uint16_t(V));
-    Put16(B, uint16_t(V >> 16));
-}
-void Entry(std::vector<uint8_t>& B, uint16_t Tag, uint16_t Type, uint32_t Value) {
-    Put16(B, Tag);
-    Put16(B, Type);
-    Put32(B, 1);
-    Put32(B, Value);
-}
+using bench::Folder;
 
 // A TIFF-structured RAW file whose sub-directory holds a photograph-like JPEG
 // preview made by cjpeg; empty when cjpeg is missing.
 std::string MakeRawFolder() {
     std::string raw = Folder() + "/raw";
     std::filesystem::create_directories(raw);
-    std::string ppm = Folder() + "/p.ppm", jpg = Folder() + "/p.jpg";
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << kPreviewWidth << " " << kPreviewHeight << "\n255\n";
-        uint32_t seed = 7;
-        for (int y = 0; y < kPreviewHeight; ++y)
-            for (int x = 0; x < kPreviewWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                int noise = int(seed >> 27);
-                char px[3] = {char(x * 255 / kPreviewWidth + noise), char(y * 255 / kPreviewHeight + noise),
-                              char(((x + y) / 8 + noise) & 255)};
-                out.write(px, 3);
-            }
-    }
-    if (std::system(("cjpeg -quality 90 -outfile '" + jpg + "' '" + ppm + "'").c_str()) != 0) return "";
-    std::ifstream in(jpg, std::ios::binary);
-    std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
-
-    std::vector<uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    uint32_t sensorAt = uint32_t(b.size());
-    b.resize(b.size() + 64 * 64 * 2);
-    uint32_t jpegAt = uint32_t(b.size());
-    b.insert(b.end(), jpeg.begin(), jpeg.end());
-    if (b.size() & 1) b.push_back(0);
-    uint32_t sub = uint32_t(b.size());
-    Put16(b, 5);
-    Entry(b, 256, 4, kPreviewWidth);
-    Entry(b, 257, 4, kPreviewHeight);
-    Entry(b, 259, 3, 7);
-    Entry(b, 273, 4, jpegAt);
-    Entry(b, 279, 4, uint32_t(jpeg.size()));
-    Put32(b, 0);
-    uint32_t ifd0 = uint32_t(b.size());
-    Put16(b, 5);
-    Entry(b, 256, 4, 64);
-    Entry(b, 257, 4, 64);
-    Entry(b, 258, 3, 16);
-    Entry(b, 273, 4, sensorAt);
-    Entry(b, 330, 4, sub);
-    Put32(b, 0);
-    for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(ifd0 >> (8 * i));
-    std::ofstream(raw + "/shot.nef", std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::vector<uint8_t> jpeg = bench::PhotoJpeg(kPreviewWidth, kPreviewHeight, "p.jpg");
+    if (jpeg.empty()) return "";
+    bench::WriteBytes(raw + "/shot.nef", bench::RawWithPreview(jpeg, kPreviewWidth, kPreviewHeight, {}));
     return raw;
 }
 
@@ -130,7 +54,7 @@ void PrepareHome(const std::string& RawFolder) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     std::ofstream(config + "/tessarine/raw.ini")
         << "[Directories]\nRAW=" << RawFolder << "\n[Settings]\nVersionCheck=0\nDNG=0\n";
-    TForm1::ProgramDirOverride = PluginFolder();
+    TForm1::ProgramDirOverride = bench::ProgramFolder();
     SetMessageBoxHook([](const TMessageBoxInfo&) { return mrNo; });
 }
 
