@@ -7,6 +7,7 @@
 #include "imaging/io/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/comboboxes.h"
+#include "tests/imaging/viewscreenshot.h"
 #include "tests/platform/x11_fixture.h"
 
 #include <fstream>
@@ -16,33 +17,17 @@ using namespace tess;
 
 namespace {
 
-class X11PreviewsTest : public test::X11Test {
+class X11PreviewsTest : public test::X11ViewTest {
 protected:
     void SetUp() override {
-        test::X11Test::SetUp();
+        test::X11ViewTest::SetUp();
         if (IsSkipped()) return;
         RDInitialize();
         started = true;
     }
     void TearDown() override {
         if (started) RDFinalize();
-        test::X11Test::TearDown();
-    }
-    // The screen's pixels of a view's client area, top-down R, G, B.
-    static std::vector<uint8_t> Screenshot(TRododUzView* V, const std::string& Path) {
-        TPoint o = V->ClientToScreen({0, 0});
-        int w = V->GetViewWidth(), h = V->GetViewHeight();
-        RunPumping("import -window root -depth 8 -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                   std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + Path + "' 2>/dev/null");
-        std::ifstream in(Path, std::ios::binary);
-        std::string magic;
-        int sw = 0, sh = 0, max = 0;
-        in >> magic >> sw >> sh >> max;
-        in.get();
-        if (sw != w || sh != h) return {};
-        std::vector<uint8_t> d(size_t(w) * h * 3);
-        in.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
-        return d;
+        test::X11ViewTest::TearDown();
     }
     bool started = false;
 };
@@ -65,7 +50,7 @@ TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
     PumpUntil([] { return false; }, 400);
     test::TempDir dir;
     for (TRododUzView* v : {d.RododUz1, d.RododUz2}) {
-        std::vector<uint8_t> shot = Screenshot(v, dir / "shot.ppm");
+        std::vector<uint8_t> shot = ViewScreenshot(v, dir / "shot.ppm");
         ASSERT_FALSE(shot.empty());
         int w = v->GetViewWidth();
         for (auto [x, y] : {std::pair{3, 3}, {40, 30}, {90, 60}, {150, 100}}) {

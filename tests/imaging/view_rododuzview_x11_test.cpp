@@ -1,6 +1,7 @@
 // The image view on a real X server (run under Xvfb): what the screen shows
 // is the back buffer, and wheel clicks from the pointer zoom.
 #include "imaging/view/rododuzview.h"
+#include "tests/imaging/viewscreenshot.h"
 #include "tests/platform/x11_fixture.h"
 
 #include <fstream>
@@ -9,7 +10,7 @@ using namespace tess;
 
 namespace {
 
-class X11ViewTest : public test::X11Test {
+class X11ViewTest : public test::X11ViewTest {
 protected:
     TRododUzView* NewView(TForm* F) {
         auto* v = new TRododUzView(F);
@@ -23,22 +24,6 @@ protected:
         PumpUntil([] { return false; }, 300);
         return v;
     }
-    // The screen's pixels of a view's client area, top-down R, G, B.
-    static std::vector<uint8_t> Screenshot(TRododUzView* V, const std::string& Path) {
-        TPoint o = V->ClientToScreen({0, 0});
-        int w = V->GetViewWidth(), h = V->GetViewHeight();
-        RunPumping("import -window root -depth 8 -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                   std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + Path + "' 2>/dev/null");
-        std::ifstream in(Path, std::ios::binary);
-        std::string magic;
-        int sw = 0, sh = 0, max = 0;
-        in >> magic >> sw >> sh >> max;
-        in.get();
-        if (sw != w || sh != h) return {};
-        std::vector<uint8_t> d(size_t(w) * h * 3);
-        in.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
-        return d;
-    }
 };
 
 TEST_F(X11ViewTest, ScreenShowsTheBackBufferAndTheWheelZooms) {
@@ -47,7 +32,7 @@ TEST_F(X11ViewTest, ScreenShowsTheBackBufferAndTheWheelZooms) {
     v->SetBackground(0x404040);
     PumpUntil([] { return false; }, 300);
     test::TempDir dir;
-    std::vector<uint8_t> d = Screenshot(v, dir / "shot.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v, dir / "shot.ppm");
     ASSERT_FALSE(d.empty());
     int w = v->GetViewWidth();
     for (auto [x, y] : {std::pair{2, 2}, {60, 80}, {149, 149}, {240, 200}, {298, 298}}) {
