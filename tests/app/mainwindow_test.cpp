@@ -6,7 +6,6 @@
 // that fails, and raw.ini that cannot be written at close.
 
 #include "app/mainwindow.h"
-#include "update/autoupdater.h"
 
 #include "app/batchscript.h"
 #include "app/infotexts.h"
@@ -29,6 +28,7 @@
 #include "ui/controls/kitprogressbar.h"
 #include "ui/controls/kittrackbar.h"
 #include "ui/controls/lucombo.h"
+#include "update/autoupdater.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
