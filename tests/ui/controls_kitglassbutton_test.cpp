@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace tess::kitglass {
@@ -151,6 +152,103 @@ TEST_F(KitGlassButton, KeyboardClicksAndTheFocusOutline) {
     Application->ProcessMessages();
     EXPECT_EQ(Clicks[0], 3) << "the accelerator clicks";
     EXPECT_EQ(Clicks[1], 0);
+}
+
+TEST_F(KitGlassButton, AClickWithoutOnClickRunsTheLinkedAction) {
+    int runs = 0;
+    {
+        TCustomAction action(nullptr);
+        action.SetCaption("&Run");
+        action.OnExecute = [&](TObject*) { ++runs; };
+        B[2]->OnClick = nullptr;
+        B[2]->SetAction(&action);
+        EXPECT_EQ(B[2]->GetCaption(), "&Run") << "the caption comes from the action";
+        ClickIn(2);
+        EXPECT_EQ(runs, 1);
+
+        B[0]->SetAction(&action);
+        ClickIn(0);
+        EXPECT_EQ(Clicks[0], 1) << "OnClick wins over the action";
+        EXPECT_EQ(runs, 1);
+
+        action.SetEnabled(false);
+        EXPECT_FALSE(B[2]->GetEnabled()) << "enabled follows the action";
+        ClickIn(2);
+        EXPECT_EQ(runs, 1);
+        action.SetEnabled(true);
+    }
+    EXPECT_EQ(B[2]->GetAction(), nullptr) << "a freed action is forgotten";
+    ClickIn(2);
+    EXPECT_EQ(runs, 1);
+    B[2]->SetAction(nullptr);
+}
+
+TEST_F(KitGlassButton, DownAndGroupIndexStayInStepWithTheActionBothWays) {
+    struct Case {
+        const char* Name;
+        std::function<void(TCustomAction&, TCustomAction&)> Steps;
+        bool Down0, Down1, Checked0, Checked1;
+    };
+    const Case cases[] = {
+        {"checking an action latches its button", [](TCustomAction& A0, TCustomAction&) { A0.SetChecked(true); }, true,
+         false, true, false},
+        {"checking the other raises the first and unchecks its action",
+         [](TCustomAction& A0, TCustomAction& A1) {
+             A0.SetChecked(true);
+             A1.SetChecked(true);
+         },
+         false, true, false, true},
+        {"a click checks the action", [this](TCustomAction&, TCustomAction&) { ClickIn(0); }, true, false, true, false},
+        {"a click in the group moves the check",
+         [this](TCustomAction&, TCustomAction&) {
+             ClickIn(0);
+             ClickIn(1);
+         },
+         false, true, false, true},
+        {"a button raised with AllowAllUp unchecks its action",
+         [this](TCustomAction&, TCustomAction&) {
+             B[0]->AllowAllUp = true;
+             ClickIn(0);
+             ClickIn(0);
+         },
+         false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomAction a0(nullptr), a1(nullptr);
+        TCustomAction* actions[2] = {&a0, &a1};
+        for (int i = 0; i < 2; ++i) {
+            B[i]->OnClick = nullptr;
+            B[i]->AllowAllUp = false;
+            B[i]->SetGroupIndex(0);
+            actions[i]->SetGroupIndex(1);
+            B[i]->SetAction(actions[i]);
+            ASSERT_EQ(B[i]->GetGroupIndex(), 1) << "a button without a group takes the action's";
+        }
+        c.Steps(a0, a1);
+        EXPECT_EQ(B[0]->GetDown(), c.Down0);
+        EXPECT_EQ(B[1]->GetDown(), c.Down1);
+        EXPECT_EQ(a0.GetChecked(), c.Checked0);
+        EXPECT_EQ(a1.GetChecked(), c.Checked1);
+        for (int i = 0; i < 2; ++i) {
+            B[i]->SetAction(nullptr);
+            B[i]->AllowAllUp = true;
+            B[i]->SetDown(false);
+        }
+    }
+}
+
+TEST_F(KitGlassButton, GroupIndexFollowsTheActionOnlyWhileInStep) {
+    TCustomAction action(nullptr);
+    action.SetGroupIndex(2);
+    B[0]->SetAction(&action);
+    EXPECT_EQ(B[0]->GetGroupIndex(), 2);
+    action.SetGroupIndex(3);
+    EXPECT_EQ(B[0]->GetGroupIndex(), 3) << "in step: follows";
+    B[0]->SetGroupIndex(5);
+    action.SetGroupIndex(4);
+    EXPECT_EQ(B[0]->GetGroupIndex(), 5) << "a group of its own stays";
+    B[0]->SetAction(nullptr);
 }
 
 TEST(KitGlassCaption, BackslashNBreaksTheLineInEitherCase) {

@@ -282,12 +282,14 @@ void TKitGlassButton::SetDown(bool Value) {
     if (FGroupIndex == 0 && Style == TKitToolButtonStyle::tasButton) Value = false;
     if (Style == TKitToolButtonStyle::tasCheck) {
         FDown = Value;
+        DownChanged();
         FState = Value ? TGlassState::gsPressed : TGlassState::gsUp;
         Repaint();
         return;
     }
     if (Value == FDown || (FDown && !AllowAllUp)) return;
     FDown = Value;
+    DownChanged();
     if (Value) {
         if (FState == TGlassState::gsUp) Invalidate();
         FState = TGlassState::gsDown;
@@ -296,6 +298,64 @@ void TKitGlassButton::SetDown(bool Value) {
         FState = TGlassState::gsUp;
         Repaint();
     }
+}
+
+// ---------------------------------------------------------------- the action
+
+TKitGlassButtonActionLink::TKitGlassButtonActionLink(TKitGlassButton* AClient)
+    : TControlActionLink(AClient), FButton(AClient) {}
+
+bool TKitGlassButtonActionLink::IsCheckedLinked() const {
+    return TControlActionLink::IsCheckedLinked() && CustomAction()->GetChecked() == FButton->GetDown();
+}
+
+bool TKitGlassButtonActionLink::IsGroupIndexLinked() const {
+    return FButton != nullptr && TControlActionLink::IsGroupIndexLinked() &&
+           CustomAction()->GetGroupIndex() == FButton->GetGroupIndex();
+}
+
+void TKitGlassButtonActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) FButton->SetDown(Value);
+}
+
+void TKitGlassButtonActionLink::SetGroupIndex(int Value) {
+    if (IsGroupIndexLinked()) FButton->SetGroupIndex(Value);
+}
+
+TBasicAction* TKitGlassButton::GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
+
+void TKitGlassButton::SetAction(TBasicAction* Value) {
+    if (Value == nullptr) {
+        FActionLink.reset();
+        ControlStyle &= ~TControlStyle(csActionClient);
+        return;
+    }
+    if (!FActionLink) {
+        FActionLink = std::make_unique<TKitGlassButtonActionLink>(this);
+        FActionLink->OnChange = [this](TObject* Sender) { ActionChange(Sender, false); };
+    }
+    FActionLink->SetAction(Value);
+    ControlStyle |= csActionClient;
+    ActionChange(Value, HasState(csLoading));
+}
+
+void TKitGlassButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    CopyActionToControl(this, dynamic_cast<TBasicAction*>(Sender), CheckDefaults);
+    if (auto* a = dynamic_cast<TCustomAction*>(Sender); a != nullptr && (CheckDefaults || FGroupIndex == 0))
+        SetGroupIndex(a->GetGroupIndex());
+}
+
+void TKitGlassButton::DownChanged() {
+    if (auto* a = FActionLink ? dynamic_cast<TCustomAction*>(FActionLink->GetAction()) : nullptr) a->SetChecked(FDown);
+}
+
+void TKitGlassButton::Click() {
+    // OnClick wins; without one the action runs.
+    if (!OnClick && FActionLink && FActionLink->GetAction() != nullptr) {
+        FActionLink->Execute();
+        return;
+    }
+    TCustomControl::Click();
 }
 
 void TKitGlassButton::NotifyGroup() {
@@ -425,6 +485,7 @@ void TKitGlassButton::WndProc(TMessage& Message) {
         if (sender->FDown && FDown) {
             FDown = false;
             FState = TGlassState::gsUp;
+            DownChanged();
             Invalidate();
         }
         AllowAllUp = sender->AllowAllUp;

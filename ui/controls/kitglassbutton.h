@@ -8,6 +8,7 @@
 // accelerator clicks. Painting builds and frees its GDI+ objects each time
 // and never raises.
 
+#include "platform/classlib/actions.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/timer.h"
 #include "ui/controls/gdippicture.h"
@@ -78,6 +79,24 @@ struct TGlassContentLayout {
     TSize PictureSize{};      // with the spacing to the caption
 };
 
+class TKitGlassButton;
+
+// Links a glass button to an action: besides caption, enabled, hint and
+// visible, the button's Down follows the action's Checked and its GroupIndex
+// the action's, each while the two are in step.
+class TKitGlassButtonActionLink : public TControlActionLink {
+public:
+    explicit TKitGlassButtonActionLink(TKitGlassButton* AClient);
+
+protected:
+    bool IsCheckedLinked() const override;
+    bool IsGroupIndexLinked() const override;
+    void SetChecked(bool Value) override;
+    void SetGroupIndex(int Value) override;
+
+    TKitGlassButton* FButton;
+};
+
 class TKitGlassButton : public TCustomControl {
 public:
     explicit TKitGlassButton(TComponent* AOwner);
@@ -130,6 +149,12 @@ public:
     void SetGroupIndex(int Value);
     std::string GetVersion() const { return "1.2.3.0"; }
 
+    // The action the button shows; a click without OnClick runs it.
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* Value);
+    TKitGlassButtonActionLink* GetActionLink() const { return FActionLink.get(); }
+    void Click() override;
+
     TGlassState GetState() const { return FState; }
     bool GetHot() const { return FHot; }
     bool GetMouseDown() const { return FMouseDown; }
@@ -163,6 +188,9 @@ protected:
     void HoverTimer();
     void LeftButtonUp(int X, int Y);
     bool Inside(int X, int Y) const;
+    // The action's properties reach the button: with CheckDefaults (while
+    // loading) only where the button still has its default.
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
 
 private:
     int FCornerRadius = 4;
@@ -179,6 +207,9 @@ private:
     std::unique_ptr<TTimer> FHoverTimer;
     std::unique_ptr<TKitHintInfo> FOfficeHint;
     std::unique_ptr<TShortCutHintWindow> FShortCutHintWindow;
+    std::unique_ptr<TKitGlassButtonActionLink> FActionLink;
+    // Down changed: a linked custom action's Checked follows.
+    void DownChanged();
 };
 
 } // namespace tess::kitglass
