@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tess {
@@ -453,6 +454,70 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
     B->ApplyStyle(42);
     EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+}
+
+// The box of the pixels painted in blue inside Area (left, top, right, bottom
+// as found; all -1 when there are none).
+TRect BlueBox(const std::function<int(int, int)>& Pixel, const TRect& Area) {
+    TRect box{-1, -1, -1, -1};
+    for (int y = Area.top; y < Area.bottom; ++y)
+        for (int x = Area.left; x < Area.right; ++x) {
+            int p = Pixel(x, y), r = p & 0xFF, b = (p >> 16) & 0xFF;
+            if (b < r + 60) continue;
+            if (box.left == -1) box = {x, y, x + 1, y + 1};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    return box;
+}
+
+TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
+    B->SetOrientation(kittrackbar::trVertical);
+    B->SetBounds(7, 23, 90, 160);
+    B->SetMin(100);
+    B->SetMax(101);
+    B->GetThumb()->ShowAtMinMax = false;
+    B->GetSlider()->SetVisible(false);
+    B->GetTickMark()->GetFont()->SetColor(TColor(0xFF0000));
+    B->GetTickMark()->SetShowText(true);
+    auto pixel = [this](int X, int Y) { return Pixel(X, Y); };
+    struct Case {
+        kittrackbar::TTickMark Side;
+    } cases[] = {{kittrackbar::tmTopLeft}, {kittrackbar::tmBottomRight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Side);
+        B->GetTickMark()->SetPosition(c.Side);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect ticks = c.Side == kittrackbar::tmTopLeft ? B->GetTopTickRect() : B->GetBottomTickRect();
+        ASSERT_NE(ticks.left, -1);
+        // The text of the minimum, in the lower half.
+        TRect box = BlueBox(pixel, {0, B->GetHeight() / 2, B->GetWidth(), B->GetHeight()});
+        ASSERT_NE(box.left, -1) << "the text of the minimum is drawn";
+        EXPECT_GT(box.bottom - box.top, box.right - box.left) << "three digits stand upright";
+        int strip = B->GetTickMark()->GetSize();
+        if (c.Side == kittrackbar::tmTopLeft) {
+            EXPECT_GE(box.left, ticks.left);
+            EXPECT_LE(box.right, ticks.right - strip) << "beside the tick lines, not over them";
+        } else {
+            EXPECT_GE(box.left, ticks.left + strip);
+            EXPECT_LE(box.right, ticks.right);
+        }
+    }
+    B->GetTickMark()->SetShowText(false);
+    B->GetTrackLabel()->GetFont()->SetColor(TColor(0xFF0000));
+    B->GetTrackLabel()->SetFormat("Position %d");
+    B->GetTrackLabel()->SetVisible(true);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect label = B->GetLabelRect();
+    TRect box = BlueBox(pixel, {0, 0, B->GetWidth(), B->GetHeight()});
+    ASSERT_NE(box.left, -1) << "the label is drawn";
+    EXPECT_GT(box.bottom - box.top, 3 * (box.right - box.left)) << "the label runs along the bar";
+    EXPECT_GE(box.left, label.left);
+    EXPECT_LE(box.right, label.right);
+    EXPECT_GE(box.top, label.top);
+    EXPECT_LE(box.bottom, label.bottom);
 }
 
 TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {

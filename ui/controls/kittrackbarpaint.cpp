@@ -43,6 +43,21 @@ void FillPart(TCanvas* C, TColor First, TColor Second, TGradientDirection Dir, c
     DrawGradient(C, First, Second, Dir, R, Steps);
 }
 
+// Escapements (tenths of a degree) of text running up and down the screen.
+constexpr int kUpward = -2700, kDownward = -900;
+
+// Turns the canvas font until the guard goes.
+class TRotatedFont {
+public:
+    TRotatedFont(TCanvas* C, int Escapement) : FFont(C->GetFont()) { FFont->SetOrientation(Escapement); }
+    ~TRotatedFont() { FFont->SetOrientation(0); }
+    TRotatedFont(const TRotatedFont&) = delete;
+    TRotatedFont& operator=(const TRotatedFont&) = delete;
+
+private:
+    TFont* FFont;
+};
+
 // Clips the canvas to a region until the guard goes.
 class TClip {
 public:
@@ -244,8 +259,17 @@ void TCustomTrackBar::DrawLabel(TCanvas* C) {
                  : (lp == lpTopRight || lp == lpBottomRight) ? DT_RIGHT
                                                              : DT_CENTER;
     bool bottom = lp == lpBottomCenter || lp == lpBottomLeft || lp == lpBottomRight;
-    RECT rr = r;
-    DrawText(C->GetHandle(), GetLabelText(), &rr, DT_SINGLELINE | align | (bottom ? DT_BOTTOM : DT_VCENTER));
+    std::string text = GetLabelText();
+    if (Horizontal()) {
+        RECT rr = r;
+        DrawText(C->GetHandle(), text, &rr, DT_SINGLELINE | align | (bottom ? DT_BOTTOM : DT_VCENTER));
+        return;
+    }
+    // A vertical bar reads its label upward; "left" is the low end.
+    int tw = C->TextWidth(text);
+    int y = align == DT_LEFT ? r.bottom : align == DT_RIGHT ? r.top + tw : r.bottom - (r.bottom - r.top - tw) / 2;
+    TRotatedFont rotated(C, kUpward);
+    C->TextOut(r.left + 3, y, text);
 }
 
 void TCustomTrackBar::DrawSlider(TCanvas* C) {
@@ -375,6 +399,13 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int tw = C->TextWidth(text);
                 int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                 C->TextOut(r.left + o - tw / 2, ty, text);
+            } else if (tk.RotateFontVert) {
+                // Left texts read upward, right texts downward, each facing its ticks.
+                int tw = C->TextWidth(text);
+                int y = r.bottom - o;
+                TRotatedFont rotated(C, side == 0 ? kUpward : kDownward);
+                if (side == 0) C->TextOut(r.left + FTickTextMargin - FTickTextHeight, y + tw / 2, text);
+                else C->TextOut(r.right + FTickTextHeight, y - tw / 2, text);
             } else {
                 int tx =
                     side == 0 ? r.left - FTickTextMargin - C->TextWidth(text) : r.left + tk.GetSize() + FTickTextMargin;
