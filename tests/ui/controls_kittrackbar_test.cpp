@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -520,6 +522,125 @@ TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
     EXPECT_LE(box.bottom, label.bottom);
 }
 
+TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    auto png = [&](const char* Name, const char* Size, const char* Colour) {
+        std::string path = dir / (std::string(Name) + ".png");
+        EXPECT_EQ(
+            test::RunCommand(std::string("convert -size ") + Size + " xc:" + Colour + " " + test::ShellQuote(path))
+                .ExitCode,
+            0);
+        return path;
+    };
+    const std::string red8 = png("red8", "8x8", "red"), lime8 = png("lime8", "8x8", "lime");
+    const std::string blueStrip = png("blue", "200x6", "blue"), limeStrip = png("limestrip", "200x6", "lime");
+    const std::string thumb = png("thumb", "12x18", "red"), thumbOff = png("thumboff", "12x18", "lime");
+    const std::string minus = png("minus", "14x14", "red"), plus = png("plus", "14x14", "lime");
+    constexpr int kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+    using Bar = kittrackbar::TKitTrackBar;
+    struct Probe {
+        int X, Y, Expected;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(Bar&)> Setup;
+        // Probes in bar coordinates, found after the setup.
+        std::function<std::vector<Probe>(Bar&)> Probes;
+    } cases[] = {
+        {"background at the top-left", [&](Bar& b) { b.GetBackGround()->LoadFromFile(red8); },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kRed}, {140, 2, kWhite}};
+         }},
+        {"background stretched",
+         [&](Bar& b) {
+             b.GetBackGround()->LoadFromFile(red8);
+             b.SetBackGroundStretched(true);
+         },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kRed}, {140, 2, kRed}};
+         }},
+        {"disabled background",
+         [&](Bar& b) {
+             b.GetBackGround()->LoadFromFile(red8);
+             b.GetBackGroundDisabled()->LoadFromFile(lime8);
+             b.SetEnabled(false);
+         },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kLime}};
+         }},
+        {"slider picture", [&](Bar& b) { b.GetSlider()->GetPicture()->LoadFromFile(blueStrip); },
+         [](Bar& b) {
+             EXPECT_EQ(b.GetSlider()->GetSize(), 6) << "the picture's height";
+             EXPECT_EQ(b.GetSlider()->BorderColor, clNone);
+             TRect s = b.GetSliderRect();
+             return std::vector<Probe>{{100, s.top + 3, kBlue}, {100, s.top, kBlue}};
+         }},
+        {"completed slider picture",
+         [&](Bar& b) {
+             b.GetSlider()->GetPicture()->LoadFromFile(blueStrip);
+             b.GetSlider()->GetPictureCompleted()->LoadFromFile(limeStrip);
+             b.SetPosition(7);
+         },
+         [](Bar& b) {
+             TRect s = b.GetSliderRect(), t = b.GetThumbRect();
+             return std::vector<Probe>{{t.left - 10, s.top + 3, kLime}, {t.right + 10, s.top + 3, kBlue}};
+         }},
+        {"thumb picture", [&](Bar& b) { b.GetThumb()->GetPicture()->LoadFromFile(thumb); },
+         [](Bar& b) {
+             TRect t = b.GetThumbRect();
+             EXPECT_EQ(t.right - t.left, 12);
+             EXPECT_EQ(t.bottom - t.top, 18);
+             return std::vector<Probe>{{t.left + 1, t.top + 1, kRed}, {t.right - 2, t.bottom - 2, kRed}};
+         }},
+        {"disabled thumb picture",
+         [&](Bar& b) {
+             b.GetThumb()->GetPicture()->LoadFromFile(thumb);
+             b.GetThumb()->GetPictureDisabled()->LoadFromFile(thumbOff);
+             b.SetEnabled(false);
+         },
+         [](Bar& b) {
+             TRect t = b.GetThumbRect();
+             return std::vector<Probe>{{t.left + 6, t.top + 9, kLime}};
+         }},
+        {"button pictures",
+         [&](Bar& b) {
+             b.GetButtons()->SetVisible(true);
+             b.GetButtons()->GetMinPicture()->LoadFromFile(minus);
+             b.GetButtons()->GetMaxPicture()->LoadFromFile(plus);
+         },
+         [](Bar& b) {
+             EXPECT_EQ(b.GetButtons()->GetSize(), 14) << "the picture's width";
+             b.GetButtons()->SetSize(30);
+             EXPECT_EQ(b.GetButtons()->GetSize(), 14) << "kept while a picture is set";
+             TRect mn = b.GetMinButtonRect(), mx = b.GetMaxButtonRect();
+             // Below the picture, where the round button and its glyph would be.
+             int cy = mn.top + (mn.bottom - mn.top) / 2;
+             EXPECT_GE(cy, mn.top + 14);
+             return std::vector<Probe>{
+                 {mn.left + 7, mn.top + 7, kRed}, {mx.left + 7, mx.top + 7, kLime}, {mn.left + 7, cy, kWhite}};
+         }},
+    };
+    B->SetVisible(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<Bar> bar = std::make_unique<Bar>(nullptr);
+        bar->SetBounds(7, 23, 148, 40);
+        bar->SetMin(-5);
+        bar->SetMax(20);
+        bar->SetParent(F);
+        c.Setup(*bar);
+        std::vector<Probe> probes = c.Probes(*bar);
+        bar->Repaint();
+        Application->ProcessMessages();
+        for (const Probe& p : probes)
+            EXPECT_EQ(int(GetWindowPixel(bar->GetHandle(), p.X, p.Y)), p.Expected) << p.X << "," << p.Y;
+    }
+    KitSmoothGDIPFinalize();
+}
+
 TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
     const TRect monitor{0, 0, 800, 600};
     struct Case {
@@ -651,7 +772,7 @@ TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
         TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
         ASSERT_GE(r.right - r.left, 20);
         int size = 20, top = r.top + (r.bottom - r.top - size) / 2;
-        int cx = r.left + size / 2, cy = top + size / 2;
+        int cx = r.left + size / 2;
         EXPECT_EQ(Pixel(r.left, top), 0xFFFFFF) << "the corner outside the circle shows the parent";
         EXPECT_NE(Pixel(cx, top + 3), 0xFFFFFF) << "inside the circle";
         // The rim is anti-aliased: some pixels on it are neither background nor border.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,26 @@ void FillPart(TCanvas* C, TColor First, TColor Second, TGradientDirection Dir, c
         return;
     }
     DrawGradient(C, First, Second, Dir, R, Steps);
+}
+
+// Pictures draw transparent, at their own size or stretched over R.
+void DrawPicture(TCanvas* C, TGDIPPicture* Picture, int X, int Y) {
+    if (!Picture->ReadImageSize()) return;
+    Picture->SetTransparent(true);
+    C->Draw(X, Y, Picture);
+}
+
+void StretchPicture(TCanvas* C, TGDIPPicture* Picture, const TRect& R) {
+    if (RectIsEmpty(R) || !Picture->ReadImageSize()) return;
+    Picture->SetTransparent(true);
+    C->StretchDraw(R, Picture);
+}
+
+// The first picture that is set, else the last.
+TGDIPPicture* FirstSet(std::initializer_list<TGDIPPicture*> Pictures) {
+    for (TGDIPPicture* p : Pictures)
+        if (!p->GetEmpty()) return p;
+    return *(Pictures.end() - 1);
 }
 
 // Escapements (tenths of a degree) of text running up and down the screen.
@@ -239,7 +260,13 @@ void TCustomTrackBar::DrawBackground(TCanvas* C) {
     TColor first = on ? GetColor() : ColorDisabled, second = on ? FColorTo : ColorDisabledTo;
     TColor frame = on ? FBorderColor : BorderColorDisabled;
     TRect client{0, 0, GetWidth(), GetHeight()};
-    if (!FTransparent) FillPart(C, first, second, FDirection, client, kBackgroundSteps);
+    TGDIPPicture* picture = on ? FBackGround.get() : FirstSet({FBackGroundDisabled.get(), FBackGround.get()});
+    if (!picture->GetEmpty()) {
+        if (FBackGroundStretched) StretchPicture(C, picture, client);
+        else DrawPicture(C, picture, 0, 0);
+    } else if (!FTransparent) {
+        FillPart(C, first, second, FDirection, client, kBackgroundSteps);
+    }
     if (frame != clNone && FFrameWidth >= 1) {
         C->GetPen()->SetColor(frame);
         C->GetPen()->SetWidth(FFrameWidth);
@@ -281,12 +308,25 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
     TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
     TColor doneTo = on ? sl.ColorCompletedTo : sl.ColorCompletedDisabledTo;
+    TGDIPPicture* picture = on ? sl.GetPicture() : FirstSet({sl.GetPictureDisabled(), sl.GetPicture()});
+    TGDIPPicture* donePicture = on ? sl.GetPictureCompleted() : sl.GetPictureCompletedDisabled();
+    // A part shows its picture when one is set, else its colours.
+    auto paintPart = [&](TGDIPPicture* Picture, TColor First, TColor Second, const TRect& Part) {
+        if (Picture->GetEmpty()) {
+            FillPart(C, First, Second, sl.Direction, Part, kSliderSteps);
+        } else if (sl.GetPictureStretched()) {
+            StretchPicture(C, Picture, Part);
+        } else if (!RectIsEmpty(Part)) {
+            TClip clip(C, CreateRectRgn(Part.left, Part.top, Part.right, Part.bottom));
+            DrawPicture(C, Picture, s.left, s.top);
+        }
+    };
     TRect rest = s;
     {
         std::unique_ptr<TClip> clip;
-        if (sl.GetRounded())
+        if (sl.GetRounded() && picture->GetEmpty())
             clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
-        if (done != clNone || doneTo != clNone) {
+        if (done != clNone || doneTo != clNone || !donePicture->GetEmpty()) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
             TRect completed = s;
@@ -299,9 +339,9 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
                 rest.bottom = std::min(s.bottom, completed.top + 1);
                 if (FPosition == FMax) rest.bottom = s.top;
             }
-            FillPart(C, done, doneTo, sl.Direction, completed, kSliderSteps);
+            paintPart(donePicture, done, doneTo, completed);
         }
-        FillPart(C, color, colorTo, sl.Direction, rest, kSliderSteps);
+        paintPart(picture, color, colorTo, rest);
     }
     if (border == clNone) return;
     C->GetBrush()->SetStyle(bsClear);
@@ -430,8 +470,12 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
     if (!GetEnabled())
         border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo, m1 = th.ColorMirrorDisabled,
         m2 = th.ColorMirrorDisabledTo;
-    if (!th.GetPicture()->GetEmpty()) {
-        C->Draw(R.left, R.top, th.GetPicture());
+    TGDIPPicture* picture = th.GetPicture();
+    if (FThumbDown) picture = FirstSet({th.GetPictureDown(), picture});
+    else if (FThumbHot) picture = FirstSet({th.GetPictureHot(), picture});
+    if (!GetEnabled()) picture = FirstSet({th.GetPictureDisabled(), picture});
+    if (!picture->GetEmpty()) {
+        DrawPicture(C, picture, R.left, R.top);
         return;
     }
     if (th.GetShape() == tsLine) {
@@ -591,6 +635,21 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
     else if (Hot)
         border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
     if (RectIsEmpty(R)) return;
+    TGDIPPicture* picture = Plus ? b.GetMaxPicture() : b.GetMinPicture();
+    if (Down) picture = FirstSet({Plus ? b.GetMaxPictureDown() : b.GetMinPictureDown(), picture});
+    else if (Hot) picture = FirstSet({Plus ? b.GetMaxPictureHot() : b.GetMinPictureHot(), picture});
+    if (!picture->GetEmpty()) {
+        if (Horizontal()) {
+            TClip clip(C, CreateRectRgn(R.left, R.top, R.right, R.bottom));
+            DrawPicture(C, picture, R.left, R.top);
+        } else {
+            // A tall Max picture stands on the button's lower edge.
+            picture->ReadImageSize();
+            int top = Plus && picture->GetHeight() > b.GetSize() ? R.bottom - picture->GetHeight() : R.top;
+            DrawPicture(C, picture, R.left, top);
+        }
+        return;
+    }
     TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
     TRect area = R;
     {
