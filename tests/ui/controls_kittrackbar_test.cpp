@@ -638,6 +638,20 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
         for (const Probe& p : probes)
             EXPECT_EQ(int(GetWindowPixel(bar->GetHandle(), p.X, p.Y)), p.Expected) << p.X << "," << p.Y;
     }
+    // A vertical bar turns the picture sizes; a style preset drops the pictures.
+    Bar bar(nullptr);
+    bar.SetOrientation(kittrackbar::trVertical);
+    bar.GetThumb()->GetPicture()->LoadFromFile(thumb);
+    bar.GetSlider()->GetPicture()->LoadFromFile(blueStrip);
+    bar.GetTickMark()->GetPicture()->LoadFromFile(red8);
+    EXPECT_EQ(bar.GetThumb()->GetWidth(), 18) << "along the track: the picture's height";
+    EXPECT_EQ(bar.GetThumb()->GetSize(), 12);
+    EXPECT_EQ(bar.GetSlider()->GetSize(), 200) << "across the track: the picture's width";
+    bar.ApplyStyle(0);
+    EXPECT_TRUE(bar.GetThumb()->GetPicture()->GetEmpty());
+    EXPECT_TRUE(bar.GetSlider()->GetPicture()->GetEmpty());
+    EXPECT_TRUE(bar.GetTickMark()->GetPicture()->GetEmpty());
+    EXPECT_EQ(bar.GetSlider()->BorderColor, TColor(0xC29674));
     KitSmoothGDIPFinalize();
 }
 

@@ -723,6 +723,13 @@ void TCustomTrackBar::DrawRating(TCanvas* C) {
 
 void TCustomTrackBar::ApplyStyle(int Style) {
     FSlider->SetOffset(10);
+    // Presets are drawn looks: every picture of the parts goes.
+    for (TGDIPPicture* p :
+         {FSlider->GetPicture(), FSlider->GetPictureCompleted(), FSlider->GetPictureDisabled(),
+          FSlider->GetPictureCompletedDisabled(), FTickMark->GetPicture(), FTickMark->GetPictureDisabled(),
+          FThumb->GetPicture(), FThumb->GetPictureDisabled(), FThumb->GetPictureDown(), FThumb->GetPictureHot()})
+        if (!p->GetEmpty()) p->Assign(nullptr);
+    FSlider->SetPictureStretched(false);
     FTickMark->SetPosition(tmBottomRight);
     FThumb->SetShape(tsPointer);
     FButtons->SetSpacing(2);

@@ -113,7 +113,9 @@ void TTrackBarSlider::Assign(TPersistent* Source) {
     Changed();
 }
 
-TTrackBarTick::TTrackBarTick() : FFont(TahomaFont(this, OnChange)) {}
+TTrackBarTick::TTrackBarTick()
+    : FPicture(PartPicture([this] { Changed(); })), FPictureDisabled(PartPicture([this] { Changed(); })),
+      FFont(TahomaFont(this, OnChange)) {}
 
 void TTrackBarTick::Assign(TPersistent* Source) {
     auto* t = dynamic_cast<TTrackBarTick*>(Source);
@@ -125,6 +127,8 @@ void TTrackBarTick::Assign(TPersistent* Source) {
     SetSize(t->FSize);
     SetPosition(t->FPosition);
     SetStyle(t->FStyle);
+    FPicture->Assign(t->FPicture.get());
+    FPictureDisabled->Assign(t->FPictureDisabled.get());
     FFont->Assign(t->FFont.get());
     SetShowText(t->FShowText);
     SetLine3D(t->FLine3D);

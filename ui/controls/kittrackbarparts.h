@@ -155,9 +155,13 @@ public:
     int GetSize() const { return FSize; }
     void SetSize(int Value) { Store(FSize, Value); }
     TFont* GetFont() const { return FFont.get(); }
+    // Kept and copied with the ticks; the lines are drawn, not these.
+    TGDIPPicture* GetPicture() const { return FPicture.get(); }
+    TGDIPPicture* GetPictureDisabled() const { return FPictureDisabled.get(); }
     void Assign(TPersistent* Source) override;
 
 private:
+    std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled;
     TTickMark FPosition = tmBottomRight;
     TTickStyle FStyle = tsAuto;
     bool FShowText = false, FLine3D = false;
