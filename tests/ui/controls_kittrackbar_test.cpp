@@ -655,6 +655,32 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
     KitSmoothGDIPFinalize();
 }
 
+TEST_F(TrackBar, APressedThumbShowsItsDownPicture) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    ASSERT_EQ(test::RunCommand("convert -size 12x18 xc:red " + test::ShellQuote(dir / "up.png") +
+                               " && convert -size 12x18 xc:lime " + test::ShellQuote(dir / "down.png"))
+                  .ExitCode,
+              0);
+    B->GetThumb()->GetPicture()->LoadFromFile(dir / "up.png");
+    B->GetThumb()->GetPictureDown()->LoadFromFile(dir / "down.png");
+    B->SetPosition(0);
+    TRect t = B->GetThumbRect();
+    int cx = t.left + 6, cy = t.top + 9;
+    Press(cx, cy);
+    ASSERT_TRUE(B->IsThumbDragging());
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(cx, cy), 0x00FF00) << "held down";
+    Release(cx, cy);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(cx, cy), 0x0000FF) << "released: the plain picture again";
+    KitSmoothGDIPFinalize();
+}
+
 TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
     const TRect monitor{0, 0, 800, 600};
     struct Case {

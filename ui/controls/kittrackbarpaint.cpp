@@ -70,13 +70,16 @@ constexpr int kUpward = -2700, kDownward = -900;
 // Turns the canvas font until the guard goes.
 class TRotatedFont {
 public:
-    TRotatedFont(TCanvas* C, int Escapement) : FFont(C->GetFont()) { FFont->SetOrientation(Escapement); }
-    ~TRotatedFont() { FFont->SetOrientation(0); }
+    TRotatedFont(TCanvas* C, int Escapement) : FFont(C->GetFont()), FOld(FFont->GetOrientation()) {
+        FFont->SetOrientation(Escapement);
+    }
+    ~TRotatedFont() { FFont->SetOrientation(FOld); }
     TRotatedFont(const TRotatedFont&) = delete;
     TRotatedFont& operator=(const TRotatedFont&) = delete;
 
 private:
     TFont* FFont;
+    int FOld;
 };
 
 // Clips the canvas to a region until the guard goes.
