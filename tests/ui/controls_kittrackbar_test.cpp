@@ -647,6 +647,9 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
     EXPECT_EQ(bar.GetThumb()->GetWidth(), 18) << "along the track: the picture's height";
     EXPECT_EQ(bar.GetThumb()->GetSize(), 12);
     EXPECT_EQ(bar.GetSlider()->GetSize(), 200) << "across the track: the picture's width";
+    bar.SetOrientation(kittrackbar::trHorizontal);
+    EXPECT_EQ(bar.GetThumb()->GetWidth(), 12) << "turned back with the bar";
+    EXPECT_EQ(bar.GetThumb()->GetSize(), 18);
     bar.ApplyStyle(0);
     EXPECT_TRUE(bar.GetThumb()->GetPicture()->GetEmpty());
     EXPECT_TRUE(bar.GetSlider()->GetPicture()->GetEmpty());

@@ -119,7 +119,20 @@ void TCustomTrackBar::SetOrientation(TTrackBarOrientation Value) {
     // A 150 x 26 bar turns into a 26 x 150 one; a stored size is kept as read.
     if (!HasState(csLoading) && !HasState(csUpdating)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
     if (HandleAllocated()) RecreateWnd();
+    // Thumb and button pictures turn with the bar.
+    if (!HasState(csLoading)) {
+        FThumb->PictureChanged();
+        FButtons->PictureChanged();
+    }
     Invalidate();
+}
+
+// The pictures were read before the orientation may have been.
+void TCustomTrackBar::Loaded() {
+    TCustomControl::Loaded();
+    UpdateTickTextHeight();
+    FButtons->PictureChanged();
+    FThumb->PictureChanged();
 }
 
 void TCustomTrackBar::SetTickImages(TCustomImageList* Value) {

@@ -119,6 +119,7 @@ public:
     void WndProc(TMessage& Message) override;
 
 protected:
+    void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
