@@ -1,6 +1,6 @@
 // The file list and the track bar: reading a folder of 5000 files with their
 // icons (the names and each entry's icon look-up), and one full paint of the
-// brightness bar.
+// brightness bar and of a vertical bar with turned tick texts.
 #include "platform/classlib/forms.h"
 #include "platform/window/windowtest.h"
 #include "ui/controls/filelistex.h"
@@ -81,5 +81,25 @@ void TrackBarPaint(benchmark::State& State) {
     }
 }
 BENCHMARK(TrackBarPaint)->Unit(benchmark::kMicrosecond);
+
+// A vertical bar writes every tick value and its label with a turned font.
+void TrackBarPaintVerticalTexts(benchmark::State& State) {
+    Forms f;
+    auto* bar = new kittrackbar::TKitTrackBar(f.form);
+    bar->SetOrientation(kittrackbar::trVertical);
+    bar->SetBounds(7, 23, 90, 160);
+    bar->SetMin(-5);
+    bar->SetMax(20);
+    bar->GetTickMark()->SetPosition(kittrackbar::tmBoth);
+    bar->GetTickMark()->SetShowText(true);
+    bar->GetTrackLabel()->SetVisible(true);
+    bar->SetParent(f.form);
+    Application->ProcessMessages();
+    for (auto _ : State) {
+        bar->Invalidate();
+        PumpPendingMessages();
+    }
+}
+BENCHMARK(TrackBarPaintVerticalTexts)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -455,6 +458,232 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
 }
 
+// The box of the pixels painted in blue inside Area (left, top, right, bottom
+// as found; all -1 when there are none).
+TRect BlueBox(const std::function<int(int, int)>& Pixel, const TRect& Area) {
+    TRect box{-1, -1, -1, -1};
+    for (int y = Area.top; y < Area.bottom; ++y)
+        for (int x = Area.left; x < Area.right; ++x) {
+            int p = Pixel(x, y), r = p & 0xFF, b = (p >> 16) & 0xFF;
+            if (b < r + 60) continue;
+            if (box.left == -1) box = {x, y, x + 1, y + 1};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    return box;
+}
+
+TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
+    B->SetOrientation(kittrackbar::trVertical);
+    B->SetBounds(7, 23, 90, 160);
+    B->SetMin(100);
+    B->SetMax(101);
+    B->GetThumb()->ShowAtMinMax = false;
+    B->GetSlider()->SetVisible(false);
+    B->GetTickMark()->GetFont()->SetColor(TColor(0xFF0000));
+    B->GetTickMark()->SetShowText(true);
+    auto pixel = [this](int X, int Y) { return Pixel(X, Y); };
+    struct Case {
+        kittrackbar::TTickMark Side;
+    } cases[] = {{kittrackbar::tmTopLeft}, {kittrackbar::tmBottomRight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Side);
+        B->GetTickMark()->SetPosition(c.Side);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect ticks = c.Side == kittrackbar::tmTopLeft ? B->GetTopTickRect() : B->GetBottomTickRect();
+        ASSERT_NE(ticks.left, -1);
+        // The text of the minimum, in the lower half.
+        TRect box = BlueBox(pixel, {0, B->GetHeight() / 2, B->GetWidth(), B->GetHeight()});
+        ASSERT_NE(box.left, -1) << "the text of the minimum is drawn";
+        EXPECT_GT(box.bottom - box.top, box.right - box.left) << "three digits stand upright";
+        int strip = B->GetTickMark()->GetSize();
+        if (c.Side == kittrackbar::tmTopLeft) {
+            EXPECT_GE(box.left, ticks.left);
+            EXPECT_LE(box.right, ticks.right - strip) << "beside the tick lines, not over them";
+        } else {
+            EXPECT_GE(box.left, ticks.left + strip);
+            EXPECT_LE(box.right, ticks.right);
+        }
+    }
+    B->GetTickMark()->SetShowText(false);
+    B->GetTrackLabel()->GetFont()->SetColor(TColor(0xFF0000));
+    B->GetTrackLabel()->SetFormat("Position %d");
+    B->GetTrackLabel()->SetVisible(true);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect label = B->GetLabelRect();
+    TRect box = BlueBox(pixel, {0, 0, B->GetWidth(), B->GetHeight()});
+    ASSERT_NE(box.left, -1) << "the label is drawn";
+    EXPECT_GT(box.bottom - box.top, 3 * (box.right - box.left)) << "the label runs along the bar";
+    EXPECT_GE(box.left, label.left);
+    EXPECT_LE(box.right, label.right);
+    EXPECT_GE(box.top, label.top);
+    EXPECT_LE(box.bottom, label.bottom);
+}
+
+TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    auto png = [&](const char* Name, const char* Size, const char* Colour) {
+        std::string path = dir / (std::string(Name) + ".png");
+        EXPECT_EQ(
+            test::RunCommand(std::string("convert -size ") + Size + " xc:" + Colour + " " + test::ShellQuote(path))
+                .ExitCode,
+            0);
+        return path;
+    };
+    const std::string red8 = png("red8", "8x8", "red"), lime8 = png("lime8", "8x8", "lime");
+    const std::string blueStrip = png("blue", "200x6", "blue"), limeStrip = png("limestrip", "200x6", "lime");
+    const std::string thumb = png("thumb", "12x18", "red"), thumbOff = png("thumboff", "12x18", "lime");
+    const std::string minus = png("minus", "14x14", "red"), plus = png("plus", "14x14", "lime");
+    constexpr int kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+    using Bar = kittrackbar::TKitTrackBar;
+    struct Probe {
+        int X, Y, Expected;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(Bar&)> Setup;
+        // Probes in bar coordinates, found after the setup.
+        std::function<std::vector<Probe>(Bar&)> Probes;
+    } cases[] = {
+        {"background at the top-left", [&](Bar& b) { b.GetBackGround()->LoadFromFile(red8); },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kRed}, {140, 2, kWhite}};
+         }},
+        {"background stretched",
+         [&](Bar& b) {
+             b.GetBackGround()->LoadFromFile(red8);
+             b.SetBackGroundStretched(true);
+         },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kRed}, {140, 2, kRed}};
+         }},
+        {"disabled background",
+         [&](Bar& b) {
+             b.GetBackGround()->LoadFromFile(red8);
+             b.GetBackGroundDisabled()->LoadFromFile(lime8);
+             b.SetEnabled(false);
+         },
+         [](Bar&) {
+             return std::vector<Probe>{{2, 2, kLime}};
+         }},
+        {"slider picture", [&](Bar& b) { b.GetSlider()->GetPicture()->LoadFromFile(blueStrip); },
+         [](Bar& b) {
+             EXPECT_EQ(b.GetSlider()->GetSize(), 6) << "the picture's height";
+             EXPECT_EQ(b.GetSlider()->BorderColor, clNone);
+             TRect s = b.GetSliderRect();
+             return std::vector<Probe>{{100, s.top + 3, kBlue}, {100, s.top, kBlue}};
+         }},
+        {"completed slider picture",
+         [&](Bar& b) {
+             b.GetSlider()->GetPicture()->LoadFromFile(blueStrip);
+             b.GetSlider()->GetPictureCompleted()->LoadFromFile(limeStrip);
+             b.SetPosition(7);
+         },
+         [](Bar& b) {
+             TRect s = b.GetSliderRect(), t = b.GetThumbRect();
+             return std::vector<Probe>{{t.left - 10, s.top + 3, kLime}, {t.right + 10, s.top + 3, kBlue}};
+         }},
+        {"thumb picture", [&](Bar& b) { b.GetThumb()->GetPicture()->LoadFromFile(thumb); },
+         [](Bar& b) {
+             TRect t = b.GetThumbRect();
+             EXPECT_EQ(t.right - t.left, 12);
+             EXPECT_EQ(t.bottom - t.top, 18);
+             return std::vector<Probe>{{t.left + 1, t.top + 1, kRed}, {t.right - 2, t.bottom - 2, kRed}};
+         }},
+        {"disabled thumb picture",
+         [&](Bar& b) {
+             b.GetThumb()->GetPicture()->LoadFromFile(thumb);
+             b.GetThumb()->GetPictureDisabled()->LoadFromFile(thumbOff);
+             b.SetEnabled(false);
+         },
+         [](Bar& b) {
+             TRect t = b.GetThumbRect();
+             return std::vector<Probe>{{t.left + 6, t.top + 9, kLime}};
+         }},
+        {"button pictures",
+         [&](Bar& b) {
+             b.GetButtons()->SetVisible(true);
+             b.GetButtons()->GetMinPicture()->LoadFromFile(minus);
+             b.GetButtons()->GetMaxPicture()->LoadFromFile(plus);
+         },
+         [](Bar& b) {
+             EXPECT_EQ(b.GetButtons()->GetSize(), 14) << "the picture's width";
+             b.GetButtons()->SetSize(30);
+             EXPECT_EQ(b.GetButtons()->GetSize(), 14) << "kept while a picture is set";
+             TRect mn = b.GetMinButtonRect(), mx = b.GetMaxButtonRect();
+             // Below the picture, where the round button and its glyph would be.
+             int cy = mn.top + (mn.bottom - mn.top) / 2;
+             EXPECT_GE(cy, mn.top + 14);
+             return std::vector<Probe>{
+                 {mn.left + 7, mn.top + 7, kRed}, {mx.left + 7, mx.top + 7, kLime}, {mn.left + 7, cy, kWhite}};
+         }},
+    };
+    B->SetVisible(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<Bar> bar = std::make_unique<Bar>(nullptr);
+        bar->SetBounds(7, 23, 148, 40);
+        bar->SetMin(-5);
+        bar->SetMax(20);
+        bar->SetParent(F);
+        c.Setup(*bar);
+        std::vector<Probe> probes = c.Probes(*bar);
+        bar->Repaint();
+        Application->ProcessMessages();
+        for (const Probe& p : probes)
+            EXPECT_EQ(int(GetWindowPixel(bar->GetHandle(), p.X, p.Y)), p.Expected) << p.X << "," << p.Y;
+    }
+    // A vertical bar turns the picture sizes; a style preset drops the pictures.
+    Bar bar(nullptr);
+    bar.SetOrientation(kittrackbar::trVertical);
+    bar.GetThumb()->GetPicture()->LoadFromFile(thumb);
+    bar.GetSlider()->GetPicture()->LoadFromFile(blueStrip);
+    bar.GetTickMark()->GetPicture()->LoadFromFile(red8);
+    EXPECT_EQ(bar.GetThumb()->GetWidth(), 18) << "along the track: the picture's height";
+    EXPECT_EQ(bar.GetThumb()->GetSize(), 12);
+    EXPECT_EQ(bar.GetSlider()->GetSize(), 200) << "across the track: the picture's width";
+    bar.SetOrientation(kittrackbar::trHorizontal);
+    EXPECT_EQ(bar.GetThumb()->GetWidth(), 12) << "turned back with the bar";
+    EXPECT_EQ(bar.GetThumb()->GetSize(), 18);
+    bar.ApplyStyle(0);
+    EXPECT_TRUE(bar.GetThumb()->GetPicture()->GetEmpty());
+    EXPECT_TRUE(bar.GetSlider()->GetPicture()->GetEmpty());
+    EXPECT_TRUE(bar.GetTickMark()->GetPicture()->GetEmpty());
+    EXPECT_EQ(bar.GetSlider()->BorderColor, TColor(0xC29674));
+    KitSmoothGDIPFinalize();
+}
+
+TEST_F(TrackBar, APressedThumbShowsItsDownPicture) {
+    if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    KitSmoothGDIPInitialize();
+    RDGDIPInitialize();
+    test::TempDir dir;
+    ASSERT_EQ(test::RunCommand("convert -size 12x18 xc:red " + test::ShellQuote(dir / "up.png") +
+                               " && convert -size 12x18 xc:lime " + test::ShellQuote(dir / "down.png"))
+                  .ExitCode,
+              0);
+    B->GetThumb()->GetPicture()->LoadFromFile(dir / "up.png");
+    B->GetThumb()->GetPictureDown()->LoadFromFile(dir / "down.png");
+    B->SetPosition(0);
+    TRect t = B->GetThumbRect();
+    int cx = t.left + 6, cy = t.top + 9;
+    Press(cx, cy);
+    ASSERT_TRUE(B->IsThumbDragging());
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(cx, cy), 0x00FF00) << "held down";
+    Release(cx, cy);
+    B->Repaint();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(cx, cy), 0x0000FF) << "released: the plain picture again";
+    KitSmoothGDIPFinalize();
+}
+
 TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
     const TRect monitor{0, 0, 800, 600};
     struct Case {
@@ -586,7 +815,7 @@ TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
         TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
         ASSERT_GE(r.right - r.left, 20);
         int size = 20, top = r.top + (r.bottom - r.top - size) / 2;
-        int cx = r.left + size / 2, cy = top + size / 2;
+        int cx = r.left + size / 2;
         EXPECT_EQ(Pixel(r.left, top), 0xFFFFFF) << "the corner outside the circle shows the parent";
         EXPECT_NE(Pixel(cx, top + 3), 0xFFFFFF) << "inside the circle";
         // The rim is anti-aliased: some pixels on it are neither background nor border.

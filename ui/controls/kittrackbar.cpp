@@ -25,7 +25,8 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()), FSlider(std::make_unique<TTrackBarSlider>()),
       FTickMark(std::make_unique<TTrackBarTick>()), FButtons(std::make_unique<TTrackBarButtons>()),
       FTrackLabel(std::make_unique<TTrackBarLabel>()), FRateActive(std::make_unique<TGDIPPicture>()),
-      FRateInActive(std::make_unique<TGDIPPicture>()) {
+      FRateInActive(std::make_unique<TGDIPPicture>()), FBackGround(std::make_unique<TGDIPPicture>()),
+      FBackGroundDisabled(std::make_unique<TGDIPPicture>()) {
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
@@ -38,6 +39,11 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     FTrackLabel->OnChange = repaint;
     FRateActive->OnChange = repaint;
     FRateInActive->OnChange = repaint;
+    FBackGround->OnChange = repaint;
+    FBackGroundDisabled->OnChange = repaint;
+    FThumb->FTrackBar = this;
+    FSlider->FTrackBar = this;
+    FButtons->FTrackBar = this;
     FHintWindow = new TTrackHintWindow(this);
     UpdateTickTextHeight();
 }
@@ -48,6 +54,14 @@ TCustomTrackBar::~TCustomTrackBar() {
         p->OnChange = nullptr;
     FRateActive->OnChange = nullptr;
     FRateInActive->OnChange = nullptr;
+    FBackGround->OnChange = nullptr;
+    FBackGroundDisabled->OnChange = nullptr;
+}
+
+void TCustomTrackBar::SetBackGroundStretched(bool Value) {
+    if (Value == FBackGroundStretched) return;
+    FBackGroundStretched = Value;
+    Invalidate();
 }
 
 void TCustomTrackBar::PartChanged(TObject* Sender) {
@@ -78,7 +92,7 @@ void TCustomTrackBar::SetPosition(int Value) {
     TRect oldThumb = GetThumbRect();
     FPosition = Value;
     TRect newThumb = GetThumbRect();
-    bool completed = FSlider->ColorCompleted != clNone;
+    bool completed = FSlider->ColorCompleted != clNone || !FSlider->GetPictureCompleted()->GetEmpty();
     InvalidateRect(completed ? GetSliderRect() : RectInflate(oldThumb, 1, 1));
     InvalidateRect(RectInflate(newThumb, 1, 1));
     InvalidateLabel();
@@ -105,7 +119,20 @@ void TCustomTrackBar::SetOrientation(TTrackBarOrientation Value) {
     // A 150 x 26 bar turns into a 26 x 150 one; a stored size is kept as read.
     if (!HasState(csLoading) && !HasState(csUpdating)) SetBounds(GetLeft(), GetTop(), GetHeight(), GetWidth());
     if (HandleAllocated()) RecreateWnd();
+    // Thumb and button pictures turn with the bar.
+    if (!HasState(csLoading)) {
+        FThumb->PictureChanged();
+        FButtons->PictureChanged();
+    }
     Invalidate();
+}
+
+// The pictures were read before the orientation may have been.
+void TCustomTrackBar::Loaded() {
+    TCustomControl::Loaded();
+    UpdateTickTextHeight();
+    FButtons->PictureChanged();
+    FThumb->PictureChanged();
 }
 
 void TCustomTrackBar::SetTickImages(TCustomImageList* Value) {

@@ -61,6 +61,12 @@ public:
     void SetDirection(TGradientDirection Value);
     bool GetTransparent() const { return FTransparent; }
     void SetTransparent(bool Value);
+    // Drawn at the top-left instead of the colours (stretched over the whole
+    // bar with BackGroundStretched); BackGroundDisabled while disabled.
+    TGDIPPicture* GetBackGround() const { return FBackGround.get(); }
+    TGDIPPicture* GetBackGroundDisabled() const { return FBackGroundDisabled.get(); }
+    bool GetBackGroundStretched() const { return FBackGroundStretched; }
+    void SetBackGroundStretched(bool Value);
 
     TTrackBarThumb* GetThumb() const { return FThumb.get(); }
     TTrackBarSlider* GetSlider() const { return FSlider.get(); }
@@ -113,6 +119,7 @@ public:
     void WndProc(TMessage& Message) override;
 
 protected:
+    void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
@@ -157,6 +164,8 @@ private:
     std::unique_ptr<TTrackBarButtons> FButtons;
     std::unique_ptr<TTrackBarLabel> FTrackLabel;
     std::unique_ptr<TGDIPPicture> FRateActive, FRateInActive;
+    std::unique_ptr<TGDIPPicture> FBackGround, FBackGroundDisabled;
+    bool FBackGroundStretched = false;
     int FMax = 10, FMin = 0, FPosition = 0;
     TTrackBarOrientation FOrientation = trHorizontal;
     bool FThumbDragging = false;

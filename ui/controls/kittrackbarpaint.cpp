@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,44 @@ void FillPart(TCanvas* C, TColor First, TColor Second, TGradientDirection Dir, c
     }
     DrawGradient(C, First, Second, Dir, R, Steps);
 }
+
+// Pictures draw transparent, at their own size or stretched over R.
+void DrawPicture(TCanvas* C, TGDIPPicture* Picture, int X, int Y) {
+    if (!Picture->ReadImageSize()) return;
+    Picture->SetTransparent(true);
+    C->Draw(X, Y, Picture);
+}
+
+void StretchPicture(TCanvas* C, TGDIPPicture* Picture, const TRect& R) {
+    if (RectIsEmpty(R) || !Picture->ReadImageSize()) return;
+    Picture->SetTransparent(true);
+    C->StretchDraw(R, Picture);
+}
+
+// The first picture that is set, else the last.
+TGDIPPicture* FirstSet(std::initializer_list<TGDIPPicture*> Pictures) {
+    for (TGDIPPicture* p : Pictures)
+        if (!p->GetEmpty()) return p;
+    return *(Pictures.end() - 1);
+}
+
+// Escapements (tenths of a degree) of text running up and down the screen.
+constexpr int kUpward = -2700, kDownward = -900;
+
+// Turns the canvas font until the guard goes.
+class TRotatedFont {
+public:
+    TRotatedFont(TCanvas* C, int Escapement) : FFont(C->GetFont()), FOld(FFont->GetOrientation()) {
+        FFont->SetOrientation(Escapement);
+    }
+    ~TRotatedFont() { FFont->SetOrientation(FOld); }
+    TRotatedFont(const TRotatedFont&) = delete;
+    TRotatedFont& operator=(const TRotatedFont&) = delete;
+
+private:
+    TFont* FFont;
+    int FOld;
+};
 
 // Clips the canvas to a region until the guard goes.
 class TClip {
@@ -224,7 +263,13 @@ void TCustomTrackBar::DrawBackground(TCanvas* C) {
     TColor first = on ? GetColor() : ColorDisabled, second = on ? FColorTo : ColorDisabledTo;
     TColor frame = on ? FBorderColor : BorderColorDisabled;
     TRect client{0, 0, GetWidth(), GetHeight()};
-    if (!FTransparent) FillPart(C, first, second, FDirection, client, kBackgroundSteps);
+    TGDIPPicture* picture = on ? FBackGround.get() : FirstSet({FBackGroundDisabled.get(), FBackGround.get()});
+    if (!picture->GetEmpty()) {
+        if (FBackGroundStretched) StretchPicture(C, picture, client);
+        else DrawPicture(C, picture, 0, 0);
+    } else if (!FTransparent) {
+        FillPart(C, first, second, FDirection, client, kBackgroundSteps);
+    }
     if (frame != clNone && FFrameWidth >= 1) {
         C->GetPen()->SetColor(frame);
         C->GetPen()->SetWidth(FFrameWidth);
@@ -244,8 +289,17 @@ void TCustomTrackBar::DrawLabel(TCanvas* C) {
                  : (lp == lpTopRight || lp == lpBottomRight) ? DT_RIGHT
                                                              : DT_CENTER;
     bool bottom = lp == lpBottomCenter || lp == lpBottomLeft || lp == lpBottomRight;
-    RECT rr = r;
-    DrawText(C->GetHandle(), GetLabelText(), &rr, DT_SINGLELINE | align | (bottom ? DT_BOTTOM : DT_VCENTER));
+    std::string text = GetLabelText();
+    if (Horizontal()) {
+        RECT rr = r;
+        DrawText(C->GetHandle(), text, &rr, DT_SINGLELINE | align | (bottom ? DT_BOTTOM : DT_VCENTER));
+        return;
+    }
+    // A vertical bar reads its label upward; "left" is the low end.
+    int tw = C->TextWidth(text);
+    int y = align == DT_LEFT ? r.bottom : align == DT_RIGHT ? r.top + tw : r.bottom - (r.bottom - r.top - tw) / 2;
+    TRotatedFont rotated(C, kUpward);
+    C->TextOut(r.left + 3, y, text);
 }
 
 void TCustomTrackBar::DrawSlider(TCanvas* C) {
@@ -257,12 +311,25 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
     TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
     TColor doneTo = on ? sl.ColorCompletedTo : sl.ColorCompletedDisabledTo;
+    TGDIPPicture* picture = on ? sl.GetPicture() : FirstSet({sl.GetPictureDisabled(), sl.GetPicture()});
+    TGDIPPicture* donePicture = on ? sl.GetPictureCompleted() : sl.GetPictureCompletedDisabled();
+    // A part shows its picture when one is set, else its colours.
+    auto paintPart = [&](TGDIPPicture* Picture, TColor First, TColor Second, const TRect& Part) {
+        if (Picture->GetEmpty()) {
+            FillPart(C, First, Second, sl.Direction, Part, kSliderSteps);
+        } else if (sl.GetPictureStretched()) {
+            StretchPicture(C, Picture, Part);
+        } else if (!RectIsEmpty(Part)) {
+            TClip clip(C, CreateRectRgn(Part.left, Part.top, Part.right, Part.bottom));
+            DrawPicture(C, Picture, s.left, s.top);
+        }
+    };
     TRect rest = s;
     {
         std::unique_ptr<TClip> clip;
-        if (sl.GetRounded())
+        if (sl.GetRounded() && picture->GetEmpty())
             clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
-        if (done != clNone || doneTo != clNone) {
+        if (done != clNone || doneTo != clNone || !donePicture->GetEmpty()) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
             TRect completed = s;
@@ -275,9 +342,9 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
                 rest.bottom = std::min(s.bottom, completed.top + 1);
                 if (FPosition == FMax) rest.bottom = s.top;
             }
-            FillPart(C, done, doneTo, sl.Direction, completed, kSliderSteps);
+            paintPart(donePicture, done, doneTo, completed);
         }
-        FillPart(C, color, colorTo, sl.Direction, rest, kSliderSteps);
+        paintPart(picture, color, colorTo, rest);
     }
     if (border == clNone) return;
     C->GetBrush()->SetStyle(bsClear);
@@ -375,6 +442,13 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int tw = C->TextWidth(text);
                 int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                 C->TextOut(r.left + o - tw / 2, ty, text);
+            } else if (tk.RotateFontVert) {
+                // Left texts read upward, right texts downward, each facing its ticks.
+                int tw = C->TextWidth(text);
+                int y = r.bottom - o;
+                TRotatedFont rotated(C, side == 0 ? kUpward : kDownward);
+                if (side == 0) C->TextOut(r.left + FTickTextMargin - FTickTextHeight, y + tw / 2, text);
+                else C->TextOut(r.right + FTickTextHeight, y - tw / 2, text);
             } else {
                 int tx =
                     side == 0 ? r.left - FTickTextMargin - C->TextWidth(text) : r.left + tk.GetSize() + FTickTextMargin;
@@ -399,8 +473,12 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
     if (!GetEnabled())
         border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo, m1 = th.ColorMirrorDisabled,
         m2 = th.ColorMirrorDisabledTo;
-    if (!th.GetPicture()->GetEmpty()) {
-        C->Draw(R.left, R.top, th.GetPicture());
+    TGDIPPicture* picture = th.GetPicture();
+    if (FThumbDown) picture = FirstSet({th.GetPictureDown(), picture});
+    else if (FThumbHot) picture = FirstSet({th.GetPictureHot(), picture});
+    if (!GetEnabled()) picture = FirstSet({th.GetPictureDisabled(), picture});
+    if (!picture->GetEmpty()) {
+        DrawPicture(C, picture, R.left, R.top);
         return;
     }
     if (th.GetShape() == tsLine) {
@@ -560,6 +638,21 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
     else if (Hot)
         border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
     if (RectIsEmpty(R)) return;
+    TGDIPPicture* picture = Plus ? b.GetMaxPicture() : b.GetMinPicture();
+    if (Down) picture = FirstSet({Plus ? b.GetMaxPictureDown() : b.GetMinPictureDown(), picture});
+    else if (Hot) picture = FirstSet({Plus ? b.GetMaxPictureHot() : b.GetMinPictureHot(), picture});
+    if (!picture->GetEmpty()) {
+        if (Horizontal()) {
+            TClip clip(C, CreateRectRgn(R.left, R.top, R.right, R.bottom));
+            DrawPicture(C, picture, R.left, R.top);
+        } else {
+            // A tall Max picture stands on the button's lower edge.
+            picture->ReadImageSize();
+            int top = Plus && picture->GetHeight() > b.GetSize() ? R.bottom - picture->GetHeight() : R.top;
+            DrawPicture(C, picture, R.left, top);
+        }
+        return;
+    }
     TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
     TRect area = R;
     {
@@ -633,6 +726,13 @@ void TCustomTrackBar::DrawRating(TCanvas* C) {
 
 void TCustomTrackBar::ApplyStyle(int Style) {
     FSlider->SetOffset(10);
+    // Presets are drawn looks: every picture of the parts goes.
+    for (TGDIPPicture* p :
+         {FSlider->GetPicture(), FSlider->GetPictureCompleted(), FSlider->GetPictureDisabled(),
+          FSlider->GetPictureCompletedDisabled(), FTickMark->GetPicture(), FTickMark->GetPictureDisabled(),
+          FThumb->GetPicture(), FThumb->GetPictureDisabled(), FThumb->GetPictureDown(), FThumb->GetPictureHot()})
+        if (!p->GetEmpty()) p->Assign(nullptr);
+    FSlider->SetPictureStretched(false);
     FTickMark->SetPosition(tmBottomRight);
     FThumb->SetShape(tsPointer);
     FButtons->SetSpacing(2);

@@ -1,5 +1,7 @@
 #include "ui/controls/kittrackbarparts.h"
 
+#include "ui/controls/kittrackbar.h"
+
 #include <cstdio>
 
 namespace tess::kittrackbar {
@@ -14,9 +16,30 @@ std::unique_ptr<TFont> TahomaFont(TTrackBarPart* Owner, TNotifyEvent& Slot) {
     };
     return f;
 }
+
+bool Vertical(const TCustomTrackBar* Bar) { return Bar != nullptr && Bar->GetOrientation() == trVertical; }
 } // namespace
 
-TTrackBarThumb::TTrackBarThumb() : FPicture(std::make_unique<TGDIPPicture>()) {}
+std::unique_ptr<TGDIPPicture> PartPicture(std::function<void()> Changed) {
+    auto p = std::make_unique<TGDIPPicture>();
+    p->OnChange = [Changed = std::move(Changed)](TObject*) { Changed(); };
+    return p;
+}
+
+TTrackBarThumb::TTrackBarThumb()
+    : FPicture(PartPicture([this] { PictureChanged(); })), FPictureDisabled(PartPicture([this] { PictureChanged(); })),
+      FPictureDown(PartPicture([this] { PictureChanged(); })), FPictureHot(PartPicture([this] { PictureChanged(); })) {}
+
+// The picture's width runs along the track, its height across (turned on a
+// vertical bar).
+void TTrackBarThumb::PictureChanged() {
+    if (FTrackBar != nullptr && FPicture->ReadImageSize()) {
+        bool vertical = Vertical(FTrackBar);
+        FWidth = vertical ? FPicture->GetHeight() : FPicture->GetWidth();
+        FSize = vertical ? FPicture->GetWidth() : FPicture->GetHeight();
+    }
+    Changed();
+}
 
 void TTrackBarThumb::SetWidth(int Value) {
     if (!FPicture->GetEmpty()) return;
@@ -44,9 +67,26 @@ void TTrackBarThumb::Assign(TPersistent* Source) {
     ColorMirrorDisabledTo = t->ColorMirrorDisabledTo;
     Gradient = t->Gradient, GradientMirror = t->GradientMirror;
     FPicture->Assign(t->FPicture.get());
+    FPictureDisabled->Assign(t->FPictureDisabled.get());
+    FPictureDown->Assign(t->FPictureDown.get());
+    FPictureHot->Assign(t->FPictureHot.get());
     SetWidth(t->FWidth);
     SetShape(t->FShape);
     SetSize(t->FSize);
+}
+
+TTrackBarSlider::TTrackBarSlider()
+    : FPicture(PartPicture([this] { PictureChanged(); })), FPictureDisabled(PartPicture([this] { PictureChanged(); })),
+      FPictureCompleted(PartPicture([this] { PictureChanged(); })),
+      FPictureCompletedDisabled(PartPicture([this] { PictureChanged(); })) {}
+
+// A picture slider shows no drawn border.
+void TTrackBarSlider::PictureChanged() {
+    if (FPicture->ReadImageSize()) {
+        FSize = Vertical(FTrackBar) ? FPicture->GetWidth() : FPicture->GetHeight();
+        BorderColor = clNone;
+    }
+    Changed();
 }
 
 void TTrackBarSlider::Assign(TPersistent* Source) {
@@ -62,13 +102,20 @@ void TTrackBarSlider::Assign(TPersistent* Source) {
     ColorCompletedDisabled = s->ColorCompletedDisabled, ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
     FSize = s->FSize;
     FRounded = s->FRounded;
+    FPicture->Assign(s->FPicture.get());
+    FPictureDisabled->Assign(s->FPictureDisabled.get());
+    FPictureCompleted->Assign(s->FPictureCompleted.get());
+    FPictureCompletedDisabled->Assign(s->FPictureCompletedDisabled.get());
+    FPictureStretched = s->FPictureStretched;
     SetBorder3D(s->FBorder3D);
     SetVisible(s->FVisible);
     SetOffset(s->FOffset);
     Changed();
 }
 
-TTrackBarTick::TTrackBarTick() : FFont(TahomaFont(this, OnChange)) {}
+TTrackBarTick::TTrackBarTick()
+    : FPicture(PartPicture([this] { Changed(); })), FPictureDisabled(PartPicture([this] { Changed(); })),
+      FFont(TahomaFont(this, OnChange)) {}
 
 void TTrackBarTick::Assign(TPersistent* Source) {
     auto* t = dynamic_cast<TTrackBarTick*>(Source);
@@ -80,12 +127,31 @@ void TTrackBarTick::Assign(TPersistent* Source) {
     SetSize(t->FSize);
     SetPosition(t->FPosition);
     SetStyle(t->FStyle);
+    FPicture->Assign(t->FPicture.get());
+    FPictureDisabled->Assign(t->FPictureDisabled.get());
     FFont->Assign(t->FFont.get());
     SetShowText(t->FShowText);
     SetLine3D(t->FLine3D);
     ShowImageAtThumbOnly = t->ShowImageAtThumbOnly;
     ShowImageAtSteps = t->ShowImageAtSteps;
     SetSpacing(t->FSpacing);
+    Changed();
+}
+
+TTrackBarButtons::TTrackBarButtons()
+    : FMinPicture(PartPicture([this] { PictureChanged(); })), FMinPictureHot(std::make_unique<TGDIPPicture>()),
+      FMinPictureDown(std::make_unique<TGDIPPicture>()), FMaxPicture(PartPicture([this] { PictureChanged(); })),
+      FMaxPictureHot(std::make_unique<TGDIPPicture>()), FMaxPictureDown(std::make_unique<TGDIPPicture>()) {}
+
+void TTrackBarButtons::SetSize(int Value) {
+    if (!FMinPicture->GetEmpty() || !FMaxPicture->GetEmpty()) return;
+    Store(FSize, Value);
+}
+
+// The first set of the two pictures gives the buttons' length along the track.
+void TTrackBarButtons::PictureChanged() {
+    TGDIPPicture* p = !FMinPicture->GetEmpty() ? FMinPicture.get() : FMaxPicture.get();
+    if (FTrackBar != nullptr && p->ReadImageSize()) FSize = Vertical(FTrackBar) ? p->GetHeight() : p->GetWidth();
     Changed();
 }
 
@@ -101,6 +167,12 @@ void TTrackBarButtons::Assign(TPersistent* Source) {
     ColorMirror = b->ColorMirror, ColorMirrorTo = b->ColorMirrorTo, ColorMirrorHot = b->ColorMirrorHot,
     ColorMirrorHotTo = b->ColorMirrorHotTo, ColorMirrorDown = b->ColorMirrorDown,
     ColorMirrorDownTo = b->ColorMirrorDownTo;
+    FMinPicture->Assign(b->FMinPicture.get());
+    FMinPictureHot->Assign(b->FMinPictureHot.get());
+    FMinPictureDown->Assign(b->FMinPictureDown.get());
+    FMaxPicture->Assign(b->FMaxPicture.get());
+    FMaxPictureHot->Assign(b->FMaxPictureHot.get());
+    FMaxPictureDown->Assign(b->FMaxPictureDown.get());
     FVisible = b->FVisible, FSize = b->FSize, FShape = b->FShape, FSpacing = b->FSpacing;
     RepeatClick = b->RepeatClick, RepeatPause = b->RepeatPause, RotateText = b->RotateText;
     InitRepeatPause = b->InitRepeatPause, Step = b->Step;

@@ -8,10 +8,13 @@
 #include "platform/classlib/graphics.h"
 #include "ui/controls/gdippicture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace tess::kittrackbar {
+
+class TCustomTrackBar;
 
 enum TGradientDirection { gdHorizontal, gdVertical, gdHorizontalInOut, gdVerticalInOut };
 enum TThumbShape {
@@ -32,6 +35,9 @@ enum TLabelPosition { lpTopCenter, lpTopLeft, lpTopRight, lpBottomCenter, lpBott
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum TTickStyle { tsNone, tsAuto, tsManual };
 enum TTrackBarOrientation { trHorizontal, trVertical };
+
+// A picture owned by a part whose changes the part handles.
+std::unique_ptr<TGDIPPicture> PartPicture(std::function<void()> Changed);
 
 // Shared by the parts: a setter that fires only on a change.
 class TTrackBarPart : public TPersistent {
@@ -71,18 +77,26 @@ public:
     void SetSize(int Value);
     TThumbShape GetShape() const { return FShape; }
     void SetShape(TThumbShape Value) { Store(FShape, Value); }
+    // Replaces the drawn shape; a set Picture gives the thumb its size.
     TGDIPPicture* GetPicture() const { return FPicture.get(); }
+    // State pictures, each used instead of Picture when set.
+    TGDIPPicture* GetPictureDisabled() const { return FPictureDisabled.get(); }
+    TGDIPPicture* GetPictureDown() const { return FPictureDown.get(); }
+    TGDIPPicture* GetPictureHot() const { return FPictureHot.get(); }
     void Assign(TPersistent* Source) override;
 
 private:
     friend class TCustomTrackBar;
+    void PictureChanged();
     int FWidth = 10, FSize = 15;
     TThumbShape FShape = tsPointer;
-    std::unique_ptr<TGDIPPicture> FPicture;
+    std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled, FPictureDown, FPictureHot;
+    TCustomTrackBar* FTrackBar = nullptr; // the owner, for its orientation
 };
 
 class TTrackBarSlider : public TTrackBarPart {
 public:
+    TTrackBarSlider();
     int GradientSteps = 20;
     TColor Color = 0xFFFFFF, ColorTo = 0;
     TGradientDirection Direction = gdHorizontal;
@@ -101,11 +115,23 @@ public:
     void SetVisible(bool Value) { Store(FVisible, Value); }
     int GetOffset() const { return FOffset; }
     void SetOffset(int Value) { Store(FOffset, Value); }
+    // Drawn instead of the fills. A set Picture gives the slider its size
+    // and drops the border colour.
+    TGDIPPicture* GetPicture() const { return FPicture.get(); }
+    TGDIPPicture* GetPictureDisabled() const { return FPictureDisabled.get(); }
+    TGDIPPicture* GetPictureCompleted() const { return FPictureCompleted.get(); }
+    TGDIPPicture* GetPictureCompletedDisabled() const { return FPictureCompletedDisabled.get(); }
+    bool GetPictureStretched() const { return FPictureStretched; }
+    void SetPictureStretched(bool Value) { Store(FPictureStretched, Value); }
     void Assign(TPersistent* Source) override;
 
 private:
-    bool FRounded = false, FBorder3D = true, FVisible = true;
+    friend class TCustomTrackBar;
+    void PictureChanged();
+    bool FRounded = false, FBorder3D = true, FVisible = true, FPictureStretched = false;
     int FSize = 2, FOffset = 10;
+    std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled, FPictureCompleted, FPictureCompletedDisabled;
+    TCustomTrackBar* FTrackBar = nullptr; // the owner, for its orientation
 };
 
 class TTrackBarTick : public TTrackBarPart {
@@ -129,9 +155,13 @@ public:
     int GetSize() const { return FSize; }
     void SetSize(int Value) { Store(FSize, Value); }
     TFont* GetFont() const { return FFont.get(); }
+    // Kept and copied with the ticks; the lines are drawn, not these.
+    TGDIPPicture* GetPicture() const { return FPicture.get(); }
+    TGDIPPicture* GetPictureDisabled() const { return FPictureDisabled.get(); }
     void Assign(TPersistent* Source) override;
 
 private:
+    std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled;
     TTickMark FPosition = tmBottomRight;
     TTickStyle FStyle = tsAuto;
     bool FShowText = false, FLine3D = false;
@@ -141,6 +171,7 @@ private:
 
 class TTrackBarButtons : public TTrackBarPart {
 public:
+    TTrackBarButtons();
     TColor ColorHot = 0xEBFDFF, Color = 0xEEDBC8, ColorTo = 0xF6DDC9, ColorHotTo = 0xACECFF, ColorDownTo = 0x4190F3,
            ColorDown = 0x76AFF1;
     TColor BorderColorDown = 0x45667B, BorderColorHot = 0x99CEDB, BorderColor = 0x8D572F;
@@ -156,15 +187,28 @@ public:
     TTrackButtonShape GetShape() const { return FShape; }
     void SetShape(TTrackButtonShape Value) { Store(FShape, Value); }
     int GetSize() const { return FSize; }
-    void SetSize(int Value) { Store(FSize, Value); }
+    // Ignored while MinPicture or MaxPicture gives the size.
+    void SetSize(int Value);
     int GetSpacing() const { return FSpacing; }
     void SetSpacing(int Value) { Store(FSpacing, Value); }
+    // Drawn instead of the glossy button and its glyph when set.
+    TGDIPPicture* GetMinPicture() const { return FMinPicture.get(); }
+    TGDIPPicture* GetMinPictureHot() const { return FMinPictureHot.get(); }
+    TGDIPPicture* GetMinPictureDown() const { return FMinPictureDown.get(); }
+    TGDIPPicture* GetMaxPicture() const { return FMaxPicture.get(); }
+    TGDIPPicture* GetMaxPictureHot() const { return FMaxPictureHot.get(); }
+    TGDIPPicture* GetMaxPictureDown() const { return FMaxPictureDown.get(); }
     void Assign(TPersistent* Source) override;
 
 private:
+    friend class TCustomTrackBar;
+    void PictureChanged();
     bool FVisible = false;
     TTrackButtonShape FShape = bsRound;
     int FSize = 20, FSpacing = 2;
+    std::unique_ptr<TGDIPPicture> FMinPicture, FMinPictureHot, FMinPictureDown, FMaxPicture, FMaxPictureHot,
+        FMaxPictureDown;
+    TCustomTrackBar* FTrackBar = nullptr; // the owner, for its orientation
 };
 
 class TTrackBarLabel : public TTrackBarPart {
