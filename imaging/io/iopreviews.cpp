@@ -129,6 +129,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildOtherPages();
     SetLanguage(msSystem);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    FormResize(this); // the first size gets its background too
 }
 
 void TfIOPreviews::Say(TControl* Control, uint8_t Index, bool Colon) { FWords.push_back({Control, Index, Colon}); }
