@@ -209,12 +209,15 @@ void TfIOPreviews::BuildTIFFPages() {
         List(TabSheetTIFF1, 8, 58, 130,
              {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
     ComboBox4 = ColourList(TabSheetTIFF1, 144, 58, TIOPreviewColourList::TIFFFull);
-    GroupBoxTIFF = Group(TabSheetTIFF1, 4, 90, 340, 66, 50);
-    int x = 8;
-    for (TEdit** e : {&Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8}) {
-        *e = Make<TEdit>(GroupBoxTIFF, x, 36, 36, 21);
-        x += 46;
-    }
+    // Two rows, so that each edit's caption above it has room.
+    GroupBoxTIFF = Group(TabSheetTIFF1, 4, 82, 340, 90, 50);
+    Edit4 = Make<TEdit>(GroupBoxTIFF, 8, 28, 150, 21);
+    Edit5 = Make<TEdit>(GroupBoxTIFF, 170, 28, 160, 21);
+    Edit2 = Make<TEdit>(GroupBoxTIFF, 8, 64, 40, 21);
+    Edit3 = Make<TEdit>(GroupBoxTIFF, 90, 64, 40, 21);
+    Edit6 = Make<TEdit>(GroupBoxTIFF, 170, 64, 70, 21);
+    Edit7 = Make<TEdit>(GroupBoxTIFF, 250, 64, 36, 21);
+    Edit8 = Make<TEdit>(GroupBoxTIFF, 294, 64, 36, 21);
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
     ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
