@@ -175,7 +175,7 @@ void TfIOPreviews::BuildJPEGPages() {
     GroupBoxJPEG = Group(TabSheetJPEG1, 4, 50, 340, 110, 45);
     ComboBox1 = List(GroupBoxJPEG, 8, 34, 90, {"ISLOW", "IFAST", "FLOAT"});
     Edit23 = Make<TEdit>(GroupBoxJPEG, 104, 34, 40, 21);
-    ComboBox13 = List(GroupBoxJPEG, 150, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    ComboBox13 = List(GroupBoxJPEG, 204, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
     CheckBox2 = Make<TCheckBox>(GroupBoxJPEG, 8, 74, 130, 17);
     CheckBox3 = Make<TCheckBox>(GroupBoxJPEG, 150, 74, 130, 17);
     TabSheetJPEG2 = AddPage("TabSheetJPEG2");
@@ -210,14 +210,14 @@ void TfIOPreviews::BuildTIFFPages() {
              {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
     ComboBox4 = ColourList(TabSheetTIFF1, 144, 58, TIOPreviewColourList::TIFFFull);
     // Two rows, so that each edit's caption above it has room.
-    GroupBoxTIFF = Group(TabSheetTIFF1, 4, 82, 340, 90, 50);
+    GroupBoxTIFF = Group(TabSheetTIFF1, 4, 82, 350, 90, 50);
     Edit4 = Make<TEdit>(GroupBoxTIFF, 8, 28, 150, 21);
     Edit5 = Make<TEdit>(GroupBoxTIFF, 170, 28, 160, 21);
     Edit2 = Make<TEdit>(GroupBoxTIFF, 8, 64, 40, 21);
-    Edit3 = Make<TEdit>(GroupBoxTIFF, 90, 64, 40, 21);
-    Edit6 = Make<TEdit>(GroupBoxTIFF, 170, 64, 70, 21);
-    Edit7 = Make<TEdit>(GroupBoxTIFF, 250, 64, 36, 21);
-    Edit8 = Make<TEdit>(GroupBoxTIFF, 294, 64, 36, 21);
+    Edit3 = Make<TEdit>(GroupBoxTIFF, 92, 64, 40, 21);
+    Edit6 = Make<TEdit>(GroupBoxTIFF, 172, 64, 60, 21);
+    Edit7 = Make<TEdit>(GroupBoxTIFF, 240, 64, 36, 21);
+    Edit8 = Make<TEdit>(GroupBoxTIFF, 318, 64, 28, 21);
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
     ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
@@ -261,12 +261,12 @@ void TfIOPreviews::BuildOtherPages() {
     UpDown2 = new TUpDown(this);
     UpDown2->SetMax(1000);
     UpDown2->SetAssociate(Edit9);
-    ComboBox5 = ColourList(TabSheetGIF1, 70, 18, TIOPreviewColourList::GIF);
+    ComboBox5 = ColourList(TabSheetGIF1, 84, 18, TIOPreviewColourList::GIF);
     CheckBox4 = Make<TCheckBox>(TabSheetGIF1, 8, 58, 100, 17);
     Panel3 = Make<TPanel>(TabSheetGIF1, 112, 58, 40, 21);
     CheckBox5 = Make<TCheckBox>(TabSheetGIF1, 8, 98, 100, 17);
     Panel4 = Make<TPanel>(TabSheetGIF1, 112, 98, 40, 21);
-    GroupBoxGIF = Group(TabSheetGIF1, 190, 4, 160, 152, 45);
+    GroupBoxGIF = Group(TabSheetGIF1, 230, 4, 125, 152, 45);
     Edit12 = Make<TEdit>(GroupBoxGIF, 8, 34, 40, 21);
     Caption(GroupBoxGIF, 52, 37, "1/100 s")->SetWidth(50);
     Edit10 = Make<TEdit>(GroupBoxGIF, 8, 76, 40, 21);
