@@ -1,6 +1,8 @@
 #include "imaging/io/iopreviews.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
+#include "imaging/core/drawroutines.h"
 #include "imaging/core/palettedialog.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
@@ -89,6 +91,10 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetBorderIcons(biSystemMenu);
     Position = TPosition::poScreenCenter;
+    Image1 = Make<TImage>(this, 0, 0, 527, 425);
+    Image1->SetAlign(TAlign::alClient);
+    Image1->SendToBack();
+    OnResize = [this](TObject* S) { FormResize(S); };
     Label1 = Caption(this, 8, 6, "Source");
     Label2 = Caption(this, 206, 6, "Result");
     RododUz1 = Make<TRododUzView>(this, 8, 22, 191, 135);
@@ -123,6 +129,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     BuildOtherPages();
     SetLanguage(msSystem);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    FormResize(this); // the first size gets its background too
 }
 
 void TfIOPreviews::Say(TControl* Control, uint8_t Index, bool Colon) { FWords.push_back({Control, Index, Colon}); }
@@ -142,6 +149,12 @@ void TfIOPreviews::HideWithLabel(TControl* Control) {
     }
 }
 
+TGroupBox* TfIOPreviews::Group(TWinControl* Page, int Left, int Top, int Width, int Height, uint8_t Index) {
+    auto* g = Make<TGroupBox>(Page, Left, Top, Width, Height);
+    FGroupWords.emplace_back(g, Index);
+    return g;
+}
+
 TTabSheet* TfIOPreviews::AddPage(const char* Name) {
     auto* t = new TTabSheet(this);
     t->SetName(Name);
@@ -159,11 +172,12 @@ void TfIOPreviews::BuildJPEGPages() {
     TabSheetJPEG1->SetCaption("JPEG");
     Edit22 = Make<TEdit>(TabSheetJPEG1, 8, 18, 40, 21);
     TrackBar13 = Make<TTrackBar>(TabSheetJPEG1, 52, 16, 200, 30);
-    ComboBox1 = List(TabSheetJPEG1, 8, 98, 90, {"ISLOW", "IFAST", "FLOAT"});
-    Edit23 = Make<TEdit>(TabSheetJPEG1, 104, 98, 40, 21);
-    ComboBox13 = List(TabSheetJPEG1, 150, 98, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
-    CheckBox2 = Make<TCheckBox>(TabSheetJPEG1, 8, 138, 130, 17);
-    CheckBox3 = Make<TCheckBox>(TabSheetJPEG1, 150, 138, 130, 17);
+    GroupBoxJPEG = Group(TabSheetJPEG1, 4, 50, 340, 110, 45);
+    ComboBox1 = List(GroupBoxJPEG, 8, 34, 90, {"ISLOW", "IFAST", "FLOAT"});
+    Edit23 = Make<TEdit>(GroupBoxJPEG, 104, 34, 40, 21);
+    ComboBox13 = List(GroupBoxJPEG, 204, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    CheckBox2 = Make<TCheckBox>(GroupBoxJPEG, 8, 74, 130, 17);
+    CheckBox3 = Make<TCheckBox>(GroupBoxJPEG, 150, 74, 130, 17);
     TabSheetJPEG2 = AddPage("TabSheetJPEG2");
     TabSheetJPEG2->SetCaption("JPEG");
     Edit16 = Make<TEdit>(TabSheetJPEG2, 8, 18, 40, 21);
@@ -195,11 +209,15 @@ void TfIOPreviews::BuildTIFFPages() {
         List(TabSheetTIFF1, 8, 58, 130,
              {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
     ComboBox4 = ColourList(TabSheetTIFF1, 144, 58, TIOPreviewColourList::TIFFFull);
-    int x = 8;
-    for (TEdit** e : {&Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8}) {
-        *e = Make<TEdit>(TabSheetTIFF1, x, 138, 36, 21);
-        x += 40;
-    }
+    // Two rows, so that each edit's caption above it has room.
+    GroupBoxTIFF = Group(TabSheetTIFF1, 4, 82, 350, 90, 50);
+    Edit4 = Make<TEdit>(GroupBoxTIFF, 8, 28, 150, 21);
+    Edit5 = Make<TEdit>(GroupBoxTIFF, 170, 28, 160, 21);
+    Edit2 = Make<TEdit>(GroupBoxTIFF, 8, 64, 40, 21);
+    Edit3 = Make<TEdit>(GroupBoxTIFF, 92, 64, 40, 21);
+    Edit6 = Make<TEdit>(GroupBoxTIFF, 172, 64, 60, 21);
+    Edit7 = Make<TEdit>(GroupBoxTIFF, 240, 64, 36, 21);
+    Edit8 = Make<TEdit>(GroupBoxTIFF, 318, 64, 28, 21);
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
     ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
@@ -225,9 +243,10 @@ void TfIOPreviews::BuildBMPAndPNGPages() {
     ComboBox10 = ColourList(TabSheetPNG1, 8, 18, TIOPreviewColourList::PNGTGA);
     Panel1 = Make<TPanel>(TabSheetPNG1, 124, 18, 40, 21);
     Panel1->OnClick = [this](TObject* S) { Panel1Click(S); };
-    ComboBox11 = List(TabSheetPNG1, 8, 98, 90, {"None", "Sub", "Paeth"});
-    CheckBox6 = Make<TCheckBox>(TabSheetPNG1, 104, 98, 100, 17);
-    ComboBox12 = List(TabSheetPNG1, 8, 138, 90, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
+    GroupBoxPNG = Group(TabSheetPNG1, 4, 50, 340, 110, 45);
+    ComboBox11 = List(GroupBoxPNG, 8, 34, 90, {"None", "Sub", "Paeth"});
+    CheckBox6 = Make<TCheckBox>(GroupBoxPNG, 104, 36, 100, 17);
+    ComboBox12 = List(GroupBoxPNG, 8, 76, 90, {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
     for (TComboBox* c : {ComboBox10, ComboBox11, ComboBox12}) c->OnChange = [this](TObject* S) { ComboBox10Change(S); };
     CheckBox6->OnClick = [this](TObject* S) { ComboBox10Change(S); };
     Labelled(ComboBox6, 47, true), Labelled(ComboBox7, 58, true);
@@ -242,15 +261,16 @@ void TfIOPreviews::BuildOtherPages() {
     UpDown2 = new TUpDown(this);
     UpDown2->SetMax(1000);
     UpDown2->SetAssociate(Edit9);
-    ComboBox5 = ColourList(TabSheetGIF1, 70, 18, TIOPreviewColourList::GIF);
+    ComboBox5 = ColourList(TabSheetGIF1, 84, 18, TIOPreviewColourList::GIF);
     CheckBox4 = Make<TCheckBox>(TabSheetGIF1, 8, 58, 100, 17);
     Panel3 = Make<TPanel>(TabSheetGIF1, 112, 58, 40, 21);
     CheckBox5 = Make<TCheckBox>(TabSheetGIF1, 8, 98, 100, 17);
     Panel4 = Make<TPanel>(TabSheetGIF1, 112, 98, 40, 21);
-    Edit12 = Make<TEdit>(TabSheetGIF1, 8, 138, 40, 21);
-    Caption(TabSheetGIF1, 52, 141, "1/100 s");
-    Edit10 = Make<TEdit>(TabSheetGIF1, 110, 138, 40, 21);
-    Edit11 = Make<TEdit>(TabSheetGIF1, 160, 138, 40, 21);
+    GroupBoxGIF = Group(TabSheetGIF1, 230, 4, 125, 152, 45);
+    Edit12 = Make<TEdit>(GroupBoxGIF, 8, 34, 40, 21);
+    Caption(GroupBoxGIF, 52, 37, "1/100 s")->SetWidth(50);
+    Edit10 = Make<TEdit>(GroupBoxGIF, 8, 76, 40, 21);
+    Edit11 = Make<TEdit>(GroupBoxGIF, 8, 118, 40, 21);
     for (TEdit* e : {Edit9, Edit10, Edit11, Edit12}) e->OnChange = [this](TObject* S) { ComboBox5Click(S); };
     ComboBox5->OnChange = CheckBox4->OnClick = CheckBox5->OnClick = [this](TObject* S) { ComboBox5Click(S); };
     Panel3->OnClick = [this](TObject* S) { Panel3Click(S); };
@@ -312,6 +332,7 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language) {
     chkLockPreview->SetCaption(Word(5, Language, false));
     Button4->SetCaption(Word(120, Language, false));
     for (const TCaptionWord& w : FWords) w.Control->SetCaption(Word(w.Index, Language, w.Colon));
+    for (auto [group, index] : FGroupWords) group->SetCaption(" " + Word(index, Language, false) + " ");
     FPaletteCancel = "&" + Word(4, Language, false);
 }
 
@@ -358,9 +379,9 @@ void TfIOPreviews::FormActivate(TObject*) {
     PageControl1->SetActivePage(active);
     if (Simplified) {
         // The simplified pages keep only what changes the encoded result.
-        for (TControl* c : std::initializer_list<TControl*>{Panel1, ComboBox11, CheckBox6, ComboBox12, Panel5, Edit13,
-                                                            Edit14, ComboBox15})
+        for (TControl* c : std::initializer_list<TControl*>{Panel1, Panel5, Edit13, Edit14, ComboBox15})
             HideWithLabel(c);
+        GroupBoxPNG->SetVisible(false);
         chkLockPreview->SetTop(302 * Screen->PixelsPerInch / 96);
     }
     for (TComboBox* c : {ComboBox2, ComboBox16}) {
@@ -379,6 +400,12 @@ void TfIOPreviews::FormActivate(TObject*) {
     PageControl1Change(PageControl1);
     FActivated = true;
     UpdatePreview();
+}
+
+void TfIOPreviews::FormResize(TObject*) {
+    const int w = Image1->GetWidth(), h = Image1->GetHeight();
+    if (RDDialogsBackground == rdbStripes) RDMakeStripedBitmap(Image1->GetPicture()->GetBitmap(), w, h);
+    else if (RDDialogsBackground == rdbNoise) RDMakeNoiseBitmap(Image1->GetPicture()->GetBitmap(), w, h);
 }
 
 void TfIOPreviews::LoadParams() {
@@ -879,21 +906,28 @@ void TfIOPreviews::Button4Click(TObject*) {
     Button4->SetEnabled(false);
 }
 
+void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO) {
+    TRDBitmap* image = IO->GetRDBitmap();
+    Dialog.DefaultLockPreview = (IO->PreviewsParams & ioppDefaultLockPreview) != 0;
+    Dialog.Button4->SetVisible((IO->PreviewsParams & ioppApplyButton) != 0);
+    Dialog.Params = IO->Params.get();
+    Dialog.Simplified = IO->SimplifiedParamsDialogs;
+    if (Dialog.Simplified) {
+        const int ppi = Screen ? Screen->PixelsPerInch : 96;
+        Dialog.PageControl1->SetHeight(122 * ppi / 96);
+        Dialog.SetHeight(360 * ppi / 96);
+    }
+    Dialog.DitherMethod = IO->DefaultDitherMethod;
+    Dialog.SetLanguage(IO->MsgLanguage);
+    Dialog.RododUz1->Assign(image);
+    Dialog.RododUz2->Clear();
+}
+
 bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TRDBitmap* image = IO->GetRDBitmap();
     if (image->GetPixelFormat() != rd1g && image->GetPixelFormat() != rd24RGB) image->SetPixelFormat(rd24RGB);
     TfIOPreviews dialog(nullptr);
-    dialog.Params = IO->Params.get();
-    dialog.Simplified = IO->SimplifiedParamsDialogs;
-    if (dialog.Simplified) {
-        const int ppi = Screen ? Screen->PixelsPerInch : 96;
-        dialog.PageControl1->SetHeight(122 * ppi / 96);
-        dialog.SetHeight(360 * ppi / 96);
-    }
-    dialog.DitherMethod = IO->DefaultDitherMethod;
-    dialog.SetLanguage(IO->MsgLanguage);
-    dialog.RododUz1->Assign(image);
-    dialog.RododUz2->Clear();
+    RDIOConfigurePreviewsDialog(dialog, IO);
     if (!dialog.SetPages(Pages)) return false;
     return dialog.ShowModal() == mrOk;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -22,6 +23,7 @@ class TComboBox;
 class TControl;
 class TEdit;
 class TGroupBox;
+class TImage;
 class TIOParamsVals;
 class TLabel;
 class TPageControl;
@@ -48,6 +50,9 @@ public:
     uint8_t DitherMethod = 1;
 
     void FormActivate(TObject* Sender);
+    // Draws the library's dialog background (none, stripes or noise) at the
+    // background picture's size.
+    void FormResize(TObject* Sender);
     void PageControl1Changing(TObject* Sender, bool& AllowChange);
     void PageControl1Change(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -80,6 +85,7 @@ public:
     void Panel4Click(TObject* Sender);
     void Panel5Click(TObject* Sender);
 
+    TImage* Image1; // the background texture, under everything
     TLabel *Label1, *Label2;
     TRododUzView *RododUz1, *RododUz2;
     TProgressBar* ProgressBar1;
@@ -88,6 +94,9 @@ public:
     TCheckBox* chkLockPreview;
     TTabSheet *TabSheetJPEG1, *TabSheetJPEG2, *TabSheetTIFF1, *TabSheetTIFF2, *TabSheetBMP1, *TabSheetPNG1;
     TTabSheet *TabSheetGIF1, *TabSheetGIF2, *TabSheetPCX1, *TabSheetTGA1, *TabSheetJ20001;
+    // The "Advanced" groups of the full JPEG, the full GIF and the PNG page, and
+    // the scanned-document group of the full TIFF page.
+    TGroupBox *GroupBoxJPEG, *GroupBoxGIF, *GroupBoxPNG, *GroupBoxTIFF;
     // JPEG full: quality, DCT method, smoothing, colour space, Huffman, progressive.
     TEdit* Edit22;
     TTrackBar* TrackBar13;
@@ -169,6 +178,9 @@ private:
         bool Colon;
     };
     std::vector<TCaptionWord> FWords;
+    // A group box captioned by a word set between two spaces.
+    TGroupBox* Group(TWinControl* Page, int Left, int Top, int Width, int Height, uint8_t Index);
+    std::vector<std::pair<TGroupBox*, uint8_t>> FGroupWords;
     // The palette picker over the result's colour map (Entries of it), else
     // the colour dialog when allowed; the panel and Colour take the choice.
     bool PickColour(TPanel* Panel, int Entries, bool ColourDialog, TRGB& Colour);
@@ -190,6 +202,10 @@ private:
     std::string FPaletteCancel = "&Cancel";
 };
 
+// Hands the component's settings to the dialog before it is shown: its
+// parameters, the lock-preview default and whether Apply shows, the layout,
+// dither method, language and its image as the source.
+void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO);
 // What the input/output component's preview request does: shows its image in
 // the dialog with Pages and answers whether the dialog closed with OK.
 bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages);

@@ -65,6 +65,11 @@ extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector
 using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
 using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
 
+// Options of the save-parameters dialog: the lock-preview box starts checked;
+// the Apply button shows.
+enum TIOPreviewsParamsItems : uint8_t { ioppDefaultLockPreview = 1, ioppApplyButton = 2 };
+using TIOPreviewsParams = uint8_t;
+
 enum TRDDialogsMeasureUnit : uint8_t { rdduInches, rdduCm, rdduSelectableDefInches, rdduSelectableDefCm };
 
 class TRododUzIO : public TComponent {
@@ -95,6 +100,7 @@ public:
     bool AutoAdjustDPI = false;
     bool FilteredAdjustDPI = false;
     bool SimplifiedParamsDialogs = true;
+    TIOPreviewsParams PreviewsParams = 0;
     TMsgLanguage MsgLanguage = msSystem;
     TRDDialogsMeasureUnit DialogsMeasureUnit = rdduInches;
     uint8_t DefaultDitherMethod = 1;

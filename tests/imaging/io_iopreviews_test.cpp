@@ -1,6 +1,7 @@
 #include "imaging/io/iopreviews.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iopreviewsmaps.h"
@@ -11,8 +12,10 @@
 #include "platform/classlib/comctrls.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
 #include "platform/classlib/pagectrls.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/sys/scopeguard.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <random>
@@ -49,6 +52,18 @@ protected:
         dialog->FormActivate(dialog.get());
         return dialog.get();
     }
+    // Whether C sits on Page, directly or inside a group.
+    static bool Within(TControl* C, TWinControl* Page) {
+        for (TWinControl* p = C->GetParent(); p; p = p->GetParent())
+            if (p == Page) return true;
+        return false;
+    }
+    // Whether C and every parent up to its page are visible.
+    static bool Shown(TControl* C) {
+        for (; C && !dynamic_cast<TTabSheet*>(C); C = C->GetParent())
+            if (!C->GetVisible()) return false;
+        return true;
+    }
     static std::vector<std::string> Items(TComboBox* C) {
         std::vector<std::string> r;
         for (int i = 0; i < C->GetItems()->GetCount(); ++i) r.push_back(C->GetItems()->Get(i));
@@ -79,10 +94,10 @@ TEST_F(PreviewsDialogTest, PagesFollowTheSetAndTheFileType) {
     EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->TabSheetTIFF2);
     EXPECT_FALSE(dialog->TabSheetJPEG2->GetTabVisible());
     // The simplified layout hides what does not change the encoded file.
-    EXPECT_FALSE(dialog->Panel1->GetVisible());
-    EXPECT_FALSE(dialog->ComboBox11->GetVisible());
-    EXPECT_FALSE(dialog->ComboBox15->GetVisible());
-    EXPECT_TRUE(dialog->ComboBox10->GetVisible());
+    EXPECT_FALSE(Shown(dialog->Panel1));
+    EXPECT_FALSE(Shown(dialog->ComboBox11));
+    EXPECT_FALSE(Shown(dialog->ComboBox15));
+    EXPECT_TRUE(Shown(dialog->ComboBox10));
 }
 
 TEST_F(PreviewsDialogTest, TIFFCompressionListOffersLZWOnlyWithItsEncoder) {
@@ -247,11 +262,124 @@ TEST_F(PreviewsDialogTest, CaptionsComeFromTheWordTable) {
     EXPECT_EQ(d->Button1->GetCaption(), RDGetLanguageWordUTF8(3, msSystem));
     EXPECT_EQ(d->CheckBox2->GetCaption(), RDGetLanguageWordUTF8(42, msSystem)) << "no colon";
     std::set<std::string> captions;
-    for (TTabSheet* t : {d->TabSheetJPEG1, d->TabSheetTIFF1})
-        for (int i = 0; i < t->ControlCount(); ++i) captions.insert(t->Controls(i)->GetCaption());
+    for (int i = 0; i < d->GetComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(d->GetComponent(i));
+        if (c && (Within(c, d->TabSheetJPEG1) || Within(c, d->TabSheetTIFF1))) captions.insert(c->GetCaption());
+    }
     EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(38, msSystem) + ":")) << "quality";
     EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(43, msSystem) + ":")) << "original size";
     EXPECT_TRUE(captions.count(RDGetLanguageWordUTF8(55, msSystem))) << "\"of\" without a colon";
+}
+
+TEST_F(PreviewsDialogTest, AdvancedAndDocumentGroupsHoldTheirControls) {
+    TfIOPreviews* d = Open(3, ioppAll);
+    struct Case {
+        const char* Name;
+        TGroupBox* Group;
+        TTabSheet* Page;
+        uint8_t Word;
+        std::vector<TControl*> Inside;
+    };
+    const Case cases[] = {
+        {"JPEG advanced",
+         d->GroupBoxJPEG,
+         d->TabSheetJPEG1,
+         45,
+         {d->ComboBox1, d->Edit23, d->ComboBox13, d->CheckBox2, d->CheckBox3}},
+        {"GIF advanced", d->GroupBoxGIF, d->TabSheetGIF1, 45, {d->Edit12, d->Edit10, d->Edit11}},
+        {"PNG advanced", d->GroupBoxPNG, d->TabSheetPNG1, 45, {d->ComboBox11, d->CheckBox6, d->ComboBox12}},
+        {"TIFF document",
+         d->GroupBoxTIFF,
+         d->TabSheetTIFF1,
+         50,
+         {d->Edit2, d->Edit3, d->Edit4, d->Edit5, d->Edit6, d->Edit7, d->Edit8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Group, nullptr);
+        EXPECT_EQ(c.Group->GetParent(), c.Page);
+        EXPECT_EQ(c.Group->GetCaption(), " " + RDGetLanguageWordUTF8(c.Word, msSystem) + " ") << "between two spaces";
+        for (TControl* inside : c.Inside) EXPECT_EQ(inside->GetParent(), c.Group) << inside->GetName();
+    }
+    EXPECT_TRUE(d->GroupBoxPNG->GetVisible());
+
+    Open(8, ioppAll, true);
+    EXPECT_FALSE(dialog->GroupBoxPNG->GetVisible()) << "the simplified PNG page has no advanced options";
+    EXPECT_TRUE(dialog->ComboBox10->GetVisible());
+}
+
+TEST_F(PreviewsDialogTest, BackgroundFollowsTheLibrarySetting) {
+    const uint8_t saved = RDDialogsBackground;
+    TScopeGuard restore([&] { RDDialogsBackground = saved; });
+    for (uint8_t style : {rdbNone, rdbStripes, rdbNoise}) {
+        SCOPED_TRACE(int(style));
+        RDDialogsBackground = style;
+        TfIOPreviews* d = Open(3, ioppAll);
+        TPicture* picture = d->Image1->GetPicture();
+        if (style != rdbNone) EXPECT_EQ(picture->GetWidth(), d->Image1->GetWidth()) << "drawn before any resize";
+        d->SetBounds(d->GetLeft(), d->GetTop(), 600, 480); // the resize event redraws it
+        const int w = d->Image1->GetWidth(), h = d->Image1->GetHeight();
+        EXPECT_EQ(w, d->GetClientWidth()) << "the background fills the form";
+        EXPECT_EQ(h, d->GetClientHeight());
+        if (style == rdbNone) {
+            EXPECT_EQ(picture->GetWidth(), 0) << "nothing drawn";
+            continue;
+        }
+        ASSERT_EQ(picture->GetWidth(), w);
+        ASSERT_EQ(picture->GetHeight(), h);
+        TBitmap* b = picture->GetBitmap();
+        std::set<int> greys;
+        for (int y = 0; y < h; y += 7) {
+            const auto* row = static_cast<const uint8_t*>(b->GetScanLine(y));
+            ASSERT_NE(row, nullptr);
+            for (int x = 0; x < w; x += 13) {
+                EXPECT_EQ(row[3 * x], row[3 * x + 1]);
+                EXPECT_EQ(row[3 * x], row[3 * x + 2]) << "a grey texture";
+                greys.insert(row[3 * x]);
+            }
+        }
+        EXPECT_GT(greys.size(), 1u) << "a texture, not a flat fill";
+        if (style == rdbStripes) {
+            const auto* top = static_cast<const uint8_t*>(b->GetScanLine(0));
+            const auto* below = static_cast<const uint8_t*>(b->GetScanLine(4));
+            EXPECT_EQ(top[0], below[0]) << "stripes repeat every four rows";
+            EXPECT_EQ(top[0], top[3 * (w - 1)]) << "and run across the whole row";
+        }
+    }
+}
+
+TEST_F(PreviewsDialogTest, ComponentOptionsSetLockAndApply) {
+    struct Case {
+        TIOPreviewsParams Options;
+        bool Locked, ApplyShown;
+    };
+    constexpr Case cases[] = {
+        {0, false, false},
+        {ioppDefaultLockPreview, true, false},
+        {ioppApplyButton, false, true},
+        {ioppDefaultLockPreview | ioppApplyButton, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Options));
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Assign(&image);
+        io.Params->FILETYPE = 3;
+        io.SimplifiedParamsDialogs = false;
+        io.PreviewsParams = c.Options;
+        dialog = std::make_unique<TfIOPreviews>(nullptr);
+        RDIOConfigurePreviewsDialog(*dialog, &io);
+        EXPECT_EQ(dialog->Params, io.Params.get());
+        ASSERT_TRUE(dialog->SetPages(ioppCurrentType));
+        dialog->Show();
+        dialog->FormActivate(dialog.get());
+        EXPECT_EQ(dialog->chkLockPreview->GetChecked(), c.Locked);
+        EXPECT_EQ(dialog->Button3->GetEnabled(), !c.Locked) << "Preview only while the box is clear";
+        EXPECT_EQ(dialog->Button4->GetVisible(), c.ApplyShown);
+        EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->TabSheetJPEG1);
+        dialog.reset();
+    }
+    TRododUzIO fresh(nullptr);
+    EXPECT_EQ(fresh.PreviewsParams, 0) << "no options by default";
 }
 
 TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {

@@ -1,17 +1,22 @@
 // The save-parameters dialog on a real X server (run under Xvfb): both views
 // show on screen what their back buffers hold after a preview.
 #include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/startup.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iopreviews.h"
 #include "imaging/io/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/comboboxes.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
+#include "platform/sys/scopeguard.h"
 #include "tests/imaging/viewscreenshot.h"
 #include "tests/platform/x11_fixture.h"
 
 #include <fstream>
 #include <set>
+#include <string>
 
 using namespace tess;
 
@@ -73,6 +78,48 @@ TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
             colours.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
         }
     EXPECT_EQ(colours.size(), 2u) << "two colours, as the file would hold";
+}
+
+TEST_F(X11PreviewsTest, ScreenShowsTheStripedBackground) {
+    const uint8_t saved = RDDialogsBackground;
+    TScopeGuard restore([&] { RDDialogsBackground = saved; });
+    RDDialogsBackground = rdbStripes;
+    TRDBitmap image(64, 48, rd24RGB);
+    TIOParamsVals params(nullptr);
+    params.FILETYPE = 3;
+    TfIOPreviews d(nullptr);
+    d.Params = &params;
+    d.RododUz1->Assign(&image);
+    ASSERT_TRUE(d.SetPages(ioppAll));
+    d.Show();
+    d.FormActivate(&d);
+    PumpUntil([] { return false; }, 400);
+    // A stretch of the form between the lock box and the right edge: no control
+    // covers it, so the screen shows the texture there.
+    constexpr int X = 300, Y = 400, W = 32, H = 12;
+    TPoint o = d.ClientToScreen({X, Y});
+    test::TempDir dir;
+    const std::string path = dir / "bg.ppm";
+    RunPumping("import -window root -depth 8 -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" +
+               std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + path + "' 2>/dev/null");
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int sw = 0, sh = 0, max = 0;
+    in >> magic >> sw >> sh >> max;
+    in.get();
+    ASSERT_EQ(sw, W);
+    ASSERT_EQ(sh, H);
+    std::vector<uint8_t> shot(size_t(W) * H * 3);
+    in.read(reinterpret_cast<char*>(shot.data()), std::streamsize(shot.size()));
+    TBitmap* texture = d.Image1->GetPicture()->GetBitmap();
+    ASSERT_GE(texture->GetHeight(), Y + H);
+    for (int y = 0; y < H; ++y) {
+        const auto* row = static_cast<const uint8_t*>(texture->GetScanLine(Y + y));
+        for (int x = 0; x < W; x += 5) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(shot[(size_t(y) * W + size_t(x)) * 3], row[3 * (X + x)]);
+        }
+    }
 }
 
 } // namespace
