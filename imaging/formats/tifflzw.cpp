@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -26,15 +27,20 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
 }
 constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
-// Each code is its prefix code plus one last byte; strings are produced back to
-// front from the chain, so no string is ever stored twice.
+// Each code is its prefix code plus one last byte. A new code's string is the
+// previous code's string plus one byte, so it already stands in the output where
+// the previous code was emitted: strings are copied from there while that part
+// of the output is kept, and rebuilt back to front from the chain otherwise.
 struct TLZWDecodeState : TRDLZWState {
     const uint8_t* Input = nullptr;
-    int64_t InputBits = 0;
-    int64_t BitPos = 0;
+    int64_t InputBytes = 0;
+    int64_t NextByte = 0; // first input byte not yet in Bits
+    uint64_t Bits = 0;    // unread bits, most significant first
+    int BitCount = 0;     // how many of Bits are unread
     int Width = 9;
     int NextCode = kFirstCode;
     int Previous = -1;
+    int64_t PreviousAt = 0; // where Previous's string was emitted (output position)
     bool Failed = false;
     bool Ended = false;
     bool Reverse = false;
@@ -42,50 +48,113 @@ struct TLZWDecodeState : TRDLZWState {
     std::array<uint8_t, kTableSize> Suffix{};
     std::array<uint8_t, kTableSize> First{};
     std::array<uint16_t, kTableSize> Length{};
-    std::vector<uint8_t> Out; // decoded bytes not yet handed out start at Pending
+    std::array<int64_t, kTableSize> At{}; // output position of a copy of the string
+    // Out[0] is output position OutBase; bytes before Pending were handed out.
+    // The vector keeps kSlack bytes past OutLength for fixed-size copies.
+    std::vector<uint8_t> Out;
+    int64_t OutBase = 0;
+    size_t OutLength = 0;
     size_t Pending = 0;
     std::vector<uint8_t> Row;
+
+    static constexpr size_t kSlack = 16;
+    // Handed-out output kept for copies before it is dropped.
+    static constexpr size_t kWindow = size_t(1) << 18;
 
     TLZWDecodeState() {
         for (int i = 0; i < 256; ++i) {
             Suffix[size_t(i)] = First[size_t(i)] = uint8_t(i);
             Length[size_t(i)] = 1;
         }
+        At.fill(-1);
     }
 
-    uint8_t InputByte(int64_t Index) const {
-        if (Index >= (InputBits >> 3)) return 0; // bits past the end read 0
-        return Reverse ? kReversed[Input[Index]] : Input[Index];
+    // Tops Bits up to at least 57 bits, or to what the input has left.
+    void Refill() {
+        if (!Reverse && NextByte + 8 <= InputBytes) {
+            // Bits past BitCount are the input's own next bits, so ORing the
+            // same bytes in again later changes nothing.
+            uint64_t word;
+            std::memcpy(&word, Input + NextByte, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            Bits |= word >> BitCount;
+            NextByte += (63 - BitCount) >> 3;
+            BitCount |= 56;
+            return;
+        }
+        while (BitCount <= 56 && NextByte < InputBytes) {
+            uint8_t b = Reverse ? kReversed[Input[NextByte]] : Input[NextByte];
+            Bits |= uint64_t(b) << (56 - BitCount);
+            ++NextByte;
+            BitCount += 8;
+        }
     }
 
     // -1 when the input has no whole code left.
     int ReadCode() {
-        if (BitPos + Width > InputBits) return -1;
-        int64_t byte = BitPos >> 3;
-        uint32_t window;
-        if (!Reverse && byte + 3 <= (InputBits >> 3))
-            window = uint32_t(Input[byte]) << 16 | uint32_t(Input[byte + 1]) << 8 | uint32_t(Input[byte + 2]);
-        else
-            window =
-                uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 | uint32_t(InputByte(byte + 2));
-        int shift = 24 - int(BitPos & 7) - Width;
-        BitPos += Width;
-        return int((window >> shift) & ((1u << Width) - 1));
+        if (BitCount < Width) {
+            Refill();
+            if (BitCount < Width) return -1;
+        }
+        int code = int(Bits >> (64 - Width));
+        Bits <<= Width;
+        BitCount -= Width;
+        return code;
     }
 
-    // Out holds OutLength bytes; its capacity only grows.
-    size_t OutLength = 0;
+    void Reserve(size_t Len) {
+        if (OutLength + Len + kSlack > Out.size())
+            Out.resize(std::max(Out.size() * 2, OutLength + Len + kSlack + 4096));
+    }
 
-    void Emit(int Code) {
-        size_t len = Length[size_t(Code)];
-        if (OutLength + len > Out.size()) Out.resize(std::max(Out.size() * 2, OutLength + len + 4096));
-        uint8_t* p = Out.data() + OutLength + len;
-        OutLength += len;
+    // Appends Code's string; returns its output position.
+    int64_t Emit(int Code) {
+        const size_t len = Length[size_t(Code)];
+        Reserve(len);
+        uint8_t* dst = Out.data() + OutLength;
+        const int64_t here = OutBase + int64_t(OutLength);
+        const int64_t from = At[size_t(Code)];
         if (len == 1) {
-            p[-1] = Suffix[size_t(Code)];
-            return;
+            *dst = Suffix[size_t(Code)];
+        } else if (from >= OutBase) {
+            // The copy ends at or before dst; fixed-size copies may read past it
+            // into bytes that are rewritten later.
+            const uint8_t* src = Out.data() + (from - OutBase);
+            if (len <= 8) {
+                uint64_t v;
+                std::memcpy(&v, src, 8);
+                std::memcpy(dst, &v, 8);
+            } else if (len <= 16) {
+                uint64_t v[2];
+                std::memcpy(v, src, 16);
+                std::memcpy(dst, v, 16);
+            } else {
+                std::memcpy(dst, src, len);
+            }
+        } else {
+            uint8_t* p = dst + len;
+            for (int c = Code; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
         }
-        for (int c = Code; len-- > 0; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
+        OutLength += len;
+        return here;
+    }
+
+    // Appends the string of the code just added while the previous string is
+    // the last thing written: the previous string once more plus its first byte.
+    int64_t EmitRepeat() {
+        const size_t len = Length[size_t(Previous)];
+        Reserve(len + 1);
+        uint8_t* dst = Out.data() + OutLength;
+        const int64_t here = OutBase + int64_t(OutLength);
+        if (PreviousAt >= OutBase) {
+            std::memcpy(dst, Out.data() + (PreviousAt - OutBase), len);
+        } else {
+            uint8_t* p = dst + len;
+            for (int c = Previous; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
+        }
+        dst[len] = First[size_t(Previous)];
+        OutLength += len + 1;
+        return here;
     }
 
     bool AddEntry(int PrefixCode, uint8_t Byte) {
@@ -97,6 +166,7 @@ struct TLZWDecodeState : TRDLZWState {
         Suffix[size_t(NextCode)] = Byte;
         First[size_t(NextCode)] = First[size_t(PrefixCode)];
         Length[size_t(NextCode)] = uint16_t(Length[size_t(PrefixCode)] + 1);
+        At[size_t(NextCode)] = PreviousAt;
         ++NextCode;
         // Early change: the width grows one code before the power of two.
         if (NextCode + 1 >= (1 << Width) && Width < kMaxWidth) ++Width;
@@ -124,23 +194,24 @@ struct TLZWDecodeState : TRDLZWState {
                     break;
                 }
                 if (code >= kFirstCode) return Failed = true, false;
-                Emit(code);
+                PreviousAt = Emit(code);
                 Previous = code;
                 continue;
             }
             if (Previous < 0) {
                 // A strip that does not start with Clear.
                 if (code >= 256) return Failed = true, false;
-                Emit(code);
+                PreviousAt = Emit(code);
                 Previous = code;
                 continue;
             }
             if (code < NextCode) {
-                Emit(code);
+                const int64_t at = Emit(code);
                 if (!AddEntry(Previous, First[size_t(code)])) return false;
+                PreviousAt = at;
             } else if (code == NextCode) {
                 if (!AddEntry(Previous, First[size_t(Previous)])) return false;
-                Emit(code);
+                PreviousAt = EmitRepeat();
             } else {
                 return Failed = true, false;
             }
@@ -161,28 +232,27 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     if (!State) {
         auto s = std::make_unique<TLZWDecodeState>();
         s->Input = Input;
-        s->InputBits = std::max<int64_t>(InputLength, 0) * 8;
+        s->InputBytes = std::max<int64_t>(InputLength, 0);
         s->Reverse = FillOrder == 2;
         State = std::move(s);
     }
     auto* s = static_cast<TLZWDecodeState*>(State.get());
     if (s->Failed || RowBytes < 0) return nullptr;
-    // Keep what the last request decoded beyond its end.
-    if (s->Pending > 0) {
+    // Drop handed-out bytes once they pass the window, keeping the rest.
+    if (s->Pending > TLZWDecodeState::kWindow) {
         std::memmove(s->Out.data(), s->Out.data() + s->Pending, s->OutLength - s->Pending);
+        s->OutBase += int64_t(s->Pending);
         s->OutLength -= s->Pending;
         s->Pending = 0;
     }
     if (!s->Fill(size_t(RowBytes))) return nullptr;
-    const size_t have = std::min(s->OutLength, size_t(RowBytes));
-    if (have == size_t(RowBytes)) {
-        s->Pending = have;
-        return s->Out.data();
-    }
+    const size_t start = s->Pending;
+    const size_t have = std::min(s->OutLength - start, size_t(RowBytes));
+    s->Pending += have;
+    if (have == size_t(RowBytes)) return s->Out.data() + start;
     // The data ended early: the rest of the row reads as zero.
     s->Row.assign(size_t(RowBytes), 0);
-    if (have > 0) std::memcpy(s->Row.data(), s->Out.data(), have);
-    s->Pending = have;
+    if (have > 0) std::memcpy(s->Row.data(), s->Out.data() + start, have);
     return s->Row.data();
 }
 
