@@ -258,36 +258,62 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
 
 namespace {
 
-constexpr int kHashSize = 5003;
+// Open addressing over prefix << 8 | byte, at most half full. An entry holds
+// the table's generation, its key and its code, so a reset costs one increment.
+constexpr int kHashBits = 13;
+constexpr uint32_t kHashMask = (1u << kHashBits) - 1;
+constexpr size_t kBlockSize = 4096;
 
 struct TLZWEncodeState : TRDLZWState {
     TStream* Stream = nullptr;
     int Width = 9;
     int NextCode = kFirstCode;
     int Prefix = -1;
-    uint32_t Accumulator = 0;
+    uint64_t Accumulator = 0;
     int PendingBits = 0;
-    std::vector<uint8_t> Block;
-    std::array<int32_t, kHashSize> Keys;
-    std::array<uint16_t, kHashSize> Codes{};
+    uint64_t Generation = 1;
+    size_t BlockLength = 0;
+    std::array<uint8_t, kBlockSize + 8> Block;
+    std::array<uint64_t, size_t(1) << kHashBits> Table{};
 
     void Flush(bool& Aborting) {
-        if (Block.empty()) return;
-        SafeStreamWrite(Stream, Aborting, Block.data(), int64_t(Block.size()));
-        Block.clear();
+        if (BlockLength == 0) return;
+        SafeStreamWrite(Stream, Aborting, Block.data(), int64_t(BlockLength));
+        BlockLength = 0;
     }
 
     void WriteCode(int Code, bool& Aborting) {
         Accumulator = (Accumulator << Width) | uint32_t(Code);
         PendingBits += Width;
-        while (PendingBits >= 8) {
-            PendingBits -= 8;
-            Block.push_back(uint8_t(Accumulator >> PendingBits));
+        if (PendingBits >= 32) {
+            PendingBits -= 32;
+            const uint32_t word = uint32_t(Accumulator >> PendingBits);
+            Block[BlockLength] = uint8_t(word >> 24);
+            Block[BlockLength + 1] = uint8_t(word >> 16);
+            Block[BlockLength + 2] = uint8_t(word >> 8);
+            Block[BlockLength + 3] = uint8_t(word);
+            BlockLength += 4;
+            if (BlockLength >= kBlockSize) Flush(Aborting);
         }
-        if (Block.size() >= 4096) Flush(Aborting);
     }
 
-    void ResetHash() { Keys.fill(-1); }
+    // The last codes' whole bytes, then their last bits padded with zeros.
+    void Finish(bool& Aborting) {
+        while (PendingBits >= 8) {
+            PendingBits -= 8;
+            Block[BlockLength++] = uint8_t(Accumulator >> PendingBits);
+        }
+        if (PendingBits > 0) Block[BlockLength++] = uint8_t(Accumulator << (8 - PendingBits));
+        PendingBits = 0;
+        Flush(Aborting);
+    }
+
+    void ResetHash() {
+        if (++Generation >> 32 != 0) {
+            Table.fill(0);
+            Generation = 1;
+        }
+    }
 };
 
 } // namespace
@@ -301,8 +327,7 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
             // The decoder widens one code early; so must the End code.
             if (s->Prefix >= 0 && s->NextCode + 1 >= (1 << s->Width) && s->Width < kMaxWidth) ++s->Width;
             s->WriteCode(kEnd, Aborting);
-            if (s->PendingBits > 0) s->Block.push_back(uint8_t(s->Accumulator << (8 - s->PendingBits)));
-            s->Flush(Aborting);
+            s->Finish(Aborting);
         }
         State.reset();
         return;
@@ -310,40 +335,32 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
     if (!State) {
         auto s = std::make_unique<TLZWEncodeState>();
         s->Stream = Stream;
-        s->ResetHash();
         s->WriteCode(kClear, Aborting);
         State = std::move(s);
     }
     auto* s = static_cast<TLZWEncodeState*>(State.get());
     int i = 0;
     if (s->Prefix < 0 && Count > 0) s->Prefix = Data[i++];
+    int prefix = s->Prefix;
+    uint64_t* const table = s->Table.data();
     for (; i < Count; ++i) {
-        int c = Data[i];
-        int32_t key = (c << 12) + s->Prefix;
-        int slot = (c << 4) ^ s->Prefix;
-        if (slot >= kHashSize) slot %= kHashSize;
-        bool found = false;
-        if (s->Keys[size_t(slot)] >= 0) {
-            int step = slot == 0 ? 1 : kHashSize - slot;
-            while (true) {
-                if (s->Keys[size_t(slot)] == key) {
-                    found = true;
-                    break;
-                }
-                if (s->Keys[size_t(slot)] < 0) break;
-                slot -= step;
-                if (slot < 0) slot += kHashSize;
-            }
+        const uint32_t key = uint32_t(prefix) << 8 | Data[i];
+        const uint64_t want = s->Generation << 32 | uint64_t(key) << 12;
+        uint32_t slot = (key * 0x9E3779B1u) >> (32 - kHashBits);
+        uint64_t entry;
+        while (true) {
+            entry = table[slot];
+            if ((entry & ~uint64_t(0xFFF)) == want || entry >> 32 != s->Generation) break;
+            slot = (slot + 1) & kHashMask;
         }
-        if (found) {
-            s->Prefix = s->Codes[size_t(slot)];
+        if (entry >> 32 == s->Generation) {
+            prefix = int(entry & 0xFFF);
             continue;
         }
-        s->WriteCode(s->Prefix, Aborting);
-        s->Prefix = c;
+        s->WriteCode(prefix, Aborting);
+        prefix = Data[i];
         if (s->NextCode < kTableSize - 2) {
-            s->Codes[size_t(slot)] = uint16_t(s->NextCode);
-            s->Keys[size_t(slot)] = key;
+            table[slot] = want | uint64_t(s->NextCode);
             ++s->NextCode;
             // The decoder adds its entry one code later and widens one code early.
             if (s->NextCode >= (1 << s->Width) && s->Width < kMaxWidth) ++s->Width;
@@ -354,6 +371,7 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
             s->Width = 9;
         }
     }
+    s->Prefix = prefix;
 }
 
 } // namespace tess
