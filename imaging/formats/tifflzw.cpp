@@ -27,6 +27,14 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
 }
 constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
+// Every byte value, with room for an 8-byte read from any of them.
+constexpr std::array<uint8_t, 256 + 8> MakeSingleBytes() {
+    std::array<uint8_t, 256 + 8> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i);
+    return t;
+}
+constexpr std::array<uint8_t, 256 + 8> kSingleBytes = MakeSingleBytes();
+
 // Each code is its prefix code plus one last byte. A new code's string is the
 // previous code's string plus one byte, so it already stands in the output where
 // the previous code was emitted: strings are copied from there while that part
@@ -114,23 +122,22 @@ struct TLZWDecodeState : TRDLZWState {
         uint8_t* dst = Out.data() + OutLength;
         const int64_t here = OutBase + int64_t(OutLength);
         const int64_t from = At[size_t(Code)];
-        if (len == 1) {
-            *dst = Suffix[size_t(Code)];
-        } else if (from >= OutBase) {
-            // The copy ends at or before dst; fixed-size copies may read past it
-            // into bytes that are rewritten later.
-            const uint8_t* src = Out.data() + (from - OutBase);
-            if (len <= 8) {
-                uint64_t v;
-                std::memcpy(&v, src, 8);
-                std::memcpy(dst, &v, 8);
-            } else if (len <= 16) {
-                uint64_t v[2];
-                std::memcpy(v, src, 16);
-                std::memcpy(dst, v, 16);
-            } else {
-                std::memcpy(dst, src, len);
-            }
+        // Single bytes copy from a constant table, so short strings of any
+        // length take one path. Copies end at or before dst and may read past
+        // their string into bytes that are rewritten later.
+        const uint8_t* src = Code < 256        ? &kSingleBytes[size_t(Code)]
+                             : from >= OutBase ? Out.data() + (from - OutBase)
+                                               : nullptr;
+        if (src != nullptr && len <= 8) {
+            uint64_t v;
+            std::memcpy(&v, src, 8);
+            std::memcpy(dst, &v, 8);
+        } else if (src != nullptr && len <= 16) {
+            uint64_t v[2];
+            std::memcpy(v, src, 16);
+            std::memcpy(dst, v, 16);
+        } else if (src != nullptr) {
+            std::memcpy(dst, src, len);
         } else {
             uint8_t* p = dst + len;
             for (int c = Code; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
