@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -26,15 +27,28 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
 }
 constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
-// Each code is its prefix code plus one last byte; strings are produced back to
-// front from the chain, so no string is ever stored twice.
+// Every byte value, with room for an 8-byte read from any of them.
+constexpr std::array<uint8_t, 256 + 8> MakeSingleBytes() {
+    std::array<uint8_t, 256 + 8> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i);
+    return t;
+}
+constexpr std::array<uint8_t, 256 + 8> kSingleBytes = MakeSingleBytes();
+
+// Each code is its prefix code plus one last byte. A new code's string is the
+// previous code's string plus one byte, so it already stands in the output where
+// the previous code was emitted: strings are copied from there while that part
+// of the output is kept, and rebuilt back to front from the chain otherwise.
 struct TLZWDecodeState : TRDLZWState {
     const uint8_t* Input = nullptr;
-    int64_t InputBits = 0;
-    int64_t BitPos = 0;
+    int64_t InputBytes = 0;
+    int64_t NextByte = 0; // first input byte not yet in Bits
+    uint64_t Bits = 0;    // unread bits, most significant first
+    int BitCount = 0;     // how many of Bits are unread
     int Width = 9;
     int NextCode = kFirstCode;
     int Previous = -1;
+    int64_t PreviousAt = 0; // where Previous's string was emitted (output position)
     bool Failed = false;
     bool Ended = false;
     bool Reverse = false;
@@ -42,50 +56,112 @@ struct TLZWDecodeState : TRDLZWState {
     std::array<uint8_t, kTableSize> Suffix{};
     std::array<uint8_t, kTableSize> First{};
     std::array<uint16_t, kTableSize> Length{};
-    std::vector<uint8_t> Out; // decoded bytes not yet handed out start at Pending
+    std::array<int64_t, kTableSize> At{}; // output position of a copy of the string
+    // Out[0] is output position OutBase; bytes before Pending were handed out.
+    // The vector keeps kSlack bytes past OutLength for fixed-size copies.
+    std::vector<uint8_t> Out;
+    int64_t OutBase = 0;
+    size_t OutLength = 0;
     size_t Pending = 0;
     std::vector<uint8_t> Row;
+
+    static constexpr size_t kSlack = 16;
+    // Handed-out output kept for copies before it is dropped.
+    static constexpr size_t kWindow = size_t(1) << 18;
 
     TLZWDecodeState() {
         for (int i = 0; i < 256; ++i) {
             Suffix[size_t(i)] = First[size_t(i)] = uint8_t(i);
             Length[size_t(i)] = 1;
         }
+        At.fill(-1);
     }
 
-    uint8_t InputByte(int64_t Index) const {
-        if (Index >= (InputBits >> 3)) return 0; // bits past the end read 0
-        return Reverse ? kReversed[Input[Index]] : Input[Index];
+    // Tops Bits up to at least 57 bits, or to what the input has left.
+    void Refill() {
+        if (!Reverse && NextByte + 8 <= InputBytes) {
+            // Bits past BitCount are the input's own next bits, so ORing the
+            // same bytes in again later changes nothing.
+            uint64_t word;
+            std::memcpy(&word, Input + NextByte, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            Bits |= word >> BitCount;
+            NextByte += (63 - BitCount) >> 3;
+            BitCount |= 56;
+            return;
+        }
+        while (BitCount <= 56 && NextByte < InputBytes) {
+            uint8_t b = Reverse ? kReversed[Input[NextByte]] : Input[NextByte];
+            Bits |= uint64_t(b) << (56 - BitCount);
+            ++NextByte;
+            BitCount += 8;
+        }
     }
 
     // -1 when the input has no whole code left.
     int ReadCode() {
-        if (BitPos + Width > InputBits) return -1;
-        int64_t byte = BitPos >> 3;
-        uint32_t window;
-        if (!Reverse && byte + 3 <= (InputBits >> 3))
-            window = uint32_t(Input[byte]) << 16 | uint32_t(Input[byte + 1]) << 8 | uint32_t(Input[byte + 2]);
-        else
-            window =
-                uint32_t(InputByte(byte)) << 16 | uint32_t(InputByte(byte + 1)) << 8 | uint32_t(InputByte(byte + 2));
-        int shift = 24 - int(BitPos & 7) - Width;
-        BitPos += Width;
-        return int((window >> shift) & ((1u << Width) - 1));
+        if (BitCount < Width) {
+            Refill();
+            if (BitCount < Width) return -1;
+        }
+        int code = int(Bits >> (64 - Width));
+        Bits <<= Width;
+        BitCount -= Width;
+        return code;
     }
 
-    // Out holds OutLength bytes; its capacity only grows.
-    size_t OutLength = 0;
+    void Reserve(size_t Len) {
+        if (OutLength + Len + kSlack > Out.size())
+            Out.resize(std::max(Out.size() * 2, OutLength + Len + kSlack + 4096));
+    }
 
-    void Emit(int Code) {
-        size_t len = Length[size_t(Code)];
-        if (OutLength + len > Out.size()) Out.resize(std::max(Out.size() * 2, OutLength + len + 4096));
-        uint8_t* p = Out.data() + OutLength + len;
-        OutLength += len;
-        if (len == 1) {
-            p[-1] = Suffix[size_t(Code)];
-            return;
+    // Appends Code's string; returns its output position.
+    int64_t Emit(int Code) {
+        const size_t len = Length[size_t(Code)];
+        Reserve(len);
+        uint8_t* dst = Out.data() + OutLength;
+        const int64_t here = OutBase + int64_t(OutLength);
+        const int64_t from = At[size_t(Code)];
+        // Single bytes copy from a constant table, so short strings of any
+        // length take one path. Copies end at or before dst and may read past
+        // their string into bytes that are rewritten later.
+        const uint8_t* src = Code < 256        ? &kSingleBytes[size_t(Code)]
+                             : from >= OutBase ? Out.data() + (from - OutBase)
+                                               : nullptr;
+        if (src != nullptr && len <= 8) {
+            uint64_t v;
+            std::memcpy(&v, src, 8);
+            std::memcpy(dst, &v, 8);
+        } else if (src != nullptr && len <= 16) {
+            uint64_t v[2];
+            std::memcpy(v, src, 16);
+            std::memcpy(dst, v, 16);
+        } else if (src != nullptr) {
+            std::memcpy(dst, src, len);
+        } else {
+            uint8_t* p = dst + len;
+            for (int c = Code; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
         }
-        for (int c = Code; len-- > 0; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
+        OutLength += len;
+        return here;
+    }
+
+    // Appends the string of the code just added while the previous string is
+    // the last thing written: the previous string once more plus its first byte.
+    int64_t EmitRepeat() {
+        const size_t len = Length[size_t(Previous)];
+        Reserve(len + 1);
+        uint8_t* dst = Out.data() + OutLength;
+        const int64_t here = OutBase + int64_t(OutLength);
+        if (PreviousAt >= OutBase) {
+            std::memcpy(dst, Out.data() + (PreviousAt - OutBase), len);
+        } else {
+            uint8_t* p = dst + len;
+            for (int c = Previous; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
+        }
+        dst[len] = First[size_t(Previous)];
+        OutLength += len + 1;
+        return here;
     }
 
     bool AddEntry(int PrefixCode, uint8_t Byte) {
@@ -97,6 +173,7 @@ struct TLZWDecodeState : TRDLZWState {
         Suffix[size_t(NextCode)] = Byte;
         First[size_t(NextCode)] = First[size_t(PrefixCode)];
         Length[size_t(NextCode)] = uint16_t(Length[size_t(PrefixCode)] + 1);
+        At[size_t(NextCode)] = PreviousAt;
         ++NextCode;
         // Early change: the width grows one code before the power of two.
         if (NextCode + 1 >= (1 << Width) && Width < kMaxWidth) ++Width;
@@ -124,23 +201,24 @@ struct TLZWDecodeState : TRDLZWState {
                     break;
                 }
                 if (code >= kFirstCode) return Failed = true, false;
-                Emit(code);
+                PreviousAt = Emit(code);
                 Previous = code;
                 continue;
             }
             if (Previous < 0) {
                 // A strip that does not start with Clear.
                 if (code >= 256) return Failed = true, false;
-                Emit(code);
+                PreviousAt = Emit(code);
                 Previous = code;
                 continue;
             }
             if (code < NextCode) {
-                Emit(code);
+                const int64_t at = Emit(code);
                 if (!AddEntry(Previous, First[size_t(code)])) return false;
+                PreviousAt = at;
             } else if (code == NextCode) {
                 if (!AddEntry(Previous, First[size_t(Previous)])) return false;
-                Emit(code);
+                PreviousAt = EmitRepeat();
             } else {
                 return Failed = true, false;
             }
@@ -161,63 +239,88 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     if (!State) {
         auto s = std::make_unique<TLZWDecodeState>();
         s->Input = Input;
-        s->InputBits = std::max<int64_t>(InputLength, 0) * 8;
+        s->InputBytes = std::max<int64_t>(InputLength, 0);
         s->Reverse = FillOrder == 2;
         State = std::move(s);
     }
     auto* s = static_cast<TLZWDecodeState*>(State.get());
     if (s->Failed || RowBytes < 0) return nullptr;
-    // Keep what the last request decoded beyond its end.
-    if (s->Pending > 0) {
+    // Drop handed-out bytes once they pass the window, keeping the rest.
+    if (s->Pending > TLZWDecodeState::kWindow) {
         std::memmove(s->Out.data(), s->Out.data() + s->Pending, s->OutLength - s->Pending);
+        s->OutBase += int64_t(s->Pending);
         s->OutLength -= s->Pending;
         s->Pending = 0;
     }
     if (!s->Fill(size_t(RowBytes))) return nullptr;
-    const size_t have = std::min(s->OutLength, size_t(RowBytes));
-    if (have == size_t(RowBytes)) {
-        s->Pending = have;
-        return s->Out.data();
-    }
+    const size_t start = s->Pending;
+    const size_t have = std::min(s->OutLength - start, size_t(RowBytes));
+    s->Pending += have;
+    if (have == size_t(RowBytes)) return s->Out.data() + start;
     // The data ended early: the rest of the row reads as zero.
     s->Row.assign(size_t(RowBytes), 0);
-    if (have > 0) std::memcpy(s->Row.data(), s->Out.data(), have);
-    s->Pending = have;
+    if (have > 0) std::memcpy(s->Row.data(), s->Out.data() + start, have);
     return s->Row.data();
 }
 
 namespace {
 
-constexpr int kHashSize = 5003;
+// Open addressing over prefix << 8 | byte, at most half full. An entry holds
+// the table's generation, its key and its code, so a reset costs one increment.
+constexpr int kHashBits = 13;
+constexpr uint32_t kHashMask = (1u << kHashBits) - 1;
+constexpr size_t kBlockSize = 4096;
 
 struct TLZWEncodeState : TRDLZWState {
     TStream* Stream = nullptr;
     int Width = 9;
     int NextCode = kFirstCode;
     int Prefix = -1;
-    uint32_t Accumulator = 0;
+    uint64_t Accumulator = 0;
     int PendingBits = 0;
-    std::vector<uint8_t> Block;
-    std::array<int32_t, kHashSize> Keys;
-    std::array<uint16_t, kHashSize> Codes{};
+    uint64_t Generation = 1;
+    size_t BlockLength = 0;
+    std::array<uint8_t, kBlockSize + 8> Block;
+    std::array<uint64_t, size_t(1) << kHashBits> Table{};
 
     void Flush(bool& Aborting) {
-        if (Block.empty()) return;
-        SafeStreamWrite(Stream, Aborting, Block.data(), int64_t(Block.size()));
-        Block.clear();
+        if (BlockLength == 0) return;
+        SafeStreamWrite(Stream, Aborting, Block.data(), int64_t(BlockLength));
+        BlockLength = 0;
     }
 
     void WriteCode(int Code, bool& Aborting) {
         Accumulator = (Accumulator << Width) | uint32_t(Code);
         PendingBits += Width;
-        while (PendingBits >= 8) {
-            PendingBits -= 8;
-            Block.push_back(uint8_t(Accumulator >> PendingBits));
+        if (PendingBits >= 32) {
+            PendingBits -= 32;
+            const uint32_t word = uint32_t(Accumulator >> PendingBits);
+            Block[BlockLength] = uint8_t(word >> 24);
+            Block[BlockLength + 1] = uint8_t(word >> 16);
+            Block[BlockLength + 2] = uint8_t(word >> 8);
+            Block[BlockLength + 3] = uint8_t(word);
+            BlockLength += 4;
+            if (BlockLength >= kBlockSize) Flush(Aborting);
         }
-        if (Block.size() >= 4096) Flush(Aborting);
     }
 
-    void ResetHash() { Keys.fill(-1); }
+    // The last codes' whole bytes, then their last bits padded with zeros.
+    void Finish(bool& Aborting) {
+        while (PendingBits >= 8) {
+            PendingBits -= 8;
+            Block[BlockLength++] = uint8_t(Accumulator >> PendingBits);
+        }
+        if (PendingBits > 0) Block[BlockLength++] = uint8_t(Accumulator << (8 - PendingBits));
+        PendingBits = 0;
+        Flush(Aborting);
+    }
+
+    void ResetHash() {
+        if (++Generation >> 32 != 0) {
+            Table.fill(0);
+            Generation = 1;
+        }
+    }
 };
 
 } // namespace
@@ -231,8 +334,7 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
             // The decoder widens one code early; so must the End code.
             if (s->Prefix >= 0 && s->NextCode + 1 >= (1 << s->Width) && s->Width < kMaxWidth) ++s->Width;
             s->WriteCode(kEnd, Aborting);
-            if (s->PendingBits > 0) s->Block.push_back(uint8_t(s->Accumulator << (8 - s->PendingBits)));
-            s->Flush(Aborting);
+            s->Finish(Aborting);
         }
         State.reset();
         return;
@@ -240,40 +342,32 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
     if (!State) {
         auto s = std::make_unique<TLZWEncodeState>();
         s->Stream = Stream;
-        s->ResetHash();
         s->WriteCode(kClear, Aborting);
         State = std::move(s);
     }
     auto* s = static_cast<TLZWEncodeState*>(State.get());
     int i = 0;
     if (s->Prefix < 0 && Count > 0) s->Prefix = Data[i++];
+    int prefix = s->Prefix;
+    uint64_t* const table = s->Table.data();
     for (; i < Count; ++i) {
-        int c = Data[i];
-        int32_t key = (c << 12) + s->Prefix;
-        int slot = (c << 4) ^ s->Prefix;
-        if (slot >= kHashSize) slot %= kHashSize;
-        bool found = false;
-        if (s->Keys[size_t(slot)] >= 0) {
-            int step = slot == 0 ? 1 : kHashSize - slot;
-            while (true) {
-                if (s->Keys[size_t(slot)] == key) {
-                    found = true;
-                    break;
-                }
-                if (s->Keys[size_t(slot)] < 0) break;
-                slot -= step;
-                if (slot < 0) slot += kHashSize;
-            }
+        const uint32_t key = uint32_t(prefix) << 8 | Data[i];
+        const uint64_t want = s->Generation << 32 | uint64_t(key) << 12;
+        uint32_t slot = (key * 0x9E3779B1u) >> (32 - kHashBits);
+        uint64_t entry;
+        while (true) {
+            entry = table[slot];
+            if ((entry & ~uint64_t(0xFFF)) == want || entry >> 32 != s->Generation) break;
+            slot = (slot + 1) & kHashMask;
         }
-        if (found) {
-            s->Prefix = s->Codes[size_t(slot)];
+        if (entry >> 32 == s->Generation) {
+            prefix = int(entry & 0xFFF);
             continue;
         }
-        s->WriteCode(s->Prefix, Aborting);
-        s->Prefix = c;
+        s->WriteCode(prefix, Aborting);
+        prefix = Data[i];
         if (s->NextCode < kTableSize - 2) {
-            s->Codes[size_t(slot)] = uint16_t(s->NextCode);
-            s->Keys[size_t(slot)] = key;
+            table[slot] = want | uint64_t(s->NextCode);
             ++s->NextCode;
             // The decoder adds its entry one code later and widens one code early.
             if (s->NextCode >= (1 << s->Width) && s->Width < kMaxWidth) ++s->Width;
@@ -284,6 +378,7 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
             s->Width = 9;
         }
     }
+    s->Prefix = prefix;
 }
 
 } // namespace tess

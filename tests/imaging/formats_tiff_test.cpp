@@ -39,13 +39,14 @@ std::vector<uint8_t> LZWEncode(const std::vector<uint8_t>& Data, int RowBytes) {
     return std::vector<uint8_t>(p, p + out.GetSize());
 }
 
-std::vector<uint8_t> LZWDecode(const std::vector<uint8_t>& Code, size_t Size, int RowBytes, bool* Failed = nullptr) {
+std::vector<uint8_t> LZWDecode(const std::vector<uint8_t>& Code, size_t Size, int RowBytes, bool* Failed = nullptr,
+                               int FillOrder = 1) {
     std::vector<uint8_t> out;
     std::unique_ptr<TRDLZWState> state;
     // A private copy: ASan sees any read past the code's end.
     std::vector<uint8_t> input(Code);
     while (out.size() < Size) {
-        const uint8_t* row = TIFFLZWDecompress(input.data(), int64_t(input.size()), RowBytes, state, 1);
+        const uint8_t* row = TIFFLZWDecompress(input.data(), int64_t(input.size()), RowBytes, state, FillOrder);
         if (!row) {
             if (Failed) *Failed = true;
             break;
@@ -75,6 +76,29 @@ TEST(TIFFLZW, RoundTripsRunsNoiseAndTableResets) {
         SCOPED_TRACE(c.Name);
         auto code = LZWEncode(c.Data, c.RowBytes);
         EXPECT_EQ(LZWDecode(code, c.Data.size(), c.RowBytes), c.Data);
+    }
+}
+
+// Long strips whose strings reach back across many requests, read in rows of
+// several sizes (one byte to the whole strip) and in reversed bit order.
+TEST(TIFFLZW, LongStripsDecodeInAnyRowSizeAndFillOrder) {
+    std::vector<uint8_t> data;
+    const auto noise = test::PatternBytes(4096, 5);
+    for (int i = 0; i < 1500000; ++i)
+        data.push_back(
+            uint8_t((i / 3000) % 2 ? noise[size_t(i) % noise.size()] : "abcdefghijklmnopqrstuvwxyz"[i % 26]));
+    const auto code = LZWEncode(data, 6000);
+    auto reversed = code;
+    for (auto& b : reversed) {
+        uint8_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) r |= uint8_t(0x80 >> i);
+        b = r;
+    }
+    for (int rowBytes : {1, 7, 6000, 100000, int(data.size())}) {
+        SCOPED_TRACE(rowBytes);
+        EXPECT_EQ(LZWDecode(code, data.size(), rowBytes), data);
+        EXPECT_EQ(LZWDecode(reversed, data.size(), rowBytes, nullptr, 2), data);
     }
 }
 
