@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -41,7 +43,29 @@ TEST(ShellOpenExec, TypesFromExtensionsAndSchemes) {
 // An isolated XDG world with one stub program that records its arguments.
 class ShellOpen : public ::testing::Test {
 protected:
+    // The process's environment is shared with the tests that run after these.
+    void SaveEnvironment() {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH",
+                              "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                              "BROWSER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* old = getenv(v);
+            Saved.push_back({v, old != nullptr, old ? old : ""});
+        }
+    }
+    void TearDown() override {
+        for (const auto& s : Saved)
+            if (s.Had) setenv(s.Name.c_str(), s.Value.c_str(), 1);
+            else unsetenv(s.Name.c_str());
+    }
+    struct TSaved {
+        std::string Name;
+        bool Had;
+        std::string Value;
+    };
+    std::vector<TSaved> Saved;
+
     void SetUp() override {
+        SaveEnvironment();
         for (const char* d : {"cfg", "data", "data/applications", "sys", "sys/applications", "bin"})
             mkdir((dir / d).c_str(), 0700);
         setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
