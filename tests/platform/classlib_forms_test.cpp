@@ -5,6 +5,7 @@
 #include "platform/classlib/thread.h"
 #include "platform/classlib/timer.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/windowtest.h"
 
@@ -681,6 +682,11 @@ TEST_F(FormsTest, FocusToAnotherProgramAndBackIsAnApplicationEventOnly) {
     f->OnActivate = [&](TObject*) { ++formActivations; };
     Application->OnActivate = [&](TObject*) { ++appActivations; };
     Application->OnDeactivate = [&](TObject*) { ++appDeactivations; };
+    // The handlers count into this test's locals: they go with it.
+    TScopeGuard handlers([] {
+        Application->OnActivate = nullptr;
+        Application->OnDeactivate = nullptr;
+    });
     f->Show();
     InjectFocusChange(f->GetHandle(), true);
     Application->ProcessMessages();
