@@ -66,16 +66,18 @@ void TRododUzProc::DetachView() {
 }
 
 void TRododUzProc::SetAttachedTImage(TImage* Value) {
-    DetachView();
-    FSelectionWork.reset();
-    if (FImage) RemoveFreeNotification(FImage);
-    FImage = Value;
     if (!Value) {
-        // The wrapper goes; the picture keeps its pixels.
-        if (FLegacy) OwnEmptyBitmap();
-        FLegacy = nullptr;
+        // Only an attached image is let go of; a view stays as it is.
+        if (!FImage) return;
+        ForgetTImage();
+        FSelectionWork.reset();
+        OwnEmptyBitmap(); // the wrapper goes; the picture keeps its pixels
         return;
     }
+    DetachView();
+    ForgetTImage();
+    FSelectionWork.reset();
+    FImage = Value;
     FLegacy = Value->GetPicture()->GetBitmap();
     FOwnedWork = std::make_unique<TRDBitmap>();
     FOwnedWork->EncapsulateTBitmap(FLegacy, true);

@@ -279,6 +279,15 @@ TEST(ProcRododUzProcTest, AnAttachedTImageIsProcessedInPlaceAndLetGoSafely) {
     EXPECT_EQ(proc.GetWorkBitmap()->GetWidth(), 0);
 }
 
+TEST_F(ProcRododUzProcViewTest, LettingGoOfNoImageKeepsTheView) {
+    proc->SetAttachedTImage(nullptr);
+    EXPECT_NE(proc->GetAttachedRododUz(), nullptr);
+    EXPECT_EQ(proc->GetWorkBitmap(), view.Image.get());
+    ASSERT_TRUE(view.Listener);
+    view.Listener(nullptr, true); // the view still tells the component it goes
+    EXPECT_NE(proc->GetWorkBitmap(), view.Image.get());
+}
+
 TEST_F(ProcRododUzProcViewTest, RotateTurnsTheAlphaChannelWithTheImage) {
     view.Background = 0x0000FF;
     view.Image->GetAlphaChannel()->Fill(255);
