@@ -65,6 +65,24 @@ TEST_F(InstanceGuardX11, SecondStartRestoresAndActivatesTheIconifiedFirst) {
     TWindowManager wm;
     ASSERT_TRUE(wm.Started());
     ASSERT_TRUE(PumpUntil([] { return TWindowManager::Running(); }, 5000));
+    // Openbox lists its clients before its event loop runs, and a map request
+    // sent in between can go unanswered: wait until a throwaway window is
+    // framed, mapping it afresh each round.
+    bool managing = false;
+    for (int round = 0; round < 10 && !managing; ++round) {
+        auto* probe = new TForm(Application);
+        probe->SetCaption("Tessarine window manager probe");
+        probe->SetBounds(0, 0, 50, 50);
+        probe->Show();
+        managing = PumpUntil(
+            [] {
+                return !RunCommand("xdotool search --onlyvisible --name '^Tessarine window manager probe$'")
+                            .Output.empty();
+            },
+            1000);
+        delete probe;
+    }
+    ASSERT_TRUE(managing);
 
     test::TempDir dir;
     std::string path = dir / "tessarine";
