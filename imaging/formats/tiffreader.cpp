@@ -9,6 +9,7 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/jpegglue.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -306,9 +307,91 @@ bool LoadSubDirectory(const TTIFFDirectoryReader& Main, uint16_t Tag, TTIFFDirec
     return RDTIFFReadDirectory(0, offset, Sub, count);
 }
 
-// Old-style JPEG (EXIF thumbnails and the like): one whole JPEG datastream at
-// the interchange-format pointer, or at the first strip.
+// Appends at most Count bytes from Offset (past the reader's base) to Out;
+// the stream's end cuts the copy. Returns the bytes appended.
+int64_t AppendBytes(const TTIFFDirectoryReader& R, int64_t Offset, int64_t Count, TMemoryStream& Out) {
+    TStream* s = R.Stream;
+    const int64_t start = R.BaseOffset + Offset;
+    if (Offset < 0 || start >= s->GetSize()) return 0;
+    Count = std::min(Count, s->GetSize() - start);
+    if (Count <= 0) return 0;
+    std::vector<uint8_t> data(size_t(Count), 0);
+    s->SetPosition(start);
+    const int64_t got = s->Read(data.data(), Count);
+    if (got > 0) Out.Write(data.data(), got);
+    return std::max<int64_t>(got, 0);
+}
+
+// Old-style JPEG in strips: each strip decodes on its own behind the shared
+// header (and, from the second strip on, the scan header that opens strip 0).
+void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBitmap* Bitmap,
+                       TRDProgressRecord& Progress) {
+    if (V.ImageWidth <= 0 || V.ImageLength <= 0) return RDReaderFail(Progress, "zero image size");
+    if (!RDImageSizeAllowed(V.ImageWidth, V.ImageLength)) return RDReaderFail(Progress, "image too large");
+    if (!Bitmap->Allocate(V.ImageWidth, V.ImageLength, rd24RGB)) return RDReaderFail(Progress, "out of memory");
+    const int rowsPerStrip = V.RowsPerStrip > 0 ? std::min(V.RowsPerStrip, V.ImageLength) : V.ImageLength;
+    const size_t strips = std::min(V.StripOffsets.size(), V.StripByteCounts.size());
+    // The scan header that opens strip 0: two marker bytes and a big-endian length.
+    int64_t scanHeader = 0;
+    if (strips > 1) {
+        uint8_t head[4] = {};
+        TStream* s = R.Stream;
+        const int64_t at = R.BaseOffset + uint32_t(V.StripOffsets[0]);
+        if (at + 4 <= s->GetSize()) {
+            s->SetPosition(at);
+            if (s->Read(head, 4) == 4) scanHeader = 2 + (int64_t(head[2]) << 8 | head[3]);
+        }
+    }
+    bool innerAbort = false;
+    TRDProgressRecord quiet;
+    quiet.AbortFlag = &innerAbort;
+    int lastPercent = -1;
+    for (size_t r = 0; r < strips; ++r) {
+        const int64_t top = int64_t(rowsPerStrip) * int64_t(r);
+        if (top >= V.ImageLength) break;
+        TMemoryStream data;
+        if (V.JPEGInterchangeFormatLength > 0)
+            AppendBytes(R, uint32_t(V.JPEGInterchangeFormat), V.JPEGInterchangeFormatLength, data);
+        if (r > 0 && scanHeader > 2) AppendBytes(R, uint32_t(V.StripOffsets[0]), scanHeader, data);
+        // A strip with no bytes in the file would decode as plain grey.
+        if (AppendBytes(R, uint32_t(V.StripOffsets[r]), uint32_t(V.StripByteCounts[r]), data) == 0)
+            return RDReaderFail(Progress, "JPEG strip outside the file");
+        data.SetPosition(0);
+        TIOParamsVals params(nullptr);
+        TRDBitmap strip;
+        TRDProgressRecord& record = strips < 2 ? Progress : quiet;
+        bool* flag = record.AbortFlag ? record.AbortFlag : &innerAbort;
+        const bool wasSet = *flag;
+        int rows = 0;
+        try {
+            rows = RDReadJPEGStream(&data, nullptr, &strip, params, record, false, false, false, true, false, false,
+                                    rowsPerStrip, false);
+        } catch (const ERDJpegException&) {
+            *flag = true;
+        }
+        // A short last strip still counts.
+        if (*flag && !wasSet && rows > rowsPerStrip / 2) *flag = false;
+        if (*flag) {
+            if (record.AbortFlag != Progress.AbortFlag) RDReaderFail(Progress, "bad JPEG strip");
+            return;
+        }
+        if (strip.GetPixelFormat() == rd24RGB) {
+            const int h =
+                int(std::min<int64_t>({int64_t(strip.GetHeight()), int64_t(rowsPerStrip), V.ImageLength - top}));
+            strip.CopyRectTo(Bitmap, 0, 0, 0, int(top), std::min(strip.GetWidth(), V.ImageWidth), h);
+        }
+        const int percent = int(double(r) / double(strips) * 100);
+        if (Progress.ProgressProc && percent != lastPercent) Progress.ProgressProc(Progress.Sender, percent);
+        lastPercent = percent;
+        if (Progress.AbortFlag && *Progress.AbortFlag) return;
+    }
+}
+
+// Old-style JPEG (EXIF thumbnails and the like): strips that decode one by one,
+// or one whole JPEG datastream at the interchange-format pointer or at the
+// first strip.
 void ReadOldJPEG(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBitmap* Bitmap, TRDProgressRecord& Progress) {
+    if (!V.StripByteCounts.empty() && !V.StripOffsets.empty()) return ReadOldJPEGStrips(R, V, Bitmap, Progress);
     int64_t at = V.JPEGInterchangeFormat;
     if (at == 0 && !V.StripOffsets.empty()) at = uint32_t(V.StripOffsets[0]);
     if (at <= 0) return RDReaderFail(Progress, "no JPEG data");

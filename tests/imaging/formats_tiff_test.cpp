@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tess {
@@ -1582,6 +1583,96 @@ TEST(TIFFWriter, ColourImagesAskedForAsCMYKOrCIELab) {
         ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
         EXPECT_LE(MaxDifference(back, ReferenceRGB(dir, path, c.ThroughLibtiff)), c.Tolerance);
     }
+}
+
+// ---- old-style JPEG in strips
+
+// A TIFF whose old-style JPEG strips are the restart intervals of one cjpeg
+// stream: the shared header at the interchange pointer, strip 0 opening with
+// the scan header, later strips holding only their coded data.
+std::string OldJPEGStripsTIFF(const std::vector<uint8_t>& Jpeg, int Width, int Height, int RowsPerStrip,
+                              int64_t LastStripShift = 0) {
+    size_t sos = 0;
+    for (size_t i = 2; i + 1 < Jpeg.size(); ++i)
+        if (Jpeg[i] == 0xFF && Jpeg[i + 1] == 0xDA) {
+            sos = i;
+            break;
+        }
+    EXPECT_GT(sos, 0u);
+    const size_t scanStart = sos + 2 + (size_t(Jpeg[sos + 2]) << 8 | Jpeg[sos + 3]);
+    std::vector<std::string> strips;
+    std::string current(Jpeg.begin() + long(sos), Jpeg.begin() + long(scanStart));
+    for (size_t i = scanStart; i < Jpeg.size(); ++i) {
+        if (Jpeg[i] == 0xFF && i + 1 < Jpeg.size() && Jpeg[i + 1] >= 0xD0 && Jpeg[i + 1] <= 0xD7) {
+            strips.push_back(current);
+            current.clear();
+            ++i;
+            continue;
+        }
+        current += char(Jpeg[i]);
+    }
+    strips.push_back(current); // ends with the end-of-image marker
+    const uint32_t n = uint32_t(strips.size());
+    const std::vector<Entry> probe(11, Entry{});
+    const uint32_t base = uint32_t(MiniTIFF(true, probe).size());
+    const uint32_t offsetsAt = base, countsAt = base + 4 * n, headerAt = base + 8 * n;
+    uint32_t at = headerAt + uint32_t(sos);
+    std::string arrays;
+    auto u32 = [&](uint32_t v) {
+        for (int b = 0; b < 4; ++b) arrays += char(v >> (8 * b));
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        u32(uint32_t(at + (i + 1 == n ? LastStripShift : 0)));
+        at += uint32_t(strips[i].size());
+    }
+    for (const auto& strip : strips) u32(uint32_t(strip.size()));
+    std::string file = MiniTIFF(true, {{256, 4, 1, uint32_t(Width)},
+                                       {257, 4, 1, uint32_t(Height)},
+                                       {258, 3, 1, 8},
+                                       {259, 3, 1, 6},
+                                       {262, 3, 1, 6},
+                                       {273, 4, n, offsetsAt},
+                                       {277, 3, 1, 3},
+                                       {278, 4, 1, uint32_t(RowsPerStrip)},
+                                       {279, 4, n, countsAt},
+                                       {513, 4, 1, headerAt},
+                                       {514, 4, 1, uint32_t(sos)}});
+    file += arrays;
+    file.append(Jpeg.begin(), Jpeg.begin() + long(sos));
+    for (const auto& strip : strips) file += strip;
+    return file;
+}
+
+TEST(TIFFReader, OldStyleJPEGStripsDecodeOneByOneLikeTheWholeStream) {
+    if (!test::HaveProgram("cjpeg") || !test::HaveProgram("djpeg")) GTEST_SKIP() << "cjpeg/djpeg missing";
+    TempDir dir;
+    // 4:4:4 keeps every strip's rows independent of its neighbours; restarts
+    // every two block rows make 16-row strips, the last one short.
+    const int w = 50, h = 40;
+    const auto jpeg = test::MakeJpegWithCjpeg(w, h, 90, 1, "-sample 1x1 -restart 2");
+    test::WriteFile(dir / "whole.jpg", std::string(jpeg.begin(), jpeg.end()));
+    const std::string reference =
+        RunCommand("djpeg -ppm " + ShellQuote(dir / "whole.jpg") + " | convert - -depth 8 rgb:-").Output;
+
+    test::WriteFile(dir / "strips.tif", OldJPEGStripsTIFF(jpeg, w, h, 16));
+    TRDBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    const ReadResult r = ReadTIFFFile(dir / "strips.tif", bitmap, params);
+    EXPECT_FALSE(r.Aborting) << r.Why;
+    ASSERT_EQ(bitmap.GetWidth(), w);
+    ASSERT_EQ(bitmap.GetHeight(), h);
+    EXPECT_LE(MaxDifference(bitmap, reference), 2);
+
+    // A last strip that points past the file fails the read and keeps the
+    // strips above it.
+    test::WriteFile(dir / "cut.tif", OldJPEGStripsTIFF(jpeg, w, h, 16, 1 << 20));
+    TRDBitmap cut;
+    TIOParamsVals cutParams(nullptr);
+    const ReadResult c = ReadTIFFFile(dir / "cut.tif", cut, cutParams);
+    EXPECT_TRUE(c.Aborting);
+    ASSERT_EQ(cut.GetHeight(), h);
+    const TRGB a = cut.GetPixel24(10, 20), b = bitmap.GetPixel24(10, 20);
+    EXPECT_EQ(std::tie(a.R, a.G, a.B), std::tie(b.R, b.G, b.B));
 }
 
 } // namespace

@@ -33,8 +33,10 @@ inline std::unique_ptr<TRDBitmap> PatternBitmap(int Width, int Height) {
 }
 
 // A JPEG of Width x Height that cjpeg makes at Quality from a generated picture;
-// Seed shifts the green ramp. Callers skip when cjpeg is missing.
-inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality, int Seed = 0) {
+// Seed shifts the green ramp; Options go to cjpeg as they stand. Callers skip
+// when cjpeg is missing.
+inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality, int Seed = 0,
+                                              const std::string& Options = "") {
     TempDir dir;
     std::string ppm = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
     for (int y = 0; y < Height; ++y)
@@ -44,8 +46,8 @@ inline std::vector<uint8_t> MakeJpegWithCjpeg(int Width, int Height, int Quality
             ppm += char((x ^ y) & 255);
         }
     WriteFile(dir / "in.ppm", ppm);
-    auto r = RunCommand("cjpeg -quality " + std::to_string(Quality) + " -outfile " + ShellQuote(dir / "out.jpg") + " " +
-                        ShellQuote(dir / "in.ppm"));
+    auto r = RunCommand("cjpeg -quality " + std::to_string(Quality) + " " + Options + " -outfile " +
+                        ShellQuote(dir / "out.jpg") + " " + ShellQuote(dir / "in.ppm"));
     EXPECT_EQ(r.ExitCode, 0);
     std::string j = ReadFile(dir / "out.jpg");
     return std::vector<uint8_t>(j.begin(), j.end());
