@@ -85,6 +85,12 @@ void TForm5::BuildControls() {
     };
     image1->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { image1KeyDown(s, k, sh); };
     RododUzProc1->SetAttachedRododUz(image1);
+    RododUzProc1->PreviewsParams = prppShowResetButton | prppHardReset;
+    TFont previewFont;
+    previewFont.SetName("Tahoma");
+    previewFont.SetHeight(-11);
+    previewFont.SetColor(clWindowText);
+    RododUzProc1->SetPreviewFont(&previewFont);
 
     KitSmoothPanel9->SetParent(this);
     KitSmoothPanel9->GetCaptionData()->SetText("Histogram");

@@ -919,6 +919,7 @@ void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO) {
     }
     Dialog.DitherMethod = IO->DefaultDitherMethod;
     Dialog.SetLanguage(IO->MsgLanguage);
+    Dialog.GetFont()->Assign(IO->GetPreviewFont());
     Dialog.RododUz1->Assign(image);
     Dialog.RododUz2->Clear();
 }
@@ -929,6 +930,7 @@ bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TfIOPreviews dialog(nullptr);
     RDIOConfigurePreviewsDialog(dialog, IO);
     if (!dialog.SetPages(Pages)) return false;
+    if (IO->OnIOPreview) IO->OnIOPreview(IO, &dialog);
     return dialog.ShowModal() == mrOk;
 }
 

@@ -31,6 +31,7 @@ void (*RDIOSynchronize)(const std::function<void()>& Method) = SynchronizeWithWi
 TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
     UseOwnBitmap();
     Params = std::make_unique<TIOParamsVals>(this);
+    FPreviewFont = std::make_unique<TFont>();
     ProgressHandler = [this](TObject* Sender, int per) { DoProgress(Sender, per); };
 }
 
@@ -275,6 +276,10 @@ void TRododUzIO::AcquireBitmapReceived(TRDBitmap* Bitmap, TIOParamsVals** OutPar
     RDBitmap->Assign(Bitmap);
     if (AutoAdjustDPI) AdjustDPI();
     Update();
+}
+
+void TRododUzIO::SetPreviewFont(TFont* Value) {
+    if (Value) FPreviewFont->Assign(Value);
 }
 
 bool TRododUzIO::DoPreviews(uint16_t Pages) {

@@ -31,6 +31,8 @@ class TStream;
 class TRDIOThread;
 class TImage;
 class TBitmap;
+class TFont;
+class TForm;
 
 // A built-in format's reader and writer as the component's entry points run
 // them. Each format unit registers its own at start-up; a type without an
@@ -64,6 +66,7 @@ extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector
 
 using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
 using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+using TRDIOPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
 
 // Options of the save-parameters dialog: the lock-preview box starts checked;
 // the Apply button shows.
@@ -112,6 +115,11 @@ public:
     TNotifyEvent OnFinishWork;
     TRDAcquireBitmapEvent OnAcquireBitmap;
     TRDDoPreviewsEvent OnDoPreviews;
+    // The save-parameters dialog is about to be shown.
+    TRDIOPreviewEvent OnIOPreview;
+    // The save-parameters dialog's font; the setter copies Value.
+    TFont* GetPreviewFont() const { return FPreviewFont.get(); }
+    void SetPreviewFont(TFont* Value);
 
     std::unique_ptr<TIOParamsVals> Params;
     // Set when a load or save failed or was stopped; read it after each call.
@@ -187,7 +195,8 @@ private:
     void UseBorrowedBitmap(TRDBitmap* Bitmap);
 
     std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
-    TRDBitmap* RDBitmap = nullptr;         // FOwnBitmap's, or a borrowed one
+    std::unique_ptr<TFont> FPreviewFont;
+    TRDBitmap* RDBitmap = nullptr; // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;

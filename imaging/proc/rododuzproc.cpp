@@ -39,9 +39,16 @@ TRododUzProc::TEntry::TEntry(TEntry&&) noexcept = default;
 TRododUzProc::TEntry& TRododUzProc::TEntry::operator=(TEntry&&) noexcept = default;
 TRododUzProc::TEntry::~TEntry() = default;
 
-TRododUzProc::TRododUzProc(TComponent* AOwner) : TComponent(AOwner), AutoUndo(AOwner != nullptr) { OwnEmptyBitmap(); }
+TRododUzProc::TRododUzProc(TComponent* AOwner)
+    : TComponent(AOwner), AutoUndo(AOwner != nullptr), FPreviewFont(std::make_unique<TFont>()) {
+    OwnEmptyBitmap();
+}
 
 TRododUzProc::~TRododUzProc() { DetachView(); }
+
+void TRododUzProc::SetPreviewFont(TFont* Value) {
+    if (Value) FPreviewFont->Assign(Value);
+}
 
 // ---- attachment
 

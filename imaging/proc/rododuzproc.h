@@ -8,6 +8,7 @@
 // on the caller's thread.
 
 #include "imaging/core/defs.h"
+#include "imaging/core/words.h"
 #include "imaging/proc/colorreduction.h"
 #include "imaging/proc/histogram.h"
 #include "imaging/proc/inverserotation.h"
@@ -24,6 +25,8 @@
 namespace tess {
 
 class TBitmap;
+class TFont;
+class TForm;
 class TImage;
 
 class TMemoryStream;
@@ -40,6 +43,11 @@ constexpr TRDPixelFormats RDFormatSet(std::initializer_list<TRDPixelFormat> Form
 }
 
 using TRDSaveUndoEvent = std::function<void(TObject* Sender, TRDUndoSource Source)>;
+using TRDPreviewEvent = std::function<void(TObject* Sender, TForm* PreviewForm)>;
+
+// Options of the processing preview dialogs, one bit each.
+enum TPRPreviewsParamsItems : uint8_t { prppDefaultLockPreview = 1, prppShowResetButton = 2, prppHardReset = 4 };
+using TPRPreviewsParams = uint8_t;
 
 class TRododUzProc : public TComponent {
 public:
@@ -53,6 +61,14 @@ public:
     TRDProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
     TRDSaveUndoEvent OnSaveUndo;
+
+    // Kept for the processing preview dialogs; nothing here reads them.
+    TMsgLanguage MsgLanguage = msSystem;
+    TPRPreviewsParams PreviewsParams = prppShowResetButton | prppHardReset;
+    TRDPreviewEvent OnPreview;
+    TFont* GetPreviewFont() const { return FPreviewFont.get(); }
+    // Copies Value; the component keeps its own font.
+    void SetPreviewFont(TFont* Value);
 
     // ---- attachment
     TRDProcView* GetAttachedRododUz() const { return FView; }
@@ -146,6 +162,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    std::unique_ptr<TFont> FPreviewFont;
     struct TEntry {
         TRDUndoSource Source = rduUnknown;
         std::unique_ptr<TRDBitmap> Image;

@@ -389,4 +389,44 @@ TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {
     EXPECT_FALSE(RDIOShowPreviewsDialog(&io, ioppCurrentType));
 }
 
+TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Assign(&image);
+    io.Params->FILETYPE = 3;
+    const int quality = io.Params->JPEG_QUALITY;
+    TFont font;
+    font.SetName("Tahoma");
+    font.SetHeight(-11);
+    io.SetPreviewFont(&font);
+    font.SetHeight(-30);
+    EXPECT_EQ(io.GetPreviewFont()->GetHeight(), -11) << "the component keeps a copy";
+    int fired = 0;
+    // The modal loop's first idle moment cancels the dialog (showing pumps
+    // messages of its own before the loop starts).
+    TForm* shown = nullptr;
+    Application->OnIdle = [&](TObject*) {
+        if (shown == nullptr || !shown->GetVisible()) return;
+        shown->ModalResult = mrCancel;
+        PostMessage(shown->GetHandle(), WM_NULL, 0, 0);
+    };
+    TScopeGuard noIdle([] { Application->OnIdle = nullptr; });
+    io.OnIOPreview = [&](TObject* Sender, TForm* Form) {
+        ++fired;
+        shown = Form;
+        EXPECT_EQ(Sender, &io);
+        auto* d = dynamic_cast<TfIOPreviews*>(Form);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetFont()->GetName(), "Tahoma");
+        EXPECT_EQ(d->GetFont()->GetHeight(), -11);
+        EXPECT_FALSE(d->GetVisible()) << "fired before the dialog shows";
+    };
+    EXPECT_FALSE(io.DoPreviews(ioppCurrentType)) << "Cancel";
+    shown = nullptr;
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(io.Params->JPEG_QUALITY, quality);
+    io.Params->FILETYPE = 20;
+    EXPECT_FALSE(io.DoPreviews(ioppCurrentType));
+    EXPECT_EQ(fired, 1) << "no event when there is nothing to show";
+}
+
 } // namespace
