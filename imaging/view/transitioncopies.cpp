@@ -43,7 +43,7 @@ int RollEdgeFromEnd(int P, int S) {
 // A frame copying into itself: Source is read out before Dest is written.
 void CopyWithin(TCanvas* Canvas, const TRect& Dest, const TRect& Source) {
     TBitmap part;
-    part.SetPixelFormat(pf24bit);
+    part.SetPixelFormat(pf32bit); // the stretch reads 32-bit rows in place
     part.SetSize(Source.right - Source.left, Source.bottom - Source.top);
     BitBlt(part.GetCanvas()->GetHandle(), 0, 0, part.GetWidth(), part.GetHeight(), Canvas->GetHandle(), Source.left,
            Source.top, SRCCOPY);

@@ -344,6 +344,11 @@ TEST_F(TransitionTest, PushAndSlideFramesMatchImageMagickAssembly) {
         for (int p : {0, 100, 512, 777, 1024}) {
             SCOPED_TRACE(testing::Message() << "effect " << c.N << " at " << p);
             TRDTransitionEffects* e = Paint(Started(v, c.N, from.get(), to.get()), p);
+            if (p == 0 || p == 1024) {
+                // The ends show one image unchanged.
+                EXPECT_TRUE(SameImage(e->FrameBitmap.get(), p == 0 ? from.get() : to.get()));
+                continue;
+            }
             int side = c.Vertical ? H : W;
             int n = int(((c.ByQ ? 1024 - p : p) * side) >> 10);
             std::string first = c.FirstIsTo ? "to.ppm" : "from.ppm", second = c.FirstIsTo ? "from.ppm" : "to.ppm";
