@@ -62,7 +62,8 @@ void RDPaintCopyEffect(int N, TCanvas* Canvas, TBitmap* ToBitmap, const TRect& R
 // ---- The region painters (effects 77..145 and 154..163)
 
 // The region through which effect N shows ToBitmap at Percent; the caller
-// deletes it. Null when N is not a region effect or draws nothing at Percent.
+// deletes it. Null when N is not a region effect, for a sweep at 0 % (which
+// draws nothing) and when the shapes added nothing (the painter then draws all).
 HRGN RDTransitionRegion(int N, const TRect& Rect, int DetailFactor, int Percent);
 void RDPaintRegionEffect(int N, TCanvas* Canvas, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor, int Percent);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace tess;
@@ -722,6 +723,21 @@ TEST(TransitionCopies, PushMovesThePreviousFrameSoTwoEqualStepsPushTwice) {
     EXPECT_NEAR(At(squeeze.Frame.get(), 10, 2).R, 20, 1);
     EXPECT_TRUE(squeeze.Old(49, 2));
     EXPECT_EQ(squeeze.From(50, 2).x, 0);
+}
+
+TEST(TransitionCopies, TableEffectsEndOnTheNewImage) {
+    // At 100 % a painter leaves exactly the new image, but for these: the halves
+    // and quarters squeezed one pixel short (45, 46, 75, 76) and the sweeps that
+    // stop one step short of a full turn (137, 138).
+    const std::set<int> partial = {45, 46, 75, 76, 137, 138};
+    RandSeed = 7;
+    for (int n = 31; n <= RDTransitionCount; ++n) {
+        if (partial.count(n)) continue;
+        SCOPED_TRACE(testing::Message() << "effect " << n << " " << RDTransitionRow(n)->Name);
+        TCopyRun run(200, 120);
+        run.Run(n, 100);
+        EXPECT_TRUE(SameImage(run.Frame.get(), run.To.get()));
+    }
 }
 
 // ---- the region painters
