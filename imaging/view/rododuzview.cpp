@@ -67,6 +67,7 @@ void TRododUzView::Blank() {
 }
 
 void TRododUzView::Clear() {
+    StopTransition();
     if (!FImage->Allocate(1, 1, rd24RGB)) return;
     Blank();
 }
@@ -225,6 +226,7 @@ void TRododUzView::KeyUp(WORD& Key, TShiftState Shift) {
 
 void TRododUzView::WMSize(TMessage& M) {
     TRDView::WndProc(M);
+    StopTransition();
     if (!FUpdateRunning) Update();
 }
 

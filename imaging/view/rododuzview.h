@@ -13,6 +13,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/viewparams.h"
 #include "imaging/proc/procview.h"
+#include "imaging/view/transitions.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
 #include "platform/classlib/graphics.h"
@@ -157,6 +158,14 @@ public:
     std::string GetRododUzVersion() const;
     void SetRododUzVersion(const std::string&) {}
 
+    // ---- transitions: setting a handler makes the engine, reading never does
+    TRDTransitionEffects* GetTransitionEffects() const { return FTransition.get(); }
+    TRDTransitionEffects* CreateTransitionEffects();
+    TNotifyEvent GetOnTransitionStop() const;
+    void SetOnTransitionStop(TNotifyEvent Value);
+    TRDTransitionStepEvent GetOnTransitionStep() const;
+    void SetOnTransitionStep(TRDTransitionStepEvent Value);
+
     // ---- cursors: the shown one, and the stored one a temporary cursor returns to
     TCursor GetShownCursor() const { return FShownCursor; }
     TCursor GetStoredCursor() const { return FStoredCursor; }
@@ -236,6 +245,7 @@ private:
     void BlitBuffer(HDC DC, const TRect& R);
     void DrawVersionText(HDC DC);
     void ApplyCursor(TCursor Value);
+    void StopTransition();
 
     std::unique_ptr<TRDBitmap> FImage;
     std::unique_ptr<TRDBitmap> FBackBuffer;
@@ -281,6 +291,7 @@ private:
     TCursor FShownCursor = 1785, FStoredCursor = 1785;
     bool FCursorPending = true;
     bool FHasOwner = false;
+    std::unique_ptr<TRDTransitionEffects> FTransition;
 };
 
 } // namespace tess
