@@ -49,9 +49,13 @@ const std::string& MagickInput() {
         std::string cmd = "convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                           " gradient:black-white -colorspace Gray -depth 8 '" + p + "' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) return std::string();
+        // Plain buffers: the strings are gone by the time exit handlers run.
+        static char mpc[4096], cache[4096];
+        std::snprintf(mpc, sizeof mpc, "%s", p.c_str());
+        std::snprintf(cache, sizeof cache, "%.*scache", int(p.size() - 3), p.c_str());
         std::atexit([] {
-            std::remove(MagickInput().c_str());
-            std::remove((MagickInput().substr(0, MagickInput().size() - 3) + "cache").c_str());
+            std::remove(mpc);
+            std::remove(cache);
         });
         return p;
     }();
