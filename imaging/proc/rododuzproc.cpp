@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
+#include "imaging/proc/dialogparams.h"
 #include "imaging/proc/pixelroutines.h"
 #include "imaging/proc/shearrotation.h"
 #include "platform/classlib/extctrls.h"
@@ -39,7 +40,10 @@ TRododUzProc::TEntry::TEntry(TEntry&&) noexcept = default;
 TRododUzProc::TEntry& TRododUzProc::TEntry::operator=(TEntry&&) noexcept = default;
 TRododUzProc::TEntry::~TEntry() = default;
 
-TRododUzProc::TRododUzProc(TComponent* AOwner) : TComponent(AOwner), AutoUndo(AOwner != nullptr) { OwnEmptyBitmap(); }
+TRododUzProc::TRododUzProc(TComponent* AOwner)
+    : TComponent(AOwner), AutoUndo(AOwner != nullptr), FDialogParams(std::make_unique<TIPDialogParams>()) {
+    OwnEmptyBitmap();
+}
 
 TRododUzProc::~TRododUzProc() { DetachView(); }
 

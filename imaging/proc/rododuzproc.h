@@ -26,6 +26,7 @@ namespace tess {
 class TBitmap;
 class TImage;
 
+class TIPDialogParams;
 class TMemoryStream;
 class TRDBitmap;
 class TRDMask;
@@ -53,6 +54,9 @@ public:
     TRDProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
     TRDSaveUndoEvent OnSaveUndo;
+
+    // The last-used settings of the preview dialogs; owned.
+    TIPDialogParams* GetDialogParams() const { return FDialogParams.get(); }
 
     // ---- attachment
     TRDProcView* GetAttachedRododUz() const { return FView; }
@@ -176,6 +180,7 @@ private:
     TRDBitmap* FWork = nullptr;
     std::unique_ptr<TRDBitmap> FOwnedWork;
     std::unique_ptr<TRDBitmap> FSelectionWork;
+    std::unique_ptr<TIPDialogParams> FDialogParams;
     int FUndoLimit = 1;
     std::vector<TEntry> FUndo, FRedo;
     uint64_t FUndoPushes = 0; // tells a captioned save whether an entry was added

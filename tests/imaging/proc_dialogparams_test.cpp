@@ -1,4 +1,5 @@
 #include "imaging/proc/dialogparams.h"
+#include "imaging/proc/rododuzproc.h"
 #include "platform/sys/stream.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ TEST(DialogParamsTest, ResetRestoresDefaultsAndIndexWritersEmptyTheStream) {
     EXPECT_EQ(p.Values[10], 0);
     EXPECT_DOUBLE_EQ(p.Amount, 1.7);
     EXPECT_EQ(p.GetStream()->GetSize(), 0);
+}
+
+TEST(DialogParamsTest, EveryProcessingComponentOwnsARecord) {
+    TRododUzProc proc(nullptr);
+    ASSERT_NE(proc.GetDialogParams(), nullptr);
+    EXPECT_EQ(proc.GetDialogParams()->GetIndex3(), -1);
 }
 
 } // namespace
