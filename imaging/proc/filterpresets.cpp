@@ -1,5 +1,6 @@
 #include "imaging/proc/filterpresets.h"
 
+#include <memory>
 #include <vector>
 
 namespace tess {
@@ -11,9 +12,13 @@ struct TPresetList {
     std::vector<std::string> Names;
 };
 
+// Made by the start hook and freed by the end hook, so nothing is left for
+// static destruction, whichever runs first when a plug-in's copy unloads.
+std::unique_ptr<TPresetList> PresetList;
+
 TPresetList& Presets() {
-    static TPresetList list;
-    return list;
+    if (!PresetList) PresetList = std::make_unique<TPresetList>();
+    return *PresetList;
 }
 
 } // namespace
@@ -30,22 +35,18 @@ void RDCreateFilterPresets() {
     for (const TRDNamedKernel& k : RDBuiltinFilterPresets) RDAddFilterPreset(k.Kernel, k.Name);
 }
 
-void RDFreeFilterPresets() {
-    TPresetList& p = Presets();
-    p.Kernels.clear();
-    p.Names.clear();
-}
+void RDFreeFilterPresets() { PresetList.reset(); }
 
-int RDFilterPresetCount() { return int(Presets().Kernels.size()); }
+int RDFilterPresetCount() { return PresetList ? int(PresetList->Kernels.size()) : 0; }
 
 const TRDConvolutionKernel* RDFilterPreset(int Index) {
-    TPresetList& p = Presets();
-    return Index >= 0 && size_t(Index) < p.Kernels.size() ? &p.Kernels[size_t(Index)] : nullptr;
+    if (!PresetList || Index < 0 || size_t(Index) >= PresetList->Kernels.size()) return nullptr;
+    return &PresetList->Kernels[size_t(Index)];
 }
 
 std::string RDFilterPresetName(int Index) {
-    TPresetList& p = Presets();
-    return Index >= 0 && size_t(Index) < p.Names.size() ? p.Names[size_t(Index)] : std::string();
+    if (!PresetList || Index < 0 || size_t(Index) >= PresetList->Names.size()) return {};
+    return PresetList->Names[size_t(Index)];
 }
 
 } // namespace tess

@@ -1,8 +1,8 @@
 #pragma once
 // The named 3 x 3 convolution presets: nine built in, more added at run time.
-// The list lives from the processing unit's start hook to its end hook; it
-// holds its own copies of the kernels. Outside that span it is empty, and an
-// index outside the list gives no kernel.
+// The list lives from the processing unit's start hook to its end hook (an
+// addition before the start makes it) and holds its own copies of the
+// kernels. Outside that span it is empty; an index outside it gives no kernel.
 
 #include <array>
 #include <cstdint>

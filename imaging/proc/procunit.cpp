@@ -5,13 +5,13 @@
 
 namespace tess {
 
-uint32_t RDRawClipboardFormat = 0;
+uint32_t RDRawClipboardFormat() {
+    static const uint32_t format = RegisterClipboardFormat(RDRawClipboardFormatName);
+    return format;
+}
 
 // The 1-to-24-bit expansion table is constant data and needs no start-up.
-void RDProcUnitInit() {
-    RDCreateFilterPresets();
-    RDRawClipboardFormat = RegisterClipboardFormat(RDRawClipboardFormatName);
-}
+void RDProcUnitInit() { RDCreateFilterPresets(); }
 
 void RDProcUnitFinal() { RDFreeFilterPresets(); }
 

@@ -73,8 +73,8 @@ TEST(FilterPresetsTest, StartUpFillsTheListInOrderAndShutDownEmptiesIt) {
     EXPECT_EQ(RDFilterPreset(-1), nullptr);
     EXPECT_EQ(RDFilterPresetName(10), "");
 
-    EXPECT_NE(RDRawClipboardFormat, 0u);
-    EXPECT_EQ(RDRawClipboardFormat, RegisterClipboardFormat("RODODUZ RAW FORMAT"));
+    EXPECT_NE(RDRawClipboardFormat(), 0u);
+    EXPECT_EQ(RDRawClipboardFormat(), RegisterClipboardFormat("RODODUZ RAW FORMAT"));
     RDFinalize();
     EXPECT_EQ(RDFilterPresetCount(), 0);
 }
