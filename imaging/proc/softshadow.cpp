@@ -57,7 +57,12 @@ int RDApplySoftShadow(TRDBitmap& Bitmap, int OffsetX, int OffsetY, double Radius
     if (preset) // the convolution takes its right and bottom bounds as exclusive
         RDConvolve3x3Gray8(*alpha, RDBuiltinFilterPresets[RDBlurPresetIndex].Kernel, b.X1, b.Y1, b.X2 + 1, b.Y2 + 1);
     else RDGaussianBlurGray8(*alpha, b.X1, b.Y1, b.X2, b.Y2, Radius);
-    if (OffsetX != 0 || OffsetY != 0) alpha->MoveRect(b.X1, b.Y1, b.X2, b.Y2, b.X1 + OffsetX, b.Y1 + OffsetY, 0);
+    if (OffsetX != 0 || OffsetY != 0) {
+        // Any move of a bitmap's size or more clears the rectangle; limited so the sum cannot overflow.
+        int dx = int(std::clamp<int64_t>(int64_t(b.X1) + OffsetX, -w, w));
+        int dy = int(std::clamp<int64_t>(int64_t(b.Y1) + OffsetY, -h, h));
+        alpha->MoveRect(b.X1, b.Y1, b.X2, b.Y2, dx, dy, 0);
+    }
 
     TBounds f = Grown(Left, Top, Right, Bottom, margin, w, h);
     // factor = 3 - 2 * Intensity / 100, kept as the fraction Divisor / 100.

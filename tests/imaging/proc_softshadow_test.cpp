@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,12 @@ TEST(SoftShadowTest, OffsetMovesTheShadow) {
     EXPECT_GT(b->GetAlpha(27, 20), 200) << "the moved shadow's core to the right";
     EXPECT_GT(b->GetAlpha(20, 26), 200) << "and below";
     EXPECT_EQ(b->GetAlpha(20, 14), 0);
+
+    // An offset far beyond the image moves the shadow out of it, without overflow.
+    auto far = Scene(40, 40, 15, 15, 24, 24);
+    EXPECT_EQ(RDApplySoftShadow(*far, INT32_MAX, 0, 1, 100, kShadow, 15, 15, 24, 24), INT32_MAX);
+    EXPECT_EQ(far->GetAlpha(25, 20), 0);
+    EXPECT_EQ(far->GetAlpha(20, 20), 255);
 }
 
 TEST(SoftShadowTest, PartlyTransparentObjectPixelBlendsOverItsShadow) {
