@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/canvas.h"
+#include "imaging/proc/gaussianblur.h"
 #include "imaging/proc/pixelroutines.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/sysutils.h"
@@ -98,43 +99,21 @@ void BottomShadow(const TDarken& D, int Left, int Top, int Right, int Bottom) {
     }
 }
 
-// A separable Gaussian blur of a grey mask; the processing component's
-// RDGaussianBlurGray8 replaces it when that lands.
-void BlurGray(std::vector<double>& M, int W, int H, double Radius) {
-    int r = int(std::ceil(Radius * 2));
-    std::vector<double> k(size_t(2 * r + 1));
-    double sum = 0;
-    for (int i = -r; i <= r; ++i) sum += k[size_t(i + r)] = std::exp(-double(i * i) / (2 * Radius * Radius));
-    for (double& v : k) v /= sum;
-    std::vector<double> t(M.size());
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double s = 0;
-            for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * M[size_t(y * W + std::clamp(x + i, 0, W - 1))];
-            t[size_t(y * W + x)] = s;
-        }
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double s = 0;
-            for (int i = -r; i <= r; ++i) s += k[size_t(i + r)] * t[size_t(std::clamp(y + i, 0, H - 1) * W + x)];
-            M[size_t(y * W + x)] = s;
-        }
-}
-
 void SoftShadow(const TDarken& D, int X1, int Y1, int X2, int Y2) {
     int w = X2 - X1, h = Y2 - Y1;
     if (w < 0 || h < 0) return;
     int mw = w + 11, mh = h + 11;
-    std::vector<double> m(size_t(mw) * size_t(mh), 0);
-    for (int y = 5; y <= h + 7 && y < mh; ++y)
-        for (int x = 5; x <= w + 7 && x < mw; ++x) m[size_t(y * mw + x)] = 255;
-    BlurGray(m, mw, mh, 2.5);
+    TRDBitmap mask(mw, mh, rd8g);
+    if (mask.IsEmpty()) return;
+    mask.Fill(0);
+    mask.FillRect(5, 5, w + 7, h + 7, 255);
+    RDGaussianBlurGray8(mask, 0, 0, mw - 1, mh - 1, 2.5);
     for (int y = Y1 - 5; y <= Y2 + 5; ++y)
         for (int x = X1 - 5; x <= X2 + 5; ++x) {
             if (x >= X1 && x < X2 && y >= Y1 && y < Y2) continue;
             int u = x - (X1 - 5), v = y - (Y1 - 5);
             if (u < 0 || v < 0 || u >= mw || v >= mh) continue;
-            D(x, y, 1 - std::floor(m[size_t(v * mw + u)]) / 255);
+            D(x, y, 1 - mask.GetPixel8(u, v) / 255.0);
         }
 }
 

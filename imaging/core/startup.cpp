@@ -6,6 +6,7 @@
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/proc/procunit.h"
 #include "imaging/view/viewunit.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"JPEG 2000", nullptr, nullptr},
     {"vector objects", nullptr, nullptr},
     {"input/output", RDIOInitialize, RDIOFinalize},
-    {"processing", nullptr, nullptr},
+    {"processing", RDProcUnitInit, RDProcUnitFinal},
     {"image view", RDViewInitialize, RDViewFinalize},
     {"fax codecs", nullptr, nullptr},
     {"text control", nullptr, nullptr},

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
+#include "imaging/proc/dialogparams.h"
 #include "imaging/proc/pixelroutines.h"
 #include "imaging/proc/shearrotation.h"
 #include "platform/classlib/extctrls.h"
@@ -40,7 +41,8 @@ TRododUzProc::TEntry& TRododUzProc::TEntry::operator=(TEntry&&) noexcept = defau
 TRododUzProc::TEntry::~TEntry() = default;
 
 TRododUzProc::TRododUzProc(TComponent* AOwner)
-    : TComponent(AOwner), AutoUndo(AOwner != nullptr), FPreviewFont(std::make_unique<TFont>()) {
+    : TComponent(AOwner), AutoUndo(AOwner != nullptr), FPreviewFont(std::make_unique<TFont>()),
+      FDialogParams(std::make_unique<TIPDialogParams>()) {
     OwnEmptyBitmap();
 }
 

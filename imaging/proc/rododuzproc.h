@@ -29,6 +29,7 @@ class TFont;
 class TForm;
 class TImage;
 
+class TIPDialogParams;
 class TMemoryStream;
 class TRDBitmap;
 class TRDMask;
@@ -69,6 +70,8 @@ public:
     TFont* GetPreviewFont() const { return FPreviewFont.get(); }
     // Copies Value; the component keeps its own font.
     void SetPreviewFont(TFont* Value);
+    // The last-used settings of the preview dialogs; owned.
+    TIPDialogParams* GetDialogParams() const { return FDialogParams.get(); }
 
     // ---- attachment
     TRDProcView* GetAttachedRododUz() const { return FView; }
@@ -193,6 +196,7 @@ private:
     TRDBitmap* FWork = nullptr;
     std::unique_ptr<TRDBitmap> FOwnedWork;
     std::unique_ptr<TRDBitmap> FSelectionWork;
+    std::unique_ptr<TIPDialogParams> FDialogParams;
     int FUndoLimit = 1;
     std::vector<TEntry> FUndo, FRedo;
     uint64_t FUndoPushes = 0; // tells a captioned save whether an entry was added
