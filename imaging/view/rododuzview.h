@@ -276,6 +276,8 @@ public:
     int LayersGripSize = 5;
     int LayersGripShape = 1;
     int LayersExtentWidth = 0, LayersExtentHeight = 0;
+    // Layers smaller than this on both sides are not drawn.
+    int MinLayerSize = 2;
 
     // Published switches without side effects.
     bool AutoFit = false, AutoShrink = false, AutoStretch = false;
@@ -391,6 +393,9 @@ private:
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);
+    // Layer 0's image: zoom, scrolling and centring are laid out on it.
+    TRDBitmap* BaseImage() { return FLayers.empty() ? FImage.get() : FLayers[0]->Bitmap; }
+    void DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip);
 };
 
 // True when a layers stream starts at the stream's position (left where it was).

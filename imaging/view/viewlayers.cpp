@@ -174,6 +174,54 @@ void TRododUzView::ShadeOutsideLayer(TBitmap* Bitmap, int Index) {
     }
 }
 
+void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
+    TRDLayer* l0 = FLayers[0].get();
+    int right = l0->PosX + l0->GetWidth(), bottom = l0->PosY + l0->GetHeight(), offX = 0, offY = 0;
+    for (auto& l : FLayers) {
+        if (l->Cropped) continue;
+        right = std::max(right, l->PosX + l->GetWidth());
+        bottom = std::max(bottom, l->PosY + l->GetHeight());
+        offX = std::max(offX, -l->PosX);
+        offY = std::max(offY, -l->PosY);
+    }
+    if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) Bitmap->Allocate(1, 1, rd24RGB);
+    Bitmap->Resize(right + offX, bottom + offY, double(ColorToRGB(Background)), 255, 0, 0);
+    // At 100 % every layer lands at its own position, shifted by what lies left of and above layer 0.
+    const int bw = Bitmap->GetWidth(), bh = Bitmap->GetHeight();
+    for (auto& lp : FLayers) {
+        TRDLayer* l = lp.get();
+        TRDBitmap* b = l->Bitmap;
+        if (!l->Visible || l->IsMask || b->GetWidth() < 1 || b->GetHeight() < 1) continue;
+        int x = l->PosX + offX, y = l->PosY + offY, w = l->GetWidth(), h = l->GetHeight();
+        int sx = 0, sy = 0, sw = b->GetWidth(), sh = b->GetHeight();
+        if (l->Cropped && l != l0) {
+            const int x0 = l0->PosX + offX, y0 = l0->PosY + offY;
+            const int x1 = x0 + l0->GetWidth(), y1 = y0 + l0->GetHeight();
+            const int cx = std::max(x, x0), cy = std::max(y, y0);
+            const int cr = std::min(x + w, x1), cb = std::min(y + h, y1);
+            if (cr <= cx || cb <= cy) continue;
+            sx = int(double(cx - x) * sw / w), sy = int(double(cy - y) * sh / h);
+            sw = std::max(1, int(double(cr - cx) * b->GetWidth() / w));
+            sh = std::max(1, int(double(cb - cy) * b->GetHeight() / h));
+            x = cx, y = cy, w = cr - cx, h = cb - cy;
+        }
+        int clip[4] = {0, 0, bw - 1, bh - 1};
+        uint8_t** rows = nullptr;
+        int32_t *cols = nullptr, *rowMap = nullptr;
+        const TResampleFilter filter = l->UseResampleFilter ? l->ResampleFilter : FZoomFilter;
+        b->RenderToTRDBitmapEx(Bitmap, rows, cols, rowMap, clip, x, y, w, h, sx, sy, sw, sh, EnableAlphaChannel, false,
+                               l->Transparency, filter, true, l->Operation);
+    }
+}
+
+void TRododUzView::LayersMergeAll() {
+    TRDBitmap flat(std::max(FImage->GetWidth(), 1), std::max(FImage->GetHeight(), 1), rd24RGB);
+    LayersDrawTo(&flat);
+    LayersClear();
+    FImage->Assign(&flat);
+    Update();
+}
+
 // ---- undo states
 
 bool TRododUzView::SaveState(TRDUndoSource Source, TStream* Stream) {

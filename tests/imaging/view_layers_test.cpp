@@ -207,3 +207,54 @@ TEST_F(LayersTest, HitTestsAndGrips) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayersTest, FlatteningGrowsForLayersOutsideLayerZero) {
+    TRododUzView* v = NewView(30, 20);
+    v->SetBackground(0x0000FF); // red
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 7);
+    v->CurrentLayer()->PosX = -20;
+    v->CurrentLayer()->Width = 10;
+    v->CurrentLayer()->Height = 5;
+    TRDBitmap flat(1, 1, rd24RGB);
+    v->LayersDrawTo(&flat);
+    ASSERT_EQ(flat.GetWidth(), 50);
+    ASSERT_EQ(flat.GetHeight(), 20);
+    EXPECT_EQ(Tag(&flat), 7);                 // the layer at the new left edge
+    EXPECT_EQ(flat.GetPixel24(25, 10).R, 1);  // layer 0, 20 pixels to the right
+    EXPECT_EQ(flat.GetPixel24(5, 10).R, 255); // below the layer: background
+    EXPECT_EQ(flat.GetPixel24(5, 10).B, 0);
+
+    v->LayersMergeAll();
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 50);
+}
+
+TEST_F(LayersTest, PaintingComposesTheLayersOverLayerZero) {
+    TRododUzView* v = NewView(40, 30); // 100 %, centred in 200 x 160
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 5);
+    v->CurrentLayer()->PosX = 10;
+    v->CurrentLayer()->PosY = 5;
+    v->CurrentLayer()->Width = 10;
+    v->CurrentLayer()->Height = 10;
+    v->SetLayersCurrent(0); // the view stays laid out on layer 0 whatever is current
+    v->Update();
+    Application->ProcessMessages();
+    v->PaintTo(v->GetBackBuffer(), nullptr, true);
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    TRDBitmap* buf = v->GetBackBuffer();
+    EXPECT_EQ(buf->GetPixel24(ox + 1, oy + 1).R, 1);
+    EXPECT_EQ(buf->GetPixel24(ox + 12, oy + 7).R, 5);
+    EXPECT_EQ(buf->GetPixel24(ox + 21, oy + 7).R, 1);
+    const TRect r = v->Layers(1)->ClientRect;
+    EXPECT_EQ(r.left, ox + 10);
+    EXPECT_EQ(r.right, ox + 20);
+    v->Layers(1)->Visible = false;
+    v->PaintTo(v->GetBackBuffer(), nullptr, true);
+    EXPECT_EQ(buf->GetPixel24(ox + 12, oy + 7).R, 1);
+}
+
+} // namespace
