@@ -113,7 +113,26 @@ void TRDMask::DrawOutline(TCanvas* Canvas, int XDst, int YDst, int DstWidth, int
     const int bpp = BitsPerPixel;
     auto sel = [&](int i, int j) { return Selected(StretchRows[size_t(i)], j, bpp); };
     for (int i = r1; i <= r2; ++i) {
+        const uint8_t* cur = StretchRows[size_t(i)];
+        const bool inner = i > 0 && i < r2;
+        const uint8_t* up = inner ? StretchRows[size_t(i - 1)] : nullptr;
+        const uint8_t* down = inner ? StretchRows[size_t(i + 1)] : nullptr;
         for (int j = c1; j <= c2; ++j) {
+            // 1-bit rows go a byte at a time where nothing is selected or
+            // everything around is: neither holds a border pixel.
+            if (bpp == 1 && (j & 7) == 0 && j + 8 < c2) {
+                const int k = j >> 3;
+                if (cur[k] == 0) {
+                    j += 7;
+                    continue;
+                }
+                if (inner && j >= 8 &&
+                    (up[k - 1] & up[k] & up[k + 1] & cur[k - 1] & cur[k] & cur[k + 1] & down[k - 1] & down[k] &
+                     down[k + 1]) == 0xFF) {
+                    j += 7;
+                    continue;
+                }
+            }
             if (!sel(i, j)) continue;
             bool border;
             if (j == 0) border = sx(0) <= X1;

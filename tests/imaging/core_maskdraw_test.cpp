@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace tess {
@@ -83,6 +84,40 @@ TEST(MaskDrawTest, OutlineOfSquarePaintsItsEdgeInAlternatingColours) {
                 EXPECT_EQ(after[o + 2], second ? 0 : 255) << x << "," << y;
             }
         EXPECT_EQ(changed, 36);
+    }
+}
+
+// Large blobs take the byte-at-a-time path: the painted pixels must still be
+// exactly the selected ones with an unselected 8-neighbour.
+TEST(MaskDrawTest, OutlineOfLargeShapesMatchesTheNeighbourRule) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int W = 300, H = 200;
+        auto b = Surface(W, H);
+        const auto before = Pixels(b.get());
+        TRDMask m;
+        m.AllocateBits(W, H, 1);
+        for (int k = 0; k < 12; ++k) {
+            int x = 4 + int(rng() % 200), y = 4 + int(rng() % 120), w = 1 + int(rng() % 90), h = 1 + int(rng() % 70);
+            FillRect(m, x, y, std::min(x + w, W - 5), std::min(y + h, H - 5));
+        }
+        m.DrawOutline(b->GetCanvas(), 0, 0, W, H, 0, 0, W, H, 0, 0x00FF00, 0x00FF00);
+        const auto after = Pixels(b.get());
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                bool border = false;
+                if (m.GetPixel(x, y))
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) border |= m.GetPixel(x + dx, y + dy) == 0;
+                const size_t o = size_t(y * W + x) * 3;
+                const bool painted = after[o] == 0 && after[o + 1] == 255 && after[o + 2] == 0;
+                const bool kept =
+                    after[o] == before[o] && after[o + 1] == before[o + 1] && after[o + 2] == before[o + 2];
+                wrong += border ? !painted : !kept;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
