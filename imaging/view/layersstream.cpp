@@ -11,6 +11,8 @@
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace tess {
@@ -41,6 +43,31 @@ struct TChecked {
         if (Ok && S->Read(D, N) != N) Ok = false;
         return Ok;
     }
+};
+
+// L bytes of another stream from a start position: a reader cannot go past them.
+class TStreamWindow : public TStream {
+public:
+    TStreamWindow(TStream* S, int64_t Start, int64_t Len) : FS(S), FStart(Start), FLen(Len) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        Count = std::clamp<int64_t>(Count, 0, FLen - FPos);
+        if (Count == 0) return 0;
+        FS->SetPosition(FStart + FPos);
+        const int64_t n = FS->Read(Buffer, Count);
+        FPos += std::max<int64_t>(n, 0);
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : FLen;
+        FPos = std::clamp<int64_t>(base + Offset, 0, FLen);
+        return FPos;
+    }
+    int64_t GetSize() override { return FLen; }
+
+private:
+    TStream* FS;
+    int64_t FStart, FLen, FPos = 0;
 };
 
 struct TLoadedLayer {
@@ -106,26 +133,20 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
         Stream->SetPosition(p);
         TRDBitmap* b = FLayers[i]->Bitmap;
         if (Compression == -1 || Compression == -2) {
-            TMemoryStream m;
-            int64_t estimate = int64_t(b->GetHeight()) * b->GetRowLen() / 2;
-            if (b->HasAlphaChannel())
-                estimate += int64_t(b->GetAlphaChannel()->GetHeight()) * b->GetAlphaChannel()->GetRowLen();
-            if (estimate < RDGetMemory(true)) {
-                try {
-                    m.SetSize(estimate);
-                } catch (...) {
-                    // Only a hint for the growth of the buffer.
-                }
-                m.SetSize(0);
-            }
+            // Written in place, the length patched in afterwards.
+            const int64_t lenAt = Stream->GetPosition();
+            Put<int32_t>(Stream, 0);
             if (Compression == -1) {
-                TZCompressionStream z(&m, zcDefault);
+                TZCompressionStream z(Stream, zcDefault);
                 b->SaveRawToStream(nullptr, &z);
             } else {
-                b->SaveRawToStream(nullptr, &m);
+                b->SaveRawToStream(nullptr, Stream);
             }
-            Put<int32_t>(Stream, int32_t(m.GetSize()));
-            Stream->WriteBuffer(m.GetMemory(), m.GetSize());
+            const int64_t end = Stream->GetPosition();
+            if (end - lenAt - 4 > INT32_MAX) throw EWriteError("A layer image is too large for the layers stream");
+            Stream->SetPosition(lenAt);
+            Put<int32_t>(Stream, int32_t(end - lenAt - 4));
+            Stream->SetPosition(end);
         } else {
             TRododUzIO io(nullptr);
             io.SetAttachedRDBitmap(b);
@@ -199,17 +220,14 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         if (encoding == -1 || encoding == -2) {
             const int32_t len = in.Get<int32_t>();
             if (!in.Ok || len <= 0 || len > size - Stream->GetPosition()) return false;
-            TMemoryStream m;
-            m.SetSize(len);
-            if (!in.Bytes(m.GetMemory(), len)) return false;
-            m.SetPosition(0);
+            TStreamWindow w(Stream, Stream->GetPosition(), len);
             bool ok;
             try {
                 if (encoding == -1) {
-                    TZDecompressionStream z(&m);
+                    TZDecompressionStream z(&w);
                     ok = ld.Image->LoadRawFromStream(nullptr, &z);
                 } else {
-                    ok = ld.Image->LoadRawFromStream(nullptr, &m);
+                    ok = ld.Image->LoadRawFromStream(nullptr, &w);
                 }
             } catch (const Exception&) {
                 ok = false; // a damaged zlib stream
