@@ -185,7 +185,8 @@ void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
         offY = std::max(offY, -l->PosY);
     }
     if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) Bitmap->Allocate(1, 1, rd24RGB);
-    Bitmap->Resize(right + offX, bottom + offY, double(ColorToRGB(Background)), 255, 0, 0);
+    if (Bitmap->GetWidth() != right + offX || Bitmap->GetHeight() != bottom + offY)
+        Bitmap->Resize(right + offX, bottom + offY, double(ColorToRGB(Background)), 255, 0, 0);
     // At 100 % every layer lands at its own position, shifted by what lies left of and above layer 0.
     const int bw = Bitmap->GetWidth(), bh = Bitmap->GetHeight();
     for (auto& lp : FLayers) {
