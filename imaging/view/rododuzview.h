@@ -241,6 +241,17 @@ public:
     std::function<void(TObject* Sender, TRDSelectionPolygon* Polygon, int Point, TCanvas* Canvas, int X, int Y)>
         OnDrawPolygon;
 
+    // ---- mouse interaction (viewmouse.cpp)
+    TRDMouseInteract GetMouseInteract() const { return FMouseInteract; }
+    // Members that cannot work together are dropped from the new set.
+    virtual void SetMouseInteract(TRDMouseInteract Value);
+    // One step toward a pointer outside the shown image; true when the view scrolled.
+    bool AutoScrollDrag();
+    virtual void OffsetMousePositions(int DX, int DY);
+    void SelectRectTo(int X, int Y, TShiftState Shift);
+    double MouseScrollRate = 1.0;
+    std::function<void(TObject* Sender, TRDLayer* Layer, TRDLayerEvent Event)> OnLayerNotify;
+
     // ---- layers (viewlayers.cpp). Layer 0 is the background; the current
     // layer's bitmap is the view's current image.
     int LayersCount() const { return int(FLayers.size()); }
@@ -310,6 +321,9 @@ protected:
     void WndProc(TMessage& Message) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
     void WMSize(TMessage& M);
@@ -393,6 +407,19 @@ private:
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);
+
+    // Gesture state.
+    TRDMouseInteract FMouseInteract = 0;
+    TPoint FPress{0, 0}, FPressClamped{0, 0}, FLastRaw{0, 0}, FLastClamped{0, 0};
+    int FPressViewX = 0, FPressViewY = 0;
+    int FPressPointCount = 0;
+    TResampleFilter FPressFilter = rfNone;
+    int FPickedLayer = -1;
+    bool FLayerMoved = false;
+    bool FMouseDown = false;
+    TPoint ClampToImage(int X, int Y);
+    TPoint ClampToLayer(int X, int Y);
+    bool Has(TRDMouseInteractItem I) const { return (FMouseInteract >> I) & 1; }
     // Layer 0's image: zoom, scrolling and centring are laid out on it.
     TRDBitmap* BaseImage() { return FLayers.empty() ? FImage.get() : FLayers[0]->Bitmap; }
     void DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip);

@@ -31,6 +31,25 @@ constexpr TRDSelectionOptions RDSelOpt(TRDSelectionOption O) { return TRDSelecti
 constexpr TRDSelectionOptions RDDefaultSelectionOptions =
     RDSelOpt(rdsoAnimated) | RDSelOpt(rdsoSizeable) | RDSelOpt(rdsoMoveable) | RDSelOpt(rdsoCanScroll);
 
+enum TRDMouseInteractItem : uint8_t {
+    miZoom,
+    miScroll,
+    miSelect,
+    miSelectPolygon,
+    miSelectCircle,
+    miSelectZoom,
+    miSelectMagicWand,
+    miSelectLasso,
+    miMoveLayers,
+    miResizeLayers,
+    miRotateLayers,
+    miMovingScroll,
+};
+using TRDMouseInteract = uint16_t;
+constexpr TRDMouseInteract RDMi(TRDMouseInteractItem I) { return TRDMouseInteract(1u << I); }
+
+enum TRDLayerEvent : uint8_t { rdlSelected, rdlMoving, rdlMoved, rdlResizing, rdlResized, rdlRotating, rdlRotated };
+
 class TRDSelectionPolygon {
 public:
     const TRDPoint* GetPoints() const { return Points.empty() ? nullptr : Points.data(); }
