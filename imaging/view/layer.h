@@ -10,6 +10,7 @@
 #include "platform/sys/object.h"
 #include "platform/sys/wintypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ namespace tess {
 class TRododUzView;
 class TStream;
 
-#pragma pack(push, 1)
+// Laid out as stored: Rate at byte 8, Style at 16, Source at 17.
 struct TRDMagnify {
     bool Enabled = false;
     uint8_t Unused1[7] = {};
@@ -28,8 +29,8 @@ struct TRDMagnify {
     uint8_t Source = 1; // 0 layer 0's image, 1 what is drawn below
     uint8_t Unused2[6] = {};
 };
-#pragma pack(pop)
-static_assert(sizeof(TRDMagnify) == 24, "stored as one 24-byte block");
+static_assert(sizeof(TRDMagnify) == 24 && offsetof(TRDMagnify, Rate) == 8 && offsetof(TRDMagnify, Source) == 17,
+              "stored as one 24-byte block");
 
 enum TRDGrip : uint8_t {
     rdNone,
