@@ -258,3 +258,27 @@ TEST_F(LayersTest, PaintingComposesTheLayersOverLayerZero) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayersTest, TheSelectionStaysOnTheSameAreaAcrossLayers) {
+    TRododUzView* v = NewView(40, 40);
+    v->LayersAdd();
+    v->CurrentLayer()->PosX = 10;
+    v->CurrentLayer()->PosY = 5;
+    v->SetLayersCurrent(0);
+    v->SelectionBase = rdsbBitmap;
+    v->Select(15, 15, 25, 25, 0);
+    v->SetLayersCurrent(1);
+    TRDMask* m = v->GetSelectionMask();
+    ASSERT_TRUE(v->HasSelection());
+    EXPECT_EQ(m->X1, 5);
+    EXPECT_EQ(m->Y1, 10);
+    EXPECT_EQ(m->X2, 14);
+    EXPECT_EQ(m->Y2, 19);
+    EXPECT_EQ(v->GetSelectionStackCount(), 0);
+    v->SetLayersCurrent(0);
+    EXPECT_EQ(v->GetSelectionMask()->X1, 15);
+}
+
+} // namespace
