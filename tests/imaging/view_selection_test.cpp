@@ -188,7 +188,7 @@ TEST_F(SelectionTest, DamagedStreamsFailAndKeepTheSelection) {
     }
 }
 
-TEST_F(SelectionTest, AntsAdvanceOnTheTimerAndPaintTheOutline) {
+TEST_F(SelectionTest, AntsAdvanceOnTheTimerWhileASelectionExists) {
     TRododUzView* v = NewView(40, 30, 40, 30);
     v->SelectionBase = rdsbBitmap;
     v->Select(5, 5, 20, 15, 0);
