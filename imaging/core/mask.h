@@ -3,6 +3,7 @@
 // bits, with the bounding box of its set pixels and a flag for "every pixel set".
 // The layout of Bits is stored by the view, so it is fixed.
 
+#include "platform/classlib/colors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/object.h"
 
@@ -14,6 +15,7 @@ namespace tess {
 
 class TRDBitmap;
 class TBitmap;
+class TCanvas;
 
 // One point of a polygon list; a point whose X is RDPolygonSeparator starts a new polygon.
 struct TRDPoint {
@@ -49,6 +51,21 @@ public:
     // DX and DY come back as the offsets applied.
     void Translate(int& DX, int& DY, bool CutOutside);
 
+    // Drawing on screen. The shown part of the mask starts at (XSrc, YSrc) and
+    // is SrcWidth x SrcHeight mask pixels, stretched to DstWidth x DstHeight at
+    // (XDst, YDst). Sizes below one draw nothing.
+    // Inverts the canvas under the selected pixels (1-bit masks only).
+    void Draw(TCanvas* Canvas, int XDst, int YDst, int DstWidth, int DstHeight, int XSrc, int YSrc, int SrcWidth,
+              int SrcHeight);
+    // The selection's border in two colours alternating every four pixels of
+    // x + y + Phase; DrawnRect, when given, receives the scanned area less one.
+    void DrawOutline(TCanvas* Canvas, int XDst, int YDst, int DstWidth, int DstHeight, int XSrc, int YSrc, int SrcWidth,
+                     int SrcHeight, int Phase, TColor Color1, TColor Color2, TRect* DrawnRect = nullptr);
+    // A grey half-tone over the unselected part of the shown image, written
+    // into the rows of a 24-bit bitmap.
+    void DrawUnselectedArea(TBitmap* Bitmap, int XDst, int YDst, int DstWidth, int DstHeight, int XSrc, int YSrc,
+                            int SrcWidth, int SrcHeight);
+
     int Width = 0;
     int Height = 0;
     int BitsPerPixel = 0;
@@ -78,9 +95,19 @@ private:
     }
     void Widen(int X, int Y);
     void FreeStretch();
+    // Brings the stretched copy to the destination size and refills it; false
+    // when there is nothing to stretch.
+    bool UpdateStretch(int DstWidth, int DstHeight, int XSrc, int YSrc, int SrcWidth, int SrcHeight);
     // The polygon fill proper: the number of pixels written.
     int ScanPolygon(int Value, const TRDPoint* Points, int Count);
 };
+
+// Nearest-neighbour copy of the part of a mask buffer (SrcBits, bottom-up,
+// rows padded to 32 bits) that can hold set pixels (box X1..X2, Y1..Y2) into
+// Dest, DstHeight bottom-up rows of the same depth; the rest of Dest is zero.
+void RDStretchMaskBits(int BitsPerPixel, uint8_t* Dest, int DstWidth, int DstHeight, int XSrc, int YSrc, int SrcWidth,
+                       int SrcHeight, const uint8_t* SrcBits, int MaskWidth, int MaskHeight, int X1, int Y1, int X2,
+                       int Y2);
 
 // Copies the selected pixels of Source into Dest. Offsets shift by the box's
 // top-left corner on that side (a bitmap that holds just the box).

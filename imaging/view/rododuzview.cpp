@@ -9,6 +9,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/timer.h"
+#include "platform/sys/stream.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -21,6 +22,11 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
     FImage = std::make_unique<TRDBitmap>();
     FImage->SetLocation(rdTBitmap); // LegacyBitmap starts on
     FBackBuffer = std::make_unique<TRDBitmap>(10, 10, rd24RGB);
+    FLayers.push_back(std::make_unique<TRDLayer>(this, true, FImage.get()));
+    FLayers[0]->BoxVisible = false;
+    FLayers[0]->Locked = true;
+    FSelectionMask = std::make_unique<TRDMask>();
+    FSelectionMask->AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
     RDLoadViewCursors();
     SetBounds(GetLeft(), GetTop(), 105, 105);
     TRDView::SetDPI(RDDefaultDPIX, RDDefaultDPIY);
@@ -29,6 +35,7 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
 
 TRododUzView::~TRododUzView() {
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
+    if (FSelectionTimer) FSelectionTimer->SetEnabled(false);
 }
 
 void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }

@@ -14,6 +14,8 @@
 #include "imaging/core/viewparams.h"
 #include "imaging/proc/procview.h"
 #include "imaging/view/transitions.h"
+#include "imaging/view/layer.h"
+#include "imaging/view/selectionpolygon.h"
 #include "imaging/view/viewbackground.h"
 #include "imaging/view/viewbase.h"
 #include "platform/classlib/graphics.h"
@@ -26,6 +28,8 @@
 namespace tess {
 
 class TTimer;
+class TMemoryStream;
+class TStream;
 class TRododUzIO;
 class TRododUzProc;
 
@@ -190,15 +194,110 @@ public:
     void SetDPI(int32_t X, int32_t Y) override { TRDView::SetDPI(X, Y); }
 
     // ---- what the processing component sees besides
-    TRDMask* GetSelectionMask() override { return nullptr; }
-    bool HasSelection() override { return false; }
-    const TRDPoint* GetSelectionPoints() override { return nullptr; }
-    int GetSelectionPointCount() override { return 0; }
-    int GetCurrentLayer() override { return 0; }
-    int GetLayerCount() override { return 1; }
-    TRDBitmap* GetLayerBitmap(int Index) override { return Index == 0 ? FImage.get() : nullptr; }
-    bool SaveState(TRDUndoSource, TStream*) override { return false; }
-    bool LoadState(TRDUndoSource, TStream*) override { return false; }
+    TRDMask* GetSelectionMask() override;
+    bool HasSelection() override { return FSelectionExists; }
+    const TRDPoint* GetSelectionPoints() override { return FPolygon.GetPoints(); }
+    int GetSelectionPointCount() override { return FPolygon.GetCount(); }
+    int GetCurrentLayer() override { return FLayersCurrent; }
+    int GetLayerCount() override { return LayersCount(); }
+    TRDBitmap* GetLayerBitmap(int Index) override;
+    // Selection: the selection stream. Layer: the current index and its
+    // record; full layer: the same with the layer's pixels.
+    bool SaveState(TRDUndoSource Source, TStream* Stream) override;
+    bool LoadState(TRDUndoSource Source, TStream* Stream) override;
+
+    // ---- selection (viewselection.cpp): a polygon of image points and the
+    // mask it is filled into; the mask is what is selected.
+    virtual void Select(int X1, int Y1, int X2, int Y2, int Op);
+    void SelectRect(int X1, int Y1, int X2, int Y2, int Op, bool Square, bool ShiftInside);
+    virtual void AddSelPoint(int X, int Y);
+    virtual void EndSelect();
+    void EndSelectPolygon(bool Add, bool DropLast);
+    void DeSelect();
+    void SelectMagicWand(int X, int Y, bool Add);
+    void MoveSelection(int DX, int DY);
+    int MoveSelectionBy(int State, int DX, int DY, bool Cut);
+    void SaveSelectionToStream(TStream* Stream);
+    // False, with the selection unchanged, for a stream that is cut short or malformed.
+    bool LoadSelectionFromStream(TStream* Stream, int Mode);
+    void PushSelection();
+    bool PopSelection(bool Remove, int Mode);
+    int GetSelectionStackCount() const { return int(FSelectionStack.size()); }
+    TRDSelectionPolygon& GetSelectionPolygon() { return FPolygon; }
+    TRDSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
+    void SetSelectionOptions(TRDSelectionOptions Value);
+    void SetSelectionColor1(TColor Value) { FPolygon.SelectionColor1 = Value; }
+    void SetSelectionColor2(TColor Value) { FPolygon.SelectionColor2 = Value; }
+    // The marching ants: the mask's outline, else the polygon; FromTimer advances the phase.
+    void DrawSelection(bool FromTimer, bool CheckLock);
+    virtual void DrawSelectionRectangle(TCanvas* Canvas, int X1, int Y1, int X2, int Y2);
+    int GetSelectionPhase() const { return FPolygon.Phase; }
+    int GetOutlinePhase() const { return FOutlinePhase; }
+    TTimer* GetSelectionTimer() { return FSelectionTimer.get(); }
+    TRDSelectionBase SelectionBase = rdsbClientArea;
+    int SelectionMaskDepth = 1;
+    int SelectionIntensity = 1;
+    double SelectionAspectRatio = -1;
+    int SelectionFixedWidth = 100, SelectionFixedHeight = 100;
+    bool SelectionConstrained = false;
+    uint8_t MagicWandMode = 0;
+    int MagicWandTolerance = 15;
+    bool MagicWandMaxFilter = false;
+    int SelectionGridDivisions = 1;
+    bool SelectionAnimation = true;
+    int SelectionAnimationInterval = -20;
+    TNotifyEvent OnSelectionChange, OnSelectionChanging, OnBeforeSelectionChange;
+    std::function<void(TObject* Sender, TRDSelectionPolygon* Polygon, int Point, TCanvas* Canvas, int X, int Y)>
+        OnDrawPolygon;
+
+    // ---- mouse interaction (viewmouse.cpp)
+    TRDMouseInteract GetMouseInteract() const { return FMouseInteract; }
+    // Members that cannot work together are dropped from the new set.
+    virtual void SetMouseInteract(TRDMouseInteract Value);
+    // One step toward a pointer outside the shown image; true when the view scrolled.
+    bool AutoScrollDrag();
+    virtual void OffsetMousePositions(int DX, int DY);
+    void SelectRectTo(int X, int Y, TShiftState Shift);
+    double MouseScrollRate = 1.0;
+    std::function<void(TObject* Sender, TRDLayer* Layer, TRDLayerEvent Event)> OnLayerNotify;
+
+    // ---- layers (viewlayers.cpp). Layer 0 is the background; the current
+    // layer's bitmap is the view's current image.
+    int LayersCount() const { return int(FLayers.size()); }
+    // Raises EListError outside the list.
+    TRDLayer* Layers(int Index);
+    TRDLayer* CurrentLayer() { return Layers(FLayersCurrent); }
+    int LayersCurrent() const { return FLayersCurrent; }
+    virtual void SetLayersCurrent(int Index);
+    int LayersAdd();
+    void LayersRemove(int Index);
+    void LayersClear();
+    void SyncLayers();
+    int FindLayerAt(int X, int Y, bool SelectableOnly);
+    bool IsPointInLayer(int X, int Y, int Index);
+    void GetLayerGrips(int Index, TRect Grips[9]);
+    TRDGrip FindLayerGrip(int X, int Y);
+    void ShadeOutsideLayer(TBitmap* Bitmap, int Index);
+    // All layers composed at 100 %: the result grows to hold layers outside layer 0.
+    void LayersDrawTo(TRDBitmap* Bitmap);
+    void LayersMergeAll();
+    // ---- layers stream (layersstream.cpp)
+    // Compression: -1 zlib raw bitmaps, -2 plain raw bitmaps, else a file type (1 means 8, PNG).
+    void LayersSaveToStream(TStream* Stream, int Compression);
+    // False with the layers untouched for a stream that is not a layers stream
+    // or is damaged; true when every layer was read.
+    bool LayersLoadFromStream(TStream* Stream);
+    bool LayersLoadFromFile(const std::string& FileName);
+    bool LayersSameSize = false;
+    bool LayersShowAllBoxes = false;
+    bool LayersSkipUnselectable = true;
+    TColor LayersGripPenColor = 0, LayersGripBrushColor = 0xBAFFFF;
+    TBrushStyle LayersGripBrushStyle = bsSolid;
+    int LayersGripSize = 5;
+    int LayersGripShape = 1;
+    int LayersExtentWidth = 0, LayersExtentHeight = 0;
+    // Layers smaller than this on both sides are not drawn.
+    int MinLayerSize = 2;
 
     // Published switches without side effects.
     bool AutoFit = false, AutoShrink = false, AutoStretch = false;
@@ -231,6 +330,9 @@ protected:
     void WndProc(TMessage& Message) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
     void WMSize(TMessage& M);
@@ -292,6 +394,49 @@ private:
     bool FCursorPending = true;
     bool FHasOwner = false;
     std::unique_ptr<TRDTransitionEffects> FTransition;
+
+    // Selection state.
+    std::unique_ptr<TRDMask> FSelectionMask;
+    TRDSelectionPolygon FPolygon;
+    bool FSelectionExists = false;
+    TRDSelectionOptions FSelectionOptions = RDDefaultSelectionOptions;
+    int FMoveState = -1;
+    bool FPolyStroke = false, FRectDrag = false, FEllipseDrag = false;
+    int FGripDrag = 0;
+    int FOutlinePhase = 0;
+    std::vector<std::unique_ptr<TMemoryStream>> FSelectionStack;
+    std::unique_ptr<TTimer> FSelectionTimer;
+    // The mask at the current image's size and depth (an empty one when it changed).
+    TRDMask* EnsureMask();
+    int LayerX(int X);
+    int LayerY(int Y);
+    void RepaintSelection();
+
+    // Layers; the current one's bitmap is owned by FImage, the others by the layers.
+    std::vector<std::unique_ptr<TRDLayer>> FLayers;
+    int FLayersCurrent = 0;
+    // The current image goes back to its layer; no layer is current until Activate.
+    void ParkCurrentImage();
+    void ActivateLayer(int Index);
+
+    // Gesture state.
+    TRDMouseInteract FMouseInteract = 0;
+    TPoint FPress{0, 0}, FPressClamped{0, 0}, FLastRaw{0, 0}, FLastClamped{0, 0};
+    int FPressViewX = 0, FPressViewY = 0;
+    int FPressPointCount = 0;
+    TResampleFilter FPressFilter = rfNone;
+    int FPickedLayer = -1;
+    bool FLayerMoved = false;
+    bool FMouseDown = false;
+    TPoint ClampToImage(int X, int Y);
+    TPoint ClampToLayer(int X, int Y);
+    bool Has(TRDMouseInteractItem I) const { return (FMouseInteract >> I) & 1; }
+    // Layer 0's image: zoom, scrolling and centring are laid out on it.
+    TRDBitmap* BaseImage() { return FLayers.empty() ? FImage.get() : FLayers[0]->Bitmap; }
+    void DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip);
 };
+
+// True when a layers stream starts at the stream's position (left where it was).
+bool RDTryLayersStream(TStream* Stream);
 
 } // namespace tess

@@ -17,13 +17,14 @@ namespace tess {
 void TRododUzView::Update() {
     TComponentState st = GetComponentState() & ~TComponentState(csFreeNotification);
     if (FUpdateLock > 0 || st != 0 || !FImage) return;
+    TRDBitmap* base = BaseImage();
     struct TRunning {
         TRododUzView* V;
         explicit TRunning(TRododUzView* View) : V(View) { V->FUpdateRunning = true; }
         ~TRunning() { V->FUpdateRunning = false; }
     } running(this);
 
-    int iw = FImage->GetWidth(), ih = FImage->GetHeight();
+    int iw = base->GetWidth(), ih = base->GetHeight();
     if ((AutoFit || AutoShrink || AutoStretch) && iw != 0 && ih != 0) {
         DoViewChanging(2, ZoomX);
         // Decided on the area the fit is computed for: the client area, less
@@ -46,13 +47,14 @@ void TRododUzView::Update() {
         DoViewChange(1);
         FFilterDelay = 0;
     }
-    if (iw != FLastImageWidth || ih != FLastImageHeight) {
-        FLastImageWidth = iw;
-        FLastImageHeight = ih;
+    const int cw = FImage->GetWidth(), ch = FImage->GetHeight();
+    if (cw != FLastImageWidth || ch != FLastImageHeight) {
+        FLastImageWidth = cw;
+        FLastImageHeight = ch;
         if (FImage->HasAlphaChannel()) {
             TRDBitmap* a = FImage->GetAlphaChannel();
-            if (a->GetWidth() != iw || a->GetHeight() != ih) {
-                a->Allocate(iw, ih, rd8g);
+            if (a->GetWidth() != cw || a->GetHeight() != ch) {
+                a->Allocate(cw, ch, rd8g);
                 a->Fill(255);
             }
         }
@@ -218,9 +220,11 @@ void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
 }
 
 void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) {
+    SyncLayers();
     CalcVisibleImageRect();
     BuildZoomLookups();
-    bool drawable = !FImage->IsEmpty() && DisplayedWidth > 0 && DisplayedHeight > 0 &&
+    TRDBitmap* base = BaseImage();
+    bool drawable = !base->IsEmpty() && DisplayedWidth > 0 && DisplayedHeight > 0 &&
                     (!FImage->HasAlphaChannel() || (FImage->GetAlphaChannel()->GetWidth() == FImage->GetWidth() &&
                                                     FImage->GetAlphaChannel()->GetHeight() == FImage->GetHeight()));
     if (!drawable) {
@@ -228,25 +232,104 @@ void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
         if (DrawBackground) DrawBackgroundArea(Dest, Clip);
         return;
     }
-    bool opaque = !EnableAlphaChannel || !FImage->HasAlphaChannel() || FImage->GetAlphaChannel()->FullFlag;
-    bool covers =
-        OffsetX < 1 && OffsetY < 1 && DisplayedWidth >= Dest->GetWidth() && DisplayedHeight >= Dest->GetHeight();
-    if (DrawBackground && !(covers && opaque)) DrawBackgroundArea(Dest, Clip);
-    TResampleFilter filter = FFilterDelay > 0 ? rfNone : FZoomFilter;
-    if (ZoomX == 100 && ZoomY == 100) filter = rfNone;
+    TRDLayer* l0 = FLayers[0].get();
+    // One plain layer (the usual case) goes through the view's own lookup tables.
+    const bool simple =
+        LayersSameSize || (LayersCount() == 1 && l0->Width == 0 && l0->Height == 0 && l0->PosX == 0 && l0->PosY == 0);
+    bool first = true;
+    for (auto& lp : FLayers) {
+        TRDLayer* l = lp.get();
+        TRDBitmap* b = l->Bitmap;
+        if (!l->Visible || l->IsMask || !b) continue;
+        if (b->GetWidth() < MinLayerSize && b->GetHeight() < MinLayerSize) continue;
+        if (b->HasAlphaChannel() &&
+            (b->GetAlphaChannel()->GetWidth() != b->GetWidth() || b->GetAlphaChannel()->GetHeight() != b->GetHeight()))
+            continue;
+        if (first && DrawBackground) {
+            bool opaque = (!EnableAlphaChannel || !b->HasAlphaChannel() || b->GetAlphaChannel()->FullFlag) &&
+                          l->Transparency >= 255;
+            bool covers = OffsetX < 1 && OffsetY < 1 && DisplayedWidth >= Dest->GetWidth() &&
+                          DisplayedHeight >= Dest->GetHeight();
+            if (!(covers && opaque && l == l0)) DrawBackgroundArea(Dest, Clip);
+        }
+        DrawLayer(l, simple, Dest, Clip);
+        first = false;
+    }
+    if (first && DrawBackground) DrawBackgroundArea(Dest, Clip);
+    if (FLayersCurrent >= 0 && CurrentLayer()->ShadeOutside)
+        if (TBitmap* cb = Dest->GetClassBitmap()) ShadeOutsideLayer(cb, FLayersCurrent);
+}
+
+void TRododUzView::DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip) {
+    TRDBitmap* b = L->Bitmap;
+    TResampleFilter filter = L->UseResampleFilter ? L->ResampleFilter : FZoomFilter;
+    if (FFilterDelay > 0 || (L->Width == 0 && L->Height == 0 && ZoomX == 100 && ZoomY == 100)) filter = rfNone;
+    int clip[4];
+    if (Clip) clip[0] = Clip->left, clip[1] = Clip->top, clip[2] = Clip->right - 1, clip[3] = Clip->bottom - 1;
     uint8_t** rows = nullptr;
     int32_t* cols = nullptr;
     int32_t* rowMap = nullptr;
-    size_t ax = size_t(AlignedOriginX(ViewX)), ay = size_t(AlignedOriginY(ViewY));
-    if (ax + size_t(DisplayedWidth) <= FTabX.ZoomedToImage.size()) cols = FTabX.ZoomedToImage.data() + ax;
-    if (ay + size_t(DisplayedHeight) <= FTabY.ZoomedToImage.size()) rowMap = FTabY.ZoomedToImage.data() + ay;
-    int clip[4];
-    if (Clip) {
-        clip[0] = Clip->left, clip[1] = Clip->top, clip[2] = Clip->right - 1, clip[3] = Clip->bottom - 1;
+    if (Simple) {
+        size_t ax = size_t(AlignedOriginX(ViewX)), ay = size_t(AlignedOriginY(ViewY));
+        if (ax + size_t(DisplayedWidth) <= FTabX.ZoomedToImage.size()) cols = FTabX.ZoomedToImage.data() + ax;
+        if (ay + size_t(DisplayedHeight) <= FTabY.ZoomedToImage.size()) rowMap = FTabY.ZoomedToImage.data() + ay;
+        b->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, OffsetX, OffsetY, DisplayedWidth,
+                               DisplayedHeight, FirstVisibleCol, FirstVisibleRow, VisibleCols, VisibleRows,
+                               EnableAlphaChannel, false, L->Transparency, filter, true, L->Operation);
+        L->ClientRect = TRect{OffsetX, OffsetY, OffsetX + DisplayedWidth, OffsetY + DisplayedHeight};
+        const int32_t r[8] = {OffsetX,         OffsetY,         DisplayedWidth, DisplayedHeight,
+                              FirstVisibleCol, FirstVisibleRow, VisibleCols,    VisibleRows};
+        std::copy(r, r + 8, L->DrawnRect);
+        return;
     }
-    FImage->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, OffsetX, OffsetY, DisplayedWidth,
-                                DisplayedHeight, FirstVisibleCol, FirstVisibleRow, VisibleCols, VisibleRows,
-                                EnableAlphaChannel, false, 255, filter, true, 0);
+    // A client edge that maps back off the layer's edge moves one pixel toward it.
+    auto edgeX = [this](int P) {
+        int x = BitmapToClientX(P);
+        if (ClientToBitmapX(x) < P) ++x;
+        else if (ClientToBitmapX(x) > P) --x;
+        return x;
+    };
+    auto edgeY = [this](int P) {
+        int y = BitmapToClientY(P);
+        if (ClientToBitmapY(y) < P) ++y;
+        else if (ClientToBitmapY(y) > P) --y;
+        return y;
+    };
+    const int w = L->GetWidth(), h = L->GetHeight();
+    int x = edgeX(L->PosX), y = edgeY(L->PosY);
+    int dw = edgeX(L->PosX + w) - x, dh = edgeY(L->PosY + h) - y;
+    int sx = 0, sy = 0, sw = b->GetWidth(), sh = b->GetHeight();
+    L->ClientRect = TRect{x, y, x + dw, y + dh};
+    if (L->Cropped && w > 0 && h > 0) {
+        TRDBitmap* base = BaseImage();
+        if (ClientToBitmapX(x) < 0) {
+            sx = int(double(b->GetWidth()) / w * -L->PosX);
+            sw -= sx;
+            x = BitmapToClientX(0);
+            dw = BitmapToClientX(L->PosX + w) - x;
+        }
+        if (ClientToBitmapY(y) < 0) {
+            sy = int(double(b->GetHeight()) / h * -L->PosY);
+            sh -= sy;
+            y = BitmapToClientY(0);
+            dh = BitmapToClientY(L->PosY + h) - y;
+        }
+        if (L->PosX + w > base->GetWidth()) {
+            const int cw = L->ClientRect.right - L->ClientRect.left;
+            dw = BitmapToClientX(base->GetWidth()) - x;
+            if (cw > 0) sw = int(double(b->GetWidth()) / cw * dw);
+        }
+        if (L->PosY + h > base->GetHeight()) {
+            const int ch = L->ClientRect.bottom - L->ClientRect.top;
+            dh = BitmapToClientY(base->GetHeight()) - y;
+            if (ch > 0) sh = int(double(b->GetHeight()) / ch * dh);
+        }
+    }
+    if (dw > 0 && dh > 0 && sw > 0 && sh > 0)
+        b->RenderToTRDBitmapEx(Dest, rows, cols, rowMap, Clip ? clip : nullptr, x, y, dw, dh, sx, sy, sw, sh,
+                               EnableAlphaChannel, false, L->Transparency, filter, true, L->Operation);
+    const int32_t r[8] = {x, y, dw, dh, sx, sy, sw, sh};
+    std::copy(r, r + 8, L->DrawnRect);
 }
 
 void TRododUzView::SetZoomFilter(TResampleFilter Value) {

@@ -39,7 +39,7 @@ void TRododUzView::RecomputeFactors() {
 }
 
 void TRododUzView::GetMaxViewXY(int& MaxX, int& MaxY) {
-    int iw = FImage->GetWidth(), ih = FImage->GetHeight();
+    int iw = BaseImage()->GetWidth(), ih = BaseImage()->GetHeight();
     int vw = GetViewWidth(), vh = GetViewHeight();
     int w = int(iw * ZoomFactorX), h = int(ih * ZoomFactorY);
     // One more image pixel lets the last column and row scroll fully into view.
@@ -184,8 +184,8 @@ void TRododUzView::GetFitMargins(int& MX, int& MY, bool UseBorderX, bool UseBord
 void TRododUzView::GetFitRatios(double& ZW, double& ZH) {
     int mx, my;
     GetFitMargins(mx, my, true, true);
-    ZW = (GetWidth() - 2 * mx) / (FImage->GetWidth() / 100.0);
-    ZH = (GetHeight() - 2 * my) / (FImage->GetHeight() / 100.0);
+    ZW = (GetWidth() - 2 * mx) / (BaseImage()->GetWidth() / 100.0);
+    ZH = (GetHeight() - 2 * my) / (BaseImage()->GetHeight() / 100.0);
 }
 
 double TRododUzView::GetFitZoom() {
@@ -195,7 +195,7 @@ double TRododUzView::GetFitZoom() {
 }
 
 void TRododUzView::Fit() {
-    if (FImage->GetWidth() == 0 || FImage->GetHeight() == 0) return;
+    if (BaseImage()->GetWidth() == 0 || BaseImage()->GetHeight() == 0) return;
     HideHScrollBar();
     HideVScrollBar();
     SetZoom(GetFitZoom());
@@ -455,7 +455,7 @@ void TRododUzView::DoViewChanging(int Change, double NewValue) {
 // ---- coordinate tables
 
 void TRododUzView::BuildZoomLookups() {
-    int iw = FImage->GetWidth(), ih = FImage->GetHeight();
+    int iw = BaseImage()->GetWidth(), ih = BaseImage()->GetHeight();
     TTableKey k{ZoomX, ZoomY, DisplayedWidth, DisplayedHeight, iw, ih};
     bool same = k.ZX == FTableKey.ZX && k.ZY == FTableKey.ZY && k.DW == FTableKey.DW && k.DH == FTableKey.DH &&
                 k.IW == FTableKey.IW && k.IH == FTableKey.IH;
@@ -536,7 +536,7 @@ int TRododUzView::BitmapToClientY(int Y) {
 }
 
 void TRododUzView::CalcVisibleImageRect() {
-    int iw = FImage->GetWidth(), ih = FImage->GetHeight();
+    int iw = BaseImage()->GetWidth(), ih = BaseImage()->GetHeight();
     FirstVisibleCol = VisibleCols = FirstVisibleRow = VisibleRows = 0;
     if (ZoomedWidth != 0) {
         double r = double(iw) / ZoomedWidth;
@@ -571,8 +571,8 @@ void TRododUzView::CalcVisibleImageRect() {
 }
 
 void TRododUzView::CalcDisplayExtent() {
-    ZoomedWidth = RoundEven(FImage->GetWidth() * ZoomFactorX);
-    ZoomedHeight = RoundEven(FImage->GetHeight() * ZoomFactorY);
+    ZoomedWidth = RoundEven(BaseImage()->GetWidth() * ZoomFactorX);
+    ZoomedHeight = RoundEven(BaseImage()->GetHeight() * ZoomFactorY);
     OffsetX = OffsetY = 0;
     int vw = GetViewWidth(), vh = GetViewHeight();
     ExtentX = std::min(ZoomedWidth, vw);

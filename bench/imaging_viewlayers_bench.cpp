@@ -1,0 +1,108 @@
+// The selection and layer hot paths: one tick of the marching ants along a
+// 4000-pixel border, composing three camera-size layers, and a layers-stream
+// round trip of a 24-megapixel image beside a plain read of the same file.
+
+#include "imaging/core/mask.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/forms.h"
+#include "platform/classlib/graphics.h"
+#include "platform/sys/stream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace tess;
+
+void Pattern(TRDBitmap* B, int Seed) {
+    for (int y = 0; y < B->GetHeight(); ++y) {
+        uint8_t* p = B->GetScanline(y);
+        for (int x = 0; x < B->GetWidth() * 3; ++x) p[x] = uint8_t(x * 7 + y + Seed);
+    }
+}
+
+struct TLayersHost {
+    TLayersHost(int IW, int IH, int Layers) {
+        InitializeForms();
+        Form = new TForm(Application);
+        Form->SetBounds(0, 0, 480, 360);
+        Form->Show();
+        View = new TRododUzView(Form);
+        View->SetBounds(0, 0, 436, 306);
+        View->SetParent(Form);
+        View->GetRDBitmap()->Allocate(IW, IH, rd24RGB);
+        Pattern(View->GetRDBitmap(), 0);
+        for (int i = 1; i < Layers; ++i) {
+            View->LayersAdd();
+            Pattern(View->GetRDBitmap(), i * 40);
+            View->CurrentLayer()->PosX = i * 100;
+            View->CurrentLayer()->Transparency = 160;
+        }
+        Application->ProcessMessages();
+    }
+    ~TLayersHost() { FinalizeForms(); }
+    TForm* Form;
+    TRododUzView* View;
+};
+
+// A 1000 x 1000 square: 4000 border pixels, drawn at 1:1.
+void MarchingAntsTick(benchmark::State& State) {
+    TBitmap surface;
+    surface.SetPixelFormat(pf24bit);
+    surface.SetSize(1100, 1100);
+    TRDMask m;
+    m.AllocateBits(1100, 1100, 1);
+    for (int y = 50; y < 1050; ++y) m.FillSpan(1, 50, 1049, y);
+    m.SyncRect();
+    int phase = 0;
+    for (auto _ : State) m.DrawOutline(surface.GetCanvas(), 0, 0, 1100, 1100, 0, 0, 1100, 1100, phase++, 0, 0xFFFFFF);
+}
+BENCHMARK(MarchingAntsTick)->Unit(benchmark::kMillisecond);
+
+void ThreeCameraLayersFlattened(benchmark::State& State) {
+    TLayersHost h(4000, 3000, 3);
+    TRDBitmap flat(4000, 3000, rd24RGB);
+    for (auto _ : State) h.View->LayersDrawTo(&flat);
+}
+BENCHMARK(ThreeCameraLayersFlattened)->Unit(benchmark::kMillisecond);
+
+std::string StreamFile() { return "/tmp/tess_layers_bench_" + std::to_string(getpid()) + ".lyr"; }
+
+void LayersStreamRoundTrip24MP(benchmark::State& State) {
+    TLayersHost h(6000, 4000, 1);
+    const std::string name = StreamFile();
+    int64_t bytes = 0;
+    for (auto _ : State) {
+        {
+            TFileStream f(name, fmCreate);
+            h.View->LayersSaveToStream(&f, -2);
+            bytes = f.GetSize();
+        }
+        if (!h.View->LayersLoadFromFile(name)) State.SkipWithError("load failed");
+    }
+    State.SetBytesProcessed(State.iterations() * bytes * 2);
+    std::remove(name.c_str());
+}
+BENCHMARK(LayersStreamRoundTrip24MP)->Unit(benchmark::kMillisecond);
+
+// The disk's pace for the same bytes: written once, then read by cat.
+void CatOfTheSameFile(benchmark::State& State) {
+    const std::string name = StreamFile();
+    {
+        TLayersHost h(6000, 4000, 1);
+        TFileStream f(name, fmCreate);
+        h.View->LayersSaveToStream(&f, -2);
+    }
+    const std::string cmd = "cat " + name + " > /dev/null";
+    for (auto _ : State)
+        if (std::system(cmd.c_str()) != 0) State.SkipWithError("cat failed");
+    std::remove(name.c_str());
+}
+BENCHMARK(CatOfTheSameFile)->Unit(benchmark::kMillisecond);
+
+} // namespace

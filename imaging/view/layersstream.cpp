@@ -1,0 +1,309 @@
+// The layers stream: a header, one record per layer, then the layer images
+// at the absolute positions the records name. The reader checks every
+// record, offset and length against the stream and builds new layers aside;
+// the view's layers change only when the whole stream has been read.
+#include "imaging/view/rododuzview.h"
+
+#include "imaging/core/utils.h"
+#include "imaging/core/zlibstreams.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+constexpr char Signature[13] = {'R', 'O', 'D', 'O', 'D', 'U', 'Z', 'L', 'A', 'Y', 'E', 'R', 'S'};
+constexpr int32_t WriterVersion = 6;
+constexpr int32_t HeaderSize = 25;
+constexpr int32_t OldestRecordSize = 43;
+
+template <typename T>
+void Put(TStream* S, T V) {
+    S->WriteBuffer(&V, sizeof V);
+}
+
+// Reads from a stream and remembers the first short read.
+struct TChecked {
+    TStream* S;
+    bool Ok = true;
+    template <typename T>
+    T Get() {
+        T v{};
+        if (Ok && S->Read(&v, sizeof v) != int64_t(sizeof v)) Ok = false;
+        return Ok ? v : T{};
+    }
+    bool Bytes(void* D, int64_t N) {
+        if (Ok && S->Read(D, N) != N) Ok = false;
+        return Ok;
+    }
+};
+
+// L bytes of another stream from a start position: a reader cannot go past them.
+class TStreamWindow : public TStream {
+public:
+    TStreamWindow(TStream* S, int64_t Start, int64_t Len) : FS(S), FStart(Start), FLen(Len) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        Count = std::clamp<int64_t>(Count, 0, FLen - FPos);
+        if (Count == 0) return 0;
+        FS->SetPosition(FStart + FPos);
+        const int64_t n = FS->Read(Buffer, Count);
+        FPos += std::max<int64_t>(n, 0);
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : FLen;
+        FPos = std::clamp<int64_t>(base + Offset, 0, FLen);
+        return FPos;
+    }
+    int64_t GetSize() override { return FLen; }
+
+private:
+    TStream* FS;
+    int64_t FStart, FLen, FPos = 0;
+};
+
+struct TLoadedLayer {
+    std::unique_ptr<TRDLayer> Layer;
+    std::unique_ptr<TRDBitmap> Image;
+    std::vector<uint8_t> UserData;
+    int64_t ImageOffset = 0;
+};
+
+} // namespace
+
+bool RDTryLayersStream(TStream* Stream) {
+    const int64_t pos = Stream->GetPosition();
+    char head[HeaderSize];
+    const bool got = Stream->GetSize() - pos >= HeaderSize && Stream->Read(head, HeaderSize) == HeaderSize;
+    Stream->SetPosition(pos);
+    if (!got || std::memcmp(head, Signature, sizeof Signature) != 0) return false;
+    int32_t version;
+    std::memcpy(&version, head + 13, 4);
+    return version > 0;
+}
+
+void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
+    if (Compression == 1) Compression = 8;
+    Stream->WriteBuffer(Signature, sizeof Signature);
+    Put<int32_t>(Stream, WriterVersion);
+    Put<int32_t>(Stream, Compression);
+    Put<int32_t>(Stream, LayersCount());
+    std::vector<int64_t> offsetFields;
+    for (auto& lp : FLayers) {
+        TRDLayer& l = *lp;
+        Put<uint8_t>(Stream, l.Visible);
+        Put<uint8_t>(Stream, l.BoxVisible);
+        Put<int32_t>(Stream, l.Transparency);
+        Put<int32_t>(Stream, l.PosX);
+        Put<int32_t>(Stream, l.PosY);
+        Put<uint8_t>(Stream, l.Cropped);
+        Put<uint8_t>(Stream, l.Locked);
+        Put<uint8_t>(Stream, l.Magnify.Enabled);
+        Put<double>(Stream, l.Magnify.Rate);
+        Put<uint8_t>(Stream, l.Magnify.Style);
+        Put<uint8_t>(Stream, l.Magnify.Source);
+        Put<uint8_t>(Stream, l.Operation);
+        Put<int32_t>(Stream, l.Width);
+        Put<int32_t>(Stream, l.Height);
+        Put<uint8_t>(Stream, l.ResampleFilter);
+        Put<uint8_t>(Stream, l.UseResampleFilter);
+        Put<int32_t>(Stream, int32_t(l.Name.size()));
+        Stream->WriteBuffer(l.Name.data(), int64_t(l.Name.size()));
+        Put<int32_t>(Stream, l.GetUserDataLen());
+        if (l.GetUserDataLen() > 0) Stream->WriteBuffer(l.GetUserData(), l.GetUserDataLen());
+        Put<uint8_t>(Stream, l.IsMask);
+        Put<uint8_t>(Stream, l.Selectable);
+        Put<uint8_t>(Stream, l.ShadeOutside);
+        offsetFields.push_back(Stream->GetPosition());
+        Put<int64_t>(Stream, 0);
+    }
+    for (size_t i = 0; i < FLayers.size(); ++i) {
+        const int64_t p = Stream->GetPosition();
+        Stream->SetPosition(offsetFields[i]);
+        Put<int32_t>(Stream, int32_t(p & 0xFFFFFFFF));
+        Put<int32_t>(Stream, int32_t(p >> 32));
+        Stream->SetPosition(p);
+        TRDBitmap* b = FLayers[i]->Bitmap;
+        if (Compression == -1 || Compression == -2) {
+            // Written in place, the length patched in afterwards.
+            const int64_t lenAt = Stream->GetPosition();
+            Put<int32_t>(Stream, 0);
+            if (Compression == -1) {
+                TZCompressionStream z(Stream, zcDefault);
+                b->SaveRawToStream(nullptr, &z);
+            } else {
+                b->SaveRawToStream(nullptr, Stream);
+            }
+            const int64_t end = Stream->GetPosition();
+            if (end - lenAt - 4 > INT32_MAX) throw EWriteError("A layer image is too large for the layers stream");
+            Stream->SetPosition(lenAt);
+            Put<int32_t>(Stream, int32_t(end - lenAt - 4));
+            Stream->SetPosition(end);
+        } else {
+            TRododUzIO io(nullptr);
+            io.SetAttachedRDBitmap(b);
+            const TRDPixelFormat f = b->GetPixelFormat();
+            io.Params->BITSPERSAMPLE = f == rd1g ? 1 : 8;
+            io.Params->SAMPLESPERPIXEL = (f == rd1g || f == rd8g) ? 1 : 3;
+            io.SaveToStream(Stream, Compression);
+            if (io.Aborting) throw EWriteError("The layer image could not be written");
+        }
+        Stream->Seek(0, TSeekOrigin::soEnd);
+    }
+}
+
+bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
+    const int64_t start = Stream->GetPosition();
+    const int64_t size = Stream->GetSize();
+    // Any failure leaves the stream where it was and the layers as they were.
+    TScopeGuard rewind([&] { Stream->SetPosition(start); });
+    TChecked in{Stream};
+    char sig[13];
+    if (!in.Bytes(sig, 13) || std::memcmp(sig, Signature, 13) != 0) return false;
+    const int32_t version = in.Get<int32_t>();
+    const int32_t encoding = in.Get<int32_t>();
+    const int32_t count = in.Get<int32_t>();
+    if (!in.Ok || version <= 0 || count < 1 || int64_t(count) > (size - start - HeaderSize) / OldestRecordSize)
+        return false;
+
+    std::vector<TLoadedLayer> loaded(static_cast<size_t>(count));
+    for (auto& ld : loaded) {
+        ld.Layer = std::make_unique<TRDLayer>(this, false, nullptr);
+        TRDLayer& l = *ld.Layer;
+        l.Visible = in.Get<uint8_t>() != 0;
+        l.BoxVisible = in.Get<uint8_t>() != 0;
+        l.Transparency = in.Get<int32_t>();
+        l.PosX = in.Get<int32_t>();
+        l.PosY = in.Get<int32_t>();
+        l.Cropped = in.Get<uint8_t>() != 0;
+        l.Locked = in.Get<uint8_t>() != 0;
+        l.Magnify.Enabled = in.Get<uint8_t>() != 0;
+        l.Magnify.Rate = in.Get<double>();
+        l.Magnify.Style = in.Get<uint8_t>();
+        if (version >= 3) l.Magnify.Source = in.Get<uint8_t>();
+        l.Operation = in.Get<uint8_t>();
+        l.Width = in.Get<int32_t>();
+        l.Height = in.Get<int32_t>();
+        if (version >= 3) {
+            const uint8_t filter = in.Get<uint8_t>();
+            l.ResampleFilter = filter <= rfProjectWB ? TResampleFilter(filter) : rfNone;
+            l.UseResampleFilter = in.Get<uint8_t>() != 0;
+            const int32_t n = in.Get<int32_t>();
+            if (!in.Ok || n < 0 || n > size - Stream->GetPosition()) return false;
+            l.Name.resize(size_t(n));
+            if (!in.Bytes(l.Name.data(), n)) return false;
+            const int32_t u = in.Get<int32_t>();
+            if (!in.Ok || u < 0 || u > size - Stream->GetPosition()) return false;
+            ld.UserData.resize(size_t(u));
+            if (u > 0 && !in.Bytes(ld.UserData.data(), u)) return false;
+            l.IsMask = in.Get<uint8_t>() != 0;
+        }
+        if (version >= 4) l.Selectable = in.Get<uint8_t>() != 0;
+        if (version >= 6) l.ShadeOutside = in.Get<uint8_t>() != 0;
+        const uint32_t lo = in.Get<uint32_t>(), hi = in.Get<uint32_t>();
+        ld.ImageOffset = int64_t((uint64_t(hi) << 32) | lo);
+        if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return false;
+    }
+
+    for (auto& ld : loaded) {
+        Stream->SetPosition(ld.ImageOffset);
+        ld.Image = std::make_unique<TRDBitmap>();
+        ld.Image->SetLocation(FImage->GetLocation());
+        if (encoding == -1 || encoding == -2) {
+            const int32_t len = in.Get<int32_t>();
+            if (!in.Ok || len <= 0 || len > size - Stream->GetPosition()) return false;
+            TStreamWindow w(Stream, Stream->GetPosition(), len);
+            bool ok;
+            try {
+                if (encoding == -1) {
+                    TZDecompressionStream z(&w);
+                    ok = ld.Image->LoadRawFromStream(nullptr, &z);
+                } else {
+                    ok = ld.Image->LoadRawFromStream(nullptr, &w);
+                }
+            } catch (const Exception&) {
+                ok = false; // a damaged zlib stream
+            }
+            if (!ok) return false;
+        } else {
+            TRododUzIO io(nullptr);
+            io.SetAttachedRDBitmap(ld.Image.get());
+            // An 8-bit grey mask stays 8-bit.
+            io.SetNativePixelFormat(ld.Layer->IsMask);
+            io.LoadFromStreamFormat(Stream, encoding);
+            if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1) return false;
+        }
+    }
+
+    // Everything was read: the new layers replace the old; layer 0 is reused.
+    ParkCurrentImage();
+    std::vector<std::unique_ptr<TRDLayer>> layers;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        TLoadedLayer& ld = loaded[i];
+        if (i == 0) {
+            TRDLayer* l0 = FLayers[0].release();
+            std::unique_ptr<TRDLayer> keep(l0);
+            TRDLayer& s = *ld.Layer;
+            l0->Visible = s.Visible, l0->BoxVisible = s.BoxVisible, l0->Transparency = s.Transparency;
+            l0->PosX = s.PosX, l0->PosY = s.PosY, l0->Cropped = s.Cropped, l0->Locked = s.Locked;
+            l0->Operation = s.Operation, l0->Width = s.Width, l0->Height = s.Height;
+            // Fields an older version lacks keep layer 0's values.
+            if (version >= 3) {
+                l0->Magnify = s.Magnify;
+                l0->ResampleFilter = s.ResampleFilter, l0->UseResampleFilter = s.UseResampleFilter;
+                l0->Name = s.Name, l0->IsMask = s.IsMask;
+            } else {
+                l0->Magnify.Enabled = s.Magnify.Enabled, l0->Magnify.Rate = s.Magnify.Rate;
+                l0->Magnify.Style = s.Magnify.Style;
+            }
+            if (version >= 4) l0->Selectable = s.Selectable;
+            if (version >= 6) l0->ShadeOutside = s.ShadeOutside;
+            ld.Layer = std::move(keep);
+            if (version >= 3)
+                ld.Layer->SetUserData(ld.UserData.empty() ? nullptr : ld.UserData.data(), int32_t(ld.UserData.size()));
+        } else if (!ld.UserData.empty()) {
+            ld.Layer->SetUserData(ld.UserData.data(), int32_t(ld.UserData.size()));
+        }
+        TRDLayer& l = *ld.Layer;
+        l.ClientRect = TRect{0, 0, 0, 0};
+        l.Own = std::move(ld.Image);
+        l.Bitmap = l.Own.get();
+        l.OwnsBitmap = true;
+        layers.push_back(std::move(ld.Layer));
+    }
+    FLayers = std::move(layers);
+    {
+        // The last layer read is current, as if each had been made current in turn.
+        const bool skip = LayersSkipUnselectable;
+        LayersSkipUnselectable = false;
+        ActivateLayer(LayersCount() - 1);
+        LayersSkipUnselectable = skip;
+    }
+    FSelectionExists = false;
+    FPolygon.Clear();
+    EnsureMask()->Empty();
+    if (FIO && FIO->Params) {
+        TRDBitmap* b = FLayers[0]->Bitmap;
+        FIO->Params->WIDTH = FIO->Params->ORIGINALWIDTH = b->GetWidth();
+        FIO->Params->HEIGHT = FIO->Params->ORIGINALHEIGHT = b->GetHeight();
+    }
+    rewind.Dismiss();
+    CallBitmapChangeEvents();
+    Update();
+    return true;
+}
+
+bool TRododUzView::LayersLoadFromFile(const std::string& FileName) {
+    TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+    return LayersLoadFromStream(&f);
+}
+
+} // namespace tess

@@ -1,0 +1,255 @@
+// The view's layer list: the current layer, adding and removing, hit tests,
+// grips and the veil outside the current layer; and the undo states of the
+// selection and the layers.
+#include "imaging/view/rododuzview.h"
+
+#include "imaging/core/geometry.h"
+#include "platform/classlib/colors.h"
+#include "platform/classlib/graphics.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tess {
+
+TRDLayer* TRododUzView::Layers(int Index) {
+    if (Index < 0 || Index >= LayersCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FLayers[size_t(Index)].get();
+}
+
+TRDBitmap* TRododUzView::GetLayerBitmap(int Index) {
+    return Index >= 0 && Index < LayersCount() ? FLayers[size_t(Index)]->Bitmap : nullptr;
+}
+
+void TRododUzView::ParkCurrentImage() {
+    if (FLayersCurrent >= 0 && FLayersCurrent < LayersCount() && FImage)
+        FLayers[size_t(FLayersCurrent)]->Own = std::move(FImage);
+    FLayersCurrent = -1;
+}
+
+void TRododUzView::ActivateLayer(int Index) {
+    ParkCurrentImage();
+    while (Index > 0 && LayersSkipUnselectable && !FLayers[size_t(Index)]->Selectable) --Index;
+    FLayersCurrent = Index;
+    FImage = std::move(FLayers[size_t(Index)]->Own);
+}
+
+void TRododUzView::SetLayersCurrent(int Index) {
+    if (Index < 0 || Index >= LayersCount() || Index == FLayersCurrent) return;
+    // The selection stays on the same image area across the change.
+    const bool carry = FLayersCurrent >= 0 && FSelectionExists;
+    if (carry) PushSelection();
+    ActivateLayer(Index);
+    if (carry) PopSelection(true, 2);
+    CallBitmapChangeEvents();
+    Update();
+}
+
+int TRododUzView::LayersAdd() {
+    FLayers.push_back(std::make_unique<TRDLayer>(this, false, FImage.get()));
+    const int index = LayersCount() - 1;
+    SetLayersCurrent(index);
+    Blank();
+    return index;
+}
+
+void TRododUzView::LayersRemove(int Index) {
+    const int count = LayersCount();
+    if (count < 2 || Index < 0 || Index >= count) return;
+    const int current = FLayersCurrent;
+    // A mask layer goes with the layer it masks.
+    int last = Index;
+    if (Index + 1 < count && FLayers[size_t(Index + 1)]->IsMask) last = Index + 1;
+    if (Index == 0 && last == count - 1) last = count - 2; // layer 0 is never the only one left
+    ParkCurrentImage();
+    FLayers.erase(FLayers.begin() + Index, FLayers.begin() + last + 1);
+    const int removed = last - Index + 1;
+    int next;
+    if (current >= Index && current <= last) next = std::min(Index, LayersCount() - 1);
+    else if (current > last) next = current - removed; // the same layer stays current
+    else next = current;
+    ActivateLayer(std::clamp(next, 0, LayersCount() - 1));
+    CallBitmapChangeEvents();
+    Update();
+}
+
+void TRododUzView::LayersClear() {
+    ParkCurrentImage();
+    while (LayersCount() > 1) FLayers.pop_back();
+    ActivateLayer(0);
+    TRDLayer* l = FLayers[0].get();
+    l->Reset();
+    l->BoxVisible = false;
+    l->Locked = true;
+    Blank();
+}
+
+void TRododUzView::SyncLayers() {
+    TRDBitmap* base = FLayers[0]->Bitmap;
+    LayersExtentWidth = base->GetWidth();
+    LayersExtentHeight = base->GetHeight();
+    if (!LayersSameSize || LayersCount() < 2) return;
+    for (auto& l : FLayers) {
+        LayersExtentWidth = std::max(LayersExtentWidth, l->Bitmap->GetWidth());
+        LayersExtentHeight = std::max(LayersExtentHeight, l->Bitmap->GetHeight());
+    }
+    const double bg = double(ColorToRGB(Background));
+    for (auto& l : FLayers) {
+        TRDBitmap* b = l->Bitmap;
+        if (b->GetWidth() == LayersExtentWidth && b->GetHeight() == LayersExtentHeight) continue;
+        b->Resize(LayersExtentWidth, LayersExtentHeight, bg, 255, 0, 0);
+        if (b->HasAlphaChannel()) b->GetAlphaChannel()->Resize(LayersExtentWidth, LayersExtentHeight, 0, 0, 0, 0);
+    }
+}
+
+int TRododUzView::FindLayerAt(int X, int Y, bool SelectableOnly) {
+    for (int i = LayersCount() - 1; i >= 0; --i) {
+        TRDLayer* l = FLayers[size_t(i)].get();
+        if (!l->Visible) continue;
+        const TRect& r = l->ClientRect;
+        if (!RDPointInRect(X, Y, r.left, r.top, r.right, r.bottom)) continue;
+        if (!l->Selectable && LayersSkipUnselectable && SelectableOnly) continue;
+        TRDBitmap* b = l->Bitmap;
+        if (!b->HasAlphaChannel() || (FSelectionOptions & RDSelOpt(rdsoSelectTranspLayers))) return i;
+        TRDBitmap* a = b->GetAlphaChannel();
+        if (a->GetWidth() < 1 || a->GetHeight() < 1) return i;
+        const int lx = std::clamp(l->ClientToLayerX(X), 0, a->GetWidth() - 1);
+        const int ly = std::clamp(l->ClientToLayerY(Y), 0, a->GetHeight() - 1);
+        if (a->GetPixel8(lx, ly) != 0) return i;
+    }
+    return -1;
+}
+
+bool TRododUzView::IsPointInLayer(int X, int Y, int Index) {
+    if (Index < 0 || Index >= LayersCount()) return false;
+    TRDLayer* l = FLayers[size_t(Index)].get();
+    if (!l->Visible) return false;
+    if (l->GetRotate() != 0) return RDPointInPolygon(X, Y, l->RotatedCorners, 3);
+    const TRect& r = l->ClientRect;
+    return RDPointInRect(X, Y, r.left, r.top, r.right, r.bottom);
+}
+
+void TRododUzView::GetLayerGrips(int Index, TRect Grips[9]) {
+    TRDLayer* l = Layers(Index);
+    const int g = LayersGripSize;
+    TPoint p[9];
+    if (l->GetRotate() != 0) {
+        const TPoint* c = l->RotatedCorners;
+        auto mid = [](TPoint a, TPoint b) { return TPoint{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+        p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = c[3];
+        p[4] = mid(c[0], c[3]), p[5] = mid(c[1], c[2]), p[6] = mid(c[0], c[1]), p[7] = mid(c[2], c[3]);
+    } else {
+        const TRect& r = l->ClientRect;
+        const int cy = (r.top + r.bottom) / 2, cx = (r.left + r.right) / 2;
+        p[0] = {r.left, r.top}, p[1] = {r.right, r.top}, p[2] = {r.right, r.bottom}, p[3] = {r.left, r.bottom};
+        p[4] = {r.left, cy}, p[5] = {r.right, cy}, p[6] = {cx, r.top}, p[7] = {cx, r.bottom};
+    }
+    p[8] = {l->LayerToClientX(int(std::nearbyint(l->Bitmap->GetWidth() * l->RotateCenterX))),
+            l->LayerToClientY(int(std::nearbyint(l->Bitmap->GetHeight() * l->RotateCenterY)))};
+    for (int k = 0; k < 9; ++k) Grips[k] = TRect{p[k].x - g, p[k].y - g, p[k].x + g, p[k].y + g};
+}
+
+TRDGrip TRododUzView::FindLayerGrip(int X, int Y) {
+    if (FLayersCurrent < 0) return rdNone;
+    TRect g[9];
+    GetLayerGrips(FLayersCurrent, g);
+    for (int k = 0; k < 9; ++k)
+        if (RDPointInRect(X, Y, g[k].left, g[k].top, g[k].right, g[k].bottom)) return TRDGrip(k + 1);
+    return rdNone;
+}
+
+void TRododUzView::ShadeOutsideLayer(TBitmap* Bitmap, int Index) {
+    if (!Bitmap || Bitmap->GetPixelFormat() != pf24bit) return;
+    const TRect r = Layers(Index)->ClientRect;
+    for (int y = 0; y < Bitmap->GetHeight(); ++y) {
+        auto* row = static_cast<uint8_t*>(Bitmap->GetScanLine(y));
+        const bool rowIn = y >= r.top && y <= r.bottom;
+        for (int x = y & 1; x < Bitmap->GetWidth(); x += 2) {
+            if (rowIn && x >= r.left && x <= r.right) continue;
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0x61;
+        }
+    }
+}
+
+void TRododUzView::LayersDrawTo(TRDBitmap* Bitmap) {
+    TRDLayer* l0 = FLayers[0].get();
+    int right = l0->PosX + l0->GetWidth(), bottom = l0->PosY + l0->GetHeight(), offX = 0, offY = 0;
+    for (auto& l : FLayers) {
+        if (l->Cropped) continue;
+        right = std::max(right, l->PosX + l->GetWidth());
+        bottom = std::max(bottom, l->PosY + l->GetHeight());
+        offX = std::max(offX, -l->PosX);
+        offY = std::max(offY, -l->PosY);
+    }
+    if (Bitmap->GetPixelFormat() != rd24RGB || Bitmap->IsEmpty()) Bitmap->Allocate(1, 1, rd24RGB);
+    if (Bitmap->GetWidth() != right + offX || Bitmap->GetHeight() != bottom + offY)
+        Bitmap->Resize(right + offX, bottom + offY, double(ColorToRGB(Background)), 255, 0, 0);
+    // At 100 % every layer lands at its own position, shifted by what lies left of and above layer 0.
+    const int bw = Bitmap->GetWidth(), bh = Bitmap->GetHeight();
+    for (auto& lp : FLayers) {
+        TRDLayer* l = lp.get();
+        TRDBitmap* b = l->Bitmap;
+        if (!l->Visible || l->IsMask || b->GetWidth() < 1 || b->GetHeight() < 1) continue;
+        int x = l->PosX + offX, y = l->PosY + offY, w = l->GetWidth(), h = l->GetHeight();
+        int sx = 0, sy = 0, sw = b->GetWidth(), sh = b->GetHeight();
+        if (l->Cropped && l != l0) {
+            const int x0 = l0->PosX + offX, y0 = l0->PosY + offY;
+            const int x1 = x0 + l0->GetWidth(), y1 = y0 + l0->GetHeight();
+            const int cx = std::max(x, x0), cy = std::max(y, y0);
+            const int cr = std::min(x + w, x1), cb = std::min(y + h, y1);
+            if (cr <= cx || cb <= cy) continue;
+            sx = int(double(cx - x) * sw / w), sy = int(double(cy - y) * sh / h);
+            sw = std::max(1, int(double(cr - cx) * b->GetWidth() / w));
+            sh = std::max(1, int(double(cb - cy) * b->GetHeight() / h));
+            x = cx, y = cy, w = cr - cx, h = cb - cy;
+        }
+        int clip[4] = {0, 0, bw - 1, bh - 1};
+        uint8_t** rows = nullptr;
+        int32_t *cols = nullptr, *rowMap = nullptr;
+        const TResampleFilter filter = l->UseResampleFilter ? l->ResampleFilter : FZoomFilter;
+        b->RenderToTRDBitmapEx(Bitmap, rows, cols, rowMap, clip, x, y, w, h, sx, sy, sw, sh, EnableAlphaChannel, false,
+                               l->Transparency, filter, true, l->Operation);
+    }
+}
+
+void TRododUzView::LayersMergeAll() {
+    TRDBitmap flat(std::max(FImage->GetWidth(), 1), std::max(FImage->GetHeight(), 1), rd24RGB);
+    LayersDrawTo(&flat);
+    LayersClear();
+    FImage->Assign(&flat);
+    Update();
+}
+
+// ---- undo states
+
+bool TRododUzView::SaveState(TRDUndoSource Source, TStream* Stream) {
+    switch (Source) {
+    case rduSelection: SaveSelectionToStream(Stream); return true;
+    case rduLayer:
+    case rduFullLayer: {
+        const int32_t index = FLayersCurrent;
+        Stream->WriteBuffer(&index, 4);
+        CurrentLayer()->SaveToStream(Stream, Source == rduFullLayer);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TRododUzView::LoadState(TRDUndoSource Source, TStream* Stream) {
+    switch (Source) {
+    case rduSelection: return LoadSelectionFromStream(Stream, 0);
+    case rduLayer:
+    case rduFullLayer: {
+        int32_t index = -1;
+        if (Stream->Read(&index, 4) != 4 || index < 0 || index >= LayersCount()) return false;
+        return FLayers[size_t(index)]->LoadFromStream(Stream);
+    }
+    default: return false;
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,250 @@
+// Mouse gestures of the view: click zoom, drag scroll, rectangle selection
+// and layer picking and moving, as MouseInteract allows.
+#include "imaging/view/rododuzview.h"
+
+#include "platform/classlib/forms.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tess {
+
+namespace {
+
+struct TTrimRule {
+    TRDMouseInteractItem Member;
+    bool WhenAdded; // else whenever present
+    TRDMouseInteract Keep;
+};
+
+constexpr TTrimRule TrimRules[] = {
+    {miScroll, true, RDMi(miZoom) | RDMi(miScroll)},
+    {miSelect, true, RDMi(miZoom) | RDMi(miSelect)},
+    {miSelectPolygon, true, RDMi(miSelectPolygon)},
+    {miSelectCircle, true, RDMi(miZoom) | RDMi(miSelectCircle)},
+    {miSelectLasso, true, RDMi(miZoom) | RDMi(miSelectLasso)},
+    {miSelectZoom, true, RDMi(miZoom) | RDMi(miSelectZoom)},
+    {miZoom, true,
+     RDMi(miZoom) | RDMi(miScroll) | RDMi(miSelect) | RDMi(miSelectCircle) | RDMi(miSelectZoom) | RDMi(miSelectLasso)},
+    {miSelectMagicWand, true, RDMi(miSelectMagicWand)},
+    {miRotateLayers, false, RDMi(miMoveLayers) | RDMi(miRotateLayers)},
+    {miResizeLayers, false, RDMi(miMoveLayers) | RDMi(miResizeLayers)},
+    {miMoveLayers, false, RDMi(miMoveLayers) | RDMi(miResizeLayers) | RDMi(miRotateLayers)},
+};
+
+// Zoom steps of a click below 100 %.
+constexpr double ZoomSteps[] = {2, 5, 10, 25, 33, 50, 75, 100};
+
+double ZoomInStep(double Z) {
+    if (Z >= 100) return Z + 100;
+    for (double s : ZoomSteps)
+        if (s > Z) return s;
+    return 100;
+}
+
+double ZoomOutStep(double Z) {
+    if (Z >= 200) return Z - 100;
+    for (auto it = std::rbegin(ZoomSteps); it != std::rend(ZoomSteps); ++it)
+        if (*it < Z) return *it;
+    return 2;
+}
+
+} // namespace
+
+void TRododUzView::SetMouseInteract(TRDMouseInteract Value) {
+    if (Value == FMouseInteract) return;
+    if (FPolyStroke && Has(miSelectPolygon)) {
+        if (!FPolygon.IsEmpty()) FPolygon.Points.pop_back();
+        while (!FPolygon.IsEmpty() && RDIsSeparator(FPolygon.Points.back())) FPolygon.Points.pop_back();
+        EnsureMask()->Empty();
+        EndSelect();
+        FPolyStroke = false;
+        Invalidate();
+    }
+    const TRDMouseInteract added = Value & ~FMouseInteract;
+    for (const auto& r : TrimRules) {
+        const bool applies = r.WhenAdded ? (added & RDMi(r.Member)) != 0 : (Value & RDMi(r.Member)) != 0;
+        if (applies) {
+            Value = TRDMouseInteract((Value & r.Keep) | (Value & RDMi(miMovingScroll)));
+            break;
+        }
+    }
+    FMouseInteract = Value;
+}
+
+TPoint TRododUzView::ClampToImage(int X, int Y) {
+    return TPoint{std::clamp(X, OffsetX, std::max(OffsetX, OffsetX + DisplayedWidth - 1)),
+                  std::clamp(Y, OffsetY, std::max(OffsetY, OffsetY + DisplayedHeight - 1))};
+}
+
+TPoint TRododUzView::ClampToLayer(int X, int Y) {
+    const TRect& r = CurrentLayer()->ClientRect;
+    return TPoint{std::clamp(X, int(r.left), std::max(int(r.left), int(r.right) + 1)),
+                  std::clamp(Y, int(r.top), std::max(int(r.top), int(r.bottom) + 1))};
+}
+
+void TRododUzView::OffsetMousePositions(int DX, int DY) {
+    FLastClamped.x -= DX, FLastClamped.y -= DY;
+    FLastRaw.x -= DX, FLastRaw.y -= DY;
+}
+
+bool TRododUzView::AutoScrollDrag() {
+    TPoint p{0, 0};
+    tess::GetCursorPos(p);
+    p = ScreenToClient(p);
+    const int right = OffsetX + DisplayedWidth - 1, bottom = OffsetY + DisplayedHeight - 1;
+    const int dx = p.x < OffsetX ? p.x - OffsetX : p.x > right ? p.x - right : 0;
+    const int dy = p.y < OffsetY ? p.y - OffsetY : p.y > bottom ? p.y - bottom : 0;
+    if (dx == 0 && dy == 0) return false;
+    // One step per move or tick: looping until the pointer comes back would
+    // never end while the button is held outside the image.
+    const int ox = ViewX, oy = ViewY;
+    SetViewXY(ViewX + dx, ViewY + dy);
+    const int cx = ox - ViewX, cy = oy - ViewY;
+    if (cx == 0 && cy == 0) return false;
+    FPress.x += cx, FPress.y += cy;
+    FPressClamped.x += cx, FPressClamped.y += cy;
+    OffsetMousePositions(-cx, -cy);
+    return true;
+}
+
+void TRododUzView::SelectRectTo(int X, int Y, TShiftState Shift) {
+    AutoScrollDrag();
+    const bool add = (Shift & ssShift) && UseShiftKey;
+    if (add) {
+        // The rectangle drawn since the press is replaced, the older ones stay.
+        if (FPolygon.GetCount() > FPressPointCount) FPolygon.RemoveLastPolygon();
+    }
+    int x1 = FPressClamped.x, y1 = FPressClamped.y;
+    if (SelectionAspectRatio == 0) {
+        const int d = int(std::nearbyint(SelectionFixedWidth * ZoomFactorX)) / 2;
+        const int e = int(std::nearbyint(SelectionFixedHeight * ZoomFactorY)) / 2;
+        x1 = X - d, y1 = Y - e;
+        X += d - 1, Y += e - 1;
+    }
+    SelectRect(x1, y1, X, Y, add ? 1 : 0, (Shift & ssAlt) || SelectionConstrained,
+               !(FSelectionOptions & RDSelOpt(rdsoSizeable)));
+    if (OnSelectionChanging) OnSelectionChanging(this);
+}
+
+void TRododUzView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TRDView::MouseDown(Button, Shift, X, Y);
+    if (TCustomForm* f = GetParentForm(this); f && f->GetVisible() && CanFocus()) SetFocus();
+    FPressFilter = FZoomFilter;
+    FLayerMoved = false;
+    if (Button == TMouseButton::mbRight && (Shift & ssLeft)) return;
+    if (Button != TMouseButton::mbLeft && !Has(miZoom) &&
+        !(Button == TMouseButton::mbRight && (FSelectionOptions & RDSelOpt(rdsoRightButtonSelectLayers))))
+        return;
+    FMouseDown = true;
+    if (!Has(miScroll) && DelayZoomFilter) FZoomFilter = rfNone;
+    const TRDSelectionBase hostBase = SelectionBase;
+    SelectionBase = rdsbClientArea;
+    FPress = TPoint{X, Y};
+    FPressClamped = ClampToLayer(X, Y);
+    FLastRaw = FPress;
+    FLastClamped = FPressClamped;
+    FPressViewX = ViewX, FPressViewY = ViewY;
+    FPressPointCount = FPolygon.GetCount();
+    if (Button == TMouseButton::mbLeft && Has(miSelect)) {
+        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
+        FRectDrag = true;
+        if (SelectionAspectRatio == 0) SelectRectTo(X, Y, Shift);
+        if (OnSelectionChanging) OnSelectionChanging(this);
+    } else if (Has(miMoveLayers) &&
+               (Button == TMouseButton::mbLeft || (FSelectionOptions & RDSelOpt(rdsoRightButtonSelectLayers)))) {
+        FPickedLayer = FindLayerAt(X, Y, true);
+        if (FPickedLayer >= 0) {
+            SetLayersCurrent(FPickedLayer);
+            FPickedLayer = FLayersCurrent;
+            if (OnLayerNotify) OnLayerNotify(this, CurrentLayer(), rdlSelected);
+            if (!CurrentLayer()->Locked) SetTempCursor(1790);
+        }
+    }
+    if (Button == TMouseButton::mbLeft && Has(miScroll) && IsScrollable()) SetTempCursor(1782);
+    SelectionBase = hostBase;
+}
+
+void TRododUzView::MouseMove(TShiftState Shift, int X, int Y) {
+    TRDView::MouseMove(Shift, X, Y);
+    const TRDSelectionBase hostBase = SelectionBase;
+    SelectionBase = rdsbClientArea;
+    const TPoint p = ClampToLayer(X, Y);
+    if (FMouseDown) {
+        if (Has(miScroll)) {
+            SetViewXY(FPressViewX - int(std::trunc((X - FPress.x) * MouseScrollRate)),
+                      FPressViewY - int(std::trunc((Y - FPress.y) * MouseScrollRate)));
+        } else if (FMoveState == -1 && FRectDrag) {
+            SelectRectTo(p.x, p.y, Shift);
+        } else if (FPickedLayer >= 0 && FPickedLayer == FLayersCurrent && !CurrentLayer()->Locked) {
+            AutoScrollDrag();
+            TRDLayer* l = CurrentLayer();
+            const int dx = ClientToBitmapX(X) - ClientToBitmapX(FLastRaw.x);
+            const int dy = ClientToBitmapY(Y) - ClientToBitmapY(FLastRaw.y);
+            l->PosX += dx, l->PosY += dy;
+            FLayerMoved = FLayerMoved || dx != 0 || dy != 0;
+            HintText = "X=" + std::to_string(l->PosX) + " Y=" + std::to_string(l->PosY);
+            HintSizingText = "X=000 Y=000";
+            HintX = X, HintY = Y;
+            Update();
+            if (OnLayerNotify) OnLayerNotify(this, l, rdlMoving);
+        }
+    }
+    FLastRaw = TPoint{X, Y};
+    FLastClamped = p;
+    SelectionBase = hostBase;
+}
+
+void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TRDView::MouseUp(Button, Shift, X, Y);
+    HintText.clear();
+    const TRDSelectionBase hostBase = SelectionBase;
+    SelectionBase = rdsbClientArea;
+    bool changed = false;
+    const bool still = X == FPressClamped.x && Y == FPressClamped.y;
+    if (Has(miZoom) && still && !IsEmpty()) {
+        if (Button == TMouseButton::mbLeft) {
+            if (Has(miScroll)) RestoreCursor();
+            double z = ZoomInStep(ZoomX);
+            if (OnZoomIn) OnZoomIn(this, z);
+            if (z != ZoomX || z != ZoomY) ZoomAt(X, Y, z, false);
+        } else if (Button == TMouseButton::mbRight) {
+            double z = ZoomOutStep(ZoomX);
+            if (OnZoomOut) OnZoomOut(this, z);
+            if (z != ZoomX || z != ZoomY) ZoomAt(X, Y, z, false);
+        }
+        FPolyStroke = false;
+    } else if (Button == TMouseButton::mbLeft && Has(miScroll) && IsScrollable()) {
+        SetViewXY(FPressViewX - int(std::trunc((X - FPress.x) * MouseScrollRate)),
+                  FPressViewY - int(std::trunc((Y - FPress.y) * MouseScrollRate)));
+        RestoreCursor();
+    } else if (Button == TMouseButton::mbLeft && Has(miSelect)) {
+        if (!still || FGripDrag || FMoveState == 0) {
+            if (FRectDrag || FGripDrag) {
+                if (!((Shift & ssShift) && UseShiftKey)) EnsureMask()->Empty();
+                EndSelect();
+            }
+        } else {
+            DeSelect();
+        }
+        changed = true;
+        FRectDrag = false;
+        FGripDrag = 0;
+        FMoveState = -1;
+        Update();
+    }
+    if (Button == TMouseButton::mbLeft && FPickedLayer >= 0) {
+        RestoreCursor();
+        if (FLayerMoved && OnLayerNotify && FLayersCurrent >= 0) OnLayerNotify(this, CurrentLayer(), rdlMoved);
+        Invalidate();
+    }
+    FPickedLayer = -1;
+    FRectDrag = FEllipseDrag = false;
+    FMouseDown = false;
+    if (changed && OnSelectionChange) OnSelectionChange(this);
+    FZoomFilter = FPressFilter;
+    SelectionBase = hostBase;
+}
+
+} // namespace tess

@@ -1,0 +1,284 @@
+#include "imaging/view/rododuzview.h"
+
+#include "platform/classlib/forms.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+#include "tests/platform/classlib_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace tess;
+
+namespace {
+
+class LayersTest : public test::ControlsTest {
+protected:
+    TRododUzView* NewView(int IW, int IH) {
+        TForm* f = ShownForm(240, 200);
+        auto* v = new TRododUzView(f);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(f);
+        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        Paint(v->GetRDBitmap(), 1);
+        v->Update();
+        return v;
+    }
+    // Each layer gets its own colour, so a test can tell them apart.
+    static void Paint(TRDBitmap* B, uint8_t Tag) {
+        TRGB c;
+        c.R = Tag, c.G = uint8_t(Tag * 3), c.B = uint8_t(Tag * 7);
+        for (int y = 0; y < B->GetHeight(); ++y)
+            for (int x = 0; x < B->GetWidth(); ++x) B->SetPixel24(x, y, c);
+    }
+    static uint8_t Tag(TRDBitmap* B) { return B->GetPixel24(0, 0).R; }
+};
+
+TEST_F(LayersTest, RotationStoresWholeTurnsAsZero) {
+    TRDLayer l(nullptr, false, nullptr);
+    struct Case {
+        double In, Out;
+    } cases[] = {{720, 0}, {-360, 0}, {720.5, 720.5}, {90, 90}, {359.999, 359.999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.In);
+        l.SetRotate(c.In);
+        EXPECT_EQ(l.GetRotate(), c.Out);
+    }
+}
+
+TEST_F(LayersTest, RecordLengthRoundTripAndDamagedRecords) {
+    TRDLayer a(nullptr, false, nullptr);
+    a.Name = "seven77";
+    a.PosX = -20;
+    a.Transparency = 100;
+    a.SetRotate(33.5);
+    int secret = 42;
+    a.SetUserData(&secret, 0); // a host reference: never written out
+    TMemoryStream s;
+    a.SaveToStream(&s, false);
+    ASSERT_EQ(s.GetSize(), 123 + 7);
+    int32_t len;
+    std::memcpy(&len, s.GetMemory(), 4);
+    EXPECT_EQ(len, 130);
+    EXPECT_EQ(static_cast<const uint8_t*>(s.GetMemory())[122 + 7], 0); // no bitmap
+    int32_t slot;
+    std::memcpy(&slot, static_cast<const uint8_t*>(s.GetMemory()) + 86, 4);
+    EXPECT_EQ(slot, 0);
+
+    TRDBitmap img(6, 4, rd24RGB);
+    Paint(&img, 9);
+    TRDLayer withPixels(nullptr, true, &img);
+    withPixels.OwnsBitmap = false;
+    withPixels.Name = "px";
+    TMemoryStream full;
+    withPixels.SaveToStream(&full, true);
+    EXPECT_GT(full.GetSize(), 123 + 2 + 6 * 4 * 3);
+
+    TRDLayer b(nullptr, false, nullptr);
+    s.SetPosition(0);
+    ASSERT_TRUE(b.LoadFromStream(&s));
+    EXPECT_EQ(b.Name, "seven77");
+    EXPECT_EQ(b.PosX, -20);
+    EXPECT_EQ(b.Transparency, 100);
+    EXPECT_EQ(b.GetRotate(), 33.5);
+    EXPECT_EQ(b.GUID, a.GUID);
+    EXPECT_EQ(s.GetPosition(), s.GetSize());
+
+    // Every cut of the record with pixels fails and leaves the layer as it was.
+    const auto* bytes = static_cast<const uint8_t*>(full.GetMemory());
+    for (int64_t cut = 0; cut < full.GetSize(); cut += (cut < 140 ? 1 : 7)) {
+        SCOPED_TRACE(cut);
+        TMemoryStream t;
+        t.WriteBuffer(bytes, cut);
+        // Keep the stored length: a stream that ends early must not be read past.
+        t.SetPosition(0);
+        EXPECT_FALSE(b.LoadFromStream(&t));
+        EXPECT_EQ(b.Name, "seven77");
+    }
+    TRDBitmap target(1, 1, rd24RGB);
+    TRDLayer c(nullptr, true, &target);
+    c.OwnsBitmap = false;
+    full.SetPosition(0);
+    ASSERT_TRUE(c.LoadFromStream(&full));
+    EXPECT_EQ(target.GetWidth(), 6);
+    EXPECT_EQ(Tag(&target), 9);
+}
+
+TEST_F(LayersTest, AssignDuplicatesTheUserDataBlock) {
+    auto a = std::make_unique<TRDLayer>(nullptr, false, nullptr);
+    char block[5] = {'a', 'b', 'c', 'd', 'e'};
+    a->SetUserData(block, 5);
+    EXPECT_NE(a->GetUserData(), static_cast<void*>(block)); // owned copy
+    TRDLayer b(nullptr, false, nullptr);
+    b.Assign(a.get());
+    ASSERT_EQ(b.GetUserDataLen(), 5);
+    EXPECT_NE(b.GetUserData(), a->GetUserData());
+    a.reset(); // the copy outlives its source (AddressSanitizer checks the read)
+    EXPECT_EQ(std::memcmp(b.GetUserData(), "abcde", 5), 0);
+}
+
+TEST_F(LayersTest, CurrentLayerIsTheViewsImage) {
+    TRododUzView* v = NewView(30, 20);
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_FALSE(v->Layers(0)->BoxVisible);
+    EXPECT_TRUE(v->Layers(0)->Locked);
+    EXPECT_THROW(v->Layers(1), EListError);
+    const int i = v->LayersAdd();
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(v->LayersCurrent(), 1);
+    EXPECT_EQ(v->GetRDBitmap(), v->Layers(1)->Bitmap);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
+    Paint(v->GetRDBitmap(), 2);
+    v->SetLayersCurrent(0);
+    EXPECT_EQ(Tag(v->GetRDBitmap()), 1);
+    EXPECT_EQ(Tag(v->GetLayerBitmap(1)), 2);
+
+    // An unselectable target with skipping on ends on the nearest selectable one below.
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 3);
+    v->Layers(2)->Selectable = false;
+    v->SetLayersCurrent(0);
+    v->SetLayersCurrent(2);
+    EXPECT_EQ(v->LayersCurrent(), 1);
+    EXPECT_EQ(Tag(v->GetRDBitmap()), 2);
+
+    v->LayersClear();
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_EQ(v->GetRDBitmap(), v->Layers(0)->Bitmap);
+}
+
+TEST_F(LayersTest, RemovingKeepsTheCurrentLayerAndTakesMasksAlong) {
+    struct Case {
+        const char* What;
+        int Current, Remove;
+        std::vector<uint8_t> Left;
+        uint8_t CurrentTag;
+    } cases[] = {
+        // Layers tagged 1..5; layer 3 (tag 3) is the mask of layer 2 (tag 2).
+        {"a layer and its mask below the current one", 4, 1, {1, 4, 5}, 5},
+        {"the current layer", 3, 3, {1, 2, 3, 5}, 5},
+        {"a layer above the current one", 1, 4, {1, 2, 3, 4}, 2},
+        {"a mask layer that is current", 2, 1, {1, 4, 5}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRododUzView* v = NewView(8, 8);
+        for (uint8_t t = 2; t <= 5; ++t) {
+            v->LayersAdd();
+            Paint(v->GetRDBitmap(), t);
+        }
+        v->Layers(2)->IsMask = true;
+        v->SetLayersCurrent(c.Current);
+        v->LayersRemove(c.Remove);
+        std::vector<uint8_t> left;
+        for (int i = 0; i < v->LayersCount(); ++i) left.push_back(Tag(v->GetLayerBitmap(i)));
+        EXPECT_EQ(left, c.Left);
+        EXPECT_EQ(Tag(v->GetRDBitmap()), c.CurrentTag);
+        EXPECT_EQ(v->GetRDBitmap(), v->CurrentLayer()->Bitmap);
+    }
+}
+
+TEST_F(LayersTest, HitTestsAndGrips) {
+    TRododUzView* v = NewView(40, 40);
+    v->LayersAdd();
+    TRDLayer* top = v->CurrentLayer();
+    top->ClientRect = TRect{10, 10, 60, 60};
+    v->Layers(0)->ClientRect = TRect{0, 0, 100, 100};
+    EXPECT_EQ(v->FindLayerAt(15, 15, true), 1);
+    EXPECT_EQ(v->FindLayerAt(80, 80, true), 0);
+    EXPECT_EQ(v->FindLayerAt(120, 80, true), -1);
+    // A transparent pixel lets the click through, unless transparent layers are selectable.
+    top->Bitmap->GetAlphaChannel()->Fill(0);
+    EXPECT_EQ(v->FindLayerAt(15, 15, true), 0);
+    v->SetSelectionOptions(v->GetSelectionOptions() | RDSelOpt(rdsoSelectTranspLayers));
+    EXPECT_EQ(v->FindLayerAt(15, 15, true), 1);
+
+    TRect g[9];
+    v->GetLayerGrips(1, g);
+    EXPECT_EQ(g[2].left, 60 - 5);
+    EXPECT_EQ(g[7].top, 60 - 5);
+    EXPECT_EQ(g[7].left, 35 - 5);
+    EXPECT_EQ(v->FindLayerGrip(60, 60), rdBottomRight);
+    EXPECT_EQ(v->FindLayerGrip(35, 12), rdTopSide);
+    EXPECT_EQ(v->FindLayerGrip(100, 100), rdNone);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayersTest, FlatteningGrowsForLayersOutsideLayerZero) {
+    TRododUzView* v = NewView(30, 20);
+    v->SetBackground(0x0000FF); // red
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 7);
+    v->CurrentLayer()->PosX = -20;
+    v->CurrentLayer()->Width = 10;
+    v->CurrentLayer()->Height = 5;
+    TRDBitmap flat(1, 1, rd24RGB);
+    v->LayersDrawTo(&flat);
+    ASSERT_EQ(flat.GetWidth(), 50);
+    ASSERT_EQ(flat.GetHeight(), 20);
+    EXPECT_EQ(Tag(&flat), 7);                 // the layer at the new left edge
+    EXPECT_EQ(flat.GetPixel24(25, 10).R, 1);  // layer 0, 20 pixels to the right
+    EXPECT_EQ(flat.GetPixel24(5, 10).R, 255); // below the layer: background
+    EXPECT_EQ(flat.GetPixel24(5, 10).B, 0);
+
+    v->LayersMergeAll();
+    EXPECT_EQ(v->LayersCount(), 1);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 50);
+}
+
+TEST_F(LayersTest, PaintingComposesTheLayersOverLayerZero) {
+    TRododUzView* v = NewView(40, 30); // 100 %, centred in 200 x 160
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 5);
+    v->CurrentLayer()->PosX = 10;
+    v->CurrentLayer()->PosY = 5;
+    v->CurrentLayer()->Width = 10;
+    v->CurrentLayer()->Height = 10;
+    v->SetLayersCurrent(0); // the view stays laid out on layer 0 whatever is current
+    v->Update();
+    Application->ProcessMessages();
+    v->PaintTo(v->GetBackBuffer(), nullptr, true);
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    TRDBitmap* buf = v->GetBackBuffer();
+    EXPECT_EQ(buf->GetPixel24(ox + 1, oy + 1).R, 1);
+    EXPECT_EQ(buf->GetPixel24(ox + 12, oy + 7).R, 5);
+    EXPECT_EQ(buf->GetPixel24(ox + 21, oy + 7).R, 1);
+    const TRect r = v->Layers(1)->ClientRect;
+    EXPECT_EQ(r.left, ox + 10);
+    EXPECT_EQ(r.right, ox + 20);
+    v->Layers(1)->Visible = false;
+    v->PaintTo(v->GetBackBuffer(), nullptr, true);
+    EXPECT_EQ(buf->GetPixel24(ox + 12, oy + 7).R, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayersTest, TheSelectionStaysOnTheSameAreaAcrossLayers) {
+    TRododUzView* v = NewView(40, 40);
+    v->LayersAdd();
+    v->CurrentLayer()->PosX = 10;
+    v->CurrentLayer()->PosY = 5;
+    v->SetLayersCurrent(0);
+    v->SelectionBase = rdsbBitmap;
+    v->Select(15, 15, 25, 25, 0);
+    v->SetLayersCurrent(1);
+    TRDMask* m = v->GetSelectionMask();
+    ASSERT_TRUE(v->HasSelection());
+    EXPECT_EQ(m->X1, 5);
+    EXPECT_EQ(m->Y1, 10);
+    EXPECT_EQ(m->X2, 14);
+    EXPECT_EQ(m->Y2, 19);
+    EXPECT_EQ(v->GetSelectionStackCount(), 0);
+    v->SetLayersCurrent(0);
+    EXPECT_EQ(v->GetSelectionMask()->X1, 15);
+}
+
+} // namespace

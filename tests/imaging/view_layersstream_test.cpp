@@ -1,0 +1,305 @@
+#include "imaging/view/rododuzview.h"
+
+#include "imaging/core/startup.h"
+
+#include "platform/classlib/forms.h"
+#include "platform/sys/stream.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace tess;
+
+namespace {
+
+std::string ReadAll(const std::string& Path) {
+    std::ifstream f(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string Bytes(TMemoryStream& S) {
+    return std::string(static_cast<const char*>(S.GetMemory()), size_t(S.GetSize()));
+}
+
+template <typename T>
+T At(const std::string& B, size_t Offset) {
+    T v;
+    std::memcpy(&v, B.data() + Offset, sizeof v);
+    return v;
+}
+
+class LayersStreamTest : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        RDInitialize(); // the file formats
+    }
+    TRododUzView* NewView(int IW, int IH) {
+        TForm* f = ShownForm(240, 200);
+        auto* v = new TRododUzView(f);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(f);
+        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        Paint(v->GetRDBitmap(), 1);
+        v->Update();
+        return v;
+    }
+    static void Paint(TRDBitmap* B, uint8_t Tag) {
+        for (int y = 0; y < B->GetHeight(); ++y)
+            for (int x = 0; x < B->GetWidth(); ++x) {
+                TRGB c;
+                c.R = Tag, c.G = uint8_t(x * 5 + y), c.B = uint8_t(y * 3);
+                B->SetPixel24(x, y, c);
+            }
+    }
+    static uint8_t Tag(TRDBitmap* B) { return B->GetPixel24(0, 0).R; }
+    // Three layers: the base, a named one with user data, and a hidden one.
+    TRododUzView* ThreeLayers() {
+        TRododUzView* v = NewView(12, 9);
+        v->LayersAdd();
+        Paint(v->GetRDBitmap(), 2);
+        v->CurrentLayer()->Name = "second";
+        v->CurrentLayer()->PosX = -7;
+        v->CurrentLayer()->SetUserData(const_cast<char*>("user!"), 5);
+        v->LayersAdd();
+        Paint(v->GetRDBitmap(), 3);
+        v->CurrentLayer()->Visible = false;
+        v->CurrentLayer()->Transparency = 77;
+        v->SetLayersCurrent(1);
+        return v;
+    }
+    static void ExpectThree(TRododUzView* V) {
+        ASSERT_EQ(V->LayersCount(), 3);
+        EXPECT_EQ(Tag(V->GetLayerBitmap(0)), 1);
+        EXPECT_EQ(Tag(V->GetLayerBitmap(1)), 2);
+        EXPECT_EQ(Tag(V->GetLayerBitmap(2)), 3);
+        EXPECT_EQ(V->Layers(1)->Name, "second");
+        EXPECT_EQ(V->Layers(1)->PosX, -7);
+        ASSERT_EQ(V->Layers(1)->GetUserDataLen(), 5);
+        EXPECT_EQ(std::memcmp(V->Layers(1)->GetUserData(), "user!", 5), 0);
+        EXPECT_FALSE(V->Layers(2)->Visible);
+        EXPECT_EQ(V->Layers(2)->Transparency, 77);
+        EXPECT_EQ(V->GetRDBitmap(), V->CurrentLayer()->Bitmap);
+    }
+};
+
+TEST_F(LayersStreamTest, PlainLayoutAndRoundTrip) {
+    TRododUzView* v = NewView(12, 9);
+    v->CurrentLayer()->Name = "bg";
+    TMemoryStream s;
+    v->LayersSaveToStream(&s, -2);
+    const std::string b = Bytes(s);
+    ASSERT_GE(b.size(), 25u + 59u + 4u);
+    EXPECT_EQ(b.substr(0, 13), "RODODUZLAYERS");
+    EXPECT_EQ(At<int32_t>(b, 13), 6);
+    EXPECT_EQ(At<int32_t>(b, 17), -2);
+    EXPECT_EQ(At<int32_t>(b, 21), 1);
+    const size_t rec = 25, recLen = 57 + 2;
+    EXPECT_EQ(At<int32_t>(b, rec + 38), 2);
+    EXPECT_EQ(b.substr(rec + 42, 2), "bg");
+    EXPECT_EQ(At<int64_t>(b, rec + 49 + 2), int64_t(rec + recLen));
+    const int32_t len = At<int32_t>(b, rec + recLen);
+    EXPECT_EQ(size_t(len), b.size() - (rec + recLen + 4));
+    EXPECT_EQ(b.substr(rec + recLen + 4, 12), "TRDBITMAPRAW");
+
+    TRododUzView* three = ThreeLayers();
+    for (int enc : {-2, -1}) {
+        SCOPED_TRACE(enc);
+        TMemoryStream t;
+        three->LayersSaveToStream(&t, enc);
+        EXPECT_EQ(three->LayersCurrent(), 1); // saving leaves the current layer
+        TRododUzView* w = NewView(3, 3);
+        t.SetPosition(0);
+        ASSERT_TRUE(w->LayersLoadFromStream(&t));
+        ExpectThree(w);
+        EXPECT_EQ(w->LayersCurrent(), 2);
+    }
+}
+
+TEST_F(LayersStreamTest, CompressedImagesInflateToThePlainOnes) {
+    TRododUzView* v = ThreeLayers();
+    TMemoryStream plain, packed;
+    v->LayersSaveToStream(&plain, -2);
+    v->LayersSaveToStream(&packed, -1);
+    const std::string p = Bytes(plain), z = Bytes(packed);
+    test::TempDir dir;
+    std::vector<std::string> raws;
+    for (int i = 0; i < 3; ++i) {
+        // Record i's image offset sits in its last 8 bytes; records are 57 + N + U long.
+        auto offsetOf = [&](const std::string& B) {
+            size_t at = 25;
+            for (int k = 0;; ++k) {
+                const int32_t n = At<int32_t>(B, at + 38), u = At<int32_t>(B, at + 42 + size_t(n));
+                const size_t len = 57 + size_t(n) + size_t(u);
+                if (k == i) return size_t(At<int64_t>(B, at + len - 8));
+                at += len;
+            }
+        };
+        const size_t po = offsetOf(p), zo = offsetOf(z);
+        raws.push_back(p.substr(po + 4, size_t(At<int32_t>(p, po))));
+        test::WriteFile(dir / ("in" + std::to_string(i)), z.substr(zo + 4, size_t(At<int32_t>(z, zo))));
+    }
+    const std::string cmd = "cd " + dir.Path() +
+                            " && python3 -c \"import zlib\nfor i in range(3): open('out%d' % i, 'wb').write("
+                            "zlib.decompress(open('in%d' % i, 'rb').read()))\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadAll(dir / ("out" + std::to_string(i))), raws[size_t(i)]);
+    }
+}
+
+TEST_F(LayersStreamTest, FileTypeOneWritesPngLayersThatLoad) {
+    TRododUzView* v = ThreeLayers();
+    TMemoryStream s;
+    v->LayersSaveToStream(&s, 1);
+    const std::string b = Bytes(s);
+    EXPECT_EQ(At<int32_t>(b, 17), 8);
+    const size_t rec = 25, off = size_t(At<int64_t>(b, rec + 49));
+    const size_t next = size_t(At<int64_t>(b, rec + 57 + 49 + 6 + 5)); // layer 1: name "second", 5 bytes of user data
+    test::TempDir dir;
+    test::WriteFile(dir / "layer0.png", b.substr(off, next - off));
+    const std::string cmd = "pngcheck -q " + (dir / "layer0.png") + " > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+
+    TRododUzView* w = NewView(2, 2);
+    s.SetPosition(0);
+    ASSERT_TRUE(w->LayersLoadFromStream(&s));
+    ExpectThree(w);
+}
+
+TEST_F(LayersStreamTest, OlderVersionLoadsWithDefaults) {
+    // A hand-made version 2 stream: two layers of 43-byte records, raw images.
+    TRododUzView* src = NewView(5, 4);
+    TMemoryStream img0, img1;
+    src->GetRDBitmap()->SaveRawToStream(nullptr, &img0);
+    Paint(src->GetRDBitmap(), 9);
+    src->GetRDBitmap()->SaveRawToStream(nullptr, &img1);
+    TMemoryStream s;
+    const std::string junk = "container bytes first";
+    s.WriteBuffer(junk.data(), int64_t(junk.size())); // offsets are absolute
+    const int64_t base = s.GetPosition();
+    auto put32 = [&](int32_t v) { s.WriteBuffer(&v, 4); };
+    auto put8 = [&](uint8_t v) { s.WriteBuffer(&v, 1); };
+    s.WriteBuffer("RODODUZLAYERS", 13);
+    put32(2);
+    put32(-2);
+    put32(2);
+    std::vector<int64_t> offsetAt;
+    for (int i = 0; i < 2; ++i) {
+        put8(1);      // Visible
+        put8(i == 1); // BoxVisible
+        put32(200);   // Transparency
+        put32(i * 3); // PosX
+        put32(i * 2); // PosY
+        put8(0);      // Cropped
+        put8(i == 0); // Locked
+        put8(1);      // Magnify Enabled
+        double rate = 3.0;
+        s.WriteBuffer(&rate, 8);
+        put8(1);  // Style
+        put8(0);  // Operation
+        put32(0); // Width
+        put32(0); // Height
+        offsetAt.push_back(s.GetPosition());
+        put32(0);
+        put32(0);
+    }
+    EXPECT_EQ(offsetAt[1] - offsetAt[0], 43);
+    for (int i = 0; i < 2; ++i) {
+        const int64_t p = s.GetPosition();
+        s.SetPosition(offsetAt[size_t(i)]);
+        put32(int32_t(p));
+        put32(0);
+        s.SetPosition(p);
+        TMemoryStream& img = i == 0 ? img0 : img1;
+        put32(int32_t(img.GetSize()));
+        s.WriteBuffer(img.GetMemory(), img.GetSize());
+    }
+    TRododUzView* v = NewView(2, 2);
+    s.SetPosition(base);
+    EXPECT_TRUE(RDTryLayersStream(&s));
+    EXPECT_EQ(s.GetPosition(), base);
+    ASSERT_TRUE(v->LayersLoadFromStream(&s));
+    ASSERT_EQ(v->LayersCount(), 2);
+    TRDLayer* l = v->Layers(1);
+    EXPECT_EQ(l->PosX, 3);
+    EXPECT_EQ(l->Transparency, 200);
+    EXPECT_EQ(l->Magnify.Rate, 3.0);
+    EXPECT_EQ(l->Magnify.Source, 1); // not in version 2: the default
+    EXPECT_TRUE(l->Selectable);
+    EXPECT_EQ(l->Name, "");
+    EXPECT_EQ(Tag(v->GetLayerBitmap(1)), 9);
+    EXPECT_EQ(v->GetLayerBitmap(0)->GetWidth(), 5);
+}
+
+TEST_F(LayersStreamTest, DamagedStreamsFailWithTheOldLayersIntact) {
+    TRododUzView* v = ThreeLayers();
+    for (int enc : {-2, -1, 8}) {
+        SCOPED_TRACE(enc);
+        TMemoryStream s;
+        v->LayersSaveToStream(&s, enc);
+        const std::string good = Bytes(s);
+        std::vector<std::string> bad;
+        // Cut at every length up to the images, then coarser.
+        for (size_t cut = 0; cut < good.size(); cut += cut < 250 ? 1 : 61) bad.push_back(good.substr(0, cut));
+        auto patched = [&](size_t At, int32_t Value) {
+            std::string b = good;
+            std::memcpy(b.data() + At, &Value, 4);
+            return b;
+        };
+        const size_t rec = 25;
+        bad.push_back(patched(21, 0x7FFFFFFF)); // layer count
+        bad.push_back(patched(21, -1));
+        bad.push_back(patched(rec + 38, 0x7FFFFFF0)); // name length
+        bad.push_back(patched(rec + 38, -5));
+        bad.push_back(patched(rec + 42 + 2 + 0, 0));                // (inside the name of layer 0: harmless)
+        bad.back() = patched(rec + 49, int32_t(good.size() + 100)); // image offset past the end
+        bad.push_back(patched(rec + 49, -1));
+        bad.push_back(patched(rec + 53, 1)); // offset beyond 4 GiB
+        if (enc < 0) {
+            const size_t off = size_t(At<int64_t>(good, rec + 49));
+            bad.push_back(patched(off, 0x7FFFFFFF)); // image length
+            bad.push_back(patched(off, -8));
+            std::string garbled = good;
+            for (size_t k = off + 4; k < off + 40 && k < garbled.size(); ++k) garbled[k] = char(garbled[k] ^ 0x5A);
+            bad.push_back(garbled);
+        }
+        for (size_t i = 0; i < bad.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << " size " << bad[i].size());
+            TMemoryStream t;
+            t.WriteBuffer(bad[i].data(), int64_t(bad[i].size()));
+            t.SetPosition(0);
+            EXPECT_FALSE(v->LayersLoadFromStream(&t));
+            EXPECT_EQ(t.GetPosition(), 0);
+            ExpectThree(v);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST_F(LayersStreamTest, FilesLoadAndMissingFilesRaise) {
+    TRododUzView* v = ThreeLayers();
+    test::TempDir dir;
+    {
+        TFileStream f(dir / "set.lyr", fmCreate);
+        v->LayersSaveToStream(&f, -1);
+    }
+    TRododUzView* w = NewView(2, 2);
+    ASSERT_TRUE(w->LayersLoadFromFile(dir / "set.lyr"));
+    ExpectThree(w);
+    EXPECT_THROW(w->LayersLoadFromFile(dir / "missing.lyr"), EFOpenError);
+    test::WriteFile(dir / "short.lyr", "RODODUZLAY");
+    EXPECT_FALSE(w->LayersLoadFromFile(dir / "short.lyr"));
+    ExpectThree(w);
+}
+
+} // namespace
