@@ -1,0 +1,343 @@
+// The sensor loaders against test-only encoders (seeded round trips at each
+// loader's depth), hand-computed vectors, and data that end early or lie.
+
+#include "imaging/core/streams.h"
+#include "imaging/raw/rawhuffman.h"
+#include "imaging/raw/rawloaders.h"
+#include "imaging/raw/rawstate.h"
+#include "imaging/raw/rawtables.h"
+#include "platform/sys/exception.h"
+#include "tests/support/rawencoders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace tess;
+using namespace tess::test::rawenc;
+
+namespace {
+
+// A state over File as identification would leave it: no filter pattern, so
+// every sample lands in channel 0 of its pixel.
+struct Sensor {
+    Bytes File;
+    std::unique_ptr<TRDMemStream> Stream;
+    std::unique_ptr<TRawDecoderState> S = std::make_unique<TRawDecoderState>();
+
+    Sensor(Bytes Data, int Width, int Height, int StoredWidth) : File(std::move(Data)) {
+        Stream = std::make_unique<TRDMemStream>(File.data(), int64_t(File.size()));
+        reset_decoder_state(*S);
+        attach_stream(*S, Stream.get());
+        S->image_width = S->buffer_width = Width;
+        S->image_height = S->buffer_height = Height;
+        S->stored_width = StoredWidth;
+        S->stored_height = Height;
+        S->cfa_pattern = 0;
+        S->pixels.assign(size_t(Width) * size_t(Height), TRawPixel{});
+    }
+    void Load(TRawLoader L, int64_t Offset = 0) {
+        S->raw_loader = L;
+        S->sensor_data_offset = int32_t(Offset);
+        stream_seek(*S, Offset);
+        ASSERT_TRUE(load_raw(*S));
+    }
+    int At(int Row, int Col) const { return S->pixels[size_t(Row) * size_t(S->image_width) + size_t(Col)][0]; }
+};
+
+std::vector<uint16_t> RandomSamples(size_t Count, int Bits, unsigned Seed) {
+    std::mt19937 rng(Seed);
+    std::vector<uint16_t> v(Count);
+    for (uint16_t& s : v) s = uint16_t(rng() & ((1u << Bits) - 1));
+    return v;
+}
+
+} // namespace
+
+TEST(RawBitReader, HandComputedBits) {
+    // A5, then a stuffed FF 00 that yields FF once, then 3C.
+    Bytes data = {0xA5, 0xFF, 0x00, 0x3C, 0, 0, 0, 0};
+    Sensor r(data, 1, 1, 1);
+    TRawDecoderState& S = *r.S;
+    S.stuffed_ff = 1;
+    read_bits(S, -1);
+    EXPECT_EQ(read_bits(S, 0), 0u);
+    EXPECT_EQ(read_bits(S, 4), 0xAu);
+    EXPECT_EQ(read_bits(S, 4), 0x5u);
+    EXPECT_EQ(read_bits(S, 8), 0xFFu);
+    EXPECT_EQ(read_bits(S, 8), 0x3Cu);
+    EXPECT_FALSE(bits_exhausted(S));
+}
+
+TEST(RawHuffman, HandComputedTreeWalk) {
+    // One code of length 1 (symbol 7) and two of length 2 (3, 9): codes 0, 10, 11.
+    // 0101 1000 reads 7, 3, 9, 7.
+    uint8_t source[19] = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 3, 9};
+    Sensor r({0x58, 0, 0, 0, 0}, 1, 1, 1);
+    TRawDecoderState& S = *r.S;
+    reset_decode_nodes(S);
+    EXPECT_EQ(build_huffman_tree(S, source, int(sizeof source)), 19);
+    read_bits(S, -1);
+    for (int expected : {7, 3, 9, 7}) EXPECT_EQ(decode_symbol(S, 0), expected);
+}
+
+TEST(RawHuffman, SourceIsNeverReadPastItsLength) {
+    // Counts ask for five symbols; only two follow. The rest decode as 0 and the
+    // heap copy lets the address checker see any read beyond it.
+    auto source = std::make_unique<uint8_t[]>(18);
+    const uint8_t bytes[18] = {0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 6};
+    std::copy(std::begin(bytes), std::end(bytes), source.get());
+    Sensor r({0x05, 0x00, 0, 0, 0, 0, 0, 0}, 1, 1, 1);
+    TRawDecoderState& S = *r.S;
+    reset_decode_nodes(S);
+    build_huffman_tree(S, source.get(), 18);
+    read_bits(S, -1);
+    // 000 001 010 ... : symbols 4, 6, then the missing ones read 0.
+    EXPECT_EQ(decode_symbol(S, 0), 4);
+    EXPECT_EQ(decode_symbol(S, 0), 6);
+    EXPECT_EQ(decode_symbol(S, 0), 0);
+}
+
+TEST(RawHuffman, TablesAreConsistent) {
+    // Kraft sums: a complete code is exactly 1 (in units of 2^-16).
+    auto kraft = [](const uint8_t* Source) {
+        long sum = 0;
+        for (int l = 1; l <= 16; ++l) sum += long(Source[l - 1]) << (16 - l);
+        return sum;
+    };
+    auto count = [](const uint8_t* Source) {
+        int n = 0;
+        for (int l = 0; l < 16; ++l) n += Source[l];
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const uint8_t* source;
+        int size;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"first 0", RawCanonFirst0, int(sizeof RawCanonFirst0), true},
+        {"first 1", RawCanonFirst1, int(sizeof RawCanonFirst1), true},
+        {"first 2", RawCanonFirst2, int(sizeof RawCanonFirst2), true},
+        {"second 0", RawCanonSecond0, int(sizeof RawCanonSecond0), false},
+        {"second 1", RawCanonSecond1, int(sizeof RawCanonSecond1), false},
+        {"second 2", RawCanonSecond2, int(sizeof RawCanonSecond2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.complete) {
+            EXPECT_EQ(kraft(c.source), 1L << 16);
+            EXPECT_EQ(16 + count(c.source), c.size);
+        } else {
+            EXPECT_LE(kraft(c.source), 1L << 16);
+            // Two spare FF bytes follow the symbols.
+            EXPECT_EQ(16 + count(c.source) + 2, c.size);
+            EXPECT_EQ(c.source[c.size - 1], 0xFF);
+            EXPECT_EQ(c.source[c.size - 2], 0xFF);
+        }
+    }
+    // The Nikon source: a complete code of 14 lengths with 13 symbols listed.
+    EXPECT_EQ(kraft(RawNikonTree), 1L << 16);
+    EXPECT_EQ(count(RawNikonTree), 14);
+    EXPECT_EQ(int(sizeof RawNikonTree), 16 + 13);
+    // The 18 token trees: each a complete code.
+    for (int t = 0; t < 18; ++t) {
+        SCOPED_TRACE(t);
+        long sum = 0;
+        for (int i = RawTokenTreeStart[t]; i < RawTokenTreeStart[t + 1]; ++i) sum += 1L << (16 - RawTokenPairs[i].length);
+        EXPECT_EQ(sum, 1L << 16);
+    }
+    // Every Canon table builds inside the node storage, trees of both kinds.
+    Sensor r({0}, 1, 1, 1);
+    for (int t = 0; t < 4; ++t) EXPECT_NO_THROW(canon_select_tables(*r.S, t));
+}
+
+TEST(RawHuffman, NikonMissingSymbolIsDefined) {
+    // The last code of length 10 (all ones) is the symbol the source leaves out.
+    uint8_t source[sizeof RawNikonTree + 1];
+    std::copy(std::begin(RawNikonTree), std::end(RawNikonTree), source);
+    source[sizeof RawNikonTree] = RawNikonMissingSymbol;
+    Sensor r({0xFF, 0xC0, 0, 0, 0, 0}, 1, 1, 1);
+    reset_decode_nodes(*r.S);
+    build_huffman_tree(*r.S, source, int(sizeof source));
+    read_bits(*r.S, -1);
+    EXPECT_EQ(decode_symbol(*r.S, 0), RawNikonMissingSymbol);
+}
+
+TEST(RawLoaders, HandComputedCanonPacked10) {
+    // Bytes 1..10 give, by the byte-pair order, 8 16 256 774 20 128 450 521.
+    Sensor r({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8, 1, 8);
+    r.Load(TRawLoader::canon_packed10);
+    const int expected[8] = {8, 16, 256, 774, 20, 128, 450, 521};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(r.At(0, c), expected[c] << 4) << c;
+}
+
+TEST(RawLoaders, HandComputedUnpackedLow12) {
+    Sensor r({0x0F, 0xFF, 0x00, 0x01}, 2, 1, 2);
+    r.Load(TRawLoader::unpacked_be_low12);
+    EXPECT_EQ(r.At(0, 0), 0x3FFC);
+    EXPECT_EQ(r.At(0, 1), 4);
+}
+
+namespace {
+
+struct RoundTrip {
+    const char* name;
+    TRawLoader loader;
+    int bits;  // sample depth written
+    int shift; // stored = sample << shift (negative: >>)
+    int width, height, stored_width;
+    // Writes the samples; returns the file and the sensor data offset.
+    std::function<Bytes(const std::vector<uint16_t>& Samples, int W, int H, TRawDecoderState& S)> encode;
+};
+
+} // namespace
+
+TEST(RawLoaders, SeededRoundTrips) {
+    const RoundTrip cases[] = {
+        {"packed12", TRawLoader::packed12, 12, 2, 16, 6, 16 * 3 / 2 + 3,
+         [](auto& v, int W, int H, auto&) { return Packed12(v, W, H, 3); }},
+        {"nikon packed12", TRawLoader::nikon_packed12, 12, 2, 20, 4, 20,
+         [](auto& v, int W, int H, auto&) { return Packed12(v, W, H); }},
+        {"be low12", TRawLoader::unpacked_be_low12, 12, 2, 9, 5, 9, [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"be low10", TRawLoader::unpacked_be_low10, 10, 4, 9, 5, 9, [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"be high12", TRawLoader::unpacked_be_high12, 16, -2, 9, 5, 9,
+         [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"le high12", TRawLoader::unpacked_le_high12, 16, -2, 9, 5, 9,
+         [](auto& v, int, int, auto&) { return Words(v, false); }},
+        {"be16", TRawLoader::unpacked_be16, 16, 0, 9, 5, 9, [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"eight bit", TRawLoader::eight_bit, 8, 6, 7, 3, 7,
+         [](auto& v, int, int, auto&) { return Bytes(v.begin(), v.end()); }},
+        {"canon packed10", TRawLoader::canon_packed10, 10, 4, 16, 3, 16,
+         [](auto& v, int, int, auto&) { return CanonPacked10(v); }},
+        {"lossless jpeg", TRawLoader::ljpeg, 12, 2, 12, 5, 12,
+         [](auto& v, int W, int H, auto&) { return LosslessJpeg(v, H, W); }},
+        {"nikon compressed", TRawLoader::nikon_compressed, 12, 2, 10, 4, 10,
+         [](auto& v, int W, int H, TRawDecoderState& S) {
+             Bytes curve;
+             Bytes data = NikonCompressed(v, W, H, 4096, curve);
+             S.tone_curve_offset = int32_t(data.size());
+             S.byte_order = 0x4D4D;
+             data.insert(data.end(), curve.begin(), curve.end());
+             return data;
+         }},
+    };
+    for (const RoundTrip& c : cases) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            auto samples = RandomSamples(size_t(c.width) * size_t(c.height), c.bits, seed);
+            TRawDecoderState scratch;
+            Bytes file = c.encode(samples, c.width, c.height, scratch);
+            Sensor r(file, c.width, c.height, c.stored_width);
+            r.S->tone_curve_offset = scratch.tone_curve_offset;
+            r.S->byte_order = scratch.byte_order;
+            r.Load(c.loader);
+            EXPECT_FALSE(r.S->short_read);
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    int s = samples[size_t(y) * size_t(c.width) + size_t(x)];
+                    int expected = c.shift >= 0 ? (s << c.shift) & 0xFFFF : s >> -c.shift;
+                    wrong += r.At(y, x) != expected;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(RawLoaders, CanonInterlaced10RowOrderAndBlack) {
+    // Rows 0, 2 then 1, 3; the columns past the image make up the black level.
+    const int W = 890, H = 4;
+    Bytes file;
+    std::vector<std::vector<uint16_t>> rows;
+    for (int i = 0; i < H; ++i) {
+        auto s = RandomSamples(896, 10, unsigned(10 + i));
+        for (int c = W; c < 896; ++c) s[size_t(c)] = 64;
+        Bytes row = CanonInterlaced10Row(s);
+        file.insert(file.end(), row.begin(), row.end());
+        rows.push_back(s);
+    }
+    Sensor r(file, W, H, 896);
+    r.Load(TRawLoader::canon_interlaced10);
+    const int order[H] = {0, 2, 1, 3};
+    for (int i = 0; i < H; ++i)
+        for (int c = 0; c < W; ++c) ASSERT_EQ(r.At(order[i], c), rows[size_t(i)][size_t(c)] << 4) << i << "," << c;
+    EXPECT_EQ(r.S->black_level, 64 << 4);
+}
+
+TEST(RawLoaders, StreamEndingEarlySetsTheFlag) {
+    struct Case {
+        const char* name;
+        TRawLoader loader;
+        std::function<Bytes()> make;
+    };
+    const int W = 16, H = 8;
+    auto samples = RandomSamples(W * H, 10, 5);
+    const Case cases[] = {
+        {"packed12", TRawLoader::packed12, [&] { return Packed12(samples, W, H); }},
+        {"be low12", TRawLoader::unpacked_be_low12, [&] { return Words(samples, true); }},
+        {"lossless jpeg", TRawLoader::ljpeg, [&] { return LosslessJpeg(samples, H, W); }},
+        {"canon packed10", TRawLoader::canon_packed10, [&] { return CanonPacked10(samples); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes whole = c.make();
+        Bytes half(whole.begin(), whole.begin() + long(whole.size() / 2));
+        Sensor ok(whole, W, H, c.loader == TRawLoader::packed12 ? W * 3 / 2 : W);
+        ok.Load(c.loader);
+        EXPECT_FALSE(ok.S->short_read);
+        Sensor cut(half, W, H, c.loader == TRawLoader::packed12 ? W * 3 / 2 : W);
+        cut.Load(c.loader);
+        EXPECT_TRUE(cut.S->short_read);
+    }
+}
+
+TEST(RawLoaders, CountsThatDescribeNothingAreRefused) {
+    // A lossless JPEG whose table has no codes would decode without reading.
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0};
+    jpeg.insert(jpeg.end(), 16, 0);
+    Bytes frame = {0xFF, 0xC3, 0x00, 0x08, 12, 0x7F, 0xFF, 0x7F, 0xFF, 2, 0xFF, 0xDA, 0x00, 0x02};
+    jpeg.insert(jpeg.end(), frame.begin(), frame.end());
+    Sensor j(jpeg, 4, 4, 4);
+    j.S->raw_loader = TRawLoader::ljpeg;
+    EXPECT_THROW(load_raw(*j.S), Exception);
+
+    // A Nikon curve of no entries.
+    Bytes nikon(16, 0);
+    Sensor n(nikon, 4, 4, 4);
+    n.S->raw_loader = TRawLoader::nikon_compressed;
+    EXPECT_THROW(load_raw(*n.S), Exception);
+
+    // A Kodak curve of no entries.
+    Sensor k(Bytes(64, 0), 4, 4, 4);
+    str_set(k.S->maker, "KODAK");
+    k.S->tone_curve_offset = 20;
+    k.S->tone_curve_length = 0;
+    k.S->raw_loader = TRawLoader::kodak_easy;
+    EXPECT_THROW(load_raw(*k.S), Exception);
+}
+
+TEST(RawLoaders, LosslessJpegFiveThousandWideStrips) {
+    // Two 1680-column strips and a 1748-column one side by side: value index k
+    // of a 2-row frame lands at (k / 1680 mod 2, k mod 1680 + 1680 q).
+    const int rows = 2, cols = 5108;
+    std::vector<uint16_t> values(size_t(rows) * cols);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t(k % 4096);
+    Sensor r(LosslessJpeg(values, rows, cols), cols, rows, cols);
+    r.Load(TRawLoader::ljpeg);
+    auto at = [&](int64_t k) -> std::pair<int, int> {
+        int64_t q = k / (1680 * rows);
+        if (q < 2) return {int((k / 1680) % rows), int(k % 1680 + 1680 * q)};
+        int64_t k2 = k - 3360 * rows;
+        return {int(k2 / 1748), int(k2 % 1748 + 3360)};
+    };
+    for (int64_t k : {int64_t(0), int64_t(1679), int64_t(1680), int64_t(3360), int64_t(6719), int64_t(6720),
+                      int64_t(10215)}) {
+        auto [y, x] = at(k);
+        EXPECT_EQ(r.At(y, x), values[size_t(k)] << 2) << k;
+    }
+}
