@@ -257,7 +257,7 @@ TEST(RawFullRead, SyntheticPackedFileDecodes) {
     TIOParamsVals rp{nullptr};
     write_ppm(*ref, reference, rp);
     double psnr = Psnr(bitmap, reference);
-    EXPECT_GT(psnr, 30.0) << psnr;
+    EXPECT_GT(psnr, 45.0) << psnr;
     RecordProperty("psnr", std::to_string(psnr));
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/raw/rawstate.h"
 #include "imaging/raw/rawtables.h"
 #include "platform/sys/exception.h"
+#include "tests/support/rawdecodeharness.h"
 #include "tests/support/rawencoders.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <cstring>
 #include <string>
 
 using namespace tess;
@@ -340,4 +342,40 @@ TEST(RawLoaders, LosslessJpegFiveThousandWideStrips) {
         auto [y, x] = at(k);
         EXPECT_EQ(r.At(y, x), values[size_t(k)] << 2) << k;
     }
+}
+
+TEST(RawLoaders, MutationsNeverCrashOrHang) {
+    // Every built loader over encoder output and its seeded mutations:
+    // truncations, byte flips and 32-bit splats over sizes and offsets.
+    const auto loaders = test::RawHarnessLoaders();
+    const int W = 24, H = 10;
+    auto samples = RandomSamples(W * H, 10, 77);
+    const Bytes bodies[] = {Packed12(samples, W, H, 2), LosslessJpeg(samples, H, W), CanonPacked10(samples),
+                            Words(samples, true)};
+    std::mt19937 rng(2024);
+    int runs = 0;
+    for (size_t l = 0; l < loaders.size(); ++l) {
+        for (const Bytes& body : bodies) {
+            Bytes seed = {uint8_t(l), W - 1, H - 1, 0x12, 3, uint8_t(rng() & 0xFB), 2, 'E'};
+            seed.insert(seed.end(), body.begin(), body.end());
+            for (int i = 0; i < 24; ++i, ++runs) {
+                Bytes m = seed;
+                switch (i % 3) {
+                case 0: m.resize(test::RawHarnessHeader + rng() % (m.size() - test::RawHarnessHeader)); break;
+                case 1:
+                    for (int k = 0; k < 4; ++k) m[rng() % m.size()] ^= uint8_t(1 << (rng() % 8));
+                    break;
+                case 2: {
+                    size_t at = rng() % (m.size() - 4);
+                    uint32_t v = (rng() & 1) ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+                    std::memcpy(&m[at], &v, 4);
+                    break;
+                }
+                }
+                SCOPED_TRACE(runs);
+                EXPECT_NO_THROW(test::RunRawDecodeHarness(m.data(), m.size(), i < 2));
+            }
+        }
+    }
+    EXPECT_GT(runs, 1000);
 }
