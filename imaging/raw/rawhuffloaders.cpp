@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tess {
@@ -62,6 +63,9 @@ void canon_compressed_load_raw(TRawDecoderState& S) {
     S.stuffed_ff = 1;
     read_bits(S, -1);
 
+    auto tables = std::make_unique<TRawFastTable[]>(2);
+    build_fast_table(S, 0, tables[0]);
+    build_fast_table(S, S.second_tree, tables[1]);
     int carry = 0;
     int base[2] = {512, 512};
     int64_t count = 0, sum = 0;
@@ -69,10 +73,10 @@ void canon_compressed_load_raw(TRawDecoderState& S) {
         uint16_t* p = band.data();
         for (int block = 0; block < W / 8; ++block, p += 64) {
             int diff[64] = {};
-            int root = 0;
+            const TRawFastTable* tree = &tables[0];
             for (int i = 0; i < 64; ++i) {
-                int leaf = decode_symbol(S, root);
-                root = S.second_tree;
+                int leaf = decode_fast(S, *tree);
+                tree = &tables[1];
                 if (leaf == 0 && i) break;
                 if (leaf == 0xFF) continue;
                 i += leaf >> 4;
@@ -127,7 +131,7 @@ void ljpeg_load_raw(TRawDecoderState& S) {
 
     int jrows = 0, jcols = 0;
     int roots[2] = {0, 0};
-    bool tables = false;
+    bool have_tables = false;
     uint8_t data[256];
     unsigned tag;
     do {
@@ -147,28 +151,38 @@ void ljpeg_load_raw(TRawDecoderState& S) {
                 roots[data[p]] = S.next_free_node;
                 p += 1 + build_huffman_tree(S, data + p + 1, len - p - 1);
             }
-            tables = true;
+            have_tables = true;
         }
     } while (tag != 0xFFDA);
-    if (!tables || jrows < 1 || jcols < 1) return;
+    if (!have_tables || jrows < 1 || jcols < 1) return;
     require_codes(S, roots[0], "ljpeg_load_raw()");
     require_codes(S, roots[1], "ljpeg_load_raw()");
     if (S.stored_width < 1) throw Exception(": incorrect image dimensions");
 
+    auto tables = std::make_unique<TRawFastTable[]>(2);
+    build_fast_table(S, roots[0], tables[0]);
+    build_fast_table(S, roots[1], tables[1]);
     S.stuffed_ff = 1;
     read_bits(S, -1);
     int64_t vpred[2] = {2048, 2048}, hpred[2] = {0, 0};
     int64_t sum = 0;
     int minimum = INT_MAX;
+    // Value k lands at (k / stored_width, k mod stored_width), counted as it goes.
+    int64_t next_row = 0, next_col = 0;
     for (int jrow = 0; jrow < jrows; ++jrow) {
         for (int jcol = 0; jcol < jcols; ++jcol) {
-            int diff = read_difference(S, decode_symbol(S, roots[jcol & 1]));
+            int diff = read_difference(S, decode_fast(S, tables[jcol & 1]));
             if (jcol < 2) hpred[jcol] = vpred[jcol] += diff;
             else hpred[jcol & 1] += diff;
             int value = int(std::clamp<int64_t>(hpred[jcol & 1], 0, 4095));
 
-            int64_t k = int64_t(jrow) * jcols + jcol, row, col;
+            int64_t row = next_row, col = next_col;
+            if (++next_col == S.stored_width) {
+                next_col = 0;
+                ++next_row;
+            }
             if (S.stored_width == 5108) {
+                int64_t k = int64_t(jrow) * jcols + jcol;
                 int64_t q = k / (1680 * int64_t(jrows));
                 if (q < 2) {
                     row = (k / 1680) % jrows;
@@ -178,9 +192,6 @@ void ljpeg_load_raw(TRawDecoderState& S) {
                     row = k2 / 1748;
                     col = k2 % 1748 + 3360;
                 }
-            } else {
-                row = k / S.stored_width;
-                col = k % S.stored_width;
             }
             int64_t r = row - S.margin_top, c = col - S.margin_left;
             if (r >= S.image_height) continue;
@@ -215,12 +226,14 @@ void nikon_compressed_load_raw(TRawDecoderState& S) {
     for (uint16_t& v : curve) v = read_u16(S);
     if (S.short_read) return;
 
+    auto table = std::make_unique<TRawFastTable>();
+    build_fast_table(S, 0, *table);
     stream_seek(S, S.sensor_data_offset);
     read_bits(S, -1);
     int64_t hpred[2] = {0, 0};
     for (int row = 0; row < S.image_height; ++row) {
         for (int col = 0; col < S.stored_width; ++col) {
-            int diff = read_difference(S, decode_symbol(S, 0));
+            int diff = read_difference(S, decode_fast(S, *table));
             if (col < 2) hpred[col] = vpred[2 * (row & 1) + (col & 1)] += diff;
             else hpred[col & 1] += diff;
             int64_t value = std::clamp<int64_t>(hpred[col & 1], 0, n - 1);

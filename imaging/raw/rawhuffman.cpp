@@ -29,10 +29,19 @@ inline uint8_t source_byte(const uint8_t* Source, int Length, int Index) {
 
 } // namespace
 
-uint32_t read_bits(TRawDecoderState& S, int N) {
+void refill_bits(TRawDecoderState& S) {
+    while (S.bit_count < 25) {
+        uint8_t c = next_byte(S);
+        if (c == 0xFF && S.stuffed_ff) next_byte(S);
+        S.bit_buffer = (S.bit_buffer << 8) | c;
+        S.bit_count += 8;
+    }
+}
+
+uint32_t read_bits_slow(TRawDecoderState& S, int N) {
     if (N == 0) return 0;
     uint32_t result = 0;
-    if (N == -1) {
+    if (N < 0) {
         bits_ok(S);
         S.pad_bytes = 0;
         S.bit_buffer = 0;
@@ -42,12 +51,7 @@ uint32_t read_bits(TRawDecoderState& S, int N) {
         result = (S.bit_buffer << (32 - S.bit_count)) >> (32 - N);
         S.bit_count -= N;
     }
-    while (S.bit_count < 25) {
-        uint8_t c = next_byte(S);
-        if (c == 0xFF && S.stuffed_ff) next_byte(S);
-        S.bit_buffer = (S.bit_buffer << 8) | c;
-        S.bit_count += 8;
-    }
+    refill_bits(S);
     return result;
 }
 
@@ -83,6 +87,30 @@ int build_huffman_tree(TRawDecoderState& S, const uint8_t* Source, int Length, i
 
 int32_t decode_symbol(TRawDecoderState& S, int Root) {
     const TRawHuffNode* node = &S.decode_nodes[size_t(std::clamp(Root, 0, RawHuffNodeCount - 1))];
+    while (node->child[0]) node = &S.decode_nodes[size_t(node->child[read_bits(S, 1)])];
+    return node->leaf;
+}
+
+void build_fast_table(const TRawDecoderState& S, int Root, TRawFastTable& Table) {
+    constexpr int Bits = TRawFastTable::FastBits;
+    const int root = std::clamp(Root, 0, RawHuffNodeCount - 1);
+    for (uint32_t prefix = 0; prefix < (1u << Bits); ++prefix) {
+        TRawFastTable::TEntry& e = Table.entries[prefix];
+        int node = root, used = 0;
+        while (S.decode_nodes[size_t(node)].child[0] && used < Bits)
+            node = S.decode_nodes[size_t(node)].child[(prefix >> (Bits - 1 - used++)) & 1];
+        e.bits = int16_t(used);
+        if (S.decode_nodes[size_t(node)].child[0]) {
+            e.node = int16_t(node);
+        } else {
+            e.node = -1;
+            e.leaf = S.decode_nodes[size_t(node)].leaf;
+        }
+    }
+}
+
+int32_t decode_slow(TRawDecoderState& S, int Node) {
+    const TRawHuffNode* node = &S.decode_nodes[size_t(Node)];
     while (node->child[0]) node = &S.decode_nodes[size_t(node->child[read_bits(S, 1)])];
     return node->leaf;
 }
