@@ -37,6 +37,13 @@ constexpr TLoaderRow LoaderTable[] = {
     {TRawLoader::nucore, nucore_load_raw},
     {TRawLoader::kodak_easy, kodak_easy_load_raw},
     {TRawLoader::kodak_rotated8, kodak_rotated8_load_raw},
+    {TRawLoader::kodak_blockcoded, kodak_blockcoded_load_raw},
+    {TRawLoader::kodak_ycc_coded, kodak_ycc_coded_load_raw},
+    {TRawLoader::sony_scrambled, sony_scrambled_load_raw},
+    {TRawLoader::fuji_diagonal2944, fuji_diagonal2944_load_raw},
+    {TRawLoader::fuji_diagonal1472, fuji_diagonal1472_load_raw},
+    {TRawLoader::fuji_diagonal2048, fuji_diagonal2048_load_raw},
+    {TRawLoader::fuji_dual_diode, fuji_dual_diode_load_raw},
 };
 
 const TLoaderRow* find_loader(TRawLoader L) {

@@ -63,5 +63,16 @@ inline constexpr int RawCurveSize = 4096;
 void kodak_load_curve(TRawDecoderState& S, uint16_t (&Curve)[RawCurveSize]);
 void kodak_easy_load_raw(TRawDecoderState& S);
 void kodak_rotated8_load_raw(TRawDecoderState& S);
+void kodak_blockcoded_load_raw(TRawDecoderState& S);
+void kodak_ycc_coded_load_raw(TRawDecoderState& S);
+
+// Sony and the 45-degree Super CCD layouts.
+// XORs Count little-endian 32-bit words with the pad; Start makes a new pad from Key.
+void sony_descramble(TRawDecoderState& S, uint8_t* Words, int Count, bool Start, uint32_t Key);
+void sony_scrambled_load_raw(TRawDecoderState& S);
+void fuji_diagonal2944_load_raw(TRawDecoderState& S);
+void fuji_diagonal1472_load_raw(TRawDecoderState& S);
+void fuji_diagonal2048_load_raw(TRawDecoderState& S);
+void fuji_dual_diode_load_raw(TRawDecoderState& S);
 
 } // namespace tess

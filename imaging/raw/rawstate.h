@@ -143,6 +143,9 @@ struct TRawDecoderState {
     int32_t token_roots[18] = {};
     bool token_trees_built = false;
     bool fuji_rotated = false;
+    // Descrambling pad and its index, kept between calls.
+    uint32_t keystream[128] = {};
+    uint32_t keystream_index = 0;
     // Per-row progress of the loaders (0 to 50 %).
     std::function<void(int Percent)> progress;
 };

@@ -102,7 +102,11 @@ TEST(RawColour, InterpolationIsExactOnLinearRamps) {
         EXPECT_EQ(wrong, 0);
         // The border keeps only its own colour.
         const TRawPixel& corner = S->pixels[0];
-        EXPECT_EQ(corner[size_t(3 - cfa_colour(*S, 0, 0) - cfa_colour(*S, 0, 1) - cfa_colour(*S, 1, 0))], 0);
+        for (int c = 0; c < 3; ++c) {
+            if (c != cfa_colour(*S, 0, 0)) {
+                EXPECT_EQ(corner[size_t(c)], 0);
+            }
+        }
     }
 }
 

@@ -379,3 +379,106 @@ TEST(RawLoaders, MutationsNeverCrashOrHang) {
     }
     EXPECT_GT(runs, 1000);
 }
+
+TEST(RawLoaders, KodakBlockCodedRoundTripAndRawBlock) {
+    // Coded blocks of widths whose length count leaves a half chunk or none.
+    for (int width : {16, 12, 8}) {
+        SCOPED_TRACE(width);
+        auto samples = RandomSamples(size_t(width) * 3, 12, unsigned(width));
+        Sensor r(KodakBlockCoded(samples, width, 3), width, 3, width);
+        r.Load(TRawLoader::kodak_blockcoded);
+        EXPECT_FALSE(r.S->short_read);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) EXPECT_EQ(r.At(y, x), samples[size_t(y) * width + size_t(x)] << 2);
+    }
+    // A length nibble above 12 makes the block raw: the length bytes are the
+    // first of six big-endian words 0D12 1234 A456 5678 B9AB CDEF.
+    Sensor raw({0x0D, 0x12, 0x12, 0x34, 0xA4, 0x56, 0x56, 0x78, 0xB9, 0xAB, 0xCD, 0xEF}, 8, 1, 8);
+    raw.Load(TRawLoader::kodak_blockcoded);
+    const int expected[8] = {0x0AB, 0x15C, 0xD12, 0x234, 0x456, 0x678, 0x9AB, 0xDEF};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(raw.At(0, x), expected[x] << 2) << x;
+}
+
+TEST(RawLoaders, KodakYccCell) {
+    // One 2 x 2 cell, differences 5 0 0 0 2 -3 (lengths 3 0 0 0 2 2): the bits
+    // 101, 10, 00 make the chunk 0x15, sent as 00 15 00 00.
+    Sensor r({0x03, 0x00, 0x22, 0x00, 0x00, 0x15, 0x00, 0x00}, 2, 2, 2);
+    r.S->pixels.assign(4, TRawPixel{});
+    r.Load(TRawLoader::kodak_ycc_coded);
+    const TRawPixel top = {2 << 2, 5 << 2, 7 << 2, 0}, bottom = {0, 0, 2 << 2, 0};
+    EXPECT_EQ(r.S->pixels[0], top);
+    EXPECT_EQ(r.S->pixels[1], top);
+    EXPECT_EQ(r.S->pixels[2], bottom);
+    EXPECT_EQ(r.S->pixels[3], bottom);
+}
+
+TEST(RawLoaders, SonyPadAndRoundTrip) {
+    // The pad of key 1, by an independent transcription of the generator:
+    // XOR of zero words gives the pad itself.
+    auto S = std::make_unique<TRawDecoderState>();
+    uint8_t zero[16] = {};
+    sony_descramble(*S, zero, 4, true, 1);
+    const uint32_t pad[4] = {0x623E005C, 0x81ADA6FB, 0x763952BF, 0x5344322C};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t w = uint32_t(zero[4 * i]) | uint32_t(zero[4 * i + 1]) << 8 | uint32_t(zero[4 * i + 2]) << 16 |
+                     uint32_t(zero[4 * i + 3]) << 24;
+        EXPECT_EQ(w, pad[i]) << i;
+    }
+
+    // A file: the key's place, the key, the key block and 3 scrambled rows.
+    const int W = 3360, H = 3, left = 4;
+    Bytes file(862144 + size_t(W) * 2 * H, 0);
+    file[200896] = 10;
+    const uint32_t key = 0x01020304;
+    for (int i = 0; i < 4; ++i) file[200896 + 40 - 1 + size_t(i)] = uint8_t(key >> (24 - 8 * i));
+    std::mt19937 rng(9);
+    for (int i = 0; i < 40; ++i) file[164600 + size_t(i)] = uint8_t(rng());
+    uint8_t block[40];
+    std::copy(file.begin() + 164600, file.begin() + 164640, block);
+    auto scratch = std::make_unique<TRawDecoderState>();
+    sony_descramble(*scratch, block, 10, true, key);
+    const uint32_t rowkey = uint32_t(block[25]) << 24 | uint32_t(block[24]) << 16 | uint32_t(block[23]) << 8 | block[22];
+    auto samples = RandomSamples(size_t(W) * H, 14, 3);
+    for (int y = 0; y < H; ++y) {
+        uint8_t* row = &file[862144 + size_t(y) * W * 2];
+        for (int x = 0; x < W; ++x) {
+            row[2 * x] = uint8_t(samples[size_t(y) * W + size_t(x)] >> 8);
+            row[2 * x + 1] = uint8_t(samples[size_t(y) * W + size_t(x)]);
+        }
+        sony_descramble(*scratch, row, W / 2, y == 0, rowkey);
+    }
+    Sensor r(file, 3200, H, W);
+    r.S->margin_left = left;
+    r.Load(TRawLoader::sony_scrambled);
+    EXPECT_FALSE(r.S->short_read);
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 3200; ++x) wrong += r.At(y, x) != samples[size_t(y) * W + size_t(x + left)];
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(RawLoaders, SuperCcdMapsAreInjectiveAndInside) {
+    // Every sample of every row lands on its own cell of the buffer, none outside.
+    struct Case {
+        const char* name;
+        TRawLoader loader;
+        int rows, row_words, skip, used;
+        bool big;
+    };
+    const Case cases[] = {
+        {"1472", TRawLoader::fuji_diagonal1472, 2152, 1472, 11824, 1424, false},
+        {"dual diode", TRawLoader::fuji_dual_diode, 2168, 2944, 0, 1440, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file(size_t(c.skip) + size_t(c.rows) * c.row_words * 2, 0);
+        for (size_t i = size_t(c.skip); i < file.size(); i += 2) file[i] = 1; // every sample 1
+        const int side = c.used + c.rows / 2 + 2;
+        Sensor r(file, side, side, side);
+        r.Load(c.loader);
+        EXPECT_TRUE(r.S->fuji_rotated);
+        size_t stored = 0;
+        for (const TRawPixel& p : r.S->pixels) stored += p[0] != 0;
+        EXPECT_EQ(stored, size_t(c.rows) * size_t(c.used));
+    }
+}

@@ -168,4 +168,40 @@ Bytes NikonCompressed(const std::vector<uint16_t>& Values, int Width, int Height
     return w.Finish(8);
 }
 
+Bytes KodakBlockCoded(const std::vector<uint16_t>& Values, int Width, int Height) {
+    Bytes out;
+    for (int r = 0; r < Height; ++r) {
+        std::vector<std::pair<uint32_t, int>> diffs;
+        int pred[2] = {0, 0};
+        for (int c = 0; c < Width; ++c) {
+            int v = Values[size_t(r) * size_t(Width) + size_t(c)];
+            diffs.push_back(Difference(v - pred[c & 1]));
+            pred[c & 1] = v;
+        }
+        for (int c = 0; c < Width; c += 2) {
+            int hi = c + 1 < Width ? diffs[size_t(c) + 1].second : 0;
+            out.push_back(uint8_t(diffs[size_t(c)].second | hi << 4));
+        }
+        // The bits, oldest lowest, as one number per 32.
+        std::vector<uint8_t> bits;
+        for (auto [value, n] : diffs)
+            for (int i = 0; i < n; ++i) bits.push_back(uint8_t(value >> i & 1));
+        size_t at = 0;
+        auto take = [&](int N) {
+            uint32_t v = 0;
+            for (int i = 0; i < N && at < bits.size(); ++i, ++at) v |= uint32_t(bits[at]) << i;
+            return v;
+        };
+        if (Width % 8 == 4) {
+            uint32_t v = take(16);
+            out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
+        }
+        while (at < bits.size()) {
+            uint32_t v = take(32);
+            out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24), uint8_t(v >> 16)});
+        }
+    }
+    return out;
+}
+
 } // namespace tess::test::rawenc

@@ -55,4 +55,9 @@ Bytes LosslessJpeg(const std::vector<uint16_t>& Values, int Rows, int Columns);
 // Curve and the coded data.
 Bytes NikonCompressed(const std::vector<uint16_t>& Values, int Width, int Height, int CurveSize, Bytes& Curve);
 
+// The Kodak block coder: per 256-column block the difference lengths as
+// nibbles, then the differences (per column parity) in 32-bit chunks whose
+// bytes go low half-word first. Values are 12-bit; Width is at most 256 here.
+Bytes KodakBlockCoded(const std::vector<uint16_t>& Values, int Width, int Height);
+
 } // namespace tess::test::rawenc
