@@ -2,6 +2,8 @@
 
 #include "imaging/raw/rawloaders.h"
 
+#include "imaging/raw/rawfoveon.h"
+
 #include <iterator>
 
 namespace tess {
@@ -44,6 +46,7 @@ constexpr TLoaderRow LoaderTable[] = {
     {TRawLoader::fuji_diagonal1472, fuji_diagonal1472_load_raw},
     {TRawLoader::fuji_diagonal2048, fuji_diagonal2048_load_raw},
     {TRawLoader::fuji_dual_diode, fuji_dual_diode_load_raw},
+    {TRawLoader::foveon_huffman, foveon_huffman_load_raw},
 };
 
 const TLoaderRow* find_loader(TRawLoader L) {

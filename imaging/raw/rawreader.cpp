@@ -9,6 +9,7 @@
 #include "imaging/proc/gaussianblur.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawcolour.h"
+#include "imaging/raw/rawfoveon.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawoutput.h"
 #include "imaging/raw/rawstate.h"
@@ -91,11 +92,8 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
     S.image_height = S.buffer_height;
     S.image_width = S.buffer_width;
 
-    if (S.layered_sensor) {
-        RDReaderFail(Progress, "sensor data decoding is not built for this camera");
-        return false;
-    }
-    scale_to_white(S);
+    if (S.layered_sensor) foveon_interpolate(S);
+    else scale_to_white(S);
     report(Progress, 70);
     if (S.half_shift) S.cfa_pattern = 0;
     S.border = 0;
