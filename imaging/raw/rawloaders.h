@@ -65,6 +65,9 @@ void kodak_easy_load_raw(TRawDecoderState& S);
 void kodak_rotated8_load_raw(TRawDecoderState& S);
 void kodak_blockcoded_load_raw(TRawDecoderState& S);
 void kodak_ycc_coded_load_raw(TRawDecoderState& S);
+// Raises ": incorrect JPEG dimensions" for a JPEG that does not fit the sensor,
+// and the JPEG library's own exception for a damaged one.
+void kodak_ycc_jpeg_load_raw(TRawDecoderState& S);
 
 // Sony and the 45-degree Super CCD layouts.
 // XORs Count little-endian 32-bit words with the pad; Start makes a new pad from Key.

@@ -9,6 +9,8 @@
 #include "platform/sys/exception.h"
 #include "tests/support/rawdecodeharness.h"
 #include "tests/support/rawencoders.h"
+#include "tests/support/testimages.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -481,4 +483,36 @@ TEST(RawLoaders, SuperCcdMapsAreInjectiveAndInside) {
         for (const TRawPixel& p : r.S->pixels) stored += p[0] != 0;
         EXPECT_EQ(stored, size_t(c.rows) * size_t(c.used));
     }
+}
+
+TEST(RawLoaders, KodakYccJpegAgainstDjpeg) {
+    if (!test::HaveProgram("cjpeg") || !test::HaveProgram("djpeg")) GTEST_SKIP() << "libjpeg tools missing";
+    const int W = 16, H = 6; // the JPEG is W x H, the sensor W x 2H
+    Bytes jpeg = test::MakeJpegWithCjpeg(W, H, 90, 3);
+    test::TempDir dir;
+    test::WriteFile(dir / "in.jpg", jpeg);
+    auto ppm = test::RunCommand("djpeg -pnm " + test::ShellQuote(dir / "in.jpg"));
+    ASSERT_EQ(ppm.ExitCode, 0);
+    const std::string rgb = ppm.Output.substr(ppm.Output.size() - size_t(W) * H * 3);
+    Bytes swapped = jpeg;
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+
+    Sensor r(swapped, W, 2 * H, W);
+    r.Load(TRawLoader::kodak_ycc_jpeg);
+    auto px = [&](int y, int x, int c) { return int(uint8_t(rgb[(size_t(y) * W + size_t(x)) * 3 + size_t(c)])); };
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; x += 2) {
+            // Components come blue, green, red: p1 is green, p0 blue, p2 red.
+            wrong += r.At(2 * y, x) != px(y, x, 1) << 6;
+            wrong += r.At(2 * y + 1, x + 1) != px(y, x + 1, 1) << 6;
+            wrong += r.At(2 * y, x + 1) != (px(y, x, 2) + px(y, x + 1, 2)) << 5;
+            wrong += r.At(2 * y + 1, x) != (px(y, x, 0) + px(y, x + 1, 0)) << 5;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // A JPEG that does not fit the sensor.
+    Sensor bad(swapped, W, H, W);
+    bad.S->raw_loader = TRawLoader::kodak_ycc_jpeg;
+    EXPECT_THROW(load_raw(*bad.S), Exception);
 }
