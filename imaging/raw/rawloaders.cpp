@@ -42,6 +42,7 @@ constexpr TLoaderRow LoaderTable[] = {
     {TRawLoader::kodak_blockcoded, kodak_blockcoded_load_raw},
     {TRawLoader::kodak_ycc_coded, kodak_ycc_coded_load_raw},
     {TRawLoader::kodak_ycc_jpeg, kodak_ycc_jpeg_load_raw},
+    {TRawLoader::kodak_token, kodak_token_load_raw},
     {TRawLoader::sony_scrambled, sony_scrambled_load_raw},
     {TRawLoader::fuji_diagonal2944, fuji_diagonal2944_load_raw},
     {TRawLoader::fuji_diagonal1472, fuji_diagonal1472_load_raw},

@@ -65,6 +65,11 @@ void kodak_easy_load_raw(TRawDecoderState& S);
 void kodak_rotated8_load_raw(TRawDecoderState& S);
 void kodak_blockcoded_load_raw(TRawDecoderState& S);
 void kodak_ycc_coded_load_raw(TRawDecoderState& S);
+// Refuses images wider than its history (768 columns).
+void kodak_token_load_raw(TRawDecoderState& S);
+// The next token of tree Tree (18: a multiplier-sized value); the trees are
+// built on the first call after reset_decode_nodes.
+int read_token(TRawDecoderState& S, int Tree);
 // Raises ": incorrect JPEG dimensions" for a JPEG that does not fit the sensor,
 // and the JPEG library's own exception for a damaged one.
 void kodak_ycc_jpeg_load_raw(TRawDecoderState& S);

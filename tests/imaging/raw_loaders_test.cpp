@@ -52,6 +52,13 @@ struct Sensor {
     int At(int Row, int Col) const { return S->pixels[size_t(Row) * size_t(S->image_width) + size_t(Col)][0]; }
 };
 
+Bytes RandomBytes(size_t Count, unsigned Seed) {
+    std::mt19937 rng(Seed);
+    Bytes b(Count);
+    for (uint8_t& v : b) v = uint8_t(rng());
+    return b;
+}
+
 std::vector<uint16_t> RandomSamples(size_t Count, int Bits, unsigned Seed) {
     std::mt19937 rng(Seed);
     std::vector<uint16_t> v(Count);
@@ -515,4 +522,40 @@ TEST(RawLoaders, KodakYccJpegAgainstDjpeg) {
     Sensor bad(swapped, W, H, W);
     bad.S->raw_loader = TRawLoader::kodak_ycc_jpeg;
     EXPECT_THROW(load_raw(*bad.S), Exception);
+}
+
+TEST(RawLoaders, KodakTokenTreesAndLimits) {
+    // Tree 10 holds (1, 0) (2, 2) (2, -2): codes 0, 10, 11. 0101 1000 reads 0, 2, -2, 0.
+    Sensor t({0x58, 0, 0, 0, 0, 0}, 4, 4, 4);
+    reset_decode_nodes(*t.S);
+    read_bits(*t.S, -1);
+    for (int expected : {0, 2, -2, 0}) EXPECT_EQ(read_token(*t.S, 10), expected);
+    // Every tree gives back its symbols in order along its canonical codes.
+    for (int tree = 0; tree < 18; ++tree) {
+        SCOPED_TRACE(tree);
+        test::rawenc::BitWriter w;
+        uint32_t code = 0;
+        int length = 0;
+        for (int i = RawTokenTreeStart[tree]; i < RawTokenTreeStart[tree + 1]; ++i) {
+            // The next code along the depth-first walk, at the pair's depth.
+            int next = RawTokenPairs[i].length;
+            code = next >= length ? code << (next - length) : code >> (length - next);
+            length = next;
+            w.Put(code++, length);
+        }
+        Sensor r(w.Finish(8), 4, 4, 4);
+        reset_decode_nodes(*r.S);
+        read_bits(*r.S, -1);
+        for (int i = RawTokenTreeStart[tree]; i < RawTokenTreeStart[tree + 1]; ++i)
+            EXPECT_EQ(read_token(*r.S, tree), RawTokenPairs[i].symbol) << i;
+    }
+    // Rows wider than the history are refused; random data stay inside the image.
+    Sensor wide(RandomBytes(4096, 1), 800, 4, 800);
+    wide.S->raw_loader = TRawLoader::kodak_token;
+    EXPECT_THROW(load_raw(*wide.S), Exception);
+    for (unsigned seed : {2u, 3u, 4u}) {
+        Sensor r(RandomBytes(20000, seed), 64, 12, 64);
+        r.S->cfa_pattern = 0x94949494;
+        EXPECT_NO_THROW(r.Load(TRawLoader::kodak_token));
+    }
 }
