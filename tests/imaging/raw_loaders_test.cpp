@@ -559,3 +559,67 @@ TEST(RawLoaders, KodakTokenTreesAndLimits) {
         EXPECT_NO_THROW(r.Load(TRawLoader::kodak_token));
     }
 }
+
+TEST(RawLoaders, CanonCompressedRoundTrips) {
+    struct Case {
+        int table;
+        bool lowbits;
+        int margin;
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, 8}, {2, false, 0}, {0, true, 0}, {2, true, 8}};
+    const int W = 64, H = 48;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.table) + (c.lowbits ? " low bits" : "") + " margin " +
+                     std::to_string(c.margin));
+        const int bits = c.lowbits ? 12 : 10, shift = c.lowbits ? 2 : 4;
+        auto samples = RandomSamples(size_t(W) * H, bits, unsigned(40 + c.table));
+        // Smooth neighbours too, so that runs of zero differences occur.
+        for (size_t i = 0; i < samples.size(); i += 7) samples[i] = samples[i > 1 ? i - 2 : 0];
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < c.margin; ++x) samples[size_t(y) * W + size_t(x)] = uint16_t(100 << (bits - 10));
+        Bytes file = CanonCompressed(samples, W, H, c.table, c.lowbits);
+        if (c.lowbits) {
+            // A marker pair inside the low bits tells the reader they are there.
+            file[600] = 0xFF;
+            file[601] = 0x01;
+            for (int q = 0; q < 4; ++q) {
+                samples[(600 - 26) * 4 + size_t(q)] = uint16_t((samples[(600 - 26) * 4 + size_t(q)] & ~3) | (3 & 0xFF >> (2 * q)));
+                samples[(601 - 26) * 4 + size_t(q)] = uint16_t((samples[(601 - 26) * 4 + size_t(q)] & ~3) | (q == 0));
+            }
+        }
+        Sensor r(file, W - c.margin, H, W);
+        r.S->canon_table = c.table;
+        r.S->margin_left = c.margin;
+        r.Load(TRawLoader::canon_compressed);
+        EXPECT_FALSE(r.S->short_read);
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W - c.margin; ++x)
+                wrong += r.At(y, x) != (samples[size_t(y) * W + size_t(x + c.margin)] << shift);
+        EXPECT_EQ(wrong, 0);
+        if (c.margin) {
+            EXPECT_EQ(r.S->black_level, (100 << (bits - 10)) << shift);
+        }
+    }
+}
+
+TEST(RawLoaders, CanonLowBitsTest) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> bytes;
+        bool present;
+    };
+    const Case cases[] = {
+        {"no FF at all", {}, true},
+        {"FF 00 only", {{700, 0xFF}, {701, 0x00}}, false},
+        {"FF 00 then FF 01", {{700, 0xFF}, {701, 0x00}, {900, 0xFF}, {901, 0x01}}, true},
+        {"FF 01 before 540", {{500, 0xFF}, {501, 0x01}, {700, 0xFF}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file(16384, 0);
+        for (auto [at, v] : c.bytes) file[size_t(at)] = v;
+        Sensor r(file, 1, 1, 1);
+        EXPECT_EQ(canon_lowbits_present(*r.S), c.present);
+    }
+}

@@ -3,6 +3,7 @@
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawtables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -202,6 +203,67 @@ Bytes KodakBlockCoded(const std::vector<uint16_t>& Values, int Width, int Height
         }
     }
     return out;
+}
+
+Bytes CanonCompressed(const std::vector<uint16_t>& Samples, int Width, int Height, int Table, bool LowBits) {
+    static constexpr const uint8_t* First[] = {RawCanonFirst0, RawCanonFirst1, RawCanonFirst2};
+    static constexpr const uint8_t* Second[] = {RawCanonSecond0, RawCanonSecond1, RawCanonSecond2};
+    auto first = HuffmanCodes(First[Table], int(sizeof RawCanonFirst0));
+    auto second = HuffmanCodes(Second[Table], int(sizeof RawCanonSecond0));
+    auto put = [](BitWriter& W, const std::map<int, std::pair<uint32_t, int>>& Codes, int Leaf) {
+        auto [code, len] = Codes.at(Leaf);
+        W.Put(code, len);
+    };
+    const int shift = LowBits ? 2 : 0;
+    BitWriter w(true);
+    int base[2] = {512, 512}, carry = 0;
+    int64_t count = 0;
+    const size_t band = size_t(Width) * 8;
+    for (int row = 0; row < Height; row += 8) {
+        const uint16_t* src = &Samples[size_t(row) * size_t(Width)];
+        for (size_t b = 0; b < band; b += 64) {
+            int diff[64];
+            for (int i = 0; i < 64; ++i) {
+                if (count++ % Width == 0) base[0] = base[1] = 512;
+                int v = src[b + size_t(i)] >> shift;
+                diff[i] = v - base[i & 1];
+                base[i & 1] = v;
+            }
+            int coded = diff[0] - carry;
+            carry = diff[0];
+            auto [bits0, len0] = Difference(coded);
+            put(w, first, len0);
+            w.Put(bits0, len0);
+            for (int i = 1; i < 64;) {
+                int j = i;
+                while (j < 64 && diff[j] == 0) ++j;
+                if (j == 64) {
+                    put(w, second, 0);
+                    break;
+                }
+                int run = j - i;
+                for (; run > 15; run -= 16) put(w, second, 0xF0);
+                auto [bits, len] = Difference(diff[j]);
+                put(w, second, run << 4 | len);
+                w.Put(bits, len);
+                i = j + 1;
+            }
+        }
+    }
+    Bytes data = w.Finish(8);
+    const size_t lowbytes = LowBits ? size_t(Width) * size_t(Height) / 4 : 0;
+    Bytes file(540 + lowbytes, 0);
+    for (size_t k = 0; k < lowbytes; ++k) {
+        uint8_t c = 0;
+        for (int q = 0; q < 4; ++q) c |= uint8_t((Samples[k * 4 + size_t(q)] & 3) << (2 * q));
+        file[26 + k] = c;
+    }
+    file.insert(file.end(), data.begin(), data.end());
+    // Without low bits the test of them needs an FF 00 pair and no FF with
+    // anything else after it; the coded data are stuffed, so only the pair.
+    if (!LowBits) file.insert(file.end(), {0xFF, 0x00});
+    file.resize(std::max<size_t>(file.size(), 16384), 0);
+    return file;
 }
 
 } // namespace tess::test::rawenc

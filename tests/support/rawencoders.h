@@ -60,4 +60,10 @@ Bytes NikonCompressed(const std::vector<uint16_t>& Values, int Width, int Height
 // bytes go low half-word first. Values are 12-bit; Width is at most 256 here.
 Bytes KodakBlockCoded(const std::vector<uint16_t>& Values, int Width, int Height);
 
+// The Canon block coder with table pair Table: Width x Height samples of 10 bits
+// (both multiples of 8). With LowBits the samples are 12 bits and their two
+// low bits go to the block at 26; the file is laid out so that the reader's
+// test of the low bits answers as it should.
+Bytes CanonCompressed(const std::vector<uint16_t>& Samples, int Width, int Height, int Table, bool LowBits);
+
 } // namespace tess::test::rawenc
