@@ -53,8 +53,8 @@ const TFile& File(TRawLoader L) {
         f.Bytes = L == TRawLoader::packed12 ? tess::test::rawenc::Packed12(Samples(), W, H)
                                             : tess::test::rawenc::LosslessJpeg(Samples(), H, W);
         f.Path = tess::bench::Folder() + (L == TRawLoader::packed12 ? "/packed.raw" : "/ljpeg.raw");
-        std::ofstream(f.Path, std::ios::binary).write(reinterpret_cast<const char*>(f.Bytes.data()),
-                                                       std::streamsize(f.Bytes.size()));
+        std::ofstream(f.Path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.Bytes.data()), std::streamsize(f.Bytes.size()));
     }
     return f;
 }

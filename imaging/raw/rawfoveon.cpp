@@ -2,7 +2,7 @@
 
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <algorithm>
@@ -126,8 +126,7 @@ void sharpen_red(TRawDecoderState& S, int W, int H) {
         const TRawPixel* p = &S.pixels[size_t(Row) * size_t(W)];
         std::vector<int64_t>& out = window[size_t(Row % 5)];
         for (int x = 2; x < W - 2; ++x)
-            out[size_t(x)] =
-                ((p[x - 1][0] + p[x + 1][0]) * 4 + p[x][0] * 6 + p[x - 2][0] + p[x + 2][0] + 8) >> 4;
+            out[size_t(x)] = ((p[x - 1][0] + p[x + 1][0]) * 4 + p[x][0] * 6 + p[x - 2][0] + p[x + 2][0] + 8) >> 4;
     };
     for (int r = 0; r < 4; ++r) smooth(r);
     for (int row = 2; row < H - 2; ++row) {
@@ -201,8 +200,7 @@ void reduce_noise(TRawDecoderState& S, int W, int H) {
                 j[c] = a - foveon_apply_curve(a, RawFoveonCurveB);
             }
             int64_t m = shift_toward_zero(j[0] + 2 * j[1] + j[2], 2);
-            for (int c = 0; c < 3; ++c)
-                p[size_t(c)] = clamp16(j[c] - foveon_apply_curve(j[c] - m, RawFoveonCurveB));
+            for (int c = 0; c < 3; ++c) p[size_t(c)] = clamp16(j[c] - foveon_apply_curve(j[c] - m, RawFoveonCurveB));
         }
     }
 }
@@ -234,11 +232,11 @@ void correct_shadows(TRawDecoderState& S, int W, int H) {
                 }
             auto& q = quarter[size_t(qy) * size_t(qw) + size_t(qx)];
             for (int c = 0; c < 3; ++c)
-                q[size_t(c)] = qy == qh - 1 ? sum[c] >> 4
-                                            : shift_toward_zero(
-                                                  quarter[size_t(qy + 1) * size_t(qw) + size_t(qx)][size_t(c)] * 1840 +
-                                                      sum[c] * 141,
-                                                  12);
+                q[size_t(c)] =
+                    qy == qh - 1
+                        ? sum[c] >> 4
+                        : shift_toward_zero(
+                              quarter[size_t(qy + 1) * size_t(qw) + size_t(qx)][size_t(c)] * 1840 + sum[c] * 141, 12);
         }
     const int w4 = qw * 4, h4 = qh * 4;
     TRow3 across(static_cast<size_t>(w4)), back(static_cast<size_t>(w4)), down(static_cast<size_t>(w4));
@@ -260,8 +258,8 @@ void correct_shadows(TRawDecoderState& S, int W, int H) {
             for (int c = 0; c < 3; ++c)
                 down[size_t(col)][size_t(c)] =
                     row == 0 ? back[size_t(col)][size_t(c)]
-                             : shift_toward_zero(down[size_t(col)][size_t(c)] * 6707 + back[size_t(col)][size_t(c)] * 1485,
-                                                 13);
+                             : shift_toward_zero(
+                                   down[size_t(col)][size_t(c)] * 6707 + back[size_t(col)][size_t(c)] * 1485, 13);
         TRawPixel* line = &S.pixels[size_t(row) * size_t(W)];
         for (int col = 0; col < w4; ++col) {
             TRawPixel& p = line[col];

@@ -2,7 +2,7 @@
 
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "imaging/raw/rawhuffman.h"
 
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <algorithm>

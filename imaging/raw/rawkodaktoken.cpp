@@ -4,7 +4,7 @@
 
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <algorithm>
@@ -42,8 +42,9 @@ int read_token(TRawDecoderState& S, int Tree) {
         }
         S.token_trees_built = true;
     }
-    if (Tree == 18) return S.model_name[0] && S.model_name[1] && S.model_name[2] == '4' ? int(read_bits(S, 5)) * 8 + 4
-                                                                                       : int(read_bits(S, 6)) * 4 + 2;
+    if (Tree == 18)
+        return S.model_name[0] && S.model_name[1] && S.model_name[2] == '4' ? int(read_bits(S, 5)) * 8 + 4
+                                                                            : int(read_bits(S, 6)) * 4 + 2;
     if (Tree < 0 || Tree > 17) return 0;
     return decode_symbol(S, S.token_roots[Tree]);
 }
@@ -93,10 +94,10 @@ void kodak_token_load_raw(TRawDecoderState& S) {
                     tree = read_token(S, tree);
                     if (tree) {
                         col -= 2;
-                        if (tree == 8)
-                            cells(col, [&](int y, int x) { h(c, y, x) = read_token(S, 18) * m[c]; });
+                        if (tree == 8) cells(col, [&](int y, int x) { h(c, y, x) = read_token(S, 18) * m[c]; });
                         else
-                            cells(col, [&](int y, int x) { h(c, y, x) = read_token(S, tree + 10) * 16 + predict(c, y, x); });
+                            cells(col,
+                                  [&](int y, int x) { h(c, y, x) = read_token(S, tree + 10) * 16 + predict(c, y, x); });
                     } else {
                         int count;
                         do {

@@ -129,7 +129,7 @@ void nikon_shuffled12_load_raw(TRawDecoderState& S) {
         int col = 0;
         for (size_t g = 0; g + 12 <= data.size(); g += 12) {
             const uint8_t* b = &data[g];
-            const int v[8] = {b[2] >> 4 | b[3] << 4, b[2] << 8 | b[1], b[7] >> 4 | b[0] << 4, b[7] << 8 | b[6],
+            const int v[8] = {b[2] >> 4 | b[3] << 4, b[2] << 8 | b[1],  b[7] >> 4 | b[0] << 4,  b[7] << 8 | b[6],
                               b[4] >> 4 | b[5] << 4, b[4] << 8 | b[11], b[9] >> 4 | b[10] << 4, b[9] << 8 | b[8]};
             for (int k = 0; k < 8 && col < S.image_width; ++k) store_sample(S, row, col++, (v[k] & 0xFFF) << 2);
         }

@@ -74,7 +74,8 @@ void fuji_diagonal2944_load_raw(TRawDecoderState& S) {
     std::vector<uint8_t> row(2944 * 2);
     for (int c = 0; c < 2144; ++c) {
         read_bytes(S, row.data(), int64_t(row.size()));
-        for (int i = 0; i < 2880; ++i) store_sample(S, (i + 1) / 2 + c, i / 2 - c + 2143, be16(&row[size_t(i) * 2]) << 2);
+        for (int i = 0; i < 2880; ++i)
+            store_sample(S, (i + 1) / 2 + c, i / 2 - c + 2143, be16(&row[size_t(i) * 2]) << 2);
         report_row(S, c, 2144);
         if (S.short_read) return;
     }

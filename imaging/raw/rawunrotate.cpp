@@ -37,7 +37,8 @@ bool unrotate(TRDBitmap& Bitmap, TRDPixelFormat Format) {
         const uint8_t* line = Bitmap.GetScanline(r);
         for (int f = 0; f < W; ++f) {
             unsigned g = uint16_t(r + f - e + 6), o = uint16_t((f + n - r - 1) / 2);
-            if (g < unsigned(h) && o < unsigned(n)) std::memcpy(cell(int(g), int(o)), line + size_t(f) * sizeof(Px), sizeof(Px));
+            if (g < unsigned(h) && o < unsigned(n))
+                std::memcpy(cell(int(g), int(o)), line + size_t(f) * sizeof(Px), sizeof(Px));
         }
     }
 

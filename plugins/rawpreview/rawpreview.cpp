@@ -12,9 +12,9 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rdxplugin.h"
 #include "imaging/raw/rawreader.h"
+#include "platform/sys/sysutils.h"
 #include "plugins/rawpreview/callbackstream.h"
 #include "plugins/rawpreview/previewfinder.h"
-#include "platform/sys/sysutils.h"
 
 #include <map>
 #include <memory>
@@ -107,8 +107,7 @@ bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
     bool aborting = false;
     TRDProgressRecord progress;
     progress.AbortFlag = &aborting;
-    if (Op.Progress)
-        progress.ProgressProc = [&Op](TObject*, int Percent) { Op.Progress(Percent, Op.Host.Context); };
+    if (Op.Progress) progress.ProgressProc = [&Op](TObject*, int Percent) { Op.Progress(Percent, Op.Host.Context); };
     Stream.SetPosition(0);
     RDReadRAWStream(&Stream, bitmap, params, ParamsOnly, progress);
     if (aborting) return false;

@@ -5,7 +5,7 @@
 #include "imaging/raw/rawfoveon.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ TEST(RawFoveon, TablesAreConsistent) {
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(RawFoveonConversion[r][0] + RawFoveonConversion[r][1] + RawFoveonConversion[r][2], sums[r]);
     // Curves never fall.
-    for (const int16_t* c : {RawFoveonCurveA, RawFoveonCurveB, RawFoveonChannelCurve0, RawFoveonChannelCurve1,
-                             RawFoveonChannelCurve2})
+    for (const int16_t* c :
+         {RawFoveonCurveA, RawFoveonCurveB, RawFoveonChannelCurve0, RawFoveonChannelCurve1, RawFoveonChannelCurve2})
         for (int i = 2; i <= c[0]; ++i) EXPECT_GE(c[i], c[i - 1]);
 }
 
@@ -51,7 +51,9 @@ constexpr int Step[8] = {0, 1, -1, 16, -16, 300, -300, 2000};
 std::vector<uint8_t> FoveonFile(const std::vector<int>& Symbols, int Width, int Height) {
     std::vector<uint8_t> f(260, 0);
     auto put16 = [&](int v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    auto put32 = [&](uint32_t v) {
+        f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
     for (int i = 0; i < 1024; ++i) put16(i < 8 ? Step[i] : 0);
     for (int i = 0; i < 1024; ++i) put32(i < 8 ? (3u << 27 | uint32_t(i)) : 0);
     // Each row starts on a fresh 32-bit word, one more when the last row filled its words exactly.

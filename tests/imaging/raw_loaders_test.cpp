@@ -5,7 +5,7 @@
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawstate.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 #include "tests/support/rawdecodeharness.h"
 #include "tests/support/rawencoders.h"
@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
-#include <cstring>
 #include <string>
 
 using namespace tess;
@@ -159,7 +159,8 @@ TEST(RawHuffman, TablesAreConsistent) {
     for (int t = 0; t < 18; ++t) {
         SCOPED_TRACE(t);
         long sum = 0;
-        for (int i = RawTokenTreeStart[t]; i < RawTokenTreeStart[t + 1]; ++i) sum += 1L << (16 - RawTokenPairs[i].length);
+        for (int i = RawTokenTreeStart[t]; i < RawTokenTreeStart[t + 1]; ++i)
+            sum += 1L << (16 - RawTokenPairs[i].length);
         EXPECT_EQ(sum, 1L << 16);
     }
     // Every Canon table builds inside the node storage, trees of both kinds.
@@ -214,8 +215,10 @@ TEST(RawLoaders, SeededRoundTrips) {
          [](auto& v, int W, int H, auto&) { return Packed12(v, W, H, 3); }},
         {"nikon packed12", TRawLoader::nikon_packed12, 12, 2, 20, 4, 20,
          [](auto& v, int W, int H, auto&) { return Packed12(v, W, H); }},
-        {"be low12", TRawLoader::unpacked_be_low12, 12, 2, 9, 5, 9, [](auto& v, int, int, auto&) { return Words(v, true); }},
-        {"be low10", TRawLoader::unpacked_be_low10, 10, 4, 9, 5, 9, [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"be low12", TRawLoader::unpacked_be_low12, 12, 2, 9, 5, 9,
+         [](auto& v, int, int, auto&) { return Words(v, true); }},
+        {"be low10", TRawLoader::unpacked_be_low10, 10, 4, 9, 5, 9,
+         [](auto& v, int, int, auto&) { return Words(v, true); }},
         {"be high12", TRawLoader::unpacked_be_high12, 16, -2, 9, 5, 9,
          [](auto& v, int, int, auto&) { return Words(v, true); }},
         {"le high12", TRawLoader::unpacked_le_high12, 16, -2, 9, 5, 9,
@@ -346,8 +349,8 @@ TEST(RawLoaders, LosslessJpegFiveThousandWideStrips) {
         int64_t k2 = k - 3360 * rows;
         return {int(k2 / 1748), int(k2 % 1748 + 3360)};
     };
-    for (int64_t k : {int64_t(0), int64_t(1679), int64_t(1680), int64_t(3360), int64_t(6719), int64_t(6720),
-                      int64_t(10215)}) {
+    for (int64_t k :
+         {int64_t(0), int64_t(1679), int64_t(1680), int64_t(3360), int64_t(6719), int64_t(6720), int64_t(10215)}) {
         auto [y, x] = at(k);
         EXPECT_EQ(r.At(y, x), values[size_t(k)] << 2) << k;
     }
@@ -446,7 +449,8 @@ TEST(RawLoaders, SonyPadAndRoundTrip) {
     std::copy(file.begin() + 164600, file.begin() + 164640, block);
     auto scratch = std::make_unique<TRawDecoderState>();
     sony_descramble(*scratch, block, 10, true, key);
-    const uint32_t rowkey = uint32_t(block[25]) << 24 | uint32_t(block[24]) << 16 | uint32_t(block[23]) << 8 | block[22];
+    const uint32_t rowkey =
+        uint32_t(block[25]) << 24 | uint32_t(block[24]) << 16 | uint32_t(block[23]) << 8 | block[22];
     auto samples = RandomSamples(size_t(W) * H, 14, 3);
     for (int y = 0; y < H; ++y) {
         uint8_t* row = &file[862144 + size_t(y) * W * 2];
@@ -569,8 +573,7 @@ TEST(RawLoaders, CanonCompressedRoundTrips) {
     const Case cases[] = {{0, false, 0}, {1, false, 8}, {2, false, 0}, {0, true, 0}, {2, true, 8}};
     const int W = 64, H = 48;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.table) + (c.lowbits ? " low bits" : "") + " margin " +
-                     std::to_string(c.margin));
+        SCOPED_TRACE(std::to_string(c.table) + (c.lowbits ? " low bits" : "") + " margin " + std::to_string(c.margin));
         const int bits = c.lowbits ? 12 : 10, shift = c.lowbits ? 2 : 4;
         auto samples = RandomSamples(size_t(W) * H, bits, unsigned(40 + c.table));
         // Smooth neighbours too, so that runs of zero differences occur.
@@ -583,7 +586,8 @@ TEST(RawLoaders, CanonCompressedRoundTrips) {
             file[600] = 0xFF;
             file[601] = 0x01;
             for (int q = 0; q < 4; ++q) {
-                samples[(600 - 26) * 4 + size_t(q)] = uint16_t((samples[(600 - 26) * 4 + size_t(q)] & ~3) | (3 & 0xFF >> (2 * q)));
+                samples[(600 - 26) * 4 + size_t(q)] =
+                    uint16_t((samples[(600 - 26) * 4 + size_t(q)] & ~3) | (3 & 0xFF >> (2 * q)));
                 samples[(601 - 26) * 4 + size_t(q)] = uint16_t((samples[(601 - 26) * 4 + size_t(q)] & ~3) | (q == 0));
             }
         }

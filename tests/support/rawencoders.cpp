@@ -1,7 +1,7 @@
 #include "tests/support/rawencoders.h"
 
 #include "imaging/raw/rawhuffman.h"
-#include "imaging/raw/rawtables.h"
+#include "imaging/raw/rawtables.inc"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,8 +102,8 @@ Bytes CanonInterlaced10Row(const std::vector<uint16_t>& Samples) {
 namespace {
 
 // Lengths 0 to 16, as a JPEG difference table would carry them.
-constexpr uint8_t JpegTable[] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
-                                 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr uint8_t JpegTable[] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 1,  1,  1,  1,  1,  0,  0, 0,
+                                 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 void PutDifference(BitWriter& W, const std::map<int, std::pair<uint32_t, int>>& Codes, int Value) {
     auto [bits, n] = Difference(Value);
