@@ -76,6 +76,11 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
         RDReaderFail(Progress, "camera file declares no image");
         return false;
     }
+    // The library's size limit holds before the working image (8 bytes a pixel) exists.
+    if (int64_t(S.buffer_height) * S.buffer_width > RDGetMaxImagePixels()) {
+        RDReaderFail(Progress, "image larger than allowed");
+        return false;
+    }
     if (!raw_loader_built(S.raw_loader)) {
         RDReaderFail(Progress, "sensor data decoding is not built for this camera");
         return false;

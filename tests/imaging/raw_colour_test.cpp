@@ -312,3 +312,23 @@ TEST(RawFullRead, WholeFileDecodesHalfFileRunsShort) {
     load_raw(*S);
     EXPECT_TRUE(S->short_read);
 }
+
+TEST(RawFullRead, SizeLimitHoldsBeforeLoading) {
+    // Below the library's pixel limit the file is refused before its sensor
+    // data are read: a mutant declaring a huge sensor costs nothing.
+    test::rawenc::Bytes file(4841984, 0x33);
+    TRDMemStream m(file.data(), int64_t(file.size()));
+    struct TRestore {
+        int64_t Old = RDGetMaxImagePixels();
+        ~TRestore() { RDSetMaxImagePixels(Old); }
+    } restore;
+    RDSetMaxImagePixels(1 << 16);
+    TRDBitmap bitmap;
+    TIOParamsVals p{nullptr};
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDReadRAWStream(&m, bitmap, p, false, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(bitmap.IsEmpty());
+}

@@ -627,3 +627,44 @@ TEST(RawLoaders, CanonLowBitsTest) {
         EXPECT_EQ(canon_lowbits_present(*r.S), c.present);
     }
 }
+
+TEST(RawLoaders, NikonRowOrders) {
+    // Models "E" below 5000: rows 0 and 2 from the start, 1 and 3 from the middle.
+    {
+        const int W = 8, H = 4;
+        auto samples = RandomSamples(W * H, 12, 21);
+        auto rows = [&](std::initializer_list<int> Which) {
+            std::vector<uint16_t> v;
+            for (int r : Which) v.insert(v.end(), samples.begin() + r * W, samples.begin() + (r + 1) * W);
+            return Packed12(v, W, int(Which.size()));
+        };
+        Bytes file = rows({0, 2});
+        file.resize(64, 0);
+        Bytes second = rows({1, 3});
+        file.insert(file.end(), second.begin(), second.end());
+        file.resize(128, 0);
+        Sensor r(file, W, H, W);
+        str_set(r.S->model_name, "E950");
+        r.Load(TRawLoader::nikon_packed12);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) EXPECT_EQ(r.At(y, x), samples[size_t(y) * W + size_t(x)] << 2) << y << "," << x;
+    }
+    // The shuffled 12-byte groups: even rows, a skip of 8792 bytes at width 1616,
+    // then odd rows. Bytes 1..12 give the values of the group formula.
+    {
+        const int W = 1616;
+        const size_t row = W * 3 / 2;
+        Bytes file(row, 0);
+        file.insert(file.end(), 8792, 0xEE); // skipped
+        Bytes odd(row, 0);
+        for (int i = 0; i < 12; ++i) odd[size_t(i)] = uint8_t(i + 1);
+        file.insert(file.end(), odd.begin(), odd.end());
+        Sensor r(file, W, 2, W);
+        r.Load(TRawLoader::nikon_shuffled12);
+        // b0..b11 = 1..12: (b2 >> 4 | b3 << 4), (b2 << 8 | b1), (b7 >> 4 | b0 << 4), (b7 << 8 | b6), ...
+        const int expected[8] = {0x040, 0x302, 0x010, 0x807, 0x060, 0x50C, 0x0B0, 0xA09};
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(r.At(1, x), expected[x] << 2) << x;
+        EXPECT_EQ(r.At(0, 0), 0);
+        EXPECT_EQ(r.At(1, 8), 0);
+    }
+}
