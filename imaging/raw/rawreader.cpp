@@ -5,9 +5,15 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/proc/gaussianblur.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/previews.h"
+#include "imaging/raw/rawcolour.h"
+#include "imaging/raw/rawfoveon.h"
+#include "imaging/raw/rawloaders.h"
+#include "imaging/raw/rawoutput.h"
 #include "imaging/raw/rawstate.h"
+#include "imaging/raw/rawunrotate.h"
 
 #include <atomic>
 #include <memory>
@@ -58,6 +64,62 @@ bool RDTryRAWStream(TStream* Stream) {
 namespace {
 
 void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress);
+
+// The sensor data through the colour pipeline into Bitmap; false (with the
+// reason recorded) when the camera's loader is not built or the data end early.
+// Bitmap is only written once the whole image has decoded.
+bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    S.half_shift = Params.RAW_HALFSIZE && S.cfa_pattern ? 1 : 0;
+    S.buffer_height = (S.image_height + S.half_shift) >> S.half_shift;
+    S.buffer_width = (S.image_width + S.half_shift) >> S.half_shift;
+    if (S.buffer_height < 1 || S.buffer_width < 1) {
+        RDReaderFail(Progress, "camera file declares no image");
+        return false;
+    }
+    // The library's size limit holds before the working image (8 bytes a pixel) exists.
+    if (int64_t(S.buffer_height) * S.buffer_width > RDGetMaxImagePixels()) {
+        RDReaderFail(Progress, "image larger than allowed");
+        return false;
+    }
+    if (!raw_loader_built(S.raw_loader)) {
+        RDReaderFail(Progress, "sensor data decoding is not built for this camera");
+        return false;
+    }
+    S.pixels.assign(size_t(S.buffer_height) * size_t(S.buffer_width), TRawPixel{});
+    S.progress = [&Progress](int Percent) { report(Progress, Percent); };
+    // What identification probed past the end is no fault of the sensor data.
+    S.short_read = false;
+    load_raw(S);
+    if (S.short_read) {
+        RDReaderFail(Progress, "sensor data end early");
+        return false;
+    }
+    S.image_height = S.buffer_height;
+    S.image_width = S.buffer_width;
+
+    if (S.layered_sensor) foveon_interpolate(S);
+    else scale_to_white(S);
+    report(Progress, 70);
+    if (S.half_shift) S.cfa_pattern = 0;
+    S.border = 0;
+    if (S.cfa_pattern) {
+        S.border = 1;
+        vng_interpolate(S);
+    }
+    convert_to_output_rgb(S);
+    report(Progress, 85);
+    Params.SetImageCount(1);
+
+    const bool sixteen = Params.ISNATIVEPIXELFORMAT;
+    if (sixteen) write_ppm16(S, Bitmap, Params);
+    else write_ppm(S, Bitmap, Params);
+    report(Progress, 90);
+    if (S.fuji_rotated) {
+        if (sixteen) fuji_unrotate48(Bitmap);
+        else fuji_unrotate24(Bitmap);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -143,12 +205,17 @@ void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool Par
     Params.WIDTH = Params.ORIGINALWIDTH = w;
     Params.HEIGHT = Params.ORIGINALHEIGHT = h;
 
-    // 10. Decoding the sensor data needs the per-sensor loaders, which are not
-    // part of this decoder yet: a full read of a recognised file fails cleanly.
+    // 10.-11.
     if (!ParamsOnly) {
-        RDReaderFail(Progress, "sensor data decoding is not built");
-        return;
+        if (!DecodeImage(S, Bitmap, Params, Progress)) return;
+        Params.WIDTH = Bitmap.GetWidth();
+        Params.HEIGHT = Bitmap.GetHeight();
     }
+
+    // 12. Only a decoded image is matched: on a parameters-only read Bitmap is
+    // whatever the caller is showing.
+    if (!ParamsOnly && Params.RAW_AUTOADJUSTCOLORS && thumbnail_usable(Params))
+        RDMatchHistogram(*Params.EXIF_Thumbnail, Bitmap);
 
     report(Progress, 100);
 }

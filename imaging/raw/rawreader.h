@@ -12,9 +12,12 @@ struct TRDProgressRecord;
 struct TRawDecoderState;
 
 // Reads a camera RAW file from Stream into Bitmap and Params. With ParamsOnly only
-// the parameters are read. A file that is not a supported camera file, or one
-// that makes the parsers fail, sets the progress record's aborting flag and
-// leaves Bitmap as it was; nothing is raised.
+// the parameters are read; otherwise the sensor data are decoded through the
+// colour pipeline (24-bit, or 48-bit with ISNATIVEPIXELFORMAT) and, with
+// RAW_AUTOADJUSTCOLORS, matched to the embedded thumbnail's histogram. A file
+// that is not a supported camera file, one whose sensor data end early, or one
+// that makes the parsers or loaders fail, sets the progress record's aborting
+// flag and leaves Bitmap as it was; nothing is raised.
 void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TRDProgressRecord& Progress);
 

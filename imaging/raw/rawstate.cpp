@@ -54,7 +54,11 @@ const char* RDRawLoaderName(TRawLoader Loader) {
 void reset_decoder_state(TRawDecoderState& S) {
     S.bit_buffer = 0;
     S.bit_count = 0;
+    S.pad_bytes = 0;
     S.leaf_index = 0;
+    S.next_free_node = 0;
+    S.second_tree = 0;
+    S.token_trees_built = false;
 }
 
 void attach_stream(TRawDecoderState& S, TStream* Stream) {

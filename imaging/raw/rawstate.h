@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ enum class TRawLoader : uint8_t {
 
 // The routine name of a loader ("canon_compressed_load_raw"); "" for none.
 const char* RDRawLoaderName(TRawLoader Loader);
+
+// A node of the shared Huffman tree storage; child 0 at 0 marks a leaf (node 0
+// is always a root, never a child).
+struct TRawHuffNode {
+    int16_t child[2] = {0, 0};
+    int32_t leaf = 0;
+};
+inline constexpr int RawHuffNodeCount = 2048;
 
 // One pixel of the working image: four channels; channel 3 receives the luminance
 // during colour conversion.
@@ -123,8 +132,22 @@ struct TRawDecoderState {
 
     uint32_t bit_buffer = 0;
     int32_t bit_count = 0;
+    // Zero bytes the bit reader shifted in past the end of the stream: a loader
+    // that uses them has run out of data.
+    int64_t pad_bytes = 0;
     int32_t leaf_index = 0;
+    std::array<TRawHuffNode, RawHuffNodeCount> decode_nodes{};
+    int32_t next_free_node = 0;
+    int32_t second_tree = 0;
+    // Roots of the token trees; empty until the first token is read.
+    int32_t token_roots[18] = {};
+    bool token_trees_built = false;
     bool fuji_rotated = false;
+    // Descrambling pad and its index, kept between calls.
+    uint32_t keystream[128] = {};
+    uint32_t keystream_index = 0;
+    // Per-row progress of the loaders (0 to 50 %).
+    std::function<void(int Percent)> progress;
 };
 
 // Clears the bit reader and the tree cursors.

@@ -1,18 +1,26 @@
 // The RAW preview plug-in's exports: one format, the camera RAW files, read
 // through our own camera RAW decoder. A read delivers the embedded preview as
-// an encoded JPEG file, which the host decodes; the full decode of the sensor
-// data joins when the decoder has its sensor loaders. Nothing here lets an
+// an encoded JPEG file, which the host decodes. The sensor data are decoded
+// into RGB rows instead when the host asks for it (the token "-full" in
+// RAW_EXTRAPARAMS) or when the file has no preview, except for a thumbnail
+// request ("-e"), which only ever gets the preview. Nothing here lets an
 // exception reach the host.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/startup.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/io/rdxplugin.h"
 #include "imaging/raw/rawreader.h"
+#include "platform/sys/sysutils.h"
 #include "plugins/rawpreview/callbackstream.h"
 #include "plugins/rawpreview/previewfinder.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tess::rawpreview {
@@ -29,6 +37,7 @@ constexpr const char* kExtensions = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW
 struct TOperation {
     THostCallbacks Host;
     RDXProgressCallback Progress = nullptr;
+    RDXGetParameterCallback GetParameter = nullptr;
     int32_t Width = 0, Height = 0, PixelFormat = RDX_PF_ENCODED, DataSize = 0;
     std::vector<uint8_t> Data;
 };
@@ -58,6 +67,81 @@ void StartLibrary() {
 
 __attribute__((destructor)) void EndLibrary() {
     if (LibraryStarted) RDFinalize();
+}
+
+// The host's value of a parameter; empty when it has none.
+std::string Parameter(const TOperation& Op, const char* Name) {
+    if (!Op.GetParameter) return {};
+    char small[256];
+    int32_t n = Op.GetParameter(Name, small, int32_t(sizeof small), Op.Host.Context);
+    if (n < 0) return {};
+    if (n < int32_t(sizeof small)) return small;
+    std::string value(size_t(n) + 1, '\0');
+    Op.GetParameter(Name, value.data(), int32_t(value.size()), Op.Host.Context);
+    value.resize(size_t(n));
+    return value;
+}
+
+bool HasToken(const std::string& Text, const std::string& Token) {
+    std::istringstream words(Text);
+    std::string word;
+    while (words >> word)
+        if (word == Token) return true;
+    return false;
+}
+
+// The decoder options the host's parameters carry.
+constexpr const char* kForwardedKeys[] = {"RAW_HALFSIZE",     "RAW_USEAUTOWB", "RAW_USECAMERAWB",
+                                          "RAW_FOURCOLORRGB", "RAW_GAMMA",     "RAW_BRIGHT",
+                                          "RAW_REDSCALE",     "RAW_BLUESCALE", "ISNATIVEPIXELFORMAT"};
+
+// The sensor data through our decoder into packed rows: red, green, blue
+// bytes, or big-endian 16-bit samples when the host keeps 16 bits.
+bool DecodeSensorData(TOperation& Op, TStream& Stream, bool ParamsOnly) {
+    TIOParamsVals params(nullptr);
+    for (const char* key : kForwardedKeys) {
+        std::string value = Parameter(Op, key);
+        if (!value.empty()) params.SetProperty(UTF8Decode(key), UTF8Decode(value));
+    }
+    TRDBitmap bitmap;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    if (Op.Progress) progress.ProgressProc = [&Op](TObject*, int Percent) { Op.Progress(Percent, Op.Host.Context); };
+    Stream.SetPosition(0);
+    RDReadRAWStream(&Stream, bitmap, params, ParamsOnly, progress);
+    if (aborting) return false;
+    const bool sixteen = !ParamsOnly && bitmap.GetPixelFormat() == rdRGB48;
+    Op.PixelFormat = sixteen ? RDX_PF_RGB48 : RDX_PF_24RGB;
+    Op.Data.clear();
+    if (ParamsOnly) {
+        Op.Width = params.WIDTH;
+        Op.Height = params.HEIGHT;
+        Op.DataSize = 0;
+        return true;
+    }
+    Op.Width = bitmap.GetWidth();
+    Op.Height = bitmap.GetHeight();
+    const size_t row = size_t(Op.Width) * (sixteen ? 6 : 3);
+    Op.Data.resize(row * size_t(Op.Height));
+    for (int y = 0; y < Op.Height; ++y) {
+        const uint8_t* src = bitmap.GetScanline(y);
+        uint8_t* dst = &Op.Data[row * size_t(y)];
+        if (sixteen) {
+            for (size_t i = 0; i < row; i += 2) {
+                dst[i] = src[i + 1];
+                dst[i + 1] = src[i];
+            }
+        } else {
+            for (size_t i = 0; i < row; i += 3) {
+                dst[i] = src[i + 2];
+                dst[i + 1] = src[i + 1];
+                dst[i + 2] = src[i];
+            }
+        }
+    }
+    Op.DataSize = int32_t(Op.Data.size());
+    return true;
 }
 
 template <class T, class F>
@@ -94,11 +178,12 @@ RDX_EXPORT RDXHandle RDX_Initialize(int32_t FormatIndex) {
 RDX_EXPORT void RDX_SetCallBacks(RDXHandle Handle, RDXProgressCallback Progress, RDXReadCallback Read, RDXWriteCallback,
                                  RDXPositionSetCallback, RDXPositionSet64Callback PositionSet64,
                                  RDXPositionGetCallback PositionGet, RDXGetSizeCallback GetSize,
-                                 RDXGetParameterCallback, RDXSetParameterCallback, void* Context) {
+                                 RDXGetParameterCallback GetParameter, RDXSetParameterCallback, void* Context) {
     TOperation* op = Find(Handle);
     if (!op) return;
     op->Host = THostCallbacks{Read, PositionSet64, PositionGet, GetSize, Context};
     op->Progress = Progress;
+    op->GetParameter = GetParameter;
 }
 
 RDX_EXPORT const void* RDX_GetInfo(RDXHandle Handle, int32_t Id) {
@@ -116,7 +201,7 @@ RDX_EXPORT const void* RDX_GetInfo(RDXHandle Handle, int32_t Id) {
     case RDX_INFO_EXTENSIONS: return kExtensions;
     case RDX_INFO_HOSTMETADATA: return &hostMeta;
     case RDX_INFO_FORMATCOUNT: return &count;
-    default: return nullptr; // no full size: the preview is what is delivered
+    default: return nullptr; // no full size: what is delivered is the whole image
     }
 }
 
@@ -127,15 +212,22 @@ RDX_EXPORT int32_t RDX_ExecuteRead(RDXHandle Handle, int32_t ParamsOnly) {
     if (!op || !op->Host.Usable()) return 0;
     return Guarded(int32_t(0), [&] {
         TCallbackStream stream(op->Host);
+        const std::string extra = Parameter(*op, "RAW_EXTRAPARAMS");
+        const bool thumbnail = HasToken(extra, "-e");
         int width = 0, height = 0;
-        if (!FindEmbeddedPreview(&stream, op->Data, width, height)) return int32_t(0);
-        op->Width = width;
-        op->Height = height;
-        op->PixelFormat = RDX_PF_ENCODED;
-        op->DataSize = int32_t(op->Data.size());
-        if (ParamsOnly) op->Data.clear();
-        if (op->Progress) op->Progress(100, op->Host.Context);
-        return int32_t(1);
+        if (thumbnail || !HasToken(extra, "-full")) {
+            if (FindEmbeddedPreview(&stream, op->Data, width, height)) {
+                op->Width = width;
+                op->Height = height;
+                op->PixelFormat = RDX_PF_ENCODED;
+                op->DataSize = int32_t(op->Data.size());
+                if (ParamsOnly) op->Data.clear();
+                if (op->Progress) op->Progress(100, op->Host.Context);
+                return int32_t(1);
+            }
+            if (thumbnail) return int32_t(0);
+        }
+        return int32_t(DecodeSensorData(*op, stream, ParamsOnly != 0) ? 1 : 0);
     });
 }
 

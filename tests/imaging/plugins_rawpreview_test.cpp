@@ -183,6 +183,40 @@ TEST_F(RawPreviewPlugin, AFileWithoutAPreviewFailsCleanly) {
     }
 }
 
+TEST_F(RawPreviewPlugin, AFileWithoutAPreviewDecodesItsSensorData) {
+    // A camera known by its size: 12-bit packed rows, no preview anywhere.
+    Bytes file(4841984, 0);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(0x40 + (i / 3136) % 64);
+    test::WriteFile(Dir / "optio.pef", file);
+    TRododUzIO params(nullptr);
+    params.ReadParamsFromFile(UTF8Decode(Dir / "optio.pef"));
+    EXPECT_FALSE(params.Aborting) << RDIOPluginLastFailure();
+    EXPECT_EQ(params.Params->WIDTH, 2066);
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(UTF8Decode(Dir / "optio.pef"));
+    ASSERT_FALSE(io.Aborting) << RDIOPluginLastFailure();
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2066);
+    EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 1542);
+    EXPECT_EQ(io.Params->FILETYPE, 4096);
+}
+
+TEST_F(RawPreviewPlugin, FullDecodeOnlyWhenAsked) {
+    // A file with a preview and decodable sensor data: the preview unless the
+    // host asks for the sensor data.
+    Bytes jpeg = MakeJpeg(40, 30, 9);
+    Bytes file = TiffWithPreviews(false, MakeJpeg(16, 12, 8), jpeg);
+    ExpectPreview("p.nef", file, jpeg);
+    test::WriteFile(Dir / "p.nef", file);
+    TRododUzIO io(nullptr);
+    io.Params->RAW_EXTRAPARAMS = "-full";
+    io.LoadFromFile(UTF8Decode(Dir / "p.nef"));
+    // The synthetic sensor data are not a camera's: the full decode fails or
+    // gives an image other than the preview, never the preview itself.
+    if (!io.Aborting) {
+        EXPECT_NE(io.GetRDBitmap()->GetWidth(), 40);
+    }
+}
+
 // Truncations and bit flips of a TIFF-structured file: a preview or a clean
 // failure, never a crash (run under the sanitizers).
 TEST_F(RawPreviewPlugin, DamagedFilesNeverCrash) {

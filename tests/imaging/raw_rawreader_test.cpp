@@ -133,7 +133,8 @@ TEST(RawReader, RejectedFileSetsTheAbortingFlag) {
 }
 
 TEST(RawReader, FullReadOfARecognisedFileIsNotASuccess) {
-    // The sensor data cannot be decoded yet: never an empty image reported as read.
+    // The file holds no sensor data: the stream ends early, and no empty image
+    // is reported as read.
     TRDBitmap bitmap;
     Read r;
     ReadParams(ProNinety(), r, bitmap, false);
