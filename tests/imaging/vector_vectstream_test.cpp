@@ -5,6 +5,7 @@
 #include "imaging/vector/vectstream.h"
 #include "platform/sys/stream.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,41 @@ TEST(VectStream, EveryFieldOfEveryKindRoundTrips) {
         SCOPED_TRACE(int(objects[i].Kind));
         ExpectSameFields(objects[i], back[i]);
     }
+}
+
+TEST(VectStream, AnIndependentParserReadsEveryRecordFromTheTable) {
+    std::vector<TRDVectObject> objects;
+    for (uint8_t k = vokLine; k < kVectKindCount; ++k) objects.push_back(Sample(TRDVectKind(k), k));
+    std::vector<const TRDVectObject*> ptrs;
+    for (const auto& o : objects) ptrs.push_back(&o);
+    TMemoryStream s;
+    RDSaveVectObjectBlock(&s, ptrs);
+    test::TempDir dir;
+    test::WriteFile(dir / "block", std::string(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize())));
+    auto r = test::RunCommand("python3 " + test::ShellQuote(TESS_TEST_DATA "/../imaging/vect_records.py") + " " +
+                              test::ShellQuote(dir / "block"));
+    ASSERT_EQ(r.ExitCode, 0);
+    const char* extra[] = {
+        " shapes=1,3,11,22",
+        "",
+        "",
+        " arc=0.25,1.5",
+        " bitmap=1,1 text=picture",
+        " text=hello font=Sans Bold/-16 curve=3,0.5 angle=450",
+        " ruler=3,1 font=Serif/-14",
+        " points=3 last=7,8 frame=0,-4,30,8 closed=1",
+        " angle=1,2,3,4,5,6 font=Mono/-9",
+        " text='ab\\ncd' font=Sans/-12 formats=0,1,1,0,1 records=2/0,0/-20 charheight=17 background=0,1"
+        " margins=1.5,2.5,3.5,4.5 fill=5",
+        " label=2 shapes=1,3,11,22 text= font=-",
+        " text=hello font=Sans Bold/-16 curve=3,0.5 angle=450 extension=0",
+    };
+    std::string expected;
+    for (int k = 1; k < kVectKindCount; ++k)
+        expected += std::to_string(k - 1) + " kind=" + std::to_string(k) + " box=" + std::to_string(10 + k) +
+                    ",-20,300," + std::to_string(400 + k) + " name=object " + std::to_string(k) +
+                    " pen=1193046,2,5 flags=9 alpha=128 shadow=60 user=3 edit=0" + extra[k - 1] + "\n";
+    EXPECT_EQ(r.Output, expected);
 }
 
 TEST(VectStream, CopiesAreDeepAndDropTheUserData) {
