@@ -1,8 +1,10 @@
 // The memo editor: layout over a surface whose characters are all 10 px wide
 // and as high as the font's height magnitude (leading 2, descent 4), so every
 // position is exact; editing, caret moves and the clipboard blocks.
+#include "imaging/core/canvas.h"
 #include "imaging/vector/textcontrol.h"
 #include "imaging/vector/textsurface.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/messages.h"
@@ -511,6 +513,52 @@ TEST_F(MemoTest, ForeignPrivateBlockIsCheckedAndFallsBackToText) {
         Key('V', ssCtrl);
         EXPECT_EQ(M->Text, "xyz");
     }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// The same layout through a real canvas: glyphs sit on the baseline, the
+// selection is inverted, and the canvas's text alignment comes back.
+TEST(MemoCanvasTest, DrawsOnTheBaselineWithRealFonts) {
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(200, 60);
+    TRDTextControl m(nullptr);
+    m.Font->SetName("DejaVu Sans");
+    m.Font->SetHeight(-24);
+    m.Font->SetColor(clBlack);
+    m.TextBrush->SetColor(clWhite);
+    m.FrameBrush->SetColor(clWhite);
+    m.FramePen->SetColor(clWhite);
+    m.Text = "MM MM";
+    m.PrepareText();
+    m.Caret = 5;
+    m.SelStart = 3;
+    m.SelEnd = 5;
+    UINT before = GetTextAlign(b.GetCanvas()->GetHandle());
+    {
+        TRDCanvas c(b.GetCanvas(), false, false);
+        m.LayoutAndDraw(&c, 0, 0, 200, 60);
+    }
+    EXPECT_EQ(GetTextAlign(b.GetCanvas()->GetHandle()), before);
+    auto dark = [&](int X, int Y) { return (ColorToRGB(b.GetCanvas()->GetPixels(X, Y)) & 0xFF) < 128; };
+    ASSERT_GT(m.CaretHeight, 0);
+    const int left = m.Caches[0].X, right = m.Caches[2].X; // the unselected "MM"
+    const int baseline = 1 + m.CaretHeight - m.Caches[0].Leading;
+    int inkAbove = 0, inkBelow = 0;
+    for (int x = left; x < right; ++x) {
+        for (int y = 1; y < baseline; ++y) inkAbove += dark(x, y);
+        for (int y = baseline + 2; y < 60; ++y) inkBelow += dark(x, y);
+    }
+    EXPECT_GT(inkAbove, 50); // "M" stands on the baseline and has no descender
+    EXPECT_EQ(inkBelow, 0);
+    // The selected "MM" is white on black: its background is dark between the strokes.
+    EXPECT_TRUE(dark(m.Caches[4].X, 2));
+    EXPECT_EQ(m.CaretX, m.Caches[4].X + m.Caches[4].Width);
 }
 
 } // namespace
