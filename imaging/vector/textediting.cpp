@@ -127,6 +127,7 @@ int TRDTextControl::LineDown(int From) const {
 }
 
 int TRDTextControl::CaretFromPoint(int X, int Y) const {
+    if (Caches.empty()) return 0;
     int len = std::min(GetLength(), static_cast<int>(Caches.size()) - 1);
     int i = 0;
     while (i < len && Caches[i].Y < Y) ++i;
@@ -203,6 +204,9 @@ void TRDTextControl::SetParagraphAlignment(uint8_t Value) {
 // Keys, characters and the mouse ----------------------------------------------------
 
 void TRDTextControl::KeyDown(WORD& Key, TShiftState Shift) {
+    // The held text may have been changed from outside since the last layout.
+    ResizeCaches();
+    Caret = std::clamp(Caret, 0, GetLength());
     const bool ctrl = Shift & ssCtrl;
     const int old = Caret;
     bool moved = true;
@@ -216,6 +220,7 @@ void TRDTextControl::KeyDown(WORD& Key, TShiftState Shift) {
     default: moved = false; break;
     }
     if (moved) {
+        Caret = std::clamp(Caret, 0, GetLength()); // positions may be stale
         if (Caret != old) MoveStep(old, Shift);
         TCustomControl::KeyDown(Key, Shift);
         return;
@@ -288,6 +293,7 @@ void TRDTextControl::KeyPress(char& Key) {
 
 void TRDTextControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    ResizeCaches();
     if (GetParent() && !Focused()) SetFocus();
     if (Shift & ssShift) {
         Caret = CaretFromPoint(AnchorX, AnchorY);
@@ -311,6 +317,7 @@ void TRDTextControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 void TRDTextControl::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomControl::MouseMove(Shift, X, Y);
     if (!(Shift & ssLeft)) return;
+    ResizeCaches();
     SelStart = SelEnd = 0;
     int from = CaretFromPoint(AnchorX, AnchorY);
     Caret = CaretFromPoint(X, Y);
@@ -326,6 +333,7 @@ void TRDTextControl::MouseMove(TShiftState Shift, int X, int Y) {
 void TRDTextControl::DblClick() {
     TCustomControl::DblClick();
     if (Text.empty()) return;
+    ResizeCaches();
     SelStart = SelEnd = 0;
     int start = WordLeft(Caret);
     Caret = WordRight(start);

@@ -321,6 +321,33 @@ TEST_F(MemoTest, PointerPlacesTheCaretBeforeTheCharacterUnderIt) {
     EXPECT_EQ(moved, 2);
 }
 
+TEST_F(MemoTest, DoubleClickSelectsTheWordUnderTheCaret) {
+    Hold("one two three");
+    Layout();
+    M->Caret = 5;
+    M->DblClick();
+    EXPECT_EQ(M->SelStart, 4);
+    EXPECT_EQ(M->SelEnd, 7);
+}
+
+TEST_F(MemoTest, TextChangedFromOutsideSinceTheLastLayoutIsSafeToEdit) {
+    Hold("ab");
+    Layout();
+    M->Text = "a much longer text\nthan before";
+    M->Caret = 40;
+    for (WORD k : {VK_DOWN, VK_UP, VK_END, VK_HOME, VK_RIGHT}) {
+        M->KeyDown(k, 0);
+        EXPECT_LE(M->Caret, M->GetLength());
+    }
+    M->MouseDown(TMouseButton::mbLeft, 0, 500, 500);
+    M->MouseMove(ssLeft, 0, 0);
+    M->DblClick();
+    char c = 'x';
+    M->KeyPress(c);
+    Layout();
+    EXPECT_EQ(M->CharFormats.size(), M->Text.size());
+}
+
 // Editing -------------------------------------------------------------------------
 
 TEST_F(MemoTest, DeletionAtTheEdgesDoesNothing) {
