@@ -110,7 +110,9 @@ int TRDTextControl::LineUp(int From) const {
     if (Caches[i].Y >= CaretY) return From;
     int j = i;
     while (j > 0 && Caches[j].X > CaretX) --j;
-    if (Caches[j + 1].Y == Caches[j].Y && std::abs(Caches[j + 1].X - CaretX) < std::abs(Caches[j].X - CaretX)) ++j;
+    if (j + 1 < static_cast<int>(Caches.size()) && Caches[j + 1].Y == Caches[j].Y &&
+        std::abs(Caches[j + 1].X - CaretX) < std::abs(Caches[j].X - CaretX))
+        ++j;
     return Caches[j].Y == Caches[i].Y ? j : i;
 }
 
