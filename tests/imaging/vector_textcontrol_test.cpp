@@ -249,6 +249,16 @@ TEST_F(MemoTest, ZoomScalesEveryPositionAndTheGlyphFonts) {
     for (const auto& g : S.Glyphs()) EXPECT_EQ(g.FontHeight, -32);
 }
 
+TEST_F(MemoTest, ZoomedGapsEndWithAFontWhoseBlankHasNoWidth) {
+    struct TNoBlank : TFixedSurface {
+        int TextWidth(const std::string& Text) override { return Text == " " ? 0 : 10; }
+    } s;
+    Hold("abc");
+    M->Zoom = 2.0;
+    M->LayoutAndDraw(s, 0, 0, 100, 100); // returns: the gap filler cannot step
+    EXPECT_EQ(s.Glyphs().size(), 3u);
+}
+
 TEST_F(MemoTest, EmptyTextPutsACaretOfTheCanvasFontHeightAtTheTextStart) {
     Hold("");
     M->Margins = {10, 20, 0, 0};
