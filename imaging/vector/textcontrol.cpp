@@ -1,0 +1,171 @@
+#include "imaging/vector/textcontrol.h"
+
+#include "platform/window/clipboard.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess {
+
+UINT RDMemoClipboardFormat = 0;
+
+void RDTextControlInitialize() { RDMemoClipboardFormat = RegisterClipboardFormat(kMemoClipboardName); }
+void RDTextControlFinalize() {}
+
+TRDTextControl::TRDTextControl(TComponent* AOwner)
+    : TCustomControl(AOwner), Font(std::make_unique<TFont>()), TextBrush(std::make_unique<TBrush>()),
+      FramePen(std::make_unique<TPen>()), FrameBrush(std::make_unique<TBrush>()),
+      FOffscreen(std::make_unique<TBitmap>()) {
+    SetCursor(crIBeam);
+    FOffscreen->SetPixelFormat(pf24bit);
+}
+
+TRDTextControl::~TRDTextControl() = default;
+
+void TRDTextControl::SetFixedFormat(bool Value) {
+    FFixedFormat = Value;
+    Update();
+}
+
+void TRDTextControl::PrepareText() {
+    SelStart = SelEnd = 0;
+    Caret = 0;
+    // The held text ends at its first 0 byte, as the stored buffer does.
+    if (size_t z = Text.find('\0'); z != std::string::npos) Text.resize(z);
+    if (CharFormats.empty()) CharFormats.assign(Text.size(), 0);
+    CharFormats.resize(Text.size(), 0);
+    TRDMemoFormat first = RDMakeMemoFormat(Font.get(), TextBrush.get(), Alignment);
+    if (Formats.empty() && !Text.empty()) {
+        Formats.push_back(first);
+        Formats.back().Count = GetLength();
+    }
+    Caches.assign(Text.size() + 1, TRDMemoCharCache{});
+    CurrentFormat = first;
+    PrepareBackground();
+}
+
+void TRDTextControl::CompactFormats() {
+    for (int r = static_cast<int>(Formats.size()) - 1; r >= 0; --r) {
+        if (Formats[r].Count != 0) continue;
+        Formats.erase(Formats.begin() + r);
+        for (int32_t& f : CharFormats)
+            if (f > r) --f;
+    }
+}
+
+void TRDTextControl::Update() {
+    EmptyCachesFrom(0);
+    Invalidate();
+}
+
+void TRDTextControl::Resize() {
+    TCustomControl::Resize();
+    Update();
+}
+
+void TRDTextControl::ResizeCaches() { Caches.resize(Text.size() + 1); }
+
+void TRDTextControl::EmptyCachesFrom(int I) {
+    ResizeCaches();
+    for (size_t i = std::max(0, I); i < Caches.size(); ++i) {
+        Caches[i].Width = 0;
+        Caches[i].Height = 0;
+    }
+}
+
+const TRDMemoFormat& TRDTextControl::FormatOf(int I) const {
+    if (I < 0 || I >= static_cast<int>(CharFormats.size())) return CurrentFormat;
+    int32_t f = CharFormats[I];
+    if (f < 0 || f >= static_cast<int32_t>(Formats.size())) return CurrentFormat;
+    return Formats[f];
+}
+
+void TRDTextControl::AssignFormat(int I, const TRDMemoFormat& R) {
+    auto it =
+        std::find_if(Formats.begin(), Formats.end(), [&](const TRDMemoFormat& F) { return RDMemoFormatsEqual(F, R); });
+    if (it == Formats.end()) {
+        Formats.push_back(R);
+        Formats.back().Count = 0;
+        it = Formats.end() - 1;
+    }
+    CharFormats[I] = static_cast<int32_t>(it - Formats.begin());
+    ++it->Count;
+}
+
+void TRDTextControl::FormatAt(int I) {
+    if (Text.empty()) return;
+    CurrentFormat = FormatOf(std::max(0, std::min(I, GetLength() - 1)));
+}
+
+void TRDTextControl::InsertChar(char C) {
+    Caret = std::clamp(Caret, 0, GetLength());
+    CharFormats.resize(Text.size(), 0);
+    Text.insert(Text.begin() + Caret, C);
+    CharFormats.insert(CharFormats.begin() + Caret, 0);
+    Caches.insert(Caches.begin() + std::min<size_t>(Caret, Caches.size()), TRDMemoCharCache{});
+    AssignFormat(Caret, CurrentFormat);
+    EmptyCachesFrom(Caret);
+    ++Caret;
+}
+
+int TRDTextControl::DeleteChar(int I) {
+    if (I < 0 || I >= GetLength()) return I;
+    CharFormats.resize(Text.size(), 0);
+    int32_t f = CharFormats[I];
+    if (f >= 0 && f < static_cast<int32_t>(Formats.size()) && Formats[f].Count > 0) --Formats[f].Count;
+    Text.erase(Text.begin() + I);
+    CharFormats.erase(CharFormats.begin() + I);
+    if (I < static_cast<int>(Caches.size())) Caches.erase(Caches.begin() + I);
+    EmptyCachesFrom(I);
+    return I;
+}
+
+void TRDTextControl::DeleteSelection() {
+    if (SelEnd <= SelStart) return;
+    int last = std::min(SelEnd, GetLength()) - 1;
+    for (int i = last; i >= SelStart; --i) DeleteChar(i);
+    Caret = std::min(SelStart, GetLength());
+    SelStart = SelEnd = 0;
+}
+
+void TRDTextControl::PrepareBackground() {
+    int w = GetClientWidth(), h = GetClientHeight();
+    if (FOffscreen->GetWidth() != w || FOffscreen->GetHeight() != h) FOffscreen->SetSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    TCanvas* c = FOffscreen->GetCanvas();
+    if (FrameBrush->GetStyle() != bsSolid && Background) {
+        TRect dst{0, 0, w, h};
+        TRect src{GetLeft(), GetTop(), GetLeft() + w, GetTop() + h};
+        c->CopyRect(dst, Background->GetCanvas(), src);
+    }
+    if (FrameBrush->GetStyle() != bsClear) {
+        c->SetBrush(FrameBrush.get());
+        c->FillRect(TRect{0, 0, w, h});
+    }
+}
+
+// The private clipboard block ---------------------------------------------------
+
+std::string RDMemoClipboardBlock(const std::string& Chars, const std::vector<TRDMemoFormat>& Records) {
+    std::string block = Chars;
+    block.push_back('\0');
+    for (const TRDMemoFormat& r : Records) block.append(reinterpret_cast<const char*>(&r), kMemoFormatSize);
+    return block;
+}
+
+bool RDParseMemoClipboardBlock(const uint8_t* Data, size_t Size, std::string& Chars,
+                               std::vector<TRDMemoFormat>& Records) {
+    Chars.clear();
+    Records.clear();
+    const void* zero = Data ? std::memchr(Data, 0, Size) : nullptr;
+    if (!zero) return false;
+    size_t n = static_cast<const uint8_t*>(zero) - Data;
+    // Another program may place this format: the records must all be there.
+    if ((Size - n - 1) / kMemoFormatSize < n) return false;
+    Chars.assign(reinterpret_cast<const char*>(Data), n);
+    Records.resize(n);
+    for (size_t i = 0; i < n; ++i) std::memcpy(&Records[i], Data + n + 1 + i * kMemoFormatSize, kMemoFormatSize);
+    return true;
+}
+
+} // namespace tess

@@ -1,0 +1,164 @@
+#pragma once
+// The record of one vector object and its kinds. A record is a value: its text,
+// font, points, memo formats, name and shadow are owned members, so a copy is
+// deep. Two members copy differently on purpose: the caller's user data is not
+// copied (a copy starts with none), and an extension object is cloned.
+
+#include "imaging/core/defs.h"
+#include "imaging/vector/memoformat.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/rect.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+enum TRDVectKind : uint8_t {
+    vokNone,
+    vokLine,
+    vokBox,
+    vokEllipse,
+    vokArc,
+    vokBitmap,
+    vokText,
+    vokRuler,
+    vokPolyline,
+    vokAngle,
+    vokMemo,
+    vokLabelLine,
+    vokExtension,
+};
+constexpr uint8_t kVectKindCount = 13;
+
+// Object flags.
+constexpr uint8_t rdvfSelectable = 1, rdvfMovable = 2, rdvfSizeable = 4, rdvfVisible = 8;
+
+// Marks an unset coordinate, and starts minimum and maximum searches.
+constexpr int32_t kVectUnset = -1000000;
+constexpr int32_t kVectFar = 1000000;
+
+static_assert(sizeof(LOGFONT) == 60, "fonts are stored as 60-byte records");
+
+struct TRDVSoftShadow {
+    uint8_t Enabled = 0;
+    double Radius = 3.0;
+    int32_t ShadowX = 0, ShadowY = 0;
+    int32_t Intensity = 100;
+    TRGB Color; // black
+};
+
+struct TRDDoublePoint {
+    double X = 0, Y = 0;
+};
+
+class TRDVectExtension;
+
+// Owns an extension object; copying clones it.
+class TRDVectExtensionSlot {
+public:
+    TRDVectExtensionSlot() = default;
+    TRDVectExtensionSlot(const TRDVectExtensionSlot& Other);
+    TRDVectExtensionSlot& operator=(const TRDVectExtensionSlot& Other);
+    TRDVectExtensionSlot(TRDVectExtensionSlot&&) noexcept;
+    TRDVectExtensionSlot& operator=(TRDVectExtensionSlot&&) noexcept;
+    ~TRDVectExtensionSlot();
+    TRDVectExtension* Get() const { return FObject.get(); }
+    void Reset(std::unique_ptr<TRDVectExtension> Object);
+
+private:
+    std::unique_ptr<TRDVectExtension> FObject;
+};
+
+// The caller's data block; a copy starts empty.
+class TRDUserDataSlot {
+public:
+    TRDUserDataSlot() = default;
+    TRDUserDataSlot(const TRDUserDataSlot&) {}
+    TRDUserDataSlot& operator=(const TRDUserDataSlot&) {
+        Bytes.clear();
+        return *this;
+    }
+    TRDUserDataSlot(TRDUserDataSlot&&) noexcept = default;
+    TRDUserDataSlot& operator=(TRDUserDataSlot&&) noexcept = default;
+    std::vector<uint8_t> Bytes;
+};
+
+struct TRDVectObject {
+    int32_t X1 = 0, Y1 = 0, X2 = 63, Y2 = 63;
+    TRDVectKind Kind = vokNone;
+    int32_t Transparency = 255;
+    TRDUserDataSlot UserData;
+    uint8_t AspectRatio = 0;
+    uint8_t StartShape = 0, EndShape = 0;
+    int32_t ShapeWidth = 10, ShapeLength = 20;
+    TColor LabelBrushColor = 0xFFFFFF;
+    uint8_t LabelBrushStyle = 0;
+    uint8_t LabelPosition = 1;
+    uint8_t LabelShape = 1;
+    TRect LabelRect{0, 0, 0, 0};
+    TColor PenColor = 0;
+    uint8_t PenStyle = 0;
+    int32_t PenWidth = 1;
+    TColor BrushColor = 0xFFFFFF;
+    uint8_t BrushStyle = 1;
+    uint8_t Highlight = 0;
+    double ArcStart = 0, ArcEnd = 6.283185307179586;
+    int32_t BitmapIndex = -1;
+    uint8_t BitmapBorder = 0;
+    std::string Text;
+    std::optional<LOGFONT> LogFont;
+    uint8_t FontQuality = 0;
+    uint8_t TextAlign = 0;
+    uint8_t AutoSize = 0;
+    uint8_t MemoFixedFormat = 1;
+    std::vector<TRDDoublePoint> CurvePoints;
+    int32_t CurveAngle = -10;
+    uint8_t Editable = 1;
+    std::optional<std::vector<int32_t>> MemoCharFormats;
+    std::vector<TRDMemoFormat> MemoFormats;
+    int32_t MemoLineSpacing = 0;
+    TColor MemoBorderColor = 0xFFFFFF;
+    uint8_t MemoBorderStyle = 0;
+    int32_t MemoCharHeight = 0;
+    uint8_t MemoHasBitmap = 0;
+    std::array<double, 4> MemoMargins{};
+    uint8_t MemoFillStyle = 0;
+    std::string Name;
+    std::array<uint8_t, 4> Reserved{};
+    uint8_t Flags = rdvfSelectable | rdvfMovable | rdvfSizeable | rdvfVisible;
+    uint8_t RulerUnit = 0;
+    uint8_t RulerType = 2;
+    std::vector<TPoint> PolyPoints;
+    TRect PolyFrame{0, 0, 0, 0};
+    uint8_t PolyClosed = 0;
+    std::vector<TPoint> PolyViewPoints; // refilled at each drawing
+    std::array<TPoint, 3> AnglePoints{TPoint{kVectUnset, kVectUnset}, TPoint{kVectUnset, kVectUnset},
+                                      TPoint{kVectUnset, kVectUnset}};
+    TRect DragStartRect{};
+    TRect DrawnRect{};
+    int32_t DrawnMargin = 0;
+    TRDVSoftShadow SoftShadow;
+    TRDVectExtensionSlot Extension;
+};
+
+// Kinds whose two corners are end points and stay as given.
+constexpr bool RDVectKindKeepsCorners(uint8_t Kind) {
+    return Kind == vokLine || Kind == vokRuler || Kind == vokPolyline || Kind == vokLabelLine;
+}
+// X1 <= X2 and Y1 <= Y2, for every kind but those that keep their corners.
+void RDNormalizeVectBox(TRDVectObject& Object);
+
+// An extension object: what a vokExtension draws and stores. Nothing in this
+// system registers a class; a stream naming one that is not registered fails.
+class TRDVectExtension {
+public:
+    virtual ~TRDVectExtension() = default;
+    virtual std::unique_ptr<TRDVectExtension> Clone() const = 0;
+};
+
+} // namespace tess
