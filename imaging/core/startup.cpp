@@ -5,6 +5,7 @@
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
+#include "imaging/formats/jpeg2000.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/view/viewunit.h"
 
@@ -26,7 +27,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"imaging component probe", nullptr, nullptr},
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
-    {"JPEG 2000", nullptr, nullptr},
+    {"JPEG 2000", RDJ2000Initialize, RDJ2000Finalize},
     {"vector objects", nullptr, nullptr},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", nullptr, nullptr},

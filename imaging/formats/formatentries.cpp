@@ -6,6 +6,7 @@
 #include "imaging/formats/gif.h"
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/jpeg2000.h"
 #include "imaging/formats/pcx.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tga.h"
@@ -103,6 +104,8 @@ void RDFormatEntriesInitialize() {
     RDICOIOInitialize();
     RDTGAIOInitialize();
     RDPCXIOInitialize();
+    // Library-backed formats.
+    RDJ2000IOInitialize();
 }
 
 } // namespace tess
