@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/bmp.h"
+#include "imaging/formats/dicom.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/ico.h"
@@ -106,6 +107,7 @@ void RDFormatEntriesInitialize() {
     RDPCXIOInitialize();
     // Library-backed formats.
     RDJ2000IOInitialize();
+    RDDICOMIOInitialize();
 }
 
 } // namespace tess

@@ -1,0 +1,551 @@
+#include "imaging/formats/dicom.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/dicomtags.h"
+#include "imaging/core/startup.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/dicomvr.h"
+#include "imaging/formats/losslessjpeg.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+// A DICOM file in explicit little-endian form, built element by element.
+struct DicomImage {
+    int Width = 7, Height = 5, Samples = 1, BitsAllocated = 16, BitsStored = 12, Signed = 0, Planar = 0;
+    std::string Photometric = "MONOCHROME2";
+    std::string Centre, WindowWidth, Intercept, Slope, Frames;
+    std::string Pixels; // little-endian samples
+    bool Preamble = true;
+};
+
+std::string Element(uint16_t Group, uint16_t Elem, const std::string& VR, std::string Value) {
+    if (Value.size() % 2) Value += VR == "UI" || VR == "OB" ? '\0' : ' ';
+    std::string out(4, '\0');
+    StoreLE16(reinterpret_cast<uint8_t*>(&out[0]), Group);
+    StoreLE16(reinterpret_cast<uint8_t*>(&out[2]), Elem);
+    out += VR;
+    uint8_t len[4];
+    if (RDDICOMLongLength(VR)) {
+        StoreLE32(len, uint32_t(Value.size()));
+        out += std::string(2, '\0') + std::string(reinterpret_cast<char*>(len), 4);
+    } else {
+        StoreLE16(len, uint16_t(Value.size()));
+        out += std::string(reinterpret_cast<char*>(len), 2);
+    }
+    return out + Value;
+}
+
+std::string US(uint16_t V) { return std::string{char(V & 0xFF), char(V >> 8)}; }
+
+std::string BuildDicom(const DicomImage& D) {
+    const std::string sop = "1.2.840.10008.5.1.4.1.1.7", instance = "1.2.826.0.1.3680043.2.1143.1";
+    std::string meta = Element(2, 1, "OB", std::string("\0\1", 2)) + Element(2, 2, "UI", sop) +
+                       Element(2, 3, "UI", instance) + Element(2, 0x10, "UI", "1.2.840.10008.1.2.1") +
+                       Element(2, 0x12, "UI", "1.2.826.0.1.3680043.2.1143");
+    uint8_t length[4];
+    StoreLE32(length, uint32_t(meta.size()));
+    meta = Element(2, 0, "UL", std::string(reinterpret_cast<char*>(length), 4)) + meta;
+    std::string ds = Element(8, 0x16, "UI", sop) + Element(8, 0x18, "UI", instance) + Element(8, 0x60, "CS", "OT") +
+                     Element(0x10, 0x10, "PN", "Test^Image") + Element(0x20, 0x0D, "UI", "1.2.3.7") +
+                     Element(0x20, 0x0E, "UI", "1.2.3.8") + Element(0x28, 2, "US", US(uint16_t(D.Samples))) +
+                     Element(0x28, 4, "CS", D.Photometric);
+    if (D.Samples == 3) ds += Element(0x28, 6, "US", US(uint16_t(D.Planar)));
+    if (!D.Frames.empty()) ds += Element(0x28, 8, "IS", D.Frames);
+    ds += Element(0x28, 0x10, "US", US(uint16_t(D.Height))) + Element(0x28, 0x11, "US", US(uint16_t(D.Width))) +
+          Element(0x28, 0x100, "US", US(uint16_t(D.BitsAllocated))) +
+          Element(0x28, 0x101, "US", US(uint16_t(D.BitsStored))) +
+          Element(0x28, 0x102, "US", US(uint16_t(D.BitsStored - 1))) +
+          Element(0x28, 0x103, "US", US(uint16_t(D.Signed)));
+    if (!D.Centre.empty()) ds += Element(0x28, 0x1050, "DS", D.Centre);
+    if (!D.WindowWidth.empty()) ds += Element(0x28, 0x1051, "DS", D.WindowWidth);
+    if (!D.Intercept.empty()) ds += Element(0x28, 0x1052, "DS", D.Intercept);
+    if (!D.Slope.empty()) ds += Element(0x28, 0x1053, "DS", D.Slope);
+    ds += Element(0x7FE0, 0x10, D.BitsAllocated > 8 ? "OW" : "OB", D.Pixels);
+    return (D.Preamble ? std::string(128, '\0') + "DICM" + meta : meta) + ds;
+}
+
+std::string Samples16(const std::vector<int>& V) {
+    std::string s;
+    for (int v : V) s += US(uint16_t(v));
+    return s;
+}
+
+std::unique_ptr<TRDBitmap> ReadDicom(const std::string& Bytes, TIOParamsVals& Params,
+                                     test::ReadResult* Result = nullptr, bool ParamsOnly = false) {
+    auto b = std::make_unique<TRDBitmap>();
+    auto r = test::ReadBytes(
+        Bytes, [&](TStream* S, TRDProgressRecord& P) { RDReadDICOMStream(S, Params, b.get(), P, ParamsOnly); });
+    if (Result) *Result = r;
+    return b;
+}
+
+std::vector<int> Grey16(TRDBitmap& B) {
+    std::vector<int> out;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) out.push_back(reinterpret_cast<uint16_t*>(B.GetScanline(y))[x]);
+    return out;
+}
+
+std::vector<int> Grey8(TRDBitmap& B) {
+    std::vector<int> out;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) out.push_back(B.GetScanline(y)[x]);
+    return out;
+}
+
+// Rescale, window and stretch of 16-bit grey samples, one row of seven.
+TEST(DicomReader, GreyValuesRescaledWindowedAndStretched) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Stored;
+        int Signed;
+        const char* Centre;
+        const char* Width;
+        const char* Intercept;
+        const char* Slope;
+        const char* Photometric;
+        std::vector<int> Expected;
+    };
+    const Case cases[] = {
+        // CT: values -160 and below go to 0, 239 and above to 65535.
+        {"CT window",
+         {0, 864, 865, 1064, 1262, 1263, 4095},
+         0,
+         "40",
+         "400",
+         "-1024",
+         "1",
+         "MONOCHROME2",
+         {0, 0, 164, 32849, 65370, 65535, 65535}},
+        // The whole image maps one way: the stretch is over its smallest and largest values.
+        {"signed, no window",
+         {100, 0xFFCE, 10, 40, 100, 100, 100},
+         1,
+         "",
+         "",
+         "",
+         "",
+         "MONOCHROME2",
+         {65535, 0, 26214, 39321, 65535, 65535, 65535}},
+        {"unreadable rescale keeps the identity",
+         {0, 1000, 2000, 0, 0, 0, 0},
+         0,
+         "",
+         "",
+         "abc",
+         "x",
+         "MONOCHROME2",
+         {0, 32767, 65535, 0, 0, 0, 0}},
+        {"centre 0 means no window",
+         {0, 1000, 2000, 0, 0, 0, 0},
+         0,
+         "0",
+         "100",
+         "",
+         "",
+         "MONOCHROME2",
+         {0, 32767, 65535, 0, 0, 0, 0}},
+        {"decimal comma, several values",
+         {0, 1000, 2000, 0, 0, 0, 0},
+         0,
+         "",
+         "",
+         "0,0\\5",
+         "2,0",
+         "MONOCHROME2",
+         {0, 32767, 65535, 0, 0, 0, 0}},
+        {"MONOCHROME1 in lower case with blanks",
+         {0, 1000, 2000, 0, 0, 0, 0},
+         0,
+         "",
+         "",
+         "",
+         "",
+         "monochrome1 ",
+         {65535, 32768, 0, 65535, 65535, 65535, 65535}},
+        {"all equal: no division by zero",
+         {7, 7, 7, 7, 7, 7, 7},
+         0,
+         "",
+         "",
+         "",
+         "",
+         "MONOCHROME2",
+         {7, 7, 7, 7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DicomImage d;
+        d.Width = 7, d.Height = 1, d.Signed = c.Signed, d.BitsStored = c.Signed ? 16 : 12;
+        d.Centre = c.Centre, d.WindowWidth = c.Width, d.Intercept = c.Intercept, d.Slope = c.Slope;
+        d.Photometric = c.Photometric;
+        d.Pixels = Samples16(c.Stored);
+        TIOParamsVals p(nullptr);
+        test::ReadResult r;
+        auto b = ReadDicom(BuildDicom(d), p, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetPixelFormat(), rd16g);
+        EXPECT_EQ(Grey16(*b), c.Expected);
+    }
+}
+
+// 8-bit grey is shifted up, never windowed; colour keeps its channels in place
+// whether stored by pixel or by plane.
+TEST(DicomReader, NativeEightBitLayouts) {
+    DicomImage grey;
+    grey.Width = 4, grey.Height = 1, grey.BitsAllocated = 8, grey.BitsStored = 6;
+    grey.Centre = "10", grey.WindowWidth = "2";
+    grey.Pixels = std::string{0, 1, 32, 63};
+    TIOParamsVals p(nullptr);
+    auto b = ReadDicom(BuildDicom(grey), p);
+    ASSERT_EQ(b->GetPixelFormat(), rd8g);
+    EXPECT_EQ(Grey8(*b), (std::vector<int>{0, 4, 128, 252}));
+    EXPECT_EQ(p.BITSPERSAMPLE, 6);
+
+    for (int planar : {0, 1}) {
+        SCOPED_TRACE(planar);
+        DicomImage rgb;
+        rgb.Width = 2, rgb.Height = 1, rgb.Samples = 3, rgb.BitsAllocated = 8, rgb.BitsStored = 8;
+        rgb.Photometric = "RGB", rgb.Planar = planar;
+        rgb.Pixels = planar ? std::string{10, 40, 20, 50, 30, 60} : std::string{10, 20, 30, 40, 50, 60};
+        TIOParamsVals q(nullptr);
+        auto c = ReadDicom(BuildDicom(rgb), q);
+        ASSERT_EQ(c->GetPixelFormat(), rd24RGB);
+        EXPECT_EQ(c->GetPixelRGB(0, 0), (TRGB{30, 20, 10}));
+        EXPECT_EQ(c->GetPixelRGB(1, 0), (TRGB{60, 50, 40}));
+        EXPECT_EQ(q.SAMPLESPERPIXEL, 3);
+    }
+}
+
+TEST(DicomReader, FileWithoutPreambleReadsTheSame) {
+    DicomImage d;
+    d.Pixels = Samples16(std::vector<int>(35, 0));
+    for (int i = 0; i < 35; ++i) d.Pixels[size_t(2 * i)] = char(i * 7);
+    const std::string with = BuildDicom(d);
+    d.Preamble = false;
+    const std::string without = BuildDicom(d);
+    TRDMemStream a(with.data(), int64_t(with.size())), b(without.data(), int64_t(without.size()));
+    EXPECT_TRUE(RDTryDICOMStream(&a));
+    EXPECT_FALSE(RDTryDICOMStream(&b));
+    EXPECT_EQ(a.GetPosition(), 0);
+    TIOParamsVals p(nullptr), q(nullptr);
+    auto x = ReadDicom(with, p), y = ReadDicom(without, q);
+    EXPECT_EQ(Grey16(*x), Grey16(*y));
+    EXPECT_EQ(p.DICOM_TagList->Count(), q.DICOM_TagList->Count());
+    EXPECT_EQ(p.WIDTH, 7);
+    EXPECT_EQ(p.HEIGHT, 5);
+}
+
+TEST(DicomReader, BadInputSetsTheFlag) {
+    DicomImage d;
+    d.Pixels = Samples16(std::vector<int>(35, 9));
+    const std::string good = BuildDicom(d);
+    std::string huge = good;
+    // The patient name's 16-bit length made larger than the file.
+    const size_t name = huge.find("Test^Image");
+    huge[name - 2] = char(0xFF), huge[name - 1] = char(0x7F);
+    DicomImage wide = d;
+    wide.Width = 700;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"no pixel data", good.substr(0, good.find(std::string("\xE0\x7F\x10\0", 4)))},
+        {"pixel data cut short", good.substr(0, good.size() - 3)},
+        {"value past the end", huge},
+        {"more pixels than data", BuildDicom(wide).substr(0, BuildDicom(wide).size() - 1000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals p(nullptr);
+        test::ReadResult r;
+        ReadDicom(c.Bytes, p, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+    }
+}
+
+// Found by its content, loaded whatever its name, and read through the
+// component with the sizes in the parameters.
+TEST(DicomReader, ThroughTheComponent) {
+    RDInitialize();
+    TempDir dir;
+    DicomImage d;
+    d.Pixels = Samples16(std::vector<int>(35, 300));
+    d.Pixels[0] = 0;
+    test::WriteFile(dir / "scan.bin", BuildDicom(d));
+    const std::wstring path = std::filesystem::path(dir / "scan.bin").wstring();
+    EXPECT_EQ(RDDetectFileFormat(path, false), 28);
+    {
+        TRododUzIO io(nullptr);
+        io.LoadFromFileAuto(path);
+        EXPECT_FALSE(io.Aborting);
+        EXPECT_EQ(io.Params->FILETYPE, 28);
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7);
+        EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 5);
+        EXPECT_EQ(io.Params->BITSPERSAMPLE, 12);
+    }
+    RDFinalize();
+}
+
+TEST(DicomVR, DictionaryLookups) {
+    EXPECT_EQ(RDDICOMLookupVR(0x0028, 0x0010), "US");
+    EXPECT_EQ(RDDICOMLookupVR(0x0028, 0x1050), "DS");
+    EXPECT_EQ(RDDICOMLookupVR(0x0010, 0x0010), "PN");
+    EXPECT_EQ(RDDICOMLookupVR(0x0028, 0x0106), "xs"); // US or SS
+    EXPECT_EQ(RDDICOMLookupVR(0x0009, 0x0010), "xs"); // private: not in the dictionary
+    EXPECT_EQ(RDDICOMLookupVR(0xFFFE, 0xE000), "!!");
+    EXPECT_EQ(RDDICOMLookupVR(0x7FE0, 0x0010), "OW");
+    EXPECT_EQ(RDDICOMValueSize("US"), 2);
+    EXPECT_EQ(RDDICOMValueSize("FD"), 8);
+    EXPECT_EQ(RDDICOMValueSize("CS"), 1);
+}
+
+TEST(PackBits, Packets) {
+    struct Case {
+        const char* Name;
+        std::string In;
+        int Count;
+        std::string Expected; // '.' for bytes left as they were
+    };
+    const Case cases[] = {
+        {"run", "\xFE\x41", 3, "AAA"},
+        {"no-op header", "\x80\xFE\x41", 3, "AAA"},
+        {"literal", "\x02xyz", 3, "xyz"},
+        {"cut at the count", "\xF0Q", 4, "QQQQ"},
+        {"short stream",
+         "\x05"
+         "ab",
+         4, "ab.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDMemStream m(c.In.data(), int64_t(c.In.size()));
+        std::string out(size_t(c.Count) + 2, '.');
+        RDUnpackBits(&m, reinterpret_cast<uint8_t*>(&out[0]), c.Count);
+        EXPECT_EQ(out, c.Expected + "..");
+    }
+}
+
+bool HaveDcmtk() {
+    return test::HaveProgram("dcmconv") && test::HaveProgram("dcmcjpeg") && test::HaveProgram("dcmdump");
+}
+
+class DicomTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDcmtk()) GTEST_SKIP() << "dcmtk is needed";
+    }
+    bool Run(const std::string& Line) { return RunCommand(Line + " >/dev/null 2>&1").ExitCode == 0; }
+    // The file converted by a dcmtk tool.
+    std::string Converted(const std::string& Bytes, const std::string& Tool) {
+        test::WriteFile(dir / "in.dcm", Bytes);
+        std::remove((dir / "out.dcm").c_str());
+        if (!Run(Tool + " " + ShellQuote(dir / "in.dcm") + " " + ShellQuote(dir / "out.dcm"))) return {};
+        return test::ReadFile(dir / "out.dcm");
+    }
+    TempDir dir;
+};
+
+DicomImage Picture(int BitsStored, int Samples = 1) {
+    DicomImage d;
+    d.Width = 19, d.Height = 11, d.Samples = Samples;
+    d.BitsAllocated = BitsStored > 8 ? 16 : 8, d.BitsStored = BitsStored;
+    if (Samples == 3) d.Photometric = "RGB";
+    auto noise = test::PatternBytes(size_t(d.Width * d.Height * Samples * 2), uint32_t(BitsStored));
+    const int max = (1 << BitsStored) - 1;
+    for (int i = 0; i < d.Width * d.Height * Samples; ++i) {
+        const int v = std::min(max, (i * 37 + noise[size_t(i)] % 9) % (max + 1));
+        if (d.BitsAllocated == 16) d.Pixels += US(uint16_t(v));
+        else d.Pixels += char(v);
+    }
+    // Both ends of the range: the stretch then leaves the values' order and spread.
+    if (d.BitsAllocated == 8) d.Pixels[0] = 0, d.Pixels[1] = char(max);
+    return d;
+}
+
+// Other byte orders and the compressions dcmtk writes decode to the image the
+// native file gives.
+TEST_F(DicomTools, ConvertedFilesReadAsTheOriginal) {
+    struct Case {
+        const char* Name;
+        int Bits, Samples;
+        const char* Tool;
+    };
+    const Case cases[] = {
+        {"implicit little-endian", 12, 1, "dcmconv +ti"},
+        {"explicit big-endian", 12, 1, "dcmconv +tb"},
+        {"big-endian 8-bit", 8, 1, "dcmconv +tb"},
+        {"RLE 8-bit", 8, 1, "dcmcrle"},
+        {"RLE 16-bit", 16, 1, "dcmcrle"},
+        {"RLE colour", 8, 3, "dcmcrle"},
+        {"lossless SV1 8-bit", 8, 1, "dcmcjpeg +e1"},
+        {"lossless SV1 12-bit", 12, 1, "dcmcjpeg +e1"},
+        {"lossless SV1 16-bit", 16, 1, "dcmcjpeg +e1"},
+        {"lossless SV1 colour", 8, 3, "dcmcjpeg +e1"},
+        {"lossless SV2", 12, 1, "dcmcjpeg +el +sv 2"},
+        {"lossless SV3", 12, 1, "dcmcjpeg +el +sv 3"},
+        {"lossless SV4", 12, 1, "dcmcjpeg +el +sv 4"},
+        {"lossless SV5", 12, 1, "dcmcjpeg +el +sv 5"},
+        {"lossless SV6", 16, 1, "dcmcjpeg +el +sv 6"},
+        {"lossless SV7", 8, 1, "dcmcjpeg +el +sv 7"},
+        {"lossless SV7 colour", 8, 3, "dcmcjpeg +el +sv 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string native = BuildDicom(Picture(c.Bits, c.Samples));
+        const std::string converted = Converted(native, c.Tool);
+        ASSERT_FALSE(converted.empty());
+        TIOParamsVals p(nullptr), q(nullptr);
+        test::ReadResult r;
+        auto expected = ReadDicom(native, p);
+        auto got = ReadDicom(converted, q, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(got->GetPixelFormat(), expected->GetPixelFormat());
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*got), test::BitmapRGBA(*expected)));
+        if (expected->GetPixelFormat() == rd16g) {
+            EXPECT_EQ(Grey16(*got), Grey16(*expected));
+        }
+        EXPECT_EQ(q.BITSPERSAMPLE, c.Bits);
+    }
+}
+
+// The samples dcmtk extracts from the native file are the ones we read.
+TEST_F(DicomTools, SamplesAndTagsMatchDcmdump) {
+    const std::string file = dir / "n.dcm";
+    test::WriteFile(file, BuildDicom(Picture(8, 3)));
+    ASSERT_TRUE(Run("dcmdump +W " + ShellQuote(dir.Path()) + " " + ShellQuote(file)));
+    // The extract is padded to an even length.
+    const std::string raw = test::ReadFile(dir / "n.dcm.0.raw").substr(0, 19 * 11 * 3);
+    TIOParamsVals p(nullptr);
+    auto b = ReadDicom(test::ReadFile(file), p);
+    ASSERT_EQ(raw.size(), size_t(19 * 11 * 3));
+    std::string ours;
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 19; ++x) {
+            const TRGB c = b->GetPixelRGB(x, y);
+            ours += char(c.R), ours += char(c.G), ours += char(c.B);
+        }
+    EXPECT_EQ(ours, raw);
+
+    // Every element dcmdump lists, in order, with its representation.
+    std::istringstream dump(RunCommand("dcmdump -q " + ShellQuote(file)).Output);
+    std::vector<std::string> listed, read;
+    for (std::string line; std::getline(dump, line);)
+        if (line.size() > 15 && line[0] == '(') listed.push_back(line.substr(1, 9) + " " + line.substr(12, 2));
+    char tag[16];
+    for (int i = 0; i < p.DICOM_TagList->Count(); ++i) {
+        const TRDDICOMTag& t = p.DICOM_TagList->GetTag(i);
+        std::snprintf(tag, sizeof(tag), "%04x,%04x %c%c", t.Group, t.Element, t.VR[0], t.VR[1]);
+        read.push_back(tag);
+    }
+    read.push_back("7fe0,0010 OB"); // the pixel data end the list we keep
+    EXPECT_EQ(read, listed);
+}
+
+// Multi-frame compressed files give the frame IMAGEINDEX names, the last one
+// for an index past the end; with or without an offset table.
+TEST_F(DicomTools, FramesOfEncapsulatedData) {
+    DicomImage d = Picture(8);
+    d.Frames = "3";
+    const std::string one = d.Pixels;
+    std::string frames;
+    for (int k = 0; k < 3; ++k) {
+        std::string f = one;
+        f[5] = char(k * 60 + 10);
+        frames += f;
+    }
+    d.Pixels = frames;
+    for (const char* tool : {"dcmcjpeg +e1", "dcmcjpeg +e1 -ot", "dcmcrle"}) {
+        SCOPED_TRACE(tool);
+        const std::string converted = Converted(BuildDicom(d), tool);
+        ASSERT_FALSE(converted.empty());
+        for (int index : {0, 1, 2, 7}) {
+            SCOPED_TRACE(index);
+            TIOParamsVals p(nullptr);
+            p.IMAGEINDEX = index;
+            test::ReadResult r;
+            auto b = ReadDicom(converted, p, &r);
+            ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+            EXPECT_EQ(p.IMAGECOUNT, 3);
+            const int k = std::min(index, 2);
+            EXPECT_EQ(p.IMAGEINDEX, k);
+            // Sample 5 differs by frame; the stretch spans 0..255 in each.
+            EXPECT_EQ(b->GetScanline(0)[5], k * 60 + 10);
+        }
+    }
+}
+
+// A frame whose JPEG header claims more samples than the DICOM header's image
+// is refused before anything is written (the sanitizers watch the heap).
+TEST_F(DicomTools, HostileSizesAreRefused) {
+    DicomImage d = Picture(12);
+    const std::string lossless = Converted(BuildDicom(d), "dcmcjpeg +e1");
+    ASSERT_FALSE(lossless.empty());
+    std::string small = lossless;
+    const std::string rows = std::string("\x28\0\x10\0US\x02\0", 8);
+    const size_t at = small.find(rows);
+    ASSERT_NE(at, std::string::npos);
+    small[at + 8] = 2; // 2 rows instead of 11
+    TIOParamsVals p(nullptr);
+    test::ReadResult r;
+    ReadDicom(small, p, &r);
+    EXPECT_TRUE(r.Aborting);
+
+    // The decoder itself honours the capacity it is given.
+    const size_t soi = lossless.find("\xFF\xD8");
+    ASSERT_NE(soi, std::string::npos);
+    const std::string jpeg = lossless.substr(soi);
+    std::vector<uint16_t> out(19 * 11, 0xABCD);
+    TRDMemStream m(jpeg.data(), int64_t(jpeg.size()));
+    EXPECT_FALSE(RDDecodeLosslessJPEG(&m, out.data(), nullptr, int32_t(jpeg.size()), 19 * 11 - 1));
+    EXPECT_EQ(out[0], 0xABCD);
+    TRDMemStream n(jpeg.data(), int64_t(jpeg.size()));
+    EXPECT_FALSE(RDDecodeLosslessJPEG(&n, nullptr, nullptr, int32_t(jpeg.size()), 19 * 11));
+    TRDMemStream o(jpeg.data(), int64_t(jpeg.size()));
+    EXPECT_TRUE(RDDecodeLosslessJPEG(&o, out.data(), nullptr, int32_t(jpeg.size()), 19 * 11));
+}
+
+TEST_F(DicomTools, MutationsEndCleanly) {
+    RDSetMaxImagePixels(1 << 20);
+    const std::string seeds[] = {
+        BuildDicom(Picture(12)),
+        Converted(BuildDicom(Picture(12)), "dcmconv +ti"),
+        Converted(BuildDicom(Picture(16)), "dcmcjpeg +el +sv 6"),
+        Converted(BuildDicom(Picture(8, 3)), "dcmcrle"),
+        Converted(BuildDicom(Picture(12)), "dcmcrle"),
+    };
+    uint32_t seed = 1;
+    for (const std::string& s : seeds) {
+        ASSERT_FALSE(s.empty());
+        test::MutateAndRead(s, seed++, [](const std::string& Bytes) {
+            TIOParamsVals p(nullptr);
+            ReadDicom(Bytes, p);
+        });
+    }
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
