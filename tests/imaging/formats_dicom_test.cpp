@@ -35,6 +35,8 @@ struct DicomImage {
     std::string Centre, WindowWidth, Intercept, Slope, Frames;
     std::string Pixels; // little-endian samples
     bool Preamble = true;
+    std::string Syntax = "1.2.840.10008.1.2.1";
+    std::string Fragment; // when set: the one fragment of encapsulated data
 };
 
 std::string Element(uint16_t Group, uint16_t Elem, const std::string& VR, std::string Value) {
@@ -59,7 +61,7 @@ std::string US(uint16_t V) { return std::string{char(V & 0xFF), char(V >> 8)}; }
 std::string BuildDicom(const DicomImage& D) {
     const std::string sop = "1.2.840.10008.5.1.4.1.1.7", instance = "1.2.826.0.1.3680043.2.1143.1";
     std::string meta = Element(2, 1, "OB", std::string("\0\1", 2)) + Element(2, 2, "UI", sop) +
-                       Element(2, 3, "UI", instance) + Element(2, 0x10, "UI", "1.2.840.10008.1.2.1") +
+                       Element(2, 3, "UI", instance) + Element(2, 0x10, "UI", D.Syntax) +
                        Element(2, 0x12, "UI", "1.2.826.0.1.3680043.2.1143");
     uint8_t length[4];
     StoreLE32(length, uint32_t(meta.size()));
@@ -79,7 +81,17 @@ std::string BuildDicom(const DicomImage& D) {
     if (!D.WindowWidth.empty()) ds += Element(0x28, 0x1051, "DS", D.WindowWidth);
     if (!D.Intercept.empty()) ds += Element(0x28, 0x1052, "DS", D.Intercept);
     if (!D.Slope.empty()) ds += Element(0x28, 0x1053, "DS", D.Slope);
-    ds += Element(0x7FE0, 0x10, D.BitsAllocated > 8 ? "OW" : "OB", D.Pixels);
+    if (D.Fragment.empty()) {
+        ds += Element(0x7FE0, 0x10, D.BitsAllocated > 8 ? "OW" : "OB", D.Pixels);
+    } else {
+        std::string f = D.Fragment;
+        if (f.size() % 2) f += '\0';
+        uint8_t n[4];
+        StoreLE32(n, uint32_t(f.size()));
+        ds += std::string("\xE0\x7F\x10\0OB\0\0\xFF\xFF\xFF\xFF", 12) + std::string("\xFE\xFF\0\xE0\0\0\0\0", 8) +
+              std::string("\xFE\xFF\0\xE0", 4) + std::string(reinterpret_cast<char*>(n), 4) + f +
+              std::string("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+    }
     return (D.Preamble ? std::string(128, '\0') + "DICM" + meta : meta) + ds;
 }
 
@@ -348,6 +360,164 @@ TEST(PackBits, Packets) {
     }
 }
 
+// A lossless JPEG encoder for one grey component, written from T.81: the
+// decoder's golden vectors, with a Huffman table whose codes run from 1 to 16
+// bits (symbol k has the k+1-bit code, 15 and 16 share 16 bits).
+struct LosslessSpec {
+    int Width = 0, Height = 0, Precision = 16, Predictor = 1, Restart = 0;
+    std::vector<int> Samples;
+};
+
+class BitWriter {
+public:
+    void Put(uint32_t Bits, int Count) {
+        for (int i = Count - 1; i >= 0; --i) {
+            FByte = uint8_t(FByte << 1 | ((Bits >> i) & 1));
+            if (++FCount == 8) Flush();
+        }
+    }
+    void Align() {
+        while (FCount) Put(1, 1);
+    }
+    std::string Bytes;
+
+private:
+    void Flush() {
+        Bytes += char(FByte);
+        if (FByte == 0xFF) Bytes += '\0';
+        FByte = 0, FCount = 0;
+    }
+    uint8_t FByte = 0;
+    int FCount = 0;
+};
+
+std::string Segment(uint8_t Marker, const std::string& Body) {
+    const size_t n = Body.size() + 2;
+    return std::string{char(0xFF), char(Marker), char(n >> 8), char(n & 0xFF)} + Body;
+}
+
+std::string EncodeLossless(const LosslessSpec& S) {
+    const int w = S.Width, h = S.Height, p = S.Precision;
+    const std::string counts = std::string(15, '\1') + std::string(1, '\2');
+    std::string symbols;
+    for (int k = 0; k <= 16; ++k) symbols += char(k);
+    uint32_t codes[17];
+    int lengths[17];
+    uint32_t code = 0;
+    for (int k = 0, len = 1; len <= 16; ++len, code <<= 1)
+        for (int n = 0; n < counts[size_t(len - 1)]; ++n, ++k) codes[k] = code++, lengths[k] = len;
+    std::string out = "\xFF\xD8";
+    out += Segment(0xC4, std::string(1, '\0') + counts + symbols);
+    out +=
+        Segment(0xC3, std::string{char(p), char(h >> 8), char(h & 0xFF), char(w >> 8), char(w & 0xFF), 1, 1, 0x11, 0});
+    if (S.Restart) out += Segment(0xDD, std::string{char(S.Restart >> 8), char(S.Restart & 0xFF)});
+    out += Segment(0xDA, std::string{1, 1, 0, char(S.Predictor), 0, 0});
+    BitWriter bits;
+    int restartRow = 0, restartAt = 0, marker = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            if (S.Restart && i > 0 && i % S.Restart == 0) {
+                bits.Align();
+                bits.Bytes += std::string{char(0xFF), char(0xD0 + marker++ % 8)};
+                restartAt = i, restartRow = y;
+            }
+            auto at = [&](int X, int Y) { return S.Samples[size_t(Y * w + X)]; };
+            int pred;
+            if (i == restartAt) pred = 1 << (p - 1);
+            else if (y == restartRow) pred = at(x - 1, y);
+            else if (x == 0) pred = at(x, y - 1);
+            else {
+                const int ra = at(x - 1, y), rb = at(x, y - 1), rc = at(x - 1, y - 1);
+                const int preds[8] = {
+                    0, ra, rb, rc, ra + rb - rc, ra + ((rb - rc) >> 1), rb + ((ra - rc) >> 1), (ra + rb) >> 1};
+                pred = preds[S.Predictor];
+            }
+            int diff = (S.Samples[size_t(i)] - pred) & 0xFFFF;
+            if (diff >= 32768) diff -= 65536;
+            if (diff == -32768) {
+                bits.Put(codes[16], lengths[16]);
+                continue;
+            }
+            int ssss = 0;
+            while ((std::abs(diff) >> ssss) > 0) ++ssss;
+            bits.Put(codes[ssss], lengths[ssss]);
+            if (ssss) bits.Put(uint32_t(diff > 0 ? diff : diff + (1 << ssss) - 1), ssss);
+        }
+    bits.Align();
+    return out + bits.Bytes + "\xFF\xD9";
+}
+
+std::vector<int> DecodeLossless(const std::string& Jpeg, int Count, bool* Ok = nullptr) {
+    std::vector<uint16_t> out(size_t(Count), 0);
+    TRDMemStream m(Jpeg.data(), int64_t(Jpeg.size()));
+    const bool ok = RDDecodeLosslessJPEG(&m, out.data(), nullptr, int32_t(Jpeg.size()), Count);
+    if (Ok) *Ok = ok;
+    return std::vector<int>(out.begin(), out.end());
+}
+
+std::vector<int> TestSamples(int W, int H, int Precision, uint32_t Seed) {
+    auto noise = test::PatternBytes(size_t(W * H) * 2, Seed);
+    std::vector<int> s;
+    const int max = (1 << Precision) - 1;
+    for (int i = 0; i < W * H; ++i) {
+        // Smooth parts, jumps of every size, and the extremes.
+        int v = (i * 131 + (noise[size_t(2 * i)] << 8 | noise[size_t(2 * i + 1)]) % (1 + (i % 17) * (i % 17) * 200));
+        if (i % 23 == 0) v = max;
+        if (i % 29 == 0) v = 0;
+        s.push_back(v & max);
+    }
+    return s;
+}
+
+TEST(LosslessJPEG, DecodesWhatT81Encodes) {
+    struct Case {
+        const char* Name;
+        int W, H, Precision, Predictor, Restart;
+    };
+    const Case cases[] = {
+        {"16-bit, predictor 1", 13, 9, 16, 1, 0},   {"12-bit, predictor 4", 13, 9, 12, 4, 0},
+        {"16-bit, predictor 5", 11, 7, 16, 5, 0},   {"16-bit, predictor 6", 11, 7, 16, 6, 0},
+        {"16-bit, predictor 7", 11, 7, 16, 7, 0},   {"restart every row", 10, 8, 16, 7, 10},
+        {"restart every 3 rows", 10, 8, 12, 4, 30}, {"one column", 1, 9, 16, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LosslessSpec s;
+        s.Width = c.W, s.Height = c.H, s.Precision = c.Precision, s.Predictor = c.Predictor, s.Restart = c.Restart;
+        s.Samples = TestSamples(c.W, c.H, c.Precision, uint32_t(c.Predictor * 7 + c.Restart));
+        const std::string jpeg = EncodeLossless(s);
+        ASSERT_NE(jpeg.find(std::string("\xFF\0", 2)), std::string::npos); // stuffing present
+        bool ok = false;
+        EXPECT_EQ(DecodeLossless(jpeg, c.W * c.H, &ok), s.Samples);
+        EXPECT_TRUE(ok);
+    }
+}
+
+// A difference of category 16 (32768) reads no bits: the next code follows at once.
+TEST(LosslessJPEG, Category16ReadsNoBits) {
+    LosslessSpec s;
+    s.Width = 4, s.Height = 1, s.Precision = 16;
+    s.Samples = {0, 32768, 32768 + 5, 0};
+    // The first sample: prediction 32768, difference -32768 as 16 bits (category 16).
+    EXPECT_EQ(DecodeLossless(EncodeLossless(s), 4), s.Samples);
+}
+
+TEST(LosslessJPEG, BaselineFrameWritesNothing) {
+    LosslessSpec s;
+    s.Width = 4, s.Height = 4, s.Samples = std::vector<int>(16, 5);
+    std::string jpeg = EncodeLossless(s);
+    const size_t sof = jpeg.find("\xFF\xC3");
+    jpeg[sof + 1] = char(0xC0);
+    std::vector<uint16_t> out(16, 77);
+    TRDMemStream m(jpeg.data(), int64_t(jpeg.size()));
+    EXPECT_TRUE(RDDecodeLosslessJPEG(&m, out.data(), nullptr, int32_t(jpeg.size()), 16));
+    EXPECT_EQ(out, std::vector<uint16_t>(16, 77));
+    // Too short, no scan: false.
+    TRDMemStream shortStream(jpeg.data(), 20);
+    EXPECT_FALSE(RDDecodeLosslessJPEG(&shortStream, out.data(), nullptr, 20, 16));
+}
+
 bool HaveDcmtk() {
     return test::HaveProgram("dcmconv") && test::HaveProgram("dcmcjpeg") && test::HaveProgram("dcmdump");
 }
@@ -525,6 +695,31 @@ TEST_F(DicomTools, HostileSizesAreRefused) {
     EXPECT_FALSE(RDDecodeLosslessJPEG(&n, nullptr, nullptr, int32_t(jpeg.size()), 19 * 11));
     TRDMemStream o(jpeg.data(), int64_t(jpeg.size()));
     EXPECT_TRUE(RDDecodeLosslessJPEG(&o, out.data(), nullptr, int32_t(jpeg.size()), 19 * 11));
+}
+
+// dcmtk's own decoder reads our golden streams, restart intervals included, to
+// the samples we encoded: the encoder follows T.81, not our decoder.
+TEST_F(DicomTools, GoldenLosslessStreamsDecodeInDcmtk) {
+    for (int restart : {0, 10, 30}) {
+        SCOPED_TRACE(restart);
+        LosslessSpec s;
+        s.Width = 10, s.Height = 8, s.Precision = 16, s.Predictor = 7, s.Restart = restart;
+        s.Samples = TestSamples(10, 8, 16, uint32_t(restart + 3));
+        DicomImage d;
+        d.Width = 10, d.Height = 8, d.BitsStored = 16;
+        d.Syntax = "1.2.840.10008.1.2.4.57";
+        d.Fragment = EncodeLossless(s);
+        const std::string native = Converted(BuildDicom(d), "dcmdjpeg");
+        ASSERT_FALSE(native.empty());
+        test::WriteFile(dir / "g.dcm", native);
+        std::remove((dir / "g.dcm.0.raw").c_str());
+        ASSERT_TRUE(Run("dcmdump +W " + ShellQuote(dir.Path()) + " " + ShellQuote(dir / "g.dcm")));
+        const std::string raw = test::ReadFile(dir / "g.dcm.0.raw");
+        ASSERT_EQ(raw.size(), 160u);
+        std::vector<int> samples;
+        for (size_t i = 0; i < 80; ++i) samples.push_back(LoadLE16(reinterpret_cast<const uint8_t*>(&raw[2 * i])));
+        EXPECT_EQ(samples, s.Samples);
+    }
 }
 
 TEST_F(DicomTools, MutationsEndCleanly) {
