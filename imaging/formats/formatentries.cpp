@@ -5,6 +5,7 @@
 #include "imaging/formats/dicom.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/gif.h"
+#include "imaging/formats/hdphoto.h"
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpeg2000.h"
@@ -108,6 +109,7 @@ void RDFormatEntriesInitialize() {
     // Library-backed formats.
     RDJ2000IOInitialize();
     RDDICOMIOInitialize();
+    RDHDPIOInitialize();
 }
 
 } // namespace tess
