@@ -38,6 +38,7 @@ uint32_t Swap32(uint32_t V) { return V >> 24 | (V >> 8 & 0xFF00) | (V << 8 & 0xF
 
 // The value as text: up to its first NUL.
 std::string Text(const std::vector<uint8_t>& Value, uint32_t Length) {
+    if (Value.empty()) return {};
     const char* p = reinterpret_cast<const char*>(Value.data());
     return std::string(p, strnlen(p, Length));
 }

@@ -111,7 +111,16 @@ struct TJxrDecoder::TState {
     PKImageDecode* Decoder = nullptr;
     WMPStream* Stream = nullptr;
     ~TState() {
-        if (Decoder) PKImageDecode_Release(&Decoder);
+        if (Decoder) {
+            // The decoder's release leaves the descriptive tags it read behind.
+            DESCRIPTIVEMETADATA& m = Decoder->WMP.sDescMetadata;
+            for (DPKPROPVARIANT* v :
+                 {&m.pvarImageDescription, &m.pvarCameraMake, &m.pvarCameraModel, &m.pvarSoftware, &m.pvarDateTime,
+                  &m.pvarArtist, &m.pvarCopyright, &m.pvarRatingStars, &m.pvarRatingValue, &m.pvarCaption,
+                  &m.pvarDocumentName, &m.pvarPageName, &m.pvarPageNumber, &m.pvarHostComputer})
+                FreeDescMetadata(v);
+            PKImageDecode_Release(&Decoder);
+        }
         if (Stream) Stream->Close(&Stream);
     }
 };
