@@ -201,6 +201,8 @@ bool DecodeLossless(TDICOMContext& C, std::vector<uint8_t>& Frame) {
         return Fail(C, "DICOM lossless JPEG frame differs from the image");
     const bool grey = C.SamplesPerPixel == 1;
     const int64_t count = pixels * C.SamplesPerPixel;
+    // Every sample takes at least one bit of coded data.
+    if (count > int64_t(Frame.size()) * 8) return Fail(C, "DICOM lossless JPEG data shorter than the image");
     if (f.Precision == 8 && (grey || C.SamplesPerPixel == 3)) {
         std::vector<uint8_t> samples(size_t(count), 0);
         if (!RDDecodeLosslessJPEG(&m, nullptr, samples.data(), int32_t(Frame.size()), count))
@@ -233,7 +235,9 @@ bool RLESegment(TDICOMContext& C, const std::vector<uint8_t>& Frame, int N, uint
 bool DecodeRLE(TDICOMContext& C, std::vector<uint8_t>& Frame) {
     if (Frame.size() < size_t(kRLEHeaderSize)) return Fail(C, "DICOM RLE header cut short");
     const int64_t pixels = int64_t(C.Columns) * C.Rows;
-    if (pixels > std::numeric_limits<int32_t>::max()) return Fail(C, "DICOM RLE image too large");
+    // A PackBits packet of two bytes makes at most 128.
+    if (pixels > std::numeric_limits<int32_t>::max() || pixels > int64_t(Frame.size()) * 64)
+        return Fail(C, "DICOM RLE image larger than its data");
     const bool grey = C.SamplesPerPixel == 1;
     if (grey && C.BitsAllocated <= 8) {
         std::vector<uint8_t> samples(size_t(pixels), 0);

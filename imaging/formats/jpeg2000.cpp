@@ -161,7 +161,9 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     Params.ColorMap.clear();
     Params.COLORMAPCOUNT = 0;
     if (ParamsOnly) return;
-    if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h)) return RDReaderFail(Progress, "JPEG 2000 image too large");
+    // OpenJPEG keeps every component whole: the limit counts their samples.
+    if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
+        return RDReaderFail(Progress, "JPEG 2000 image too large");
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");

@@ -620,6 +620,15 @@ TEST_F(DicomTools, HostileSizesAreRefused) {
     ReadDicom(small, p, &r);
     EXPECT_TRUE(r.Aborting);
 
+    // An RLE fragment of a few bytes that claims 20000 x 20000 pixels.
+    DicomImage rle;
+    rle.Width = 20000, rle.Height = 20000, rle.BitsAllocated = 8, rle.BitsStored = 8;
+    rle.Syntax = "1.2.840.10008.1.2.5";
+    rle.Fragment = std::string("\1\0\0\0\x40\0\0\0", 8) + std::string(56, '\0') + "\x81\x07";
+    TIOParamsVals q(nullptr);
+    ReadDicom(BuildDicom(rle), q, &r);
+    EXPECT_TRUE(r.Aborting);
+
     // The decoder itself honours the capacity it is given.
     const size_t soi = lossless.find("\xFF\xD8");
     ASSERT_NE(soi, std::string::npos);

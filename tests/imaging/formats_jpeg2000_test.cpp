@@ -352,15 +352,21 @@ TEST(J2KReader, BadInputSetsTheFlag) {
     const size_t colr = cmyk.find("colr");
     ASSERT_NE(colr, std::string::npos);
     cmyk[colr + 10] = 12; // CMYK
+    // A code stream that declares 20000 x 20000 pixels (and tiles) in three
+    // components: 4.8 GB of samples for OpenJPEG, refused before decoding.
+    std::string huge = WriteJ2K(b, p, 1);
+    for (int field : {0, 1, 4, 5}) {
+        const size_t at = 8 + 4 * size_t(field); // Xsiz, Ysiz, XTsiz, YTsiz after FF4F FF51 Lsiz Rsiz
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(0x4E), huge[at + 3] = char(0x20);
+    }
     struct Case {
         const char* Name;
         std::string Bytes;
     };
     const Case cases[] = {
-        {"not JPEG 2000", "hello, world"},
-        {"truncated", jp2.substr(0, jp2.size() / 2)},
-        {"header only", jp2.substr(0, 20)},
-        {"CMYK colour space", cmyk},
+        {"not JPEG 2000", "hello, world"},        {"truncated", jp2.substr(0, jp2.size() / 2)},
+        {"header only", jp2.substr(0, 20)},       {"CMYK colour space", cmyk},
+        {"declared size beyond the limit", huge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
