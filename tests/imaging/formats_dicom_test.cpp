@@ -538,6 +538,34 @@ TEST_F(DicomTools, ConvertedFilesReadAsTheOriginal) {
     }
 }
 
+// Baseline JPEG frames go through the JPEG reader: close to the original.
+TEST_F(DicomTools, BaselineJPEGFrames) {
+    for (int samples : {1, 3}) {
+        SCOPED_TRACE(samples);
+        // A smooth picture spanning the whole range: what JPEG keeps well.
+        DicomImage d = Picture(8, samples);
+        d.Pixels.clear();
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x)
+                for (int k = 0; k < samples; ++k) d.Pixels += char(std::min(255, x * 255 / 18 + k * 3));
+        const std::string native = BuildDicom(d);
+        const std::string converted = Converted(native, "dcmcjpeg +eb");
+        ASSERT_FALSE(converted.empty());
+        TIOParamsVals p(nullptr), q(nullptr);
+        test::ReadResult r;
+        auto expected = ReadDicom(native, p);
+        auto got = ReadDicom(converted, q, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(got->GetWidth(), 19);
+        ASSERT_EQ(got->GetHeight(), 11);
+        const std::string a = test::BitmapRGBA(*got), b = test::BitmapRGBA(*expected);
+        ASSERT_EQ(a.size(), b.size());
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        EXPECT_LT(sum / double(a.size()), 4);
+    }
+}
+
 // The samples dcmtk extracts from the native file are the ones we read.
 TEST_F(DicomTools, SamplesAndTagsMatchDcmdump) {
     const std::string file = dir / "n.dcm";
