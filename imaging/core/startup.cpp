@@ -5,6 +5,8 @@
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
+#include "imaging/formats/hdphoto.h"
+#include "imaging/formats/jpeg2000.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/proc/procunit.h"
 #include "imaging/view/viewunit.h"
@@ -24,10 +26,10 @@ namespace {
 // Units that do not exist yet keep empty entries until they arrive.
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"GDI+ canvas", RDGDIPInitialize, RDGDIPFinalize},
-    {"imaging component probe", nullptr, nullptr},
+    {"imaging component probe", RDWICInitialize, RDWICFinalize},
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
-    {"JPEG 2000", nullptr, nullptr},
+    {"JPEG 2000", RDJ2000Initialize, RDJ2000Finalize},
     {"vector objects", nullptr, nullptr},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", RDProcUnitInit, RDProcUnitFinal},

@@ -2,10 +2,13 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/bmp.h"
+#include "imaging/formats/dicom.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/gif.h"
+#include "imaging/formats/hdphoto.h"
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/jpeg2000.h"
 #include "imaging/formats/pcx.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/tga.h"
@@ -103,6 +106,10 @@ void RDFormatEntriesInitialize() {
     RDICOIOInitialize();
     RDTGAIOInitialize();
     RDPCXIOInitialize();
+    // Library-backed formats.
+    RDJ2000IOInitialize();
+    RDDICOMIOInitialize();
+    RDHDPIOInitialize();
 }
 
 } // namespace tess

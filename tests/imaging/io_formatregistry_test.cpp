@@ -36,7 +36,16 @@ std::unique_ptr<TRDFileFormatInfo> PluginRow(int32_t Type, const char* Exts) {
 }
 
 TEST_F(RegistryTest, LooksUpRowsAndExtensions) {
-    EXPECT_EQ(RDFormatRegistryCount(), 25); // no HD Photo row without the imaging component
+    // The HD Photo row is there when the start-up found the codec, and only then.
+    EXPECT_TRUE(RDWICAvailable);
+    EXPECT_EQ(RDFormatRegistryCount(), 26);
+    ASSERT_NE(RDFormatRegistryFind(29), nullptr);
+    RDWICAvailable = false;
+    RDFormatRegistryCreate();
+    EXPECT_EQ(RDFormatRegistryCount(), 25);
+    EXPECT_EQ(RDFormatRegistryFind(29), nullptr);
+    RDWICAvailable = true;
+    RDFormatRegistryCreate();
     for (const wchar_t* ext : {L".jpg", L"JPG", L".JpG", L"jpe"}) {
         ASSERT_NE(RDFormatRegistryFindByExt(ext), nullptr) << ext;
         EXPECT_EQ(RDFormatRegistryFindByExt(ext)->FileType, 3);

@@ -1,0 +1,96 @@
+// JPEG 2000 decoding of a camera-size image (6000 x 4000, 24 bits, lossless)
+// beside OpenJPEG's own command-line decoder on the same file, in the same run:
+// both use the same library, so the difference is the glue's share.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/jpeg2000.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+const std::string& J2KFile() {
+    static std::string bytes = [] {
+        TRDBitmap b;
+        b.FileThreshold = int64_t(1) << 40;
+        b.Allocate(kWidth, kHeight, rd24RGB);
+        uint32_t seed = 12345;
+        for (int y = 0; y < kHeight; ++y) {
+            uint8_t* row = b.GetScanline(y);
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 28) - 8;
+                row[3 * x + 0] = uint8_t(std::clamp((x * 255) / kWidth + noise, 0, 255));
+                row[3 * x + 1] = uint8_t(std::clamp((y * 255) / kHeight + noise, 0, 255));
+                row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
+            }
+        }
+        TMemoryStream out;
+        TIOParamsVals params(nullptr);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDWriteJ2000Stream(&out, &b, params, progress, 0);
+        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    }();
+    return bytes;
+}
+
+void BM_J2000Decode24MP(benchmark::State& State) {
+    RDJ2000BuildYCbCrTables();
+    const std::string& file = J2KFile();
+    for (auto _ : State) {
+        TRDMemStream in(file.data(), int64_t(file.size()));
+        TRDBitmap bitmap;
+        bitmap.FileThreshold = int64_t(1) << 40;
+        TIOParamsVals params(nullptr);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDReadJ2000Stream(&in, &bitmap, params, progress, false);
+        if (aborting) return State.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    }
+}
+BENCHMARK(BM_J2000Decode24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The tool writes its pixels to a file (a raw one costs the least); the time
+// it reports for decoding alone is kept as a counter, the fairer comparison.
+void BM_OpjDecompressDecode24MP(benchmark::State& State) {
+    if (std::system("command -v opj_decompress >/dev/null") != 0) return State.SkipWithError("opj_decompress missing");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = std::string(tmp ? tmp : "/tmp") + "/tess_bench_j2k";
+    std::ofstream(base + ".jp2", std::ios::binary) << J2KFile();
+    const std::string command = "opj_decompress -i '" + base + ".jp2' -o '" + base + ".raw' 2>/dev/null";
+    double decodeMs = 0;
+    for (auto _ : State) {
+        FILE* tool = popen(command.c_str(), "r");
+        if (!tool) return State.SkipWithError("opj_decompress not started");
+        char line[256];
+        while (std::fgets(line, sizeof(line), tool)) {
+            int ms = 0;
+            if (std::sscanf(line, "decode time: %d ms", &ms) == 1) decodeMs += ms;
+        }
+        if (pclose(tool) != 0) return State.SkipWithError("opj_decompress failed");
+    }
+    State.counters["tool_decode_ms"] = benchmark::Counter(decodeMs / double(State.iterations()));
+    std::remove((base + ".jp2").c_str());
+    std::remove((base + ".raw").c_str());
+}
+BENCHMARK(BM_OpjDecompressDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

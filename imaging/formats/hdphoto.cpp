@@ -1,0 +1,213 @@
+// HD Photo reading and writing over the platform's codec, and the HD Photo row
+// of the input/output component.
+
+#include "imaging/formats/hdphoto.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/exiftransfer.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/sys/stream.h"
+#include "platform/wic/jxrcodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+using wic::TJxrPixelFormat;
+
+constexpr int32_t kHDP = 29;
+constexpr double kDefaultQuality = 0.9;
+
+struct TFormatPair {
+    TJxrPixelFormat Codec;
+    TRDPixelFormat Bitmap;
+};
+// The layouts both sides share; anything else goes through rd24RGB.
+constexpr TFormatPair kPairs[] = {
+    {TJxrPixelFormat::BlackWhite, rd1g}, {TJxrPixelFormat::Gray8, rd8g},    {TJxrPixelFormat::Gray16, rd16g},
+    {TJxrPixelFormat::BGR24, rd24RGB},   {TJxrPixelFormat::RGB48, rdRGB48}, {TJxrPixelFormat::CMYK32, rdCMYK},
+};
+
+TRDPixelFormat BitmapFormatOf(TJxrPixelFormat F) {
+    for (const TFormatPair& p : kPairs)
+        if (p.Codec == F) return p.Bitmap;
+    return rd24RGB;
+}
+
+TJxrPixelFormat CodecFormatOf(TRDPixelFormat F) {
+    for (const TFormatPair& p : kPairs)
+        if (p.Bitmap == F) return p.Codec;
+    return TJxrPixelFormat::Other;
+}
+
+int BitsOf(TRDPixelFormat F) {
+    switch (F) {
+    case rd1g: return 1;
+    case rd8g: return 8;
+    case rd16g: return 16;
+    case rdRGB48: return 48;
+    case rdCMYK: return 32;
+    default: return 24;
+    }
+}
+
+int ChannelsOf(TRDPixelFormat F) { return F == rdRGB48 || F == rd24RGB ? 3 : F == rdCMYK ? 4 : 1; }
+
+// The library keeps CMYK inks inverted (255 = no ink); the codec does not.
+void InvertRow(uint8_t* Row, size_t Bytes) {
+    for (size_t i = 0; i < Bytes; ++i) Row[i] = uint8_t(255 - Row[i]);
+}
+
+// The distance between rows when the bitmap's rows lie one after another in
+// memory, else 0.
+int64_t ContiguousStride(TRDBitmap* B) {
+    const int h = B->GetHeight();
+    if (B->GetLocation() != rdMemory || h < 2) return 0;
+    uint8_t* first = B->GetScanline(0);
+    const int64_t stride = B->GetScanline(1) - first;
+    if (stride <= 0) return 0;
+    for (int y = 2; y < h; ++y)
+        if (B->GetScanline(y) != first + stride * y) return 0;
+    return stride;
+}
+
+bool DecodeInto(wic::TJxrDecoder& D, TJxrPixelFormat Format, TRDBitmap* B, TRDProgressRecord& Progress) {
+    const int w = B->GetWidth(), h = B->GetHeight();
+    const size_t rowBytes = (size_t(w) * size_t(BitsOf(B->GetPixelFormat())) + 7) / 8;
+    if (const int64_t stride = ContiguousStride(B)) {
+        if (!D.Decode(Format, B->GetScanline(0), stride)) return RDReaderFail(Progress, D.Error), false;
+        return true;
+    }
+    std::vector<uint8_t> buffer(rowBytes * size_t(h));
+    if (!D.Decode(Format, buffer.data(), int64_t(rowBytes))) return RDReaderFail(Progress, D.Error), false;
+    for (int y = 0; y < h; ++y) std::memcpy(B->GetScanline(y), &buffer[rowBytes * size_t(y)], rowBytes);
+    return true;
+}
+
+void Progress(TRDProgressRecord& P, int Per) {
+    if (P.ProgressProc) P.ProgressProc(P.Sender, Per);
+}
+
+void SetFrameParams(TIOParamsVals& Params, const wic::TJxrFrameInfo& Info, TRDPixelFormat Format) {
+    Params.BITSPERSAMPLE = BitsOf(Format) / ChannelsOf(Format);
+    Params.SAMPLESPERPIXEL = ChannelsOf(Format);
+    Params.ORIGINALWIDTH = Params.WIDTH = Info.Width;
+    Params.ORIGINALHEIGHT = Params.HEIGHT = Info.Height;
+    Params.DPIX = int32_t(Info.DpiX);
+    Params.DPIY = int32_t(Info.DpiY);
+    Params.IMAGECOUNT = Info.FrameCount;
+}
+
+// The directory's tags, the frame's own size, depth and resolution kept: the
+// directory names the size in tags of its own.
+void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
+    const int32_t w = Params.WIDTH, h = Params.HEIGHT, ow = Params.ORIGINALWIDTH, oh = Params.ORIGINALHEIGHT;
+    const int32_t bits = Params.BITSPERSAMPLE, samples = Params.SAMPLESPERPIXEL, dx = Params.DPIX, dy = Params.DPIY;
+    const int32_t count = Params.IMAGECOUNT;
+    const int64_t at = Stream->GetPosition();
+    Stream->SetPosition(Start);
+    RDReadTIFFParams(Stream, Params);
+    Stream->SetPosition(at);
+    Params.WIDTH = w, Params.HEIGHT = h, Params.ORIGINALWIDTH = ow, Params.ORIGINALHEIGHT = oh;
+    Params.BITSPERSAMPLE = bits, Params.SAMPLESPERPIXEL = samples, Params.DPIX = dx, Params.DPIY = dy;
+    Params.IMAGECOUNT = count;
+}
+
+} // namespace
+
+int RDHDPQuantiser(double Quality, bool Lossless) {
+    if (Quality < 0) Quality = kDefaultQuality;
+    if (Lossless || Quality >= 1) return 1;
+    return 1 + int(std::lround((1 - Quality) * 100));
+}
+
+void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_,
+                     bool ParamsOnly) {
+    TRDProgressRecord& progress = Progress_;
+    Progress(progress, 0);
+    TScopeGuard done([&] { Progress(progress, 100); });
+    if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
+    const int64_t start = Stream->GetPosition();
+    wic::TJxrDecoder decoder;
+    if (!decoder.Open(Stream) || !decoder.SelectFrame(std::max(0, Params.IMAGEINDEX)))
+        return RDReaderFail(progress, decoder.Error);
+    const wic::TJxrFrameInfo& info = decoder.Info();
+    // Without the native switch only black-and-white and 24-bit colour stay as they are.
+    const TRDPixelFormat nativeFormat = BitmapFormatOf(info.Format);
+    const bool keep = Params.ISNATIVEPIXELFORMAT || nativeFormat == rd1g || nativeFormat == rd24RGB;
+    const TRDPixelFormat result = keep ? nativeFormat : rd24RGB;
+    SetFrameParams(Params, info, result);
+    if (ParamsOnly || !Bitmap) return ReadDirectoryTags(Stream, start, Params);
+
+    if (!RDImageSizeAllowed(info.Width, info.Height)) return RDReaderFail(progress, "HD Photo image too large");
+    const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
+    if (!Bitmap->Allocate(info.Width, info.Height, BitmapFormatOf(decodeAs)))
+        return RDReaderFail(progress, "HD Photo bitmap not allocated");
+    if (!DecodeInto(decoder, decodeAs, Bitmap, progress)) return;
+    if (decodeAs == TJxrPixelFormat::CMYK32)
+        for (int y = 0; y < info.Height; ++y) InvertRow(Bitmap->GetScanline(y), size_t(info.Width) * 4);
+    if (Bitmap->GetPixelFormat() != result) Bitmap->SetPixelFormat(result);
+    ReadDirectoryTags(Stream, start, Params);
+}
+
+void RDWriteHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_) {
+    TRDProgressRecord& progress = Progress_;
+    if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
+    Progress(progress, 0);
+    TScopeGuard done([&] { Progress(progress, 100); });
+    const int64_t start = Stream->GetPosition();
+
+    // Formats the codec has no layout for are written from an rd24RGB copy.
+    TRDBitmap copy;
+    TRDBitmap* source = Bitmap;
+    if (CodecFormatOf(Bitmap->GetPixelFormat()) == TJxrPixelFormat::Other) {
+        copy.Assign(Bitmap);
+        copy.SetPixelFormat(rd24RGB);
+        source = &copy;
+    }
+    const TRDPixelFormat format = source->GetPixelFormat();
+    const int w = source->GetWidth(), h = source->GetHeight();
+    if (w <= 0 || h <= 0) return RDReaderFail(progress, "empty image");
+    const size_t rowBytes = (size_t(w) * size_t(BitsOf(format)) + 7) / 8;
+    std::vector<uint8_t> pixels(rowBytes * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = &pixels[rowBytes * size_t(y)];
+        std::memcpy(row, source->GetScanline(y), rowBytes);
+        if (format == rdCMYK) InvertRow(row, rowBytes);
+    }
+    wic::TJxrEncodeSettings settings;
+    settings.Width = w, settings.Height = h;
+    settings.DpiX = Params.DPIX > 0 ? Params.DPIX : RDDefaultDPIX;
+    settings.DpiY = Params.DPIY > 0 ? Params.DPIY : RDDefaultDPIY;
+    settings.Format = CodecFormatOf(format);
+    settings.Quantiser = RDHDPQuantiser(Params.HDP_IMAGEQUALITY, Params.HDP_LOSSLESS);
+    const char* error = nullptr;
+    if (!wic::JxrEncode(Stream, settings, pixels.data(), int64_t(rowBytes), &error))
+        return RDReaderFail(progress, error);
+    const int64_t end = Stream->GetPosition();
+    Stream->SetPosition(start);
+    RDCopyEXIFTagsToTIFF(Stream, Stream, "", "", 0, Params);
+    Stream->SetPosition(std::max(end, Stream->GetPosition()));
+}
+
+void RDWICInitialize() { RDWICAvailable = wic::JxrAvailable(); }
+
+void RDWICFinalize() {}
+
+void RDHDPIOInitialize() {
+    TRDIOEntry hdp;
+    hdp.Read = RDReadHDPStream;
+    hdp.Write = RDWriteHDPStream;
+    hdp.ConvertBeforeSave = false; // the writer takes every format, converting what it must
+    RDIORegisterEntry(kHDP, hdp);
+}
+
+} // namespace tess

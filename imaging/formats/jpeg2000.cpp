@@ -1,0 +1,245 @@
+// The JPEG 2000 reader, detectors and YCbCr tables, and the rows of both forms
+// in the input/output component.
+
+#include "imaging/formats/jpeg2000.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/jpeg2000stream.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tess {
+
+TRDJ2000YCbCrTables RDJ2000YCbCrTables;
+
+namespace {
+
+constexpr int32_t kJP2 = 13, kJ2K = 14;
+constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
+    const int64_t start = Stream->GetPosition();
+    uint8_t head[12];
+    const bool ok = Stream->Read(head, Size) == Size && std::memcmp(head, Signature, size_t(Size)) == 0;
+    Stream->SetPosition(start);
+    return ok;
+}
+
+enum class TSpace { Grey, RGB, YCbCr };
+
+// Code streams name no colour space, and a JP2 file with an ICC profile names
+// none OpenJPEG knows: the component count decides.
+bool ColourSpace(const opj_image_t& Image, TSpace& Space) {
+    switch (Image.color_space) {
+    case OPJ_CLRSPC_GRAY: Space = TSpace::Grey; return true;
+    case OPJ_CLRSPC_SRGB: Space = TSpace::RGB; return true;
+    case OPJ_CLRSPC_SYCC: Space = TSpace::YCbCr; return true;
+    case OPJ_CLRSPC_UNSPECIFIED:
+    case OPJ_CLRSPC_UNKNOWN: Space = Image.numcomps < 3 ? TSpace::Grey : TSpace::RGB; return true;
+    default: return false;
+    }
+}
+
+// Component indexes of the colour channels in order; opacity components are
+// passed over, and a missing channel falls back to the first component.
+std::vector<uint32_t> ColourComponents(const opj_image_t& Image, int Count) {
+    std::vector<uint32_t> found;
+    for (uint32_t i = 0; i < Image.numcomps && int(found.size()) < Count; ++i)
+        if (!Image.comps[i].alpha) found.push_back(i);
+    while (int(found.size()) < Count) found.push_back(0);
+    return found;
+}
+
+// For each image column (or row), the index of the component sample covering
+// it; the edges repeat the nearest sample.
+std::vector<int32_t> SampleMap(uint32_t ImageOrigin, int32_t Size, uint32_t Step, uint32_t CompOrigin,
+                               uint32_t CompSize) {
+    std::vector<int32_t> map(static_cast<size_t>(Size));
+    const int64_t last = int64_t(CompSize) - 1;
+    for (int32_t i = 0; i < Size; ++i) {
+        const int64_t at = int64_t((uint64_t(ImageOrigin) + uint64_t(i)) / std::max<uint32_t>(1, Step)) - CompOrigin;
+        map[size_t(i)] = int32_t(std::clamp<int64_t>(at, 0, std::max<int64_t>(0, last)));
+    }
+    return map;
+}
+
+// One component ready to give 8-bit values: its sample maps and how to bring a
+// sample to 8 bits.
+struct TPlane {
+    const OPJ_INT32* Data = nullptr;
+    uint32_t Width = 0;
+    std::vector<int32_t> Cols, Rows;
+    int32_t Offset = 0;    // signed samples move up by half their range
+    uint32_t Max = 0;      // the largest sample
+    uint32_t Shift = 0;    // left shift putting the top bit at bit 31
+    bool Identity = false; // 8-bit unsigned samples on the image's grid
+
+    uint8_t Value(uint32_t Col, const OPJ_INT32* Row) const {
+        const int64_t s = std::clamp<int64_t>(int64_t(Row[Col]) + Offset, 0, Max);
+        return uint8_t((uint32_t(s) << Shift) >> 24);
+    }
+};
+
+bool MakePlane(const opj_image_t& Image, uint32_t Index, int32_t W, int32_t H, TPlane& P) {
+    const opj_image_comp_t& c = Image.comps[Index];
+    if (!c.data || c.w == 0 || c.h == 0 || c.prec < 1 || c.prec > 31) return false;
+    P.Data = c.data;
+    P.Width = c.w;
+    P.Cols = SampleMap(Image.x0, W, c.dx, c.x0, c.w);
+    P.Rows = SampleMap(Image.y0, H, c.dy, c.y0, c.h);
+    P.Offset = c.sgnd ? int32_t(1u << (c.prec - 1)) : 0;
+    P.Max = uint32_t((uint64_t(1) << c.prec) - 1);
+    P.Shift = 32 - c.prec;
+    P.Identity = !c.sgnd && c.prec == 8 && c.dx == 1 && c.dy == 1 && c.w == uint32_t(W) && c.h == uint32_t(H) &&
+                 c.x0 == Image.x0 && c.y0 == Image.y0;
+    return true;
+}
+
+// The row of 8-bit values of a plane for image row Y.
+void PlaneRow(const TPlane& P, int32_t Y, int32_t W, uint8_t* Out) {
+    const OPJ_INT32* row = P.Data + size_t(P.Rows[size_t(Y)]) * P.Width;
+    if (P.Identity) {
+        for (int32_t x = 0; x < W; ++x) Out[x] = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
+        return;
+    }
+    for (int32_t x = 0; x < W; ++x) Out[x] = P.Value(uint32_t(P.Cols[size_t(x)]), row);
+}
+
+uint8_t Clamp8(int32_t V) { return uint8_t(std::clamp(V, 0, 255)); }
+
+void WriteJP2(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    RDWriteJ2000Stream(Stream, Bitmap, Params, Progress, 0);
+}
+
+void WriteJ2K(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    RDWriteJ2000Stream(Stream, Bitmap, Params, Progress, 1);
+}
+
+} // namespace
+
+bool RDTryJP2Stream(TStream* Stream) { return StartsWith(Stream, kJP2Signature, sizeof(kJP2Signature)); }
+
+bool RDTryJ2KStream(TStream* Stream) { return StartsWith(Stream, kJ2KSignature, sizeof(kJ2KSignature)); }
+
+void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                       bool ParamsOnly) {
+    OPJ_CODEC_FORMAT format;
+    if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
+    else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
+    else return RDReaderFail(Progress, "not a JPEG 2000 file");
+
+    TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
+    TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);
+    opj_dparameters_t settings;
+    opj_set_default_decoder_parameters(&settings);
+    if (!codec || !input || !opj_setup_decoder(codec.get(), &settings))
+        return RDReaderFail(Progress, "JPEG 2000 decoder not set up");
+    opj_image_t* header = nullptr;
+    const bool headerRead = opj_read_header(input.get(), codec.get(), &header);
+    TJ2KImageOwner image(header);
+    if (!headerRead || !image || image->numcomps == 0) return RDReaderFail(Progress, "bad JPEG 2000 header");
+
+    TSpace space;
+    if (!ColourSpace(*image, space)) return RDReaderFail(Progress, "unsupported JPEG 2000 colour space");
+    const int64_t w = int64_t(image->x1) - image->x0, h = int64_t(image->y1) - image->y0;
+    Params.IMAGECOUNT = 1;
+    Params.WIDTH = Params.ORIGINALWIDTH = int32_t(w);
+    Params.HEIGHT = Params.ORIGINALHEIGHT = int32_t(h);
+    Params.BITSPERSAMPLE = int32_t(image->comps[0].prec);
+    Params.SAMPLESPERPIXEL = space == TSpace::Grey ? 1 : 3;
+    Params.DPIX = RDDefaultDPIX;
+    Params.DPIY = RDDefaultDPIY;
+    Params.ColorMap.clear();
+    Params.COLORMAPCOUNT = 0;
+    if (ParamsOnly) return;
+    // OpenJPEG keeps every component whole: the limit counts their samples.
+    if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
+        return RDReaderFail(Progress, "JPEG 2000 image too large");
+
+    if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
+        return RDReaderFail(Progress, "JPEG 2000 data not decoded");
+    // A palette expands on decoding: the colour space stands, the count may not.
+    if (!ColourSpace(*image, space)) return RDReaderFail(Progress, "unsupported JPEG 2000 colour space");
+    const int channels = space == TSpace::Grey ? 1 : 3;
+    const std::vector<uint32_t> index = ColourComponents(*image, channels);
+    TPlane planes[3];
+    for (int i = 0; i < channels; ++i)
+        if (!MakePlane(*image, index[size_t(i)], int32_t(w), int32_t(h), planes[i]))
+            return RDReaderFail(Progress, "JPEG 2000 component not decoded");
+
+    const bool bilevel = channels == 1 && image->comps[index[0]].prec == 1;
+    if (!Bitmap->Allocate(int32_t(w), int32_t(h), bilevel ? rd1g : rd24RGB))
+        return RDReaderFail(Progress, "JPEG 2000 bitmap not allocated");
+    std::vector<uint8_t> rows[3];
+    for (int i = 0; i < channels; ++i) rows[i].resize(size_t(w));
+    const TRDJ2000YCbCrTables& t = RDJ2000YCbCrTables;
+    const double step = 100.0 / double(h);
+    for (int32_t y = 0; y < int32_t(h); ++y) {
+        for (int i = 0; i < channels; ++i) PlaneRow(planes[i], y, int32_t(w), rows[i].data());
+        uint8_t* out = Bitmap->GetScanline(y);
+        if (bilevel) {
+            std::memset(out, 0, size_t((w + 7) / 8));
+            for (int32_t x = 0; x < int32_t(w); ++x)
+                if (rows[0][size_t(x)]) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        } else if (channels == 1) {
+            for (int32_t x = 0; x < int32_t(w); ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[0][size_t(x)];
+        } else if (space == TSpace::RGB) {
+            for (int32_t x = 0; x < int32_t(w); ++x) {
+                out[3 * x] = rows[2][size_t(x)];
+                out[3 * x + 1] = rows[1][size_t(x)];
+                out[3 * x + 2] = rows[0][size_t(x)];
+            }
+        } else {
+            for (int32_t x = 0; x < int32_t(w); ++x) {
+                const int32_t luma = rows[0][size_t(x)], cb = rows[1][size_t(x)], cr = rows[2][size_t(x)];
+                out[3 * x] = Clamp8(luma + t.CbB[cb]);
+                out[3 * x + 1] = Clamp8(luma + t.CbG[cb] + t.CrG[cr]);
+                out[3 * x + 2] = Clamp8(luma + t.CrR[cr]);
+            }
+        }
+        if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int((y + 1) * step));
+        if (Progress.AbortFlag && *Progress.AbortFlag) break;
+    }
+}
+
+void RDJ2000BuildYCbCrTables() {
+    // Single precision and halves to even, as the tables have always been made.
+    const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
+    const float a = 2 - 2 * kr, b = 2 - 2 * kb, c = kr * a / kg, d = kb * b / kg;
+    for (int i = 0; i < 256; ++i) {
+        const float v = float(i - 128);
+        RDJ2000YCbCrTables.CrR[i] = int32_t(std::nearbyint(a * v));
+        RDJ2000YCbCrTables.CbB[i] = int32_t(std::nearbyint(b * v));
+        RDJ2000YCbCrTables.CrG[i] = int32_t(std::nearbyint(-c * v));
+        RDJ2000YCbCrTables.CbG[i] = int32_t(std::nearbyint(-d * v));
+    }
+}
+
+void RDJ2000Initialize() { RDJ2000BuildYCbCrTables(); }
+
+// OpenJPEG keeps no registry of its own: nothing to undo.
+void RDJ2000Finalize() {}
+
+void RDJ2000IOInitialize() {
+    TRDIOEntry jp2;
+    jp2.Read = RDReadJ2000Stream;
+    jp2.Write = WriteJP2;
+    RDIORegisterEntry(kJP2, jp2);
+    TRDIOEntry j2k;
+    j2k.Read = RDReadJ2000Stream;
+    j2k.Write = WriteJ2K;
+    RDIORegisterEntry(kJ2K, j2k);
+    RDDetectors.TryJP2 = RDTryJP2Stream;
+    RDDetectors.TryJ2K = RDTryJ2KStream;
+}
+
+} // namespace tess

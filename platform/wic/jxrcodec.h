@@ -1,0 +1,80 @@
+#pragma once
+// HD Photo (JPEG XR) coding over jxrlib, the stand-in for the platform's
+// imaging component: a decoder that reads a frame's header and pixels from a
+// stream, and an encoder that writes one frame. jxrlib's headers stay in
+// jxrcodec.cpp. Streams are borrowed; positions count from the stream's
+// position when the decoder or encoder is opened.
+//
+// Every jxrlib result is checked: a failing call makes the operation return
+// false and leaves a short reason in Error. Nothing is raised but the
+// stream's own errors.
+
+#include <cstdint>
+#include <memory>
+
+namespace tess {
+
+class TStream;
+
+namespace wic {
+
+// The pixel layouts this glue moves, by the imaging component's names.
+enum class TJxrPixelFormat {
+    Other,      // anything else: read it converted to BGR24
+    BlackWhite, // 1 bit, 0 black, rows padded to bytes
+    Gray8,
+    Gray16, // native byte order
+    BGR24,  // blue, green, red
+    RGB48,  // red, green, blue, native byte order
+    CMYK32, // cyan, magenta, yellow, black; 255 full ink
+};
+
+struct TJxrFrameInfo {
+    int Width = 0, Height = 0;
+    double DpiX = 0, DpiY = 0;
+    TJxrPixelFormat Format = TJxrPixelFormat::Other;
+    int FrameCount = 0;
+};
+
+// Whether the codec can be created at all.
+bool JxrAvailable();
+
+class TJxrDecoder {
+public:
+    TJxrDecoder();
+    ~TJxrDecoder();
+    TJxrDecoder(const TJxrDecoder&) = delete;
+    TJxrDecoder& operator=(const TJxrDecoder&) = delete;
+
+    // Reads the container and the first frame's header.
+    bool Open(TStream* Stream);
+    bool SelectFrame(int Index);
+    const TJxrFrameInfo& Info() const { return FInfo; }
+    // Decodes the whole frame as Target (Other is not a target) into Buffer,
+    // rows Stride bytes apart, top row first. Another format than the frame's
+    // needs jxrlib's converter to know the pair. The decoding runs in a child
+    // process: damaged data that would crash the codec fail the call.
+    bool Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride);
+    const char* Error = nullptr;
+
+private:
+    bool DecodeHere(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride);
+    struct TState;
+    std::unique_ptr<TState> FState;
+    TJxrFrameInfo FInfo;
+};
+
+struct TJxrEncodeSettings {
+    int Width = 0, Height = 0;
+    double DpiX = 96, DpiY = 96;
+    TJxrPixelFormat Format = TJxrPixelFormat::BGR24;
+    // 1 is lossless; larger values quantise more coarsely (up to 255).
+    int Quantiser = 1;
+};
+
+// Writes one frame from Pixels, rows Stride bytes apart, top row first.
+bool JxrEncode(TStream* Stream, const TJxrEncodeSettings& Settings, const uint8_t* Pixels, int64_t Stride,
+               const char** Error);
+
+} // namespace wic
+} // namespace tess

@@ -1,0 +1,261 @@
+#include "imaging/formats/hdphoto.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+std::unique_ptr<TRDBitmap> ReadHDP(const std::string& Bytes, TIOParamsVals& Params, test::ReadResult* Result = nullptr,
+                                   bool ParamsOnly = false) {
+    auto b = std::make_unique<TRDBitmap>();
+    auto r = test::ReadBytes(
+        Bytes, [&](TStream* S, TRDProgressRecord& P) { RDReadHDPStream(S, b.get(), Params, P, ParamsOnly); });
+    if (Result) *Result = r;
+    return b;
+}
+
+std::string WriteHDP(TRDBitmap& B, TIOParamsVals& Params, bool* Aborting = nullptr) {
+    return test::WriteBytes([&](TStream* S, TRDProgressRecord& P) { RDWriteHDPStream(S, &B, Params, P); }, Aborting);
+}
+
+class HDPTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RDWICInitialize();
+        ASSERT_TRUE(RDWICAvailable);
+        test::FillPicture(picture, 37, 23, 60);
+    }
+    TRDBitmap picture;
+};
+
+class HDPTools : public HDPTest {
+protected:
+    void SetUp() override {
+        if (!test::HaveProgram("JxrEncApp") || !test::HaveProgram("JxrDecApp") || !test::HaveConvert())
+            GTEST_SKIP() << "jxrlib's tools and ImageMagick are needed";
+        HDPTest::SetUp();
+    }
+    bool Run(const std::string& Line) { return RunCommand(Line + " >/dev/null 2>&1").ExitCode == 0; }
+    TempDir dir;
+};
+
+// Lossless files of the reference encoder read as its decoder reads them.
+TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
+    ASSERT_TRUE(Run("convert -size 37x23 plasma:fractal -seed 5 -type truecolor BMP3:" + ShellQuote(dir / "c.bmp")));
+    ASSERT_TRUE(
+        Run("convert " + ShellQuote(dir / "c.bmp") + " -colorspace gray -depth 8 " + ShellQuote(dir / "g.pgm")));
+    struct Case {
+        const char* Name;
+        const char* Input;
+        const char* Format;
+        bool Native;
+        TRDPixelFormat Expected;
+    };
+    const Case cases[] = {
+        {"24-bit BGR", "c.bmp", "0", false, rd24RGB},
+        {"8-bit grey, native", "g.pgm", "2", true, rd8g},
+        {"8-bit grey as colour", "g.pgm", "2", false, rd24RGB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir / "t.jxr", decoded = dir / "t.bmp";
+        std::remove(decoded.c_str());
+        ASSERT_TRUE(
+            Run("JxrEncApp -i " + ShellQuote(dir / c.Input) + " -o " + ShellQuote(file) + " -c " + c.Format + " -q 1"));
+        ASSERT_TRUE(Run("JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
+        TIOParamsVals p(nullptr);
+        p.ISNATIVEPIXELFORMAT = c.Native;
+        test::ReadResult r;
+        auto b = ReadHDP(test::ReadFile(file), p, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(b->GetPixelFormat(), c.Expected);
+        EXPECT_EQ(p.WIDTH, 37);
+        EXPECT_EQ(p.HEIGHT, 23);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(decoded)));
+        // And the source itself: the tool's lossless mode is exact.
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(dir / c.Input)));
+    }
+}
+
+// What we write decodes in the reference decoder, exactly when lossless.
+TEST_F(HDPTools, OurFilesDecodeInTheTool) {
+    TRDBitmap grey;
+    grey.Assign(&picture);
+    grey.SetPixelFormat(rd8g);
+    TRDBitmap palette;
+    palette.Assign(&picture);
+    palette.SetPixelFormat(rd8p);
+    struct Case {
+        const char* Name;
+        TRDBitmap* Bitmap;
+    };
+    const Case cases[] = {{"24-bit", &picture}, {"8-bit grey", &grey}, {"palette, written as colour", &palette}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals p(nullptr);
+        p.HDP_LOSSLESS = true;
+        bool aborting = false;
+        const std::string file = dir / "o.wdp", decoded = dir / "o.bmp";
+        std::remove(decoded.c_str());
+        test::WriteFile(file, WriteHDP(*c.Bitmap, p, &aborting));
+        ASSERT_FALSE(aborting);
+        ASSERT_TRUE(Run("JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
+        EXPECT_TRUE(test::SamePixels(test::ToolRGBA(decoded), test::BitmapRGBA(*c.Bitmap)));
+        EXPECT_EQ(c.Bitmap->GetPixelFormat(), c.Bitmap == &palette ? rd8p : c.Bitmap->GetPixelFormat());
+    }
+}
+
+// Every native layout comes back as it went in; CMYK keeps its inks.
+TEST_F(HDPTest, NativeLayoutsRoundTrip) {
+    struct Case {
+        const char* Name;
+        TRDPixelFormat Format;
+    };
+    const Case cases[] = {{"bilevel", rd1g},   {"grey", rd8g},      {"16-bit grey", rd16g},
+                          {"colour", rd24RGB}, {"48-bit", rdRGB48}, {"CMYK", rdCMYK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap b;
+        b.Assign(&picture);
+        b.SetPixelFormat(c.Format);
+        TIOParamsVals p(nullptr);
+        p.HDP_LOSSLESS = true;
+        bool aborting = false;
+        const std::string bytes = WriteHDP(b, p, &aborting);
+        ASSERT_FALSE(aborting);
+        TIOParamsVals q(nullptr);
+        q.ISNATIVEPIXELFORMAT = true;
+        test::ReadResult r;
+        auto back = ReadHDP(bytes, q, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(back->GetPixelFormat(), c.Format);
+        bool same = true;
+        const size_t rowBytes = size_t(b.GetWidth()) * b.GetBitCount() / 8;
+        for (int y = 0; y < b.GetHeight(); ++y)
+            same = same && std::memcmp(back->GetScanline(y), b.GetScanline(y), rowBytes) == 0;
+        EXPECT_TRUE(same);
+    }
+}
+
+// The frame's size and resolution survive the directory's tags.
+TEST_F(HDPTest, SizeAndResolutionKept) {
+    TIOParamsVals p(nullptr);
+    p.DPIX = 150, p.DPIY = 200;
+    p.EXIF_HASEXIF = true;
+    p.EXIF_MAKE = "Tessarine";
+    const std::string bytes = WriteHDP(picture, p);
+    for (bool paramsOnly : {false, true}) {
+        SCOPED_TRACE(paramsOnly);
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        auto b = ReadHDP(bytes, q, &r, paramsOnly);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(q.WIDTH, 37);
+        EXPECT_EQ(q.HEIGHT, 23);
+        EXPECT_EQ(q.ORIGINALWIDTH, 37);
+        EXPECT_EQ(q.DPIX, 150);
+        EXPECT_EQ(q.DPIY, 200);
+        EXPECT_EQ(q.SAMPLESPERPIXEL, 3);
+        EXPECT_EQ(q.BITSPERSAMPLE, 8);
+        EXPECT_EQ(b->GetWidth(), paramsOnly ? 0 : 37);
+    }
+}
+
+// Higher qualities never quantise more coarsely, and the files grow with them.
+TEST_F(HDPTest, QualityMapsMonotonically) {
+    EXPECT_EQ(RDHDPQuantiser(1.0, false), 1);
+    EXPECT_EQ(RDHDPQuantiser(0.2, true), 1);
+    EXPECT_EQ(RDHDPQuantiser(0.9, false), 11);
+    EXPECT_EQ(RDHDPQuantiser(-1, false), 11);
+    EXPECT_EQ(RDHDPQuantiser(0.0, false), 101);
+    for (int q = 1; q <= 100; ++q) EXPECT_LE(RDHDPQuantiser(q / 100.0, false), RDHDPQuantiser((q - 1) / 100.0, false));
+    TRDBitmap big;
+    test::FillPicture(big, 96, 64, 250, 3);
+    size_t last = 0;
+    for (double quality : {0.3, 0.7, 0.95, 1.0}) {
+        SCOPED_TRACE(quality);
+        TIOParamsVals p(nullptr);
+        p.HDP_IMAGEQUALITY = quality;
+        const size_t size = WriteHDP(big, p).size();
+        EXPECT_GT(size, last);
+        last = size;
+    }
+}
+
+TEST_F(HDPTest, ProgressAtBothEnds) {
+    std::vector<int> seen;
+    TIOParamsVals p(nullptr);
+    TMemoryStream out;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    progress.ProgressProc = [&](TObject*, int Per) { seen.push_back(Per); };
+    RDWriteHDPStream(&out, &picture, p, progress);
+    out.SetPosition(0);
+    TRDBitmap b;
+    RDReadHDPStream(&out, &b, p, progress, false);
+    EXPECT_EQ(seen, (std::vector<int>{0, 100, 0, 100}));
+}
+
+TEST_F(HDPTest, BadInputSetsTheFlag) {
+    TIOParamsVals p(nullptr);
+    const std::string good = WriteHDP(picture, p);
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        int Index;
+    };
+    const Case cases[] = {
+        {"not HD Photo", "hello, world, this is not an image at all", 0},
+        {"empty", "", 0},
+        {"cut short", good.substr(0, good.size() / 2), 0},
+        {"header only", good.substr(0, 40), 0},
+        {"a frame that is not there", good, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals q(nullptr);
+        q.IMAGEINDEX = c.Index;
+        test::ReadResult r;
+        ReadHDP(c.Bytes, q, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+    }
+    // Without the codec nothing is written.
+    RDWICAvailable = false;
+    bool aborting = false;
+    EXPECT_TRUE(WriteHDP(picture, p, &aborting).empty());
+    EXPECT_TRUE(aborting);
+    RDWICAvailable = true;
+}
+
+TEST_F(HDPTest, MutationsEndCleanly) {
+    RDSetMaxImagePixels(1 << 20);
+    TIOParamsVals p(nullptr);
+    p.HDP_LOSSLESS = true;
+    const std::string seed = WriteHDP(picture, p);
+    test::MutateAndRead(seed, 1, [](const std::string& Bytes) {
+        TIOParamsVals q(nullptr);
+        ReadHDP(Bytes, q);
+    });
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess

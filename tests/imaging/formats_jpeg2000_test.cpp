@@ -1,0 +1,416 @@
+#include "imaging/formats/jpeg2000.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/proc/pixelroutines.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+bool HaveOpenJPEGTools() { return test::HaveProgram("opj_compress") && test::HaveProgram("opj_decompress"); }
+
+std::unique_ptr<TRDBitmap> ReadJ2K(const std::string& Bytes, TIOParamsVals& Params, test::ReadResult* Result = nullptr,
+                                   bool ParamsOnly = false) {
+    auto b = std::make_unique<TRDBitmap>();
+    auto r = test::ReadBytes(
+        Bytes, [&](TStream* S, TRDProgressRecord& P) { RDReadJ2000Stream(S, b.get(), Params, P, ParamsOnly); });
+    if (Result) *Result = r;
+    return b;
+}
+
+std::string WriteJ2K(TRDBitmap& B, TIOParamsVals& Params, int Format, bool* Aborting = nullptr) {
+    return test::WriteBytes([&](TStream* S, TRDProgressRecord& P) { RDWriteJ2000Stream(S, &B, Params, P, Format); },
+                            Aborting);
+}
+
+class J2KTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveOpenJPEGTools() || !test::HaveConvert()) GTEST_SKIP() << "OpenJPEG's tools and ImageMagick are needed";
+        RDJ2000Initialize();
+        test::FillPicture(picture, 37, 21, 40);
+    }
+    // Runs one of the tools and says whether it worked.
+    bool Run(const std::string& Line) { return RunCommand(Line + " >/dev/null 2>&1").ExitCode == 0; }
+    std::string Decoded(const std::string& File) {
+        const std::string png = dir / "decoded.png";
+        std::remove(png.c_str());
+        if (!Run("opj_decompress -i " + ShellQuote(File) + " -o " + ShellQuote(png))) return {};
+        return test::ToolRGBA(png);
+    }
+    TempDir dir;
+    TRDBitmap picture;
+};
+
+// Files made by OpenJPEG's own encoder read as its decoder reads them.
+TEST_F(J2KTools, ToolFilesReadAsTheToolDecodesThem) {
+    ASSERT_TRUE(Run("convert -size 37x21 plasma:fractal -seed 3 -depth 8 " + ShellQuote(dir / "rgb.ppm")));
+    ASSERT_TRUE(Run("convert " + ShellQuote(dir / "rgb.ppm") + " -colorspace gray " + ShellQuote(dir / "grey.pgm")));
+    struct Case {
+        const char* Name;
+        const char* Input;
+        const char* Output;
+        const char* Options;
+        int Samples;
+    };
+    const Case cases[] = {
+        {"RGB JP2", "rgb.ppm", "a.jp2", "-n 4", 3},
+        {"RGB code stream", "rgb.ppm", "a.j2k", "-n 4", 3},
+        {"grey JP2", "grey.pgm", "g.jp2", "-n 3", 1},
+        {"grey code stream, resolution order", "grey.pgm", "g.j2k", "-n 3 -p RLCP", 1},
+        {"lossy RGB", "rgb.ppm", "l.jp2", "-n 4 -r 20 -I", 3},
+        {"tiles and precincts", "rgb.ppm", "t.j2k", "-n 2 -t 16,8 -c [32,32],[32,32]", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir / c.Output;
+        ASSERT_TRUE(Run(std::string("opj_compress -i ") + ShellQuote(dir / c.Input) + " -o " + ShellQuote(file) + " " +
+                        c.Options));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(test::ReadFile(file), params, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.SAMPLESPERPIXEL, c.Samples);
+        EXPECT_EQ(params.BITSPERSAMPLE, 8);
+        EXPECT_EQ(params.WIDTH, 37);
+        EXPECT_EQ(params.HEIGHT, 21);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), Decoded(file)));
+    }
+}
+
+// Samples of other precisions and signed samples come to 8 bits by their top
+// bits; signed ones are moved up by half their range first.
+TEST_F(J2KTools, PrecisionAndSignedSamples) {
+    struct Case {
+        const char* Name;
+        int Bits;
+        bool Signed;
+        std::vector<int> Raw;      // stored samples (signed as two's complement)
+        std::vector<int> Expected; // 8-bit results
+    };
+    const Case cases[] = {
+        {"4-bit", 4, false, {0, 1, 8, 15}, {0, 16, 128, 240}},
+        {"12-bit", 12, false, {0, 0x123, 0x800, 0xFFF}, {0, 0x12, 0x80, 0xFF}},
+        {"16-bit", 16, false, {0, 0x1234, 0x8000, 0xFFFF}, {0, 0x12, 0x80, 0xFF}},
+        {"8-bit signed", 8, true, {-128, -1, 0, 127}, {0, 127, 128, 255}},
+        {"12-bit signed", 12, true, {-2048, -1, 0, 2047}, {0, 0x7F, 0x80, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string raw;
+        for (int v : c.Raw) {
+            // The tool reads 16-bit samples whole: signed ones sign-extended.
+            const int u = c.Signed ? v & 0xFFFF : v;
+            if (c.Bits > 8) raw += char(u >> 8);
+            raw += char(u & 0xFF);
+        }
+        test::WriteFile(dir / "s.raw", raw);
+        const std::string file = dir / "s.j2k";
+        ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(dir / "s.raw") + " -o " + ShellQuote(file) + " -n 1 -F 4,1,1," +
+                        std::to_string(c.Bits) + "," + (c.Signed ? "s" : "u") + "@1x1"));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(test::ReadFile(file), params, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.BITSPERSAMPLE, c.Bits);
+        ASSERT_EQ(b->GetPixelFormat(), rd24RGB);
+        for (int x = 0; x < 4; ++x) {
+            const TRGB px = b->GetPixelRGB(x, 0);
+            EXPECT_EQ(px.R, c.Expected[size_t(x)]) << "x " << x;
+            EXPECT_EQ(px.G, px.R);
+            EXPECT_EQ(px.B, px.R);
+        }
+    }
+}
+
+// A JP2 file whose colour box says sYCC, its chroma subsampled 2x2: each pixel
+// takes the chroma sample covering it and the fixed conversion terms.
+TEST_F(J2KTools, SubsampledYCbCr) {
+    const int w = 6, h = 4;
+    std::string raw;
+    std::vector<int> luma, cb, cr;
+    for (int i = 0; i < w * h; ++i) luma.push_back(40 + i * 7);
+    for (int i = 0; i < w * h / 4; ++i) cb.push_back(60 + i * 23), cr.push_back(200 - i * 19);
+    for (int v : luma) raw += char(v);
+    for (int v : cb) raw += char(v);
+    for (int v : cr) raw += char(v);
+    test::WriteFile(dir / "y.raw", raw);
+    const std::string file = dir / "y.jp2";
+    ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(dir / "y.raw") + " -o " + ShellQuote(file) +
+                    " -n 1 -F 6,4,3,8,u@1x1:2x2:2x2"));
+    std::string bytes = test::ReadFile(file);
+    const size_t colr = bytes.find("colr");
+    ASSERT_NE(colr, std::string::npos);
+    bytes[colr + 10] = 18; // enumerated colour space sYCC, big-endian, last byte
+    TIOParamsVals params(nullptr);
+    test::ReadResult r;
+    auto b = ReadJ2K(bytes, params, &r);
+    ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+    EXPECT_EQ(params.SAMPLESPERPIXEL, 3);
+    const TRDJ2000YCbCrTables& t = RDJ2000YCbCrTables;
+    auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            SCOPED_TRACE(::testing::Message() << x << "," << y);
+            const int Y = luma[size_t(y * w + x)], Cb = cb[size_t(y / 2 * 3 + x / 2)],
+                      Cr = cr[size_t(y / 2 * 3 + x / 2)];
+            const TRGB px = b->GetPixelRGB(x, y);
+            EXPECT_EQ(px.R, clamp(Y + t.CrR[Cr]));
+            EXPECT_EQ(px.G, clamp(Y + t.CbG[Cb] + t.CrG[Cr]));
+            EXPECT_EQ(px.B, clamp(Y + t.CbB[Cb]));
+        }
+}
+
+TEST(J2KTables, ConversionTerms) {
+    RDJ2000BuildYCbCrTables();
+    const TRDJ2000YCbCrTables& t = RDJ2000YCbCrTables;
+    EXPECT_EQ(t.CrR[128], 0);
+    EXPECT_EQ(t.CrR[255], 178); // 1.402 x 127
+    EXPECT_EQ(t.CbB[0], -227);  // 1.772 x -128
+    EXPECT_EQ(t.CrG[255], -91); // -0.714 x 127
+    EXPECT_EQ(t.CbG[255], -44); // -0.344 x 127
+    EXPECT_EQ(t.CbG[0], 44);
+}
+
+// What we write decodes in OpenJPEG's own decoder; lossless by default.
+TEST_F(J2KTools, OurFilesDecodeInTheTool) {
+    TRDBitmap withAlpha;
+    test::FillPicture(withAlpha, 23, 14, 17, 5);
+    withAlpha.GetAlphaChannel()->FillRect(0, 0, 9, 5, 0);
+    withAlpha.GetAlphaChannel()->FillRect(10, 0, 19, 5, 130);
+    TRDBitmap bilevel;
+    bilevel.Allocate(19, 9, rd1g);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 19; ++x) RDSetBit(bilevel.GetScanline(y), x, (x * y + x) % 3 == 0);
+    TRDBitmap tiny;
+    tiny.Allocate(1, 1, rd24RGB);
+    tiny.SetPixel24(0, 0, TRGB{10, 200, 30});
+    struct Case {
+        const char* Name;
+        TRDBitmap* Bitmap;
+        int ColourSpace;
+        int Format;
+    };
+    const Case cases[] = {
+        {"RGB JP2", &picture, 1, 0},
+        {"RGB code stream", &picture, 1, 1},
+        {"YCbCr asked: RGB written", &picture, 2, 0},
+        {"with alpha", &withAlpha, 1, 0},
+        {"bilevel", &bilevel, 1, 0},
+        {"1x1", &tiny, 1, 0},
+        {"1x1 code stream", &tiny, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals p(nullptr);
+        p.J2000_COLORSPACE = uint8_t(c.ColourSpace);
+        bool aborting = false;
+        const std::string file = dir / (c.Format == 0 ? "ours.jp2" : "ours.j2k");
+        test::WriteFile(file, WriteJ2K(*c.Bitmap, p, c.Format, &aborting));
+        ASSERT_FALSE(aborting);
+        std::string expected = test::BitmapRGBA(*c.Bitmap);
+        if (c.Bitmap == &withAlpha) expected = test::VisibleRGBA(expected);
+        std::string got = Decoded(file);
+        if (c.Bitmap == &withAlpha) got = test::VisibleRGBA(got);
+        EXPECT_TRUE(test::SamePixels(got, expected));
+        // And back through our reader.
+        TIOParamsVals back(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(test::ReadFile(file), back, &r);
+        ASSERT_FALSE(r.Aborting);
+        EXPECT_EQ(b->GetPixelFormat(), c.Bitmap == &bilevel ? rd1g : rd24RGB);
+        // Our reader leaves the opacity component out.
+        TRDBitmap opaque;
+        opaque.Assign(c.Bitmap);
+        opaque.RemoveAlphaChannel(false, 0);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::BitmapRGBA(opaque)));
+    }
+}
+
+// A bilevel bitmap is written as one 1-bit grey component whatever was asked.
+TEST_F(J2KTools, BilevelSetsItsParameters) {
+    TRDBitmap bilevel;
+    bilevel.Allocate(16, 8, rd1g);
+    TIOParamsVals p(nullptr);
+    p.BITSPERSAMPLE = 8;
+    p.J2000_COLORSPACE = 1;
+    test::WriteFile(dir / "b.j2k", WriteJ2K(bilevel, p, 1));
+    EXPECT_EQ(p.BITSPERSAMPLE, 1);
+    EXPECT_EQ(p.J2000_COLORSPACE, 0);
+    const std::string dump = RunCommand("opj_dump -i " + ShellQuote(dir / "b.j2k") + " 2>&1").Output;
+    EXPECT_NE(dump.find("numcomps=1"), std::string::npos);
+    EXPECT_NE(dump.find("prec=1"), std::string::npos);
+}
+
+// The options reach the coder: progression order, the alpha as a fourth
+// component, and the rate as a fraction of the raw size.
+TEST_F(J2KTools, OptionsReachTheCoder) {
+    TRDBitmap big;
+    test::FillPicture(big, 128, 96, 200, 9);
+    for (int scalable : {0, 1}) {
+        SCOPED_TRACE(scalable);
+        TIOParamsVals p(nullptr);
+        p.J2000_SCALABLEBY = uint8_t(scalable);
+        test::WriteFile(dir / "o.j2k", WriteJ2K(big, p, 1));
+        const std::string dump = RunCommand("opj_dump -i " + ShellQuote(dir / "o.j2k") + " 2>&1").Output;
+        EXPECT_NE(dump.find(scalable ? "prg=0x1\n" : "prg=0\n"), std::string::npos);
+    }
+    TIOParamsVals lossless(nullptr), tenth(nullptr);
+    tenth.J2000_RATE = 0.1;
+    const size_t raw = 128 * 96 * 3;
+    const std::string full = WriteJ2K(big, lossless, 1), small = WriteJ2K(big, tenth, 1);
+    EXPECT_LE(small.size(), raw / 10 + 300);
+    EXPECT_LT(small.size(), full.size());
+    TIOParamsVals back(nullptr);
+    test::ReadResult r;
+    ReadJ2K(small, back, &r);
+    EXPECT_FALSE(r.Aborting);
+}
+
+TEST(J2KWriter, RefusesWhatItCannotWrite) {
+    TRDBitmap b;
+    b.Allocate(8, 8, rd24RGB);
+    TIOParamsVals p(nullptr);
+    p.J2000_COLORSPACE = 3;
+    bool aborting = false;
+    EXPECT_TRUE(WriteJ2K(b, p, 0, &aborting).empty());
+    EXPECT_TRUE(aborting);
+    TIOParamsVals q(nullptr);
+    q.BITSPERSAMPLE = 0;
+    aborting = false;
+    EXPECT_TRUE(WriteJ2K(b, q, 0, &aborting).empty());
+    EXPECT_TRUE(aborting);
+}
+
+TEST(J2KDetect, SignaturesAtTheStart) {
+    TRDBitmap b;
+    test::FillPicture(b, 8, 8, 4);
+    TIOParamsVals p(nullptr);
+    const std::string jp2 = WriteJ2K(b, p, 0), j2k = WriteJ2K(b, p, 1);
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool JP2, J2K;
+    };
+    const Case cases[] = {
+        {"JP2", jp2, true, false},
+        {"code stream", j2k, false, true},
+        {"code stream after a byte", std::string(1, '\0') + j2k, false, false},
+        {"short", j2k.substr(0, 3), false, false},
+        {"empty", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDMemStream m(c.Bytes.data(), int64_t(c.Bytes.size()));
+        EXPECT_EQ(RDTryJP2Stream(&m), c.JP2);
+        EXPECT_EQ(m.GetPosition(), 0);
+        EXPECT_EQ(RDTryJ2KStream(&m), c.J2K);
+        EXPECT_EQ(m.GetPosition(), 0);
+    }
+}
+
+// A file inside a larger stream is read from the stream's position.
+TEST(J2KReader, StartsAtThePosition) {
+    RDJ2000Initialize();
+    TRDBitmap b;
+    test::FillPicture(b, 9, 7, 5);
+    TIOParamsVals p(nullptr);
+    const std::string bytes = std::string(13, 'x') + WriteJ2K(b, p, 0);
+    TRDMemStream m(bytes.data(), int64_t(bytes.size()));
+    m.SetPosition(13);
+    TRDBitmap out;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    TIOParamsVals q(nullptr);
+    RDReadJ2000Stream(&m, &out, q, progress, false);
+    ASSERT_FALSE(aborting);
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(out), test::BitmapRGBA(b)));
+}
+
+TEST(J2KReader, BadInputSetsTheFlag) {
+    RDJ2000Initialize();
+    TRDBitmap b;
+    test::FillPicture(b, 12, 10, 6);
+    TIOParamsVals p(nullptr);
+    const std::string jp2 = WriteJ2K(b, p, 0);
+    std::string cmyk = jp2;
+    const size_t colr = cmyk.find("colr");
+    ASSERT_NE(colr, std::string::npos);
+    cmyk[colr + 10] = 12; // CMYK
+    // A code stream that declares 20000 x 20000 pixels (and tiles) in three
+    // components: 4.8 GB of samples for OpenJPEG, refused before decoding.
+    std::string huge = WriteJ2K(b, p, 1);
+    for (int field : {0, 1, 4, 5}) {
+        const size_t at = 8 + 4 * size_t(field); // Xsiz, Ysiz, XTsiz, YTsiz after FF4F FF51 Lsiz Rsiz
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(0x4E), huge[at + 3] = char(0x20);
+    }
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"not JPEG 2000", "hello, world"},        {"truncated", jp2.substr(0, jp2.size() / 2)},
+        {"header only", jp2.substr(0, 20)},       {"CMYK colour space", cmyk},
+        {"declared size beyond the limit", huge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        ReadJ2K(c.Bytes, q, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+    }
+}
+
+TEST(J2KReader, ParamsOnlyReadsTheHeader) {
+    TRDBitmap b;
+    test::FillPicture(b, 30, 20, 6);
+    TIOParamsVals p(nullptr);
+    const std::string j2k = WriteJ2K(b, p, 1);
+    TIOParamsVals q(nullptr);
+    test::ReadResult r;
+    // The main header is enough: the coded data may be missing.
+    auto out = ReadJ2K(j2k.substr(0, j2k.find("\xFF\x90") + 12), q, &r, true);
+    EXPECT_FALSE(r.Aborting);
+    EXPECT_EQ(q.WIDTH, 30);
+    EXPECT_EQ(q.HEIGHT, 20);
+    EXPECT_EQ(q.SAMPLESPERPIXEL, 3);
+    EXPECT_EQ(q.BITSPERSAMPLE, 8);
+    EXPECT_EQ(out->GetWidth(), 0);
+}
+
+TEST(J2KReader, MutationsEndCleanly) {
+    RDJ2000Initialize();
+    RDSetMaxImagePixels(1 << 20);
+    TRDBitmap b;
+    test::FillPicture(b, 21, 13, 9);
+    b.GetAlphaChannel()->FillRect(0, 0, 5, 5, 30);
+    TIOParamsVals p(nullptr);
+    const std::string forms[] = {WriteJ2K(b, p, 0), WriteJ2K(b, p, 1)};
+    uint32_t seed = 1;
+    for (const std::string& form : forms)
+        test::MutateAndRead(form, seed++, [](const std::string& Bytes) {
+            TIOParamsVals q(nullptr);
+            ReadJ2K(Bytes, q);
+        });
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
