@@ -1,5 +1,7 @@
 #include "imaging/core/startup.h"
 
+#include "platform/kernel/largeblocks.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
@@ -88,6 +90,7 @@ void RDUtilsInitialize() {
 }
 
 void RDUtilsFinalize() {
+    ReleaseLargeBlocks();
     if (RDColorManagementUnload) {
         auto unload = RDColorManagementUnload;
         RDColorManagementUnload = nullptr;
