@@ -242,8 +242,7 @@ TEST(Utils, Memory) {
     EXPECT_GT(avail, 0);
     EXPECT_LE(avail, total);
 
-    for (int64_t size :
-         {int64_t(0), int64_t(1), RDLargeBlockThreshold - 1, RDLargeBlockThreshold, int64_t(24) << 20}) {
+    for (int64_t size : {int64_t(0), int64_t(1), RDLargeBlockThreshold - 1, RDLargeBlockThreshold, int64_t(24) << 20}) {
         void* p = RDAllocLarge(size);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
