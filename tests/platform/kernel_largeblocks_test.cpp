@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace tess {
@@ -14,6 +19,23 @@ bool AllZero(const void* P, size_t N) {
     for (size_t i = 0; i < N; i += 4093)
         if (b[i]) return false;
     return b[N - 1] == 0;
+}
+
+// The smaps record of the mapping holding Address, empty when none does.
+std::string MappingRecord(const void* Address) {
+    std::ifstream in("/proc/self/smaps");
+    auto at = reinterpret_cast<uintptr_t>(Address);
+    std::string record;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        uintptr_t lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+            if (inside) break;
+            inside = lo <= at && at < hi;
+        }
+        if (inside) record += line + "\n";
+    }
+    return record;
 }
 
 class LargeBlocks : public ::testing::Test {
@@ -36,6 +58,21 @@ TEST_F(LargeBlocks, AlignedZeroFilledAndRoundedToTheAlignment) {
         static_cast<uint8_t*>(p)[length - 1] = 1; // the whole length is ours
         FreeLargeBlock(p, length);
     }
+}
+
+TEST_F(LargeBlocks, AsksForHugePages) {
+    std::ifstream policy("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(policy, modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos) GTEST_SKIP() << "no huge pages here";
+    size_t length = 0;
+    void* p = AllocLargeBlock(size_t{8} << 20, length);
+    ASSERT_NE(p, nullptr);
+    std::string record = MappingRecord(p);
+    size_t at = record.find("THPeligible:");
+    ASSERT_NE(at, std::string::npos) << record;
+    EXPECT_EQ(std::atoi(record.c_str() + at + 12), 1) << record;
+    FreeLargeBlock(p, length);
 }
 
 TEST_F(LargeBlocks, ReusedBlockComesBackZeroFilled) {
