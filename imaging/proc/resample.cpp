@@ -138,16 +138,10 @@ void VerticalRow(const T* const* Rows, const int32_t* W, int Count, int32_t Tota
 template <class T>
 class TFilteredRows {
 public:
-    TFilteredRows(const TRDContrib& V, size_t RowLength) : FRowLength(RowLength) {
-        int depth = 1;
-        for (size_t y = 0; y + 1 < V.Start.size(); ++y) {
-            auto first = V.Index.begin() + V.Start[y], last = V.Index.begin() + V.Start[y + 1];
-            if (first == last) continue;
-            auto [lo, hi] = std::minmax_element(first, last);
-            depth = std::max(depth, *hi - *lo + 1);
-        }
-        FHeld.assign(size_t(depth), -1);
-        FRows.resize(size_t(depth) * RowLength);
+    // Depth: the most source rows, first to last, that one destination row reads.
+    TFilteredRows(int Depth, size_t RowLength) : FRowLength(RowLength) {
+        FHeld.assign(size_t(std::max(Depth, 1)), -1);
+        FRows.resize(FHeld.size() * RowLength);
     }
     // Source row R filtered, by Fill(R, row) when the ring does not hold it.
     template <class Fill>
@@ -167,6 +161,17 @@ private:
     std::vector<T> FRows;
 };
 
+int RingDepth(const TRDContrib& V) {
+    int depth = 1;
+    for (size_t y = 0; y + 1 < V.Start.size(); ++y) {
+        auto first = V.Index.begin() + V.Start[y], last = V.Index.begin() + V.Start[y + 1];
+        if (first == last) continue;
+        auto [lo, hi] = std::minmax_element(first, last);
+        depth = std::max(depth, *hi - *lo + 1);
+    }
+    return depth;
+}
+
 // The separable two-pass filter on samples of type T (bytes or 16-bit words)
 // with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
 // destination row. Each destination row pulls the filtered source rows it needs.
@@ -176,7 +181,7 @@ void TwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row
     TRDContrib h = RDContributors(sw, dw, F);
     TRDContrib v = RDContributors(sh, dh, F);
     size_t workRow = size_t(dw) * C;
-    TFilteredRows<T> ring(v, workRow);
+    TFilteredRows<T> ring(RingDepth(v), workRow);
     std::vector<T> out(workRow);
     std::vector<const T*> rows;
     int filtered = 0; // one past the highest source row filtered so far
@@ -409,10 +414,21 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
         end[size_t(x)] = std::min(int(std::min(x + 1, dw - 1) / xr + 1e-10), sw - 1);
     }
     size_t workRow = size_t(dw) * C;
-    std::vector<uint8_t> work(workRow * size_t(sh));
-    for (int r = 0; r < sh; ++r) {
+    // The source rows a destination row reads, first and last: itself, a pair, or a box.
+    auto span = [&](int y) -> std::pair<int, int> {
+        if (yr == 1) return {y, y};
+        if (yr > 1) {
+            int r0 = int(y / yr);
+            return {r0, r0 + 1 < sh ? r0 + 1 : r0};
+        }
+        return {std::min(int(y / yr), sh - 1), std::min(int(std::min(y + 1, dh - 1) / yr), sh - 1)};
+    };
+    int depth = 1;
+    for (int y = 0; y < dh; ++y) depth = std::max(depth, span(y).second - span(y).first + 1);
+    TFilteredRows<uint8_t> ring(depth, workRow);
+    int filtered = 0; // one past the highest source row filtered so far
+    auto fill = [&](int r, uint8_t* o) {
         const uint8_t* s = Row(r);
-        uint8_t* o = work.data() + workRow * size_t(r);
         if (xr == 1) {
             // An axis that is not scaled is copied, not smoothed.
             std::memcpy(o, s, workRow);
@@ -432,33 +448,31 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
                 for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = uint8_t(acc[c] / n);
             }
         }
-        Progress(r);
-    }
+        filtered = std::max(filtered, r + 1);
+    };
     std::vector<uint8_t> out(workRow);
     std::vector<int> acc(workRow);
     for (int y = 0; y < dh; ++y) {
+        auto [r0, r1] = span(y);
         if (yr == 1) {
-            Put(y, work.data() + workRow * size_t(y));
+            Put(y, ring.Get(y, fill));
         } else if (yr > 1) {
-            double p = y / yr;
-            int r0 = int(p), f = int((p - r0) * 131072);
-            int r1 = r0 + 1 < sh ? r0 + 1 : r0;
-            const uint8_t* a = work.data() + workRow * size_t(r0);
-            const uint8_t* b = work.data() + workRow * size_t(r1);
+            int f = int((y / yr - r0) * 131072);
+            const uint8_t* a = ring.Get(r0, fill);
+            const uint8_t* b = ring.Get(r1, fill);
             for (size_t i = 0; i < workRow; ++i) out[i] = uint8_t(a[i] + (((b[i] - a[i]) * f) >> kFracBits));
             Put(y, out.data());
         } else {
-            int r0 = std::min(int(y / yr), sh - 1), r1 = std::min(int(std::min(y + 1, dh - 1) / yr), sh - 1);
             std::fill(acc.begin(), acc.end(), 0);
             for (int r = r0; r <= r1; ++r) {
-                const uint8_t* a = work.data() + workRow * size_t(r);
+                const uint8_t* a = ring.Get(r, fill);
                 for (size_t i = 0; i < workRow; ++i) acc[i] += a[i];
             }
             int n = r1 - r0 + 1;
             for (size_t i = 0; i < workRow; ++i) out[i] = uint8_t(acc[i] / n);
             Put(y, out.data());
         }
-        Progress(sh + y);
+        Progress(filtered + y);
     }
 }
 
