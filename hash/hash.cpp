@@ -2,6 +2,8 @@
 
 #include "platform/sys/stream.h"
 
+#include <vector>
+
 namespace tess {
 
 TDG_hash::~TDG_hash() {
@@ -11,13 +13,16 @@ TDG_hash::~TDG_hash() {
 }
 
 void TDG_hash::UpdateStream(TStream* Stream, uint64_t Size) {
-    constexpr uint64_t kChunk = 8192;
-    uint8_t buffer[kChunk];
+    // Large reads: a big file costs a few hundred calls into the stream, not a
+    // hundred thousand. The buffer lives on the heap and is never larger than asked for.
+    constexpr uint64_t kChunk = uint64_t{1} << 20;
+    if (Size == 0) return;
+    std::vector<uint8_t> buffer(static_cast<size_t>(Size < kChunk ? Size : kChunk));
     while (Size > 0) {
         uint64_t want = Size < kChunk ? Size : kChunk;
-        int64_t got = Stream->Read(buffer, static_cast<int64_t>(want));
+        int64_t got = Stream->Read(buffer.data(), static_cast<int64_t>(want));
         if (got <= 0) break; // the stream has no more bytes
-        Update(buffer, static_cast<uint64_t>(got));
+        Update(buffer.data(), static_cast<uint64_t>(got));
         Size -= want;
     }
 }

@@ -1,5 +1,7 @@
 #include "imaging/core/startup.h"
 
+#include "platform/kernel/largeblocks.h"
+
 #include "imaging/core/bitmap.h"
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
@@ -91,6 +93,7 @@ void RDUtilsInitialize() {
 }
 
 void RDUtilsFinalize() {
+    ReleaseLargeBlocks();
     if (RDColorManagementUnload) {
         auto unload = RDColorManagementUnload;
         RDColorManagementUnload = nullptr;

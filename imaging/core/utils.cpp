@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "platform/classlib/graphics.h"
+#include "platform/kernel/largeblocks.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
@@ -316,33 +317,50 @@ void RDGlobalFreeNil(void*& P) {
 
 namespace {
 // The tag sits in the last byte of a 16-byte header, so the block stays aligned
-// for any pixel or codec structure placed in it.
+// for any pixel or codec structure placed in it. A mapped block keeps its
+// mapped length in the header's first bytes; a heap block has 0 there.
 constexpr size_t kLargeHeader = 16;
+
+void SetHeader(uint8_t* Base, uint8_t Tag, size_t Mapped) {
+    std::memcpy(Base, &Mapped, sizeof Mapped);
+    Base[kLargeHeader - 1] = Tag;
+}
+
+// Global memory for a whole image: its own huge-page mapping, or the heap's
+// zero-filled memory for the smaller blocks.
+uint8_t* GlobalLarge(int64_t Bytes, size_t& Mapped) {
+    Mapped = 0;
+    if (uint64_t(Bytes) < LargeBlockMapThreshold) return static_cast<uint8_t*>(RDGlobalAllocZero(Bytes));
+    if (Refused(Bytes)) return nullptr;
+    return static_cast<uint8_t*>(AllocLargeBlock(size_t(Bytes), Mapped));
+}
 } // namespace
 
 void* RDAllocLarge(int64_t Size) {
     if (Size < 0 || Size > kMaxBlock) return nullptr;
-    uint8_t* base = nullptr;
-    uint8_t tag = 1;
+    int64_t bytes = Size + int64_t(kLargeHeader);
+    size_t mapped = 0;
     void* block = nullptr;
-    if (Size < RDLargeBlockThreshold) {
-        RDGetMemNil(block, Size + int64_t(kLargeHeader));
-        tag = 0;
-    }
-    if (!block) {
-        block = RDGlobalAllocZero(Size + int64_t(kLargeHeader));
+    uint8_t tag = 0;
+    if (Size < RDLargeBlockThreshold) RDGetMemNil(block, bytes);
+    auto* base = static_cast<uint8_t*>(block);
+    if (!base) {
+        base = GlobalLarge(bytes, mapped);
         tag = 1;
     }
-    base = static_cast<uint8_t*>(block);
     if (!base) return nullptr;
-    base[kLargeHeader - 1] = tag;
+    SetHeader(base, tag, mapped);
     return base + kLargeHeader;
 }
 
 void RDFreeLarge(void*& P) {
     if (!P) return;
-    // Both tags end in the same C heap here; the tag is kept for callers that read it.
-    std::free(static_cast<uint8_t*>(P) - kLargeHeader);
+    uint8_t* base = static_cast<uint8_t*>(P) - kLargeHeader;
+    size_t mapped = 0;
+    std::memcpy(&mapped, base, sizeof mapped);
+    // Both tags of heap blocks end in the same C heap here.
+    if (mapped) FreeLargeBlock(base, mapped);
+    else std::free(base);
     P = nullptr;
 }
 

@@ -119,7 +119,8 @@ void* RDGlobalAllocZero(int64_t Size);
 void RDGlobalFreeNil(void*& P);
 // A block preceded by a tag byte telling how to free it: below 1 MiB from the
 // heap (tag 0), else, or when the heap fails, zero-filled (tag 1). nullptr when
-// no memory can be had. The block is 16-byte aligned.
+// no memory can be had. The block is 16-byte aligned. Whole-image sizes come
+// from huge-page mappings that are kept for reuse (platform/kernel/largeblocks.h).
 void* RDAllocLarge(int64_t Size);
 void RDFreeLarge(void*& P);
 constexpr int64_t RDLargeBlockThreshold = 1048576;

@@ -1,6 +1,7 @@
 #include "imaging/proc/resample.h"
 
 #include "imaging/core/pixelcolor.h"
+#include "imaging/proc/resamplepass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,44 +87,6 @@ struct TReporter {
     }
 };
 
-// Integer-weighted contributions of source samples to each destination index.
-struct TContrib {
-    std::vector<int32_t> Start;  // per destination index, into Index and Weight; one extra at the end
-    std::vector<int32_t> Index;  // source index, mirrored and clamped
-    std::vector<int32_t> Weight; // 1/256 units
-    std::vector<int32_t> Total;  // sum of the weights per destination index
-};
-
-TContrib Contributors(int n, int m, const TRDFilterEntry& F) {
-    TContrib c;
-    double scale = (n == 1 || m == 1) ? double(m) / n : double(m - 1) / (n - 1);
-    double support = F.Support, fscale = 1;
-    bool reduce = scale < 1;
-    if (reduce) {
-        support = F.Support / scale;
-        fscale = 1 / scale;
-    }
-    c.Start.reserve(size_t(m) + 1);
-    for (int i = 0; i < m; ++i) {
-        c.Start.push_back(int32_t(c.Index.size()));
-        double centre = i / scale;
-        int lo = int(std::floor(centre - support)), hi = int(std::ceil(centre + support));
-        int total = 0;
-        for (int j = lo; j <= hi; ++j) {
-            double k = reduce ? F.Kernel((centre - j) / fscale) * 256 / fscale : F.Kernel(centre - j) * 256;
-            int w = pixcolor::Round(k);
-            if (w == 0) continue;
-            int idx = j < 0 ? -j : j >= n ? 2 * n - 1 - j : j;
-            c.Index.push_back(std::clamp(idx, 0, n - 1));
-            c.Weight.push_back(w);
-            total += w;
-        }
-        c.Total.push_back(total);
-    }
-    c.Start.push_back(int32_t(c.Index.size()));
-    return c;
-}
-
 // Weighted sum to a sample: exact division by the weights, else the sum in 1/256
 // units (a signed shift: a negative sum is black, not white).
 template <class T, class Acc>
@@ -133,55 +96,106 @@ inline T Settle(Acc S, int32_t W) {
     return T(v < 0 ? 0 : v > kMax ? kMax : v);
 }
 
-// The separable two-pass filter on samples of type T (bytes or 16-bit words)
-// with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
-// destination row.
-template <class T, int C, class GetRow, class PutRow, class Report>
-void TwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row, PutRow Put, Report Progress) {
-    // 16-bit samples times the weights need more than 32 bits.
-    using Acc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
-    if (sw == 0 || sh == 0 || dw <= 0 || dh <= 0 || (sw < 2 && sh < 2)) return;
-    TContrib h = Contributors(sw, dw, F);
-    size_t workRow = size_t(dw) * C;
-    std::vector<T> work(workRow * size_t(sh));
-    for (int r = 0; r < sh; ++r) {
-        const T* s = Row(r);
-        T* o = work.data() + workRow * size_t(r);
-        for (int x = 0; x < dw; ++x) {
-            Acc acc[C] = {};
-            for (int k = h.Start[size_t(x)]; k < h.Start[size_t(x) + 1]; ++k) {
-                const T* p = s + size_t(h.Index[size_t(k)]) * C;
-                Acc w = h.Weight[size_t(k)];
+// 16-bit samples times the weights need more than 32 bits.
+template <class T>
+using TAcc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
+
+template <class T, int C>
+void HorizontalRow(const T* S, T* O, const TRDContrib& H) {
+    if constexpr (sizeof(T) == 1) {
+        RDFilterRow8(S, O, H, C, true);
+    } else {
+        for (size_t x = 0; x < H.Total.size(); ++x) {
+            TAcc<T> acc[C] = {};
+            for (int k = H.Start[x]; k < H.Start[x + 1]; ++k) {
+                const T* p = S + size_t(H.Index[size_t(k)]) * C;
+                TAcc<T> w = H.Weight[size_t(k)];
                 for (int c = 0; c < C; ++c) acc[c] += w * p[c];
             }
-            for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = Settle<T>(acc[c], h.Total[size_t(x)]);
+            for (int c = 0; c < C; ++c) O[x * C + c] = Settle<T>(acc[c], H.Total[x]);
         }
-        Progress(r + 1);
     }
-    TContrib v = Contributors(sh, dh, F);
-    std::vector<Acc> acc(workRow);
+}
+
+template <class T>
+void VerticalRow(const T* const* Rows, const int32_t* W, int Count, int32_t Total, T* Out, size_t Length) {
+    if constexpr (sizeof(T) == 1) {
+        RDSumRows8(Rows, W, Count, Total, Out, Length, true);
+    } else {
+        for (size_t i = 0; i < Length; ++i) {
+            TAcc<T> acc = 0;
+            for (int k = 0; k < Count; ++k) acc += TAcc<T>(W[k]) * Rows[k][i];
+            Out[i] = Settle<T>(acc, Total);
+        }
+    }
+}
+
+// The horizontally filtered rows the vertical pass reads: a ring as deep as
+// the widest run of source rows one destination row takes, instead of a whole
+// intermediate image. Memory stays a few rows and cost grows with the pixels;
+// a row falls out only when no pending destination row is still to read it
+// (rows mirrored at an edge may be filtered twice).
+template <class T>
+class TFilteredRows {
+public:
+    // Depth: the most source rows, first to last, that one destination row reads.
+    TFilteredRows(int Depth, size_t RowLength) : FRowLength(RowLength) {
+        FHeld.assign(size_t(std::max(Depth, 1)), -1);
+        FRows.resize(FHeld.size() * RowLength);
+    }
+    // Source row R filtered, by Fill(R, row) when the ring does not hold it.
+    template <class Fill>
+    const T* Get(int R, Fill&& F) {
+        size_t slot = size_t(R) % FHeld.size();
+        T* row = FRows.data() + slot * FRowLength;
+        if (FHeld[slot] != R) {
+            F(R, row);
+            FHeld[slot] = R;
+        }
+        return row;
+    }
+
+private:
+    size_t FRowLength;
+    std::vector<int> FHeld; // the source row in each slot, -1 for none
+    std::vector<T> FRows;
+};
+
+int RingDepth(const TRDContrib& V) {
+    int depth = 1;
+    for (size_t y = 0; y + 1 < V.Start.size(); ++y) {
+        auto first = V.Index.begin() + V.Start[y], last = V.Index.begin() + V.Start[y + 1];
+        if (first == last) continue;
+        auto [lo, hi] = std::minmax_element(first, last);
+        depth = std::max(depth, *hi - *lo + 1);
+    }
+    return depth;
+}
+
+// The separable two-pass filter on samples of type T (bytes or 16-bit words)
+// with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
+// destination row. Each destination row pulls the filtered source rows it needs.
+template <class T, int C, class GetRow, class PutRow, class Report>
+void TwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row, PutRow Put, Report Progress) {
+    if (sw == 0 || sh == 0 || dw <= 0 || dh <= 0 || (sw < 2 && sh < 2)) return;
+    TRDContrib h = RDContributors(sw, dw, F);
+    TRDContrib v = RDContributors(sh, dh, F);
+    size_t workRow = size_t(dw) * C;
+    TFilteredRows<T> ring(RingDepth(v), workRow);
     std::vector<T> out(workRow);
+    std::vector<const T*> rows;
+    int filtered = 0; // one past the highest source row filtered so far
+    auto fill = [&](int r, T* o) {
+        HorizontalRow<T, C>(Row(r), o, h);
+        filtered = std::max(filtered, r + 1);
+    };
     for (int y = 0; y < dh; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
-        for (int k = v.Start[size_t(y)]; k < v.Start[size_t(y) + 1]; ++k) {
-            const T* p = work.data() + workRow * size_t(std::clamp(v.Index[size_t(k)], 0, sh - 1));
-            Acc w = v.Weight[size_t(k)];
-            Acc* a = acc.data();
-            for (size_t i = 0; i < workRow; ++i) a[i] += w * p[i];
-        }
-        int32_t total = v.Total[size_t(y)];
-        if (sizeof(T) == 1 && total > 0) {
-            // The common case: one positive divisor for the whole row.
-            auto d = uint32_t(total);
-            for (size_t i = 0; i < workRow; ++i) {
-                auto s = int32_t(acc[i]);
-                out[i] = s <= 0 ? 0 : T(pixcolor::LimitByte(int(uint32_t(s) / d)));
-            }
-        } else {
-            for (size_t i = 0; i < workRow; ++i) out[i] = Settle<T>(acc[i], total);
-        }
+        int first = v.Start[size_t(y)], last = v.Start[size_t(y) + 1];
+        rows.clear();
+        for (int k = first; k < last; ++k) rows.push_back(ring.Get(v.Index[size_t(k)], fill));
+        VerticalRow<T>(rows.data(), v.Weight.data() + first, last - first, v.Total[size_t(y)], out.data(), workRow);
         Put(y, out.data());
-        Progress(sh + y + 1);
+        Progress(filtered + y + 1);
     }
 }
 
@@ -400,10 +414,21 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
         end[size_t(x)] = std::min(int(std::min(x + 1, dw - 1) / xr + 1e-10), sw - 1);
     }
     size_t workRow = size_t(dw) * C;
-    std::vector<uint8_t> work(workRow * size_t(sh));
-    for (int r = 0; r < sh; ++r) {
+    // The source rows a destination row reads, first and last: itself, a pair, or a box.
+    auto span = [&](int y) -> std::pair<int, int> {
+        if (yr == 1) return {y, y};
+        if (yr > 1) {
+            int r0 = int(y / yr);
+            return {r0, r0 + 1 < sh ? r0 + 1 : r0};
+        }
+        return {std::min(int(y / yr), sh - 1), std::min(int(std::min(y + 1, dh - 1) / yr), sh - 1)};
+    };
+    int depth = 1;
+    for (int y = 0; y < dh; ++y) depth = std::max(depth, span(y).second - span(y).first + 1);
+    TFilteredRows<uint8_t> ring(depth, workRow);
+    int filtered = 0; // one past the highest source row filtered so far
+    auto fill = [&](int r, uint8_t* o) {
         const uint8_t* s = Row(r);
-        uint8_t* o = work.data() + workRow * size_t(r);
         if (xr == 1) {
             // An axis that is not scaled is copied, not smoothed.
             std::memcpy(o, s, workRow);
@@ -423,33 +448,31 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
                 for (int c = 0; c < C; ++c) o[size_t(x) * C + c] = uint8_t(acc[c] / n);
             }
         }
-        Progress(r);
-    }
+        filtered = std::max(filtered, r + 1);
+    };
     std::vector<uint8_t> out(workRow);
     std::vector<int> acc(workRow);
     for (int y = 0; y < dh; ++y) {
+        auto [r0, r1] = span(y);
         if (yr == 1) {
-            Put(y, work.data() + workRow * size_t(y));
+            Put(y, ring.Get(y, fill));
         } else if (yr > 1) {
-            double p = y / yr;
-            int r0 = int(p), f = int((p - r0) * 131072);
-            int r1 = r0 + 1 < sh ? r0 + 1 : r0;
-            const uint8_t* a = work.data() + workRow * size_t(r0);
-            const uint8_t* b = work.data() + workRow * size_t(r1);
+            int f = int((y / yr - r0) * 131072);
+            const uint8_t* a = ring.Get(r0, fill);
+            const uint8_t* b = ring.Get(r1, fill);
             for (size_t i = 0; i < workRow; ++i) out[i] = uint8_t(a[i] + (((b[i] - a[i]) * f) >> kFracBits));
             Put(y, out.data());
         } else {
-            int r0 = std::min(int(y / yr), sh - 1), r1 = std::min(int(std::min(y + 1, dh - 1) / yr), sh - 1);
             std::fill(acc.begin(), acc.end(), 0);
             for (int r = r0; r <= r1; ++r) {
-                const uint8_t* a = work.data() + workRow * size_t(r);
+                const uint8_t* a = ring.Get(r, fill);
                 for (size_t i = 0; i < workRow; ++i) acc[i] += a[i];
             }
             int n = r1 - r0 + 1;
             for (size_t i = 0; i < workRow; ++i) out[i] = uint8_t(acc[i] / n);
             Put(y, out.data());
         }
-        Progress(sh + y);
+        Progress(filtered + y);
     }
 }
 

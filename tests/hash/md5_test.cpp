@@ -132,8 +132,10 @@ TEST(Md5, LengthCarriesPast512MiB) {
 }
 
 TEST(Md5, UpdateStreamReadsFromPositionUpToSize) {
-    const auto data = PatternBytes(20000);
-    for (uint64_t size : {0, 1, 8191, 8192, 8193, 16384, 16385, 19999}) {
+    const auto data = PatternBytes(2200000);
+    constexpr uint64_t kMiB = 1048576;
+    for (uint64_t size : {uint64_t{0}, uint64_t{1}, uint64_t{8191}, uint64_t{8192}, uint64_t{8193}, uint64_t{16384},
+                          uint64_t{16385}, uint64_t{19999}, kMiB - 1, kMiB, kMiB + 1, 2 * kMiB + 3}) {
         TMemoryStream stream;
         stream.WriteBuffer(data.data(), data.size());
         stream.SetPosition(1);

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <sys/stat.h>
@@ -219,13 +220,29 @@ TEST(Utils, FilesAndFolders) {
     EXPECT_FALSE(RDEqualGUID(g1, g3));
 }
 
+TEST(Utils, WholeImageBlockIsZeroFilledAgainAfterReuse) {
+    constexpr int64_t kSize = int64_t(18) << 20;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        void* p = RDAllocLarge(kSize);
+        ASSERT_NE(p, nullptr);
+        auto* b = static_cast<uint8_t*>(p);
+        EXPECT_EQ(b[-1], 1);
+        EXPECT_EQ(b[0], 0);
+        EXPECT_EQ(b[kSize / 2], 0);
+        EXPECT_EQ(b[kSize - 1], 0);
+        std::memset(p, 0xFF, size_t(kSize)); // left behind for the next round's block
+        RDFreeLarge(p);
+    }
+}
+
 TEST(Utils, Memory) {
     int64_t total = RDGetMemory(false), avail = RDGetMemory(true);
     EXPECT_GT(total, int64_t(64) << 20);
     EXPECT_GT(avail, 0);
     EXPECT_LE(avail, total);
 
-    for (int64_t size : {int64_t(0), int64_t(1), RDLargeBlockThreshold - 1, RDLargeBlockThreshold}) {
+    for (int64_t size : {int64_t(0), int64_t(1), RDLargeBlockThreshold - 1, RDLargeBlockThreshold, int64_t(24) << 20}) {
         void* p = RDAllocLarge(size);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);

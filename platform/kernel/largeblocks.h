@@ -1,0 +1,28 @@
+#pragma once
+// Memory for whole images. A block of LargeBlockMapThreshold bytes or more is
+// its own mapping, 2 MiB-aligned with transparent huge pages asked for, so a
+// new image takes one fault per 2 MiB instead of one per 4 KiB page. A freed
+// block is kept for the next request of the same mapped length (a batch loads
+// many images of one size): at most LargeBlockCacheCount blocks, and never more
+// than an eighth of physical memory. Every block comes zero-filled, new or
+// reused. nullptr, never an exception, when no memory can be had. Thread-safe.
+
+#include <cstddef>
+
+namespace tess {
+
+constexpr size_t LargeBlockAlignment = size_t{2} << 20;
+constexpr size_t LargeBlockMapThreshold = size_t{4} << 20;
+constexpr size_t LargeBlockCacheCount = 2;
+
+// A zero-filled mapping of at least Bytes (which is at least the threshold);
+// Length receives the mapped length that FreeLargeBlock needs back.
+void* AllocLargeBlock(size_t Bytes, size_t& Length);
+// Keeps the block for reuse, or unmaps it when the cache is full.
+void FreeLargeBlock(void* Block, size_t Length);
+// Unmaps every kept block (library shut-down, or before giving up on memory).
+void ReleaseLargeBlocks();
+// How many freed blocks are kept now.
+size_t CachedLargeBlockCount();
+
+} // namespace tess
