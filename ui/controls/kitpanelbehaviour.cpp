@@ -94,17 +94,16 @@ void TCustomKitPanel::AnimateCollaps(bool Value) {
 }
 
 void TCustomKitPanel::ShowChildren(bool Show) {
+    std::vector<TControl*> children(FControls.begin(), FControls.end());
+    children.insert(children.end(), FWinControls.begin(), FWinControls.end());
     if (!Show) {
-        for (int i = 0; i < ControlCount(); ++i)
-            if (!Controls(i)->GetVisible()) FHiddenChildren.push_back(Controls(i));
-        for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetVisible(false);
+        for (TControl* c : children)
+            if (!c->GetVisible()) FHiddenChildren.push_back(c);
+        for (TControl* c : children) c->SetVisible(false);
         return;
     }
-    for (int i = 0; i < ControlCount(); ++i) {
-        TControl* c = Controls(i);
-        if (std::find(FHiddenChildren.begin(), FHiddenChildren.end(), c) == FHiddenChildren.end())
-            c->SetVisible(true);
-    }
+    for (TControl* c : children)
+        if (std::find(FHiddenChildren.begin(), FHiddenChildren.end(), c) == FHiddenChildren.end()) c->SetVisible(true);
     FHiddenChildren.clear();
 }
 
@@ -144,7 +143,8 @@ void PastButton(TRect& R, int S, bool Top, bool Right) {
 }
 
 TRect CaptionArea(const TRect& R, int CaptionH, bool Top) {
-    return Top ? TRect{R.left, R.top, R.right - 2, R.top + CaptionH} : TRect{R.left, R.top, R.left + CaptionH, R.bottom};
+    return Top ? TRect{R.left, R.top, R.right - 2, R.top + CaptionH}
+               : TRect{R.left, R.top, R.left + CaptionH, R.bottom};
 }
 
 } // namespace
