@@ -4,8 +4,8 @@
 
 #include "ui/controls/kitpanelstyler.h"
 
-#include "ui/controls/kitpanel.h"
 #include "tests/platform/classlib_fixture.h"
+#include "ui/controls/kitpanel.h"
 
 #include <gtest/gtest.h>
 

@@ -153,9 +153,9 @@ void TKitPanelStyler::AdaptToTheme() {
 
 void TKitPanelStyler::ApplyStyle(int Style) {
     static constexpr TKitPanelStyle kByNumber[] = {
-        TKitPanelStyle::psOffice2003Blue,   TKitPanelStyle::psOffice2003Silver,   TKitPanelStyle::psOffice2003Olive,
-        TKitPanelStyle::psOffice2003Classic, TKitPanelStyle::psOffice2007Luna,    TKitPanelStyle::psOffice2007Obsidian,
-        TKitPanelStyle::psWindowsXP,        TKitPanelStyle::psWhidbey,
+        TKitPanelStyle::psOffice2003Blue,    TKitPanelStyle::psOffice2003Silver, TKitPanelStyle::psOffice2003Olive,
+        TKitPanelStyle::psOffice2003Classic, TKitPanelStyle::psOffice2007Luna,   TKitPanelStyle::psOffice2007Obsidian,
+        TKitPanelStyle::psWindowsXP,         TKitPanelStyle::psWhidbey,
     };
     if (Style >= 0 && Style < int(std::size(kByNumber))) SetStyle(kByNumber[Style]);
     else if (Style == 9) SetStyle(TKitPanelStyle::psOffice2007Silver);
