@@ -261,7 +261,7 @@ std::vector<std::string> TEnumFormats::Files() {
         for (; at + unit <= b.size(); at += unit) {
             uint16_t c = uint8_t(b[at]) | (unit == 2 ? uint16_t(uint8_t(b[at + 1]) << 8) : 0);
             if (c == 0) break;
-            // Names beyond Latin-1 would need the UTF-16 pairs; names here are ASCII paths.
+            // Each UTF-16 unit stands alone: a name outside the basic plane keeps its halves.
             if (c < 0x80) name.push_back(char(c));
             else name += UTF8Encode(std::wstring(1, wchar_t(c)));
         }
