@@ -89,6 +89,8 @@ void TThemeNotifierWindow::WndProc(TMessage& Message) {
 TKitPanelStyler::TKitPanelStyler(TComponent* AOwner)
     : TComponent(AOwner), FSettings(std::make_unique<TKitPanelSettings>()) {
     FNotifier = new TThemeNotifierWindow(this);
+    // Its parent frees it first when the parent goes before the styler.
+    FNotifier->FreeNotification(this);
     for (TComponent* o = AOwner; o != nullptr; o = o->GetOwner())
         if (auto* w = dynamic_cast<TWinControl*>(o)) {
             FNotifier->SetVisible(false);
@@ -103,7 +105,12 @@ TKitPanelStyler::TKitPanelStyler(TComponent* AOwner)
 
 TKitPanelStyler::~TKitPanelStyler() {
     FSettings->OnChange = nullptr;
-    FNotifier->OnThemeChange = nullptr;
+    if (FNotifier) FNotifier->OnThemeChange = nullptr;
+}
+
+void TKitPanelStyler::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FNotifier) FNotifier = nullptr;
 }
 
 void TKitPanelStyler::Assign(TPersistent* Source) {

@@ -136,10 +136,11 @@ public:
 
 protected:
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     std::unique_ptr<TKitPanelSettings> FSettings;
-    TThemeNotifierWindow* FNotifier = nullptr; // owned as a component
+    TThemeNotifierWindow* FNotifier = nullptr; // owned as a component; cleared when freed
     TKitPanelStyle FStyle = TKitPanelStyle::psXP;
 };
 
