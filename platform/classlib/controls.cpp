@@ -1135,6 +1135,11 @@ void TWinControl::PaintHandler(TMessage& Message) {
     }
 }
 
+void TWinControl::Release() {
+    if (FHandle != nullptr) PostMessage(FHandle, CM_RELEASE);
+    else TComponent::Free(this);
+}
+
 void TWinControl::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case WM_PAINT:
@@ -1182,6 +1187,11 @@ void TWinControl::WndProc(TMessage& Message) {
         Message.Result = reinterpret_cast<LRESULT>(FBrush);
         return;
     }
+    case CM_RELEASE:
+        // A control that frees itself from its own handler posts this, so the
+        // handler has returned before the object goes.
+        TComponent::Free(this);
+        return;
     case WM_NCCALCSIZE:
         DefaultHandler(Message);
         if (FBorderWidth > 0 && Message.LParam != 0) {

@@ -358,6 +358,9 @@ public:
     void Update() override;
     void Repaint() override;
     void RecreateWnd();
+    // Frees the control once the messages already queued have run (CM_RELEASE),
+    // so a control may release itself from one of its own handlers.
+    void Release();
     void Realign() {
         TRect r = GetClientRectForAlign();
         AlignControls(nullptr, r);

@@ -18,10 +18,8 @@ namespace tess {
 class TStream;
 struct GpImage;
 
-using HRESULT = int32_t;
 using OLE_XSIZE_HIMETRIC = LONG;
 using OLE_YSIZE_HIMETRIC = LONG;
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT CTL_E_INVALIDPICTURE = HRESULT(0x800A01E1u);

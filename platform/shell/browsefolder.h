@@ -91,8 +91,6 @@ public:
 protected:
     ~IMalloc() = default;
 };
-using HRESULT = int32_t;
-inline constexpr HRESULT S_OK = 0;
 HRESULT SHGetMalloc(IMalloc** ppMalloc);
 
 } // namespace tess

@@ -76,4 +76,8 @@ constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 
+// The result code of the object interfaces (pictures, folder browsing, drag and drop).
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+
 } // namespace tess

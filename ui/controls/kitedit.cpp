@@ -70,6 +70,8 @@ TKitEdit::TKitEdit(TComponent* AOwner)
 }
 
 TKitEdit::~TKitEdit() {
+    if (FDropTargetRegistered && HandleAllocated()) RevokeDragDrop(GetHandle());
+    ForgetDropTarget();
     // Stored at the end of the edit's life; a file that cannot be written loses
     // only this save.
     if (!HasState(csDesigning)) {
@@ -146,6 +148,7 @@ void TKitEdit::CreateParams(TCreateParams& Params) {
 void TKitEdit::CreateWnd() {
     TCustomEdit::CreateWnd();
     SetMargins(FLeftMargin, FRightMargin);
+    if (FOleDropTarget) RegisterDropTarget();
 }
 
 void TKitEdit::SetMargins(int Left, int Right) {

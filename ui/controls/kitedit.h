@@ -13,6 +13,7 @@
 // popup (all freed with it). Nothing raises to the caller: a text that does not
 // convert reads as 0, a refused key or paste changes nothing.
 
+#include "platform/classlib/dragdrop.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
@@ -255,6 +256,21 @@ public:
 
     void WndProc(TMessage& Message) override;
 
+    // Text drag and drop (kiteditdragdrop.cpp): with OleDropTarget the edit
+    // takes text dropped from any drag source; with OleDropSource its
+    // selection can be dragged out, moved or (with Ctrl) copied.
+    bool GetOleDropTarget() const { return FOleDropTarget; }
+    void SetOleDropTarget(bool Value);
+    bool OleDropSource = false;
+    // Where the one-pixel drop caret stands; (-1, -1) at rest.
+    TPoint GetDropCaret() const { return FDropCaret; }
+    // The character index under a client point.
+    int CharAtPoint(int X, int Y);
+    // Inserts a dropped text at a screen point (its first line only); Copy
+    // keeps the selection when the edit is its own source.
+    void DropTextAt(POINT Screen, const std::string& Text, bool Copy);
+    void MoveDropCaret(POINT Screen);
+
 protected:
     virtual void DoValidate(const std::string& Value, bool& Valid);
     void Change() override;
@@ -321,6 +337,18 @@ protected:
     TColor FNormalFontColor = clWindowText;
 
 private:
+    void WMLButtonDown(TMessage& Message);
+    void WMMouseMove(TMessage& Message);
+    bool DragArmedRelease(TMessage& Message);
+    void RegisterDropTarget();
+    // A drag loop may still hold the target: it must not reach a freed edit.
+    void ForgetDropTarget();
+    void SetDropCaret(TPoint Value);
+    TComRef<IDropTarget> FDropTarget;
+    bool FOleDropTarget = false, FDropTargetRegistered = false, FDraggingOut = false, FDragArmed = false;
+    TPoint FDropCaret{-1, -1};
+    bool FDroppedInPlace = false; // dropped on its own selection: nothing moves
+
     TKitEditType FEditType = etString;
     int FPrecision = 0;
     TPrecisionDisplay FPrecisionDisplay = pdNormal;

@@ -33,7 +33,11 @@ void TKitEdit::WndProc(TMessage& Message) {
     case WM_KEYDOWN: return WMKeyDown(Message);
     case CM_WANTSPECIALKEY: return CMWantSpecialKey(Message);
     case CN_COMMAND: return CNCommand(Message);
-    case WM_LBUTTONUP: return WMLButtonUp(Message);
+    case WM_LBUTTONDOWN: return WMLButtonDown(Message);
+    case WM_MOUSEMOVE: return WMMouseMove(Message);
+    case WM_LBUTTONUP:
+        if (DragArmedRelease(Message)) return;
+        return WMLButtonUp(Message);
     case WM_COPY: return WMCopy(Message);
     case WM_CUT: return WMCut(Message);
     case WM_PASTE: return WMPaste(Message);

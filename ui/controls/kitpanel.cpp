@@ -2,7 +2,9 @@
 
 #include "platform/classlib/controlcanvas.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shell/shellopen.h"
 #include "ui/controls/kitcaptionshape.h"
+#include "ui/controls/kitpanelstyler.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,18 +25,27 @@ bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition:
 TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
     : TCustomPanel(AOwner), FBackground(std::make_unique<TKitImage>()), FCaption(std::make_unique<TPanelCaption>()),
       FStatusBar(std::make_unique<TPanelStatusBar>()), FPictureCache(std::make_unique<html::THTMLPictureCache>()),
-      FCaptionTexture(std::make_unique<TBitmap>()) {
+      FCaptionTexture(std::make_unique<TBitmap>()), FPosition(std::make_unique<TPanelPosition>()),
+      FAutoSize(std::make_unique<TAutoSize>()) {
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
     FBackground->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnChange = [this](TObject*) { Invalidate(); };
-    FCaption->OnStateChange = [this](TObject*) { Realign(); };
+    FCaption->OnStateChange = [this](TObject*) { StateChanged(); };
     FCaption->OnShadeChange = [this](TObject*) { BuildCaptionTexture(); };
-    FCaption->OnPositionChange = [this](TObject*) { BuildCaptionTexture(); };
+    FCaption->OnPositionChange = [this](TObject*) {
+        DoAutoSize();
+        BuildCaptionTexture();
+    };
+    FAutoSize->OnChange = [this](TObject*) { DoAutoSize(); };
+    OpenAnchor = [](const std::string& Url) { ShellOpen(Url); };
     FStatusBar->OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TCustomKitPanel::~TCustomKitPanel() {
+    *FAlive = false;
+    FAutoSize->OnChange = nullptr;
+    if (FStyler) FStyler->RemoveFreeNotification(this);
     FCaption->OnChange = nullptr;
     FCaption->OnStateChange = nullptr;
     FCaption->OnShadeChange = nullptr;
@@ -49,6 +60,8 @@ void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     bool resized = AWidth != GetWidth() || AHeight != GetHeight();
     TCustomPanel::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (!resized) return;
+    // The expanded size follows the panel only while it is expanded.
+    if (!FCollaps && !FCollapsing) FullHeight = IsTop(*FCaption) ? GetHeight() : GetWidth();
     // Gradients and pictures depend on the size: everything inside repaints.
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
     std::vector<TWinControl*> windowed;
@@ -58,6 +71,7 @@ void TCustomKitPanel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TCustomKitPanel::Resize() {
+    DoAutoSize();
     // Paint at once: while the panel is dragged larger, the new strip would
     // otherwise show what was there until the next paint message. A panel not
     // on screen (a window being laid out before it shows) waits for its paint.
@@ -127,6 +141,7 @@ void TCustomKitPanel::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != TOperation::opRemove) return;
     if (AComponent == FImages) FImages = nullptr;
     if (AComponent == FPictureContainer) FPictureContainer = nullptr;
+    if (AComponent == FStyler) FStyler = nullptr;
 }
 
 int TCustomKitPanel::BevelInset() const {

@@ -5,10 +5,20 @@
 // alignment, an optional caption bar (top or left, plain or gradient, close
 // and minimise/maximise buttons) and an optional status bar and size grip.
 //
-// The panel owns its caption, status bar, background picture and picture
-// cache; Images and PictureContainer are borrowed and forgotten when freed.
-// The colour writers repaint only when the value changes. Painting never
-// raises; a background picture without width or height is skipped.
+// Beyond painting (kitpanelbehaviour.cpp): collapsing to the caption and
+// expanding, with an optional animation that ends quietly when the panel is
+// freed meanwhile; the caption's close and minimise/maximise buttons; moving
+// by the caption and sizing by the edges; storing its place in an ini file;
+// sizing to its text; telling a parent panel group to re-arrange.
+//
+// The panel owns its caption, status bar, background picture, picture cache,
+// Position and AutoSize; Images, PictureContainer and Styler are borrowed and
+// forgotten when freed. A panel with FreeOnClose frees itself through a
+// posted release once its close click has been handled. The colour writers
+// repaint only when the value changes. Painting never raises; a background
+// picture without width or height is skipped. Storing the place never raises
+// out of the window's destruction: a failed write is kept in
+// LastPositionError.
 
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/imglist.h"
@@ -21,10 +31,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tess {
 
 using TPanelPaintEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
+using TAnchorClick = std::function<void(TObject* Sender, const std::string& Anchor)>;
+
+class TKitPanelStyler;
+class TKitPanelSettings;
 
 class TCustomKitPanel : public TCustomPanel {
 public:
@@ -59,7 +74,12 @@ public:
     TBitmap* GetCaptionTexture() const { return FCaptionTexture.get(); }
     virtual void BuildCaptionTexture();
     const std::string& GetText() const { return FText; }
-    void SetText(const std::string& Value) { Store(FText, Value); }
+    void SetText(const std::string& Value) {
+        if (FText == Value) return;
+        FText = Value;
+        Invalidate();
+        DoAutoSize();
+    }
     kitpanel::TTextVAlignment GetTextVAlign() const { return FTextVAlign; }
     void SetTextVAlign(kitpanel::TTextVAlignment Value) { Store(FTextVAlign, Value); }
     void SetIndent(int Value) { Store(FIndent, Value); }
@@ -73,13 +93,48 @@ public:
     void SetImages(TCustomImageList* Value);
     void SetPictureContainer(html::TPictureContainer* Value);
     bool GetCollaps() const { return FCollaps; }
-    void SetCollaps(bool Value) { Store(FCollaps, Value); }
+    // Collapses to the caption (or expands to FullHeight), animated over
+    // CollapsSteps; a request while an animation runs only fires its event.
+    void SetCollaps(bool Value);
     bool GetCanSize() const { return FCanSize; }
     void SetCanSize(bool Value) { Store(FCanSize, Value); }
     bool Buffered = true;
+    // The expanded height (or width, for a caption at the left).
     int FullHeight = 0;
     std::string GetVersion() const { return "1.8.1.0"; }
 
+    TColor CollapsColor = clBtnFace;
+    int CollapsDelay = 0, CollapsSteps = 0;
+    bool AutoHideChildren = true, FreeOnClose = false, CanMove = false, ShowMoveCursor = false;
+    bool FixedTop = false, FixedLeft = false, FixedHeight = false, FixedWidth = false;
+    bool AnchorHint = false, Hover = false;
+    TColor HoverColor = clNone, HoverFontColor = clNone;
+    TPanelPosition* GetPosition() const { return FPosition.get(); }
+    void SetPosition(TPanelPosition* Value) { FPosition->Assign(Value); }
+    TAutoSize* GetAutoSize() const { return FAutoSize.get(); }
+    // Ignores nil and assignments while loading.
+    void SetAutoSize(TAutoSize* Value);
+    TKitPanelStyler* GetStyler() const { return FStyler; }
+    void SetStyler(TKitPanelStyler* Value);
+    void ApplySettings(TKitPanelSettings* Settings);
+
+    void SavePosition();
+    void LoadPosition();
+    void DoAutoSize();
+    // False hides every child, remembering those hidden already; true shows
+    // the others again.
+    void ShowChildren(bool Show);
+    void NotifyGroup();
+    virtual void StateChanged();
+    // The href of the anchor under a client point, or empty.
+    std::string GetAnchorAt(int X, int Y, TRect& HotRect);
+    std::string LastPositionError;
+
+    TNotifyEvent OnMinimize, OnMaximize, OnEndCollapsExpand, OnClose, OnCaptionClick, OnCaptionDBlClick;
+    TNotifyEvent OnMouseEnter, OnMouseLeave, OnEndMoveSize;
+    TAnchorClick OnAnchorClick;
+    // Opens an anchor that is an address ("://" or "mailto:"); the user's program by default.
+    std::function<void(const std::string& Url)> OpenAnchor;
     TPanelPaintEvent OnPaint;
 
 protected:
@@ -87,6 +142,15 @@ protected:
     void Resize() override;
     void AdjustClientRect(TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WndProc(TMessage& Message) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void Loaded() override;
+    void BeforeDestruction() override;
+    // The caption button's side: 12, or the width of the pictures that replace it.
+    int CaptionButtonSize(bool MinGlyphRule) const;
+    TRect CaptionButtonRect(const TRect& Client, int Size) const;
     template <class T>
     void Store(T& Field, const T& Value) {
         if (Field == Value) return;
@@ -128,6 +192,30 @@ private:
     html::TPictureContainer* FPictureContainer = nullptr; // borrowed
     bool FCollaps = false;
     bool FCanSize = false;
+
+    // Behaviour state.
+    void AnimateCollaps(bool Value);
+    bool CollapsAnimationStep(int Delta, bool Top);
+    int WMNCHitTest(TMessage& Message);
+    void WMSizing(TMessage& Message);
+    void WMMoving(TMessage& Message);
+    void WMSetCursor(TMessage& Message);
+    void WMLButtonDblClk(TMessage& Message);
+    void CaptionButtonHover(int X, int Y);
+    void SavePositionQuietly();
+    std::unique_ptr<TPanelPosition> FPosition;
+    std::unique_ptr<TAutoSize> FAutoSize;
+    TKitPanelStyler* FStyler = nullptr; // borrowed
+    bool FCollapsing = false, FMoving = false, FAutoSizing = false;
+    bool FCloseHover = false, FMinMaxHover = false;
+    TColor FRestoreColor = clBtnFace;
+    TCursor FRestoreCursor = crDefault;
+    TPoint FSizeMoveOrigin{};
+    TSize FSizeMoveSize{};
+    std::vector<TControl*> FHiddenChildren;
+    // Cleared by the destructor; the animation holds a copy to learn whether
+    // the panel outlived the messages it processed.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class TKitPanel : public TCustomKitPanel {

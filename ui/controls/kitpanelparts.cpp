@@ -95,3 +95,30 @@ void TPanelStatusBar::Assign(TPersistent* Source) {
 }
 
 } // namespace tess
+
+namespace tess {
+
+void TPanelPosition::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TPanelPosition*>(Source);
+    if (s == nullptr) return TPersistent::Assign(Source);
+    Save = s->Save;
+    Key = s->Key;
+    Section = s->Section;
+    Location = s->Location;
+}
+
+void TAutoSize::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TAutoSize*>(Source);
+    if (s == nullptr) return TPersistent::Assign(Source);
+    Height = s->Height;
+    Width = s->Width;
+    SetEnabled(s->FEnabled);
+}
+
+void TAutoSize::SetEnabled(bool Value) {
+    FEnabled = Value;
+    if (!Value) return;
+    if (TNotifyEvent h = OnChange) h(this);
+}
+
+} // namespace tess

@@ -138,6 +138,31 @@ public:
     TColor CloseButtonHoverColor = clNone, MinMaxButtonHoverColor = clNone;
 };
 
+// Where a panel stores its place: an ini file named Key, or the registry's
+// ini view of Key; nothing is stored while Key or Section is empty.
+enum class TPanelPositionLocation { clRegistry, clInifile };
+
+class TPanelPosition : public TPersistent {
+public:
+    void Assign(TPersistent* Source) override;
+    bool Save = false;
+    std::string Key, Section;
+    TPanelPositionLocation Location = TPanelPositionLocation::clRegistry;
+};
+
+// Which sides a panel sizes to its text; the panel sizes itself when enabled.
+class TAutoSize : public TPersistent {
+public:
+    void Assign(TPersistent* Source) override;
+    bool GetEnabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    bool Height = true, Width = true;
+    TNotifyEvent OnChange; // the panel's DoAutoSize
+
+private:
+    bool FEnabled = false;
+};
+
 class TPanelStatusBar : public TPersistent {
 public:
     TPanelStatusBar();

@@ -1,0 +1,285 @@
+// The panel's behaviour headless: collapse and expand (with and without the
+// animation, events, hidden children), the caption buttons and the release of
+// a panel that frees itself on close, anchors, the size loop with fixed
+// sides, and the stored place in an ini file.
+
+#include "ui/controls/kitpanel.h"
+
+#include "platform/sys/inifiles.h"
+#include "platform/window/window.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+using kitpanel::TCaptionPosition;
+
+// Learns when a component is freed.
+class TFreeWatch : public TComponent {
+public:
+    explicit TFreeWatch(TComponent* Watched) : TComponent(nullptr) { Watched->FreeNotification(this); }
+    bool Freed = false;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove) Freed = true;
+    }
+};
+
+class KitPanelBehaviour : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        F = ShownForm(400, 300);
+        P = new TKitPanel(F);
+        P->SetBounds(10, 10, 200, 200);
+        P->SetParent(F);
+        P->GetCaptionBar()->SetVisible(true);
+        P->GetCaptionBar()->SetHeight(20);
+        Application->ProcessMessages();
+    }
+    TForm* F = nullptr;
+    TKitPanel* P = nullptr;
+};
+
+TEST_F(KitPanelBehaviour, CollapsesToTheCaptionAndBack) {
+    struct Case {
+        const char* What;
+        int Steps;
+        TColor WhileCollapsed;
+    } cases[] = {
+        {"at once: the body keeps its colour", 0, 0xFFE4CA},
+        {"animated: the collapse colour while collapsed", 4, clYellow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        P->SetColor(0xFFE4CA);
+        P->CollapsColor = clYellow;
+        P->CollapsSteps = c.Steps;
+        int minimized = 0, maximized = 0, ended = 0;
+        P->OnMinimize = [&](TObject*) { ++minimized; };
+        P->OnMaximize = [&](TObject*) { ++maximized; };
+        P->OnEndCollapsExpand = [&](TObject*) { ++ended; };
+        P->SetCollaps(true);
+        EXPECT_EQ(P->GetHeight(), 18);
+        EXPECT_EQ(P->FullHeight, 200);
+        EXPECT_EQ(P->GetColor(), c.WhileCollapsed);
+        P->SetCollaps(true);
+        EXPECT_EQ(ended, 2) << "an unchanged value still ends";
+        EXPECT_EQ(minimized, 1);
+        P->SetCollaps(false);
+        EXPECT_EQ(P->GetHeight(), 200);
+        EXPECT_EQ(P->GetColor(), 0xFFE4CA);
+        EXPECT_EQ(maximized, 1);
+        EXPECT_EQ(ended, 3);
+    }
+}
+
+TEST_F(KitPanelBehaviour, CollapseAtTheLeftWorksOnTheWidth) {
+    P->GetCaptionBar()->SetPosition(TCaptionPosition::cpLeft);
+    P->SetWidth(150);
+    P->SetCollaps(true);
+    EXPECT_EQ(P->GetWidth(), 20);
+    EXPECT_EQ(P->GetHeight(), 200);
+    P->SetCollaps(false);
+    EXPECT_EQ(P->GetWidth(), 150);
+}
+
+TEST_F(KitPanelBehaviour, AChildHiddenBeforeACollapseStaysHidden) {
+    auto* shown = new TKitPanel(F);
+    auto* hidden = new TKitPanel(F);
+    for (TKitPanel* c : {shown, hidden}) {
+        c->SetBounds(10, 40, 50, 50);
+        c->SetParent(P);
+    }
+    hidden->SetVisible(false);
+    P->SetCollaps(true);
+    EXPECT_FALSE(shown->GetVisible());
+    P->SetCollaps(false);
+    EXPECT_TRUE(shown->GetVisible());
+    EXPECT_FALSE(hidden->GetVisible());
+}
+
+TEST_F(KitPanelBehaviour, CaptionButtonsAndCaptionClicks) {
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetCloseButton(true);
+    cap->SetMinMaxButton(true);
+    int closed = 0, captionClicks = 0;
+    P->OnClose = [&](TObject*) { ++closed; };
+    P->OnCaptionClick = [&](TObject*) { ++captionClicks; };
+    // The min/max button sits left of the close button: 12 pixels further in.
+    InjectClick(P->GetHandle(), 200 - 12 - 8, 8);
+    Application->ProcessMessages();
+    EXPECT_TRUE(P->GetCollaps());
+    EXPECT_EQ(captionClicks, 1) << "the button lies on the caption, which reports the click too";
+    InjectClick(P->GetHandle(), 60, 8);
+    Application->ProcessMessages();
+    EXPECT_TRUE(P->GetCollaps()) << "without MinMaxCaption the caption only reports the click";
+    EXPECT_EQ(captionClicks, 2);
+    cap->MinMaxCaption = true;
+    InjectClick(P->GetHandle(), 60, 8);
+    Application->ProcessMessages();
+    EXPECT_FALSE(P->GetCollaps());
+    InjectClick(P->GetHandle(), 200 - 8, 8);
+    Application->ProcessMessages();
+    EXPECT_FALSE(P->GetVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(KitPanelBehaviour, FreeOnCloseReleasesAfterTheClick) {
+    P->GetCaptionBar()->SetCloseButton(true);
+    P->FreeOnClose = true;
+    TFreeWatch watch(P);
+    int closed = 0;
+    P->OnClose = [&](TObject*) { ++closed; };
+    HWND h = P->GetHandle();
+    InjectMouseButton(F->GetHandle(), 10 + 200 - 8, 10 + 8, 0, true);
+    InjectMouseButton(F->GetHandle(), 10 + 200 - 8, 10 + 8, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(watch.Freed);
+    EXPECT_FALSE(IsWindow(h));
+    P = nullptr;
+}
+
+TEST_F(KitPanelBehaviour, AnAnimationEndsQuietlyWhenItsPanelIsFreed) {
+    P->CollapsSteps = 5;
+    TFreeWatch watch(P);
+    int ended = 0;
+    P->OnEndCollapsExpand = [&](TObject*) { ++ended; };
+    P->Release(); // runs inside the animation's first message pass
+    P->SetCollaps(true);
+    EXPECT_TRUE(watch.Freed);
+    EXPECT_EQ(ended, 0);
+    P = nullptr;
+}
+
+TEST_F(KitPanelBehaviour, AnchorsOpenAddressesAndReportTheRest) {
+    std::vector<std::string> opened, clicked;
+    P->OpenAnchor = [&](const std::string& Url) { opened.push_back(Url); };
+    P->OnAnchorClick = [&](TObject*, const std::string& A) { clicked.push_back(A); };
+    struct Case {
+        const char* Href;
+        bool Opens;
+    } cases[] = {{"mailto:someone@example.org", true}, {"https://example.org", true}, {"chapter-2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Href);
+        opened.clear(), clicked.clear();
+        P->SetText(std::string("<A href=\"") + c.Href + "\">linklinklink</A>");
+        TRect hot{};
+        ASSERT_EQ(P->GetAnchorAt(20, 30, hot), c.Href);
+        InjectClick(P->GetHandle(), 20, 30);
+        Application->ProcessMessages();
+        EXPECT_EQ(opened.size(), c.Opens ? 1u : 0u);
+        EXPECT_EQ(clicked.size(), c.Opens ? 0u : 1u);
+    }
+    TRect hot{};
+    EXPECT_EQ(P->GetAnchorAt(150, 150, hot), "");
+}
+
+TEST_F(KitPanelBehaviour, FixedSidesHoldDuringTheSizeLoop) {
+    struct Case {
+        const char* What;
+        bool FixedWidth, FixedHeight;
+        TPoint From;
+        int WantW, WantH;
+    } cases[] = {
+        {"free corner", false, false, {209, 209}, 230, 220},
+        {"fixed width: the corner sizes the height only", true, false, {209, 209}, 200, 220},
+        {"fixed height: the corner sizes the width only", false, true, {209, 209}, 230, 200},
+        {"fixed width: the right edge does nothing", true, false, {209, 100}, 200, 200},
+    };
+    P->SetCanSize(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        P->SetBounds(10, 10, 200, 200);
+        P->FixedWidth = c.FixedWidth;
+        P->FixedHeight = c.FixedHeight;
+        Drag(F, c.From, {c.From.x + 30, c.From.y + 20});
+        EXPECT_EQ(P->GetWidth(), c.WantW);
+        EXPECT_EQ(P->GetHeight(), c.WantH);
+    }
+}
+
+TEST_F(KitPanelBehaviour, MovedByTheCaptionUnlessFixed) {
+    P->CanMove = true;
+    int ended = 0;
+    P->OnEndMoveSize = [&](TObject*) { ++ended; };
+    Drag(F, {60, 18}, {90, 38});
+    EXPECT_EQ(P->GetLeft(), 40);
+    EXPECT_EQ(P->GetTop(), 30);
+    EXPECT_EQ(ended, 1);
+    P->FixedLeft = true;
+    Drag(F, {90, 38}, {120, 48});
+    EXPECT_EQ(P->GetLeft(), 40);
+    EXPECT_EQ(P->GetTop(), 40);
+}
+
+TEST_F(KitPanelBehaviour, StoresItsPlaceInAnIniFile) {
+    test::TempDir dir;
+    std::string file = dir / "panels.ini";
+    TPanelPosition* pos = P->GetPosition();
+    pos->Location = TPanelPositionLocation::clInifile;
+    pos->Key = file;
+    pos->Section = "Tools";
+    P->SetBounds(12, 34, 150, 160);
+    P->SetCollaps(true);
+    P->SavePosition();
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger("Tools", "Top", -1), 34);
+    EXPECT_EQ(ini.ReadInteger("Tools", "Height", -1), 18);
+    EXPECT_EQ(ini.ReadInteger("Tools", "FullHeight", -1), 160);
+    EXPECT_EQ(ini.ReadInteger("Tools", "Collaps", -1), 1);
+
+    auto* q = new TKitPanel(F);
+    q->SetParent(F);
+    q->GetCaptionBar()->SetVisible(true);
+    q->GetPosition()->Assign(pos);
+    q->LoadPosition();
+    EXPECT_EQ(q->GetLeft(), 12);
+    EXPECT_EQ(q->GetTop(), 34);
+    EXPECT_TRUE(q->GetCollaps());
+    EXPECT_EQ(q->GetHeight(), 18);
+    q->SetCollaps(false);
+    EXPECT_EQ(q->GetHeight(), 160);
+
+    // An empty section neither reads nor writes.
+    std::string before = test::ReadFile(file);
+    q->GetPosition()->Section = "";
+    q->SetBounds(1, 2, 3, 4);
+    q->SavePosition();
+    q->LoadPosition();
+    EXPECT_EQ(test::ReadFile(file), before);
+    EXPECT_EQ(q->GetLeft(), 1);
+}
+
+TEST_F(KitPanelBehaviour, AFailedSaveDoesNotRaiseOutOfTheDestruction) {
+    test::TempDir dir;
+    // A folder that is a file: no one can write below it, root included.
+    std::string locked = dir / "locked";
+    test::WriteFile(locked, "not a folder");
+    TPanelPosition* pos = P->GetPosition();
+    pos->Save = true;
+    pos->Location = TPanelPositionLocation::clInifile;
+    pos->Key = locked + "/panels.ini";
+    pos->Section = "Tools";
+    EXPECT_ANY_THROW(P->SavePosition()) << "a direct call reports the failure";
+    // Freed with its window, and with its window destroyed first (the form goes).
+    auto* q = new TKitPanel(F);
+    q->SetParent(F);
+    q->GetPosition()->Assign(pos);
+    q->HandleNeeded();
+    EXPECT_NO_THROW(q->RecreateWnd());
+    EXPECT_NE(q->LastPositionError, "") << "the reason is kept";
+    EXPECT_NO_THROW(TComponent::Free(q));
+    EXPECT_NO_THROW(TComponent::Free(F));
+    P = nullptr;
+    F = nullptr;
+}
+
+} // namespace
+} // namespace tess
