@@ -147,7 +147,7 @@ void ReadASCII(TPNMSource& S, TRDBitmap* B, int Samples, int64_t MaxValue, TRDPr
                 if (t.empty()) return;
                 v[k] = Scale(TokenValue(t), MaxValue);
             }
-            row[x] = Samples == 1 ? TRGB{v[0], v[0], v[0]} : TRGB{v[0], v[1], v[2]};
+            row[x] = Samples == 1 ? TRGB{v[0], v[0], v[0]} : TRGB{v[2], v[1], v[0]};
         }
         Report(Progress, Step, y);
         if (Stopped(Progress)) return;
@@ -176,7 +176,7 @@ void ReadBinary(TPNMSource& S, TRDBitmap* B, int Magic, int64_t MaxValue, TRDPro
             // Samples are taken as they stand (the high byte of wide ones).
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = raw.data() + size_t(x) * (wide ? 6 : 3);
-                out[x] = wide ? TRGB{p[0], p[2], p[4]} : TRGB{p[0], p[1], p[2]};
+                out[x] = wide ? TRGB{p[4], p[2], p[0]} : TRGB{p[2], p[1], p[0]};
             }
         } else {
             TRGB* out = reinterpret_cast<TRGB*>(row);
@@ -198,9 +198,9 @@ void ReadBinary(TPNMSource& S, TRDBitmap* B, int Magic, int64_t MaxValue, TRDPro
 bool RDTryPXMStream(TStream* Stream) {
     const int64_t start = Stream->GetPosition();
     TPNMSource s(Stream, kMaxDetectBytes);
-    int magic = 0;
+    int magic = 0, field = 0; // field: 0 width, 1 height, 2 maximum value
     int64_t width = -1, height = -1;
-    for (int n = 0; n < kMaxDetectTokens; ++n) {
+    for (int n = 0; n < kMaxDetectTokens && field < 3; ++n) {
         const std::string t = NextToken(s);
         if (t.empty()) break;
         if (IsComment(t)) continue;
@@ -210,17 +210,10 @@ bool RDTryPXMStream(TStream* Stream) {
             continue;
         }
         // A "0" side is passed over as if it were still to come.
-        if (t == "0") continue;
-        if (width <= 0) {
-            width = TokenValue(t);
-            continue;
-        }
-        if (height <= 0) {
-            height = TokenValue(t);
-            if (Bilevel(magic)) break;
-            continue;
-        }
-        break; // the maximum value
+        if (field < 2 && t == "0") continue;
+        if (field == 0) width = TokenValue(t);
+        if (field == 1) height = TokenValue(t);
+        field = field == 1 && Bilevel(magic) ? 3 : field + 1;
     }
     Stream->SetPosition(start);
     return magic != 0 && width > 0 && height > 0;

@@ -77,12 +77,15 @@ void RDWritePXMStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                              : kind == TPNMKind::P6 ? int64_t(w) * 3
                                                     : int64_t(w) * 6;
     std::vector<uint8_t> out(static_cast<size_t>(rowBytes));
+    // Padding bits past the last pixel are written 0.
+    const uint8_t padMask = uint8_t(0xFF00 >> ((w - 1) % 8 + 1));
     const double step = 100.0 / h;
     for (int y = 0; y < h && !aborting; ++y) {
         const uint8_t* row = image->GetScanline(y);
         switch (kind) {
         case TPNMKind::P4:
             for (int64_t i = 0; i < rowBytes; ++i) out[size_t(i)] = uint8_t(~row[i]);
+            out[size_t(rowBytes - 1)] &= padMask;
             break;
         case TPNMKind::P5: RDConvertPixelRow(row, rdrowBGR, out.data(), rdrowGray, w, &Params); break;
         case TPNMKind::P6From24To16:
