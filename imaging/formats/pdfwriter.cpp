@@ -31,6 +31,8 @@ struct TRDPDFDocument {
     TRDPDFDictionaryObject* XObjects = nullptr; // inside Resources
 };
 
+void TRDPDFDocumentFree::operator()(TRDPDFDocument* Document) const { delete Document; }
+
 namespace {
 
 constexpr int32_t kPDF = 18;
@@ -157,7 +159,7 @@ void AddInfoText(TRDPDFDictionaryObject* Info, const char* Key, const std::strin
 } // namespace
 
 TRDPDFHandle RDOpenPDFStream() {
-    auto doc = std::make_unique<TRDPDFDocument>();
+    TRDPDFHandle doc(new TRDPDFDocument);
     doc->Catalog = RDPDFAddCatalog(doc->Objects);
     doc->Resources = new TRDPDFDictionaryObject;
     auto* procSet = new TRDPDFArrayObject;

@@ -21,8 +21,11 @@ class TIOParamsVals;
 struct TRDProgressRecord;
 struct TRDPDFDocument;
 
-// Owns the document's objects; freed by RDClosePDFStream.
-using TRDPDFHandle = std::unique_ptr<TRDPDFDocument>;
+// Owns the document's objects; freed by RDClosePDFStream (or when dropped).
+struct TRDPDFDocumentFree {
+    void operator()(TRDPDFDocument* Document) const;
+};
+using TRDPDFHandle = std::unique_ptr<TRDPDFDocument, TRDPDFDocumentFree>;
 
 TRDPDFHandle RDOpenPDFStream();
 // Only rd1g and rd24RGB bitmaps make pages.
