@@ -6,11 +6,13 @@
 #include "imaging/formats/gif.h"
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/metafile.h"
 #include "imaging/formats/pcx.h"
 #include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/pnm.h"
 #include "imaging/formats/pswriter.h"
+#include "imaging/formats/rawpixels.h"
 #include "imaging/formats/tga.h"
 #include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
@@ -113,6 +115,8 @@ void RDFormatEntriesInitialize() {
     RDWBMPIOInitialize();
     RDPSIOInitialize();
     RDPDFIOInitialize();
+    RDRawBitmapIOInitialize();
+    RDMetafileIOInitialize();
 }
 
 } // namespace tess

@@ -2,6 +2,7 @@
 // Ghostscript renders our PostScript, qpdf checks our PDF and pdftoppm renders it.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/pnm.h"
@@ -10,6 +11,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
+#include "imaging/io/rododuzio.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -288,6 +291,29 @@ TEST(PSWriter, GhostscriptRendersEveryPageOfADocument) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(
             test::SamePixels(PPMPixels(dir / ("p" + std::to_string(i + 1) + ".ppm")), test::BitmapRGBA(pages[i])));
+}
+
+TEST(DocWriters, ComponentSavesByNameAlsoInAsynchronousMode) {
+    RDInitialize();
+    {
+        test::TempDir dir;
+        auto pattern = test::PatternBitmap(30, 20);
+        for (bool async : {false, true})
+            for (const char* name : {"a.ps", "b.pdf"}) {
+                SCOPED_TRACE(std::string(name) + (async ? " async" : ""));
+                const std::string path = dir / name;
+                TRododUzIO io(nullptr);
+                io.GetRDBitmap()->Assign(pattern.get());
+                io.AsyncMode = async;
+                io.SaveToFile(std::filesystem::path(path).wstring());
+                io.WaitThreads(false);
+                EXPECT_FALSE(io.Aborting);
+                EXPECT_EQ(io.Params->FILETYPE, name[2] == 'p' && name[3] == 's' ? 17 : 18);
+                const std::string bytes = test::ReadFile(path);
+                EXPECT_EQ(bytes.substr(0, 4), name[2] == 'p' && name[3] == 's' ? "%!PS" : "%PDF");
+            }
+    }
+    RDFinalize();
 }
 
 } // namespace
