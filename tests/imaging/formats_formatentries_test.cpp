@@ -44,9 +44,9 @@ struct RoundTripCase {
     int32_t FileType;
     double Tolerance;
 };
-constexpr RoundTripCase kCases[] = {{"a.png", 8, 0},  {"a.jpg", 3, 8},  {"b.JPEG", 3, 8},
-                                    {"c.tif", 1, 0},  {"d.gif", 2, 12}, {"e.bmp", 5, 0},
-                                    {"f.tga", 11, 0}, {"g.pcx", 4, 0},  {"h.dcx", 19, 0}, {"i.ppm", 12, 0}};
+constexpr RoundTripCase kCases[] = {{"a.png", 8, 0},  {"a.jpg", 3, 8}, {"b.JPEG", 3, 8}, {"c.tif", 1, 0},
+                                    {"d.gif", 2, 12}, {"e.bmp", 5, 0}, {"f.tga", 11, 0}, {"g.pcx", 4, 0},
+                                    {"h.dcx", 19, 0}, {"i.ppm", 12, 0}};
 
 TEST_F(FormatsThroughComponent, RoundTripByFileNameAndStream) {
     auto pattern = test::PatternBitmap(61, 37);
