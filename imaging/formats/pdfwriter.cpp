@@ -5,7 +5,6 @@
 #include "imaging/formats/pdfwriter.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/dibbitmap.h"
 #include "imaging/core/pdfobjects.h"
 #include "imaging/core/psencoders.h"
 #include "imaging/formats/docpages.h"
@@ -13,6 +12,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/io/rododuzio.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 
 #include <ctime>
@@ -224,16 +224,17 @@ void RDClosePDFStream(TRDPDFHandle& Handle, TStream* Stream, TIOParamsVals& Para
     info->AddItem("CreationDate", new TRDPDFStringObject("D:" + Now("%Y%m%d%H%M%S")));
     RDPDFAddObject(doc->Objects, info);
 
-    // Built in memory, so that the offsets count from the document's start and
-    // one checked write tells whether the whole of it reached the stream.
-    TMemoryStream m;
-    RDPDFWriteHeader(&m);
-    RDPDFWriteObjects(&m, doc->Objects);
-    RDPDFWriteXRef(&m, doc->Objects, info);
     bool localAbort = false;
     bool& aborting = Progress && Progress->AbortFlag ? *Progress->AbortFlag : localAbort;
-    SafeStreamWrite(Stream, aborting, m.GetMemory(), m.GetSize());
-    if (aborting && Progress) RDReaderFail(*Progress, "PDF document not written whole");
+    // The object writers take a short write as an error; here it is the aborting flag.
+    try {
+        RDPDFWriteHeader(Stream);
+        RDPDFWriteObjects(Stream, doc->Objects);
+        RDPDFWriteXRef(Stream, doc->Objects, info);
+    } catch (const EWriteError&) {
+        aborting = true;
+        if (Progress) RDReaderFail(*Progress, "PDF document not written whole");
+    }
 }
 
 void RDWritePDFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {

@@ -7,9 +7,8 @@
 // RGB or CMYK JPEG included); without an LZW encoder the page falls back to
 // RunLength.
 //
-// Failures: a short write raises the aborting flag (the document is built in
-// memory and written with one checked write); an empty bitmap adds no page and
-// raises the flag. Nothing is raised.
+// Failures: a short write raises the aborting flag; an empty bitmap adds no
+// page and raises the flag. Nothing is raised.
 
 #include <memory>
 
