@@ -3,6 +3,7 @@
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/avi.h"
 #include "imaging/io/iopreviews.h"
 #include "imaging/io/iothread.h"
 #include "platform/classlib/extctrls.h"
@@ -36,6 +37,7 @@ TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
 
 TRododUzIO::~TRododUzIO() {
     WaitThreads(false);
+    CloseAVIFile();
     LeaveView();
     if (FViewComponent) RemoveFreeNotification(FViewComponent);
     Params.reset();

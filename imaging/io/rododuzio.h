@@ -28,6 +28,7 @@
 namespace tess {
 
 class TStream;
+class TRDAVIFile;
 class TRDIOThread;
 class TImage;
 class TBitmap;
@@ -142,6 +143,12 @@ public:
     virtual void LoadFromStreamFormat(TStream* Stream, int32_t FileType);
     virtual void SaveToStream(TStream* Stream, int32_t FileType);
 
+    // AVI frames: the first video stream of a file kept open between calls.
+    // OpenAVIFile returns the frame count (0 with Aborting on failure).
+    virtual int32_t OpenAVIFile(const std::wstring& FileName);
+    virtual void LoadFromAVI(int32_t FrameIndex);
+    virtual void CloseAVIFile();
+
     // The entry points of a built-in format (the pattern every format shares).
     void LoadFromFileEntry(const std::wstring& FileName, int32_t FileType);
     void LoadFromStreamEntry(TStream* Stream, int32_t FileType);
@@ -186,6 +193,7 @@ private:
     void UseOwnBitmap();
     void UseBorrowedBitmap(TRDBitmap* Bitmap);
 
+    std::unique_ptr<TRDAVIFile> FAVIFile;  // null while no AVI file is open
     std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
     TRDBitmap* RDBitmap = nullptr;         // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
