@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/avi.h"
+#include "imaging/io/acquisition.h"
 #include "imaging/io/iopreviews.h"
 #include "imaging/io/iothread.h"
 #include "platform/classlib/extctrls.h"
@@ -33,6 +34,17 @@ TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
     UseOwnBitmap();
     Params = std::make_unique<TIOParamsVals>(this);
     ProgressHandler = [this](TObject* Sender, int per) { DoProgress(Sender, per); };
+    TwainParams = std::make_unique<TRDTWainParams>(this);
+}
+
+TRDWia* TRododUzIO::GetWIAParams() {
+    if (!FWia) FWia = std::make_unique<TRDWia>(this);
+    return FWia.get();
+}
+
+TRDDirectShow* TRododUzIO::GetDShowParams() {
+    if (!FDirectShow) FDirectShow = std::make_unique<TRDDirectShow>();
+    return FDirectShow.get();
 }
 
 TRododUzIO::~TRododUzIO() {

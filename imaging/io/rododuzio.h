@@ -29,6 +29,9 @@ namespace tess {
 
 class TStream;
 class TRDAVIFile;
+class TRDDirectShow;
+class TRDTWainParams;
+class TRDWia;
 class TRDIOThread;
 class TImage;
 class TBitmap;
@@ -115,6 +118,12 @@ public:
     TRDDoPreviewsEvent OnDoPreviews;
 
     std::unique_ptr<TIOParamsVals> Params;
+    // Acquisition settings: no scan, camera transfer or video graph starts here
+    // (imaging/io/acquisition.h). TWAIN's live with the component; WIA's and
+    // DirectShow's are made on first use.
+    std::unique_ptr<TRDTWainParams> TwainParams;
+    TRDWia* GetWIAParams();
+    TRDDirectShow* GetDShowParams();
     // Set when a load or save failed or was stopped; read it after each call.
     bool Aborting = false;
     // What the progress record calls: DoProgress bound to this component.
@@ -193,7 +202,9 @@ private:
     void UseOwnBitmap();
     void UseBorrowedBitmap(TRDBitmap* Bitmap);
 
-    std::unique_ptr<TRDAVIFile> FAVIFile;  // null while no AVI file is open
+    std::unique_ptr<TRDAVIFile> FAVIFile; // null while no AVI file is open
+    std::unique_ptr<TRDWia> FWia;
+    std::unique_ptr<TRDDirectShow> FDirectShow;
     std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
     TRDBitmap* RDBitmap = nullptr;         // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
