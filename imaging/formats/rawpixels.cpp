@@ -43,7 +43,9 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
                 TRDProgressRecord& Progress) {
     const int w = B->GetWidth(), h = B->GetHeight();
     const int64_t planeRow = RDBitmapRowLen(w, 8 * SampleBytes, Align);
-    std::vector<uint8_t> buf(static_cast<size_t>(planeRow));
+    // An alignment that is no multiple of 8 can make the stored row shorter
+    // than its samples: the rest of the buffer stays 0.
+    std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(planeRow, int64_t(w) * SampleBytes)));
     const size_t pixel = size_t(Planes) * size_t(SampleBytes);
     for (int p = 0; p < Planes; ++p) {
         Report(Progress, p * 100 / Planes);
