@@ -9,13 +9,19 @@
 #include "imaging/formats/ico.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpeg2000.h"
+#include "imaging/formats/metafile.h"
 #include "imaging/formats/pcx.h"
+#include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/pnm.h"
+#include "imaging/formats/pswriter.h"
+#include "imaging/formats/rawpixels.h"
 #include "imaging/formats/tga.h"
 #include "imaging/formats/tiffdetect.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
 #include "imaging/formats/tiffwriter.h"
+#include "imaging/formats/wbmp.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iostartup.h"
@@ -110,6 +116,14 @@ void RDFormatEntriesInitialize() {
     RDJ2000IOInitialize();
     RDDICOMIOInitialize();
     RDHDPIOInitialize();
+
+    // Small and document formats.
+    RDPXMIOInitialize();
+    RDWBMPIOInitialize();
+    RDPSIOInitialize();
+    RDPDFIOInitialize();
+    RDRawBitmapIOInitialize();
+    RDMetafileIOInitialize();
 }
 
 } // namespace tess

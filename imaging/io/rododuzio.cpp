@@ -3,6 +3,8 @@
 #include "imaging/io/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/formats/avi.h"
+#include "imaging/io/acquisition.h"
 #include "imaging/io/iopreviews.h"
 #include "imaging/io/iothread.h"
 #include "platform/classlib/extctrls.h"
@@ -33,10 +35,22 @@ TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
     Params = std::make_unique<TIOParamsVals>(this);
     FPreviewFont = std::make_unique<TFont>();
     ProgressHandler = [this](TObject* Sender, int per) { DoProgress(Sender, per); };
+    TwainParams = std::make_unique<TRDTWainParams>(this);
+}
+
+TRDWia* TRododUzIO::GetWIAParams() {
+    if (!FWia) FWia = std::make_unique<TRDWia>(this);
+    return FWia.get();
+}
+
+TRDDirectShow* TRododUzIO::GetDShowParams() {
+    if (!FDirectShow) FDirectShow = std::make_unique<TRDDirectShow>();
+    return FDirectShow.get();
 }
 
 TRododUzIO::~TRododUzIO() {
     WaitThreads(false);
+    CloseAVIFile();
     LeaveView();
     if (FViewComponent) RemoveFreeNotification(FViewComponent);
     Params.reset();

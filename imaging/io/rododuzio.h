@@ -28,6 +28,10 @@
 namespace tess {
 
 class TStream;
+class TRDAVIFile;
+class TRDDirectShow;
+class TRDTWainParams;
+class TRDWia;
 class TRDIOThread;
 class TImage;
 class TBitmap;
@@ -122,6 +126,12 @@ public:
     void SetPreviewFont(TFont* Value);
 
     std::unique_ptr<TIOParamsVals> Params;
+    // Acquisition settings: no scan, camera transfer or video graph starts here
+    // (imaging/io/acquisition.h). TWAIN's live with the component; WIA's and
+    // DirectShow's are made on first use.
+    std::unique_ptr<TRDTWainParams> TwainParams;
+    TRDWia* GetWIAParams();
+    TRDDirectShow* GetDShowParams();
     // Set when a load or save failed or was stopped; read it after each call.
     bool Aborting = false;
     // What the progress record calls: DoProgress bound to this component.
@@ -149,6 +159,12 @@ public:
     virtual void LoadFromStream(TStream* Stream);
     virtual void LoadFromStreamFormat(TStream* Stream, int32_t FileType);
     virtual void SaveToStream(TStream* Stream, int32_t FileType);
+
+    // AVI frames: the first video stream of a file kept open between calls.
+    // OpenAVIFile returns the frame count (0 with Aborting on failure).
+    virtual int32_t OpenAVIFile(const std::wstring& FileName);
+    virtual void LoadFromAVI(int32_t FrameIndex);
+    virtual void CloseAVIFile();
 
     // The entry points of a built-in format (the pattern every format shares).
     void LoadFromFileEntry(const std::wstring& FileName, int32_t FileType);
@@ -194,6 +210,9 @@ private:
     void UseOwnBitmap();
     void UseBorrowedBitmap(TRDBitmap* Bitmap);
 
+    std::unique_ptr<TRDAVIFile> FAVIFile; // null while no AVI file is open
+    std::unique_ptr<TRDWia> FWia;
+    std::unique_ptr<TRDDirectShow> FDirectShow;
     std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed
     std::unique_ptr<TFont> FPreviewFont;
     TRDBitmap* RDBitmap = nullptr; // FOwnBitmap's, or a borrowed one

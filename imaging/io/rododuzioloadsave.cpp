@@ -13,6 +13,8 @@
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
 
+#include <algorithm>
+
 namespace tess {
 
 namespace {
@@ -80,6 +82,18 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         request.Proxy = UTF8Encode(ProxyAddress);
         request.ProxyUserName = UTF8Encode(ProxyUser);
         request.ProxyPassword = UTF8Encode(ProxyPassword);
+        // Progress comes with a known length only; setting Aborting stops the
+        // transfer after the current block, and a partial body is a failure.
+        Aborting = false;
+        const TRDProgressRecord progress = MakeProgress(true);
+        int reported = -1;
+        request.OnProgress = [&](int64_t Received, int64_t Total) {
+            if (Total > 0 && progress.ProgressProc) {
+                const int per = int(std::min<int64_t>(100, Received * 100 / Total));
+                if (per != reported) progress.ProgressProc(progress.Sender, reported = per);
+            }
+            return !Aborting;
+        };
         TMemoryStream body;
         TNetResponse response = NetGetToStream(request, body);
         bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);

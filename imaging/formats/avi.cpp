@@ -1,0 +1,166 @@
+#include "imaging/formats/avi.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/bmp.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/proc/dibinterchange.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+constexpr uint32_t FourCC(const char (&S)[5]) {
+    return uint32_t(uint8_t(S[0])) | uint32_t(uint8_t(S[1])) << 8 | uint32_t(uint8_t(S[2])) << 16 |
+           uint32_t(uint8_t(S[3])) << 24;
+}
+
+constexpr int kChunkHeader = 8;
+constexpr int kMaxListDepth = 8;
+constexpr size_t kBitmapInfoHeader = 40;
+constexpr size_t kMaxFormat = kBitmapInfoHeader + 256 * 4 + 12;
+constexpr uint32_t kRLE8 = 1, kRLE4 = 2;
+constexpr uint32_t kJPEGCodecs[] = {FourCC("MJPG"), FourCC("mjpg"), FourCC("AVRn"), FourCC("dmb1")};
+
+bool IsFrameChunk(uint32_t Id, int Stream) {
+    const char c[4] = {char(Id), char(Id >> 8), char(Id >> 16), char(Id >> 24)};
+    const bool digits = c[0] >= '0' && c[0] <= '9' && c[1] >= '0' && c[1] <= '9';
+    return digits && (c[0] - '0') * 10 + (c[1] - '0') == Stream && c[2] == 'd' && (c[3] == 'b' || c[3] == 'c');
+}
+
+} // namespace
+
+bool RDTryAVIFile(TStream* Stream) {
+    const int64_t start = Stream->GetPosition();
+    uint8_t h[12] = {};
+    const bool yes = Stream->Read(h, 12) == 12 && LoadLE32(h) == FourCC("RIFF") && LoadLE32(h + 8) == FourCC("AVI ");
+    Stream->SetPosition(start);
+    return yes;
+}
+
+TRDAVIFile::TRDAVIFile() = default;
+TRDAVIFile::~TRDAVIFile() = default;
+
+bool TRDAVIFile::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    if (Offset < 0 || Count < 0 || Offset + Count > FSize) return false;
+    FStream->SetPosition(Offset);
+    return FStream->Read(Buffer, Count) == Count;
+}
+
+bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
+    FStream = std::move(Stream);
+    FSize = FStream->GetSize();
+    FStreamCount = 0;
+    FVideoStream = -1;
+    FFrames.clear();
+    FFormat.clear();
+    uint8_t h[12] = {};
+    bool ok = ReadAt(0, h, 12) && LoadLE32(h) == FourCC("RIFF") && LoadLE32(h + 8) == FourCC("AVI ");
+    if (!ok) Error = "not a RIFF AVI file";
+    // A RIFF size past the file's end is common in cut files: the file decides.
+    if (ok) ok = ParseList(12, std::min<int64_t>(FSize, int64_t(LoadLE32(h + 4)) + 8), 0, Error);
+    if (ok && FVideoStream < 0) ok = false, Error = "no video stream";
+    if (ok && FFormat.size() < kBitmapInfoHeader) ok = false, Error = "no video format";
+    if (!ok) FStream.reset();
+    return ok;
+}
+
+bool TRDAVIFile::ParseList(int64_t Start, int64_t End, int Depth, std::string& Error) {
+    if (Depth > kMaxListDepth) return Error = "lists nested too deep", false;
+    int64_t at = Start;
+    while (at + kChunkHeader <= End) {
+        uint8_t c[12] = {};
+        if (!ReadAt(at, c, kChunkHeader)) return Error = "chunk header cut short", false;
+        const uint32_t id = LoadLE32(c), size = LoadLE32(c + 4);
+        const int64_t data = at + kChunkHeader, next = data + size + (size & 1);
+        // A chunk running past its list is cut to it: the file's last chunk often is.
+        const int64_t dataEnd = std::min<int64_t>(data + size, End);
+        if (id == FourCC("LIST")) {
+            uint8_t type[4] = {};
+            if (dataEnd - data < 4 || !ReadAt(data, type, 4)) return Error = "list type cut short", false;
+            const uint32_t t = LoadLE32(type);
+            if (t == FourCC("strl")) ++FStreamCount;
+            if (t == FourCC("hdrl") || t == FourCC("strl") || t == FourCC("movi") || t == FourCC("rec "))
+                if (!ParseList(data + 4, dataEnd, Depth + 1, Error)) return false;
+        } else if (id == FourCC("strh") && FVideoStream < 0 && FStreamCount > 0) {
+            uint8_t s[36] = {};
+            if (dataEnd - data >= 36 && ReadAt(data, s, 36) && LoadLE32(s) == FourCC("vids")) {
+                FVideoStream = FStreamCount - 1;
+                FScale = LoadLE32(s + 20);
+                FRate = LoadLE32(s + 24);
+                FLength = int32_t(std::min<uint32_t>(LoadLE32(s + 32), INT32_MAX));
+            }
+        } else if (id == FourCC("strf") && FVideoStream == FStreamCount - 1 && FFormat.empty()) {
+            FFormat.resize(size_t(std::min<int64_t>(dataEnd - data, int64_t(kMaxFormat))));
+            if (!ReadAt(data, FFormat.data(), int64_t(FFormat.size()))) return Error = "format cut short", false;
+        } else if (FVideoStream >= 0 && IsFrameChunk(id, FVideoStream)) {
+            FFrames.push_back(TFrame{data, uint32_t(dataEnd - data)});
+        }
+        at = next;
+    }
+    return true;
+}
+
+int32_t TRDAVIFile::FrameDelay() const {
+    if (FRate == 0 || FScale == 0) return 0;
+    return int32_t(1000.0 * FScale / FRate);
+}
+
+int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) {
+    if (!FStream) return Error = "no AVI file open", 0;
+    // An empty chunk repeats the frame before it.
+    if (Index < 0 || size_t(Index) >= FFrames.size()) return Error = "frame not in the file", 0;
+    int32_t i = Index;
+    while (i >= 0 && FFrames[size_t(i)].Size == 0) --i;
+    if (i < 0) return Error = "frame not in the file", 0;
+    std::vector<uint8_t> data(FFrames[size_t(i)].Size);
+    if (!ReadAt(FFrames[size_t(i)].Offset, data.data(), int64_t(data.size()))) return Error = "frame cut short", 0;
+
+    const uint8_t* f = FFormat.data();
+    const int32_t width = int32_t(LoadLE32(f + 4)), height = int32_t(LoadLE32(f + 8));
+    const uint16_t bits = LoadLE16(f + 14);
+    const uint32_t compression = LoadLE32(f + 16);
+    if (std::find(std::begin(kJPEGCodecs), std::end(kJPEGCodecs), compression) != std::end(kJPEGCodecs)) {
+        TRDMemStream m(data.data(), int64_t(data.size()));
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        try {
+            RDReadJPEGStream(&m, nullptr, Bitmap, Params, progress, false, false, false, true, false, false, -1, false);
+        } catch (const Exception&) {
+            aborting = true;
+        }
+        if (aborting) return Error = "JPEG frame not decoded", 0;
+        return 24;
+    }
+    if (compression == kRLE8 || compression == kRLE4) {
+        const bool four = compression == kRLE4;
+        if (width <= 0 || height == 0 || !RDImageSizeAllowed(width, std::abs(int64_t(height))))
+            return Error = "frame size out of range", 0;
+        TRGB palette[256] = {};
+        const uint32_t used = LoadLE32(f + 32);
+        const size_t entries =
+            std::min<size_t>({used ? used : 1u << (four ? 4 : 8), 256, (FFormat.size() - kBitmapInfoHeader) / 4});
+        for (size_t k = 0; k < entries; ++k) {
+            const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
+            palette[k] = TRGB{e[0], e[1], e[2]};
+        }
+        if (!Bitmap->Allocate(width, int(std::abs(int64_t(height))), rd24RGB))
+            return Error = "no room for the frame", 0;
+        TRDProgressRecord progress;
+        RDBMPDecodeRLE(Bitmap, data.data(), int64_t(data.size()), four, height < 0, palette, progress);
+        return four ? 4 : 8;
+    }
+    const uint16_t got = RDCopyDIBToRDBitmap(FFormat.data(), FFormat.size(), Bitmap, data.data(), data.size(), &Error);
+    return got ? (bits ? bits : got) : 0;
+}
+
+} // namespace tess

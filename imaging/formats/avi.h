@@ -1,0 +1,58 @@
+#pragma once
+// AVI files read by our own RIFF parser: the first video stream's format, rate
+// and length, and its frames found in the movie list. Frames decode through the
+// DIB routines (uncompressed, bit fields and the YUV layouts), the BMP
+// run-length decoder (RLE8, RLE4) and the JPEG reader (MJPG); any other codec
+// fails. A run-length frame decodes on its own, not over the frame before it.
+//
+// Failures (not a RIFF AVI, no video stream, chunk sizes past the file, a frame
+// the codec cannot decode) return false with a short reason. Nothing is raised
+// but the file stream's own errors.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TStream;
+class TRDBitmap;
+class TIOParamsVals;
+
+class TRDAVIFile {
+public:
+    TRDAVIFile();
+    ~TRDAVIFile();
+    // Takes the stream; false when it holds no readable video stream.
+    bool Open(std::unique_ptr<TStream> Stream, std::string& Error);
+    bool IsOpen() const { return FStream != nullptr; }
+    int32_t FrameCount() const { return FLength; }
+    // Whole milliseconds per frame (0 without a rate).
+    int32_t FrameDelay() const;
+    // Frame Index into Bitmap; returns the frame's bits per pixel (24 for JPEG),
+    // or 0 with Error.
+    int ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error);
+
+private:
+    struct TFrame {
+        int64_t Offset;
+        uint32_t Size;
+    };
+    bool ParseList(int64_t Start, int64_t End, int Depth, std::string& Error);
+    bool ReadAt(int64_t Offset, void* Buffer, int64_t Count);
+
+    std::unique_ptr<TStream> FStream;
+    int64_t FSize = 0;
+    int FStreamCount = 0;  // stream lists seen so far
+    int FVideoStream = -1; // index of the first video stream
+    uint32_t FScale = 0, FRate = 0;
+    int32_t FLength = 0;
+    std::vector<uint8_t> FFormat; // the video stream's BITMAPINFOHEADER and colour table
+    std::vector<TFrame> FFrames;
+};
+
+// True for a RIFF file of form "AVI "; the position is kept.
+bool RDTryAVIFile(TStream* Stream);
+
+} // namespace tess

@@ -1,0 +1,290 @@
+// The PNM reader and detector, and the PNM row of the input/output component.
+
+#include "imaging/formats/pnm.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "imaging/proc/pixelroutines.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+constexpr int32_t kPXM = 12;
+constexpr int kMaxDetectTokens = 501;
+// A detector never reads more than this, however long the comments.
+constexpr int64_t kMaxDetectBytes = 64 * 1024;
+// Raster bytes never code more than 8 pixels each (P4); a header claiming more
+// than that is refused before anything is allocated.
+constexpr int64_t kMaxPixelsPerByte = 8;
+
+// Bytes through a read-ahead buffer; -1 at the end (or past Limit bytes).
+class TPNMSource {
+public:
+    TPNMSource(TStream* Stream, int64_t Limit = INT64_MAX) : FStream(Stream), FLeft(Limit) {}
+    int Byte() {
+        if (FAt >= FCount && !Fill()) return -1;
+        return FBuf[FAt++];
+    }
+    // Up to Count bytes; returns how many came.
+    int64_t Read(uint8_t* Dest, int64_t Count) {
+        int64_t got = 0;
+        while (got < Count) {
+            if (FAt >= FCount && !Fill()) break;
+            const int64_t n = std::min<int64_t>(Count - got, int64_t(FCount - FAt));
+            std::memcpy(Dest + got, FBuf + FAt, size_t(n));
+            FAt += size_t(n);
+            got += n;
+        }
+        return got;
+    }
+
+private:
+    bool Fill() {
+        const int64_t want = std::min<int64_t>(sizeof(FBuf), FLeft);
+        const int64_t n = want > 0 ? FStream->Read(FBuf, want) : 0;
+        FCount = size_t(std::max<int64_t>(0, n));
+        FLeft -= int64_t(FCount);
+        FAt = 0;
+        return FCount > 0;
+    }
+    TStream* FStream;
+    int64_t FLeft;
+    uint8_t FBuf[8192];
+    size_t FAt = 0, FCount = 0;
+};
+
+bool IsWordChar(int C) { return C >= 0 && C < 128 && std::isalnum(C); }
+
+// The next token: a run of digits and letters (the character after it is
+// consumed), or a comment as "#" and its trimmed text; empty at the end.
+std::string NextToken(TPNMSource& S) {
+    int c = S.Byte();
+    while (c >= 0 && c != '#' && !IsWordChar(c)) c = S.Byte();
+    std::string t;
+    if (c == '#') {
+        for (c = S.Byte(); c >= 0 && c != '\n' && c != '\r'; c = S.Byte()) t += char(c);
+        const auto first = t.find_first_not_of(" \t");
+        const auto last = t.find_last_not_of(" \t");
+        return "#" + (first == std::string::npos ? std::string() : t.substr(first, last - first + 1));
+    }
+    for (; IsWordChar(c); c = S.Byte()) t += char(c);
+    return t;
+}
+
+bool IsComment(const std::string& T) { return !T.empty() && T[0] == '#'; }
+
+// A decimal number, -1 when the token is none (or too large to matter).
+int64_t TokenValue(const std::string& T) {
+    if (T.empty() || T.size() > 12 || !std::all_of(T.begin(), T.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return -1;
+    return std::stoll(T);
+}
+
+// The next token that is not a comment, comments going to Comments when given.
+std::string NextValueToken(TPNMSource& S, std::vector<std::string>* Comments) {
+    for (;;) {
+        std::string t = NextToken(S);
+        if (!IsComment(t)) return t;
+        if (Comments) Comments->push_back(t.substr(1));
+    }
+}
+
+struct THeader {
+    int Magic = 0; // 1..6, 0 for none
+    int64_t Width = -1, Height = -1, MaxValue = -1;
+};
+
+int MagicOf(const std::string& T) {
+    return T.size() == 2 && T[0] == 'P' && T[1] >= '1' && T[1] <= '6' ? T[1] - '0' : 0;
+}
+
+bool Bilevel(int Magic) { return Magic == 1 || Magic == 4; }
+
+void Report(TRDProgressRecord& Progress, double Step, int Row) {
+    if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int((Row + 1) * Step));
+}
+
+bool Stopped(const TRDProgressRecord& Progress) { return Progress.AbortFlag && *Progress.AbortFlag; }
+
+uint8_t Scale(int64_t Value, int64_t MaxValue) {
+    if (Value <= 0) return 0;
+    return uint8_t(std::min<int64_t>(255, Value * 255 / MaxValue));
+}
+
+void ReadP1(TPNMSource& S, TRDBitmap* B, TRDProgressRecord& Progress, double Step) {
+    const int w = B->GetWidth(), h = B->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = B->GetScanline(y);
+        for (int x = 0; x < w;) {
+            const int c = S.Byte();
+            if (c < 0) return;
+            if (c == '0' || c == '1') RDSetBit(row, x++, c == '0');
+        }
+        Report(Progress, Step, y);
+        if (Stopped(Progress)) return;
+    }
+}
+
+// P2 (Samples 1) and P3 (Samples 3): one decimal token per sample.
+void ReadASCII(TPNMSource& S, TRDBitmap* B, int Samples, int64_t MaxValue, TRDProgressRecord& Progress, double Step) {
+    const int w = B->GetWidth(), h = B->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        TRGB* row = reinterpret_cast<TRGB*>(B->GetScanline(y));
+        for (int x = 0; x < w; ++x) {
+            uint8_t v[3];
+            for (int k = 0; k < Samples; ++k) {
+                const std::string t = NextValueToken(S, nullptr);
+                if (t.empty()) return;
+                v[k] = Scale(TokenValue(t), MaxValue);
+            }
+            row[x] = Samples == 1 ? TRGB{v[0], v[0], v[0]} : TRGB{v[2], v[1], v[0]};
+        }
+        Report(Progress, Step, y);
+        if (Stopped(Progress)) return;
+    }
+}
+
+// P4, P5 and P6: rows of bytes, two bytes a sample above maximum value 255.
+void ReadBinary(TPNMSource& S, TRDBitmap* B, int Magic, int64_t MaxValue, TRDProgressRecord& Progress, double Step) {
+    const int w = B->GetWidth(), h = B->GetHeight();
+    const bool wide = MaxValue > 255;
+    const int samples = Magic == 6 ? 3 : 1;
+    const int64_t rowBytes = Magic == 4 ? (int64_t(w) + 7) / 8 : int64_t(w) * samples * (wide ? 2 : 1);
+    std::vector<uint8_t> raw(static_cast<size_t>(rowBytes));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = B->GetScanline(y);
+        const int64_t got = S.Read(raw.data(), rowBytes);
+        std::fill(raw.begin() + got, raw.end(), 0);
+        if (Magic == 4) {
+            std::memcpy(row, raw.data(), size_t(rowBytes));
+        } else if (B->GetPixelFormat() == rdRGB48) {
+            auto* out = reinterpret_cast<uint16_t*>(row);
+            for (int64_t i = 0; i < int64_t(w) * 3; ++i)
+                out[i] = uint16_t(raw[size_t(2 * i)] << 8 | raw[size_t(2 * i + 1)]);
+        } else if (Magic == 6) {
+            TRGB* out = reinterpret_cast<TRGB*>(row);
+            // Samples are taken as they stand (the high byte of wide ones).
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = raw.data() + size_t(x) * (wide ? 6 : 3);
+                out[x] = wide ? TRGB{p[4], p[2], p[0]} : TRGB{p[2], p[1], p[0]};
+            }
+        } else {
+            TRGB* out = reinterpret_cast<TRGB*>(row);
+            for (int x = 0; x < w; ++x) {
+                const int64_t v = wide ? raw[size_t(2 * x)] << 8 | raw[size_t(2 * x + 1)] : raw[size_t(x)];
+                const uint8_t g = MaxValue == 255 ? uint8_t(v) : Scale(v, MaxValue);
+                out[x] = TRGB{g, g, g};
+            }
+        }
+        if (got < rowBytes) break;
+        Report(Progress, Step, y);
+        if (Stopped(Progress)) return;
+    }
+    if (Magic == 4) RDInvertBitmapBits(B);
+}
+
+} // namespace
+
+bool RDTryPXMStream(TStream* Stream) {
+    const int64_t start = Stream->GetPosition();
+    TPNMSource s(Stream, kMaxDetectBytes);
+    int magic = 0, field = 0; // field: 0 width, 1 height, 2 maximum value
+    int64_t width = -1, height = -1;
+    for (int n = 0; n < kMaxDetectTokens && field < 3; ++n) {
+        const std::string t = NextToken(s);
+        if (t.empty()) break;
+        if (IsComment(t)) continue;
+        if (magic == 0) {
+            magic = MagicOf(t);
+            if (magic == 0) break;
+            continue;
+        }
+        // A "0" side is passed over as if it were still to come.
+        if (field < 2 && t == "0") continue;
+        if (field == 0) width = TokenValue(t);
+        if (field == 1) height = TokenValue(t);
+        field = field == 1 && Bilevel(magic) ? 3 : field + 1;
+    }
+    Stream->SetPosition(start);
+    return magic != 0 && width > 0 && height > 0;
+}
+
+void RDReadPXMStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                     bool ParamsOnly) {
+    const int64_t start = Stream->GetPosition();
+    const int64_t size = Stream->GetSize();
+    TPNMSource s(Stream);
+    Params.PNM_CommentList.clear();
+    THeader h;
+    int field = 0; // magic, width, height, maximum value
+    while (field < 4) {
+        const std::string t = NextValueToken(s, &Params.PNM_CommentList);
+        if (t.empty()) break;
+        switch (field++) {
+        case 0:
+            h.Magic = MagicOf(t);
+            if (h.Magic == 0) return RDReaderFail(Progress, "not a PNM magic");
+            if (Bilevel(h.Magic)) h.MaxValue = 1;
+            break;
+        case 1: h.Width = TokenValue(t); break;
+        case 2:
+            h.Height = TokenValue(t);
+            if (Bilevel(h.Magic)) field = 4;
+            break;
+        default: h.MaxValue = TokenValue(t); break;
+        }
+    }
+    if (h.Magic == 0) return RDReaderFail(Progress, "not a PNM magic");
+    if (h.Width < 1 || h.Height < 1 || h.Width > INT32_MAX || h.Height > INT32_MAX)
+        return RDReaderFail(Progress, "PNM side below 1");
+    // A maximum value of 0 has no scale.
+    if (h.MaxValue < 1 || h.MaxValue > 65535) return RDReaderFail(Progress, "PNM maximum value out of range");
+
+    const int w = int(h.Width), hh = int(h.Height);
+    Params.ColorMap.clear();
+    Params.COLORMAPCOUNT = 0;
+    Params.WIDTH = Params.ORIGINALWIDTH = w;
+    Params.HEIGHT = Params.ORIGINALHEIGHT = hh;
+    Params.DPIX = RDDefaultDPIX;
+    Params.DPIY = RDDefaultDPIY;
+    const bool wide = h.MaxValue > 255;
+    Params.SAMPLESPERPIXEL = h.Magic == 3 || h.Magic == 6 ? 3 : 1;
+    Params.BITSPERSAMPLE = Bilevel(h.Magic) ? 1 : h.Magic == 6 && wide ? 16 : 8;
+    if (ParamsOnly) return;
+
+    const int64_t rest = std::max<int64_t>(0, size - start);
+    if (!RDImageSizeAllowed(w, hh) || int64_t(w) * hh > (rest + 1) * kMaxPixelsPerByte)
+        return RDReaderFail(Progress, "PNM image larger than its data");
+    const TRDPixelFormat format = Bilevel(h.Magic)                                     ? rd1g
+                                  : h.Magic == 6 && wide && Params.ISNATIVEPIXELFORMAT ? rdRGB48
+                                                                                       : rd24RGB;
+    if (!Bitmap->Allocate(w, hh, format)) return RDReaderFail(Progress, "PNM bitmap not allocated");
+    const double step = 100.0 / hh;
+    switch (h.Magic) {
+    case 1: ReadP1(s, Bitmap, Progress, step); break;
+    case 2: ReadASCII(s, Bitmap, 1, h.MaxValue, Progress, step); break;
+    case 3: ReadASCII(s, Bitmap, 3, h.MaxValue, Progress, step); break;
+    default: ReadBinary(s, Bitmap, h.Magic, h.MaxValue, Progress, step); break;
+    }
+}
+
+void RDPXMIOInitialize() {
+    TRDIOEntry pxm;
+    pxm.Read = RDReadPXMStream;
+    pxm.Write = RDWritePXMStream;
+    pxm.ViewDPI = false;
+    RDIORegisterEntry(kPXM, pxm);
+    RDDetectors.TryPXM = RDTryPXMStream;
+}
+
+} // namespace tess

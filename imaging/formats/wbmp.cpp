@@ -1,0 +1,128 @@
+// The WBMP reader and writer, and the WBMP row of the input/output component.
+
+#include "imaging/formats/wbmp.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/dibbitmap.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/stream.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+constexpr int32_t kWBMP = 16;
+constexpr int kMaxIntegerBytes = 4;
+constexpr int kMaxSide = 255;
+// Rows are plain bits: a header claiming more pixels than 8 a byte is refused
+// before anything is allocated.
+constexpr int64_t kMaxPixelsPerByte = 8;
+
+// False when the stream ends inside the integer.
+bool ReadInteger(TStream* Stream, uint32_t& Value) {
+    Value = 0;
+    for (int i = 0; i < kMaxIntegerBytes; ++i) {
+        uint8_t b = 0;
+        if (Stream->Read(&b, 1) != 1) return false;
+        Value = Value << 7 | (b & 127);
+        if ((b & 128) == 0) break;
+    }
+    return true;
+}
+
+void PutInteger(std::vector<uint8_t>& Out, int Value) {
+    if (Value > 127) Out.push_back(uint8_t(128 | (Value >> 7)));
+    Out.push_back(uint8_t(Value & 127));
+}
+
+void Report(TRDProgressRecord& Progress, int Row, double Step) {
+    if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(Row * Step));
+}
+
+} // namespace
+
+void RDReadWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                      bool ParamsOnly) {
+    const int64_t start = Stream->GetPosition();
+    uint32_t type = 0, fixed = 0, w = 0, h = 0;
+    if (!ReadInteger(Stream, type) || !ReadInteger(Stream, fixed) || !ReadInteger(Stream, w) || !ReadInteger(Stream, h))
+        return RDReaderFail(Progress, "WBMP header cut short");
+    if ((type & 0xFF) != 0 || (fixed & 0xFF) != 0) return RDReaderFail(Progress, "not a WBMP of type 0");
+    if (w == 0 || h == 0) return RDReaderFail(Progress, "WBMP side of 0");
+    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
+    if (!RDImageSizeAllowed(w, h) || int64_t(w) * h > (rest + 1) * kMaxPixelsPerByte)
+        return RDReaderFail(Progress, "WBMP image larger than its data");
+
+    Params.BITSPERSAMPLE = 1;
+    Params.SAMPLESPERPIXEL = 1;
+    Params.WIDTH = Params.ORIGINALWIDTH = int32_t(w);
+    Params.HEIGHT = Params.ORIGINALHEIGHT = int32_t(h);
+    Params.DPIX = RDDefaultDPIX;
+    Params.DPIY = RDDefaultDPIY;
+    Params.ColorMap.clear();
+    Params.COLORMAPCOUNT = 0;
+    if (ParamsOnly) return;
+
+    if (!Bitmap->Allocate(int(w), int(h), rd1g)) return RDReaderFail(Progress, "WBMP bitmap not allocated");
+    const int64_t rowBytes = (int64_t(w) + 7) / 8;
+    const double step = 100.0 / h;
+    for (int r = 0; r < int(h); ++r) {
+        if (Stream->Read(Bitmap->GetScanline(r), rowBytes) < rowBytes) break;
+        Report(Progress, r, step);
+        if (Progress.AbortFlag && *Progress.AbortFlag) break;
+    }
+}
+
+void RDWriteWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals&, TRDProgressRecord& Progress) {
+    bool localAbort = false;
+    bool& aborting = Progress.AbortFlag ? *Progress.AbortFlag : localAbort;
+    int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    if (w <= 0 || h <= 0) return RDReaderFail(Progress, "empty image");
+
+    // The caller's bitmap keeps its format and size.
+    std::unique_ptr<TRDBitmap> copy;
+    TRDBitmap* image = Bitmap;
+    if (Bitmap->GetPixelFormat() != rd1g || w > kMaxSide || h > kMaxSide) {
+        copy = std::make_unique<TRDBitmap>();
+        copy->Assign(Bitmap);
+        copy->SetPixelFormat(rd1g);
+        if (copy->GetPixelFormat() != rd1g) return RDReaderFail(Progress, "WBMP copy not converted");
+        image = copy.get();
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+        // The top-left part is kept, not scaled; a thin image keeps one pixel.
+        const int nw = w > h ? kMaxSide : std::max(1, int(int64_t(w) * kMaxSide / h));
+        const int nh = w > h ? std::max(1, int(int64_t(h) * kMaxSide / w)) : kMaxSide;
+        image->Resize(nw, nh, 0, 255, 0, 0);
+        w = image->GetWidth();
+        h = image->GetHeight();
+        if (w != nw || h != nh) return RDReaderFail(Progress, "WBMP copy not cut");
+    }
+
+    std::vector<uint8_t> header = {0, 0};
+    PutInteger(header, w);
+    PutInteger(header, h);
+    SafeStreamWrite(Stream, aborting, header.data(), int64_t(header.size()));
+    const int64_t rowBytes = (int64_t(w) + 7) / 8;
+    const double step = 100.0 / h;
+    for (int r = 0; r < h && !aborting; ++r) {
+        SafeStreamWrite(Stream, aborting, image->GetScanline(r), rowBytes);
+        Report(Progress, r, step);
+    }
+}
+
+void RDWBMPIOInitialize() {
+    TRDIOEntry wbmp;
+    wbmp.Read = RDReadWBMPStream;
+    wbmp.Write = RDWriteWBMPStream;
+    wbmp.ViewDPI = false;
+    RDIORegisterEntry(kWBMP, wbmp);
+}
+
+} // namespace tess

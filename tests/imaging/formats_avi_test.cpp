@@ -1,0 +1,242 @@
+// AVI files built here chunk by chunk (no program on this system writes them
+// without a camera RAW decoder in tow), read through the component and alone.
+
+#include "imaging/formats/avi.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/startup.h"
+#include "imaging/formats/bmp.h"
+#include "imaging/formats/jpeg.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/io/rododuzio.h"
+#include "imaging/proc/dibinterchange.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+std::string LE32(uint32_t V) {
+    std::string s(4, '\0');
+    StoreLE32(reinterpret_cast<uint8_t*>(&s[0]), V);
+    return s;
+}
+std::string LE16(uint16_t V) { return std::string{char(V & 0xFF), char(V >> 8)}; }
+
+std::string Chunk(const std::string& Id, const std::string& Data) {
+    return Id + LE32(uint32_t(Data.size())) + Data + (Data.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string List(const std::string& Type, const std::string& Data) { return Chunk("LIST", Type + Data); }
+
+std::string StreamHeader(const char* Type, const char* Handler, uint32_t Scale, uint32_t Rate, uint32_t Length) {
+    std::string s =
+        std::string(Type) + Handler + LE32(0) + LE32(0) + LE32(0) + LE32(Scale) + LE32(Rate) + LE32(0) + LE32(Length);
+    return s + std::string(56 - s.size(), '\0');
+}
+
+std::string BitmapInfo(int W, int H, int Bits, const std::string& Compression, const std::string& Palette = "") {
+    const uint32_t c = Compression.size() == 4 ? LoadLE32(reinterpret_cast<const uint8_t*>(Compression.data()))
+                                               : uint32_t(std::stoul(Compression));
+    return LE32(40) + LE32(uint32_t(W)) + LE32(uint32_t(H)) + LE16(1) + LE16(uint16_t(Bits)) + LE32(c) + LE32(0) +
+           LE32(0) + LE32(0) + LE32(uint32_t(Palette.size() / 4)) + LE32(0) + Palette;
+}
+
+// An audio stream first, so that the video frames are "01dc" chunks.
+std::string AVI(const std::string& Format, const std::vector<std::string>& Frames, uint32_t Length = 0) {
+    std::string movi;
+    for (const std::string& f : Frames) movi += Chunk("00wb", "au") + Chunk("01dc", f);
+    const std::string hdrl =
+        Chunk("avih", std::string(56, '\0')) +
+        List("strl",
+             Chunk("strh", StreamHeader("auds", "\0\0\0\0", 1, 8000, 0)) + Chunk("strf", std::string(16, '\0'))) +
+        List("strl", Chunk("strh", StreamHeader("vids", "none", 1, 25, Length ? Length : uint32_t(Frames.size()))) +
+                         Chunk("strf", Format));
+    const std::string body = "AVI " + List("hdrl", hdrl) + List("movi", movi) + Chunk("idx1", "");
+    return "RIFF" + LE32(uint32_t(body.size())) + body;
+}
+
+// Bottom-up BI_RGB rows of a 24-bit picture, padded to 4 bytes.
+std::string Rows24(TRDBitmap& B) {
+    std::string s;
+    for (int y = B.GetHeight() - 1; y >= 0; --y) {
+        std::string row(reinterpret_cast<const char*>(B.GetScanline(y)), size_t(B.GetWidth()) * 3);
+        row.resize((row.size() + 3) / 4 * 4, '\0');
+        s += row;
+    }
+    return s;
+}
+
+class AVIThroughComponent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RDInitialize();
+        io = std::make_unique<TRododUzIO>(nullptr);
+        io->OnFinishWork = [this](TObject*) { ++finishes; };
+    }
+    void TearDown() override {
+        io.reset();
+        RDFinalize();
+    }
+    std::wstring Write(const std::string& Bytes) {
+        test::WriteFile(dir / "a.avi", Bytes);
+        return std::filesystem::path(dir / "a.avi").wstring();
+    }
+    test::TempDir dir;
+    std::unique_ptr<TRododUzIO> io;
+    int finishes = 0;
+};
+
+TEST_F(AVIThroughComponent, FramesOfEveryBuiltCodecLoadByIndex) {
+    TRDBitmap pictures[2];
+    for (int i = 0; i < 2; ++i) test::FillPicture(pictures[i], 6, 4, 7, uint32_t(i + 3));
+    // 8-bit frames: indexes 0..5 through a grey ramp palette.
+    std::string palette;
+    for (int i = 0; i < 256; ++i) palette += std::string{char(i), char(i), char(i), 0};
+    auto indexes = [](int Frame) {
+        std::string s;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) s += char(x < 6 ? (x + y + 40 * Frame) : 0);
+        return s;
+    };
+    auto rle = [&](int Frame) {
+        std::string s, rows = indexes(Frame);
+        for (int y = 0; y < 4; ++y) {
+            uint8_t out[64];
+            const int n = RDBMPEncodeRLE8(reinterpret_cast<const uint8_t*>(rows.data()) + 8 * y, 6, out);
+            s += std::string(reinterpret_cast<const char*>(out), size_t(n));
+        }
+        return s + std::string("\0\1", 2);
+    };
+    auto jpeg = [&](int Frame) {
+        TIOParamsVals p(nullptr);
+        p.JPEG_QUALITY = 100;
+        return test::WriteBytes(
+            [&](TStream* S, TRDProgressRecord& R) { RDWriteJPEGStream(S, &pictures[Frame], p, R); });
+    };
+    // A JPEG frame must come out as the JPEG reader reads the same bytes.
+    TRDBitmap decoded[2];
+    for (int i = 0; i < 2; ++i) {
+        TIOParamsVals p(nullptr);
+        test::ReadBytes(jpeg(i), [&](TStream* S, TRDProgressRecord& R) {
+            RDReadJPEGStream(S, nullptr, &decoded[i], p, R, false, false, false, true, false, false, -1, false);
+        });
+    }
+    struct Case {
+        const char* Name;
+        std::string Format;
+        std::string Frames[2];
+        int Bits;
+        TRDBitmap* Expected;
+    };
+    const Case cases[] = {
+        {"24-bit", BitmapInfo(6, 4, 24, "0"), {Rows24(pictures[0]), Rows24(pictures[1])}, 24, pictures},
+        {"8-bit palette", BitmapInfo(6, 4, 8, "0", palette), {indexes(0), indexes(1)}, 8, nullptr},
+        {"RLE8", BitmapInfo(6, 4, 8, "1", palette), {rle(0), rle(1)}, 8, nullptr},
+        {"MJPG", BitmapInfo(6, 4, 24, "MJPG"), {jpeg(0), jpeg(1)}, 24, decoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        finishes = 0;
+        ASSERT_EQ(io->OpenAVIFile(Write(AVI(c.Format, {c.Frames[0], c.Frames[1]}))), 2);
+        EXPECT_FALSE(io->Aborting);
+        for (int i : {1, 0}) {
+            io->LoadFromAVI(i);
+            ASSERT_FALSE(io->Aborting);
+            TRDBitmap* got = io->GetRDBitmap();
+            ASSERT_EQ(got->GetWidth(), 6);
+            ASSERT_EQ(got->GetHeight(), 4);
+            if (c.Bits == 8) {
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 6; ++x) ASSERT_EQ(got->GetPixelRGB(x, y).G, x + (3 - y) + 40 * i);
+            } else {
+                EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*got), test::BitmapRGBA(c.Expected[i])));
+            }
+        }
+        EXPECT_EQ(io->Params->AVI_FrameCount, 2);
+        EXPECT_EQ(io->Params->AVI_FrameDelay, 40);
+        EXPECT_EQ(io->Params->BITSPERSAMPLE, 8);
+        EXPECT_EQ(io->Params->SAMPLESPERPIXEL, c.Bits == 8 ? 1 : 3);
+        EXPECT_EQ(finishes, 2);
+    }
+}
+
+TEST_F(AVIThroughComponent, YUVFramesDecodeThroughTheDIBRoutines) {
+    std::string frame;
+    for (int i = 0; i < 2 * 4 * 2; ++i) frame += std::string{char(150), char(90), char(150), char(200)};
+    ASSERT_EQ(io->OpenAVIFile(Write(AVI(BitmapInfo(4, 4, 16, "YUY2"), {frame}))), 1);
+    io->LoadFromAVI(0);
+    ASSERT_FALSE(io->Aborting);
+    uint8_t bgr[3];
+    RDYUVToRGB(150, 90, 200, bgr);
+    const TRGB c = io->GetRDBitmap()->GetPixelRGB(3, 2);
+    EXPECT_EQ(c.B, bgr[0]);
+    EXPECT_EQ(c.G, bgr[1]);
+    EXPECT_EQ(c.R, bgr[2]);
+}
+
+TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 6, 4, 7);
+    ASSERT_EQ(io->OpenAVIFile(Write(AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture)}, 10))), 10);
+    io->LoadFromAVI(0);
+    ASSERT_FALSE(io->Aborting);
+    finishes = 0;
+    io->LoadFromAVI(10); // past the count: nothing changes, the work still finishes
+    EXPECT_FALSE(io->Aborting);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(io->GetRDBitmap()->GetWidth(), 6);
+    io->LoadFromAVI(5); // counted but not in the file
+    EXPECT_TRUE(io->Aborting);
+
+    ASSERT_EQ(io->OpenAVIFile(Write(AVI(BitmapInfo(6, 4, 24, "XVID"), {"codes"}))), 1);
+    io->LoadFromAVI(0);
+    EXPECT_TRUE(io->Aborting);
+
+    for (const std::string& bad : {std::string("RIFF\4\0\0\0WAVE"), std::string(), std::string("RIFF")}) {
+        EXPECT_EQ(io->OpenAVIFile(Write(bad)), 0);
+        EXPECT_TRUE(io->Aborting);
+        finishes = 0;
+        io->LoadFromAVI(0);
+        EXPECT_FALSE(io->Aborting);
+        EXPECT_EQ(finishes, 1);
+    }
+    EXPECT_EQ(io->OpenAVIFile(std::filesystem::path(dir / "missing.avi").wstring()), 0);
+    EXPECT_TRUE(io->Aborting);
+}
+
+TEST(AVIFile, MutationsNeverCrashOrHang) {
+    RDSetMaxImagePixels(1 << 20);
+    TRDBitmap picture;
+    test::FillPicture(picture, 6, 4, 7);
+    std::string palette;
+    for (int i = 0; i < 16; ++i) palette += std::string{char(i * 16), char(i), char(255 - i), 0};
+    const std::string seeds[] = {AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
+                                 AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
+                                 AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')})};
+    for (size_t s = 0; s < std::size(seeds); ++s)
+        test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
+            auto m = std::make_unique<TMemoryStream>();
+            m->Write(Bytes.data(), int64_t(Bytes.size()));
+            TRDAVIFile avi;
+            std::string error;
+            if (!avi.Open(std::move(m), error)) return;
+            for (int i = 0; i < std::min(avi.FrameCount(), 3); ++i) {
+                TRDBitmap b;
+                TIOParamsVals params(nullptr);
+                avi.ReadFrame(i, &b, params, error);
+            }
+        });
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess

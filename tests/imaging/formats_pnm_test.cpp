@@ -1,0 +1,278 @@
+#include "imaging/formats/pnm.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testimages.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::TempDir;
+
+std::unique_ptr<TRDBitmap> ReadPNM(const std::string& Bytes, TIOParamsVals& Params, test::ReadResult* Result = nullptr,
+                                   bool ParamsOnly = false) {
+    auto b = std::make_unique<TRDBitmap>();
+    auto r = test::ReadBytes(
+        Bytes, [&](TStream* S, TRDProgressRecord& P) { RDReadPXMStream(S, b.get(), Params, P, ParamsOnly); });
+    if (Result) *Result = r;
+    return b;
+}
+
+std::string WritePNM(TRDBitmap& B, TIOParamsVals& Params, bool* Aborting = nullptr) {
+    return test::WriteBytes([&](TStream* S, TRDProgressRecord& P) { RDWritePXMStream(S, &B, Params, P); }, Aborting);
+}
+
+std::vector<int> Greys(TRDBitmap& B) {
+    std::vector<int> v;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) v.push_back(B.GetPixelRGB(x, y).G);
+    return v;
+}
+
+TEST(PNMFormat, ReadsSamplesScaledByTheMaximumValue) {
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::vector<int> Greys;
+    };
+    const Case cases[] = {
+        {"P5 maximum 15", std::string("P5 3 2 15\n") + std::string("\0\5\12\17\17\17", 6), {0, 85, 170, 255, 255, 255}},
+        {"P2 maximum 65535", "P2\n2 1\n65535\n65535 32768\n", {255, 127}},
+        {"P2 sample above the maximum", "P2 2 1 10 20 5\n", {255, 127}},
+        {"P5 two-byte samples", std::string("P5 2 1 1023\n") + std::string("\x03\xFF\x02\x00", 4), {255, 127}},
+        {"P6 maximum 1023 keeps the high bytes",
+         std::string("P6 1 1 1023\n") + std::string("\x03\xFF\x02\x00\x01\x00", 6),
+         {2}},
+        {"P1 with and without blanks", "P1 3 2\n0 1 0\n101", {255, 0, 255, 0, 255, 0}},
+        {"P4 one bits black", std::string("P4 3 2\n") + std::string("\x40\xA0", 2), {255, 0, 255, 0, 255, 0}},
+        {"P3", "P3 2 1 255 10 20 30 40 50 60\n", {20, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadPNM(c.File, params, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(Greys(*b), c.Greys);
+    }
+}
+
+TEST(PNMFormat, SixteenBitPixmapReadsNativelyWhenAsked) {
+    TIOParamsVals params(nullptr);
+    params.ISNATIVEPIXELFORMAT = true;
+    auto b = ReadPNM(std::string("P6 1 1 65535\n") + std::string("\x12\x34\x56\x78\x9A\xBC", 6), params);
+    ASSERT_EQ(b->GetPixelFormat(), rdRGB48);
+    uint16_t r = 0, g = 0, bl = 0;
+    b->GetPixel48(0, 0, r, g, bl);
+    EXPECT_EQ(r, 0x1234);
+    EXPECT_EQ(g, 0x5678);
+    EXPECT_EQ(bl, 0x9ABC);
+    EXPECT_EQ(params.BITSPERSAMPLE, 16);
+}
+
+TEST(PNMFormat, BadHeadersFailWithAReason) {
+    struct Case {
+        const char* Name;
+        std::string File;
+    };
+    const Case cases[] = {
+        {"P7", "P7 1 1 255\n\0"},
+        {"no magic", "hello"},
+        {"width 0", "P5 0 1 255\n\0"},
+        {"width not a number", "P5 x 1 255\n\0"},
+        {"maximum 0", "P2 1 1 0 0\n"},
+        {"P5 maximum 0", std::string("P5 1 1 0\n\0", 10)},
+        {"maximum above 65535", "P6 1 1 65536\n\0\0\0\0\0\0"},
+        {"no height", "P5 3"},
+        {"huge sides, no data", "P6 60000 60000 255\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        ReadPNM(c.File, params, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_NE(r.Reason, nullptr);
+    }
+}
+
+TEST(PNMFormat, CommentsAreKeptInOrderAndWrittenBackOnTheirOwnLines) {
+    TIOParamsVals params(nullptr);
+    auto b = ReadPNM("P2 # first\n2 #second one \n1\n# third\n255\n7 9\n", params);
+    ASSERT_EQ(params.PNM_CommentList, (std::vector<std::string>{"first", "second one", "third"}));
+    EXPECT_EQ(Greys(*b), (std::vector<int>{7, 9}));
+    params.BITSPERSAMPLE = 8;
+    params.SAMPLESPERPIXEL = 1;
+    const std::string out = WritePNM(*b, params);
+    EXPECT_EQ(out, std::string("P5 \n# first\n\n# second one\n\n# third\n2 1 255\n\x07\x09"));
+    TIOParamsVals again(nullptr);
+    ReadPNM(out, again);
+    EXPECT_EQ(again.PNM_CommentList, params.PNM_CommentList);
+}
+
+TEST(PNMFormat, OneBitImagesWriteP4WithBlackAsOne) {
+    TRDBitmap b(10, 2, rd1g);
+    for (int y = 0; y < 2; ++y) std::memset(b.GetScanline(y), 0xFF, size_t(b.GetRowLen()));
+    b.GetScanline(0)[0] = 0x7F; // (0, 0) black
+    TIOParamsVals params(nullptr);
+    EXPECT_EQ(WritePNM(b, params), std::string("P4 10 2\n\x80\x00\x00\x00", 12));
+}
+
+TEST(PNMFormat, ColourImageAskedForOneBitIsConvertedOnACopy) {
+    TRDBitmap b(9, 3, rd24RGB);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 9; ++x) b.SetPixel24(x, y, TRGB{255, 255, 255});
+    b.SetPixel24(8, 2, TRGB{0, 0, 0});
+    TIOParamsVals params(nullptr);
+    params.BITSPERSAMPLE = 1;
+    params.SAMPLESPERPIXEL = 1;
+    EXPECT_EQ(WritePNM(b, params), std::string("P4 9 3\n\0\0\0\0\0\x80", 13));
+    EXPECT_EQ(b.GetPixelFormat(), rd24RGB);
+}
+
+TEST(PNMFormat, ShortWritesRaiseTheAbortingFlag) {
+    TRDBitmap b;
+    test::FillPicture(b, 20, 10, 5);
+    TIOParamsVals params(nullptr);
+    for (int64_t room : {0, 5, 100}) {
+        SCOPED_TRACE(room);
+        test::TShortStream s(room);
+        bool aborting = false;
+        TRDProgressRecord p;
+        p.AbortFlag = &aborting;
+        RDWritePXMStream(&s, &b, params, p);
+        EXPECT_TRUE(aborting);
+    }
+}
+
+TEST(PNMFormat, DetectorAnswersByMagicAndSides) {
+    struct Case {
+        std::string File;
+        bool Yes;
+    };
+    const Case cases[] = {
+        {"P6 3 2 255\n", true},
+        {"# c\nP4\n# c\n0 7 5\n", true},
+        {"P1 1 1", true},
+        {"P7 1 1 255\n", false},
+        {"P5 -1 2 255\n", true},
+        {"P5 0 0 9 9 255\n", true},
+        {"P5 x 2 255\n", false},
+        {"P5 3", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        TRDMemStream m(c.File.data(), int64_t(c.File.size()));
+        EXPECT_EQ(RDTryPXMStream(&m), c.Yes);
+        EXPECT_EQ(m.GetPosition(), 0);
+    }
+    for (const std::string& file : test::RawLikeFiles()) {
+        test::CountingStream s(file.data(), int64_t(file.size()));
+        EXPECT_FALSE(RDTryPXMStream(&s));
+        EXPECT_LE(s.BytesRead, 64 * 1024);
+    }
+}
+
+class PNMTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::HaveConvert()) GTEST_SKIP() << "ImageMagick is needed";
+        test::FillPicture(picture, 37, 13, 30);
+    }
+    TempDir dir;
+    TRDBitmap picture;
+};
+
+TEST_F(PNMTools, ImageMagickFilesReadToItsPixels) {
+    test::WriteFile(dir / "src.ppm", WritePNM(picture, *std::make_unique<TIOParamsVals>(nullptr)));
+    struct Case {
+        const char* Name;
+        const char* Options;
+        bool Native;
+    };
+    const Case cases[] = {
+        {"out.ppm", "-compress none", false},   {"out.ppm", "", false},
+        {"out.pgm", "-colorspace gray", false}, {"out.pgm", "-colorspace gray -compress none", false},
+        {"out.pbm", "-threshold 50%", false},   {"out.pbm", "-threshold 50% -compress none", false},
+        {"out.ppm", "-depth 16", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + c.Options);
+        const std::string out = dir / c.Name;
+        ASSERT_EQ(test::RunCommand(std::string(test::kConvert) + " " + test::ShellQuote(dir / "src.ppm") + " " +
+                                   c.Options + " " + test::ShellQuote(out))
+                      .ExitCode,
+                  0);
+        TIOParamsVals params(nullptr);
+        params.ISNATIVEPIXELFORMAT = c.Native;
+        test::ReadResult r;
+        auto b = ReadPNM(test::ReadFile(out), params, &r);
+        ASSERT_FALSE(r.Aborting);
+        if (c.Native) b->SetPixelFormat(rd24RGB);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(out)));
+    }
+}
+
+TEST_F(PNMTools, OurFilesDecodeInImageMagick) {
+    struct Case {
+        const char* Name;
+        int Bits, Samples;
+    };
+    const Case cases[] = {{"p6.ppm", 8, 3}, {"p6-16.ppm", 16, 3}, {"p5.pgm", 8, 1}, {"p4.pbm", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        params.BITSPERSAMPLE = c.Bits;
+        params.SAMPLESPERPIXEL = c.Samples;
+        params.PNM_CommentList = {"made by a test"};
+        const std::string path = dir / c.Name;
+        test::WriteFile(path, WritePNM(picture, params));
+        TIOParamsVals back(nullptr);
+        auto b = ReadPNM(test::ReadFile(path), back);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(path)));
+        if (c.Bits == 8 && c.Samples == 3)
+            EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::BitmapRGBA(picture)));
+    }
+}
+
+TEST(PNMFormat, MutationsNeverCrashOrHang) {
+    RDSetMaxImagePixels(1 << 20);
+    TRDBitmap src;
+    test::FillPicture(src, 30, 20, 40);
+    std::vector<std::string> seeds = {"P1 4 2\n0 1 0 1\n1 1 0 0\n", "P2 # c\n3 1 300\n1 299 300\n",
+                                      "P3 2 1 255 1 2 3 4 5 6\n"};
+    for (int bits : {1, 8, 16})
+        for (int samples : {1, 3}) {
+            TIOParamsVals params(nullptr);
+            params.BITSPERSAMPLE = bits;
+            params.SAMPLESPERPIXEL = samples;
+            seeds.push_back(WritePNM(src, params));
+        }
+    for (size_t s = 0; s < seeds.size(); ++s)
+        test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
+            TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
+            RDTryPXMStream(&m);
+            for (bool native : {false, true}) {
+                TIOParamsVals params(nullptr);
+                params.ISNATIVEPIXELFORMAT = native;
+                ReadPNM(Bytes, params);
+            }
+        });
+    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+} // namespace
+} // namespace tess
