@@ -348,68 +348,37 @@ void TIFFLZWCompress(const uint8_t* Data, int32_t Count, TStream* Stream, std::u
     auto* s = static_cast<TLZWEncodeState*>(State.get());
     int i = 0;
     if (s->Prefix < 0 && Count > 0) s->Prefix = Data[i++];
-    // The loop works on locals: the byte stores into the block may alias any
-    // member, which would otherwise be reloaded after every store.
     int prefix = s->Prefix;
-    int width = s->Width, nextCode = s->NextCode, pending = s->PendingBits;
-    uint64_t accumulator = s->Accumulator, generation = s->Generation;
-    size_t blockLength = s->BlockLength;
-    uint8_t* const block = s->Block.data();
     uint64_t* const table = s->Table.data();
-    const auto put = [&](int Code) {
-        accumulator = (accumulator << width) | uint32_t(Code);
-        pending += width;
-        if (pending < 32) return;
-        pending -= 32;
-        const uint32_t word = uint32_t(accumulator >> pending);
-        block[blockLength] = uint8_t(word >> 24);
-        block[blockLength + 1] = uint8_t(word >> 16);
-        block[blockLength + 2] = uint8_t(word >> 8);
-        block[blockLength + 3] = uint8_t(word);
-        blockLength += 4;
-        if (blockLength >= kBlockSize) {
-            s->BlockLength = blockLength;
-            s->Flush(Aborting);
-            blockLength = 0;
-        }
-    };
     for (; i < Count; ++i) {
         const uint32_t key = uint32_t(prefix) << 8 | Data[i];
-        const uint64_t want = generation << 32 | uint64_t(key) << 12;
+        const uint64_t want = s->Generation << 32 | uint64_t(key) << 12;
         uint32_t slot = (key * 0x9E3779B1u) >> (32 - kHashBits);
         uint64_t entry;
         while (true) {
             entry = table[slot];
-            if ((entry & ~uint64_t(0xFFF)) == want || entry >> 32 != generation) break;
+            if ((entry & ~uint64_t(0xFFF)) == want || entry >> 32 != s->Generation) break;
             slot = (slot + 1) & kHashMask;
         }
-        if (entry >> 32 == generation) {
+        if (entry >> 32 == s->Generation) {
             prefix = int(entry & 0xFFF);
             continue;
         }
-        put(prefix);
+        s->WriteCode(prefix, Aborting);
         prefix = Data[i];
-        if (nextCode < kTableSize - 2) {
-            table[slot] = want | uint64_t(nextCode);
-            ++nextCode;
+        if (s->NextCode < kTableSize - 2) {
+            table[slot] = want | uint64_t(s->NextCode);
+            ++s->NextCode;
             // The decoder adds its entry one code later and widens one code early.
-            if (nextCode >= (1 << width) && width < kMaxWidth) ++width;
+            if (s->NextCode >= (1 << s->Width) && s->Width < kMaxWidth) ++s->Width;
         } else {
-            put(kClear);
-            s->Generation = generation;
+            s->WriteCode(kClear, Aborting);
             s->ResetHash();
-            generation = s->Generation;
-            nextCode = kFirstCode;
-            width = 9;
+            s->NextCode = kFirstCode;
+            s->Width = 9;
         }
     }
     s->Prefix = prefix;
-    s->Width = width;
-    s->NextCode = nextCode;
-    s->PendingBits = pending;
-    s->Accumulator = accumulator;
-    s->Generation = generation;
-    s->BlockLength = blockLength;
 }
 
 } // namespace tess
