@@ -2,6 +2,7 @@
 // beside OpenJPEG's own command-line decoder on the same file, in the same run:
 // both use the same library, so the difference is the glue's share.
 
+#include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/jpeg2000.h"
@@ -25,20 +26,8 @@ constexpr int kHeight = 4000;
 
 const std::string& J2KFile() {
     static std::string bytes = [] {
-        TRDBitmap b;
-        b.FileThreshold = int64_t(1) << 40;
-        b.Allocate(kWidth, kHeight, rd24RGB);
-        uint32_t seed = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* row = b.GetScanline(y);
-            for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 28) - 8;
-                row[3 * x + 0] = uint8_t(std::clamp((x * 255) / kWidth + noise, 0, 255));
-                row[3 * x + 1] = uint8_t(std::clamp((y * 255) / kHeight + noise, 0, 255));
-                row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
-            }
-        }
+        auto image = bench::CameraImage(kWidth, kHeight);
+        TRDBitmap& b = *image;
         TMemoryStream out;
         TIOParamsVals params(nullptr);
         bool aborting = false;

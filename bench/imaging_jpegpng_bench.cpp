@@ -2,6 +2,7 @@
 // to memory, to set beside djpeg and cjpeg on the same picture: the library
 // does the work, so the glue's share is what these show.
 
+#include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
@@ -26,26 +27,9 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
 // Gradients with fine texture: compresses like a photograph, not like a flat fill.
-std::unique_ptr<TRDBitmap> CameraImage(int Width, int Height) {
-    auto b = std::make_unique<TRDBitmap>();
-    b->FileThreshold = int64_t(1) << 40;
-    b->Allocate(Width, Height, rd24RGB);
-    uint32_t seed = 12345;
-    for (int y = 0; y < Height; ++y) {
-        uint8_t* row = b->GetScanline(y);
-        for (int x = 0; x < Width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            int noise = int(seed >> 28) - 8;
-            row[3 * x + 0] = uint8_t(std::clamp((x * 255) / Width + noise, 0, 255));
-            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / Height + noise, 0, 255));
-            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
-        }
-    }
-    return b;
-}
 
 TRDBitmap& Image() {
-    static std::unique_ptr<TRDBitmap> image = CameraImage(kWidth, kHeight);
+    static std::unique_ptr<TRDBitmap> image = bench::CameraImage(kWidth, kHeight);
     return *image;
 }
 

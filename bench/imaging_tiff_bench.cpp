@@ -4,6 +4,7 @@
 // "tiffcp -c lzw:2". The tiffcp rows time the whole process, file writing
 // included, as a user would see it.
 
+#include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/tifflzw.h"
@@ -29,23 +30,7 @@ using namespace tess;
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-std::unique_ptr<TRDBitmap> CameraImage() {
-    auto b = std::make_unique<TRDBitmap>();
-    b->FileThreshold = int64_t(1) << 40;
-    b->Allocate(kWidth, kHeight, rd24RGB);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = b->GetScanline(y);
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            int noise = int(seed >> 28) - 8;
-            row[3 * x + 0] = uint8_t(std::clamp((x * 255) / kWidth + noise, 0, 255));
-            row[3 * x + 1] = uint8_t(std::clamp((y * 255) / kHeight + noise, 0, 255));
-            row[3 * x + 2] = uint8_t(std::clamp(((x + y) / 16) % 256 + noise, 0, 255));
-        }
-    }
-    return b;
-}
+std::unique_ptr<TRDBitmap> CameraImage() { return bench::CameraImage(kWidth, kHeight); }
 
 TRDBitmap& Image() {
     static std::unique_ptr<TRDBitmap> image = CameraImage();
