@@ -3,6 +3,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,10 @@ using namespace tess;
 
 namespace {
 
-class LayersTest : public test::ControlsTest {
+class LayersTest : public test::ViewFixture {
 protected:
     TRododUzView* NewView(int IW, int IH) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        TRododUzView* v = PlaceImageView(IW, IH);
         Paint(v->GetRDBitmap(), 1);
         v->Update();
         return v;

@@ -4,6 +4,7 @@
 
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"
+#include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -36,18 +37,14 @@ T At(const std::string& B, size_t Offset) {
     return v;
 }
 
-class LayersStreamTest : public test::ControlsTest {
+class LayersStreamTest : public test::ViewFixture {
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
+        ViewFixture::SetUp();
         RDInitialize(); // the file formats
     }
     TRododUzView* NewView(int IW, int IH) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        TRododUzView* v = PlaceImageView(IW, IH);
         Paint(v->GetRDBitmap(), 1);
         v->Update();
         return v;

@@ -10,6 +10,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -24,13 +25,10 @@ using namespace tess;
 
 namespace {
 
-class ViewTest : public test::ControlsTest {
+class ViewTest : public test::ViewFixture {
 protected:
     TRododUzView* NewView(int W, int H) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
+        TRododUzView* v = PlaceView(W, H);
         Application->ProcessMessages();
         return v;
     }

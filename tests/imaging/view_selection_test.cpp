@@ -3,6 +3,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/stream.h"
+#include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,10 @@ using namespace tess;
 
 namespace {
 
-class SelectionTest : public test::ControlsTest {
+class SelectionTest : public test::ViewFixture {
 protected:
     TRododUzView* NewView(int IW, int IH, int W = 200, int H = 160) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        TRododUzView* v = PlaceImageView(IW, IH, W, H);
         v->GetRDBitmap()->Fill(0);
         v->Update();
         Application->ProcessMessages();

@@ -9,6 +9,7 @@
 #include "platform/sys/sysutils.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
+#include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -97,13 +98,10 @@ std::unique_ptr<TBitmap> ReadPPM(const std::string& Path) {
     });
 }
 
-class TransitionTest : public test::ControlsTest {
+class TransitionTest : public test::ViewFixture {
 protected:
     TRododUzView* NewView(int W, int H) {
-        TForm* f = ShownForm(W + 40, H + 40);
-        auto* v = new TRododUzView(f);
-        v->SetBounds(0, 0, W, H);
-        v->SetParent(f);
+        TRododUzView* v = PlaceView(W, H);
         Application->ProcessMessages();
         return v;
     }
