@@ -207,10 +207,13 @@ bool TRododUzVect::LoadFromFileRDV(const std::string& FileName) {
 }
 
 void TRododUzVect::SaveToStreamAll(TStream* Stream, int Compression) {
+    // The offset is counted from position 0, but it goes where this stream
+    // starts: a caller's bytes before it are never overwritten.
+    const int64_t start = Stream->GetPosition();
     WriteI32(Stream, 0);
     LayersSaveToStream(Stream, Compression);
     const int64_t at = Stream->GetPosition();
-    Stream->SetPosition(0);
+    Stream->SetPosition(start);
     WriteI32(Stream, static_cast<int32_t>(at));
     Stream->SetPosition(at);
     SaveToStreamRDV(Stream);

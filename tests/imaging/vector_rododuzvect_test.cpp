@@ -387,6 +387,16 @@ TEST_F(VectTest, FilesAndTheAllStream) {
     EXPECT_EQ(c->GetRDBitmap()->GetWidth(), 30);
     EXPECT_EQ(SaveRDV(c), SaveRDV(a));
 
+    // Written after a caller's own bytes, the ALL stream leaves them alone.
+    TMemoryStream after;
+    after.WriteBuffer("HEAD", 4);
+    a->SaveToStreamAll(&after, -1);
+    EXPECT_EQ(Bytes(after).substr(0, 4), "HEAD");
+    after.SetPosition(4);
+    TRododUzVect* d = NewVect();
+    ASSERT_TRUE(d->LoadFromStreamAll(&after)) << d->GetLoadFailReason();
+    EXPECT_EQ(SaveRDV(d), SaveRDV(a));
+
     // An offset beyond the stream fails after the layers, keeping the objects.
     std::string bad = Bytes(all);
     const int32_t far = int32_t(bad.size()) + 10;
