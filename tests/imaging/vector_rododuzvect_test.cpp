@@ -159,6 +159,22 @@ TEST_F(VectTest, EqualBitmapsShareOneEntryOnlyWhenSharingIsOn) {
     }
 }
 
+TEST_F(VectTest, CopiedObjectsGetBitmapsOfTheirOwn) {
+    TRododUzVect* a = NewVect();
+    Fill(a);
+    TRododUzVect* b = NewVect();
+    a->CopyObjectsTo(b);
+    ASSERT_EQ(b->GetObjectsCount(), a->GetObjectsCount());
+    const int bitmap = vokBitmap - 1, memo = vokMemo - 1;
+    const int i = b->GetObjRecord(bitmap)->BitmapIndex, j = b->GetObjRecord(memo)->BitmapIndex;
+    EXPECT_NE(i, j);
+    EXPECT_EQ(b->GetSharedBitmapCount(i), 1);
+    EXPECT_TRUE(RDBitmapsEqual(b->GetSharedBitmap(i), a->GetSharedBitmap(a->GetObjRecord(bitmap)->BitmapIndex)));
+    a->RemoveAllObjects();
+    ASSERT_TRUE(b->GetSharedBitmap(j));
+    EXPECT_EQ(b->GetObjRecord(memo)->Text, "ab\ncd");
+}
+
 TEST_F(VectTest, RemovingAllObjectsKeepsOnlyTheDefaultBitmap) {
     TRododUzVect* v = NewVect();
     Fill(v);
