@@ -177,7 +177,11 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     context.Version = version;
     context.BitmapCount = count;
     context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
-    context.Add = [&](TRDVectObject&& O) { store.Add(O, true); };
+    context.Add = [&](TRDVectObject&& O) {
+        // A copy starts without user data; the stored block is handed over.
+        const int h = store.Add(O, true);
+        store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
+    };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
 
     // Slots no object took are emptied; the default object's bitmap goes back in.

@@ -63,6 +63,7 @@ protected:
             TRDVectObject o = Sample(TRDVectKind(k), k);
             o.BitmapIndex = -1;
             const int h = V->AddObjectRecord(o);
+            V->GetObjRecord(h)->UserData.Bytes = o.UserData.Bytes; // a copy starts without
             if (RDVectUsesBitmap(o)) V->SetObjBitmap(h, shared.get());
         }
         TRDVectObject b = Sample(vokBitmap, 40);
