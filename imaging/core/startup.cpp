@@ -11,6 +11,7 @@
 #include "imaging/formats/jpeg2000.h"
 #include "imaging/io/iostartup.h"
 #include "imaging/proc/procunit.h"
+#include "imaging/vector/vectunit.h"
 #include "imaging/view/viewunit.h"
 
 #include <cmath>
@@ -32,7 +33,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
     {"JPEG 2000", RDJ2000Initialize, RDJ2000Finalize},
-    {"vector objects", nullptr, nullptr},
+    {"vector objects", RDVectInitialize, RDVectFinalize},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", RDProcUnitInit, RDProcUnitFinal},
     {"image view", RDViewInitialize, RDViewFinalize},

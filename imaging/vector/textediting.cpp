@@ -1,5 +1,7 @@
 #include "imaging/vector/textcontrol.h"
 
+#include "imaging/vector/clipboardopen.h"
+
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/window/clipboard.h"
@@ -41,19 +43,6 @@ constexpr TMemoShortCut kMemoShortCuts[] = {
     {'I', TMemoCommand::Italic},       {'U', TMemoCommand::Underline},  {'G', TMemoCommand::Color},
 };
 
-// Another program may hold the clipboard for a moment.
-bool RDOpenClipboard(HWND Owner) {
-    for (int i = 0; i < 10; ++i) {
-        if (OpenClipboard(Owner)) return true;
-        Sleep(20);
-    }
-    return false;
-}
-
-struct TClipboardCloser {
-    ~TClipboardCloser() { CloseClipboard(); }
-};
-
 bool SetBlock(UINT Format, const std::string& Bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
     if (!h) return false;
@@ -65,6 +54,15 @@ bool SetBlock(UINT Format, const std::string& Bytes) {
 }
 
 } // namespace
+
+// Another program may hold the clipboard for a moment.
+bool RDOpenClipboard(HWND Owner) {
+    for (int i = 0; i < 10; ++i) {
+        if (OpenClipboard(Owner)) return true;
+        Sleep(20);
+    }
+    return false;
+}
 
 static unsigned char CharAt(const std::string& T, int I) {
     return I >= 0 && I < static_cast<int>(T.size()) ? static_cast<unsigned char>(T[I]) : 0;

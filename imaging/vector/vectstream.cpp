@@ -426,6 +426,9 @@ bool RDLoadVectObjectBlock(TStream* Stream, TRDVectReadContext& Context) {
         if (!r.Count(n, "negative object count")) return false;
         for (int32_t i = 0; i < n; ++i)
             if (!RDLoadVectObject(&z, Context)) return false;
+        // Reach the block's end, so that a cut checksum fails too.
+        uint8_t rest;
+        z.Read(&rest, 1);
         return true;
     } catch (const EZDecompressionError& e) {
         Context.Reason = std::string("object block: ") + e.Message;

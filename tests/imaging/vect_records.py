@@ -1,12 +1,36 @@
 #!/usr/bin/env python3
-# Reads a zlib object block of vector records (current version) from the file
-# named first, written from the record table alone, and prints one line per
-# object with the fields the test checks. Fails unless every byte is used.
+# Reads a zlib object block of vector records (current version), alone or
+# after the header and bitmaps of an RDV stream, from the file named first,
+# written from the record table alone, and prints one line per object with the
+# fields the test checks. Fails unless every byte is used.
 import struct
 import sys
 import zlib
 
-d = zlib.decompress(open(sys.argv[1], 'rb').read())
+raw_file = open(sys.argv[1], 'rb').read()
+if raw_file[:3] == b'RDV':
+    # A whole RDV stream: header, shared-bitmap entries (PNG images, walked
+    # chunk by chunk to their IEND), then the object block.
+    version = chr(raw_file[3])
+    length, scale, n = struct.unpack_from('<idi', raw_file, 4)
+    assert length == len(raw_file), 'length field %d, stream %d' % (length, len(raw_file))
+    q = 20
+    counts = []
+    for _ in range(n):
+        c = struct.unpack_from('<i', raw_file, q)[0]
+        q += 4
+        counts.append(c)
+        if c > 0:
+            assert raw_file[q:q + 8] == b'\x89PNG\r\n\x1a\n', 'not a PNG image'
+            q += 8
+            while True:
+                clen, ctype = struct.unpack_from('>I4s', raw_file, q)
+                q += 12 + clen
+                if ctype == b'IEND':
+                    break
+    print('rdv version=%s scale=%g bitmaps=%s' % (version, scale, ','.join(map(str, counts))))
+    raw_file = raw_file[q:]
+d = zlib.decompress(raw_file)
 p = 0
 
 

@@ -1,0 +1,263 @@
+// The vector view's RDV and ALL streams and its clipboard block.
+#include "imaging/vector/rododuzvect.h"
+
+#include "imaging/core/streams.h"
+#include "imaging/core/zlibstreams.h"
+#include "imaging/formats/bmp.h"
+#include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/vector/clipboardopen.h"
+#include "imaging/vector/vectstream.h"
+#include "platform/kernel/memory.h"
+#include "platform/sys/byteorder.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+constexpr char kRDVMagic[3] = {'R', 'D', 'V'};
+constexpr int64_t kRDVLengthOffset = 4;
+// Versions whose bitmaps are BMP images, and those that follow each image with
+// a zlib alpha block.
+constexpr char kRDVLastBMPVersion = '2';
+constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
+
+void WriteI32(TStream* S, int32_t V) {
+    uint8_t b[4];
+    StoreLE32(b, static_cast<uint32_t>(V));
+    S->WriteBuffer(b, 4);
+}
+
+bool ReadI32(TStream* S, int32_t& V) {
+    uint8_t b[4];
+    if (S->Read(b, 4) != 4) return false;
+    V = static_cast<int32_t>(LoadLE32(b));
+    return true;
+}
+
+bool ReadF64(TStream* S, double& V) {
+    uint8_t b[8];
+    if (S->Read(b, 8) != 8) return false;
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = u << 8 | b[i];
+    std::memcpy(&V, &u, 8);
+    return true;
+}
+
+void WriteF64(TStream* S, double V) {
+    uint64_t u;
+    std::memcpy(&u, &V, 8);
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = uint8_t(u >> (8 * i));
+    S->WriteBuffer(b, 8);
+}
+
+// The alpha block of older streams: L bytes of zlib data that inflate to the
+// alpha rows, bottom row first.
+bool ReadAlphaBlock(TStream* S, TRDBitmap* Bitmap, std::string& Reason) {
+    int32_t n;
+    if (!ReadI32(S, n)) return Reason = "alpha block cut short", false;
+    if (n < 0 || n > kVectMaxBlock) return Reason = "alpha block length out of range", false;
+    // Read in pieces, so that a length beyond the data allocates no more than is there.
+    std::vector<uint8_t> packed;
+    uint8_t buf[4096];
+    for (int32_t left = n; left > 0;) {
+        const int32_t k = std::min<int32_t>(left, sizeof(buf));
+        if (S->Read(buf, k) != k) return Reason = "alpha block cut short", false;
+        packed.insert(packed.end(), buf, buf + k);
+        left -= k;
+    }
+    TRDBitmap* alpha = Bitmap->GetAlphaChannel();
+    if (!alpha) return Reason = "alpha block without an image", false;
+    try {
+        TRDMemStream m(packed.data(), int64_t(packed.size()));
+        TZDecompressionStream z(&m);
+        const int64_t row = alpha->GetRowLen();
+        for (int y = alpha->GetHeight() - 1; y >= 0; --y)
+            if (z.Read(alpha->GetScanline(y), row) != row) return Reason = "alpha block shorter than the image", false;
+    } catch (const EZDecompressionError& e) {
+        return Reason = "alpha block: " + e.Message, false;
+    }
+    return true;
+}
+
+std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reason) {
+    auto b = std::make_unique<TRDBitmap>();
+    TIOParamsVals params(nullptr);
+    TRDProgressRecord progress;
+    bool aborting = false;
+    progress.AbortFlag = &aborting;
+    try {
+        if (Version <= kRDVLastBMPVersion) RDReadBMPStream(S, b.get(), 0, params, progress, false, false, false);
+        else RDReadPNGStream(S, b.get(), params, progress, false);
+    } catch (const Exception& e) {
+        Reason = "bitmap entry: " + e.Message;
+        return nullptr;
+    }
+    if (aborting || b->IsEmpty()) {
+        Reason = "bitmap entry is not a readable image";
+        return nullptr;
+    }
+    if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock && !ReadAlphaBlock(S, b.get(), Reason))
+        return nullptr;
+    return b;
+}
+
+} // namespace
+
+void TRododUzVect::SaveToStreamRDV(TStream* Stream) {
+    CompactSharedBitmaps();
+    const int64_t start = Stream->GetPosition();
+    Stream->WriteBuffer(kRDVMagic, 3);
+    Stream->WriteBuffer(&kVectVersionCurrent, 1);
+    WriteI32(Stream, 0); // the length, once known
+    WriteF64(Stream, FMeasureScale);
+    WriteI32(Stream, GetSharedBitmapSlots());
+    for (int i = 0; i < GetSharedBitmapSlots(); ++i) {
+        // The default object's hold is not stored: a reader gives it back its own bitmap.
+        const int count = FStore.Bitmaps[i].Count - (FDefault.BitmapIndex == i ? 1 : 0);
+        WriteI32(Stream, count);
+        if (count <= 0) continue;
+        TRDBitmap* b = FStore.Bitmaps[i].Bitmap.get();
+        TIOParamsVals params(nullptr);
+        TRDProgressRecord progress;
+        RDWritePNGStream(Stream, b, params, progress, b->HasAlphaChannel() ? b->GetAlphaChannel() : nullptr);
+    }
+    std::vector<const TRDVectObject*> objects;
+    for (int h : FStore.DrawOrder) objects.push_back(&FStore.Objects[h]);
+    RDSaveVectObjectBlock(Stream, objects);
+    const int64_t end = Stream->GetPosition();
+    Stream->SetPosition(start + kRDVLengthOffset);
+    WriteI32(Stream, static_cast<int32_t>(end - start));
+    Stream->SetPosition(end);
+}
+
+bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
+    FLoadFailReason.clear();
+    auto fail = [&](std::string Why) {
+        FLoadFailReason = std::move(Why);
+        return false;
+    };
+    char head[4];
+    if (Stream->Read(head, 4) != 4 || std::memcmp(head, kRDVMagic, 3) != 0 || head[3] < kVectVersionFirst ||
+        head[3] > kVectVersionCurrent)
+        return fail("not a vector object stream");
+    const char version = head[3];
+    int32_t length, count;
+    double scale;
+    if (!ReadI32(Stream, length)) return fail("header cut short");
+    if (version == kVectVersionFirst) {
+        int32_t s;
+        if (!ReadI32(Stream, s)) return fail("header cut short");
+        scale = s;
+    } else if (!ReadF64(Stream, scale)) {
+        return fail("header cut short");
+    }
+    if (!ReadI32(Stream, count)) return fail("header cut short");
+    if (count < 0) return fail("negative bitmap count");
+
+    // Everything goes into a new store first; the view changes only once the
+    // whole stream has been read. Bitmaps are shared while loading, as stored.
+    TRDVectStore store;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t refs;
+        if (!ReadI32(Stream, refs)) return fail("bitmap list cut short");
+        store.Bitmaps.emplace_back();
+        if (refs <= 0) continue;
+        auto b = ReadImage(Stream, version, FLoadFailReason);
+        if (!b) return false;
+        store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
+    }
+    TRDVectReadContext context;
+    context.Version = version;
+    context.BitmapCount = count;
+    context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
+    context.Add = [&](TRDVectObject&& O) {
+        // A copy starts without user data; the stored block is handed over.
+        const int h = store.Add(O, true);
+        store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
+    };
+    if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
+
+    // Slots no object took are emptied; the default object's bitmap goes back in.
+    for (TRDSharedBitmap& e : store.Bitmaps)
+        if (e.Count == 0) e.Bitmap.reset();
+    TRDBitmap* own = FStore.BitmapAt(FDefault.BitmapIndex);
+    FDefault.BitmapIndex = -1;
+    store.SetBitmap(FDefault, own, FShareBitmaps);
+    FStore = std::move(store);
+    FSelection.clear();
+    FMeasureScale = scale;
+    DoVectorialChanged();
+    Update();
+    return true;
+}
+
+bool TRododUzVect::LoadFromFileRDV(const std::string& FileName) {
+    FLoadFailReason.clear();
+    if (FileName.empty()) return false;
+    try {
+        TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+        return LoadFromStreamRDV(&f);
+    } catch (const Exception& e) {
+        FLoadFailReason = e.Message;
+        return false;
+    }
+}
+
+void TRododUzVect::SaveToStreamAll(TStream* Stream, int Compression) {
+    // The offset is counted from position 0, but it goes where this stream
+    // starts: a caller's bytes before it are never overwritten.
+    const int64_t start = Stream->GetPosition();
+    WriteI32(Stream, 0);
+    LayersSaveToStream(Stream, Compression);
+    const int64_t at = Stream->GetPosition();
+    Stream->SetPosition(start);
+    WriteI32(Stream, static_cast<int32_t>(at));
+    Stream->SetPosition(at);
+    SaveToStreamRDV(Stream);
+}
+
+bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
+    FLoadFailReason.clear();
+    int32_t at;
+    if (!ReadI32(Stream, at)) return FLoadFailReason = "offset cut short", false;
+    if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable", false;
+    if (at < 4 || at > Stream->GetSize()) return FLoadFailReason = "object offset outside the stream", false;
+    Stream->SetPosition(at);
+    return LoadFromStreamRDV(Stream);
+}
+
+bool TRododUzVect::LoadFromFileAll(const std::string& FileName) {
+    FLoadFailReason.clear();
+    if (FileName.empty()) return false;
+    try {
+        TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+        return LoadFromStreamAll(&f);
+    } catch (const Exception& e) {
+        FLoadFailReason = e.Message;
+        return false;
+    }
+}
+
+bool TRododUzVect::LoadFromClipboardRDV() {
+    FLoadFailReason.clear();
+    if (!RDVectClipboardFormat || !RDOpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return false;
+    TClipboardCloser closer;
+    HGLOBAL h = IsClipboardFormatAvailable(RDVectClipboardFormat) ? GetClipboardData(RDVectClipboardFormat) : nullptr;
+    const void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) return false;
+    // Another program may have put any block under this name: the reader sees
+    // exactly the block's bytes and nothing past them.
+    TRDMemStream m(p, int64_t(GlobalSize(h)));
+    const bool ok = LoadFromStreamRDV(&m);
+    GlobalUnlock(h);
+    return ok;
+}
+
+} // namespace tess

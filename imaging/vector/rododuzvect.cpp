@@ -1,0 +1,172 @@
+#include "imaging/vector/rododuzvect.h"
+
+#include "platform/classlib/graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+// The picture a bitmap object shows until it is given one: a white square with
+// a grey frame.
+std::unique_ptr<TRDBitmap> DefaultBitmap() {
+    auto b = std::make_unique<TRDBitmap>();
+    if (!b->Allocate(kVectDefaultBitmapSize, kVectDefaultBitmapSize, rd24RGB)) return b;
+    for (int y = 0; y < kVectDefaultBitmapSize; ++y) {
+        uint8_t* row = b->GetScanline(y);
+        for (int x = 0; x < kVectDefaultBitmapSize; ++x) {
+            const bool edge = x == 0 || y == 0 || x == kVectDefaultBitmapSize - 1 || y == kVectDefaultBitmapSize - 1;
+            std::memset(row + 3 * x, edge ? 0x80 : 0xFF, 3);
+        }
+    }
+    return b;
+}
+
+} // namespace
+
+TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
+    TFont* font = GetCanvas()->GetFont();
+    font->SetName("Arial");
+    LOGFONT lf{};
+    GetObject(font->GetHandle(), sizeof(lf), &lf);
+    std::memset(lf.lfFaceName, 0, sizeof(lf.lfFaceName));
+    std::memcpy(lf.lfFaceName, "Arial", 5);
+    FDefault.LogFont = lf;
+    FDefault.PenColor = font->GetColor();
+    auto bitmap = DefaultBitmap();
+    FStore.SetBitmap(FDefault, bitmap.get(), FShareBitmaps);
+}
+
+TRododUzVect::~TRododUzVect() = default;
+
+int TRododUzVect::Resolve(int hobj) const { return hobj == kVectLast ? GetObjectsCount() - 1 : hobj; }
+
+TRDVectObject* TRododUzVect::GetObjRecord(int hobj) {
+    if (hobj == kVectDefault) return &FDefault;
+    hobj = Resolve(hobj);
+    if (hobj < 0 || hobj >= GetObjectsCount()) return nullptr;
+    return &FStore.Objects[hobj];
+}
+
+int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) { return FStore.Add(Record, FShareBitmaps); }
+
+void TRododUzVect::DoVectorialChanged() {
+    if (OnVectorialChanged) OnVectorialChanged(this);
+}
+
+void TRododUzVect::DoSelectObject() {
+    if (OnSelectObject) OnSelectObject(this);
+}
+
+void TRododUzVect::RemoveAllObjects() {
+    // The default object's bitmap outlives the objects, as the only entry.
+    std::unique_ptr<TRDBitmap> kept;
+    if (FStore.BitmapAt(FDefault.BitmapIndex)) kept = std::move(FStore.Bitmaps[FDefault.BitmapIndex].Bitmap);
+    FStore = TRDVectStore{};
+    FSelection.clear();
+    FDefault.BitmapIndex = -1;
+    if (kept) {
+        FStore.Bitmaps.push_back({std::move(kept), 1});
+        FDefault.BitmapIndex = 0;
+    }
+    DoVectorialChanged();
+    Update();
+}
+
+TRect TRododUzVect::GetObjectsExtents() {
+    int right = 0, bottom = 0;
+    for (const TRDVectObject& o : FStore.Objects) {
+        right = std::max({right, o.X1 + 1, o.X2 + 1});
+        bottom = std::max({bottom, o.Y1 + 1, o.Y2 + 1});
+    }
+    return TRect{0, 0, right, bottom};
+}
+
+void TRododUzVect::CopyObjectsTo(TRododUzVect* Dest) {
+    for (int h : FStore.DrawOrder) {
+        const TRDVectObject& o = FStore.Objects[h];
+        TRDVectObject copy = o;
+        copy.BitmapIndex = -1;
+        const int nh = Dest->AddObjectRecord(copy);
+        if (RDVectUsesBitmap(o))
+            if (TRDBitmap* b = FStore.BitmapAt(o.BitmapIndex)) {
+                // A bitmap of its own in the destination, never shared with one it already had.
+                const bool share = Dest->FShareBitmaps;
+                Dest->FShareBitmaps = false;
+                Dest->SetObjBitmap(nh, b);
+                Dest->FShareBitmaps = share;
+            }
+    }
+    Dest->Update();
+}
+
+// ---- shared bitmaps
+
+void TRododUzVect::SetObjBitmap(int hobj, TRDBitmap* Bitmap) {
+    if (TRDVectObject* o = GetObjRecord(hobj)) FStore.SetBitmap(*o, Bitmap, FShareBitmaps);
+}
+
+void TRododUzVect::SetObjBitmapIdx(int hobj, int Index) {
+    if (TRDVectObject* o = GetObjRecord(hobj)) FStore.SetBitmapIdx(*o, Index, FShareBitmaps);
+}
+
+void TRododUzVect::CompactSharedBitmaps() { FStore.CompactBitmaps(FDefault); }
+
+int TRododUzVect::GetSharedBitmapCount(int Index) const {
+    return FStore.BitmapAt(Index) ? FStore.Bitmaps[Index].Count : 0;
+}
+
+// ---- selection
+
+void TRododUzVect::SelectObject(int hobj) {
+    const TRDVectObject* o = GetObjRecord(Resolve(hobj));
+    if (!o || hobj == kVectDefault || !(o->Flags & rdvfSelectable)) return;
+    FSelection.push_back(Resolve(hobj));
+    DoSelectObject();
+}
+
+void TRododUzVect::UnSelObject(int hobj) {
+    std::erase(FSelection, Resolve(hobj));
+    DoSelectObject();
+}
+
+void TRododUzVect::UnSelAllObjects() {
+    FSelection.clear();
+    DoSelectObject();
+    Invalidate();
+}
+
+bool TRododUzVect::IsSelObject(int hobj) const {
+    return std::find(FSelection.begin(), FSelection.end(), Resolve(hobj)) != FSelection.end();
+}
+
+void TRododUzVect::SelectObjectsInRect(int X1, int Y1, int X2, int Y2) {
+    for (int h : FStore.DrawOrder) {
+        if (IsSelObject(h)) continue;
+        const TRDVectObject& o = FStore.Objects[h];
+        const int l = std::min(o.X1, o.X2), t = std::min(o.Y1, o.Y2);
+        const int r = std::max(o.X1, o.X2), b = std::max(o.Y1, o.Y2);
+        if (l >= X1 && t >= Y1 && r <= X2 && b <= Y2) SelectObject(h);
+    }
+}
+
+TRect TRododUzVect::GetSelectionBox() {
+    TRDBitmap* image = GetRDBitmap();
+    if (FSelection.empty()) return TRect{image->GetWidth(), image->GetHeight(), 0, 0};
+    // Start from the first object, not from the image size: objects may lie
+    // outside the image, and a box starting at its edges would reach them.
+    const TRDVectObject& first = FStore.Objects[FSelection.front()];
+    TRect r{first.X1, first.Y1, first.X1, first.Y1};
+    for (int h : FSelection) {
+        const TRDVectObject& o = FStore.Objects[h];
+        r.left = std::min({r.left, o.X1, o.X2});
+        r.top = std::min({r.top, o.Y1, o.Y2});
+        r.right = std::max({r.right, o.X1, o.X2});
+        r.bottom = std::max({r.bottom, o.Y1, o.Y2});
+    }
+    return r;
+}
+
+} // namespace tess

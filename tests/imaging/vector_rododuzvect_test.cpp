@@ -1,0 +1,455 @@
+// The vector view's lists and streams: every field of every kind through an
+// RDV stream (also read by an independent parser), shared bitmaps, the
+// selection box of objects outside the image, and hostile streams, files and
+// clipboard blocks that must fail without touching the objects.
+#include "imaging/vector/rododuzvect.h"
+
+#include "imaging/core/startup.h"
+#include "imaging/core/streams.h"
+#include "imaging/core/zlibstreams.h"
+#include "imaging/formats/png.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/proc/flips.h"
+#include "imaging/vector/vectstream.h"
+#include "platform/kernel/memory.h"
+#include "platform/sys/stream.h"
+#include "tests/platform/classlib_fixture.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/vectsamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tess {
+namespace {
+
+std::string Bytes(TMemoryStream& S) {
+    return std::string(static_cast<const char*>(S.GetMemory()), size_t(S.GetSize()));
+}
+
+std::unique_ptr<TRDBitmap> Picture(int W, int H, uint8_t Seed) {
+    auto b = std::make_unique<TRDBitmap>(W, H, rd24RGB);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 3 * W; ++x) b->GetScanline(y)[x] = uint8_t(Seed + 7 * x + 13 * y);
+    return b;
+}
+
+class VectTest : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        RDInitialize();
+    }
+    void TearDown() override {
+        RDFinalize();
+        ControlsTest::TearDown();
+    }
+    TRododUzVect* NewVect(int IW = 100, int IH = 100) {
+        TForm* f = ShownForm(240, 200);
+        auto* v = new TRododUzVect(f);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(f);
+        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
+        return v;
+    }
+    // One object of every kind; the bitmap object and the memo background
+    // share one picture, a second bitmap object has its own.
+    void Fill(TRododUzVect* V) {
+        auto shared = Picture(5, 4, 1), own = Picture(3, 3, 99);
+        for (uint8_t k = vokLine; k < kVectKindCount; ++k) {
+            TRDVectObject o = Sample(TRDVectKind(k), k);
+            o.BitmapIndex = -1;
+            const int h = V->AddObjectRecord(o);
+            V->GetObjRecord(h)->UserData.Bytes = o.UserData.Bytes; // a copy starts without
+            if (RDVectUsesBitmap(o)) V->SetObjBitmap(h, shared.get());
+        }
+        TRDVectObject b = Sample(vokBitmap, 40);
+        b.BitmapIndex = -1;
+        V->SetObjBitmap(V->AddObjectRecord(b), own.get());
+    }
+    static std::string SaveRDV(TRododUzVect* V) {
+        TMemoryStream s;
+        V->SaveToStreamRDV(&s);
+        return Bytes(s);
+    }
+    static bool LoadRDV(TRododUzVect* V, const std::string& B) {
+        TRDMemStream s(B.data(), int64_t(B.size()));
+        return V->LoadFromStreamRDV(&s);
+    }
+};
+
+TEST_F(VectTest, EveryFieldAndTheSharedBitmapsRoundTripThroughAnRDVStream) {
+    TRododUzVect* a = NewVect();
+    a->SetMeasureScale(2.5);
+    Fill(a);
+    const std::string bytes = SaveRDV(a);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 4), "RDVQ");
+    int32_t length;
+    std::memcpy(&length, bytes.data() + 4, 4);
+    EXPECT_EQ(length, int32_t(bytes.size()));
+
+    TRododUzVect* b = NewVect();
+    b->AddObjectRecord(Sample(vokBox, 77)); // replaced by the load
+    ASSERT_TRUE(LoadRDV(b, bytes)) << b->GetLoadFailReason();
+    EXPECT_EQ(b->GetMeasureScale(), 2.5);
+    ASSERT_EQ(b->GetObjectsCount(), a->GetObjectsCount());
+    for (int h = 0; h < a->GetObjectsCount(); ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(b->GetDrawOrder()[h], h);
+        TRDVectObject x = *a->GetObjRecord(h), y = *b->GetObjRecord(h);
+        const int xi = x.BitmapIndex, yi = y.BitmapIndex;
+        x.BitmapIndex = y.BitmapIndex = 0; // slots are renumbered; compared by content below
+        ExpectSameFields(x, y);
+        if (RDVectUsesBitmap(x)) {
+            ASSERT_TRUE(b->GetSharedBitmap(yi));
+            EXPECT_TRUE(RDBitmapsEqual(a->GetSharedBitmap(xi), b->GetSharedBitmap(yi)));
+            EXPECT_EQ(b->GetSharedBitmapCount(yi), a->GetSharedBitmapCount(xi));
+        }
+    }
+    // The bitmap object and the memo background still share one entry.
+    EXPECT_EQ(b->GetObjRecord(vokBitmap - 1)->BitmapIndex, b->GetObjRecord(vokMemo - 1)->BitmapIndex);
+    EXPECT_EQ(b->GetSharedBitmapCount(b->GetObjRecord(vokMemo - 1)->BitmapIndex), 2);
+    // The default object keeps its own bitmap.
+    TRDBitmap* def = b->GetSharedBitmap(b->GetObjRecord(kVectDefault)->BitmapIndex);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def->GetWidth(), kVectDefaultBitmapSize);
+
+    // Saved again, the stream is the same.
+    EXPECT_EQ(SaveRDV(b), bytes);
+}
+
+TEST_F(VectTest, AnIndependentParserReadsTheWholeRDVStream) {
+    TRododUzVect* a = NewVect();
+    a->SetMeasureScale(0.5);
+    Fill(a);
+    test::TempDir dir;
+    test::WriteFile(dir / "objects.rdv", SaveRDV(a));
+    auto r = test::RunCommand("python3 " + test::ShellQuote(TESS_TEST_DATA "/../imaging/vect_records.py") + " " +
+                              test::ShellQuote(dir / "objects.rdv"));
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    // The default object's bitmap is stored without an image, the shared one
+    // with count 2, the second bitmap object's with 1.
+    EXPECT_EQ(r.Output.substr(0, r.Output.find('\n')), "rdv version=Q scale=0.5 bitmaps=0,2,1");
+    EXPECT_NE(r.Output.find("11 kind=12 "), std::string::npos);
+    EXPECT_NE(r.Output.find("12 kind=5 box=50,-20,300,440 name=object 40"), std::string::npos);
+}
+
+TEST_F(VectTest, EqualBitmapsShareOneEntryOnlyWhenSharingIsOn) {
+    auto pic = Picture(4, 4, 3);
+    for (bool share : {true, false}) {
+        SCOPED_TRACE(share);
+        TRododUzVect* v = NewVect();
+        v->SetShareBitmaps(share);
+        TRDVectObject o = Sample(vokBitmap, 1);
+        o.BitmapIndex = -1;
+        const int h1 = v->AddObjectRecord(o), h2 = v->AddObjectRecord(o);
+        v->SetObjBitmap(h1, pic.get());
+        v->SetObjBitmap(h2, pic.get());
+        const int i1 = v->GetObjRecord(h1)->BitmapIndex, i2 = v->GetObjRecord(h2)->BitmapIndex;
+        EXPECT_EQ(i1 == i2, share);
+        EXPECT_EQ(v->GetSharedBitmapCount(i1), share ? 2 : 1);
+        // Releasing one keeps the other's picture.
+        v->SetObjBitmap(h1, nullptr);
+        EXPECT_EQ(v->GetObjRecord(h1)->BitmapIndex, -1);
+        ASSERT_TRUE(v->GetSharedBitmap(i2));
+        EXPECT_TRUE(RDBitmapsEqual(v->GetSharedBitmap(i2), pic.get()));
+    }
+}
+
+TEST_F(VectTest, CopiedObjectsGetBitmapsOfTheirOwn) {
+    TRododUzVect* a = NewVect();
+    Fill(a);
+    TRododUzVect* b = NewVect();
+    a->CopyObjectsTo(b);
+    ASSERT_EQ(b->GetObjectsCount(), a->GetObjectsCount());
+    const int bitmap = vokBitmap - 1, memo = vokMemo - 1;
+    const int i = b->GetObjRecord(bitmap)->BitmapIndex, j = b->GetObjRecord(memo)->BitmapIndex;
+    EXPECT_NE(i, j);
+    EXPECT_EQ(b->GetSharedBitmapCount(i), 1);
+    EXPECT_TRUE(RDBitmapsEqual(b->GetSharedBitmap(i), a->GetSharedBitmap(a->GetObjRecord(bitmap)->BitmapIndex)));
+    a->RemoveAllObjects();
+    ASSERT_TRUE(b->GetSharedBitmap(j));
+    EXPECT_EQ(b->GetObjRecord(memo)->Text, "ab\ncd");
+}
+
+TEST_F(VectTest, RemovingAllObjectsKeepsOnlyTheDefaultBitmap) {
+    TRododUzVect* v = NewVect();
+    Fill(v);
+    v->SelectObject(0);
+    v->RemoveAllObjects();
+    EXPECT_EQ(v->GetObjectsCount(), 0);
+    EXPECT_EQ(v->GetSelObjectCount(), 0);
+    EXPECT_EQ(v->GetSharedBitmapSlots(), 1);
+    EXPECT_EQ(v->GetObjRecord(kVectDefault)->BitmapIndex, 0);
+    EXPECT_EQ(v->AddObjectRecord(Sample(vokBox, 1)), 0);
+    EXPECT_EQ(v->GetObjRecord(kVectLast), v->GetObjRecord(0));
+    EXPECT_EQ(v->GetObjRecord(kVectAll), nullptr);
+    EXPECT_EQ(v->GetObjRecord(kVectNone), nullptr);
+}
+
+TEST_F(VectTest, SelectionBoxCoversObjectsOutsideTheImage) {
+    struct Case {
+        const char* Name;
+        std::vector<TRect> Boxes;
+        TRect Expected;
+    } cases[] = {
+        {"inside", {{10, 20, 30, 40}, {5, 25, 15, 60}}, {5, 20, 30, 60}},
+        {"right of and below the image", {{150, 160, 200, 210}}, {150, 160, 200, 210}},
+        {"left of and above the image", {{-50, -40, -10, -5}}, {-50, -40, -10, -5}},
+        {"reversed line corners", {{80, 90, 20, 10}}, {20, 10, 80, 90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzVect* v = NewVect(100, 100);
+        for (const TRect& r : c.Boxes) {
+            TRDVectObject o = Sample(vokLine, 1);
+            o.Flags = rdvfSelectable;
+            std::tie(o.X1, o.Y1, o.X2, o.Y2) = std::tie(r.left, r.top, r.right, r.bottom);
+            v->SelectObject(v->AddObjectRecord(o));
+        }
+        const TRect got = v->GetSelectionBox();
+        EXPECT_EQ(std::tie(got.left, got.top, got.right, got.bottom),
+                  std::tie(c.Expected.left, c.Expected.top, c.Expected.right, c.Expected.bottom));
+    }
+    // An object that cannot be selected stays out of the selection.
+    TRododUzVect* v = NewVect();
+    TRDVectObject o = Sample(vokBox, 1);
+    o.Flags = rdvfVisible;
+    v->SelectObject(v->AddObjectRecord(o));
+    EXPECT_EQ(v->GetSelObjectCount(), 0);
+}
+
+// The view's state that a failed load must leave alone.
+struct Snapshot {
+    explicit Snapshot(TRododUzVect* V)
+        : Count(V->GetObjectsCount()), Share(V->GetShareBitmaps()), Scale(V->GetMeasureScale()),
+          DefaultIndex(V->GetObjRecord(kVectDefault)->BitmapIndex), Stream([&] {
+              TMemoryStream s;
+              V->SaveToStreamRDV(&s);
+              return Bytes(s);
+          }()) {}
+    int Count;
+    bool Share;
+    double Scale;
+    int DefaultIndex;
+    std::string Stream;
+    void Expect(TRododUzVect* V) const {
+        EXPECT_EQ(V->GetObjectsCount(), Count);
+        EXPECT_EQ(V->GetShareBitmaps(), Share);
+        EXPECT_EQ(V->GetMeasureScale(), Scale);
+        EXPECT_EQ(V->GetObjRecord(kVectDefault)->BitmapIndex, DefaultIndex);
+        ASSERT_TRUE(V->GetSharedBitmap(DefaultIndex));
+        EXPECT_EQ(Snapshot(V).Stream, Stream);
+    }
+};
+
+TEST_F(VectTest, AFailedLoadLeavesTheObjectsTheSharingFlagAndTheDefaultBitmap) {
+    TRododUzVect* src = NewVect();
+    Fill(src);
+    const std::string good = SaveRDV(src);
+
+    TRododUzVect* v = NewVect();
+    v->SetShareBitmaps(false);
+    v->SetMeasureScale(7);
+    v->AddObjectRecord(Sample(vokEllipse, 3));
+    const Snapshot before(v);
+
+    // Every cut of a good stream fails.
+    for (size_t n = 0; n < good.size(); ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_FALSE(LoadRDV(v, good.substr(0, n)));
+        EXPECT_FALSE(v->GetLoadFailReason().empty());
+    }
+    before.Expect(v);
+
+    // Wrong headers and lying counts.
+    auto patched = [&](size_t At, std::string With) {
+        return good.substr(0, At) + With + good.substr(At + With.size());
+    };
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"magic", patched(0, "RDX")},
+        {"version 0", patched(3, "0")},
+        {"version R", patched(3, "R")},
+        {"negative bitmap count", patched(16, std::string("\xff\xff\xff\xff", 4))},
+        {"bitmap count beyond the entries", patched(16, std::string("\x00\x00\x01\x00", 4))},
+        {"image that is no PNG", patched(28, "XXXX")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(LoadRDV(v, c.Bytes));
+        EXPECT_FALSE(v->GetLoadFailReason().empty());
+        before.Expect(v);
+    }
+
+    // Flipped bits either load or leave everything as it was.
+    TRododUzVect* w = NewVect();
+    w->AddObjectRecord(Sample(vokEllipse, 3));
+    const std::string base = SaveRDV(w);
+    const Snapshot keep(w);
+    for (size_t i = 0; i < good.size(); i += 7) {
+        SCOPED_TRACE(i);
+        std::string bad = good;
+        bad[i] = char(bad[i] ^ (1 << (i % 8)));
+        if (LoadRDV(w, bad)) ASSERT_TRUE(LoadRDV(w, base));
+        else keep.Expect(w);
+    }
+
+    // The good stream still loads, and sharing is back to what it was.
+    ASSERT_TRUE(LoadRDV(v, good)) << v->GetLoadFailReason();
+    EXPECT_FALSE(v->GetShareBitmaps());
+    EXPECT_EQ(v->GetObjectsCount(), src->GetObjectsCount());
+}
+
+// A header of version V with the scale in its form, the entries, then an
+// object block with no objects.
+std::string OldStream(char V, const std::string& Entries, int32_t Bitmaps) {
+    test::ByteWriter w(false);
+    w.Bytes = {'R', 'D', 'V', uint8_t(V)};
+    w.U32(0);
+    if (V == '1') {
+        w.U32(3);
+    } else {
+        double d = 3;
+        uint8_t b[8];
+        std::memcpy(b, &d, 8);
+        w.Bytes.insert(w.Bytes.end(), b, b + 8);
+    }
+    w.U32(uint32_t(Bitmaps));
+    std::string out(w.Bytes.begin(), w.Bytes.end());
+    out += Entries;
+    TMemoryStream block;
+    {
+        TZCompressionStream z(&block, zcDefault);
+        const int32_t none = 0;
+        z.WriteBuffer(&none, 4);
+        z.Finish();
+    }
+    return out + Bytes(block);
+}
+
+std::string PNGOf(TRDBitmap* B) {
+    TMemoryStream s;
+    TIOParamsVals params(nullptr);
+    TRDProgressRecord progress;
+    RDWritePNGStream(&s, B, params, progress, nullptr);
+    return Bytes(s);
+}
+
+std::string Zipped(const std::string& Data) {
+    TMemoryStream s;
+    TZCompressionStream z(&s, zcDefault);
+    z.WriteBuffer(Data.data(), int64_t(Data.size()));
+    z.Finish();
+    return Bytes(s);
+}
+
+TEST_F(VectTest, OlderHeadersAndAlphaBlocksAreReadWithinTheirLengths) {
+    auto pic = Picture(4, 2, 5);
+    const std::string png = PNGOf(pic.get());
+    auto entry = [&](const std::string& Alpha) {
+        const int32_t one = 1, n = int32_t(Alpha.size());
+        return std::string(reinterpret_cast<const char*>(&one), 4) + png +
+               std::string(reinterpret_cast<const char*>(&n), 4) + Alpha;
+    };
+    // Alpha rows are as long as the alpha channel's rows, padded to 4 bytes.
+    const std::string rows(2 * 4, '\x80');
+    const struct {
+        const char* Name;
+        std::string Stream;
+        bool Loads;
+    } cases[] = {
+        {"version 1: scale in 4 bytes", OldStream('1', "", 0), true},
+        {"version 7: alpha block", OldStream('7', entry(Zipped(rows)), 1), true},
+        {"version 7: alpha block shorter than the image", OldStream('7', entry(Zipped(rows.substr(0, 5))), 1), false},
+        {"version 7: alpha length beyond the stream",
+         OldStream('7', entry(Zipped(rows)).substr(0, 4 + png.size()) + std::string("\xff\xff\x00\x00", 4), 1), false},
+        {"version 7: alpha block not zlib", OldStream('7', entry("garbage!"), 1), false},
+        {"version =: no alpha block", OldStream('=', std::string("\x01\0\0\0", 4) + png, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzVect* v = NewVect();
+        EXPECT_EQ(LoadRDV(v, c.Stream), c.Loads) << v->GetLoadFailReason();
+        EXPECT_EQ(v->GetMeasureScale(), c.Loads ? 3.0 : 1.0);
+    }
+}
+
+TEST_F(VectTest, FilesAndTheAllStream) {
+    TRododUzVect* a = NewVect(30, 20);
+    Fill(a);
+    test::TempDir dir;
+    TRododUzVect* b = NewVect();
+    b->AddObjectRecord(Sample(vokBox, 2));
+    EXPECT_FALSE(b->LoadFromFileRDV(""));
+    EXPECT_FALSE(b->LoadFromFileRDV(dir / "missing.rdv"));
+    EXPECT_FALSE(b->GetLoadFailReason().empty());
+    EXPECT_EQ(b->GetObjectsCount(), 1);
+
+    test::WriteFile(dir / "a.rdv", SaveRDV(a));
+    ASSERT_TRUE(b->LoadFromFileRDV(dir / "a.rdv")) << b->GetLoadFailReason();
+    EXPECT_EQ(b->GetObjectsCount(), a->GetObjectsCount());
+
+    TMemoryStream all;
+    a->SaveToStreamAll(&all, -1);
+    TRododUzVect* c = NewVect();
+    all.SetPosition(0);
+    ASSERT_TRUE(c->LoadFromStreamAll(&all)) << c->GetLoadFailReason();
+    EXPECT_EQ(c->GetRDBitmap()->GetWidth(), 30);
+    EXPECT_EQ(SaveRDV(c), SaveRDV(a));
+
+    // Written after a caller's own bytes, the ALL stream leaves them alone.
+    TMemoryStream after;
+    after.WriteBuffer("HEAD", 4);
+    a->SaveToStreamAll(&after, -1);
+    EXPECT_EQ(Bytes(after).substr(0, 4), "HEAD");
+    after.SetPosition(4);
+    TRododUzVect* d = NewVect();
+    ASSERT_TRUE(d->LoadFromStreamAll(&after)) << d->GetLoadFailReason();
+    EXPECT_EQ(SaveRDV(d), SaveRDV(a));
+
+    // An offset beyond the stream fails after the layers, keeping the objects.
+    std::string bad = Bytes(all);
+    const int32_t far = int32_t(bad.size()) + 10;
+    std::memcpy(bad.data(), &far, 4);
+    TRDMemStream s(bad.data(), int64_t(bad.size()));
+    EXPECT_FALSE(c->LoadFromStreamAll(&s));
+    EXPECT_EQ(c->GetObjectsCount(), a->GetObjectsCount());
+}
+
+void PutBlock(UINT Format, const std::string& Bytes) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Bytes.size());
+    if (!Bytes.empty()) std::memcpy(GlobalLock(h), Bytes.data(), Bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(Format, h);
+    CloseClipboard();
+}
+
+TEST_F(VectTest, AForeignClipboardBlockIsReadWithinItsSize) {
+    ASSERT_NE(RDVectClipboardFormat, 0u);
+    TRododUzVect* a = NewVect();
+    Fill(a);
+    const std::string good = SaveRDV(a);
+    TRododUzVect* v = NewVect();
+    v->AddObjectRecord(Sample(vokBox, 2));
+    for (size_t n : {size_t(0), size_t(3), size_t(20), good.size() / 2, good.size() - 1}) {
+        SCOPED_TRACE(n);
+        PutBlock(RDVectClipboardFormat, good.substr(0, n));
+        EXPECT_FALSE(v->LoadFromClipboardRDV());
+        EXPECT_EQ(v->GetObjectsCount(), 1);
+    }
+    PutBlock(RDVectClipboardFormat, good);
+    ASSERT_TRUE(v->LoadFromClipboardRDV()) << v->GetLoadFailReason();
+    EXPECT_EQ(v->GetObjectsCount(), a->GetObjectsCount());
+}
+
+} // namespace
+} // namespace tess
