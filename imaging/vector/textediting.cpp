@@ -362,6 +362,9 @@ void TRDTextControl::CopyToClipboard() {
     }
     text.push_back('\0');
     SetBlock(CF_TEXT, text);
+    // Registered on first use: the start-up table leaves the text control's
+    // entry empty, so a plug-in's own start-up registers nothing it never frees.
+    if (!RDMemoClipboardFormat) RDTextControlInitialize();
     if (RDMemoClipboardFormat) SetBlock(RDMemoClipboardFormat, RDMemoClipboardBlock(chars, records));
 }
 
@@ -369,6 +372,7 @@ void TRDTextControl::PasteFromClipboard() {
     if (!RDOpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
     TClipboardCloser closer;
     FFailReason.clear();
+    if (!RDMemoClipboardFormat) RDTextControlInitialize();
     if (RDMemoClipboardFormat && IsClipboardFormatAvailable(RDMemoClipboardFormat)) {
         if (HGLOBAL h = GetClipboardData(RDMemoClipboardFormat)) {
             std::string chars;
