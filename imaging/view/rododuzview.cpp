@@ -36,6 +36,7 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
 TRododUzView::~TRododUzView() {
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
     if (FSelectionTimer) FSelectionTimer->SetEnabled(false);
+    if (CurrentImageLent()) (void)FImage.release();
 }
 
 void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }

@@ -273,6 +273,10 @@ public:
     void LayersRemove(int Index);
     void LayersClear();
     void SyncLayers();
+    // Shows Bitmap as the current layer's image without copying or owning it:
+    // the caller frees it, after letting go with nullptr, which gives the
+    // layer a new empty image of its own.
+    void SetExternalBitmap(TRDBitmap* Bitmap);
     int FindLayerAt(int X, int Y, bool SelectableOnly);
     bool IsPointInLayer(int X, int Y, int Index);
     void GetLayerGrips(int Index, TRect Grips[9]);
@@ -418,6 +422,8 @@ private:
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);
+    // True when the current image is lent from outside.
+    bool CurrentImageLent() const;
 
     // Gesture state.
     TRDMouseInteract FMouseInteract = 0;

@@ -37,6 +37,33 @@ void TRododUzView::ActivateLayer(int Index) {
     FImage = std::move(FLayers[size_t(Index)]->Own);
 }
 
+bool TRododUzView::CurrentImageLent() const {
+    return FLayersCurrent >= 0 && FLayersCurrent < LayersCount() && !FLayers[size_t(FLayersCurrent)]->OwnsBitmap;
+}
+
+void TRododUzView::SetExternalBitmap(TRDBitmap* Bitmap) {
+    if (FLayersCurrent < 0 || FLayersCurrent >= LayersCount()) return;
+    TRDLayer* l = FLayers[size_t(FLayersCurrent)].get();
+    if (Bitmap) {
+        // The view's own image offered back stays its own.
+        if (Bitmap != FImage.get()) {
+            if (CurrentImageLent()) (void)FImage.release();
+            FImage.reset(Bitmap);
+            l->Bitmap = Bitmap;
+            l->OwnsBitmap = false;
+        }
+        CallBitmapChangeEvents();
+        Update();
+        return;
+    }
+    if (CurrentImageLent()) (void)FImage.release();
+    FImage = std::make_unique<TRDBitmap>();
+    FImage->SetLocation(FLegacyBitmap ? rdTBitmap : rdFile);
+    // At once, so the layer never points at a bitmap its lender may free.
+    l->Bitmap = FImage.get();
+    l->OwnsBitmap = true;
+}
+
 void TRododUzView::SetLayersCurrent(int Index) {
     if (Index < 0 || Index >= LayersCount() || Index == FLayersCurrent) return;
     // The selection stays on the same image area across the change.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace tess;
@@ -279,6 +281,99 @@ TEST_F(LayersTest, TheSelectionStaysOnTheSameAreaAcrossLayers) {
     EXPECT_EQ(v->GetSelectionStackCount(), 0);
     v->SetLayersCurrent(0);
     EXPECT_EQ(v->GetSelectionMask()->X1, 15);
+}
+
+// The view shows an outside image on a layer; whatever then happens to the
+// layers or the view, the image is never freed by the view (ASan reports a
+// double free or a use after free, LeakSanitizer anything the view drops).
+TEST_F(LayersTest, AnOutsideImageOutlivesEveryLayerOperation) {
+    TMemoryStream saved;
+    {
+        TRododUzView* v = NewView(12, 8);
+        v->LayersAdd();
+        v->LayersSaveToStream(&saved, -2);
+    }
+    struct Case {
+        const char* Name;
+        int Layer; // the layer that shows the outside image
+        std::function<void(TRododUzView*)> Op;
+    } cases[] = {
+        {"destroy the view", 0, [](TRododUzView* v) { delete v; }},
+        {"destroy with it on a parked layer", 1,
+         [](TRododUzView* v) {
+             v->SetLayersCurrent(0);
+             delete v;
+         }},
+        {"remove its layer while current", 1, [](TRododUzView* v) { v->LayersRemove(1); }},
+        {"remove its layer while parked", 1,
+         [](TRododUzView* v) {
+             v->SetLayersCurrent(0);
+             v->LayersRemove(1);
+         }},
+        {"clear the layers", 1, [](TRododUzView* v) { v->LayersClear(); }},
+        {"clear the layers on layer 0", 0, [](TRododUzView* v) { v->LayersClear(); }},
+        {"flatten", 0, [](TRododUzView* v) { v->LayersMergeAll(); }},
+        {"load a layers stream", 0,
+         [&saved](TRododUzView* v) {
+             saved.SetPosition(0);
+             EXPECT_TRUE(v->LayersLoadFromStream(&saved));
+             EXPECT_EQ(v->LayersCount(), 2);
+         }},
+        {"assign and clear", 0,
+         [](TRododUzView* v) {
+             TRDBitmap other(5, 5, rd24RGB);
+             v->Assign(&other);
+             v->Clear();
+         }},
+        {"replace with another outside image", 0,
+         [](TRododUzView* v) {
+             TRDBitmap other(3, 3, rd24RGB);
+             v->SetExternalBitmap(&other);
+             v->SetExternalBitmap(nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto outside = std::make_unique<TRDBitmap>(20, 10, rd24RGB);
+        TRododUzView* v = NewView(12, 8);
+        if (c.Layer > 0) v->LayersAdd();
+        v->SetLayersCurrent(c.Layer);
+        v->SetExternalBitmap(outside.get());
+        EXPECT_EQ(v->GetRDBitmap(), outside.get());
+        EXPECT_EQ(v->Layers(c.Layer)->Bitmap, outside.get());
+        EXPECT_FALSE(v->Layers(c.Layer)->OwnsBitmap);
+        c.Op(v);
+        outside->Allocate(2, 2, rd24RGB); // still alive
+        EXPECT_EQ(outside->GetWidth(), 2);
+    }
+}
+
+TEST_F(LayersTest, LettingGoOfAnOutsideImageGivesTheLayerItsOwn) {
+    auto outside = std::make_unique<TRDBitmap>(20, 10, rd24RGB);
+    TRododUzView* v = NewView(12, 8);
+    v->SetExternalBitmap(outside.get());
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 20);
+
+    v->SetExternalBitmap(nullptr);
+    EXPECT_NE(v->GetRDBitmap(), outside.get());
+    EXPECT_EQ(v->Layers(0)->Bitmap, v->GetRDBitmap());
+    EXPECT_TRUE(v->Layers(0)->OwnsBitmap);
+    EXPECT_TRUE(v->IsEmpty());
+    outside.reset();
+    // Nothing in the view still points at the freed image.
+    v->SyncLayers();
+    v->Update();
+    EXPECT_EQ(v->LayersExtentWidth, v->GetRDBitmap()->GetWidth());
+
+    // The view's own image offered as an outside one stays its own: no leak, no double free.
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(4, 4, rd24RGB));
+    v->SetExternalBitmap(v->GetRDBitmap());
+    EXPECT_TRUE(v->Layers(0)->OwnsBitmap);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 4);
+
+    // Letting go of an image the view owns frees it rather than dropping it.
+    v->SetExternalBitmap(nullptr);
+    EXPECT_TRUE(v->IsEmpty());
 }
 
 } // namespace
