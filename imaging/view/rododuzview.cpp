@@ -34,6 +34,7 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
 }
 
 TRododUzView::~TRododUzView() {
+    SetNavigator(nullptr, 0);
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
     if (FSelectionTimer) FSelectionTimer->SetEnabled(false);
     if (CurrentImageLent()) (void)FImage.release();

@@ -277,6 +277,20 @@ public:
     // the caller frees it, after letting go with nullptr, which gives the
     // layer a new empty image of its own.
     void SetExternalBitmap(TRDBitmap* Bitmap);
+
+    // ---- navigator (viewnavigator.cpp): View shows this view's image whole,
+    // its frame marking what this view shows. Options: 1 its wheel zooms this
+    // view, 2 it dims its image outside the frame. nullptr unlinks, leaving
+    // the former navigator an empty image of its own.
+    void SetNavigator(TRododUzView* View, uint8_t Options);
+    TRododUzView* GetNavigator() const { return FNavigator; }
+    void UpdateNavigator();
+    bool IsNavigator = false;
+    uint8_t NavigatorOptions = 0;
+    // The selection's top-left in image pixels: the box being edited, else the mask's.
+    int SelX1();
+    int SelY1();
+    void SetSelectionAspectRatio(double Value);
     int FindLayerAt(int X, int Y, bool SelectableOnly);
     bool IsPointInLayer(int X, int Y, int Index);
     void GetLayerGrips(int Index, TRect Grips[9]);
@@ -331,6 +345,8 @@ public:
     bool EnableInteractionHints = true;
 
 protected:
+    // Drops the navigator link when the navigator is freed.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
@@ -424,6 +440,11 @@ private:
     void ActivateLayer(int Index);
     // True when the current image is lent from outside.
     bool CurrentImageLent() const;
+    void ShareImageWithNavigator();
+    TRododUzView* FNavigator = nullptr;
+    bool FNavigatorUpdating = false;
+    void NavigatorSelectionChanging(TObject* Sender);
+    void NavigatorMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
     // Gesture state.
     TRDMouseInteract FMouseInteract = 0;

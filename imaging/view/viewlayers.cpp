@@ -35,6 +35,12 @@ void TRododUzView::ActivateLayer(int Index) {
     while (Index > 0 && LayersSkipUnselectable && !FLayers[size_t(Index)]->Selectable) --Index;
     FLayersCurrent = Index;
     FImage = std::move(FLayers[size_t(Index)]->Own);
+    ShareImageWithNavigator();
+}
+
+void TRododUzView::ShareImageWithNavigator() {
+    // The navigator must never keep an image this view has parked or freed.
+    if (FNavigator && FNavigator->GetRDBitmap() != FImage.get()) FNavigator->SetExternalBitmap(FImage.get());
 }
 
 bool TRododUzView::CurrentImageLent() const {
@@ -52,6 +58,7 @@ void TRododUzView::SetExternalBitmap(TRDBitmap* Bitmap) {
             l->Bitmap = Bitmap;
             l->OwnsBitmap = false;
         }
+        ShareImageWithNavigator();
         CallBitmapChangeEvents();
         Update();
         return;
@@ -62,6 +69,7 @@ void TRododUzView::SetExternalBitmap(TRDBitmap* Bitmap) {
     // At once, so the layer never points at a bitmap its lender may free.
     l->Bitmap = FImage.get();
     l->OwnsBitmap = true;
+    ShareImageWithNavigator();
 }
 
 void TRododUzView::SetLayersCurrent(int Index) {
