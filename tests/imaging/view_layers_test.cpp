@@ -295,15 +295,11 @@ TEST_F(LayersTest, AnOutsideImageOutlivesEveryLayerOperation) {
     }
     struct Case {
         const char* Name;
-        int Layer; // the layer that shows the outside image
-        std::function<void(TRododUzView*)> Op;
+        int Layer;                             // the layer that shows the outside image
+        std::function<void(TRododUzView*)> Op; // then the view is destroyed
     } cases[] = {
-        {"destroy the view", 0, [](TRododUzView* v) { delete v; }},
-        {"destroy with it on a parked layer", 1,
-         [](TRododUzView* v) {
-             v->SetLayersCurrent(0);
-             delete v;
-         }},
+        {"destroy the view", 0, [](TRododUzView*) {}},
+        {"destroy with it on a parked layer", 1, [](TRododUzView* v) { v->SetLayersCurrent(0); }},
         {"remove its layer while current", 1, [](TRododUzView* v) { v->LayersRemove(1); }},
         {"remove its layer while parked", 1,
          [](TRododUzView* v) {
@@ -343,6 +339,7 @@ TEST_F(LayersTest, AnOutsideImageOutlivesEveryLayerOperation) {
         EXPECT_EQ(v->Layers(c.Layer)->Bitmap, outside.get());
         EXPECT_FALSE(v->Layers(c.Layer)->OwnsBitmap);
         c.Op(v);
+        delete v;                         // the view goes before the image it may still show
         outside->Allocate(2, 2, rd24RGB); // still alive
         EXPECT_EQ(outside->GetWidth(), 2);
     }
