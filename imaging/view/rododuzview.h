@@ -299,6 +299,16 @@ public:
     // All layers composed at 100 %: the result grows to hold layers outside layer 0.
     void LayersDrawTo(TRDBitmap* Bitmap);
     void LayersMergeAll();
+    // ---- baking pending layer changes (viewlayerbake.cpp); Index -1 for every layer.
+    // A stretched layer's bitmap is resampled to its shown size.
+    void LayersApplySizes(int Index);
+    // Cuts each bitmap to its pixels with alpha above 0; positions stay.
+    void LayersCropTransparentBorders(int Index);
+    // A rotated layer's bitmap is rotated, placed where the turned layer lay, and trimmed.
+    void LayersApplyRotations(int Index);
+    bool LayersRotationAntialias = false;
+    uint8_t LayersRotationMode = 0;
+    bool LayersCropOnRotate = true;
     // ---- layers stream (layersstream.cpp)
     // Compression: -1 zlib raw bitmaps, -2 plain raw bitmaps, else a file type (1 means 8, PNG).
     void LayersSaveToStream(TStream* Stream, int Compression);

@@ -373,4 +373,49 @@ TEST_F(LayersTest, LettingGoOfAnOutsideImageGivesTheLayerItsOwn) {
     EXPECT_TRUE(v->IsEmpty());
 }
 
+TEST_F(LayersTest, BakingSizesResamplesTheNamedLayerEvenWhenUnselectable) {
+    TRododUzView* v = NewView(12, 8);
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 2);
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 3);
+    TRDLayer* l = v->Layers(1);
+    l->Selectable = false; // making it current would land on layer 0
+    l->Width = 30, l->Height = 20;
+    v->Layers(2)->Width = 6;
+    v->LayersApplySizes(1);
+    EXPECT_EQ(l->Bitmap->GetWidth(), 30);
+    EXPECT_EQ(l->Bitmap->GetHeight(), 20);
+    EXPECT_EQ(Tag(l->Bitmap), 2);
+    EXPECT_EQ(l->Width, 0);
+    EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 12) << "other layers untouched";
+    EXPECT_EQ(v->Layers(2)->Width, 6);
+    EXPECT_EQ(v->LayersCurrent(), 2);
+    v->LayersApplySizes(-1);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 6);
+    EXPECT_EQ(v->GetRDBitmap()->GetHeight(), 8);
+}
+
+TEST_F(LayersTest, BakingARotationTurnsTheBitmapAndKeepsItWhereItLay) {
+    TRododUzView* v = NewView(200, 150);
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(100, 50, rd24RGB));
+    Paint(v->GetRDBitmap(), 2);
+    TRDLayer* l = v->CurrentLayer();
+    l->PosX = 40, l->PosY = 60;
+    l->SetRotate(90);
+    v->SetMouseInteract(RDMi(miRotateLayers));
+    EXPECT_EQ(l->GetRotate(), 90) << "still pending while rotation can be edited";
+    // Leaving rotation bakes it.
+    v->SetMouseInteract(RDMi(miMoveLayers));
+    EXPECT_EQ(l->GetRotate(), 0);
+    EXPECT_EQ(l->Bitmap->GetWidth(), 50);
+    EXPECT_EQ(l->Bitmap->GetHeight(), 100);
+    // Turned about its centre (50, 25): the corners now span x 25..75 and y -25..75.
+    EXPECT_EQ(l->PosX, 40 + 25);
+    EXPECT_EQ(l->PosY, 60 - 25);
+    EXPECT_EQ(l->Width, 0);
+    EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 200);
+}
+
 } // namespace
