@@ -920,7 +920,8 @@ void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO) {
     Dialog.DitherMethod = IO->DefaultDitherMethod;
     Dialog.SetLanguage(IO->MsgLanguage);
     Dialog.GetFont()->Assign(IO->GetPreviewFont());
-    Dialog.RododUz1->Assign(image);
+    // Shown without a copy: the caller lets go before the image may change hands.
+    Dialog.RododUz1->SetExternalBitmap(image);
     Dialog.RododUz2->Clear();
 }
 
@@ -928,6 +929,7 @@ bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TRDBitmap* image = IO->GetRDBitmap();
     if (image->GetPixelFormat() != rd1g && image->GetPixelFormat() != rd24RGB) image->SetPixelFormat(rd24RGB);
     TfIOPreviews dialog(nullptr);
+    TScopeGuard letGo([&dialog] { dialog.RododUz1->SetExternalBitmap(nullptr); });
     RDIOConfigurePreviewsDialog(dialog, IO);
     if (!dialog.SetPages(Pages)) return false;
     if (IO->OnIOPreview) IO->OnIOPreview(IO, &dialog);

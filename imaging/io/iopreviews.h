@@ -204,7 +204,9 @@ private:
 
 // Hands the component's settings to the dialog before it is shown: its
 // parameters, the lock-preview default and whether Apply shows, the layout,
-// dither method, language and its image as the source.
+// dither method, language and its image as the source, shown without a copy:
+// the dialog's first view must let go of it (SetExternalBitmap(nullptr))
+// before the component's image is freed or replaced.
 void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO);
 // What the input/output component's preview request does: shows its image in
 // the dialog with Pages and answers whether the dialog closed with OK.

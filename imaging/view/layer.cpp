@@ -26,9 +26,12 @@ TRDLayer::TRDLayer(TRododUzView* AOwner, bool UseBitmap, TRDBitmap* ABitmap) : O
     Reset();
 }
 
-TRDLayer::~TRDLayer() {
+TRDLayer::~TRDLayer() { DropOwn(); }
+
+void TRDLayer::DropOwn() {
     // A lent bitmap is the lender's to free.
     if (!OwnsBitmap) (void)Own.release();
+    Own.reset();
 }
 
 void TRDLayer::Reset() {

@@ -79,6 +79,9 @@ public:
     // False (layer unchanged) for a record that is cut short or malformed.
     bool LoadFromStream(TStream* Stream);
 
+    // Gives the held bitmap up: freed when the layer owns it, only let go when lent.
+    void DropOwn();
+
     // The bitmap this layer holds while it is not the view's current image.
     std::unique_ptr<TRDBitmap> Own;
     std::unique_ptr<TRDBitmap> AlphaCache;

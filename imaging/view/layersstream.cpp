@@ -274,6 +274,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         }
         TRDLayer& l = *ld.Layer;
         l.ClientRect = TRect{0, 0, 0, 0};
+        l.DropOwn(); // layer 0 may hold an outside image
         l.Own = std::move(ld.Image);
         l.Bitmap = l.Own.get();
         l.OwnsBitmap = true;

@@ -34,8 +34,10 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
 }
 
 TRododUzView::~TRododUzView() {
+    SetNavigator(nullptr, 0);
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
     if (FSelectionTimer) FSelectionTimer->SetEnabled(false);
+    if (CurrentImageLent()) (void)FImage.release();
 }
 
 void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }

@@ -273,6 +273,24 @@ public:
     void LayersRemove(int Index);
     void LayersClear();
     void SyncLayers();
+    // Shows Bitmap as the current layer's image without copying or owning it:
+    // the caller frees it, after letting go with nullptr, which gives the
+    // layer a new empty image of its own.
+    void SetExternalBitmap(TRDBitmap* Bitmap);
+
+    // ---- navigator (viewnavigator.cpp): View shows this view's image whole,
+    // its frame marking what this view shows. Options: 1 its wheel zooms this
+    // view, 2 it dims its image outside the frame. nullptr unlinks, leaving
+    // the former navigator an empty image of its own.
+    void SetNavigator(TRododUzView* View, uint8_t Options);
+    TRododUzView* GetNavigator() const { return FNavigator; }
+    void UpdateNavigator();
+    bool IsNavigator = false;
+    uint8_t NavigatorOptions = 0;
+    // The selection's top-left in image pixels: the box being edited, else the mask's.
+    int SelX1();
+    int SelY1();
+    void SetSelectionAspectRatio(double Value);
     int FindLayerAt(int X, int Y, bool SelectableOnly);
     bool IsPointInLayer(int X, int Y, int Index);
     void GetLayerGrips(int Index, TRect Grips[9]);
@@ -281,6 +299,16 @@ public:
     // All layers composed at 100 %: the result grows to hold layers outside layer 0.
     void LayersDrawTo(TRDBitmap* Bitmap);
     void LayersMergeAll();
+    // ---- baking pending layer changes (viewlayerbake.cpp); Index -1 for every layer.
+    // A stretched layer's bitmap is resampled to its shown size.
+    void LayersApplySizes(int Index);
+    // Cuts each bitmap to its pixels with alpha above 0; positions stay.
+    void LayersCropTransparentBorders(int Index);
+    // A rotated layer's bitmap is rotated, placed where the turned layer lay, and trimmed.
+    void LayersApplyRotations(int Index);
+    bool LayersRotationAntialias = false;
+    uint8_t LayersRotationMode = 0;
+    bool LayersCropOnRotate = true;
     // ---- layers stream (layersstream.cpp)
     // Compression: -1 zlib raw bitmaps, -2 plain raw bitmaps, else a file type (1 means 8, PNG).
     void LayersSaveToStream(TStream* Stream, int Compression);
@@ -327,6 +355,8 @@ public:
     bool EnableInteractionHints = true;
 
 protected:
+    // Drops the navigator link when the navigator is freed.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
@@ -418,6 +448,13 @@ private:
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);
+    // True when the current image is lent from outside.
+    bool CurrentImageLent() const;
+    void ShareImageWithNavigator();
+    TRododUzView* FNavigator = nullptr;
+    bool FNavigatorUpdating = false;
+    void NavigatorSelectionChanging(TObject* Sender);
+    void NavigatorMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 
     // Gesture state.
     TRDMouseInteract FMouseInteract = 0;

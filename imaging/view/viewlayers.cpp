@@ -35,6 +35,41 @@ void TRododUzView::ActivateLayer(int Index) {
     while (Index > 0 && LayersSkipUnselectable && !FLayers[size_t(Index)]->Selectable) --Index;
     FLayersCurrent = Index;
     FImage = std::move(FLayers[size_t(Index)]->Own);
+    ShareImageWithNavigator();
+}
+
+void TRododUzView::ShareImageWithNavigator() {
+    // The navigator must never keep an image this view has parked or freed.
+    if (FNavigator && FNavigator->GetRDBitmap() != FImage.get()) FNavigator->SetExternalBitmap(FImage.get());
+}
+
+bool TRododUzView::CurrentImageLent() const {
+    return FLayersCurrent >= 0 && FLayersCurrent < LayersCount() && !FLayers[size_t(FLayersCurrent)]->OwnsBitmap;
+}
+
+void TRododUzView::SetExternalBitmap(TRDBitmap* Bitmap) {
+    if (FLayersCurrent < 0 || FLayersCurrent >= LayersCount()) return;
+    TRDLayer* l = FLayers[size_t(FLayersCurrent)].get();
+    if (Bitmap) {
+        // The view's own image offered back stays its own.
+        if (Bitmap != FImage.get()) {
+            if (CurrentImageLent()) (void)FImage.release();
+            FImage.reset(Bitmap);
+            l->Bitmap = Bitmap;
+            l->OwnsBitmap = false;
+        }
+        ShareImageWithNavigator();
+        CallBitmapChangeEvents();
+        Update();
+        return;
+    }
+    if (CurrentImageLent()) (void)FImage.release();
+    FImage = std::make_unique<TRDBitmap>();
+    FImage->SetLocation(FLegacyBitmap ? rdTBitmap : rdFile);
+    // At once, so the layer never points at a bitmap its lender may free.
+    l->Bitmap = FImage.get();
+    l->OwnsBitmap = true;
+    ShareImageWithNavigator();
 }
 
 void TRododUzView::SetLayersCurrent(int Index) {

@@ -70,6 +70,9 @@ void TRododUzView::SetMouseInteract(TRDMouseInteract Value) {
             break;
         }
     }
+    // Rotations stay pending only while they can still be edited.
+    if (!(Value & RDMi(miRotateLayers))) LayersApplyRotations(-1);
+    else if (LayersCropOnRotate) LayersCropTransparentBorders(-1);
     FMouseInteract = Value;
 }
 

@@ -91,6 +91,7 @@ void TRododUzView::Update() {
     CalcDisplayExtent();
     FBufferDirty = FFullRepaint = true;
     if (HasParentWindow()) InvalidateRect(TRDView::GetHandle(), nullptr, false);
+    UpdateNavigator();
 }
 
 void TRododUzView::Paint() {

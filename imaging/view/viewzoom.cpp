@@ -446,6 +446,7 @@ void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {
 
 void TRododUzView::DoViewChange(int Change) {
     if (OnViewChange) OnViewChange(this, Change);
+    UpdateNavigator();
 }
 
 void TRododUzView::DoViewChanging(int Change, double NewValue) {

@@ -18,8 +18,10 @@
 #include "platform/sys/scopeguard.h"
 #include "tests/platform/classlib_fixture.h"
 
+#include <cstring>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 using namespace tess;
 
@@ -68,6 +70,16 @@ protected:
         std::vector<std::string> r;
         for (int i = 0; i < C->GetItems()->GetCount(); ++i) r.push_back(C->GetItems()->Get(i));
         return r;
+    }
+
+    // The component's image after the dialog: the same pixels as the test image.
+    bool Untouched(TRDBitmap* B) {
+        if (B->GetWidth() != image.GetWidth() || B->GetHeight() != image.GetHeight() ||
+            B->GetPixelFormat() != image.GetPixelFormat())
+            return false;
+        for (int y = 0; y < B->GetHeight(); ++y)
+            if (std::memcmp(B->GetScanline(y), image.GetScanline(y), size_t(B->GetWidth()) * 3) != 0) return false;
+        return true;
     }
 
     TRDBitmap image;
@@ -376,7 +388,11 @@ TEST_F(PreviewsDialogTest, ComponentOptionsSetLockAndApply) {
         EXPECT_EQ(dialog->Button3->GetEnabled(), !c.Locked) << "Preview only while the box is clear";
         EXPECT_EQ(dialog->Button4->GetVisible(), c.ApplyShown);
         EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->TabSheetJPEG1);
+        // The source view shows the component's image itself, and previewing leaves it as it was.
+        EXPECT_EQ(dialog->RododUz1->GetRDBitmap(), io.GetRDBitmap());
+        EXPECT_TRUE(Untouched(io.GetRDBitmap()));
         dialog.reset();
+        EXPECT_TRUE(Untouched(io.GetRDBitmap())) << "the dialog's end never frees the component's image";
     }
     TRododUzIO fresh(nullptr);
     EXPECT_EQ(fresh.PreviewsParams, 0) << "no options by default";
@@ -419,6 +435,7 @@ TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
         EXPECT_EQ(d->GetFont()->GetName(), "Tahoma");
         EXPECT_EQ(d->GetFont()->GetHeight(), -11);
         EXPECT_FALSE(d->GetVisible()) << "fired before the dialog shows";
+        EXPECT_EQ(d->RododUz1->GetRDBitmap(), io.GetRDBitmap()) << "shown without a copy";
     };
     EXPECT_FALSE(io.DoPreviews(ioppCurrentType)) << "Cancel";
     shown = nullptr;
@@ -427,6 +444,21 @@ TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
     io.Params->FILETYPE = 20;
     EXPECT_FALSE(io.DoPreviews(ioppCurrentType));
     EXPECT_EQ(fired, 1) << "no event when there is nothing to show";
+    EXPECT_TRUE(Untouched(io.GetRDBitmap()));
+}
+
+TEST_F(PreviewsDialogTest, TheComponentsImageOutlivesTheDialogWhateverEndsIt) {
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Assign(&image);
+    TRDBitmap* shown = io.GetRDBitmap();
+    io.Params->FILETYPE = 3;
+    io.OnIOPreview = [](TObject*, TForm*) { throw std::runtime_error("host gave up"); };
+    EXPECT_THROW(io.DoPreviews(ioppCurrentType), std::runtime_error);
+    EXPECT_EQ(io.GetRDBitmap(), shown);
+    EXPECT_TRUE(Untouched(shown));
+    // Still the component's to use and to free.
+    ASSERT_TRUE(shown->Allocate(3, 3, rd24RGB));
+    EXPECT_EQ(shown->GetWidth(), 3);
 }
 
 } // namespace

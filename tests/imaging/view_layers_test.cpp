@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace tess;
@@ -276,6 +278,141 @@ TEST_F(LayersTest, TheSelectionStaysOnTheSameAreaAcrossLayers) {
     EXPECT_EQ(v->GetSelectionStackCount(), 0);
     v->SetLayersCurrent(0);
     EXPECT_EQ(v->GetSelectionMask()->X1, 15);
+}
+
+// The view shows an outside image on a layer; whatever then happens to the
+// layers or the view, the image is never freed by the view (ASan reports a
+// double free or a use after free, LeakSanitizer anything the view drops).
+TEST_F(LayersTest, AnOutsideImageOutlivesEveryLayerOperation) {
+    TMemoryStream saved;
+    {
+        TRododUzView* v = NewView(12, 8);
+        v->LayersAdd();
+        v->LayersSaveToStream(&saved, -2);
+    }
+    struct Case {
+        const char* Name;
+        int Layer;                             // the layer that shows the outside image
+        std::function<void(TRododUzView*)> Op; // then the view is destroyed
+    } cases[] = {
+        {"destroy the view", 0, [](TRododUzView*) {}},
+        {"destroy with it on a parked layer", 1, [](TRododUzView* v) { v->SetLayersCurrent(0); }},
+        {"remove its layer while current", 1, [](TRododUzView* v) { v->LayersRemove(1); }},
+        {"remove its layer while parked", 1,
+         [](TRododUzView* v) {
+             v->SetLayersCurrent(0);
+             v->LayersRemove(1);
+         }},
+        {"clear the layers", 1, [](TRododUzView* v) { v->LayersClear(); }},
+        {"clear the layers on layer 0", 0, [](TRododUzView* v) { v->LayersClear(); }},
+        {"flatten", 0, [](TRododUzView* v) { v->LayersMergeAll(); }},
+        {"load a layers stream", 0,
+         [&saved](TRododUzView* v) {
+             saved.SetPosition(0);
+             EXPECT_TRUE(v->LayersLoadFromStream(&saved));
+             EXPECT_EQ(v->LayersCount(), 2);
+         }},
+        {"assign and clear", 0,
+         [](TRododUzView* v) {
+             TRDBitmap other(5, 5, rd24RGB);
+             v->Assign(&other);
+             v->Clear();
+         }},
+        {"replace with another outside image", 0,
+         [](TRododUzView* v) {
+             TRDBitmap other(3, 3, rd24RGB);
+             v->SetExternalBitmap(&other);
+             v->SetExternalBitmap(nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto outside = std::make_unique<TRDBitmap>(20, 10, rd24RGB);
+        TRododUzView* v = NewView(12, 8);
+        if (c.Layer > 0) v->LayersAdd();
+        v->SetLayersCurrent(c.Layer);
+        v->SetExternalBitmap(outside.get());
+        EXPECT_EQ(v->GetRDBitmap(), outside.get());
+        EXPECT_EQ(v->Layers(c.Layer)->Bitmap, outside.get());
+        EXPECT_FALSE(v->Layers(c.Layer)->OwnsBitmap);
+        c.Op(v);
+        delete v;                         // the view goes before the image it may still show
+        outside->Allocate(2, 2, rd24RGB); // still alive
+        EXPECT_EQ(outside->GetWidth(), 2);
+    }
+}
+
+TEST_F(LayersTest, LettingGoOfAnOutsideImageGivesTheLayerItsOwn) {
+    auto outside = std::make_unique<TRDBitmap>(20, 10, rd24RGB);
+    TRododUzView* v = NewView(12, 8);
+    v->SetExternalBitmap(outside.get());
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 20);
+
+    v->SetExternalBitmap(nullptr);
+    EXPECT_NE(v->GetRDBitmap(), outside.get());
+    EXPECT_EQ(v->Layers(0)->Bitmap, v->GetRDBitmap());
+    EXPECT_TRUE(v->Layers(0)->OwnsBitmap);
+    EXPECT_TRUE(v->IsEmpty());
+    outside.reset();
+    // Nothing in the view still points at the freed image.
+    v->SyncLayers();
+    v->Update();
+    EXPECT_EQ(v->LayersExtentWidth, v->GetRDBitmap()->GetWidth());
+
+    // The view's own image offered as an outside one stays its own: no leak, no double free.
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(4, 4, rd24RGB));
+    v->SetExternalBitmap(v->GetRDBitmap());
+    EXPECT_TRUE(v->Layers(0)->OwnsBitmap);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 4);
+
+    // Letting go of an image the view owns frees it rather than dropping it.
+    v->SetExternalBitmap(nullptr);
+    EXPECT_TRUE(v->IsEmpty());
+}
+
+TEST_F(LayersTest, BakingSizesResamplesTheNamedLayerEvenWhenUnselectable) {
+    TRododUzView* v = NewView(12, 8);
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 2);
+    v->LayersAdd();
+    Paint(v->GetRDBitmap(), 3);
+    TRDLayer* l = v->Layers(1);
+    l->Selectable = false; // making it current would land on layer 0
+    l->Width = 30, l->Height = 20;
+    v->Layers(2)->Width = 6;
+    v->LayersApplySizes(1);
+    EXPECT_EQ(l->Bitmap->GetWidth(), 30);
+    EXPECT_EQ(l->Bitmap->GetHeight(), 20);
+    EXPECT_EQ(Tag(l->Bitmap), 2);
+    EXPECT_EQ(l->Width, 0);
+    EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 12) << "other layers untouched";
+    EXPECT_EQ(v->Layers(2)->Width, 6);
+    EXPECT_EQ(v->LayersCurrent(), 2);
+    v->LayersApplySizes(-1);
+    EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 6);
+    EXPECT_EQ(v->GetRDBitmap()->GetHeight(), 8);
+}
+
+TEST_F(LayersTest, BakingARotationTurnsTheBitmapAndKeepsItWhereItLay) {
+    TRododUzView* v = NewView(200, 150);
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(100, 50, rd24RGB));
+    Paint(v->GetRDBitmap(), 2);
+    TRDLayer* l = v->CurrentLayer();
+    l->PosX = 40, l->PosY = 60;
+    l->SetRotate(90);
+    v->SetMouseInteract(RDMi(miRotateLayers));
+    EXPECT_EQ(l->GetRotate(), 90) << "still pending while rotation can be edited";
+    // Leaving rotation bakes it.
+    v->SetMouseInteract(RDMi(miMoveLayers));
+    EXPECT_EQ(l->GetRotate(), 0);
+    EXPECT_EQ(l->Bitmap->GetWidth(), 50);
+    EXPECT_EQ(l->Bitmap->GetHeight(), 100);
+    // Turned about its centre (50, 25): the corners now span x 25..75 and y -25..75.
+    EXPECT_EQ(l->PosX, 40 + 25);
+    EXPECT_EQ(l->PosY, 60 - 25);
+    EXPECT_EQ(l->Width, 0);
+    EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 200);
 }
 
 } // namespace
