@@ -142,14 +142,18 @@ inline void ExpectSameFields(const TRDVectObject& A, const TRDVectObject& B) {
     EXPECT_EQ(std::tie(A.BitmapIndex, A.BitmapBorder), std::tie(B.BitmapIndex, B.BitmapBorder));
     EXPECT_EQ(A.Text, B.Text);
     ASSERT_EQ(A.LogFont.has_value(), B.LogFont.has_value());
-    if (A.LogFont) EXPECT_EQ(std::memcmp(&*A.LogFont, &*B.LogFont, sizeof(LOGFONT)), 0);
+    if (A.LogFont) {
+        EXPECT_EQ(std::memcmp(&*A.LogFont, &*B.LogFont, sizeof(LOGFONT)), 0);
+    }
     EXPECT_EQ(std::tie(A.TextAlign, A.AutoSize), std::tie(B.TextAlign, B.AutoSize));
     ASSERT_EQ(A.CurvePoints.size(), B.CurvePoints.size());
     for (size_t i = 0; i < A.CurvePoints.size(); ++i) {
         EXPECT_EQ(A.CurvePoints[i].X, B.CurvePoints[i].X);
         EXPECT_EQ(A.CurvePoints[i].Y, B.CurvePoints[i].Y);
     }
-    if (!A.CurvePoints.empty()) EXPECT_EQ(A.CurveAngle, B.CurveAngle);
+    if (!A.CurvePoints.empty()) {
+        EXPECT_EQ(A.CurveAngle, B.CurveAngle);
+    }
     EXPECT_EQ(A.MemoCharFormats, B.MemoCharFormats);
     ASSERT_EQ(A.MemoFormats.size(), B.MemoFormats.size());
     for (size_t i = 0; i < A.MemoFormats.size(); ++i)
