@@ -247,9 +247,10 @@ bool TRododUzVect::LoadFromFileAll(const std::string& FileName) {
 
 bool TRododUzVect::LoadFromClipboardRDV() {
     FLoadFailReason.clear();
-    if (!RDVectClipboardFormat || !RDOpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return false;
+    if (!RDVectClipboardFormat() || !RDOpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return false;
     TClipboardCloser closer;
-    HGLOBAL h = IsClipboardFormatAvailable(RDVectClipboardFormat) ? GetClipboardData(RDVectClipboardFormat) : nullptr;
+    HGLOBAL h =
+        IsClipboardFormatAvailable(RDVectClipboardFormat()) ? GetClipboardData(RDVectClipboardFormat()) : nullptr;
     const void* p = h ? GlobalLock(h) : nullptr;
     if (!p) return false;
     // Another program may have put any block under this name: the reader sees

@@ -2,9 +2,12 @@
 
 namespace tess {
 
-UINT RDVectClipboardFormat = 0;
+UINT RDVectClipboardFormat() {
+    static const UINT format = RegisterClipboardFormat(kVectClipboardName);
+    return format;
+}
 
-void RDVectInitialize() { RDVectClipboardFormat = RegisterClipboardFormat(kVectClipboardName); }
-void RDVectFinalize() { RDVectClipboardFormat = 0; }
+void RDVectInitialize() {}
+void RDVectFinalize() {}
 
 } // namespace tess

@@ -434,7 +434,7 @@ void PutBlock(UINT Format, const std::string& Bytes) {
 }
 
 TEST_F(VectTest, AForeignClipboardBlockIsReadWithinItsSize) {
-    ASSERT_NE(RDVectClipboardFormat, 0u);
+    ASSERT_NE(RDVectClipboardFormat(), 0u);
     TRododUzVect* a = NewVect();
     Fill(a);
     const std::string good = SaveRDV(a);
@@ -442,11 +442,11 @@ TEST_F(VectTest, AForeignClipboardBlockIsReadWithinItsSize) {
     v->AddObjectRecord(Sample(vokBox, 2));
     for (size_t n : {size_t(0), size_t(3), size_t(20), good.size() / 2, good.size() - 1}) {
         SCOPED_TRACE(n);
-        PutBlock(RDVectClipboardFormat, good.substr(0, n));
+        PutBlock(RDVectClipboardFormat(), good.substr(0, n));
         EXPECT_FALSE(v->LoadFromClipboardRDV());
         EXPECT_EQ(v->GetObjectsCount(), 1);
     }
-    PutBlock(RDVectClipboardFormat, good);
+    PutBlock(RDVectClipboardFormat(), good);
     ASSERT_TRUE(v->LoadFromClipboardRDV()) << v->GetLoadFailReason();
     EXPECT_EQ(v->GetObjectsCount(), a->GetObjectsCount());
 }
