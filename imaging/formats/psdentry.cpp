@@ -63,10 +63,8 @@ void PlaceLayers(TRododUzView* View, std::vector<TRDPSDLayer>& Layers, TIOParams
         base->Reset();
         base->BoxVisible = false;
         base->Locked = true;
-        if (!RDImageSizeAllowed(Params.WIDTH, Params.HEIGHT) ||
-            !base->Bitmap->Allocate(Params.WIDTH, Params.HEIGHT, rd24RGB)) {
-            return RDReaderFail(Progress, "PSD image too large for its base layer");
-        }
+        if (!base->Bitmap->Allocate(Params.WIDTH, Params.HEIGHT, rd24RGB))
+            return RDReaderFail(Progress, "PSD base layer not allocated");
         TRDBitmap* alpha = base->Bitmap->GetAlphaChannel();
         alpha->Fill(0);
         alpha->FullFlag = false;
@@ -113,6 +111,9 @@ void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TR
         if (callerFlag) *callerFlag = true;
         return;
     }
+    if (!layers.empty() && (layers[0].PosX != 0 || layers[0].PosY != 0) &&
+        !RDImageSizeAllowed(Params.WIDTH, Params.HEIGHT))
+        return RDReaderFail(Progress, "PSD image too large for its base layer");
     // The view reports its own resolution to us as its current layer changes.
     const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
     if (Params.PSD_REPLACELAYERS) view->LayersClear();
