@@ -172,6 +172,12 @@ bool AllocateChecked(TRDBitmap* B, int W, int H, TRDPixelFormat F) {
     return W > 0 && H > 0 && RDImageSizeAllowed(W, H) && B->Allocate(W, H, F);
 }
 
+// PackBits gives at most 128 bytes for every 2 read, so a rectangle larger
+// than its channel data can fill is a damaged record, not a plane to allocate.
+bool PlaneFits(int64_t W, int64_t H, int Depth, int64_t ChannelLength) {
+    return double(W) * double(H) * Depth / 8 <= 64.0 * double(ChannelLength) + 64;
+}
+
 } // namespace
 
 bool RDTryPSDStream(TStream* Stream) {
@@ -370,7 +376,10 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 layer.Name = rec.Name, layer.Visible = (rec.Flags & 2) == 0, layer.Cropped = rec.Clipping == 0;
                 TRDPSDLayer mask;
                 const int64_t w = int64_t(rec.Right) - rec.Left, hgt = int64_t(rec.Bottom) - rec.Top;
+                int64_t longest = 0;
+                for (const auto& channel : rec.Channels) longest = std::max<int64_t>(longest, channel.second);
                 bool sized = format != rdNull && w > 0 && hgt > 0 && w < INT32_MAX && hgt < INT32_MAX &&
+                             PlaneFits(w, hgt, h.Depth, longest) &&
                              AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
                 if (sized && h.Mode == 2 && palette.size() == 768)
                     for (int i = 0; i < 256; ++i)
@@ -385,8 +394,13 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                     if (id == -2 && rec.HasMask) {
                         mask.Bitmap = std::make_unique<TRDBitmap>();
                         mask.IsMask = true, mask.Visible = false, mask.PosX = rec.MaskLeft, mask.PosY = rec.MaskTop;
-                        int mw = rec.MaskRight - rec.MaskLeft, mh = rec.MaskBottom - rec.MaskTop;
-                        if ((compression == 0 || compression == 1) &&
+                        // Differences of file values can exceed an int.
+                        const int64_t mw64 = int64_t(rec.MaskRight) - rec.MaskLeft,
+                                      mh64 = int64_t(rec.MaskBottom) - rec.MaskTop;
+                        const bool fits = mw64 > 0 && mh64 > 0 && mw64 < INT32_MAX && mh64 < INT32_MAX &&
+                                          PlaneFits(mw64, mh64, 8, length);
+                        const int mw = fits ? int(mw64) : 0, mh = fits ? int(mh64) : 0;
+                        if ((compression == 0 || compression == 1) && fits &&
                             AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
                             std::vector<uint16_t> counts;
                             size_t nextCount = 0;

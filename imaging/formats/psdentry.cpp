@@ -5,6 +5,9 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/rododuzio.h"
+#include "imaging/view/layer.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/colors.h"
 
 #include <algorithm>
 #include <vector>
@@ -49,6 +52,81 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         TakeLayerAlpha(Bitmap, layers[0]);
 }
 
+// The file's layers into the view: the first replaces layer 0 or goes to a new
+// layer; a first layer away from the corner gets a transparent base layer of
+// the image's size below it.
+void PlaceLayers(TRododUzView* View, std::vector<TRDPSDLayer>& Layers, TIOParamsVals& Params,
+                 TRDProgressRecord& Progress) {
+    int target = Params.PSD_REPLACELAYERS ? 0 : View->LayersAdd();
+    if (Layers[0].PosX != 0 || Layers[0].PosY != 0) {
+        TRDLayer* base = View->Layers(target);
+        base->Reset();
+        base->BoxVisible = false;
+        base->Locked = true;
+        if (!base->Bitmap->Allocate(Params.WIDTH, Params.HEIGHT, rd24RGB))
+            return RDReaderFail(Progress, "PSD base layer not allocated");
+        TRDBitmap* alpha = base->Bitmap->GetAlphaChannel();
+        alpha->Fill(0);
+        alpha->FullFlag = false;
+        target = View->LayersAdd();
+    }
+    for (size_t i = 0; i < Layers.size(); ++i) {
+        if (i > 0) target = View->LayersAdd();
+        TRDPSDLayer& from = Layers[i];
+        // Lends the bitmap: the read layer keeps owning it.
+        TRDLayer source(nullptr, true, from.Bitmap.get());
+        source.PosX = from.PosX, source.PosY = from.PosY;
+        source.Transparency = from.Transparency;
+        source.Name = from.Name;
+        source.Visible = from.Visible;
+        source.Cropped = from.Cropped;
+        source.IsMask = from.IsMask;
+        View->Layers(target)->Assign(&source);
+    }
+}
+
+// Loads with a view attached. Layers are read, and the view changed, only for
+// a layered view: elsewhere the merged image is the only place for the pixels.
+void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    auto* view = dynamic_cast<TRododUzView*>(View);
+    if (!view || !Params.PSD_LOADLAYERS) {
+        TRDBitmap* image = View->GetRDBitmap();
+        if (!image) return RDReaderFail(Progress, "the view keeps no image");
+        image->RemoveAlphaChannel(false, clWhite);
+        ReadPSD(Stream, image, Params, Progress, false);
+        return;
+    }
+    // Everything is read before the view changes, so a damaged file leaves
+    // the view's layers as they were.
+    if (!view->GetRDBitmap()) return RDReaderFail(Progress, "the view keeps no image");
+    TRDBitmap merged;
+    merged.SetLocation(view->GetRDBitmap()->GetLocation());
+    std::vector<TRDPSDLayer> layers;
+    bool aborting = false;
+    bool* callerFlag = Progress.AbortFlag;
+    Progress.AbortFlag = &aborting;
+    RDReadPSDStream(Stream, &merged, Params, Progress, true, &layers);
+    Progress.AbortFlag = callerFlag;
+    if (aborting) {
+        if (callerFlag) *callerFlag = true;
+        return;
+    }
+    if (!layers.empty() && (layers[0].PosX != 0 || layers[0].PosY != 0) &&
+        !RDImageSizeAllowed(Params.WIDTH, Params.HEIGHT))
+        return RDReaderFail(Progress, "PSD image too large for its base layer");
+    // The view reports its own resolution to us as its current layer changes.
+    const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
+    if (Params.PSD_REPLACELAYERS) view->LayersClear();
+    if (!layers.empty()) {
+        PlaceLayers(view, layers, Params, Progress);
+    } else {
+        TRDBitmap* image = view->GetRDBitmap();
+        image->RemoveAlphaChannel(false, clWhite);
+        image->Assign(&merged);
+    }
+    Params.DPIX = dpiX, Params.DPIY = dpiY;
+}
+
 void WritePSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     std::vector<TRDPSDLayer> none;
     RDWritePSDStream(Stream, Params, Progress, Bitmap, none);
@@ -59,6 +137,7 @@ void WritePSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 void RDPSDEntryInitialize() {
     TRDIOEntry psd;
     psd.Read = ReadPSD;
+    psd.ReadIntoView = ReadPSDIntoView;
     psd.Write = WritePSD;
     psd.ConvertBeforeSave = false; // the writer takes every format but rd32f
     psd.AbortBeforeOpen = false;

@@ -1,8 +1,11 @@
 #pragma once
 // Puts the PSD reader and writer into the input/output component: loads and
 // saves by name and by stream, parameter-only reads, and content detection.
-// The component's image is one layer: a load takes the merged image, and the
-// transparency of a file's only layer as the image's alpha channel; a save
+// A load takes the merged image, and the transparency of a file's only layer
+// as the image's alpha channel. With PSD_LOADLAYERS and an attached layered
+// view the file's layers become the view's layers instead (replacing them, or
+// appended with PSD_REPLACELAYERS false); a file without layers still gives
+// the merged image, and a damaged one leaves the view as it was. A save
 // writes the image as the file's one layer and its merged image.
 
 namespace tess {

@@ -58,6 +58,11 @@ struct TRDIOEntry {
     // Saves first bring the metadata markers (resolution, IPTC, EXIF, XMP) of the
     // parameters up to date (JPEG).
     bool UpdateMarkers = false;
+    // Loads with an attached view run this instead of Read: it may change the
+    // view's layers and reads into the view's image as it stands afterwards.
+    // The image keeps its alpha channel until the routine replaces it.
+    std::function<void(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress)>
+        ReadIntoView;
 };
 void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
 void RDIOUnregisterEntry(int32_t FileType);

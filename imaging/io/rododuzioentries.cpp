@@ -130,9 +130,22 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
             endAfter = start + 12 + LoadLE32(header + 8);
         }
     }
-    RDBitmap->RemoveAlphaChannel(false, clWhite);
     TRDProgressRecord progress = MakeProgress(true);
-    RDIORunReader(Entry.Read, Stream, RDBitmap, *Params, progress);
+    if (Entry.ReadIntoView && FAttachedView && !GetOwnsRDBitmap()) {
+        TRDIOView* view = FAttachedView;
+        TRDReadRoutine read = [&Entry, view](TStream* S, TRDBitmap*, TIOParamsVals& P, TRDProgressRecord& Pr, bool) {
+            Entry.ReadIntoView(S, view, P, Pr);
+        };
+        RDIORunReader(read, Stream, nullptr, *Params, progress);
+        // Clearing the view's layers may swap its image without telling us.
+        if (FAttachedView && !GetOwnsRDBitmap()) {
+            if (TRDBitmap* viewBitmap = FAttachedView->GetRDBitmap()) UseBorrowedBitmap(viewBitmap);
+            else UseOwnBitmap();
+        }
+    } else {
+        RDBitmap->RemoveAlphaChannel(false, clWhite);
+        RDIORunReader(Entry.Read, Stream, RDBitmap, *Params, progress);
+    }
     // A header that claims more than the stream holds leaves the stream at its end.
     if (endAfter >= 0) Stream->SetPosition(std::min(endAfter, Stream->GetSize()));
     if (Entry.FillDPI) {
