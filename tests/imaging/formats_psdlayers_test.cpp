@@ -57,17 +57,17 @@ struct TFileLayer {
 const TRGB kMerged = Colour(10, 20, 30);
 
 // A 40 x 30 file with the given layers over a merged image of kMerged.
-std::string LayeredPSD(const std::vector<TFileLayer>& Spec) {
+std::string LayeredPSD(const std::vector<TFileLayer>& Wanted) {
     TRDBitmap merged;
     Paint(&merged, 40, 30, kMerged);
-    std::vector<TRDPSDLayer> layers(Spec.size());
-    for (size_t i = 0; i < Spec.size(); ++i) {
+    std::vector<TRDPSDLayer> layers(Wanted.size());
+    for (size_t i = 0; i < Wanted.size(); ++i) {
         layers[i].Bitmap = std::make_unique<TRDBitmap>();
-        Paint(layers[i].Bitmap.get(), Spec[i].W, Spec[i].H, Spec[i].C);
-        layers[i].PosX = Spec[i].X, layers[i].PosY = Spec[i].Y;
-        layers[i].Name = Spec[i].Name;
-        layers[i].Visible = Spec[i].Visible;
-        layers[i].Transparency = Spec[i].Transparency;
+        Paint(layers[i].Bitmap.get(), Wanted[i].W, Wanted[i].H, Wanted[i].C);
+        layers[i].PosX = Wanted[i].X, layers[i].PosY = Wanted[i].Y;
+        layers[i].Name = Wanted[i].Name;
+        layers[i].Visible = Wanted[i].Visible;
+        layers[i].Transparency = Wanted[i].Transparency;
     }
     TIOParamsVals p(nullptr);
     bool aborting = false;
@@ -130,19 +130,19 @@ protected:
         EXPECT_EQ(b1->GetAlphaChannel()->GetPixel8(3, 3), 128);
     }
     // Layers From.. of the view hold the file's layers, in order.
-    static void ExpectFileLayers(TRododUzView* V, int From, const std::vector<TFileLayer>& Spec) {
-        ASSERT_EQ(V->LayersCount(), From + int(Spec.size()));
-        for (size_t i = 0; i < Spec.size(); ++i) {
-            SCOPED_TRACE(Spec[i].Name);
+    static void ExpectFileLayers(TRododUzView* V, int From, const std::vector<TFileLayer>& Wanted) {
+        ASSERT_EQ(V->LayersCount(), From + int(Wanted.size()));
+        for (size_t i = 0; i < Wanted.size(); ++i) {
+            SCOPED_TRACE(Wanted[i].Name);
             TRDLayer* l = V->Layers(From + int(i));
-            EXPECT_EQ(l->PosX, Spec[i].X);
-            EXPECT_EQ(l->PosY, Spec[i].Y);
-            EXPECT_EQ(l->Bitmap->GetWidth(), Spec[i].W);
-            EXPECT_EQ(l->Bitmap->GetHeight(), Spec[i].H);
-            EXPECT_TRUE(Same(l->Bitmap->GetPixel24(Spec[i].W - 1, Spec[i].H - 1), Spec[i].C));
-            EXPECT_EQ(l->Name, Spec[i].Name);
-            EXPECT_EQ(l->Visible, Spec[i].Visible);
-            EXPECT_EQ(l->Transparency, Spec[i].Transparency);
+            EXPECT_EQ(l->PosX, Wanted[i].X);
+            EXPECT_EQ(l->PosY, Wanted[i].Y);
+            EXPECT_EQ(l->Bitmap->GetWidth(), Wanted[i].W);
+            EXPECT_EQ(l->Bitmap->GetHeight(), Wanted[i].H);
+            EXPECT_TRUE(Same(l->Bitmap->GetPixel24(Wanted[i].W - 1, Wanted[i].H - 1), Wanted[i].C));
+            EXPECT_EQ(l->Name, Wanted[i].Name);
+            EXPECT_EQ(l->Visible, Wanted[i].Visible);
+            EXPECT_EQ(l->Transparency, Wanted[i].Transparency);
             EXPECT_FALSE(l->IsMask);
         }
     }
@@ -155,14 +155,14 @@ TEST_F(PSDLayersTest, LayersReplaceTheViewsLayers) {
     };
     for (Case c : {Case{0, 0, false}, Case{5, 4, true}}) {
         SCOPED_TRACE(testing::Message() << "first layer at " << c.FirstX << "," << c.FirstY);
-        std::vector<TFileLayer> spec = kTwoLayers;
-        spec[0].X = c.FirstX, spec[0].Y = c.FirstY;
+        std::vector<TFileLayer> layout = kTwoLayers;
+        layout[0].X = c.FirstX, layout[0].Y = c.FirstY;
         TRododUzView* v = NewView();
-        Load(v, LayeredPSD(spec), true);
+        Load(v, LayeredPSD(layout), true);
         TRododUzIO* io = v->GetIO();
         ASSERT_FALSE(io->Aborting);
         const int from = c.Base ? 1 : 0;
-        ExpectFileLayers(v, from, spec);
+        ExpectFileLayers(v, from, layout);
         if (c.Base) {
             TRDLayer* base = v->Layers(0);
             EXPECT_EQ(base->PosX, 0);
