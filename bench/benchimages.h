@@ -1,12 +1,19 @@
 #pragma once
 // The camera-like test image the format benchmarks encode and decode: 24-bit
-// ramps with a little seeded noise, so coders see both smooth areas and detail.
+// ramps with a little seeded noise, so coders see both smooth areas and detail;
+// and the loop that decodes one file from memory again and again.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tess::bench {
 
@@ -26,6 +33,24 @@ inline std::unique_ptr<TRDBitmap> CameraImage(int Width, int Height) {
         }
     }
     return b;
+}
+
+// Decodes File from memory into a fresh bitmap on every iteration through
+// Read(stream, bitmap, params, progress); a failed read stops the benchmark.
+template <typename Reader>
+void DecodeRepeatedly(benchmark::State& State, const std::string& File, Reader Read) {
+    for (auto _ : State) {
+        TRDMemStream in(File.data(), int64_t(File.size()));
+        TRDBitmap bitmap;
+        bitmap.FileThreshold = int64_t(1) << 40;
+        TIOParamsVals params(nullptr);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        Read(&in, &bitmap, params, progress);
+        if (aborting) return State.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    }
 }
 
 } // namespace tess::bench

@@ -43,19 +43,9 @@ const std::string& HDPFile() {
 }
 
 void BM_HDPDecode24MP(benchmark::State& State) {
-    const std::string& file = HDPFile();
-    for (auto _ : State) {
-        TRDMemStream in(file.data(), int64_t(file.size()));
-        TRDBitmap bitmap;
-        bitmap.FileThreshold = int64_t(1) << 40;
-        TIOParamsVals params(nullptr);
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDReadHDPStream(&in, &bitmap, params, progress, false);
-        if (aborting) return State.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    }
+    bench::DecodeRepeatedly(State, HDPFile(), [](TStream* In, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        RDReadHDPStream(In, B, P, R, false);
+    });
 }
 BENCHMARK(BM_HDPDecode24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

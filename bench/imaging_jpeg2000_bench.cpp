@@ -41,19 +41,9 @@ const std::string& J2KFile() {
 
 void BM_J2000Decode24MP(benchmark::State& State) {
     RDJ2000BuildYCbCrTables();
-    const std::string& file = J2KFile();
-    for (auto _ : State) {
-        TRDMemStream in(file.data(), int64_t(file.size()));
-        TRDBitmap bitmap;
-        bitmap.FileThreshold = int64_t(1) << 40;
-        TIOParamsVals params(nullptr);
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDReadJ2000Stream(&in, &bitmap, params, progress, false);
-        if (aborting) return State.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    }
+    bench::DecodeRepeatedly(State, J2KFile(), [](TStream* In, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        RDReadJ2000Stream(In, B, P, R, false);
+    });
 }
 BENCHMARK(BM_J2000Decode24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
