@@ -104,7 +104,6 @@ TEST_F(ICOTools, IcotoolFilesDecodeToItsPixels) {
         const std::string opt = c.Raw ? "-r " : "-b " + std::to_string(c.Bits) + " ";
         ASSERT_EQ(RunCommand("icotool -c " + opt + ShellQuote(png) + " -o " + ShellQuote(ico)).ExitCode, 0);
         const std::string bytes = test::ReadFile(ico);
-        test::WriteFile(std::string("/tmp/gt/fail-") + c.Name + ".ico", bytes);
         EXPECT_TRUE(Detect(bytes, false));
         EXPECT_FALSE(Detect(bytes, true));
         TIOParamsVals params(nullptr);
