@@ -10,10 +10,17 @@
 // window thread, with the pointer captured, until the source says drop or
 // cancel: mouse and key input during it drives the drag and reaches no window.
 // The loop ends when the source answers drop or cancel; it never raises.
+//
+// Other programs take part over the display's drag-and-drop protocol: a
+// registered window also takes their drags (text as CF_TEXT and
+// CF_UNICODETEXT, file lists as CF_HDROP), and a drag of ours that leaves our
+// windows is offered to the window of another program under the pointer as
+// text. Headless, drags stay inside the program.
 
 #include "platform/classlib/olepicture.h" // HRESULT, S_OK
 #include "platform/kernel/memory.h"
 #include "platform/sys/wintypes.h"
+#include "platform/window/outsidedrag.h" // DROPEFFECT_*
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +40,6 @@ constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
 constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
 constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
 
-constexpr DWORD DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4;
 constexpr DWORD DVASPECT_CONTENT = 1;
 constexpr DWORD TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4;
 constexpr DWORD DATADIR_GET = 1, DATADIR_SET = 2;

@@ -3,6 +3,7 @@
 // interface between the core and its display back ends.
 
 #include "platform/sys/rect.h"
+#include "platform/window/outsidedrag.h"
 #include "platform/window/window.h"
 
 #include <atomic>
@@ -120,9 +121,16 @@ public:
         SIZE s = ScreenSize();
         return {0, 0, s.cx, s.cy};
     }
+    // Drag and drop with other programs (outsidedrag.h).
+    virtual void SetDropAware(TWnd&, bool) {}
+    virtual bool DragBegin(TWnd& /*top*/, const std::vector<std::string>&, IOutsideDragProvider*) { return false; }
+    virtual TOutsideAnswer DragMove(POINT, DWORD /*allowed*/, DWORD /*wanted*/) { return {}; }
+    virtual DWORD DragDrop() { return DROPEFFECT_NONE; }
+    virtual void DragEnd() {}
 };
 
 TBackend& Backend();
+IOutsideDropSink* OutsideDropSink(); // null when nothing takes drags
 std::unique_ptr<TBackend> MakeHeadlessBackend();
 std::unique_ptr<TBackend> MakeX11Backend();
 

@@ -2,6 +2,7 @@
 // buffer; X events become our input. Only the window thread talks to the server.
 
 #include "platform/window/windowinternal.h"
+#include "platform/window/x11xdnd.h"
 
 #include <algorithm>
 
@@ -14,6 +15,8 @@
 
 #include <cstring>
 #include <unordered_map>
+
+#include <poll.h>
 
 namespace tess::wnd {
 namespace {
@@ -139,6 +142,7 @@ unsigned FontCursor(uintptr_t id) {
 class TX11 : public TBackend {
 public:
     ~TX11() override {
+        FXdnd.reset();
         if (FDisplay != nullptr) XCloseDisplay(FDisplay);
     }
 
@@ -166,6 +170,19 @@ public:
         A.TypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
         A.TypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
         A.TypeUtility = atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        TXdndHost host;
+        host.Display = FDisplay;
+        host.Root = FRoot;
+        host.IsOurs = [this](uint64_t w) { return FWindows.count(Window(w)) != 0; };
+        host.LastTime = [this] { return uint64_t(FLastTime); };
+        host.PumpOnce = [this](int Ms) {
+            if (XPending(FDisplay) == 0) {
+                pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+                poll(&p, 1, Ms);
+            }
+            ProcessEvents();
+        };
+        FXdnd = MakeXdnd(std::move(host));
         return true;
     }
 
@@ -372,6 +389,16 @@ public:
 
     void Flush() override { XFlush(FDisplay); }
 
+    void SetDropAware(TWnd& W, bool Aware) override { FXdnd->SetAware(W.Top->Native, Aware); }
+    bool DragBegin(TWnd& W, const std::vector<std::string>& Types, IOutsideDragProvider* Provider) override {
+        return FXdnd->DragBegin(W.Top->Native, Types, Provider);
+    }
+    TOutsideAnswer DragMove(POINT Screen, DWORD Allowed, DWORD Wanted) override {
+        return FXdnd->DragMove(Screen, Allowed, Wanted);
+    }
+    DWORD DragDrop() override { return FXdnd->DragDrop(); }
+    void DragEnd() override { FXdnd->DragEnd(); }
+
     bool QueryPointer(POINT& P) override {
         Window root, child;
         int rx, ry, wx, wy;
@@ -474,6 +501,8 @@ private:
     }
 
     void Handle(XEvent& e) {
+        bool protocol = e.type == ClientMessage || e.type == SelectionRequest || e.type == SelectionClear;
+        if (protocol && FXdnd->Handle(&e)) return;
         switch (e.type) {
         case Expose:
             if (TWnd* W = Top(e.xexpose.window))
@@ -571,6 +600,7 @@ private:
     Time FLastTime = CurrentTime;
     std::unordered_map<Window, HWND> FWindows;
     std::unordered_map<HCURSOR, Cursor> FCursors;
+    std::unique_ptr<TXdnd> FXdnd;
 };
 
 } // namespace
