@@ -4,6 +4,7 @@
 #include "platform/window/outsidedrag.h"
 
 #include "platform/window/windowcore.h"
+#include "platform/window/windowtest.h"
 
 #include <algorithm>
 
@@ -24,6 +25,8 @@ IOutsideDropSink* OutsideDropSink() { return GSink; }
 } // namespace wnd
 
 void SetOutsideDropSink(IOutsideDropSink* Sink) { wnd::GSink = Sink; }
+
+IOutsideDropSink* OutsideDropSinkForTests() { return wnd::GSink; }
 
 void SetOutsideDropAware(HWND Wnd, bool Aware) {
     using namespace wnd;

@@ -3,6 +3,7 @@
 // fed in as if it came from the display.
 
 #include "platform/sys/wintypes.h"
+#include "platform/window/outsidedrag.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,9 @@ void InjectCloseRequest(HWND TopLevel);
 void InjectFocusChange(HWND TopLevel, bool In);
 // Clicks (down then up) at a point of a window's client area.
 void InjectClick(HWND hWnd, int ClientX, int ClientY, int Button = 0);
+
+// Where another program's drag would be delivered: the installed sink, or null.
+IOutsideDropSink* OutsideDropSinkForTests();
 
 // Dispatches everything pending (posted, sent, input, timers due, paints) without
 // waiting; returns the number of messages dispatched. A WM_QUIT among them is

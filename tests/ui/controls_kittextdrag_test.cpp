@@ -1,6 +1,8 @@
 // Text drag and drop headless: the data object's records and answers, and a
 // word dragged between two edits (move, copy with Ctrl, Escape, a drop on the
-// dragged selection itself, a move inside one edit, two lines dropped).
+// dragged selection itself, a move inside one edit, two lines dropped, a
+// release outside our windows), and drags of other programs as the display
+// hands them over.
 
 #include "ui/controls/kittextdrag.h"
 
@@ -8,12 +10,14 @@
 #include "platform/window/controlmessages.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "platform/window/windowtest.h"
 #include "tests/platform/classlib_fixture.h"
 #include "ui/controls/kitedit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace tess {
 namespace {
@@ -187,6 +191,159 @@ TEST_F(TextDrag, OnlyTheFirstLineIsDropped) {
     EXPECT_EQ(B->GetText(), "oneabc");
     B->DropTextAt(screen, "x\ny", false);
     EXPECT_EQ(B->GetText(), "xoneabc");
+}
+
+TEST_F(TextDrag, ReleasedOutsideOurWindowsCancels) {
+    // Outside every client area the input comes as non-client messages.
+    DragWorld({-40, 20});
+    EXPECT_EQ(A->GetText(), "hello world");
+    EXPECT_EQ(B->GetText(), "abc");
+    DragWorld({F->GetWidth() + 40, 20});
+    EXPECT_EQ(A->GetText(), "hello world");
+}
+
+// Another program's drag data, served from a table.
+class TOutsideData : public IOutsideDragData {
+public:
+    std::vector<std::string> List;
+    std::map<std::string, std::string> Bytes;
+    int Fetches = 0;
+    const std::vector<std::string>& Types() const override { return List; }
+    bool Fetch(const std::string& Type, std::string& Out) override {
+        ++Fetches;
+        auto it = Bytes.find(Type);
+        if (it == Bytes.end()) return false;
+        Out = it->second;
+        return true;
+    }
+};
+
+TEST_F(TextDrag, AnotherProgramsDragArrivesAsText) {
+    struct Case {
+        const char* What;
+        std::vector<std::string> Types;
+        std::map<std::string, std::string> Bytes;
+        DWORD Keys, Allowed, Want;
+        const char* WantB;
+    } cases[] = {
+        {"UTF-8 text, first line",
+         {kMimeTextUtf8, kMimeText},
+         {{kMimeTextUtf8, "b\xC3\xA9g\nline"}},
+         MK_LBUTTON,
+         DROPEFFECT_MOVE | DROPEFFECT_COPY,
+         DROPEFFECT_MOVE,
+         "abcb\xC3\xA9g"},
+        {"UTF8_STRING as a copy",
+         {kMimeUtf8String},
+         {{kMimeUtf8String, "xy"}},
+         MK_LBUTTON | MK_CONTROL,
+         DROPEFFECT_COPY,
+         DROPEFFECT_COPY,
+         "abcxy"},
+        {"plain text",
+         {"image/png", kMimeText},
+         {{kMimeText, "t"}},
+         MK_LBUTTON,
+         DROPEFFECT_MOVE | DROPEFFECT_COPY,
+         DROPEFFECT_MOVE,
+         "abct"},
+        {"files change nothing",
+         {kMimeUriList},
+         {{kMimeUriList, "file:///tmp/a\r\n"}},
+         MK_LBUTTON,
+         DROPEFFECT_MOVE | DROPEFFECT_COPY,
+         DROPEFFECT_MOVE,
+         "abc"},
+        {"no type it reads",
+         {"image/png"},
+         {{"image/png", "PNG"}},
+         MK_LBUTTON,
+         DROPEFFECT_MOVE | DROPEFFECT_COPY,
+         DROPEFFECT_NONE,
+         "abc"},
+        {"the source refuses the data",
+         {kMimeTextUtf8},
+         {},
+         MK_LBUTTON,
+         DROPEFFECT_MOVE | DROPEFFECT_COPY,
+         DROPEFFECT_MOVE,
+         "abc"},
+    };
+    IOutsideDropSink* sink = OutsideDropSinkForTests();
+    ASSERT_NE(sink, nullptr) << "a registered target installs the sink";
+    TPoint at = At(B, 3, 2);
+    POINT screen{at.x, at.y};
+    ClientToScreen(F->GetHandle(), screen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        B->SetText("abc");
+        TOutsideData data;
+        data.List = c.Types;
+        data.Bytes = c.Bytes;
+        EXPECT_EQ(sink->Over(data, screen, c.Keys, c.Allowed), c.Want) << "entering";
+        EXPECT_EQ(sink->Over(data, screen, c.Keys, c.Allowed), c.Want) << "moving";
+        if (c.Want != DROPEFFECT_NONE) {
+            EXPECT_GE(B->GetDropCaret().x, 0) << "the drop caret follows";
+        }
+        EXPECT_EQ(data.Fetches, 0) << "nothing is fetched before the drop";
+        EXPECT_EQ(sink->Drop(data, screen, c.Keys, c.Allowed), c.Want);
+        EXPECT_EQ(B->GetText(), c.WantB);
+        EXPECT_EQ(A->GetText(), "hello world");
+    }
+}
+
+// A drop target that records what arrives and keeps the data object.
+class TKeepingTarget : public TAEDropTarget {
+public:
+    HRESULT DragEnter(IDataObject* Data, DWORD KeyState, POINT Pt, DWORD* Effect) override {
+        Kept = TComRef<IDataObject>(Data);
+        return TAEDropTarget::DragEnter(Data, KeyState, Pt, Effect);
+    }
+    std::vector<std::string> Files;
+    TComRef<IDataObject> Kept;
+
+protected:
+    void DropFiles(POINT, const std::vector<std::string>& F) override { Files = F; }
+};
+
+TEST_F(TextDrag, AnotherProgramsFileListArrivesAsFileNames) {
+    struct Case {
+        const char* What;
+        const char* List;
+        std::vector<std::string> Want;
+    } cases[] = {
+        {"local files", "file:///tmp/a%20b.txt\r\nfile://localhost/home/x\r\n", {"/tmp/a b.txt", "/home/x"}},
+        {"comments, other schemes and hosts skipped", "# c\nhttp://h/y\nfile://other/z\nfile:///ok\n", {"/ok"}},
+        {"percent escapes", "file:///t/%C3%A9%2\nfile:///n%00ul\n", {"/t/\xC3\xA9%2"}},
+        {"nothing local", "http://h/y", {}},
+    };
+    auto target = TComRef<TKeepingTarget>::Adopt(new TKeepingTarget);
+    ASSERT_EQ(RegisterDragDrop(F->GetHandle(), target.Get()), S_OK);
+    POINT screen{300, 150};
+    ClientToScreen(F->GetHandle(), screen);
+    IOutsideDropSink* sink = OutsideDropSinkForTests();
+    ASSERT_NE(sink, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        target->Files.clear();
+        auto data = std::make_unique<TOutsideData>();
+        data->List = {kMimeUriList};
+        data->Bytes[kMimeUriList] = c.List;
+        DWORD keys = MK_LBUTTON | MK_CONTROL; // a copy, as the other program asks
+        ASSERT_EQ(sink->Over(*data, screen, keys, DROPEFFECT_COPY), DROPEFFECT_COPY);
+        sink->Drop(*data, screen, keys, DROPEFFECT_COPY);
+        EXPECT_EQ(target->Files, c.Want);
+        // The drag is over and its data gone: what the target kept answers nothing.
+        data.reset();
+        ASSERT_TRUE(target->Kept);
+        FORMATETC f;
+        f.cfFormat = CF_HDROP;
+        f.tymed = TYMED_HGLOBAL;
+        STGMEDIUM m;
+        EXPECT_EQ(target->Kept->GetData(f, m), DV_E_FORMATETC);
+        target->Kept = {};
+    }
+    RevokeDragDrop(F->GetHandle());
 }
 
 } // namespace
