@@ -346,5 +346,26 @@ TEST_F(TextDrag, AnotherProgramsFileListArrivesAsFileNames) {
     RevokeDragDrop(F->GetHandle());
 }
 
+TEST_F(TextDrag, TheDropCaretIsDrawnWhereTheTextWouldGo) {
+    IOutsideDropSink* sink = OutsideDropSinkForTests();
+    ASSERT_NE(sink, nullptr);
+    TOutsideData data;
+    data.List = {kMimeTextUtf8};
+    data.Bytes[kMimeTextUtf8] = "xy";
+    TPoint at = At(B, 3, 2);
+    POINT screen{at.x, at.y};
+    ClientToScreen(F->GetHandle(), screen);
+    LRESULT pos = SendMessage(B->GetHandle(), EM_POSFROMCHAR, 3, 0);
+    const int x = GET_X_LPARAM(pos), y = GET_Y_LPARAM(pos) + 4;
+    const int64_t background = GetWindowPixel(B->GetHandle(), x, y);
+    sink->Over(data, screen, MK_LBUTTON, DROPEFFECT_MOVE);
+    sink->Over(data, screen, MK_LBUTTON, DROPEFFECT_MOVE);
+    Application->ProcessMessages();
+    EXPECT_EQ(B->GetDropCaret().x, x);
+    EXPECT_EQ(GetWindowPixel(B->GetHandle(), x, y), 0x000000) << "the caret, in the font's colour";
+    EXPECT_EQ(GetWindowPixel(B->GetHandle(), x + 2, y), background) << "one pixel wide";
+    sink->Leave();
+}
+
 } // namespace
 } // namespace tess

@@ -76,6 +76,13 @@ void TKitEdit::WMPaint(TMessage& Message) {
         if (SoftBorder) Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {left, 0}, {left, h - 1}});
         else Line(dc, c, 1, {{left, h - 1}, {w - FRightMargin, h - 1}});
     }
+    if (FDropCaret.x >= 0) {
+        // Where a drag over the edit would put its text: one pixel wide, as tall as the font.
+        RECT caret{FDropCaret.x, FDropCaret.y, FDropCaret.x + 1, FDropCaret.y + std::abs(GetFont()->GetHeight())};
+        HBRUSH b = CreateSolidBrush(ColorToRGB(GetFont()->GetColor()));
+        FillRect(dc, &caret, b);
+        DeleteObject(b);
+    }
     if (!EmptyText.empty() && GetText().empty() && !focused) {
         int oldMode = SetBkMode(dc, TRANSPARENT);
         COLORREF oldColour = SetTextColor(dc, ColorToRGB(clGray));
