@@ -1,11 +1,14 @@
 // The panel's behaviour headless: collapse and expand (with and without the
 // animation, events, hidden children), the caption buttons and the release of
-// a panel that frees itself on close, anchors, the size loop with fixed
-// sides, and the stored place in an ini file.
+// a panel that frees itself on close, anchors (clicks, hover, hints), caption
+// button hover colours, the size loop with fixed sides, and the stored place
+// in an ini file.
 
 #include "ui/controls/kitpanel.h"
 
+#include "platform/classlib/forms.h"
 #include "platform/sys/inifiles.h"
+#include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
@@ -179,6 +182,108 @@ TEST_F(KitPanelBehaviour, AnchorsOpenAddressesAndReportTheRest) {
     }
     TRect hot{};
     EXPECT_EQ(P->GetAnchorAt(150, 150, hot), "");
+}
+
+// Pixels of a colour inside a rectangle of a window's client area.
+int CountColour(HWND H, const TRect& R, TColor C) {
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+        for (int x = R.left; x < R.right; ++x) n += GetWindowPixel(H, x, y) == int64_t(ColorToRGB(C));
+    return n;
+}
+
+TEST_F(KitPanelBehaviour, AnchorHoverShowsAHandFiresEventsAndHighlights) {
+    P->SetText("<A href=\"one\">linklinklink</A>");
+    P->GetCaptionBar()->SetText("<A href=\"cap\">Caption</A>");
+    P->SetCursor(crCross);
+    P->Hover = true;
+    P->HoverColor = clYellow;
+    std::string log;
+    P->OnAnchorEnter = [&](TObject*, const std::string& A) { log += "enter " + A + ";"; };
+    P->OnAnchorExit = [&](TObject*, const std::string& A) { log += "exit" + A + ";"; };
+    TRect bodyHot{}, captionHot{};
+    ASSERT_EQ(P->GetAnchorAt(20, 30, bodyHot), "one");
+    ASSERT_EQ(P->GetAnchorAt(20, 8, captionHot), "cap");
+    ASSERT_EQ(P->GetAnchorAt(20, 120, bodyHot), "");
+    struct Step {
+        const char* What;
+        int X, Y;
+        TCursor Cursor;
+        const char* Log;
+        bool BodyLit;
+    } steps[] = {
+        {"onto the body anchor", 20, 30, crHandPoint, "enter one;", true},
+        {"along it: nothing new", 24, 30, crHandPoint, "enter one;", true},
+        {"off it: the panel's own cursor returns", 20, 120, crCross, "enter one;exit;", false},
+        {"onto the caption anchor", 20, 8, crHandPoint, "enter one;exit;enter cap;", false},
+        {"straight back to the body anchor", 20, 30, crHandPoint, "enter one;exit;enter cap;enter one;", true},
+        {"off again", 150, 150, crCross, "enter one;exit;enter cap;enter one;exit;", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        InjectMouseMove(F->GetHandle(), 10 + s.X, 10 + s.Y);
+        Application->ProcessMessages();
+        EXPECT_EQ(P->GetCursor(), s.Cursor);
+        EXPECT_EQ(log, s.Log);
+        P->GetAnchorAt(20, 30, bodyHot);
+        EXPECT_EQ(CountColour(P->GetHandle(), bodyHot, clYellow) > 0, s.BodyLit);
+    }
+}
+
+TEST_F(KitPanelBehaviour, TheAnchorIsTheHint) {
+    P->SetText("<A href=\"one\">linklinklink</A>");
+    P->OnAnchorHint = [](TObject*, std::string& A) { A = "see " + A; };
+    struct Case {
+        const char* What;
+        bool AnchorHint;
+        TPoint At;
+        const char* Want;
+    } cases[] = {
+        {"on the anchor", true, {20, 30}, "see one"},
+        {"off it", true, {20, 120}, "plain"},
+        {"without AnchorHint", false, {20, 30}, "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        P->AnchorHint = c.AnchorHint;
+        THintInfo info;
+        info.CursorPos = c.At;
+        info.HintStr = "plain";
+        EXPECT_EQ(SendMessage(P->GetHandle(), CM_HINTSHOW, 0, LPARAM(&info)), 0);
+        EXPECT_EQ(info.HintStr, c.Want);
+        if (std::string(c.Want) != "plain") {
+            TPoint screen = P->ClientToScreen(c.At);
+            EXPECT_EQ(info.HintPos.x, screen.x + 10);
+            EXPECT_EQ(info.HintPos.y, screen.y - 10);
+        }
+    }
+}
+
+TEST_F(KitPanelBehaviour, CaptionButtonsTakeTheirHoverColours) {
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetCloseButton(true);
+    cap->SetMinMaxButton(true);
+    cap->CloseButtonHoverColor = clRed;
+    cap->MinMaxButtonHoverColor = clLime;
+    const TRect closeButton{186, 2, 198, 14}, minMaxButton{174, 2, 186, 14};
+    struct Step {
+        const char* What;
+        int X, Y; // -1: the pointer leaves the window
+        bool CloseLit, MinMaxLit;
+    } steps[] = {
+        {"away from both", 100, 100, false, false},
+        {"on the close button", 192, 8, true, false},
+        {"on the min/max button", 180, 8, false, true},
+        {"out of the window", -1, -1, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        if (s.X < 0) InjectMouseLeave(F->GetHandle());
+        else InjectMouseMove(F->GetHandle(), 10 + s.X, 10 + s.Y);
+        Application->ProcessMessages();
+        EXPECT_EQ(CountColour(P->GetHandle(), closeButton, clRed) > 0, s.CloseLit);
+        EXPECT_EQ(CountColour(P->GetHandle(), minMaxButton, clLime) > 0, s.MinMaxLit);
+    }
 }
 
 TEST_F(KitPanelBehaviour, FixedSidesHoldDuringTheSizeLoop) {

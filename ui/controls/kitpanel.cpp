@@ -148,8 +148,12 @@ int TCustomKitPanel::BevelInset() const {
     return GetBevelOuter() != TPanelBevel::bvNone || GetBevelInner() != TPanelBevel::bvNone ? GetBevelWidth() : 0;
 }
 
-THTMLRenderOptions TCustomKitPanel::RenderOptions(bool WordWrap) {
+THTMLRenderOptions TCustomKitPanel::RenderOptions(bool WordWrap, int HoverIndex) {
     THTMLRenderOptions o;
+    o.HoverIndex = HoverIndex;
+    o.HoverOnly = Hover;
+    o.HoverColor = HoverColor;
+    o.HoverFontColor = HoverFontColor;
     o.Images = FImages;
     o.MouseX = o.MouseY = 0;
     o.ShadowOffset = FShadowOffset;
@@ -248,7 +252,7 @@ void TCustomKitPanel::PaintText(TCanvas* C, const TRect& Body) {
         else r.right -= FStatusBar->GetHeight();
     }
     C->SetFont(GetFont());
-    THTMLRenderOptions o = RenderOptions(!FEllipsis);
+    THTMLRenderOptions o = RenderOptions(!FEllipsis, FBodyHot);
     THTMLRenderOutput out;
     if (FTextVAlign != TTextVAlignment::tvaTop) {
         THTMLRenderOptions measure = o;
@@ -317,7 +321,8 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
             int step = top ? g->GetWidth() : g->GetHeight();
             (top ? (right ? rr : l) : (right ? t : b)) += (right == top ? -step : step);
         } else {
-            C->GetPen()->SetColor(cap.GetCloseButtonColor());
+            bool hover = FCloseHover && cap.CloseButtonHoverColor != clNone;
+            C->GetPen()->SetColor(hover ? cap.CloseButtonHoverColor : cap.GetCloseButtonColor());
             C->GetPen()->SetWidth(2);
             auto line = [&](int X1, int Y1, int X2, int Y2) {
                 C->MoveTo(X1, Y1);
@@ -341,9 +346,11 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
         if (!g->GetEmpty()) {
             glyphAt(g);
         } else {
-            C->GetPen()->SetColor(cap.GetMinMaxButtonColor());
+            bool hover = FMinMaxHover && cap.MinMaxButtonHoverColor != clNone;
+            TColor color = hover ? cap.MinMaxButtonHoverColor : cap.GetMinMaxButtonColor();
+            C->GetPen()->SetColor(color);
             C->GetBrush()->SetStyle(bsSolid);
-            C->GetBrush()->SetColor(cap.GetMinMaxButtonColor());
+            C->GetBrush()->SetColor(color);
             std::vector<TPoint> tri;
             bool c = FCollaps;
             if (top && right)
@@ -369,7 +376,7 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
         (right ? rr : l) += (right ? -1 : 1) * kButtonGap * buttons;
         TRect tr{l + cap.GetIndent(), t + cap.GetTopIndent(), rr, t + cap.GetHeight()};
         THTMLRenderOutput out;
-        HTMLRenderText(C, cap.GetText(), tr, RenderOptions(false), out);
+        HTMLRenderText(C, cap.GetText(), tr, RenderOptions(false, FCaptionHot), out);
     } else {
         (right ? t : b) += (right ? 1 : -1) * kButtonGap * buttons;
         TRect tr{l + cap.GetTopIndent(), t, l + cap.GetHeight(), b - cap.GetIndent()};
@@ -417,7 +424,8 @@ void TCustomKitPanel::PaintStatusBar(TCanvas* C) {
         C->GetBrush()->SetStyle(bsClear);
         if (top) {
             THTMLRenderOutput out;
-            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false), out);
+            HTMLRenderText(C, sb.GetText(), {r.left + 2, r.top, r.right, r.bottom}, RenderOptions(false, FCaptionHot),
+                           out);
         } else {
             std::string plain;
             HTMLToPlainText(sb.GetText(), plain);

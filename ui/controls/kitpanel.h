@@ -35,6 +35,8 @@
 
 namespace tess {
 
+struct THintInfo;
+
 using TPanelPaintEvent = std::function<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)>;
 using TAnchorClick = std::function<void(TObject* Sender, const std::string& Anchor)>;
 
@@ -132,7 +134,9 @@ public:
 
     TNotifyEvent OnMinimize, OnMaximize, OnEndCollapsExpand, OnClose, OnCaptionClick, OnCaptionDBlClick;
     TNotifyEvent OnMouseEnter, OnMouseLeave, OnEndMoveSize;
-    TAnchorClick OnAnchorClick;
+    TAnchorClick OnAnchorClick, OnAnchorEnter, OnAnchorExit;
+    // May change the anchor text the hint shows.
+    std::function<void(TObject* Sender, std::string& Anchor)> OnAnchorHint;
     // Opens an anchor that is an address ("://" or "mailto:"); the user's program by default.
     std::function<void(const std::string& Url)> OpenAnchor;
     TPanelPaintEvent OnPaint;
@@ -167,7 +171,7 @@ private:
     void PaintCaptionBar(TCanvas* C);
     void PaintStatusBar(TCanvas* C);
     void PaintSizeGrip(TCanvas* C);
-    THTMLRenderOptions RenderOptions(bool WordWrap);
+    THTMLRenderOptions RenderOptions(bool WordWrap, int HoverIndex = -1);
     int BevelInset() const;
     TSize CaptionTextureSize() const;
 
@@ -202,12 +206,23 @@ private:
     void WMSetCursor(TMessage& Message);
     void WMLButtonDblClk(TMessage& Message);
     void CaptionButtonHover(int X, int Y);
+    void AnchorHover(int X, int Y);
+    void EnterAnchor(const std::string& Anchor, const TRect& Hot);
+    void ExitAnchor();
+    void AnchorsMouseLeave();
+    void CMHintShow(THintInfo& Info);
+    // Repaints an anchor's place, only when anchors change look under the mouse.
+    void InvalidateHot(const TRect& R, int Grow = 0);
     void SavePositionQuietly();
     std::unique_ptr<TPanelPosition> FPosition;
     std::unique_ptr<TAutoSize> FAutoSize;
     TKitPanelStyler* FStyler = nullptr; // borrowed
     bool FCollapsing = false, FMoving = false, FAutoSizing = false;
     bool FCloseHover = false, FMinMaxHover = false;
+    // The anchor under the mouse: 1-based numbers from the hit test, -1 for none.
+    std::string FLastAnchor;
+    int FBodyHot = -1, FPrevBodyHot = -1, FCaptionHot = -1;
+    TRect FBodyHotRect{}, FCaptionHotRect{};
     TColor FRestoreColor = clBtnFace;
     TCursor FRestoreCursor = crDefault;
     TPoint FSizeMoveOrigin{};

@@ -2,6 +2,7 @@
 // buttons, anchors under the mouse, moving and sizing, the stored place and
 // sizing to the text.
 
+#include "platform/classlib/forms.h"
 #include "platform/kernel/sync.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/inifiles.h"
@@ -208,6 +209,7 @@ void TCustomKitPanel::MouseMove(TShiftState Shift, int X, int Y) {
     TCustomPanel::MouseMove(Shift, X, Y);
     if (FCaption->GetVisible() && !(GetComponentState() & csDesigning)) CaptionButtonHover(X, Y);
     FMoving = false;
+    AnchorHover(X, Y);
 }
 
 // ---------------------------------------------------------------- anchors
@@ -241,7 +243,9 @@ std::string TCustomKitPanel::GetAnchorAt(int X, int Y, TRect& HotRect) {
         r.left += cap.GetIndent();
         r.top += cap.GetTopIndent();
         c->SetFont(cap.GetFont());
-        if (!HTMLRenderText(c, cap.GetText(), r, o, out)) return {};
+        bool hit = HTMLRenderText(c, cap.GetText(), r, o, out);
+        FCaptionHot = out.HotIndex;
+        if (!hit) return {};
     } else {
         if (cap.GetVisible()) (top ? r.top : r.left) += cap.GetHeight();
         c->SetFont(GetFont());
@@ -254,10 +258,104 @@ std::string TCustomKitPanel::GetAnchorAt(int X, int Y, TRect& HotRect) {
             if (free > 0) r.top += FTextVAlign == TTextVAlignment::tvaCenter ? free / 2 : free;
         }
         r.bottom += 20;
-        if (!HTMLRenderText(c, FText, r, o, out)) return {};
+        bool hit = HTMLRenderText(c, FText, r, o, out);
+        FBodyHot = out.HotIndex;
+        if (!hit) return {};
     }
     HotRect = out.HotRect;
     return out.AnchorHref;
+}
+
+void TCustomKitPanel::InvalidateHot(const TRect& R, int Grow) {
+    if (!Hover || !HandleAllocated()) return;
+    RECT r{R.left - Grow, R.top - Grow, R.right + Grow, R.bottom + Grow};
+    InvalidateRect(GetHandle(), &r, false);
+}
+
+void TCustomKitPanel::EnterAnchor(const std::string& Anchor, const TRect& Hot) {
+    if (AnchorHint) Application->CancelHint();
+    // The cursor to go back to is the one the hand replaces.
+    if (GetCursor() != crHandPoint) FRestoreCursor = GetCursor();
+    SetCursor(crHandPoint);
+    if (TAnchorClick h = OnAnchorEnter) h(this, Anchor);
+    InvalidateHot(Hot);
+}
+
+void TCustomKitPanel::ExitAnchor() {
+    SetCursor(FRestoreCursor);
+    if (TAnchorClick h = OnAnchorExit) h(this, "");
+}
+
+void TCustomKitPanel::AnchorHover(int X, int Y) {
+    std::shared_ptr<bool> alive = FAlive;
+    const TPanelCaption& cap = *FCaption;
+    TRect hot{};
+    std::string a = GetAnchorAt(X, Y, hot);
+    const bool top = IsTop(cap);
+    if (cap.GetVisible() && (top ? Y < cap.GetHeight() : X < cap.GetHeight())) {
+        if (FBodyHot != -1) {
+            InvalidateHot(FBodyHotRect);
+            FBodyHot = FPrevBodyHot = -1;
+        }
+        if (!a.empty()) {
+            if (a != FLastAnchor || hot != FCaptionHotRect || FCaptionHot == -1) {
+                if (!FLastAnchor.empty()) InvalidateHot(FCaptionHotRect);
+                InvalidateHot(hot);
+            }
+            if (GetCursor() == FRestoreCursor || a != FLastAnchor) EnterAnchor(a, hot);
+            if (!*alive) return;
+            FLastAnchor = a;
+            FCaptionHotRect = hot;
+        } else if (GetCursor() == crHandPoint) {
+            ExitAnchor();
+            if (!*alive) return;
+            FCaptionHot = -1;
+            InvalidateHot(FCaptionHotRect);
+        }
+        return;
+    }
+    if (FCaptionHot != -1) {
+        FCaptionHot = -1;
+        InvalidateHot(FCaptionHotRect);
+    }
+    if (!a.empty()) {
+        if (a != FLastAnchor || hot != FBodyHotRect || FBodyHot == -1 || FBodyHot != FPrevBodyHot) {
+            InvalidateHot(FBodyHotRect, 1);
+            InvalidateHot(hot);
+        }
+        if (GetCursor() == FRestoreCursor || a != FLastAnchor) EnterAnchor(a, hot);
+        if (!*alive) return;
+        FLastAnchor = a;
+        FBodyHotRect = hot;
+        FPrevBodyHot = FBodyHot;
+    } else if (GetCursor() == crHandPoint) {
+        ExitAnchor();
+        if (!*alive) return;
+        InvalidateHot(FBodyHotRect, 1);
+        FBodyHot = FPrevBodyHot = -1;
+    }
+}
+
+void TCustomKitPanel::AnchorsMouseLeave() {
+    if (FBodyHot != -1) {
+        FBodyHot = FPrevBodyHot = -1;
+        InvalidateHot(FBodyHotRect, 1);
+    }
+    if (FCaptionHot != -1) {
+        FCaptionHot = -1;
+        InvalidateHot(FCaptionHotRect, 1);
+    }
+}
+
+void TCustomKitPanel::CMHintShow(THintInfo& Info) {
+    if (!AnchorHint) return;
+    TRect hot{};
+    std::string a = GetAnchorAt(Info.CursorPos.x, Info.CursorPos.y, hot);
+    if (a.empty()) return;
+    if (auto h = OnAnchorHint) h(this, a);
+    TPoint at = ClientToScreen(Info.CursorPos);
+    Info.HintPos = {at.x + 10, at.y - 10};
+    Info.HintStr = a;
 }
 
 void TCustomKitPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -369,11 +467,16 @@ void TCustomKitPanel::WndProc(TMessage& Message) {
         if (*alive) WMLButtonDblClk(Message);
         return;
     case CM_MOUSEENTER: Fire(OnMouseEnter, this); break;
+    case CM_HINTSHOW:
+        CMHintShow(*reinterpret_cast<THintInfo*>(Message.LParam));
+        Message.Result = 0; // the hint always shows
+        return;
     case CM_MOUSELEAVE:
         if (FCloseHover || FMinMaxHover) {
             FCloseHover = FMinMaxHover = false;
             Invalidate();
         }
+        AnchorsMouseLeave();
         Fire(OnMouseLeave, this);
         if (!*alive) return;
         break;
