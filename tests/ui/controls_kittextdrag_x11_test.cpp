@@ -115,14 +115,24 @@ struct TDropReport {
     std::vector<Atom> Asked; // targets our side asked the selection for
 };
 
-// The peer as a source: drops Text at a root point with the copy action.
-void PeerDrops(TPeer& P, int X, int Y, const std::string& Text, TDropReport& R) {
+// The peer as a source: drops Text at a root point with the copy action,
+// offering Types (more than three go in XdndTypeList).
+void PeerDrops(TPeer& P, int X, int Y, const std::vector<std::string>& Types, const std::string& Text, TDropReport& R) {
     Window src = XCreateSimpleWindow(P.D, P.Root, 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(P.D, P.Selection, src, CurrentTime);
     Window target = P.AwareAt(X, Y, R.Version);
     R.FoundAware = target != 0;
     if (target == 0) return;
-    P.Send(target, P.Enter, {long(src), 5L << 24, long(P.TextUtf8), long(P.Utf8String), 0});
+    std::vector<long> atoms;
+    for (const std::string& t : Types) atoms.push_back(long(XInternAtom(P.D, t.c_str(), False)));
+    if (atoms.size() > 3) {
+        Atom typeList = XInternAtom(P.D, "XdndTypeList", False);
+        XChangeProperty(P.D, src, typeList, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+    }
+    atoms.resize(std::max<size_t>(atoms.size(), 3), 0);
+    long more = Types.size() > 3 ? 1 : 0;
+    P.Send(target, P.Enter, {long(src), (5L << 24) | more, atoms[0], atoms[1], atoms[2]});
     P.Send(target, P.Position, {long(src), 0, (long(X) << 16) | Y, CurrentTime, long(P.Copy)});
     XEvent e;
     bool dropped = false;
@@ -259,29 +269,54 @@ protected:
 };
 
 TEST_F(X11TextDragTest, TextDroppedByAnotherClientArrivesAtTheCaretPlace) {
-    TPeer peer;
-    ASSERT_NE(peer.D, nullptr);
-    TPoint at = At(6);
-    TDropReport r;
-    std::atomic<bool> done{false};
-    // Only the first line of a dropped text is taken.
-    std::thread client([&] {
-        PeerDrops(peer, at.x, at.y, "big \nsecond line", r);
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, 10000);
-    client.join();
-    EXPECT_TRUE(r.FoundAware);
-    EXPECT_EQ(r.Version, 5);
-    EXPECT_TRUE(r.Accepted);
-    EXPECT_EQ(r.StatusAction, peer.Copy);
-    EXPECT_TRUE(r.Finished);
-    EXPECT_TRUE(r.FinishedAccepted);
-    EXPECT_EQ(r.FinishedAction, peer.Copy);
-    ASSERT_FALSE(r.Asked.empty());
-    EXPECT_EQ(r.Asked.front(), peer.TextUtf8);
-    EXPECT_EQ(E->GetText(), "hello big world");
-    EXPECT_EQ(E->GetDropCaret().x, -1);
+    struct Case {
+        const char* What;
+        std::vector<std::string> Types;
+        const char* Asked; // the type our side reads; empty: the drop is refused
+        const char* Want;
+    } cases[] = {
+        // Only the first line of a dropped text is taken.
+        {"UTF-8 text in the message",
+         {"text/plain;charset=utf-8", "UTF8_STRING"},
+         "text/plain;charset=utf-8",
+         "hello big world"},
+        {"types from XdndTypeList",
+         {"image/png", "text/html", "application/x-other", "UTF8_STRING"},
+         "UTF8_STRING",
+         "hello big world"},
+        {"nothing it reads", {"image/png"}, "", "hello world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        E->SetText("hello world");
+        TPeer peer;
+        ASSERT_NE(peer.D, nullptr);
+        TPoint at = At(6);
+        TDropReport r;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            PeerDrops(peer, at.x, at.y, c.Types, "big \nsecond line", r);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); }, 10000);
+        client.join();
+        const bool taken = *c.Asked != 0;
+        EXPECT_TRUE(r.FoundAware);
+        EXPECT_EQ(r.Version, 5);
+        EXPECT_EQ(r.Accepted, taken);
+        EXPECT_EQ(r.StatusAction, taken ? peer.Copy : 0);
+        EXPECT_TRUE(r.Finished);
+        EXPECT_EQ(r.FinishedAccepted, taken);
+        EXPECT_EQ(r.FinishedAction, taken ? peer.Copy : 0);
+        if (taken) {
+            ASSERT_FALSE(r.Asked.empty());
+            EXPECT_EQ(r.Asked.front(), XInternAtom(peer.D, c.Asked, False));
+        } else {
+            EXPECT_TRUE(r.Asked.empty());
+        }
+        EXPECT_EQ(E->GetText(), c.Want);
+        EXPECT_EQ(E->GetDropCaret().x, -1);
+    }
 }
 
 TEST_F(X11TextDragTest, OurDragGoesToAnotherClientAsAMove) {
