@@ -90,6 +90,31 @@ void LayersStreamRoundTrip24MP(benchmark::State& State) {
 }
 BENCHMARK(LayersStreamRoundTrip24MP)->Unit(benchmark::kMillisecond);
 
+// The two halves of the round trip, to see which one is off the disk's pace.
+void LayersStreamSave24MP(benchmark::State& State) {
+    TLayersHost h(6000, 4000, 1);
+    const std::string name = StreamFile();
+    for (auto _ : State) {
+        TFileStream f(name, fmCreate);
+        h.View->LayersSaveToStream(&f, -2);
+    }
+    std::remove(name.c_str());
+}
+BENCHMARK(LayersStreamSave24MP)->Unit(benchmark::kMillisecond);
+
+void LayersStreamLoad24MP(benchmark::State& State) {
+    TLayersHost h(6000, 4000, 1);
+    const std::string name = StreamFile();
+    {
+        TFileStream f(name, fmCreate);
+        h.View->LayersSaveToStream(&f, -2);
+    }
+    for (auto _ : State)
+        if (!h.View->LayersLoadFromFile(name)) State.SkipWithError("load failed");
+    std::remove(name.c_str());
+}
+BENCHMARK(LayersStreamLoad24MP)->Unit(benchmark::kMillisecond);
+
 // The disk's pace for the same bytes: written once, then read by cat.
 void CatOfTheSameFile(benchmark::State& State) {
     const std::string name = StreamFile();
