@@ -198,7 +198,10 @@ void TRododUzView::SetInteractionHint(const std::string& Text, int X, int Y, con
 void TRododUzView::PaintNavigatorDim(HDC DC, const TRect& R) {
     const int vw = GetViewWidth(), vh = GetViewHeight();
     if (!FNavigatorDim) {
-        FNavigatorDim = std::make_unique<TRDBitmap>(vw, vh, rd24RGB);
+        // Stored like the back buffer, so it reaches the window the same way.
+        FNavigatorDim = std::make_unique<TRDBitmap>();
+        FNavigatorDim->SetLocation(FBackBuffer->GetLocation());
+        FNavigatorDim->Allocate(vw, vh, rd24RGB);
     } else if (FNavigatorDim->GetWidth() != vw || FNavigatorDim->GetHeight() != vh) {
         FNavigatorDim->Resize(vw, vh, 0, 255, 0, 0);
     }
