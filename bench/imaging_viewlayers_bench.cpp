@@ -71,6 +71,25 @@ void ThreeCameraLayersFlattened(benchmark::State& State) {
 }
 BENCHMARK(ThreeCameraLayersFlattened)->Unit(benchmark::kMillisecond);
 
+// The same layers shown fitted in the view, one of them masked by a grey
+// layer: each pass re-renders the back buffer after an Update.
+void ThreeCameraLayersPaintedFitted(benchmark::State& State) {
+    TLayersHost h(4000, 3000, 3);
+    TRododUzView* v = h.View;
+    v->LayersAdd();
+    v->GetRDBitmap()->Allocate(4000, 3000, rd8g);
+    v->GetRDBitmap()->Fill(128);
+    v->CurrentLayer()->IsMask = true;
+    v->SetLayersCurrent(0);
+    v->AutoFit = true;
+    const TRect all{0, 0, v->GetViewWidth(), v->GetViewHeight()};
+    for (auto _ : State) {
+        v->Update();
+        v->PaintBuffer(all);
+    }
+}
+BENCHMARK(ThreeCameraLayersPaintedFitted)->Unit(benchmark::kMillisecond);
+
 std::string StreamFile() { return "/tmp/tess_layers_bench_" + std::to_string(getpid()) + ".lyr"; }
 
 void LayersStreamRoundTrip24MP(benchmark::State& State) {
