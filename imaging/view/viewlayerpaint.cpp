@@ -88,11 +88,13 @@ void TRododUzView::CombineMask(TRDLayer* L, TRDLayer* Mask, bool Outside) {
 
 void TRododUzView::DrawRotatedLayer(TRDLayer* L, TRDBitmap* Dest, const TRect* Clip) {
     const int w = L->GetWidth(), h = L->GetHeight();
-    if (w < 1 || h < 1) return;
+    // A size read from a stream may be anything: no turning what cannot be held.
+    if (w < 1 || h < 1 || !RDImageSizeAllowed(w, h)) return;
     const int32_t savedW = L->Width, savedH = L->Height, savedX = L->PosX, savedY = L->PosY;
     TScopeGuard restore([&] { L->Width = savedW, L->Height = savedH, L->PosX = savedX, L->PosY = savedY; });
-    TRDBitmap sized(w, h, L->Bitmap->GetPixelFormat());
+    TRDBitmap sized;
     sized.SetLocation(rdMemory);
+    if (!sized.Allocate(w, h, L->Bitmap->GetPixelFormat())) return;
     RDResample(L->Bitmap, &sized, rfNone);
     sized.GetAlphaChannel();
     TRDBitmap turned;
@@ -118,7 +120,8 @@ void TRododUzView::DrawRotatedLayer(TRDLayer* L, TRDBitmap* Dest, const TRect* C
 
 void TRododUzView::FillLens(TRDLayer* L, TRDBitmap* Dest) {
     TRDBitmap* b = L->Bitmap;
-    if (L->Width > 0 && L->Height > 0 && (b->GetWidth() != L->Width || b->GetHeight() != L->Height))
+    if (L->Width > 0 && L->Height > 0 && RDImageSizeAllowed(L->Width, L->Height) &&
+        (b->GetWidth() != L->Width || b->GetHeight() != L->Height))
         b->Resize(L->Width, L->Height, 0, 255, 0, 0);
     const int bw = b->GetWidth(), bh = b->GetHeight();
     const double rate = L->Magnify.Rate;

@@ -145,6 +145,41 @@ TEST_F(PaintingTest, ALensMagnifiesLayerZeroAndAnEllipticLensShowsItsCorners) {
     EXPECT_EQ(l->Bitmap->GetWidth(), 10);
 }
 
+// Sizes as a damaged layers stream may hold them: the view draws what it
+// can and neither crashes nor takes the memory a huge size asks for.
+TEST_F(PaintingTest, HostileLayerSizesPaintWithoutHarm) {
+    TRododUzView* v = NewView(40, 30);
+    TRDLayer* l = AddLayer(v, 10, 10, 5, 5, 200);
+    v->LayersAdd();
+    ASSERT_TRUE(v->GetRDBitmap()->Allocate(10, 10, rd8g));
+    TRDLayer* mask = v->CurrentLayer();
+    mask->PosX = mask->PosY = 20; // shown as a plain layer while it is no mask
+    v->SetLayersCurrent(0);
+    struct Case {
+        int32_t W, H;
+        double Rotate;
+        bool Lens, Mask;
+    } cases[] = {
+        {1 << 20, 1 << 20, 30, false, false},
+        {-7, 5, 30, false, false},
+        {1 << 20, 1 << 20, 0, true, false},
+        {-3, -3, 0, true, false},
+        {5, 5, 0, false, true},
+        {1 << 30, 2, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " rotate " << c.Rotate << " lens " << c.Lens);
+        l->Width = c.W, l->Height = c.H;
+        l->SetRotate(c.Rotate);
+        l->Magnify.Enabled = c.Lens;
+        mask->IsMask = c.Mask;
+        mask->Width = c.Mask ? -c.W : 0;
+        Repaint(v);
+        EXPECT_EQ(At(v, 1, 1).R, 1); // layer 0 still drawn
+        EXPECT_EQ(l->Bitmap->GetWidth(), 10);
+    }
+}
+
 TEST_F(PaintingTest, PixelGridInvertsItsLinesOnlyFrom400Percent) {
     TRododUzView* v = NewView(4, 4);
     v->ShowPixelGrid = true;
