@@ -71,6 +71,25 @@ void ThreeCameraLayersFlattened(benchmark::State& State) {
 }
 BENCHMARK(ThreeCameraLayersFlattened)->Unit(benchmark::kMillisecond);
 
+// The same layers shown fitted in the view, one of them masked by a grey
+// layer: each pass re-renders the back buffer after an Update.
+void ThreeCameraLayersPaintedFitted(benchmark::State& State) {
+    TLayersHost h(4000, 3000, 3);
+    TRododUzView* v = h.View;
+    v->LayersAdd();
+    v->GetRDBitmap()->Allocate(4000, 3000, rd8g);
+    v->GetRDBitmap()->Fill(128);
+    v->CurrentLayer()->IsMask = true;
+    v->SetLayersCurrent(0);
+    v->AutoFit = true;
+    const TRect all{0, 0, v->GetViewWidth(), v->GetViewHeight()};
+    for (auto _ : State) {
+        v->Update();
+        v->PaintBuffer(all);
+    }
+}
+BENCHMARK(ThreeCameraLayersPaintedFitted)->Unit(benchmark::kMillisecond);
+
 std::string StreamFile() { return "/tmp/tess_layers_bench_" + std::to_string(getpid()) + ".lyr"; }
 
 void LayersStreamRoundTrip24MP(benchmark::State& State) {
@@ -89,6 +108,31 @@ void LayersStreamRoundTrip24MP(benchmark::State& State) {
     std::remove(name.c_str());
 }
 BENCHMARK(LayersStreamRoundTrip24MP)->Unit(benchmark::kMillisecond);
+
+// The two halves of the round trip, to see which one is off the disk's pace.
+void LayersStreamSave24MP(benchmark::State& State) {
+    TLayersHost h(6000, 4000, 1);
+    const std::string name = StreamFile();
+    for (auto _ : State) {
+        TFileStream f(name, fmCreate);
+        h.View->LayersSaveToStream(&f, -2);
+    }
+    std::remove(name.c_str());
+}
+BENCHMARK(LayersStreamSave24MP)->Unit(benchmark::kMillisecond);
+
+void LayersStreamLoad24MP(benchmark::State& State) {
+    TLayersHost h(6000, 4000, 1);
+    const std::string name = StreamFile();
+    {
+        TFileStream f(name, fmCreate);
+        h.View->LayersSaveToStream(&f, -2);
+    }
+    for (auto _ : State)
+        if (!h.View->LayersLoadFromFile(name)) State.SkipWithError("load failed");
+    std::remove(name.c_str());
+}
+BENCHMARK(LayersStreamLoad24MP)->Unit(benchmark::kMillisecond);
 
 // The disk's pace for the same bytes: written once, then read by cat.
 void CatOfTheSameFile(benchmark::State& State) {

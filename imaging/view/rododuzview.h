@@ -138,7 +138,8 @@ public:
     void Update() override;
     void Paint() override;
     void PaintBuffer(const TRect& R);
-    virtual void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground);
+    // Without gadgets: no layer boxes, grips, selection overlays or pixel grid.
+    virtual void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets = true);
     TRDBitmap* GetBackBuffer() { return FBackBuffer.get(); }
     void SetZoomFilter(TResampleFilter Value);
     TResampleFilter GetZoomFilter() const { return FZoomFilter; }
@@ -354,6 +355,37 @@ public:
     int HintX = 0, HintY = 0;
     bool EnableInteractionHints = true;
 
+    // painting (viewpaint.cpp, viewgadgets.cpp)
+    // Outside layer 0: 0 nothing, 1 other layers fade to OutsideAreaValue,
+    // 2 grey dots, 3 brightened by OutsideAreaValue.
+    uint8_t OutsideAreaMode = 0;
+    int OutsideAreaValue = 60;
+    bool ShowPixelGrid = false;
+    int MarkedPixelX = -1, MarkedPixelY = -1;
+    bool ShowSelectionOverlays = true;
+    // The navigator's frame in client coordinates, as last painted.
+    TRect NavigatorFrame{0, 0, 0, 0};
+    std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer)> OnDrawLayerBox;
+    std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer, int Grip, const TRect& Rect)>
+        OnDrawLayerGrip;
+    std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, bool& Handled)> OnDrawBackground;
+    void DrawLayerBox(TBitmap* Bitmap, int Index);
+    void DrawLayerGrips(TBitmap* Bitmap, int Index);
+    void DrawRotationCenterGrip(TBitmap* Bitmap, int Index);
+    void DrawSelectionOverlays(TRDBitmap* Dest);
+    void DrawPixelGrid(TRDBitmap* Dest);
+    // Drops the layers' combined mask alphas at the next Update: -1 all, else one layer's.
+    void DropAlphaCache(int Index) { FAlphaDropIndex = Index; }
+    void SetWallPaper(TPicture* Value);
+    TPicture* GetWallPaper() const { return FWallPaper.get(); }
+    void SetWallPaperStyle(TRDWallPaperStyle Value);
+    TRDWallPaperStyle GetWallPaperStyle() const { return FWallPaperStyle; }
+    // Stored only: the next paint shows it.
+    void SetInteractionHint(const std::string& Text, int X, int Y, const std::string& SizingText);
+    // The selection's bottom-right in image pixels (inclusive).
+    int SelX2();
+    int SelY2();
+
 protected:
     // Drops the navigator link when the navigator is freed.
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -374,6 +406,7 @@ private:
     void ClampOrigin(int& X, int& Y);
     TRDBackgroundParams BackgroundParams() const;
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
+    void DrawBackgroundStyle(TRDBitmap* Dest, const TRect* Clip);
     void BlitBuffer(HDC DC, const TRect& R);
     void DrawVersionText(HDC DC);
     void ApplyCursor(TCursor Value);
@@ -470,7 +503,19 @@ private:
     bool Has(TRDMouseInteractItem I) const { return (FMouseInteract >> I) & 1; }
     // Layer 0's image: zoom, scrolling and centring are laid out on it.
     TRDBitmap* BaseImage() { return FLayers.empty() ? FImage.get() : FLayers[0]->Bitmap; }
-    void DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip);
+    void DrawLayer(TRDLayer* L, TRDBitmap* B, bool Simple, TRDBitmap* Dest, const TRect* Clip);
+    // painting
+    void DrawRotatedLayer(TRDLayer* L, TRDBitmap* Dest, const TRect* Clip);
+    void FillLens(TRDLayer* L, TRDBitmap* Dest);
+    void CombineMask(TRDLayer* L, TRDLayer* Mask, bool Outside);
+    void DrawOutsideArea(TRDBitmap* Dest);
+    void DrawLayerGadgets(TRDBitmap* Dest, int Index);
+    void DrawWallPaper(TRDBitmap* Dest);
+    void PaintNavigatorDim(HDC DC, const TRect& R);
+    std::unique_ptr<TPicture> FWallPaper;
+    TRDWallPaperStyle FWallPaperStyle = rdwoNormal;
+    std::unique_ptr<TRDBitmap> FNavigatorDim;
+    int FAlphaDropIndex = -1;
 };
 
 // True when a layers stream starts at the stream's position (left where it was).

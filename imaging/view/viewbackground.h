@@ -29,6 +29,10 @@ enum TRDBackgroundStyle : uint8_t {
     rdbsPhotoLike,
 };
 
+// How a wallpaper lies over the background: once at the top-left, stretched
+// over the whole area, or repeated.
+enum TRDWallPaperStyle : uint8_t { rdwoNormal, rdwoStretch, rdwoTile };
+
 struct TRDBackgroundParams {
     TRDBackgroundStyle Style = rdbsSolid;
     TColor Color = 0; // resolved RGB (no system colour)

@@ -14,6 +14,11 @@ int TRododUzView::SelX1() { return FPolygon.IsEmpty() ? EnsureMask()->X1 : FPoly
 
 int TRododUzView::SelY1() { return FPolygon.IsEmpty() ? EnsureMask()->Y1 : FPolygon.Y1; }
 
+// The polygon's box is kept with its right and bottom exclusive.
+int TRododUzView::SelX2() { return FPolygon.IsEmpty() ? EnsureMask()->X2 : FPolygon.X2 - 1; }
+
+int TRododUzView::SelY2() { return FPolygon.IsEmpty() ? EnsureMask()->Y2 : FPolygon.Y2 - 1; }
+
 void TRododUzView::SetNavigator(TRododUzView* View, uint8_t Options) {
     if (FNavigator) {
         FNavigator->OnSelectionChanging = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 
@@ -23,6 +24,9 @@ void TRododUzView::Update() {
         explicit TRunning(TRododUzView* View) : V(View) { V->FUpdateRunning = true; }
         ~TRunning() { V->FUpdateRunning = false; }
     } running(this);
+    for (size_t i = 0; i < FLayers.size(); ++i)
+        if (FAlphaDropIndex == -1 || FAlphaDropIndex == int(i)) FLayers[i]->AlphaCache.reset();
+    FAlphaDropIndex = -1;
 
     int iw = base->GetWidth(), ih = base->GetHeight();
     if ((AutoFit || AutoShrink || AutoStretch) && iw != 0 && ih != 0) {
@@ -162,13 +166,15 @@ void TRododUzView::PaintBuffer(const TRect& R) {
     }
     HDC dc = GetPaintDC();
     if (dc) {
-        BlitBuffer(dc, R);
+        if (IsNavigator && (NavigatorOptions & 2)) PaintNavigatorDim(dc, R);
+        else BlitBuffer(dc, R);
     } else {
         // A direct paint outside WM_PAINT, from the zoom and scroll setters.
         HWND h = TRDView::GetHandle();
         dc = GetDC(h);
         if (!dc) return;
-        BlitBuffer(dc, R);
+        if (IsNavigator && (NavigatorOptions & 2)) PaintNavigatorDim(dc, R);
+        else BlitBuffer(dc, R);
         // Graphic children (the main window's progress bar) sit on the view:
         // the copy went over them, so they are drawn again at once.
         PaintControls(dc, nullptr);
@@ -204,6 +210,17 @@ void TRododUzView::DrawBackgroundTo(TCanvas* Canvas) {
 }
 
 void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
+    if (OnDrawBackground) {
+        bool handled = false;
+        if (TCanvas* canvas = Dest->GetCanvas())
+            OnDrawBackground(this, canvas, TRect{0, 0, Dest->GetWidth(), Dest->GetHeight()}, handled);
+        if (handled) return;
+    }
+    DrawBackgroundStyle(Dest, Clip);
+    DrawWallPaper(Dest);
+}
+
+void TRododUzView::DrawBackgroundStyle(TRDBitmap* Dest, const TRect* Clip) {
     TRDBackgroundParams p = BackgroundParams();
     int img[4] = {OffsetX, OffsetY, OffsetX + DisplayedWidth, OffsetY + DisplayedHeight};
     if (FChessBrush != bsSolid && (p.Style == rdbsChessboard || p.Style == rdbsPhotoLike)) {
@@ -220,7 +237,7 @@ void TRododUzView::DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip) {
     }
 }
 
-void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) {
+void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets) {
     SyncLayers();
     CalcVisibleImageRect();
     BuildZoomLookups();
@@ -238,14 +255,29 @@ void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
     const bool simple =
         LayersSameSize || (LayersCount() == 1 && l0->Width == 0 && l0->Height == 0 && l0->PosX == 0 && l0->PosY == 0);
     bool first = true;
-    for (auto& lp : FLayers) {
-        TRDLayer* l = lp.get();
+    for (int i = 0; i < LayersCount(); ++i) {
+        TRDLayer* l = FLayers[size_t(i)].get();
         TRDBitmap* b = l->Bitmap;
         if (!l->Visible || l->IsMask || !b) continue;
         if (b->GetWidth() < MinLayerSize && b->GetHeight() < MinLayerSize) continue;
         if (b->HasAlphaChannel() &&
             (b->GetAlphaChannel()->GetWidth() != b->GetWidth() || b->GetAlphaChannel()->GetHeight() != b->GetHeight()))
             continue;
+        // The combined mask alpha stands in for the layer's own while it is
+        // drawn; both go back to their places whatever happens.
+        std::unique_ptr<TRDBitmap> ownAlpha;
+        bool swapped = false;
+        TScopeGuard restore([&] {
+            if (swapped) l->AlphaCache = b->AttachAlphaChannel(std::move(ownAlpha));
+        });
+        const bool maskNext = i + 1 < LayersCount() && FLayers[size_t(i + 1)]->IsMask && l->GetRotate() == 0;
+        if (maskNext || (i > 0 && OutsideAreaMode == 1 && l->GetRotate() == 0)) {
+            CombineMask(l, maskNext ? FLayers[size_t(i + 1)].get() : nullptr, !maskNext);
+            if (l->AlphaCache) {
+                ownAlpha = b->AttachAlphaChannel(std::move(l->AlphaCache));
+                swapped = true;
+            }
+        }
         if (first && DrawBackground) {
             bool opaque = (!EnableAlphaChannel || !b->HasAlphaChannel() || b->GetAlphaChannel()->FullFlag) &&
                           l->Transparency >= 255;
@@ -253,16 +285,25 @@ void TRododUzView::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
                           DisplayedHeight >= Dest->GetHeight();
             if (!(covers && opaque && l == l0)) DrawBackgroundArea(Dest, Clip);
         }
-        DrawLayer(l, simple, Dest, Clip);
+        if (simple) DrawLayer(l, b, true, Dest, Clip);
+        else if (l->GetRotate() != 0) DrawRotatedLayer(l, Dest, Clip);
+        else {
+            if (i > 0 && l->Magnify.Enabled && l->Magnify.Rate >= 1) FillLens(l, Dest);
+            DrawLayer(l, l->Bitmap, false, Dest, Clip);
+        }
+        if (DrawGadgets) DrawLayerGadgets(Dest, i);
         first = false;
     }
+    DrawOutsideArea(Dest);
     if (first && DrawBackground) DrawBackgroundArea(Dest, Clip);
-    if (FLayersCurrent >= 0 && CurrentLayer()->ShadeOutside)
-        if (TBitmap* cb = Dest->GetClassBitmap()) ShadeOutsideLayer(cb, FLayersCurrent);
+    if (DrawGadgets) {
+        DrawSelectionOverlays(Dest);
+        DrawPixelGrid(Dest);
+    }
 }
 
-void TRododUzView::DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip) {
-    TRDBitmap* b = L->Bitmap;
+void TRododUzView::DrawLayer(TRDLayer* L, TRDBitmap* B, bool Simple, TRDBitmap* Dest, const TRect* Clip) {
+    TRDBitmap* b = B;
     TResampleFilter filter = L->UseResampleFilter ? L->ResampleFilter : FZoomFilter;
     if (FFilterDelay > 0 || (L->Width == 0 && L->Height == 0 && ZoomX == 100 && ZoomY == 100)) filter = rfNone;
     int clip[4];

@@ -262,6 +262,24 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
             for (int y = box.top; y < box.bottom; ++y) rowCopy(y);
         return true;
     }
+    // Black and white fills of direct-colour surfaces set bytes: a new
+    // bitmap starts white, and a camera-size one must not cost a pixel loop.
+    if ((code == 0x00 || code == 0xFF) && d.Target() && (d.Target()->bpp == 24 || d.Target()->Is32())) {
+        Surface* ds = d.Target();
+        Region area = Region::FromRect(RectIntersect(t.d, {0, 0, ds->width, ds->height})).Intersect(d.Clip());
+        const uint8_t v = code == 0xFF ? 0xFF : 0x00;
+        for (const Band& b : area.Bands())
+            for (int y = b.y0; y < b.y1; ++y)
+                for (const Interval& iv : b.xs) {
+                    if (ds->bpp == 24) {
+                        std::memset(ds->RowPtr(y) + 3 * iv.x0, v, size_t(iv.x1 - iv.x0) * 3);
+                    } else {
+                        uint32_t* o = reinterpret_cast<uint32_t*>(ds->RowPtr(y)) + iv.x0;
+                        std::fill(o, o + (iv.x1 - iv.x0), code == 0xFF ? 0xFFFFFFu : 0u);
+                    }
+                }
+        return true;
+    }
     Paint pat;
     if (UsesPattern(code)) pat = BrushPaint(d, d.st.brush.get());
     bool hasPat = pat.type != Paint::None;

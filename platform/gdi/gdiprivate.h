@@ -7,6 +7,7 @@
 #include "platform/sys/rect.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,34 @@ Region RoundBoxRegion(double l, double t, double r, double b, double ew, double 
 inline uint32_t PixelFromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ColorRefFromPixel(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
+// Pixel memory arrives zeroed, so nothing writes the zeros a second time.
+// Camera-size blocks are mapped on their own with huge pages asked for: the
+// first touch of a fresh 4 KB page costs more than the copy into it.
+void* AllocatePixels(size_t Bytes);
+void FreePixels(void* P, size_t Bytes);
+
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { FreePixels(p, n * sizeof(T)); }
+    // Default construction leaves the zeros; copies construct as usual.
+    template <typename U>
+    void construct(U*) noexcept {}
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <typename U>
+    bool operator==(const ZeroedAllocator<U>&) const {
+        return true;
+    }
+};
+using PixelStore = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 struct Surface {
     uint8_t* bits = nullptr;
     int width = 0, height = 0;
@@ -81,7 +110,7 @@ struct Surface {
     bool monoDDB = false;          // a monochrome device bitmap: maps to text/background colours
     std::vector<RGBQUAD> colors;   // colour table for <= 8 bits
     uint32_t masks[3] = {0, 0, 0}; // 16 and 32 bits; all 0 = the default layout
-    std::vector<uint8_t> storage;  // the pixels when owned
+    PixelStore storage;            // the pixels when owned
 
     uint8_t* RowPtr(int y) const { return bits + ptrdiff_t(bottomUp ? height - 1 - y : y) * stride; }
     bool Is32() const { return bpp == 32 && (masks[0] == 0 || masks[0] == 0xFF0000); }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace tess::gdi {
 
@@ -56,13 +58,38 @@ uint32_t QuadToPixel(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (ui
 
 } // namespace
 
+namespace {
+constexpr size_t MappedPixelsFrom = size_t(4) << 20;
+}
+
+void* AllocatePixels(size_t Bytes) {
+    if (Bytes >= MappedPixelsFrom) {
+        void* p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, Bytes, MADV_HUGEPAGE); // advice only: plain pages work too
+        return p;
+    }
+    void* p = std::calloc(Bytes ? Bytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void FreePixels(void* P, size_t Bytes) {
+    if (!P) return;
+    if (Bytes >= MappedPixelsFrom) munmap(P, Bytes);
+    else std::free(P);
+}
+
 bool Surface::Allocate(int w, int h, int bitCount, bool bottomUpRows) {
     if (w <= 0 || h <= 0) return false;
     int64_t rowBytes = BytesPerScanline(w, bitCount);
     int64_t total = rowBytes * h;
     if (total > (int64_t(1) << 34)) return false;
     try {
-        storage.assign(size_t(total), 0);
+        // A fresh block: resizing one already in use would keep its old pixels.
+        PixelStore fresh;
+        fresh.resize(size_t(total));
+        storage.swap(fresh);
     } catch (const std::bad_alloc&) {
         return false;
     }

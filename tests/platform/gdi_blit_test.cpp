@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -256,6 +257,49 @@ TEST(GdiBlit, DIBSectionBitsAreBottomUpAndDrawnInPlace) {
     bi->bmiHeader.biBitCount = 3;
     EXPECT_EQ(CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(bits, nullptr);
+}
+
+// New sections start zeroed, small and camera-size alike; black and white
+// fills of 24-bit rows keep to the clip and leave the row padding alone.
+TEST(GdiBlit, FreshSectionsAreZeroAndPlainFillsKeepToTheClip) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biBitCount = 24;
+    struct Case {
+        int W, H;
+    };
+    for (const Case c : {Case{5, 3}, Case{1601, 1200}}) {
+        SCOPED_TRACE(c.W);
+        bi.bmiHeader.biWidth = c.W;
+        bi.bmiHeader.biHeight = c.H;
+        void* bits = nullptr;
+        HBITMAP h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bits, nullptr);
+        const size_t stride = size_t((c.W * 3 + 3) & ~3);
+        const auto* p = static_cast<const uint8_t*>(bits);
+        const size_t bytes = stride * size_t(c.H);
+        EXPECT_EQ(std::count(p, p + bytes, uint8_t(0)), std::ptrdiff_t(bytes));
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, h);
+        HRGN r = CreateRectRgn(1, 1, 4, 3);
+        SelectClipRgn(dc, r);
+        DeleteObject(r);
+        EXPECT_TRUE(PatBlt(dc, -2, -2, c.W + 4, c.H + 4, WHITENESS));
+        // Read from memory: GetPixel answers nothing outside the clip.
+        auto at = [&](int x, int y) { return p[size_t(c.H - 1 - y) * stride + size_t(x) * 3 + 1]; };
+        EXPECT_EQ(at(1, 1), 255);
+        EXPECT_EQ(at(3, 2), 255);
+        EXPECT_EQ(at(0, 1), 0);
+        EXPECT_EQ(at(4, 1), 0);
+        EXPECT_EQ(at(2, 0), 0);
+        // Memory row 0 is the bottom one: its padding bytes stay 0.
+        for (size_t k = size_t(c.W) * 3; k < stride; ++k) EXPECT_EQ(p[k], 0);
+        SelectClipRgn(dc, nullptr);
+        EXPECT_TRUE(PatBlt(dc, 0, 0, c.W, c.H, BLACKNESS));
+        EXPECT_EQ(at(2, 2), 0);
+        DeleteDC(dc);
+        DeleteObject(h);
+    }
 }
 
 TEST(GdiBlit, TransparentAndAlphaBlend) {
