@@ -53,6 +53,33 @@ void QuarterTurn(benchmark::State& State) {
 }
 BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond);
 
+// The other pixel sizes, each with its own block or the plain per-pixel copy.
+void QuarterTurnFormat(benchmark::State& State, TRDPixelFormat Format) {
+    TRDBitmap src, dst;
+    Picture(src, Format);
+    dst.FileThreshold = src.FileThreshold;
+    for (auto _ : State) {
+        RDRotate90CWToBitmap(&src, &dst);
+        benchmark::DoNotOptimize(dst.GetScanline(0));
+    }
+}
+BENCHMARK_CAPTURE(QuarterTurnFormat, Bits1, rd1g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, Gray8, rd8g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, Gray16, rd16g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, RGB32, rd32RGB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, RGB48, rdRGB48)->Unit(benchmark::kMillisecond);
+
+void HalfTurn(benchmark::State& State) {
+    TRDBitmap src, dst;
+    Picture(src);
+    dst.FileThreshold = src.FileThreshold;
+    for (auto _ : State) {
+        RDRotate180ToBitmap(&src, &dst);
+        benchmark::DoNotOptimize(dst.GetScanline(0));
+    }
+}
+BENCHMARK(HalfTurn)->Unit(benchmark::kMillisecond);
+
 void ShearRotate(benchmark::State& State) {
     TRDBitmap src, b;
     Picture(src);
