@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,14 +44,39 @@ void CopyImage(benchmark::State& State) {
 }
 BENCHMARK(CopyImage)->Unit(benchmark::kMillisecond);
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+// The fastest of a few plain copies of Src's rows into Dst.
+double FastestCopy(TRDBitmap& Src, TRDBitmap& Dst) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        for (int y = 0; y < Src.GetHeight(); ++y)
+            std::memcpy(Dst.GetScanline(y), Src.GetScanline(y), size_t(Src.GetRowLen()));
+        benchmark::DoNotOptimize(Dst.GetScanline(0));
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+// "over_copy": the fastest turn against the fastest copy of the same pixels in this run.
 void QuarterTurn(benchmark::State& State) {
     TRDBitmap src, dst;
     Picture(src);
     dst.FileThreshold = src.FileThreshold;
+    double best = 1e9;
     for (auto _ : State) {
+        auto start = Clock::now();
         RDRotate90CCWToBitmap(&src, &dst);
         benchmark::DoNotOptimize(dst.GetScanline(0));
+        best = std::min(best, Seconds(start));
     }
+    TRDBitmap copy;
+    copy.FileThreshold = src.FileThreshold;
+    copy.Allocate(Width, Height, rd24RGB);
+    State.counters["over_copy"] = best / FastestCopy(src, copy);
 }
 BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond);
 
