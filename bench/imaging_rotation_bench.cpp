@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,16 +44,68 @@ void CopyImage(benchmark::State& State) {
 }
 BENCHMARK(CopyImage)->Unit(benchmark::kMillisecond);
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+// The fastest of a few plain copies of Src's rows into Dst.
+double FastestCopy(TRDBitmap& Src, TRDBitmap& Dst) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        for (int y = 0; y < Src.GetHeight(); ++y)
+            std::memcpy(Dst.GetScanline(y), Src.GetScanline(y), size_t(Src.GetRowLen()));
+        benchmark::DoNotOptimize(Dst.GetScanline(0));
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+// "over_copy": the fastest turn against the fastest copy of the same pixels in this run.
 void QuarterTurn(benchmark::State& State) {
     TRDBitmap src, dst;
     Picture(src);
     dst.FileThreshold = src.FileThreshold;
+    double best = 1e9;
     for (auto _ : State) {
+        auto start = Clock::now();
         RDRotate90CCWToBitmap(&src, &dst);
+        benchmark::DoNotOptimize(dst.GetScanline(0));
+        best = std::min(best, Seconds(start));
+    }
+    TRDBitmap copy;
+    copy.FileThreshold = src.FileThreshold;
+    copy.Allocate(Width, Height, rd24RGB);
+    State.counters["over_copy"] = best / FastestCopy(src, copy);
+}
+BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond);
+
+// The other pixel sizes, each with its own block or the plain per-pixel copy.
+void QuarterTurnFormat(benchmark::State& State, TRDPixelFormat Format) {
+    TRDBitmap src, dst;
+    Picture(src, Format);
+    dst.FileThreshold = src.FileThreshold;
+    for (auto _ : State) {
+        RDRotate90CWToBitmap(&src, &dst);
         benchmark::DoNotOptimize(dst.GetScanline(0));
     }
 }
-BENCHMARK(QuarterTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, Bits1, rd1g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, Gray8, rd8g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, Gray16, rd16g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, RGB32, rd32RGB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(QuarterTurnFormat, RGB48, rdRGB48)->Unit(benchmark::kMillisecond);
+
+void HalfTurn(benchmark::State& State) {
+    TRDBitmap src, dst;
+    Picture(src);
+    dst.FileThreshold = src.FileThreshold;
+    for (auto _ : State) {
+        RDRotate180ToBitmap(&src, &dst);
+        benchmark::DoNotOptimize(dst.GetScanline(0));
+    }
+}
+BENCHMARK(HalfTurn)->Unit(benchmark::kMillisecond);
 
 void ShearRotate(benchmark::State& State) {
     TRDBitmap src, b;

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/proc/pixelroutines.h"
+#include "imaging/proc/quarterturnblocks.h"
 #include "imaging/proc/rowtable.h"
 #include "platform/sys/exception.h"
 
@@ -11,9 +12,9 @@
 namespace tess {
 namespace {
 
-// Tiles keep both the rows read and the rows written in cache; a plain
-// column walk over a large image misses on every pixel.
-constexpr int TileSize = 32;
+// Tiles keep both the rows read and the rows written in cache: a tile covers
+// whole cache lines on both sides and fits the first-level cache.
+constexpr int TileSize = 64;
 
 // An empty Source gives an empty Dest; false then, nothing to copy.
 bool AllocateLike(TRDBitmap* Source, TRDBitmap* Dest, int Width, int Height) {
@@ -27,52 +28,171 @@ bool AllocateLike(TRDBitmap* Source, TRDBitmap* Dest, int Width, int Height) {
     return true;
 }
 
-// Maps destination (x, y) to source (SX, SY) = Map(x, y), one tile at a time.
-template <size_t N, typename Map>
-void CopyTiled(const TRDRowTable& Src, const TRDRowTable& Dst, int DestW, int DestH, Map SourceOf) {
+// A quarter turn is a transpose with one axis reversed: destination (x, y)
+// comes from source row RowOf(x); source column c lands in row DestRowOf(c).
+struct TQuarter {
+    const TRDRowTable& Src;
+    const TRDRowTable& Dst;
+    int SrcW, SrcH;
+    bool Clockwise;
+    int RowOf(int X) const { return Clockwise ? SrcH - 1 - X : X; }
+    int DestRowOf(int Column) const { return Clockwise ? Column : SrcW - 1 - Column; }
+};
+
+// One tile: Rows[i] points at source column First of the row destination
+// column X0 + i reads; Outs[k] at destination column X0 of the row that source
+// column First + k fills; ReadableK pixels follow First in every source row.
+// Whole blocks go to Block, the edges pixel by pixel.
+template <size_t N>
+void TurnTile(const uint8_t* const* Rows, uint8_t* const* Outs, int CountI, int CountK, int ReadableK,
+              const TRDTurnBlock& Block) {
+    int fullI = 0, fullK = 0;
+    if (Block.Run) {
+        fullI = CountI - CountI % Block.Rows;
+        // A block may read ReadSlack bytes past its last pixel: only where the source row goes on.
+        int slackPixels = int((size_t(Block.ReadSlack) + N - 1) / N);
+        int usableK = std::min(CountK, ReadableK - slackPixels);
+        fullK = usableK > 0 ? usableK - usableK % Block.Columns : 0;
+        if (fullI == 0) fullK = 0;
+        for (int k = 0; k < fullK; k += Block.Columns)
+            for (int i = 0; i < fullI; i += Block.Rows) Block.Run(Rows + i, size_t(k) * N, Outs + k, size_t(i) * N);
+    }
+    for (int k = 0; k < CountK; ++k) {
+        uint8_t* d = Outs[k];
+        for (int i = k < fullK ? fullI : 0; i < CountI; ++i) std::memcpy(d + size_t(i) * N, Rows[i] + size_t(k) * N, N);
+    }
+}
+
+template <size_t N>
+void TurnQuarter(const TQuarter& T, int DestW, int DestH) {
+    const TRDTurnBlock block = RDTurnBlockFor(int(N));
+    const uint8_t* rows[TileSize];
+    uint8_t* outs[TileSize];
     for (int ty = 0; ty < DestH; ty += TileSize) {
         int yEnd = std::min(DestH, ty + TileSize);
+        // The source columns this band of destination rows reads, lowest first.
+        int first = T.Clockwise ? ty : T.SrcW - yEnd;
+        int countK = yEnd - ty;
+        size_t bandBytes = size_t(countK) * N;
+        for (int k = 0; k < countK; ++k) outs[k] = T.Dst[T.DestRowOf(first + k)];
         for (int tx = 0; tx < DestW; tx += TileSize) {
             int xEnd = std::min(DestW, tx + TileSize);
-            for (int y = ty; y < yEnd; ++y) {
-                uint8_t* d = Dst[y] + size_t(tx) * N;
-                for (int x = tx; x < xEnd; ++x, d += N) {
-                    int sx, sy;
-                    SourceOf(x, y, sx, sy);
-                    std::memcpy(d, Src[sy] + size_t(sx) * N, N);
-                }
+            // The next tile's source lines are one per row and a row apart, a
+            // pattern the hardware does not foresee: ask for them now.
+            for (int x = xEnd; x < std::min(DestW, xEnd + TileSize); ++x) {
+                const uint8_t* r = T.Src[T.RowOf(x)] + size_t(first) * N;
+                for (size_t b = 0; b < bandBytes + 63; b += 64) __builtin_prefetch(r + b);
             }
+            int countI = xEnd - tx;
+            for (int i = 0; i < countI; ++i) rows[i] = T.Src[T.RowOf(tx + i)] + size_t(first) * N;
+            TurnTile<N>(rows, outs, countI, countK, T.SrcW - first, block);
+            for (int k = 0; k < countK; ++k) outs[k] += size_t(countI) * N;
         }
     }
 }
 
-template <typename Map>
-void CopyBits(const TRDRowTable& Src, const TRDRowTable& Dst, int DestW, int DestH, Map SourceOf) {
-    for (int y = 0; y < DestH; ++y)
-        for (int x = 0; x < DestW; ++x) {
-            int sx, sy;
-            SourceOf(x, y, sx, sy);
-            if (RDGetBit(Src[sy], sx)) RDSetBit(Dst[y], x, true);
-        }
+// Eight source bits from bit Column on, the first in the top bit; Column + 7
+// is inside the row, so no byte past it is read.
+inline uint8_t BitsAt(const uint8_t* Row, int Column) {
+    const uint8_t* p = Row + (Column >> 3);
+    int shift = Column & 7;
+    if (shift == 0) return p[0];
+    return uint8_t((p[0] << shift) | (p[1] >> (8 - shift)));
 }
 
-template <typename Map>
-void CopyPixels(TRDBitmap* Source, TRDBitmap* Dest, Map SourceOf) {
+// An 8 x 8 bit matrix, row i in byte i from the top, transposed by swapping
+// ever larger sub-blocks across the diagonal.
+inline uint64_t TransposeBits(uint64_t X) {
+    uint64_t t = (X ^ (X >> 7)) & 0x00AA00AA00AA00AAull;
+    X ^= t ^ (t << 7);
+    t = (X ^ (X >> 14)) & 0x0000CCCC0000CCCCull;
+    X ^= t ^ (t << 14);
+    t = (X ^ (X >> 28)) & 0x00000000F0F0F0F0ull;
+    X ^= t ^ (t << 28);
+    return X;
+}
+
+// Whole destination bytes eight rows at a time; the edges bit by bit into a
+// cleared destination.
+void TurnQuarterBits(const TQuarter& T, int DestW, int DestH, size_t DestRowLen) {
+    for (int y = 0; y < DestH; ++y) std::memset(T.Dst[y], 0, DestRowLen);
+    int fullW = DestW & ~7, fullH = DestH & ~7;
+    for (int ty = 0; ty < fullH; ty += 8) {
+        int first = T.Clockwise ? ty : T.SrcW - ty - 8;
+        uint8_t* outs[8];
+        for (int j = 0; j < 8; ++j) outs[j] = T.Dst[T.DestRowOf(first + j)];
+        for (int xb = 0; xb < fullW / 8; ++xb) {
+            uint64_t m = 0;
+            for (int i = 0; i < 8; ++i) m = m << 8 | BitsAt(T.Src[T.RowOf(xb * 8 + i)], first);
+            m = TransposeBits(m);
+            for (int j = 0; j < 8; ++j) outs[j][xb] = uint8_t(m >> (56 - 8 * j));
+        }
+    }
+    auto one = [&T](int X, int Y) {
+        if (RDGetBit(T.Src[T.RowOf(X)], T.Clockwise ? Y : T.SrcW - 1 - Y)) RDSetBit(T.Dst[Y], X, true);
+    };
+    for (int y = 0; y < DestH; ++y)
+        for (int x = y < fullH ? fullW : 0; x < DestW; ++x) one(x, y);
+}
+
+void TurnQuarterAny(TRDBitmap* Source, TRDBitmap* Dest, bool Clockwise) {
+    TRDAccessModeScope reading(Source, rdaRead);
+    TRDAccessModeScope writing(Dest, rdaReadWrite);
+    TRDRowTable src(Source), dst(Dest);
+    const TQuarter t{src, dst, Source->GetWidth(), Source->GetHeight(), Clockwise};
+    int w = Dest->GetWidth(), h = Dest->GetHeight();
+    switch (Source->GetBitCount()) {
+    case 1: TurnQuarterBits(t, w, h, size_t(Dest->GetRowLen())); break;
+    case 8: TurnQuarter<1>(t, w, h); break;
+    case 16: TurnQuarter<2>(t, w, h); break;
+    case 24: TurnQuarter<3>(t, w, h); break;
+    case 32: TurnQuarter<4>(t, w, h); break;
+    case 48: TurnQuarter<6>(t, w, h); break;
+    default: break;
+    }
+}
+
+// A half turn: each destination row is a source row read backwards, whole
+// 48-byte chunks by Chunks when there is a vector form.
+template <size_t N>
+void ReverseRow(const uint8_t* Src, uint8_t* Dst, int Width, TRDReverseFn Chunks) {
+    constexpr int chunkPixels = int(48 / N);
+    int done = 0;
+    if (Chunks && Width >= chunkPixels) {
+        size_t count = size_t(Width / chunkPixels);
+        done = int(count) * chunkPixels;
+        Chunks(Src + size_t(Width - done) * N, Dst, count);
+    }
+    const uint8_t* s = Src + size_t(Width - 1 - done) * N;
+    for (int x = done; x < Width; ++x, s -= N) std::memcpy(Dst + size_t(x) * N, s, N);
+}
+
+void ReverseBits(const uint8_t* Src, uint8_t* Dst, int Width) {
+    for (int x = 0; x < Width; ++x)
+        if (RDGetBit(Src, Width - 1 - x)) RDSetBit(Dst, x, true);
+}
+
+void TurnHalf(TRDBitmap* Source, TRDBitmap* Dest) {
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaReadWrite);
     TRDRowTable src(Source), dst(Dest);
     int w = Dest->GetWidth(), h = Dest->GetHeight();
-    switch (Source->GetBitCount()) {
-    case 1:
-        for (int y = 0; y < h; ++y) std::memset(dst[y], 0, size_t(Dest->GetRowLen()));
-        CopyBits(src, dst, w, h, SourceOf);
-        break;
-    case 8: CopyTiled<1>(src, dst, w, h, SourceOf); break;
-    case 16: CopyTiled<2>(src, dst, w, h, SourceOf); break;
-    case 24: CopyTiled<3>(src, dst, w, h, SourceOf); break;
-    case 32: CopyTiled<4>(src, dst, w, h, SourceOf); break;
-    case 48: CopyTiled<6>(src, dst, w, h, SourceOf); break;
-    default: break;
+    const TRDReverseFn chunks = RDReverseChunksFor(Source->GetBitCount() / 8);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src[h - 1 - y];
+        uint8_t* d = dst[y];
+        switch (Source->GetBitCount()) {
+        case 1:
+            std::memset(d, 0, size_t(Dest->GetRowLen()));
+            ReverseBits(s, d, w);
+            break;
+        case 8: ReverseRow<1>(s, d, w, chunks); break;
+        case 16: ReverseRow<2>(s, d, w, chunks); break;
+        case 24: ReverseRow<3>(s, d, w, chunks); break;
+        case 32: ReverseRow<4>(s, d, w, chunks); break;
+        case 48: ReverseRow<6>(s, d, w, chunks); break;
+        default: break;
+        }
     }
 }
 
@@ -81,19 +201,19 @@ void CopyPixels(TRDBitmap* Source, TRDBitmap* Dest, Map SourceOf) {
 void RDRotate90CWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
     int w = Source->GetWidth(), h = Source->GetHeight();
     if (!AllocateLike(Source, Dest, h, w)) return;
-    CopyPixels(Source, Dest, [h](int x, int y, int& sx, int& sy) { sx = y, sy = h - 1 - x; });
+    TurnQuarterAny(Source, Dest, true);
 }
 
 void RDRotate90CCWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
     int w = Source->GetWidth(), h = Source->GetHeight();
     if (!AllocateLike(Source, Dest, h, w)) return;
-    CopyPixels(Source, Dest, [w](int x, int y, int& sx, int& sy) { sx = w - 1 - y, sy = x; });
+    TurnQuarterAny(Source, Dest, false);
 }
 
 void RDRotate180ToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
     int w = Source->GetWidth(), h = Source->GetHeight();
     if (!AllocateLike(Source, Dest, w, h)) return;
-    CopyPixels(Source, Dest, [w, h](int x, int y, int& sx, int& sy) { sx = w - 1 - x, sy = h - 1 - y; });
+    TurnHalf(Source, Dest);
 }
 
 } // namespace tess

@@ -30,41 +30,49 @@ void FillPattern(TRDBitmap& B, uint32_t Seed) {
 
 using SourceOf = std::function<void(int W, int H, int X, int Y, int& SX, int& SY)>;
 
+struct Turn {
+    const char* Name;
+    void (*Run)(TRDBitmap*, TRDBitmap*);
+    bool Swaps;
+    SourceOf Map;
+};
+const Turn Turns[] = {
+    {"clockwise", RDRotate90CWToBitmap, true,
+     [](int, int H, int X, int Y, int& SX, int& SY) { SX = Y, SY = H - 1 - X; }},
+    {"counter-clockwise", RDRotate90CCWToBitmap, true,
+     [](int W, int, int X, int Y, int& SX, int& SY) { SX = W - 1 - Y, SY = X; }},
+    {"half", RDRotate180ToBitmap, false,
+     [](int W, int H, int X, int Y, int& SX, int& SY) { SX = W - 1 - X, SY = H - 1 - Y; }},
+};
+
+const TRDPixelFormat EveryFormat[] = {rd1g, rd8p, rd8g, rd16g, rd24RGB, rd32f, rdCMYK, rdRGB48, rdCIELab, rd32RGB};
+
+// Pixels of Dest that differ from the source pixel the turn's definition names.
+int Misplaced(const Turn& T, TRDBitmap& Src, TRDBitmap& Dest) {
+    int bad = 0;
+    for (int y = 0; y < Dest.GetHeight(); ++y)
+        for (int x = 0; x < Dest.GetWidth(); ++x) {
+            int sx, sy;
+            T.Map(Src.GetWidth(), Src.GetHeight(), x, y, sx, sy);
+            if (PixelBytes(Dest, x, y) != PixelBytes(Src, sx, sy)) ++bad;
+        }
+    return bad;
+}
+
 // Every pixel format, an odd size that crosses tile borders, each turn against its definition.
 TEST(ProcQuarterTurnsTest, EveryFormatTurnsExactly) {
-    struct Turn {
-        const char* Name;
-        void (*Run)(TRDBitmap*, TRDBitmap*);
-        bool Swaps;
-        SourceOf Map;
-    };
-    const Turn turns[] = {
-        {"clockwise", RDRotate90CWToBitmap, true,
-         [](int, int H, int X, int Y, int& SX, int& SY) { SX = Y, SY = H - 1 - X; }},
-        {"counter-clockwise", RDRotate90CCWToBitmap, true,
-         [](int W, int, int X, int Y, int& SX, int& SY) { SX = W - 1 - Y, SY = X; }},
-        {"half", RDRotate180ToBitmap, false,
-         [](int W, int H, int X, int Y, int& SX, int& SY) { SX = W - 1 - X, SY = H - 1 - Y; }},
-    };
-    for (TRDPixelFormat f : {rd1g, rd8p, rd8g, rd16g, rd24RGB, rd32f, rdCMYK, rdRGB48, rdCIELab, rd32RGB}) {
+    for (TRDPixelFormat f : EveryFormat) {
         TRDBitmap src(131, 70, f);
         FillPattern(src, uint32_t(f));
         if (f == rd8p) src.SetPaletteColor(7, TRGB{1, 2, 3});
-        for (const Turn& t : turns) {
+        for (const Turn& t : Turns) {
             SCOPED_TRACE(::testing::Message() << t.Name << " format " << int(f));
             TRDBitmap dst;
             t.Run(&src, &dst);
             ASSERT_EQ(dst.GetPixelFormat(), f);
             ASSERT_EQ(dst.GetWidth(), t.Swaps ? 70 : 131);
             ASSERT_EQ(dst.GetHeight(), t.Swaps ? 131 : 70);
-            int bad = 0;
-            for (int y = 0; y < dst.GetHeight(); ++y)
-                for (int x = 0; x < dst.GetWidth(); ++x) {
-                    int sx, sy;
-                    t.Map(131, 70, x, y, sx, sy);
-                    if (PixelBytes(dst, x, y) != PixelBytes(src, sx, sy)) ++bad;
-                }
-            EXPECT_EQ(bad, 0);
+            EXPECT_EQ(Misplaced(t, src, dst), 0);
             if (f == rd8p) {
                 TRGB c;
                 dst.GetPaletteColor(7, c);
@@ -72,6 +80,30 @@ TEST(ProcQuarterTurnsTest, EveryFormatTurnsExactly) {
             }
         }
     }
+}
+
+// Single rows and columns, and sizes that leave part of a tile, of a vector
+// block or of a byte on each side, in every format and direction. A reused
+// destination must come out the same as a fresh one.
+TEST(ProcQuarterTurnsTest, EdgeSizesTurnExactly) {
+    const int sizes[][2] = {{1, 1},  {1, 45},  {45, 1},   {2, 3},    {7, 9},    {8, 8},   {15, 17},
+                            {16, 4}, {17, 16}, {63, 65},  {64, 64},  {65, 63},  {9, 130}, {130, 9},
+                            {67, 5}, {5, 67},  {200, 77}, {77, 200}, {129, 131}};
+    for (TRDPixelFormat f : EveryFormat)
+        for (const auto& size : sizes) {
+            TRDBitmap src(size[0], size[1], f);
+            FillPattern(src, uint32_t(size[0] * 977 + size[1] * 31 + int(f)));
+            for (const Turn& t : Turns) {
+                SCOPED_TRACE(::testing::Message()
+                             << t.Name << " format " << int(f) << " size " << size[0] << " x " << size[1]);
+                TRDBitmap dst(t.Swaps ? size[1] : size[0], t.Swaps ? size[0] : size[1], f);
+                FillPattern(dst, 99); // stale pixels must not show through
+                t.Run(&src, &dst);
+                ASSERT_EQ(dst.GetWidth(), t.Swaps ? size[1] : size[0]);
+                ASSERT_EQ(dst.GetHeight(), t.Swaps ? size[0] : size[1]);
+                EXPECT_EQ(Misplaced(t, src, dst), 0);
+            }
+        }
 }
 
 TEST(ProcQuarterTurnsTest, EmptySourceGivesEmptyDest) {
