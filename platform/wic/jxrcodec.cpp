@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,13 +109,22 @@ TJxrPixelFormat FormatOf(const PKPixelFormatGUID& Guid) {
 
 enum class TChildEnd { Succeeded, Failed, Crashed, NotStarted };
 
+// A child that crashes just ends: the handlers the program set for its own
+// crashes (reports, dumps) would report the parent's, which runs on.
+void DefaultCrashHandling() {
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(s, SIG_DFL);
+}
+
 // jxrlib asserts on some bad container values, ending the process: a step
 // that parses the file runs in a child first, and only a step that ended well
 // there is repeated here (parsing the same bytes takes the same path).
 template <typename Step>
 TChildEnd RunInChild(Step&& S) {
     const pid_t child = fork();
-    if (child == 0) _exit(S() ? 0 : 1);
+    if (child == 0) {
+        DefaultCrashHandling();
+        _exit(S() ? 0 : 1);
+    }
     if (child < 0) return TChildEnd::NotStarted;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -298,6 +308,7 @@ bool TJxrDecoder::Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride
         TForkExclusion exclusion(Buffer, bytes);
         child = fork();
         if (child == 0) {
+            DefaultCrashHandling();
             bool direct = true;
             const bool ok = DecodeStripes(Target, Stride, [&](const uint8_t* Rows, int Y, int Count) {
                 const size_t at = size_t(Stride) * size_t(Y), n = size_t(Stride) * size_t(Count);
