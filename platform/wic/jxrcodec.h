@@ -47,7 +47,9 @@ public:
     TJxrDecoder(const TJxrDecoder&) = delete;
     TJxrDecoder& operator=(const TJxrDecoder&) = delete;
 
-    // Reads the container and the first frame's header.
+    // Reads the container and the first frame's header. A child process reads
+    // the container (and SelectFrame another frame's) first: one the codec
+    // would abort on fails the call.
     bool Open(TStream* Stream);
     bool SelectFrame(int Index);
     const TJxrFrameInfo& Info() const { return FInfo; }
