@@ -93,6 +93,7 @@ const TFormatRow kFormats[] = {
     {TJxrPixelFormat::BGR24, &GUID_PKPixelFormat24bppBGR, YUV_444},
     {TJxrPixelFormat::RGB48, &GUID_PKPixelFormat48bppRGB, YUV_444},
     {TJxrPixelFormat::CMYK32, &GUID_PKPixelFormat32bppCMYK, CMYK},
+    {TJxrPixelFormat::BGRA32, &GUID_PKPixelFormat32bppBGRA, YUV_444},
 };
 
 const TFormatRow* RowOf(TJxrPixelFormat F) {
@@ -180,11 +181,12 @@ bool TJxrDecoder::Open(TStream* Stream) {
     if (probe == TChildEnd::Failed || Failed(d->Initialize(d, FState->Stream)))
         return Error = "not an HD Photo file", false;
     // The codec reads past a cut-off file without a word: its data must be there.
+    // The alpha plane only has to start inside the file: the reference encoder
+    // writes the plane's end where its length belongs, and the reader drops alpha.
     const WmpDEMisc& misc = FState->Decoder->WMP.wmiDEMisc;
     const int64_t size = Stream->GetSize() - LinkOf(FState->Stream).Start;
     const bool alpha = FState->Decoder->WMP.bHasAlpha;
-    if (int64_t(misc.uImageOffset) + misc.uImageByteCount > size ||
-        (alpha && int64_t(misc.uAlphaOffset) + misc.uAlphaByteCount > size))
+    if (int64_t(misc.uImageOffset) + misc.uImageByteCount > size || (alpha && int64_t(misc.uAlphaOffset) >= size))
         return Error = "HD Photo data runs past the end of the file", false;
     U32 frames = 0;
     if (Failed(FState->Decoder->GetFrameCount(FState->Decoder, &frames))) frames = 1;

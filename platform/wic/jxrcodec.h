@@ -28,6 +28,7 @@ enum class TJxrPixelFormat {
     BGR24,  // blue, green, red
     RGB48,  // red, green, blue, native byte order
     CMYK32, // cyan, magenta, yellow, black; 255 full ink
+    BGRA32, // blue, green, red, alpha; read only
 };
 
 struct TJxrFrameInfo {

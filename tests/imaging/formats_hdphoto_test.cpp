@@ -66,6 +66,11 @@ TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
         ASSERT_TRUE(Run("convert " + ShellQuote(dir / (s + "c.bmp")) + " -colorspace gray -depth 8 " +
                         ShellQuote(dir / (s + "g.pgm"))));
     }
+    // With alpha, which the reader leaves out: compared with the source without it.
+    ASSERT_TRUE(Run("convert " + ShellQuote(dir / "45x150c.bmp") +
+                    " -alpha set -channel A -evaluate set 60% +channel -depth 8 " + ShellQuote(dir / "45x150a.tif")));
+    ASSERT_TRUE(Run("convert " + ShellQuote(dir / "45x150a.tif") +
+                    " -alpha off -type truecolor BMP3:" + ShellQuote(dir / "45x150o.bmp")));
     struct Case {
         const char* Name;
         const char* Input;
@@ -80,13 +85,17 @@ TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
         {"tall 24-bit BGR", "45x150c.bmp", "-c 0 -q 1", false, rd24RGB},
         {"tall 24-bit BGR, lossy, overlapped", "45x150c.bmp", "-c 0 -q 40 -l 2", false, rd24RGB},
         {"tall 8-bit grey as colour, lossy", "45x150g.pgm", "-c 2 -q 30 -l 1", false, rd24RGB},
+        {"32-bit BGRA as colour", "45x150a.tif", "-c 22 -q 1", false, rd24RGB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = dir / "t.jxr", decoded = dir / "t.bmp";
         std::remove(decoded.c_str());
         ASSERT_TRUE(Run("JxrEncApp -i " + ShellQuote(dir / c.Input) + " -o " + ShellQuote(file) + " " + c.Options));
-        ASSERT_TRUE(Run("JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
+        // The tool decodes alpha into its output; the source without alpha is the reference then.
+        const bool alpha = std::strstr(c.Input, "a.tif") != nullptr;
+        ASSERT_TRUE(Run(alpha ? "cp " + ShellQuote(dir / "45x150o.bmp") + " " + ShellQuote(decoded)
+                              : "JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
         TIOParamsVals p(nullptr);
         p.ISNATIVEPIXELFORMAT = c.Native;
         test::ReadResult r;
@@ -98,7 +107,7 @@ TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
         EXPECT_EQ(p.HEIGHT, h);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(decoded)));
         // And the source itself: the tool's lossless mode is exact.
-        if (std::strstr(c.Options, "-q 1")) {
+        if (std::strstr(c.Options, "-q 1") && !alpha) {
             EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(dir / c.Input)));
         }
     }
