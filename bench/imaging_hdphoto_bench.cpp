@@ -1,7 +1,7 @@
 // HD Photo decoding of a camera-size image (6000 x 4000, 24 bits, lossless)
 // beside jxrlib's own JxrDecApp on the same file, in the same run: both use
-// the same library, so the difference is the glue's share (the child process
-// and the copy of the pixels out of it).
+// the same library, so the difference is the glue's share (the child processes
+// and sending the decoded stripes across).
 
 #include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"

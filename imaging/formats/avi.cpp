@@ -28,6 +28,8 @@ constexpr int kMaxListDepth = 8;
 constexpr size_t kBitmapInfoHeader = 40;
 constexpr size_t kMaxFormat = kBitmapInfoHeader + 256 * 4 + 12;
 constexpr uint32_t kRLE8 = 1, kRLE4 = 2;
+constexpr int kIndexEntry = 16;
+constexpr uint32_t kKeyFrameFlag = 0x10;
 constexpr uint32_t kJPEGCodecs[] = {FourCC("MJPG"), FourCC("mjpg"), FourCC("AVRn"), FourCC("dmb1")};
 
 bool IsFrameChunk(uint32_t Id, int Stream) {
@@ -62,6 +64,8 @@ bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
     FVideoStream = -1;
     FFrames.clear();
     FFormat.clear();
+    FCanvas.reset();
+    FCanvasFrame = -1;
     uint8_t h[12] = {};
     bool ok = ReadAt(0, h, 12) && LoadLE32(h) == FourCC("RIFF") && LoadLE32(h + 8) == FourCC("AVI ");
     if (!ok) Error = "not a RIFF AVI file";
@@ -69,6 +73,8 @@ bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
     if (ok) ok = ParseList(12, std::min<int64_t>(FSize, int64_t(LoadLE32(h + 4)) + 8), 0, Error);
     if (ok && FVideoStream < 0) ok = false, Error = "no video stream";
     if (ok && FFormat.size() < kBitmapInfoHeader) ok = false, Error = "no video format";
+    // Decoding can always start at the first frame.
+    if (ok && !FFrames.empty()) FFrames.front().Key = true;
     if (!ok) FStream.reset();
     return ok;
 }
@@ -102,11 +108,25 @@ bool TRDAVIFile::ParseList(int64_t Start, int64_t End, int Depth, std::string& E
             FFormat.resize(size_t(std::min<int64_t>(dataEnd - data, int64_t(kMaxFormat))));
             if (!ReadAt(data, FFormat.data(), int64_t(FFormat.size()))) return Error = "format cut short", false;
         } else if (FVideoStream >= 0 && IsFrameChunk(id, FVideoStream)) {
-            FFrames.push_back(TFrame{data, uint32_t(dataEnd - data)});
+            FFrames.push_back(TFrame{data, uint32_t(dataEnd - data), false});
+        } else if (id == FourCC("idx1") && Depth == 0) {
+            ReadIndexFlags(data, dataEnd);
         }
         at = next;
     }
     return true;
+}
+
+// The index lists the video stream's chunks in the movie list's order: its
+// n-th entry for the stream carries the n-th frame's key flag.
+void TRDAVIFile::ReadIndexFlags(int64_t Start, int64_t End) {
+    if (FVideoStream < 0) return;
+    size_t frame = 0;
+    uint8_t e[kIndexEntry];
+    for (int64_t at = Start; at + kIndexEntry <= End && frame < FFrames.size(); at += kIndexEntry) {
+        if (!ReadAt(at, e, kIndexEntry)) return;
+        if (IsFrameChunk(LoadLE32(e), FVideoStream)) FFrames[frame++].Key = (LoadLE32(e + 4) & kKeyFrameFlag) != 0;
+    }
 }
 
 int32_t TRDAVIFile::FrameDelay() const {
@@ -116,8 +136,10 @@ int32_t TRDAVIFile::FrameDelay() const {
 
 int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) {
     if (!FStream) return Error = "no AVI file open", 0;
-    // An empty chunk repeats the frame before it.
     if (Index < 0 || size_t(Index) >= FFrames.size()) return Error = "frame not in the file", 0;
+    const uint32_t compression = LoadLE32(FFormat.data() + 16);
+    if (compression == kRLE8 || compression == kRLE4) return ReadRunLengthFrame(Index, Bitmap, Error);
+    // An empty chunk repeats the frame before it.
     int32_t i = Index;
     while (i >= 0 && FFrames[size_t(i)].Size == 0) --i;
     if (i < 0) return Error = "frame not in the file", 0;
@@ -125,9 +147,7 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
     if (!ReadAt(FFrames[size_t(i)].Offset, data.data(), int64_t(data.size()))) return Error = "frame cut short", 0;
 
     const uint8_t* f = FFormat.data();
-    const int32_t width = int32_t(LoadLE32(f + 4)), height = int32_t(LoadLE32(f + 8));
     const uint16_t bits = LoadLE16(f + 14);
-    const uint32_t compression = LoadLE32(f + 16);
     if (std::find(std::begin(kJPEGCodecs), std::end(kJPEGCodecs), compression) != std::end(kJPEGCodecs)) {
         TRDMemStream m(data.data(), int64_t(data.size()));
         bool aborting = false;
@@ -141,26 +161,57 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
         if (aborting) return Error = "JPEG frame not decoded", 0;
         return 24;
     }
-    if (compression == kRLE8 || compression == kRLE4) {
-        const bool four = compression == kRLE4;
-        if (width <= 0 || height == 0 || !RDImageSizeAllowed(width, std::abs(int64_t(height))))
-            return Error = "frame size out of range", 0;
-        TRGB palette[256] = {};
-        const uint32_t used = LoadLE32(f + 32);
-        const size_t entries =
-            std::min<size_t>({used ? used : 1u << (four ? 4 : 8), 256, (FFormat.size() - kBitmapInfoHeader) / 4});
-        for (size_t k = 0; k < entries; ++k) {
-            const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
-            palette[k] = TRGB{e[0], e[1], e[2]};
-        }
-        if (!Bitmap->Allocate(width, int(std::abs(int64_t(height))), rd24RGB))
-            return Error = "no room for the frame", 0;
-        TRDProgressRecord progress;
-        RDBMPDecodeRLE(Bitmap, data.data(), int64_t(data.size()), four, height < 0, palette, progress);
-        return four ? 4 : 8;
-    }
     const uint16_t got = RDCopyDIBToRDBitmap(FFormat.data(), FFormat.size(), Bitmap, data.data(), data.size(), &Error);
     return got ? (bits ? bits : got) : 0;
+}
+
+// Frames from the canvas's own (when it is at or after the key frame) or from
+// the key frame up to Index, each over the one before; empty chunks change nothing.
+int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error) {
+    const uint8_t* f = FFormat.data();
+    const int32_t width = int32_t(LoadLE32(f + 4)), height = int32_t(LoadLE32(f + 8));
+    const bool four = LoadLE32(f + 16) == kRLE4;
+    if (width <= 0 || height == 0 || !RDImageSizeAllowed(width, std::abs(int64_t(height))))
+        return Error = "frame size out of range", 0;
+    const int h = int(std::abs(int64_t(height)));
+    TRGB palette[256] = {};
+    const uint32_t used = LoadLE32(f + 32);
+    const size_t entries =
+        std::min<size_t>({used ? used : 1u << (four ? 4 : 8), 256, (FFormat.size() - kBitmapInfoHeader) / 4});
+    for (size_t k = 0; k < entries; ++k) {
+        const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
+        palette[k] = TRGB{e[0], e[1], e[2]};
+    }
+
+    int32_t key = Index;
+    while (key > 0 && !FFrames[size_t(key)].Key) --key;
+    int32_t from = key;
+    if (FCanvas && FCanvasFrame >= key && FCanvasFrame <= Index) {
+        from = FCanvasFrame + 1;
+    } else {
+        FCanvasFrame = -1;
+        if (!FCanvas) FCanvas = std::make_unique<TRDBitmap>();
+        if (!FCanvas->Allocate(width, h, rd24RGB)) return FCanvas.reset(), Error = "no room for the frame", 0;
+        // What no frame has drawn yet shows colour 0, as a zeroed index buffer would.
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<TRGB*>(FCanvas->GetScanline(y));
+            std::fill(row, row + width, palette[0]);
+        }
+    }
+    std::vector<uint8_t> data;
+    for (int32_t i = from; i <= Index; ++i) {
+        const TFrame& frame = FFrames[size_t(i)];
+        data.resize(frame.Size);
+        if (!ReadAt(frame.Offset, data.data(), int64_t(data.size())))
+            return FCanvasFrame = -1, Error = "frame cut short", 0;
+        TRDProgressRecord progress;
+        RDBMPDecodeRLE(FCanvas.get(), data.data(), int64_t(data.size()), four, height < 0, palette, progress);
+        FCanvasFrame = i;
+    }
+    if (!Bitmap->Allocate(width, h, rd24RGB)) return Error = "no room for the frame", 0;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < h; ++y) std::memcpy(Bitmap->GetScanline(y), FCanvas->GetScanline(y), rowBytes);
+    return four ? 4 : 8;
 }
 
 } // namespace tess

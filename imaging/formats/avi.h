@@ -3,7 +3,10 @@
 // and length, and its frames found in the movie list. Frames decode through the
 // DIB routines (uncompressed, bit fields and the YUV layouts), the BMP
 // run-length decoder (RLE8, RLE4) and the JPEG reader (MJPG); any other codec
-// fails. A run-length frame decodes on its own, not over the frame before it.
+// fails. Run-length frames are deltas: each decodes over the pixels of the
+// frame before it, kept from the last read, so frames read in order cost one
+// frame each; a seek decodes from the last key frame at or before the frame
+// (the index's key flags; frame 0 without an index).
 //
 // Failures (not a RIFF AVI, no video stream, chunk sizes past the file, a frame
 // the codec cannot decode) return false with a short reason. Nothing is raised
@@ -38,9 +41,12 @@ private:
     struct TFrame {
         int64_t Offset;
         uint32_t Size;
+        bool Key;
     };
     bool ParseList(int64_t Start, int64_t End, int Depth, std::string& Error);
+    void ReadIndexFlags(int64_t Start, int64_t End);
     bool ReadAt(int64_t Offset, void* Buffer, int64_t Count);
+    int ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error);
 
     std::unique_ptr<TStream> FStream;
     int64_t FSize = 0;
@@ -50,6 +56,8 @@ private:
     int32_t FLength = 0;
     std::vector<uint8_t> FFormat; // the video stream's BITMAPINFOHEADER and colour table
     std::vector<TFrame> FFrames;
+    std::unique_ptr<TRDBitmap> FCanvas; // the last run-length frame decoded
+    int32_t FCanvasFrame = -1;          // its index, -1 for none
 };
 
 // True for a RIFF file of form "AVI "; the position is kept.

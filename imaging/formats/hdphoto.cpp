@@ -54,7 +54,8 @@ int BitsOf(TRDPixelFormat F) {
     case rd8g: return 8;
     case rd16g: return 16;
     case rdRGB48: return 48;
-    case rdCMYK: return 32;
+    case rdCMYK:
+    case rd32RGB: return 32;
     default: return 24;
     }
 }
@@ -149,7 +150,9 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
 
     if (!RDImageSizeAllowed(info.Width, info.Height)) return RDReaderFail(progress, "HD Photo image too large");
     const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
-    if (!Bitmap->Allocate(info.Width, info.Height, BitmapFormatOf(decodeAs)))
+    // The codec converts BGRA to nothing narrower: its colour comes as it is, the alpha byte then left out.
+    const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);
+    if (!Bitmap->Allocate(info.Width, info.Height, decodeFormat))
         return RDReaderFail(progress, "HD Photo bitmap not allocated");
     if (!DecodeInto(decoder, decodeAs, Bitmap, progress)) return;
     if (decodeAs == TJxrPixelFormat::CMYK32)

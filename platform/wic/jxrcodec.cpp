@@ -6,11 +6,13 @@
 #include "platform/sys/stream.h"
 
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +93,7 @@ const TFormatRow kFormats[] = {
     {TJxrPixelFormat::BGR24, &GUID_PKPixelFormat24bppBGR, YUV_444},
     {TJxrPixelFormat::RGB48, &GUID_PKPixelFormat48bppRGB, YUV_444},
     {TJxrPixelFormat::CMYK32, &GUID_PKPixelFormat32bppCMYK, CMYK},
+    {TJxrPixelFormat::BGRA32, &GUID_PKPixelFormat32bppBGRA, YUV_444},
 };
 
 const TFormatRow* RowOf(TJxrPixelFormat F) {
@@ -103,6 +106,32 @@ TJxrPixelFormat FormatOf(const PKPixelFormatGUID& Guid) {
     for (const TFormatRow& r : kFormats)
         if (IsEqualGUID(*r.Guid, Guid)) return r.Format;
     return TJxrPixelFormat::Other;
+}
+
+enum class TChildEnd { Succeeded, Failed, Crashed, NotStarted };
+
+// A child that crashes just ends: the handlers the program set for its own
+// crashes (reports, dumps) would report the parent's, which runs on.
+void DefaultCrashHandling() {
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(s, SIG_DFL);
+}
+
+// jxrlib asserts on some bad container values, ending the process: a step
+// that parses the file runs in a child first, and only a step that ended well
+// there is repeated here (parsing the same bytes takes the same path).
+template <typename Step>
+TChildEnd RunInChild(Step&& S) {
+    const pid_t child = fork();
+    if (child == 0) {
+        DefaultCrashHandling();
+        _exit(S() ? 0 : 1);
+    }
+    if (child < 0) return TChildEnd::NotStarted;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return TChildEnd::Crashed;
+    return WEXITSTATUS(status) == 0 ? TChildEnd::Succeeded : TChildEnd::Failed;
 }
 
 } // namespace
@@ -142,14 +171,22 @@ bool TJxrDecoder::Open(TStream* Stream) {
     if (!FState->Stream) return Error = "HD Photo stream not made", false;
     if (Failed(PKImageDecode_Create_WMP(&FState->Decoder)) || !FState->Decoder)
         return Error = "HD Photo decoder not made", false;
-    if (Failed(FState->Decoder->Initialize(FState->Decoder, FState->Stream)))
+    PKImageDecode* d = FState->Decoder;
+    const int64_t start = LinkOf(FState->Stream).Start;
+    const TChildEnd probe = RunInChild([&] { return !Failed(d->Initialize(d, FState->Stream)); });
+    // The child moved the file offset the two processes share.
+    Stream->Seek(start, TSeekOrigin::soBeginning);
+    if (probe == TChildEnd::Crashed) return Error = "HD Photo header damaged", false;
+    if (probe == TChildEnd::NotStarted) return Error = "HD Photo decoder process not started", false;
+    if (probe == TChildEnd::Failed || Failed(d->Initialize(d, FState->Stream)))
         return Error = "not an HD Photo file", false;
     // The codec reads past a cut-off file without a word: its data must be there.
+    // The alpha plane only has to start inside the file: the reference encoder
+    // writes the plane's end where its length belongs, and the reader drops alpha.
     const WmpDEMisc& misc = FState->Decoder->WMP.wmiDEMisc;
     const int64_t size = Stream->GetSize() - LinkOf(FState->Stream).Start;
     const bool alpha = FState->Decoder->WMP.bHasAlpha;
-    if (int64_t(misc.uImageOffset) + misc.uImageByteCount > size ||
-        (alpha && int64_t(misc.uAlphaOffset) + misc.uAlphaByteCount > size))
+    if (int64_t(misc.uImageOffset) + misc.uImageByteCount > size || (alpha && int64_t(misc.uAlphaOffset) >= size))
         return Error = "HD Photo data runs past the end of the file", false;
     U32 frames = 0;
     if (Failed(FState->Decoder->GetFrameCount(FState->Decoder, &frames))) frames = 1;
@@ -161,7 +198,15 @@ bool TJxrDecoder::SelectFrame(int Index) {
     PKImageDecode* d = FState->Decoder;
     if (!d) return Error = "no HD Photo file open", false;
     if (Index < 0 || Index >= FInfo.FrameCount) return Error = "HD Photo frame not found", false;
-    if (Index != 0 && Failed(d->SelectFrame(d, U32(Index)))) return Error = "HD Photo frame not found", false;
+    if (Index != 0) {
+        TStream* stream = LinkOf(FState->Stream).Stream;
+        const int64_t at = stream->GetPosition();
+        const TChildEnd probe = RunInChild([&] { return !Failed(d->SelectFrame(d, U32(Index))); });
+        stream->Seek(at, TSeekOrigin::soBeginning);
+        if (probe == TChildEnd::Crashed) return Error = "HD Photo header damaged", false;
+        if (probe != TChildEnd::Succeeded || Failed(d->SelectFrame(d, U32(Index))))
+            return Error = "HD Photo frame not found", false;
+    }
     PKPixelFormatGUID format;
     I32 w = 0, h = 0;
     Float dx = 0, dy = 0;
@@ -173,41 +218,125 @@ bool TJxrDecoder::SelectFrame(int Index) {
     return true;
 }
 
-bool TJxrDecoder::DecodeHere(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride) {
+// Rows the child decodes at a time: a multiple of the codec's 16-row
+// macroblocks, small enough to stay in the cache between decoding and sending.
+constexpr int kStripeRows = 64;
+
+// How the child ended: its pixels went straight into the parent's rows, or
+// (where the system refuses writes into another process) into the shared
+// block for the parent to copy.
+constexpr int kExitDirect = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitShared = 2;
+
+bool TJxrDecoder::DecodeStripes(TJxrPixelFormat Target, int64_t Stride, const TStripeSink& Sink) {
     PKImageDecode* d = FState->Decoder;
     const TFormatRow* target = RowOf(Target);
-    PKRect rect = {0, 0, FInfo.Width, FInfo.Height};
-    if (Target == FInfo.Format) return !Failed(d->Copy(d, &rect, Buffer, U32(Stride)));
     PKFormatConverter* converter = nullptr;
-    if (Failed(PKCodecFactory_CreateFormatConverter(&converter)) || !converter) return false;
-    const bool ok = !Failed(converter->Initialize(converter, d, nullptr, *target->Guid)) &&
-                    !Failed(converter->Copy(converter, &rect, Buffer, U32(Stride)));
-    converter->Release(&converter);
+    if (Target != FInfo.Format) {
+        if (Failed(PKCodecFactory_CreateFormatConverter(&converter)) || !converter) return false;
+        if (Failed(converter->Initialize(converter, d, nullptr, *target->Guid))) {
+            converter->Release(&converter);
+            return false;
+        }
+    }
+    const int rows = std::min(kStripeRows, FInfo.Height);
+    // Zeroed: the codec leaves the rows' padding alone, and it is sent too.
+    auto* stripe = static_cast<uint8_t*>(std::calloc(size_t(rows), size_t(Stride)));
+    bool ok = stripe != nullptr;
+    for (int y = 0; ok && y < FInfo.Height; y += rows) {
+        const int n = std::min(rows, FInfo.Height - y);
+        PKRect rect = {0, y, FInfo.Width, n};
+        ok = !Failed(converter ? converter->Copy(converter, &rect, stripe, U32(Stride))
+                               : d->Copy(d, &rect, stripe, U32(Stride))) &&
+             Sink(stripe, y, n);
+    }
+    std::free(stripe);
+    if (converter) converter->Release(&converter);
     return ok;
 }
 
+namespace {
+
+// The pages of Buffer stay out of the child: shared with it, each would be
+// copied on its first write while the child runs.
+class TForkExclusion {
+public:
+    TForkExclusion(uint8_t* Buffer, size_t Bytes) {
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto from = (uintptr_t(Buffer) + page - 1) & ~(page - 1);
+        const auto to = (uintptr_t(Buffer) + Bytes) & ~(page - 1);
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTFORK) == 0)
+            FStart = reinterpret_cast<void*>(from), FLength = to - from;
+    }
+    ~TForkExclusion() {
+        if (FStart) madvise(FStart, FLength, MADV_DOFORK);
+    }
+    TForkExclusion(const TForkExclusion&) = delete;
+    TForkExclusion& operator=(const TForkExclusion&) = delete;
+
+private:
+    void* FStart = nullptr;
+    size_t FLength = 0;
+};
+
+// Count bytes from Local in the child to Remote in the parent.
+bool WriteToParent(pid_t Parent, const uint8_t* Local, uint8_t* Remote, size_t Count) {
+    while (Count > 0) {
+        iovec local{const_cast<uint8_t*>(Local), Count}, remote{Remote, Count};
+        const ssize_t n = process_vm_writev(Parent, &local, 1, &remote, 1, 0);
+        if (n <= 0) return false;
+        Local += n, Remote += n, Count -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
 // jxrlib's entropy decoder crashes on some damaged data: it runs in a child
-// process that hands the pixels back through shared memory, so a damaged file
-// fails the read instead of ending the program.
+// process, so a damaged file fails the read instead of ending the program.
+// The child sends each decoded stripe straight into the caller's rows; the
+// pixels cross once and no second image-sized block is touched.
 bool TJxrDecoder::Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride) {
     if (!FState->Decoder || !RowOf(Target)) return Error = "no HD Photo frame to decode", false;
     const size_t bytes = size_t(Stride) * size_t(FInfo.Height);
-    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return Error = "HD Photo decoding memory not mapped", false;
-    const pid_t child = fork();
-    if (child == 0) _exit(DecodeHere(Target, static_cast<uint8_t*>(shared), Stride) ? 0 : 1);
+    // Pages are only given to the child that writes them: an unused block costs nothing.
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return Error = "HD Photo decoding memory not mapped", false;
+    auto* shared = static_cast<uint8_t*>(mapped);
+    const pid_t parent = getpid();
+    pid_t child = -1;
+    {
+        TForkExclusion exclusion(Buffer, bytes);
+        child = fork();
+        if (child == 0) {
+            DefaultCrashHandling();
+            bool direct = true;
+            const bool ok = DecodeStripes(Target, Stride, [&](const uint8_t* Rows, int Y, int Count) {
+                const size_t at = size_t(Stride) * size_t(Y), n = size_t(Stride) * size_t(Count);
+                if (direct && WriteToParent(parent, Rows, Buffer + at, n)) return true;
+                // Only a refusal from the start switches to the shared block.
+                if (!direct || Y != 0) return false;
+                direct = false;
+                std::memcpy(shared + at, Rows, n);
+                return true;
+            });
+            _exit(!ok ? kExitFailed : direct ? kExitDirect : kExitShared);
+        }
+    }
     int status = 0;
     bool ok = false;
     if (child > 0) {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ok = code == kExitDirect || code == kExitShared;
         Error = ok ? nullptr : WIFSIGNALED(status) ? "HD Photo data damaged" : "HD Photo data not decoded";
+        if (code == kExitShared) std::memcpy(Buffer, shared, bytes);
     } else {
         Error = "HD Photo decoder process not started";
     }
-    if (ok) std::memcpy(Buffer, shared, bytes);
-    munmap(shared, bytes);
+    munmap(mapped, bytes);
     return ok;
 }
 

@@ -10,6 +10,7 @@
 // stream's own errors.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tess {
@@ -27,6 +28,7 @@ enum class TJxrPixelFormat {
     BGR24,  // blue, green, red
     RGB48,  // red, green, blue, native byte order
     CMYK32, // cyan, magenta, yellow, black; 255 full ink
+    BGRA32, // blue, green, red, alpha; read only
 };
 
 struct TJxrFrameInfo {
@@ -46,19 +48,24 @@ public:
     TJxrDecoder(const TJxrDecoder&) = delete;
     TJxrDecoder& operator=(const TJxrDecoder&) = delete;
 
-    // Reads the container and the first frame's header.
+    // Reads the container and the first frame's header. A child process reads
+    // the container (and SelectFrame another frame's) first: one the codec
+    // would abort on fails the call.
     bool Open(TStream* Stream);
     bool SelectFrame(int Index);
     const TJxrFrameInfo& Info() const { return FInfo; }
     // Decodes the whole frame as Target (Other is not a target) into Buffer,
     // rows Stride bytes apart, top row first. Another format than the frame's
     // needs jxrlib's converter to know the pair. The decoding runs in a child
-    // process: damaged data that would crash the codec fail the call.
+    // process: damaged data that would crash the codec fail the call. Buffer
+    // must hold Stride x height bytes: rows are written whole, padding too.
     bool Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride);
     const char* Error = nullptr;
 
 private:
-    bool DecodeHere(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride);
+    // Hands the decoded rows Y .. Y + Count - 1 on, a stripe at a time; false stops.
+    using TStripeSink = std::function<bool(const uint8_t* Rows, int Y, int Count)>;
+    bool DecodeStripes(TJxrPixelFormat Target, int64_t Stride, const TStripeSink& Sink);
     struct TState;
     std::unique_ptr<TState> FState;
     TJxrFrameInfo FInfo;

@@ -50,17 +50,21 @@ std::string BitmapInfo(int W, int H, int Bits, const std::string& Compression, c
            LE32(0) + LE32(0) + LE32(uint32_t(Palette.size() / 4)) + LE32(0) + Palette;
 }
 
-// An audio stream first, so that the video frames are "01dc" chunks.
-std::string AVI(const std::string& Format, const std::vector<std::string>& Frames, uint32_t Length = 0) {
-    std::string movi;
+// An audio stream first, so that the video frames are "01dc" chunks. Keys, when
+// given, fill the index with each frame's key flag.
+std::string AVI(const std::string& Format, const std::vector<std::string>& Frames, uint32_t Length = 0,
+                const std::vector<bool>& Keys = {}) {
+    std::string movi, index;
     for (const std::string& f : Frames) movi += Chunk("00wb", "au") + Chunk("01dc", f);
+    for (bool key : Keys)
+        index += "00wb" + LE32(0x10) + LE32(0) + LE32(2) + "01dc" + LE32(key ? 0x10 : 0) + LE32(0) + LE32(0);
     const std::string hdrl =
         Chunk("avih", std::string(56, '\0')) +
         List("strl",
              Chunk("strh", StreamHeader("auds", "\0\0\0\0", 1, 8000, 0)) + Chunk("strf", std::string(16, '\0'))) +
         List("strl", Chunk("strh", StreamHeader("vids", "none", 1, 25, Length ? Length : uint32_t(Frames.size()))) +
                          Chunk("strf", Format));
-    const std::string body = "AVI " + List("hdrl", hdrl) + List("movi", movi) + Chunk("idx1", "");
+    const std::string body = "AVI " + List("hdrl", hdrl) + List("movi", movi) + Chunk("idx1", index);
     return "RIFF" + LE32(uint32_t(body.size())) + body;
 }
 
@@ -166,6 +170,68 @@ TEST_F(AVIThroughComponent, FramesOfEveryBuiltCodecLoadByIndex) {
         EXPECT_EQ(io->Params->BITSPERSAMPLE, 8);
         EXPECT_EQ(io->Params->SAMPLESPERPIXEL, c.Bits == 8 ? 1 : 3);
         EXPECT_EQ(finishes, 2);
+    }
+}
+
+// Run-length frames after a key frame are deltas: a jump, an early end of row
+// or of bitmap, or an empty chunk leaves the pixels of the frame before.
+TEST_F(AVIThroughComponent, RunLengthDeltaFramesKeepThePixelsTheyDoNotDraw) {
+    constexpr int W = 6, H = 4;
+    using Picture = std::vector<uint8_t>; // indexes, top row first
+    auto full = [&](const Picture& P) {
+        std::string s;
+        for (int y = H - 1; y >= 0; --y) {
+            uint8_t out[64];
+            const int n = RDBMPEncodeRLE8(&P[size_t(W * y)], W, out);
+            s += std::string(reinterpret_cast<const char*>(out), size_t(n));
+        }
+        return s + std::string("\0\1", 2);
+    };
+    Picture first(W * H), second(W * H);
+    for (int i = 0; i < W * H; ++i) first[size_t(i)] = uint8_t(10 + i), second[size_t(i)] = uint8_t(100 + i);
+    // What each frame shows, drawn by hand from its codes.
+    std::vector<Picture> shown{first};
+    shown.push_back(shown.back()); // jump 2 right and 1 up, two of colour 200, end
+    shown.back()[W * 2 + 2] = shown.back()[W * 2 + 3] = 200;
+    shown.push_back(shown.back()); // empty chunk
+    shown.push_back(shown.back()); // end of the bottom row, three literal colours on the next, end
+    shown.back()[W * 2 + 0] = 7, shown.back()[W * 2 + 1] = 8, shown.back()[W * 2 + 2] = 9;
+    shown.push_back(second);       // a key frame
+    shown.push_back(shown.back()); // one run of colour 50 at the bottom left, end
+    shown.back()[W * 3 + 0] = 50;
+    const std::vector<std::string> frames{
+        full(first),  std::string("\0\2\2\1\2\310\0\1", 8), "", std::string("\0\0\0\3\7\10\11\0\0\1", 10),
+        full(second), std::string("\1\62\0\1", 4),
+    };
+    std::string palette;
+    for (int i = 0; i < 256; ++i) palette += std::string{char(i), char(i), char(i), 0};
+    const std::string format = BitmapInfo(W, H, 8, "1", palette);
+    auto expect = [&](int Frame) {
+        SCOPED_TRACE(Frame);
+        ASSERT_FALSE(io->Aborting);
+        TRDBitmap* got = io->GetRDBitmap();
+        ASSERT_EQ(got->GetWidth(), W);
+        ASSERT_EQ(got->GetHeight(), H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) ASSERT_EQ(got->GetPixelRGB(x, y).G, shown[size_t(Frame)][size_t(W * y + x)]);
+    };
+    struct Case {
+        const char* Name;
+        std::vector<bool> Keys;
+        std::vector<int> Order;
+    };
+    const Case cases[] = {
+        {"in order, no index", {}, {0, 1, 2, 3, 4, 5}},
+        {"seeks, no index", {}, {3, 1, 5, 2, 2, 0, 3}},
+        {"seeks, key frames indexed", {true, false, false, false, true, false}, {5, 3, 4, 1, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(io->OpenAVIFile(Write(AVI(format, frames, 0, c.Keys))), int(frames.size()));
+        for (int i : c.Order) {
+            io->LoadFromAVI(i);
+            expect(i);
+        }
     }
 }
 

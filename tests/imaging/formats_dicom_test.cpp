@@ -185,6 +185,59 @@ TEST(DicomReader, NativeEightBitLayouts) {
     }
 }
 
+// A class-library bitmap holds no 16-bit grey: the image arrives there as the
+// colour of what a memory bitmap reads; a failed read leaves it alone and
+// reaches the caller's flag with its reason.
+TEST(DicomReader, ClassLibraryBitmapTakesTheImageAsColour) {
+    DicomImage grey16;
+    grey16.Width = 5, grey16.Height = 3, grey16.BitsStored = 12;
+    for (int i = 0; i < 15; ++i) grey16.Pixels += US(uint16_t(i * 270));
+    DicomImage grey8 = grey16;
+    grey8.BitsAllocated = 8, grey8.BitsStored = 8, grey8.Pixels.clear();
+    for (int i = 0; i < 15; ++i) grey8.Pixels += char(i * 17);
+    DicomImage rgb = grey8;
+    rgb.Samples = 3, rgb.Photometric = "RGB", rgb.Pixels.clear();
+    for (int i = 0; i < 45; ++i) rgb.Pixels += char(i * 5);
+    DicomImage cut = grey16;
+    cut.Pixels.resize(10);
+    struct Case {
+        const char* Name;
+        std::string File;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {"16-bit grey", BuildDicom(grey16), false},
+        {"8-bit grey", BuildDicom(grey8), false},
+        {"colour", BuildDicom(rgb), false},
+        {"data shorter than the image", BuildDicom(cut), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap classBitmap;
+        classBitmap.SetLocation(rdTBitmap);
+        classBitmap.Allocate(2, 2, rd24RGB);
+        reinterpret_cast<TRGB*>(classBitmap.GetScanline(1))[1] = TRGB{1, 2, 3};
+        TIOParamsVals p(nullptr), q(nullptr);
+        const test::ReadResult r = test::ReadBytes(
+            c.File, [&](TStream* S, TRDProgressRecord& P) { RDReadDICOMStream(S, p, &classBitmap, P, false); });
+        EXPECT_EQ(classBitmap.GetLocation(), rdTBitmap);
+        if (c.Fails) {
+            EXPECT_TRUE(r.Aborting);
+            EXPECT_NE(r.Reason, nullptr);
+            ASSERT_EQ(classBitmap.GetWidth(), 2);
+            EXPECT_EQ(classBitmap.GetPixelRGB(1, 1), (TRGB{1, 2, 3}));
+            continue;
+        }
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        auto memory = ReadDicom(c.File, q);
+        memory->SetPixelFormat(rd24RGB);
+        EXPECT_EQ(classBitmap.GetPixelFormat(), rd24RGB);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(classBitmap), test::BitmapRGBA(*memory)));
+        EXPECT_EQ(p.BITSPERSAMPLE, q.BITSPERSAMPLE);
+        EXPECT_EQ(p.WIDTH, 5);
+    }
+}
+
 TEST(DicomReader, FileWithoutPreambleReadsTheSame) {
     DicomImage d;
     d.Pixels = Samples16(std::vector<int>(35, 0));

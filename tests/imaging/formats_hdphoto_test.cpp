@@ -55,41 +55,61 @@ protected:
     TempDir dir;
 };
 
-// Lossless files of the reference encoder read as its decoder reads them.
+// Files of the reference encoder read as its decoder reads them; lossless ones
+// as their source. Images taller than the decoder's stripes, lossy with the
+// overlap filter across the stripes' edges, too.
 TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
-    ASSERT_TRUE(Run("convert -size 37x23 plasma:fractal -seed 5 -type truecolor BMP3:" + ShellQuote(dir / "c.bmp")));
-    ASSERT_TRUE(
-        Run("convert " + ShellQuote(dir / "c.bmp") + " -colorspace gray -depth 8 " + ShellQuote(dir / "g.pgm")));
+    for (const char* size : {"37x23", "45x150"}) {
+        const std::string s = size;
+        ASSERT_TRUE(Run("convert -size " + s +
+                        " plasma:fractal -seed 5 -type truecolor BMP3:" + ShellQuote(dir / (s + "c.bmp"))));
+        ASSERT_TRUE(Run("convert " + ShellQuote(dir / (s + "c.bmp")) + " -colorspace gray -depth 8 " +
+                        ShellQuote(dir / (s + "g.pgm"))));
+    }
+    // With alpha, which the reader leaves out: compared with the source without it.
+    ASSERT_TRUE(Run("convert " + ShellQuote(dir / "45x150c.bmp") +
+                    " -alpha set -channel A -evaluate set 60% +channel -depth 8 " + ShellQuote(dir / "45x150a.tif")));
+    ASSERT_TRUE(Run("convert " + ShellQuote(dir / "45x150a.tif") +
+                    " -alpha off -type truecolor BMP3:" + ShellQuote(dir / "45x150o.bmp")));
     struct Case {
         const char* Name;
         const char* Input;
-        const char* Format;
+        const char* Options;
         bool Native;
         TRDPixelFormat Expected;
     };
     const Case cases[] = {
-        {"24-bit BGR", "c.bmp", "0", false, rd24RGB},
-        {"8-bit grey, native", "g.pgm", "2", true, rd8g},
-        {"8-bit grey as colour", "g.pgm", "2", false, rd24RGB},
+        {"24-bit BGR", "37x23c.bmp", "-c 0 -q 1", false, rd24RGB},
+        {"8-bit grey, native", "37x23g.pgm", "-c 2 -q 1", true, rd8g},
+        {"8-bit grey as colour", "37x23g.pgm", "-c 2 -q 1", false, rd24RGB},
+        {"tall 24-bit BGR", "45x150c.bmp", "-c 0 -q 1", false, rd24RGB},
+        {"tall 24-bit BGR, lossy, overlapped", "45x150c.bmp", "-c 0 -q 40 -l 2", false, rd24RGB},
+        {"tall 8-bit grey as colour, lossy", "45x150g.pgm", "-c 2 -q 30 -l 1", false, rd24RGB},
+        {"32-bit BGRA as colour", "45x150a.tif", "-c 22 -q 1", false, rd24RGB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = dir / "t.jxr", decoded = dir / "t.bmp";
         std::remove(decoded.c_str());
-        ASSERT_TRUE(
-            Run("JxrEncApp -i " + ShellQuote(dir / c.Input) + " -o " + ShellQuote(file) + " -c " + c.Format + " -q 1"));
-        ASSERT_TRUE(Run("JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
+        ASSERT_TRUE(Run("JxrEncApp -i " + ShellQuote(dir / c.Input) + " -o " + ShellQuote(file) + " " + c.Options));
+        // The tool decodes alpha into its output; the source without alpha is the reference then.
+        const bool alpha = std::strstr(c.Input, "a.tif") != nullptr;
+        ASSERT_TRUE(Run(alpha ? "cp " + ShellQuote(dir / "45x150o.bmp") + " " + ShellQuote(decoded)
+                              : "JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded)));
         TIOParamsVals p(nullptr);
         p.ISNATIVEPIXELFORMAT = c.Native;
         test::ReadResult r;
         auto b = ReadHDP(test::ReadFile(file), p, &r);
         ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
         EXPECT_EQ(b->GetPixelFormat(), c.Expected);
-        EXPECT_EQ(p.WIDTH, 37);
-        EXPECT_EQ(p.HEIGHT, 23);
+        const int w = std::stoi(c.Input), h = std::stoi(std::strchr(c.Input, 'x') + 1);
+        EXPECT_EQ(p.WIDTH, w);
+        EXPECT_EQ(p.HEIGHT, h);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(decoded)));
         // And the source itself: the tool's lossless mode is exact.
-        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(dir / c.Input)));
+        if (std::strstr(c.Options, "-q 1") && !alpha) {
+            EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(dir / c.Input)));
+        }
     }
 }
 
@@ -213,6 +233,13 @@ TEST_F(HDPTest, ProgressAtBothEnds) {
     EXPECT_EQ(seen, (std::vector<int>{0, 100, 0, 100}));
 }
 
+const char kAbortingContainer[] =
+    "\x49\x49\xbc\x01\x20\x00\x00\x00\x24\xc3\xdd\x6f\x03\x4e\xfe\x4b\xb1\x85\x3d\x77\x76\x8d\xc9\x0c"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x08\x00\x01\xbc\x01\x00\x10\x00\x00\x00\x08\x00\x00\x00\x02\xbc"
+    "\x04\x00\x01\x00\x00\x00\x82\xbc\x0b\x00\x01\x00\x00\x00\x00\x00\xc0\xff\x83\xbc\x0b\x00\x01\x00"
+    "\x00\x00\x00\x00\xc0\x42\xc0\xbc\x04\x00\x01\x00\x00\x00\x86\x00\x00\x00\xc1\xbc\x04\x00\x01\x00"
+    "\x00\x00\x97\x00\x00\x00\x00\x00\x00\x00\x57\x4d\x50\x48\x4f\x54\x4f\x00\x11\x45\x26\x41";
+
 TEST_F(HDPTest, BadInputSetsTheFlag) {
     TIOParamsVals p(nullptr);
     const std::string good = WriteHDP(picture, p);
@@ -227,6 +254,8 @@ TEST_F(HDPTest, BadInputSetsTheFlag) {
         {"cut short", good.substr(0, good.size() / 2), 0},
         {"header only", good.substr(0, 40), 0},
         {"a frame that is not there", good, 3},
+        // An orientation value past the codec's table: its parser asserts.
+        {"a container value the codec aborts on", std::string(kAbortingContainer, sizeof kAbortingContainer - 1), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
