@@ -471,6 +471,57 @@ private:
     // Layer 0's image: zoom, scrolling and centring are laid out on it.
     TRDBitmap* BaseImage() { return FLayers.empty() ? FImage.get() : FLayers[0]->Bitmap; }
     void DrawLayer(TRDLayer* L, bool Simple, TRDBitmap* Dest, const TRect* Clip);
+
+    // mouse gestures (viewmousestrokes.cpp, viewgrips.cpp, viewhover.cpp, viewselectzoom.cpp)
+public:
+    // The ellipse from the press point to (X, Y); Shift adds it as a new sub-polygon.
+    void SelectCircleTo(int X, int Y, TShiftState Shift);
+    // 0 when a press at (X, Y) starts moving the selection, else -1.
+    int IsInsideSelection(int X, int Y, TShiftState Shift);
+    // The grip of a rectangular selection under (X, Y): 1..4 corners from the
+    // top-left clockwise, 5..8 the left, right, top and bottom sides; 0 none.
+    int FindSelectionGrip(int X, int Y, TShiftState Shift);
+    // The grip to go on with: mirrored once the drag crosses the opposite side.
+    int ResizeSelectionByGrip(int Grip, int X, int Y, bool KeepAspect);
+    void ResizeLayerByGrip(int X, int Y, bool KeepAspect);
+    // Zooms so the selection fills the view, removing it.
+    void ZoomSelection(bool Proportional, bool FireZoomIn);
+    int SelX2();
+    int SelY2();
+    bool ZoomSelectionProportional = true;
+    int LayersRotationStep = 45;
+    bool LayerEditUndo = false;
+    // Half the side of a selection grip, in client pixels.
+    int SelectionGripSize = 5;
+    std::function<void(TObject* Sender, int Grip)> OnMouseInResizingGrip;
+    TNotifyEvent OnMouseInSel;
+
+private:
+    void SelectionMouseDown(TShiftState Shift, int X, int Y);
+    bool SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P);
+    // True when the release changed the selection.
+    bool SelectionMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y, bool Still);
+    void LayerMouseDown(int X, int Y);
+    void LayerMouseMove(TShiftState Shift, int X, int Y);
+    void LayerMouseUp(int X, int Y);
+    bool LayerGestureRunning() const {
+        return FPickedLayer >= 0 || FRotatingLayer >= 0 || FCenterLayer >= 0 || FLayerGrip != 0;
+    }
+    void SaveLayerUndo(TRDUndoSource Source);
+    void HoverCursor(TShiftState Shift, int X, int Y);
+    void MovingScroll(int X, int Y);
+    void PolygonRubberLine(TShiftState Shift, int X, int Y);
+    void DrawRubberLine();
+    void WMLButtonDblClk(TMessage& M);
+    bool FLassoStroke = false;
+    bool FRubberShown = false;
+    TPoint FRubberEnd{0, 0};
+    TRect FGripBox{0, 0, 0, 0};
+    int FLayerGrip = 0;
+    TRect FLayerGripRect{0, 0, 0, 0};
+    int FRotatingLayer = -1, FCenterLayer = -1;
+    double FRotateAngle = 0;
+    bool FUndoSaved = false;
 };
 
 // True when a layers stream starts at the stream's position (left where it was).
