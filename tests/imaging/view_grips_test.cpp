@@ -1,5 +1,6 @@
 // Layer gestures driven by injected mouse input: resizing by grips, rotating
 // and moving the rotation centre, the hover cursors, the moving scroll.
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/view/rododuzview.h"
 #include "tests/imaging/viewmousefixture.h"
 
@@ -158,6 +159,38 @@ TEST_F(GripTest, HoverCursorsOverLayers) {
         Move(OX + c.X, OY + c.Y);
         EXPECT_EQ(v->GetShownCursor(), c.Want);
     }
+}
+
+TEST_F(GripTest, EachLayerGestureSavesOneUndoEntry) {
+    TRododUzView* v = OpenWithLayer(RDMi(miMoveLayers) | RDMi(miResizeLayers), 10, 10);
+    v->LayerEditUndo = true;
+    TRododUzProc* proc = v->GetProc();
+    proc->SetUndoLimit(10);
+    const int before = proc->GetUndoCount();
+    Drag(OX + 30, OY + 30, OX + 50, OY + 50); // resize
+    EXPECT_EQ(proc->GetUndoCount(), before + 1);
+    Placed(v);
+    Drag(OX + 15, OY + 22, OX + 25, OY + 30); // move
+    EXPECT_EQ(proc->GetUndoCount(), before + 2);
+    Press(OX + 15, OY + 22); // a click changes nothing and saves nothing
+    Release(OX + 15, OY + 22);
+    EXPECT_EQ(proc->GetUndoCount(), before + 2);
+}
+
+TEST_F(GripTest, RightButtonLayerMoveEndsWithItsRelease) {
+    TRododUzView* v = OpenWithLayer(RDMi(miMoveLayers), 10, 10);
+    v->SetSelectionOptions(RDDefaultSelectionOptions | RDSelOpt(rdsoRightButtonSelectLayers));
+    std::vector<TRDLayerEvent> events;
+    v->OnLayerNotify = [&](TObject*, TRDLayer*, TRDLayerEvent E) { events.push_back(E); };
+    Press(OX + 15, OY + 15, 1);
+    Move(OX + 20, OY + 18);
+    Release(OX + 20, OY + 18, 1);
+    EXPECT_EQ(v->Layers(1)->PosX, 15);
+    EXPECT_EQ(events, (std::vector<TRDLayerEvent>{rdlSelected, rdlMoving, rdlMoved}));
+    // The layer is let go: a later move without a button leaves it where it is.
+    Move(OX + 60, OY + 60);
+    EXPECT_EQ(v->Layers(1)->PosX, 15);
+    EXPECT_EQ(v->GetShownCursor(), 1785);
 }
 
 TEST_F(GripTest, MovingScrollFollowsThePointer) {

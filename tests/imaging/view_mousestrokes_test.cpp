@@ -86,6 +86,19 @@ TEST_F(StrokeTest, RightButtonReleaseFinishesThePolygonWhenAsked) {
     EXPECT_EQ(v->GetSelectionPointCount(), 1);
 }
 
+TEST_F(StrokeTest, RightButtonReleaseWithoutAStrokeKeepsTheSelection) {
+    // A selection held only in the mask has no polygon to rebuild it from.
+    TRododUzView* v = Open(RDMi(miSelectPolygon));
+    v->SetSelectionOptions(RDDefaultSelectionOptions | RDSelOpt(rdsoRightButtonTerminatePolySelect));
+    v->GetRDBitmap()->FillRect(10, 10, 29, 29, 0xFFFFFF);
+    v->MagicWandMode = 1;
+    v->SelectMagicWand(OX + 15, OY + 15, false);
+    ASSERT_TRUE(v->HasSelection());
+    Click(OX + 60, OY + 60, 1);
+    ASSERT_TRUE(v->HasSelection());
+    ExpectBox(v->GetSelectionMask(), 10, 10, 29, 29);
+}
+
 TEST_F(StrokeTest, LassoDrawsFreehandAndAClickRemovesIt) {
     TRododUzView* v = Open(RDMi(miSelectLasso));
     int changes = 0;
@@ -266,6 +279,12 @@ TEST_F(StrokeTest, ZoomRectangleZoomsAndKeepsTheSelection) {
     // A click drags no rectangle and leaves the zoom alone.
     Click(10, 10);
     EXPECT_EQ(v->GetZoomX(), 500);
+    EXPECT_EQ(v->GetSelectionStackCount(), 0);
+    ExpectBox(v->GetSelectionMask(), 70, 60, 89, 74);
+    // With click zoom as well, the click zooms and the selection set aside comes back.
+    v->SetMouseInteract(RDMi(miZoom) | RDMi(miSelectZoom));
+    Click(v->GetOffsetX() + 10, v->GetOffsetY() + 10);
+    EXPECT_EQ(v->GetZoomX(), 600);
     EXPECT_EQ(v->GetSelectionStackCount(), 0);
     ExpectBox(v->GetSelectionMask(), 70, 60, 89, 74);
 }
