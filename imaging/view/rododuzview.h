@@ -491,8 +491,12 @@ public:
     bool ZoomSelectionProportional = true;
     int LayersRotationStep = 45;
     bool LayerEditUndo = false;
-    // Half the side of a selection grip, in client pixels.
+    // Grips of a rectangular selection: half the side in client pixels; shape 0 square, 1 ellipse.
     int SelectionGripSize = 5;
+    int SelectionGripShape = 1;
+    TColor SelectionGripPenColor = 0, SelectionGripBrushColor = 0xBAFFFF;
+    TBrushStyle SelectionGripBrushStyle = bsSolid;
+    bool SelectionSideGrips = true;
     std::function<void(TObject* Sender, int Grip)> OnMouseInResizingGrip;
     TNotifyEvent OnMouseInSel;
 
@@ -513,6 +517,7 @@ private:
     void PolygonRubberLine(TShiftState Shift, int X, int Y);
     void DrawRubberLine();
     void WMLButtonDblClk(TMessage& M);
+    void DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, int Y2);
     bool FLassoStroke = false;
     bool FRubberShown = false;
     TPoint FRubberEnd{0, 0};

@@ -4,6 +4,7 @@
 #include "tests/imaging/viewscreenshot.h"
 #include "tests/platform/x11_fixture.h"
 
+#include <cstdlib>
 #include <string>
 
 using namespace tess;
@@ -12,6 +13,8 @@ namespace {
 
 class X11GestureTest : public test::X11ViewTest {
 protected:
+    // The default grip's half side, and a pixel for the anti-aliased rim.
+    static constexpr int SideGripReach = 6;
     // A 304 x 304 view showing a grey 240 x 200 image at 100 %.
     TRododUzView* NewView(TForm* F) {
         auto* v = new TRododUzView(F);
@@ -71,16 +74,53 @@ TEST_F(X11GestureTest, MarchingAntsSurroundADraggedRectangle) {
     for (const auto& s : sides) {
         SCOPED_TRACE(s.Name);
         int ants = 0, total = 0;
-        for (int a = s.Horizontal ? s.X1 : s.Y1; a <= (s.Horizontal ? s.X2 : s.Y2); ++a, ++total) {
+        for (int a = s.Horizontal ? s.X1 : s.Y1; a <= (s.Horizontal ? s.X2 : s.Y2); ++a) {
+            if (std::abs(a - (s.Horizontal ? 89 : 84)) <= SideGripReach) continue; // the side's grip
             bool hit = false;
             for (int b = s.Horizontal ? s.Y1 : s.X1; b <= (s.Horizontal ? s.Y2 : s.X2); ++b)
                 hit = hit || IsAnt(s.Horizontal ? At(d, w, ox + a, oy + b) : At(d, w, ox + b, oy + a));
             ants += hit;
+            ++total;
         }
         EXPECT_GE(ants * 10, total * 9) << ants << " of " << total;
     }
-    EXPECT_TRUE(IsGrey(At(d, w, ox + 90, oy + 85)));   // inside
+    // The grips, at the corners and the middles of the sides (the right and
+    // bottom edges are the last selected pixels, 139 and 119).
+    for (auto [x, y] : {std::pair{42, 52}, {137, 117}, {89, 52}, {137, 84}}) {
+        SCOPED_TRACE(testing::Message() << "grip at " << x << "," << y);
+        const uint8_t* p = At(d, w, ox + x, oy + y);
+        EXPECT_EQ(p[0], 255);
+        EXPECT_EQ(p[1], 255);
+        EXPECT_EQ(p[2], 0xBA);
+    }
+    EXPECT_TRUE(IsGrey(At(d, w, ox + 90, oy + 95)));   // inside
     EXPECT_TRUE(IsGrey(At(d, w, ox + 200, oy + 170))); // outside
+}
+
+TEST_F(X11GestureTest, WhileDraggingOnlyTheCurrentRectangleShows) {
+    TForm* f = ShownForm("Tess drag", 40, 40, 360, 360);
+    TRododUzView* v = NewView(f);
+    v->SetMouseInteract(RDMi(miSelect));
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    auto at = [&](int X, int Y) {
+        TPoint p = v->ClientToScreen({ox + X, oy + Y});
+        return " mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    // Out to (140, 120), then back to (80, 80) with the button still held.
+    RunPumping("xdotool" + at(40, 50) + " mousedown 1" + at(90, 85) + at(140, 120) + at(110, 100) + at(80, 80));
+    PumpUntil([] { return false; }, 300);
+    test::TempDir dir;
+    std::vector<uint8_t> d = ViewScreenshot(v, dir / "drag.ppm");
+    RunPumping("xdotool mouseup 1");
+    ASSERT_FALSE(d.empty());
+    const int w = v->GetViewWidth();
+    int stale = 0;
+    for (int x = 90; x <= 140; ++x) stale += !IsGrey(At(d, w, ox + x, oy + 119)); // the larger one's bottom
+    for (int y = 90; y <= 120; ++y) stale += !IsGrey(At(d, w, ox + 139, oy + y)); // and right side
+    EXPECT_EQ(stale, 0);
+    int ants = 0;
+    for (int x = 45; x <= 75; ++x) ants += IsAnt(At(d, w, ox + x, oy + 79)); // the current bottom
+    EXPECT_GE(ants, 25);
 }
 
 TEST_F(X11GestureTest, ADraggedLayerMovesOnTheScreen) {
