@@ -135,7 +135,7 @@ void TRododUzView::DeSelect() {
     }
     FPolygon.Clear();
     EnsureMask()->Empty();
-    FPolyStroke = FRectDrag = FEllipseDrag = false;
+    FPolyStroke = FLassoStroke = FRectDrag = FEllipseDrag = false;
     FGripDrag = 0;
     FMoveState = -1;
     RestoreCursor();
