@@ -519,7 +519,6 @@ private:
     void WMLButtonDblClk(TMessage& M);
     void DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, int Y2);
     bool FLassoStroke = false;
-    bool FRubberShown = false;
     TPoint FRubberEnd{0, 0};
     TRect FGripBox{0, 0, 0, 0};
     int FLayerGrip = 0;

@@ -179,7 +179,6 @@ void TRododUzView::SelectionMouseDown(TShiftState Shift, int X, int Y) {
             else DeSelect();
         }
         AddSelPoint(X, Y);
-        FRubberShown = false; // the repaint took the old line away
         FRubberEnd = TPoint{X, Y};
         FPolyStroke = true;
         FLassoStroke = Has(miSelectLasso);
@@ -233,7 +232,6 @@ bool TRododUzView::SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P)
             // A held button draws freehand in both stroke kinds.
             AutoScrollDrag();
             AddSelPoint(P.x, P.y);
-            FRubberShown = false;
             if (OnSelectionChanging) OnSelectionChanging(this);
         } else if (FEllipseDrag) {
             SelectCircleTo(P.x, P.y, Shift);
@@ -272,7 +270,6 @@ bool TRododUzView::SelectionMouseUp(TMouseButton Button, TShiftState Shift, int 
         if (left && Has(miSelectPolygon)) {
             if (!moving) {
                 Update();
-                FRubberShown = false;
                 return false;
             }
         } else if (left && Has(miSelectMagicWand)) {
@@ -291,7 +288,6 @@ bool TRododUzView::SelectionMouseUp(TMouseButton Button, TShiftState Shift, int 
     }
     FMoveState = -1;
     Update();
-    FRubberShown = false;
     return true;
 }
 
@@ -313,8 +309,11 @@ void TRododUzView::DrawRubberLine() {
 }
 
 void TRododUzView::PolygonRubberLine(TShiftState Shift, int X, int Y) {
-    // Drawn inverted: drawing the same line again takes it away.
-    if (FRubberShown) DrawRubberLine();
+    // The old line goes with a copy of the back buffer rather than by drawing
+    // it inverted again: a repaint in between would have taken it already,
+    // and inverting again would bring it back for good.
+    Paint();
+    DrawSelection(false, true);
     int32_t x = X, y = Y;
     if (((Shift & ssAlt) || SelectionConstrained) && !FPolygon.IsEmpty() && !RDIsSeparator(FPolygon.Points.back())) {
         const TRDPoint& q = FPolygon.Points.back();
@@ -322,16 +321,12 @@ void TRododUzView::PolygonRubberLine(TShiftState Shift, int X, int Y) {
     }
     FRubberEnd = TPoint{x, y};
     DrawRubberLine();
-    FRubberShown = true;
     if (OnSelectionChanging) OnSelectionChanging(this);
 }
 
 void TRododUzView::WMLButtonDblClk(TMessage& M) {
     TRDView::WndProc(M);
-    if (FPolyStroke && !FLassoStroke && FMoveState == -1) {
-        EndSelectPolygon((M.WParam & MK_SHIFT) != 0, true);
-        FRubberShown = false;
-    }
+    if (FPolyStroke && !FLassoStroke && FMoveState == -1) EndSelectPolygon((M.WParam & MK_SHIFT) != 0, true);
 }
 
 } // namespace tess

@@ -123,6 +123,32 @@ TEST_F(X11GestureTest, WhileDraggingOnlyTheCurrentRectangleShows) {
     EXPECT_GE(ants, 25);
 }
 
+TEST_F(X11GestureTest, PolygonRubberLineFollowsThePointer) {
+    TForm* f = ShownForm("Tess rubber", 40, 40, 360, 360);
+    TRododUzView* v = NewView(f);
+    v->SetMouseInteract(RDMi(miSelectPolygon));
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    auto at = [&](int X, int Y) {
+        TPoint p = v->ClientToScreen({ox + X, oy + Y});
+        return " mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    RunPumping("xdotool" + at(40, 40) + " click 1" + at(120, 40) + " click 1" + at(120, 140));
+    PumpUntil([] { return false; }, 200);
+    RunPumping("xdotool" + at(170, 40) + at(180, 40));
+    PumpUntil([] { return false; }, 200);
+    test::TempDir dir;
+    std::vector<uint8_t> d = ViewScreenshot(v, dir / "rubber.ppm");
+    ASSERT_FALSE(d.empty());
+    const int w = v->GetViewWidth();
+    // The line from the last point (120, 40) to the pointer, inverted over grey;
+    // the one drawn toward (120, 140) before is gone.
+    int line = 0, stale = 0;
+    for (int x = 130; x <= 170; ++x) line += At(d, w, ox + x, oy + 40)[0] == 0x7F;
+    for (int y = 60; y <= 130; ++y) stale += !IsGrey(At(d, w, ox + 120, oy + y));
+    EXPECT_GE(line, 38);
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(X11GestureTest, ADraggedLayerMovesOnTheScreen) {
     TForm* f = ShownForm("Tess layer", 40, 40, 360, 360);
     TRododUzView* v = NewView(f);
