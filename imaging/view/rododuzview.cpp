@@ -166,6 +166,7 @@ void TRododUzView::WndProc(TMessage& M) {
     case WM_HSCROLL: WMScroll(M, true); return;
     case WM_VSCROLL: WMScroll(M, false); return;
     case WM_MOUSEWHEEL: WMMouseWheel(M); return;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TRDView::WndProc(M);

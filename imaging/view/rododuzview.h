@@ -516,6 +516,59 @@ private:
     TRDWallPaperStyle FWallPaperStyle = rdwoNormal;
     std::unique_ptr<TRDBitmap> FNavigatorDim;
     int FAlphaDropIndex = -1;
+
+    // mouse gestures (viewmousestrokes.cpp, viewgrips.cpp, viewhover.cpp, viewselectzoom.cpp)
+public:
+    // The ellipse from the press point to (X, Y); Shift adds it as a new sub-polygon.
+    void SelectCircleTo(int X, int Y, TShiftState Shift);
+    // 0 when a press at (X, Y) starts moving the selection, else -1.
+    int IsInsideSelection(int X, int Y, TShiftState Shift);
+    // The grip of a rectangular selection under (X, Y): 1..4 corners from the
+    // top-left clockwise, 5..8 the left, right, top and bottom sides; 0 none.
+    int FindSelectionGrip(int X, int Y, TShiftState Shift);
+    // The grip to go on with: mirrored once the drag crosses the opposite side.
+    int ResizeSelectionByGrip(int Grip, int X, int Y, bool KeepAspect);
+    void ResizeLayerByGrip(int X, int Y, bool KeepAspect);
+    // Zooms so the selection fills the view, removing it.
+    void ZoomSelection(bool Proportional, bool FireZoomIn);
+    bool ZoomSelectionProportional = true;
+    int LayersRotationStep = 45;
+    bool LayerEditUndo = false;
+    // Grips of a rectangular selection: half the side in client pixels; shape 0 square, 1 ellipse.
+    int SelectionGripSize = 5;
+    int SelectionGripShape = 1;
+    TColor SelectionGripPenColor = 0, SelectionGripBrushColor = 0xBAFFFF;
+    TBrushStyle SelectionGripBrushStyle = bsSolid;
+    bool SelectionSideGrips = true;
+    std::function<void(TObject* Sender, int Grip)> OnMouseInResizingGrip;
+    TNotifyEvent OnMouseInSel;
+
+private:
+    void SelectionMouseDown(TShiftState Shift, int X, int Y);
+    bool SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P);
+    // True when the release changed the selection.
+    bool SelectionMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y, bool Still);
+    void LayerMouseDown(int X, int Y);
+    void LayerMouseMove(TShiftState Shift, int X, int Y);
+    void LayerMouseUp(int X, int Y);
+    bool LayerGestureRunning() const {
+        return FPickedLayer >= 0 || FRotatingLayer >= 0 || FCenterLayer >= 0 || FLayerGrip != 0;
+    }
+    void SaveLayerUndo(TRDUndoSource Source);
+    void HoverCursor(TShiftState Shift, int X, int Y);
+    void MovingScroll(int X, int Y);
+    void PolygonRubberLine(TShiftState Shift, int X, int Y);
+    void DrawRubberLine();
+    void WMLButtonDblClk(TMessage& M);
+    void DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, int Y2);
+    bool FLassoStroke = false;
+    TPoint FRubberEnd{0, 0};
+    TRect FGripBox{0, 0, 0, 0};
+    int FLayerGrip = 0;
+    TRect FLayerGripRect{0, 0, 0, 0};
+    int FRotatingLayer = -1, FCenterLayer = -1;
+    double FRotateAngle = 0;
+    bool FUndoSaved = false;
 };
 
 // True when a layers stream starts at the stream's position (left where it was).

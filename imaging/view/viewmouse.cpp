@@ -1,5 +1,6 @@
-// Mouse gestures of the view: click zoom, drag scroll, rectangle selection
-// and layer picking and moving, as MouseInteract allows.
+// Mouse gestures of the view, as MouseInteract allows: click zoom and drag
+// scroll here; presses, moves and releases handed on to the selection and
+// layer gestures.
 #include "imaging/view/rododuzview.h"
 
 #include "platform/classlib/forms.h"
@@ -150,21 +151,13 @@ void TRododUzView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     FLastClamped = FPressClamped;
     FPressViewX = ViewX, FPressViewY = ViewY;
     FPressPointCount = FPolygon.GetCount();
-    if (Button == TMouseButton::mbLeft && Has(miSelect)) {
-        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
-        FRectDrag = true;
-        if (SelectionAspectRatio == 0) SelectRectTo(X, Y, Shift);
-        if (OnSelectionChanging) OnSelectionChanging(this);
-    } else if (Has(miMoveLayers) &&
-               (Button == TMouseButton::mbLeft || (FSelectionOptions & RDSelOpt(rdsoRightButtonSelectLayers)))) {
-        FPickedLayer = FindLayerAt(X, Y, true);
-        if (FPickedLayer >= 0) {
-            SetLayersCurrent(FPickedLayer);
-            FPickedLayer = FLayersCurrent;
-            if (OnLayerNotify) OnLayerNotify(this, CurrentLayer(), rdlSelected);
-            if (!CurrentLayer()->Locked) SetTempCursor(1790);
-        }
-    }
+    constexpr TRDMouseInteract selecting = RDMi(miSelect) | RDMi(miSelectPolygon) | RDMi(miSelectCircle) |
+                                           RDMi(miSelectZoom) | RDMi(miSelectMagicWand) | RDMi(miSelectLasso);
+    constexpr TRDMouseInteract layering = RDMi(miMoveLayers) | RDMi(miResizeLayers) | RDMi(miRotateLayers);
+    if (Button == TMouseButton::mbLeft && (FMouseInteract & selecting)) SelectionMouseDown(Shift, X, Y);
+    else if ((FMouseInteract & layering) &&
+             (Button == TMouseButton::mbLeft || (FSelectionOptions & RDSelOpt(rdsoRightButtonSelectLayers))))
+        LayerMouseDown(X, Y);
     if (Button == TMouseButton::mbLeft && Has(miScroll) && IsScrollable()) SetTempCursor(1782);
     SelectionBase = hostBase;
 }
@@ -178,22 +171,15 @@ void TRododUzView::MouseMove(TShiftState Shift, int X, int Y) {
         if (Has(miScroll)) {
             SetViewXY(FPressViewX - int(std::trunc((X - FPress.x) * MouseScrollRate)),
                       FPressViewY - int(std::trunc((Y - FPress.y) * MouseScrollRate)));
-        } else if (FMoveState == -1 && FRectDrag) {
-            SelectRectTo(p.x, p.y, Shift);
-        } else if (FPickedLayer >= 0 && FPickedLayer == FLayersCurrent && !CurrentLayer()->Locked) {
-            AutoScrollDrag();
-            TRDLayer* l = CurrentLayer();
-            const int dx = ClientToBitmapX(X) - ClientToBitmapX(FLastRaw.x);
-            const int dy = ClientToBitmapY(Y) - ClientToBitmapY(FLastRaw.y);
-            l->PosX += dx, l->PosY += dy;
-            FLayerMoved = FLayerMoved || dx != 0 || dy != 0;
-            HintText = "X=" + std::to_string(l->PosX) + " Y=" + std::to_string(l->PosY);
-            HintSizingText = "X=000 Y=000";
-            HintX = X, HintY = Y;
-            Update();
-            if (OnLayerNotify) OnLayerNotify(this, l, rdlMoving);
+        } else if (!SelectionMouseMove(Shift, X, Y, p)) {
+            LayerMouseMove(Shift, X, Y);
         }
+    } else {
+        if (!FPolyStroke || FLassoStroke) HoverCursor(Shift, X, Y);
+        else PolygonRubberLine(Shift, X, Y);
+        if (Has(miMovingScroll) && (X != FLastRaw.x || Y != FLastRaw.y)) MovingScroll(X, Y);
     }
+    if (OnMouseInSel && FSelectionExists && EnsureMask()->IsPointInside(LayerX(p.x), LayerY(p.y))) OnMouseInSel(this);
     FLastRaw = TPoint{X, Y};
     FLastClamped = p;
     SelectionBase = hostBase;
@@ -206,6 +192,8 @@ void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     SelectionBase = rdsbClientArea;
     bool changed = false;
     const bool still = X == FPressClamped.x && Y == FPressClamped.y;
+    // Moving a rectangle leaves its mask empty until the gesture ends.
+    const bool movedRectangle = FMoveState == 0 && FPolygon.IsRectangle();
     if (Has(miZoom) && still && !IsEmpty()) {
         if (Button == TMouseButton::mbLeft) {
             if (Has(miScroll)) RestoreCursor();
@@ -218,31 +206,28 @@ void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             if (z != ZoomX || z != ZoomY) ZoomAt(X, Y, z, false);
         }
         FPolyStroke = false;
+        // The selection put aside by a zoom-rectangle press comes back.
+        if (Button == TMouseButton::mbLeft && Has(miSelectZoom)) PopSelection(true, 1);
     } else if (Button == TMouseButton::mbLeft && Has(miScroll) && IsScrollable()) {
         SetViewXY(FPressViewX - int(std::trunc((X - FPress.x) * MouseScrollRate)),
                   FPressViewY - int(std::trunc((Y - FPress.y) * MouseScrollRate)));
         RestoreCursor();
-    } else if (Button == TMouseButton::mbLeft && Has(miSelect)) {
-        if (!still || FGripDrag || FMoveState == 0) {
-            if (FRectDrag || FGripDrag) {
-                if (!((Shift & ssShift) && UseShiftKey)) EnsureMask()->Empty();
-                EndSelect();
-            }
-        } else {
-            DeSelect();
-        }
-        changed = true;
+    } else if (Button == TMouseButton::mbLeft && Has(miSelectZoom)) {
+        // A click drags no rectangle: zooming then would go to an older selection.
+        if (!still) ZoomSelection(ZoomSelectionProportional, true);
         FRectDrag = false;
-        FGripDrag = 0;
-        FMoveState = -1;
-        Update();
+        PopSelection(true, 1);
+    } else {
+        changed = SelectionMouseUp(Button, Shift, X, Y, still);
     }
-    if (Button == TMouseButton::mbLeft && FPickedLayer >= 0) {
-        RestoreCursor();
-        if (FLayerMoved && OnLayerNotify && FLayersCurrent >= 0) OnLayerNotify(this, CurrentLayer(), rdlMoved);
-        Invalidate();
-    }
-    FPickedLayer = -1;
+    if (Button == TMouseButton::mbLeft && movedRectangle) EndSelect();
+    // A layer gesture ends with the button that started it.
+    if (LayerGestureRunning()) LayerMouseUp(X, Y);
+    if (Button == TMouseButton::mbRight && FPolyStroke &&
+        (FSelectionOptions & RDSelOpt(rdsoRightButtonTerminatePolySelect)))
+        EndSelectPolygon((Shift & ssShift) != 0, false);
+    FGripDrag = 0;
+    FMoveState = -1;
     FRectDrag = FEllipseDrag = false;
     FMouseDown = false;
     if (changed && OnSelectionChange) OnSelectionChange(this);

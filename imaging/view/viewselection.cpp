@@ -2,6 +2,7 @@
 // moving, the magic wand, the selection stream and stack, and the ants.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/canvas.h"
 #include "imaging/proc/magicwand.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/timer.h"
@@ -134,7 +135,7 @@ void TRododUzView::DeSelect() {
     }
     FPolygon.Clear();
     EnsureMask()->Empty();
-    FPolyStroke = FRectDrag = FEllipseDrag = false;
+    FPolyStroke = FLassoStroke = FRectDrag = FEllipseDrag = false;
     FGripDrag = 0;
     FMoveState = -1;
     RestoreCursor();
@@ -371,6 +372,22 @@ void TRododUzView::DrawSelectionRectangle(TCanvas* Canvas, int X1, int Y1, int X
     }
 }
 
+void TRododUzView::DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, int Y2) {
+    TRDCanvas c(Canvas, true, true);
+    c.GetPen()->SetColor(SelectionGripPenColor);
+    c.GetPen()->SetStyle(psSolid);
+    c.GetPen()->SetWidth(1);
+    c.GetBrush()->SetColor(SelectionGripBrushColor);
+    c.GetBrush()->SetStyle(SelectionGripBrushStyle);
+    const int cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2, g = SelectionGripSize;
+    const TPoint at[8] = {{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}, {X1, cy}, {X2, cy}, {cx, Y1}, {cx, Y2}};
+    for (int k = 0; k < (SelectionSideGrips ? 8 : 4); ++k) {
+        const TRect r{at[k].x - g, at[k].y - g, at[k].x + g, at[k].y + g};
+        if (SelectionGripShape == 0) c.RectangleRect(r);
+        else c.EllipseRect(r);
+    }
+}
+
 void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
     if (!HasParentWindow() || !SelectionAnimation) return;
     const bool gesture = FPolyStroke || FRectDrag || FEllipseDrag || FGripDrag != 0;
@@ -403,6 +420,13 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
         if (own) ReleaseDC(hwnd, dc);
         return;
     }
+    if (FPolygon.Visible && FPolygon.Sizeable && FPolygon.IsRectangle() && !FRectDrag && FMoveState == -1) {
+        TRDLayer* l = CurrentLayer();
+        const int x1 = l->LayerToClientX(FPolygon.X1), y1 = l->LayerToClientY(FPolygon.Y1);
+        const int x2 = l->LayerToClientX(FPolygon.X2) - 1, y2 = l->LayerToClientY(FPolygon.Y2) - 1;
+        DrawSelectionGrips(&canvas, x1, y1, x2, y2);
+        DrawSelectionRectangle(&canvas, x1, y1, x2, y2);
+    }
     TRDMask* m = EnsureMask();
     if (!m->IsEmpty() && !gesture && FMoveState == -1) {
         const int32_t* r = CurrentLayer()->DrawnRect;
@@ -426,7 +450,6 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
                 LineDDA(c[k].x, c[k].y, c[k + 1].x, c[k + 1].y, DashPixel, LPARAM(&walk));
                 if (OnDrawPolygon) OnDrawPolygon(this, &FPolygon, (k + 1) % 4, &canvas, c[k + 1].x, c[k + 1].y);
             }
-            DrawSelectionRectangle(&canvas, x1, y1, x2, y2);
         } else {
             size_t first = 0;
             for (size_t i = 0; i < pts.size(); ++i) {
