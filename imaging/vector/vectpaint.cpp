@@ -8,6 +8,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
 #include "platform/classlib/colors.h"
+#include "platform/gdiplus/gdiplus.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,9 +88,10 @@ TRDVectPainter::TRDVectPainter()
     : FSurface(std::make_unique<TBitmap>()), FWork(std::make_unique<TBitmap>()),
       FWorkAlpha(std::make_unique<TBitmap>()) {
     for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()}) b->SetPixelFormat(pf32bit);
+    RDGDIPLoad(); // anti-aliased shapes
 }
 
-TRDVectPainter::~TRDVectPainter() = default;
+TRDVectPainter::~TRDVectPainter() { RDGDIPUnload(); }
 
 struct TRDVectPainter::TState {
     TRododUzVect& View;
@@ -182,7 +184,12 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 // planes, then blended on through the alpha plane.
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj) {
     const int w = FSurface->GetWidth(), h = FSurface->GetHeight();
-    FillSurface(FWork.get(), O.PenColor);
+    if (O.Highlight) {
+        // A highlighter works on what lies under it.
+        for (int y = 0; y < h; ++y) std::memcpy(FWork->GetScanLine(y), FSurface->GetScanLine(y), 4 * size_t(w));
+    } else {
+        FillSurface(FWork.get(), O.PenColor);
+    }
     std::swap(FSurface, FWork);
     const bool drawn = DrawOne(S, O, hobj);
     std::swap(FSurface, FWork);
@@ -393,6 +400,11 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
         case vokLine:
         case vokLabelLine: {
             c.GetPen()->SetLineJoin(kJoinRound);
+            if (d.PenWidth > 1 && c.UsesGDIPlus()) {
+                // Wide lines end round.
+                GdipSetPenStartCap(c.GetPen()->GetGDIPPen(), LineCapRound);
+                GdipSetPenEndCap(c.GetPen()->GetGDIPPen(), LineCapRound);
+            }
             c.DrawLine(a.x, a.y, b.x, b.y);
             d.Widen(a.x, a.y);
             d.Widen(b.x, b.y);
