@@ -22,6 +22,7 @@ constexpr std::array<uint8_t, 7> kFontQuality{4, 5, 6, 0, 1, 3, 2};
 // target pixels: a small unit must not make a repaint endless.
 constexpr int kMaxRulerTicks = 20000;
 constexpr double kMinTickStep = 2.0;
+constexpr double kMinLabelStep = 24.0;
 
 int RoundI(double V) { return int(std::lround(std::clamp(V, -1e9, 1e9))); }
 
@@ -259,8 +260,26 @@ void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TPoin
         const TRect bounds{std::min(A.x, B.x), std::min(A.y, B.y), std::max(A.x, B.x), std::max(A.y, B.y)};
         TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, 0, 3);
         D.Surface->GetCanvas()->GetFont()->SetColor(ColorToRGB(O.PenColor));
+        // Only the stretch of the line that crosses the surface gets ticks.
+        double t0 = 0, t1 = len;
+        const double m = 40 * std::max(D.ZX, D.ZY);
+        const double lo[2] = {-m, -m}, hi[2] = {D.Surface->GetWidth() + m, D.Surface->GetHeight() + m};
+        const double from[2] = {double(A.x), double(A.y)}, dir[2] = {ux, uy};
+        for (int k = 0; k < 2; ++k) {
+            if (dir[k] == 0) {
+                if (from[k] < lo[k] || from[k] > hi[k]) return;
+                continue;
+            }
+            double ta = (lo[k] - from[k]) / dir[k], tb = (hi[k] - from[k]) / dir[k];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        }
+        if (t0 > t1) return;
+        const double unit = step * stride;
         int drawn = 0;
-        for (int64_t i = 0; i * step < len && drawn < kMaxRulerTicks; i += stride, ++drawn) {
+        int64_t lastLabel = INT64_MIN / 2;
+        for (int64_t i = int64_t(std::floor(t0 / unit)) * stride;
+             i * step < std::min(len, t1 + unit) && drawn < kMaxRulerTicks; i += stride, ++drawn) {
             const double px = A.x + ux * i * step, py = A.y + uy * i * step;
             if (px < bounds.left - 0.5 || px > bounds.right + 0.5 || py < bounds.top - 0.5 || py > bounds.bottom + 0.5)
                 continue;
@@ -270,7 +289,9 @@ void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TPoin
             C.DrawLine(x1, y1, x2, y2);
             D.Widen(x1, y1);
             D.Widen(x2, y2);
-            if (i % 10 == 0) {
+            // Numbers that would overlap the previous one are left out.
+            if (i % 10 == 0 && (i - lastLabel) * step >= kMinLabelStep) {
+                lastLabel = i;
                 const int tx = x2, ty = y2 + 20;
                 C.TextOut(tx, ty, std::to_string(i / 10));
                 D.Widen(tx - 15, ty - 15);
