@@ -93,6 +93,15 @@ TRDVectPainter::TRDVectPainter()
 
 TRDVectPainter::~TRDVectPainter() { RDGDIPUnload(); }
 
+TRDCanvas& TRDVectPainter::CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus) {
+    if (!FCanvas || FCanvasSurface != Surface || FCanvasAntialias != Antialias || FCanvasPlus != UseGDIPlus) {
+        FCanvas.reset();
+        FCanvas = std::make_unique<TRDCanvas>(Surface->GetCanvas(), Antialias, UseGDIPlus);
+        FCanvasSurface = Surface, FCanvasAntialias = Antialias, FCanvasPlus = UseGDIPlus;
+    }
+    return *FCanvas;
+}
+
 struct TRDVectPainter::TState {
     TRododUzVect& View;
     const TRDVectPaintOptions& Opt;
@@ -117,6 +126,7 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
 }
 
 void TRDVectPainter::End(TRDBitmap& Target) {
+    FCanvas.reset();
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     for (int y = 0; y < h; ++y) {
         const auto* from = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
@@ -388,7 +398,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
     const TRect destRect{a.x, a.y, b.x, b.y};
     if (view.OnBeforeDrawObject) view.OnBeforeDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
     if (!handled) {
-        TRDCanvas c(FSurface->GetCanvas(), d.Antialias, d.Antialias || O.Transparency < 255);
+        TRDCanvas& c = CanvasFor(FSurface.get(), d.Antialias, d.Antialias || O.Transparency < 255);
         RDVectApplyPen(c, O, d.PenWidth, kJoinMiter);
         c.GetBrush()->SetTransparency(std::clamp(O.Transparency, 0, 255));
         auto brush = [&] { RDVectApplyBrush(c, O.BrushColor, O.BrushStyle, O.Transparency); };
@@ -406,6 +416,10 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
                 GdipSetPenEndCap(c.GetPen()->GetGDIPPen(), LineCapRound);
             }
             c.DrawLine(a.x, a.y, b.x, b.y);
+            if (c.UsesGDIPlus()) {
+                GdipSetPenStartCap(c.GetPen()->GetGDIPPen(), LineCapFlat);
+                GdipSetPenEndCap(c.GetPen()->GetGDIPPen(), LineCapFlat);
+            }
             d.Widen(a.x, a.y);
             d.Widen(b.x, b.y);
             brush();
@@ -505,8 +519,6 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
         }
     }
     if (view.OnAfterDrawObject) view.OnAfterDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
-    // Text drawn with the object's font leaves the surface's canvas its own again.
-    FSurface->GetCanvas()->GetFont()->SetName("Arial");
     return O.Kind != vokNone && O.Kind != vokExtension && O.Kind < kVectKindCount;
 }
 

@@ -76,6 +76,11 @@ private:
     std::unique_ptr<TBitmap> FWorkAlpha; // alpha plane, drawn in grey
     TRect FArea{};                       // what the surface covers, in target pixels
     bool FAlphaPass = false;
+    // One canvas serves every object drawn on the same surface the same way.
+    TRDCanvas& CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus);
+    std::unique_ptr<TRDCanvas> FCanvas;
+    TBitmap* FCanvasSurface = nullptr;
+    bool FCanvasAntialias = false, FCanvasPlus = false;
 };
 
 } // namespace tess
