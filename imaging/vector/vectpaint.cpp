@@ -308,6 +308,7 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
         }
     }
     TRDBitmap* alpha = B.HasAlphaChannel() ? B.GetAlphaChannel() : nullptr;
+    if (alpha && (alpha->GetWidth() != B.GetWidth() || alpha->GetHeight() != B.GetHeight())) alpha = nullptr;
     const int sw = src->GetWidth(), sh = src->GetHeight();
     for (int y = vis.top; y < vis.bottom; ++y) {
         const int by = int(int64_t(y - Box.top) * B.GetHeight() / bh);
