@@ -242,6 +242,35 @@ TEST_F(VectPaintTest, ViewDrawsAtZoomAndScrollWithGrips) {
     EXPECT_EQ(v->GetDrawnObjectCount(), 0);
 }
 
+// Pen widths follow the zoom, never below one pixel; without the setting they
+// stay as stored.
+TEST_F(VectPaintTest, PenWidthsFollowTheZoom) {
+    struct Case {
+        double Zoom;
+        bool Follow;
+        int PenWidth, Drawn;
+    };
+    for (const Case& c : {Case{50, true, 1, 1}, Case{50, true, 4, 2}, Case{300, true, 1, 3}, Case{300, false, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.Zoom << "% pen " << c.PenWidth << (c.Follow ? "" : " fixed"));
+        TRododUzVect* v = NewVect(200, 100);
+        TRDVectObject line = Obj(vokLine, 0, 40, 199, 40);
+        line.PenWidth = c.PenWidth;
+        v->AddObjectRecord(line);
+        v->SetObjAntialias(false);
+        v->SetZoomObjectsWidth(c.Follow);
+        v->SetZoom(c.Zoom);
+        v->SetViewXY(0, 0);
+        v->Update();
+        TRDBitmap dest(200, 160, rd24RGB);
+        v->PaintTo(&dest, nullptr, true);
+        const int x = v->BitmapToClientX(20);
+        int dark = 0;
+        for (int y = 0; y < 160; ++y) dark += At(dest, x, y) == kBlack;
+        EXPECT_EQ(dark, c.Drawn);
+        EXPECT_EQ(v->GetObjRecord(0)->PenWidth, c.PenWidth);
+    }
+}
+
 TEST_F(VectPaintTest, HandledBeforeDrawSkipsTheDrawingButNotTheAfterEvent) {
     TRododUzVect* v = NewVect();
     TRDVectObject box = Obj(vokBox, 10, 10, 30, 30);
