@@ -576,4 +576,21 @@ void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDV
     End(Target);
 }
 
+void TRDVectPainter::DrawPolylineMarks(const TRDVectObject& Polyline, TRDBitmap& Target) {
+    if (Polyline.Kind != vokPolyline || Polyline.PolyViewPoints.empty()) return;
+    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return;
+    {
+        TRDCanvas c(FSurface->GetCanvas(), true, true);
+        c.GetPen()->SetColor(clBlack);
+        c.GetPen()->SetWidth(1);
+        c.GetPen()->SetStyle(psSolid);
+        RDVectApplyBrush(c, 0x0000FF, bsSolid, 255);
+        for (const TPoint& p : Polyline.PolyViewPoints) {
+            const int x = p.x - FArea.left, y = p.y - FArea.top;
+            c.Ellipse(x - 3, y - 3, x + 3, y + 3);
+        }
+    }
+    End(Target);
+}
+
 } // namespace tess

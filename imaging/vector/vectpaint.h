@@ -63,6 +63,8 @@ public:
     int Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options);
     // Grips of the selected objects, on the view.
     void DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style);
+    // A red dot at every point of the polyline as last drawn.
+    void DrawPolylineMarks(const TRDVectObject& Polyline, TRDBitmap& Target);
 
 private:
     struct TState;

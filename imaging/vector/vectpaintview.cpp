@@ -86,6 +86,8 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     g.FillColor = GripFill;
     g.CentreGrip = MoveByCentreGrip;
     FPainter->DrawGrips(*this, *Target, g);
+    if (EditPolylinePoints && GetSelObjectCount() == 1)
+        if (const TRDVectObject* o = GetObjRecord(GetSelObject(0))) FPainter->DrawPolylineMarks(*o, *Target);
 }
 
 void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj) {

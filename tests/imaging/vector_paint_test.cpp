@@ -242,6 +242,26 @@ TEST_F(VectPaintTest, ViewDrawsAtZoomAndScrollWithGrips) {
     EXPECT_EQ(v->GetDrawnObjectCount(), 0);
 }
 
+TEST_F(VectPaintTest, PointsOfTheOnePolylineBeingEditedAreMarked) {
+    TRododUzVect* v = NewVect(200, 100);
+    TRDVectObject poly = Obj(vokPolyline, 20, 20, 80, 60);
+    poly.PolyPoints = {{0, 0}, {10, 0}, {10, 10}};
+    poly.PolyFrame = TRect{0, 0, 10, 10};
+    v->AddObjectRecord(poly);
+    v->SetViewXY(0, 0);
+    v->Update();
+    TRDBitmap dest(200, 160, rd24RGB);
+    const int x = v->BitmapToClientX(80), y = v->BitmapToClientY(60);
+    v->PaintTo(&dest, nullptr, true);
+    EXPECT_NE(At(dest, x - 1, y - 1), kRed);
+    v->EditPolylinePoints = true;
+    v->SelectObject(0);
+    v->PaintTo(&dest, nullptr, true);
+    const TColor c = At(dest, x - 1, y - 1); // the dot is centred half a pixel up and left
+    EXPECT_GT(c & 0xFF, 0xC0u) << std::hex << c;
+    EXPECT_LT((c >> 16) & 0xFF, 0x40u) << std::hex << c;
+}
+
 // Pen widths follow the zoom, never below one pixel; without the setting they
 // stay as stored.
 TEST_F(VectPaintTest, PenWidthsFollowTheZoom) {
