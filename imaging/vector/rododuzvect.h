@@ -133,8 +133,8 @@ public:
     int GripOutlineWidth = 1;
     TColor GripFill = 0xBAFFFF;
     bool MoveByCentreGrip = false;
-    int EditingObject = -1; // the object open in an in-place editor
-    bool Dragging = false;  // a mouse action moves objects: no resampling filter
+    int EditingObject = -1;          // the object open in an in-place editor
+    bool Dragging = false;           // a mouse action moves objects: no resampling filter
     bool EditPolylinePoints = false; // polylines are edited point by point: their points are marked
     TRDDrawObjectEvent OnBeforeDrawObject, OnAfterDrawObject;
 
