@@ -13,6 +13,7 @@
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace tess {
@@ -44,12 +45,20 @@ namespace {
 // only the objects show. False, with the image as it was, for objects that
 // reach too far for an image.
 bool SizeToObjects(TRododUzVect* View, std::string& Reason) {
-    const TRect e = View->GetObjectsExtents();
-    const int w = std::max<int>(e.right, 1), h = std::max<int>(e.bottom, 1);
-    if (!RDImageSizeAllowed(w, h)) {
+    // One past the largest X and Y of the objects, counted wide: a corner at
+    // the largest coordinate must not wrap around.
+    int64_t right = 0, bottom = 0;
+    for (int i = 0; i < View->GetObjectsCount(); ++i) {
+        const TRDVectObject* o = View->GetObjRecord(i);
+        right = std::max({right, int64_t(o->X1) + 1, int64_t(o->X2) + 1});
+        bottom = std::max({bottom, int64_t(o->Y1) + 1, int64_t(o->Y2) + 1});
+    }
+    if (right > INT32_MAX || bottom > INT32_MAX ||
+        !RDImageSizeAllowed(std::max<int64_t>(right, 1), std::max<int64_t>(bottom, 1))) {
         Reason = "objects reach beyond the largest image";
         return false;
     }
+    const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
     TRododUzProc* proc = View->GetProc();
     TRDBitmap* image = View->GetRDBitmap();
     // An empty image has no format to keep: it starts as 24-bit colour.
@@ -98,9 +107,16 @@ void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileT
     auto* view = dynamic_cast<TRododUzView*>(FAttachedView);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
+        // Objects that no image can hold are put back out again.
+        TMemoryStream before;
+        vect->SaveToStreamRDV(&before);
         ok = vect->LoadFromFileRDV(name);
-        if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
-        else ok = SizeToObjects(vect, FObjectsFailReason);
+        if (!ok) {
+            FObjectsFailReason = vect->GetLoadFailReason();
+        } else if (!(ok = SizeToObjects(vect, FObjectsFailReason))) {
+            before.SetPosition(0);
+            vect->LoadFromStreamRDV(&before);
+        }
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromFile(name);
         if (!ok) FObjectsFailReason = "not a readable layers file";

@@ -384,8 +384,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
     TRect box = Ordered(a, b);
     if (O.Kind == vokBitmap && (d.ZX != 1 || d.ZY != 1)) {
         // The last image pixel is covered whole.
-        box.right = d.ToX(std::max(O.X1, O.X2) + 1) - 1;
-        box.bottom = d.ToY(std::max(O.Y1, O.Y2) + 1) - 1;
+        box.right = d.ToX(RDVectClampCoord(int64_t(std::max(O.X1, O.X2)) + 1)) - 1;
+        box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
     }
     if (S.Opt.OnView && O.Kind != vokLabelLine && O.Kind != vokPolyline && O.Kind != vokAngle) {
         const int m = kCullMargin + d.PenWidth +

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tess {
 namespace {
 
@@ -162,6 +164,7 @@ TEST_F(IOObjectsTest, BadFilesFailCleanly) {
     const std::string good = RDV();
     TRododUzVect* far = NewVect();
     far->AddObjectRecord(RedBox(0, 0, 2000000000, 2000000000));
+    far->AddObjectRecord(RedBox(0, 0, INT32_MAX, INT32_MAX)); // one past it does not fit an int
     TMemoryStream farStream;
     far->SaveToStreamRDV(&farStream);
     std::string flipped = good;
@@ -188,9 +191,11 @@ TEST_F(IOObjectsTest, BadFilesFailCleanly) {
         test::WriteFile(file, c.Bytes);
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
+        v->AddObjectRecord(RedBox(2, 2, 7, 7));
         v->GetIO()->LoadFromFile(Wide(file));
         EXPECT_TRUE(v->GetIO()->Aborting);
-        EXPECT_EQ(v->GetObjectsCount(), 1);
+        ASSERT_EQ(v->GetObjectsCount(), 2);
+        EXPECT_EQ(v->GetObjRecord(1)->X2, 7);
         EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
         EXPECT_EQ(Pixel(v->GetRDBitmap(), 2, 2), TColor(0x00FF00));
 
