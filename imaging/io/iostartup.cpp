@@ -7,6 +7,7 @@
 #include "imaging/formats/psdentry.h"
 #include "imaging/io/extplugins.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioobjects.h"
 #include "imaging/io/pixelrowconvert.h"
 #include "imaging/raw/rawio.h"
 #include "platform/sys/datetime.h"
@@ -38,6 +39,7 @@ void RDIOInitialize() {
     RDFormatRegistryCreate();
     RDFormatEntriesInitialize();
     RDPSDEntryInitialize();
+    RDIOObjectsInitialize();
     RDRawIOInitialize();
     RDIOPluginsUnloadHook = RDIOPluginsUnload;
     RDAVIInitialized = false;

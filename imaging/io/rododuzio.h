@@ -171,6 +171,16 @@ public:
     virtual void LoadFromAVI(int32_t FrameIndex);
     virtual void CloseAVIFile();
 
+    // Vector objects (25), layers (26), layers and objects (27): into the
+    // attached view when it can hold them, else merged and drawn into the
+    // image through a temporary vector view. A file that cannot be read, or
+    // objects too large for an image, end in Aborting with the image and the
+    // view as they were; GetObjectsFailReason says why. The stream form reads
+    // only into a fitting view; without one it reads nothing and aborts.
+    void LoadObjectsFromFile(const std::wstring& FileName, int32_t FileType);
+    void LoadObjectsFromStream(TStream* Stream, int32_t FileType);
+    const std::string& GetObjectsFailReason() const { return FObjectsFailReason; }
+
     // The entry points of a built-in format (the pattern every format shares).
     void LoadFromFileEntry(const std::wstring& FileName, int32_t FileType);
     void LoadFromStreamEntry(TStream* Stream, int32_t FileType);
@@ -222,6 +232,7 @@ private:
     std::unique_ptr<TFont> FPreviewFont;
     TRDBitmap* RDBitmap = nullptr; // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
+    std::string FObjectsFailReason;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;
     TImage* FAttachedTImage = nullptr;

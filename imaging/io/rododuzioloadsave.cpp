@@ -6,6 +6,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioobjects.h"
 #include "imaging/io/rododuziosteps.h"
 #include "platform/net/http.h"
 #include "platform/sys/exception.h"
@@ -121,6 +122,10 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         DoFinishWork();
         return;
     }
+    if (row->BuiltIn && RDIOIsObjectsType(row->FileType)) {
+        LoadObjectsFromFile(FileName, row->FileType);
+        return;
+    }
     if (row->BuiltIn && HasLoadEntry(row->FileType)) {
         LoadFromFileEntry(FileName, row->FileType);
         return;
@@ -154,6 +159,10 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
     TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
     if (!row) {
         Aborting = true;
+        return;
+    }
+    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+        LoadObjectsFromFile(FileName, FileType);
         return;
     }
     if (row->BuiltIn) {
@@ -204,6 +213,10 @@ void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
     TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
     if (!row) {
         Aborting = true;
+        return;
+    }
+    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+        LoadObjectsFromStream(Stream, FileType);
         return;
     }
     if (row->BuiltIn && (HasLoadEntry(FileType) || FileType == 20)) {

@@ -1,5 +1,8 @@
 #include "imaging/vector/rododuzvect.h"
 
+#include "imaging/vector/vectpaint.h"
+#include "platform/classlib/timer.h"
+
 #include "platform/classlib/graphics.h"
 
 #include <algorithm>

@@ -19,12 +19,20 @@
 #include "imaging/view/rododuzview.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tess {
 
 class TStream;
+class TRDVectPainter;
+class TTimer;
+
+// Around the drawing of each object: the destination, the object's corners in
+// it, whether the alpha plane is drawn; a handled drawing is skipped.
+using TRDDrawObjectEvent = std::function<void(TObject* Sender, int hobj, TBitmap* Destination, TRect DestRect,
+                                              bool DrawingAlpha, bool& Handled)>;
 
 constexpr int kVectDefault = -1, kVectLast = -2, kVectAll = -3, kVectNone = -4;
 
@@ -90,6 +98,46 @@ public:
     std::function<void(TObject*)> OnSelectObject;
     std::function<void(TObject*)> OnVectorialChanged;
 
+    // painting
+    // The image, then the objects and the grips of the selected ones.
+    void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) override;
+    void Paint() override;
+    void DrawVectorLayer(TRDBitmap* Target);
+    // One object, or kVectAll, drawn into Bitmap in image coordinates; any
+    // format (drawn through a 24-bit copy). An alpha channel is raised where
+    // objects are drawn, so they show in an image that was transparent.
+    void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
+    // Burns every object into the view's image.
+    void CopyObjectsToBack(bool Antialias);
+    // Units per image pixel and the name of a ruler's unit: pixels unless a
+    // measuring unit says otherwise.
+    virtual void GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name);
+    bool GetObjAntialias() const { return FObjAntialias; }
+    void SetObjAntialias(bool Value);
+    bool GetZoomObjectsWidth() const { return FZoomObjectsWidth; }
+    void SetZoomObjectsWidth(bool Value);
+    TResampleFilter GetBitmapResampleFilter() const { return FBitmapResampleFilter; }
+    void SetBitmapResampleFilter(TResampleFilter Value);
+    bool GetFastDrawing() const { return FFastDrawing; }
+    // Objects drawn by the last drawing of the layer.
+    int GetDrawnObjectCount() const { return FDrawnCount; }
+    bool HideObjects = false;
+    int ObjectsPaintLock = 0;
+    bool FastDragDrawing = true;
+    bool RulerTextUpright = true;
+    bool AngleBelow180 = false;
+    int FloatDigits = 2;
+    int GripRadius = 5;
+    bool GripRound = true;
+    TColor GripOutlineColor = 0;
+    int GripOutlineWidth = 1;
+    TColor GripFill = 0xBAFFFF;
+    bool MoveByCentreGrip = false;
+    int EditingObject = -1;          // the object open in an in-place editor
+    bool Dragging = false;           // a mouse action moves objects: no resampling filter
+    bool EditPolylinePoints = false; // polylines are edited point by point: their points are marked
+    TRDDrawObjectEvent OnBeforeDrawObject, OnAfterDrawObject;
+
 protected:
     virtual void DoVectorialChanged();
 
@@ -104,6 +152,14 @@ private:
     bool FObjAutoUndo = false;
     double FMeasureScale = 1.0;
     std::string FLoadFailReason;
+
+    // painting
+    void FastDrawTimer(TObject* Sender);
+    std::unique_ptr<TRDVectPainter> FPainter;
+    std::unique_ptr<TTimer> FFastTimer;
+    bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;
+    TResampleFilter FBitmapResampleFilter = rfNone;
+    int FDrawnCount = 0;
 };
 
 } // namespace tess

@@ -1,0 +1,596 @@
+// The drawing loop of vector objects: surface, the direct and the layered
+// path, every shape kind, bitmaps, end shapes and the selection grips.
+#include "imaging/vector/vectpaint.h"
+
+#include "imaging/core/canvas.h"
+#include "imaging/core/geometry.h"
+#include "imaging/proc/gaussianblur.h"
+#include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaintstate.h"
+#include "platform/classlib/colors.h"
+#include "platform/gdiplus/gdiplus.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tess {
+
+namespace {
+
+constexpr TRect kEmptyDrawn{2000000000, 2000000000, -2000000000, -2000000000};
+// Beyond its box an object may reach this far (end shapes, labels, ruler text).
+constexpr int kCullMargin = 64;
+constexpr uint8_t kJoinMiter = 0, kJoinRound = 2;
+
+uint32_t Bgrx(TColor C) {
+    const TColor c = ColorToRGB(C);
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+void FillSurface(TBitmap* B, TColor C) {
+    const uint32_t v = Bgrx(C);
+    for (int y = 0; y < B->GetHeight(); ++y) std::fill_n(static_cast<uint32_t*>(B->GetScanLine(y)), B->GetWidth(), v);
+}
+
+TRect Ordered(TPoint A, TPoint B) {
+    return TRect{std::min(A.x, B.x), std::min(A.y, B.y), std::max(A.x, B.x), std::max(A.y, B.y)};
+}
+
+TRect Clipped(TRect R, const TRect& To) {
+    R.left = std::max(R.left, To.left), R.top = std::max(R.top, To.top);
+    R.right = std::min(R.right, To.right), R.bottom = std::min(R.bottom, To.bottom);
+    return R;
+}
+
+bool IsTextKind(uint8_t K) { return K == vokText || K == vokMemo; }
+
+// The grey whose three components are the opacity: what the alpha plane gets.
+TColor Grey(int T) {
+    const uint32_t g = uint32_t(std::clamp(T, 0, 255));
+    return TColor(g | g << 8 | g << 16);
+}
+
+} // namespace
+
+// ---- conversions and pens
+
+int TRDVectDraw::ToX(int32_t X) const {
+    X = RDVectClampCoord(X);
+    return Opt.OnView ? View.BitmapToClientX(X) - Area.left : X - Area.left;
+}
+int TRDVectDraw::ToY(int32_t Y) const {
+    Y = RDVectClampCoord(Y);
+    return Opt.OnView ? View.BitmapToClientY(Y) - Area.top : Y - Area.top;
+}
+int TRDVectDraw::FromX(int X) const { return Opt.OnView ? View.ClientToBitmapX(X + Area.left) : X + Area.left; }
+int TRDVectDraw::FromY(int Y) const { return Opt.OnView ? View.ClientToBitmapY(Y + Area.top) : Y + Area.top; }
+
+void RDVectApplyPen(TRDCanvas& Canvas, const TRDVectObject& O, int Width, uint8_t LineJoin) {
+    TRDPen* p = Canvas.GetPen();
+    p->SetStyle(O.PenStyle <= psInsideFrame ? TPenStyle(O.PenStyle) : psSolid);
+    p->SetWidth(float(Width));
+    p->SetMode(pmCopy);
+    p->SetColor(ColorToRGB(O.PenColor));
+    p->SetTransparency(std::clamp(O.Transparency, 0, 255));
+    p->SetLineJoin(LineJoin);
+}
+
+void RDVectApplyBrush(TRDCanvas& Canvas, TColor Color, uint8_t Style, int Transparency) {
+    TRDBrush* b = Canvas.GetBrush();
+    b->SetColor(ColorToRGB(Color));
+    b->SetStyle(Style <= bsDiagCross ? TBrushStyle(Style) : bsClear);
+    b->SetTransparency(std::clamp(Transparency, 0, 255));
+}
+
+// ---- the painter
+
+TRDVectPainter::TRDVectPainter()
+    : FSurface(std::make_unique<TBitmap>()), FWork(std::make_unique<TBitmap>()),
+      FWorkAlpha(std::make_unique<TBitmap>()) {
+    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()}) b->SetPixelFormat(pf32bit);
+    RDGDIPLoad(); // anti-aliased shapes
+}
+
+TRDVectPainter::~TRDVectPainter() { RDGDIPUnload(); }
+
+TRDCanvas& TRDVectPainter::CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus) {
+    if (!FCanvas || FCanvasSurface != Surface || FCanvasAntialias != Antialias || FCanvasPlus != UseGDIPlus) {
+        FCanvas.reset();
+        FCanvas = std::make_unique<TRDCanvas>(Surface->GetCanvas(), Antialias, UseGDIPlus);
+        FCanvasSurface = Surface, FCanvasAntialias = Antialias, FCanvasPlus = UseGDIPlus;
+    }
+    return *FCanvas;
+}
+
+struct TRDVectPainter::TState {
+    TRododUzVect& View;
+    const TRDVectPaintOptions& Opt;
+    TRDBitmap& Target;
+    int Drawn = 0;
+};
+
+bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
+    if (Target.GetPixelFormat() != rd24RGB || Target.IsEmpty()) return false;
+    FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
+    const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
+    if (w <= 0 || h <= 0) return false;
+    // Kept between drawings; a new size only when the area changed.
+    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()})
+        if (b->GetWidth() != w || b->GetHeight() != h) b->SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
+        auto* to = static_cast<uint8_t*>(FSurface->GetScanLine(y));
+        for (int x = 0; x < w; ++x, from += 3, to += 4) to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 0;
+    }
+    return true;
+}
+
+void TRDVectPainter::End(TRDBitmap& Target) {
+    FCanvas.reset();
+    const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
+    for (int y = 0; y < h; ++y) {
+        const auto* from = static_cast<const uint8_t*>(FSurface->GetScanLine(y));
+        uint8_t* to = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
+        for (int x = 0; x < w; ++x, from += 4, to += 3) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    }
+}
+
+int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
+    if (View.HideObjects) return 0;
+    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
+    TState s{View, Options, Target};
+    auto each = [&](auto&& Do) {
+        if (hobj != kVectAll) {
+            if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
+            return;
+        }
+        for (int h : View.GetDrawOrder())
+            if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
+    };
+    each([&](TRDVectObject& O, int H) {
+        const bool direct =
+            Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
+        if (direct) {
+            if (DrawOne(s, O, H)) ++s.Drawn;
+        } else {
+            DrawLayered(s, O, H);
+        }
+    });
+    // Drawn into an image with an alpha channel: the objects' own coverage
+    // joins it, or a transparent image would hide them.
+    if (!Options.OnView && Target.HasAlphaChannel()) {
+        std::swap(FSurface, FWorkAlpha);
+        FillSurface(FSurface.get(), clBlack);
+        TRDVectPaintOptions alphaOpt = Options;
+        TState a{View, alphaOpt, Target};
+        each([&](TRDVectObject& O, int H) {
+            TRDVectObject grey = O;
+            if (!(O.Kind == vokBitmap && View.GetSharedBitmap(O.BitmapIndex))) {
+                grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
+                grey.Transparency = 255; // the grey is the opacity
+            }
+            FAlphaPass = true;
+            DrawOne(a, grey, H);
+            FAlphaPass = false;
+            O.DrawnRect = grey.DrawnRect;
+        });
+        std::swap(FSurface, FWorkAlpha);
+        TRDBitmap* alpha = Target.GetAlphaChannel();
+        for (int y = FArea.top; y < FArea.bottom; ++y) {
+            const auto* c = static_cast<const uint8_t*>(FWorkAlpha->GetScanLine(y - FArea.top));
+            uint8_t* row = alpha->GetScanline(y);
+            for (int x = FArea.left; x < FArea.right; ++x, c += 4) {
+                const int v = std::max({c[0], c[1], c[2]});
+                row[x] = uint8_t(row[x] + (255 - row[x]) * v / 255);
+            }
+        }
+        alpha->FullFlag = false;
+    }
+    End(Target);
+    return s.Drawn;
+}
+
+// Shadowed, highlighting and translucent text objects: drawn into the work
+// planes, then blended on through the alpha plane.
+void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj) {
+    const int w = FSurface->GetWidth(), h = FSurface->GetHeight();
+    if (O.Highlight) {
+        // A highlighter works on what lies under it.
+        for (int y = 0; y < h; ++y) std::memcpy(FWork->GetScanLine(y), FSurface->GetScanLine(y), 4 * size_t(w));
+    } else {
+        FillSurface(FWork.get(), O.PenColor);
+    }
+    std::swap(FSurface, FWork);
+    const bool drawn = DrawOne(S, O, hobj);
+    std::swap(FSurface, FWork);
+    if (!drawn) return;
+    ++S.Drawn;
+    FillSurface(FWorkAlpha.get(), clBlack);
+    TRDVectObject grey = O;
+    if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
+        grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
+        grey.Transparency = 255; // the grey is the opacity
+    }
+    std::swap(FSurface, FWorkAlpha);
+    FAlphaPass = true;
+    DrawOne(S, grey, hobj);
+    FAlphaPass = false;
+    std::swap(FSurface, FWorkAlpha);
+
+    TRect r = O.DrawnRect;
+    const int m = O.DrawnMargin;
+    r = Clipped(TRect{r.left - m, r.top - m, r.right + m + 1, r.bottom + m + 1}, TRect{0, 0, w, h});
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    // Room for the shadow around the drawn rectangle.
+    const TRDVSoftShadow& sh = O.SoftShadow;
+    const bool shadow = sh.Enabled && !S.Opt.Fast;
+    const double radius = std::clamp(sh.Radius, 0.0, 200.0);
+    const int sx = std::clamp(sh.ShadowX, -1000, 1000), sy = std::clamp(sh.ShadowY, -1000, 1000);
+    const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
+    const TRect outer = Clipped(TRect{r.left - room, r.top - room, r.right + room, r.bottom + room}, TRect{0, 0, w, h});
+    const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
+    TRDBitmap layer(ow, oh, rd24RGB);
+    if (layer.IsEmpty()) return;
+    TRDBitmap* alpha = layer.GetAlphaChannel();
+    for (int y = 0; y < oh; ++y) {
+        const auto* c = static_cast<const uint8_t*>(FWork->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        const auto* a = static_cast<const uint8_t*>(FWorkAlpha->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        uint8_t* lc = layer.GetScanline(y);
+        uint8_t* la = alpha->GetScanline(y);
+        for (int x = 0; x < ow; ++x, c += 4, a += 4) {
+            const bool inside = outer.left + x >= r.left && outer.left + x < r.right && outer.top + y >= r.top &&
+                                outer.top + y < r.bottom;
+            lc[3 * x] = c[0], lc[3 * x + 1] = c[1], lc[3 * x + 2] = c[2];
+            la[x] = inside ? std::max({a[0], a[1], a[2]}) : 0;
+        }
+    }
+    alpha->FullFlag = false;
+    if (shadow)
+        RDApplySoftShadow(layer, sx, sy, radius, std::clamp(sh.Intensity, 0, 100), sh.Color, r.left - outer.left,
+                          r.top - outer.top, r.right - outer.left - 1, r.bottom - outer.top - 1);
+    for (int y = 0; y < oh; ++y) {
+        const uint8_t* lc = layer.GetScanline(y);
+        const uint8_t* la = alpha->GetScanline(y);
+        auto* t = static_cast<uint8_t*>(FSurface->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        for (int x = 0; x < ow; ++x, t += 4) {
+            const int a = la[x];
+            if (a == 0) continue;
+            for (int c = 0; c < 3; ++c) t[c] = uint8_t((t[c] * (255 - a) + lc[3 * x + c] * a + 127) / 255);
+        }
+    }
+}
+
+namespace {
+
+// A filled triangle at an end of a line: the apex at E (arrow) or at the base
+// point B (inward arrow).
+void DrawLineEnd(TRDVectDraw& D, TRDCanvas& C, uint8_t Shape, TPoint E, TPoint O, double W, double L) {
+    if (Shape != 1 && Shape != 2) return;
+    const double dx = O.x - E.x, dy = O.y - E.y, len = std::hypot(dx, dy);
+    if (len <= 0) return;
+    const double ux = dx / len, uy = dy / len;
+    const double bx = E.x + ux * L, by = E.y + uy * L;
+    const double hx = -uy * W / 2, hy = ux * W / 2;
+    std::vector<TPoint> t;
+    if (Shape == 1) {
+        t = {E, TPoint{int(std::lround(bx + hx)), int(std::lround(by + hy))},
+             TPoint{int(std::lround(bx - hx)), int(std::lround(by - hy))}};
+    } else {
+        t = {TPoint{int(std::lround(bx)), int(std::lround(by))},
+             TPoint{int(std::lround(E.x + hx)), int(std::lround(E.y + hy))},
+             TPoint{int(std::lround(E.x - hx)), int(std::lround(E.y - hy))}};
+    }
+    C.Polygon(t);
+    for (const TPoint& p : t) D.Widen(p.x, p.y);
+}
+
+// Nearest-neighbour blend of a shared bitmap into Box of the surface, through
+// its own alpha and the opacity. The alpha pass draws the coverage only.
+void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool AlphaPass) {
+    TBitmap* s = D.Surface;
+    const int bw = Box.right - Box.left, bh = Box.bottom - Box.top;
+    if (bw <= 0 || bh <= 0 || B.IsEmpty()) return;
+    TRDBitmap* src = &B;
+    TRDBitmap filtered;
+    const TRect vis = Clipped(Box, TRect{0, 0, s->GetWidth(), s->GetHeight()});
+    if (vis.right <= vis.left || vis.bottom <= vis.top) return;
+    // A filter only for boxes of a sane size; the nearest pixel otherwise.
+    if (D.Opt.BitmapFilter != rfNone && !D.Opt.Dragging && !AlphaPass && (bw != B.GetWidth() || bh != B.GetHeight()) &&
+        int64_t(bw) * bh <= int64_t(4) * s->GetWidth() * s->GetHeight()) {
+        TRDBitmap plain;
+        plain.Assign(&B);
+        plain.RemoveAlphaChannel(false, clWhite);
+        plain.SetPixelFormat(rd24RGB);
+        if (filtered.Allocate(bw, bh, rd24RGB)) {
+            plain.StretchRectTo(&filtered, 0, 0, bw, bh, 0, 0, plain.GetWidth(), plain.GetHeight(), D.Opt.BitmapFilter,
+                                255);
+            src = &filtered;
+        }
+    }
+    TRDBitmap* alpha = B.HasAlphaChannel() ? B.GetAlphaChannel() : nullptr;
+    if (alpha && (alpha->GetWidth() != B.GetWidth() || alpha->GetHeight() != B.GetHeight())) alpha = nullptr;
+    const int sw = src->GetWidth(), sh = src->GetHeight();
+    for (int y = vis.top; y < vis.bottom; ++y) {
+        const int by = int(int64_t(y - Box.top) * B.GetHeight() / bh);
+        const int fy = int(int64_t(y - Box.top) * sh / bh);
+        auto* t = static_cast<uint8_t*>(s->GetScanLine(y)) + 4 * size_t(vis.left);
+        for (int x = vis.left; x < vis.right; ++x, t += 4) {
+            const int bx = int(int64_t(x - Box.left) * B.GetWidth() / bw);
+            int a = alpha ? alpha->GetPixel8(bx, by) : 255;
+            a = a * std::clamp(Opacity, 0, 255) / 255;
+            if (AlphaPass) {
+                t[0] = t[1] = t[2] = uint8_t(std::max<int>(t[0], a));
+                continue;
+            }
+            if (a == 0) continue;
+            const TRGB c = src->GetPixelRGB(int(int64_t(x - Box.left) * sw / bw), fy);
+            t[0] = uint8_t((t[0] * (255 - a) + c.B * a + 127) / 255);
+            t[1] = uint8_t((t[1] * (255 - a) + c.G * a + 127) / 255);
+            t[2] = uint8_t((t[2] * (255 - a) + c.R * a + 127) / 255);
+        }
+    }
+}
+
+void DrawBitmapObject(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TRect Box) {
+    TRDBitmap* b = D.View.GetSharedBitmap(O.BitmapIndex);
+    if (!b) {
+        // Without a picture: the box crossed.
+        TCanvas* c = D.Surface->GetCanvas();
+        c->GetPen()->SetColor(D.AlphaPass ? Grey(O.Transparency) : ColorToRGB(O.PenColor));
+        c->GetPen()->SetWidth(1);
+        c->GetPen()->SetStyle(psSolid);
+        c->GetBrush()->SetStyle(bsClear);
+        c->MoveTo(Box.left, Box.top);
+        c->LineTo(Box.right, Box.bottom);
+        c->MoveTo(Box.right, Box.top);
+        c->LineTo(Box.left, Box.bottom);
+        c->Rectangle(Box.left, Box.top, Box.right + 1, Box.bottom + 1);
+        return;
+    }
+    (void)C;
+    TRect inner = Box;
+    if (O.BitmapBorder) {
+        // A frame as deep as the pen, inside the box.
+        const uint32_t v = D.AlphaPass ? 0xFFFFFF : Bgrx(O.PenColor);
+        const int d = D.PenWidth;
+        const TRect vis = Clipped(TRect{Box.left, Box.top, Box.right + 1, Box.bottom + 1},
+                                  TRect{0, 0, D.Surface->GetWidth(), D.Surface->GetHeight()});
+        for (int y = vis.top; y < vis.bottom; ++y) {
+            auto* row = static_cast<uint32_t*>(D.Surface->GetScanLine(y));
+            for (int x = vis.left; x < vis.right; ++x)
+                if (x < Box.left + d || x > Box.right - d || y < Box.top + d || y > Box.bottom - d) row[x] = v;
+        }
+    }
+    BlendBitmap(D, *b, TRect{inner.left, inner.top, inner.right + 1, inner.bottom + 1}, O.Transparency, D.AlphaPass);
+}
+
+} // namespace
+
+bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
+    TRododUzVect& view = S.View;
+    TRDVectDraw d{view, S.Opt, FSurface.get(), FArea, 1, 1, false, true, 1, &O};
+    d.AlphaPass = FAlphaPass;
+    if (S.Opt.OnView) d.ZX = view.GetZoomX() / 100, d.ZY = view.GetZoomY() / 100;
+    d.Antialias = S.Opt.Antialias && !S.Opt.Fast;
+    // A highlighter draws with a pen of 1; its record keeps its width.
+    const int width = O.Highlight ? 1 : std::clamp(O.PenWidth, 0, kVectPaintMaxPen);
+    d.PenWidth = S.Opt.ZoomObjectsWidth ? int(std::ceil(std::max(1.0, width * std::min(d.ZX, d.ZY)))) : width;
+    d.PenWidth = std::min(d.PenWidth, kVectPaintMaxPen);
+    O.DrawnRect = kEmptyDrawn;
+    O.DrawnMargin = d.PenWidth;
+    if (!(O.Flags & rdvfVisible)) return false;
+
+    TPoint a = d.To(O.X1, O.Y1), b = d.To(O.X2, O.Y2);
+    TRect box = Ordered(a, b);
+    if (O.Kind == vokBitmap && (d.ZX != 1 || d.ZY != 1)) {
+        // The last image pixel is covered whole.
+        box.right = d.ToX(RDVectClampCoord(int64_t(std::max(O.X1, O.X2)) + 1)) - 1;
+        box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
+    }
+    if (S.Opt.OnView && O.Kind != vokLabelLine && O.Kind != vokPolyline && O.Kind != vokAngle) {
+        const int m = kCullMargin + d.PenWidth +
+                      int(std::max(std::abs(O.ShapeWidth), std::abs(O.ShapeLength)) * std::max(d.ZX, d.ZY));
+        if (box.right + m < 0 || box.bottom + m < 0 || box.left - m > FSurface->GetWidth() ||
+            box.top - m > FSurface->GetHeight())
+            return false;
+    }
+
+    bool handled = false;
+    const TRect destRect{a.x, a.y, b.x, b.y};
+    if (view.OnBeforeDrawObject) view.OnBeforeDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
+    if (!handled) {
+        TRDCanvas& c = CanvasFor(FSurface.get(), d.Antialias, d.Antialias || O.Transparency < 255);
+        RDVectApplyPen(c, O, d.PenWidth, kJoinMiter);
+        c.GetBrush()->SetTransparency(std::clamp(O.Transparency, 0, 255));
+        auto brush = [&] { RDVectApplyBrush(c, O.BrushColor, O.BrushStyle, O.Transparency); };
+        auto widenBox = [&] {
+            d.Widen(box.left, box.top);
+            d.Widen(box.right, box.bottom);
+        };
+        switch (O.Kind) {
+        case vokLine:
+        case vokLabelLine: {
+            c.GetPen()->SetLineJoin(kJoinRound);
+            if (d.PenWidth > 1 && c.UsesGDIPlus()) {
+                // Wide lines end round.
+                GdipSetPenStartCap(c.GetPen()->GetGDIPPen(), LineCapRound);
+                GdipSetPenEndCap(c.GetPen()->GetGDIPPen(), LineCapRound);
+            }
+            c.DrawLine(a.x, a.y, b.x, b.y);
+            if (c.UsesGDIPlus()) {
+                GdipSetPenStartCap(c.GetPen()->GetGDIPPen(), LineCapFlat);
+                GdipSetPenEndCap(c.GetPen()->GetGDIPPen(), LineCapFlat);
+            }
+            d.Widen(a.x, a.y);
+            d.Widen(b.x, b.y);
+            brush();
+            const double sw = std::clamp(O.ShapeWidth, -100000, 100000) * d.ZX;
+            const double sl = std::clamp(O.ShapeLength, -100000, 100000) * d.ZY;
+            DrawLineEnd(d, c, O.StartShape, a, b, sw, sl);
+            DrawLineEnd(d, c, O.EndShape, b, a, sw, sl);
+            if (O.Kind == vokLabelLine) RDVectDrawLabel(d, c, O);
+            break;
+        }
+        case vokBox:
+            brush();
+            if (O.Highlight && !d.AlphaPass) {
+                // Multiplies what lies under the box by the brush colour.
+                const uint32_t m = Bgrx(O.BrushColor) | 0xFF000000;
+                const TRect vis = Clipped(TRect{box.left, box.top, box.right + 1, box.bottom + 1},
+                                          TRect{0, 0, FSurface->GetWidth(), FSurface->GetHeight()});
+                for (int y = vis.top; y < vis.bottom; ++y) {
+                    auto* row = static_cast<uint32_t*>(FSurface->GetScanLine(y));
+                    for (int x = vis.left; x < vis.right; ++x) row[x] &= m;
+                }
+            } else if (O.Highlight) {
+                // Its opacity covers the whole box: the highlight shows where it lies.
+                c.GetBrush()->SetStyle(bsSolid);
+                c.GetPen()->SetStyle(psClear);
+                c.Rectangle(box.left, box.top, box.right + 1, box.bottom + 1);
+            } else {
+                c.Rectangle(box.left, box.top, box.right + 1, box.bottom + 1);
+            }
+            widenBox();
+            break;
+        case vokEllipse:
+            brush();
+            c.Ellipse(box.left, box.top, box.right + 1, box.bottom + 1);
+            widenBox();
+            break;
+        case vokArc: {
+            brush();
+            const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+            auto at = [&](double A) {
+                const double v = std::isfinite(A) ? A : 0;
+                return TPoint{box.left + int(std::lround(rx + std::cos(v) * rx)),
+                              box.top + int(std::lround(ry + std::sin(v) * ry))};
+            };
+            const TPoint p = at(O.ArcStart), q = at(O.ArcEnd);
+            c.Arc(box.left, box.top, box.right + 1, box.bottom + 1, p.x, p.y, q.x, q.y);
+            widenBox();
+            break;
+        }
+        case vokBitmap:
+            brush();
+            DrawBitmapObject(d, c, O, box);
+            widenBox();
+            break;
+        case vokText:
+        case vokMemo:
+            brush();
+            if (O.Kind == vokMemo && O.MemoHasBitmap && !d.AlphaPass && hobj != S.Opt.EditingObject)
+                if (TRDBitmap* bm = view.GetSharedBitmap(O.BitmapIndex))
+                    BlendBitmap(d, *bm, TRect{box.left, box.top, box.right + 1, box.bottom + 1}, O.Transparency, false);
+            if (O.Kind == vokText) RDVectDrawText(d, c, O, hobj);
+            else RDVectDrawMemo(d, c, O, hobj);
+            break;
+        case vokRuler:
+            brush();
+            RDVectDrawRuler(d, c, O, a, b);
+            break;
+        case vokPolyline: {
+            brush();
+            c.GetPen()->SetLineJoin(kJoinRound);
+            const TRect& f = O.PolyFrame;
+            if ((f.left != f.right || f.top != f.bottom) && !O.PolyPoints.empty()) {
+                const double fw = double(f.right) - f.left, fh = double(f.bottom) - f.top;
+                const double sx = fw != 0 ? (double(O.X2) - O.X1) / fw : 1;
+                const double sy = fh != 0 ? (double(O.Y2) - O.Y1) / fh : 1;
+                O.PolyViewPoints.resize(O.PolyPoints.size());
+                for (size_t i = 0; i < O.PolyPoints.size(); ++i) {
+                    const TPoint& p = O.PolyPoints[i];
+                    const double ix = (double(p.x) - f.left) * sx + O.X1, iy = (double(p.y) - f.top) * sy + O.Y1;
+                    const TPoint v = d.To(RDVectClampCoord(std::llround(std::clamp(ix, -1e9, 1e9))),
+                                          RDVectClampCoord(std::llround(std::clamp(iy, -1e9, 1e9))));
+                    O.PolyViewPoints[i] = v;
+                    d.Widen(v.x, v.y);
+                }
+                if (O.PolyClosed) c.Polygon(O.PolyViewPoints);
+                else c.Polyline(O.PolyViewPoints);
+                // Stored in target coordinates of the whole target.
+                for (TPoint& v : O.PolyViewPoints) v.x += FArea.left, v.y += FArea.top;
+            }
+            break;
+        }
+        case vokAngle:
+            brush();
+            RDVectDrawAngle(d, c, O);
+            break;
+        default: break;
+        }
+    }
+    if (view.OnAfterDrawObject) view.OnAfterDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
+    return O.Kind != vokNone && O.Kind != vokExtension && O.Kind < kVectKindCount;
+}
+
+void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style) {
+    if (View.GetSelObjectCount() == 0) return;
+    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return;
+    TRDVectPaintOptions opt;
+    opt.OnView = true;
+    TRDVectObject scratch;
+    TRDVectDraw d{View, opt, FSurface.get(), FArea, 1, 1, false, true, 1, &scratch};
+    TRDCanvas c(FSurface->GetCanvas(), true, true);
+    TRDPen* p = c.GetPen();
+    p->SetColor(ColorToRGB(Style.OutlineColor));
+    p->SetWidth(float(std::max(1, Style.OutlineWidth)));
+    p->SetStyle(psSolid);
+    p->SetMode(pmCopy);
+    p->SetTransparency(180);
+    RDVectApplyBrush(c, Style.FillColor, bsSolid, 180);
+    const int r = std::clamp(Style.Radius, 0, 256);
+    auto grip = [&](TPoint P) {
+        if (Style.Round) c.Ellipse(P.x - r, P.y - r, P.x + r, P.y + r);
+        else c.Rectangle(P.x - r, P.y - r, P.x + r, P.y + r);
+    };
+    const int w = FSurface->GetWidth(), h = FSurface->GetHeight();
+    for (int i = 0; i < View.GetSelObjectCount(); ++i) {
+        const TRDVectObject* o = View.GetObjRecord(View.GetSelObject(i));
+        if (!o || !(o->Flags & rdvfVisible)) continue;
+        const TPoint a = d.To(o->X1, o->Y1), b = d.To(o->X2, o->Y2);
+        const TRect box = Ordered(a, b);
+        if (box.right + r < 0 || box.bottom + r < 0 || box.left - r > w || box.top - r > h) continue;
+        if (o->Kind == vokAngle) {
+            for (const TPoint& q : o->AnglePoints)
+                if (q.x != kVectUnset && q.y != kVectUnset) grip(d.To(q.x, q.y));
+        } else if (o->Flags & rdvfSelectable) {
+            grip(a);
+            grip(b);
+            if (o->Kind != vokLine && o->Kind != vokRuler && o->Kind != vokLabelLine) {
+                const int mx = a.x + (b.x - a.x) / 2, my = a.y + (b.y - a.y) / 2;
+                for (TPoint q : {TPoint{b.x, a.y}, TPoint{a.x, b.y}, TPoint{mx, a.y}, TPoint{mx, b.y}, TPoint{a.x, my},
+                                 TPoint{b.x, my}})
+                    grip(q);
+            }
+        }
+        if (Style.CentreGrip) {
+            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+            p->SetWidth(1);
+            c.DrawLine(cx, cy - r, cx + r, cy);
+            c.DrawLine(cx + r, cy, cx, cy + r);
+            c.DrawLine(cx, cy + r, cx - r, cy);
+            c.DrawLine(cx - r, cy, cx, cy - r);
+            p->SetWidth(float(std::max(1, Style.OutlineWidth)));
+        }
+    }
+    End(Target);
+}
+
+void TRDVectPainter::DrawPolylineMarks(const TRDVectObject& Polyline, TRDBitmap& Target) {
+    if (Polyline.Kind != vokPolyline || Polyline.PolyViewPoints.empty()) return;
+    if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return;
+    {
+        TRDCanvas c(FSurface->GetCanvas(), true, true);
+        c.GetPen()->SetColor(clBlack);
+        c.GetPen()->SetWidth(1);
+        c.GetPen()->SetStyle(psSolid);
+        RDVectApplyBrush(c, 0x0000FF, bsSolid, 255);
+        for (const TPoint& p : Polyline.PolyViewPoints) {
+            const int x = p.x - FArea.left, y = p.y - FArea.top;
+            c.Ellipse(x - 3, y - 3, x + 3, y + 3);
+        }
+    }
+    End(Target);
+}
+
+} // namespace tess

@@ -1,0 +1,88 @@
+#pragma once
+// Drawing vector objects onto a 24-bit image: over the view (client
+// coordinates, zoom and scroll, culling) or into an image (image coordinates).
+// The objects are drawn onto a 32-bit surface that holds a copy of the target
+// rectangle, shapes through the anti-aliased canvas, and the rectangle is
+// copied back. Opaque objects are drawn straight onto the surface; a shadowed,
+// highlighting or translucent text object goes through a work bitmap with an
+// alpha plane and is blended on.
+//
+// Drawing never changes what an object stores: only the caches of the record
+// (DrawnRect, DrawnMargin, LabelRect, PolyViewPoints) are refilled. Object
+// coordinates of any size are drawn without overflow or an endless loop: they
+// are clamped before conversion, and a ruler's ticks are bounded.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/vector/vectobject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TBitmap;
+class TRDCanvas;
+class TRododUzVect;
+
+// Unit factors (units per image pixel) and the unit's name, for a ruler's unit.
+using TRDRulerUnitFn = std::function<void(uint8_t Unit, double& FX, double& FY, std::string& Name)>;
+
+struct TRDVectPaintOptions {
+    bool OnView = false;          // client coordinates of the view, and culling
+    bool Antialias = true;        // shapes anti-aliased
+    bool Fast = false;            // no anti-aliasing, no shadow, no layered path
+    bool Dragging = false;        // bitmaps are stretched without the filter
+    bool ZoomObjectsWidth = true; // pen widths follow the zoom
+    bool RulerTextUpright = true;
+    bool AngleBelow180 = false;
+    int FloatDigits = 2;
+    int EditingObject = -1; // the object open in the in-place editor
+    TResampleFilter BitmapFilter = rfNone;
+    TRDRulerUnitFn RulerUnit;
+};
+
+// Grip look: the selection's handles.
+struct TRDVectGripStyle {
+    int Radius = 5;
+    bool Round = true;
+    TColor OutlineColor = 0;
+    int OutlineWidth = 1;
+    TColor FillColor = 0xBAFFFF;
+    bool CentreGrip = false;
+};
+
+class TRDVectPainter {
+public:
+    TRDVectPainter();
+    ~TRDVectPainter();
+
+    // Draws the objects of View (one handle, or kVectAll in draw order) onto
+    // Target, an rd24RGB bitmap. Returns the number of objects drawn.
+    int Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options);
+    // Grips of the selected objects, on the view.
+    void DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style);
+    // A red dot at every point of the polyline as last drawn.
+    void DrawPolylineMarks(const TRDVectObject& Polyline, TRDBitmap& Target);
+
+private:
+    struct TState;
+    bool Begin(TRDBitmap& Target, const TRect& Area);
+    void End(TRDBitmap& Target);
+    bool DrawOne(TState& S, TRDVectObject& O, int hobj);
+    void DrawLayered(TState& S, TRDVectObject& O, int hobj);
+
+    std::unique_ptr<TBitmap> FSurface;   // 32-bit copy of the target's area
+    std::unique_ptr<TBitmap> FWork;      // colour plane of the layered path
+    std::unique_ptr<TBitmap> FWorkAlpha; // alpha plane, drawn in grey
+    TRect FArea{};                       // what the surface covers, in target pixels
+    bool FAlphaPass = false;
+    // One canvas serves every object drawn on the same surface the same way.
+    TRDCanvas& CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus);
+    std::unique_ptr<TRDCanvas> FCanvas;
+    TBitmap* FCanvasSurface = nullptr;
+    bool FCanvasAntialias = false, FCanvasPlus = false;
+};
+
+} // namespace tess
