@@ -18,8 +18,8 @@ struct TActionRow {
 };
 // The first present item picks what a press draws.
 constexpr TActionRow kActions[] = {
-    {viLine, vokLine},     {viLabelLine, vokLabelLine}, {viRuler, vokRuler}, {viBox, vokBox},
-    {viEllipse, vokEllipse}, {viBitmap, vokBitmap},     {viText, vokText},   {viMemo, vokMemo},
+    {viLine, vokLine},       {viLabelLine, vokLabelLine}, {viRuler, vokRuler}, {viBox, vokBox},
+    {viEllipse, vokEllipse}, {viBitmap, vokBitmap},       {viText, vokText},   {viMemo, vokMemo},
     {viDragLength, vokLine}, {viExtension, vokExtension},
 };
 
@@ -31,10 +31,9 @@ struct TGripMask {
     bool X1, Y1, X2, Y2;
 };
 constexpr TGripMask kGripMasks[10] = {
-    {false, false, false, false}, {true, true, false, false},  {false, false, true, true},
-    {true, true, true, true},     {false, true, true, false},  {true, false, false, true},
-    {true, false, false, false},  {false, false, true, false}, {false, true, false, false},
-    {false, false, false, true},
+    {false, false, false, false}, {true, true, false, false},  {false, false, true, true},  {true, true, true, true},
+    {false, true, true, false},   {true, false, false, true},  {true, false, false, false}, {false, false, true, false},
+    {false, true, false, false},  {false, false, false, true},
 };
 
 constexpr uint8_t kBrushClear = 1;
@@ -54,7 +53,8 @@ std::vector<TPoint> TRododUzVect::GetPolylineImagePoints(int hobj) {
     const double fw = o->PolyFrame.right - o->PolyFrame.left, fh = o->PolyFrame.bottom - o->PolyFrame.top;
     const double sx = fw != 0 ? (o->X2 - o->X1) / fw : 1, sy = fh != 0 ? (o->Y2 - o->Y1) / fh : 1;
     for (const TPoint& p : o->PolyPoints)
-        out.push_back(TPoint{o->X1 + RoundI((p.x - o->PolyFrame.left) * sx), o->Y1 + RoundI((p.y - o->PolyFrame.top) * sy)});
+        out.push_back(
+            TPoint{o->X1 + RoundI((p.x - o->PolyFrame.left) * sx), o->Y1 + RoundI((p.y - o->PolyFrame.top) * sy)});
     return out;
 }
 
@@ -206,7 +206,8 @@ void TRododUzVect::ResizeObject(int hobj, int DX1, int DY1, int DX2, int DY2, in
     o->X1 += DX1, o->Y1 += DY1, o->X2 += DX2, o->Y2 += DY2;
     if (!KeepAspect) return;
     const int64_t w = o->X2 - o->X1;
-    const int64_t w0 = o->DragStartRect.right - o->DragStartRect.left, h0 = o->DragStartRect.bottom - o->DragStartRect.top;
+    const int64_t w0 = o->DragStartRect.right - o->DragStartRect.left,
+                  h0 = o->DragStartRect.bottom - o->DragStartRect.top;
     if (w * h0 == 0 || w0 == 0) return;
     const int dh = RoundI(double(w * h0) / double(w0));
     if (Grip == 1 || Grip == 4) o->Y1 = o->Y2 - dh;
@@ -649,8 +650,7 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     FButtonDown = false;
     const bool click = X == FPressRaw.x && Y == FPressRaw.y;
     const bool building = (FPolyline >= 0 && PolylineFinish != 2) || FAngle >= 0;
-    if (!building &&
-        (!click || !HasVi(viNoClickPlace) || HasVi(viSelect) || HasVi(viLength) || HasVi(viArea))) {
+    if (!building && (!click || !HasVi(viNoClickPlace) || HasVi(viSelect) || HasVi(viLength) || HasVi(viArea))) {
         if (IsEditingText()) {
             // the editor has the pointer's work from here
         } else if (FPolyline >= 0) {

@@ -34,8 +34,7 @@ double Segment(const TRDPoint& A, const TRDPoint& B, double FX, double FY) {
 
 } // namespace
 
-double RDPolygonLength(const TRDPoint* Points, int Count, double FX, double FY, bool Closing,
-                       const TRDPoint* Pointer) {
+double RDPolygonLength(const TRDPoint* Points, int Count, double FX, double FY, bool Closing, const TRDPoint* Pointer) {
     if (!Points || Count < 2) return 0;
     double len = 0;
     int first = 0;

@@ -35,14 +35,8 @@ struct TRDUnitInfo {
 };
 
 constexpr TRDUnitInfo RDUnitTable[] = {
-    {"pixels", 0},
-    {"inches", 1},
-    {"km", 2.54 / 100000},
-    {"mt", 2.54 / 100},
-    {"cm", 2.54},
-    {"mm", 2.54 * 10},
-    {"microns", 2.54 * 10000},
-    {"nanometers", 2.54 * 10000000},
+    {"pixels", 0}, {"inches", 1},     {"km", 2.54 / 100000},     {"mt", 2.54 / 100},
+    {"cm", 2.54},  {"mm", 2.54 * 10}, {"microns", 2.54 * 10000}, {"nanometers", 2.54 * 10000000},
 };
 constexpr int kRDUnitCount = int(sizeof(RDUnitTable) / sizeof(RDUnitTable[0]));
 
@@ -74,10 +68,10 @@ constexpr double kRulerMinTickSpacing = 2.0;
 constexpr int kRulerMaxTicks = 4096;
 
 struct TRDRulerTick {
-    int64_t Index;          // tenths of a unit from the first end
-    double FootX, FootY;    // on the line
-    double X1, Y1, X2, Y2;  // the tick across the line
-    bool Numbered;          // a whole unit: Index / 10 is written beside it
+    int64_t Index;         // tenths of a unit from the first end
+    double FootX, FootY;   // on the line
+    double X1, Y1, X2, Y2; // the tick across the line
+    bool Numbered;         // a whole unit: Index / 10 is written beside it
 };
 
 // Ticks of a graduated ruler from (X1, Y1) to (X2, Y2) in target pixels. FX,
