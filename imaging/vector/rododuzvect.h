@@ -175,8 +175,9 @@ public:
     bool AngleBelow180 = false, MeasureToPointer = true;
     // 0: a double click ends a polyline; 2: the release does.
     int PolylineFinish = 0;
-    std::function<void(TObject* Sender, int hobj)> OnUserSelectObject, OnUserDeselectObject, OnNewObject;
-    std::function<void(TObject* Sender, int hobj)> OnObjectClick, OnObjectDblClick, OnObjectOver;
+    using TRDVObjectEvent = std::function<void(TObject* Sender, int hobj)>;
+    TRDVObjectEvent OnUserSelectObject, OnUserDeselectObject, OnNewObject;
+    TRDVObjectEvent OnObjectClick, OnObjectDblClick, OnObjectOver;
     std::function<void(TObject* Sender, int hobj, int Grip, int& OffsetX, int& OffsetY)> OnObjectMoveResize;
     TNotifyEvent OnBeforeVectorialChanged;
     // X, Y in image pixels; the nearest object by ObjectDistance, or kVectAll.
@@ -260,7 +261,7 @@ private:
     bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
     int FEditing = -1;
     bool FDestroying = false;
-    TEdit* FTextEdit = nullptr;        // owned as a component
+    TEdit* FTextEdit = nullptr;          // owned as a component
     TRDTextControl* FMemoEdit = nullptr; // owned as a component
 };
 
