@@ -25,6 +25,16 @@ TFontStyles StylesOf(const LOGFONT& F) {
     return s;
 }
 
+// Text width in the editor's font, measured off screen: the view's own
+// canvas draws only while it paints.
+int TextWidthIn(TFont* Font, const std::string& Text) {
+    TBitmap b;
+    b.SetWidth(1);
+    b.SetHeight(1);
+    b.GetCanvas()->SetFont(Font);
+    return b.GetCanvas()->TextWidth(Text);
+}
+
 std::string FaceOf(const LOGFONT& F) { return std::string(F.lfFaceName, strnlen(F.lfFaceName, sizeof(F.lfFaceName))); }
 
 } // namespace
@@ -118,8 +128,7 @@ void TRododUzVect::DeactivateTextEdit() {
     if (o->Kind == vokText) {
         o->Text = FTextEdit->GetText();
         if (!FDestroying && o->AutoSize) {
-            GetCanvas()->SetFont(FTextEdit->GetFont());
-            o->X2 = o->X1 + int(std::lround(GetCanvas()->TextWidth(o->Text) / zx));
+            o->X2 = o->X1 + int(std::lround(TextWidthIn(FTextEdit->GetFont(), o->Text) / zx));
         }
         FTextEdit->OnChange = nullptr;
         FTextEdit->SetVisible(false);
@@ -143,12 +152,10 @@ void TRododUzVect::DeactivateTextEdit() {
 void TRododUzVect::OnTextEditChange(TObject*) {
     TRDVectObject* o = FEditing >= 0 ? GetObjRecord(FEditing) : nullptr;
     if (!o || !o->AutoSize) return;
-    TCanvas* c = GetCanvas();
-    c->SetFont(FTextEdit->GetFont());
-    const std::string text = FTextEdit->GetText();
-    const int w = c->TextWidth(text);
+    TFont* f = FTextEdit->GetFont();
+    const int w = TextWidthIn(f, FTextEdit->GetText());
     FTextEdit->SetWidth(w);
-    o->X2 = o->X1 + int(std::lround((w + c->TextWidth("M")) / (GetZoomX() / 100)));
+    o->X2 = o->X1 + int(std::lround((w + TextWidthIn(f, "M")) / (GetZoomX() / 100)));
     Invalidate();
 }
 
