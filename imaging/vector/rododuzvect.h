@@ -207,6 +207,8 @@ public:
     void ActivateTextEdit(int hobj);
     void DeactivateTextEdit();
     void UpdateTextEditor();
+    // The view's update, then the open editor follows the object's box.
+    void Update() override;
     bool IsEditingText() const { return FEditing >= 0; }
     int GetEditingObject() const { return FEditing; }
     std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)> OnTextKeyDown;

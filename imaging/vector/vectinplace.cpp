@@ -121,6 +121,11 @@ void TRododUzVect::UpdateTextEditor() {
     FMemoEdit->SetFixedFormat(o->MemoFixedFormat != 0);
 }
 
+void TRododUzVect::Update() {
+    TRododUzView::Update();
+    UpdateTextEditor();
+}
+
 void TRododUzVect::DeactivateTextEdit() {
     TRDVectObject* o = FEditing >= 0 ? GetObjRecord(FEditing) : nullptr;
     if (!o) return;

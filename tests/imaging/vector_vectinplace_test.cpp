@@ -201,6 +201,20 @@ TEST_F(VectInPlace, AutoSizedTextTakesItsWidth) {
     EXPECT_EQ(o->X2, o->X1 + int(std::lround(w / 2.0)));
 }
 
+TEST_F(VectInPlace, TheEditorFollowsTheObjectThroughZoom) {
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    V->SetZoom(200);
+    V->Update();
+    const TEdit* e = V->GetTextEditor();
+    const TRDVectObject* o = V->GetObjRecord(h);
+    EXPECT_EQ(e->GetLeft(), V->BitmapToClientX(o->X1));
+    EXPECT_EQ(e->GetTop(), V->BitmapToClientY(o->Y1));
+    EXPECT_EQ(e->GetWidth(), 100);
+    EXPECT_EQ(e->GetHeight(), 40);
+}
+
 TEST_F(VectInPlace, DestroyingTheViewWithAnOpenEditorKeepsTheText) {
     const int h = AddText(vokMemo, "kept");
     F2();
