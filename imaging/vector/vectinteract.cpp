@@ -42,20 +42,23 @@ bool IsLineLike(uint8_t Kind) { return Kind == vokLine || Kind == vokRuler || Ki
 
 int RoundI(double V) { return static_cast<int>(std::lround(V)); }
 
+// The points mapped from their own frame into the box.
+std::vector<TPoint> MapPolyPoints(const TRDVectObject& O) {
+    std::vector<TPoint> out;
+    const double fw = O.PolyFrame.right - O.PolyFrame.left, fh = O.PolyFrame.bottom - O.PolyFrame.top;
+    const double sx = fw != 0 ? (O.X2 - O.X1) / fw : 1, sy = fh != 0 ? (O.Y2 - O.Y1) / fh : 1;
+    out.reserve(O.PolyPoints.size());
+    for (const TPoint& p : O.PolyPoints)
+        out.push_back(
+            TPoint{O.X1 + RoundI((p.x - O.PolyFrame.left) * sx), O.Y1 + RoundI((p.y - O.PolyFrame.top) * sy)});
+    return out;
+}
+
 } // namespace
 
-// ---- geometry of objects
-
 std::vector<TPoint> TRododUzVect::GetPolylineImagePoints(int hobj) {
-    std::vector<TPoint> out;
     const TRDVectObject* o = GetObjRecord(hobj);
-    if (!o) return out;
-    const double fw = o->PolyFrame.right - o->PolyFrame.left, fh = o->PolyFrame.bottom - o->PolyFrame.top;
-    const double sx = fw != 0 ? (o->X2 - o->X1) / fw : 1, sy = fh != 0 ? (o->Y2 - o->Y1) / fh : 1;
-    for (const TPoint& p : o->PolyPoints)
-        out.push_back(
-            TPoint{o->X1 + RoundI((p.x - o->PolyFrame.left) * sx), o->Y1 + RoundI((p.y - o->PolyFrame.top) * sy)});
-    return out;
+    return o ? MapPolyPoints(*o) : std::vector<TPoint>{};
 }
 
 void TRododUzVect::AddPolylinePoint(int hobj, int X, int Y) {
@@ -75,10 +78,15 @@ void TRododUzVect::AddPolylinePoint(int hobj, int X, int Y) {
 
 // The points are brought into image pixels and the box and frame become their extent.
 void TRododUzVect::RecomputePolylineBox(TRDVectObject& O) {
-    const int h = static_cast<int>(&O - FStore.Objects.data());
-    std::vector<TPoint> pts = GetPolylineImagePoints(h);
+    const std::vector<TPoint> pts = MapPolyPoints(O);
     O.PolyPoints.clear();
-    for (const TPoint& p : pts) AddPolylinePoint(h, p.x, p.y);
+    for (const TPoint& p : pts) {
+        if (!O.PolyPoints.empty() && O.PolyPoints.back().x == p.x && O.PolyPoints.back().y == p.y) continue;
+        O.PolyPoints.push_back(p);
+        if (O.PolyPoints.size() == 1) O.PolyFrame = TRect{p.x, p.y, p.x, p.y};
+        else RDExtendRect(O.PolyFrame, p.x, p.y);
+    }
+    O.X1 = O.PolyFrame.left, O.Y1 = O.PolyFrame.top, O.X2 = O.PolyFrame.right, O.Y2 = O.PolyFrame.bottom;
 }
 
 double TRododUzVect::ObjectDistance(const TRDVectObject& R, int X, int Y) {
@@ -103,7 +111,7 @@ double TRododUzVect::ObjectDistance(const TRDVectObject& R, int X, int Y) {
     case vokExtension: return RDDistanceToRectangle(X, Y, l, t, r, b, true, 1);
     case vokRuler: return RDDistancePointToSegment(X, Y, R.X1, R.Y1, R.X2, R.Y2);
     case vokPolyline: {
-        std::vector<TPoint> pts = GetPolylineImagePoints(static_cast<int>(&R - FStore.Objects.data()));
+        std::vector<TPoint> pts = MapPolyPoints(R);
         if (pts.empty()) return -1;
         const int n = static_cast<int>(pts.size());
         if (R.PolyClosed && R.BrushStyle != kBrushClear &&

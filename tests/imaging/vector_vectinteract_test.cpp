@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,49 @@ TEST_F(VectInteract, DragCreatesEveryKind) {
         EXPECT_EQ(Log, "new0 changed ");
         EXPECT_EQ(V->GetVectorAction(), vokNone);
         Log.clear();
+    }
+}
+
+TEST_F(VectInteract, DistanceByKind) {
+    NewVect();
+    auto rec = [&](TRDVectKind K, int X1, int Y1, int X2, int Y2, uint8_t Brush) {
+        TRDVectObject o = *V->GetObjRecord(kVectDefault);
+        o.Kind = K;
+        o.X1 = X1, o.Y1 = Y1, o.X2 = X2, o.Y2 = Y2;
+        o.BrushStyle = Brush;
+        return o;
+    };
+    TRDVectObject poly = rec(vokPolyline, 0, 0, 0, 0, 0);
+    poly.PolyClosed = 1;
+    // Points in a frame twice the box: mapped at half size.
+    poly.PolyPoints = {{0, 0}, {80, 0}, {80, 80}, {0, 80}};
+    poly.PolyFrame = TRect{0, 0, 80, 80};
+    poly.X1 = 10, poly.Y1 = 10, poly.X2 = 50, poly.Y2 = 50;
+    TRDVectObject angle = rec(vokAngle, 0, 0, 0, 0, 1);
+    angle.AnglePoints = {TPoint{40, 10}, TPoint{10, 10}, TPoint{10, 40}};
+    TRDVectObject wide = rec(vokLine, 0, 0, 40, 0, 1);
+    wide.PenWidth = 6;
+    const struct {
+        const char* Name;
+        TRDVectObject O;
+        TPoint P;
+        double Want;
+    } cases[] = {
+        {"line", rec(vokLine, 0, 0, 40, 0, 1), {20, 5}, 5},
+        {"wide line", wide, {20, 5}, 2},
+        {"ruler", rec(vokRuler, 0, 0, 0, 40, 1), {3, 50}, std::hypot(3, 10)},
+        {"clear box inside", rec(vokBox, 0, 0, 40, 40, 1), {20, 10}, 10},
+        {"filled box inside", rec(vokBox, 0, 0, 40, 40, 0), {20, 10}, 0},
+        {"text inside", rec(vokText, 0, 0, 40, 40, 1), {20, 10}, 0},
+        {"filled polygon inside", poly, {30, 30}, 0},
+        {"polygon outside", poly, {30, 60}, 10},
+        {"angle arm", angle, {25, 13}, 3},
+        {"no kind", rec(vokNone, 0, 0, 40, 40, 0), {20, 20}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The record needs no place in the view's list.
+        EXPECT_NEAR(V->ObjectDistance(c.O, c.P.x, c.P.y), c.Want, 0.5);
     }
 }
 
