@@ -267,15 +267,15 @@ TEST_F(VectInteract, GripsMoveAndResize) {
         {{50, 40}, {60, 20}, {20, 30, 60, 50}}, // right edge: X2 only
     };
     V->SelectObject(h);
-    int grips = 0;
-    V->OnObjectMoveResize = [&](TObject*, int, int G, int&, int&) { grips = grips * 10 + G; };
+    int lastGrip = 0;
+    V->OnObjectMoveResize = [&](TObject*, int, int G, int&, int&) { lastGrip = G; };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.From.x << "," << c.From.y);
         DragTo(c.From.x, c.From.y, c.To.x, c.To.y);
         EXPECT_EQ(Box(V->GetObjRecord(h)), c.Want);
         EXPECT_TRUE(V->IsSelObject(h));
     }
-    EXPECT_EQ(grips % 10, 7);
+    EXPECT_EQ(lastGrip, 7);
     // A corner dragged past the other is normalised on release.
     DragTo(20, 30, 70, 60);
     EXPECT_EQ(Box(V->GetObjRecord(h)), (TRect{60, 50, 70, 60}));
