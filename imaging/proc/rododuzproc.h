@@ -121,6 +121,9 @@ public:
     void ClearAllUndo() { FUndo.clear(); }
     void ClearAllRedo() { FRedo.clear(); }
     int GetUndoCount() const { return int(FUndo.size()); }
+    // Entries pushed since the component was made: tells a caller whether its
+    // own save added the newest entry.
+    uint64_t GetUndoPushes() const { return FUndoPushes; }
     int GetRedoCount() const { return int(FRedo.size()); }
     // Raw index from the oldest; rduUnknown out of range.
     TRDUndoSource GetUndoSource(int Index) const;

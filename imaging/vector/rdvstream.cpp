@@ -190,6 +190,8 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     TRDBitmap* own = FStore.BitmapAt(FDefault.BitmapIndex);
     FDefault.BitmapIndex = -1;
     store.SetBitmap(FDefault, own, FShareBitmaps);
+    CancelVectorAction();
+    FPolyline = FAngle = -1;
     FStore = std::move(store);
     FSelection.clear();
     FMeasureScale = scale;

@@ -3,7 +3,10 @@
 #include "imaging/vector/vectpaint.h"
 #include "platform/classlib/timer.h"
 
+#include "imaging/vector/textcontrol.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
+#include "platform/sys/stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +33,11 @@ std::unique_ptr<TRDBitmap> DefaultBitmap() {
 } // namespace
 
 TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
+    // Both editors stay hidden until an object is edited in place.
+    FTextEdit = new TEdit(this);
+    FTextEdit->SetVisible(false);
+    FMemoEdit = new TRDTextControl(this);
+    FMemoEdit->SetVisible(false);
     TFont* font = GetCanvas()->GetFont();
     font->SetName("Arial");
     LOGFONT lf{};
@@ -42,7 +50,11 @@ TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     FStore.SetBitmap(FDefault, bitmap.get(), FShareBitmaps);
 }
 
-TRododUzVect::~TRododUzVect() = default;
+TRododUzVect::~TRododUzVect() {
+    FDestroying = true;
+    if (IsEditingText()) DeactivateTextEdit();
+    FEditing = -1;
+}
 
 int TRododUzVect::Resolve(int hobj) const { return hobj == kVectLast ? GetObjectsCount() - 1 : hobj; }
 
@@ -56,6 +68,8 @@ TRDVectObject* TRododUzVect::GetObjRecord(int hobj) {
 int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) { return FStore.Add(Record, FShareBitmaps); }
 
 void TRododUzVect::DoVectorialChanged() {
+    FChangedSincePress = true;
+    FBeforeChangeFired = false;
     if (OnVectorialChanged) OnVectorialChanged(this);
 }
 
@@ -64,6 +78,9 @@ void TRododUzVect::DoSelectObject() {
 }
 
 void TRododUzVect::RemoveAllObjects() {
+    CancelVectorAction();
+    FPolyline = FAngle = -1;
+    SaveObjUndoBeforeChange();
     // The default object's bitmap outlives the objects, as the only entry.
     std::unique_ptr<TRDBitmap> kept;
     if (FStore.BitmapAt(FDefault.BitmapIndex)) kept = std::move(FStore.Bitmaps[FDefault.BitmapIndex].Bitmap);

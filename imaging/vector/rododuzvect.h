@@ -14,6 +14,7 @@
 // (ShareBitmaps and the default bitmap included) and leaves the reason in
 // GetLoadFailReason.
 
+#include "imaging/vector/vectmeasure.h"
 #include "imaging/vector/vectstore.h"
 #include "imaging/vector/vectunit.h"
 #include "imaging/view/rododuzview.h"
@@ -33,6 +34,32 @@ class TTimer;
 // it, whether the alpha plane is drawn; a handled drawing is skipped.
 using TRDDrawObjectEvent = std::function<void(TObject* Sender, int hobj, TBitmap* Destination, TRect DestRect,
                                               bool DrawingAlpha, bool& Handled)>;
+class TEdit;
+class TRDTextControl;
+
+enum TRDVUndoMode : uint8_t { rdumSeparated, rdumShared };
+
+enum TRDVectInteractItem : uint8_t {
+    viArea,
+    viLength,
+    viLine,
+    viBox,
+    viEllipse,
+    viBitmap,
+    viText,
+    viSelect,
+    viDragLength,
+    viRuler,
+    viPolyline,
+    viAngle,
+    viMemo,
+    viLabelLine,
+    viEditPolyline,
+    viNoClickPlace,
+    viExtension,
+};
+using TRDVectInteract = uint32_t;
+constexpr TRDVectInteract RDVi(TRDVectInteractItem I) { return TRDVectInteract(1u) << I; }
 
 constexpr int kVectDefault = -1, kVectLast = -2, kVectAll = -3, kVectNone = -4;
 
@@ -100,7 +127,7 @@ public:
 
     // painting
     // The image, then the objects and the grips of the selected ones.
-    void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) override;
+    void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets = true) override;
     void Paint() override;
     void DrawVectorLayer(TRDBitmap* Target);
     // One object, or kVectAll, drawn into Bitmap in image coordinates; any
@@ -109,8 +136,7 @@ public:
     void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
-    // Units per image pixel and the name of a ruler's unit: pixels unless a
-    // measuring unit says otherwise.
+    // Units per image pixel and the name of a ruler's unit (the measuring table).
     virtual void GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name);
     bool GetObjAntialias() const { return FObjAntialias; }
     void SetObjAntialias(bool Value);
@@ -125,17 +151,10 @@ public:
     int ObjectsPaintLock = 0;
     bool FastDragDrawing = true;
     bool RulerTextUpright = true;
-    bool AngleBelow180 = false;
-    int FloatDigits = 2;
-    int GripRadius = 5;
     bool GripRound = true;
     TColor GripOutlineColor = 0;
     int GripOutlineWidth = 1;
     TColor GripFill = 0xBAFFFF;
-    bool MoveByCentreGrip = false;
-    int EditingObject = -1;          // the object open in an in-place editor
-    bool Dragging = false;           // a mouse action moves objects: no resampling filter
-    bool EditPolylinePoints = false; // polylines are edited point by point: their points are marked
     TRDDrawObjectEvent OnBeforeDrawObject, OnAfterDrawObject;
 
 protected:
@@ -160,6 +179,139 @@ private:
     bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;
     TResampleFilter FBitmapResampleFilter = rfNone;
     int FDrawnCount = 0;
+    // interaction
+    // Measurement, undo copies, mouse and keyboard editing and the in-place
+    // text editors (vectmeasureview.cpp, vectundo.cpp, vectinteract.cpp,
+    // vectinplace.cpp).
+public:
+    // ---- measurement
+    TRDUnits GetMUnit() const { return FMUnit; }
+    // Also the unit of rulers created from now on.
+    void SetMUnit(TRDUnits Value);
+    int FloatDigits = 2, FloatPrecision = 15;
+    // Units per image pixel of Unit at the view's resolution and MeasureScale.
+    void GetUnitFactors(double& FX, double& FY, int Unit);
+    double GetSelectionLength();
+    double GetSelectionArea();
+    // The value and text the measure hint shows for the current mode; false
+    // when no measuring mode is on.
+    bool GetMeasureHint(double& Value, std::string& Text);
+    double GetLastMeasure() const { return FLastMeasure; }
+    std::function<void(TObject* Sender, std::string& Text, double Value)> OnMeasureHint;
+    std::function<void(TObject* Sender, double Value)> OnDragLenEnd;
+
+    // ---- undo copies: each an RDV stream of every object
+    TRDVUndoMode ObjUndoMode = rdumSeparated;
+    int ObjUndoLimit = 1;
+    void SaveObjUndoBeforeChange();
+    void SaveObjUndo();
+    void DiscardLastObjUndo();
+    void ClearObjUndo();
+    int GetObjUndoCount() const { return static_cast<int>(FObjUndo.size()); }
+    // Oldest first.
+    TMemoryStream* GetObjUndo(int Index) const { return FObjUndo[Index].get(); }
+    bool SaveState(TRDUndoSource Source, TStream* Stream) override;
+    bool LoadState(TRDUndoSource Source, TStream* Stream) override;
+
+    // ---- mouse and keyboard
+    TRDVectInteract VectorInteract = 0;
+    int SelectDistanceLimit = -1;
+    int GripRadius = 5;
+    bool SelectOnMouseDown = true, MoveByCentreGrip = false, PlaceCentred = false, MoveBeyondImage = true;
+    bool RubberBandSelect = true, EditTextOnCreate = true, PolylineBeyondImage = false, BoxInteriorHits = false;
+    bool AngleBelow180 = false, MeasureToPointer = true;
+    // 0: a double click ends a polyline; 2: the release does.
+    int PolylineFinish = 0;
+    using TRDVObjectEvent = std::function<void(TObject* Sender, int hobj)>;
+    TRDVObjectEvent OnUserSelectObject, OnUserDeselectObject, OnNewObject;
+    TRDVObjectEvent OnObjectClick, OnObjectDblClick, OnObjectOver;
+    std::function<void(TObject* Sender, int hobj, int Grip, int& OffsetX, int& OffsetY)> OnObjectMoveResize;
+    TNotifyEvent OnBeforeVectorialChanged;
+    // X, Y in image pixels; the nearest object by ObjectDistance, or kVectAll.
+    int FindObjectAt(int X, int Y, bool OnlySelectable, double& Distance);
+    int FindObjectAtClient(int X, int Y);
+    // -1 for a kind that has no distance.
+    double ObjectDistance(const TRDVectObject& Record, int X, int Y);
+    // X, Y in client pixels; kVectNone and Grip 0 when no grip is there.
+    int GetGripAt(int X, int Y, int& Grip);
+    void SelectAtPoint(TShiftState Shift, int X, int Y, bool Pressing);
+    void MoveObject(int hobj, int DX, int DY);
+    void ResizeObject(int hobj, int DX1, int DY1, int DX2, int DY2, int Grip, bool KeepAspect);
+    // Appends an image point to a polyline unless it repeats the last one.
+    void AddPolylinePoint(int hobj, int X, int Y);
+    // The polyline's points mapped into its box, in image pixels.
+    std::vector<TPoint> GetPolylineImagePoints(int hobj);
+    // Ends any mouse action and closes an open editor (committing it).
+    void CancelVectorAction();
+    void SetMouseInteract(TRDMouseInteract Value) override;
+    // The kind being drawn (vokNone for none) and the grip being dragged.
+    TRDVectKind GetVectorAction() const { return FAction; }
+    int GetDraggedGrip() const { return FGrip; }
+
+    // ---- in-place text editors
+    TEdit* GetTextEditor() const { return FTextEdit; }
+    TRDTextControl* GetMemoEditor() const { return FMemoEdit; }
+    void ActivateTextEdit(int hobj);
+    void DeactivateTextEdit();
+    void UpdateTextEditor();
+    // The view's update, then the open editor follows the object's box.
+    void Update() override;
+    bool IsEditingText() const { return FEditing >= 0; }
+    int GetEditingObject() const { return FEditing; }
+    std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)> OnTextKeyDown;
+    TNotifyEvent OnActivateTextEdit, OnDeactivateTextEdit;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    virtual void DoBeforeVectorialChanged();
+    virtual void DoObjectMoveResize(int hobj, int Grip, int& OffsetX, int& OffsetY);
+    virtual void DoNewObject(int hobj);
+    virtual void DoUserSelectObject(int hobj);
+    virtual void DoUserDeselectObject(int hobj);
+
+private:
+    bool HasVi(TRDVectInteractItem I) const { return (VectorInteract >> I) & 1; }
+    TPoint ClampToVisibleImage(int X, int Y);
+    TRDVectKind ChooseAction() const;
+    void PressAngle(TShiftState Shift, int X, int Y);
+    void PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped);
+    void PressEditPolyline(int X, int Y);
+    void PressSelect(TShiftState Shift, int X, int Y);
+    void DragGrip(TShiftState Shift, int X, int Y);
+    void DragPolylinePoint(int X, int Y);
+    void RubberBandTo(TShiftState Shift, int X, int Y);
+    void ReleaseAction(int X, int Y);
+    void ReleaseEditPolyline(TShiftState Shift, int X, int Y);
+    TPoint ShapedEnd(TShiftState Shift, TPoint P) const;
+    void RecomputePolylineBox(TRDVectObject& O);
+    void DropUnusedObjUndo();
+    void OnTextEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void OnMemoEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void OnTextEditChange(TObject* Sender);
+
+    TRDUnits FMUnit = rduPIXELS;
+    double FLastMeasure = 0;
+    std::vector<std::unique_ptr<TMemoryStream>> FObjUndo;
+    // What the last save pushed out of a full list, put back when its copy is dropped unused.
+    std::vector<std::unique_ptr<TMemoryStream>> FObjUndoEvicted;
+    bool FObjUndoAdded = false;
+    uint64_t FSharedUndoMark = 0; // the processing undo push our save made, 0 none
+    bool FUndoSaved = false;
+    bool FChangedSincePress = false, FBeforeChangeFired = false, FMovedSincePress = false;
+    TRDVectKind FAction = vokNone;
+    int FGrip = 0;
+    int FPolyline = -1, FAngle = -1;
+    int FPolyPoint = -1, FPolySegment = -1;
+    TPoint FPressRaw{0, 0}, FPressPt{0, 0}, FCurPt{0, 0}, FLastRawPt{0, 0};
+    int FAppliedX = 0, FAppliedY = 0;
+    bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
+    int FEditing = -1;
+    bool FDestroying = false;
+    TEdit* FTextEdit = nullptr;          // owned as a component
+    TRDTextControl* FMemoEdit = nullptr; // owned as a component
 };
 
 } // namespace tess

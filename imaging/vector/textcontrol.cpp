@@ -7,10 +7,10 @@
 
 namespace tess {
 
-UINT RDMemoClipboardFormat = 0;
-
-void RDTextControlInitialize() { RDMemoClipboardFormat = RegisterClipboardFormat(kMemoClipboardName); }
-void RDTextControlFinalize() {}
+UINT RDMemoClipboardFormat() {
+    static const UINT format = RegisterClipboardFormat(kMemoClipboardName);
+    return format;
+}
 
 TRDTextControl::TRDTextControl(TComponent* AOwner)
     : TCustomControl(AOwner), Font(std::make_unique<TFont>()), TextBrush(std::make_unique<TBrush>()),

@@ -35,11 +35,11 @@ struct TRDMemoCharCache {
 
 enum : int { rdmLeft = 0, rdmTop = 1, rdmRight = 2, rdmBottom = 3 };
 
-// The private clipboard format's name and number (0 until the start hook ran).
+// The private clipboard format's name, and its number, registered on first use:
+// never at start-up, where a plug-in's own start-up would register a format
+// that outlives it.
 inline constexpr const char* kMemoClipboardName = "RODODUZ TEXTMEMO";
-extern UINT RDMemoClipboardFormat;
-void RDTextControlInitialize();
-void RDTextControlFinalize();
+UINT RDMemoClipboardFormat();
 
 // The private clipboard block: the n characters, a 0, then n records.
 std::string RDMemoClipboardBlock(const std::string& Chars, const std::vector<TRDMemoFormat>& Records);

@@ -362,19 +362,16 @@ void TRDTextControl::CopyToClipboard() {
     }
     text.push_back('\0');
     SetBlock(CF_TEXT, text);
-    // Registered on first use: the start-up table leaves the text control's
-    // entry empty, so a plug-in's own start-up registers nothing it never frees.
-    if (!RDMemoClipboardFormat) RDTextControlInitialize();
-    if (RDMemoClipboardFormat) SetBlock(RDMemoClipboardFormat, RDMemoClipboardBlock(chars, records));
+    if (const UINT memo = RDMemoClipboardFormat()) SetBlock(memo, RDMemoClipboardBlock(chars, records));
 }
 
 void TRDTextControl::PasteFromClipboard() {
     if (!RDOpenClipboard(HandleAllocated() ? GetHandle() : nullptr)) return;
     TClipboardCloser closer;
     FFailReason.clear();
-    if (!RDMemoClipboardFormat) RDTextControlInitialize();
-    if (RDMemoClipboardFormat && IsClipboardFormatAvailable(RDMemoClipboardFormat)) {
-        if (HGLOBAL h = GetClipboardData(RDMemoClipboardFormat)) {
+    const UINT memo = RDMemoClipboardFormat();
+    if (memo && IsClipboardFormatAvailable(memo)) {
+        if (HGLOBAL h = GetClipboardData(memo)) {
             std::string chars;
             std::vector<TRDMemoFormat> records;
             const auto* p = static_cast<const uint8_t*>(GlobalLock(h));

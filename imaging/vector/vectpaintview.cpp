@@ -1,6 +1,7 @@
 // The vector view's side of painting: the layer over the back buffer, fast
 // drawing while the button is held, and burning objects into an image.
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectmeasure.h"
 #include "imaging/vector/vectpaint.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/timer.h"
@@ -11,9 +12,9 @@ namespace {
 constexpr unsigned kFastDrawInterval = 50;
 } // namespace
 
-void TRododUzVect::GetRulerUnitFactors(uint8_t, double& FX, double& FY, std::string& Name) {
-    FX = FY = GetMeasureScale();
-    Name = "pixels";
+void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name) {
+    GetUnitFactors(FX, FY, Unit);
+    Name = RDUnitName(Unit < kRDUnitCount ? Unit : rduPIXELS);
 }
 
 void TRododUzVect::SetObjAntialias(bool Value) {
@@ -34,8 +35,8 @@ void TRododUzVect::SetBitmapResampleFilter(TResampleFilter Value) {
     Update();
 }
 
-void TRododUzVect::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground) {
-    TRododUzView::PaintTo(Dest, Clip, DrawBackground);
+void TRododUzVect::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets) {
+    TRododUzView::PaintTo(Dest, Clip, DrawBackground, DrawGadgets);
     if (ObjectsPaintLock == 0 && Dest && (GetObjectsCount() > 0 || GetSelObjectCount() > 0)) DrawVectorLayer(Dest);
 }
 
@@ -67,12 +68,12 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     o.OnView = true;
     o.Antialias = FObjAntialias;
     o.Fast = FFastDrawing && FastDragDrawing;
-    o.Dragging = Dragging;
+    o.Dragging = FDragging;
     o.ZoomObjectsWidth = FZoomObjectsWidth;
     o.RulerTextUpright = RulerTextUpright;
     o.AngleBelow180 = AngleBelow180;
     o.FloatDigits = FloatDigits;
-    o.EditingObject = EditingObject;
+    o.EditingObject = FEditing;
     o.BitmapFilter = FBitmapResampleFilter;
     o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
         GetRulerUnitFactors(Unit, FX, FY, Name);
@@ -86,7 +87,7 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     g.FillColor = GripFill;
     g.CentreGrip = MoveByCentreGrip;
     FPainter->DrawGrips(*this, *Target, g);
-    if (EditPolylinePoints && GetSelObjectCount() == 1)
+    if (HasVi(viEditPolyline) && GetSelObjectCount() == 1)
         if (const TRDVectObject* o = GetObjRecord(GetSelObject(0))) FPainter->DrawPolylineMarks(*o, *Target);
 }
 
@@ -99,7 +100,7 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     o.RulerTextUpright = RulerTextUpright;
     o.AngleBelow180 = AngleBelow180;
     o.FloatDigits = FloatDigits;
-    o.EditingObject = EditingObject;
+    o.EditingObject = FEditing;
     o.BitmapFilter = FBitmapResampleFilter;
     o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
         GetRulerUnitFactors(Unit, FX, FY, Name);

@@ -108,6 +108,10 @@ public:
     int GetOffsetX() const { return OffsetX; }
     int GetOffsetY() const { return OffsetY; }
     int GetExtentX() const { return ExtentX; }
+    // The part of the client area the image is shown in, right and bottom exclusive.
+    TRect GetVisibleImageRect() const {
+        return TRect{OffsetX, OffsetY, OffsetX + DisplayedWidth, OffsetY + DisplayedHeight};
+    }
     int GetExtentY() const { return ExtentY; }
     int ClientToBitmapX(int X);
     int ClientToBitmapY(int Y);
@@ -225,6 +229,8 @@ public:
     bool PopSelection(bool Remove, int Mode);
     int GetSelectionStackCount() const { return int(FSelectionStack.size()); }
     TRDSelectionPolygon& GetSelectionPolygon() { return FPolygon; }
+    // A polygon selection is being drawn point by point.
+    bool IsSelectingPolygon() const { return FPolyStroke; }
     TRDSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
     void SetSelectionOptions(TRDSelectionOptions Value);
     void SetSelectionColor1(TColor Value) { FPolygon.SelectionColor1 = Value; }

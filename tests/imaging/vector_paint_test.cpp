@@ -254,7 +254,7 @@ TEST_F(VectPaintTest, PointsOfTheOnePolylineBeingEditedAreMarked) {
     const int x = v->BitmapToClientX(80), y = v->BitmapToClientY(60);
     v->PaintTo(&dest, nullptr, true);
     EXPECT_NE(At(dest, x - 1, y - 1), kRed);
-    v->EditPolylinePoints = true;
+    v->VectorInteract = RDVi(viEditPolyline);
     v->SelectObject(0);
     v->PaintTo(&dest, nullptr, true);
     const TColor c = At(dest, x - 1, y - 1); // the dot is centred half a pixel up and left
@@ -334,7 +334,8 @@ TEST_F(VectPaintTest, TextAndMemoWriteInsideTheirBoxes) {
     EXPECT_GT(darkIn(100, 10, 191, 91), 20);
     EXPECT_EQ(v->GetObjRecord(1)->Text, "Some words in a memo") << "the memo gets its text back";
     // Open in the editor: only a frame one pixel outside the box.
-    v->EditingObject = 0;
+    v->ActivateTextEdit(0);
+    ASSERT_EQ(v->GetEditingObject(), 0);
     v->GetObjRecord(0)->PenStyle = psSolid;
     auto framed = Canvas(200, 100);
     v->DrawObjectsToBitmap(framed.get(), false, 0);

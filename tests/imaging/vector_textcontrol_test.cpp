@@ -74,7 +74,6 @@ TRDMemoFormat Format(int Height, uint8_t Style = 0, uint8_t Align = rdmaLeft, TC
 class MemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RDTextControlInitialize();
         M = std::make_unique<TRDTextControl>(nullptr);
         M->Font->SetName("Sans");
         M->Font->SetHeight(-16);
@@ -510,7 +509,7 @@ TEST_F(MemoTest, CopyWritesLineBreaksAsCrLfAndThePrivateBlock) {
     Key('C', ssCtrl);
     std::string text = ClipboardBytes(CF_TEXT);
     EXPECT_EQ(std::string(text.c_str()), "\r\n\r\n\r\n");
-    std::string block = ClipboardBytes(RDMemoClipboardFormat);
+    std::string block = ClipboardBytes(RDMemoClipboardFormat());
     EXPECT_EQ(block.size(), 3 * 281 + 1u);
     EXPECT_EQ(block.substr(0, 4), std::string("\n\n\n\0", 4));
 }
@@ -546,7 +545,7 @@ TEST_F(MemoTest, ForeignPrivateBlockIsCheckedAndFallsBackToText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Hold("");
-        PutBlocks({{RDMemoClipboardFormat, c.Block}, {CF_TEXT, std::string("xyz\0", 4)}});
+        PutBlocks({{RDMemoClipboardFormat(), c.Block}, {CF_TEXT, std::string("xyz\0", 4)}});
         Key('V', ssCtrl);
         EXPECT_EQ(M->Text, "xyz");
     }

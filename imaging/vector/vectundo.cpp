@@ -1,0 +1,91 @@
+// Undo copies of the vector objects: the view's own list of RDV streams, or
+// entries of the processing component's list, and the processing component's
+// saved states of the objects.
+#include "imaging/proc/rododuzproc.h"
+#include "imaging/vector/rododuzvect.h"
+#include "platform/sys/stream.h"
+
+namespace tess {
+
+void TRododUzVect::SaveObjUndoBeforeChange() {
+    FUndoSaved = FObjAutoUndo;
+    FObjUndoAdded = false;
+    FObjUndoEvicted.clear();
+    FSharedUndoMark = 0;
+    if (!FObjAutoUndo) return;
+    if (ObjUndoMode == rdumSeparated) {
+        SaveObjUndo();
+        return;
+    }
+    TRododUzProc* proc = GetProc();
+    const uint64_t before = proc->GetUndoPushes();
+    proc->SaveUndo(rduObject);
+    if (proc->GetUndoPushes() != before) FSharedUndoMark = proc->GetUndoPushes();
+}
+
+void TRododUzVect::SaveObjUndo() {
+    FObjUndoAdded = false;
+    FObjUndoEvicted.clear();
+    if (ObjUndoLimit <= 0) return;
+    auto copy = std::make_unique<TMemoryStream>();
+    SaveToStreamRDV(copy.get());
+    // Entries pushed out are kept aside until the copy proves used.
+    while (!FObjUndo.empty() && GetObjUndoCount() >= ObjUndoLimit) {
+        FObjUndoEvicted.push_back(std::move(FObjUndo.front()));
+        FObjUndo.erase(FObjUndo.begin());
+    }
+    FObjUndo.push_back(std::move(copy));
+    FObjUndoAdded = true;
+    if (OnSaveUndo) OnSaveUndo(this, rduObject);
+}
+
+void TRododUzVect::DiscardLastObjUndo() {
+    if (!FObjUndo.empty()) FObjUndo.pop_back();
+}
+
+void TRododUzVect::ClearObjUndo() {
+    FObjUndo.clear();
+    FObjUndoEvicted.clear();
+    FObjUndoAdded = false;
+}
+
+// Drops the copy made at the press when nothing changed since. Only the copy
+// that press made goes: when no copy was added (a limit of 0, a failed save)
+// the older entries stay, and those a full list pushed out come back.
+void TRododUzVect::DropUnusedObjUndo() {
+    if (!FUndoSaved || !FObjAutoUndo || FChangedSincePress) return;
+    FUndoSaved = false;
+    if (ObjUndoMode == rdumSeparated) {
+        if (!FObjUndoAdded) return;
+        FObjUndo.pop_back();
+        FObjUndoAdded = false;
+        for (auto it = FObjUndoEvicted.rbegin(); it != FObjUndoEvicted.rend(); ++it)
+            FObjUndo.insert(FObjUndo.begin(), std::move(*it));
+        FObjUndoEvicted.clear();
+        return;
+    }
+    TRododUzProc* proc = GetProc();
+    // Ours only while nothing was pushed after it.
+    if (FSharedUndoMark != 0 && proc->GetUndoPushes() == FSharedUndoMark && proc->GetUndoCount() > 0 &&
+        proc->GetUndoSource(proc->GetUndoCount() - 1) == rduObject)
+        proc->ClearUndoAt(0);
+    FSharedUndoMark = 0;
+}
+
+bool TRododUzVect::SaveState(TRDUndoSource Source, TStream* Stream) {
+    switch (Source) {
+    case rduObject: SaveToStreamRDV(Stream); return true;
+    case rduObjectsAndLayers: SaveToStreamAll(Stream, -1); return true;
+    default: return TRododUzView::SaveState(Source, Stream);
+    }
+}
+
+bool TRododUzVect::LoadState(TRDUndoSource Source, TStream* Stream) {
+    switch (Source) {
+    case rduObject: return LoadFromStreamRDV(Stream);
+    case rduObjectsAndLayers: return LoadFromStreamAll(Stream);
+    default: return TRododUzView::LoadState(Source, Stream);
+    }
+}
+
+} // namespace tess

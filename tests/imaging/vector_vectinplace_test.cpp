@@ -1,0 +1,235 @@
+// The in-place editors over text and memo objects: opening, committing with
+// Enter or a press, Escape's undo, the memo's storage moving into the editor
+// and back, the width of auto-sized texts, and the private clipboard format.
+#include "imaging/core/startup.h"
+#include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/textcontrol.h"
+#include "platform/classlib/edits.h"
+#include "platform/classlib/forms.h"
+#include "platform/window/clipboard.h"
+#include "platform/window/messages.h"
+#include "platform/window/windowtest.h"
+#include "tests/platform/classlib_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace tess {
+namespace {
+
+class VectInPlace : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        RDInitialize();
+        Clock = std::make_unique<TManualClock>();
+        Form = ShownForm(240, 200);
+        V = new TRododUzVect(Form);
+        V->SetBounds(0, 0, 200, 160);
+        V->SetParent(Form);
+        EXPECT_TRUE(V->GetRDBitmap()->Allocate(100, 80, rd24RGB));
+        V->Update();
+        Application->ProcessMessages();
+        const TPoint a = V->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
+        DX = a.x - b.x + V->GetOffsetX(), DY = a.y - b.y + V->GetOffsetY();
+        V->OnVectorialChanged = [this](TObject*) { Log += "changed "; };
+        V->OnNewObject = [this](TObject*, int) { Log += "new "; };
+        V->OnActivateTextEdit = [this](TObject*) { Log += "open "; };
+        V->OnDeactivateTextEdit = [this](TObject*) { Log += "close "; };
+    }
+    void TearDown() override {
+        Clock.reset();
+        RDFinalize();
+        ControlsTest::TearDown();
+    }
+    int AddText(TRDVectKind Kind, const std::string& Text) {
+        TRDVectObject o = *V->GetObjRecord(kVectDefault);
+        o.Kind = Kind;
+        o.X1 = 10, o.Y1 = 10, o.X2 = 60, o.Y2 = 30;
+        o.Text = Text;
+        const int h = V->AddObjectRecord(o);
+        V->SelectObject(h);
+        return h;
+    }
+    void F2() {
+        V->SetFocus();
+        Key(VK_F2);
+    }
+    void Press(int X, int Y) {
+        InjectMouseMove(Form->GetHandle(), X + DX, Y + DY);
+        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, 0, true);
+        Application->ProcessMessages();
+    }
+    void Release(int X, int Y) {
+        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, 0, false);
+        Application->ProcessMessages();
+    }
+    static void Type(const std::string& S) {
+        for (char c : S) Key(std::toupper(c), char32_t(c));
+    }
+
+    std::unique_ptr<TManualClock> Clock;
+    TForm* Form = nullptr;
+    TRododUzVect* V = nullptr;
+    int DX = 0, DY = 0;
+    std::string Log;
+};
+
+TEST_F(VectInPlace, EnterCommitsTheTypedText) {
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    TEdit* e = V->GetTextEditor();
+    EXPECT_TRUE(e->GetVisible());
+    EXPECT_EQ(e->GetText(), "abc");
+    e->SetText("");
+    Type("xy");
+    Key(VK_RETURN);
+    EXPECT_FALSE(V->IsEditingText());
+    EXPECT_FALSE(e->GetVisible());
+    EXPECT_EQ(V->GetObjRecord(h)->Text, "xy");
+    EXPECT_EQ(Log, "open close changed changed ");
+}
+
+TEST_F(VectInPlace, EscapeUndoesTheLastChangeAndCommits) {
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    Type("x");
+    EXPECT_NE(V->GetTextEditor()->GetText(), "abc");
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(V->IsEditingText());
+    EXPECT_EQ(V->GetObjRecord(h)->Text, "abc");
+}
+
+TEST_F(VectInPlace, APressCommitsAndAnUneditableObjectNeverOpens) {
+    V->VectorInteract = RDVi(viSelect);
+    const int h = AddText(vokText, "abc");
+    F2();
+    V->GetTextEditor()->SetText("changed");
+    Press(90, 70);
+    Release(90, 70);
+    EXPECT_FALSE(V->IsEditingText());
+    EXPECT_EQ(V->GetObjRecord(h)->Text, "changed");
+    V->GetObjRecord(h)->Editable = 0;
+    Clock->Advance(1000);
+    // A double click on the text, and F2: neither opens it.
+    Press(30, 20);
+    Release(30, 20);
+    Press(30, 20);
+    Release(30, 20);
+    EXPECT_EQ(V->GetEditingObject(), -1);
+    F2();
+    EXPECT_EQ(V->GetEditingObject(), -1);
+}
+
+TEST_F(VectInPlace, DoubleClickOpensTheTextUnderThePointer) {
+    V->VectorInteract = RDVi(viSelect);
+    const int h = AddText(vokText, "abc");
+    TRDVectObject box = *V->GetObjRecord(kVectDefault);
+    box.Kind = vokBox;
+    box.X1 = 70, box.Y1 = 50, box.X2 = 90, box.Y2 = 70;
+    V->SelectObject(V->AddObjectRecord(box));
+    int clicked = -1;
+    V->OnObjectDblClick = [&](TObject*, int o) { clicked = o; };
+    Press(30, 20);
+    Release(30, 20);
+    Press(30, 20);
+    Release(30, 20);
+    EXPECT_EQ(clicked, h);
+    EXPECT_EQ(V->GetEditingObject(), h);
+    EXPECT_EQ(V->GetSelObjectCount(), 1);
+    EXPECT_TRUE(V->IsSelObject(h));
+}
+
+TEST_F(VectInPlace, MemoStorageMovesIntoTheEditorAndBack) {
+    const int h = AddText(vokMemo, "two\rlines");
+    TRDVectObject* o = V->GetObjRecord(h);
+    o->MemoFormats.resize(2);
+    o->MemoFormats[0].Count = 4;
+    o->MemoFormats[1].Count = 5;
+    o->MemoFormats[1].Alignment = 2;
+    o->MemoCharFormats = std::vector<int32_t>{0, 0, 0, 0, 1, 1, 1, 1, 1};
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    TRDTextControl* m = V->GetMemoEditor();
+    EXPECT_TRUE(m->GetVisible());
+    EXPECT_EQ(m->Text, "two\rlines");
+    EXPECT_TRUE(V->GetObjRecord(h)->Text.empty()); // moved, not copied
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(V->IsEditingText());
+    o = V->GetObjRecord(h);
+    EXPECT_EQ(o->Text, "two\rlines");
+    ASSERT_TRUE(o->MemoCharFormats);
+    ASSERT_EQ(o->MemoCharFormats->size(), 9u);
+    ASSERT_GT(o->MemoFormats.size(), size_t((*o->MemoCharFormats)[4]));
+    EXPECT_EQ(o->MemoFormats[size_t((*o->MemoCharFormats)[4])].Alignment, 2);
+    EXPECT_TRUE(m->Text.empty());
+}
+
+TEST_F(VectInPlace, NewTextOpensItsEditorAndChangesWhenItCloses) {
+    V->VectorInteract = RDVi(viText);
+    Press(10, 10);
+    InjectMouseMove(Form->GetHandle(), 50 + DX, 30 + DY);
+    Application->ProcessMessages();
+    Release(50, 30);
+    EXPECT_TRUE(V->IsEditingText());
+    EXPECT_EQ(Log, "new open ");
+    Key(VK_RETURN);
+    EXPECT_EQ(Log, "new open close changed changed ");
+}
+
+TEST_F(VectInPlace, AutoSizedTextTakesItsWidth) {
+    V->SetZoom(200);
+    V->Update();
+    const int h = AddText(vokText, "");
+    V->GetObjRecord(h)->AutoSize = 1;
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    V->GetTextEditor()->SetText("Wide text");
+    Key(VK_RETURN);
+    TBitmap b;
+    b.SetWidth(1);
+    b.SetHeight(1);
+    b.GetCanvas()->SetFont(V->GetTextEditor()->GetFont());
+    const int w = b.GetCanvas()->TextWidth("Wide text");
+    ASSERT_GT(w, 0);
+    const TRDVectObject* o = V->GetObjRecord(h);
+    EXPECT_EQ(o->X2, o->X1 + int(std::lround(w / 2.0)));
+}
+
+TEST_F(VectInPlace, TheEditorFollowsTheObjectThroughZoom) {
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    V->SetZoom(200);
+    V->Update();
+    const TEdit* e = V->GetTextEditor();
+    const TRDVectObject* o = V->GetObjRecord(h);
+    EXPECT_EQ(e->GetLeft(), V->BitmapToClientX(o->X1));
+    EXPECT_EQ(e->GetTop(), V->BitmapToClientY(o->Y1));
+    EXPECT_EQ(e->GetWidth(), 100);
+    EXPECT_EQ(e->GetHeight(), 40);
+}
+
+TEST_F(VectInPlace, DestroyingTheViewWithAnOpenEditorKeepsTheText) {
+    const int h = AddText(vokMemo, "kept");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    (void)h;
+    delete V; // the memo's storage goes back before the records go
+    V = nullptr;
+}
+
+TEST(VectUnit, MemoFormatIsTheRegisteredName) {
+    const UINT f = RDMemoClipboardFormat();
+    ASSERT_NE(f, 0u);
+    EXPECT_EQ(RDMemoClipboardFormat(), f);
+    EXPECT_EQ(RegisterClipboardFormat(kMemoClipboardName), f);
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,447 @@
+// Mouse and keyboard editing of vector objects, driven by injected input on a
+// headless display: the records each gesture leaves, the events on the way,
+// grips, selection rules, polyline point editing, and the undo copies made
+// around presses.
+#include "imaging/vector/rododuzvect.h"
+
+#include "imaging/core/startup.h"
+#include "imaging/proc/rododuzproc.h"
+#include "platform/classlib/forms.h"
+#include "platform/sys/stream.h"
+#include "platform/window/messages.h"
+#include "platform/window/windowtest.h"
+#include "tests/platform/classlib_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+class VectInteract : public test::ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        RDInitialize();
+        Clock = std::make_unique<TManualClock>();
+    }
+    void TearDown() override {
+        Clock.reset();
+        RDFinalize();
+        ControlsTest::TearDown();
+    }
+    // A 100 x 80 image at 100 % in a 200 x 160 view.
+    TRododUzVect* NewVect() {
+        Form = ShownForm(240, 200);
+        V = new TRododUzVect(Form);
+        V->SetBounds(0, 0, 200, 160);
+        V->SetParent(Form);
+        EXPECT_TRUE(V->GetRDBitmap()->Allocate(100, 80, rd24RGB));
+        V->GetRDBitmap()->Fill(0);
+        V->Update();
+        Application->ProcessMessages();
+        const TPoint a = V->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
+        DX = a.x - b.x + V->GetOffsetX(), DY = a.y - b.y + V->GetOffsetY();
+        V->OnNewObject = [this](TObject*, int h) { Log += "new" + std::to_string(h) + " "; };
+        V->OnVectorialChanged = [this](TObject*) { Log += "changed "; };
+        return V;
+    }
+    // Points are image pixels (the image is shown at 100 %).
+    void Press(int X, int Y) {
+        InjectMouseMove(Form->GetHandle(), X + DX, Y + DY);
+        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, 0, true);
+        Application->ProcessMessages();
+    }
+    void Move(int X, int Y) {
+        InjectMouseMove(Form->GetHandle(), X + DX, Y + DY);
+        Application->ProcessMessages();
+    }
+    void Release(int X, int Y) {
+        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, 0, false);
+        Application->ProcessMessages();
+        Clock->Advance(1000); // the next press is no double click
+    }
+    void DragTo(int X1, int Y1, int X2, int Y2) {
+        Press(X1, Y1);
+        Move((X1 + X2) / 2, (Y1 + Y2) / 2);
+        Move(X2, Y2);
+        Release(X2, Y2);
+    }
+    void Click(int X, int Y) {
+        Press(X, Y);
+        Release(X, Y);
+    }
+    // A second click at once: the pair is a double click.
+    void DoubleClick(int X, int Y) {
+        Press(X, Y);
+        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, 0, false);
+        Application->ProcessMessages();
+        Press(X, Y);
+        Release(X, Y);
+    }
+    static void Hold(int VK, bool Down) {
+        InjectKey(VK, Down);
+        Application->ProcessMessages();
+    }
+    int AddBox(int X1, int Y1, int X2, int Y2, TRDVectKind Kind = vokBox) {
+        TRDVectObject o = *V->GetObjRecord(kVectDefault);
+        o.Kind = Kind;
+        o.X1 = X1, o.Y1 = Y1, o.X2 = X2, o.Y2 = Y2;
+        o.BrushStyle = 0; // filled: a press inside hits it
+        return V->AddObjectRecord(o);
+    }
+    static TRect Box(const TRDVectObject* O) { return TRect{O->X1, O->Y1, O->X2, O->Y2}; }
+
+    std::unique_ptr<TManualClock> Clock;
+    TForm* Form = nullptr;
+    TRododUzVect* V = nullptr;
+    int DX = 0, DY = 0;
+    std::string Log;
+};
+
+TEST_F(VectInteract, DragCreatesEveryKind) {
+    const struct {
+        TRDVectInteractItem Item;
+        TRDVectKind Kind;
+        TRect Want; // from a drag (50, 40) to (10, 20)
+    } cases[] = {
+        {viLine, vokLine, {50, 40, 10, 20}},           {viLabelLine, vokLabelLine, {50, 40, 10, 20}},
+        {viRuler, vokRuler, {50, 40, 10, 20}},         {viBox, vokBox, {10, 20, 50, 40}},
+        {viEllipse, vokEllipse, {10, 20, 50, 40}},     {viBitmap, vokBitmap, {10, 20, 50, 40}},
+        {viText, vokText, {10, 20, 50, 40}},           {viMemo, vokMemo, {10, 20, 50, 40}},
+        {viExtension, vokExtension, {10, 20, 50, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        NewVect();
+        V->EditTextOnCreate = false;
+        V->VectorInteract = RDVi(c.Item);
+        DragTo(50, 40, 10, 20);
+        ASSERT_EQ(V->GetObjectsCount(), 1);
+        const TRDVectObject* o = V->GetObjRecord(0);
+        EXPECT_EQ(o->Kind, c.Kind);
+        EXPECT_EQ(Box(o), c.Want);
+        EXPECT_EQ(V->GetSelObjectCount(), 1);
+        EXPECT_TRUE(V->IsSelObject(0));
+        EXPECT_EQ(Log, "new0 changed ");
+        EXPECT_EQ(V->GetVectorAction(), vokNone);
+        Log.clear();
+    }
+}
+
+TEST_F(VectInteract, DistanceByKind) {
+    NewVect();
+    auto rec = [&](TRDVectKind K, int X1, int Y1, int X2, int Y2, uint8_t Brush) {
+        TRDVectObject o = *V->GetObjRecord(kVectDefault);
+        o.Kind = K;
+        o.X1 = X1, o.Y1 = Y1, o.X2 = X2, o.Y2 = Y2;
+        o.BrushStyle = Brush;
+        return o;
+    };
+    TRDVectObject poly = rec(vokPolyline, 0, 0, 0, 0, 0);
+    poly.PolyClosed = 1;
+    // Points in a frame twice the box: mapped at half size.
+    poly.PolyPoints = {{0, 0}, {80, 0}, {80, 80}, {0, 80}};
+    poly.PolyFrame = TRect{0, 0, 80, 80};
+    poly.X1 = 10, poly.Y1 = 10, poly.X2 = 50, poly.Y2 = 50;
+    TRDVectObject angle = rec(vokAngle, 0, 0, 0, 0, 1);
+    angle.AnglePoints = {TPoint{40, 10}, TPoint{10, 10}, TPoint{10, 40}};
+    TRDVectObject wide = rec(vokLine, 0, 0, 40, 0, 1);
+    wide.PenWidth = 6;
+    const struct {
+        const char* Name;
+        TRDVectObject O;
+        TPoint P;
+        double Want;
+    } cases[] = {
+        {"line", rec(vokLine, 0, 0, 40, 0, 1), {20, 5}, 5},
+        {"wide line", wide, {20, 5}, 2},
+        {"ruler", rec(vokRuler, 0, 0, 0, 40, 1), {3, 50}, std::hypot(3, 10)},
+        {"clear box inside", rec(vokBox, 0, 0, 40, 40, 1), {20, 10}, 10},
+        {"filled box inside", rec(vokBox, 0, 0, 40, 40, 0), {20, 10}, 0},
+        {"text inside", rec(vokText, 0, 0, 40, 40, 1), {20, 10}, 0},
+        {"filled polygon inside", poly, {30, 30}, 0},
+        {"polygon outside", poly, {30, 60}, 10},
+        {"angle arm", angle, {25, 13}, 3},
+        {"no kind", rec(vokNone, 0, 0, 40, 40, 0), {20, 20}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The record needs no place in the view's list.
+        EXPECT_NEAR(V->ObjectDistance(c.O, c.P.x, c.P.y), c.Want, 0.5);
+    }
+}
+
+TEST_F(VectInteract, ClickPlacesTheSizeOfTheLastObject) {
+    NewVect();
+    V->VectorInteract = RDVi(viBox);
+    Click(10, 10);
+    EXPECT_EQ(Box(V->GetObjRecord(0)), (TRect{10, 10, 73, 73}));
+    DragTo(5, 5, 25, 15);
+    Click(50, 50);
+    EXPECT_EQ(Box(V->GetObjRecord(2)), (TRect{50, 50, 70, 60}));
+    V->PlaceCentred = true;
+    Click(50, 50);
+    EXPECT_EQ(Box(V->GetObjRecord(3)), (TRect{40, 45, 60, 55}));
+    V->VectorInteract |= RDVi(viNoClickPlace);
+    Click(30, 30);
+    EXPECT_EQ(V->GetObjectsCount(), 4);
+    DragTo(30, 30, 40, 40);
+    EXPECT_EQ(V->GetObjectsCount(), 5);
+}
+
+TEST_F(VectInteract, CtrlDrawsSquaresAndConstrainsLines) {
+    NewVect();
+    V->VectorInteract = RDVi(viBox);
+    Hold(VK_CONTROL, true);
+    DragTo(0, 0, 50, -10);
+    V->VectorInteract = RDVi(viLine);
+    DragTo(10, 10, 60, 12);
+    Hold(VK_CONTROL, false);
+    EXPECT_EQ(Box(V->GetObjRecord(0)), (TRect{0, 0, 50, 50}));
+    EXPECT_EQ(Box(V->GetObjRecord(1)), (TRect{10, 10, 60, 10}));
+}
+
+TEST_F(VectInteract, PolylineByClicksEndsOnDoubleClick) {
+    NewVect();
+    V->VectorInteract = RDVi(viPolyline);
+    Click(10, 10);
+    Click(40, 10);
+    EXPECT_EQ(V->GetObjectsCount(), 1);
+    EXPECT_EQ(Log, "");
+    DoubleClick(40, 50);
+    const TRDVectObject* o = V->GetObjRecord(0);
+    EXPECT_EQ(o->Kind, vokPolyline);
+    const std::vector<TPoint> want{{10, 10}, {40, 10}, {40, 50}};
+    EXPECT_EQ(V->GetPolylineImagePoints(0), want);
+    EXPECT_EQ(Box(o), (TRect{10, 10, 40, 50}));
+    EXPECT_TRUE(V->IsSelObject(0));
+    EXPECT_EQ(Log, "new0 changed ");
+    // The next click starts another polyline.
+    Click(5, 5);
+    EXPECT_EQ(V->GetObjectsCount(), 2);
+}
+
+TEST_F(VectInteract, AngleByThreeClicks) {
+    NewVect();
+    V->VectorInteract = RDVi(viAngle);
+    Click(60, 40);
+    Click(40, 40);
+    EXPECT_EQ(Log, "");
+    Click(40, 20);
+    const TRDVectObject* o = V->GetObjRecord(0);
+    EXPECT_EQ(o->Kind, vokAngle);
+    EXPECT_EQ(o->AnglePoints[0], (TPoint{60, 40}));
+    EXPECT_EQ(o->AnglePoints[1], (TPoint{40, 40}));
+    EXPECT_EQ(o->AnglePoints[2], (TPoint{40, 20}));
+    EXPECT_EQ(Box(o), (TRect{20, 40, 60, 40}));
+    EXPECT_TRUE(V->IsSelObject(0));
+    EXPECT_EQ(Log, "new0 changed ");
+}
+
+TEST_F(VectInteract, DragLengthMeasuresWithoutAnObject) {
+    NewVect();
+    V->VectorInteract = RDVi(viDragLength);
+    double got = -1;
+    V->OnDragLenEnd = [&](TObject*, double L) { got = L; };
+    DragTo(10, 10, 40, 50);
+    EXPECT_EQ(V->GetObjectsCount(), 0);
+    EXPECT_DOUBLE_EQ(got, 50);
+}
+
+TEST_F(VectInteract, GripsMoveAndResize) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    const int h = AddBox(20, 20, 40, 40);
+    const struct {
+        TPoint From, To;
+        TRect Want;
+    } cases[] = {
+        {{30, 30}, {35, 35}, {25, 25, 45, 45}}, // body: moves
+        {{45, 45}, {50, 50}, {25, 25, 50, 50}}, // corner 2
+        {{25, 25}, {20, 30}, {20, 30, 50, 50}}, // corner 1
+        {{50, 40}, {60, 20}, {20, 30, 60, 50}}, // right edge: X2 only
+    };
+    V->SelectObject(h);
+    int lastGrip = 0;
+    V->OnObjectMoveResize = [&](TObject*, int, int G, int&, int&) { lastGrip = G; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.From.x << "," << c.From.y);
+        DragTo(c.From.x, c.From.y, c.To.x, c.To.y);
+        EXPECT_EQ(Box(V->GetObjRecord(h)), c.Want);
+        EXPECT_TRUE(V->IsSelObject(h));
+    }
+    EXPECT_EQ(lastGrip, 7);
+    // A corner dragged past the other is normalised on release.
+    DragTo(20, 30, 70, 60);
+    EXPECT_EQ(Box(V->GetObjRecord(h)), (TRect{60, 50, 70, 60}));
+}
+
+TEST_F(VectInteract, MoveBeyondImageOffRefusesAndDoesNotDrift) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    V->MoveBeyondImage = false;
+    const int h = AddBox(80, 10, 95, 40);
+    V->SelectObject(h);
+    Press(85, 25);
+    Move(90, 25); // would reach x = 100: refused
+    Move(85, 25); // back where it was pressed
+    Move(80, 25);
+    Release(80, 25);
+    EXPECT_EQ(Box(V->GetObjRecord(h)), (TRect{75, 10, 90, 40}));
+}
+
+TEST_F(VectInteract, PressOnASelectedObjectDefersTheSelection) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    const int a = AddBox(10, 10, 30, 30), b = AddBox(50, 10, 70, 30);
+    std::string events;
+    V->OnUserSelectObject = [&](TObject*, int h) { events += "+" + std::to_string(h); };
+    V->OnUserDeselectObject = [&](TObject*, int h) { events += "-" + std::to_string(h); };
+    Click(20, 20);
+    Hold(VK_SHIFT, true);
+    Click(60, 20);
+    Hold(VK_SHIFT, false);
+    EXPECT_EQ(V->GetSelObjectCount(), 2);
+    Press(20, 20);
+    EXPECT_EQ(V->GetSelObjectCount(), 2);
+    Release(20, 20);
+    EXPECT_EQ(V->GetSelObjectCount(), 1);
+    EXPECT_TRUE(V->IsSelObject(a));
+    EXPECT_FALSE(V->IsSelObject(b));
+    EXPECT_EQ(events, "+0+1-1");
+    // Far from every object the nearest is still found with no distance limit.
+    Click(90, 70);
+    EXPECT_TRUE(V->IsSelObject(b));
+    V->SelectDistanceLimit = 5;
+    Click(90, 70);
+    EXPECT_EQ(V->GetSelObjectCount(), 0);
+}
+
+TEST_F(VectInteract, RubberBandSelects) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    const int a = AddBox(10, 10, 20, 20);
+    AddBox(50, 50, 60, 60);
+    DragTo(3, 3, 30, 30);
+    EXPECT_EQ(V->GetSelObjectCount(), 1);
+    EXPECT_TRUE(V->IsSelObject(a));
+}
+
+TEST_F(VectInteract, EditPolylinePoints) {
+    NewVect();
+    TRDVectObject o = *V->GetObjRecord(kVectDefault);
+    o.Kind = vokPolyline;
+    const int h = V->AddObjectRecord(o);
+    for (TPoint p : {TPoint{10, 10}, TPoint{50, 10}, TPoint{50, 50}}) V->AddPolylinePoint(h, p.x, p.y);
+    V->SelectObject(h);
+    V->VectorInteract = RDVi(viEditPolyline);
+    // A drag moves one point; the box follows.
+    DragTo(50, 50, 60, 70);
+    std::vector<TPoint> want{{10, 10}, {50, 10}, {60, 70}};
+    EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+    EXPECT_EQ(Box(V->GetObjRecord(h)), (TRect{10, 10, 60, 70}));
+    Hold(VK_CONTROL, true);
+    Click(30, 10); // on the first segment: a point goes in
+    want = {{10, 10}, {30, 10}, {50, 10}, {60, 70}};
+    EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+    Click(50, 10);
+    Click(30, 10);
+    want = {{10, 10}, {60, 70}};
+    EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+    Click(10, 10); // two points: nothing is removed
+    Hold(VK_CONTROL, false);
+    EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+}
+
+TEST_F(VectInteract, EscapeAndF2DriveTheEditor) {
+    NewVect();
+    V->VectorInteract = RDVi(viSelect);
+    const int t = AddBox(10, 10, 60, 30, vokText);
+    V->GetObjRecord(t)->Text = "abc";
+    V->SelectObject(t);
+    V->SetFocus();
+    Key(VK_F2);
+    ASSERT_TRUE(V->IsEditingText());
+    EXPECT_EQ(V->GetEditingObject(), t);
+    V->GetObjRecord(t)->Editable = 0;
+    Click(80, 70); // a press commits and closes
+    EXPECT_FALSE(V->IsEditingText());
+    ASSERT_TRUE(V->IsSelObject(t));
+    V->SetFocus();
+    Key(VK_F2);
+    EXPECT_FALSE(V->IsEditingText());
+    EXPECT_EQ(V->GetEditingObject(), -1);
+}
+
+TEST_F(VectInteract, ViewInteractionDropsDrawingModes) {
+    NewVect();
+    V->VectorInteract = RDVi(viBox) | RDVi(viLength) | RDVi(viNoClickPlace) | RDVi(viSelect) | RDVi(viExtension);
+    V->SetMouseInteract(RDMi(miZoom));
+    EXPECT_EQ(V->VectorInteract, RDVi(viLength) | RDVi(viNoClickPlace));
+}
+
+// ---- undo copies around presses
+
+std::string Bytes(TMemoryStream* S) {
+    return std::string(static_cast<const char*>(S->GetMemory()), size_t(S->GetSize()));
+}
+
+TEST_F(VectInteract, UnusedUndoCopyLeavesTheListAsItWas) {
+    NewVect();
+    V->SetObjAutoUndo(true);
+    V->VectorInteract = RDVi(viSelect);
+    const int h = AddBox(10, 10, 30, 30);
+    V->SelectObject(h);
+    int saves = 0;
+    V->OnSaveUndo = [&](TObject*, TRDUndoSource S) { saves += S == rduObject; };
+    DragTo(20, 20, 25, 25); // a move: its copy stays
+    ASSERT_EQ(V->GetObjUndoCount(), 1);
+    const std::string before = Bytes(V->GetObjUndo(0));
+    Click(20, 20);          // no change
+    DragTo(60, 60, 61, 61); // a rubber band that selects nothing changes nothing
+    ASSERT_EQ(V->GetObjUndoCount(), 1);
+    EXPECT_EQ(Bytes(V->GetObjUndo(0)), before);
+    EXPECT_EQ(saves, 3);
+    // Two edits with a limit of 1: the copy from before the second.
+    DragTo(25, 25, 30, 30);
+    ASSERT_EQ(V->GetObjUndoCount(), 1);
+    EXPECT_NE(Bytes(V->GetObjUndo(0)), before);
+    // A limit of 0 keeps no copy, fires nothing and drops nothing older.
+    V->ObjUndoLimit = 0;
+    saves = 0;
+    Click(50, 70);
+    DragTo(30, 30, 35, 35);
+    EXPECT_EQ(V->GetObjUndoCount(), 1);
+    EXPECT_EQ(saves, 0);
+}
+
+TEST_F(VectInteract, SharedUndoDropsOnlyItsOwnEntry) {
+    NewVect();
+    V->SetObjAutoUndo(true);
+    V->ObjUndoMode = rdumShared;
+    V->VectorInteract = RDVi(viSelect);
+    TRododUzProc* proc = V->GetProc();
+    proc->SetUndoLimit(5);
+    AddBox(10, 10, 30, 30);
+    proc->SaveUndo(rduObject); // an older entry of the objects
+    ASSERT_EQ(proc->GetUndoCount(), 1);
+    Click(80, 70);
+    EXPECT_EQ(proc->GetUndoCount(), 1); // its own copy came and went
+    // The processing list keeps nothing now: the press adds no entry, so the
+    // release must not take the older one.
+    proc->SetUndoLimit(0);
+    Click(80, 70);
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+    proc->SetUndoLimit(5);
+    ASSERT_TRUE(V->IsSelObject(0));
+    DragTo(20, 20, 22, 22);
+    EXPECT_EQ(proc->GetUndoCount(), 2);
+}
+
+} // namespace
+} // namespace tess
