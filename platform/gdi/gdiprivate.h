@@ -74,8 +74,8 @@ inline uint32_t PixelFromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c &
 inline COLORREF ColorRefFromPixel(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
 // Pixel memory arrives zeroed, so nothing writes the zeros a second time.
-// Camera-size blocks are mapped on their own with huge pages asked for: the
-// first touch of a fresh 4 KB page costs more than the copy into it.
+// Camera-size blocks come from the large-block mappings (huge pages, reuse):
+// the first touch of a fresh 4 KB page costs more than the copy into it.
 void* AllocatePixels(size_t Bytes);
 void FreePixels(void* P, size_t Bytes);
 

@@ -2,11 +2,11 @@
 // fill of a clipped shape with a brush.
 
 #include "platform/gdi/gdiprivate.h"
+#include "platform/kernel/largeblocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace tess::gdi {
 
@@ -58,15 +58,11 @@ uint32_t QuadToPixel(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (ui
 
 } // namespace
 
-namespace {
-constexpr size_t MappedPixelsFrom = size_t(4) << 20;
-}
-
 void* AllocatePixels(size_t Bytes) {
-    if (Bytes >= MappedPixelsFrom) {
-        void* p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        madvise(p, Bytes, MADV_HUGEPAGE); // advice only: plain pages work too
+    if (Bytes >= LargeBlockMapThreshold) {
+        size_t length = 0;
+        void* p = AllocLargeBlock(Bytes, length);
+        if (!p) throw std::bad_alloc();
         return p;
     }
     void* p = std::calloc(Bytes ? Bytes : 1, 1);
@@ -76,7 +72,7 @@ void* AllocatePixels(size_t Bytes) {
 
 void FreePixels(void* P, size_t Bytes) {
     if (!P) return;
-    if (Bytes >= MappedPixelsFrom) munmap(P, Bytes);
+    if (Bytes >= LargeBlockMapThreshold) FreeLargeBlock(P, LargeBlockLength(Bytes));
     else std::free(P);
 }
 

@@ -26,8 +26,6 @@ size_t CacheCap() {
     return size_t(pages) / 8 * size_t(page);
 }
 
-size_t RoundUp(size_t Bytes) { return (Bytes + LargeBlockAlignment - 1) & ~(LargeBlockAlignment - 1); }
-
 // Maps Length + one alignment and trims both ends, leaving an aligned mapping.
 void* MapAligned(size_t Length) {
     size_t padded = Length + LargeBlockAlignment;
@@ -61,7 +59,7 @@ void* TakeKept(size_t Length) {
 void* AllocLargeBlock(size_t Bytes, size_t& Length) {
     Length = 0;
     if (Bytes > SIZE_MAX - 2 * LargeBlockAlignment) return nullptr;
-    size_t length = RoundUp(Bytes);
+    size_t length = LargeBlockLength(Bytes);
     if (void* kept = TakeKept(length)) {
         // The pages are already faulted in: clearing them is far cheaper than new ones.
         std::memset(kept, 0, length);
