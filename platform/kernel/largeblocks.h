@@ -16,7 +16,9 @@ constexpr size_t LargeBlockMapThreshold = size_t{4} << 20;
 constexpr size_t LargeBlockCacheCount = 2;
 
 // The mapped length a request of Bytes gets.
-constexpr size_t LargeBlockLength(size_t Bytes) { return (Bytes + LargeBlockAlignment - 1) & ~(LargeBlockAlignment - 1); }
+constexpr size_t LargeBlockLength(size_t Bytes) {
+    return (Bytes + LargeBlockAlignment - 1) & ~(LargeBlockAlignment - 1);
+}
 // A zero-filled mapping of at least Bytes (which is at least the threshold);
 // Length receives the mapped length that FreeLargeBlock needs back.
 void* AllocLargeBlock(size_t Bytes, size_t& Length);
