@@ -356,6 +356,63 @@ TEST(RawLoaders, LosslessJpegFiveThousandWideStrips) {
     }
 }
 
+TEST(RawLoaders, LosslessJpegPlacementAndBlack) {
+    // Value k of the frame lands at sensor (k / stored width, k mod stored
+    // width), frame rows crossing sensor rows; margins cut the image out of it,
+    // columns past the image make the black level (Kodak: the minimum inside).
+    struct Case {
+        int top, left, right, jcols;
+        bool half, kodak;
+    };
+    const Case cases[] = {{0, 0, 0, 10, false, false},
+                          {1, 3, 2, 6, false, false},
+                          {2, 1, 3, 14, false, true},
+                          {1, 2, 2, 8, true, false},
+                          {0, 3, 1, 4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left) + "," + std::to_string(c.right) + " jcols " +
+                     std::to_string(c.jcols) + (c.half ? " half" : "") + (c.kodak ? " kodak" : ""));
+        const int IW = 7, IH = 5, SW = IW + c.left + c.right, SH = IH + c.top;
+        const int jrows = (SW * SH + c.jcols - 1) / c.jcols;
+        auto values = RandomSamples(size_t(jrows) * size_t(c.jcols), 12, unsigned(SW * 31 + c.jcols));
+        for (uint16_t& v : values) v = uint16_t(std::max<int>(v, 40));
+        // A Kodak file's curve search reads a zero entry count at 12.
+        Bytes file(16, 0);
+        Bytes jpeg = LosslessJpeg(values, jrows, c.jcols);
+        file.insert(file.end(), jpeg.begin(), jpeg.end());
+        Sensor r(file, IW, IH, SW);
+        TRawDecoderState& S = *r.S;
+        S.margin_top = c.top;
+        S.margin_left = c.left;
+        S.cfa_pattern = 0x94949494;
+        S.half_shift = c.half;
+        S.buffer_width = (IW + c.half) >> c.half;
+        S.buffer_height = (IH + c.half) >> c.half;
+        S.pixels.assign(size_t(S.buffer_width) * size_t(S.buffer_height), TRawPixel{});
+        if (c.kodak) str_set(S.maker, "Kodak");
+        std::vector<TRawPixel> expected = S.pixels;
+        int64_t sum = 0;
+        int minimum = 1 << 30;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const int row = int(k) / SW - c.top, col = int(k) % SW - c.left;
+            if (row >= IH) continue;
+            if (col >= IW) {
+                sum += values[k];
+                continue;
+            }
+            minimum = std::min<int>(minimum, values[k]);
+            if (row < 0 || col < 0) continue;
+            expected[size_t(row >> c.half) * size_t(S.buffer_width) + size_t(col >> c.half)]
+                    [size_t(cfa_colour(S, row, col))] = uint16_t(values[k] << 2);
+        }
+        r.Load(TRawLoader::ljpeg, 16);
+        EXPECT_FALSE(S.short_read);
+        EXPECT_TRUE(S.pixels == expected);
+        if (c.kodak) EXPECT_EQ(S.black_level, minimum << 2);
+        else if (c.right) EXPECT_EQ(S.black_level, (sum << 2) / (int64_t(SW - IW) * IH)); // the left margin counts too
+    }
+}
+
 TEST(RawLoaders, MutationsNeverCrashOrHang) {
     // Every built loader over encoder output and its seeded mutations:
     // truncations, byte flips and 32-bit splats over sizes and offsets.
