@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -618,6 +619,95 @@ TEST(RawLoaders, KodakTokenTreesAndLimits) {
         Sensor r(RandomBytes(20000, seed), 64, 12, 64);
         r.S->cfa_pattern = 0x94949494;
         EXPECT_NO_THROW(r.Load(TRawLoader::kodak_token));
+    }
+}
+
+namespace {
+
+// Samples the token coder expresses exactly: each sample before the loader's
+// last step is 16 x an absolute token (4k + 2, or 8k + 4 for model "4"), flat
+// where Flat says so (runs of predictions); the last step then mixes each
+// sample of odd parity with its neighbours: (S - 2048) x 2 + (left + right) / 2.
+// Smooth: a gentle wave instead, which the coder only comes close to.
+enum class TokenContent { Random, Flat, Smooth };
+std::vector<uint16_t> TokenImage(int W, int H, unsigned Seed, bool Model4, TokenContent Content) {
+    std::mt19937 rng(Seed);
+    std::vector<int> pre(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool odd = (x + y) & 1;
+            int& p = pre[size_t(y) * size_t(W) + size_t(x)];
+            if (Content == TokenContent::Smooth) {
+                p = int((odd ? 2600 : 1500) + 300 * std::sin(x / 5.0 + y / 7.0));
+                continue;
+            }
+            // Odd samples stay above 2048 - (left + right) / 4, so the mix is never negative.
+            const int k = Content == TokenContent::Flat && x < W / 2
+                              ? (Model4 ? 17 : 34)
+                              : int(odd ? (Model4 ? 17 : 33) + rng() % 8 : rng() % 32);
+            p = 16 * (Model4 ? 8 * k + 4 : 4 * k + 2);
+        }
+    std::vector<uint16_t> out(pre.begin(), pre.end());
+    for (int y = 0; y < H; ++y)
+        for (int x = (y + 1) & 1; x < W; x += 2) {
+            const int left = pre[size_t(y) * size_t(W) + size_t(x > 0 ? x - 1 : x + 1)];
+            const int right = pre[size_t(y) * size_t(W) + size_t(x + 1 < W ? x + 1 : x - 1)];
+            out[size_t(y) * size_t(W) + size_t(x)] =
+                uint16_t((pre[size_t(y) * size_t(W) + size_t(x)] - 2048) * 2 + (left + right) / 2);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(RawLoaders, KodakTokenRoundTrips) {
+    using enum TokenContent;
+    struct Case {
+        int width, height;
+        std::vector<int> multipliers;
+        bool model4;
+        TokenContent content;
+    };
+    // Half widths odd and even (the last step of an odd one reaches column
+    // -1 of the history), heights that end inside a band, changing
+    // multipliers (the history is rescaled), the widest row the history holds;
+    // random and flat samples decode exactly (absolute tokens, runs with
+    // their counts and steps), a smooth wave within what absolute tokens
+    // guarantee (differences of the trees 11 to 17 come closer).
+    const Case cases[] = {
+        {2, 4, {16}, false, Random},        {6, 5, {16}, false, Flat},
+        {16, 8, {12, 20, 33}, false, Flat}, {64, 12, {16, 9, 40, 63}, false, Random},
+        {30, 7, {16}, true, Flat},          {768, 4, {16, 17}, false, Flat},
+        {40, 9, {16}, false, Smooth},       {22, 8, {16, 20}, true, Smooth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.model4 ? " model 4" : "") +
+                     " content " + std::to_string(int(c.content)));
+        const auto samples = TokenImage(c.width, c.height, unsigned(c.width + c.height), c.model4, c.content);
+        Bytes file = KodakToken(samples, c.width, c.height, c.multipliers, c.model4);
+        Sensor r(file, c.width, c.height, c.width);
+        str_set(r.S->model_name, c.model4 ? "DC40" : "DC50");
+        r.Load(TRawLoader::kodak_token);
+        EXPECT_FALSE(r.S->short_read);
+        // Absolute tokens are 16 x 4 (model 4: 16 x 8) apart: half that on
+        // samples of even parity; the mix doubles it on odd ones and adds
+        // their neighbours' mean.
+        const int step = c.model4 ? 128 : 64, even = c.content == Smooth ? step / 2 : 0;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int error = std::abs(r.At(y, x) - samples[size_t(y) * size_t(c.width) + size_t(x)]);
+                wrong += error > ((x + y) & 1 ? 3 * even + 1 : even);
+            }
+        EXPECT_EQ(wrong, 0);
+
+        // Half the data (the coder ends with 8 zero bytes): the flag, never a
+        // read outside the data.
+        Bytes half(file.begin(), file.begin() + long((file.size() - 8) / 2));
+        Sensor cut(half, c.width, c.height, c.width);
+        str_set(cut.S->model_name, r.S->model_name);
+        cut.Load(TRawLoader::kodak_token);
+        EXPECT_TRUE(cut.S->short_read);
     }
 }
 
