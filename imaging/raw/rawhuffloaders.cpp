@@ -1,5 +1,6 @@
 // The Huffman-coded loaders: Canon CRW blocks, lossless JPEG, Nikon differences.
 
+#include "imaging/raw/rawbitstream.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawtables.inc"
@@ -21,18 +22,88 @@ void require_codes(const TRawDecoderState& S, int Root, const char* What) {
         throw Exception(std::string(": empty Huffman table in ") + What);
 }
 
-// The longest difference a lossless coder writes.
-constexpr int MaxDifferenceBits = 16;
-
-int read_difference(TRawDecoderState& S, int Length) {
-    Length = std::clamp(Length, 0, MaxDifferenceBits);
-    return sign_extend(int32_t(read_bits(S, Length)), Length);
-}
-
 void black_from_margin(TRawDecoderState& S, int64_t Sum, int Shift, int StoredWidth) {
     if (StoredWidth <= S.image_width || S.image_height <= 0) return;
     S.black_level = int32_t((Sum << Shift) / (int64_t(StoredWidth - S.image_width) * S.image_height));
 }
+
+// Where ljpeg_load_raw puts its values: value k of the frame goes to row
+// k / stored_width, column k mod stored_width, except in the 5108-wide layout
+// of two 1680-column strips and one 1748-column strip side by side. A frame
+// row is placed as runs of consecutive sensor columns, each checked once.
+struct TLjpegPlacement {
+    TRawDecoderState& S;
+    const int64_t frame_rows;
+    const bool want_minimum;
+    int64_t next = 0; // index of the next value
+    int64_t sum = 0;
+    int minimum = INT_MAX;
+
+    TLjpegPlacement(TRawDecoderState& State, int Rows, bool WantMinimum)
+        : S(State), frame_rows(Rows), want_minimum(WantMinimum) {}
+
+    // Sensor position of value K and how many values from K on follow it along the row.
+    void Locate(int64_t K, int64_t& Row, int64_t& Col, int64_t& Run) const {
+        if (S.stored_width == 5108) {
+            const int64_t q = K / (1680 * frame_rows);
+            if (q < 2) {
+                Row = (K / 1680) % frame_rows;
+                Col = K % 1680 + 1680 * q;
+                Run = 1680 - K % 1680;
+            } else {
+                const int64_t k2 = K - 3360 * frame_rows;
+                Row = k2 / 1748;
+                Col = k2 % 1748 + 3360;
+                Run = 1748 - k2 % 1748;
+            }
+        } else {
+            Row = K / S.stored_width;
+            Col = K % S.stored_width;
+            Run = S.stored_width - Col;
+        }
+    }
+
+    void Row(const uint16_t* Values, int Count) {
+        for (int done = 0; done < Count;) {
+            int64_t row, col, run;
+            Locate(next, row, col, run);
+            const int n = int(std::min<int64_t>(run, Count - done));
+            Run(row - S.margin_top, col - S.margin_left, Values + done, n);
+            done += n;
+            next += n;
+        }
+    }
+
+    // N values from image position (R, C) on; rows past the image are dropped,
+    // columns past it make up the black level.
+    void Run(int64_t R, int64_t C, const uint16_t* V, int N) {
+        if (R >= S.image_height) return;
+        const int64_t width = S.image_width;
+        const int inside = int(std::clamp<int64_t>(width - C, 0, N)); // values left of the image's right edge
+        for (int i = inside; i < N; ++i) sum += V[i];
+        if (want_minimum)
+            for (int i = 0; i < inside; ++i) minimum = std::min<int>(minimum, V[i]);
+        if (R < 0) return;
+        const int first = int(std::clamp<int64_t>(-C, 0, inside));
+        if (first >= inside) return;
+        const int row = int(R);
+        const uint16_t* v = V + first;
+        const int c0 = int(C + first), count = inside - first;
+        if (S.half_shift == 0) {
+            // Colours alternate with the column along a row.
+            const size_t colour[2] = {size_t(cfa_colour(S, row, c0)), size_t(cfa_colour(S, row, c0 + 1))};
+            TRawPixel* p = &S.pixels[size_t(row) * size_t(S.buffer_width) + size_t(c0)];
+            int i = 0;
+            for (; i + 1 < count; i += 2) {
+                p[i][colour[0]] = uint16_t(v[i] << 2);
+                p[i + 1][colour[1]] = uint16_t(v[i + 1] << 2);
+            }
+            if (i < count) p[i][colour[0]] = uint16_t(v[i] << 2);
+        } else {
+            for (int i = 0; i < count; ++i) store_sample(S, row, c0 + i, v[i] << 2);
+        }
+    }
+};
 
 } // namespace
 
@@ -159,55 +230,46 @@ void ljpeg_load_raw(TRawDecoderState& S) {
     require_codes(S, roots[1], "ljpeg_load_raw()");
     if (S.stored_width < 1) throw Exception(": incorrect image dimensions");
 
-    auto tables = std::make_unique<TRawFastTable[]>(2);
-    build_fast_table(S, roots[0], tables[0]);
-    build_fast_table(S, roots[1], tables[1]);
+    // Files usually code both column parities with one table: then one copy
+    // stays in the cache.
+    auto tables = std::make_unique<TRawDiffTable[]>(roots[0] == roots[1] ? 1 : 2);
+    build_diff_table(S, roots[0], tables[0]);
+    if (roots[0] != roots[1]) build_diff_table(S, roots[1], tables[1]);
+    const TRawDiffTable& even = tables[0];
+    const TRawDiffTable& odd = roots[0] == roots[1] ? tables[0] : tables[1];
     S.stuffed_ff = 1;
-    read_bits(S, -1);
-    int64_t vpred[2] = {2048, 2048}, hpred[2] = {0, 0};
-    int64_t sum = 0;
-    int minimum = INT_MAX;
-    // Value k lands at (k / stored_width, k mod stored_width), counted as it goes.
-    int64_t next_row = 0, next_col = 0;
+    TRawBitStream bits(S, true);
+    const bool kodak = str_is_nocase(S.maker, "KODAK");
+    TLjpegPlacement place(S, jrows, kodak);
+    std::vector<uint16_t> line(static_cast<size_t>(jcols));
+    int64_t vpred[2] = {2048, 2048};
+    // A value takes at most 4 bytes: spans of whole column pairs.
+    constexpr int SpanPairs = int(TRawBitStream::MaxSpan / 8);
     for (int jrow = 0; jrow < jrows; ++jrow) {
-        for (int jcol = 0; jcol < jcols; ++jcol) {
-            int diff = read_difference(S, decode_fast(S, tables[jcol & 1]));
-            if (jcol < 2) hpred[jcol] = vpred[jcol] += diff;
-            else hpred[jcol & 1] += diff;
-            int value = int(std::clamp<int64_t>(hpred[jcol & 1], 0, 4095));
-
-            int64_t row = next_row, col = next_col;
-            if (++next_col == S.stored_width) {
-                next_col = 0;
-                ++next_row;
+        // Columns 0 and 1 start from the row above; the rest from their left
+        // neighbour of the same parity (jcols is even).
+        int64_t h[2] = {vpred[0], vpred[1]};
+        for (int pair = 0; pair < jcols / 2;) {
+            const int end = std::min(jcols / 2, pair + SpanPairs);
+            TRawBitCursor c = bits.take(size_t(end - pair) * 8);
+            for (; pair < end; ++pair) {
+                int64_t h0 = h[0] + decode_difference(c, S, even);
+                int64_t h1 = h[1] + decode_difference(c, S, odd);
+                h[0] = h0;
+                h[1] = h1;
+                line[size_t(pair) * 2] = curve[std::clamp<int64_t>(h0, 0, 4095)];
+                line[size_t(pair) * 2 + 1] = curve[std::clamp<int64_t>(h1, 0, 4095)];
+                if (pair == 0) vpred[0] = h0, vpred[1] = h1;
             }
-            if (S.stored_width == 5108) {
-                int64_t k = int64_t(jrow) * jcols + jcol;
-                int64_t q = k / (1680 * int64_t(jrows));
-                if (q < 2) {
-                    row = (k / 1680) % jrows;
-                    col = k % 1680 + 1680 * q;
-                } else {
-                    int64_t k2 = k - 3360 * int64_t(jrows);
-                    row = k2 / 1748;
-                    col = k2 % 1748 + 3360;
-                }
-            }
-            int64_t r = row - S.margin_top, c = col - S.margin_left;
-            if (r >= S.image_height) continue;
-            int cv = curve[value];
-            if (c < S.image_width) {
-                if (r >= 0 && c >= 0) store_sample(S, int(r), int(c), cv << 2);
-                minimum = std::min(minimum, cv);
-            } else {
-                sum += cv;
-            }
+            bits.give(c);
         }
+        place.Row(line.data(), jcols);
         report_row(S, jrow, jrows);
-        if (!bits_ok(S)) return;
+        if (bits.exhausted()) S.short_read = true;
+        if (S.short_read) return;
     }
-    black_from_margin(S, sum, 2, S.stored_width);
-    if (str_is_nocase(S.maker, "KODAK") && minimum != INT_MAX) S.black_level = minimum << 2;
+    black_from_margin(S, place.sum, 2, S.stored_width);
+    if (kodak && place.minimum != INT_MAX) S.black_level = place.minimum << 2;
 }
 
 void nikon_compressed_load_raw(TRawDecoderState& S) {
@@ -226,21 +288,30 @@ void nikon_compressed_load_raw(TRawDecoderState& S) {
     for (uint16_t& v : curve) v = read_u16(S);
     if (S.short_read) return;
 
-    auto table = std::make_unique<TRawFastTable>();
-    build_fast_table(S, 0, *table);
+    auto table = std::make_unique<TRawDiffTable>();
+    build_diff_table(S, 0, *table);
     stream_seek(S, S.sensor_data_offset);
-    read_bits(S, -1);
+    TRawBitStream bits(S, S.stuffed_ff != 0);
     int64_t hpred[2] = {0, 0};
+    // A value takes at most 4 bytes.
+    constexpr int Span = int(TRawBitStream::MaxSpan / 4);
+    TRawBitCursor c;
     for (int row = 0; row < S.image_height; ++row) {
         for (int col = 0; col < S.stored_width; ++col) {
-            int diff = read_difference(S, decode_fast(S, *table));
+            if (col % Span == 0) {
+                if (col) bits.give(c);
+                c = bits.take(size_t(std::min(Span, S.stored_width - col)) * 4);
+            }
+            int diff = decode_difference(c, S, *table);
             if (col < 2) hpred[col] = vpred[2 * (row & 1) + (col & 1)] += diff;
             else hpred[col & 1] += diff;
             int64_t value = std::clamp<int64_t>(hpred[col & 1], 0, n - 1);
             store_sample(S, row, col - S.margin_left, curve[size_t(value)] << 2);
         }
+        if (S.stored_width > 0) bits.give(c);
         report_row(S, row, S.image_height);
-        if (!bits_ok(S)) return;
+        if (bits.exhausted()) S.short_read = true;
+        if (S.short_read) return;
     }
 }
 

@@ -115,6 +115,28 @@ int32_t decode_slow(TRawDecoderState& S, int Node) {
     return node->leaf;
 }
 
+void build_diff_table(const TRawDecoderState& S, int Root, TRawDiffTable& Table) {
+    constexpr int Bits = TRawDiffTable::LookupBits;
+    const int root = std::clamp(Root, 0, RawHuffNodeCount - 1);
+    for (uint32_t prefix = 0; prefix < (1u << Bits); ++prefix) {
+        TRawDiffTable::TEntry& e = Table.entries[prefix];
+        int node = root, used = 0;
+        while (S.decode_nodes[size_t(node)].child[0] && used < Bits)
+            node = S.decode_nodes[size_t(node)].child[(prefix >> (Bits - 1 - used++)) & 1];
+        if (S.decode_nodes[size_t(node)].child[0]) {
+            e = {int16_t(node), uint8_t(used), TRawDiffTable::Walk};
+            continue;
+        }
+        const int n = difference_length(S.decode_nodes[size_t(node)].leaf);
+        if (used + n <= Bits) {
+            const uint32_t d = (prefix >> (Bits - used - n)) & ((1u << n) - 1);
+            e = {int16_t(sign_extend(int32_t(d), n)), uint8_t(used + n), 0};
+        } else {
+            e = {0, uint8_t(used), uint8_t(n)};
+        }
+    }
+}
+
 void canon_select_tables(TRawDecoderState& S, int T) {
     static constexpr const uint8_t* First[] = {RawCanonFirst0, RawCanonFirst1, RawCanonFirst2};
     static constexpr const uint8_t* Second[] = {RawCanonSecond0, RawCanonSecond1, RawCanonSecond2};

@@ -5,6 +5,7 @@
 // storage raises ": decoder table overflow"; a source is never read past its
 // given length (missing bytes count as 0).
 
+#include "imaging/raw/rawbitstream.h"
 #include "imaging/raw/rawstate.h"
 
 #include <cstdint>
@@ -72,6 +73,45 @@ inline int32_t decode_fast(TRawDecoderState& S, const TRawFastTable& Table) {
     const TRawFastTable::TEntry& e = Table.entries[peek];
     if (e.bits) read_bits(S, e.bits);
     return e.node < 0 ? e.leaf : decode_slow(S, e.node);
+}
+
+// A lossless coder's tree read through a TRawBitStream: the code of a
+// difference's length and the difference bits it announces come out of one
+// look-up when together they take at most LookupBits bits; a longer code walks
+// on from the node the table reached. The differences are those that
+// decode_symbol and sign_extend give (lengths above 16 read 16 bits).
+struct TRawDiffTable {
+    static constexpr int LookupBits = 12;
+    static constexpr uint8_t Walk = 0xFF;
+    struct TEntry {
+        int16_t value = 0;  // the difference, or the node a Walk entry goes on from
+        uint8_t bits = 0;   // bits the entry uses
+        uint8_t length = 0; // difference bits still to read, or Walk
+    };
+    TEntry entries[1 << LookupBits];
+};
+void build_diff_table(const TRawDecoderState& S, int Root, TRawDiffTable& Table);
+// The difference length a leaf announces, as the loaders clamp it.
+inline int difference_length(int32_t Leaf) { return Leaf < 0 ? 0 : Leaf > 16 ? 16 : Leaf; }
+// At most 32 bits: a code of up to 16 bits, then up to 16 difference bits.
+// Inlined into the loader's loop, so that the cursor stays in registers.
+[[gnu::always_inline]] inline int32_t decode_difference(TRawBitCursor& Bits, const TRawDecoderState& S,
+                                                        const TRawDiffTable& Table) {
+    Bits.ensure();
+    const TRawDiffTable::TEntry& e = Table.entries[Bits.peek(TRawDiffTable::LookupBits)];
+    Bits.skip(e.bits);
+    if (e.length == 0) return e.value;
+    int n = e.length;
+    if (n == TRawDiffTable::Walk) {
+        // Trees are at most 16 levels deep: the walk never takes more.
+        const TRawHuffNode* node = &S.decode_nodes[size_t(e.value)];
+        for (int level = e.bits; node->child[0] && level < 16; ++level) {
+            node = &S.decode_nodes[size_t(node->child[Bits.peek(1)])];
+            Bits.skip(1);
+        }
+        n = node->child[0] ? 0 : difference_length(node->leaf);
+    }
+    return sign_extend(int32_t(Bits.read(n)), n);
 }
 
 // The first tree of table T (T above 2 is 2) at node 0, the second at

@@ -57,9 +57,12 @@ void kodak_token_load_raw(TRawDecoderState& S) {
     S.token_trees_built = false;
     read_bits(S, -1);
     int64_t last[3] = {16, 16, 16};
-    std::vector<int64_t> history(3 * 3 * HistoryLength, 2048);
+    // Each history row has one more cell on the left: the last step of a row
+    // whose half width is odd fills and predicts column -1 (never output).
+    constexpr size_t RowLength = HistoryLength + 1;
+    std::vector<int64_t> history(3 * 3 * RowLength, 2048);
     auto h = [&](int c, int y, int x) -> int64_t& {
-        return history[(size_t(c) * 3 + size_t(y)) * HistoryLength + size_t(x)];
+        return history[(size_t(c) * 3 + size_t(y)) * RowLength + size_t(x + 1)];
     };
     auto predict = [&](int c, int y, int x) {
         return c == 0 ? (h(c, y - 1, x + 1) + 2 * h(c, y - 1, x) + h(c, y, x + 1)) / 4
@@ -84,7 +87,7 @@ void kodak_token_load_raw(TRawDecoderState& S) {
             const int s = v > 65564 ? 10 : 12;
             v <<= 12 - s;
             for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < HistoryLength; ++x)
+                for (int x = -1; x < HistoryLength; ++x)
                     h(c, y, x) = (h(c, y, x) * int64_t(v) + ((int64_t(1) << (s - 1)) - 1)) >> s;
             last[c] = m[c];
             for (int pass = 0; pass < (c == 0 ? 2 : 1); ++pass) {

@@ -1,15 +1,20 @@
 // The layered sensor: its tables, curve look-ups, the Huffman loader against a
 // test-only writer, and the processing stages on small images.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/raw/rawfoveon.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawloaders.h"
+#include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawtables.inc"
 #include "platform/sys/exception.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -141,4 +146,99 @@ TEST(RawFoveon, ProcessingSmallImages) {
         for (int x = 4; x < 12; ++x)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(S->pixels[size_t(y) * 16 + size_t(x)][size_t(c)], centre[size_t(c)], 8) << x << "," << y;
+}
+
+namespace {
+
+// A whole camera file: "FOVb", the sensor size at 248, the coded data at 260,
+// then the camera properties (a block whose third word counts 8-byte units
+// before the text, and the text as 16-bit characters: name, value, ...), the
+// directory that names them ("CAMF" and the block's offset), and the
+// directory's offset in the last four bytes.
+std::vector<uint8_t> FoveonCameraFile(const std::vector<int>& Symbols, int Width, int Height) {
+    std::vector<uint8_t> f = FoveonFile(Symbols, Width, Height);
+    auto set32 = [&](size_t At, uint32_t V) {
+        for (int i = 0; i < 4; ++i) f[At + size_t(i)] = uint8_t(V >> (8 * i));
+    };
+    auto put32 = [&](uint32_t V) {
+        f.insert(f.end(), {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)});
+    };
+    std::memcpy(f.data(), "FOVb", 4);
+    set32(248, uint32_t(Width));
+    set32(252, uint32_t(Height));
+    const uint32_t properties = uint32_t(f.size());
+    put32(0x504D4143); // "CAMP", not read
+    put32(0);
+    put32(1); // (1 + 3) x 8 bytes to the text
+    f.resize(properties + 32, 0);
+    for (const char* s : {"CAMMANUF", "SIGMA", "CAMMODEL", "SD9", "TIME", "0"})
+        for (const char* c = s;; ++c) {
+            f.insert(f.end(), {uint8_t(*c), 0});
+            if (!*c) break;
+        }
+    const uint32_t directory = uint32_t(f.size());
+    put32(7);          // an entry before the one wanted
+    put32(0x464D4143); // "CAMF"
+    put32(properties);
+    put32(directory);
+    return f;
+}
+
+struct FullRead {
+    bool aborting = false;
+    TIOParamsVals params{nullptr};
+    TRDBitmap bitmap;
+    void Run(const std::vector<uint8_t>& File) {
+        TRDMemStream m(File.data(), int64_t(File.size()));
+        TRDProgressRecord p;
+        p.AbortFlag = &aborting;
+        RDReadRAWStream(&m, bitmap, params, false, p);
+    }
+};
+
+} // namespace
+
+TEST(RawFoveon, WholeCameraFileDecodes) {
+    const int W = 24, H = 16;
+    std::mt19937 rng(5);
+    // Mostly small steps around a mid level: a plausible picture.
+    std::vector<int> symbols(size_t(W) * H * 3);
+    for (size_t i = 0; i < symbols.size(); ++i) symbols[i] = i % (size_t(W) * 3) < 3 ? 5 : int(rng() % 5);
+    const auto file = FoveonCameraFile(symbols, W, H);
+
+    FullRead ok;
+    ok.Run(file);
+    ASSERT_FALSE(ok.aborting);
+    EXPECT_EQ(ok.bitmap.GetWidth(), W);
+    EXPECT_EQ(ok.bitmap.GetHeight(), H);
+    // The levels the data build up come out as a picture, not as black.
+    int lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W * 3; ++x) lit += ok.bitmap.GetScanline(y)[x] > 0;
+    EXPECT_GT(lit, W * H);
+    EXPECT_TRUE(RDTryRAWStream(std::make_unique<TRDMemStream>(file.data(), int64_t(file.size())).get()));
+
+    // Cut anywhere: the failure flag (the directory's offset is gone or the
+    // data end early), never a crash; flipped bits: either answer, no crash.
+    int runs = 0;
+    for (size_t cut = 0; cut < file.size(); cut += 1 + cut / 8, ++runs) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        FullRead r;
+        r.Run(std::vector<uint8_t>(file.begin(), file.begin() + long(cut)));
+        EXPECT_TRUE(r.aborting);
+    }
+    for (int i = 0; i < 200; ++i, ++runs) {
+        auto m = file;
+        for (int k = 0; k < 3; ++k) m[rng() % m.size()] ^= uint8_t(1 << (rng() % 8));
+        // Offsets past the end and sizes too large, now and then.
+        if (i % 4 == 0) {
+            const size_t at = i % 8 ? 248 + 4 * (rng() % 2) : m.size() - 4;
+            const uint32_t v = (rng() & 1) ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+            std::memcpy(&m[at], &v, 4);
+        }
+        SCOPED_TRACE("flip " + std::to_string(i));
+        FullRead r;
+        EXPECT_NO_THROW(r.Run(m));
+    }
+    EXPECT_GT(runs, 250);
 }

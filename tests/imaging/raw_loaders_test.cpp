@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -356,6 +357,63 @@ TEST(RawLoaders, LosslessJpegFiveThousandWideStrips) {
     }
 }
 
+TEST(RawLoaders, LosslessJpegPlacementAndBlack) {
+    // Value k of the frame lands at sensor (k / stored width, k mod stored
+    // width), frame rows crossing sensor rows; margins cut the image out of it,
+    // columns past the image make the black level (Kodak: the minimum inside).
+    struct Case {
+        int top, left, right, jcols;
+        bool half, kodak;
+    };
+    const Case cases[] = {{0, 0, 0, 10, false, false},
+                          {1, 3, 2, 6, false, false},
+                          {2, 1, 3, 14, false, true},
+                          {1, 2, 2, 8, true, false},
+                          {0, 3, 1, 4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left) + "," + std::to_string(c.right) + " jcols " +
+                     std::to_string(c.jcols) + (c.half ? " half" : "") + (c.kodak ? " kodak" : ""));
+        const int IW = 7, IH = 5, SW = IW + c.left + c.right, SH = IH + c.top;
+        const int jrows = (SW * SH + c.jcols - 1) / c.jcols;
+        auto values = RandomSamples(size_t(jrows) * size_t(c.jcols), 12, unsigned(SW * 31 + c.jcols));
+        for (uint16_t& v : values) v = uint16_t(std::max<int>(v, 40));
+        // A Kodak file's curve search reads a zero entry count at 12.
+        Bytes file(16, 0);
+        Bytes jpeg = LosslessJpeg(values, jrows, c.jcols);
+        file.insert(file.end(), jpeg.begin(), jpeg.end());
+        Sensor r(file, IW, IH, SW);
+        TRawDecoderState& S = *r.S;
+        S.margin_top = c.top;
+        S.margin_left = c.left;
+        S.cfa_pattern = 0x94949494;
+        S.half_shift = c.half;
+        S.buffer_width = (IW + c.half) >> c.half;
+        S.buffer_height = (IH + c.half) >> c.half;
+        S.pixels.assign(size_t(S.buffer_width) * size_t(S.buffer_height), TRawPixel{});
+        if (c.kodak) str_set(S.maker, "Kodak");
+        std::vector<TRawPixel> expected = S.pixels;
+        int64_t sum = 0;
+        int minimum = 1 << 30;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const int row = int(k) / SW - c.top, col = int(k) % SW - c.left;
+            if (row >= IH) continue;
+            if (col >= IW) {
+                sum += values[k];
+                continue;
+            }
+            minimum = std::min<int>(minimum, values[k]);
+            if (row < 0 || col < 0) continue;
+            expected[size_t(row >> c.half) * size_t(S.buffer_width) + size_t(col >> c.half)]
+                    [size_t(cfa_colour(S, row, col))] = uint16_t(values[k] << 2);
+        }
+        r.Load(TRawLoader::ljpeg, 16);
+        EXPECT_FALSE(S.short_read);
+        EXPECT_TRUE(S.pixels == expected);
+        if (c.kodak) EXPECT_EQ(S.black_level, minimum << 2);
+        else if (c.right) EXPECT_EQ(S.black_level, (sum << 2) / (int64_t(SW - IW) * IH)); // the left margin counts too
+    }
+}
+
 TEST(RawLoaders, MutationsNeverCrashOrHang) {
     // Every built loader over encoder output and its seeded mutations:
     // truncations, byte flips and 32-bit splats over sizes and offsets.
@@ -561,6 +619,95 @@ TEST(RawLoaders, KodakTokenTreesAndLimits) {
         Sensor r(RandomBytes(20000, seed), 64, 12, 64);
         r.S->cfa_pattern = 0x94949494;
         EXPECT_NO_THROW(r.Load(TRawLoader::kodak_token));
+    }
+}
+
+namespace {
+
+// Samples the token coder expresses exactly: each sample before the loader's
+// last step is 16 x an absolute token (4k + 2, or 8k + 4 for model "4"), flat
+// where Flat says so (runs of predictions); the last step then mixes each
+// sample of odd parity with its neighbours: (S - 2048) x 2 + (left + right) / 2.
+// Smooth: a gentle wave instead, which the coder only comes close to.
+enum class TokenContent { Random, Flat, Smooth };
+std::vector<uint16_t> TokenImage(int W, int H, unsigned Seed, bool Model4, TokenContent Content) {
+    std::mt19937 rng(Seed);
+    std::vector<int> pre(size_t(W) * size_t(H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool odd = (x + y) & 1;
+            int& p = pre[size_t(y) * size_t(W) + size_t(x)];
+            if (Content == TokenContent::Smooth) {
+                p = int((odd ? 2600 : 1500) + 300 * std::sin(x / 5.0 + y / 7.0));
+                continue;
+            }
+            // Odd samples stay above 2048 - (left + right) / 4, so the mix is never negative.
+            const int k = Content == TokenContent::Flat && x < W / 2
+                              ? (Model4 ? 17 : 34)
+                              : int(odd ? (Model4 ? 17 : 33) + rng() % 8 : rng() % 32);
+            p = 16 * (Model4 ? 8 * k + 4 : 4 * k + 2);
+        }
+    std::vector<uint16_t> out(pre.begin(), pre.end());
+    for (int y = 0; y < H; ++y)
+        for (int x = (y + 1) & 1; x < W; x += 2) {
+            const int left = pre[size_t(y) * size_t(W) + size_t(x > 0 ? x - 1 : x + 1)];
+            const int right = pre[size_t(y) * size_t(W) + size_t(x + 1 < W ? x + 1 : x - 1)];
+            out[size_t(y) * size_t(W) + size_t(x)] =
+                uint16_t((pre[size_t(y) * size_t(W) + size_t(x)] - 2048) * 2 + (left + right) / 2);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(RawLoaders, KodakTokenRoundTrips) {
+    using enum TokenContent;
+    struct Case {
+        int width, height;
+        std::vector<int> multipliers;
+        bool model4;
+        TokenContent content;
+    };
+    // Half widths odd and even (the last step of an odd one reaches column
+    // -1 of the history), heights that end inside a band, changing
+    // multipliers (the history is rescaled), the widest row the history holds;
+    // random and flat samples decode exactly (absolute tokens, runs with
+    // their counts and steps), a smooth wave within what absolute tokens
+    // guarantee (differences of the trees 11 to 17 come closer).
+    const Case cases[] = {
+        {2, 4, {16}, false, Random},        {6, 5, {16}, false, Flat},
+        {16, 8, {12, 20, 33}, false, Flat}, {64, 12, {16, 9, 40, 63}, false, Random},
+        {30, 7, {16}, true, Flat},          {768, 4, {16, 17}, false, Flat},
+        {40, 9, {16}, false, Smooth},       {22, 8, {16, 20}, true, Smooth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.model4 ? " model 4" : "") +
+                     " content " + std::to_string(int(c.content)));
+        const auto samples = TokenImage(c.width, c.height, unsigned(c.width + c.height), c.model4, c.content);
+        Bytes file = KodakToken(samples, c.width, c.height, c.multipliers, c.model4);
+        Sensor r(file, c.width, c.height, c.width);
+        str_set(r.S->model_name, c.model4 ? "DC40" : "DC50");
+        r.Load(TRawLoader::kodak_token);
+        EXPECT_FALSE(r.S->short_read);
+        // Absolute tokens are 16 x 4 (model 4: 16 x 8) apart: half that on
+        // samples of even parity; the mix doubles it on odd ones and adds
+        // their neighbours' mean.
+        const int step = c.model4 ? 128 : 64, even = c.content == Smooth ? step / 2 : 0;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int error = std::abs(r.At(y, x) - samples[size_t(y) * size_t(c.width) + size_t(x)]);
+                wrong += error > ((x + y) & 1 ? 3 * even + 1 : even);
+            }
+        EXPECT_EQ(wrong, 0);
+
+        // Half the data (the coder ends with 8 zero bytes): the flag, never a
+        // read outside the data.
+        Bytes half(file.begin(), file.begin() + long((file.size() - 8) / 2));
+        Sensor cut(half, c.width, c.height, c.width);
+        str_set(cut.S->model_name, r.S->model_name);
+        cut.Load(TRawLoader::kodak_token);
+        EXPECT_TRUE(cut.S->short_read);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/raw/rawtables.inc"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -264,6 +265,243 @@ Bytes CanonCompressed(const std::vector<uint16_t>& Samples, int Width, int Heigh
     if (!LowBits) file.insert(file.end(), {0xFF, 0x00});
     file.resize(std::max<size_t>(file.size(), 16384), 0);
     return file;
+}
+
+} // namespace tess::test::rawenc
+
+namespace tess::test::rawenc {
+
+namespace {
+
+// Symbol -> (code, length) of each token tree: the depth-first build gives each
+// pair the next code at its length.
+using TTokenCodes = std::array<std::map<int, std::pair<uint32_t, int>>, 18>;
+const TTokenCodes& TokenCodes() {
+    static const TTokenCodes codes = [] {
+        TTokenCodes t;
+        for (int tree = 0; tree < 18; ++tree) {
+            uint32_t code = 0;
+            int length = 0;
+            for (int i = RawTokenTreeStart[tree]; i < RawTokenTreeStart[tree + 1]; ++i) {
+                const int next = RawTokenPairs[i].length;
+                code = next >= length ? code << (next - length) : code >> (length - next);
+                length = next;
+                t[size_t(tree)].emplace(RawTokenPairs[i].symbol, std::make_pair(code++, length));
+            }
+        }
+        return t;
+    }();
+    return codes;
+}
+
+class TokenCoder {
+public:
+    TokenCoder(const std::vector<uint16_t>& Samples, int Width, int Height, const std::vector<int>& Multipliers,
+               bool Model4)
+        : W(Width), H(Height), M(Multipliers), Model4(Model4), Pre(Samples) {
+        if (W < 2 || W % 2 || W > 768 || M.empty()) throw std::runtime_error("token coder: unsupported geometry");
+        // The loader's last step mixes each sample of odd parity with its two
+        // neighbours: undo it (the neighbours are kept as they are).
+        auto at = [&](int y, int x) { return int(Samples[size_t(y) * size_t(W) + size_t(x)]); };
+        for (int y = 0; y < H; ++y)
+            for (int x = (y + 1) & 1; x < W; x += 2) {
+                const int left = at(y, x > 0 ? x - 1 : x + 1), right = at(y, x + 1 < W ? x + 1 : x - 1);
+                Pre[size_t(y) * size_t(W) + size_t(x)] = uint16_t((at(y, x) - (left + right) / 2) / 2 + 2048);
+            }
+    }
+
+    Bytes Encode() {
+        std::vector<int64_t> history(3 * 3 * Length, 2048);
+        int64_t last[3] = {16, 16, 16};
+        size_t next_multiplier = 0;
+        for (Row = 0; Row < H; Row += 4) {
+            int64_t m[3];
+            for (int64_t& v : m) {
+                v = M[next_multiplier++ % M.size()];
+                Out.Put(uint32_t(v), 6);
+            }
+            for (C = 0; C < 3; ++C) {
+                Mult = m[C];
+                uint64_t v = ((0x1000000 / uint64_t(std::max<int64_t>(last[C], 1)) + 0x7FF) >> 12) * uint64_t(Mult);
+                const int s = v > 65564 ? 10 : 12;
+                v <<= 12 - s;
+                Hist = &history[size_t(C) * 3 * Length];
+                for (size_t i = 0; i < 3 * Length; ++i)
+                    Hist[i] = (Hist[i] * int64_t(v) + ((int64_t(1) << (s - 1)) - 1)) >> s;
+                last[C] = Mult;
+                for (Pass = 0; Pass < (C == 0 ? 2 : 1); ++Pass) {
+                    h(1, W / 2) = h(2, W / 2) = Mult << 7;
+                    CodePass();
+                    for (int x = C == 0 ? 1 : 0; x < int(Length) - 1; ++x) h(0, x) = h(2, x);
+                }
+            }
+        }
+        return Out.Finish(8);
+    }
+
+private:
+    // One leading guard cell: the last step of a row of odd half width reaches x = -1.
+    static constexpr size_t Length = 387;
+    int64_t& h(int y, int x) { return Hist[size_t(y) * Length + size_t(x + 1)]; }
+    int64_t predict(int y, int x) {
+        return C == 0 ? (h(y - 1, x + 1) + 2 * h(y - 1, x) + h(y, x + 1)) / 4 : (h(y - 1, x) + h(y, x + 1)) / 2;
+    }
+    void Token(int Tree, int Symbol) {
+        const auto& codes = TokenCodes()[size_t(Tree)];
+        auto it = codes.find(Symbol);
+        if (it == codes.end()) throw std::runtime_error("token coder: symbol not in tree");
+        Out.Put(it->second.first, it->second.second);
+    }
+    // How far history value V of cell (y, x) decodes from its sample; cells
+    // outside the image cost nothing.
+    int64_t Error(int y, int x, int64_t V) const {
+        int row, col;
+        if (C == 0) row = Row + 2 * Pass + y - 1, col = 2 * x + y - 1;
+        else row = Row + 2 * (y - 1) + C - 1, col = 2 * x + 2 - C;
+        if (x < 0 || row >= H || col >= W) return 0;
+        const int64_t out = std::clamp<int64_t>(Mult ? (V << 4) / Mult : 0, 0, 65535);
+        return std::abs(out - Pre[size_t(row) * size_t(W) + size_t(col)]);
+    }
+    static constexpr int CellY[4] = {1, 1, 2, 2};
+    static constexpr int CellDx[4] = {1, 0, 1, 0};
+
+    // Fills the four cells of the step at Col with Mode (1 to 8) on the
+    // history, returning the error and the tokens that do it; Worst is the
+    // largest error of one cell.
+    int64_t Step(int Col, int Mode, std::vector<std::pair<int, int>>& Tokens, int64_t& Worst) {
+        int64_t total = 0;
+        Worst = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int y = CellY[k], x = Col + CellDx[k];
+            int best = -1;
+            int64_t best_error = 0, best_value = 0;
+            auto consider = [&](int Symbol, int64_t Value) {
+                const int64_t e = Error(y, x, Value);
+                if (best < 0 || e < best_error) best = Symbol, best_error = e, best_value = Value;
+            };
+            if (Mode == 8) {
+                for (int b = 0; b < (Model4 ? 32 : 64); ++b) consider(b, (Model4 ? b * 8 + 4 : b * 4 + 2) * Mult);
+            } else {
+                const int64_t p = predict(y, x);
+                for (int i = RawTokenTreeStart[Mode + 10]; i < RawTokenTreeStart[Mode + 11]; ++i)
+                    consider(RawTokenPairs[i].symbol, RawTokenPairs[i].symbol * 16 + p);
+            }
+            h(y, x) = best_value;
+            total += best_error;
+            Worst = std::max(Worst, best_error);
+            Tokens.emplace_back(Mode == 8 ? -1 : Mode + 10, best);
+        }
+        return total;
+    }
+
+    // One run step at Col: predictions, then after odd steps the best of the
+    // step values. True when it gives the samples exactly.
+    bool RunStep(int Col, int Index, int& StepSymbol) {
+        for (int k = 0; k < 4; ++k) h(CellY[k], Col + CellDx[k]) = predict(CellY[k], Col + CellDx[k]);
+        StepSymbol = -100;
+        if (Index & 1) {
+            int64_t base[4], best_error = -1;
+            for (int k = 0; k < 4; ++k) base[k] = h(CellY[k], Col + CellDx[k]);
+            for (int symbol : {0, 2, -2}) {
+                int64_t e = 0;
+                for (int k = 0; k < 4; ++k) e += Error(CellY[k], Col + CellDx[k], base[k] + (symbol << 4));
+                if (best_error < 0 || e < best_error) best_error = e, StepSymbol = symbol;
+            }
+            for (int k = 0; k < 4; ++k) h(CellY[k], Col + CellDx[k]) = base[k] + (StepSymbol << 4);
+        }
+        int64_t e = 0;
+        for (int k = 0; k < 4; ++k) e += Error(CellY[k], Col + CellDx[k], h(CellY[k], Col + CellDx[k]));
+        return e == 0;
+    }
+
+    void CodePass() {
+        int tree = 1, col = W / 2;
+        std::vector<int64_t> saved;
+        auto save = [&] { saved.assign(Hist, Hist + 3 * Length); };
+        auto restore = [&] { std::copy(saved.begin(), saved.end(), Hist); };
+        while (col > 0) {
+            if (tree != 0 && TryRun(tree, col)) {
+                tree = 0;
+                continue;
+            }
+            // The closest token mode that misses no cell by more than absolute
+            // values do; the earliest of equals.
+            std::vector<std::pair<int, int>> tokens;
+            int64_t bound = 0, worst = 0;
+            save();
+            int64_t best_error = Step(col - 2, 8, tokens, bound);
+            int best_mode = 8;
+            restore();
+            for (int mode = 1; mode < 8; ++mode) {
+                const int64_t e = Step(col - 2, mode, tokens, worst);
+                if (worst <= bound && e < best_error) best_error = e, best_mode = mode;
+                restore();
+            }
+            Token(tree, best_mode);
+            tokens.clear();
+            Step(col - 2, best_mode, tokens, worst);
+            for (auto [t, symbol] : tokens) {
+                if (t < 0) Out.Put(uint32_t(symbol), Model4 ? 5 : 6);
+                else Token(t, symbol);
+            }
+            tree = best_mode;
+            col -= 2;
+        }
+    }
+
+    // Codes a run from Col when its first step is exact: chunks of up to 8
+    // steps, a count of 9 going on to the next chunk.
+    bool TryRun(int Tree, int& Col) {
+        std::vector<int64_t> saved(Hist, Hist + 3 * Length);
+        int step_symbol;
+        const bool exact = RunStep(Col - 2, 0, step_symbol);
+        std::copy(saved.begin(), saved.end(), Hist);
+        if (!exact) return false;
+        Token(Tree, 0);
+        for (;;) {
+            const bool counted = Col > 2;
+            // Steps of this chunk that stay exact (the first is).
+            std::vector<int> steps;
+            int col = Col;
+            for (int i = 0; i < 8 && col > 0; ++i) {
+                std::vector<int64_t> before(Hist, Hist + 3 * Length);
+                if (!RunStep(col - 2, i, step_symbol) && i > 0) {
+                    std::copy(before.begin(), before.end(), Hist);
+                    break;
+                }
+                steps.push_back(step_symbol);
+                col -= 2;
+                if (!counted) break;
+            }
+            bool more = false;
+            if (steps.size() == 8 && col > 0) {
+                std::vector<int64_t> before(Hist, Hist + 3 * Length);
+                more = RunStep(col - 2, 0, step_symbol);
+                std::copy(before.begin(), before.end(), Hist);
+            }
+            if (counted) Token(9, more ? 8 : int(steps.size()) - 1);
+            for (int symbol : steps)
+                if (symbol != -100) Token(10, symbol);
+            Col = col;
+            if (!more) return true;
+        }
+    }
+
+    const int W, H;
+    const std::vector<int> M;
+    const bool Model4;
+    std::vector<uint16_t> Pre; // the samples before the last step
+    BitWriter Out;
+    int Row = 0, C = 0, Pass = 0;
+    int64_t Mult = 16;
+    int64_t* Hist = nullptr;
+};
+
+} // namespace
+
+Bytes KodakToken(const std::vector<uint16_t>& Samples, int Width, int Height, const std::vector<int>& Multipliers,
+                 bool Model4) {
+    return TokenCoder(Samples, Width, Height, Multipliers, Model4).Encode();
 }
 
 } // namespace tess::test::rawenc

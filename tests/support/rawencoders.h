@@ -66,4 +66,14 @@ Bytes KodakBlockCoded(const std::vector<uint16_t>& Values, int Width, int Height
 // test of the low bits answers as it should.
 Bytes CanonCompressed(const std::vector<uint16_t>& Samples, int Width, int Height, int Table, bool LowBits);
 
+// The Kodak token coder. Samples are the loader's output (Height x Width,
+// Width even and at most 768, no filter colours); Multipliers gives the three
+// 6-bit multipliers of each band in turn (cycled, none 0). Each step of two
+// columns takes a run of predictions when they give the samples exactly, else
+// the token mode (differences of one of the trees 11 to 17, or absolute
+// values) that comes closest: samples the tokens can express decode exactly.
+// Model4 codes absolute values as the models whose third character is "4".
+Bytes KodakToken(const std::vector<uint16_t>& Samples, int Width, int Height, const std::vector<int>& Multipliers,
+                 bool Model4 = false);
+
 } // namespace tess::test::rawenc
