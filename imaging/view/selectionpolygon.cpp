@@ -27,6 +27,14 @@ void TRDSelectionPolygon::AddPoint(int X, int Y) {
     }
 }
 
+void TRDSelectionPolygon::AddRectangle(int X1, int Y1, int X2, int Y2) {
+    AddPoint(X1, Y1);
+    AddPoint(X2, Y1);
+    AddPoint(X2, Y2);
+    AddPoint(X1, Y2);
+    Visible = true;
+}
+
 void TRDSelectionPolygon::AddSeparator() {
     if (Points.empty() || RDIsSeparator(Points.back())) return;
     Points.push_back({RDPolygonSeparator, RDPolygonSeparator});

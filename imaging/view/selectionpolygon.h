@@ -59,6 +59,8 @@ public:
     void AddPoint(int X, int Y);
     // Only after a point that is not a separator.
     void AddSeparator();
+    // The four corners clockwise from (X1, Y1), then shown.
+    void AddRectangle(int X1, int Y1, int X2, int Y2);
     // Cuts the list at its last separator (included).
     void RemoveLastPolygon();
     void Clear();

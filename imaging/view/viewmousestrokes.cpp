@@ -122,11 +122,7 @@ int TRododUzView::ResizeSelectionByGrip(int Grip, int X, int Y, bool KeepAspect)
     if (X1 == X2) X2 < w ? ++X2 : --X1;
     if (Y1 == Y2) Y2 < h ? ++Y2 : --Y1;
     FPolygon.Clear();
-    FPolygon.AddPoint(X1, Y1);
-    FPolygon.AddPoint(X2, Y1);
-    FPolygon.AddPoint(X2, Y2);
-    FPolygon.AddPoint(X1, Y2);
-    FPolygon.Visible = true;
+    FPolygon.AddRectangle(X1, Y1, X2, Y2);
     DrawSelection(false, true);
     return Grip;
 }

@@ -76,11 +76,7 @@ void TRododUzView::SelectRect(int X1, int Y1, int X2, int Y2, int Op, bool Squar
     Y1 = std::clamp(Y1, 0, std::max(h - 1, 0));
     X2 = std::clamp(X2, 0, w);
     Y2 = std::clamp(Y2, 0, h);
-    FPolygon.AddPoint(X1, Y1);
-    FPolygon.AddPoint(X2, Y1);
-    FPolygon.AddPoint(X2, Y2);
-    FPolygon.AddPoint(X1, Y2);
-    FPolygon.Visible = true;
+    FPolygon.AddRectangle(X1, Y1, X2, Y2);
     DrawSelection(false, true);
 }
 

@@ -35,21 +35,6 @@ HGLOBAL BlockOf(const void* Bytes, size_t Size) {
     return nullptr;
 }
 
-std::u16string Utf16(const std::string& Utf8) {
-    std::u16string out;
-    for (wchar_t c : UTF8Decode(Utf8)) {
-        auto cp = uint32_t(c);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
-    return out;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -103,7 +88,7 @@ std::string DropFilesBlock(const std::vector<std::string>& Files) {
         b.push_back(char(c >> 8));
     };
     for (const std::string& f : Files) {
-        for (char16_t c : Utf16(f)) put(c);
+        for (char16_t c : UTF8ToUTF16(f)) put(c);
         put(0);
     }
     put(0);
@@ -175,7 +160,7 @@ public:
             if (!FData->Fetch(FTextType, text)) return DV_E_FORMATETC;
             text = text.substr(0, text.find('\0'));
             if (F.cfFormat == CF_UNICODETEXT) {
-                std::u16string w = Utf16(text);
+                std::u16string w = UTF8ToUTF16(text);
                 w.push_back(0);
                 block.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
             } else {

@@ -333,6 +333,21 @@ std::wstring UTF8Decode(std::string_view S) {
     return out;
 }
 
+std::u16string UTF8ToUTF16(std::string_view S) {
+    std::u16string out;
+    for (wchar_t c : UTF8Decode(S)) {
+        auto cp = uint32_t(c);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}
+
 std::wstring WideUpperCase(std::wstring_view S) {
     locale_t loc = Utf8Locale();
     std::wstring r(S);

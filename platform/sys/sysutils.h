@@ -76,6 +76,8 @@ std::string AnsiDequotedStr(std::string_view S, char Quote);
 // UTF-8 bytes decode to U+FFFD.
 std::string UTF8Encode(std::wstring_view S);
 std::wstring UTF8Decode(std::string_view S);
+// UTF-16 with surrogate pairs above U+FFFF (clipboard and drag text).
+std::u16string UTF8ToUTF16(std::string_view S);
 std::wstring WideUpperCase(std::wstring_view S);
 std::wstring WideLowerCase(std::wstring_view S);
 int WideCompareText(std::wstring_view S1, std::wstring_view S2);

@@ -8,6 +8,7 @@
 #include "platform/window/clipboard.h"
 
 #include "platform/window/window.h"
+#include "platform/window/x11property.h"
 
 #include <algorithm>
 #include <cctype>
@@ -316,34 +317,7 @@ private:
 
     // Reads and deletes our property; false when it is not there.
     bool ReadProperty(std::string& Out, ::Atom& Type, int& Format) {
-        Out.clear();
-        long offset = 0;
-        for (;;) {
-            ::Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(Dpy, Win, Prop, offset, 1 << 20, False, AnyPropertyType, &type, &format, &n, &after,
-                                   &data) != Success) {
-                return false;
-            }
-            if (type == 0) {
-                if (data != nullptr) XFree(data);
-                return false;
-            }
-            size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-            if (data != nullptr) {
-                Out.append(reinterpret_cast<const char*>(data), n * unit);
-                XFree(data);
-            }
-            Type = type;
-            Format = format;
-            offset += long(n * size_t(format) / 32);
-            if (after == 0 || Out.size() > MaxIncoming) break;
-        }
-        XDeleteProperty(Dpy, Win, Prop);
-        XFlush(Dpy);
-        return Out.size() <= MaxIncoming;
+        return ReadWholeProperty(Dpy, Win, Prop, MaxIncoming, Out, Type, Format);
     }
 
     // Asks the owner for a target and waits for it, following INCR transfers.

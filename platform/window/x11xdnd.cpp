@@ -3,6 +3,7 @@
 #include "platform/window/x11xdnd.h"
 
 #include "platform/window/windowinternal.h"
+#include "platform/window/x11property.h"
 
 #include <algorithm>
 #include <chrono>
@@ -400,33 +401,8 @@ private:
 
     // Reads and deletes the property the data came in.
     bool ReadProperty(::Window W, std::string& Out, Atom& Type) {
-        Out.clear();
-        long offset = 0;
-        for (;;) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(Dpy, W, A.Prop, offset, 1 << 20, False, AnyPropertyType, &type, &format, &n, &after,
-                                   &data) != Success)
-                return false;
-            if (type == 0) {
-                if (data != nullptr) XFree(data);
-                return false;
-            }
-            size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-            if (data != nullptr) {
-                Out.append(reinterpret_cast<const char*>(data), n * unit);
-                XFree(data);
-            }
-            Type = type;
-            offset += long(n * size_t(format) / 32);
-            if (after == 0) break;
-            if (Out.size() > kMaxIncoming) return false;
-        }
-        XDeleteProperty(Dpy, W, A.Prop);
-        XFlush(Dpy);
-        return true;
+        int format = 0;
+        return ReadWholeProperty(Dpy, W, A.Prop, kMaxIncoming, Out, Type, format);
     }
 
     // ------------------------------------------------------------ source side

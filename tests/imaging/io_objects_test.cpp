@@ -10,6 +10,7 @@
 #include "imaging/io/rododuzio.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/sys/stream.h"
+#include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -36,25 +37,9 @@ TRDVectObject RedBox(int X1, int Y1, int X2, int Y2) {
     return o;
 }
 
-class IOObjectsTest : public test::ControlsTest {
+class IOObjectsTest : public test::VectViewFixture {
 protected:
-    void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-    }
-    void TearDown() override {
-        RDFinalize();
-        ControlsTest::TearDown();
-    }
-    TRododUzVect* NewVect(int IW = 30, int IH = 20) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
-        v->GetRDBitmap()->Fill(double(0x00FF00));
-        return v;
-    }
+    TRododUzVect* NewVect(int IW = 30, int IH = 20) { return PlaceVect(IW, IH, double(0x00FF00)); }
     // An RDV stream with two red boxes, the furthest corner at (59, 39).
     std::string RDV() {
         TRododUzVect* v = NewVect();

@@ -4,6 +4,7 @@
 // must not change or that must not hang it.
 #include "imaging/core/startup.h"
 #include "imaging/vector/rododuzvect.h"
+#include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -48,25 +49,9 @@ TColor At(TRDBitmap& B, int X, int Y) {
 // Darkness 0..1 of a pixel of a white-and-black drawing.
 double Dark(TRDBitmap& B, int X, int Y) { return 1.0 - (B.GetPixel24(X, Y).G / 255.0); }
 
-class VectPaintTest : public test::ControlsTest {
+class VectPaintTest : public test::VectViewFixture {
 protected:
-    void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-    }
-    void TearDown() override {
-        RDFinalize();
-        ControlsTest::TearDown();
-    }
-    TRododUzVect* NewVect(int IW = 100, int IH = 80) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
-        v->GetRDBitmap()->Fill(double(kWhite));
-        return v;
-    }
+    TRododUzVect* NewVect(int IW = 100, int IH = 80) { return PlaceVect(IW, IH, double(kWhite)); }
 };
 
 // Without anti-aliasing the shapes land on exact pixels.

@@ -3,6 +3,7 @@
 // selection box of objects outside the image, and hostile streams, files and
 // clipboard blocks that must fail without touching the objects.
 #include "imaging/vector/rododuzvect.h"
+#include "tests/imaging/vectviewfixture.h"
 
 #include "imaging/core/startup.h"
 #include "imaging/core/streams.h"
@@ -37,24 +38,9 @@ std::unique_ptr<TRDBitmap> Picture(int W, int H, uint8_t Seed) {
     return b;
 }
 
-class VectTest : public test::ControlsTest {
+class VectTest : public test::VectViewFixture {
 protected:
-    void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-    }
-    void TearDown() override {
-        RDFinalize();
-        ControlsTest::TearDown();
-    }
-    TRododUzVect* NewVect(int IW = 100, int IH = 100) {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
-        return v;
-    }
+    TRododUzVect* NewVect(int IW = 100, int IH = 100) { return PlaceVect(IW, IH); }
     // One object of every kind; the bitmap object and the memo background
     // share one picture, a second bitmap object has its own.
     void Fill(TRododUzVect* V) {

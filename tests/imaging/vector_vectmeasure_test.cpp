@@ -2,6 +2,7 @@
 // hand computation, the texts shown, the angle of an angle object, and the
 // ticks of graduated rulers, which stay few in the smallest units.
 #include "imaging/vector/vectmeasure.h"
+#include "tests/imaging/vectviewfixture.h"
 
 #include "imaging/core/startup.h"
 #include "imaging/vector/rododuzvect.h"
@@ -165,22 +166,10 @@ TEST(VectMeasure, RulersInSmallUnitsStayBounded) {
     EXPECT_EQ(t[1].Index, 5);
 }
 
-class VectMeasureView : public test::ControlsTest {
+class VectMeasureView : public test::VectViewFixture {
 protected:
-    void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-    }
-    void TearDown() override {
-        RDFinalize();
-        ControlsTest::TearDown();
-    }
     TRododUzVect* NewVect() {
-        TForm* f = ShownForm(240, 200);
-        auto* v = new TRododUzVect(f);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(f);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(100, 100, rd24RGB));
+        TRododUzVect* v = PlaceVect(100, 100);
         v->Update();
         return v;
     }

@@ -1,8 +1,5 @@
 #include "imaging/view/rododuzview.h"
-
-#include "platform/classlib/forms.h"
-#include "platform/window/windowtest.h"
-#include "tests/platform/classlib_fixture.h"
+#include "tests/imaging/viewmousefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +9,7 @@ using namespace tess;
 
 namespace {
 
-class MouseTest : public test::ControlsTest {
-protected:
-    TRododUzView* NewView(int IW, int IH) {
-        Form = ShownForm(240, 200);
-        auto* v = new TRododUzView(Form);
-        v->SetBounds(0, 0, 200, 160);
-        v->SetParent(Form);
-        EXPECT_TRUE(v->GetRDBitmap()->Allocate(IW, IH, rd24RGB));
-        v->GetRDBitmap()->Fill(0);
-        v->Update();
-        Application->ProcessMessages();
-        const TPoint a = v->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
-        DX = a.x - b.x, DY = a.y - b.y; // the view's frame
-        return v;
-    }
-    // Points are in the view's client area.
-    void Press(int X, int Y, int Button = 0) {
-        InjectMouseMove(Form->GetHandle(), X + DX, Y + DY);
-        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, Button, true);
-        Application->ProcessMessages();
-    }
-    void Move(int X, int Y) {
-        InjectMouseMove(Form->GetHandle(), X + DX, Y + DY);
-        Application->ProcessMessages();
-    }
-    void Release(int X, int Y, int Button = 0) {
-        InjectMouseButton(Form->GetHandle(), X + DX, Y + DY, Button, false);
-        Application->ProcessMessages();
-    }
-    TForm* Form = nullptr;
-    int DX = 0, DY = 0;
-};
+using MouseTest = test::ViewMouseFixture;
 
 TEST_F(MouseTest, InteractionSetsAreTrimmed) {
     struct Case {

@@ -31,21 +31,6 @@ FORMATETC Record(UINT Format) {
 FORMATETC RecordAt(int I) { return Record(I == 0 ? UINT(CF_TEXT) : I == 1 ? UINT(CF_UNICODETEXT) : RichTextFormat()); }
 constexpr int kRecords = 3;
 
-std::u16string Utf16(const std::string& Utf8) {
-    std::u16string out;
-    for (wchar_t c : UTF8Decode(Utf8)) {
-        auto cp = uint32_t(c);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
-    return out;
-}
-
 // A zero-filled block holding Bytes and room for the terminator.
 HGLOBAL BlockOf(const void* Bytes, size_t Size, size_t Terminator) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, Size + Terminator);
@@ -80,7 +65,7 @@ HRESULT TSourceDataObject::GetData(const FORMATETC& F, STGMEDIUM& Medium) {
     if (QueryGetData(F) != S_OK) return DV_E_FORMATETC;
     HGLOBAL h = nullptr;
     if (F.cfFormat == CF_UNICODETEXT) {
-        std::u16string w = Utf16(FText);
+        std::u16string w = UTF8ToUTF16(FText);
         h = BlockOf(w.data(), w.size() * 2, 2);
     } else {
         const std::string& s = F.cfFormat == CF_TEXT ? FText : FRichText;
