@@ -77,7 +77,7 @@ public:
     const std::vector<int>& GetDrawOrder() const { return FStore.DrawOrder; }
     int AddObjectRecord(const TRDVectObject& Record);
     void RemoveAllObjects();
-    // From (0, 0) to one past the largest X and Y of all objects.
+    // From (0, 0) to one past the largest X and Y of all objects, at most INT_MAX.
     TRect GetObjectsExtents();
     // Adds copies of every object, in draw order, with bitmaps of their own.
     void CopyObjectsTo(TRododUzVect* Dest);
