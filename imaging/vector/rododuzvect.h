@@ -163,6 +163,11 @@ protected:
 private:
     void DoSelectObject();
     int Resolve(int hobj) const;
+    // An RDV stream read whole into Store and Scale, the view untouched; false
+    // with the reason in FLoadFailReason.
+    bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale);
+    // Puts a store read whole in place of the objects, the selection and the scale.
+    void CommitRDV(TRDVectStore&& Store, double Scale);
 
     TRDVectStore FStore;
     TRDVectObject FDefault;

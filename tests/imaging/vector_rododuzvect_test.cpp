@@ -455,13 +455,41 @@ TEST_F(VectTest, FilesAndTheAllStream) {
     ASSERT_TRUE(d->LoadFromStreamAll(&after)) << d->GetLoadFailReason();
     EXPECT_EQ(SaveRDV(d), SaveRDV(a));
 
-    // An offset beyond the stream fails after the layers, keeping the objects.
+    // An offset beyond the stream fails, keeping the objects.
     std::string bad = Bytes(all);
     const int32_t far = int32_t(bad.size()) + 10;
     std::memcpy(bad.data(), &far, 4);
     TRDMemStream s(bad.data(), int64_t(bad.size()));
     EXPECT_FALSE(c->LoadFromStreamAll(&s));
     EXPECT_EQ(c->GetObjectsCount(), a->GetObjectsCount());
+}
+
+TEST_F(VectTest, AnAllStreamWithGoodLayersAndCutObjectsChangesNothing) {
+    TRododUzVect* a = NewVect(30, 20);
+    Fill(a);
+    TMemoryStream all;
+    a->SaveToStreamAll(&all, -1);
+    const std::string whole = Bytes(all);
+    int32_t at;
+    std::memcpy(&at, whole.data(), 4);
+    auto layersOf = [](TRododUzVect* V) {
+        TMemoryStream s;
+        V->LayersSaveToStream(&s, -2);
+        return Bytes(s);
+    };
+    for (size_t cut : {size_t(at) + 2, size_t(at) + 20, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        TRododUzVect* v = NewVect(100, 100);
+        v->AddObjectRecord(Sample(vokBox, 2));
+        const std::string layers = layersOf(v);
+        const Snapshot before(v);
+        TRDMemStream s(whole.data(), int64_t(cut));
+        EXPECT_FALSE(v->LoadFromStreamAll(&s));
+        EXPECT_FALSE(v->GetLoadFailReason().empty());
+        EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 100);
+        EXPECT_EQ(layersOf(v), layers);
+        before.Expect(v);
+    }
 }
 
 void PutBlock(UINT Format, const std::string& Bytes) {
