@@ -179,6 +179,10 @@ private:
 
     // painting
     void FastDrawTimer(TObject* Sender);
+    // What a running interaction shows over the objects: the rubber shape of
+    // the object being drawn, the line to the pointer of a polyline or angle
+    // being built. Target is the view's client area.
+    void DrawInteraction(TRDBitmap& Target);
     std::unique_ptr<TRDVectPainter> FPainter;
     std::unique_ptr<TTimer> FFastTimer;
     bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;
