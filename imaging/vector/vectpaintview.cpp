@@ -114,6 +114,26 @@ void TRododUzVect::DrawInteraction(TRDBitmap& Target) {
         case vokLine:
         case vokLabelLine: px.Line(FPressPt, FCurPt); break;
         case vokEllipse: px.Ellipse(FPressPt, FCurPt); break;
+        case vokRuler: {
+            px.Line(FPressPt, FCurPt);
+            if (FDefault.RulerType != 0 && FDefault.RulerType <= 3) {
+                // The bars across both ends.
+                const double dx = FCurPt.x - FPressPt.x, dy = FCurPt.y - FPressPt.y, len = std::hypot(dx, dy);
+                const double bar = 9 * GetZoomX() / 100;
+                if (len == 0) break;
+                const int bx = int(std::lround(-dy / len * bar)), by = int(std::lround(dx / len * bar));
+                for (TPoint p : {FPressPt, FCurPt}) px.Line({p.x + bx, p.y + by}, {p.x - bx, p.y - by});
+                break;
+            }
+            double fx = 1, fy = 1;
+            std::string name;
+            GetRulerUnitFactors(FDefault.RulerUnit, fx, fy, name);
+            const double zx = GetZoomX() / 100, zy = GetZoomY() / 100;
+            for (const TRDRulerTick& t : RDRulerTicks(FPressPt.x, FPressPt.y, FCurPt.x, FCurPt.y, fx, fy, zx, zy))
+                px.Line({int(std::lround(t.X1)), int(std::lround(t.Y1))},
+                        {int(std::lround(t.X2)), int(std::lround(t.Y2))});
+            break;
+        }
         default: px.Box(FPressPt, FCurPt); break;
         }
     } else if (!FButtonDown && FPolyline >= 0 && FPolyline < GetObjectsCount()) {

@@ -258,6 +258,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
         TRDVectInteractItem Item;
         std::vector<Step> Gesture;
         std::vector<Probe> Lit, Dark;
+        uint8_t RulerType = 2;
     } cases[] = {
         {"box", viBox, {{'p', 10, 10}, {'m', 50, 40}}, {{30, 10}, {10, 10}, {50, 40}, {10, 25}}, {{30, 25}, {30, 45}}},
         {"line", viLine, {{'p', 10, 10}, {'m', 50, 50}}, {{30, 30}, {10, 10}}, {{30, 10}, {10, 30}}},
@@ -266,6 +267,19 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
          {{'p', 10, 10}, {'m', 50, 40}},
          {{30, 10}, {10, 25}, {50, 25}, {30, 40}},
          {{10, 10}, {30, 25}}},
+        {"ruler with its end bars",
+         viRuler,
+         {{'p', 10, 40}, {'m', 60, 40}},
+         {{30, 40}, {10, 32}, {60, 48}},
+         {{10, 28}, {30, 30}}},
+        // Graduated in pixels: the tenths thin out to a tick every 5 pixels,
+        // every tenth reaching 12 pixels to each side.
+        {"graduated ruler with its ticks",
+         viRuler,
+         {{'p', 10, 40}, {'m', 60, 40}},
+         {{30, 40}, {10, 30}, {10, 50}},
+         {{30, 55}, {12, 30}},
+         0},
         {"polyline to the pointer", viPolyline, {{'c', 10, 10}, {'m', 50, 10}}, {{30, 10}}, {{30, 20}}},
         {"angle arm to the pointer",
          viAngle,
@@ -278,6 +292,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
         NewVect();
         V->SetObjAntialias(false);
         V->VectorInteract = RDVi(c.Item);
+        V->GetObjRecord(kVectDefault)->RulerType = c.RulerType;
         for (const Step& g : c.Gesture) {
             if (g.What == 'p') Press(g.X, g.Y);
             else if (g.What == 'm') Move(g.X, g.Y);
