@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 
 namespace tess {
 
@@ -78,18 +77,6 @@ bool SizeToObjects(TRododUzVect* View, std::string& Reason) {
     return true;
 }
 
-// Layers and objects into V. The layers are read before the objects; when the
-// objects then fail, the view's own layers are put back, so a failed load
-// leaves the view as it was.
-bool LoadAllKeepingLayers(TRododUzVect* V, const std::function<bool()>& Load) {
-    TMemoryStream before;
-    V->LayersSaveToStream(&before, -2);
-    if (Load()) return true;
-    before.SetPosition(0);
-    V->LayersLoadFromStream(&before);
-    return false;
-}
-
 // A temporary vector view with no class-library bitmap.
 std::unique_ptr<TRododUzVect> TemporaryView() {
     auto v = std::make_unique<TRododUzVect>(nullptr);
@@ -121,7 +108,7 @@ void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileT
         ok = view->LayersLoadFromFile(name);
         if (!ok) FObjectsFailReason = "not a readable layers file";
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = LoadAllKeepingLayers(vect, [&] { return vect->LoadFromFileAll(name); });
+        ok = vect->LoadFromFileAll(name);
         if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
     } else if (RDIOIsObjectsType(FileType)) {
         // No view that holds them: they are drawn into the image.
@@ -161,7 +148,7 @@ void TRododUzIO::LoadObjectsFromStream(TStream* Stream, int32_t FileType) {
         ok = view->LayersLoadFromStream(Stream);
         if (!ok) FObjectsFailReason = "not a readable layers stream";
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = LoadAllKeepingLayers(vect, [&] { return vect->LoadFromStreamAll(Stream); });
+        ok = vect->LoadFromStreamAll(Stream);
         if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
     } else {
         // Nothing read is no success.

@@ -137,8 +137,7 @@ void TRododUzVect::SaveToStreamRDV(TStream* Stream) {
     Stream->SetPosition(end);
 }
 
-bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
-    FLoadFailReason.clear();
+bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) {
     auto fail = [&](std::string Why) {
         FLoadFailReason = std::move(Why);
         return false;
@@ -149,29 +148,26 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
         return fail("not a vector object stream");
     const char version = head[3];
     int32_t length, count;
-    double scale;
     if (!ReadI32(Stream, length)) return fail("header cut short");
     if (version == kVectVersionFirst) {
         int32_t s;
         if (!ReadI32(Stream, s)) return fail("header cut short");
-        scale = s;
-    } else if (!ReadF64(Stream, scale)) {
+        Scale = s;
+    } else if (!ReadF64(Stream, Scale)) {
         return fail("header cut short");
     }
     if (!ReadI32(Stream, count)) return fail("header cut short");
     if (count < 0) return fail("negative bitmap count");
 
-    // Everything goes into a new store first; the view changes only once the
-    // whole stream has been read. Bitmaps are shared while loading, as stored.
-    TRDVectStore store;
+    // Bitmaps are shared while loading, as stored.
     for (int32_t i = 0; i < count; ++i) {
         int32_t refs;
         if (!ReadI32(Stream, refs)) return fail("bitmap list cut short");
-        store.Bitmaps.emplace_back();
+        Store.Bitmaps.emplace_back();
         if (refs <= 0) continue;
         auto b = ReadImage(Stream, version, FLoadFailReason);
         if (!b) return false;
-        store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
+        Store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
     }
     TRDVectReadContext context;
     context.Version = version;
@@ -179,24 +175,38 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
     context.Add = [&](TRDVectObject&& O) {
         // A copy starts without user data; the stored block is handed over.
-        const int h = store.Add(O, true);
-        store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
+        const int h = Store.Add(O, true);
+        Store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
     };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
-
-    // Slots no object took are emptied; the default object's bitmap goes back in.
-    for (TRDSharedBitmap& e : store.Bitmaps)
+    // Slots no object took are emptied.
+    for (TRDSharedBitmap& e : Store.Bitmaps)
         if (e.Count == 0) e.Bitmap.reset();
+    return true;
+}
+
+void TRododUzVect::CommitRDV(TRDVectStore&& Store, double Scale) {
+    // The default object's bitmap goes back in.
     TRDBitmap* own = FStore.BitmapAt(FDefault.BitmapIndex);
     FDefault.BitmapIndex = -1;
-    store.SetBitmap(FDefault, own, FShareBitmaps);
+    Store.SetBitmap(FDefault, own, FShareBitmaps);
     CancelVectorAction();
     FPolyline = FAngle = -1;
-    FStore = std::move(store);
+    FStore = std::move(Store);
     FSelection.clear();
-    FMeasureScale = scale;
+    FMeasureScale = Scale;
     DoVectorialChanged();
     Update();
+}
+
+bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
+    FLoadFailReason.clear();
+    // Everything goes into a new store first; the view changes only once the
+    // whole stream has been read.
+    TRDVectStore store;
+    double scale = 1;
+    if (!ReadRDV(Stream, store, scale)) return false;
+    CommitRDV(std::move(store), scale);
     return true;
 }
 
@@ -229,10 +239,20 @@ bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     FLoadFailReason.clear();
     int32_t at;
     if (!ReadI32(Stream, at)) return FLoadFailReason = "offset cut short", false;
-    if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable", false;
     if (at < 4 || at > Stream->GetSize()) return FLoadFailReason = "object offset outside the stream", false;
+    // The objects are read aside first and the layers keep themselves on a
+    // failed read, so neither part is replaced unless both load.
+    const int64_t layers = Stream->GetPosition();
     Stream->SetPosition(at);
-    return LoadFromStreamRDV(Stream);
+    TRDVectStore store;
+    double scale = 1;
+    if (!ReadRDV(Stream, store, scale)) return false;
+    const int64_t end = Stream->GetPosition();
+    Stream->SetPosition(layers);
+    if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable", false;
+    CommitRDV(std::move(store), scale);
+    Stream->SetPosition(end);
+    return true;
 }
 
 bool TRododUzVect::LoadFromFileAll(const std::string& FileName) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tess {
 
@@ -96,12 +97,14 @@ void TRododUzVect::RemoveAllObjects() {
 }
 
 TRect TRododUzVect::GetObjectsExtents() {
-    int right = 0, bottom = 0;
+    // One past a corner at the int limit does not fit in an int.
+    int64_t right = 0, bottom = 0;
     for (const TRDVectObject& o : FStore.Objects) {
-        right = std::max({right, o.X1 + 1, o.X2 + 1});
-        bottom = std::max({bottom, o.Y1 + 1, o.Y2 + 1});
+        right = std::max({right, int64_t(o.X1) + 1, int64_t(o.X2) + 1});
+        bottom = std::max({bottom, int64_t(o.Y1) + 1, int64_t(o.Y2) + 1});
     }
-    return TRect{0, 0, right, bottom};
+    constexpr int64_t kMax = std::numeric_limits<int>::max();
+    return TRect{0, 0, int(std::min(right, kMax)), int(std::min(bottom, kMax))};
 }
 
 void TRododUzVect::CopyObjectsTo(TRododUzVect* Dest) {
@@ -143,6 +146,8 @@ int TRododUzVect::GetSharedBitmapCount(int Index) const {
 void TRododUzVect::SelectObject(int hobj) {
     const TRDVectObject* o = GetObjRecord(Resolve(hobj));
     if (!o || hobj == kVectDefault || !(o->Flags & rdvfSelectable)) return;
+    // Listed twice, an object would survive one UnSelObject and be moved twice.
+    if (IsSelObject(hobj)) return;
     FSelection.push_back(Resolve(hobj));
     DoSelectObject();
 }

@@ -77,7 +77,7 @@ public:
     const std::vector<int>& GetDrawOrder() const { return FStore.DrawOrder; }
     int AddObjectRecord(const TRDVectObject& Record);
     void RemoveAllObjects();
-    // From (0, 0) to one past the largest X and Y of all objects.
+    // From (0, 0) to one past the largest X and Y of all objects, at most INT_MAX.
     TRect GetObjectsExtents();
     // Adds copies of every object, in draw order, with bitmaps of their own.
     void CopyObjectsTo(TRododUzVect* Dest);
@@ -163,6 +163,11 @@ protected:
 private:
     void DoSelectObject();
     int Resolve(int hobj) const;
+    // An RDV stream read whole into Store and Scale, the view untouched; false
+    // with the reason in FLoadFailReason.
+    bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale);
+    // Puts a store read whole in place of the objects, the selection and the scale.
+    void CommitRDV(TRDVectStore&& Store, double Scale);
 
     TRDVectStore FStore;
     TRDVectObject FDefault;
@@ -174,6 +179,10 @@ private:
 
     // painting
     void FastDrawTimer(TObject* Sender);
+    // What a running interaction shows over the objects: the rubber shape of
+    // the object being drawn, the line to the pointer of a polyline or angle
+    // being built. Target is the view's client area.
+    void DrawInteraction(TRDBitmap& Target);
     std::unique_ptr<TRDVectPainter> FPainter;
     std::unique_ptr<TTimer> FFastTimer;
     bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;

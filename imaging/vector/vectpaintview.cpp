@@ -6,10 +6,72 @@
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/timer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace tess {
 
 namespace {
 constexpr unsigned kFastDrawInterval = 50;
+
+// The feedback of a running interaction is drawn by inverting pixels, so it
+// shows on any image. Each pixel is inverted once, even where lines meet.
+class TInvertedPixels {
+public:
+    void Line(TPoint A, TPoint B) {
+        const int64_t dx = std::abs(int64_t(B.x) - A.x), dy = -std::abs(int64_t(B.y) - A.y);
+        const int sx = A.x < B.x ? 1 : -1, sy = A.y < B.y ? 1 : -1;
+        int64_t err = dx + dy, x = A.x, y = A.y;
+        for (;;) {
+            Add(x, y);
+            if (x == B.x && y == B.y) break;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+    void Box(TPoint A, TPoint B) {
+        Line(A, {B.x, A.y});
+        Line({B.x, A.y}, B);
+        Line(B, {A.x, B.y});
+        Line({A.x, B.y}, A);
+    }
+    // Inside the box from A to B, one past its larger corner.
+    void Ellipse(TPoint A, TPoint B) {
+        const double l = std::min(A.x, B.x), r = std::max(A.x, B.x) + 1;
+        const double t = std::min(A.y, B.y), b = std::max(A.y, B.y) + 1;
+        const double cx = (l + r) / 2 - 0.5, cy = (t + b) / 2 - 0.5, rx = (r - l - 1) / 2, ry = (b - t - 1) / 2;
+        // Walk both axes so that the steep and the flat parts have no gaps.
+        for (int64_t x = int64_t(l); x < int64_t(r); ++x) {
+            const double u = rx > 0 ? (x - cx) / rx : 0, h = ry * std::sqrt(std::max(0.0, 1 - u * u));
+            Add(x, std::llround(cy - h));
+            Add(x, std::llround(cy + h));
+        }
+        for (int64_t y = int64_t(t); y < int64_t(b); ++y) {
+            const double v = ry > 0 ? (y - cy) / ry : 0, w = rx * std::sqrt(std::max(0.0, 1 - v * v));
+            Add(std::llround(cx - w), y);
+            Add(std::llround(cx + w), y);
+        }
+    }
+    void Apply(TRDBitmap& Target) {
+        std::sort(FPoints.begin(), FPoints.end());
+        FPoints.erase(std::unique(FPoints.begin(), FPoints.end()), FPoints.end());
+        for (const auto& [y, x] : FPoints) {
+            uint8_t* p = Target.GetScanline(int(y)) + 3 * x;
+            p[0] = uint8_t(~p[0]), p[1] = uint8_t(~p[1]), p[2] = uint8_t(~p[2]);
+        }
+    }
+    int64_t Width = 0, Height = 0;
+
+private:
+    void Add(int64_t X, int64_t Y) {
+        if (X >= 0 && Y >= 0 && X < Width && Y < Height) FPoints.emplace_back(Y, X);
+    }
+    std::vector<std::pair<int64_t, int64_t>> FPoints;
+};
 } // namespace
 
 void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name) {
@@ -38,6 +100,57 @@ void TRododUzVect::SetBitmapResampleFilter(TResampleFilter Value) {
 void TRododUzVect::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets) {
     TRododUzView::PaintTo(Dest, Clip, DrawBackground, DrawGadgets);
     if (ObjectsPaintLock == 0 && Dest && (GetObjectsCount() > 0 || GetSelObjectCount() > 0)) DrawVectorLayer(Dest);
+    if (Dest && DrawGadgets) DrawInteraction(*Dest);
+}
+
+void TRododUzVect::DrawInteraction(TRDBitmap& Target) {
+    if (Target.IsEmpty() || Target.GetPixelFormat() != rd24RGB) return;
+    TInvertedPixels px;
+    px.Width = Target.GetWidth(), px.Height = Target.GetHeight();
+    auto client = [&](TPoint P) { return TPoint{BitmapToClientX(P.x), BitmapToClientY(P.y)}; };
+    if (FButtonDown && FAction != vokNone && (FDefault.Flags & rdvfSizeable)) {
+        // The shape of the object being drawn, from the press to the pointer.
+        switch (FAction) {
+        case vokLine:
+        case vokLabelLine: px.Line(FPressPt, FCurPt); break;
+        case vokEllipse: px.Ellipse(FPressPt, FCurPt); break;
+        case vokRuler: {
+            px.Line(FPressPt, FCurPt);
+            if (FDefault.RulerType != 0 && FDefault.RulerType <= 3) {
+                // The bars across both ends.
+                const double dx = FCurPt.x - FPressPt.x, dy = FCurPt.y - FPressPt.y, len = std::hypot(dx, dy);
+                const double bar = 9 * GetZoomX() / 100;
+                if (len == 0) break;
+                const int bx = int(std::lround(-dy / len * bar)), by = int(std::lround(dx / len * bar));
+                for (TPoint p : {FPressPt, FCurPt}) px.Line({p.x + bx, p.y + by}, {p.x - bx, p.y - by});
+                break;
+            }
+            double fx = 1, fy = 1;
+            std::string name;
+            GetRulerUnitFactors(FDefault.RulerUnit, fx, fy, name);
+            const double zx = GetZoomX() / 100, zy = GetZoomY() / 100;
+            for (const TRDRulerTick& t : RDRulerTicks(FPressPt.x, FPressPt.y, FCurPt.x, FCurPt.y, fx, fy, zx, zy))
+                px.Line({int(std::lround(t.X1)), int(std::lround(t.Y1))},
+                        {int(std::lround(t.X2)), int(std::lround(t.Y2))});
+            break;
+        }
+        default: px.Box(FPressPt, FCurPt); break;
+        }
+    } else if (!FButtonDown && FPolyline >= 0 && FPolyline < GetObjectsCount()) {
+        const std::vector<TPoint> points = GetPolylineImagePoints(FPolyline);
+        if (!points.empty()) px.Line(client(points.back()), FCurPt);
+    } else if (!FButtonDown && FAngle >= 0 && FAngle < GetObjectsCount()) {
+        // The arms set so far, and the next one to the pointer.
+        const auto& a = FStore.Objects[FAngle].AnglePoints;
+        TPoint last{kVectUnset, kVectUnset};
+        for (const TPoint& p : a) {
+            if (p.x == kVectUnset) break;
+            if (last.x != kVectUnset) px.Line(client(last), client(p));
+            last = p;
+        }
+        if (last.x != kVectUnset && a[2].x == kVectUnset) px.Line(client(last), FCurPt);
+    }
+    px.Apply(Target);
 }
 
 void TRododUzVect::Paint() {

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <tuple>
 
 namespace tess {
 namespace {
@@ -207,6 +209,45 @@ TEST_F(VectTest, SelectionBoxCoversObjectsOutsideTheImage) {
     o.Flags = rdvfVisible;
     v->SelectObject(v->AddObjectRecord(o));
     EXPECT_EQ(v->GetSelObjectCount(), 0);
+}
+
+TEST_F(VectTest, SelectingTwiceListsTheObjectOnce) {
+    TRododUzVect* v = NewVect();
+    TRDVectObject o = Sample(vokBox, 1);
+    o.Flags = rdvfSelectable;
+    const int a = v->AddObjectRecord(o), b = v->AddObjectRecord(o);
+    v->SelectObject(a);
+    v->SelectObject(a);
+    v->SelectObject(kVectLast);
+    v->SelectObject(b);
+    EXPECT_EQ(v->GetSelObjectCount(), 2);
+    v->UnSelObject(a);
+    EXPECT_FALSE(v->IsSelObject(a));
+    EXPECT_EQ(v->GetSelObjectCount(), 1);
+    EXPECT_EQ(v->GetSelObject(0), b);
+}
+
+TEST_F(VectTest, ObjectsExtentsAtTheIntLimitsStayInRange) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* Name;
+        TRect Corners;
+        int Right, Bottom;
+    } cases[] = {
+        {"ordinary", {3, 4, 9, 19}, 10, 20},
+        {"at the largest int", {0, 0, kMax, kMax}, kMax, kMax},
+        {"one below it", {kMax - 1, 5, 2, kMax - 1}, kMax, kMax},
+        {"at the smallest int", {kMin, kMin, kMin, kMin}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzVect* v = NewVect();
+        TRDVectObject o = Sample(vokLine, 1);
+        std::tie(o.X1, o.Y1, o.X2, o.Y2) = std::tie(c.Corners.left, c.Corners.top, c.Corners.right, c.Corners.bottom);
+        v->AddObjectRecord(o);
+        const TRect r = v->GetObjectsExtents();
+        EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom), std::make_tuple(0, 0, c.Right, c.Bottom));
+    }
 }
 
 // The view's state that a failed load must leave alone.
@@ -400,13 +441,41 @@ TEST_F(VectTest, FilesAndTheAllStream) {
     ASSERT_TRUE(d->LoadFromStreamAll(&after)) << d->GetLoadFailReason();
     EXPECT_EQ(SaveRDV(d), SaveRDV(a));
 
-    // An offset beyond the stream fails after the layers, keeping the objects.
+    // An offset beyond the stream fails, keeping the objects.
     std::string bad = Bytes(all);
     const int32_t far = int32_t(bad.size()) + 10;
     std::memcpy(bad.data(), &far, 4);
     TRDMemStream s(bad.data(), int64_t(bad.size()));
     EXPECT_FALSE(c->LoadFromStreamAll(&s));
     EXPECT_EQ(c->GetObjectsCount(), a->GetObjectsCount());
+}
+
+TEST_F(VectTest, AnAllStreamWithGoodLayersAndCutObjectsChangesNothing) {
+    TRododUzVect* a = NewVect(30, 20);
+    Fill(a);
+    TMemoryStream all;
+    a->SaveToStreamAll(&all, -1);
+    const std::string whole = Bytes(all);
+    int32_t at;
+    std::memcpy(&at, whole.data(), 4);
+    auto layersOf = [](TRododUzVect* V) {
+        TMemoryStream s;
+        V->LayersSaveToStream(&s, -2);
+        return Bytes(s);
+    };
+    for (size_t cut : {size_t(at) + 2, size_t(at) + 20, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        TRododUzVect* v = NewVect(100, 100);
+        v->AddObjectRecord(Sample(vokBox, 2));
+        const std::string layers = layersOf(v);
+        const Snapshot before(v);
+        TRDMemStream s(whole.data(), int64_t(cut));
+        EXPECT_FALSE(v->LoadFromStreamAll(&s));
+        EXPECT_FALSE(v->GetLoadFailReason().empty());
+        EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 100);
+        EXPECT_EQ(layersOf(v), layers);
+        before.Expect(v);
+    }
 }
 
 void PutBlock(UINT Format, const std::string& Bytes) {

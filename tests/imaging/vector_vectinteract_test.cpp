@@ -243,6 +243,73 @@ TEST_F(VectInteract, AngleByThreeClicks) {
     EXPECT_EQ(Log, "new0 changed ");
 }
 
+// What a gesture shows while it runs, inverted over the black image; image
+// points. Lit must turn white, Dark must stay black.
+TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
+    struct Probe {
+        int X, Y;
+    };
+    struct Step {
+        char What; // press, move (no button change) or click
+        int X, Y;
+    };
+    const struct {
+        const char* Name;
+        TRDVectInteractItem Item;
+        std::vector<Step> Gesture;
+        std::vector<Probe> Lit, Dark;
+        uint8_t RulerType = 2;
+    } cases[] = {
+        {"box", viBox, {{'p', 10, 10}, {'m', 50, 40}}, {{30, 10}, {10, 10}, {50, 40}, {10, 25}}, {{30, 25}, {30, 45}}},
+        {"line", viLine, {{'p', 10, 10}, {'m', 50, 50}}, {{30, 30}, {10, 10}}, {{30, 10}, {10, 30}}},
+        {"ellipse",
+         viEllipse,
+         {{'p', 10, 10}, {'m', 50, 40}},
+         {{30, 10}, {10, 25}, {50, 25}, {30, 40}},
+         {{10, 10}, {30, 25}}},
+        {"ruler with its end bars",
+         viRuler,
+         {{'p', 10, 40}, {'m', 60, 40}},
+         {{30, 40}, {10, 32}, {60, 48}},
+         {{10, 28}, {30, 30}}},
+        // Graduated in pixels: the tenths thin out to a tick every 5 pixels,
+        // every tenth reaching 12 pixels to each side.
+        {"graduated ruler with its ticks",
+         viRuler,
+         {{'p', 10, 40}, {'m', 60, 40}},
+         {{30, 40}, {10, 30}, {10, 50}},
+         {{30, 55}, {12, 30}},
+         0},
+        {"polyline to the pointer", viPolyline, {{'c', 10, 10}, {'m', 50, 10}}, {{30, 10}}, {{30, 20}}},
+        {"angle arm to the pointer",
+         viAngle,
+         {{'c', 60, 40}, {'c', 40, 40}, {'m', 40, 20}},
+         {{50, 40}, {40, 30}},
+         {{50, 30}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NewVect();
+        V->SetObjAntialias(false);
+        V->VectorInteract = RDVi(c.Item);
+        V->GetObjRecord(kVectDefault)->RulerType = c.RulerType;
+        for (const Step& g : c.Gesture) {
+            if (g.What == 'p') Press(g.X, g.Y);
+            else if (g.What == 'm') Move(g.X, g.Y);
+            else Click(g.X, g.Y);
+        }
+        TRDBitmap dest(200, 160, rd24RGB);
+        V->PaintTo(&dest, nullptr, true);
+        auto at = [&](Probe P) {
+            const uint8_t* p = dest.GetScanline(V->BitmapToClientY(P.Y)) + 3 * V->BitmapToClientX(P.X);
+            return int(p[0]) + p[1] + p[2];
+        };
+        for (Probe p : c.Lit) EXPECT_EQ(at(p), 3 * 255) << p.X << "," << p.Y;
+        for (Probe p : c.Dark) EXPECT_EQ(at(p), 0) << p.X << "," << p.Y;
+        if (c.Gesture.front().What == 'p') Release(c.Gesture.back().X, c.Gesture.back().Y);
+    }
+}
+
 TEST_F(VectInteract, DragLengthMeasuresWithoutAnObject) {
     NewVect();
     V->VectorInteract = RDVi(viDragLength);
