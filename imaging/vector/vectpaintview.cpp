@@ -76,7 +76,7 @@ private:
 
 void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name) {
     GetUnitFactors(FX, FY, Unit);
-    Name = RDUnitName(Unit < kRDUnitCount ? Unit : rduPIXELS);
+    Name = RDUnitName(Unit < kRDUnitCount ? int(Unit) : int(rduPIXELS));
 }
 
 void TRododUzVect::SetObjAntialias(bool Value) {

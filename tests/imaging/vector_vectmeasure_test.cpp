@@ -156,7 +156,9 @@ TEST(VectMeasure, RulersInSmallUnitsStayBounded) {
         EXPECT_LE(int(t.size()), kRulerMaxTicks);
         for (size_t i = 1; i < t.size(); ++i) ASSERT_GE(t[i].FootX - t[i - 1].FootX, kRulerMinTickSpacing - 1e-6);
         // What is kept is still whole tick levels from the first end on.
-        if (!t.empty()) EXPECT_EQ(t[0].Index, 0);
+        if (!t.empty()) {
+            EXPECT_EQ(t[0].Index, 0);
+        }
     }
     // Pixels: a tenth is too fine, halves are 5 px apart and kept.
     double fx, fy;
