@@ -457,7 +457,8 @@ void TRDCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     }
     int32_t x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
     RDOrderRect(x1, y1, x2, y2);
-    gdip.FillRectangle(FGraphics, FBrush->GetGDIPBrush(), REAL(x1), REAL(y1), REAL(x2 - x1 - 1), REAL(y2 - y1 - 1));
+    if (Filled())
+        gdip.FillRectangle(FGraphics, FBrush->GetGDIPBrush(), REAL(x1), REAL(y1), REAL(x2 - x1 - 1), REAL(y2 - y1 - 1));
     gdip.DrawRectangle(FGraphics, FPen->GetGDIPPen(), REAL(x1), REAL(y1), REAL(x2 - x1 - 1), REAL(y2 - y1 - 1));
 }
 
@@ -487,7 +488,7 @@ void TRDCanvas::EllipseRect(const TRect& Rect) {
     }
     float x, y, w, h;
     EllipseBox(Rect, FPen->GetWidth(), x, y, w, h);
-    gdip.FillEllipse(FGraphics, FBrush->GetGDIPBrush(), x, y, w, h);
+    if (Filled()) gdip.FillEllipse(FGraphics, FBrush->GetGDIPBrush(), x, y, w, h);
     gdip.DrawEllipse(FGraphics, FPen->GetGDIPPen(), x, y, w, h);
 }
 
@@ -501,7 +502,7 @@ void TRDCanvas::Polygon(const std::vector<TPoint>& Points) {
     std::vector<GpPoint> p;
     for (const TPoint& q : Points) p.push_back({q.x, q.y});
     gdip.DrawPolygonI(FGraphics, FPen->GetGDIPPen(), p.data(), int(p.size()));
-    gdip.FillPolygonI(FGraphics, FBrush->GetGDIPBrush(), p.data(), int(p.size()), FillModeAlternate);
+    if (Filled()) gdip.FillPolygonI(FGraphics, FBrush->GetGDIPBrush(), p.data(), int(p.size()), FillModeAlternate);
 }
 
 void TRDCanvas::Polyline(const std::vector<TPoint>& Points) {
@@ -544,7 +545,7 @@ void TRDCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
     gdip.AddPathArc(path, REAL(x1 + w - X3), REAL(y1 + h - Y3), ew, eh, 0, 90);
     gdip.AddPathArc(path, REAL(x1), REAL(y1 + h - Y3), ew, eh, 90, 90);
     gdip.AddPathLine(path, REAL(x1), REAL(y1 + h - Y3), REAL(x1), REAL(y1) + REAL(Y3) / 2);
-    gdip.FillPath(FGraphics, FBrush->GetGDIPBrush(), path);
+    if (Filled()) gdip.FillPath(FGraphics, FBrush->GetGDIPBrush(), path);
     gdip.DrawPath(FGraphics, FPen->GetGDIPPen(), path);
     gdip.DeletePath(path);
 }

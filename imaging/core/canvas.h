@@ -124,6 +124,8 @@ public:
     static void EllipseBox(TRect Rect, float W, float& X, float& Y, float& Width, float& Height);
 
 private:
+    // A clear brush fills with alpha 0, which changes nothing: the fill is skipped.
+    bool Filled() const { return FBrush->GetStyle() != bsClear; }
     GpGraphics* FGraphics = nullptr;
     TCanvas* FCanvas;
     std::unique_ptr<TRDPen> FPen;
