@@ -187,12 +187,30 @@ void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
     int bw = b->GetWidth(), bh = b->GetHeight();
     int l = std::clamp(int(R.left), 0, bw), t = std::clamp(int(R.top), 0, bh);
     int w = std::min(int(R.right), bw) - l, h = std::min(int(R.bottom), bh) - t;
-    if (w <= 0 || h <= 0 || !b->GetRowMemory() || b->GetFragmentCount() > 0) return;
+    if (w <= 0 || h <= 0) return;
+    // The buffer is not always one heap block: drawing the layer gadgets moves
+    // it into a class-library bitmap, and large ones take fragments or a file.
+    // Rows that lie one above the other in memory, as in a bottom-up DIB, go
+    // across in one call; a file's rows are mapped one at a time.
+    TRDAccessModeScope reading(b, rdaRead);
+    const uintptr_t stride = (uintptr_t(bw) * 24 + 31) / 32 * 4;
+    const bool oneRowAtATime = b->GetLocation() == rdFile;
     BITMAPINFO bi{};
     bi.bmiHeader.biWidth = bw;
-    bi.bmiHeader.biHeight = bh; // the rows lie bottom-up in one block
     bi.bmiHeader.biBitCount = 24;
-    StretchDIBits(DC, l, t, w, h, l, bh - (t + h), w, h, b->GetRowMemory(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    for (int y = t; y < t + h;) {
+        const uint8_t* first = b->GetScanline(y);
+        if (!first) return;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(first);
+        int n = 1;
+        while (!oneRowAtATime && y + n < t + h &&
+               reinterpret_cast<uintptr_t>(b->GetScanline(y + n)) == at - uintptr_t(n) * stride)
+            ++n;
+        bi.bmiHeader.biHeight = n; // bottom-up: the band's last row comes first
+        const uint8_t* bits = reinterpret_cast<const uint8_t*>(at - uintptr_t(n - 1) * stride);
+        StretchDIBits(DC, l, y, w, n, l, 0, w, n, bits, &bi, DIB_RGB_COLORS, SRCCOPY);
+        y += n;
+    }
 }
 
 TRDBackgroundParams TRododUzView::BackgroundParams() const {

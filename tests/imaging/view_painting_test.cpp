@@ -223,6 +223,47 @@ TEST_F(PaintingTest, BoxAndGripsOfTheCurrentLayerOnlyWhileLayersCanBeEdited) {
     EXPECT_EQ(v->GetBackBuffer()->GetPixel24(gx, gy).R, 200);
 }
 
+TEST_F(PaintingTest, TheWindowShowsTheBackBufferWhereverItsRowsAreHeld) {
+    // Pixels of the view's window that differ from its back buffer.
+    auto stale = [](TRododUzView* V) {
+        int n = 0;
+        for (int y = 0; y < V->GetViewHeight(); ++y)
+            for (int x = 0; x < V->GetViewWidth(); ++x) {
+                const TRGB b = V->GetBackBuffer()->GetPixel24(x, y);
+                n += GetWindowPixel(V->GetHandle(), x, y) != int64_t(b.R | b.G << 8 | b.B << 16);
+            }
+        return n;
+    };
+    struct Case {
+        const char* Name;
+        TRDLocation Location;
+        bool Gadgets; // the current layer's box is drawn into the buffer
+    } cases[] = {
+        {"heap block", rdMemory, false},
+        {"layer box drawn", rdMemory, true},
+        {"class-library bitmap", rdTBitmap, false},
+        {"file", rdFile, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzView* v = NewView(60, 50);
+        AddLayer(v, 20, 20, 10, 5, 200);
+        if (c.Gadgets) v->SetMouseInteract(RDMi(miMoveLayers));
+        TRDBitmap* buf = v->GetBackBuffer();
+        if (c.Location == rdFile) buf->FileThreshold = 0; // a file whatever the size
+        buf->SetLocation(c.Location);
+        ASSERT_EQ(buf->GetLocation(), c.Location);
+        Repaint(v);
+        EXPECT_EQ(stale(v), 0);
+        // A mark put straight into the buffer reaches the window by the copy alone.
+        for (int y = 20; y < 30; ++y)
+            for (int x = 20; x < 40; ++x) buf->SetPixel24(x, y, TRGB{1, 2, 3});
+        v->PaintBuffer(TRect{0, 0, v->GetViewWidth(), v->GetViewHeight()});
+        EXPECT_EQ(GetWindowPixel(v->GetHandle(), 25, 25), 0x010203);
+        EXPECT_EQ(stale(v), 0);
+    }
+}
+
 TEST_F(PaintingTest, SelectionOverlays) {
     TRododUzView* v = NewView(40, 30);
     v->SelectionBase = rdsbBitmap;
