@@ -28,6 +28,7 @@ namespace tess {
 
 class TStream;
 class TRDVectPainter;
+struct TRDVectPaintOptions;
 class TTimer;
 
 // Around the drawing of each object: the destination, the object's corners in
@@ -179,6 +180,8 @@ private:
 
     // painting
     void FastDrawTimer(TObject* Sender);
+    // What every drawing of the objects shares: the view's drawing settings.
+    TRDVectPaintOptions PaintOptions(bool Antialias);
     // What a running interaction shows over the objects: the rubber shape of
     // the object being drawn, the line to the pointer of a polyline or angle
     // being built. Target is the view's client area.

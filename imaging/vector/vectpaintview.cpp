@@ -79,6 +79,21 @@ void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std
     Name = RDUnitName(Unit < kRDUnitCount ? int(Unit) : int(rduPIXELS));
 }
 
+TRDVectPaintOptions TRododUzVect::PaintOptions(bool Antialias) {
+    TRDVectPaintOptions o;
+    o.Antialias = Antialias;
+    o.ZoomObjectsWidth = FZoomObjectsWidth;
+    o.RulerTextUpright = RulerTextUpright;
+    o.AngleBelow180 = AngleBelow180;
+    o.FloatDigits = FloatDigits;
+    o.EditingObject = FEditing;
+    o.BitmapFilter = FBitmapResampleFilter;
+    o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
+        GetRulerUnitFactors(Unit, FX, FY, Name);
+    };
+    return o;
+}
+
 void TRododUzVect::SetObjAntialias(bool Value) {
     if (FObjAntialias == Value) return;
     FObjAntialias = Value;
@@ -177,20 +192,10 @@ void TRododUzVect::FastDrawTimer(TObject*) {
 
 void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     if (!FPainter) FPainter = std::make_unique<TRDVectPainter>();
-    TRDVectPaintOptions o;
+    TRDVectPaintOptions o = PaintOptions(FObjAntialias);
     o.OnView = true;
-    o.Antialias = FObjAntialias;
     o.Fast = FFastDrawing && FastDragDrawing;
     o.Dragging = FDragging;
-    o.ZoomObjectsWidth = FZoomObjectsWidth;
-    o.RulerTextUpright = RulerTextUpright;
-    o.AngleBelow180 = AngleBelow180;
-    o.FloatDigits = FloatDigits;
-    o.EditingObject = FEditing;
-    o.BitmapFilter = FBitmapResampleFilter;
-    o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
-        GetRulerUnitFactors(Unit, FX, FY, Name);
-    };
     FDrawnCount = FPainter->Draw(*this, *Target, kVectAll, o);
     TRDVectGripStyle g;
     g.Radius = GripRadius;
@@ -207,17 +212,7 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
 void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj) {
     if (!Bitmap || Bitmap->IsEmpty()) return;
     if (!FPainter) FPainter = std::make_unique<TRDVectPainter>();
-    TRDVectPaintOptions o;
-    o.Antialias = Antialias;
-    o.ZoomObjectsWidth = FZoomObjectsWidth;
-    o.RulerTextUpright = RulerTextUpright;
-    o.AngleBelow180 = AngleBelow180;
-    o.FloatDigits = FloatDigits;
-    o.EditingObject = FEditing;
-    o.BitmapFilter = FBitmapResampleFilter;
-    o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
-        GetRulerUnitFactors(Unit, FX, FY, Name);
-    };
+    TRDVectPaintOptions o = PaintOptions(Antialias);
     if (Bitmap->GetPixelFormat() == rd24RGB) {
         FPainter->Draw(*this, *Bitmap, hobj, o);
         return;

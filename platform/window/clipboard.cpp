@@ -437,14 +437,7 @@ private:
     }
 
     void Answer(XSelectionRequestEvent& q) {
-        XEvent ev{};
-        ev.xselection.type = SelectionNotify;
-        ev.xselection.display = q.display;
-        ev.xselection.requestor = q.requestor;
-        ev.xselection.selection = q.selection;
-        ev.xselection.target = q.target;
-        ev.xselection.time = q.time;
-        ev.xselection.property = 0;
+        XEvent ev = SelectionReplyTo(q);
         ::Atom prop = q.property != 0 ? q.property : q.target;
         if (q.selection == Clipboard && FOwning && (q.time == CurrentTime || q.time >= FOwnTime)) {
             if (q.target == Targets) {

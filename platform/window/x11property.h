@@ -1,7 +1,6 @@
 #pragma once
-// Reads a whole window property in 1 MiB pieces and deletes it, as selection
-// transfers leave their data. False when the property is missing, the server
-// refuses, or the data grows past Max bytes.
+// Selection transfers over X: reading the whole property the data came in,
+// and the answer to a request.
 
 #include <cstddef>
 #include <string>
@@ -10,6 +9,8 @@
 
 namespace tess {
 
+// Reads a window property in 1 MiB pieces and deletes it. False when it is
+// missing, the server refuses, or the data grows past Max bytes.
 inline bool ReadWholeProperty(Display* Dpy, ::Window W, ::Atom Prop, size_t Max, std::string& Out, ::Atom& Type,
                               int& Format) {
     Out.clear();
@@ -39,6 +40,19 @@ inline bool ReadWholeProperty(Display* Dpy, ::Window W, ::Atom Prop, size_t Max,
     XDeleteProperty(Dpy, W, Prop);
     XFlush(Dpy);
     return Out.size() <= Max;
+}
+
+// The answer to a selection request, refusing until a property is set.
+inline XEvent SelectionReplyTo(const XSelectionRequestEvent& Q) {
+    XEvent ev{};
+    ev.xselection.type = SelectionNotify;
+    ev.xselection.display = Q.display;
+    ev.xselection.requestor = Q.requestor;
+    ev.xselection.selection = Q.selection;
+    ev.xselection.target = Q.target;
+    ev.xselection.time = Q.time;
+    ev.xselection.property = 0;
+    return ev;
 }
 
 } // namespace tess

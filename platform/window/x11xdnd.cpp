@@ -438,14 +438,7 @@ private:
     }
 
     void Answer(XSelectionRequestEvent& q) {
-        XEvent ev{};
-        ev.xselection.type = SelectionNotify;
-        ev.xselection.display = q.display;
-        ev.xselection.requestor = q.requestor;
-        ev.xselection.selection = q.selection;
-        ev.xselection.target = q.target;
-        ev.xselection.time = q.time;
-        ev.xselection.property = 0;
+        XEvent ev = SelectionReplyTo(q);
         Atom prop = q.property != 0 ? q.property : q.target;
         if (FOut.Active && FOut.Provider != nullptr && q.owner == FOut.Source) {
             if (q.target == A.Targets) {
