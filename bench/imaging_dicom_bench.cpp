@@ -2,6 +2,7 @@
 // 4000, 12 bits stored) beside dcmtk's dcmdjpeg on the same file, in the same
 // run: two independent decoders of the same data.
 
+#include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/dicom.h"
@@ -62,18 +63,9 @@ const std::string& LosslessFile() {
 void BM_DicomLossless16Decode24MP(benchmark::State& State) {
     const std::string& file = LosslessFile();
     if (file.empty()) return State.SkipWithError("dcmcjpeg missing");
-    for (auto _ : State) {
-        TRDMemStream in(file.data(), int64_t(file.size()));
-        TRDBitmap bitmap;
-        bitmap.FileThreshold = int64_t(1) << 40;
-        TIOParamsVals params(nullptr);
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDReadDICOMStream(&in, params, &bitmap, progress, false);
-        if (aborting) return State.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    }
+    bench::DecodeRepeatedly(State, file, [](TStream* In, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& Pr) {
+        RDReadDICOMStream(In, P, B, Pr, false);
+    });
 }
 BENCHMARK(BM_DicomLossless16Decode24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
