@@ -1,6 +1,7 @@
 #include "imaging/core/tiffhandler.h"
 
 #include "imaging/proc/flips.h"
+#include "imaging/proc/quarterturns.h"
 #include "imaging/proc/rotate.h"
 
 #include "platform/sys/byteorder.h"
@@ -518,23 +519,14 @@ bool RDIsEXIFMarker(const void* Data, int Length) {
 void RDApplyEXIFOrientation(TRDBitmap* Bitmap, int Orientation) {
     if (!Bitmap) return;
     // Orientation says where stored row 0 and column 0 belong on screen; 5 stores
-    // the transpose and 7 the transverse, which a quarter turn and a mirror undo.
+    // the transpose and 7 the transverse, each its own inverse.
     switch (Orientation) {
     case 2: RDFlipBitmap(Bitmap, RDFlipLeftRight); break;
-    case 3:
-        RDFlipBitmap(Bitmap, RDFlipTopBottom);
-        RDFlipBitmap(Bitmap, RDFlipLeftRight);
-        break;
+    case 3: RDReorientBitmap(Bitmap, RDRotate180ToBitmap); break;
     case 4: RDFlipBitmap(Bitmap, RDFlipTopBottom); break;
-    case 5:
-        RDRotateBitmap90(Bitmap, true);
-        RDFlipBitmap(Bitmap, RDFlipLeftRight);
-        break;
+    case 5: RDReorientBitmap(Bitmap, RDTransposeToBitmap); break;
     case 6: RDRotateBitmap90(Bitmap, true); break;
-    case 7:
-        RDRotateBitmap90(Bitmap, false);
-        RDFlipBitmap(Bitmap, RDFlipLeftRight);
-        break;
+    case 7: RDReorientBitmap(Bitmap, RDTransverseToBitmap); break;
     case 8: RDRotateBitmap90(Bitmap, false); break;
     default: break;
     }

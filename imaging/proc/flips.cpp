@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
+#include "imaging/proc/quarterturns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,6 @@
 
 namespace tess {
 
-using pixcolor::GetBit;
-using pixcolor::SetBit;
 
 void RDFlipBitmap(TRDBitmap* Bitmap, uint8_t Direction) {
     if (!Bitmap || Bitmap->IsEmpty() || Direction > 1) return;
@@ -31,14 +30,7 @@ void RDFlipBitmap(TRDBitmap* Bitmap, uint8_t Direction) {
                 std::memcpy(flipped.GetScanline(h - 1 - y), row.data(), rowLen);
                 continue;
             }
-            uint8_t* d = flipped.GetScanline(y);
-            if (f == rd1g) {
-                for (int x = 0; x < w; ++x) SetBit(d, w - 1 - x, GetBit(row.data(), x));
-            } else {
-                // Every format with whole bytes per pixel mirrors pixel by pixel.
-                size_t bpp = size_t(bits / 8);
-                for (int x = 0; x < w; ++x) std::memcpy(d + bpp * size_t(w - 1 - x), row.data() + bpp * size_t(x), bpp);
-            }
+            RDMirrorRow(row.data(), flipped.GetScanline(y), w, bits);
         }
     }
     Bitmap->CopyPaletteTo(&flipped);

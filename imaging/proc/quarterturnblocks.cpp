@@ -101,6 +101,28 @@ __attribute__((target("ssse3"))) void Block24(const uint8_t* const* Src, size_t 
     for (int k = 0; k < 4; ++k) StorePacked24(Dst[k] + DstOffset, part[k]);
 }
 
+// 16 rows of 2 six-byte pixels: each widened to eight bytes, pairs of rows
+// turned as 64-bit lanes, narrowed again and packed, four 12-byte parts per
+// 48 bytes: 96 bytes per destination row. Reads 4 bytes past each row's 12.
+__attribute__((target("ssse3"))) void Block48(const uint8_t* const* Src, size_t SrcOffset, uint8_t* const* Dst,
+                                              size_t DstOffset) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    __m128i part[2][8]; // [destination row][pair of source rows]
+#pragma GCC unroll 16
+    for (int g = 0; g < 8; ++g) {
+        __m128i a = _mm_shuffle_epi8(Load(Src[2 * g] + SrcOffset), widen);
+        __m128i b = _mm_shuffle_epi8(Load(Src[2 * g + 1] + SrcOffset), widen);
+        part[0][g] = _mm_shuffle_epi8(_mm_unpacklo_epi64(a, b), narrow);
+        part[1][g] = _mm_shuffle_epi8(_mm_unpackhi_epi64(a, b), narrow);
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        StorePacked24(Dst[k] + DstOffset, part[k]);
+        StorePacked24(Dst[k] + DstOffset + 48, part[k] + 4);
+    }
+}
+
 // pshufb masks reversing the order of the pixels in 48 bytes: output
 // register V takes from input register U the bytes Mask[V][U] names (-128
 // gives zero, so the three parts are ORed together).
@@ -148,6 +170,7 @@ TRDTurnBlock RDTurnBlockFor(int PixelBytes) {
     case 2: return {16, 8, 0, Block16};
     case 3: return ssse3 ? TRDTurnBlock{16, 4, 4, Block24} : TRDTurnBlock{};
     case 4: return {16, 4, 0, Block32};
+    case 6: return ssse3 ? TRDTurnBlock{16, 2, 4, Block48} : TRDTurnBlock{};
     default: return {};
     }
 }

@@ -2,7 +2,7 @@
 // Vector pieces of the quarter and half turns. A transpose block is Rows
 // source rows of Columns pixels; destination row k receives pixel k of every
 // source row, in the order the row pointers are given (so a reversed pointer
-// list turns the other way). Only 1, 2, 3 and 4-byte pixels have a block. A
+// list turns the other way). Only 1, 2, 3, 4 and 6-byte pixels have a block. A
 // reversal takes whole 48-byte chunks. What has no vector piece, and the
 // left-over edges, take the caller's scalar copy. Pure copies into memory the
 // caller owns; nothing here fails.

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 namespace tess {
 namespace {
@@ -28,15 +31,19 @@ bool AllocateLike(TRDBitmap* Source, TRDBitmap* Dest, int Width, int Height) {
     return true;
 }
 
-// A quarter turn is a transpose with one axis reversed: destination (x, y)
-// comes from source row RowOf(x); source column c lands in row DestRowOf(c).
+// A quarter turn is a transpose with one axis reversed (the transverse has
+// both): destination (x, y) comes from source row RowOf(x); source column c
+// lands in row DestRowOf(c), and destination row y reads source column
+// DestRowOf(y).
 struct TQuarter {
     const TRDRowTable& Src;
     const TRDRowTable& Dst;
     int SrcW, SrcH;
-    bool Clockwise;
-    int RowOf(int X) const { return Clockwise ? SrcH - 1 - X : X; }
-    int DestRowOf(int Column) const { return Clockwise ? Column : SrcW - 1 - Column; }
+    bool ReverseRows, ReverseColumns;
+    int RowOf(int X) const { return ReverseRows ? SrcH - 1 - X : X; }
+    int DestRowOf(int Column) const { return ReverseColumns ? SrcW - 1 - Column : Column; }
+    // The lowest source column that destination rows [Y, Y + Count) read.
+    int FirstColumn(int Y, int Count) const { return ReverseColumns ? SrcW - Y - Count : Y; }
 };
 
 // One tile: Rows[i] points at source column First of the row destination
@@ -63,15 +70,50 @@ void TurnTile(const uint8_t* const* Rows, uint8_t* const* Outs, int CountI, int 
     }
 }
 
+// Pixel sizes with a vector block turn bands of source columns, one block
+// height of source rows at a time: the reads are then as many sequential
+// streams as a block has rows, few enough for the hardware to fetch ahead. A
+// band is as wide as lets its destination lines (the one being filled and the
+// next, per row) and its source rows take a third of the second-level cache,
+// so the lines stay there until they are whole.
+int BandColumns(size_t PixelBytes, int BlockRows) {
+    long cache = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    if (cache <= 0) cache = 512 * 1024;
+    size_t perColumn = 2 * 64 + size_t(BlockRows) * PixelBytes;
+    size_t columns = size_t(cache) / 3 / perColumn;
+    return int(std::clamp<size_t>(columns & ~size_t(63), 256, 4096));
+}
+
+template <size_t N>
+void TurnQuarterBands(const TQuarter& T, int DestW, int DestH, const TRDTurnBlock& Block) {
+    const int step = Block.Rows;
+    const int band = BandColumns(N, step);
+    std::vector<const uint8_t*> rows(static_cast<size_t>(step));
+    std::vector<uint8_t*> outs(size_t(std::min(DestH, band)));
+    for (int ty = 0; ty < DestH; ty += band) {
+        int yEnd = std::min(DestH, ty + band);
+        int first = T.FirstColumn(ty, yEnd - ty);
+        int countK = yEnd - ty;
+        for (int k = 0; k < countK; ++k) outs[size_t(k)] = T.Dst[T.DestRowOf(first + k)];
+        for (int tx = 0; tx < DestW; tx += step) {
+            int countI = std::min(step, DestW - tx);
+            for (int i = 0; i < countI; ++i) rows[size_t(i)] = T.Src[T.RowOf(tx + i)] + size_t(first) * N;
+            TurnTile<N>(rows.data(), outs.data(), countI, countK, T.SrcW - first, Block);
+            for (int k = 0; k < countK; ++k) outs[size_t(k)] += size_t(countI) * N;
+        }
+    }
+}
+
 template <size_t N>
 void TurnQuarter(const TQuarter& T, int DestW, int DestH) {
     const TRDTurnBlock block = RDTurnBlockFor(int(N));
+    if (block.Run) return TurnQuarterBands<N>(T, DestW, DestH, block);
     const uint8_t* rows[TileSize];
     uint8_t* outs[TileSize];
     for (int ty = 0; ty < DestH; ty += TileSize) {
         int yEnd = std::min(DestH, ty + TileSize);
         // The source columns this band of destination rows reads, lowest first.
-        int first = T.Clockwise ? ty : T.SrcW - yEnd;
+        int first = T.FirstColumn(ty, yEnd - ty);
         int countK = yEnd - ty;
         size_t bandBytes = size_t(countK) * N;
         for (int k = 0; k < countK; ++k) outs[k] = T.Dst[T.DestRowOf(first + k)];
@@ -85,7 +127,7 @@ void TurnQuarter(const TQuarter& T, int DestW, int DestH) {
             }
             int countI = xEnd - tx;
             for (int i = 0; i < countI; ++i) rows[i] = T.Src[T.RowOf(tx + i)] + size_t(first) * N;
-            TurnTile<N>(rows, outs, countI, countK, T.SrcW - first, block);
+            TurnTile<N>(rows, outs, countI, countK, T.SrcW - first, TRDTurnBlock{});
             for (int k = 0; k < countK; ++k) outs[k] += size_t(countI) * N;
         }
     }
@@ -118,7 +160,7 @@ void TurnQuarterBits(const TQuarter& T, int DestW, int DestH, size_t DestRowLen)
     for (int y = 0; y < DestH; ++y) std::memset(T.Dst[y], 0, DestRowLen);
     int fullW = DestW & ~7, fullH = DestH & ~7;
     for (int ty = 0; ty < fullH; ty += 8) {
-        int first = T.Clockwise ? ty : T.SrcW - ty - 8;
+        int first = T.FirstColumn(ty, 8);
         uint8_t* outs[8];
         for (int j = 0; j < 8; ++j) outs[j] = T.Dst[T.DestRowOf(first + j)];
         for (int xb = 0; xb < fullW / 8; ++xb) {
@@ -129,17 +171,17 @@ void TurnQuarterBits(const TQuarter& T, int DestW, int DestH, size_t DestRowLen)
         }
     }
     auto one = [&T](int X, int Y) {
-        if (RDGetBit(T.Src[T.RowOf(X)], T.Clockwise ? Y : T.SrcW - 1 - Y)) RDSetBit(T.Dst[Y], X, true);
+        if (RDGetBit(T.Src[T.RowOf(X)], T.DestRowOf(Y))) RDSetBit(T.Dst[Y], X, true);
     };
     for (int y = 0; y < DestH; ++y)
         for (int x = y < fullH ? fullW : 0; x < DestW; ++x) one(x, y);
 }
 
-void TurnQuarterAny(TRDBitmap* Source, TRDBitmap* Dest, bool Clockwise) {
+void TurnQuarterAny(TRDBitmap* Source, TRDBitmap* Dest, bool ReverseRows, bool ReverseColumns) {
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaReadWrite);
     TRDRowTable src(Source), dst(Dest);
-    const TQuarter t{src, dst, Source->GetWidth(), Source->GetHeight(), Clockwise};
+    const TQuarter t{src, dst, Source->GetWidth(), Source->GetHeight(), ReverseRows, ReverseColumns};
     int w = Dest->GetWidth(), h = Dest->GetHeight();
     switch (Source->GetBitCount()) {
     case 1: TurnQuarterBits(t, w, h, size_t(Dest->GetRowLen())); break;
@@ -177,43 +219,52 @@ void TurnHalf(TRDBitmap* Source, TRDBitmap* Dest) {
     TRDAccessModeScope writing(Dest, rdaReadWrite);
     TRDRowTable src(Source), dst(Dest);
     int w = Dest->GetWidth(), h = Dest->GetHeight();
-    const TRDReverseFn chunks = RDReverseChunksFor(Source->GetBitCount() / 8);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = src[h - 1 - y];
-        uint8_t* d = dst[y];
-        switch (Source->GetBitCount()) {
-        case 1:
-            std::memset(d, 0, size_t(Dest->GetRowLen()));
-            ReverseBits(s, d, w);
-            break;
-        case 8: ReverseRow<1>(s, d, w, chunks); break;
-        case 16: ReverseRow<2>(s, d, w, chunks); break;
-        case 24: ReverseRow<3>(s, d, w, chunks); break;
-        case 32: ReverseRow<4>(s, d, w, chunks); break;
-        case 48: ReverseRow<6>(s, d, w, chunks); break;
-        default: break;
-        }
-    }
+    for (int y = 0; y < h; ++y) RDMirrorRow(src[h - 1 - y], dst[y], w, Source->GetBitCount());
+}
+
+// Source == Dest would reallocate the pixels before they are read: turn into
+// a second bitmap and take its image.
+template <typename Turn>
+void IntoDest(TRDBitmap* Source, TRDBitmap* Dest, Turn Run) {
+    if (Source != Dest) return Run(Source, Dest);
+    TRDBitmap turned;
+    Run(Source, &turned);
+    Dest->AssignImage(&turned);
+}
+
+void Quarter(TRDBitmap* Source, TRDBitmap* Dest, bool ReverseRows, bool ReverseColumns) {
+    IntoDest(Source, Dest, [=](TRDBitmap* S, TRDBitmap* D) {
+        if (AllocateLike(S, D, S->GetHeight(), S->GetWidth())) TurnQuarterAny(S, D, ReverseRows, ReverseColumns);
+    });
 }
 
 } // namespace
 
-void RDRotate90CWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
-    int w = Source->GetWidth(), h = Source->GetHeight();
-    if (!AllocateLike(Source, Dest, h, w)) return;
-    TurnQuarterAny(Source, Dest, true);
+void RDMirrorRow(const uint8_t* Src, uint8_t* Dst, int Width, int BitCount) {
+    const TRDReverseFn chunks = RDReverseChunksFor(BitCount / 8);
+    switch (BitCount) {
+    case 1:
+        std::memset(Dst, 0, size_t(Width + 7) / 8);
+        ReverseBits(Src, Dst, Width);
+        break;
+    case 8: ReverseRow<1>(Src, Dst, Width, chunks); break;
+    case 16: ReverseRow<2>(Src, Dst, Width, chunks); break;
+    case 24: ReverseRow<3>(Src, Dst, Width, chunks); break;
+    case 32: ReverseRow<4>(Src, Dst, Width, chunks); break;
+    case 48: ReverseRow<6>(Src, Dst, Width, chunks); break;
+    default: break;
+    }
 }
 
-void RDRotate90CCWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
-    int w = Source->GetWidth(), h = Source->GetHeight();
-    if (!AllocateLike(Source, Dest, h, w)) return;
-    TurnQuarterAny(Source, Dest, false);
-}
+void RDRotate90CWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) { Quarter(Source, Dest, true, false); }
+void RDRotate90CCWToBitmap(TRDBitmap* Source, TRDBitmap* Dest) { Quarter(Source, Dest, false, true); }
+void RDTransposeToBitmap(TRDBitmap* Source, TRDBitmap* Dest) { Quarter(Source, Dest, false, false); }
+void RDTransverseToBitmap(TRDBitmap* Source, TRDBitmap* Dest) { Quarter(Source, Dest, true, true); }
 
 void RDRotate180ToBitmap(TRDBitmap* Source, TRDBitmap* Dest) {
-    int w = Source->GetWidth(), h = Source->GetHeight();
-    if (!AllocateLike(Source, Dest, w, h)) return;
-    TurnHalf(Source, Dest);
+    IntoDest(Source, Dest, [](TRDBitmap* S, TRDBitmap* D) {
+        if (AllocateLike(S, D, S->GetWidth(), S->GetHeight())) TurnHalf(S, D);
+    });
 }
 
 } // namespace tess

@@ -1,8 +1,11 @@
 #pragma once
-// Exact quarter and half turns of any pixel format into a second bitmap.
-// Pure copies: no blending, every pixel lands exactly once. Dest is
-// (re)allocated in Source's format and receives Source's palette; alpha
-// channels are not touched. Allocation failure throws EOutOfMemory.
+// Exact quarter and half turns, and the two diagonal mirrors, of any pixel
+// format into a second bitmap (Dest may be Source itself). Pure copies: no
+// blending, every pixel lands exactly once. Dest is (re)allocated in Source's
+// format and receives Source's palette; alpha channels are not touched.
+// Allocation failure throws EOutOfMemory.
+
+#include <cstdint>
 
 namespace tess {
 
@@ -14,6 +17,14 @@ void RDRotate90CWToBitmap(TRDBitmap* Source, TRDBitmap* Dest);
 void RDRotate90CCWToBitmap(TRDBitmap* Source, TRDBitmap* Dest);
 // Destination (x', y') from source (W - 1 - x', H - 1 - y').
 void RDRotate180ToBitmap(TRDBitmap* Source, TRDBitmap* Dest);
+// Destination (x', y') from source (y', x'); Dest is H wide, W high.
+void RDTransposeToBitmap(TRDBitmap* Source, TRDBitmap* Dest);
+// Destination (x', y') from source (W - 1 - y', H - 1 - x'); Dest is H wide, W high.
+void RDTransverseToBitmap(TRDBitmap* Source, TRDBitmap* Dest);
+
+// Dst[x] = Src[Width - 1 - x] for Width pixels of BitCount bits (1, 8, 16,
+// 24, 32 or 48); a 1-bit row's padding bits come out clear.
+void RDMirrorRow(const uint8_t* Src, uint8_t* Dst, int Width, int BitCount);
 
 // The 24-bit and 8-bit names the shear rotation uses; any format works.
 inline void RDRotate90CW24(TRDBitmap* Source, TRDBitmap* Dest) { RDRotate90CWToBitmap(Source, Dest); }

@@ -5,13 +5,16 @@
 
 namespace tess {
 
-void RDRotateBitmap90(TRDBitmap* Bitmap, bool Clockwise) {
+void RDReorientBitmap(TRDBitmap* Bitmap, void (*Turn)(TRDBitmap* Source, TRDBitmap* Dest)) {
     if (!Bitmap || Bitmap->IsEmpty()) return;
     TRDBitmap turned;
-    if (Clockwise) RDRotate90CWToBitmap(Bitmap, &turned);
-    else RDRotate90CCWToBitmap(Bitmap, &turned);
+    Turn(Bitmap, &turned);
     Bitmap->AssignImage(&turned);
-    if (Bitmap->HasAlphaChannel()) RDRotateBitmap90(Bitmap->GetAlphaChannel(), Clockwise);
+    if (Bitmap->HasAlphaChannel()) RDReorientBitmap(Bitmap->GetAlphaChannel(), Turn);
+}
+
+void RDRotateBitmap90(TRDBitmap* Bitmap, bool Clockwise) {
+    RDReorientBitmap(Bitmap, Clockwise ? RDRotate90CWToBitmap : RDRotate90CCWToBitmap);
 }
 
 } // namespace tess

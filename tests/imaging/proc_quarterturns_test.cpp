@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/proc/flips.h"
 #include "imaging/proc/pixelroutines.h"
+#include "imaging/proc/quarterturnblocks.h"
 #include "imaging/proc/quarterturns.h"
 
 #include "tests/imaging/proc_imagemagick.h"
@@ -43,6 +44,9 @@ const Turn Turns[] = {
      [](int W, int, int X, int Y, int& SX, int& SY) { SX = W - 1 - Y, SY = X; }},
     {"half", RDRotate180ToBitmap, false,
      [](int W, int H, int X, int Y, int& SX, int& SY) { SX = W - 1 - X, SY = H - 1 - Y; }},
+    {"transpose", RDTransposeToBitmap, true, [](int, int, int X, int Y, int& SX, int& SY) { SX = Y, SY = X; }},
+    {"transverse", RDTransverseToBitmap, true,
+     [](int W, int H, int X, int Y, int& SX, int& SY) { SX = W - 1 - Y, SY = H - 1 - X; }},
 };
 
 const TRDPixelFormat EveryFormat[] = {rd1g, rd8p, rd8g, rd16g, rd24RGB, rd32f, rdCMYK, rdRGB48, rdCIELab, rd32RGB};
@@ -88,7 +92,7 @@ TEST(ProcQuarterTurnsTest, EveryFormatTurnsExactly) {
 TEST(ProcQuarterTurnsTest, EdgeSizesTurnExactly) {
     const int sizes[][2] = {{1, 1},  {1, 45},  {45, 1},   {2, 3},    {7, 9},    {8, 8},   {15, 17},
                             {16, 4}, {17, 16}, {63, 65},  {64, 64},  {65, 63},  {9, 130}, {130, 9},
-                            {67, 5}, {5, 67},  {200, 77}, {77, 200}, {129, 131}};
+                            {67, 5}, {5, 67},  {200, 77}, {77, 200}, {129, 131}, {2100, 19}, {19, 2100}};
     for (TRDPixelFormat f : EveryFormat)
         for (const auto& size : sizes) {
             TRDBitmap src(size[0], size[1], f);
@@ -104,6 +108,45 @@ TEST(ProcQuarterTurnsTest, EdgeSizesTurnExactly) {
                 EXPECT_EQ(Misplaced(t, src, dst), 0);
             }
         }
+}
+
+// Each vector block against the plain per-pixel copy, with rows in reverse
+// order as the anticlockwise turn gives them, into rows with room around.
+TEST(ProcQuarterTurnsTest, EveryBlockCopiesLikeThePlainLoop) {
+    for (int n : {1, 2, 3, 4, 6})
+        if (const TRDTurnBlock block = RDTurnBlockFor(n); block.Run) {
+            SCOPED_TRACE(::testing::Message() << n << "-byte pixels, block of " << block.Columns << " columns");
+            const size_t rowBytes = size_t(block.Columns) * size_t(n) + size_t(block.ReadSlack) + 5;
+            auto src = test::PatternBytes(rowBytes * size_t(block.Rows), uint32_t(n * 13 + block.Columns));
+            const size_t outBytes = size_t(block.Rows) * size_t(n) + 7;
+            std::vector<uint8_t> out(outBytes * size_t(block.Columns), 0xEE);
+            std::vector<const uint8_t*> rows;
+            for (int i = block.Rows - 1; i >= 0; --i) rows.push_back(src.data() + size_t(i) * rowBytes);
+            std::vector<uint8_t*> outs;
+            for (int k = 0; k < block.Columns; ++k) outs.push_back(out.data() + size_t(k) * outBytes);
+            block.Run(rows.data(), 5, outs.data(), 3);
+            for (int k = 0; k < block.Columns; ++k) {
+                const uint8_t* d = outs[size_t(k)];
+                EXPECT_EQ(d[2], 0xEE) << "wrote before its place in row " << k;
+                EXPECT_EQ(d[3 + size_t(block.Rows) * size_t(n)], 0xEE) << "wrote past its place in row " << k;
+                for (int i = 0; i < block.Rows; ++i)
+                    EXPECT_EQ(0, std::memcmp(d + 3 + size_t(i) * size_t(n), rows[size_t(i)] + 5 + size_t(k) * size_t(n),
+                                             size_t(n)))
+                        << "row " << k << " pixel " << i;
+            }
+        }
+}
+
+// A bitmap turned into itself: the pixels are read before they are replaced.
+TEST(ProcQuarterTurnsTest, TurningIntoItselfKeepsThePixels) {
+    for (const Turn& t : Turns) {
+        SCOPED_TRACE(t.Name);
+        TRDBitmap src(37, 21, rd24RGB), same(37, 21, rd24RGB);
+        FillPattern(src, 3);
+        FillPattern(same, 3);
+        t.Run(&same, &same);
+        EXPECT_EQ(Misplaced(t, src, same), 0);
+    }
 }
 
 TEST(ProcQuarterTurnsTest, EmptySourceGivesEmptyDest) {
