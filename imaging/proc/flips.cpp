@@ -12,7 +12,6 @@
 
 namespace tess {
 
-
 void RDFlipBitmap(TRDBitmap* Bitmap, uint8_t Direction) {
     if (!Bitmap || Bitmap->IsEmpty() || Direction > 1) return;
     int w = Bitmap->GetWidth(), h = Bitmap->GetHeight();

@@ -90,8 +90,8 @@ TEST(ProcQuarterTurnsTest, EveryFormatTurnsExactly) {
 // block or of a byte on each side, in every format and direction. A reused
 // destination must come out the same as a fresh one.
 TEST(ProcQuarterTurnsTest, EdgeSizesTurnExactly) {
-    const int sizes[][2] = {{1, 1},  {1, 45},  {45, 1},   {2, 3},    {7, 9},    {8, 8},   {15, 17},
-                            {16, 4}, {17, 16}, {63, 65},  {64, 64},  {65, 63},  {9, 130}, {130, 9},
+    const int sizes[][2] = {{1, 1},  {1, 45},  {45, 1},   {2, 3},    {7, 9},     {8, 8},     {15, 17},
+                            {16, 4}, {17, 16}, {63, 65},  {64, 64},  {65, 63},   {9, 130},   {130, 9},
                             {67, 5}, {5, 67},  {200, 77}, {77, 200}, {129, 131}, {2100, 19}, {19, 2100}};
     for (TRDPixelFormat f : EveryFormat)
         for (const auto& size : sizes) {
