@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -34,6 +35,9 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+#include <cstdio> // before the library header, which uses FILE
+#include <jpeglib.h>
 
 extern char** environ;
 
@@ -147,6 +151,25 @@ void BM_JpegLoadCold24MP(benchmark::State& State) {
 }
 BENCHMARK(BM_JpegLoadCold24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Rows straight from the library in our byte order, as the reader asks for them.
+void DecodeWithLibraryOnly(std::vector<uint8_t>& Data, std::vector<uint8_t>& Pixels) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 3;
+    while (info.output_scanline < info.output_height && (info.output_scanline + 1) * stride <= Pixels.size()) {
+        JSAMPROW row = Pixels.data() + info.output_scanline * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
 void BM_JpegLoadWarm24MP(benchmark::State& State) {
     const std::string& jpeg = Jpeg24MP();
     if (jpeg.empty()) return State.SkipWithError("cjpeg is not installed");
@@ -167,6 +190,18 @@ void BM_JpegLoadWarm24MP(benchmark::State& State) {
         theirs = std::min(theirs, b.Seconds);
     }
     SetRatio(State, "djpeg", theirs, ours);
+    // The decoding library alone, from memory into one buffer: the floor of
+    // any load through it ("library_over_ours" near 1 means nothing of ours shows).
+    std::ifstream in(jpeg, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);
+    double library = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        DecodeWithLibraryOnly(data, pixels);
+        library = std::min(library, Elapsed(start));
+    }
+    State.counters["library_over_ours"] = library / ours;
     RDFinalize();
 }
 BENCHMARK(BM_JpegLoadWarm24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
