@@ -243,42 +243,39 @@ __attribute__((target("avx2"))) void VectorRow1(const T* Src, T* Out, const TRDC
     ScalarRow<T, 1>(Src, Out, H, x);
 }
 
-// A 48-bit pixel as four words; a whole eight-byte load would read past the
-// row at the last pixel.
-inline __m128i Pixel48(const uint16_t* Src, int32_t Index, int32_t LastWhole) {
-    uint64_t v = 0;
-    std::memcpy(&v, Src + size_t(Index) * 3, Index < LastWhole ? 8 : 6);
-    return _mm_cvtsi64_si128(int64_t(v));
-}
-
-// Three 16-bit channels: as the byte form, two taps to a multiply-add with R,
-// G, B sums in lanes 0..2, the samples biased as in the one-channel form.
+// Three 16-bit channels over the dense runs, four taps to a multiply-add: a
+// 32-byte load holds pixels p .. p + 3 (and a little more), the permute puts
+// p + 2 at the start of the upper half, and the shuffle pairs the channels of
+// neighbours (R R' G G' B B') in each half. R, G, B sums end in lanes 0..2;
+// the samples are biased as in the one-channel form.
 __attribute__((target("avx2"))) void VectorRow48(const uint16_t* Src, uint16_t* Out, const TRDContrib& H) {
-    const int m = int(H.Total.size());
-    const int32_t lastWhole = H.SourceLength - 1;
-    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(int16_t(0x8000));
+    const int m = int(H.Total.size()), span = H.Span;
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1, //
+                                           0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1);
+    const __m256i weightHalves = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
     for (int x = 0; x < m; ++x) {
-        const int32_t* idx = H.Index.data() + H.Start[size_t(x)];
-        const int32_t* w = H.Weight.data() + H.Start[size_t(x)];
-        const int n = H.Start[size_t(x) + 1] - H.Start[size_t(x)];
         const int32_t total = H.Total[size_t(x)];
-        if (total == 0) {
+        const int32_t first = H.Window[size_t(x)];
+        // The last load reads two samples past its four pixels.
+        if (total == 0 || first + span + 2 > H.SourceLength) {
             ScalarPixel<uint16_t, 3>(Src, Out, H, x);
             continue;
         }
-        __m128i acc = zero;
-        int k = 0;
-        for (; k + 1 < n; k += 2) {
-            __m128i ab = _mm_unpacklo_epi16(Pixel48(Src, idx[k], lastWhole), Pixel48(Src, idx[k + 1], lastWhole));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_xor_si128(ab, bias), WeightPair(w[k], w[k + 1])));
+        const uint16_t* s = Src + size_t(first) * 3;
+        const int16_t* w = H.Dense.data() + size_t(x) * size_t(span);
+        __m256i acc = _mm256_setzero_si256();
+        for (int k = 0; k < span; k += 4) {
+            __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(k) * 3));
+            px = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(px, halves), pairs);
+            __m256i weights = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k)));
+            weights = _mm256_permutevar8x32_epi32(weights, weightHalves);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_xor_si256(px, bias), weights));
         }
-        if (k < n) {
-            __m128i a = _mm_unpacklo_epi16(Pixel48(Src, idx[k], lastWhole), zero);
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_xor_si128(a, bias), WeightPair(w[k], 0)));
-        }
-        __m128i totals = _mm_set1_epi32(total);
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
         alignas(16) uint16_t words[8];
-        StoreQuad(acc, totals, words);
+        StoreQuad(sum, _mm_set1_epi32(total), words);
         std::memcpy(Out + size_t(x) * 3, words, 6);
     }
 }
@@ -427,8 +424,8 @@ void RDFilterRow8(const uint8_t* Src, uint8_t* Out, const TRDContrib& H, int C, 
 
 void RDFilterRow16(const uint16_t* Src, uint16_t* Out, const TRDContrib& H, int C, bool Vector) {
     bool vector = Vector && H.VectorSafe16 && RDResampleVectorAvailable();
-    if (C == 3) return vector ? VectorRow48(Src, Out, H) : ScalarRow<uint16_t, 3>(Src, Out, H);
-    if (vector && H.Span > 0) return VectorRow1(Src, Out, H);
+    if (vector && H.Span > 0) return C == 3 ? VectorRow48(Src, Out, H) : VectorRow1(Src, Out, H);
+    if (C == 3) return ScalarRow<uint16_t, 3>(Src, Out, H);
     ScalarRow<uint16_t, 1>(Src, Out, H);
 }
 
