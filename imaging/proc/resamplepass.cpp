@@ -330,14 +330,8 @@ bool SumVectorSafe16(const int32_t* Weights, int Count, int32_t Total) {
 void DenseRuns(TRDContrib& C) {
     const int n = C.SourceLength;
     const size_t m = C.Total.size();
-    int span = 1;
-    for (size_t i = 0; i < m; ++i) {
-        auto first = C.Index.begin() + C.Start[i], last = C.Index.begin() + C.Start[i + 1];
-        if (first == last) continue;
-        auto [lo, hi] = std::minmax_element(first, last);
-        span = std::max(span, *hi - *lo + 1);
-    }
-    span = (span + 7) / 8 * 8;
+    // The widest run of source indices, as for the ring of rows.
+    const int span = (RDRingDepth(C) + 7) / 8 * 8;
     if (span > n) return;
     std::vector<int32_t> window(m), run(static_cast<size_t>(span));
     std::vector<int16_t> dense(m * size_t(span));
