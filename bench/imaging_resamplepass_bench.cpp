@@ -64,6 +64,8 @@ double ResampleOnce(TRDBitmap& Source, TResampleFilter Filter, bool Vector) {
     RDTwoPass<T, C>(
         kWidth, kHeight, dw, dh, RDFilterTable[Filter],
         [&](int y) {
+            // As the library does: bytes straight from the row, words copied out to be aligned.
+            if constexpr (sizeof(T) == 1) return static_cast<const T*>(Source.GetScanline(y));
             std::memcpy(row.data(), Source.GetScanline(y), row.size() * sizeof(T));
             return static_cast<const T*>(row.data());
         },
