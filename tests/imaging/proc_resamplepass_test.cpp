@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,6 +152,21 @@ TEST(ResamplePass, GreyAndDeepVectorFormsGiveTheScalarSamples) {
 }
 
 TEST(ResamplePass, WeightsPastTheVectorLimitsStayExact) {
+    // A kernel 200 times too strong: its weights do not fit 16 bits, so every
+    // pass must keep to the scalar form.
+    const TRDFilterEntry strong{[](double X) { return std::fabs(X) < 1 ? 200 * (1 - std::fabs(X)) : 0.0; }, 1};
+    for (auto [n, m] : {std::pair{97, 24}, std::pair{40, 90}}) {
+        SCOPED_TRACE(std::to_string(n) + " to " + std::to_string(m));
+        TRDContrib h = RDContributors(n, m, strong);
+        EXPECT_FALSE(h.VectorSafe16);
+        for (bool stripes : {false, true}) {
+            ExpectBothFormsAgree<uint8_t>(h, 1, stripes);
+            ExpectBothFormsAgree<uint8_t>(h, 3, stripes);
+            ExpectBothFormsAgree<uint16_t>(h, 1, stripes);
+            ExpectBothFormsAgree<uint16_t>(h, 3, stripes);
+        }
+    }
+
     // 65535 times these weights passes 32 bits: the vector sum would wrap.
     const int32_t weights[] = {30000, 30000, -20000};
     const int32_t total = 40000;
