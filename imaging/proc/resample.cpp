@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <numbers>
-#include <type_traits>
 #include <vector>
 
 namespace tess {
@@ -87,118 +85,6 @@ struct TReporter {
     }
 };
 
-// Weighted sum to a sample: exact division by the weights, else the sum in 1/256
-// units (a signed shift: a negative sum is black, not white).
-template <class T, class Acc>
-inline T Settle(Acc S, int32_t W) {
-    constexpr Acc kMax = std::numeric_limits<T>::max();
-    Acc v = W != 0 ? S / W : S >> 8;
-    return T(v < 0 ? 0 : v > kMax ? kMax : v);
-}
-
-// 16-bit samples times the weights need more than 32 bits.
-template <class T>
-using TAcc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
-
-template <class T, int C>
-void HorizontalRow(const T* S, T* O, const TRDContrib& H) {
-    if constexpr (sizeof(T) == 1) {
-        RDFilterRow8(S, O, H, C, true);
-    } else {
-        for (size_t x = 0; x < H.Total.size(); ++x) {
-            TAcc<T> acc[C] = {};
-            for (int k = H.Start[x]; k < H.Start[x + 1]; ++k) {
-                const T* p = S + size_t(H.Index[size_t(k)]) * C;
-                TAcc<T> w = H.Weight[size_t(k)];
-                for (int c = 0; c < C; ++c) acc[c] += w * p[c];
-            }
-            for (int c = 0; c < C; ++c) O[x * C + c] = Settle<T>(acc[c], H.Total[x]);
-        }
-    }
-}
-
-template <class T>
-void VerticalRow(const T* const* Rows, const int32_t* W, int Count, int32_t Total, T* Out, size_t Length) {
-    if constexpr (sizeof(T) == 1) {
-        RDSumRows8(Rows, W, Count, Total, Out, Length, true);
-    } else {
-        for (size_t i = 0; i < Length; ++i) {
-            TAcc<T> acc = 0;
-            for (int k = 0; k < Count; ++k) acc += TAcc<T>(W[k]) * Rows[k][i];
-            Out[i] = Settle<T>(acc, Total);
-        }
-    }
-}
-
-// The horizontally filtered rows the vertical pass reads: a ring as deep as
-// the widest run of source rows one destination row takes, instead of a whole
-// intermediate image. Memory stays a few rows and cost grows with the pixels;
-// a row falls out only when no pending destination row is still to read it
-// (rows mirrored at an edge may be filtered twice).
-template <class T>
-class TFilteredRows {
-public:
-    // Depth: the most source rows, first to last, that one destination row reads.
-    TFilteredRows(int Depth, size_t RowLength) : FRowLength(RowLength) {
-        FHeld.assign(size_t(std::max(Depth, 1)), -1);
-        FRows.resize(FHeld.size() * RowLength);
-    }
-    // Source row R filtered, by Fill(R, row) when the ring does not hold it.
-    template <class Fill>
-    const T* Get(int R, Fill&& F) {
-        size_t slot = size_t(R) % FHeld.size();
-        T* row = FRows.data() + slot * FRowLength;
-        if (FHeld[slot] != R) {
-            F(R, row);
-            FHeld[slot] = R;
-        }
-        return row;
-    }
-
-private:
-    size_t FRowLength;
-    std::vector<int> FHeld; // the source row in each slot, -1 for none
-    std::vector<T> FRows;
-};
-
-int RingDepth(const TRDContrib& V) {
-    int depth = 1;
-    for (size_t y = 0; y + 1 < V.Start.size(); ++y) {
-        auto first = V.Index.begin() + V.Start[y], last = V.Index.begin() + V.Start[y + 1];
-        if (first == last) continue;
-        auto [lo, hi] = std::minmax_element(first, last);
-        depth = std::max(depth, *hi - *lo + 1);
-    }
-    return depth;
-}
-
-// The separable two-pass filter on samples of type T (bytes or 16-bit words)
-// with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
-// destination row. Each destination row pulls the filtered source rows it needs.
-template <class T, int C, class GetRow, class PutRow, class Report>
-void TwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row, PutRow Put, Report Progress) {
-    if (sw == 0 || sh == 0 || dw <= 0 || dh <= 0 || (sw < 2 && sh < 2)) return;
-    TRDContrib h = RDContributors(sw, dw, F);
-    TRDContrib v = RDContributors(sh, dh, F);
-    size_t workRow = size_t(dw) * C;
-    TFilteredRows<T> ring(RingDepth(v), workRow);
-    std::vector<T> out(workRow);
-    std::vector<const T*> rows;
-    int filtered = 0; // one past the highest source row filtered so far
-    auto fill = [&](int r, T* o) {
-        HorizontalRow<T, C>(Row(r), o, h);
-        filtered = std::max(filtered, r + 1);
-    };
-    for (int y = 0; y < dh; ++y) {
-        int first = v.Start[size_t(y)], last = v.Start[size_t(y) + 1];
-        rows.clear();
-        for (int k = first; k < last; ++k) rows.push_back(ring.Get(v.Index[size_t(k)], fill));
-        VerticalRow<T>(rows.data(), v.Weight.data() + first, last - first, v.Total[size_t(y)], out.data(), workRow);
-        Put(y, out.data());
-        Progress(filtered + y + 1);
-    }
-}
-
 // Row expansion of a bit row to 0 / 255 bytes.
 void ExpandBits(const uint8_t* Row, int W, uint8_t* Out) {
     for (int x = 0; x < W; ++x) Out[x] = GetBit(Row, x) ? 255 : 0;
@@ -211,7 +97,7 @@ void Filtered24(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter, TObj
     TReporter report{Sender, OnProgress};
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<uint8_t, 3>(
+    RDTwoPass<uint8_t, 3>(
         sw, sh, dw, dh, RDFilterTable[Filter], [&](int y) { return Source->GetScanline(y); },
         [&](int y, const uint8_t* r) { std::memcpy(Dest->GetScanline(y), r, size_t(dw) * 3); },
         [&](int done) { report(int(done * step)); });
@@ -221,7 +107,7 @@ void Filtered8(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter) {
     int sw = Source->GetWidth(), sh = Source->GetHeight(), dw = Dest->GetWidth(), dh = Dest->GetHeight();
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<uint8_t, 1>(
+    RDTwoPass<uint8_t, 1>(
         sw, sh, dw, dh, RDFilterTable[Filter], [&](int y) { return Source->GetScanline(y); },
         [&](int y, const uint8_t* r) { std::memcpy(Dest->GetScanline(y), r, size_t(dw)); }, [](int) {});
 }
@@ -231,7 +117,7 @@ void Filtered1(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter) {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(sw, 0)));
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<uint8_t, 1>(
+    RDTwoPass<uint8_t, 1>(
         sw, sh, dw, dh, RDFilterTable[Filter],
         [&](int y) {
             ExpandBits(Source->GetScanline(y), sw, bytes.data());
@@ -254,7 +140,7 @@ void Filtered16(TRDBitmap* Source, TRDBitmap* Dest, TResampleFilter Filter, TObj
     std::vector<uint16_t> row(static_cast<size_t>(sw) * C);
     TRDAccessModeScope reading(Source, rdaRead);
     TRDAccessModeScope writing(Dest, rdaWrite);
-    TwoPass<uint16_t, C>(
+    RDTwoPass<uint16_t, C>(
         sw, sh, dw, dh, RDFilterTable[Filter],
         [&](int y) {
             std::memcpy(row.data(), Source->GetScanline(y), row.size() * 2);

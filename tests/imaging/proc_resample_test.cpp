@@ -256,5 +256,90 @@ TEST(PixelsResampleTest, MatchesImageMagickFilters) {
     }
 }
 
+// The same picture at 16 bits: rdRGB48, or rd16g from its green.
+void Picture16(TRDBitmap& B, int W, int H, TRDPixelFormat Format) {
+    ASSERT_TRUE(B.Allocate(W, H, Format));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double fx = double(x) / W, fy = double(y) / H;
+            auto v = [](double t) { return uint16_t(std::lround(std::clamp(t, 0.0, 1.0) * 65535)); };
+            uint16_t r = v(0.5 + 0.4 * std::sin(6.0 * fx + 4.0 * fy)), g = v(fy * 0.8 + 0.1 * std::cos(9.0 * fx)),
+                     b = v(fx * 0.9 + 0.05 * std::sin(12.0 * fy));
+            if (Format == rd16g) B.SetPixel16(x, y, g);
+            else B.SetPixel48(x, y, r, g, b);
+        }
+}
+
+// The samples in file order: red, green, blue, or the grey alone.
+std::vector<uint16_t> Samples16(TRDBitmap& B) {
+    std::vector<uint16_t> v;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) {
+            if (B.GetPixelFormat() == rd16g) {
+                v.push_back(B.GetPixel16(x, y));
+                continue;
+            }
+            uint16_t r, g, b;
+            B.GetPixel48(x, y, r, g, b);
+            v.insert(v.end(), {r, g, b});
+        }
+    return v;
+}
+
+// A binary PGM or PPM with 16-bit samples, stored high byte first.
+void WritePNM16(TRDBitmap& B, const std::string& Path) {
+    std::string data = std::string(B.GetPixelFormat() == rd16g ? "P5" : "P6") + "\n" + std::to_string(B.GetWidth()) +
+                       " " + std::to_string(B.GetHeight()) + "\n65535\n";
+    for (uint16_t v : Samples16(B)) {
+        data += char(v >> 8);
+        data += char(v & 0xFF);
+    }
+    test::WriteFile(Path, data);
+}
+
+// The last Count 16-bit samples of such a file.
+std::vector<uint16_t> ReadPNM16(const std::string& Path, size_t Count) {
+    std::string s = test::ReadFile(Path);
+    if (s.size() < Count * 2) return {};
+    std::vector<uint16_t> v(Count);
+    const char* p = s.data() + s.size() - Count * 2;
+    for (size_t i = 0; i < Count; ++i) v[i] = uint16_t(uint8_t(p[2 * i]) << 8 | uint8_t(p[2 * i + 1]));
+    return v;
+}
+
+TEST(PixelsResampleTest, DeepImagesMatchImageMagickFilters) {
+    if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    TempDir dir;
+    struct Case {
+        TResampleFilter Filter;
+        const char* Name;
+        int W, H;
+    };
+    const Case cases[] = {{rfTriangle, "Triangle", 60, 40},   {rfLanczos3, "Lanczos", 60, 40},
+                          {rfMitchell, "Mitchell", 60, 40},   {rfBSpline, "Spline", 60, 40},
+                          {rfTriangle, "Triangle", 480, 320}, {rfLanczos3, "Lanczos", 360, 240}};
+    for (TRDPixelFormat format : {rd16g, rdRGB48}) {
+        TRDBitmap src;
+        Picture16(src, 240, 160, format);
+        std::string ext = format == rd16g ? ".pgm" : ".ppm";
+        WritePNM16(src, dir / ("in" + ext));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format == rd16g ? "grey 16 " : "RGB48 ") + c.Name + " " + std::to_string(c.W));
+            std::string out = dir / ("out" + ext);
+            std::string cmd = "convert " + ShellQuote(dir / ("in" + ext)) + " -filter " + c.Name + " -resize " +
+                              std::to_string(c.W) + "x" + std::to_string(c.H) + "! -depth 16 " + ShellQuote(out);
+            ASSERT_EQ(RunCommand(cmd).ExitCode, 0) << cmd;
+            TRDBitmap ours(c.W, c.H, format);
+            RDResampleFiltered(&src, &ours, c.Filter);
+            std::vector<uint16_t> mine = Samples16(ours), ref = ReadPNM16(out, mine.size());
+            ASSERT_EQ(ref.size(), mine.size());
+            double se = 0;
+            for (size_t i = 0; i < mine.size(); ++i) se += (double(mine[i]) - ref[i]) * (double(mine[i]) - ref[i]);
+            double mse = se / double(mine.size());
+            EXPECT_GE(mse == 0 ? 99 : 10 * std::log10(65535.0 * 65535.0 / mse), 40.0);
+        }
+    }
+}
+
 } // namespace
 } // namespace tess
