@@ -2,6 +2,7 @@
 // whose region covers most of the image, next to ImageMagick's flood fill of
 // the same picture on one thread (its time includes reading the file).
 
+#include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
 #include "imaging/proc/magicwand.h"
@@ -48,8 +49,9 @@ void ImageMagickFloodFill(benchmark::State& State, const char* Operation) {
     static const std::string input = [] {
         TRDBitmap b;
         Picture(b);
-        std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tess_wand_bench_" +
-                        std::to_string(getpid());
+        // The run's own folder: ImageMagick's pixel cache file beside the
+        // .mpc goes with it at exit.
+        std::string p = bench::Folder() + "/wand";
         FILE* f = std::fopen((p + ".ppm").c_str(), "wb");
         if (!f) return std::string();
         std::fprintf(f, "P6\n%d %d\n255\n", Width, Height);

@@ -3,6 +3,7 @@
 // ImageMagick doing the same work on one thread (its time includes reading a
 // memory-mapped MPC file; the read alone is measured as ImageMagickReadOnly).
 
+#include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/quarterturns.h"
@@ -136,11 +137,11 @@ void QualityRotate(benchmark::State& State, TRDRotateQuality Quality) {
 BENCHMARK_CAPTURE(QualityRotate, Bilinear, rqBilinear)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(QualityRotate, Bicubic, rqBicubic)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ImageMagick on one thread, from a memory-mapped file made once.
+// ImageMagick on one thread, from a memory-mapped file made once in the run's
+// own folder (its pixel cache file beside it goes with the folder).
 const std::string& MagickInput() {
     static const std::string path = [] {
-        std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-        std::string p = dir + "/tess_rotation_bench_" + std::to_string(getpid()) + ".mpc";
+        std::string p = bench::Folder() + "/rotation.mpc";
         std::string cmd = "convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                           " gradient:red-blue -depth 8 '" + p + "' 2>/dev/null";
         return std::system(cmd.c_str()) == 0 ? p : std::string();
