@@ -202,21 +202,26 @@ std::vector<uint8_t> PlainTwoPass(TRDBitmap& Src, int DW, int DH, TResampleFilte
     return out;
 }
 
+// A source size and the size it is resampled to.
+struct SizeCase {
+    int SW, SH, DW, DH;
+};
+
+std::string Describe(int Channels, TResampleFilter F, const SizeCase& K) {
+    return std::to_string(Channels) + " channels, filter " + std::to_string(F) + ", " + std::to_string(K.SW) + "x" +
+           std::to_string(K.SH) + " to " + std::to_string(K.DW) + "x" + std::to_string(K.DH);
+}
+
 TEST(ResamplePass, StreamedRowsGiveTheWholeImageResult) {
-    struct Case {
-        int SW, SH, DW, DH;
-    };
     // Reductions deep enough to fill the ring, enlargements, single rows and
     // columns, and sizes where mirrored edge rows come back after leaving it.
-    const Case cases[] = {{97, 61, 24, 15}, {13, 9, 40, 31},  {50, 3, 50, 12}, {3, 200, 3, 17},
-                          {1, 40, 1, 10},   {40, 1, 10, 1},   {7, 7, 2, 2},    {64, 64, 63, 65},
-                          {9, 300, 4, 3},   {300, 9, 301, 2}, {2, 2, 1, 1}};
+    const SizeCase cases[] = {{97, 61, 24, 15}, {13, 9, 40, 31},  {50, 3, 50, 12}, {3, 200, 3, 17},
+                              {1, 40, 1, 10},   {40, 1, 10, 1},   {7, 7, 2, 2},    {64, 64, 63, 65},
+                              {9, 300, 4, 3},   {300, 9, 301, 2}, {2, 2, 1, 1}};
     for (int c : {3, 1}) {
         for (TResampleFilter f : kKernels) {
-            for (const Case& k : cases) {
-                SCOPED_TRACE(std::to_string(c) + " channels, filter " + std::to_string(f) + ", " +
-                             std::to_string(k.SW) + "x" + std::to_string(k.SH) + " to " + std::to_string(k.DW) + "x" +
-                             std::to_string(k.DH));
+            for (const SizeCase& k : cases) {
+                SCOPED_TRACE(Describe(c, f, k));
                 TRDPixelFormat format = c == 3 ? rd24RGB : rd8g;
                 TRDBitmap src(k.SW, k.SH, format);
                 for (int y = 0; y < k.SH; ++y) {
@@ -237,17 +242,12 @@ TEST(ResamplePass, StreamedRowsGiveTheWholeImageResult) {
 }
 
 TEST(ResamplePass, DeepImagesGiveTheScalarResult) {
-    struct Case {
-        int SW, SH, DW, DH;
-    };
-    const Case cases[] = {{97, 61, 24, 15}, {13, 9, 40, 31},  {1, 40, 1, 10}, {40, 1, 10, 1},
-                          {2, 2, 1, 1},     {64, 64, 63, 65}, {5, 300, 2, 3}, {301, 7, 75, 2}};
+    const SizeCase cases[] = {{97, 61, 24, 15}, {13, 9, 40, 31},  {1, 40, 1, 10}, {40, 1, 10, 1},
+                              {2, 2, 1, 1},     {64, 64, 63, 65}, {5, 300, 2, 3}, {301, 7, 75, 2}};
     for (int c : {1, 3}) {
         for (TResampleFilter f : kKernels) {
-            for (const Case& k : cases) {
-                SCOPED_TRACE(std::to_string(c) + " channels, filter " + std::to_string(f) + ", " +
-                             std::to_string(k.SW) + "x" + std::to_string(k.SH) + " to " + std::to_string(k.DW) + "x" +
-                             std::to_string(k.DH));
+            for (const SizeCase& k : cases) {
+                SCOPED_TRACE(Describe(c, f, k));
                 TRDPixelFormat format = c == 3 ? rdRGB48 : rd16g;
                 TRDBitmap src(k.SW, k.SH, format);
                 std::vector<std::vector<uint16_t>> rows;
