@@ -8,6 +8,7 @@
 // Indexes that do not fit (a character format outside the list) are read as the
 // current format: held data may come from a file.
 
+#include "imaging/vector/memodialogs.h"
 #include "imaging/vector/memoformat.h"
 #include "platform/classlib/controls.h"
 
@@ -80,6 +81,8 @@ public:
     TNotifyEvent OnCursorMoved;
     TBitmap* Background = nullptr;   // borrowed: the view's back buffer
     std::array<double, 4> Margins{}; // percent of the box: left, top, right, bottom
+    // Runs the font and colour dialogs; the class library's unless replaced.
+    std::unique_ptr<TRDMemoDialogs> Dialogs;
 
     int GetLength() const { return static_cast<int>(Text.size()); }
     bool GetFixedFormat() const { return FFixedFormat; }
@@ -134,6 +137,8 @@ private:
     void Reformat(Change&& Apply);
     void ToggleStyle(uint8_t Bit);
     void SetParagraphAlignment(uint8_t Value);
+    void ChooseFont();
+    void ChooseBackColor();
     void PrepareBackground();
     bool FFixedFormat = false;
     std::unique_ptr<TBitmap> FOffscreen;

@@ -201,6 +201,31 @@ void TRDTextControl::SetParagraphAlignment(uint8_t Value) {
     SelEnd = e;
 }
 
+// A fixed-format memo has one format, the editor's own: the dialogs leave it alone.
+void TRDTextControl::ChooseFont() {
+    if (FFixedFormat || !Dialogs) return;
+    TFont font;
+    font.SetName(CurrentFormat.GetFontName());
+    font.SetHeight(CurrentFormat.FontHeight);
+    font.SetStyle(CurrentFormat.FontStyle);
+    font.SetColor(CurrentFormat.FontColor);
+    if (!Dialogs->PickFont(this, font)) return;
+    const std::string name = font.GetName();
+    Reformat([&](TRDMemoFormat& r) {
+        r.SetFontName(name);
+        r.FontHeight = font.GetHeight();
+        r.FontStyle = static_cast<uint8_t>(font.GetStyle() & 0x0F);
+        r.FontColor = font.GetColor();
+    });
+}
+
+void TRDTextControl::ChooseBackColor() {
+    if (FFixedFormat || !Dialogs) return;
+    TColor color = CurrentFormat.BackColor;
+    if (!Dialogs->PickColor(this, color)) return;
+    Reformat([&](TRDMemoFormat& r) { r.BackColor = color; });
+}
+
 // Keys, characters and the mouse ----------------------------------------------------
 
 void TRDTextControl::KeyDown(WORD& Key, TShiftState Shift) {
@@ -271,8 +296,8 @@ void TRDTextControl::KeyDown(WORD& Key, TShiftState Shift) {
             case TMemoCommand::Bold: ToggleStyle(fsBold); break;
             case TMemoCommand::Italic: ToggleStyle(fsItalic); break;
             case TMemoCommand::Underline: ToggleStyle(fsUnderline); break;
-            case TMemoCommand::Font:
-            case TMemoCommand::Color: break; // the font and colour dialogs come with in-place editing
+            case TMemoCommand::Font: ChooseFont(); break;
+            case TMemoCommand::Color: ChooseBackColor(); break;
             }
             if (s.Command != TMemoCommand::Copy) Update();
             break;

@@ -4,6 +4,8 @@
 #include "imaging/core/canvas.h"
 #include "imaging/vector/textcontrol.h"
 #include "imaging/vector/textsurface.h"
+#include "platform/classlib/colordialogs.h"
+#include "platform/classlib/fontdialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/window/clipboard.h"
@@ -71,10 +73,40 @@ TRDMemoFormat Format(int Height, uint8_t Style = 0, uint8_t Align = rdmaLeft, TC
     return r;
 }
 
+// Answers the font and colour dialogs without a window, and keeps what they were preset with.
+class TScriptedMemoDialogs : public TRDMemoDialogs {
+public:
+    bool Confirm = true;
+    TFont Chosen;
+    TColor ChosenColor = clYellow;
+    TFont PresetFont;
+    TColor PresetColor = clNone;
+    TComponent* Owner = nullptr;
+    int Calls = 0;
+
+    bool PickFont(TComponent* AOwner, TFont& Font) override {
+        ++Calls;
+        Owner = AOwner;
+        PresetFont.Assign(&Font);
+        if (Confirm) Font.Assign(&Chosen);
+        return Confirm;
+    }
+    bool PickColor(TComponent* AOwner, TColor& Color) override {
+        ++Calls;
+        Owner = AOwner;
+        PresetColor = Color;
+        if (Confirm) Color = ChosenColor;
+        return Confirm;
+    }
+};
+
 class MemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         M = std::make_unique<TRDTextControl>(nullptr);
+        auto dialogs = std::make_unique<TScriptedMemoDialogs>();
+        D = dialogs.get();
+        M->Dialogs = std::move(dialogs);
         M->Font->SetName("Sans");
         M->Font->SetHeight(-16);
         M->Font->SetColor(clBlack);
@@ -101,6 +133,7 @@ protected:
     int Y(int I) const { return M->Caches[I].Y; }
 
     std::unique_ptr<TRDTextControl> M;
+    TScriptedMemoDialogs* D = nullptr; // owned by M
     TFixedSurface S;
 };
 
@@ -470,10 +503,136 @@ TEST_F(MemoTest, FixedFormatIgnoresTheDialogsButNotTheStyleToggles) {
     std::vector<TRDMemoFormat> before = M->Formats;
     Key('F', ssCtrl);
     Key('G', ssCtrl);
+    EXPECT_EQ(D->Calls, 0);
     ASSERT_EQ(M->Formats.size(), before.size());
     EXPECT_TRUE(RDMemoFormatsEqual(M->Formats[0], before[0]));
     Key('U', ssCtrl);
     EXPECT_TRUE(M->FormatOf(0).FontStyle & fsUnderline);
+}
+
+TEST_F(MemoTest, FontAndColourDialogsStartFromTheCurrentFormatAndChangeTheSelection) {
+    D->Chosen.SetName("Serif");
+    D->Chosen.SetHeight(-30);
+    D->Chosen.SetStyle(fsItalic | fsStrikeOut);
+    D->Chosen.SetColor(clRed);
+    D->ChosenColor = clAqua;
+    Hold("abcd", {Format(-16, fsBold, rdmaCenter), Format(-20, fsUnderline, rdmaRight, clLime)}, {0, 1, 1, 0});
+    M->SelStart = 1;
+    M->SelEnd = 3;
+    M->CurrentFormat = Format(-12, fsUnderline, rdmaLeft, clGray);
+    M->CurrentFormat.FontColor = clNavy;
+    const TRDMemoFormat current = M->CurrentFormat, outside = M->Formats[0];
+
+    Key('F', ssCtrl);
+    EXPECT_EQ(D->Owner, M.get());
+    EXPECT_EQ(D->PresetFont.GetName(), "Sans");
+    EXPECT_EQ(D->PresetFont.GetHeight(), -12);
+    EXPECT_EQ(D->PresetFont.GetStyle(), TFontStyles(fsUnderline));
+    EXPECT_EQ(D->PresetFont.GetColor(), clNavy);
+    Key('G', ssCtrl);
+    EXPECT_EQ(D->PresetColor, clGray);
+
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        const TRDMemoFormat& r = M->FormatOf(i);
+        EXPECT_EQ(r.GetFontName(), "Serif");
+        EXPECT_EQ(r.FontHeight, -30);
+        EXPECT_EQ(r.FontStyle, fsItalic | fsStrikeOut);
+        EXPECT_EQ(r.FontColor, clRed);
+        EXPECT_EQ(r.BackColor, clAqua);
+        EXPECT_EQ(r.Alignment, rdmaRight); // what the dialogs do not choose stays
+    }
+    for (int i : {0, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(RDMemoFormatsEqual(M->FormatOf(i), outside));
+    }
+    EXPECT_EQ(M->CurrentFormat.GetFontName(), "Serif");
+    EXPECT_EQ(M->CurrentFormat.FontHeight, -30);
+    EXPECT_EQ(M->CurrentFormat.FontColor, clRed);
+    EXPECT_EQ(M->CurrentFormat.BackColor, clAqua);
+    EXPECT_EQ(M->CurrentFormat.Alignment, current.Alignment);
+    int total = 0;
+    for (const TRDMemoFormat& r : M->Formats) total += r.Count;
+    EXPECT_EQ(total, 4); // the counts still add up to the characters
+}
+
+TEST_F(MemoTest, CancelledDialogsChangeNothing) {
+    D->Confirm = false;
+    Hold("abc", {Format(-16, fsBold)});
+    M->SelStart = 0;
+    M->SelEnd = 3;
+    const std::vector<TRDMemoFormat> before = M->Formats;
+    const std::vector<int32_t> chars = M->CharFormats;
+    const TRDMemoFormat current = M->CurrentFormat;
+    for (WORD k : {WORD('F'), WORD('G')}) {
+        SCOPED_TRACE(char(k));
+        Key(k, ssCtrl);
+        ASSERT_EQ(M->Formats.size(), before.size());
+        EXPECT_TRUE(RDMemoFormatsEqual(M->Formats[0], before[0]));
+        EXPECT_EQ(M->Formats[0].Count, before[0].Count);
+        EXPECT_EQ(M->CharFormats, chars);
+        EXPECT_TRUE(RDMemoFormatsEqual(M->CurrentFormat, current));
+    }
+    EXPECT_EQ(D->Calls, 2);
+}
+
+TEST_F(MemoTest, DialogsWithoutASelectionSetTheFormatTypedNext) {
+    D->Chosen.SetName("Mono");
+    D->Chosen.SetHeight(-22);
+    Hold("ab");
+    M->Caret = 2;
+    Key('F', ssCtrl);
+    Key('G', ssCtrl);
+    EXPECT_EQ(M->FormatOf(0).FontHeight, -16);
+    EXPECT_EQ(M->FormatOf(1).BackColor, clWhite);
+    char c = 'c';
+    M->KeyPress(c);
+    EXPECT_EQ(M->FormatOf(2).GetFontName(), "Mono");
+    EXPECT_EQ(M->FormatOf(2).FontHeight, -22);
+    EXPECT_EQ(M->FormatOf(2).BackColor, D->ChosenColor);
+}
+
+// The class library's dialogs, answered through their test hook.
+TEST(MemoDialogs, CtrlFAndCtrlGRunTheClassLibraryDialogs) {
+    std::vector<std::string> families = GetInstalledFontFamilies();
+    if (families.empty()) GTEST_SKIP() << "no fonts installed";
+    InitializeForms();
+    {
+        TRDTextControl m(nullptr);
+        m.Font->SetName(families.front());
+        m.Font->SetHeight(-16);
+        m.Text = "ab";
+        m.PrepareText();
+        m.SelStart = 0;
+        m.SelEnd = 2;
+        std::string presetName;
+        TColor presetBack = clNone;
+        SetCommonDialogHook([&](TCommonDialogView& v) {
+            if (auto* f = dynamic_cast<TFontDialogView*>(&v)) {
+                presetName = f->Font().GetName();
+                EXPECT_TRUE(f->SelectFamily(families.back()));
+                EXPECT_TRUE(f->SetColor(clBlue));
+            } else if (auto* c = dynamic_cast<TColorDialogView*>(&v)) {
+                presetBack = c->Color();
+                c->SetRGB(10, 20, 30);
+            }
+            EXPECT_TRUE(v.Accept());
+        });
+        WORD k = 'F';
+        m.KeyDown(k, ssCtrl);
+        k = 'G';
+        m.KeyDown(k, ssCtrl);
+        SetCommonDialogHook(nullptr);
+        EXPECT_EQ(presetName, families.front());
+        EXPECT_EQ(presetBack, clWhite);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m.FormatOf(i).GetFontName(), families.back());
+            EXPECT_EQ(m.FormatOf(i).FontColor, clBlue);
+            EXPECT_EQ(m.FormatOf(i).BackColor, TColor(RGB(10, 20, 30)));
+        }
+    }
+    FinalizeForms();
 }
 
 // Clipboard -----------------------------------------------------------------------
