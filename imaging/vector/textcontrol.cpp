@@ -14,8 +14,8 @@ UINT RDMemoClipboardFormat() {
 
 TRDTextControl::TRDTextControl(TComponent* AOwner)
     : TCustomControl(AOwner), Font(std::make_unique<TFont>()), TextBrush(std::make_unique<TBrush>()),
-      FramePen(std::make_unique<TPen>()), FrameBrush(std::make_unique<TBrush>()),
-      Dialogs(NewRDMemoDialogs()), FOffscreen(std::make_unique<TBitmap>()) {
+      FramePen(std::make_unique<TPen>()), FrameBrush(std::make_unique<TBrush>()), Dialogs(NewRDMemoDialogs()),
+      FOffscreen(std::make_unique<TBitmap>()) {
     SetCursor(crIBeam);
     FOffscreen->SetPixelFormat(pf24bit);
 }
