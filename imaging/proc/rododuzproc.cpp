@@ -7,6 +7,7 @@
 #include "imaging/proc/shearrotation.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
 
@@ -289,10 +290,43 @@ void TRododUzProc::SaveUndo(TRDUndoSource Source) {
     if (Source == rduImage && !CanProcess(0)) return;
     TEntry e;
     if (Capture(Source, e)) {
+        FUndoEvicted.clear();
+        while (FKeepEvicted && !FUndo.empty() && int(FUndo.size()) >= FUndoLimit) {
+            FUndoEvicted.push_back(std::move(FUndo.front()));
+            FUndo.erase(FUndo.begin());
+        }
         Push(FUndo, std::move(e));
-        ++FUndoPushes;
+        FTakeBackPush = ++FUndoPushes;
     }
     if (OnSaveUndo) OnSaveUndo(this, Source);
+}
+
+void TRododUzProc::SaveUndoKeepingEvicted(TRDUndoSource Source) {
+    FKeepEvicted = true;
+    TScopeGuard reset([&] { FKeepEvicted = false; });
+    SaveUndo(Source);
+}
+
+bool TRododUzProc::TakeBackUndo(uint64_t Push) {
+    if (Push == 0 || Push != FTakeBackPush || FUndo.empty()) return false;
+    FUndo.pop_back();
+    FUndo.insert(FUndo.begin(), std::make_move_iterator(FUndoEvicted.begin()),
+                 std::make_move_iterator(FUndoEvicted.end()));
+    FUndoEvicted.clear();
+    FTakeBackPush = 0;
+    return true;
+}
+
+void TRododUzProc::KeepUndoPush(uint64_t Push) {
+    if (Push == 0 || Push != FTakeBackPush) return;
+    FUndoEvicted.clear();
+    FTakeBackPush = 0;
+}
+
+void TRododUzProc::ClearAllUndo() {
+    FUndo.clear();
+    FUndoEvicted.clear();
+    FTakeBackPush = 0;
 }
 
 void TRododUzProc::SaveUndoCaptioned(const std::string& Caption, TRDUndoSource Source) {
@@ -351,6 +385,8 @@ void TRododUzProc::ClearLastRedo() {
 void TRododUzProc::ClearUndoAt(int Position) {
     if (Position < 0 || Position >= int(FUndo.size())) return;
     FUndo.erase(FUndo.end() - Position - 1);
+    FUndoEvicted.clear();
+    FTakeBackPush = 0;
 }
 
 TRDUndoSource TRododUzProc::GetUndoSource(int Index) const {

@@ -110,6 +110,16 @@ public:
     // Stores only: the lists are trimmed at the next save.
     void SetUndoLimit(int Value) { FUndoLimit = Value; }
     virtual void SaveUndo(TRDUndoSource Source);
+    // As SaveUndo, but the entries a full list pushes out are kept aside until
+    // the list next changes, so that TakeBackUndo can put them back.
+    void SaveUndoKeepingEvicted(TRDUndoSource Source);
+    // Removes the newest entry when it is still the one push number Push added
+    // (nothing pushed or removed since) and returns the entries that push
+    // evicted, if kept; false, and nothing changed, otherwise.
+    bool TakeBackUndo(uint64_t Push);
+    // Push number Push stays: what it evicted is freed now, and it can no
+    // longer be taken back. Nothing for any other push.
+    void KeepUndoPush(uint64_t Push);
     void SaveUndoCaptioned(const std::string& Caption, TRDUndoSource Source);
     virtual void Undo(bool SaveRedo) { UndoAt(0, SaveRedo); }
     virtual void UndoAt(int Position, bool SaveRedo);
@@ -118,7 +128,7 @@ public:
     virtual void Redo() { RedoAt(0); }
     virtual void RedoAt(int Position);
     void ClearUndoAt(int Position);
-    void ClearAllUndo() { FUndo.clear(); }
+    void ClearAllUndo();
     void ClearAllRedo() { FRedo.clear(); }
     int GetUndoCount() const { return int(FUndo.size()); }
     // Entries pushed since the component was made: tells a caller whether its
@@ -203,6 +213,11 @@ private:
     int FUndoLimit = 1;
     std::vector<TEntry> FUndo, FRedo;
     uint64_t FUndoPushes = 0; // tells a captioned save whether an entry was added
+    // What the newest push evicted, oldest first, while TakeBackUndo may still
+    // undo that push (FTakeBackPush, 0 when it may not).
+    std::vector<TEntry> FUndoEvicted;
+    uint64_t FTakeBackPush = 0;
+    bool FKeepEvicted = false;
 };
 
 } // namespace tess

@@ -70,6 +70,7 @@ int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) { return FStore.A
 
 void TRododUzVect::DoVectorialChanged() {
     FChangedSincePress = true;
+    KeepObjUndoCopy();
     FBeforeChangeFired = false;
     if (OnVectorialChanged) OnVectorialChanged(this);
 }

@@ -300,6 +300,7 @@ private:
     TPoint ShapedEnd(TShiftState Shift, TPoint P) const;
     void RecomputePolylineBox(TRDVectObject& O);
     void DropUnusedObjUndo();
+    void KeepObjUndoCopy();
     void OnTextEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void OnMemoEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void OnTextEditChange(TObject* Sender);

@@ -19,7 +19,8 @@ void TRododUzVect::SaveObjUndoBeforeChange() {
     }
     TRododUzProc* proc = GetProc();
     const uint64_t before = proc->GetUndoPushes();
-    proc->SaveUndo(rduObject);
+    // A full list evicts its oldest entry; kept aside in case the copy goes unused.
+    proc->SaveUndoKeepingEvicted(rduObject);
     if (proc->GetUndoPushes() != before) FSharedUndoMark = proc->GetUndoPushes();
 }
 
@@ -51,8 +52,10 @@ void TRododUzVect::ClearObjUndo() {
 
 // Drops the copy made at the press when nothing changed since. Only the copy
 // that press made goes: when no copy was added (a limit of 0, a failed save)
-// the older entries stay, and those a full list pushed out come back.
+// the older entries stay, and those a full list pushed out come back, in
+// either undo mode.
 void TRododUzVect::DropUnusedObjUndo() {
+    if (FChangedSincePress) KeepObjUndoCopy();
     if (!FUndoSaved || !FObjAutoUndo || FChangedSincePress) return;
     FUndoSaved = false;
     if (ObjUndoMode == rdumSeparated) {
@@ -64,11 +67,16 @@ void TRododUzVect::DropUnusedObjUndo() {
         FObjUndoEvicted.clear();
         return;
     }
-    TRododUzProc* proc = GetProc();
-    // Ours only while nothing was pushed after it.
-    if (FSharedUndoMark != 0 && proc->GetUndoPushes() == FSharedUndoMark && proc->GetUndoCount() > 0 &&
-        proc->GetUndoSource(proc->GetUndoCount() - 1) == rduObject)
-        proc->ClearUndoAt(0);
+    // Ours only while nothing was pushed or removed after it; what it pushed out comes back.
+    GetProc()->TakeBackUndo(FSharedUndoMark);
+    FSharedUndoMark = 0;
+}
+
+// The copy is in use: entries a full shared list kept aside for it are freed
+// rather than held (they may be whole images) until the list's next change.
+void TRododUzVect::KeepObjUndoCopy() {
+    if (FSharedUndoMark == 0) return;
+    GetProc()->KeepUndoPush(FSharedUndoMark);
     FSharedUndoMark = 0;
 }
 

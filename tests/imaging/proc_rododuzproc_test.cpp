@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,48 @@ TEST_F(ProcRododUzProcViewTest, UndoLimitsBoundTheList) {
     proc->Rotate(30.5, false, rqShear, -1);
     EXPECT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaption(0), "Rotate 30.5");
+}
+
+TEST_F(ProcRododUzProcViewTest, TakingBackASaveRestoresWhatItPushedOut) {
+    struct Case {
+        const char* Name;
+        int Limit;
+        std::function<void()> Between;
+        bool TakenBack;
+        std::vector<std::string> After; // captions, oldest first
+    };
+    const Case cases[] = {
+        {"full list", 2, [] {}, true, {"A", "B"}},
+        {"limit lowered since", 1, [] {}, true, {"A", "B"}},
+        {"room left", 5, [] {}, true, {"A", "B"}},
+        {"pushed since", 2, [&] { proc->SaveUndoCaptioned("C", rduImage); }, false, {"", "C"}},
+        {"removed since", 2, [&] { proc->ClearUndoAt(1); }, false, {""}},
+        {"cleared since", 2, [&] { proc->ClearAllUndo(); }, false, {}},
+        {"kept", 2, [&] { proc->KeepUndoPush(proc->GetUndoPushes()); }, false, {"B", ""}},
+        {"another push kept", 2, [&] { proc->KeepUndoPush(proc->GetUndoPushes() - 1); }, true, {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        proc->ClearAllUndo();
+        proc->SetUndoLimit(2);
+        proc->SaveUndoCaptioned("A", rduImage);
+        proc->SaveUndoCaptioned("B", rduImage);
+        proc->SetUndoLimit(c.Limit);
+        proc->SaveUndoKeepingEvicted(rduImage);
+        const uint64_t push = proc->GetUndoPushes();
+        c.Between();
+        EXPECT_EQ(proc->TakeBackUndo(push), c.TakenBack);
+        std::vector<std::string> captions;
+        for (int i = proc->GetUndoCount() - 1; i >= 0; --i) captions.push_back(proc->GetUndoCaption(i));
+        EXPECT_EQ(captions, c.After);
+        EXPECT_FALSE(proc->TakeBackUndo(push)); // once only
+    }
+    // A plain save frees what it pushes out.
+    proc->SetUndoLimit(1);
+    proc->SaveUndoCaptioned("E", rduImage);
+    proc->SaveUndoCaptioned("D", rduImage);
+    EXPECT_TRUE(proc->TakeBackUndo(proc->GetUndoPushes()));
+    EXPECT_EQ(proc->GetUndoCount(), 0);
 }
 
 TEST_F(ProcRododUzProcViewTest, TinyImagesSaveNoUndo) {

@@ -510,5 +510,34 @@ TEST_F(VectInteract, SharedUndoDropsOnlyItsOwnEntry) {
     EXPECT_EQ(proc->GetUndoCount(), 2);
 }
 
+TEST_F(VectInteract, SharedUndoCopyDroppedFromAFullListGivesBackTheEntryItPushedOut) {
+    NewVect();
+    V->SetObjAutoUndo(true);
+    V->ObjUndoMode = rdumShared;
+    V->VectorInteract = RDVi(viSelect);
+    TRododUzProc* proc = V->GetProc();
+    proc->SetUndoLimit(2);
+    AddBox(10, 10, 30, 30);
+    // The oldest entry is told apart by its source.
+    proc->SaveUndo(rduObjectsAndLayers);
+    proc->SaveUndo(rduObject);
+    ASSERT_EQ(proc->GetUndoCount(), 2);
+    auto sources = [&] {
+        std::vector<int> s;
+        for (int i = 0; i < proc->GetUndoCount(); ++i) s.push_back(proc->GetUndoSource(i));
+        return s;
+    };
+    const std::vector<int> full = {rduObjectsAndLayers, rduObject};
+    Click(80, 70); // changes nothing
+    EXPECT_EQ(sources(), full);
+    DragTo(60, 60, 61, 61); // an empty rubber band changes nothing either
+    EXPECT_EQ(sources(), full);
+    // A copy that is used pushes the oldest out for good.
+    V->SelectObject(0);
+    DragTo(20, 20, 22, 22);
+    EXPECT_EQ(sources(), (std::vector<int>{rduObject, rduObject}));
+    EXPECT_FALSE(proc->TakeBackUndo(proc->GetUndoPushes())); // and what it pushed out is let go
+}
+
 } // namespace
 } // namespace tess
