@@ -39,6 +39,12 @@ TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     FTextEdit->SetVisible(false);
     FMemoEdit = new TRDTextControl(this);
     FMemoEdit->SetVisible(false);
+    HintFont = std::make_unique<TFont>();
+    HintFont->SetColor(clBlack);
+    HintFont->SetStyle(fsBold);
+    HintBrush = std::make_unique<TBrush>();
+    HintBrush->SetColor(0x60FFFF);
+    HintBrush->SetStyle(bsSolid);
     TFont* font = GetCanvas()->GetFont();
     font->SetName("Arial");
     LOGFONT lf{};

@@ -119,7 +119,8 @@ public:
 
     // ---- settings
     double GetMeasureScale() const { return FMeasureScale; }
-    void SetMeasureScale(double Value) { FMeasureScale = Value; }
+    // Stores and repaints; the measure hint shows the new scale.
+    void SetMeasureScale(double Value);
     bool GetObjAutoUndo() const { return FObjAutoUndo; }
     void SetObjAutoUndo(bool Value) { FObjAutoUndo = Value; }
 
@@ -200,7 +201,13 @@ public:
     TRDUnits GetMUnit() const { return FMUnit; }
     // Also the unit of rulers created from now on.
     void SetMUnit(TRDUnits Value);
-    int FloatDigits = 2, FloatPrecision = 15;
+    int GetFloatDigits() const { return FFloatDigits; }
+    void SetFloatDigits(int Value);
+    int GetFloatPrecision() const { return FFloatPrecision; }
+    void SetFloatPrecision(int Value);
+    // The resolution measures in physical units: the hint is drawn again.
+    void SetDPIX(int Value) override;
+    void SetDPIY(int Value) override;
     // Units per image pixel of Unit at the view's resolution and MeasureScale.
     void GetUnitFactors(double& FX, double& FY, int Unit);
     double GetSelectionLength();
@@ -211,6 +218,19 @@ public:
     double GetLastMeasure() const { return FLastMeasure; }
     std::function<void(TObject* Sender, std::string& Text, double Value)> OnMeasureHint;
     std::function<void(TObject* Sender, double Value)> OnDragLenEnd;
+
+    // ---- the measure hint: a box with the measured value beside the pointer,
+    // drawn on the window over the painted view while a drag-length line is
+    // drawn. A coordinate of kKeepHintPos keeps the last one.
+    static constexpr int kKeepHintPos = -1000000;
+    std::unique_ptr<TFont> HintFont;
+    std::unique_ptr<TBrush> HintBrush;
+    TColor HintLightColor = 0xFFFFFF, HintShadowColor = 0x808080;
+    bool GetMeasureHintOn() const { return FHintOn; }
+    void DrawMeasureHint(int X, int Y);
+    // Puts back what the hint covered.
+    void EraseMeasureHint();
+    void RefreshMeasureHint(int X, int Y);
 
     // ---- undo copies: each an RDV stream of every object
     TRDVUndoMode ObjUndoMode = rdumSeparated;
@@ -306,7 +326,12 @@ private:
     void OnTextEditChange(TObject* Sender);
 
     TRDUnits FMUnit = rduPIXELS;
+    int FFloatDigits = 2, FFloatPrecision = 15;
     double FLastMeasure = 0;
+    bool FHintOn = false;
+    TPoint FHintPos{0, 0};              // asked for, before it is kept inside the view
+    TPoint FHintDrawnAt{0, 0};          // where the saved pixels go back
+    std::unique_ptr<TBitmap> FHintSave; // the window pixels under the hint; none when not drawn
     std::vector<std::unique_ptr<TMemoryStream>> FObjUndo;
     // What the last save pushed out of a full list, put back when its copy is dropped unused.
     std::vector<std::unique_ptr<TMemoryStream>> FObjUndoEvicted;

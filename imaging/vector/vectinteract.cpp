@@ -561,6 +561,7 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
         FDoubleClick = false;
         return;
     }
+    EraseMeasureHint();
     TRododUzView::MouseMove(Shift, X, Y);
     if (X == FLastRawPt.x && Y == FLastRawPt.y) return;
     FLastRawPt = TPoint{X, Y};
@@ -572,7 +573,9 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
             return;
         }
         if (FAction == vokLine || FAction == vokLabelLine) AutoScrollDrag();
-        FCurPt = ShapedEnd(Shift, HasVi(viDragLength) && FAction == vokLine ? TPoint{X, Y} : c);
+        const bool dragLength = HasVi(viDragLength) && FAction == vokLine;
+        if (dragLength) FHintOn = true;
+        FCurPt = ShapedEnd(Shift, dragLength ? TPoint{X, Y} : c);
         Invalidate();
     } else if (held && FPolyline >= 0) {
         // Freehand: every move while the button is held adds a point.
@@ -599,6 +602,7 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
             else RestoreCursor();
         }
     }
+    DrawMeasureHint(X, Y);
 }
 
 void TRododUzVect::ReleaseAction(int X, int Y) {
@@ -615,6 +619,8 @@ void TRododUzVect::ReleaseAction(int X, int Y) {
         d.X1 = px, d.Y1 = py, d.X2 = ClientToBitmapX(FCurPt.x), d.Y2 = ClientToBitmapY(FCurPt.y);
     }
     if (FAction == vokLine && HasVi(viDragLength)) {
+        EraseMeasureHint();
+        FHintOn = false;
         double v;
         std::string t;
         GetMeasureHint(v, t);
@@ -697,6 +703,7 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     }
     FDeferredSelect = false;
     DropUnusedObjUndo();
+    DrawMeasureHint(X, Y);
 }
 
 void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {

@@ -1,12 +1,45 @@
 // The vector view's measuring: its unit and factors, the length and area of
-// the view's polygon selection and the text of the measure hint.
+// the view's polygon selection, and the measure hint with its text.
+#include "imaging/core/hintboxes.h"
 #include "imaging/vector/rododuzvect.h"
+#include "platform/classlib/graphics.h"
+
+#include <algorithm>
 
 namespace tess {
 
 void TRododUzVect::SetMUnit(TRDUnits Value) {
     FMUnit = Value;
     FDefault.RulerUnit = Value;
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
+    Invalidate();
+}
+
+void TRododUzVect::SetFloatDigits(int Value) {
+    FFloatDigits = Value;
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
+}
+
+void TRododUzVect::SetFloatPrecision(int Value) {
+    FFloatPrecision = Value;
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
+}
+
+void TRododUzVect::SetMeasureScale(double Value) {
+    FMeasureScale = Value;
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
+    Invalidate();
+}
+
+void TRododUzVect::SetDPIX(int Value) {
+    TRododUzView::SetDPIX(Value);
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
+    Invalidate();
+}
+
+void TRododUzVect::SetDPIY(int Value) {
+    TRododUzView::SetDPIY(Value);
+    RefreshMeasureHint(kKeepHintPos, kKeepHintPos);
     Invalidate();
 }
 
@@ -48,9 +81,54 @@ bool TRododUzVect::GetMeasureHint(double& Value, std::string& Text) {
         return false;
     }
     FLastMeasure = Value;
-    Text = RDMeasureText(Value, FloatPrecision, FloatDigits, FMUnit) + suffix;
+    Text = RDMeasureText(Value, FFloatPrecision, FFloatDigits, FMUnit) + suffix;
     if (OnMeasureHint) OnMeasureHint(this, Text, Value);
     return true;
+}
+
+// The hint goes onto the window itself, not into the back buffer, so that
+// moving it needs no repaint of the view: the pixels it covers are kept.
+void TRododUzVect::DrawMeasureHint(int X, int Y) {
+    if (!FHintOn) return;
+    if (X != kKeepHintPos) FHintPos.x = std::max(X, 0);
+    if (Y != kKeepHintPos) FHintPos.y = std::max(Y, 0);
+    if (!HandleAllocated()) return;
+    double value = 0;
+    std::string text;
+    if (!GetMeasureHint(value, text)) return;
+    HWND h = GetHandle();
+    HDC dc = GetPaintDC();
+    const bool own = dc == nullptr;
+    if (own) dc = GetDC(h);
+    if (!dc) return;
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    int x = FHintPos.x, y = FHintPos.y;
+    RDDrawMeasureHint(&canvas, x, y, text, HintFont.get(), HintBrush.get(), FHintSave, GetViewWidth(), GetViewHeight(),
+                      HintLightColor, HintShadowColor);
+    FHintDrawnAt = TPoint{x, y};
+    canvas.SetHandle(nullptr);
+    if (own) ReleaseDC(h, dc);
+}
+
+void TRododUzVect::EraseMeasureHint() {
+    std::unique_ptr<TBitmap> saved = std::move(FHintSave);
+    if (!FHintOn || !saved || saved->GetWidth() < 2 || !HandleAllocated()) return;
+    HWND h = GetHandle();
+    HDC dc = GetPaintDC();
+    const bool own = dc == nullptr;
+    if (own) dc = GetDC(h);
+    if (!dc) return;
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Draw(FHintDrawnAt.x, FHintDrawnAt.y, saved.get());
+    canvas.SetHandle(nullptr);
+    if (own) ReleaseDC(h, dc);
+}
+
+void TRododUzVect::RefreshMeasureHint(int X, int Y) {
+    EraseMeasureHint();
+    DrawMeasureHint(X, Y);
 }
 
 } // namespace tess

@@ -85,7 +85,7 @@ TRDVectPaintOptions TRododUzVect::PaintOptions(bool Antialias) {
     o.ZoomObjectsWidth = FZoomObjectsWidth;
     o.RulerTextUpright = RulerTextUpright;
     o.AngleBelow180 = AngleBelow180;
-    o.FloatDigits = FloatDigits;
+    o.FloatDigits = FFloatDigits;
     o.EditingObject = FEditing;
     o.BitmapFilter = FBitmapResampleFilter;
     o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
@@ -181,6 +181,10 @@ void TRododUzVect::Paint() {
         FFastTimer->SetEnabled(true);
     }
     TRododUzView::Paint();
+    // The repaint covered the hint: what it saved is stale.
+    FHintSave.reset();
+    // The filtered repaint that follows a delay would cover it again.
+    if (!IsFilterDelayPending()) DrawMeasureHint(kKeepHintPos, kKeepHintPos);
 }
 
 void TRododUzVect::FastDrawTimer(TObject*) {

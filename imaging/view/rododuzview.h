@@ -393,6 +393,8 @@ public:
     int SelY2();
 
 protected:
+    // A zoom or scroll left the filter off for a while; a repaint with it follows.
+    bool IsFilterDelayPending() const { return FFilterDelay > 0; }
     // Drops the navigator link when the navigator is freed.
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;

@@ -539,5 +539,71 @@ TEST_F(VectInteract, SharedUndoCopyDroppedFromAFullListGivesBackTheEntryItPushed
     EXPECT_FALSE(proc->TakeBackUndo(proc->GetUndoPushes())); // and what it pushed out is let go
 }
 
+// ---- the measure hint during a drag-length line
+
+class VectMeasureHint : public VectInteract {
+protected:
+    // The hint box's fill, just inside its frame, for the pointer sent to (X, Y)
+    // (image pixels at 100 %, before any zoom).
+    int64_t HintPixel(int X, int Y) { return GetWindowPixel(V->GetHandle(), X + OX + 7, Y + OY + 7); }
+    void NewHintVect() {
+        NewVect();
+        V->VectorInteract = RDVi(viDragLength);
+        OX = V->GetOffsetX(), OY = V->GetOffsetY();
+    }
+    int OX = 0, OY = 0;
+    void Repaint() {
+        V->Invalidate();
+        Application->ProcessMessages();
+    }
+    const int64_t Fill = int64_t(ColorToRGB(0x60FFFF));
+};
+
+TEST_F(VectMeasureHint, DrawnAgainAtThePointerAfterEveryRepaint) {
+    NewHintVect();
+    std::string text;
+    V->OnMeasureHint = [&](TObject*, std::string& T, double) { text = T; };
+    Press(10, 10);
+    Move(40, 30);
+    Move(60, 40);
+    Repaint();
+    ASSERT_TRUE(V->GetMeasureHintOn());
+    EXPECT_EQ(HintPixel(60, 40), Fill);
+    EXPECT_EQ(HintPixel(40, 30), 0) << "the hint left its old place";
+    for (int i = 0; i < 2; ++i) {
+        Repaint();
+        EXPECT_EQ(HintPixel(60, 40), Fill) << i;
+    }
+    // The text follows the settings that shape it.
+    V->SetFloatDigits(0);
+    EXPECT_EQ(text.find('.'), std::string::npos) << text;
+    V->SetFloatDigits(3);
+    EXPECT_NE(text.find('.'), std::string::npos) << text;
+    V->SetMUnit(rduINCHES);
+    EXPECT_NE(text.find("inches"), std::string::npos) << text;
+    EXPECT_EQ(HintPixel(60, 40), Fill);
+    Release(60, 40);
+    Repaint();
+    EXPECT_FALSE(V->GetMeasureHintOn());
+    EXPECT_EQ(HintPixel(60, 40), 0) << "switched off and erased at the release";
+}
+
+TEST_F(VectMeasureHint, NotDrawnWhileADelayedFilterRepaintIsPending) {
+    for (bool delay : {false, true}) {
+        SCOPED_TRACE(delay);
+        NewHintVect();
+        V->SetZoomFilter(rfBilinear);
+        V->DelayZoomFilter = delay;
+        V->SetZoom(200);
+        V->SetZoom(300); // from a zoom other than 100 %: the filter waits when delayed
+        Press(10, 10);
+        Move(30, 20);
+        Repaint();
+        EXPECT_EQ(HintPixel(30, 20) == Fill, !delay);
+        Release(30, 20);
+        TComponent::Free(Form); // the next form takes its place on the screen
+    }
+}
+
 } // namespace
 } // namespace tess
