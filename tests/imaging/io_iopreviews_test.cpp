@@ -328,7 +328,9 @@ TEST_F(PreviewsDialogTest, BackgroundFollowsTheLibrarySetting) {
         RDDialogsBackground = style;
         TfIOPreviews* d = Open(3, ioppAll);
         TPicture* picture = d->Image1->GetPicture();
-        if (style != rdbNone) EXPECT_EQ(picture->GetWidth(), d->Image1->GetWidth()) << "drawn before any resize";
+        if (style != rdbNone) {
+            EXPECT_EQ(picture->GetWidth(), d->Image1->GetWidth()) << "drawn before any resize";
+        }
         d->SetBounds(d->GetLeft(), d->GetTop(), 600, 480); // the resize event redraws it
         const int w = d->Image1->GetWidth(), h = d->Image1->GetHeight();
         EXPECT_EQ(w, d->GetClientWidth()) << "the background fills the form";

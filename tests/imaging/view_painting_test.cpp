@@ -304,7 +304,9 @@ TEST_F(PaintingTest, TiledWallPaperCoversTheViewAndAHandledBackgroundReplacesIt)
         for (int tx = 0; tx < 3; ++tx) {
             SCOPED_TRACE(testing::Message() << tx << "," << ty);
             EXPECT_EQ(buf->GetPixel24(tx * 100 + 5, ty * 50 + 5).G, 255);
-            if (tx < 2 && ty < 2) EXPECT_EQ(buf->GetPixel24(tx * 100 + 50, ty * 50 + 30).R, 255);
+            if (tx < 2 && ty < 2) {
+                EXPECT_EQ(buf->GetPixel24(tx * 100 + 50, ty * 50 + 30).R, 255);
+            }
         }
     v->OnDrawBackground = [](TObject*, TCanvas* C, const TRect& R, bool& Handled) {
         C->GetBrush()->SetColor(0xFF0000);
