@@ -339,6 +339,11 @@ public:
     bool EnableAlphaChannel = true;
     bool OffScreen = false;
     bool DelayZoomFilter = false;
+    // With DelayZoomFilter, timer runs of the outline routine the filter waits
+    // after a zoom or scroll, and the outline hides (with HideAntsWhileMoving).
+    int FilterDelayTicks = 4;
+    int AntsDelayTicks = 2;
+    bool HideAntsWhileMoving = true;
     bool ScrollBarsAlwaysVisible = false;
     int SmoothScrollDivisor = 8;
     TColor GradientEndColor = 0xFF0000;
@@ -454,6 +459,14 @@ private:
     std::unique_ptr<TTimer> FSmoothTimer;
     int FSmoothX = 0, FSmoothY = 0;
     int FFilterDelay = 0;
+    int FAntsDelay = 0;
+    // A zoom or scroll starts both delays (the filter's only when it is delayed).
+    void StartRedrawDelays();
+    // One run of the outline routine: both delays count down; true when the
+    // filter's just ran out, so the view repaints with it.
+    bool CountDownRedrawDelays();
+    // The outline timer: created on first need, running while On.
+    void EnableSelectionTimer(bool On);
 
     TResampleFilter FZoomFilter = rfNone;
     TRDBackgroundStyle FBackgroundStyle = rdbsSolid;

@@ -112,6 +112,8 @@ void TRododUzView::Paint() {
             PaintBuffer(r);
         }
         FFullRepaint = false;
+        // The outline routine also counts down a delayed filter after each paint.
+        if (!FRectDrag) DrawSelection(false, true);
         if (OnPaint) OnPaint(this);
     } catch (...) {
         // One bad paint must not stop the later ones.

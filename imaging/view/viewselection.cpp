@@ -384,15 +384,8 @@ void TRododUzView::DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, i
     }
 }
 
-void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
-    if (!HasParentWindow() || !SelectionAnimation) return;
-    const bool gesture = FPolyStroke || FRectDrag || FEllipseDrag || FGripDrag != 0;
-    if (FPolygon.Animated && !gesture && FMoveState == -1 && FromTimer) {
-        FPolygon.Phase = FPolygon.Phase >= 9 ? 0 : FPolygon.Phase + 1;
-        ++FOutlinePhase;
-    }
-    // The timer runs while there is something to animate.
-    if ((FHasOwner || GetParent()) && FPolygon.Animated && FSelectionExists) {
+void TRododUzView::EnableSelectionTimer(bool On) {
+    if ((FHasOwner || GetParent()) && On) {
         if (!FSelectionTimer) {
             FSelectionTimer = std::make_unique<TTimer>(nullptr);
             FSelectionTimer->SetInterval(210);
@@ -402,6 +395,26 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
     } else if (FSelectionTimer) {
         FSelectionTimer->SetEnabled(false);
     }
+}
+
+void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
+    if (!HasParentWindow()) return;
+    // The delayed filter comes back even when the outline is not animated:
+    // otherwise a delayed zoom would stay unfiltered for good.
+    const bool delaysWere = FFilterDelay > 0 || FAntsDelay > 0;
+    if (CountDownRedrawDelays()) Update();
+    const bool delays = FFilterDelay > 0 || FAntsDelay > 0;
+    if (!SelectionAnimation) {
+        if (delays || delaysWere) EnableSelectionTimer(delays);
+        return;
+    }
+    const bool gesture = FPolyStroke || FRectDrag || FEllipseDrag || FGripDrag != 0;
+    if (FPolygon.Animated && !gesture && FMoveState == -1 && FromTimer) {
+        FPolygon.Phase = FPolygon.Phase >= 9 ? 0 : FPolygon.Phase + 1;
+        ++FOutlinePhase;
+    }
+    // The timer runs while there is something to animate or a delayed redraw is pending.
+    EnableSelectionTimer((FPolygon.Animated && FSelectionExists) || delays);
     if (FPaintLock > 0 || !FSelectionExists || !TRDView::HandleAllocated()) return;
     HWND hwnd = TRDView::GetHandle();
     HDC dc = GetPaintDC();
@@ -424,7 +437,8 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
         DrawSelectionRectangle(&canvas, x1, y1, x2, y2);
     }
     TRDMask* m = EnsureMask();
-    if (!m->IsEmpty() && !gesture && FMoveState == -1) {
+    const bool antsHeld = HideAntsWhileMoving && FAntsDelay > 0;
+    if (!m->IsEmpty() && !gesture && FMoveState == -1 && !antsHeld) {
         const int32_t* r = CurrentLayer()->DrawnRect;
         const DWORD t0 = GetTickCount();
         m->DrawOutline(&canvas, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], FOutlinePhase, FPolygon.SelectionColor2,

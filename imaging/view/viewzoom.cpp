@@ -93,7 +93,7 @@ void TRododUzView::SetZoomCentered(double Z) {
 void TRododUzView::SetZoom(double Z) {
     DoViewChanging(2, Z);
     if (Z <= 0 || (Z == ZoomX && Z == ZoomY)) return;
-    if (DelayZoomFilter && FZoomFilter != rfNone && (ZoomX != 100 || ZoomY != 100)) FFilterDelay = 4;
+    StartRedrawDelays();
     LockPaint();
     SetZoomCentered(Z);
     Update();
@@ -217,7 +217,7 @@ void TRododUzView::SetViewXY(int X, int Y) {
     if (X == ViewX && Y == ViewY) return;
     ViewX = X;
     ViewY = Y;
-    if (DelayZoomFilter && FZoomFilter != rfNone && (ZoomX != 100 || ZoomY != 100)) FFilterDelay = 4;
+    StartRedrawDelays();
     FBufferDirty = FFullRepaint = true;
     Paint();
     DoViewChange(0);
@@ -582,6 +582,17 @@ void TRododUzView::CalcDisplayExtent() {
         if (ExtentX < vw) OffsetX = Half(vw - ExtentX);
         if (ExtentY < vh) OffsetY = Half(vh - ExtentY);
     }
+}
+
+void TRododUzView::StartRedrawDelays() {
+    if (DelayZoomFilter && FZoomFilter != rfNone && (ZoomX != 100 || ZoomY != 100)) FFilterDelay = FilterDelayTicks;
+    FAntsDelay = AntsDelayTicks;
+}
+
+bool TRododUzView::CountDownRedrawDelays() {
+    if (FAntsDelay > 0) --FAntsDelay;
+    if (FFilterDelay <= 0) return false;
+    return --FFilterDelay == 0;
 }
 
 } // namespace tess

@@ -594,6 +594,7 @@ TEST_F(VectMeasureHint, NotDrawnWhileADelayedFilterRepaintIsPending) {
         NewHintVect();
         V->SetZoomFilter(rfBilinear);
         V->DelayZoomFilter = delay;
+        V->FilterDelayTicks = 100; // every paint counts one down: pending through this test's paints
         V->SetZoom(200);
         V->SetZoom(300); // from a zoom other than 100 %: the filter waits when delayed
         Press(10, 10);

@@ -165,6 +165,39 @@ TEST_F(ViewTest, ZoomAtReportsTheZoomOnceWithItsValue) {
     EXPECT_EQ(v->GetZoomX(), 200);
 }
 
+// A zoom with the filter delayed draws unfiltered at once and filtered once
+// the outline timer has run out the delay, with or without an animated
+// outline. A one-pixel checkerboard halved: nearest pixels are black or
+// white, the filter's are grey.
+TEST_F(ViewTest, DelayedZoomFilterComesBackAfterTheTimerTicks) {
+    for (bool animation : {true, false}) {
+        SCOPED_TRACE(animation ? "outline animated" : "outline not animated");
+        TManualClock clock;
+        TRododUzView* v = NewView(204, 204);
+        v->SelectionAnimation = animation;
+        TRDBitmap* b = v->GetRDBitmap();
+        ASSERT_TRUE(b->Allocate(400, 400, rd24RGB));
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) b->SetPixel24(x, y, (x + y) % 2 ? TRGB{255, 255, 255} : TRGB{0, 0, 0});
+        v->Update();
+        v->SetZoomFilter(rfTriangle);
+        v->DelayZoomFilter = true;
+        v->SetZoom(60);
+        v->SetZoom(50); // from a zoom other than 100 %: the filter waits
+        Render(v);
+        auto grey = [&] {
+            TRGB c = BufferAt(v, 100, 100);
+            return c.R > 40 && c.R < 215;
+        };
+        EXPECT_FALSE(grey()) << "drawn without the filter while the delay runs";
+        for (int i = 0; i < 10 && !grey(); ++i) {
+            clock.Advance(210);
+            Application->ProcessMessages();
+        }
+        EXPECT_TRUE(grey()) << "the delay ran out and the view repainted with the filter";
+    }
+}
+
 TEST_F(ViewTest, SmoothScrollEndsExactlyOnItsTarget) {
     TManualClock clock;
     TRododUzView* v = NewView(304, 304);
