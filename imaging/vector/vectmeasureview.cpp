@@ -96,34 +96,19 @@ void TRododUzVect::DrawMeasureHint(int X, int Y) {
     double value = 0;
     std::string text;
     if (!GetMeasureHint(value, text)) return;
-    HWND h = GetHandle();
-    HDC dc = GetPaintDC();
-    const bool own = dc == nullptr;
-    if (own) dc = GetDC(h);
-    if (!dc) return;
-    TCanvas canvas;
-    canvas.SetHandle(dc);
+    TWindowCanvas window(this);
+    if (!window.Valid()) return;
     int x = FHintPos.x, y = FHintPos.y;
-    RDDrawMeasureHint(&canvas, x, y, text, HintFont.get(), HintBrush.get(), FHintSave, GetViewWidth(), GetViewHeight(),
-                      HintLightColor, HintShadowColor);
+    RDDrawMeasureHint(window.Get(), x, y, text, HintFont.get(), HintBrush.get(), FHintSave, GetViewWidth(),
+                      GetViewHeight(), HintLightColor, HintShadowColor);
     FHintDrawnAt = TPoint{x, y};
-    canvas.SetHandle(nullptr);
-    if (own) ReleaseDC(h, dc);
 }
 
 void TRododUzVect::EraseMeasureHint() {
     std::unique_ptr<TBitmap> saved = std::move(FHintSave);
     if (!FHintOn || !saved || saved->GetWidth() < 2 || !HandleAllocated()) return;
-    HWND h = GetHandle();
-    HDC dc = GetPaintDC();
-    const bool own = dc == nullptr;
-    if (own) dc = GetDC(h);
-    if (!dc) return;
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    canvas.Draw(FHintDrawnAt.x, FHintDrawnAt.y, saved.get());
-    canvas.SetHandle(nullptr);
-    if (own) ReleaseDC(h, dc);
+    TWindowCanvas window(this);
+    if (window.Valid()) window->Draw(FHintDrawnAt.x, FHintDrawnAt.y, saved.get());
 }
 
 void TRododUzVect::RefreshMeasureHint(int X, int Y) {

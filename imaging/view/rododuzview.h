@@ -398,6 +398,25 @@ public:
     int SelY2();
 
 protected:
+    // A canvas on the window for drawing over the view: on the device context
+    // WM_PAINT gave, or outside a paint on the window's own, released at the
+    // end of the scope. Valid() is false when there is none.
+    class TWindowCanvas {
+    public:
+        explicit TWindowCanvas(TRododUzView* View);
+        ~TWindowCanvas();
+        TWindowCanvas(const TWindowCanvas&) = delete;
+        TWindowCanvas& operator=(const TWindowCanvas&) = delete;
+        bool Valid() const { return FDC != nullptr; }
+        TCanvas* operator->() { return &FCanvas; }
+        TCanvas* Get() { return &FCanvas; }
+
+    private:
+        HWND FWindow = nullptr;
+        HDC FDC = nullptr;
+        bool FOwn = false;
+        TCanvas FCanvas;
+    };
     // A zoom or scroll left the filter off for a while; a repaint with it follows.
     bool IsFilterDelayPending() const { return FFilterDelay > 0; }
     // Drops the navigator link when the navigator is freed.

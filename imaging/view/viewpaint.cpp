@@ -124,18 +124,10 @@ void TRododUzView::Paint() {
     }
     bool hint = !HintText.empty() && EnableInteractionHints;
     if (FDrawVersion || hint) {
-        HDC dc = GetPaintDC();
-        HWND h = TRDView::GetHandle();
-        bool own = !dc;
-        if (own) dc = GetDC(h);
-        if (dc && FDrawVersion) DrawVersionText(dc);
-        if (dc && hint) {
-            TCanvas c;
-            c.SetHandle(dc);
-            RDDrawHint(&c, HintX, HintY, HintText, HintSizingText);
-            c.SetHandle(nullptr);
-        }
-        if (own && dc) ReleaseDC(h, dc);
+        TWindowCanvas window(this);
+        if (!window.Valid()) return;
+        if (FDrawVersion) DrawVersionText(window->GetHandle());
+        if (hint) RDDrawHint(window.Get(), HintX, HintY, HintText, HintSizingText);
     }
 }
 

@@ -416,19 +416,11 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
     // The timer runs while there is something to animate or a delayed redraw is pending.
     EnableSelectionTimer((FPolygon.Animated && FSelectionExists) || delays);
     if (FPaintLock > 0 || !FSelectionExists || !TRDView::HandleAllocated()) return;
-    HWND hwnd = TRDView::GetHandle();
-    HDC dc = GetPaintDC();
-    const bool own = !dc;
-    if (own) dc = GetDC(hwnd);
-    if (!dc) return;
-    TCanvas canvas;
-    canvas.SetHandle(dc);
+    TWindowCanvas window(this);
+    if (!window.Valid()) return;
+    TCanvas& canvas = *window.Get();
     // A locked canvas is being drawn by someone else.
-    if (CheckLock && canvas.GetLockCount() > 0) {
-        canvas.SetHandle(nullptr);
-        if (own) ReleaseDC(hwnd, dc);
-        return;
-    }
+    if (CheckLock && canvas.GetLockCount() > 0) return;
     if (FPolygon.Visible && FPolygon.Sizeable && FPolygon.IsRectangle() && !FRectDrag && FMoveState == -1) {
         TRDLayer* l = CurrentLayer();
         const int x1 = l->LayerToClientX(FPolygon.X1), y1 = l->LayerToClientY(FPolygon.Y1);
@@ -477,8 +469,22 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
             }
         }
     }
-    canvas.SetHandle(nullptr);
-    if (own) ReleaseDC(hwnd, dc);
+}
+
+TRododUzView::TWindowCanvas::TWindowCanvas(TRododUzView* View) {
+    if (!View->TRDView::HandleAllocated()) return;
+    FDC = View->GetPaintDC();
+    if (!FDC) {
+        FWindow = View->TRDView::GetHandle();
+        FDC = GetDC(FWindow);
+        FOwn = FDC != nullptr;
+    }
+    if (FDC) FCanvas.SetHandle(FDC);
+}
+
+TRododUzView::TWindowCanvas::~TWindowCanvas() {
+    FCanvas.SetHandle(nullptr);
+    if (FOwn) ReleaseDC(FWindow, FDC);
 }
 
 } // namespace tess
