@@ -77,8 +77,10 @@ void TurnTile(const uint8_t* const* Rows, uint8_t* const* Outs, int CountI, int 
 // next, per row) and its source rows take a third of the second-level cache,
 // so the lines stay there until they are whole.
 int BandColumns(size_t PixelBytes, int BlockRows) {
-    long cache = sysconf(_SC_LEVEL2_CACHE_SIZE);
-    if (cache <= 0) cache = 512 * 1024;
+    static const long cache = [] {
+        long reported = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        return reported > 0 ? reported : 512 * 1024;
+    }();
     size_t perColumn = 2 * 64 + size_t(BlockRows) * PixelBytes;
     size_t columns = size_t(cache) / 3 / perColumn;
     return int(std::clamp<size_t>(columns & ~size_t(63), 256, 4096));

@@ -280,8 +280,11 @@ bool TRododUzProc::Capture(TRDUndoSource Source, TEntry& Entry) {
     return FView->SaveState(Source, Entry.State.get());
 }
 
-void TRododUzProc::Push(std::vector<TEntry>& List, TEntry Entry) {
-    while (!List.empty() && int(List.size()) >= FUndoLimit) List.erase(List.begin());
+void TRododUzProc::Push(std::vector<TEntry>& List, TEntry Entry, std::vector<TEntry>* Evicted) {
+    while (!List.empty() && int(List.size()) >= FUndoLimit) {
+        if (Evicted) Evicted->push_back(std::move(List.front()));
+        List.erase(List.begin());
+    }
     List.push_back(std::move(Entry));
 }
 
@@ -291,11 +294,7 @@ void TRododUzProc::SaveUndo(TRDUndoSource Source) {
     TEntry e;
     if (Capture(Source, e)) {
         FUndoEvicted.clear();
-        while (FKeepEvicted && !FUndo.empty() && int(FUndo.size()) >= FUndoLimit) {
-            FUndoEvicted.push_back(std::move(FUndo.front()));
-            FUndo.erase(FUndo.begin());
-        }
-        Push(FUndo, std::move(e));
+        Push(FUndo, std::move(e), FKeepEvicted ? &FUndoEvicted : nullptr);
         FTakeBackPush = ++FUndoPushes;
     }
     if (OnSaveUndo) OnSaveUndo(this, Source);

@@ -194,7 +194,9 @@ private:
     // The refusal test, the undo entry of the unconverted image, then the conversion.
     bool StartWithUndo(TRDPixelFormats Formats, const std::string& Caption);
     bool Capture(TRDUndoSource Source, TEntry& Entry);
-    void Push(std::vector<TEntry>& List, TEntry Entry);
+    // Appends Entry, first dropping the oldest entries the limit has no room for
+    // (into Evicted, oldest first, when given).
+    void Push(std::vector<TEntry>& List, TEntry Entry, std::vector<TEntry>* Evicted = nullptr);
     void Restore(TEntry& Entry);
     void DetachView();
     void ForgetTImage();

@@ -401,11 +401,10 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
     if (!HasParentWindow()) return;
     // The delayed filter comes back even when the outline is not animated:
     // otherwise a delayed zoom would stay unfiltered for good.
-    const bool delaysWere = FFilterDelay > 0 || FAntsDelay > 0;
     if (CountDownRedrawDelays()) Update();
     const bool delays = FFilterDelay > 0 || FAntsDelay > 0;
     if (!SelectionAnimation) {
-        if (delays || delaysWere) EnableSelectionTimer(delays);
+        EnableSelectionTimer(delays);
         return;
     }
     const bool gesture = FPolyStroke || FRectDrag || FEllipseDrag || FGripDrag != 0;

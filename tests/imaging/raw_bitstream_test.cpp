@@ -6,6 +6,7 @@
 #include "imaging/raw/rawbitstream.h"
 #include "imaging/raw/rawhuffman.h"
 #include "imaging/raw/rawstate.h"
+#include "tests/support/rawdecodeharness.h"
 #include "tests/support/rawencoders.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ using namespace tess::test::rawenc;
 
 namespace {
 
-struct Source {
-    Bytes File;
-    std::unique_ptr<TRDMemStream> Stream;
-    std::unique_ptr<TRawDecoderState> S = std::make_unique<TRawDecoderState>();
-
-    explicit Source(Bytes Data) : File(std::move(Data)) {
-        Stream = std::make_unique<TRDMemStream>(File.data(), int64_t(File.size()));
-        reset_decoder_state(*S);
-        attach_stream(*S, Stream.get());
-    }
-};
+using Source = test::TRawStateOverBytes;
 
 Bytes Payload(const std::string& Kind, size_t Size, unsigned Seed) {
     std::mt19937 rng(Seed);

@@ -28,15 +28,8 @@ namespace {
 
 // A state over File as identification would leave it: no filter pattern, so
 // every sample lands in channel 0 of its pixel.
-struct Sensor {
-    Bytes File;
-    std::unique_ptr<TRDMemStream> Stream;
-    std::unique_ptr<TRawDecoderState> S = std::make_unique<TRawDecoderState>();
-
-    Sensor(Bytes Data, int Width, int Height, int StoredWidth) : File(std::move(Data)) {
-        Stream = std::make_unique<TRDMemStream>(File.data(), int64_t(File.size()));
-        reset_decoder_state(*S);
-        attach_stream(*S, Stream.get());
+struct Sensor : test::TRawStateOverBytes {
+    Sensor(Bytes Data, int Width, int Height, int StoredWidth) : TRawStateOverBytes(std::move(Data)) {
         S->image_width = S->buffer_width = Width;
         S->image_height = S->buffer_height = Height;
         S->stored_width = StoredWidth;

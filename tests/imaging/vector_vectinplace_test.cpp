@@ -9,7 +9,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/messages.h"
 #include "platform/window/windowtest.h"
-#include "tests/platform/classlib_fixture.h"
+#include "tests/imaging/vectviewfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +20,15 @@
 namespace tess {
 namespace {
 
-class VectInPlace : public test::ControlsTest {
+class VectInPlace : public test::VectInputFixture {
 protected:
     void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-        Clock = std::make_unique<TManualClock>();
-        Form = ShownForm(240, 200);
-        V = new TRododUzVect(Form);
-        V->SetBounds(0, 0, 200, 160);
-        V->SetParent(Form);
-        EXPECT_TRUE(V->GetRDBitmap()->Allocate(100, 80, rd24RGB));
-        V->Update();
-        Application->ProcessMessages();
-        const TPoint a = V->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
-        DX = a.x - b.x + V->GetOffsetX(), DY = a.y - b.y + V->GetOffsetY();
+        VectInputFixture::SetUp();
+        PlaceInputVect(100, 80);
         V->OnVectorialChanged = [this](TObject*) { Log += "changed "; };
         V->OnNewObject = [this](TObject*, int) { Log += "new "; };
         V->OnActivateTextEdit = [this](TObject*) { Log += "open "; };
         V->OnDeactivateTextEdit = [this](TObject*) { Log += "close "; };
-    }
-    void TearDown() override {
-        Clock.reset();
-        RDFinalize();
-        ControlsTest::TearDown();
     }
     int AddText(TRDVectKind Kind, const std::string& Text) {
         TRDVectObject o = *V->GetObjRecord(kVectDefault);
@@ -70,12 +55,6 @@ protected:
     static void Type(const std::string& S) {
         for (char c : S) Key(std::toupper(c), char32_t(c));
     }
-
-    std::unique_ptr<TManualClock> Clock;
-    TForm* Form = nullptr;
-    TRododUzVect* V = nullptr;
-    int DX = 0, DY = 0;
-    std::string Log;
 };
 
 TEST_F(VectInPlace, EnterCommitsTheTypedText) {

@@ -10,7 +10,7 @@
 #include "platform/sys/stream.h"
 #include "platform/window/messages.h"
 #include "platform/window/windowtest.h"
-#include "tests/platform/classlib_fixture.h"
+#include "tests/imaging/vectviewfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +22,11 @@
 namespace tess {
 namespace {
 
-class VectInteract : public test::ControlsTest {
+class VectInteract : public test::VectInputFixture {
 protected:
-    void SetUp() override {
-        ControlsTest::SetUp();
-        RDInitialize();
-        Clock = std::make_unique<TManualClock>();
-    }
-    void TearDown() override {
-        Clock.reset();
-        RDFinalize();
-        ControlsTest::TearDown();
-    }
-    // A 100 x 80 image at 100 % in a 200 x 160 view.
+    // A black 100 x 80 image at 100 % in a 200 x 160 view.
     TRododUzVect* NewVect() {
-        Form = ShownForm(240, 200);
-        V = new TRododUzVect(Form);
-        V->SetBounds(0, 0, 200, 160);
-        V->SetParent(Form);
-        EXPECT_TRUE(V->GetRDBitmap()->Allocate(100, 80, rd24RGB));
-        V->GetRDBitmap()->Fill(0);
-        V->Update();
-        Application->ProcessMessages();
-        const TPoint a = V->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
-        DX = a.x - b.x + V->GetOffsetX(), DY = a.y - b.y + V->GetOffsetY();
+        PlaceInputVect(100, 80, 0);
         V->OnNewObject = [this](TObject*, int h) { Log += "new" + std::to_string(h) + " "; };
         V->OnVectorialChanged = [this](TObject*) { Log += "changed "; };
         return V;
@@ -95,12 +76,6 @@ protected:
         return V->AddObjectRecord(o);
     }
     static TRect Box(const TRDVectObject* O) { return TRect{O->X1, O->Y1, O->X2, O->Y2}; }
-
-    std::unique_ptr<TManualClock> Clock;
-    TForm* Form = nullptr;
-    TRododUzVect* V = nullptr;
-    int DX = 0, DY = 0;
-    std::string Log;
 };
 
 TEST_F(VectInteract, DragCreatesEveryKind) {

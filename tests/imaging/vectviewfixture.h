@@ -4,9 +4,13 @@
 #include "imaging/core/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/classlib/forms.h"
+#include "platform/window/windowtest.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace tess::test {
 
@@ -31,6 +35,36 @@ protected:
         if (Color >= 0) v->GetRDBitmap()->Fill(Color);
         return v;
     }
+};
+
+// A vector view driven by injected input on the manual clock: image point
+// (X, Y) shown at 100 % is form point (X + DX, Y + DY). Tests log events in Log.
+class VectInputFixture : public VectViewFixture {
+protected:
+    void SetUp() override {
+        VectViewFixture::SetUp();
+        Clock = std::make_unique<TManualClock>();
+    }
+    void TearDown() override {
+        Clock.reset();
+        VectViewFixture::TearDown();
+    }
+    // PlaceVect's view, shown, with DX and DY set for it.
+    TRododUzVect* PlaceInputVect(int IW, int IH, double Color = -1) {
+        V = PlaceVect(IW, IH, Color);
+        Form = static_cast<TForm*>(V->GetParent());
+        V->Update();
+        Application->ProcessMessages();
+        const TPoint a = V->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
+        DX = a.x - b.x + V->GetOffsetX(), DY = a.y - b.y + V->GetOffsetY();
+        return V;
+    }
+
+    std::unique_ptr<TManualClock> Clock;
+    TForm* Form = nullptr;
+    TRododUzVect* V = nullptr;
+    int DX = 0, DY = 0;
+    std::string Log;
 };
 
 } // namespace tess::test

@@ -16,9 +16,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tess::test {
+
+// A fresh decoder state reading its own copy of File from memory.
+struct TRawStateOverBytes {
+    std::vector<uint8_t> File;
+    std::unique_ptr<TRDMemStream> Stream;
+    std::unique_ptr<TRawDecoderState> S = std::make_unique<TRawDecoderState>();
+
+    explicit TRawStateOverBytes(std::vector<uint8_t> Data) : File(std::move(Data)) {
+        Stream = std::make_unique<TRDMemStream>(File.data(), int64_t(File.size()));
+        reset_decoder_state(*S);
+        attach_stream(*S, Stream.get());
+    }
+};
 
 inline constexpr size_t RawHarnessHeader = 8;
 

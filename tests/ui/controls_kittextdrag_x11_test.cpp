@@ -18,9 +18,11 @@
 
 #include <poll.h>
 
-// Xlib last: it defines None, Bool and Status as macros.
+// Xlib and what uses it last: it defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "platform/window/x11property.h"
 
 using namespace tess;
 using namespace tess::kitedit;
@@ -147,13 +149,8 @@ void PeerDrops(TPeer& P, int X, int Y, const std::vector<std::string>& Types, co
             R.Asked.push_back(q.target);
             XChangeProperty(P.D, q.requestor, q.property, q.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(Text.data()), int(Text.size()));
-            XEvent n{};
-            n.xselection.type = SelectionNotify;
-            n.xselection.requestor = q.requestor;
-            n.xselection.selection = q.selection;
-            n.xselection.target = q.target;
+            XEvent n = SelectionReplyTo(q);
             n.xselection.property = q.property;
-            n.xselection.time = q.time;
             XSendEvent(P.D, q.requestor, False, NoEventMask, &n);
             XFlush(P.D);
         } else if (e.type == ClientMessage && e.xclient.message_type == P.Finished) {
