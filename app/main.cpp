@@ -9,7 +9,7 @@
 #include "app/previewwindow.h"
 #include "app/processingwindow.h"
 #include "app/settingswindow.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/forms.h"
 #include "platform/kernel/programpath.h"
 #include "update/windowupdatehost.h"

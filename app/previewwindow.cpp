@@ -2,7 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"

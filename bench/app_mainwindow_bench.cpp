@@ -8,7 +8,7 @@
 #include "app/processingwindow.h"
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/forms.h"

@@ -4,7 +4,7 @@
 // as well; the counters give the ratio with and without that read.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 
 #include <benchmark/benchmark.h>
 

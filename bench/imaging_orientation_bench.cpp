@@ -3,7 +3,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/tiffhandler.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 #include "platform/classlib/graphics.h"
 
 #include <benchmark/benchmark.h>

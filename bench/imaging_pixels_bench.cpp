@@ -3,7 +3,7 @@
 // integrator, and rendering it into a view-sized buffer as the image view does.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/resample.h"
+#include "imaging/core/resample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // (above 1: the vector form is faster) compares the fastest run of each.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/resample.h"
-#include "imaging/proc/resamplepass.h"
+#include "imaging/core/resample.h"
+#include "imaging/core/resamplepass.h"
 
 #include <benchmark/benchmark.h>
 

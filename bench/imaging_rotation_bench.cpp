@@ -6,7 +6,7 @@
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/proc/inverserotation.h"
-#include "imaging/proc/quarterturns.h"
+#include "imaging/core/quarterturns.h"
 #include "imaging/proc/shearrotation.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // 436 x 306 view, the image under them drawn too. The goal is one repaint in
 // less than 16 ms.
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/classlib/forms.h"
 

@@ -1,5 +1,5 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 
 #include "imaging/core/filebuffer.h"
 #include "platform/classlib/graphics.h"

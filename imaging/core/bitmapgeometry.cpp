@@ -1,7 +1,7 @@
 // Size changes that keep the pixels, rectangle copies, stretches and fills of TRDBitmap.
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
-#include "imaging/proc/resample.h"
+#include "imaging/core/resample.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "imaging/formats/png.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"

@@ -4,8 +4,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/pixelcolor.h"
-#include "imaging/proc/colorreduction.h"
-#include "imaging/proc/flips.h"
+#include "imaging/core/colorreduction.h"
+#include "imaging/core/flips.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 

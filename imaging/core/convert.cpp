@@ -3,7 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/canvas.h"
-#include "imaging/proc/gaussianblur.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/gaussianblur.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/window.h"

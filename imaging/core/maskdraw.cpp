@@ -6,7 +6,7 @@
 
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/utils.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/classlib/graphics.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "imaging/core/palettedialog.h"
 
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/stdctrls.h"
 

@@ -6,7 +6,7 @@
 
 #include "imaging/core/colorspace.h"
 #include "imaging/core/defs.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 
 #include <cmath>
 #include <cstdint>

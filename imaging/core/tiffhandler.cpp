@@ -1,8 +1,8 @@
 #include "imaging/core/tiffhandler.h"
 
-#include "imaging/proc/flips.h"
-#include "imaging/proc/quarterturns.h"
-#include "imaging/proc/rotate.h"
+#include "imaging/core/flips.h"
+#include "imaging/core/quarterturns.h"
+#include "imaging/core/rotate.h"
 
 #include "platform/sys/byteorder.h"
 

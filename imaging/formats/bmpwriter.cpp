@@ -7,8 +7,8 @@
 #include "imaging/formats/bmp.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/colorreduction.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/colorreduction.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -11,7 +11,7 @@
 #include "imaging/formats/dicomvr.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

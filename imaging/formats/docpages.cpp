@@ -4,7 +4,7 @@
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"

@@ -24,8 +24,8 @@
 #include "imaging/formats/wbmp.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 
 #include <algorithm>
 #include <vector>

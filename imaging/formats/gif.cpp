@@ -6,9 +6,9 @@
 #include "imaging/formats/giflzw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/proc/colorreduction.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/core/colorreduction.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

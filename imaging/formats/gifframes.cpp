@@ -6,9 +6,9 @@
 #include "imaging/formats/giflzw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 #include "platform/wic/jxrcodec.h"

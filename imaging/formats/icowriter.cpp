@@ -7,8 +7,8 @@
 #include "imaging/formats/ico.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/pixelroutines.h"
-#include "imaging/proc/resample.h"
+#include "imaging/core/pixelroutines.h"
+#include "imaging/core/resample.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -7,7 +7,7 @@
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

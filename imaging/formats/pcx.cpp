@@ -6,7 +6,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

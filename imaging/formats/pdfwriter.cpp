@@ -10,8 +10,8 @@
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 

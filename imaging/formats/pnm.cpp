@@ -5,8 +5,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

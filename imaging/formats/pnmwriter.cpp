@@ -7,7 +7,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 
 #include <memory>

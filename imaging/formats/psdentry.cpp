@@ -4,7 +4,7 @@
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/colors.h"

@@ -10,7 +10,7 @@
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/stream.h"
 
 #include <ctime>

@@ -15,9 +15,9 @@
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
+#include "imaging/iocomponent/iostartup.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

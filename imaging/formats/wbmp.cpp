@@ -6,7 +6,7 @@
 #include "imaging/core/dibbitmap.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/sysutils.h"
 

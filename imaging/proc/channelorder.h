@@ -6,7 +6,7 @@
 // orders of exactly three of these letters are handled; anything else is left
 // unchanged.
 
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "imaging/proc/dibinterchange.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 
 #include <bit>
 #include <cmath>

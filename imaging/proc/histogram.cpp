@@ -2,7 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 
 #include <algorithm>
 

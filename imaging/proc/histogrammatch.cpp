@@ -2,7 +2,7 @@
 // through the inverse of the reference's cumulative histogram.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 
 #include <algorithm>
 #include <array>

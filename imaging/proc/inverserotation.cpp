@@ -1,9 +1,9 @@
 #include "imaging/proc/inverserotation.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
-#include "imaging/proc/quarterturns.h"
-#include "imaging/proc/rowtable.h"
+#include "imaging/core/pixelroutines.h"
+#include "imaging/core/quarterturns.h"
+#include "imaging/core/rowtable.h"
 #include "platform/sys/exception.h"
 
 #include <cmath>

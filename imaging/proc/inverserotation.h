@@ -6,7 +6,7 @@
 // bounding box and pixels mapping outside the source take the background.
 
 #include "imaging/core/defs.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "imaging/proc/magicwand.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
-#include "imaging/proc/rowtable.h"
+#include "imaging/core/pixelroutines.h"
+#include "imaging/core/rowtable.h"
 
 #include <algorithm>
 #include <climits>

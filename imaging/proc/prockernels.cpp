@@ -1,7 +1,7 @@
 #include "imaging/proc/prockernels.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 
 #include <algorithm>
 #include <cmath>

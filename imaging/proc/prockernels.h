@@ -3,7 +3,7 @@
 // [X1, X2) x [Y1, Y2), clamped to the bitmap.
 
 #include "imaging/core/defs.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 #include "platform/sys/wintypes.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The processing component's operations on size and pixel values.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/colorreduction.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/colorreduction.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/proc/prockernels.h"
-#include "imaging/proc/resample.h"
+#include "imaging/core/resample.h"
 #include "imaging/proc/rododuzproc.h"
 #include "platform/sys/scopeguard.h"
 

@@ -9,7 +9,7 @@
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/proc/histogram.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/procview.h"

@@ -6,7 +6,7 @@
 // channel is not rotated here: it only takes the new size.
 
 #include "imaging/core/defs.h"
-#include "imaging/proc/colorreduction.h"
+#include "imaging/core/colorreduction.h"
 
 #include <cstdint>
 

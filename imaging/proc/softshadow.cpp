@@ -4,7 +4,7 @@
 #include "imaging/core/pixelcolor.h"
 #include "imaging/proc/convolution.h"
 #include "imaging/proc/filterpresets.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 
 #include <algorithm>
 #include <cmath>

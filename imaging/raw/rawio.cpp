@@ -8,7 +8,7 @@
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawreader.h"
 #include "platform/sys/byteorder.h"

@@ -5,7 +5,7 @@
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
 

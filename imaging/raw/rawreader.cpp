@@ -5,7 +5,7 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawcolour.h"

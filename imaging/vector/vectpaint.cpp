@@ -4,7 +4,7 @@
 
 #include "imaging/core/canvas.h"
 #include "imaging/core/geometry.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
 #include "platform/classlib/colors.h"

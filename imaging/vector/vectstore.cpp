@@ -1,6 +1,6 @@
 #include "imaging/vector/vectstore.h"
 
-#include "imaging/proc/flips.h"
+#include "imaging/core/flips.h"
 
 namespace tess {
 

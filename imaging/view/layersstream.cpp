@@ -7,7 +7,7 @@
 #include "imaging/core/utils.h"
 #include "imaging/core/zlibstreams.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 

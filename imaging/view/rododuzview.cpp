@@ -1,7 +1,7 @@
 // The view's construction, image operations, locks and message handlers.
 #include "imaging/view/rododuzview.h"
 
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/viewcursors.h"
 #include "imaging/view/viewunit.h"

@@ -5,7 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/utils.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"

@@ -5,7 +5,7 @@
 
 #include "imaging/core/geometry.h"
 #include "imaging/proc/inverserotation.h"
-#include "imaging/proc/resample.h"
+#include "imaging/core/resample.h"
 #include "platform/sys/scopeguard.h"
 
 #include <algorithm>

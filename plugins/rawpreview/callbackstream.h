@@ -3,7 +3,7 @@
 // can walk the file the host hands the plug-in. Never raises: a failed callback
 // reads as a short count, as the host gives it.
 
-#include "imaging/io/rdxplugin.h"
+#include "imaging/iocomponent/rdxplugin.h"
 #include "platform/sys/stream.h"
 
 namespace tess::rawpreview {

@@ -10,7 +10,7 @@
 #include "app/batchscript.h"
 #include "app/infotexts.h"
 #include "app/processingwindow.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/filectrl.h"

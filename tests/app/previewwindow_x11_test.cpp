@@ -4,7 +4,7 @@
 #include "app/previewwindow.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
 #include "tests/platform/x11_fixture.h"

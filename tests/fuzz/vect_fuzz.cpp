@@ -3,7 +3,7 @@
 // then as an object block; the whole input is also loaded as an RDV stream into
 // a view that holds objects, which a failed load must leave as they were.
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectstream.h"

@@ -142,7 +142,7 @@ TEST(PixelsGeometryTest, MergeAndStretchAlpha) {
 } // namespace
 } // namespace tess
 
-#include "imaging/proc/flips.h"
+#include "imaging/core/flips.h"
 
 namespace tess {
 namespace {

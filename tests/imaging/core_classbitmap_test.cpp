@@ -2,9 +2,9 @@
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/mask.h"
 #include "imaging/core/utils.h"
-#include "imaging/proc/colorreduction.h"
-#include "imaging/proc/flips.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/colorreduction.h"
+#include "imaging/core/flips.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/classlib/graphics.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/render.h"
-#include "imaging/core/startup.h"
-#include "imaging/proc/resample.h"
+#include "imaging/library/startup.h"
+#include "imaging/core/resample.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +200,7 @@ TEST(PixelsRenderTest, BlendTable) {
 } // namespace tess
 
 #include "imaging/core/streams.h"
-#include "imaging/proc/flips.h"
+#include "imaging/core/flips.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {

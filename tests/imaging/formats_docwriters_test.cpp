@@ -2,7 +2,7 @@
 // Ghostscript renders our PostScript, qpdf checks our PDF and pdftoppm renders it.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/pnm.h"
@@ -10,8 +10,8 @@
 #include "imaging/formats/tifflzw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"

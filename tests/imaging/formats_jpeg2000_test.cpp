@@ -4,7 +4,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"

@@ -741,8 +741,8 @@ TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
 } // namespace
 } // namespace tess
 
-#include "imaging/core/startup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "imaging/iocomponent/rododuzio.h"
 
 #include <filesystem>
 #include <map>
@@ -974,7 +974,7 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
 } // namespace tess
 
 #include "imaging/core/icc.h"
-#include "imaging/io/iostartup.h"
+#include "imaging/iocomponent/iostartup.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/tiffbuilder.h"
 

@@ -1,8 +1,8 @@
-#include "imaging/io/acquisition.h"
+#include "imaging/iocomponent/acquisition.h"
 
-#include "imaging/core/startup.h"
-#include "imaging/io/iostartup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/iostartup.h"
+#include "imaging/iocomponent/iostartup.h"
 
 #include "tests/support/testsupport.h"
 

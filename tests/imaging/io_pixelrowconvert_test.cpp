@@ -3,7 +3,7 @@
 #include "imaging/core/colorspace.h"
 #include "imaging/core/icc.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/iostartup.h"
+#include "imaging/iocomponent/iostartup.h"
 #include "tests/platform/colour_testprofiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/proc/convolution.h"
 #include "imaging/proc/filterpresets.h"
 #include "imaging/proc/procunit.h"

@@ -1,5 +1,5 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/gaussianblur.h"
+#include "imaging/core/gaussianblur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/proc/prockernels.h"
 #include "imaging/proc/rododuzproc.h"
 

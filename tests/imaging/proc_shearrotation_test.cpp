@@ -1,6 +1,6 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/pixelroutines.h"
-#include "imaging/proc/quarterturns.h"
+#include "imaging/core/pixelroutines.h"
+#include "imaging/core/quarterturns.h"
 #include "imaging/proc/shearrotation.h"
 
 #include "tests/imaging/proc_imagemagick.h"

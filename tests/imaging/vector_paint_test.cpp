@@ -2,7 +2,7 @@
 // coverage against ImageMagick's rendering, transparency, highlighters,
 // shadows, zoom and scroll of the view, grips, and records that drawing
 // must not change or that must not hang it.
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"

@@ -1,7 +1,7 @@
 // The in-place editors over text and memo objects: opening, committing with
 // Enter or a press, Escape's undo, the memo's storage moving into the editor
 // and back, the width of auto-sized texts, and the private clipboard format.
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"

@@ -4,7 +4,7 @@
 // around presses.
 #include "imaging/vector/rododuzvect.h"
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"

@@ -4,7 +4,7 @@
 #include "imaging/vector/vectmeasure.h"
 #include "tests/imaging/vectviewfixture.h"
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A vector view on a shown form, with the library started around each test.
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "platform/classlib/forms.h"
 #include "platform/window/windowtest.h"

@@ -1,6 +1,6 @@
 #include "imaging/view/rododuzview.h"
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"

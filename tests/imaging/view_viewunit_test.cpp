@@ -1,6 +1,6 @@
 #include "imaging/view/viewunit.h"
 
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
 

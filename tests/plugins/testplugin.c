@@ -8,7 +8,7 @@
  * With TESTPLUGIN_THREADSAFE set in the environment, format 0 says it may be
  * called from several threads at once. */
 
-#include "imaging/io/rdxplugin.h"
+#include "imaging/iocomponent/rdxplugin.h"
 
 #include <pthread.h>
 #include <stdio.h>

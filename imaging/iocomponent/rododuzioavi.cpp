@@ -1,0 +1,91 @@
+// AVI frames through the component: a file opened once, frames loaded by index.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/formats/avi.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/iocomponent/rododuziosteps.h"
+#include "platform/sys/exception.h"
+
+#include <memory>
+#include <string>
+
+namespace tess {
+
+namespace {
+
+// Bits per sample and samples per pixel by a frame's bit count.
+void SampleLayout(int BitCount, TIOParamsVals& Params) {
+    switch (BitCount) {
+    case 1:
+    case 4:
+    case 8:
+        Params.BITSPERSAMPLE = BitCount;
+        Params.SAMPLESPERPIXEL = 1;
+        break;
+    case 15:
+        Params.BITSPERSAMPLE = 5;
+        Params.SAMPLESPERPIXEL = 3;
+        break;
+    default:
+        Params.BITSPERSAMPLE = 8;
+        Params.SAMPLESPERPIXEL = 3;
+        break;
+    }
+}
+
+} // namespace
+
+int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
+    Aborting = false;
+    CloseAVIFile();
+    Params->AVI_FrameCount = 0;
+    Params->FILENAME = FileName;
+    Params->FILETYPE = 0;
+    std::unique_ptr<TStream> stream;
+    try {
+        stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
+    } catch (const EFOpenError&) {
+        Aborting = true;
+        return 0;
+    }
+    auto file = std::make_unique<TRDAVIFile>();
+    std::string error;
+    if (!file->Open(std::move(stream), error)) {
+        Aborting = true;
+        return 0;
+    }
+    FAVIFile = std::move(file);
+    Params->AVI_FrameCount = FAVIFile->FrameCount();
+    Params->AVI_FrameDelay = 0;
+    return Params->AVI_FrameCount;
+}
+
+void TRododUzIO::LoadFromAVI(int32_t FrameIndex) {
+    if (HandOver([this, FrameIndex] { LoadFromAVI(FrameIndex); })) return;
+    Aborting = false;
+    if (MakeConsistentBitmap() && FAVIFile && FrameIndex >= 0 && FrameIndex < FAVIFile->FrameCount()) {
+        std::string error;
+        const int bits = FAVIFile->ReadFrame(FrameIndex, RDBitmap, *Params, error);
+        if (bits == 0) {
+            Aborting = true;
+        } else {
+            RDBitmap->RemoveAlphaChannel(false, 0);
+            Params->AVI_FrameCount = FAVIFile->FrameCount();
+            Params->AVI_FrameDelay = FAVIFile->FrameDelay();
+            SampleLayout(bits, *Params);
+            Params->DPIX = RDDefaultDPIX;
+            Params->DPIY = RDDefaultDPIY;
+            Params->WIDTH = Params->ORIGINALWIDTH = RDBitmap->GetWidth();
+            Params->HEIGHT = Params->ORIGINALHEIGHT = RDBitmap->GetHeight();
+            Params->ColorMap.clear();
+            Params->COLORMAPCOUNT = 0;
+            Update();
+        }
+    }
+    DoFinishWork();
+}
+
+void TRododUzIO::CloseAVIFile() { FAVIFile.reset(); }
+
+} // namespace tess

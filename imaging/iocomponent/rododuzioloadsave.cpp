@@ -1,0 +1,298 @@
+// Loading and saving by file name, URL, stream and file type: the dispatch to a
+// built-in entry or a registry row.
+#include "imaging/iocomponent/rododuzio.h"
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/streams.h"
+#include "imaging/core/utils.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioobjects.h"
+#include "imaging/iocomponent/rododuziosteps.h"
+#include "platform/net/http.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
+
+#include <algorithm>
+
+namespace tess {
+
+namespace {
+
+// The save table: extensions the component writes through a built-in entry.
+struct TSaveExt {
+    const wchar_t* Ext;
+    int32_t FileType;
+};
+constexpr TSaveExt kSaveExtensions[] = {
+    {L".jpg", 3},    {L".jpeg", 3}, {L".jpe", 3},  {L".jif", 3},   {L".jp2", 13}, {L".j2k", 14}, {L".jpc", 14},
+    {L".j2c", 14},   {L".pcx", 4},  {L".dcx", 19}, {L".gif", 2},   {L".tif", 1},  {L".tiff", 1}, {L".fax", 1},
+    {L".g3f", 1},    {L".g3n", 1},  {L".png", 8},  {L".bmp", 5},   {L".dib", 5},  {L".rle", 5},  {L".tga", 11},
+    {L".targa", 11}, {L".vda", 11}, {L".icb", 11}, {L".vst", 11},  {L".win", 11}, {L".pxm", 12}, {L".pbm", 12},
+    {L".pgm", 12},   {L".ppm", 12}, {L".ico", 6},  {L".wbmp", 16}, {L".ps", 17},  {L".eps", 17}, {L".pdf", 18},
+    {L".psd", 24},   {L".hdp", 29}, {L".wdp", 29},
+};
+
+// Types the load and save dispatchers route to a built-in entry.
+bool HasLoadEntry(int32_t FileType) {
+    const TRDIOEntry* e = RDIOFindEntry(FileType);
+    return e && e->Read;
+}
+
+bool HasSaveEntry(int32_t FileType) {
+    const TRDIOEntry* e = RDIOFindEntry(FileType);
+    return e && e->Write;
+}
+
+} // namespace
+
+bool TRododUzIO::StartRowLoad(const TRDFileFormatInfo& Row) {
+    Params->ClearMetadata();
+    Params->FILENAME.clear();
+    Params->FILETYPE = 0;
+    if (Row.ReadRoutine) return true;
+    Aborting = true;
+    DoFinishWork();
+    return false;
+}
+
+void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
+    TRDReadRoutine read = Row->ReadRoutine;
+    TRDProgressRecord progress = MakeProgress(true);
+    Params->FILETYPE = Row->FileType;
+    RDIORunReader(read, Stream, RDBitmap, *Params, progress);
+    if (!Aborting) {
+        if (AutoAdjustDPI) AdjustDPI();
+        UpdateViewDPI();
+    }
+    Update();
+}
+
+void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
+    if (!RDBitmap) return;
+    if (FileName.empty()) {
+        Aborting = true;
+        DoFinishWork();
+        return;
+    }
+    if (RDGetURLType(UTF8Encode(FileName)) != 0) {
+        if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
+        TNetRequest request;
+        request.Url = UTF8Encode(FileName);
+        request.Proxy = UTF8Encode(ProxyAddress);
+        request.ProxyUserName = UTF8Encode(ProxyUser);
+        request.ProxyPassword = UTF8Encode(ProxyPassword);
+        // Progress comes with a known length only; setting Aborting stops the
+        // transfer after the current block, and a partial body is a failure.
+        Aborting = false;
+        const TRDProgressRecord progress = MakeProgress(true);
+        int reported = -1;
+        request.OnProgress = [&](int64_t Received, int64_t Total) {
+            if (Total > 0 && progress.ProgressProc) {
+                const int per = int(std::min<int64_t>(100, Received * 100 / Total));
+                if (per != reported) progress.ProgressProc(progress.Sender, reported = per);
+            }
+            return !Aborting;
+        };
+        TMemoryStream body;
+        TNetResponse response = NetGetToStream(request, body);
+        bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
+        if (!complete) {
+            Aborting = true;
+            DoFinishWork();
+            return;
+        }
+        body.SetPosition(0);
+        LoadFromStream(&body);
+        return;
+    }
+    std::wstring ext = RDExtractFileExtW(FileName, true);
+    if (ext == L".avi") {
+        // No video service here: the frame cannot be read.
+        Aborting = true;
+        Params->FILENAME = FileName;
+        Params->FILETYPE = 15;
+        DoFinishWork();
+        return;
+    }
+    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
+    if (!row) {
+        Aborting = true;
+        DoFinishWork();
+        return;
+    }
+    if (row->BuiltIn && RDIOIsObjectsType(row->FileType)) {
+        LoadObjectsFromFile(FileName, row->FileType);
+        return;
+    }
+    if (row->BuiltIn && HasLoadEntry(row->FileType)) {
+        LoadFromFileEntry(FileName, row->FileType);
+        return;
+    }
+    if (!StartRowLoad(*row)) return;
+    if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
+    Aborting = true;
+    if (!MakeConsistentBitmap()) return;
+    std::unique_ptr<TStream> stream;
+    try {
+        stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
+    } catch (const EStreamError&) {
+        // A file that cannot be opened ends like any failed load: one finish event.
+        DoFinishWork();
+        return;
+    }
+    Aborting = false;
+    Params->FILENAME = FileName;
+    GenericLoad(stream.get(), row);
+    stream.reset();
+    DoFinishWork();
+}
+
+void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
+    int32_t type = RDDetectFileFormat(FileName, false);
+    if (type != 0) LoadFromFileFormat(FileName, type);
+    else LoadFromFile(FileName);
+}
+
+void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileType) {
+    TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
+    if (!row) {
+        Aborting = true;
+        return;
+    }
+    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+        LoadObjectsFromFile(FileName, FileType);
+        return;
+    }
+    if (row->BuiltIn) {
+        if (HasLoadEntry(FileType)) LoadFromFileEntry(FileName, FileType);
+        else LoadFromFile(FileName);
+        return;
+    }
+    if (!StartRowLoad(*row)) return;
+    if (HandOver([this, FileName, FileType] { LoadFromFileFormat(FileName, FileType); })) return;
+    Aborting = true;
+    if (!MakeConsistentBitmap()) {
+        DoFinishWork();
+        return;
+    }
+    RDIORunOnFile(
+        FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
+        [&](TStream* stream) {
+            Aborting = false;
+            TRDProgressRecord progress = MakeProgress(true);
+            Params->FILENAME = FileName;
+            Params->FILETYPE = row->FileType;
+            RDIORunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
+        });
+    if (AutoAdjustDPI) AdjustDPI();
+    UpdateViewDPI();
+    Update();
+    DoFinishWork();
+}
+
+void TRododUzIO::LoadFromStream(TStream* Stream) {
+    int64_t position = Stream->GetPosition();
+    int32_t type = RDDetectStreamFormat(Stream);
+    TRDFileFormatInfo* row = RDFormatRegistryFind(type);
+    if (!row) {
+        // Nothing recognised: no event, but no stale success either.
+        Aborting = true;
+        return;
+    }
+    Stream->SetPosition(position);
+    LoadFromStreamFormat(Stream, type);
+}
+
+void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
+    if (FileType == 0) {
+        LoadFromStream(Stream);
+        return;
+    }
+    TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
+    if (!row) {
+        Aborting = true;
+        return;
+    }
+    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+        LoadObjectsFromStream(Stream, FileType);
+        return;
+    }
+    if (row->BuiltIn && (HasLoadEntry(FileType) || FileType == 20)) {
+        LoadFromStreamEntry(Stream, FileType);
+        return;
+    }
+    if (HandOver([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
+    if (!StartRowLoad(*row)) return;
+    Aborting = false;
+    if (!MakeConsistentBitmap()) {
+        DoFinishWork();
+        return;
+    }
+    GenericLoad(Stream, row);
+    DoFinishWork();
+}
+
+void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileType) {
+    TRDMemStream stream(Buffer, Size);
+    if (FileType != 0) LoadFromStreamFormat(&stream, FileType);
+    else LoadFromStream(&stream);
+}
+
+void TRododUzIO::SaveToFile(const std::wstring& FileName) {
+    if (FileName.empty()) return;
+    std::wstring ext = RDExtractFileExtW(FileName, true);
+    for (const TSaveExt& s : kSaveExtensions) {
+        if (ext == s.Ext) {
+            // A format whose writer is not built reports the failure and makes no file.
+            SaveToFileEntry(FileName, s.FileType);
+            return;
+        }
+    }
+    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
+    if (!row || !row->WriteRoutine) {
+        Aborting = true;
+        return;
+    }
+    if (HandOver([this, FileName] { SaveToFile(FileName); })) return;
+    Aborting = true;
+    if (!MakeConsistentBitmap()) {
+        DoFinishWork();
+        return;
+    }
+    RDIOConvertForSave(RDBitmap);
+    TRDWriteRoutine write = row->WriteRoutine;
+    int32_t type = row->FileType;
+    RDIORunOnFile(
+        FileName, kRDIOCreate, [this] { DoFinishWork(); },
+        [&](TStream* stream) {
+            Aborting = false;
+            TRDProgressRecord progress = MakeProgress(true);
+            Params->FILENAME = FileName;
+            Params->FILETYPE = type;
+            write(stream, RDBitmap, *Params, progress);
+        });
+    Params->FILENAME = FileName;
+    Params->FILETYPE = type;
+    DoFinishWork();
+}
+
+void TRododUzIO::SaveToStream(TStream* Stream, int32_t FileType) {
+    if (HasSaveEntry(FileType)) {
+        SaveToStreamEntry(Stream, FileType);
+        return;
+    }
+    if (HandOver([this, Stream, FileType] { SaveToStream(Stream, FileType); })) return;
+    TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
+    if (!StartStreamSave(row && row->WriteRoutine)) return;
+    RDIOConvertForSave(RDBitmap);
+    TRDProgressRecord progress = MakeProgress(true);
+    Params->FILETYPE = row->FileType;
+    TRDWriteRoutine write = row->WriteRoutine;
+    // The finish event comes also when the writer raises.
+    TScopeGuard finish([this] { DoFinishWork(); });
+    write(Stream, RDBitmap, *Params, progress);
+}
+
+} // namespace tess

@@ -1,0 +1,70 @@
+// Reading only the parameters of an image file or stream.
+#include "imaging/iocomponent/rododuzio.h"
+
+#include "imaging/core/streams.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/iocomponent/rododuziosteps.h"
+#include "platform/sys/stream.h"
+
+namespace tess {
+
+void TRododUzIO::ReadParamsFromFile(const std::wstring& FileName) {
+    try {
+        ReadParamsFromFileFormat(FileName, RDDetectFileFormat(FileName, true));
+    } catch (...) {
+        Params->FILETYPE = 0;
+    }
+}
+
+void TRododUzIO::ReadParamsFromStream(TStream* Stream) {
+    try {
+        ReadParamsFromStreamFormat(Stream, RDDetectStreamFormat(Stream));
+    } catch (...) {
+        Params->FILETYPE = 0;
+    }
+}
+
+namespace {
+
+// The reader a parameter-only read runs: a built-in format's own, else the row's.
+TRDReadRoutine ParamsReader(int32_t FileType) {
+    if (const TRDIOEntry* e = RDIOFindEntry(FileType); e && e->Read) return e->Read;
+    if (TRDFileFormatInfo* row = RDFormatRegistryFind(FileType)) return row->ReadRoutine;
+    return {};
+}
+
+} // namespace
+
+void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t FileType) {
+    Params->FILETYPE = FileType;
+    std::unique_ptr<TStream> stream;
+    try {
+        Params->ClearMetadata();
+        Aborting = true;
+        TRDProgressRecord progress = MakeProgress(false);
+        stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
+        Aborting = false;
+        if (TRDReadRoutine read = ParamsReader(FileType)) read(stream.get(), RDBitmap, *Params, progress, true);
+    } catch (...) {
+        Params->FILETYPE = 0;
+    }
+    if (Aborting) Params->FILETYPE = 0;
+    Params->FILENAME = FileName;
+    stream.reset();
+    DoFinishWork();
+}
+
+void TRododUzIO::ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType) {
+    Params->FILETYPE = FileType;
+    try {
+        Params->ClearMetadata();
+        Aborting = false;
+        TRDProgressRecord progress = MakeProgress(false);
+        if (TRDReadRoutine read = ParamsReader(FileType)) read(Stream, RDBitmap, *Params, progress, true);
+    } catch (...) {
+        Params->FILETYPE = 0;
+    }
+    if (Aborting) Params->FILETYPE = 0;
+    DoFinishWork();
+}
+} // namespace tess

@@ -1,0 +1,125 @@
+// The save-parameters dialog on a real X server (run under Xvfb): both views
+// show on screen what their back buffers hold after a preview.
+#include "imaging/core/bitmap.h"
+#include "imaging/core/defaults.h"
+#include "imaging/library/startup.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/view/iopreviews.h"
+#include "imaging/view/iopreviewsmaps.h"
+#include "imaging/view/rododuzview.h"
+#include "platform/classlib/comboboxes.h"
+#include "platform/classlib/extctrls.h"
+#include "platform/classlib/graphics.h"
+#include "platform/sys/scopeguard.h"
+#include "tests/imaging/viewscreenshot.h"
+#include "tests/platform/x11_fixture.h"
+
+#include <fstream>
+#include <set>
+#include <string>
+
+using namespace tess;
+
+namespace {
+
+class X11PreviewsTest : public test::X11ViewTest {
+protected:
+    void SetUp() override {
+        test::X11ViewTest::SetUp();
+        if (IsSkipped()) return;
+        RDInitialize();
+        started = true;
+    }
+    void TearDown() override {
+        if (started) RDFinalize();
+        test::X11ViewTest::TearDown();
+    }
+    bool started = false;
+};
+
+TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
+    TRDBitmap image(160, 120, rd24RGB);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) image.SetPixel24(x, y, TRGB{uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y)});
+    TIOParamsVals params(nullptr);
+    params.FILETYPE = 8;
+    TfIOPreviews d(nullptr);
+    d.Params = &params;
+    d.RododUz1->Assign(&image);
+    ASSERT_TRUE(d.SetPages(ioppAll));
+    d.Show();
+    d.FormActivate(&d);
+    d.ComboBox10->SetItemIndex(0); // B/W: the result differs visibly from the source
+    d.ComboBox10Change(d.ComboBox10);
+    d.Button3Click(&d);
+    PumpUntil([] { return false; }, 400);
+    test::TempDir dir;
+    for (TRododUzView* v : {d.RododUz1, d.RododUz2}) {
+        std::vector<uint8_t> shot = ViewScreenshot(v, dir / "shot.ppm");
+        ASSERT_FALSE(shot.empty());
+        int w = v->GetViewWidth();
+        for (auto [x, y] : {std::pair{3, 3}, {40, 30}, {90, 60}, {150, 100}}) {
+            SCOPED_TRACE(testing::Message() << (v == d.RododUz1 ? "source " : "result ") << x << "," << y);
+            TRGB c = v->GetBackBuffer()->GetPixel24(x, y);
+            const uint8_t* p = &shot[(size_t(y) * w + size_t(x)) * 3];
+            EXPECT_EQ(p[0], c.R);
+            EXPECT_EQ(p[1], c.G);
+            EXPECT_EQ(p[2], c.B);
+        }
+    }
+    std::set<uint32_t> colours;
+    TRDBitmap copy;
+    copy.Assign(d.RododUz2->GetRDBitmap());
+    if (copy.GetPixelFormat() != rd24RGB) copy.SetPixelFormat(rd24RGB);
+    TRDBitmap* result = &copy;
+    for (int y = 0; y < result->GetHeight(); ++y)
+        for (int x = 0; x < result->GetWidth(); ++x) {
+            TRGB c = result->GetPixel24(x, y);
+            colours.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
+        }
+    EXPECT_EQ(colours.size(), 2u) << "two colours, as the file would hold";
+}
+
+TEST_F(X11PreviewsTest, ScreenShowsTheStripedBackground) {
+    const uint8_t saved = RDDialogsBackground;
+    TScopeGuard restore([&] { RDDialogsBackground = saved; });
+    RDDialogsBackground = rdbStripes;
+    TRDBitmap image(64, 48, rd24RGB);
+    TIOParamsVals params(nullptr);
+    params.FILETYPE = 3;
+    TfIOPreviews d(nullptr);
+    d.Params = &params;
+    d.RododUz1->Assign(&image);
+    ASSERT_TRUE(d.SetPages(ioppAll));
+    d.Show();
+    d.FormActivate(&d);
+    PumpUntil([] { return false; }, 400);
+    // A stretch of the form between the lock box and the right edge: no control
+    // covers it, so the screen shows the texture there.
+    constexpr int X = 300, Y = 400, W = 32, H = 12;
+    TPoint o = d.ClientToScreen({X, Y});
+    test::TempDir dir;
+    const std::string path = dir / "bg.ppm";
+    RunPumping("import -window root -depth 8 -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" +
+               std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + path + "' 2>/dev/null");
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int sw = 0, sh = 0, max = 0;
+    in >> magic >> sw >> sh >> max;
+    in.get();
+    ASSERT_EQ(sw, W);
+    ASSERT_EQ(sh, H);
+    std::vector<uint8_t> shot(size_t(W) * H * 3);
+    in.read(reinterpret_cast<char*>(shot.data()), std::streamsize(shot.size()));
+    TBitmap* texture = d.Image1->GetPicture()->GetBitmap();
+    ASSERT_GE(texture->GetHeight(), Y + H);
+    for (int y = 0; y < H; ++y) {
+        const auto* row = static_cast<const uint8_t*>(texture->GetScanLine(Y + y));
+        for (int x = 0; x < W; x += 5) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(shot[(size_t(y) * W + size_t(x)) * 3], row[3 * (X + x)]);
+        }
+    }
+}
+
+} // namespace
