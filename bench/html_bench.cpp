@@ -2,6 +2,7 @@
 // 40 lines, painting a 10 KB text with 1000 tags (the run cutting must stay
 // linear), and 5000 icon look-ups by extension once the list has them.
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/graphics.h"
 #include "platform/shell/sysicons.h"
 #include "ui/html/htmlrender.h"
@@ -59,6 +60,7 @@ void BM_HtmlPaint10KWith1000Tags(benchmark::State& state) { Paint(state, Text10K
 BENCHMARK(BM_HtmlPaint10KWith1000Tags)->Unit(benchmark::kMillisecond);
 
 void BM_SysIconLookup5000(benchmark::State& state) {
+    RDConnectUnits();
     RDGDIPInitialize();
     const char* names[] = {"a.txt", "b.cr2", "c.png", "d.jpg", "e.html", "f.tif", "g.nef", "h.pdf", "i.zip", "j.dng"};
     SHFILEINFO info;

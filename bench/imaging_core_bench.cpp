@@ -1,7 +1,7 @@
 // Compressed streams (compare with `python3 -m timeit` over zlib.compress on the
 // same data) and the bit and colour routines of the pixel loops.
-#include "imaging/core/zlibstreams.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/zlibstreams.h"
 #include "platform/sys/stream.h"
 
 #include <benchmark/benchmark.h>

@@ -12,9 +12,9 @@
 
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/core/resample.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // widening a scanned 1-bit page to 24 bits for class-library storage.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/tiffhandler.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/tiffhandler.h"
 #include "platform/classlib/graphics.h"
 
 #include <benchmark/benchmark.h>

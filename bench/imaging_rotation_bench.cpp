@@ -5,8 +5,8 @@
 
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/inverserotation.h"
 #include "imaging/core/quarterturns.h"
+#include "imaging/proc/inverserotation.h"
 #include "imaging/proc/shearrotation.h"
 
 #include <benchmark/benchmark.h>

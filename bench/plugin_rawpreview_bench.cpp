@@ -6,10 +6,10 @@
 
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
-#include "imaging/iocomponent/extplugins.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 // memory held in huge pages to FILE. Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 
 #include <fstream>

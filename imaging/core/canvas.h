@@ -23,9 +23,14 @@ void RDGDIPUnload();
 bool RDGDIPLoaded();
 bool RDGDIPEnabled();
 // Start and end hooks of the library start-up. The start hook also lets the
-// GDI+ layer decode PNG and JPEG through the library's readers.
+// GDI+ layer decode PNG and JPEG through the library's readers: it hands it
+// RDGDIPImageDecoder.
 void RDGDIPInitialize();
 void RDGDIPFinalize();
+struct GdipImageDecoder;
+// The library's readers stand above the canvas, so the library's start-up
+// installs their decoder here (RDConnectUnits). Null: GDI+ gets none.
+extern const GdipImageDecoder* RDGDIPImageDecoder;
 // Test seam: false makes the next load find no GDI+ library.
 extern bool RDGDIPLibraryPresent;
 

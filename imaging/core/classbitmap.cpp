@@ -2,10 +2,10 @@
 // straight into the image and other code can be handed a TBitmap.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/dibbitmap.h"
-#include "imaging/core/pixelcolor.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/dibbitmap.h"
 #include "imaging/core/flips.h"
+#include "imaging/core/pixelcolor.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
 

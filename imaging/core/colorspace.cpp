@@ -1,7 +1,7 @@
 #include "imaging/core/colorspace.h"
 
-#include "imaging/core/utils.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Pixel-format conversion of TRDBitmap: one table of source by target format;
 // pairs without a rule of their own go through 24-bit colour.
 #include "imaging/core/bitmap.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
-#include "imaging/core/colorreduction.h"
 
 #include <algorithm>
 #include <cstring>

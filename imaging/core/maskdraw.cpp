@@ -5,8 +5,8 @@
 #include "imaging/core/mask.h"
 
 #include "imaging/core/pixelcolor.h"
-#include "imaging/core/utils.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/utils.h"
 #include "platform/classlib/graphics.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/utilsunit.h"
 
 #include <algorithm>
 #include <cmath>

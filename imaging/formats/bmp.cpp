@@ -3,11 +3,11 @@
 #include "imaging/formats/bmp.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

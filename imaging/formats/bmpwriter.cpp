@@ -2,13 +2,13 @@
 // the headers again with the sizes and the pixel offset.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/colorreduction.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

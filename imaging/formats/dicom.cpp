@@ -10,8 +10,8 @@
 #include "imaging/formats/dicomcontext.h"
 #include "imaging/formats/dicomvr.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

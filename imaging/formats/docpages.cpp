@@ -1,10 +1,10 @@
 #include "imaging/formats/docpages.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"

@@ -23,9 +23,9 @@
 #include "imaging/formats/tiffwriter.h"
 #include "imaging/formats/wbmp.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
-#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/io/iosettings.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,14 +1,14 @@
 #include "imaging/formats/gif.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
-#include "imaging/core/colorreduction.h"
-#include "imaging/core/pixelroutines.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -2,13 +2,13 @@
 // GIF row of the input/output component.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
-#include "imaging/iocomponent/rododuzio.h"
-#include "imaging/core/pixelroutines.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

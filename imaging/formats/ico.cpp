@@ -4,13 +4,13 @@
 #include "imaging/formats/ico.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/utils.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/png.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -3,12 +3,12 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
+#include "imaging/core/resample.h"
 #include "imaging/formats/ico.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/pixelroutines.h"
-#include "imaging/core/resample.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

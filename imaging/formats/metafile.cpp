@@ -1,7 +1,7 @@
 #include "imaging/formats/metafile.h"
 
 #include "imaging/io/formatregistry.h"
-#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/io/ioentries.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

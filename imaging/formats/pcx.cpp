@@ -5,8 +5,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -9,9 +9,9 @@
 #include "imaging/core/psencoders.h"
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
-#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 

@@ -3,10 +3,10 @@
 #include "imaging/formats/pnm.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
+#include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

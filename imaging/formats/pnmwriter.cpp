@@ -3,11 +3,11 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/formats/pnm.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 
 #include <memory>

@@ -3,10 +3,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
-#include "imaging/view/layer.h"
-#include "imaging/view/rododuzview.h"
 #include "platform/classlib/colors.h"
 
 #include <algorithm>
@@ -55,40 +53,34 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 // The file's layers into the view: the first replaces layer 0 or goes to a new
 // layer; a first layer away from the corner gets a transparent base layer of
 // the image's size below it.
-void PlaceLayers(TRododUzView* View, std::vector<TRDPSDLayer>& Layers, TIOParamsVals& Params,
+void PlaceLayers(TRDIOLayers* View, std::vector<TRDPSDLayer>& Layers, TIOParamsVals& Params,
                  TRDProgressRecord& Progress) {
-    int target = Params.PSD_REPLACELAYERS ? 0 : View->LayersAdd();
+    int target = Params.PSD_REPLACELAYERS ? 0 : View->IOLayersAdd();
     if (Layers[0].PosX != 0 || Layers[0].PosY != 0) {
-        TRDLayer* base = View->Layers(target);
-        base->Reset();
-        base->BoxVisible = false;
-        base->Locked = true;
-        if (!base->Bitmap->Allocate(Params.WIDTH, Params.HEIGHT, rd24RGB))
+        if (!View->IOLayerMakeBase(target, Params.WIDTH, Params.HEIGHT))
             return RDReaderFail(Progress, "PSD base layer not allocated");
-        TRDBitmap* alpha = base->Bitmap->GetAlphaChannel();
-        alpha->Fill(0);
-        alpha->FullFlag = false;
-        target = View->LayersAdd();
+        target = View->IOLayersAdd();
     }
     for (size_t i = 0; i < Layers.size(); ++i) {
-        if (i > 0) target = View->LayersAdd();
+        if (i > 0) target = View->IOLayersAdd();
         TRDPSDLayer& from = Layers[i];
         // Lends the bitmap: the read layer keeps owning it.
-        TRDLayer source(nullptr, true, from.Bitmap.get());
+        TRDIOLayer source;
+        source.Bitmap = from.Bitmap.get();
         source.PosX = from.PosX, source.PosY = from.PosY;
         source.Transparency = from.Transparency;
         source.Name = from.Name;
         source.Visible = from.Visible;
         source.Cropped = from.Cropped;
         source.IsMask = from.IsMask;
-        View->Layers(target)->Assign(&source);
+        View->IOLayerAssign(target, source);
     }
 }
 
 // Loads with a view attached. Layers are read, and the view changed, only for
 // a layered view: elsewhere the merged image is the only place for the pixels.
 void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress) {
-    auto* view = dynamic_cast<TRododUzView*>(View);
+    TRDIOLayers* view = View->GetIOLayers();
     if (!view || !Params.PSD_LOADLAYERS) {
         TRDBitmap* image = View->GetRDBitmap();
         if (!image) return RDReaderFail(Progress, "the view keeps no image");
@@ -98,9 +90,9 @@ void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TR
     }
     // Everything is read before the view changes, so a damaged file leaves
     // the view's layers as they were.
-    if (!view->GetRDBitmap()) return RDReaderFail(Progress, "the view keeps no image");
+    if (!View->GetRDBitmap()) return RDReaderFail(Progress, "the view keeps no image");
     TRDBitmap merged;
-    merged.SetLocation(view->GetRDBitmap()->GetLocation());
+    merged.SetLocation(View->GetRDBitmap()->GetLocation());
     std::vector<TRDPSDLayer> layers;
     bool aborting = false;
     bool* callerFlag = Progress.AbortFlag;
@@ -116,11 +108,11 @@ void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TR
         return RDReaderFail(Progress, "PSD image too large for its base layer");
     // The view reports its own resolution to us as its current layer changes.
     const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
-    if (Params.PSD_REPLACELAYERS) view->LayersClear();
+    if (Params.PSD_REPLACELAYERS) view->IOLayersClear();
     if (!layers.empty()) {
         PlaceLayers(view, layers, Params, Progress);
     } else {
-        TRDBitmap* image = view->GetRDBitmap();
+        TRDBitmap* image = View->GetRDBitmap();
         image->RemoveAlphaChannel(false, clWhite);
         image->Assign(&merged);
     }

@@ -9,8 +9,8 @@
 #include "imaging/core/psencoders.h"
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/stream.h"
 
 #include <ctime>

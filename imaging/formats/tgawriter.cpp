@@ -2,13 +2,13 @@
 // rows run-length encoded on request), then the extension area and the footer.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
 #include "imaging/formats/tga.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/colorreduction.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/stream.h"

@@ -13,7 +13,7 @@
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -8,7 +8,7 @@
 #include "imaging/formats/jpegglue.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
+#include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
 #include "platform/sys/stream.h"
 

@@ -2,6 +2,7 @@
 
 #include "imaging/core/annotations.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
@@ -15,9 +16,8 @@
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
+#include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/core/colorreduction.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -8,8 +8,8 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/iocomponent/iostartup.h"
-#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/io/iosettings.h"
+#include "imaging/io/ioview.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/sysutils.h"
 
@@ -20,7 +20,7 @@ namespace tess {
 int32_t RDDefaultDPIX = 300;
 int32_t RDDefaultDPIY = 300;
 
-TIOParamsVals::TIOParamsVals(TRododUzIO* IO)
+TIOParamsVals::TIOParamsVals(TRDIOOwner* IO)
     : OwnerIO(IO), IPTC_List(std::make_unique<TRDIPTCInfoList>()), JPEG_MarkerList(std::make_unique<TRDMarkerList>()),
       DICOM_TagList(std::make_unique<TRDDICOMTags>()), EXIF_MakerNote(std::make_unique<TRDTagsHandler>()) {
     ResetToDefaults();

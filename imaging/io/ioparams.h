@@ -19,7 +19,7 @@ class TRDIPTCInfoList;
 class TRDImagingAnnot;
 class TRDMarkerList;
 class TRDTagsHandler;
-class TRododUzIO;
+class TRDIOView;
 
 // The image view unit's default resolution (dots per inch); its start hook sets
 // both to 300. PENDING(image view): moves to that unit when it lands.
@@ -212,12 +212,25 @@ struct TIOParamsFields : TIOExifFields {
     int32_t MEDIAFILE_FRAMECOUNT = 0, MEDIAFILE_FRAMEDELAYTIME = 0;
 };
 
+// What the parameters and the readers ask of the input/output component that
+// owns them. The component stands above the formats, so it comes in as this.
+class TRDIOOwner {
+public:
+    virtual TRDBitmap* GetRDBitmap() const = 0;
+    virtual TRDIOView* GetAttachedRododUz() const = 0;
+    virtual TColor GetBackground() const = 0;
+    virtual void SetBackground(TColor Value) = 0;
+
+protected:
+    ~TRDIOOwner() = default;
+};
+
 class TIOParamsVals : public TObject, public TIOParamsFields {
 public:
-    explicit TIOParamsVals(TRododUzIO* IO);
+    explicit TIOParamsVals(TRDIOOwner* IO);
     ~TIOParamsVals() override;
 
-    TRododUzIO* OwnerIO;
+    TRDIOOwner* OwnerIO;
 
     // Owned metadata objects; the lists always exist, the rest start absent.
     std::unique_ptr<TRDIPTCInfoList> IPTC_List;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tess {
 
@@ -20,6 +21,35 @@ constexpr UINT IOM_DSHOWNEWFRAME = 8025; // lParam: the media object
 constexpr UINT IOM_DSHOWEVENT = 8026;    // lParam: the media object
 constexpr UINT IOM_PROGRESS = 8027;      // wParam: percentage; the view fires its OnProgress
 constexpr UINT IOM_FINISHWORK = 8028;    // the view fires its OnFinishWork
+
+// One layer a reader hands to a layered view; the view copies the bitmap,
+// which stays its caller's, and the fields.
+struct TRDIOLayer {
+    TRDBitmap* Bitmap = nullptr;
+    int32_t PosX = 0, PosY = 0;
+    int32_t Transparency = 255;
+    std::string Name;
+    bool Visible = true;
+    bool Cropped = false;
+    bool IsMask = false;
+};
+
+// What a reader needs of a view that keeps layers (a layered file read into
+// the view). The layers stand above the formats, so they come in as this.
+class TRDIOLayers {
+public:
+    // Appends a layer; returns its index.
+    virtual int IOLayersAdd() = 0;
+    // Leaves the view with its one base layer.
+    virtual void IOLayersClear() = 0;
+    // Layer Index becomes a locked base without a box: an rd24RGB image of
+    // Width x Height, fully transparent. False when it cannot be allocated.
+    virtual bool IOLayerMakeBase(int Index, int32_t Width, int32_t Height) = 0;
+    virtual void IOLayerAssign(int Index, const TRDIOLayer& Layer) = 0;
+
+protected:
+    ~TRDIOLayers() = default;
+};
 
 // Called by a view when its image is replaced or the view is destroyed.
 using TRDBitmapChangeEvent = std::function<void(TObject* View, bool Destroying)>;
@@ -47,6 +77,8 @@ public:
     virtual int32_t GetDPIY() = 0;
     // Sets the resolution without a repaint.
     virtual void SetDPI(int32_t DpiX, int32_t DpiY) = 0;
+    // The view's layers; null for a view that keeps none.
+    virtual TRDIOLayers* GetIOLayers() { return nullptr; }
 };
 
 // Posts a message to a window of another thread; the window system installs

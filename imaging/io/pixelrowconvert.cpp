@@ -4,7 +4,7 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
+#include "imaging/io/iosettings.h"
 
 #include <cstring>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
@@ -12,7 +13,6 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
-#include "imaging/core/pixelroutines.h"
 #include "imaging/raw/previews.h"
 #include "platform/kernel/sync.h"
 #include "platform/sys/byteorder.h"

@@ -3,33 +3,14 @@
 #include "imaging/core/quantizer.h"
 
 #include "imaging/core/streams.h"
-#include "imaging/formats/formatentries.h"
-#include "imaging/formats/psdentry.h"
-#include "imaging/iocomponent/extplugins.h"
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/ioobjects.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/raw/rawio.h"
-#include "platform/sys/datetime.h"
-
-#include <fstream>
+#include "imaging/iocomponent/extplugins.h"
 
 namespace tess {
 
-bool RDUseClassLibraryFileExists = false;
-TRDGIFLZWDecoder RDLZWGIFDecoder = nullptr;
-TRDGIFLZWEncoder RDLZWGIFEncoder = nullptr;
-TRDTIFFLZWDecoder RDLZWTIFFDecoder = nullptr;
-TRDTIFFLZWEncoder RDLZWTIFFEncoder = nullptr;
-bool RDAVIInitialized = false;
-std::string RDTWainLogFileName;
-TRDConvertPixelRowRoutine RDConvertPixelRowHook = RDConvertPixelRow;
-bool RDEnableCMS = false;
-bool RDBufferedReadRelative = false;
-bool RDUseDefaultCMYKProfile = true;
-int32_t RDMetafileMaxSize = 8000;
-std::string RDDebugLogFileName;
 void (*RDIOPluginsUnloadHook)() = nullptr;
+std::span<const TRDIOUnit> RDIOUnits;
 
 void RDIOInitialize() {
     RDUseClassLibraryFileExists = false;
@@ -37,10 +18,7 @@ void RDIOInitialize() {
     // which run after this one only for the fax codecs; keep what is there.
     RDTempFolderSetting.clear();
     RDFormatRegistryCreate();
-    RDFormatEntriesInitialize();
-    RDPSDEntryInitialize();
-    RDIOObjectsInitialize();
-    RDRawIOInitialize();
+    for (const TRDIOUnit& unit : RDIOUnits) unit.Start();
     RDIOPluginsUnloadHook = RDIOPluginsUnload;
     RDAVIInitialized = false;
     RDTWainLogFileName.clear();
@@ -56,21 +34,14 @@ void RDIOInitialize() {
 void RDIOFinalize() {
     // Plug-ins remove their rows before the registry goes.
     if (RDIOPluginsUnloadHook) RDIOPluginsUnloadHook();
-    RDRawIOFinalize();
+    for (auto unit = RDIOUnits.rbegin(); unit != RDIOUnits.rend(); ++unit)
+        if (unit->End) unit->End();
     RDFormatRegistryFree();
     RDFreeDefaultCMYKTransforms();
     RDAVIInitialized = false;
     RDTempFolderSetting.clear();
     RDTWainLogFileName.clear();
     RDDebugLogFileName.clear();
-}
-
-void RDDebugLog(const std::string& Msg) {
-    if (RDDebugLogFileName.empty()) return;
-    std::ofstream log(RDDebugLogFileName, std::ios::app | std::ios::binary);
-    if (!log) return;
-    log << FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) << " : " << Msg << "\n";
-    log.flush();
 }
 
 } // namespace tess

@@ -1,39 +1,28 @@
 #pragma once
-// Library-wide values of the input/output unit, and its start and end hooks.
+// The input/output unit's start and end hooks. Its library-wide values live
+// below the formats (imaging/io/iosettings.h), where the readers reach them.
 
-#include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
 
-#include <cstdint>
-#include <string>
+#include <span>
 
 namespace tess {
-
-extern bool RDUseClassLibraryFileExists;
-// The LZW codec entry points, set by the codec units' start-up.
-extern TRDGIFLZWDecoder RDLZWGIFDecoder;
-extern TRDGIFLZWEncoder RDLZWGIFEncoder;
-extern TRDTIFFLZWDecoder RDLZWTIFFDecoder;
-extern TRDTIFFLZWEncoder RDLZWTIFFEncoder;
-extern bool RDAVIInitialized;
-extern std::string RDTWainLogFileName;
-// The pixel-row colour conversion (RDConvertPixelRow) as the readers reach it.
-using TRDConvertPixelRowRoutine = void (*)(const void* Source, int SourceFormat, void* Dest, int DestFormat, int Count,
-                                           TIOParamsVals* Params);
-extern TRDConvertPixelRowRoutine RDConvertPixelRowHook;
-extern bool RDEnableCMS;
-extern bool RDBufferedReadRelative;
-extern bool RDUseDefaultCMYKProfile;
-extern int32_t RDMetafileMaxSize;
-extern std::string RDDebugLogFileName;
 
 // Unloads the plug-ins (and removes their rows) at shut-down: the plug-in
 // unit's RDIOPluginsUnload, which the tests replace to watch the order.
 extern void (*RDIOPluginsUnloadHook)();
 
+// A unit whose entries, rows and detectors the input/output unit puts in once
+// the registry exists, and takes out before the registry goes: the built-in
+// formats, the objects files, the camera RAW row. They stand above this unit,
+// so the library's start-up hands them in (RDConnectUnits), in start order.
+struct TRDIOUnit {
+    void (*Start)();
+    void (*End)(); // null: nothing to take out
+};
+extern std::span<const TRDIOUnit> RDIOUnits;
+
 void RDIOInitialize();
 void RDIOFinalize();
-
-// One line "date time : Msg" appended to RDDebugLogFileName; nothing when empty.
-void RDDebugLog(const std::string& Msg);
 
 } // namespace tess

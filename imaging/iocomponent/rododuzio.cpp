@@ -3,9 +3,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/formats/avi.h"
 #include "imaging/iocomponent/acquisition.h"
-#include "imaging/view/iopreviews.h"
 #include "imaging/iocomponent/iothread.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
@@ -16,6 +14,8 @@
 #include <thread>
 
 namespace tess {
+
+bool (*RDIOPreviewsDialog)(TRododUzIO* IO, uint16_t Pages) = nullptr;
 
 namespace {
 // The window system delivers the IO thread's messages and calls.
@@ -302,6 +302,6 @@ bool TRododUzIO::DoPreviews(uint16_t Pages) {
         OnDoPreviews(this, handled);
         if (handled) return true;
     }
-    return RDIOShowPreviewsDialog(this, Pages);
+    return RDIOPreviewsDialog && RDIOPreviewsDialog(this, Pages);
 }
 } // namespace tess

@@ -13,6 +13,7 @@
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/ioview.h"
 #include "platform/classlib/component.h"
@@ -28,7 +29,6 @@
 namespace tess {
 
 class TStream;
-class TRDAVIFile;
 class TRDDirectShow;
 class TRDTWainParams;
 class TRDWia;
@@ -38,40 +38,25 @@ class TBitmap;
 class TFont;
 class TForm;
 
-// A built-in format's reader and writer as the component's entry points run
-// them. Each format unit registers its own at start-up; a type without an
-// entry falls back to its registry row.
-struct TRDIOEntry {
-    TRDReadRoutine Read;   // empty: the format cannot be loaded
-    TRDWriteRoutine Write; // empty: the format cannot be saved
-    // Saves first turn an image that is neither rd24RGB nor rd1g into rd24RGB.
-    bool ConvertBeforeSave = true;
-    // The 12-byte stream header's tag ("JFIF", "TIFF", "PCX2"), or null.
-    const char* StreamHeaderTag = nullptr;
-    // A file load sets Aborting before it opens the file, so that a file that
-    // cannot be opened leaves it set.
-    bool AbortBeforeOpen = true;
-    // After a load: fill a missing resolution, even it out when asked, and give
-    // it to the attached view.
-    bool FillDPI = true;
-    bool ViewDPI = true;
-    // Saves first bring the metadata markers (resolution, IPTC, EXIF, XMP) of the
-    // parameters up to date (JPEG).
-    bool UpdateMarkers = false;
-    // Loads with an attached view run this instead of Read: it may change the
-    // view's layers and reads into the view's image as it stands afterwards.
-    // The image keeps its alpha channel until the routine replaces it.
-    std::function<void(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress)>
-        ReadIntoView;
-};
-void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
-void RDIOUnregisterEntry(int32_t FileType);
-const TRDIOEntry* RDIOFindEntry(int32_t FileType);
+class TRododUzIO;
 
-// Builds the EXIF block of Params as a TIFF structure ("Exif", 0, 0 first with
-// WithHeader). Null: saves leave the EXIF marker as it is.
-// PENDING(tiff writer): becomes a direct call once the TIFF writer's EXIF builder lands.
-extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader);
+// The save-parameters dialog: shows the component's image with Pages and
+// answers whether it closed with OK. The dialog is built of image views, which
+// stand above the component, so the library's start-up installs it; null
+// shows nothing and answers false.
+extern bool (*RDIOPreviewsDialog)(TRododUzIO* IO, uint16_t Pages);
+
+// Objects and layers files (vector objects, layers, both; ioobjects.h): read
+// into View when it holds them, else drawn into Image through a temporary
+// vector view (ThroughImage set, whatever the outcome). False with Reason when
+// nothing was read. The vector objects stand above the component, so the
+// library's start-up installs these; without them nothing loads.
+struct TRDIOObjectsLoader {
+    bool (*FromFile)(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType,
+                     bool& ThroughImage, std::string& Reason) = nullptr;
+    bool (*FromStream)(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) = nullptr;
+};
+extern TRDIOObjectsLoader RDIOObjectsLoader;
 
 using TRDAcquireBitmapEvent = std::function<void(TObject* Sender, TRDBitmap* ABitmap, bool& Handled)>;
 using TRDDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -84,13 +69,13 @@ using TIOPreviewsParams = uint8_t;
 
 enum TRDDialogsMeasureUnit : uint8_t { rdduInches, rdduCm, rdduSelectableDefInches, rdduSelectableDefCm };
 
-class TRododUzIO : public TComponent {
+class TRododUzIO : public TComponent, public TRDIOOwner {
 public:
     explicit TRododUzIO(TComponent* AOwner);
     ~TRododUzIO() override;
 
     // Attachment. A view's image is used in place and never freed here.
-    TRDIOView* GetAttachedRododUz() const { return FAttachedView; }
+    TRDIOView* GetAttachedRododUz() const override { return FAttachedView; }
     void SetAttachedRododUz(TRDIOView* Value);
     void SetAttachedRDBitmap(TRDBitmap* Bitmap);
     // A class-library image control: its picture's bitmap becomes the storage of
@@ -98,12 +83,12 @@ public:
     TImage* GetAttachedTImage() const { return FAttachedTImage; }
     void SetAttachedTImage(TImage* Value);
     TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
-    TRDBitmap* GetRDBitmap() const { return RDBitmap; }
+    TRDBitmap* GetRDBitmap() const override { return RDBitmap; }
     // Whether RDBitmap is the component's own image (else it is borrowed).
     bool GetOwnsRDBitmap() const { return FOwnBitmap != nullptr; }
 
-    TColor GetBackground() const;
-    void SetBackground(TColor Value);
+    TColor GetBackground() const override;
+    void SetBackground(TColor Value) override;
     bool GetNativePixelFormat() const;
     void SetNativePixelFormat(bool Value);
     void SetDefaultDitherMethod(uint8_t Value) { DefaultDitherMethod = Value; }
@@ -225,7 +210,7 @@ private:
     void UseOwnBitmap();
     void UseBorrowedBitmap(TRDBitmap* Bitmap);
 
-    std::unique_ptr<TRDAVIFile> FAVIFile; // null while no AVI file is open
+    std::unique_ptr<TRDIOFrameFile> FAVIFile; // null while no AVI file is open
     std::unique_ptr<TRDWia> FWia;
     std::unique_ptr<TRDDirectShow> FDirectShow;
     std::unique_ptr<TRDBitmap> FOwnBitmap; // null while the image is borrowed

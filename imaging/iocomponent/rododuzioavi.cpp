@@ -2,7 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
-#include "imaging/formats/avi.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/iocomponent/rododuziosteps.h"
 #include "platform/sys/exception.h"
@@ -49,9 +49,12 @@ int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
         Aborting = true;
         return 0;
     }
-    auto file = std::make_unique<TRDAVIFile>();
+    // The AVI unit registers the opener with its entry.
+    const TRDIOEntry* entry = RDIOFindEntry(kRDIOAVIType);
     std::string error;
-    if (!file->Open(std::move(stream), error)) {
+    std::unique_ptr<TRDIOFrameFile> file;
+    if (entry && entry->OpenFrames) file = entry->OpenFrames(std::move(stream), error);
+    if (!file) {
         Aborting = true;
         return 0;
     }

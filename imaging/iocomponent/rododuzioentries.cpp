@@ -1,5 +1,5 @@
-// The built-in formats' entry table and the entry points every built-in format
-// shares: file and stream loads and saves, with the 12-byte stream headers.
+// The entry points every built-in format shares: file and stream loads and
+// saves, with the 12-byte stream headers.
 #include "imaging/iocomponent/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
@@ -12,26 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace tess {
-
-namespace {
-
-std::map<int32_t, TRDIOEntry>& Entries() {
-    static std::map<int32_t, TRDIOEntry> entries;
-    return entries;
-}
-
-} // namespace
-
-void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry) { Entries()[FileType] = std::move(Entry); }
-void RDIOUnregisterEntry(int32_t FileType) { Entries().erase(FileType); }
-
-const TRDIOEntry* RDIOFindEntry(int32_t FileType) {
-    auto it = Entries().find(FileType);
-    return it == Entries().end() ? nullptr : &it->second;
-}
 
 // ---- Built-in entry points ----
 

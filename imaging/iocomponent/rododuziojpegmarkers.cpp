@@ -12,8 +12,6 @@
 
 namespace tess {
 
-bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader) = nullptr;
-
 namespace {
 
 constexpr uint8_t kAPP1 = 0xE1, kAPP13 = 0xED;

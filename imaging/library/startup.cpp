@@ -1,27 +1,27 @@
 #include "imaging/library/startup.h"
 
-#include "platform/kernel/largeblocks.h"
-
-#include "imaging/core/bitmap.h"
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
-#include "imaging/core/words.h"
+#include "imaging/formats/aviframes.h"
+#include "imaging/formats/canvasdecoder.h"
+#include "imaging/formats/formatentries.h"
 #include "imaging/formats/hdphoto.h"
 #include "imaging/formats/jpeg2000.h"
+#include "imaging/formats/psdentry.h"
 #include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/procunit.h"
+#include "imaging/raw/rawio.h"
+#include "imaging/vector/vectobjectfiles.h"
 #include "imaging/vector/vectunit.h"
+#include "imaging/view/iopreviews.h"
 #include "imaging/view/viewunit.h"
 
-#include <cmath>
 #include <mutex>
-#include <numbers>
 
 namespace tess {
 
-std::array<int32_t, 256> RDCosineTable{};
-void (*RDColorManagementUnload)() = nullptr;
 void (*RDStartupTraceHook)(int Index, bool Start) = nullptr;
 
 namespace {
@@ -42,6 +42,13 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"preset images", RDPresetImagesInitialize, RDPresetImagesFinalize},
 }};
 
+// The units whose rows the input/output unit puts into the registry, in the
+// order its start hook runs them.
+constexpr TRDIOUnit kIOUnits[] = {
+    {RDFormatEntriesInitialize, nullptr}, {RDPSDEntryInitialize, nullptr},      {RDAVIEntryInitialize, nullptr},
+    {RDIOObjectsInitialize, nullptr},     {RDRawIOInitialize, RDRawIOFinalize},
+};
+
 // A function-local lock: made on first use, whatever the order of static
 // construction, and safe even when the first two calls race.
 std::recursive_mutex& StartLock() {
@@ -55,9 +62,18 @@ int StartCount = 0;
 
 const std::array<TRDUnitHooks, RDUnitHookCount>& RDUnitHookTable() { return kHooks; }
 
+void RDConnectUnits() {
+    RDGDIPImageDecoder = &RDReaderImageDecoder;
+    RDIOUnits = kIOUnits;
+    RDIOPreviewsDialog = RDIOShowPreviewsDialog;
+    RDIOObjectsLoader.FromFile = RDLoadObjectsFromFile;
+    RDIOObjectsLoader.FromStream = RDLoadObjectsFromStream;
+}
+
 void RDInitialize() {
     std::lock_guard guard(StartLock());
     if (StartCount == 0) {
+        RDConnectUnits();
         for (int i = 0; i < RDUnitHookCount; ++i) {
             if (RDStartupTraceHook) RDStartupTraceHook(i, true);
             if (kHooks[size_t(i)].Start) kHooks[size_t(i)].Start();
@@ -79,27 +95,6 @@ void RDFinalize() {
 bool RDIsInitialized() {
     std::lock_guard guard(StartLock());
     return StartCount > 0;
-}
-
-void RDUtilsInitialize() {
-    RDInitializeWords();
-    RDFileThresholdSetting = -1;
-    RDFileFallbackSetting = true;
-    RDFragmentsSetting = true;
-    RDSetMaxImagePixels(RDDefaultMaxImagePixels);
-    RDColorManagementUnload = nullptr;
-    for (int i = 0; i < 256; ++i)
-        RDCosineTable[size_t(i)] =
-            static_cast<int32_t>(std::nearbyint(64.0 - 64.0 * std::cos(i * std::numbers::pi / 255.0)));
-}
-
-void RDUtilsFinalize() {
-    ReleaseLargeBlocks();
-    if (RDColorManagementUnload) {
-        auto unload = RDColorManagementUnload;
-        RDColorManagementUnload = nullptr;
-        unload();
-    }
 }
 
 } // namespace tess

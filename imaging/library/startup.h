@@ -2,7 +2,10 @@
 // Library-wide start-up and shut-down of the image library: one start hook per
 // unit in a fixed order the first time, the end hooks in reverse when the last
 // client leaves. Called explicitly (program start, tests, plug-ins), never from
-// a static constructor.
+// a static constructor. The top floor of the library: it alone knows every
+// unit, and hands each floor the services it needs from the floors above.
+
+#include "imaging/core/utilsunit.h"
 
 #include <array>
 #include <cstdint>
@@ -14,9 +17,12 @@ void RDInitialize();
 // Counts one client less; the last one shuts the library down. Without a start, nothing.
 void RDFinalize();
 
-// The utility unit's own hooks, run from RDInitialize and RDFinalize.
-void RDUtilsInitialize();
-void RDUtilsFinalize();
+// Installs the services a floor reaches above itself through a seam: the
+// readers' decoder for the GDI+ canvas, the units the input/output unit starts
+// (the formats, the objects files, the camera RAW row), the save-parameters
+// dialog and the objects-file loads of the component. RDInitialize runs it
+// first; a test that starts one unit's hook by itself runs it before.
+void RDConnectUnits();
 
 // One unit's pair of hooks; a unit that does not exist yet has none.
 struct TRDUnitHooks {
@@ -30,14 +36,6 @@ const std::array<TRDUnitHooks, RDUnitHookCount>& RDUnitHookTable();
 
 // True while the library is started.
 bool RDIsInitialized();
-
-// 64 - 64 cos(i pi / 255), rounded: 0 at 0, 64 in the middle, 128 at 255.
-extern std::array<int32_t, 256> RDCosineTable;
-
-// Set by the colour-management unit when it loads its library; the utility
-// unit's end hook calls it to unload. PENDING(colour-management unit): nothing
-// sets it until that unit loads its library at run time.
-extern void (*RDColorManagementUnload)();
 
 // Test seam: called before each hook with its table index and true for start.
 extern void (*RDStartupTraceHook)(int Index, bool Start);

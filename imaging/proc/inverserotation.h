@@ -5,8 +5,8 @@
 // screen, about the image centre; the destination is the turned image's
 // bounding box and pixels mapping outside the source take the background.
 
-#include "imaging/core/defs.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 

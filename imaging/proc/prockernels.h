@@ -2,8 +2,8 @@
 // Pixel kernels of the processing component's operations. Rectangles are
 // [X1, X2) x [Y1, Y2), clamped to the bitmap.
 
-#include "imaging/core/defs.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/defs.h"
 #include "platform/sys/wintypes.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/colorreduction.h"
 #include "imaging/core/pixelroutines.h"
-#include "imaging/proc/prockernels.h"
 #include "imaging/core/resample.h"
+#include "imaging/proc/prockernels.h"
 #include "imaging/proc/rododuzproc.h"
 #include "platform/sys/scopeguard.h"
 

@@ -2,8 +2,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
-#include "imaging/proc/dialogparams.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/proc/dialogparams.h"
 #include "imaging/proc/shearrotation.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"

@@ -7,9 +7,9 @@
 // keeps two bounded stacks of saved states for undo and redo. Everything runs
 // on the caller's thread.
 
+#include "imaging/core/colorreduction.h"
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
-#include "imaging/core/colorreduction.h"
 #include "imaging/proc/histogram.h"
 #include "imaging/proc/inverserotation.h"
 #include "imaging/proc/procview.h"

@@ -1,10 +1,10 @@
 #include "imaging/proc/shearrotation.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/inverserotation.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/quarterturns.h"
 #include "imaging/core/rowtable.h"
+#include "imaging/proc/inverserotation.h"
 #include "platform/sys/exception.h"
 
 #include <cmath>

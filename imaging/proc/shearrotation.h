@@ -5,8 +5,8 @@
 // 8-bit images. Positive angles turn counter-clockwise on screen. The alpha
 // channel is not rotated here: it only takes the new size.
 
-#include "imaging/core/defs.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 

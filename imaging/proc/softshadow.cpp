@@ -1,10 +1,10 @@
 // The soft drop shadow of gaussianblur.h.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/gaussianblur.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/proc/convolution.h"
 #include "imaging/proc/filterpresets.h"
-#include "imaging/core/gaussianblur.h"
 
 #include <algorithm>
 #include <cmath>

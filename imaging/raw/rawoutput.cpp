@@ -1,11 +1,11 @@
 #include "imaging/raw/rawoutput.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/pixelroutines.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
 

@@ -1,11 +1,11 @@
 #include "imaging/raw/rawreader.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/gaussianblur.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/gaussianblur.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawcolour.h"

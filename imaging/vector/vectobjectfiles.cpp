@@ -1,10 +1,9 @@
 // Loads of vector objects, layers, and both, into the attached view or, through
 // a temporary vector view, into the component's image.
-#include "imaging/io/ioobjects.h"
+#include "imaging/vector/vectobjectfiles.h"
 
 #include "imaging/io/formatregistry.h"
-#include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectstream.h"
@@ -86,75 +85,70 @@ std::unique_ptr<TRododUzVect> TemporaryView() {
 
 } // namespace
 
-void TRododUzIO::LoadObjectsFromFile(const std::wstring& FileName, int32_t FileType) {
-    FObjectsFailReason.clear();
-    Params->FILETYPE = FileType;
-    const std::string name = UTF8Encode(FileName);
-    auto* vect = dynamic_cast<TRododUzVect*>(FAttachedView);
-    auto* view = dynamic_cast<TRododUzView*>(FAttachedView);
+bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType,
+                           bool& ThroughImage, std::string& Reason) {
+    auto* vect = dynamic_cast<TRododUzVect*>(View);
+    auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
         // Objects that no image can hold are put back out again.
         TMemoryStream before;
         vect->SaveToStreamRDV(&before);
-        ok = vect->LoadFromFileRDV(name);
+        ok = vect->LoadFromFileRDV(FileName);
         if (!ok) {
-            FObjectsFailReason = vect->GetLoadFailReason();
-        } else if (!(ok = SizeToObjects(vect, FObjectsFailReason))) {
+            Reason = vect->GetLoadFailReason();
+        } else if (!(ok = SizeToObjects(vect, Reason))) {
             before.SetPosition(0);
             vect->LoadFromStreamRDV(&before);
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
-        ok = view->LayersLoadFromFile(name);
-        if (!ok) FObjectsFailReason = "not a readable layers file";
+        ok = view->LayersLoadFromFile(FileName);
+        if (!ok) Reason = "not a readable layers file";
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = vect->LoadFromFileAll(name);
-        if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
+        ok = vect->LoadFromFileAll(FileName);
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else if (RDIOIsObjectsType(FileType)) {
         // No view that holds them: they are drawn into the image.
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
         if (FileType == kRDIOObjectsRDV) {
-            ok = temp->LoadFromFileRDV(name) && SizeToObjects(temp.get(), FObjectsFailReason);
+            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(name);
+            ok = temp->LayersLoadFromFile(FileName);
         } else {
-            ok = temp->LoadFromFileAll(name);
+            ok = temp->LoadFromFileAll(FileName);
         }
-        if (!ok && FObjectsFailReason.empty())
-            FObjectsFailReason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
+        if (!ok && Reason.empty())
+            Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
         if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
-        if (ok) RDBitmap->Assign(temp->GetRDBitmap());
+        if (ok) Image->Assign(temp->GetRDBitmap());
         temp.reset();
-        Aborting = !ok;
-        DoFinishWork();
-        return;
+        ThroughImage = true;
+        return ok;
     } else {
-        FObjectsFailReason = "not a type of objects or layers";
+        Reason = "not a type of objects or layers";
     }
-    Aborting = !ok;
+    return ok;
 }
 
-void TRododUzIO::LoadObjectsFromStream(TStream* Stream, int32_t FileType) {
-    FObjectsFailReason.clear();
-    Params->FILETYPE = FileType;
-    auto* vect = dynamic_cast<TRododUzVect*>(FAttachedView);
-    auto* view = dynamic_cast<TRododUzView*>(FAttachedView);
+bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) {
+    auto* vect = dynamic_cast<TRododUzVect*>(View);
+    auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
         ok = vect->LoadFromStreamRDV(Stream);
-        if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromStream(Stream);
-        if (!ok) FObjectsFailReason = "not a readable layers stream";
+        if (!ok) Reason = "not a readable layers stream";
     } else if (FileType == kRDIOObjectsAll && vect) {
         ok = vect->LoadFromStreamAll(Stream);
-        if (!ok) FObjectsFailReason = vect->GetLoadFailReason();
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else {
         // Nothing read is no success.
-        FObjectsFailReason = "no view that holds them";
+        Reason = "no view that holds them";
     }
-    Aborting = !ok;
+    return ok;
 }
 
 } // namespace tess

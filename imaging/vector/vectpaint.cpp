@@ -3,8 +3,8 @@
 #include "imaging/vector/vectpaint.h"
 
 #include "imaging/core/canvas.h"
-#include "imaging/core/geometry.h"
 #include "imaging/core/gaussianblur.h"
+#include "imaging/core/geometry.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
 #include "platform/classlib/colors.h"

@@ -39,7 +39,7 @@ using TRDZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 using TRDViewProgressEvent = std::function<void(TObject* Sender, int Per)>;
 using TRDViewSaveUndoEvent = std::function<void(TObject* Sender, TRDUndoSource Source)>;
 
-class TRododUzView : public TRDView, public TRDProcView {
+class TRododUzView : public TRDView, public TRDProcView, public TRDIOLayers {
 public:
     explicit TRododUzView(TComponent* AOwner);
     ~TRododUzView() override;
@@ -284,6 +284,12 @@ public:
     // the caller frees it, after letting go with nullptr, which gives the
     // layer a new empty image of its own.
     void SetExternalBitmap(TRDBitmap* Bitmap);
+    // The layers as a reader fills them (viewiolayers.cpp).
+    TRDIOLayers* GetIOLayers() override { return this; }
+    int IOLayersAdd() override;
+    void IOLayersClear() override;
+    bool IOLayerMakeBase(int Index, int32_t Width, int32_t Height) override;
+    void IOLayerAssign(int Index, const TRDIOLayer& Layer) override;
 
     // ---- navigator (viewnavigator.cpp): View shows this view's image whole,
     // its frame marking what this view shows. Options: 1 its wheel zooms this

@@ -4,8 +4,8 @@
 #include "imaging/view/transitions.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/utils.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/utils.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysutils.h"

@@ -4,8 +4,8 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/core/geometry.h"
-#include "imaging/proc/inverserotation.h"
 #include "imaging/core/resample.h"
+#include "imaging/proc/inverserotation.h"
 #include "platform/sys/scopeguard.h"
 
 #include <algorithm>

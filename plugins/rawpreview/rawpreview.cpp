@@ -7,10 +7,10 @@
 // exception reach the host.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rdxplugin.h"
+#include "imaging/library/startup.h"
 #include "imaging/raw/rawreader.h"
 #include "platform/sys/sysutils.h"
 #include "plugins/rawpreview/callbackstream.h"

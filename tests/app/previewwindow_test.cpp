@@ -4,8 +4,8 @@
 #include "app/previewwindow.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/graphics.h"

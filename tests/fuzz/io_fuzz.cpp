@@ -5,10 +5,10 @@
 // kept in tests/data/hostile.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // then as an object block; the whole input is also loaded as an RDV stream into
 // a view that holds objects, which a failed load must leave as they were.
 
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/classlib/forms.h"

@@ -2,6 +2,7 @@
 // pen and brush wrappers.
 
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 
 #include "platform/classlib/graphics.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -16,6 +17,7 @@ namespace {
 class RDCanvasTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        RDConnectUnits();
         RDGDIPInitialize();
         RDGDIPLoad();
     }

@@ -1,10 +1,10 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/dibbitmap.h"
-#include "imaging/core/mask.h"
-#include "imaging/core/utils.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/dibbitmap.h"
 #include "imaging/core/flips.h"
+#include "imaging/core/mask.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/utils.h"
 #include "platform/classlib/graphics.h"
 
 #include <gtest/gtest.h>

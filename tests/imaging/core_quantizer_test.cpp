@@ -1,6 +1,6 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/quantizer.h"
 #include "imaging/core/colorreduction.h"
+#include "imaging/core/quantizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/render.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/resample.h"
+#include "imaging/library/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +199,8 @@ TEST(PixelsRenderTest, BlendTable) {
 } // namespace
 } // namespace tess
 
-#include "imaging/core/streams.h"
 #include "imaging/core/flips.h"
+#include "imaging/core/streams.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {

@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/rotate.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
-#include "imaging/core/rotate.h"
 
 #include "tests/support/testsupport.h"
 

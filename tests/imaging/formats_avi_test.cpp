@@ -4,12 +4,12 @@
 #include "imaging/formats/avi.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/proc/dibinterchange.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"

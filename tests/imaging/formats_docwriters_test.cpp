@@ -2,7 +2,6 @@
 // Ghostscript renders our PostScript, qpdf checks our PDF and pdftoppm renders it.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/pnm.h"
@@ -12,6 +11,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"

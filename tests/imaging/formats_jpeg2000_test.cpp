@@ -1,10 +1,10 @@
 #include "imaging/formats/jpeg2000.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/core/pixelroutines.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"

@@ -1,10 +1,10 @@
 #include "imaging/formats/metafile.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"

@@ -1,11 +1,11 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
-#include "imaging/library/startup.h"
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
 
 #include "tests/support/testsupport.h"

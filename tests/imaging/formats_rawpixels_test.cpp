@@ -2,11 +2,11 @@
 #include "imaging/formats/rawpixels.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 

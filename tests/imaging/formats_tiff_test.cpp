@@ -741,8 +741,8 @@ TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
 } // namespace
 } // namespace tess
 
-#include "imaging/library/startup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 
 #include <filesystem>
 #include <map>

@@ -1,8 +1,8 @@
 #include "imaging/iocomponent/acquisition.h"
 
-#include "imaging/library/startup.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // on what a plug-in returns, the callbacks and the locking.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
-#include "imaging/iocomponent/extplugins.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/kernel/sync.h"
 #include "platform/sys/sysutils.h"
 #include "tests/support/bytewriter.h"

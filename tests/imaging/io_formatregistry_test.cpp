@@ -1,7 +1,7 @@
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/iostartup.h"
+#include "imaging/library/startup.h"
 
 #include "tests/support/testsupport.h"
 

@@ -4,14 +4,14 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/iocomponent/iostartup.h"
 #include "imaging/io/paramkeys.h"
+#include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 
 #include "tests/support/testsupport.h"
 

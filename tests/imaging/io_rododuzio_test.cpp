@@ -1,8 +1,8 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/exception.h"
 
 #include "tests/support/testsupport.h"

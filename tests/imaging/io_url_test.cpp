@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
 

@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/presetimages.h"
-#include "imaging/library/startup.h"
 #include "imaging/core/words.h"
+#include "imaging/library/startup.h"
 
 #include "tests/support/testsupport.h"
 

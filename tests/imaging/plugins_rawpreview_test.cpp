@@ -4,11 +4,11 @@
 // exactly what djpeg makes of the same JPEG bytes.
 
 #include "imaging/core/bitmap.h"
-#include "imaging/library/startup.h"
-#include "imaging/iocomponent/extplugins.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testimages.h"

@@ -1,6 +1,6 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/proc/inverserotation.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/proc/inverserotation.h"
 
 #include "tests/imaging/proc_imagemagick.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
 #include "imaging/core/bitmap.h"
-#include "imaging/core/pixelcolor.h"
 #include "imaging/core/gaussianblur.h"
+#include "imaging/core/pixelcolor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,14 @@
 // (ALL): into an attached vector view, into a plain image through a temporary
 // view, by extension, by type and by content; and damaged or hostile files
 // that must fail without touching the image or the view.
-#include "imaging/library/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectobjectfiles.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"

@@ -2,11 +2,11 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
-#include "imaging/library/startup.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/view/iopreviewsmaps.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "imaging/view/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/comctrls.h"

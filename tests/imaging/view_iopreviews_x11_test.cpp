@@ -2,8 +2,8 @@
 // show on screen what their back buffers hold after a preview.
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
-#include "imaging/library/startup.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/iopreviews.h"
 #include "imaging/view/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"

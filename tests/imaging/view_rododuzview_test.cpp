@@ -1,7 +1,7 @@
 #include "imaging/view/rododuzview.h"
 
-#include "imaging/library/startup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/proc/rododuzproc.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"

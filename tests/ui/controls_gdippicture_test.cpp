@@ -4,6 +4,7 @@
 #include "ui/controls/gdippicture.h"
 
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/gdi/gdi.h"
 #include "tests/support/testsupport.h"
 
@@ -21,6 +22,7 @@ class GdipPicture : public ::testing::Test {
 protected:
     void SetUp() override {
         KitSmoothGDIPInitialize();
+        RDConnectUnits();
         RDGDIPInitialize();
     }
     void TearDown() override { KitSmoothGDIPFinalize(); }

@@ -3,6 +3,7 @@
 #include "ui/controls/gdipwrappers.h"
 
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/stream.h"
 #include "tests/support/testsupport.h"
@@ -122,6 +123,7 @@ TEST_F(GdipWrappers, DrawStringConvertsEightBitText) {
 
 TEST_F(GdipWrappers, ImageFormatsAndPixelFacts) {
     if (!HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+    RDConnectUnits();
     RDGDIPInitialize(); // the library's PNG and JPEG readers
     TempDir dir;
     // Two runs: an opaque red image and one whose right half is transparent.

@@ -6,6 +6,7 @@
 #include "ui/controls/trackhintwindow.h"
 
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
@@ -525,6 +526,7 @@ TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
 TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
     if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     KitSmoothGDIPInitialize();
+    RDConnectUnits();
     RDGDIPInitialize();
     test::TempDir dir;
     auto png = [&](const char* Name, const char* Size, const char* Colour) {
@@ -661,6 +663,7 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
 TEST_F(TrackBar, APressedThumbShowsItsDownPicture) {
     if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     KitSmoothGDIPInitialize();
+    RDConnectUnits();
     RDGDIPInitialize();
     test::TempDir dir;
     ASSERT_EQ(test::RunCommand("convert -size 12x18 xc:red " + test::ShellQuote(dir / "up.png") +
@@ -730,6 +733,7 @@ TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {
 TEST_F(TrackBar, RatingModeSetsTheClickedPicture) {
     if (!test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
     KitSmoothGDIPInitialize();
+    RDConnectUnits();
     RDGDIPInitialize();
     test::TempDir dir;
     ASSERT_EQ(test::RunCommand("convert -size 16x16 xc:red " + test::ShellQuote(dir / "on.png") +

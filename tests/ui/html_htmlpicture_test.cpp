@@ -6,6 +6,7 @@
 #include "ui/html/htmlpicture.h"
 
 #include "imaging/core/canvas.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/dataresources.h"
 #include "platform/classlib/olepicture.h"
 #include "platform/shell/sysicons.h"
@@ -22,7 +23,10 @@ using namespace tess::test;
 
 class HtmlPicture : public ::testing::Test {
 protected:
-    void SetUp() override { RDGDIPInitialize(); }
+    void SetUp() override {
+        RDConnectUnits();
+        RDGDIPInitialize();
+    }
     std::string MakePng(const std::string& Name, int W, int H) {
         std::string path = Dir / Name;
         EXPECT_EQ(

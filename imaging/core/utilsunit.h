@@ -1,0 +1,23 @@
+#pragma once
+// The utility unit's start and end hooks, which the library's start-up runs
+// with the other units' hooks, and the library-wide values they set up.
+
+#include <array>
+#include <cstdint>
+
+namespace tess {
+
+// The word table, the pixel container's storage switches and the cosine
+// table; the end hook unloads the colour-management library when it was loaded.
+void RDUtilsInitialize();
+void RDUtilsFinalize();
+
+// 64 - 64 cos(i pi / 255), rounded: 0 at 0, 64 in the middle, 128 at 255.
+extern std::array<int32_t, 256> RDCosineTable;
+
+// Set by the colour-management unit when it loads its library; the utility
+// unit's end hook calls it to unload. PENDING(colour-management unit): nothing
+// sets it until that unit loads its library at run time.
+extern void (*RDColorManagementUnload)();
+
+} // namespace tess

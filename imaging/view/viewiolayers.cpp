@@ -1,0 +1,35 @@
+// The view's layers as a reader fills them from a layered file.
+#include "imaging/view/layer.h"
+#include "imaging/view/rododuzview.h"
+
+namespace tess {
+
+int TRododUzView::IOLayersAdd() { return LayersAdd(); }
+
+void TRododUzView::IOLayersClear() { LayersClear(); }
+
+bool TRododUzView::IOLayerMakeBase(int Index, int32_t Width, int32_t Height) {
+    TRDLayer* base = Layers(Index);
+    base->Reset();
+    base->BoxVisible = false;
+    base->Locked = true;
+    if (!base->Bitmap->Allocate(Width, Height, rd24RGB)) return false;
+    TRDBitmap* alpha = base->Bitmap->GetAlphaChannel();
+    alpha->Fill(0);
+    alpha->FullFlag = false;
+    return true;
+}
+
+void TRododUzView::IOLayerAssign(int Index, const TRDIOLayer& Layer) {
+    // Lends the bitmap: the caller keeps owning it.
+    TRDLayer source(nullptr, true, Layer.Bitmap);
+    source.PosX = Layer.PosX, source.PosY = Layer.PosY;
+    source.Transparency = Layer.Transparency;
+    source.Name = Layer.Name;
+    source.Visible = Layer.Visible;
+    source.Cropped = Layer.Cropped;
+    source.IsMask = Layer.IsMask;
+    Layers(Index)->Assign(&source);
+}
+
+} // namespace tess
