@@ -1,6 +1,6 @@
 // The main window's file browser on a real X server: the server shows each
-// RAW file's type icon before its name in the file list, and the drive list
-// names the root as a Linux user knows it.
+// RAW file's type icon before its name in the file list and a folder icon in
+// the folder list, and the drive list names the root as a Linux user knows it.
 
 #include "app/mainwindow.h"
 #include "app/processingwindow.h"
@@ -9,6 +9,7 @@
 #include "platform/shell/sysicons.h"
 #include "tests/app/standins.h"
 #include "tests/platform/x11_fixture.h"
+#include "ui/controls/dirlistex.h"
 #include "ui/controls/drivecomboex.h"
 #include "ui/controls/filelistex.h"
 
@@ -75,13 +76,13 @@ protected:
         free(cwd);
         RDInitialize();
         TForm1::ProgramDirOverride = Root / "app";
-        for (const std::string& d : {Root / "home", Root / "home/.config", Root / "home/.config/tessarine",
-                                     Root / "app", Raw})
+        for (const std::string& d :
+             {Root / "home", Root / "home/.config", Root / "home/.config/tessarine", Root / "app", Raw})
             ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
         test::WriteDNGStandIn(Root / "app/converter");
-        test::WriteFile(Root / "home/.config/tessarine/raw.ini",
-                        "[Directories]\nRAW=" + Raw + "\nDNGConverter=" + (Root / "app/converter") +
-                            "\n[Settings]\nVersionCheck=0\n");
+        test::WriteFile(Root / "home/.config/tessarine/raw.ini", "[Directories]\nRAW=" + Raw +
+                                                                     "\nDNGConverter=" + (Root / "app/converter") +
+                                                                     "\n[Settings]\nVersionCheck=0\n");
         SetMessageBoxHook([](const TMessageBoxInfo&) { return mrNo; });
     }
     void TearDown() override {
@@ -107,6 +108,22 @@ protected:
         }));
     }
 
+    // The server shows the opaque pixels of the icon at Indent from the row's top
+    // left in their colour (waiting for the paint); the row's height clips it.
+    static void ExpectIconOnScreen(TWinControl* List, int Icon, const TRect& Row, int Indent) {
+        std::vector<uint32_t> icon;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ImageList_GetPixels(SmallIconList(), Icon, icon, w, h));
+        TPoint at = List->ClientToScreen({Row.left + Indent, Row.top});
+        int matching = 0, opaque = 0;
+        PumpUntil([&] {
+            CompareIcon(icon, ScreenCell(at, w, std::min(h, Row.bottom - Row.top)), matching, opaque);
+            return opaque > 0 && matching == opaque;
+        });
+        EXPECT_GT(opaque, 10);
+        EXPECT_EQ(matching, opaque) << "opaque icon pixels shown in their colour";
+    }
+
     test::TempDir Root;
     std::string Raw = Root / "raw files";
     // Only the home: the icon themes stay the system's.
@@ -123,22 +140,19 @@ TEST_F(MainWindowListsX11, FileListShowsTypeIconsAndTheDriveListNamesTheRoot) {
     EXPECT_EQ(list->GetItems()->Get(1), "shot 2.crw");
     EXPECT_EQ(Form1->DriveComboBoxEx1->GetItems()->Get(0), "File System (/)");
 
+    // The icon sits at the row's top left, the name beside it.
     for (int row = 0; row < list->GetCount(); ++row) {
         SCOPED_TRACE(list->GetItems()->Get(row));
-        std::vector<uint32_t> icon;
-        int w = 0, h = 0;
-        ASSERT_TRUE(ImageList_GetPixels(SmallIconList(), list->IconIndex(row), icon, w, h));
-        TRect r = list->ItemRect(row);
-        // The icon sits at the row's top left; the name starts beside it.
-        TPoint at = list->ClientToScreen({r.left, r.top});
-        int matching = 0, opaque = 0;
-        PumpUntil([&] {
-            CompareIcon(icon, ScreenCell(at, w, std::min(h, r.bottom - r.top)), matching, opaque);
-            return opaque > 0 && matching == opaque;
-        });
-        EXPECT_GT(opaque, 10);
-        EXPECT_EQ(matching, opaque) << "opaque icon pixels shown in their colour";
+        ExpectIconOnScreen(list, list->IconIndex(row), list->ItemRect(row), 0);
     }
+    // The folder list's current folder shows a folder, not the page of an unknown file.
+    TDirectoryListBoxEx* folders = Form1->dirtree1;
+    int current = folders->CurrentIndex();
+    SHFILEINFO page;
+    SHGetFileInfo("x", FILE_ATTRIBUTE_NORMAL, &page, sizeof page,
+                  SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    EXPECT_NE(folders->IconIndex(current), page.iIcon);
+    ExpectIconOnScreen(folders, folders->IconIndex(current), folders->ItemRect(current), folders->Indent(current));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/controls/filelistex.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/shell/sysicons.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/window.h"
@@ -162,6 +163,47 @@ TEST_F(FileLists, FolderEntriesIndentByDepth) {
     EXPECT_EQ(dirs->Indent(current), current * 4 + 2);
     EXPECT_EQ(dirs->Indent(current + 1), slashes * 4 + 6) << "subfolders sit below the folder";
     EXPECT_EQ(dirs->Indent(0), 2);
+}
+
+// The opaque pixels of an entry's icon, drawn at (X, Y) of List, show in the
+// icon's colour: the entry shows that icon.
+void ExpectIconAt(TWinControl* List, int Icon, int X, int Y) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ImageList_GetPixels(SmallIconList(), Icon, px, w, h));
+    int opaque = 0, shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = px[size_t(y) * w + x];
+            if ((c >> 24) != 0xFF) continue;
+            ++opaque;
+            int64_t bgr = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+            shown += GetWindowPixel(List->GetHandle(), X + x, Y + y) == bgr;
+        }
+    EXPECT_GT(opaque, 10);
+    EXPECT_EQ(shown, opaque);
+}
+
+TEST_F(FileLists, FolderEntriesShowFolderIcons) {
+    ::mkdir((Dir / "a").c_str(), 0755);
+    ::mkdir((Dir / "a/sub").c_str(), 0755);
+    auto* dirs = Add<TDirectoryListBoxEx>(10);
+    dirs->SetColor(clWhite);
+    dirs->SetDirectory(Dir / "a");
+    dirs->SetItemIndex(-1);
+    Application->ProcessMessages();
+    SHFILEINFO info;
+    SHGetFileInfo("x", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                  SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    const int page = info.iIcon;
+    int current = dirs->CurrentIndex();
+    for (int row : {0, current, current + 1}) {
+        SCOPED_TRACE(row);
+        int icon = dirs->IconIndex(row);
+        EXPECT_NE(icon, page) << "a folder, not a page";
+        ExpectIconAt(dirs, icon, dirs->ItemRect(row).left + dirs->Indent(row), dirs->ItemRect(row).top);
+    }
+    EXPECT_NE(dirs->IconIndex(current), dirs->IconIndex(current + 1)) << "open and closed folders differ";
 }
 
 TEST_F(FileLists, DirectOpenOpensOnASingleClick) {
