@@ -15,8 +15,8 @@ constexpr int kTextIndent = 16 + 6;
 
 std::string DriveName(const TMountPoint& Drive) {
     // Names are case sensitive here: shown as they are, whatever TextCase says.
-    if (!Drive.Label.empty()) return Drive.Label;
     if (Drive.Type == TDriveType::dtNetwork && !Drive.Source.empty()) return Drive.Source;
+    if (!Drive.Label.empty()) return Drive.Label;
     if (Drive.Root == "/") return "File System";
     return ExtractFileName(Drive.Root);
 }

@@ -13,8 +13,8 @@
 
 namespace tess {
 
-// What a drive is called: its volume label; for a network drive the remote
-// source; "File System" for the root; else the last name of its mount point.
+// What a drive is called: for a network drive the remote source; else its
+// volume label; "File System" for the root; else the last name of its mount point.
 std::string DriveName(const TMountPoint& Drive);
 // The entry of a drive: its name and, in brackets, its mount point.
 std::string DriveDisplayName(const TMountPoint& Drive);
