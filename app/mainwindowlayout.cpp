@@ -129,6 +129,7 @@ void TForm1::BuildControls() {
     DriveComboBoxEx1 = Make<TDriveComboBoxEx>(this, folders, "DriveComboBoxEx1");
     dirtree1 = Make<TDirectoryListBoxEx>(this, folders, "dirtree1");
     FileListBox1 = Make<TFileListBoxEx>(this, files, "FileListBox1");
+    FileListBox1->SetShowGlyphs(true);
     FilterComboBox1 = Make<TFilterComboBox>(this, filter, "FilterComboBox1");
 
     // ---- the view

@@ -520,12 +520,10 @@ void TDriveComboBox::BuildList() {
     ShowDrive(FDrive);
 }
 
+// Entries and drives share their order; a subclass may word the entries as it likes.
 int TDriveComboBox::IndexOfDrive(char Letter) const {
-    TStrings* items = const_cast<TDriveComboBox*>(this)->GetItems();
-    for (int i = 0; i < items->GetCount(); ++i) {
-        std::string s = items->Get(i);
-        if (!s.empty() && std::tolower(static_cast<unsigned char>(s[0])) == Letter) return i;
-    }
+    for (size_t i = 0; i < FDrives.size(); ++i)
+        if (FDrives[i].Letter == Letter) return int(i);
     return -1;
 }
 
@@ -544,10 +542,7 @@ void TDriveComboBox::SetDrive(char Value) {
 
 void TDriveComboBox::Click() {
     int i = GetItemIndex();
-    if (i >= 0) {
-        std::string s = GetItems()->Get(i);
-        if (!s.empty()) SetDrive(s[0]);
-    }
+    if (i >= 0 && size_t(i) < FDrives.size()) SetDrive(FDrives[size_t(i)].Letter);
     TCustomComboBox::Click();
 }
 

@@ -184,7 +184,8 @@ public:
     void Rescan() { BuildList(); }
 
 protected:
-    // Refills the entries "c: /", "d: /home", ...; their objects are the
+    // Refills the entries "c: /", "d: /home", ..., one for each of GetDrives
+    // in its order (a subclass may reword them); their objects are the
     // pictures of the drive kinds.
     virtual void BuildList();
     // The user chose an entry: it becomes the drive.

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace tess {
@@ -23,12 +22,51 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-// Name order as a user reads it: case folded, then by bytes so that the
-// order is total.
-bool NameLess(const std::string& a, const std::string& b) {
-    int c = AnsiCompareText(a, b);
-    return c != 0 ? c < 0 : a < b;
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// The length of the UTF-8 sequence that starts with Lead (1 for a stray byte).
+size_t SequenceLength(unsigned char Lead) {
+    if (Lead >= 0xF0 && Lead < 0xF8) return 4;
+    if (Lead >= 0xE0) return Lead < 0xF0 ? 3 : 1;
+    if (Lead >= 0xC0) return 2;
+    return 1;
 }
+
+} // namespace
+
+int NaturalCompareText(std::string_view A, std::string_view B) {
+    size_t i = 0, j = 0;
+    while (i < A.size() && j < B.size()) {
+        if (IsDigit(A[i]) && IsDigit(B[j])) {
+            // A run of digits counts by its value: leading zeros aside, the
+            // longer run is the larger number.
+            size_t a0 = i, b0 = j;
+            while (i < A.size() && IsDigit(A[i])) ++i;
+            while (j < B.size() && IsDigit(B[j])) ++j;
+            std::string_view a = A.substr(a0, i - a0), b = B.substr(b0, j - b0);
+            a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+            b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+            if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+            if (int c = a.compare(b)) return c < 0 ? -1 : 1;
+            continue;
+        }
+        size_t la = std::min(SequenceLength(static_cast<unsigned char>(A[i])), A.size() - i);
+        size_t lb = std::min(SequenceLength(static_cast<unsigned char>(B[j])), B.size() - j);
+        if (int c = AnsiCompareText(A.substr(i, la), B.substr(j, lb))) return c;
+        i += la;
+        j += lb;
+    }
+    if (i < A.size() || j < B.size()) return i < A.size() ? 1 : -1;
+    return 0;
+}
+
+bool NaturalNameLess(const std::string& A, const std::string& B) {
+    int c = NaturalCompareText(A, B);
+    // Names equal but for case or leading zeros still keep one order.
+    return c != 0 ? c < 0 : A < B;
+}
+
+namespace {
 
 // All names of a folder but "."; empty when it cannot be read.
 std::vector<std::string> ReadNames(const std::string& Folder) {
@@ -40,7 +78,7 @@ std::vector<std::string> ReadNames(const std::string& Folder) {
         if (n != ".") names.emplace_back(n);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), NameLess);
+    std::sort(names.begin(), names.end(), NaturalNameLess);
     return names;
 }
 
@@ -72,19 +110,17 @@ void ForEachFile(const std::string& Folder, std::string_view Mask, TFileType Fil
     // Entries of these kinds are found only when asked for by name.
     const int exclude = ~attrMask & (faHidden | faSysFile | faVolumeID | faDirectory);
     const bool atRoot = NormalizeFolder(Folder) == "/";
-    std::vector<std::string> names = ReadNames(Folder);
-    std::set<std::string> listed;
-    for (const std::string& pattern : SplitMask(Mask)) {
-        for (const std::string& name : names) {
-            if (listed.count(name) != 0 || !MatchesMask(name, pattern)) continue;
-            if (name == ".." && atRoot) continue;
-            int attr = FileGetAttr(ChildPath(Folder, name));
-            if (attr < 0 || (attr & exclude) != 0) continue;
-            if ((FileType & ftNormal) == 0 && (attr & attrMask) == 0) continue;
-            // One entry per name, however many patterns it matches.
-            listed.insert(name);
-            Add(TFileEntry{name, attr});
-        }
+    const std::vector<std::string> patterns = SplitMask(Mask);
+    // One entry per name, however many patterns it matches, and all in name
+    // order whatever the order of the patterns.
+    for (const std::string& name : ReadNames(Folder)) {
+        if (std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return MatchesMask(name, p); }))
+            continue;
+        if (name == ".." && atRoot) continue;
+        int attr = FileGetAttr(ChildPath(Folder, name));
+        if (attr < 0 || (attr & exclude) != 0) continue;
+        if ((FileType & ftNormal) == 0 && (attr & attrMask) == 0) continue;
+        Add(TFileEntry{name, attr});
     }
 }
 

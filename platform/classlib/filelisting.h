@@ -49,10 +49,16 @@ struct TFileEntry {
     bool IsDirectory() const;
 };
 
-// Calls Add for every entry of Folder that matches Mask and FileType: the
-// matches of each pattern in turn, in the order of the patterns, each
-// pattern's matches in name order (case folded). A name matching several
-// patterns comes once, at its first pattern. Patterns match case-insensitively.
+// Name order as a person reads it: letters compared case folded, a run of
+// digits by its number ("img2" before "img10"); <0, 0 or >0.
+int NaturalCompareText(std::string_view A, std::string_view B);
+// NaturalCompareText, with names that it finds equal ("a.CR2", "a.cr2";
+// "x01", "x1") put in byte order, so that every folder lists in one order.
+bool NaturalNameLess(const std::string& A, const std::string& B);
+
+// Calls Add for every entry of Folder that matches Mask and FileType, in
+// NaturalNameLess order whatever the order of the mask's patterns; a name
+// matching several patterns comes once. Patterns match case-insensitively.
 // Hidden (dot) entries come only with ftHidden, folders only with ftDirectory
 // ("." never, ".." except in "/"), other entries when FileType holds ftNormal
 // or shares an attribute with them. A folder that cannot be read gives nothing.
@@ -68,8 +74,8 @@ std::string NormalizeFolder(std::string_view Folder);
 std::vector<std::string> SplitFolderPath(const std::string& Folder);
 // The path of the first Count entries of SplitFolderPath.
 std::string JoinFolderPath(const std::vector<std::string>& Parts, size_t Count);
-// The subfolders of Folder (hidden ones left out), in name order (case
-// folded); empty when Folder cannot be read.
+// The subfolders of Folder (hidden ones left out), in NaturalNameLess order;
+// empty when Folder cannot be read.
 std::vector<std::string> ListSubfolders(const std::string& Folder);
 
 enum class TDriveType { dtUnknown, dtNoDrive, dtFloppy, dtFixed, dtNetwork, dtCDROM, dtRAM };

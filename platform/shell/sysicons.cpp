@@ -147,6 +147,17 @@ public:
         return i;
     }
 
+    int IndexOfNames(const std::vector<std::string>& Names) {
+        std::string key = "\x02";
+        for (const std::string& n : Names) key += n + ";";
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FByType.find(key);
+        if (it != FByType.end()) return it->second;
+        int i = MakeEntry(Names, TDrawn::Folder);
+        FByType.emplace(key, i);
+        return i;
+    }
+
     std::string MimeOf(const std::string& FileName) {
         std::lock_guard<std::mutex> g(FLock);
         return MimeOfLocked(FileName);
@@ -322,6 +333,8 @@ std::string SysIconMimeType(const std::string& FileName, bool IsFolder) {
 }
 
 std::vector<std::string> SysIconNames(const std::string& MimeType) { return TSysIcons::Get().NamesOf(MimeType); }
+
+int SysIconIndexOfNames(const std::vector<std::string>& Names) { return TSysIcons::Get().IndexOfNames(Names); }
 
 std::string SysIconName(int Index) {
     const TIconEntry* e = TSysIcons::Get().Entry(Index);

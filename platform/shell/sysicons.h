@@ -52,6 +52,10 @@ BOOL ImageList_Draw(HIMAGELIST List, int Index, HDC dc, int X, int Y, UINT Style
 // The icon as straight (not premultiplied) top-down ARGB; false for a bad index.
 bool ImageList_GetPixels(HIMAGELIST List, int Index, std::vector<uint32_t>& Pixels, int& Width, int& Height);
 
+// The icon of the first of Names the themes have (drive and place icons:
+// "drive-harddisk", "folder-remote"); a drawn folder when none is found.
+int SysIconIndexOfNames(const std::vector<std::string>& Names);
+
 // The MIME type of a name by its extension; a folder when IsFolder.
 // "application/octet-stream" when the database has no pattern for it.
 std::string SysIconMimeType(const std::string& FileName, bool IsFolder);

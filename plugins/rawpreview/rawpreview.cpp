@@ -31,7 +31,9 @@ constexpr int32_t kFormatCount = 1;
 constexpr int32_t kCapabilities = RDX_CAP_READ;
 constexpr int32_t kNoHostMetadata = 0;
 constexpr const char* kDescription = "Camera RAW";
-constexpr const char* kExtensions = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2";
+// Every extension of the front end's camera file mask, Leaf's MOS included: a
+// name whose extension no row lists never reaches a reader.
+constexpr const char* kExtensions = "MOS;CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2";
 
 // One operation's state; what RDX_GetInfo points into.
 struct TOperation {

@@ -145,6 +145,20 @@ TEST_F(RawPreviewPlugin, TakesTheCameraRawRowWithItsOwnLibrary) {
     EXPECT_EQ(RDFormatRegistryFind(20), nullptr);
 }
 
+// The main window's Camera RAW mask: a name with any of its extensions must
+// reach the plug-in, or the file shows nothing (Leaf's .mos did not).
+TEST_F(RawPreviewPlugin, EveryExtensionOfTheCameraMaskReachesThePlugin) {
+    for (const wchar_t* ext : {L".mos", L".MOS", L".crw", L".cr2", L".nef", L".raw", L".pef", L".raf", L".x3f", L".bay",
+                               L".orf", L".srf", L".mrw", L".dcr", L".sr2"}) {
+        SCOPED_TRACE(UTF8Encode(ext));
+        EXPECT_EQ(RDFindTypeOfExt(ext), 4096);
+    }
+    Bytes small = MakeJpeg(32, 24, 10), large = MakeJpeg(96, 64, 11);
+    Bytes file = TiffWithPreviews(false, small, large);
+    ExpectPreview("leaf back.orf", file, large);
+    ExpectPreview("leaf back.mos", file, large);
+}
+
 TEST_F(RawPreviewPlugin, CiffPreviewEqualsDjpeg) {
     Bytes jpeg = MakeJpeg(160, 120, 2);
     ExpectPreview("shot.crw", CiffWithPreview(jpeg), jpeg);

@@ -51,16 +51,16 @@ protected:
     TempDir dir;
 };
 
-TEST_F(FileListingDir, PatternsInOrderCaseInsensitiveEachFileOnce) {
+TEST_F(FileListingDir, NameOrderCaseInsensitiveEachFileOnce) {
     struct Case {
         const char* mask;
         TFileType type;
         Strings expected;
     };
     const Case cases[] = {
-        // Each pattern's matches in name order, patterns in turn.
-        {"*.nef;*.cr2", ftNormal, {"c.Nef", "e.cr2.nef", "A.CR2", "b.cr2"}},
-        // A file matching two patterns is listed once, at its first pattern.
+        // Name order, not grouped by pattern.
+        {"*.nef;*.cr2", ftNormal, {"A.CR2", "b.cr2", "c.Nef", "e.cr2.nef"}},
+        // A file matching two patterns is listed once.
         {"*.cr2;*.CR2;e.*", ftNormal, {"A.CR2", "b.cr2", "e.cr2.nef"}},
         {"*.*", ftNormal, {"A.CR2", "b.cr2", "c.Nef", "d.jpg", "e.cr2.nef", "noext"}},
         // Folders only with ftDirectory, hidden entries only with ftHidden.
@@ -74,6 +74,35 @@ TEST_F(FileListingDir, PatternsInOrderCaseInsensitiveEachFileOnce) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Names(ListFiles(dir.Path(), c.mask, c.type)), c.expected) << c.mask << " " << c.type;
+}
+
+// A camera mask lists as a photographer reads the names: by name across the
+// extensions, numbers by their value, case folded (case only breaks ties);
+// letters beyond ASCII in the order of their characters.
+TEST(FileListing, NaturalNameOrderAcrossPatterns) {
+    TempDir dir;
+    const Strings expected = {"_DSC0009.NEF", "_dsc0010.nef", "a.CR2",        "a.cr2",         "IMG 2.cr2",
+                              "img 10.CR2",   "img 010.mos",  "IMG_0001.crw", "leaf back.mos", "x01.orf",
+                              "x1.orf",       "x1b.orf",      "zebra.crw",    "École 3.nef"};
+    for (const std::string& n : expected) WriteFile(dir / n, "x");
+    WriteFile(dir / "notes.txt", "x");
+    EXPECT_EQ(Names(ListFiles(dir.Path(), "*.mos;*.crw;*.cr2;*.nef;*.orf", ftNormal)), expected);
+    EXPECT_EQ(Names(ListFiles(dir.Path(), "*.*", ftNormal)).size(), expected.size() + 1);
+
+    struct Case {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"img2", "img10", -1}, {"IMG2", "img10", -1}, {"a", "B", -1},  {"b", "A", 1},
+        {"x01", "x1", 0},      {"x1", "x1a", -1},     {"9", "10", -1}, {"a99999999999999999999", "a1", 1},
+        {"é", "É", 0},         {"É", "ê", -1},        {"", "a", -1},   {"file", "file", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        int got = NaturalCompareText(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign);
+        EXPECT_EQ(NaturalNameLess(c.a, c.b), c.sign < 0 || (c.sign == 0 && std::string(c.a) < c.b));
+    }
 }
 
 TEST_F(FileListingDir, SymlinksListAsWhatTheyPointTo) {

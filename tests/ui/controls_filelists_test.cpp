@@ -1,13 +1,14 @@
 // The shell-icon file, folder and drive lists headless, on a temporary folder
-// and a fake mount table: patterns in order and each name once, hidden
-// entries, the current folder, an unreadable folder, drawn icons, folder
-// indents, drive names and a drive that fails.
+// and a fake mount table: names in order and each once, hidden entries, the
+// current folder, an unreadable folder, drawn icons, folder indents, drive
+// names and icons, and a drive that fails.
 
 #include "ui/controls/dirlistex.h"
 #include "ui/controls/drivecomboex.h"
 #include "ui/controls/filelistex.h"
 
 #include "platform/classlib/graphics.h"
+#include "platform/shell/sysicons.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/window.h"
@@ -68,7 +69,7 @@ protected:
     TForm* F = nullptr;
 };
 
-TEST_F(FileLists, PatternsInOrderEachNameOnceAndTheFolderIsCurrent) {
+TEST_F(FileLists, NamesInOrderEachOnceAndTheFolderIsCurrent) {
     for (const char* n : {"b.CR2", "a.nef", "c.cr2", ".hidden.cr2", "x.jpg", "both.cr2"}) Touch(Dir / n);
     ::mkdir((Dir / "sub.cr2").c_str(), 0755);
     auto* files = Add<TFileListBoxEx>(10);
@@ -78,7 +79,7 @@ TEST_F(FileLists, PatternsInOrderEachNameOnceAndTheFolderIsCurrent) {
     files->SetMask("*.nef;*.cr2;both.*;*.CR2");
     files->SetDirectory(Dir.Path());
     EXPECT_EQ(ItemsOf(files->GetItems()), (Strings{"a.nef", "b.CR2", "both.cr2", "c.cr2"}))
-        << "each pattern in turn; a name matching several comes once; hidden entries and folders stay out";
+        << "name order across the patterns; a name matching several comes once; hidden entries and folders stay out";
     EXPECT_EQ(Cwd(), Dir.Path()) << "the list's folder is the process's current folder";
     EXPECT_GT(changes, 0);
 }
@@ -164,6 +165,47 @@ TEST_F(FileLists, FolderEntriesIndentByDepth) {
     EXPECT_EQ(dirs->Indent(0), 2);
 }
 
+// The opaque pixels of an entry's icon, drawn at (X, Y) of List, show in the
+// icon's colour: the entry shows that icon.
+void ExpectIconAt(TWinControl* List, int Icon, int X, int Y) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ImageList_GetPixels(SmallIconList(), Icon, px, w, h));
+    int opaque = 0, shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = px[size_t(y) * w + x];
+            if ((c >> 24) != 0xFF) continue;
+            ++opaque;
+            int64_t bgr = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+            shown += GetWindowPixel(List->GetHandle(), X + x, Y + y) == bgr;
+        }
+    EXPECT_GT(opaque, 10);
+    EXPECT_EQ(shown, opaque);
+}
+
+TEST_F(FileLists, FolderEntriesShowFolderIcons) {
+    ::mkdir((Dir / "a").c_str(), 0755);
+    ::mkdir((Dir / "a/sub").c_str(), 0755);
+    auto* dirs = Add<TDirectoryListBoxEx>(10);
+    dirs->SetColor(clWhite);
+    dirs->SetDirectory(Dir / "a");
+    dirs->SetItemIndex(-1);
+    Application->ProcessMessages();
+    SHFILEINFO info;
+    SHGetFileInfo("x", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                  SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    const int page = info.iIcon;
+    int current = dirs->CurrentIndex();
+    for (int row : {0, current, current + 1}) {
+        SCOPED_TRACE(row);
+        int icon = dirs->IconIndex(row);
+        EXPECT_NE(icon, page) << "a folder, not a page";
+        ExpectIconAt(dirs, icon, dirs->ItemRect(row).left + dirs->Indent(row), dirs->ItemRect(row).top);
+    }
+    EXPECT_NE(dirs->IconIndex(current), dirs->IconIndex(current + 1)) << "open and closed folders differ";
+}
+
 TEST_F(FileLists, DirectOpenOpensOnASingleClick) {
     ::mkdir((Dir / "a").c_str(), 0755);
     ::mkdir((Dir / "a/sub").c_str(), 0755);
@@ -198,8 +240,12 @@ TEST_F(FileLists, DrivesFromAFakeMountTableAndAFailingDriveEmptiesTheLists) {
     dirs->SetFileList(files);
     files->SetMask("*.cr2");
     Application->ProcessMessages();
-    EXPECT_EQ(ItemsOf(drives->GetItems()), (Strings{"c: /", "d: " + Dir / "m1", "e: server:/share"}));
+    // Named as a Linux user knows them, without drive letters.
+    EXPECT_EQ(ItemsOf(drives->GetItems()),
+              (Strings{"File System (/)", "m1 (" + Dir / "m1" + ")", "server:/share (" + Dir / "m2" + ")"}));
     drives->ChooseDrive(1);
+    EXPECT_EQ(drives->GetItemIndex(), 1);
+    EXPECT_EQ(dirs->GetDirectory(), Dir / "m1");
     EXPECT_EQ(ItemsOf(files->GetItems()), Strings{"pic.cr2"});
     ::rmdir((Dir / "m2").c_str());
     drives->ChooseDrive(2);
@@ -210,18 +256,25 @@ TEST_F(FileLists, DrivesFromAFakeMountTableAndAFailingDriveEmptiesTheLists) {
 TEST(DriveNames, LabelsSourcesAndMountPoints) {
     struct Case {
         TMountPoint Drive;
-        bool Upper;
         std::string Expected;
     } cases[] = {
-        {{'d', "/media/cam", "/dev/sdb1", "vfat", TDriveType::dtFixed, "Cam"}, false, "[Cam]"},
-        {{'d', "/media/cam", "/dev/sdb1", "vfat", TDriveType::dtFixed, "Cam"}, true, "[CAM]"},
-        {{'e', "/mnt/n", "srv:/x", "nfs", TDriveType::dtNetwork, ""}, false, "srv:/x"},
-        {{'c', "/", "/dev/root", "ext4", TDriveType::dtFixed, ""}, true, "/"},
+        {{'d', "/media/u/CARD", "/dev/sdb1", "vfat", TDriveType::dtFloppy, "Cam Card"}, "Cam Card (/media/u/CARD)"},
+        {{'e', "/mnt/n", "srv:/x", "nfs", TDriveType::dtNetwork, ""}, "srv:/x (/mnt/n)"},
+        {{'c', "/", "/dev/root", "ext4", TDriveType::dtFixed, ""}, "File System (/)"},
+        {{'c', "/", "/dev/sda1", "ext4", TDriveType::dtFixed, "debian"}, "debian (/)"},
+        {{'f', "/home", "/dev/sda2", "ext4", TDriveType::dtFixed, ""}, "home (/home)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Expected);
-        EXPECT_EQ(DriveDisplayName(c.Drive, c.Upper), c.Expected);
+        EXPECT_EQ(DriveDisplayName(c.Drive), c.Expected);
     }
+    // Each kind has an icon of its own.
+    TMountPoint disk{'c', "/", "", "ext4", TDriveType::dtFixed, ""}, net = disk, cd = disk;
+    net.Type = TDriveType::dtNetwork;
+    cd.Type = TDriveType::dtCDROM;
+    EXPECT_GE(DriveIconIndex(disk), 0);
+    EXPECT_NE(DriveIconIndex(disk), DriveIconIndex(net));
+    EXPECT_NE(DriveIconIndex(disk), DriveIconIndex(cd));
 }
 
 } // namespace

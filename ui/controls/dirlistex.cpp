@@ -18,7 +18,9 @@ constexpr int kClickThreshold = 0;
 
 int FolderIcon(bool Open) {
     SHFILEINFO info;
-    if (SHGetFileInfo("", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, kFolderIcon | (Open ? SHGFI_OPENICON : 0)) == 0)
+    // Any name stands for "a folder" here; an empty one would ask for the list alone.
+    if (SHGetFileInfo("*.*", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, kFolderIcon | (Open ? SHGFI_OPENICON : 0)) ==
+        0)
         return -1;
     return info.iIcon;
 }
@@ -34,17 +36,19 @@ int TDirectoryListBoxEx::Indent(int Index) {
     return Index * 4 + 2;
 }
 
+int TDirectoryListBoxEx::IconIndex(int Index) {
+    if (Index < 0 || Index >= GetItems()->GetCount() || GetItems()->GetObject(Index) == nullptr) return -1;
+    return FolderIcon(GetItems()->GetObject(Index) != GetClosedBitmap());
+}
+
 void TDirectoryListBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
     (void)State;
     TCanvas* c = GetCanvas();
     c->FillRect(Rect);
     if (Index < 0 || Index >= GetItems()->GetCount()) return;
     int indent = Indent(Index);
-    if (GetItems()->GetObject(Index) != nullptr) {
-        int icon = FolderIcon(GetItems()->GetObject(Index) != GetClosedBitmap());
-        if (icon >= 0)
-            ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top, ILD_TRANSPARENT);
-    }
+    int icon = IconIndex(Index);
+    if (icon >= 0) ImageList_Draw(SmallIconList(), icon, c->GetHandle(), Rect.left + indent, Rect.top, ILD_TRANSPARENT);
     c->TextOut(Rect.left + kIconWidth + indent + kIconGap, Rect.top, DisplayCase(GetItems()->Get(Index)));
 }
 

@@ -15,6 +15,9 @@ public:
     bool DirectOpen = false;
     // The indent of an entry's icon from the entry's left edge.
     int Indent(int Index);
+    // The system icon index an entry is drawn with: the open folder for the
+    // path and the current folder, the closed one for a subfolder; -1 for none.
+    int IconIndex(int Index);
 
 protected:
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;

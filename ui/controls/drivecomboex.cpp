@@ -13,12 +13,23 @@ namespace {
 constexpr int kTextIndent = 16 + 6;
 } // namespace
 
-std::string DriveDisplayName(const TMountPoint& Drive, bool UpperLetter) {
-    auto cased = [&](const std::string& S) { return UpperLetter ? AnsiUpperCaseFileName(S) : S; };
-    if (Drive.Type == TDriveType::dtNetwork && !Drive.Source.empty()) return cased(Drive.Source);
-    // Mount points are case sensitive: only a label takes the letter's case.
-    if (!Drive.Label.empty()) return "[" + cased(Drive.Label) + "]";
-    return Drive.Root;
+std::string DriveName(const TMountPoint& Drive) {
+    // Names are case sensitive here: shown as they are, whatever TextCase says.
+    if (Drive.Type == TDriveType::dtNetwork && !Drive.Source.empty()) return Drive.Source;
+    if (!Drive.Label.empty()) return Drive.Label;
+    if (Drive.Root == "/") return "File System";
+    return ExtractFileName(Drive.Root);
+}
+
+std::string DriveDisplayName(const TMountPoint& Drive) { return DriveName(Drive) + " (" + Drive.Root + ")"; }
+
+int DriveIconIndex(const TMountPoint& Drive) {
+    switch (Drive.Type) {
+    case TDriveType::dtFloppy: return SysIconIndexOfNames({"drive-removable-media", "media-removable"});
+    case TDriveType::dtNetwork: return SysIconIndexOfNames({"folder-remote", "network-server"});
+    case TDriveType::dtCDROM: return SysIconIndexOfNames({"media-optical", "drive-optical"});
+    default: return SysIconIndexOfNames({"drive-harddisk"});
+    }
 }
 
 TDriveComboBoxEx::TDriveComboBoxEx(TComponent* AOwner) : TDriveComboBox(AOwner) { SetItemHeight(16); }
@@ -27,11 +38,8 @@ void TDriveComboBoxEx::BuildList() {
     TDriveComboBox::BuildList();
     const std::vector<TMountPoint>& drives = GetDrives();
     TStrings* items = GetItems();
-    bool upper = GetTextCase() == tcUpperCase;
-    for (int i = 0; i < items->GetCount() && size_t(i) < drives.size(); ++i) {
-        std::string text = items->Get(i);
-        items->Put(i, text.substr(0, 1) + ": " + DriveDisplayName(drives[size_t(i)], upper));
-    }
+    for (int i = 0; i < items->GetCount() && size_t(i) < drives.size(); ++i)
+        items->Put(i, DriveDisplayName(drives[size_t(i)]));
 }
 
 void TDriveComboBoxEx::ChooseDrive(int Index) {
@@ -57,12 +65,9 @@ void TDriveComboBoxEx::DrawItem(int Index, const TRect& Rect, TOwnerDrawState St
     c->FillRect(Rect);
     if (Index < 0 || Index >= GetItems()->GetCount()) return;
     const std::vector<TMountPoint>& drives = GetDrives();
-    if (size_t(Index) < drives.size()) {
-        SHFILEINFO info;
-        if (SHGetFileInfo(drives[size_t(Index)].Root.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES) != 0)
-            ImageList_Draw(SmallIconList(), info.iIcon, c->GetHandle(), Rect.left, Rect.top, ILD_TRANSPARENT);
-    }
+    if (size_t(Index) < drives.size())
+        ImageList_Draw(SmallIconList(), DriveIconIndex(drives[size_t(Index)]), c->GetHandle(), Rect.left, Rect.top,
+                       ILD_TRANSPARENT);
     RECT r{Rect.left + kTextIndent, Rect.top, Rect.right, Rect.bottom};
     std::string text = GetItems()->Get(Index);
     DrawText(c->GetHandle(), text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
