@@ -136,9 +136,9 @@ void TForm3::FormActivate(TObject*) {
     DNGEdit->InitialDir = !folder.empty() && DirectoryExists(folder) ? folder : GetHomeDir();
 }
 
-// Only OK saves: whatever else closed the window leaves raw.ini as it was.
+// Every close writes the check box's choice, whichever way the window closed;
+// the converter's path is the main window's to save.
 void TForm3::FormClose(TObject*, TCloseAction&) {
-    if (!FAccepted) return;
     FAccepted = false;
     try {
         TIniOptionStore ini{std::string(kOptionsFileName)};

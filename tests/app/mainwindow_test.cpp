@@ -16,6 +16,7 @@
 #include "platform/classlib/filectrl.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/lists.h"
+#include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 #include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
@@ -47,6 +48,17 @@ constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kLightBlue = 0xFFE4CA;
 
 bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
+
+// A 3 x 2 red PNG.
+void WritePng(const std::string& Path) {
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
+                                 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44,
+                                 0x41, 0x54, 0x78, 0xda, 0x63, 0x38, 0x21, 0x27, 0x07, 0x41, 0x0c, 0x70, 0x16,
+                                 0x00, 0x41, 0x00, 0x06, 0x19, 0xd4, 0x44, 0xee, 0x19, 0x00, 0x00, 0x00, 0x00,
+                                 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    WriteFile(Path, std::vector<uint8_t>(png, png + sizeof png));
+}
 
 struct TBox {
     std::string Text;
@@ -138,6 +150,18 @@ protected:
         InjectFocusChange(Form1->GetHandle(), false);
         Pump();
         InjectFocusChange(Form1->GetHandle(), true);
+        Pump();
+    }
+    // A modal window opens over the main window and closes again.
+    static void OpenAndCloseModal() {
+        auto* box = new TForm(Application);
+        box->SetCaption("modal");
+        PostThreadCall(GetCurrentThreadIdForWindows(), [box] {
+            PumpPendingMessages();
+            box->ModalResult = mrOk;
+        });
+        box->ShowModal();
+        TComponent::Free(box);
         Pump();
     }
     // Clicks that follow each other land a few pixels apart, so that none is
@@ -465,48 +489,78 @@ TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {
     EXPECT_EQ(f.TIFFDir->GetText(), TiffOut);
 }
 
-TEST_F(MainWindowTest, TheStoredBrightnessIsAppliedOnceNotAtEveryActivation) {
+TEST_F(MainWindowTest, AModalWindowPutsTheBarBackAtTheStoredBrightnessWhileTIFFIsOn) {
     WriteSettings("Brightness=3\n");
     Start();
     TForm1& f = *Form1;
     EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
     f.BrightnessBar->SetPosition(-2);
     Pump();
-    Reactivate();
-    EXPECT_EQ(f.BrightnessBar->GetPosition(), -2);
+    EXPECT_EQ(f.Options.BrightnessPosition, -2);
+    OpenAndCloseModal();
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
+    EXPECT_EQ(f.Label5->GetCaption(), "1.4");
+    EXPECT_EQ(f.Options.BrightnessPosition, 3);
+
+    // With TIFF off the bar keeps its place, and close writes where it stands.
+    f.BrightnessBar->SetPosition(4);
+    Pump();
+    ClickBox(f.TIFFCheck);
+    ASSERT_FALSE(f.TIFFCheck->GetChecked());
+    OpenAndCloseModal();
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 4);
     Stop();
-    EXPECT_EQ(Ini("Settings", "Brightness"), "-2");
+    EXPECT_EQ(Ini("Settings", "Brightness"), "4");
 }
 
-TEST_F(MainWindowTest, AFileThatCannotBeShownRestoresTheCursorAndHidesTheProgress) {
+TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShowsNothing) {
     WriteSettings();
     WriteFile(Raw + "/bad.cr2", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
     WriteFile(Raw + "/empty.cr2", "");
     WriteFile(Raw + "/gone.cr2", "raw");
+    WritePng(Raw + "/shown.png");
+    ASSERT_EQ(mkdir((Root / "no raw files").c_str(), 0700), 0);
     Start();
     TForm1& f = *Form1;
-    // Listed, then removed behind the list's back: opening it raises.
-    unlink((Raw + "/gone.cr2").c_str());
-    for (const char* name : {"bad.cr2", "empty.cr2", "gone.cr2"}) {
-        SCOPED_TRACE(name);
-        SelectFile(name);
+    const struct {
+        const char* Name;
+        const char* Reason; // a part of the reason the label gives
+    } rows[] = {{"bad.cr2", "could not be read: "}, {"empty.cr2", "the file is empty"}, {"gone.cr2", "gone.cr2"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // A picture first, so that a stale size would show.
+        f.FileListBox1->SetMask("*.png;*.cr2");
+        Pump();
+        SelectFile("shown.png");
+        ASSERT_EQ(f.xy_Lbl->GetCaption(), "3 x 2 pixels");
+        // Listed, then removed behind the list's back: opening it raises.
+        if (std::string(row.Name) == "gone.cr2") unlink((Raw + "/gone.cr2").c_str());
+        SelectFile(row.Name);
         EXPECT_EQ(Screen->GetCursor(), crDefault);
         EXPECT_FALSE(f.progr2->GetVisible());
         EXPECT_TRUE(f.xy_Lbl->GetVisible());
-        EXPECT_NE(f.xy_Lbl->GetCaption().find(" pixels"), std::string::npos);
+        const std::string label = f.xy_Lbl->GetCaption();
+        EXPECT_EQ(label.rfind(std::string(row.Name) + " could not be read: ", 0), 0u) << label;
+        EXPECT_NE(label.find(row.Reason), std::string::npos) << label;
+        EXPECT_EQ(label.find("pixels"), std::string::npos) << "no size of an earlier file: " << label;
+        EXPECT_TRUE(f.img1->IsEmpty()) << "nothing of the earlier picture stays";
     }
+
+    // Another folder without RAW files: no picture and no label of this one.
+    SelectFile("shown.png");
+    ASSERT_FALSE(f.img1->IsEmpty());
+    f.FileListBox1->SetDirectory(Root / "no raw files");
+    Pump();
+    EXPECT_EQ(f.FileListBox1->GetItems()->GetCount(), 0);
+    EXPECT_TRUE(f.img1->IsEmpty());
+    EXPECT_FALSE(f.xy_Lbl->GetVisible());
+    EXPECT_EQ(f.xy_Lbl->GetCaption(), "");
 }
 
 TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
     WriteSettings();
     // A 3 x 2 PNG under a RAW name would need the plug-in; the common filter shows PNG files.
-    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
-                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
-                                 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44,
-                                 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xc0, 0xc0, 0x00, 0xc2, 0x0c,
-                                 0x0c, 0x40, 0x00, 0x00, 0x1c, 0xf4, 0x03, 0xfd, 0xa0, 0x5e, 0x6c, 0x95, 0x00,
-                                 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    WriteFile(Raw + "/p.png", std::vector<uint8_t>(png, png + sizeof png));
+    WritePng(Raw + "/p.png");
     Start();
     TForm1& f = *Form1;
     f.FileListBox1->SetMask("*.png");
