@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned kFollowMs = 200;
 
 bool IsProgram(const std::string& Path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
 }
 
@@ -91,7 +91,7 @@ void TDetailsForm::Restart() {
 void TDetailsForm::Follow() {
     int fd = ::open(FLogPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size < FRead) Restart(); // emptied by a new run
     std::string text;
     char buffer[16384];

@@ -43,8 +43,8 @@ public:
 
 private:
     std::string FLogPath;
-    long long FRead = 0;   // bytes of the log shown
-    std::string FPartial;  // a line not yet ended
+    long long FRead = 0;  // bytes of the log shown
+    std::string FPartial; // a line not yet ended
     TTimer* FTimer = nullptr;
 };
 
