@@ -58,14 +58,15 @@ constexpr TColor kRed = 0x0000FF;
 
 constexpr int kFileTypeCameraRaw = 20;
 
-// The size label's text for a file the view could not show.
+// The size label's text for a file the view could not show; short, for the
+// strip under the view is narrow.
 std::string UnreadableFileText(const std::string& Path, std::string Reason) {
     if (Reason.empty()) {
         struct stat st {};
         if (::stat(Path.c_str(), &st) == 0 && st.st_size == 0) Reason = "the file is empty";
-        else Reason = "not a picture this program can read";
+        else Reason = "damaged or unknown contents";
     }
-    return ExtractFileName(Path) + " could not be read: " + Reason;
+    return "Cannot read: " + Reason;
 }
 
 std::string WithSlash(std::string Dir) {

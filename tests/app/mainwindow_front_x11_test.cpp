@@ -103,11 +103,11 @@ protected:
     }
     // The share of a screen rectangle that is (nearly) pure yellow.
     static double YellowShare(TRect R) {
-        auto r = RunCommand("import -window root -crop " + std::to_string(R.right - R.left) + "x" +
-                            std::to_string(R.bottom - R.top) + "+" + std::to_string(R.left) + "+" +
-                            std::to_string(R.top) +
-                            " png:- | convert png:- -fuzz 15% -fill white -opaque yellow -fill black +opaque white"
-                            " -format '%[fx:mean]' info:");
+        auto r =
+            RunCommand("import -window root -crop " + std::to_string(R.right - R.left) + "x" +
+                       std::to_string(R.bottom - R.top) + "+" + std::to_string(R.left) + "+" + std::to_string(R.top) +
+                       " png:- | convert png:- -fuzz 15% -fill white -opaque yellow -fill black +opaque white"
+                       " -format '%[fx:mean]' info:");
         return r.ExitCode == 0 ? std::atof(r.Output.c_str()) : -1;
     }
     // The mean brightness (0 .. 1) of a screen rectangle.
@@ -165,8 +165,7 @@ TEST_F(MainWindowFrontX11, TheFolderButtonsOpenTheBrowserAndBothChosenFoldersSta
     for (auto* e : {f.TIFFDir, f.DNGDir}) {
         TControl* button = e->GetButtonHolder();
         TPoint p = button->ClientToScreen({0, 0});
-        EXPECT_GT(YellowShare({p.x, p.y, p.x + button->GetWidth(), p.y + button->GetHeight()}), 0.05)
-            << e->GetName();
+        EXPECT_GT(YellowShare({p.x, p.y, p.x + button->GetWidth(), p.y + button->GetHeight()}), 0.05) << e->GetName();
     }
 }
 
@@ -180,9 +179,12 @@ TEST_F(MainWindowFrontX11, ProcessingDetailsShowTheOutputInAWindowThatStaysAfter
     ClickMiddle(f.detailsCheck);
     ASSERT_TRUE(PumpUntil([&] { return f.detailsCheck->GetChecked(); }, 5000)) << "the check box took the click";
     ClickMiddle(f.OneBtn);
-    ASSERT_TRUE(PumpUntil([&] { return f.Details().Window() != nullptr && !f.Run().IsRunning() &&
-                                       test::ReadCalls(Root / "conv/calls.log").size() == 1; },
-                          15000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return f.Details().Window() != nullptr && !f.Run().IsRunning() &&
+                   test::ReadCalls(Root / "conv/calls.log").size() == 1;
+        },
+        15000));
     ASSERT_TRUE(PumpUntil([] { return Viewable(kDetailsCaption); }, 5000)) << "the details window is on the screen";
     PumpUntil([] { return false; }, 500);
     TDetailsForm* w = f.Details().Window();

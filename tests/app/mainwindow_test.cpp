@@ -541,7 +541,8 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShow
     const struct {
         const char* Name;
         const char* Reason; // a part of the reason the label gives
-    } rows[] = {{"bad.cr2", "could not be read: "}, {"empty.cr2", "the file is empty"}, {"gone.cr2", "gone.cr2"}};
+    } rows[] = {
+        {"bad.cr2", "damaged or unknown contents"}, {"empty.cr2", "the file is empty"}, {"gone.cr2", "gone.cr2"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         // A picture first, so that a stale size would show.
@@ -556,7 +557,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShow
         EXPECT_FALSE(f.progr2->GetVisible());
         EXPECT_TRUE(f.xy_Lbl->GetVisible());
         const std::string label = f.xy_Lbl->GetCaption();
-        EXPECT_EQ(label.rfind(std::string(row.Name) + " could not be read: ", 0), 0u) << label;
+        EXPECT_EQ(label.rfind("Cannot read: ", 0), 0u) << label;
         EXPECT_NE(label.find(row.Reason), std::string::npos) << label;
         EXPECT_EQ(label.find("pixels"), std::string::npos) << "no size of an earlier file: " << label;
         EXPECT_TRUE(f.img1->IsEmpty()) << "nothing of the earlier picture stays";
