@@ -37,6 +37,8 @@
 #include "ui/controls/lucombo.h"
 #include "update/autoupdater.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <utility>
 
@@ -63,7 +65,8 @@ constexpr int kFileTypeCameraRaw = 20;
 std::string UnreadableFileText(const std::string& Path, std::string Reason) {
     if (Reason.empty()) {
         struct stat st {};
-        if (::stat(Path.c_str(), &st) == 0 && st.st_size == 0) Reason = "the file is empty";
+        if (::stat(Path.c_str(), &st) != 0) Reason = std::strerror(errno);
+        else if (st.st_size == 0) Reason = "the file is empty";
         else Reason = "damaged or unknown contents";
     }
     return "Cannot read: " + Reason;

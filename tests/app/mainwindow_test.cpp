@@ -541,8 +541,9 @@ TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShow
     const struct {
         const char* Name;
         const char* Reason; // a part of the reason the label gives
-    } rows[] = {
-        {"bad.cr2", "damaged or unknown contents"}, {"empty.cr2", "the file is empty"}, {"gone.cr2", "gone.cr2"}};
+    } rows[] = {{"bad.cr2", "damaged or unknown contents"},
+                {"empty.cr2", "the file is empty"},
+                {"gone.cr2", "No such file or directory"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         // A picture first, so that a stale size would show.
