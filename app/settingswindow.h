@@ -57,7 +57,6 @@ private:
     // Set when the window is shown: the next activation fills the edit. Later
     // activations (after a message box over the window) keep the user's choice.
     bool FFillOnActivate = false;
-    bool FAccepted = false;
 };
 
 extern TForm3* Form3;
