@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -31,6 +32,19 @@ void TBatchRun::Message(const std::string& Text) {
 void TBatchRun::Fail(const std::string& Text) { FFailures.push_back(Text); }
 
 bool TBatchRun::ConverterExists() const { return FileExists(FOptions.DNGConverterPath); }
+
+std::string TBatchRun::TIFFConverterPath() const { return FPaths.ExeDir + kDcrawName; }
+
+bool TBatchRun::TIFFConverterReady() const {
+    struct stat st {};
+    const std::string path = TIFFConverterPath();
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string MissingTIFFConverterText(const std::string& Path) {
+    return std::string("The TIFF converter is missing: the program \"") + kDcrawName + "\" is expected at\n" + Path +
+           "\nas an executable file. Put the converter there (or turn TIFF off) and start the conversion again.";
+}
 
 void TBatchRun::DNGCheckClick() {
     FOptions.DNGCheckClick(ConverterExists());
@@ -67,6 +81,11 @@ void TBatchRun::Convert(const std::function<void()>& Steps) {
     std::string unsupported = UnsupportedOption(FOptions);
     if (!unsupported.empty()) {
         Error(unsupported);
+        return;
+    }
+    // Said before anything runs, rather than as a shell's status per file.
+    if (FOptions.TIFFCheck && !TIFFConverterReady()) {
+        Error(MissingTIFFConverterText(TIFFConverterPath()));
         return;
     }
     ProcessingWindow.Visible = true;

@@ -54,6 +54,8 @@ inline constexpr const char* kNothingToProcess =
 inline constexpr const char* kUnableToRun = "Unable to run program.";
 inline constexpr const char* kAbortMessage = "After finishing the last sub-task the processing will be aborted.";
 inline constexpr const char* kUnableToOpen = "Unable to open file";
+// Names the missing TIFF converter and the place it is expected at.
+std::string MissingTIFFConverterText(const std::string& Path);
 
 class TBatchRun {
 public:
@@ -96,6 +98,10 @@ public:
     bool FileDeleteRB(const std::string& Path);
 
     std::string ScriptPath() const;
+    // The TIFF converter beside the program, and whether it is a program that
+    // can be run; a run with TIFF on refuses to start without it.
+    std::string TIFFConverterPath() const;
+    bool TIFFConverterReady() const;
     const TConverterParameters& Parameters() const { return FParameters; }
     // Steps of the last run that failed or were refused, one line each.
     const std::vector<std::string>& Failures() const { return FFailures; }

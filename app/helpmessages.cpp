@@ -5,6 +5,9 @@
 #include "platform/sys/registry.h"
 #include "platform/window/messages.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace tess {
 
 namespace {
@@ -28,6 +31,26 @@ std::string HtmlOpenCommand() {
     return command;
 }
 
+bool OnPath(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string file = dirs.substr(start, end - start) + "/" + Name;
+        if (end > start && ::access(file.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// What xdg-open falls back on when no program is named for HTML files.
+bool BrowserKnownToXdgOpen() {
+    const char* browser = std::getenv("BROWSER");
+    return (browser != nullptr && *browser != '\0') || OnPath("x-www-browser") || OnPath("www-browser");
+}
+
 std::string ApplicationTitle() { return Application != nullptr ? Application->Title : std::string(); }
 
 int Box(const std::string& Text, const std::string& Title, UINT Flags) {
@@ -44,7 +67,13 @@ int BrowseURL(const std::string& Address) {
     std::string program = QuotedProgram(HtmlOpenCommand());
     // The address is one argument as it stands: no shell, no quotes of ours.
     if (!program.empty()) return ShellExecuteProgram(program, {Address}) ? 1 : 0;
+    // xdg-open without a browser behind it fails where nobody sees it.
+    if (!BrowserKnownToXdgOpen()) return 0;
     return ShellOpen(Address) ? 1 : 0;
+}
+
+void ShowNoBrowser(const std::string& Address) {
+    Box(std::string(kNoBrowserText) + "\r\n\r\n" + Address, ApplicationTitle(), MB_OK | MB_ICONWARNING);
 }
 
 void DisplayMessage(const std::string& Text) { Box(Text, ApplicationTitle(), MB_OK | MB_ICONINFORMATION); }

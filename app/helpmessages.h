@@ -5,7 +5,8 @@
 // The HTML program is the one the registry names for HTML files; the
 // registry's answer comes from the user's default application for text/html
 // once InstallHtmlProgramLookup has run. With no such program the address goes
-// to xdg-open. The boxes are the application's message boxes, so a test's
+// to xdg-open, but only when a browser it falls back on is there ($BROWSER,
+// x-www-browser, www-browser). The boxes are the application's message boxes, so a test's
 // message-box hook answers them.
 
 #include <string>
@@ -19,6 +20,12 @@ int BrowseURL(const std::string& Address);
 // Lets the registry's HTML key answer with the user's default program for
 // text/html (the XDG default applications). The program calls it at start.
 void InstallHtmlProgramLookup();
+
+// Says that no browser could be started for Address.
+void ShowNoBrowser(const std::string& Address);
+inline constexpr const char* kNoBrowserText =
+    "No web browser was found to show this page. Install a web browser (or make one the default program "
+    "for HTML files) and try again, or open the page with one yourself:";
 
 // A box with the application title, the information icon and OK.
 void DisplayMessage(const std::string& Text);

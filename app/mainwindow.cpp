@@ -4,6 +4,7 @@
 #include "app/helpmessages.h"
 #include "app/infotexts.h"
 #include "app/previewwindow.h"
+#include "app/processdetails.h"
 #include "app/processingwindow.h"
 #include "app/processrunner.h"
 #include "app/settingswindow.h"
@@ -36,6 +37,9 @@
 #include "ui/controls/lucombo.h"
 #include "update/autoupdater.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 namespace tess {
@@ -56,6 +60,18 @@ constexpr TColor kRed = 0x0000FF;
 
 constexpr int kFileTypeCameraRaw = 20;
 
+// The size label's text for a file the view could not show; short, for the
+// strip under the view is narrow.
+std::string UnreadableFileText(const std::string& Path, std::string Reason) {
+    if (Reason.empty()) {
+        struct stat st {};
+        if (::stat(Path.c_str(), &st) != 0) Reason = std::strerror(errno);
+        else if (st.st_size == 0) Reason = "the file is empty";
+        else Reason = "damaged or unknown contents";
+    }
+    return "Cannot read: " + Reason;
+}
+
 std::string WithSlash(std::string Dir) {
     if (Dir.empty() || Dir.back() != '/') Dir += '/';
     return Dir;
@@ -67,7 +83,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     // The run exists from the start, whatever the creation handler meets later.
     ExeDir = ProgramDirOverride.empty() ? GetProgramDir() : WithSlash(ProgramDirOverride);
     WorkDir = IniConfigFolder();
-    FRunner = NewPosixProcessRunner();
+    FSystemRunner = NewPosixProcessRunner();
+    FDetails = std::make_unique<TProcessDetails>(this, WorkDir + "/" + kDetailsLogName);
+    FRunner = std::make_unique<TDetailsRunner>(*FSystemRunner, *FDetails);
     FRun = std::make_unique<TBatchRun>(Options, TConversionPaths{ExeDir, WorkDir}, *FRunner,
                                        [](const std::string& Path) { return MoveToTrash(Path); });
     BeginLoading();
@@ -137,6 +155,16 @@ void TForm1::BindEvents() {
     combo(HighlCombo, &TConversionOptions::HighlCombo);
     combo(CamRawCombo, &TConversionOptions::CamRawCombo);
     combo(BackCombo, &TConversionOptions::BackCombo);
+    // A folder is in the record the moment its edit shows it, so showing the
+    // record never puts an older folder back.
+    auto folder = [this](kitedit::TKitDirectoryEdit* Edit, std::string TConversionOptions::*Field) {
+        Edit->OnChange = [this, Edit, Field](TObject*) {
+            if (FShowing) return;
+            Options.*Field = Edit->GetText();
+        };
+    };
+    folder(TIFFDir, &TConversionOptions::TIFFDir);
+    folder(DNGDir, &TConversionOptions::DNGDir);
 
     OneBtn->OnClick = [this](TObject* s) { OneBtnClick(s); };
     ProcBtn->OnClick = [this](TObject* s) { ProcBtnClick(s); };
@@ -194,7 +222,8 @@ void TForm1::FormCreate(TObject*) {
         ShowError(e.what());
     }
     OpenRawFolder(Options.RawDir);
-    // The stored brightness is applied once; later activations keep the user's setting.
+    // Shown at once, so that a start with TIFF off does not write its bar's
+    // blank position over the stored brightness at close.
     Options.BrightnessPosition = Options.SavedBrightness;
     Options.BrightnessBarChange();
     upg1->InfoFileURL = std::string(kUpdateInfoURL);
@@ -216,6 +245,12 @@ void TForm1::OpenRawFolder(const std::string& Folder) {
 }
 
 void TForm1::FormActivate(TObject*) {
+    // The stored brightness comes back whenever the window is activated again.
+    if (Options.TIFFCheck && Options.BrightnessPosition != Options.SavedBrightness) {
+        Options.BrightnessPosition = Options.SavedBrightness;
+        Options.BrightnessBarChange();
+        ShowOptions();
+    }
     if (!ConverterExists()) {
         Options.DNGCheck = false;
         Options.DNGCheckClick(false);
@@ -272,7 +307,7 @@ void TForm1::TakeFolders() {
 }
 
 void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-    if (Key == VK_F1) BrowseURL(ExeDir + "help.html");
+    if (Key == VK_F1) ShowHelpPage(ExeDir + "help.html");
 }
 
 void TForm1::ExitBtnClick(TObject*) { Close(); }
@@ -390,6 +425,7 @@ void TForm1::ShowRunState() {
         else Form2->Hide();
     }
     if (Screen != nullptr) Screen->SetCursor(FRun->Hourglass ? crHourGlass : crDefault);
+    FDetails->Follow();
 }
 
 void TForm1::SetRunControlsEnabled(bool Enabled) {
@@ -401,6 +437,7 @@ void TForm1::SetRunControlsEnabled(bool Enabled) {
 void TForm1::RunGuarded(const std::function<void()>& Start) {
     if (FRun->IsRunning()) return;
     TakeFolders();
+    if (Options.detailsCheck) FDetails->BeginRun();
     SetRunControlsEnabled(false);
     {
         TScopeGuard ended([this] {
@@ -436,30 +473,43 @@ void TForm1::ProcBtnClick(TObject*) {
 
 // ---- files and the view
 
-void TForm1::FileListBox1Change(TObject*) { progr1->SetPosition(0); }
+// A folder without the shown file (or without any RAW file) shows nothing of it.
+void TForm1::FileListBox1Change(TObject*) {
+    progr1->SetPosition(0);
+    if (FileListBox1->GetItemIndex() >= 0) return;
+    img1->Clear();
+    xy_Lbl->SetCaption("");
+    xy_Lbl->SetVisible(false);
+}
 
 void TForm1::FileListBox1Click(TObject*) {
     img1->Blank();
     progr2->SetPosition(0);
     progr2->SetVisible(true);
     std::string path = SelectedFile();
+    std::string failure;
     {
         // A load that raises still gives back the cursor and hides the progress.
-        TScopeGuard restore([this] {
+        TScopeGuard restore([this, &failure] {
             TRDBitmap* b = img1->GetRDBitmap();
-            xy_Lbl->SetCaption(std::to_string(b->GetWidth()) + " x " + std::to_string(b->GetHeight()) + " pixels");
+            if (failure.empty())
+                xy_Lbl->SetCaption(std::to_string(b->GetWidth()) + " x " + std::to_string(b->GetHeight()) + " pixels");
+            else xy_Lbl->SetCaption(failure);
             Screen->SetCursor(crDefault);
             progr2->SetVisible(false);
         });
         if (!path.empty()) {
             Screen->SetCursor(crHourGlass);
             xy_Lbl->SetVisible(true);
+            TRododUzIO* io = img1->GetIO();
             try {
-                img1->GetIO()->LoadFromFile(UTF8Decode(path));
+                io->LoadFromFile(UTF8Decode(path));
+                if (io->Aborting) failure = UnreadableFileText(path, io->GetLoadFailReason());
             } catch (const std::exception& e) {
-                img1->Blank();
-                ShowError(e.what());
+                failure = UnreadableFileText(path, e.what());
             }
+            // Nothing of the last picture stays, nor a part of this one.
+            if (!failure.empty()) img1->Clear();
         }
     }
 }
@@ -499,7 +549,11 @@ void TForm1::AboutBtnClick(TObject*) {
     if (Form4 != nullptr) Form4->ShowModal();
 }
 
-void TForm1::HelpBtnClick(TObject*) { BrowseURL(ExeDir + "help/help.html"); }
+void TForm1::HelpBtnClick(TObject*) { ShowHelpPage(ExeDir + "help/help.html"); }
+
+void TForm1::ShowHelpPage(const std::string& Page) {
+    if (BrowseURL(Page) == 0) ShowNoBrowser(Page);
+}
 
 void TForm1::InfoBtnClick(TObject* Sender) {
     for (size_t i = 0; i < InfoButtons.size(); ++i)

@@ -53,6 +53,7 @@ class TKitProgressBar;
 class TKitSplitter;
 class TLabel;
 class TNamedMutex;
+class TProcessDetails;
 class TProcessRunner;
 class TRododUzView;
 
@@ -159,6 +160,8 @@ public:
     std::string WorkDir; // raw.ini and the converter script live here
     TConversionOptions Options;
     TBatchRun& Run() { return *FRun; }
+    // Where "Show Processing Details" shows the converters' output.
+    TProcessDetails& Details() { return *FDetails; }
     // The file the list has selected, with its folder; empty when none.
     std::string SelectedFile();
 
@@ -210,9 +213,13 @@ private:
     bool ConverterExists() const;
     void ShowError(const std::string& Text);
     void ShowSettings();
+    // Opens a help page; says so when no browser can show it.
+    void ShowHelpPage(const std::string& Page);
     std::string OptionsFile() const;
 
-    std::unique_ptr<TProcessRunner> FRunner;
+    std::unique_ptr<TProcessRunner> FSystemRunner;
+    std::unique_ptr<TProcessDetails> FDetails;
+    std::unique_ptr<TProcessRunner> FRunner; // the system's, through the details
     std::unique_ptr<TBatchRun> FRun;
     std::unique_ptr<TNamedMutex> FMutex;
     bool FShowing = false;        // controls being set from Options: their events only store

@@ -152,7 +152,8 @@ void TForm1::BuildControls() {
     TIFFCheck->SetChecked(true);
     TIFFDir = Make<kitedit::TKitDirectoryEdit>(this, KitPanel8, "TIFFDir");
     TIFFDir->BrowseDialogText = "Select Directory";
-    TIFFDir->SetReadOnly(true);
+    // Only the button changes the folder; a read-only edit would disable it.
+    TIFFDir->EditorEnabled = false;
     BrightBox = Make<TKitGroupBox>(this, KitPanel8, "BrightBox");
     BrightBox->SetCaption("Brightness");
     BrightnessBar = Make<kittrackbar::TKitTrackBar>(this, BrightBox, "BrightnessBar");
@@ -202,7 +203,7 @@ void TForm1::BuildControls() {
     DNGCheck->SetChecked(true);
     DNGDir = Make<kitedit::TKitDirectoryEdit>(this, KitPanel9, "DNGDir");
     DNGDir->BrowseDialogText = "Select Directory";
-    DNGDir->SetReadOnly(true);
+    DNGDir->EditorEnabled = false;
     compression_radio = Make<TKitOfficeRadioGroup>(this, KitPanel9, "compression_radio");
     compression_radio->SetCaption("Compression");
     SetItems(compression_radio, kCompressionItems, 2);
@@ -440,6 +441,11 @@ void TForm1::ArrangeControls() {
     int frameH = std::max(kMainWindowMinHeight, optionsBottom + Panels[10]->GetHeight());
     SetClientWidth(frameW);
     SetClientHeight(frameH);
+    // Narrower than this, the option panels would cover the view or a button
+    // would leave the window.
+    const int viewLeast = 12 * line;
+    const int leastClientW = std::max(browserW + KitSplitter1->GetWidth() + 2 * panelW + viewLeast, x + margin);
+    Constraints.MinWidth = leastClientW + (GetWidth() - GetClientWidth());
     // The load progress runs along the bottom of the view.
     progr2->SetAlign(TAlign::alBottom);
     progr2->SetHeight(line);

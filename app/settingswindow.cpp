@@ -128,7 +128,6 @@ void TForm3::FormCreate(TObject*) {
 void TForm3::FormActivate(TObject*) {
     if (!FFillOnActivate) return;
     FFillOnActivate = false;
-    FAccepted = false;
     std::string stored = ConverterPath != nullptr ? *ConverterPath : std::string();
     FShownPath = FileExists(stored) ? stored : std::string();
     DNGEdit->SetText(FShownPath);
@@ -136,10 +135,9 @@ void TForm3::FormActivate(TObject*) {
     DNGEdit->InitialDir = !folder.empty() && DirectoryExists(folder) ? folder : GetHomeDir();
 }
 
-// Only OK saves: whatever else closed the window leaves raw.ini as it was.
+// Every close writes the check box's choice, whichever way the window closed;
+// the converter's path is the main window's to save.
 void TForm3::FormClose(TObject*, TCloseAction&) {
-    if (!FAccepted) return;
-    FAccepted = false;
     try {
         TIniOptionStore ini{std::string(kOptionsFileName)};
         ini.WriteInteger("Settings", "VersionCheck", ver_check->GetChecked() ? 1 : 0);
@@ -160,7 +158,6 @@ void TForm3::okBtnClick(TObject*) {
         }
         if (ConverterPath != nullptr) *ConverterPath = chosen;
     }
-    FAccepted = true;
     if (IsModal()) ModalResult = mrOk;
     else Close();
 }

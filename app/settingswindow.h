@@ -2,8 +2,8 @@
 // The settings window: the DNG converter's path, the version check at start-up
 // and an update check on request.
 //
-// The window writes raw.ini only when OK closes it: Cancel, the system menu and
-// "Check Now" leave the file and the converter path as they were. OK keeps the
+// Every close (OK, Cancel, "Check Now", the system menu) writes the version-check
+// choice to raw.ini; only OK changes the converter path. OK keeps the
 // stored converter when the user did not pick another one, even while its file
 // cannot be seen (an unmounted disk); a newly picked converter must be a program
 // the user may run, else the window says so and stays open. The form owns its
@@ -57,7 +57,6 @@ private:
     // Set when the window is shown: the next activation fills the edit. Later
     // activations (after a message box over the window) keep the user's choice.
     bool FFillOnActivate = false;
-    bool FAccepted = false;
 };
 
 extern TForm3* Form3;

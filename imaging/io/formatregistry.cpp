@@ -226,6 +226,7 @@ int32_t RDFindTypeOfExt(const std::wstring& Ext) {
 void RDReaderFail(TRDProgressRecord& Progress, const char* Reason) {
     if (Progress.AbortFlag) *Progress.AbortFlag = true;
     Progress.FailReason = Reason;
+    if (Progress.FailReasonOut && Reason) *Progress.FailReasonOut = Reason;
 }
 
 bool RDIOStreamHeaderHasTag(const void* Header, const char* Tag) {

@@ -28,6 +28,8 @@ struct TRDProgressRecord {
     // Why a reader gave up, when it says so: a short fixed text for the debug
     // log and the tests. The flag keeps its meaning; this only explains it.
     const char* FailReason = nullptr;
+    // Where the component that ran the reader keeps the reason; may be null.
+    std::string* FailReasonOut = nullptr;
 };
 
 // Raises the record's aborting flag (when it has one) and records Reason.

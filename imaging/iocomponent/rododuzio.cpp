@@ -272,6 +272,7 @@ TRDProgressRecord TRododUzIO::MakeProgress(bool WithProc) {
         rec.Sender = this;
     }
     rec.AbortFlag = &Aborting;
+    rec.FailReasonOut = &FLoadFailReason;
     return rec;
 }
 

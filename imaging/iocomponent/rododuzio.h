@@ -165,6 +165,9 @@ public:
     void LoadObjectsFromFile(const std::wstring& FileName, int32_t FileType);
     void LoadObjectsFromStream(TStream* Stream, int32_t FileType);
     const std::string& GetObjectsFailReason() const { return FObjectsFailReason; }
+    // Why the last file load failed, as its reader said; empty when it gave no
+    // reason (or did not fail).
+    const std::string& GetLoadFailReason() const { return FLoadFailReason; }
 
     // The entry points of a built-in format (the pattern every format shares).
     void LoadFromFileEntry(const std::wstring& FileName, int32_t FileType);
@@ -218,6 +221,7 @@ private:
     TRDBitmap* RDBitmap = nullptr; // FOwnBitmap's, or a borrowed one
     TRDIOView* FAttachedView = nullptr;
     std::string FObjectsFailReason;
+    std::string FLoadFailReason;
     TComponent* FViewComponent = nullptr; // kept: a view being freed cannot be asked
     int32_t ViewListener = -1;
     TImage* FAttachedTImage = nullptr;

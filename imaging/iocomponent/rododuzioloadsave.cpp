@@ -71,6 +71,7 @@ void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
 
 void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
     if (!RDBitmap) return;
+    FLoadFailReason.clear();
     if (FileName.empty()) {
         Aborting = true;
         DoFinishWork();

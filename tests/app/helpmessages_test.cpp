@@ -51,14 +51,18 @@ TEST_F(HelpMessages, BrowseURLStartsTheDefaultHtmlProgramWithTheAddressAsItStand
     }
 }
 
-TEST_F(HelpMessages, WithoutAnHtmlProgramTheAddressGoesToXdgOpenOrNowhere) {
+TEST_F(HelpMessages, WithoutAnHtmlProgramTheAddressGoesToXdgOpenOnlyWhenABrowserIsThere) {
     std::string record = desktop.Dir / "xdg-open.log";
     test::ScopedEnvironment path("PATH", desktop.Bin());
+    test::ScopedEnvironment browserVariable("BROWSER", "");
     std::string address = desktop.Dir / "help.html";
     // No program for HTML files and no xdg-open: nothing starts.
     EXPECT_EQ(BrowseURL(address), 0);
-    // An xdg-open on the PATH takes the address.
+    // xdg-open with no browser behind it would fail out of sight: 0, so the caller can say so.
     test::TTestDesktop::WriteRecorder(desktop.Bin() + "/xdg-open", record);
+    EXPECT_EQ(BrowseURL(address), 0);
+    // With the system's browser on the PATH, xdg-open takes the address.
+    test::TTestDesktop::WriteRecorder(desktop.Bin() + "/x-www-browser", desktop.Dir / "unused.log");
     EXPECT_EQ(BrowseURL(address), 1);
     EXPECT_EQ(test::TTestDesktop::WaitForRecord(record), std::vector<std::string>{address});
 }

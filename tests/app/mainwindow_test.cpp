@@ -8,16 +8,22 @@
 #include "app/mainwindow.h"
 
 #include "app/batchscript.h"
+#include "app/helpmessages.h"
 #include "app/infotexts.h"
+#include "app/processdetails.h"
 #include "app/processingwindow.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
+#include "platform/classlib/edits.h"
 #include "platform/classlib/filectrl.h"
+#include "platform/classlib/folderdialog.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/lists.h"
+#include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 #include "tests/app/standins.h"
+#include "tests/app/testdesktop.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/filelistex.h"
 #include "ui/controls/kitdirectoryedit.h"
@@ -31,6 +37,8 @@
 #include "update/autoupdater.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +55,17 @@ constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kLightBlue = 0xFFE4CA;
 
 bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
+
+// A 3 x 2 red PNG.
+void WritePng(const std::string& Path) {
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
+                                 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44,
+                                 0x41, 0x54, 0x78, 0xda, 0x63, 0x38, 0x21, 0x27, 0x07, 0x41, 0x0c, 0x70, 0x16,
+                                 0x00, 0x41, 0x00, 0x06, 0x19, 0xd4, 0x44, 0xee, 0x19, 0x00, 0x00, 0x00, 0x00,
+                                 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    WriteFile(Path, std::vector<uint8_t>(png, png + sizeof png));
+}
 
 struct TBox {
     std::string Text;
@@ -100,6 +119,7 @@ protected:
     void TearDown() override {
         if (Application != nullptr) Stop();
         SetMessageBoxHook(nullptr);
+        SetCommonDialogHook(nullptr);
         RDFinalize();
         TForm1::ProgramDirOverride.clear();
         EXPECT_EQ(chdir(OldCwd.c_str()), 0);
@@ -140,6 +160,18 @@ protected:
         InjectFocusChange(Form1->GetHandle(), true);
         Pump();
     }
+    // A modal window opens over the main window and closes again.
+    static void OpenAndCloseModal() {
+        auto* box = new TForm(Application);
+        box->SetCaption("modal");
+        PostThreadCall(GetCurrentThreadIdForWindows(), [box] {
+            PumpPendingMessages();
+            box->ModalResult = mrOk;
+        });
+        box->ShowModal();
+        TComponent::Free(box);
+        Pump();
+    }
     // Clicks that follow each other land a few pixels apart, so that none is
     // taken for the second half of a double click.
     int Clicks = 0;
@@ -172,6 +204,14 @@ protected:
             RunCommand("crudini --get " + ShellQuote(IniPath) + " " + ShellQuote(Section) + " " + ShellQuote(Key));
         if (!r.Output.empty() && r.Output.back() == '\n') r.Output.pop_back();
         return r.Output;
+    }
+    // The stored "Show Processing Details" turned on.
+    void ShowDetails() {
+        std::string text = ReadFile(IniPath);
+        size_t at = text.find("Details=0");
+        ASSERT_NE(at, std::string::npos);
+        text[at + 8] = '1';
+        WriteFile(IniPath, text);
     }
     // raw.ini of a user who has the converter and wants checksums.
     void WriteSettings(const std::string& Extra = "") {
@@ -465,48 +505,80 @@ TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {
     EXPECT_EQ(f.TIFFDir->GetText(), TiffOut);
 }
 
-TEST_F(MainWindowTest, TheStoredBrightnessIsAppliedOnceNotAtEveryActivation) {
+TEST_F(MainWindowTest, AModalWindowPutsTheBarBackAtTheStoredBrightnessWhileTIFFIsOn) {
     WriteSettings("Brightness=3\n");
     Start();
     TForm1& f = *Form1;
     EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
     f.BrightnessBar->SetPosition(-2);
     Pump();
-    Reactivate();
-    EXPECT_EQ(f.BrightnessBar->GetPosition(), -2);
+    EXPECT_EQ(f.Options.BrightnessPosition, -2);
+    OpenAndCloseModal();
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
+    EXPECT_EQ(f.Label5->GetCaption(), "1.4");
+    EXPECT_EQ(f.Options.BrightnessPosition, 3);
+
+    // With TIFF off the bar keeps its place, and close writes where it stands.
+    f.BrightnessBar->SetPosition(4);
+    Pump();
+    ClickBox(f.TIFFCheck);
+    ASSERT_FALSE(f.TIFFCheck->GetChecked());
+    OpenAndCloseModal();
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 4);
     Stop();
-    EXPECT_EQ(Ini("Settings", "Brightness"), "-2");
+    EXPECT_EQ(Ini("Settings", "Brightness"), "4");
 }
 
-TEST_F(MainWindowTest, AFileThatCannotBeShownRestoresTheCursorAndHidesTheProgress) {
+TEST_F(MainWindowTest, AFileThatCannotBeShownSaysSoAndAFolderWithoutRawFilesShowsNothing) {
     WriteSettings();
     WriteFile(Raw + "/bad.cr2", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
     WriteFile(Raw + "/empty.cr2", "");
     WriteFile(Raw + "/gone.cr2", "raw");
+    WritePng(Raw + "/shown.png");
+    ASSERT_EQ(mkdir((Root / "no raw files").c_str(), 0700), 0);
     Start();
     TForm1& f = *Form1;
-    // Listed, then removed behind the list's back: opening it raises.
-    unlink((Raw + "/gone.cr2").c_str());
-    for (const char* name : {"bad.cr2", "empty.cr2", "gone.cr2"}) {
-        SCOPED_TRACE(name);
-        SelectFile(name);
+    const struct {
+        const char* Name;
+        const char* Reason; // a part of the reason the label gives
+    } rows[] = {{"bad.cr2", "damaged or unknown contents"},
+                {"empty.cr2", "the file is empty"},
+                {"gone.cr2", "No such file or directory"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // A picture first, so that a stale size would show.
+        f.FileListBox1->SetMask("*.png;*.cr2");
+        Pump();
+        SelectFile("shown.png");
+        ASSERT_EQ(f.xy_Lbl->GetCaption(), "3 x 2 pixels");
+        // Listed, then removed behind the list's back: opening it raises.
+        if (std::string(row.Name) == "gone.cr2") unlink((Raw + "/gone.cr2").c_str());
+        SelectFile(row.Name);
         EXPECT_EQ(Screen->GetCursor(), crDefault);
         EXPECT_FALSE(f.progr2->GetVisible());
         EXPECT_TRUE(f.xy_Lbl->GetVisible());
-        EXPECT_NE(f.xy_Lbl->GetCaption().find(" pixels"), std::string::npos);
+        const std::string label = f.xy_Lbl->GetCaption();
+        EXPECT_EQ(label.rfind("Cannot read: ", 0), 0u) << label;
+        EXPECT_NE(label.find(row.Reason), std::string::npos) << label;
+        EXPECT_EQ(label.find("pixels"), std::string::npos) << "no size of an earlier file: " << label;
+        EXPECT_TRUE(f.img1->IsEmpty()) << "nothing of the earlier picture stays";
     }
+
+    // Another folder without RAW files: no picture and no label of this one.
+    SelectFile("shown.png");
+    ASSERT_FALSE(f.img1->IsEmpty());
+    f.FileListBox1->SetDirectory(Root / "no raw files");
+    Pump();
+    EXPECT_EQ(f.FileListBox1->GetItems()->GetCount(), 0);
+    EXPECT_TRUE(f.img1->IsEmpty());
+    EXPECT_FALSE(f.xy_Lbl->GetVisible());
+    EXPECT_EQ(f.xy_Lbl->GetCaption(), "");
 }
 
 TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
     WriteSettings();
     // A 3 x 2 PNG under a RAW name would need the plug-in; the common filter shows PNG files.
-    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
-                                 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
-                                 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44,
-                                 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xc0, 0xc0, 0x00, 0xc2, 0x0c,
-                                 0x0c, 0x40, 0x00, 0x00, 0x1c, 0xf4, 0x03, 0xfd, 0xa0, 0x5e, 0x6c, 0x95, 0x00,
-                                 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    WriteFile(Raw + "/p.png", std::vector<uint8_t>(png, png + sizeof png));
+    WritePng(Raw + "/p.png");
     Start();
     TForm1& f = *Form1;
     f.FileListBox1->SetMask("*.png");
@@ -601,6 +673,210 @@ TEST_F(MainWindowTest, EveryOptionControlLiesInsideItsPanelAndNoneCoverAnother) 
                     << placed[i]->GetName() << " and " << placed[j]->GetName();
     }
     EXPECT_LE(f.ExitBtn->GetLeft() + f.ExitBtn->GetWidth(), f.GetClientWidth());
+}
+
+TEST_F(MainWindowTest, TheFolderButtonsTakeClicksAndEveryChosenFolderStays) {
+    WriteSettings();
+    const std::string a = Root / "out a", b = Root / "out b";
+    for (const std::string& d : {a, b}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    Start();
+    TForm1& f = *Form1;
+    std::string next; // the folder the next dialog picks
+    std::vector<std::string> titles;
+    SetCommonDialogHook([&](TCommonDialogView& V) {
+        auto& d = dynamic_cast<TFolderDialogView&>(V);
+        titles.push_back(d.Title());
+        EXPECT_TRUE(d.Select(next));
+        EXPECT_TRUE(d.Accept());
+    });
+    next = a;
+    Click(f.TIFFDir->GetButtonHolder());
+    ASSERT_EQ(titles.size(), 1u) << "a click on the folder button opens the folder browser";
+    EXPECT_EQ(titles[0], "Select Directory");
+    next = b;
+    Click(f.DNGDir->GetButtonHolder());
+    ASSERT_EQ(titles.size(), 2u);
+
+    // The edits and the record agree at once, and keep agreeing when the
+    // window shows the record again (a check box's rule, an activation).
+    auto agree = [&](const char* When) {
+        SCOPED_TRACE(When);
+        EXPECT_EQ(f.TIFFDir->GetText(), a);
+        EXPECT_EQ(f.DNGDir->GetText(), b);
+        EXPECT_EQ(f.Options.TIFFDir, a);
+        EXPECT_EQ(f.Options.DNGDir, b);
+    };
+    agree("chosen");
+    ClickBox(f.TIFFCheck);
+    ClickBox(f.TIFFCheck);
+    agree("TIFF off and on");
+    OpenAndCloseModal();
+    agree("a modal window closed");
+    Stop();
+    EXPECT_EQ(Ini("Directories", "TIFF"), a);
+    EXPECT_EQ(Ini("Directories", "DNG"), b);
+}
+
+TEST_F(MainWindowTest, AMissingTIFFConverterIsNamedBeforeAnythingRuns) {
+    WriteSettings();
+    WriteFile(Raw + "/a.cr2", "raw");
+    Start();
+    TForm1& f = *Form1;
+    SelectFile("a.cr2");
+    const std::string dcraw = App + "/dcraw";
+    const struct {
+        const char* Name;
+        std::function<void()> Break;
+    } rows[] = {
+        {"missing", [&] { unlink(dcraw.c_str()); }},
+        {"not executable",
+         [&] {
+             WriteFile(dcraw, "#!/bin/sh\n");
+             chmod(dcraw.c_str(), 0644);
+         }},
+        {"a folder",
+         [&] {
+             unlink(dcraw.c_str());
+             mkdir(dcraw.c_str(), 0700);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Break();
+        Boxes.clear();
+        Click(f.OneBtn);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
+        EXPECT_NE(Boxes[0].Text.find("TIFF converter"), std::string::npos) << Boxes[0].Text;
+        EXPECT_NE(Boxes[0].Text.find("\"dcraw\""), std::string::npos) << Boxes[0].Text;
+        EXPECT_NE(Boxes[0].Text.find(dcraw), std::string::npos) << "where it is expected: " << Boxes[0].Text;
+        EXPECT_TRUE(ReadCalls(Conv + "/calls.log").empty()) << "nothing ran, the DNG step neither";
+        EXPECT_FALSE(f.Run().IsRunning());
+        EXPECT_TRUE(f.OneBtn->GetEnabled());
+    }
+    // With TIFF off the DNG conversion needs no TIFF converter.
+    ClickBox(f.TIFFCheck);
+    Boxes.clear();
+    Click(f.OneBtn);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(ReadCalls(Conv + "/calls.log").size(), 1u);
+}
+
+TEST_F(MainWindowTest, ProcessingDetailsShowTheConvertersOutputInTheProgramsOwnWindowAndKeepIt) {
+    WriteSettings();
+    ShowDetails();
+    WriteFile(Raw + "/a b.cr2", "raw");
+    WriteFile(Raw + "/c.cr2", "raw");
+    // A TIFF converter that fails loudly on c.cr2.
+    WriteFile(App + "/dcraw", std::string("#!/bin/sh\n") + R"SH(for raw in "$@"; do :; done
+case $raw in *c.cr2) echo "dcraw: cannot decode $raw" >&2; exit 3;; esac
+echo "decoding $raw"
+printf 'TIFF' > "${raw%.*}.tiff"
+)SH");
+    chmod((App + "/dcraw").c_str(), 0755);
+    Start();
+    TForm1& f = *Form1;
+    f.Details().FindTerminal = [] { return std::vector<std::string>(); };
+    ASSERT_TRUE(f.detailsCheck->GetChecked());
+    SelectFile("a b.cr2");
+    Click(f.OneBtn);
+    TDetailsForm* w = f.Details().Window();
+    ASSERT_NE(w, nullptr) << "the details window was made";
+    EXPECT_TRUE(w->GetVisible()) << "and stays after the run";
+    EXPECT_EQ(w->GetCaption(), kDetailsCaption);
+    std::string text = w->Memo->GetText();
+    for (const char* line : {"Converting file a b.cr2 to TIFF. PLEASE WAIT ...", "decoding ",
+                             "Conversion to TIFF done.", "Converting file a b.cr2 to DNG. PLEASE WAIT ..."})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+
+    // The next run starts the window over and shows the converter's error.
+    Click(f.ProcBtn);
+    text = w->Memo->GetText();
+    EXPECT_EQ(text.find("a b.cr2 to TIFF"), text.rfind("a b.cr2 to TIFF")) << "this run's output only:\n" << text;
+    EXPECT_NE(text.find("dcraw: cannot decode " + Raw + "/c.cr2"), std::string::npos) << text;
+    EXPECT_TRUE(w->GetVisible());
+    EXPECT_EQ(ReadFile(f.Details().LogPath()).find("cannot decode") != std::string::npos, true);
+
+    // Off: the window is left as it is and the converters' output goes nowhere.
+    ClickBox(f.detailsCheck);
+    ASSERT_FALSE(f.detailsCheck->GetChecked());
+    w->Hide();
+    Click(f.OneBtn);
+    EXPECT_FALSE(w->GetVisible());
+}
+
+TEST_F(MainWindowTest, ProcessingDetailsGoToATerminalEmulatorWhenOneIsInstalled) {
+    WriteSettings();
+    ShowDetails();
+    WriteFile(Raw + "/a.cr2", "raw");
+    const std::string record = Root / "terminal.args";
+    const std::string terminal = Root / "stub terminal";
+    test::TTestDesktop::WriteRecorder(terminal, record);
+    Start();
+    TForm1& f = *Form1;
+    f.Details().FindTerminal = [&] { return std::vector<std::string>{terminal, "-T", kDetailsCaption, "-e"}; };
+    SelectFile("a.cr2");
+    Click(f.OneBtn);
+    std::vector<std::string> args = test::TTestDesktop::WaitForRecord(record);
+    std::vector<std::string> expected = {"-T", kDetailsCaption,      "-e", "tail", "-n", "+1", "-f",
+                                         "--", f.Details().LogPath()};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(f.Details().Window(), nullptr) << "no window of our own beside the terminal";
+    std::string log = ReadFile(f.Details().LogPath());
+    EXPECT_NE(log.find("Converting file a.cr2 to TIFF"), std::string::npos) << log;
+    EXPECT_NE(log.find("Converting file a.cr2 to DNG"), std::string::npos) << log;
+}
+
+TEST_F(MainWindowTest, TheWindowKeepsALeastWidthAtWhichTheViewAndEveryControlShow) {
+    Start();
+    TForm1& f = *Form1;
+    ASSERT_GT(f.Constraints.MinWidth, 0);
+    f.SetWidth(300);
+    Pump();
+    EXPECT_GE(f.GetWidth(), f.Constraints.MinWidth);
+    TRect view = f.img1->GetBoundsRect();
+    EXPECT_GE(view.right - view.left, 100) << "the view keeps room";
+    EXPECT_LE(f.Panels[4]->GetLeft() + f.Panels[4]->GetWidth(), f.Panels[6]->GetLeft())
+        << "the option panels do not cover the view";
+    for (auto* b : {f.OneBtn, f.ProcBtn, f.ResetBtn, f.SetupBtn, f.AboutBtn, f.HelpBtn, f.ExitBtn}) {
+        SCOPED_TRACE(b->GetName());
+        TPoint right = b->ClientToScreen({b->GetWidth(), 0});
+        EXPECT_LE(right.x, f.ClientToScreen({f.GetClientWidth(), 0}).x);
+    }
+    TPoint panelsRight = f.Panels[6]->ClientToScreen({f.Panels[6]->GetWidth(), 0});
+    EXPECT_LE(panelsRight.x, f.ClientToScreen({f.GetClientWidth(), 0}).x);
+}
+
+TEST_F(MainWindowTest, HelpWithoutABrowserSaysSo) {
+    WriteSettings();
+    test::ScopedEnvironment path("PATH", Root / "empty bin");
+    test::ScopedEnvironment browser("BROWSER", "");
+    Start();
+    Boxes.clear();
+    Click(Form1->HelpBtn);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.rfind(kNoBrowserText, 0), 0u) << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find(App + "/help/help.html"), std::string::npos) << Boxes[0].Text;
+}
+
+// The help pages call the buttons what the window calls them.
+TEST_F(MainWindowTest, TheHelpPagesNameTheButtonsAsTheWindowDoes) {
+    Start();
+    TForm1& f = *Form1;
+    const std::string full = ReadFile(std::string(TESS_APP_PAGES) + "/help/help.html");
+    const std::string quick = ReadFile(std::string(TESS_APP_PAGES) + "/help.html");
+    auto shown = [](std::string Caption) {
+        Caption.erase(std::remove(Caption.begin(), Caption.end(), '&'), Caption.end());
+        return Caption;
+    };
+    for (auto* b : {f.OneBtn, f.ProcBtn, f.ResetBtn, f.SetupBtn, f.AboutBtn, f.HelpBtn, f.ExitBtn})
+        EXPECT_NE(full.find("<b>" + shown(b->GetCaption()) + "</b>"), std::string::npos) << b->GetCaption();
+    for (const std::string& page : {full, quick}) {
+        for (const char* old : {"Convert One", "Convert All"}) EXPECT_EQ(page.find(old), std::string::npos) << old;
+        EXPECT_NE(page.find("<b>Process Selected (One)</b>"), std::string::npos);
+        EXPECT_NE(page.find("dcraw"), std::string::npos) << "the TIFF converter is named";
+    }
+    EXPECT_NE(full.find("-T \"&lt;RAW file&gt;\""), std::string::npos) << "with its command line";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "platform/window/window.h"
 #include "platform/window/windowtest.h"
+#include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitreflectionlabel.h"
@@ -143,6 +144,7 @@ TEST_F(ProcessingWindowTest, AbortDuringARunStopsItAfterTheStepAndCloses) {
     options.md5Check = false;
     options.TIFFDir = root / "tiff";
     THookRunner runner;
+    test::WriteDcrawStandIn(root / "dcraw"); // the run looks for it before it starts
     TBatchRun run(options, TConversionPaths{root.Path() + "/", root / "work"}, runner,
                   [](const std::string&) { return true; });
     run.Pump.ProcessMessages = [] { PumpPendingMessages(); };

@@ -155,7 +155,7 @@ TEST_F(SettingsWindow, OkTakesTheChosenProgramAndSavesTheVersionCheck) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SettingsWindow, CancelAndTheSystemMenuWriteNothingAndKeepThePath) {
+TEST_F(SettingsWindow, CancelAndTheSystemMenuKeepThePathButWriteTheVersionCheck) {
     struct Row {
         const char* Name;
         bool HaveIni;
@@ -166,13 +166,12 @@ TEST_F(SettingsWindow, CancelAndTheSystemMenuWriteNothingAndKeepThePath) {
         {"Cancel, no raw.ini", false, [](TForm3* F) { Click(F->CancelBtn); }},
         {"system menu", true, [](TForm3* F) { InjectCloseRequest(F->GetHandle()); }},
     };
-    const std::string before = "[Settings]\r\nVersionCheck=1\r\n";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         fs::remove_all(fs::path(desktop.RawIni()).parent_path());
         if (row.HaveIni) {
             fs::create_directories(fs::path(desktop.RawIni()).parent_path());
-            test::WriteFile(desktop.RawIni(), before);
+            test::WriteFile(desktop.RawIni(), "; kept\n[Directories]\nRAW=/pictures\n[Settings]\nVersionCheck=1\n");
         }
         path = "/opt/old/converter";
         TForm3* f = NewWindow();
@@ -183,11 +182,14 @@ TEST_F(SettingsWindow, CancelAndTheSystemMenuWriteNothingAndKeepThePath) {
             row.Close(f);
         });
         EXPECT_EQ(r, mrCancel);
-        EXPECT_EQ(path, "/opt/old/converter");
-        if (row.HaveIni) EXPECT_EQ(test::ReadFile(desktop.RawIni()), before);
-        else EXPECT_FALSE(fs::exists(desktop.RawIni()));
+        EXPECT_EQ(path, "/opt/old/converter") << "only OK takes the chosen program";
+        EXPECT_EQ(Crudini("Settings", "VersionCheck"), "0\n") << "every close writes the check box";
+        if (row.HaveIni) {
+            EXPECT_EQ(Crudini("Directories", "RAW"), "/pictures\n");
+        }
         TComponent::Free(f);
     }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SettingsWindow, AStoredConverterIsShownAndKeptWhileItsDiskIsAway) {
@@ -276,7 +278,7 @@ TEST_F(SettingsWindow, CheckNowWithoutANetworkEndsInTheUpgradeEngineErrorBox) {
     EXPECT_EQ(boxes[0].Caption, "Tessarine Upgrade Engine");
     EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(boxes[0].Text, kUpdateErrorText);
-    EXPECT_FALSE(fs::exists(desktop.RawIni())) << "only OK saves the version check";
+    EXPECT_EQ(Crudini("Settings", "VersionCheck"), "0\n") << "every close saves the version check";
     TComponent::Free(f);
 }
 

@@ -1,0 +1,205 @@
+// The main window on a real X server, driven by xdotool clicks: the folder
+// buttons of the two output-folder edits open the folder browser, each chosen
+// folder stays in its edit and in the options while the other is chosen, and
+// "Show Processing Details" puts the converters' output in a window that is
+// still there, readable, after the run.
+
+#include "app/mainwindow.h"
+
+#include "app/processdetails.h"
+#include "app/processingwindow.h"
+#include "imaging/core/startup.h"
+#include "platform/classlib/dialogs.h"
+#include "platform/classlib/edits.h"
+#include "platform/classlib/folderdialog.h"
+#include "platform/classlib/stdctrls.h"
+#include "tests/app/standins.h"
+#include "tests/platform/x11_fixture.h"
+#include "ui/controls/filelistex.h"
+#include "ui/controls/kitdirectoryedit.h"
+#include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitofficecheckbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tess {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::WriteFile;
+
+class MainWindowFrontX11 : public test::X11Test {
+protected:
+    test::TempDir Root;
+    std::string Home = Root / "home";
+    std::string Config = Root / "home/.config";
+    std::string App = Root / "app";
+    std::string Raw = Root / "raw files";
+    std::string Converter = Root / "conv/DNG Converter";
+    test::ScopedEnvironment EnvHome{"HOME", Home};
+    test::ScopedEnvironment EnvConfig{"XDG_CONFIG_HOME", Config};
+    test::ScopedEnvironment EnvData{"XDG_DATA_HOME", Root / "data"};
+    std::string OldCwd;
+    std::thread Driver;
+    std::atomic<bool> Stop{false};
+
+    void SetUp() override {
+        test::X11Test::SetUp();
+        if (IsSkipped()) return;
+        for (const char* tool : {"import", "convert", "xwininfo"})
+            if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+        for (const std::string& d : {Home, Config, Config + "/tessarine", App, Raw, Root / "conv"})
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+        test::WriteDcrawStandIn(App + "/dcraw");
+        test::WriteDNGStandIn(Converter);
+        WriteFile(Config + "/tessarine/raw.ini", "[Directories]\nRAW=" + Raw + "\nTIFF=" + Home + "\nDNG=" + Home +
+                                                     "\nDNGConverter=" + Converter +
+                                                     "\n[Settings]\nDetails=0\nVersionCheck=0\n");
+        TForm1::ProgramDirOverride = App;
+        char* cwd = getcwd(nullptr, 0);
+        OldCwd = cwd;
+        free(cwd);
+        RDInitialize();
+        // A box would wait for a hand on the mouse: answered at once.
+        SetMessageBoxHook([](const TMessageBoxInfo&) { return mrOk; });
+    }
+    void TearDown() override {
+        Stop = true;
+        if (Driver.joinable()) Driver.join();
+        SetCommonDialogHook(nullptr);
+        SetMessageBoxHook(nullptr);
+        test::X11Test::TearDown();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        RDFinalize();
+        TForm1::ProgramDirOverride.clear();
+        if (!OldCwd.empty()) {
+            EXPECT_EQ(chdir(OldCwd.c_str()), 0);
+        }
+    }
+
+    static bool Viewable(const std::string& Title) {
+        return RunCommand("xwininfo -name " + ShellQuote(Title) + " 2>/dev/null | grep -q IsViewable").ExitCode == 0;
+    }
+    void Open() {
+        Application->Title = "Tessarine";
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Form2->Run = &Form1->Run();
+        Form1->Show();
+        ASSERT_TRUE(PumpUntil([] { return Viewable(kMainWindowCaption); }, 10000));
+        PumpUntil([] { return false; }, 300);
+    }
+    // A click with xdotool at the middle of a control, the loop served meanwhile.
+    static void ClickMiddle(TControl* C) {
+        TPoint p = C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
+        RunPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    // The share of a screen rectangle that is (nearly) pure yellow.
+    static double YellowShare(TRect R) {
+        auto r =
+            RunCommand("import -window root -crop " + std::to_string(R.right - R.left) + "x" +
+                       std::to_string(R.bottom - R.top) + "+" + std::to_string(R.left) + "+" + std::to_string(R.top) +
+                       " png:- | convert png:- -fuzz 15% -fill white -opaque yellow -fill black +opaque white"
+                       " -format '%[fx:mean]' info:");
+        return r.ExitCode == 0 ? std::atof(r.Output.c_str()) : -1;
+    }
+    // The mean brightness (0 .. 1) of a screen rectangle.
+    static double Mean(TRect R) {
+        auto r = RunCommand("import -window root -crop " + std::to_string(R.right - R.left) + "x" +
+                            std::to_string(R.bottom - R.top) + "+" + std::to_string(R.left) + "+" +
+                            std::to_string(R.top) + " -colorspace Gray -format '%[fx:mean]' info:");
+        return r.ExitCode == 0 ? std::atof(r.Output.c_str()) : -1;
+    }
+};
+
+TEST_F(MainWindowFrontX11, TheFolderButtonsOpenTheBrowserAndBothChosenFoldersStay) {
+    const std::string a = Root / "out tiff", b = Root / "out dng";
+    for (const std::string& d : {a, b}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    Open();
+    TForm1& f = *Form1;
+    ASSERT_TRUE(f.DNGDir->GetEnabled()) << "the converter is there";
+
+    // Each dialog selects the next folder and is closed with a click on its OK button.
+    std::string next;
+    std::atomic<int> dialogs{0};
+    SetCommonDialogHook([&](TCommonDialogView& V) {
+        auto& d = dynamic_cast<TFolderDialogView&>(V);
+        EXPECT_EQ(d.Title(), "Select Directory");
+        EXPECT_TRUE(d.Select(next));
+        TPoint ok{};
+        for (int i = 0; i < d.Form->GetComponentCount(); ++i)
+            if (auto* button = dynamic_cast<TButton*>(d.Form->GetComponent(i)); button && button->GetCaption() == "OK")
+                ok = button->ClientToScreen({button->GetWidth() / 2, button->GetHeight() / 2});
+        std::string caption = d.Caption();
+        if (Driver.joinable()) Driver.join();
+        Driver = std::thread([this, ok, caption, &dialogs] {
+            for (int i = 0; i < 500 && !Stop && !Viewable(caption); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            RunCommand("xdotool mousemove --sync " + std::to_string(ok.x) + " " + std::to_string(ok.y) + " click 1");
+            ++dialogs;
+        });
+    });
+
+    next = a;
+    ClickMiddle(f.TIFFDir->GetButtonHolder());
+    ASSERT_TRUE(PumpUntil([&] { return f.TIFFDir->GetText() == a; }, 10000))
+        << "a click on the TIFF folder button opens the folder browser; the edit reads " << f.TIFFDir->GetText();
+    next = b;
+    ClickMiddle(f.DNGDir->GetButtonHolder());
+    ASSERT_TRUE(PumpUntil([&] { return f.DNGDir->GetText() == b; }, 10000)) << f.DNGDir->GetText();
+    if (Driver.joinable()) Driver.join();
+    EXPECT_EQ(dialogs, 2);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(f.TIFFDir->GetText(), a) << "choosing the DNG folder keeps the TIFF folder";
+    EXPECT_EQ(f.Options.TIFFDir, a);
+    EXPECT_EQ(f.Options.DNGDir, b);
+
+    // The server shows both buttons enabled: their folder glyphs in yellow.
+    for (auto* e : {f.TIFFDir, f.DNGDir}) {
+        TControl* button = e->GetButtonHolder();
+        TPoint p = button->ClientToScreen({0, 0});
+        EXPECT_GT(YellowShare({p.x, p.y, p.x + button->GetWidth(), p.y + button->GetHeight()}), 0.05) << e->GetName();
+    }
+}
+
+TEST_F(MainWindowFrontX11, ProcessingDetailsShowTheOutputInAWindowThatStaysAfterTheRun) {
+    WriteFile(Raw + "/shot.cr2", "raw");
+    Open();
+    TForm1& f = *Form1;
+    f.Details().FindTerminal = [] { return std::vector<std::string>(); };
+    f.FileListBox1->SetItemIndex(0);
+    ASSERT_EQ(f.SelectedFile(), Raw + "/shot.cr2");
+    ClickMiddle(f.detailsCheck);
+    ASSERT_TRUE(PumpUntil([&] { return f.detailsCheck->GetChecked(); }, 5000)) << "the check box took the click";
+    ClickMiddle(f.OneBtn);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return f.Details().Window() != nullptr && !f.Run().IsRunning() &&
+                   test::ReadCalls(Root / "conv/calls.log").size() == 1;
+        },
+        15000));
+    ASSERT_TRUE(PumpUntil([] { return Viewable(kDetailsCaption); }, 5000)) << "the details window is on the screen";
+    PumpUntil([] { return false; }, 500);
+    TDetailsForm* w = f.Details().Window();
+    EXPECT_TRUE(w->GetVisible()) << "and stays after the run";
+    std::string text = w->Memo->GetText();
+    EXPECT_NE(text.find("Converting file shot.cr2 to TIFF. PLEASE WAIT ..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Converting file shot.cr2 to DNG. PLEASE WAIT ..."), std::string::npos) << text;
+
+    // On the server: a white page with dark text on its first lines.
+    TPoint top = w->Memo->ClientToScreen({0, 0});
+    TRect lines{top.x + 2, top.y + 2, top.x + 300, top.y + 60};
+    double mean = Mean(lines);
+    EXPECT_GT(mean, 0.6) << "a light page";
+    EXPECT_LT(mean, 0.99) << "with text on it";
+}
+
+} // namespace
+} // namespace tess
