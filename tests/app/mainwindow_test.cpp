@@ -3,7 +3,9 @@
 // stand-in converters (names with blanks, quotes and "$"), Abort and Exit
 // during a run, and the faults around them: the converter question once per
 // start, the stored brightness applied once, a vanished RAW folder, a load
-// that fails, and raw.ini that cannot be written at close.
+// that fails, and raw.ini that cannot be written at close. The keyboard: Tab
+// walks the layout and shows each focus without changing an option; the
+// arrows and Space do change them.
 
 #include "app/mainwindow.h"
 
@@ -277,11 +279,11 @@ std::vector<std::pair<std::string, TWinControl*>> TabStops(TForm1& F) {
 // Every option the window shows, as one line.
 std::string OptionValues(TForm1& F) {
     std::string s;
-    for (TKitOfficeCheckBox* c : {F.TIFFCheck, F.WB_cam, F.WB_auto, F.ColMatrixCheck, F.DNGCheck, F.original_check,
-                                  F.md5Check, F.detailsCheck})
+    for (TKitOfficeCheckBox* c :
+         {F.TIFFCheck, F.WB_cam, F.WB_auto, F.ColMatrixCheck, F.DNGCheck, F.original_check, F.md5Check, F.detailsCheck})
         s += c->GetName() + "=" + std::to_string(c->GetChecked()) + " ";
-    for (TKitOfficeRadioGroup* g : {F.bit_radio, F.rotat_radio, F.quality_radio, F.colspace_radio,
-                                    F.compression_radio, F.conversion_radio, F.JPEG_radio})
+    for (TKitOfficeRadioGroup* g : {F.bit_radio, F.rotat_radio, F.quality_radio, F.colspace_radio, F.compression_radio,
+                                    F.conversion_radio, F.JPEG_radio})
         s += g->GetName() + "=" + std::to_string(g->GetItemIndex()) + " ";
     for (lucombo::TLUCombo* c : {F.gammaCombo, F.HighlCombo, F.CamRawCombo, F.BackCombo})
         s += c->GetName() + "=" + std::to_string(c->GetItemIndex()) + " ";

@@ -1,6 +1,8 @@
 // The real program under the test display: it starts in a fresh home with its
 // RAW plug-in beside it, maps its main window, shows a clicked RAW file's
-// embedded preview in the view, and writes raw.ini when it is closed.
+// embedded preview in the view, and writes raw.ini when it is closed; walked
+// with Tab and Shift+Tab from xdotool it changes no option, while the arrows
+// and Space do.
 
 #include "tests/app/standins.h"
 #include "tests/support/rawsynth.h"
@@ -131,9 +133,7 @@ protected:
                            .Output);
     }
     // A digest of the window's whole picture.
-    std::string Picture() {
-        return RunCommand("/usr/bin/import -window " + Window + " rgb:- | md5sum").Output;
-    }
+    std::string Picture() { return RunCommand("/usr/bin/import -window " + Window + " rgb:- | md5sum").Output; }
     // Waits up to Seconds for a process to end; its exit status, or -1.
     static int WaitExit(pid_t& Process, int Seconds) {
         for (int i = 0; i < Seconds * 10; ++i) {
