@@ -57,6 +57,11 @@ constexpr TColor kRed = 0x0000FF;
 
 constexpr int kFileTypeCameraRaw = 20;
 
+std::string WithSlash(std::string Dir) {
+    if (Dir.empty() || Dir.back() != '/') Dir += '/';
+    return Dir;
+}
+
 // The view draws no focus mark of its own: black and white dots inside its
 // edge, seen on any picture, show that Tab has left the focus there.
 void DrawViewFocus(TRododUzView* View) {
@@ -72,11 +77,6 @@ void DrawViewFocus(TRododUzView* View) {
     kitoffice::DrawDottedFocusFrame(&c, {r.left, r.top, r.right - 1, r.bottom - 1}, clWhite);
     c.SetHandle(nullptr);
     ReleaseDC(h, dc);
-}
-
-std::string WithSlash(std::string Dir) {
-    if (Dir.empty() || Dir.back() != '/') Dir += '/';
-    return Dir;
 }
 
 } // namespace
