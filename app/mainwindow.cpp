@@ -30,6 +30,7 @@
 #include "ui/controls/kitglassbutton.h"
 #include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
+#include "ui/controls/kitofficeglyphs.h"
 #include "ui/controls/kitofficeradiogroup.h"
 #include "ui/controls/kitpanel.h"
 #include "ui/controls/kitprogressbar.h"
@@ -75,6 +76,23 @@ std::string UnreadableFileText(const std::string& Path, std::string Reason) {
 std::string WithSlash(std::string Dir) {
     if (Dir.empty() || Dir.back() != '/') Dir += '/';
     return Dir;
+}
+
+// The view draws no focus mark of its own: black and white dots inside its
+// edge, seen on any picture, show that Tab has left the focus there.
+void DrawViewFocus(TRododUzView* View) {
+    if (!View->Focused()) return;
+    HWND h = View->GetHandle();
+    HDC dc = GetDC(h);
+    if (dc == nullptr) return;
+    TCanvas c;
+    c.SetHandle(dc);
+    TRect r = View->GetClientRect();
+    c.GetBrush()->SetColor(clBlack);
+    c.FrameRect(r);
+    kitoffice::DrawDottedFocusFrame(&c, {r.left, r.top, r.right - 1, r.bottom - 1}, clWhite);
+    c.SetHandle(nullptr);
+    ReleaseDC(h, dc);
 }
 
 } // namespace
@@ -179,6 +197,7 @@ void TForm1::BindEvents() {
     FileListBox1->OnClick = [this](TObject* s) { FileListBox1Click(s); };
     img1->OnProgress = [this](TObject* s, int p) { img1Progress(s, p); };
     img1->OnClick = [this](TObject* s) { img1Click(s); };
+    img1->OnPaint = [this](TObject*) { DrawViewFocus(img1); };
 
     upg1->OnError = [this](TObject* s, const std::string& r) { upg1Error(s, r); };
     upg1->OnNoUpdateAvailable = [this](TObject* s) { upg1NoUpdateAvailable(s); };

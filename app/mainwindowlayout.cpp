@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace tess {
@@ -260,6 +261,21 @@ void TForm1::BuildControls() {
         b->SetCaption("Info");
         b->BackColor = kInfoRed;
         InfoButtons[i] = b;
+    }
+
+    // ---- keyboard: Tab follows the layout, from the browser through the view
+    // and the two option panels (top to bottom) to the buttons.
+    browser->SetTabOrder(0);
+    centre->SetTabOrder(1);
+    options->SetTabOrder(2);
+    bottom->SetTabOrder(3);
+    files->SetTabOrder(filter->GetTabOrder());
+    runOptions->SetTabOrder(std::numeric_limits<int>::max()); // the last: it sits at the panel's foot
+    img1->SetTabStop(true);
+    BrightnessBar->ShowFocus = true;
+    for (kitglass::TKitGlassButton* b : {OneBtn, ProcBtn, ResetBtn, SetupBtn, AboutBtn, HelpBtn, ExitBtn}) {
+        b->SetTabStop(true);
+        b->ShowFocusRect = true;
     }
 
     upg1 = new TAutoUpdater(this);

@@ -3,7 +3,9 @@
 // stand-in converters (names with blanks, quotes and "$"), Abort and Exit
 // during a run, and the faults around them: the converter question once per
 // start, the stored brightness applied once, a vanished RAW folder, a load
-// that fails, and raw.ini that cannot be written at close.
+// that fails, and raw.ini that cannot be written at close. The keyboard: Tab
+// walks the layout and shows each focus without changing an option; the
+// arrows and Space do change them.
 
 #include "app/mainwindow.h"
 
@@ -25,6 +27,8 @@
 #include "tests/app/standins.h"
 #include "tests/app/testdesktop.h"
 #include "tests/support/testsupport.h"
+#include "ui/controls/dirlistex.h"
+#include "ui/controls/drivecomboex.h"
 #include "ui/controls/filelistex.h"
 #include "ui/controls/kitdirectoryedit.h"
 #include "ui/controls/kitglassbutton.h"
@@ -268,6 +272,171 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAsksOnceAndWritesRawIniAtClose)
     EXPECT_EQ(Ini("Directories", "TIFF"), Documents);
     EXPECT_EQ(Ini("Settings", "DNG"), "0");
     EXPECT_EQ(Ini("Settings", "WB_Auto"), "1");
+}
+
+// The controls Tab stops at, in the order of the layout: the file browser top to
+// bottom, the view, the TIFF panel top to bottom, the DNG panel, the buttons.
+std::vector<std::pair<std::string, TWinControl*>> TabStops(TForm1& F) {
+    auto checked = [](TKitOfficeRadioGroup* G) -> TWinControl* { return G->GetButton(G->GetItemIndex()); };
+    return {
+        {"DriveComboBoxEx1", F.DriveComboBoxEx1},
+        {"dirtree1", F.dirtree1},
+        {"FileListBox1", F.FileListBox1},
+        {"FilterComboBox1", F.FilterComboBox1},
+        {"img1", F.img1},
+        {"TIFFCheck", F.TIFFCheck},
+        {"TIFFDir", F.TIFFDir},
+        {"BrightnessBar", F.BrightnessBar},
+        {"WB_cam", F.WB_cam},
+        {"WB_auto", F.WB_auto},
+        {"bit_radio", checked(F.bit_radio)},
+        {"rotat_radio", checked(F.rotat_radio)},
+        {"quality_radio", checked(F.quality_radio)},
+        {"colspace_radio", checked(F.colspace_radio)},
+        {"gammaCombo", F.gammaCombo},
+        {"HighlCombo", F.HighlCombo},
+        {"ColMatrixCheck", F.ColMatrixCheck},
+        {"DNGCheck", F.DNGCheck},
+        {"DNGDir", F.DNGDir},
+        {"compression_radio", checked(F.compression_radio)},
+        {"conversion_radio", checked(F.conversion_radio)},
+        {"JPEG_radio", checked(F.JPEG_radio)},
+        {"original_check", F.original_check},
+        {"CamRawCombo", F.CamRawCombo},
+        {"BackCombo", F.BackCombo},
+        {"md5Check", F.md5Check},
+        {"detailsCheck", F.detailsCheck},
+        {"OneBtn", F.OneBtn},
+        {"ProcBtn", F.ProcBtn},
+        {"ResetBtn", F.ResetBtn},
+        {"SetupBtn", F.SetupBtn},
+        {"AboutBtn", F.AboutBtn},
+        {"HelpBtn", F.HelpBtn},
+        {"ExitBtn", F.ExitBtn},
+    };
+}
+
+// Every option the window shows, as one line.
+std::string OptionValues(TForm1& F) {
+    std::string s;
+    for (TKitOfficeCheckBox* c :
+         {F.TIFFCheck, F.WB_cam, F.WB_auto, F.ColMatrixCheck, F.DNGCheck, F.original_check, F.md5Check, F.detailsCheck})
+        s += c->GetName() + "=" + std::to_string(c->GetChecked()) + " ";
+    for (TKitOfficeRadioGroup* g : {F.bit_radio, F.rotat_radio, F.quality_radio, F.colspace_radio, F.compression_radio,
+                                    F.conversion_radio, F.JPEG_radio})
+        s += g->GetName() + "=" + std::to_string(g->GetItemIndex()) + " ";
+    for (lucombo::TLUCombo* c : {F.gammaCombo, F.HighlCombo, F.CamRawCombo, F.BackCombo})
+        s += c->GetName() + "=" + std::to_string(c->GetItemIndex()) + " ";
+    return s + "bar=" + std::to_string(F.BrightnessBar->GetPosition()) + " tiff=" + F.TIFFDir->GetText() +
+           " dng=" + F.DNGDir->GetText();
+}
+
+// The pixels of a control's client area as they show in its window.
+std::vector<uint32_t> Shown(TWinControl* C) {
+    TWindowPixels p;
+    std::vector<uint32_t> out;
+    if (!GetWindowPixels(C->GetHandle(), p)) return out;
+    const RECT& r = p.ClientInBuffer;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, p.Height); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, p.Width); ++x)
+            out.push_back(p.Bits[size_t(y) * size_t(p.StrideBytes / 4) + size_t(x)] & 0xFFFFFF);
+    return out;
+}
+
+void PressKey(int Key, bool Shifted = false) {
+    if (Shifted) InjectKey(VK_SHIFT, true);
+    InjectKey(Key, true);
+    InjectKey(Key, false);
+    if (Shifted) InjectKey(VK_SHIFT, false);
+}
+
+// The name of the control that holds the focus.
+std::string FocusedName(TForm1& F) {
+    for (auto& [name, c] : TabStops(F))
+        if (c->Focused()) return name;
+    std::vector<TWinControl*> all;
+    F.GetTabOrderList(all);
+    for (TWinControl* c : all)
+        if (c->Focused()) return "another control: " + c->GetName() + " " + c->ClassName();
+    return "none";
+}
+
+TEST_F(MainWindowTest, TabWalksTheLayoutBothWaysShowsEachFocusAndChangesNoOption) {
+    WriteSettings("Rotation=2\nJPEG=2\nColSpace=4\n");
+    WriteFile(Raw + "/one.crw", "not a picture");
+    TManualClock clock; // no caret blink between two looks at a control
+    Start();
+    TForm1& f = *Form1;
+    const std::string before = OptionValues(f);
+    auto stops = TabStops(f);
+    stops.front().second->SetFocus();
+    Pump();
+    std::vector<std::string> expected, forward, backward, unmarked;
+    for (const auto& [name, control] : stops) {
+        expected.push_back(name);
+        forward.push_back(FocusedName(f));
+        std::vector<uint32_t> focused = Shown(control);
+        PressKey(VK_TAB);
+        Pump();
+        if (Shown(control) == focused) unmarked.push_back(name);
+    }
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(unmarked, std::vector<std::string>{}) << "controls that showed no focus mark";
+    EXPECT_EQ(FocusedName(f), stops.front().first) << "Tab goes round";
+    for (size_t i = 0; i < stops.size(); ++i) {
+        PressKey(VK_TAB, true);
+        Pump();
+        backward.insert(backward.begin(), FocusedName(f));
+    }
+    EXPECT_EQ(backward, expected) << "Shift+Tab walks back";
+    EXPECT_EQ(OptionValues(f), before);
+    Stop();
+    EXPECT_EQ(Ini("Settings", "Rotation"), "2");
+    EXPECT_EQ(Ini("Settings", "JPEG"), "2");
+    EXPECT_EQ(Ini("Settings", "ColSpace"), "4");
+}
+
+TEST_F(MainWindowTest, ArrowsMoveTheChoiceOfAGroupAndSpaceTogglesACheckBox) {
+    WriteSettings("Rotation=2\n");
+    Start();
+    TForm1& f = *Form1;
+    f.rotat_radio->GetButton(2)->SetFocus();
+    Pump();
+    struct TStep {
+        int Key;
+        int Index; // the choice and the focus after the key
+    };
+    // Four items in two columns: the arrows step through them in item order, round.
+    for (TStep s : {TStep{VK_DOWN, 3}, TStep{VK_RIGHT, 0}, TStep{VK_UP, 3}, TStep{VK_LEFT, 2}, TStep{VK_LEFT, 1}}) {
+        PressKey(s.Key);
+        Pump();
+        EXPECT_EQ(f.rotat_radio->GetItemIndex(), s.Index);
+        EXPECT_TRUE(f.rotat_radio->GetButton(s.Index)->Focused());
+    }
+    // The bit depth's own rule runs for a choice made with the keys.
+    f.bit_radio->GetButton(0)->SetFocus();
+    PressKey(VK_DOWN);
+    Pump();
+    EXPECT_EQ(f.bit_radio->GetItemIndex(), 1);
+    EXPECT_FALSE(f.HighlCombo->GetEnabled());
+
+    // Space toggles a check box, and on a radio button keeps the choice.
+    f.md5Check->SetFocus();
+    PressKey(VK_SPACE);
+    Pump();
+    EXPECT_FALSE(f.md5Check->GetChecked());
+    f.detailsCheck->SetFocus();
+    PressKey(VK_SPACE);
+    Pump();
+    EXPECT_TRUE(f.detailsCheck->GetChecked());
+    f.rotat_radio->GetButton(1)->SetFocus();
+    PressKey(VK_SPACE);
+    Pump();
+    EXPECT_EQ(f.rotat_radio->GetItemIndex(), 1);
+    Stop();
+    EXPECT_EQ(Ini("Settings", "Rotation"), "1");
+    EXPECT_EQ(Ini("Settings", "md5"), "0");
+    EXPECT_EQ(Ini("Settings", "Details"), "1");
 }
 
 TEST_F(MainWindowTest, OptionsRoundTripThroughRawIniAndRestoreDefaults) {

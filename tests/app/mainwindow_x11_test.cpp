@@ -1,6 +1,8 @@
 // The real program under the test display: it starts in a fresh home with its
 // RAW plug-in beside it, maps its main window, shows a clicked RAW file's
-// embedded preview in the view, and writes raw.ini when it is closed.
+// embedded preview in the view, and writes raw.ini when it is closed; walked
+// with Tab and Shift+Tab from xdotool it changes no option, while the arrows
+// and Space do.
 
 #include "tests/app/standins.h"
 #include "tests/support/rawsynth.h"
@@ -130,6 +132,8 @@ protected:
                                   std::to_string(Y) + "}.b)]' info:")
                            .Output);
     }
+    // A digest of the window's whole picture.
+    std::string Picture() { return RunCommand("/usr/bin/import -window " + Window + " rgb:- | md5sum").Output; }
     // Waits up to Seconds for a process to end; its exit status, or -1.
     static int WaitExit(pid_t& Process, int Seconds) {
         for (int i = 0; i < Seconds * 10; ++i) {
@@ -188,6 +192,52 @@ TEST_F(ProgramX11, StartsShowsAClickedRawFileAndSavesRawIniAtClose) {
     EXPECT_EQ(get("Directories", "RAW"), Raw);
     EXPECT_EQ(get("Settings", "Rotation"), "2");
     EXPECT_EQ(get("Settings", "DNG"), "1");
+}
+
+TEST_F(ProgramX11, TabAndShiftTabWalkTheWindowChangingNothingWhileArrowsAndSpaceDo) {
+    // A first run closed at once: the options as the window shows them.
+    Launch();
+    RunCommand("xdotool windowfocus --sync " + Window + " key alt+x");
+    ASSERT_EQ(WaitExit(10), 0);
+    auto options = [&] { return RunCommand("crudini --get --format=lines " + ShellQuote(IniPath)).Output; };
+    const std::string shown = options();
+
+    Launch();
+    RunCommand("xdotool windowfocus --sync " + Window);
+    // The drive list holds the focus; 34 stops lead round to it again, and
+    // each Tab shows its focus mark at once: the window's picture changes.
+    constexpr int kStops = 34;
+    std::string last = Picture();
+    for (int i = 0; i < kStops; ++i) {
+        SCOPED_TRACE(i);
+        RunCommand("xdotool key Tab");
+        std::string now = last;
+        for (int k = 0; k < 100 && now == last; ++k) now = Picture();
+        EXPECT_NE(now, last) << "no focus mark after a Tab";
+        last = now;
+    }
+    std::string back = "xdotool key --delay 20";
+    for (int i = 0; i < 2 * kStops; ++i) back += " shift+Tab";
+    RunCommand(back);
+    // From the drive list: the rotation group is the 12th stop, the checksum box the 26th.
+    std::string keys = "xdotool key --delay 20";
+    for (int i = 0; i < 11; ++i) keys += " Tab";
+    keys += " Down";
+    for (int i = 0; i < 14; ++i) keys += " Tab";
+    keys += " space alt+x";
+    RunCommand(keys);
+    ASSERT_EQ(WaitExit(10), 0);
+
+    std::string saved = options();
+    auto expectChanged = [&](const std::string& From, const std::string& To) {
+        size_t at = saved.find(To);
+        ASSERT_NE(at, std::string::npos) << To;
+        ASSERT_NE(shown.find(From), std::string::npos) << From;
+        saved.replace(at, To.size(), From);
+    };
+    expectChanged("[ Settings ] Rotation = 2\n", "[ Settings ] Rotation = 3\n"); // Down moved the choice
+    expectChanged("[ Settings ] md5 = 0\n", "[ Settings ] md5 = 1\n");           // Space checked the box
+    EXPECT_EQ(saved, shown) << "every other option as the first run left it";
 }
 
 TEST_F(ProgramX11, ASecondStartEndsAtOnceAndAKilledFirstNeverLocksOutTheNext) {

@@ -140,6 +140,18 @@ TEST_F(StdCtrlsTest, ArrowKeysMoveTheRadioChoiceWithinTheSet) {
     Key(VK_UP);
     EXPECT_TRUE(rb[2]->GetChecked());
     EXPECT_FALSE(rb[0]->GetChecked());
+
+    // The set is one Tab stop, entered at its choice; Tab checks nothing.
+    auto* after = new TButton(f);
+    after->SetBounds(150, 10, 80, 24);
+    after->SetParent(f);
+    after->SetFocus();
+    Key(VK_TAB, U'\t');
+    EXPECT_TRUE(rb[2]->Focused());
+    Key(VK_TAB, U'\t');
+    EXPECT_TRUE(after->Focused());
+    EXPECT_TRUE(rb[2]->GetChecked());
+    EXPECT_FALSE(rb[0]->GetChecked());
 }
 
 TEST_F(StdCtrlsTest, LabelAcceleratorFocusesItsControlAndForgetsAFreedOne) {

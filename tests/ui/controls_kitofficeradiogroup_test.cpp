@@ -1,9 +1,10 @@
 // The office radio group headless: column layout, ItemIndex clamping with one
-// OnClick per change (from code and from clicks), items shrinking, and
-// loading that only stores.
+// OnClick per change (from code and from clicks), items shrinking, loading
+// that only stores, and the keyboard: one Tab stop, the arrows move the choice.
 
 #include "ui/controls/kitofficeradiogroup.h"
 
+#include "platform/classlib/stdctrls.h"
 #include "platform/sys/lists.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
@@ -108,6 +109,48 @@ TEST_F(KitOfficeRadioGroup, LoadingOnlyStores) {
     ASSERT_EQ(G->ButtonCount(), 2);
     EXPECT_EQ(G->GetItemIndex(), 1);
     EXPECT_TRUE(G->GetButton(1)->GetChecked());
+}
+
+TEST_F(KitOfficeRadioGroup, TabEntersAtTheChoiceAndLeavesWhileTheArrowsMoveIt) {
+    auto* before = new TButton(F);
+    before->SetBounds(270, 10, 80, 24);
+    before->SetParent(F);
+    before->SetTabOrder(0);
+    auto* after = new TButton(F);
+    after->SetBounds(270, 50, 80, 24);
+    after->SetParent(F);
+    Items({"Good", "Medium", "Very Good", "Excellent"});
+    G->SetColumns(2);
+    G->SetItemIndex(2);
+    Clicks = 0;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(G->GetButton(i)->GetTabStop(), i == 2) << "only the choice is a Tab stop";
+
+    auto tab = [](bool Back) {
+        if (Back) InjectKey(VK_LSHIFT, true);
+        Key(VK_TAB, U'\t');
+        if (Back) InjectKey(VK_LSHIFT, false);
+    };
+    before->SetFocus();
+    tab(false);
+    EXPECT_TRUE(G->GetButton(2)->Focused()) << "Tab enters at the checked button";
+    tab(false);
+    EXPECT_TRUE(after->Focused()) << "and the next Tab leaves the group";
+    tab(true);
+    tab(true);
+    EXPECT_TRUE(before->Focused());
+    EXPECT_EQ(G->GetItemIndex(), 2);
+    EXPECT_EQ(Clicks, 0) << "Tab never changes the choice";
+
+    tab(false);
+    Key(VK_DOWN);
+    EXPECT_EQ(G->GetItemIndex(), 3);
+    EXPECT_TRUE(G->GetButton(3)->Focused());
+    EXPECT_EQ(Clicks, 1);
+    tab(false);
+    EXPECT_TRUE(after->Focused());
+    tab(true);
+    EXPECT_TRUE(G->GetButton(3)->Focused()) << "the new choice is the group's Tab stop";
+    EXPECT_FALSE(G->GetButton(2)->GetTabStop());
 }
 
 } // namespace

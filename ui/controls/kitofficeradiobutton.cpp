@@ -17,6 +17,9 @@ constexpr int kGlyphColumn = 16;
 TKitOfficeRadioButton::TKitOfficeRadioButton(TComponent* AOwner) : TKitOfficeButton(AOwner, TGlyphKind::Radio) {
     SetBounds(0, 0, 135, 20);
     SetCaption("TKitOfficeRadioButton");
+    // Only the checked button of a group is a Tab stop (SetChecked keeps it so):
+    // Tab enters a group at its choice and never checks another.
+    SetTabStop(false);
 }
 
 void TKitOfficeRadioButton::DoClick() {

@@ -1,9 +1,11 @@
 #pragma once
 // The office radio button: a drawn 12 x 12 glyph and a caption in the tag
 // language. Checking it unchecks every other radio button of the same parent
-// and GroupIndex. OnClick fires only through DoClick: when checked from code
-// or the keyboard, and on every mouse release. A press takes the focus,
-// which checks the button without a click (the release then clicks once).
+// and GroupIndex; only a checked button is a Tab stop, so Tab enters a group
+// at its choice and the arrows move it. OnClick fires only through DoClick:
+// when checked from code or the keyboard, and on every mouse release. A press
+// takes the focus, which checks the button without a click (the release then
+// clicks once).
 
 #include "ui/controls/kitofficebutton.h"
 
