@@ -184,12 +184,12 @@ void TranslateButton(TWnd* Top, POINT scr, int Button, bool Down, WPARAM keys) {
 }
 
 void TranslateWheel(TWnd* Top, POINT scr, int Delta, WPARAM keys) {
-    if ((Top->Style & WS_DISABLED) != 0) return;
-    // The wheel goes to the focused window, as the keyboard does.
-    TWnd* target = Mine(Ts().Focus);
-    if (target == nullptr || TopOf(target) != Top)
-        target = HitWindow(Top, {scr.x - Top->Rect.left, scr.y - Top->Rect.top});
-    PostInput(target->Handle, WM_MOUSEWHEEL, MAKEWPARAM(WORD(keys), WORD(int16_t(Delta))), PackPoint(scr.x, scr.y));
+    // The wheel goes where the pointer is, as everywhere on this desktop: turning
+    // it over a list must not move the focused control's value unseen. A
+    // window holding the capture keeps it, as it keeps the other mouse input.
+    TMouseTarget t = MouseTarget(Top, {scr.x - Top->Rect.left, scr.y - Top->Rect.top});
+    if (t.W == nullptr) return;
+    PostInput(t.W->Handle, WM_MOUSEWHEEL, MAKEWPARAM(WORD(keys), WORD(int16_t(Delta))), PackPoint(scr.x, scr.y));
 }
 
 void TranslateKey(WPARAM wp, LPARAM lp) {
