@@ -214,13 +214,13 @@ struct FallbackList {
     std::map<uint32_t, int> pick;          // code point -> font index, -1 for none
 };
 
-// The face of the first font of the request's fallback list that has the
-// character, or null. The caller holds FontLock.
-cairo_font_face_t* FallbackFace(const FontImpl& f, uint32_t cp) {
+// The request's fallback list and the index in it of the first font that has
+// the character (-1 for none), or null. The caller holds FontLock.
+FallbackList* FallbackPick(const std::string& name, int weight, bool italic, BYTE pitch, uint32_t cp, int& index) {
     static std::map<FaceKey, FallbackList> lists;
-    FallbackList& fl = lists[FaceKey{f.request, f.weight, f.italic}];
+    FallbackList& fl = lists[FaceKey{name, weight, italic}];
     if (!fl.request) {
-        fl.request = Request(f.request, f.weight, f.italic, f.pitch);
+        fl.request = Request(name, weight, italic, pitch);
         if (!fl.request) return nullptr;
         FcResult res;
         fl.fonts = FcFontSort(nullptr, fl.request, FcTrue, nullptr, &res);
@@ -236,10 +236,20 @@ cairo_font_face_t* FallbackFace(const FontImpl& f, uint32_t cp) {
                 break;
             }
         }
-    if (it->second < 0) return nullptr;
-    cairo_font_face_t*& face = fl.faces[size_t(it->second)];
+    index = it->second;
+    return &fl;
+}
+
+// The face of the first font of the request's fallback list that has the
+// character, or null. The caller holds FontLock.
+cairo_font_face_t* FallbackFace(const FontImpl& f, uint32_t cp) {
+    int index = -1;
+    FallbackList* list = FallbackPick(f.request, f.weight, f.italic, f.pitch, cp, index);
+    if (list == nullptr || index < 0) return nullptr;
+    FallbackList& fl = *list;
+    cairo_font_face_t*& face = fl.faces[size_t(index)];
     if (!face) {
-        FcPattern* p = FcFontRenderPrepare(nullptr, fl.request, fl.fonts->fonts[it->second]);
+        FcPattern* p = FcFontRenderPrepare(nullptr, fl.request, fl.fonts->fonts[index]);
         face = p ? cairo_ft_font_face_create_for_pattern(p) : nullptr;
         if (p) FcPatternDestroy(p);
         if (face && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
@@ -649,6 +659,14 @@ std::string ResolveFontFamily(const std::string& FaceName) {
     std::string f = FamilyOf(m);
     if (m) FcPatternDestroy(m);
     return f;
+}
+
+std::string FallbackFontFamily(const std::string& FaceName, int Weight, bool Italic, char32_t Char) {
+    std::lock_guard<std::mutex> g(FontLock());
+    int index = -1;
+    FallbackList* list = FallbackPick(FaceName, Weight, Italic, 0, uint32_t(Char), index);
+    if (list == nullptr || index < 0) return {};
+    return FamilyOf(list->fonts->fonts[index]);
 }
 
 std::string WideToUtf8(const wchar_t* Text, int Count) {
