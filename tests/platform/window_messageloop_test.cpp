@@ -297,6 +297,35 @@ TEST_F(WindowTest, WheelGoesToTheWindowUnderThePointerWithSignedDeltaAndScreenPo
     EXPECT_EQ(v[0].Wnd, focused);
 }
 
+// The program goes inactive when its last focused window loses the focus, even
+// if a window that had the focus was destroyed meanwhile without losing it.
+TEST_F(WindowTest, TheProgramGoesInactiveWhenNoWindowOfItHasTheFocus) {
+    GWatch = {WM_ACTIVATEAPP};
+    HWND gone = CreateWindowEx(0, "TestWindow", "gone", WS_POPUP, 0, 0, 50, 50, nullptr);
+    InjectFocusChange(gone, true);
+    DestroyWindow(gone);
+    InjectFocusChange(Top, true);
+    InjectFocusChange(Top, false);
+    PumpPendingMessages();
+    auto v = Logged(WM_ACTIVATEAPP);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().Wnd, Top);
+    EXPECT_EQ(v.back().W, 0u) << "still active after its only live window lost the focus";
+    // Focus moving between its own windows keeps it active.
+    HWND other = CreateWindowEx(0, "TestWindow", "other", WS_POPUP, 0, 0, 50, 50, nullptr);
+    GLog.clear();
+    InjectFocusChange(Top, true);
+    InjectFocusChange(Top, false);
+    InjectFocusChange(other, true);
+    PumpPendingMessages();
+    v = Logged(WM_ACTIVATEAPP);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().W, 1u);
+    InjectFocusChange(other, false);
+    DestroyWindow(other);
+    PumpPendingMessages();
+}
+
 TEST_F(WindowTest, EnterLeaveAndCapture) {
     GWatch = {CM_MOUSEENTER, CM_MOUSELEAVE, WM_MOUSEMOVE};
     HWND child = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 100, 100, 50, 50, Top);
