@@ -11,15 +11,22 @@
 #include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tess::test {
 
 class TMainWindowHome {
 public:
     TMainWindowHome() {
+        // The main window moves into the folder it browses; the folder goes with the test.
+        if (char* cwd = getcwd(nullptr, 0)) {
+            FOldCwd = cwd;
+            free(cwd);
+        }
         for (const std::string& d : {Home, Config, Config + "/tessarine", App, Raw}) mkdir(d.c_str(), 0700);
         for (int i = 0; i < 40; ++i) mkdir((Raw + "/folder " + std::to_string(100 + i)).c_str(), 0700);
         WriteFile(Config + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME\"\n");
@@ -35,6 +42,9 @@ public:
         SetMessageBoxHook(nullptr);
         RDFinalize();
         TForm1::ProgramDirOverride.clear();
+        if (!FOldCwd.empty()) {
+            EXPECT_EQ(chdir(FOldCwd.c_str()), 0);
+        }
     }
     // The program's windows, once InitializeForms has run.
     static void Start() {
@@ -60,6 +70,7 @@ public:
     std::string Raw = Root / "raw files";
 
 private:
+    std::string FOldCwd;
     ScopedEnvironment FHome{"HOME", Home};
     ScopedEnvironment FConfig{"XDG_CONFIG_HOME", Config};
     ScopedEnvironment FData{"XDG_DATA_HOME", Root / "data"};
