@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,26 +68,30 @@ TEST_F(X11MessageLoopTest, AClickReadAheadByXlibIsHandledWithoutFurtherInput) {
     // a property read) then moves it into Xlib's queue, where the socket no
     // longer announces it. The first idle turn after the press still finds the
     // loop's own wake-up from posting it; the second is where the loop sleeps.
-    bool pressed = false, released = false;
+    // The time the release has is counted from when it waits in Xlib's queue.
+    bool pressed = false;
     int idleTurns = 0;
+    std::unique_ptr<TWatchdog> dog;
+    std::chrono::steady_clock::time_point released;
     cb->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { pressed = true; };
     Application->OnIdle = [&](TObject*) {
-        if (!pressed || released || ++idleTurns < 2) return;
-        released = true;
+        if (!pressed || dog || ++idleTurns < 2) return;
         RunCommand("xdotool mouseup 1 getmouselocation");
         GetWorkArea();
+        released = std::chrono::steady_clock::now();
+        dog = std::make_unique<TWatchdog>(Application->GetHandle(), 3000);
     };
     RunCommand("xdotool mousedown 1");
 
     // The loop as the program runs it: handle a message, or sleep until one comes.
-    auto start = std::chrono::steady_clock::now();
-    TWatchdog dog(Application->GetHandle(), 3000);
-    while (!cb->GetChecked() && !dog.Fired) Application->HandleMessage();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    TWatchdog lost(Application->GetHandle(), 30000);
+    while (!cb->GetChecked() && !lost.Fired && !(dog && dog->Fired)) Application->HandleMessage();
     Application->OnIdle = nullptr;
-    EXPECT_TRUE(released);
+    ASSERT_TRUE(dog) << "the press was not seen";
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released).count();
     EXPECT_TRUE(cb->GetChecked()) << "the release stayed in Xlib's queue";
-    EXPECT_FALSE(dog.Fired) << "the click was seen only when the loop was woken after " << ms << " ms";
+    EXPECT_FALSE(dog->Fired) << "the click was seen only when the loop was woken after " << ms << " ms";
 }
 
 } // namespace
