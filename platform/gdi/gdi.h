@@ -819,6 +819,9 @@ std::string WideToUtf8(const wchar_t* Text, int Count);
 std::string ResolveFontFamily(const std::string& FaceName);
 // The installed font families, sorted (what a font list shows).
 std::vector<std::string> GetInstalledFontFamilies();
+// The family of the first font of fontconfig's fallback list for a face that
+// has the character; empty when no installed font has it.
+std::string FallbackFontFamily(const std::string& FaceName, int Weight, bool Italic, char32_t Char);
 
 // ---- Helpers ---------------------------------------------------------------
 

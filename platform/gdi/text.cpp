@@ -31,8 +31,18 @@ struct FontImpl {
     double underlinePos = 0, underlineThick = 1, strikePos = 0, strikeThick = 1; // below/above baseline, px
     bool underline = false, strike = false;
     bool symbol = false;
+    // The request, for the fallback list of characters the face lacks.
+    std::string request;
+    int weight = FW_NORMAL;
+    bool italic = false;
+    BYTE pitch = 0;
+    // Fallback faces scaled as this font, made on first need.
+    mutable std::mutex fallbackLock;
+    mutable std::map<cairo_font_face_t*, cairo_scaled_font_t*> fallbacks;
 
     ~FontImpl() {
+        for (auto& [fallbackFace, scaled] : fallbacks)
+            if (scaled) cairo_scaled_font_destroy(scaled);
         if (font) cairo_scaled_font_destroy(font);
         if (face) cairo_font_face_destroy(face);
     }
@@ -123,8 +133,8 @@ struct FaceKey {
     }
 };
 
-// A fontconfig match for a face name; the caller releases the pattern.
-FcPattern* Match(const std::string& name, int weight, bool italic, BYTE pitchFamily) {
+// The configured request for a face name; the caller releases the pattern.
+FcPattern* Request(const std::string& name, int weight, bool italic, BYTE pitchFamily) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return nullptr;
     if (!name.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -138,6 +148,13 @@ FcPattern* Match(const std::string& name, int weight, bool italic, BYTE pitchFam
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
+    return pat;
+}
+
+// A fontconfig match for a face name; the caller releases the pattern.
+FcPattern* Match(const std::string& name, int weight, bool italic, BYTE pitchFamily) {
+    FcPattern* pat = Request(name, weight, italic, pitchFamily);
+    if (!pat) return nullptr;
     FcResult res;
     FcPattern* m = FcFontMatch(nullptr, pat, &res);
     FcPatternDestroy(pat);
@@ -187,12 +204,114 @@ cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double emX, double em, cair
     return f;
 }
 
+// fontconfig's fallback list for one request: its fonts in order of preference
+// and, per character asked for, the first of them that has it. Kept for the
+// process, as the faces are.
+struct FallbackList {
+    FcPattern* request = nullptr;
+    FcFontSet* fonts = nullptr;
+    std::vector<cairo_font_face_t*> faces; // made on first use
+    std::map<uint32_t, int> pick;          // code point -> font index, -1 for none
+};
+
+// The request's fallback list and the index in it of the first font that has
+// the character (-1 for none), or null. The caller holds FontLock.
+FallbackList* FallbackPick(const std::string& name, int weight, bool italic, BYTE pitch, uint32_t cp, int& index) {
+    static std::map<FaceKey, FallbackList> lists;
+    FallbackList& fl = lists[FaceKey{name, weight, italic}];
+    if (!fl.request) {
+        fl.request = Request(name, weight, italic, pitch);
+        if (!fl.request) return nullptr;
+        FcResult res;
+        fl.fonts = FcFontSort(nullptr, fl.request, FcTrue, nullptr, &res);
+        fl.faces.assign(fl.fonts ? size_t(fl.fonts->nfont) : 0, nullptr);
+    }
+    auto [it, fresh] = fl.pick.try_emplace(cp, -1);
+    if (fresh && fl.fonts)
+        for (int i = 0; i < fl.fonts->nfont; ++i) {
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetCharSet(fl.fonts->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch &&
+                FcCharSetHasChar(cs, cp)) {
+                it->second = i;
+                break;
+            }
+        }
+    index = it->second;
+    return &fl;
+}
+
+// The face of the first font of the request's fallback list that has the
+// character, or null. The caller holds FontLock.
+cairo_font_face_t* FallbackFace(const FontImpl& f, uint32_t cp) {
+    int index = -1;
+    FallbackList* list = FallbackPick(f.request, f.weight, f.italic, f.pitch, cp, index);
+    if (list == nullptr || index < 0) return nullptr;
+    FallbackList& fl = *list;
+    cairo_font_face_t*& face = fl.faces[size_t(index)];
+    if (!face) {
+        FcPattern* p = FcFontRenderPrepare(nullptr, fl.request, fl.fonts->fonts[index]);
+        face = p ? cairo_ft_font_face_create_for_pattern(p) : nullptr;
+        if (p) FcPatternDestroy(p);
+        if (face && cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            face = nullptr;
+        }
+    }
+    return face;
+}
+
+// The font each code point is drawn with: the font itself, or for a character
+// its face lacks the first font of the fallback list that has it, so that no
+// character the system can show is drawn as an empty box. Empty when the font
+// itself has them all.
+std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string& s, const std::vector<size_t>& cps) {
+    std::vector<uint32_t> missing(cps.size(), 0);
+    bool any = false;
+    if (FT_Face ft = cairo_ft_scaled_font_lock_face(f.font)) {
+        for (size_t i = 0; i < cps.size(); ++i) {
+            auto p = reinterpret_cast<const unsigned char*>(s.data()) + cps[i];
+            if (p[0] < 0x80) continue;
+            int len = Utf8Len(p, s.size() - cps[i]);
+            uint32_t cp = len == 2   ? ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu)
+                          : len == 3 ? ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)
+                          : len == 4
+                              ? ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu)
+                              : 0;
+            if (cp != 0 && FT_Get_Char_Index(ft, cp) == 0) {
+                missing[i] = cp;
+                any = true;
+            }
+        }
+        cairo_ft_scaled_font_unlock_face(f.font);
+    }
+    if (!any) return {};
+    std::vector<cairo_scaled_font_t*> fonts(cps.size(), f.font);
+    std::lock_guard<std::mutex> g(f.fallbackLock);
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (missing[i] == 0) continue;
+        cairo_font_face_t* face = nullptr;
+        {
+            std::lock_guard<std::mutex> fl(FontLock());
+            face = FallbackFace(f, missing[i]);
+        }
+        if (!face) continue;
+        auto [it, fresh] = f.fallbacks.try_emplace(face, nullptr);
+        if (fresh) it->second = Scaled(face, f.emX, f.em, f.antialias);
+        if (it->second) fonts[i] = it->second;
+    }
+    return fonts;
+}
+
 std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
     std::lock_guard<std::mutex> g(FontLock());
     auto impl = std::make_shared<FontImpl>();
     std::string name = lf.lfFaceName;
     impl->symbol = lf.lfCharSet == SYMBOL_CHARSET || name == "Symbol";
     if (impl->symbol && name == "Symbol") name = "DejaVu Sans";
+    impl->request = name;
+    impl->weight = lf.lfWeight;
+    impl->italic = lf.lfItalic != 0;
+    impl->pitch = lf.lfPitchAndFamily;
     impl->face = FaceFor(name, lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily, impl->family);
     if (!impl->face) return nullptr;
     cairo_font_face_reference(impl->face);
@@ -274,9 +393,11 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
 // Glyphs of a UTF-8 string laid out from x = 0, with each code point's advance.
 struct Layout {
     std::vector<cairo_glyph_t> glyphs;
-    std::vector<size_t> glyphCp; // code point index of each glyph
-    std::vector<double> adv;     // per code point
-    std::vector<size_t> cps;     // byte offsets of the code points
+    std::vector<size_t> glyphCp;             // code point index of each glyph
+    std::vector<size_t> glyphFont;           // index into fonts of each glyph
+    std::vector<cairo_scaled_font_t*> fonts; // the font itself first, then fallbacks
+    std::vector<double> adv;                 // per code point
+    std::vector<size_t> cps;                 // byte offsets of the code points
     double width = 0;
 };
 
@@ -284,38 +405,56 @@ Layout LayOut(const FontImpl& f, const std::string& s) {
     Layout L;
     L.cps = CodePoints(s);
     L.adv.assign(L.cps.size(), 0);
+    L.fonts.push_back(f.font);
     if (s.empty()) return L;
-    cairo_glyph_t* glyphs = nullptr;
-    int ng = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int nc = 0;
-    cairo_text_cluster_flags_t flags{};
-    if (cairo_scaled_font_text_to_glyphs(f.font, 0, 0, s.data(), int(s.size()), &glyphs, &ng, &clusters, &nc, &flags) !=
-        CAIRO_STATUS_SUCCESS)
-        return L;
-    L.glyphs.assign(glyphs, glyphs + ng);
+    std::vector<cairo_scaled_font_t*> perCp = FontsFor(f, s, L.cps);
+    // Runs of code points drawn with one font, each shaped from where the last ended.
+    std::vector<cairo_text_cluster_t> clusters;
     double end = 0;
-    if (ng > 0) {
-        cairo_text_extents_t e;
-        cairo_scaled_font_glyph_extents(f.font, &glyphs[ng - 1], 1, &e);
-        end = glyphs[ng - 1].x + e.x_advance;
+    for (size_t i = 0; i < L.cps.size();) {
+        cairo_scaled_font_t* font = perCp.empty() ? f.font : perCp[i];
+        size_t j = i + 1;
+        if (perCp.empty()) j = L.cps.size();
+        else
+            while (j < L.cps.size() && perCp[j] == font) ++j;
+        size_t b0 = L.cps[i], b1 = j < L.cps.size() ? L.cps[j] : s.size();
+        size_t fi = size_t(std::find(L.fonts.begin(), L.fonts.end(), font) - L.fonts.begin());
+        if (fi == L.fonts.size()) L.fonts.push_back(font);
+        cairo_glyph_t* glyphs = nullptr;
+        int ng = 0;
+        cairo_text_cluster_t* runClusters = nullptr;
+        int nc = 0;
+        cairo_text_cluster_flags_t flags{};
+        if (cairo_scaled_font_text_to_glyphs(font, end, 0, s.data() + b0, int(b1 - b0), &glyphs, &ng, &runClusters, &nc,
+                                             &flags) != CAIRO_STATUS_SUCCESS)
+            return Layout{{}, {}, {}, {f.font}, std::vector<double>(L.cps.size(), 0), L.cps, 0};
+        L.glyphs.insert(L.glyphs.end(), glyphs, glyphs + ng);
+        L.glyphFont.insert(L.glyphFont.end(), size_t(ng), fi);
+        clusters.insert(clusters.end(), runClusters, runClusters + nc);
+        if (ng > 0) {
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font, &glyphs[ng - 1], 1, &e);
+            end = glyphs[ng - 1].x + e.x_advance;
+        }
+        cairo_glyph_free(glyphs);
+        cairo_text_cluster_free(runClusters);
+        i = j;
     }
     L.width = end;
     // Walk the clusters: each cluster's advance goes to its first code point.
+    size_t ng = L.glyphs.size();
     size_t byte = 0, gi = 0, cp = 0;
-    for (int c = 0; c < nc; ++c) {
-        size_t nb = size_t(clusters[c].num_bytes), nglyph = size_t(clusters[c].num_glyphs);
+    for (const cairo_text_cluster_t& c : clusters) {
+        size_t nb = size_t(c.num_bytes), nglyph = size_t(c.num_glyphs);
         while (cp < L.cps.size() && L.cps[cp] < byte) ++cp;
-        double x0 = gi < size_t(ng) ? glyphs[gi].x : end;
-        double x1 = gi + nglyph < size_t(ng) ? glyphs[gi + nglyph].x : end;
+        double x0 = gi < ng ? L.glyphs[gi].x : end;
+        double x1 = gi + nglyph < ng ? L.glyphs[gi + nglyph].x : end;
         if (cp < L.adv.size()) L.adv[cp] = x1 - x0;
-        for (size_t k = 0; k < nglyph && gi + k < size_t(ng); ++k) L.glyphCp.push_back(cp);
+        for (size_t k = 0; k < nglyph && gi + k < ng; ++k) L.glyphCp.push_back(cp);
         gi += nglyph;
         byte += nb;
     }
     while (L.glyphCp.size() < L.glyphs.size()) L.glyphCp.push_back(L.cps.empty() ? 0 : L.cps.size() - 1);
-    cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
     return L;
 }
 
@@ -387,7 +526,15 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     cairo_set_font_options(cr, o);
     cairo_font_options_destroy(o);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    if (!L.glyphs.empty()) cairo_show_glyphs(cr, L.glyphs.data(), int(L.glyphs.size()));
+    // Each run of glyphs with the face that has them.
+    for (size_t g = 0; g < L.glyphs.size();) {
+        size_t e = g + 1;
+        while (e < L.glyphs.size() && L.glyphFont[e] == L.glyphFont[g]) ++e;
+        if (L.glyphFont[g] != 0) cairo_set_font_face(cr, cairo_scaled_font_get_font_face(L.fonts[L.glyphFont[g]]));
+        else cairo_set_font_face(cr, f.face);
+        cairo_show_glyphs(cr, L.glyphs.data() + g, int(e - g));
+        g = e;
+    }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     auto bar = [&](double x0, double x1, double top, double thick) {
         cairo_rectangle(cr, x0, top, x1 - x0, thick);
@@ -512,6 +659,14 @@ std::string ResolveFontFamily(const std::string& FaceName) {
     std::string f = FamilyOf(m);
     if (m) FcPatternDestroy(m);
     return f;
+}
+
+std::string FallbackFontFamily(const std::string& FaceName, int Weight, bool Italic, char32_t Char) {
+    std::lock_guard<std::mutex> g(FontLock());
+    int index = -1;
+    FallbackList* list = FallbackPick(FaceName, Weight, Italic, 0, uint32_t(Char), index);
+    if (list == nullptr || index < 0) return {};
+    return FamilyOf(list->fonts->fonts[index]);
 }
 
 std::string WideToUtf8(const wchar_t* Text, int Count) {

@@ -4,6 +4,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplusprivate.h"
 
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -55,11 +59,86 @@ void SelectFont(cairo_t* Cr, const GpFont* F) {
     cairo_set_font_size(Cr, F->PixelSize());
 }
 
+// The code point at I of a UTF-8 string and its length in bytes; a stray byte
+// stands for itself.
+char32_t NextChar(const std::string& S, size_t I, size_t& Len) {
+    auto b = [&](size_t k) { return uint8_t(S[I + k]); };
+    uint8_t c = b(0);
+    Len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (I + Len > S.size()) Len = 1;
+    for (size_t k = 1; k < Len; ++k)
+        if ((b(k) & 0xC0) != 0x80) Len = 1;
+    if (Len == 1) return c;
+    char32_t cp = c & (0x7F >> Len);
+    for (size_t k = 1; k < Len; ++k) cp = (cp << 6) | (b(k) & 0x3F);
+    return cp;
+}
+
+// A piece of a line and the family that draws it: empty for the selected face,
+// else the first font of fontconfig's fallback list that has what it lacks.
+struct Run {
+    std::string Family;
+    std::string Text;
+};
+
+std::vector<Run> Runs(cairo_t* Cr, const std::string& S) {
+    cairo_font_face_t* face = cairo_get_font_face(Cr);
+    bool ascii = std::all_of(S.begin(), S.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if (ascii || cairo_font_face_get_type(face) != CAIRO_FONT_TYPE_TOY) return {{{}, S}};
+    // Which characters the face lacks, looked up after its lock is let go.
+    std::vector<bool> lacks;
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(Cr);
+    FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
+    if (ft == nullptr) return {{{}, S}};
+    for (size_t i = 0, n = 0; i < S.size(); i += n) {
+        char32_t cp = NextChar(S, i, n);
+        lacks.push_back(cp >= 0x80 && FT_Get_Char_Index(ft, cp) == 0);
+    }
+    cairo_ft_scaled_font_unlock_face(sf);
+    std::string family = cairo_toy_font_face_get_family(face);
+    int weight = cairo_toy_font_face_get_weight(face) == CAIRO_FONT_WEIGHT_BOLD ? FW_BOLD : FW_NORMAL;
+    bool italic = cairo_toy_font_face_get_slant(face) != CAIRO_FONT_SLANT_NORMAL;
+    std::vector<Run> runs;
+    size_t k = 0;
+    for (size_t i = 0, n = 0; i < S.size(); i += n, ++k) {
+        char32_t cp = NextChar(S, i, n);
+        std::string fam = lacks[k] ? FallbackFontFamily(family, weight, italic, cp) : std::string();
+        if (runs.empty() || runs.back().Family != fam) runs.push_back({fam, {}});
+        runs.back().Text.append(S, i, n);
+    }
+    return runs;
+}
+
+// Calls Each on every run of S with the run's face selected; the selected face
+// is back afterwards.
+template <class F>
+void ForRuns(cairo_t* Cr, const std::string& S, F&& Each) {
+    std::vector<Run> runs = Runs(Cr, S);
+    if (runs.size() == 1 && runs[0].Family.empty()) {
+        Each(runs[0].Text);
+        return;
+    }
+    cairo_font_face_t* own = cairo_font_face_reference(cairo_get_font_face(Cr));
+    cairo_font_slant_t slant = cairo_toy_font_face_get_slant(own);
+    cairo_font_weight_t weight = cairo_toy_font_face_get_weight(own);
+    for (const Run& r : runs) {
+        if (r.Family.empty()) cairo_set_font_face(Cr, own);
+        else cairo_select_font_face(Cr, r.Family.c_str(), slant, weight);
+        Each(r.Text);
+    }
+    cairo_set_font_face(Cr, own);
+    cairo_font_face_destroy(own);
+}
+
 double TextWidth(cairo_t* Cr, const std::string& S) {
     if (S.empty()) return 0;
-    cairo_text_extents_t e;
-    cairo_text_extents(Cr, S.c_str(), &e);
-    return e.x_advance;
+    double w = 0;
+    ForRuns(Cr, S, [&](const std::string& Piece) {
+        cairo_text_extents_t e;
+        cairo_text_extents(Cr, Piece.c_str(), &e);
+        w += e.x_advance;
+    });
+    return w;
 }
 
 std::string TrimRight(const std::string& S) {
@@ -307,7 +386,7 @@ GpStatus GdipDrawString(GpGraphics* G, const wchar_t* Text, int Length, GpFont* 
         double base = y + b.Ascent;
         if (!l.Text.empty()) {
             cairo_move_to(cr, x, base);
-            cairo_show_text(cr, l.Text.c_str());
+            ForRuns(cr, l.Text, [&](const std::string& Piece) { cairo_show_text(cr, Piece.c_str()); });
         }
         auto rule = [&](double X0, double X1, double Y) {
             double t = std::max(1.0, px / 14);
@@ -341,7 +420,7 @@ GpStatus GdipAddPathString(GpPath* Path, const wchar_t* Text, int Length, GpFont
     for (const Line& l : b.Lines) {
         double x = Layout->X + AlignOffset(align, Layout->Width, l.Width + 2 * b.Margin) + b.Margin;
         cairo_move_to(cr, x, y + b.Ascent);
-        cairo_text_path(cr, l.Text.c_str());
+        ForRuns(cr, l.Text, [&](const std::string& Piece) { cairo_text_path(cr, Piece.c_str()); });
         y += b.LineHeight;
     }
     cairo_path_t* p = cairo_copy_path(cr);

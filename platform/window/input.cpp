@@ -184,12 +184,12 @@ void TranslateButton(TWnd* Top, POINT scr, int Button, bool Down, WPARAM keys) {
 }
 
 void TranslateWheel(TWnd* Top, POINT scr, int Delta, WPARAM keys) {
-    if ((Top->Style & WS_DISABLED) != 0) return;
-    // The wheel goes to the focused window, as the keyboard does.
-    TWnd* target = Mine(Ts().Focus);
-    if (target == nullptr || TopOf(target) != Top)
-        target = HitWindow(Top, {scr.x - Top->Rect.left, scr.y - Top->Rect.top});
-    PostInput(target->Handle, WM_MOUSEWHEEL, MAKEWPARAM(WORD(keys), WORD(int16_t(Delta))), PackPoint(scr.x, scr.y));
+    // The wheel goes where the pointer is, as everywhere on this desktop: turning
+    // it over a list must not move the focused control's value unseen. A
+    // window holding the capture keeps it, as it keeps the other mouse input.
+    TMouseTarget t = MouseTarget(Top, {scr.x - Top->Rect.left, scr.y - Top->Rect.top});
+    if (t.W == nullptr) return;
+    PostInput(t.W->Handle, WM_MOUSEWHEEL, MAKEWPARAM(WORD(keys), WORD(int16_t(Delta))), PackPoint(scr.x, scr.y));
 }
 
 void TranslateKey(WPARAM wp, LPARAM lp) {
@@ -345,7 +345,14 @@ void OnCloseRequest(TWnd* Top) {
 namespace {
 // Whether one of the program's windows has the display's focus, per thread.
 thread_local bool TAppActive = false;
-thread_local int TFocusedTops = 0;
+// The top-level windows that have the display's focus. A window destroyed
+// while it has it gets no focus-out, so the gone ones are dropped when asked.
+thread_local std::vector<HWND> TFocusedTops;
+
+bool AnyFocusedTop() {
+    std::erase_if(TFocusedTops, [](HWND h) { return Find(h) == nullptr; });
+    return !TFocusedTops.empty();
+}
 
 void SetAppActive(bool Active) {
     if (TAppActive == Active) return;
@@ -359,16 +366,17 @@ void OnFocusChange(TWnd* Top, bool In) {
     if (Top == nullptr) return;
     TThreadState& ts = Ts();
     if (In) {
-        ++TFocusedTops;
+        if (std::find(TFocusedTops.begin(), TFocusedTops.end(), Top->Handle) == TFocusedTops.end())
+            TFocusedTops.push_back(Top->Handle);
         SetAppActive(true);
         if (ts.Active != Top->Handle && (Top->Style & WS_DISABLED) == 0) SetActiveWindow(Top->Handle);
         return;
     }
     // The active window stays: activation follows our own windows. The program
     // goes inactive only when no window of it gets the focus back meanwhile.
-    TFocusedTops = std::max(0, TFocusedTops - 1);
+    std::erase(TFocusedTops, Top->Handle);
     PostThreadCall(CurrentThreadId(), [] {
-        if (TFocusedTops == 0) SetAppActive(false);
+        if (!AnyFocusedTop()) SetAppActive(false);
     });
 }
 

@@ -113,11 +113,15 @@ bool Matches(const MSG& m, HWND filter, UINT fmin, UINT fmax) {
     return m.message >= fmin && m.message <= fmax;
 }
 
+bool BackendEventsQueued() { return GBackend && GBackendThread == CurrentThreadId() && GBackend->EventsQueued(); }
+
 void PollDescriptors(int timeout) {
     TThreadState& ts = Ts();
     std::vector<pollfd> fds;
     fds.push_back({ts.Queue->WakeRead, POLLIN, 0});
     bool withBackend = GBackend && GBackendThread == CurrentThreadId() && GBackend->Descriptor() >= 0;
+    // Events read ahead would wait for the next unrelated input.
+    if (BackendEventsQueued()) timeout = 0;
     if (withBackend) fds.push_back({GBackend->Descriptor(), POLLIN, 0});
     size_t firstLoop = fds.size();
     std::vector<TLoopFd> loop = ts.Fds;
@@ -369,6 +373,7 @@ int LoopWaitTimeout() {
     // A pending quit is not work the caller's wait could finish.
     if (ts.PaintMaybe) return 0;
     FlushPresent();
+    if (BackendEventsQueued()) return 0;
     return NextTimerTimeout();
 }
 

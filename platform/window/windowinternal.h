@@ -99,6 +99,9 @@ public:
     virtual int Descriptor() { return -1; }
     // Reads what the display has sent and feeds it to the core.
     virtual void ProcessEvents() {}
+    // Whether events already read from the display wait in the back end's own
+    // queue: the descriptor stays quiet about them, so the loop must not sleep.
+    virtual bool EventsQueued() { return false; }
     virtual void CreateNative(TWnd& W) = 0;
     virtual void DestroyNative(TWnd& W) = 0;
     virtual void SetTitle(TWnd&) {}

@@ -188,6 +188,10 @@ public:
 
     int Descriptor() override { return ConnectionNumber(FDisplay); }
 
+    // Any round trip (a property read, a blocked write of a large image) moves
+    // what the server sent into Xlib's queue, off the socket.
+    bool EventsQueued() override { return XEventsQueued(FDisplay, QueuedAlready) > 0; }
+
     void ProcessEvents() override {
         while (XPending(FDisplay) > 0) {
             XEvent e;

@@ -243,8 +243,9 @@ TEST_F(PNMTools, OurFilesDecodeInImageMagick) {
         TIOParamsVals back(nullptr);
         auto b = ReadPNM(test::ReadFile(path), back);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(path)));
-        if (c.Bits == 8 && c.Samples == 3)
+        if (c.Bits == 8 && c.Samples == 3) {
             EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::BitmapRGBA(picture)));
+        }
     }
 }
 

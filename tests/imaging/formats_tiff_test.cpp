@@ -1031,7 +1031,7 @@ TEST(TIFFReader, CIELabRowsConvertLikeImageMagick) {
 // subsampling tag is left out when H is 0.
 std::vector<uint8_t> YCbCrFile(int W, int H, int Hs, int Vs, int RowsPerStrip, bool LZW) {
     const int hs = Hs ? Hs : 2, vs = Vs ? Vs : 2;
-    const int across = (W + hs - 1) / hs, unit = hs * vs + 2;
+    const int across = (W + hs - 1) / hs;
     std::vector<uint8_t> data;
     std::vector<uint32_t> offsets, counts;
     uint32_t seed = 7;

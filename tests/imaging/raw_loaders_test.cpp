@@ -402,8 +402,11 @@ TEST(RawLoaders, LosslessJpegPlacementAndBlack) {
         r.Load(TRawLoader::ljpeg, 16);
         EXPECT_FALSE(S.short_read);
         EXPECT_TRUE(S.pixels == expected);
-        if (c.kodak) EXPECT_EQ(S.black_level, minimum << 2);
-        else if (c.right) EXPECT_EQ(S.black_level, (sum << 2) / (int64_t(SW - IW) * IH)); // the left margin counts too
+        if (c.kodak) {
+            EXPECT_EQ(S.black_level, minimum << 2);
+        } else if (c.right) {
+            EXPECT_EQ(S.black_level, (sum << 2) / (int64_t(SW - IW) * IH)); // the left margin counts too
+        }
     }
 }
 

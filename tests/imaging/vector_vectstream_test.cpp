@@ -217,7 +217,9 @@ bool LoadOne(const std::string& Bytes, std::string& Reason, int BitmapCount = 4)
     c.Add = [&](TRDVectObject&&) { ++added; };
     bool ok = RDLoadVectObject(&s, c);
     Reason = c.Reason;
-    if (!ok) EXPECT_FALSE(Reason.empty());
+    if (!ok) {
+        EXPECT_FALSE(Reason.empty());
+    }
     return ok;
 }
 

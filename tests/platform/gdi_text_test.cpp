@@ -128,6 +128,46 @@ TEST(GdiText, ExtentsGrowWithTheString) {
     EXPECT_GT(euro.cx, 0);
 }
 
+// A character the chosen face lacks is drawn with the font of fontconfig's
+// fallback list that has it, not as the face's empty box: the same pixels and
+// advance as that font's own glyph, and the text after it keeps its place.
+TEST(GdiText, CharactersTheFaceLacksComeFromTheFallbackFont) {
+    const char* cjk = "\xE6\x97\xA5\xE6\x9C\xAC"; // two ideographs
+    const char* fallbackFace = "WenQuanYi Micro Hei";
+    ASSERT_EQ(ResolveFontFamily(fallbackFace), fallbackFace) << "the CJK font of scripts/setup is missing";
+    struct Drawn {
+        std::vector<uint32_t> px;
+        SIZE size;
+    };
+    auto draw = [](const char* face, const std::string& text) {
+        TextBuf b(160, 60);
+        b.Font(face, -32);
+        TextOut(b.dc, 4, 4, text);
+        Drawn d{b.px, {}};
+        GetTextExtentPoint32(b.dc, text.data(), int(text.size()), &d.size);
+        return d;
+    };
+    Drawn own = draw(fallbackFace, cjk);
+    for (const char* face : {"Tahoma", "MS Sans Serif", "DejaVu Sans"}) {
+        Drawn d = draw(face, cjk);
+        EXPECT_EQ(d.size.cx, own.size.cx) << face;
+        EXPECT_TRUE(d.px == own.px) << face << ": not the fallback font's glyphs";
+    }
+    // Mixed text: the Latin letter after the ideographs starts where they end.
+    TextBuf b(200, 60);
+    b.Font("Tahoma", -32);
+    std::string mixed = std::string("A") + cjk + "A";
+    SIZE a, all;
+    GetTextExtentPoint32(b.dc, "A", 1, &a);
+    GetTextExtentPoint32(b.dc, mixed.data(), int(mixed.size()), &all);
+    EXPECT_EQ(all.cx, 2 * a.cx + own.size.cx);
+    int fit = 0, dx[8];
+    GetTextExtentExPoint(b.dc, mixed.data(), int(mixed.size()), 10000, &fit, dx, nullptr);
+    EXPECT_EQ(fit, int(mixed.size()));
+    EXPECT_EQ(dx[3], a.cx + own.size.cx / 2); // the first ideograph's three bytes share its extent
+    EXPECT_EQ(dx[7], all.cx);
+}
+
 TEST(GdiText, SymbolFontBulletIsTheUnicodeBullet) {
     TextBuf b(10, 10);
     LOGFONT lf;

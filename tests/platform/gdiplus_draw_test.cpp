@@ -342,6 +342,53 @@ TEST(GdiplusDraw, MeasureStringKeepsMarginsAndDropsTrailingSpaces) {
     GdipDeleteFontFamily(fam);
 }
 
+// An ideograph the face lacks comes from the font of fontconfig's fallback
+// list that has it: the measure is that font's, and a cut down the middle of
+// the character crosses its three strokes, where the face's empty box has two.
+TEST(GdiplusDraw, CharactersTheFaceLacksComeFromTheFallbackFont) {
+    Canvas c;
+    auto measure = [&](const wchar_t* Family, const wchar_t* Text) {
+        GpFontFamily* fam = nullptr;
+        EXPECT_EQ(GdipCreateFontFamilyFromName(Family, nullptr, &fam), Ok);
+        GpFont* f = nullptr;
+        GdipCreateFont(fam, 40, FontStyleRegular, UnitPixel, &f);
+        GpRectF lay{0, 0, 1000, 1000}, box{};
+        GdipMeasureString(c.G, Text, -1, f, &lay, nullptr, &box, nullptr, nullptr);
+        GdipDeleteFont(f);
+        GdipDeleteFontFamily(fam);
+        return box.Width;
+    };
+    ASSERT_EQ(ResolveFontFamily("WenQuanYi Micro Hei"), "WenQuanYi Micro Hei") << "the CJK font of scripts/setup";
+    // The margins are the face's; the ideograph's advance is the fallback font's.
+    EXPECT_NEAR(measure(L"Arial", L"a\u65E5") - measure(L"Arial", L"a"),
+                measure(L"WenQuanYi Micro Hei", L"a\u65E5") - measure(L"WenQuanYi Micro Hei", L"a"), 0.5);
+
+    GpFontFamily* fam = nullptr;
+    ASSERT_EQ(GdipCreateFontFamilyFromName(L"Arial", nullptr, &fam), Ok);
+    GpFont* f = nullptr;
+    ASSERT_EQ(GdipCreateFont(fam, 40, FontStyleRegular, UnitPixel, &f), Ok);
+    GpSolidFill* br = nullptr;
+    GdipCreateSolidFill(0xFF000000, &br);
+    GpRectF lay{0, 0, 64, 64};
+    ASSERT_EQ(GdipDrawString(c.G, L"\u65E5", -1, f, &lay, nullptr, br), Ok);
+    int left = 64, right = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (c.Red(x, y) < 128) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GT(right, left);
+    int strokes = 0;
+    bool ink = false;
+    for (int y = 0; y < 64; ++y) {
+        bool dark = c.Red((left + right) / 2, y) < 128;
+        strokes += dark && !ink;
+        ink = dark;
+    }
+    EXPECT_EQ(strokes, 3);
+    GdipDeleteBrush(br);
+    GdipDeleteFont(f);
+    GdipDeleteFontFamily(fam);
+}
+
 TEST(GdiplusDraw2, InsetPenStaysInsideTheShape) {
     Canvas c;
     GpPen* p = nullptr;

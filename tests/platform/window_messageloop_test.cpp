@@ -265,18 +265,65 @@ TEST_F(WindowTest, DoubleClickNeedsTimeDistanceAndClassStyle) {
     }
 }
 
-TEST_F(WindowTest, WheelGoesToFocusWithSignedDeltaAndScreenPoint) {
+TEST_F(WindowTest, WheelGoesToTheWindowUnderThePointerWithSignedDeltaAndScreenPoint) {
     GWatch = {WM_MOUSEWHEEL};
-    HWND child = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Top);
-    SetFocus(child);
-    EXPECT_EQ(GetFocus(), child);
-    InjectMouseWheel(Top, 100, 100, -120);
+    HWND focused = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Top);
+    HWND other = CreateWindowEx(0, "TestWindow", "", WS_CHILD | WS_VISIBLE, 80, 80, 50, 50, Top);
+    SetFocus(focused);
+    EXPECT_EQ(GetFocus(), focused);
+    struct {
+        int X, Y;
+        HWND Want;
+    } cases[] = {{100, 100, other}, {10, 10, focused}, {200, 200, Top}};
+    for (auto& c : cases) {
+        GLog.clear();
+        InjectMouseWheel(Top, c.X, c.Y, -120);
+        PumpPendingMessages();
+        auto v = Logged(WM_MOUSEWHEEL);
+        ASSERT_GE(v.size(), 1u) << c.X;
+        EXPECT_EQ(v[0].Wnd, c.Want) << c.X;
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(v[0].W), -120);
+        EXPECT_EQ(GET_X_LPARAM(v[0].L), c.X);
+    }
+    EXPECT_EQ(GetFocus(), focused);
+    // The window holding the capture keeps the wheel, as it keeps the mouse.
+    GLog.clear();
+    SetCapture(focused);
+    InjectMouseWheel(Top, 100, 100, 120);
     PumpPendingMessages();
+    ReleaseCapture();
     auto v = Logged(WM_MOUSEWHEEL);
     ASSERT_GE(v.size(), 1u);
-    EXPECT_EQ(v[0].Wnd, child);
-    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(v[0].W), -120);
-    EXPECT_EQ(GET_X_LPARAM(v[0].L), 100);
+    EXPECT_EQ(v[0].Wnd, focused);
+}
+
+// The program goes inactive when its last focused window loses the focus, even
+// if a window that had the focus was destroyed meanwhile without losing it.
+TEST_F(WindowTest, TheProgramGoesInactiveWhenNoWindowOfItHasTheFocus) {
+    GWatch = {WM_ACTIVATEAPP};
+    HWND gone = CreateWindowEx(0, "TestWindow", "gone", WS_POPUP, 0, 0, 50, 50, nullptr);
+    InjectFocusChange(gone, true);
+    DestroyWindow(gone);
+    InjectFocusChange(Top, true);
+    InjectFocusChange(Top, false);
+    PumpPendingMessages();
+    auto v = Logged(WM_ACTIVATEAPP);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().Wnd, Top);
+    EXPECT_EQ(v.back().W, 0u) << "still active after its only live window lost the focus";
+    // Focus moving between its own windows keeps it active.
+    HWND other = CreateWindowEx(0, "TestWindow", "other", WS_POPUP, 0, 0, 50, 50, nullptr);
+    GLog.clear();
+    InjectFocusChange(Top, true);
+    InjectFocusChange(Top, false);
+    InjectFocusChange(other, true);
+    PumpPendingMessages();
+    v = Logged(WM_ACTIVATEAPP);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back().W, 1u);
+    InjectFocusChange(other, false);
+    DestroyWindow(other);
+    PumpPendingMessages();
 }
 
 TEST_F(WindowTest, EnterLeaveAndCapture) {

@@ -415,15 +415,20 @@ TEST_F(AutoUpdater, ConnectionTestOnlyWhileActiveAndOffTheWindowThread) {
 
     u.SetActive(true);
     ASSERT_EQ(host.RunningTimers(), 1u);
-    host.FireTimers();
-    host.PumpUntil([&] { return tests == 1; });
-    host.ProcessPending();
+    // A tick while the last answer is on its way tests nothing; once it is back,
+    // the next tick tests again. Not connected, no tick starts a check.
+    ASSERT_TRUE(host.PumpUntil([&] {
+        if (tests < 2) host.FireTimers();
+        return tests == 2;
+    }));
     EXPECT_FALSE(u.IsChecking());
     EXPECT_EQ(host.RunningTimers(), 1u);
 
     connected = true;
-    host.FireTimers();
-    ASSERT_TRUE(host.PumpUntil([&] { return u.IsChecking(); }));
+    ASSERT_TRUE(host.PumpUntil([&] {
+        host.FireTimers();
+        return u.IsChecking();
+    }));
     EXPECT_EQ(host.RunningTimers(), 0u); // one automatic check only
     EXPECT_FALSE(onWindowThread);
     u.SetActive(false);

@@ -298,7 +298,7 @@ void TKitCustomCombo::DrawFrame() {
     ExcludeClipRect(dc, cw - FButtonWidth + 4, 4, cw - 4, ch - 4);
     bool shown = FMouseInside || FHasFocus;
     if (shown) {
-        DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED, BF_RECT | (GetDroppedDown() ? BF_FLAT : 0));
+        DrawEdge(dc, &button, FEtched ? EDGE_ETCHED : EDGE_RAISED, BF_RECT | (GetDroppedDown() ? UINT(BF_FLAT) : 0u));
     } else {
         RECT fill{button.left, button.top + 1, button.right - 1, button.bottom - 1};
         HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnFace));
