@@ -120,7 +120,8 @@ public:
             const int64_t Cover = std::min(std::max(Count, kSmallestDirectory), FSize - Pos);
             int64_t From = std::min(Pos, FSize - Want);
             // Walking backwards, the block ends where the last one began.
-            if (Pos < FStart && Pos + Cover <= FStart && FStart - Want <= Pos) From = std::max<int64_t>(FStart - Want, 0);
+            if (Pos < FStart && Pos + Cover <= FStart && FStart - Want <= Pos)
+                From = std::max<int64_t>(FStart - Want, 0);
             FData.resize(size_t(Want));
             FStream->SetPosition(From);
             const int64_t Got = FStream->Read(FData.data(), Want);
@@ -265,7 +266,8 @@ int RDTIFFGetIntegerArray(const TTIFFDirectoryReader& Reader, std::vector<int32_
     ReadAt(Reader, Reader.BaseOffset + E->Value, Data.data(), Bytes);
     const bool Big = !Reader.LittleEndian;
     for (size_t I = 0; I < Values.size(); ++I)
-        Values[I] = E->FieldType == rdtLONG ? static_cast<int32_t>(Load32(&Data[4 * I], Big)) : Load16(&Data[2 * I], Big);
+        Values[I] =
+            E->FieldType == rdtLONG ? static_cast<int32_t>(Load32(&Data[4 * I], Big)) : Load16(&Data[2 * I], Big);
     return E->Count;
 }
 

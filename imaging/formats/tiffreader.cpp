@@ -431,8 +431,8 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
 
     const int index = Params ? Params->TIFF_IMAGEINDEX : 0;
     int count = 0;
-    const bool loaded = CountPages ? RDTIFFReadDirectory(index, first, reader, count)
-                                   : RDTIFFLoadDirectory(index, first, reader);
+    const bool loaded =
+        CountPages ? RDTIFFReadDirectory(index, first, reader, count) : RDTIFFLoadDirectory(index, first, reader);
     if (!CountPages) count = loaded ? index + 1 : 0;
     PageCount = count;
     if (!Params) return;

@@ -17,8 +17,8 @@
 #include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testimages.h"
-#include "tests/support/tiffbuilder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tiffbuilder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -261,7 +261,8 @@ TEST_F(HostileFiles, LongDirectoryChainsOpenInReadsOfTheirBytes) {
                 EXPECT_LE(stream.Reads, size / 256);
                 return std::make_pair(io.Aborting, io.Params->IMAGECOUNT);
             };
-            const auto asTIFF = open("TIFF reader", [](TRododUzIO& io, TStream* s) { io.LoadFromStreamFormat(s, kTIFF); });
+            const auto asTIFF =
+                open("TIFF reader", [](TRododUzIO& io, TStream* s) { io.LoadFromStreamFormat(s, kTIFF); });
             if (!camera) {
                 EXPECT_FALSE(asTIFF.first);
                 EXPECT_EQ(asTIFF.second, int32_t(c.Directories));
