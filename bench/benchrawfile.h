@@ -112,6 +112,48 @@ inline std::vector<uint8_t> RawWithPreview(const std::vector<uint8_t>& Jpeg, int
     return b;
 }
 
+// A TIFF-structured camera file (little-endian) whose first directory names a
+// maker no rule knows and describes a 160 x 120 colour filter array without
+// data, followed by directories of one entry each, back to back, Directories in
+// all (18 bytes each); Loop points the last one back at the first.
+inline std::vector<uint8_t> CameraChain(size_t Directories, bool Loop) {
+    std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint16_t V) {
+        b.push_back(uint8_t(V));
+        b.push_back(uint8_t(V >> 8));
+    };
+    auto put32 = [&](uint32_t V) {
+        put16(uint16_t(V));
+        put16(uint16_t(V >> 16));
+    };
+    auto entry = [&](uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
+        put16(Tag);
+        put16(Type);
+        put32(Count);
+        put32(Value);
+    };
+    const uint32_t first = 8, texts = first + 2 + 6 * 12 + 4;
+    put16(6);
+    entry(256, 3, 1, 160);
+    entry(257, 3, 1, 120);
+    entry(258, 3, 1, 16);
+    entry(262, 3, 1, 32803);
+    entry(271, 2, 5, texts);
+    entry(272, 2, 8, texts + 6);
+    size_t link = b.size(); // the next-directory field to point at the next one
+    put32(0);
+    for (char c : std::string("Acme\0\0Chain\0\0\0", 14)) b.push_back(uint8_t(c));
+    for (size_t d = 1; d < Directories; ++d) {
+        const uint32_t at = uint32_t(b.size());
+        for (int i = 0; i < 4; ++i) b[link + size_t(i)] = uint8_t(at >> (8 * i));
+        put16(1);
+        entry(254, 4, 1, 1);
+        link = b.size();
+        put32(Loop && d + 1 == Directories ? first : 0);
+    }
+    return b;
+}
+
 inline void WriteBytes(const std::string& Path, const std::vector<uint8_t>& Bytes) {
     std::ofstream(Path, std::ios::binary)
         .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));

@@ -47,6 +47,7 @@ std::string MakeRawFile(const std::vector<uint8_t>& Jpeg) {
 
 struct TFixture {
     std::string RawFile;
+    std::string ChainFile; // a camera file with a chain of 200,000 directories
     std::string JpegFile;
     std::vector<uint8_t> Jpeg;
     bool Ready = false;
@@ -60,6 +61,8 @@ const TFixture& Fixture() {
         t.JpegFile = Folder() + "/preview.jpg";
         t.Jpeg = jpeg;
         t.RawFile = MakeRawFile(jpeg);
+        t.ChainFile = Folder() + "/chain.nef";
+        bench::WriteBytes(t.ChainFile, bench::CameraChain(200000, false));
         RDInitialize();
         RDFormatRegistryRemove(20);
         t.Ready = RDIOPluginLoad(bench::ProgramFolder() + "dcrawlib.so") != 0;
@@ -80,6 +83,22 @@ void BM_RawPreviewThroughPlugin(benchmark::State& State) {
     }
 }
 BENCHMARK(BM_RawPreviewThroughPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's road for a camera file whose directory chain is 200,000 long
+// (3.6 MB): its parameters, then the load, by name through the plug-in. It has no
+// preview and no rule knows its maker: it fails, in well under 0.5 s.
+void BM_TiffChainThroughPlugin(benchmark::State& State) {
+    const TFixture& f = Fixture();
+    if (!f.Ready) return State.SkipWithError("cjpeg or dcrawlib.so missing");
+    TRododUzIO io(nullptr);
+    std::wstring name = UTF8Decode(f.ChainFile);
+    for (auto _ : State) {
+        io.ReadParamsFromFile(name);
+        io.LoadFromFile(name);
+        benchmark::DoNotOptimize(io.Aborting);
+    }
+}
+BENCHMARK(BM_TiffChainThroughPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes through the library's own JPEG reader, in process: what the
 // plug-in road adds on top of decoding.

@@ -110,6 +110,7 @@ TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int
 TRDBufferedReadStream::~TRDBufferedReadStream() = default;
 
 void TRDBufferedReadStream::Fill() {
+    FBufferStart = FCurrent;
     FSource->SetPosition(FCurrent);
     int64_t n = FCurrent < 0 ? 0 : FSource->Read(FBuffer.get(), FBufferSize);
     FBufferFilled = static_cast<int32_t>(std::clamp<int64_t>(n, 0, FBufferSize));
@@ -152,7 +153,13 @@ int64_t TRDBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     case TSeekOrigin::soCurrent: FCurrent += Offset; break;
     case TSeekOrigin::soEnd: FCurrent = FSourceSize + Offset; break;
     }
-    if (FCurrent != before) Fill();
+    // A move inside the bytes already buffered reads nothing, and a move away
+    // reads at the next Read: the parsers that seek to a value and back, or from
+    // directory to directory, would otherwise read a whole buffer per seek.
+    if (FCurrent != before) {
+        const int64_t inBuffer = FCurrent - FBufferStart;
+        FBufferPos = inBuffer >= 0 && inBuffer < FBufferFilled ? static_cast<int32_t>(inBuffer) : FBufferFilled;
+    }
     return FCurrent - FBase;
 }
 

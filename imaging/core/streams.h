@@ -70,6 +70,7 @@ private:
     int32_t FBufferSize;
     int32_t FBufferFilled = 0; // valid bytes in the buffer
     int32_t FBufferPos = 0;
+    int64_t FBufferStart = 0; // source position of the buffer's first byte
 };
 
 // A file opened by a wide-character name. Mode 0xFFFF creates (or truncates) the

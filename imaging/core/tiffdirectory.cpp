@@ -82,53 +82,135 @@ int RDTIFFTypeSize(uint16_t FieldType) {
     return FieldType <= 12 ? Sizes[FieldType] : 0;
 }
 
-bool RDTIFFReadDirectory(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader, int& Count) {
+namespace {
+
+// Offsets of the directories walked so far. Chains mostly run forward through the
+// file and stay a sorted list; an offset behind the furthest one goes to a tree.
+class TWalkedOffsets {
+public:
+    bool Insert(int64_t Offset) {
+        if (FOthers.empty() && (FAscending.empty() || Offset > FAscending.back())) {
+            FAscending.push_back(Offset);
+            return true;
+        }
+        if (std::binary_search(FAscending.begin(), FAscending.end(), Offset)) return false;
+        return FOthers.insert(Offset).second;
+    }
+
+private:
+    std::vector<int64_t> FAscending;
+    std::set<int64_t> FOthers;
+};
+
+// The bytes of a chain read a block at a time: a directory costs at most one read
+// of the stream, and a run of small directories, forwards or backwards, one read
+// per block. The block is small, so a chain that jumps about reads little more
+// than its directories.
+class TChainWindow {
+public:
+    explicit TChainWindow(TStream* S) : FStream(S), FSize(S->GetSize()) {}
+
+    // The Count bytes at Pos; null when the stream does not hold them all.
+    const uint8_t* Bytes(int64_t Pos, int64_t Count) {
+        if (Pos < 0 || Count < 0 || Pos + Count > FSize) return nullptr;
+        if (Pos < FStart || Pos + Count > FStart + int64_t(FData.size())) {
+            const int64_t Want = std::min(std::max(Count, kBlock), FSize);
+            // The block holds at least a whole one-entry directory from Pos, so its
+            // entry count comes with the rest of it.
+            const int64_t Cover = std::min(std::max(Count, kSmallestDirectory), FSize - Pos);
+            int64_t From = std::min(Pos, FSize - Want);
+            // Walking backwards, the block ends where the last one began.
+            if (Pos < FStart && Pos + Cover <= FStart && FStart - Want <= Pos)
+                From = std::max<int64_t>(FStart - Want, 0);
+            FData.resize(size_t(Want));
+            FStream->SetPosition(From);
+            const int64_t Got = FStream->Read(FData.data(), Want);
+            FData.resize(size_t(std::clamp<int64_t>(Got, 0, Want)));
+            FStart = From;
+            if (Pos + Count > FStart + int64_t(FData.size())) return nullptr;
+        }
+        return FData.data() + (Pos - FStart);
+    }
+
+private:
+    static constexpr int64_t kBlock = 1024;
+    static constexpr int64_t kSmallestDirectory = 2 + 12 + 4;
+    TStream* FStream;
+    int64_t FSize;
+    int64_t FStart = 0;
+    std::vector<uint8_t> FData;
+};
+
+void LoadEntries(TTIFFDirectoryReader& Reader, const uint8_t* Raw, uint16_t N) {
+    Reader.Entries.resize(N);
+    for (size_t I = 0; I < N; ++I) {
+        const uint8_t* P = Raw + 12 * I;
+        TTIFFTagEntry& E = Reader.Entries[I];
+        E.Tag = LoadLE16(P);
+        E.FieldType = LoadLE16(P + 2);
+        E.Count = static_cast<int32_t>(LoadLE32(P + 4));
+        E.Value = LoadLE32(P + 8);
+        if (!Reader.LittleEndian) {
+            E.Tag = Swap16(E.Tag);
+            E.FieldType = Swap16(E.FieldType);
+            E.Count = static_cast<int32_t>(Swap32(static_cast<uint32_t>(E.Count)));
+            E.Value = Swap32(E.Value);
+        }
+    }
+    Reader.EntryCount = N;
+}
+
+// Walks the chain from FirstOffset, loading directory Index, and counts what it
+// walked into Count; with StopWhenLoaded the walk ends at directory Index.
+bool WalkChain(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader, int& Count, bool StopWhenLoaded) {
     Reader.Entries.clear();
     Reader.EntryCount = 0;
     Count = 0;
     if (!Reader.Stream) return false;
+    TChainWindow Window(Reader.Stream);
     const int64_t Size = Reader.Stream->GetSize();
     bool Loaded = false;
-    std::set<int64_t> Walked;
+    TWalkedOffsets Walked;
     int64_t Offset = FirstOffset;
     while (Offset != 0) {
         // A chain that comes back to a directory already walked would never end.
-        if (!Walked.insert(Offset).second) break;
+        if (!Walked.Insert(Offset)) break;
         const int64_t Pos = Reader.BaseOffset + Offset;
-        if (Pos < 0 || Pos + 2 > Size) break;
-        const uint16_t N = ReadU16At(Reader, Pos);
+        const uint8_t* Head = Window.Bytes(Pos, 2);
+        if (!Head) break;
+        const uint16_t N = Reader.LittleEndian ? LoadLE16(Head) : LoadBE16(Head);
         if (N == 0) break;
         const int64_t EntriesEnd = Pos + 2 + 12 * int64_t(N);
-        if (EntriesEnd > Size) break; // cut short: neither loaded nor counted
+        // The next offset comes with the entries, so a directory is one read; the
+        // stream's end may cut it short (its missing bytes read as zero).
+        const int64_t NextBytes = std::clamp<int64_t>(Size - EntriesEnd, 0, 4);
+        const uint8_t* Body = Window.Bytes(Pos + 2, 12 * int64_t(N) + NextBytes);
+        if (!Body) break; // cut short: neither loaded nor counted
         if (Count == Index) {
-            std::vector<uint8_t> Raw(12 * size_t(N));
-            Reader.Stream->SetPosition(Pos + 2);
-            Reader.Stream->ReadBuffer(Raw.data(), int64_t(Raw.size()));
-            Reader.Entries.resize(N);
-            for (size_t I = 0; I < N; ++I) {
-                const uint8_t* P = &Raw[12 * I];
-                TTIFFTagEntry& E = Reader.Entries[I];
-                E.Tag = LoadLE16(P);
-                E.FieldType = LoadLE16(P + 2);
-                E.Count = static_cast<int32_t>(LoadLE32(P + 4));
-                E.Value = LoadLE32(P + 8);
-                if (!Reader.LittleEndian) {
-                    E.Tag = Swap16(E.Tag);
-                    E.FieldType = Swap16(E.FieldType);
-                    E.Count = static_cast<int32_t>(Swap32(static_cast<uint32_t>(E.Count)));
-                    E.Value = Swap32(E.Value);
-                }
-            }
-            Reader.EntryCount = N;
+            LoadEntries(Reader, Body, N);
             Loaded = true;
+            if (StopWhenLoaded) break;
         }
         if (EntriesEnd >= Size) break; // no room for the next offset: not counted
-        int64_t Next = static_cast<int32_t>(ReadU32At(Reader, EntriesEnd));
+        uint8_t NextField[4] = {};
+        std::memcpy(NextField, Body + 12 * size_t(N), size_t(NextBytes));
+        int64_t Next = static_cast<int32_t>(Reader.LittleEndian ? LoadLE32(NextField) : LoadBE32(NextField));
         if (Next == Offset || Next < 8 || Reader.BaseOffset + Next >= Size) Next = 0;
         ++Count;
         Offset = Next;
     }
     return Loaded;
+}
+
+} // namespace
+
+bool RDTIFFReadDirectory(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader, int& Count) {
+    return WalkChain(Index, FirstOffset, Reader, Count, false);
+}
+
+bool RDTIFFLoadDirectory(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader) {
+    int Count = 0;
+    return WalkChain(Index, FirstOffset, Reader, Count, true);
 }
 
 int RDTIFFFindTag(uint16_t Tag, const TTIFFDirectoryReader& Reader) {
@@ -175,7 +257,17 @@ int RDTIFFGetIntegerArray(const TTIFFDirectoryReader& Reader, std::vector<int32_
     const int64_t Bytes = int64_t(E->Count) * std::max(RDTIFFTypeSize(E->FieldType), 1);
     if (Bytes > 4 && !ValuesInStream(Reader, E->Value, Bytes)) return 0;
     Values.assign(size_t(E->Count), 0);
-    for (int32_t I = 0; I < E->Count; ++I) Values[size_t(I)] = RDTIFFGetEntryIntegerAt(Reader, *E, I);
+    if (Bytes <= 4 || (E->FieldType != rdtSHORT && E->FieldType != rdtLONG)) {
+        for (int32_t I = 0; I < E->Count; ++I) Values[size_t(I)] = RDTIFFGetEntryIntegerAt(Reader, *E, I);
+        return E->Count;
+    }
+    // Strip and tile tables can hold a value per few bytes of the file: one read.
+    std::vector<uint8_t> Data(static_cast<size_t>(Bytes));
+    ReadAt(Reader, Reader.BaseOffset + E->Value, Data.data(), Bytes);
+    const bool Big = !Reader.LittleEndian;
+    for (size_t I = 0; I < Values.size(); ++I)
+        Values[I] =
+            E->FieldType == rdtLONG ? static_cast<int32_t>(Load32(&Data[4 * I], Big)) : Load16(&Data[2 * I], Big);
     return E->Count;
 }
 

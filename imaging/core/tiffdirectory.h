@@ -53,6 +53,9 @@ struct TTIFFDirectoryReader {
 // the directories of the chain into Count. A chain that comes back to a directory
 // already walked ends there. True when directory Index was loaded in full.
 bool RDTIFFReadDirectory(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader, int& Count);
+// The same without the count: the walk ends at directory Index, so a caller that
+// wants one directory never walks the rest of a long chain.
+bool RDTIFFLoadDirectory(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader);
 
 // Index of the first entry with that tag, -1 when none.
 int RDTIFFFindTag(uint16_t Tag, const TTIFFDirectoryReader& Reader);

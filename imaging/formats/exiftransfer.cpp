@@ -25,10 +25,10 @@ struct TQuietRead {
     TQuietRead() { Progress.AbortFlag = &Aborting; }
 };
 
-void ReadParamsOnly(TStream* Stream, TIOParamsVals& Temp) {
+void ReadParamsOnly(TStream* Stream, TIOParamsVals& Temp, bool CountPages) {
     TQuietRead q;
     int32_t pages = 0;
-    RDReadTIFFStream(nullptr, Stream, pages, &Temp, q.Progress, true, true, false);
+    RDReadTIFFStream(nullptr, Stream, pages, &Temp, q.Progress, true, true, false, CountPages);
 }
 
 // Image Index of the structure at Start as a thumbnail; empty when it is not one.
@@ -40,7 +40,7 @@ std::unique_ptr<TRDBitmap> ReadThumbnail(TStream* Stream, int64_t Start, int Ind
     TQuietRead q;
     int32_t pages = 0;
     Stream->SetPosition(Start);
-    RDReadTIFFStream(thumb.get(), Stream, pages, &temp, q.Progress, false, true, true);
+    RDReadTIFFStream(thumb.get(), Stream, pages, &temp, q.Progress, false, true, true, false);
     if (q.Aborting) thumb->FreeImage(true);
     return thumb;
 }
@@ -87,7 +87,7 @@ bool RDLoadEXIFFromStandardBuffer(const uint8_t* Data, int64_t Length, TIOParams
     if (Data == nullptr || Length < 6 + 8 || std::memcmp(Data, "Exif", 4) != 0) return false;
     TRDMemStream s(Data + 6, Length - 6);
     TIOParamsVals temp(nullptr);
-    ReadParamsOnly(&s, temp);
+    ReadParamsOnly(&s, temp, false);
     RDCopyEXIF(temp, Params);
     Params.EXIF_HASEXIF = true;
     if (WithThumbnail) {
@@ -100,7 +100,7 @@ bool RDLoadEXIFFromStandardBuffer(const uint8_t* Data, int64_t Length, TIOParams
 bool RDLoadEXIFFromTIFFStream(TStream* Stream, TIOParamsVals& Params) {
     const int64_t start = Stream->GetPosition();
     TIOParamsVals temp(nullptr);
-    ReadParamsOnly(Stream, temp);
+    ReadParamsOnly(Stream, temp, false);
     RDCopyEXIF(temp, Params);
     Params.EXIF_HASEXIF = true;
     auto a = ReadThumbnail(Stream, start, 0);
@@ -119,7 +119,7 @@ bool RDReadTIFFParams(TStream* Stream, TIOParamsVals& Params) {
     const int64_t start = Stream->GetPosition();
     const int32_t index = Params.TIFF_IMAGEINDEX;
     Params.TIFF_IMAGEINDEX = 0;
-    ReadParamsOnly(Stream, Params);
+    ReadParamsOnly(Stream, Params, true);
     Params.TIFF_IMAGEINDEX = index;
     Stream->SetPosition(start);
     return true;

@@ -1,6 +1,8 @@
 #include "imaging/formats/tiffdetect.h"
 
+#include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
+#include "imaging/io/iostartup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
@@ -16,6 +18,7 @@ constexpr uint16_t tagImageWidth = 256, tagImageLength = 257, tagPhotometric = 2
                    tagStandardID = 37398, tagDNGVersion = 50706;
 constexpr int32_t kPhotoCFA = 32803, kPhotoLinearRaw = 34892;
 constexpr int kSmallPreviewSide = 200;
+constexpr int32_t kDetectBufferSize = 1024;
 
 // Puts the position back, also when an exception passes.
 class TPositionScope {
@@ -60,8 +63,8 @@ bool LoadFirst(TStream* Stream, const THeader& H, int64_t Start, TTIFFDirectoryR
     Reader.Stream = Stream;
     Reader.LittleEndian = H.LittleEndian;
     Reader.BaseOffset = Start; // offsets count from the header, as the reader takes them
-    int count = 0;
-    return RDTIFFReadDirectory(0, H.FirstOffset, Reader, count);
+    // Only the first directory counts here: the rest of the chain is not walked.
+    return RDTIFFLoadDirectory(0, H.FirstOffset, Reader);
 }
 
 bool Has(const TTIFFDirectoryReader& R, uint16_t Tag) { return RDTIFFFindTag(Tag, R) >= 0; }
@@ -72,12 +75,13 @@ bool RDTryTIFFStream(TStream* Stream) {
     TPositionScope keep(Stream);
     const int64_t size = Stream->GetSize() - Stream->GetPosition();
     if (size <= 8) return false;
-    const int64_t start = Stream->GetPosition();
-    const THeader h = ReadHeader(Stream);
+    TRDBufferedReadStream buffered(Stream, RDBufferedReadRelative, kDetectBufferSize);
+    const int64_t start = buffered.GetPosition();
+    const THeader h = ReadHeader(&buffered);
     if (!h.Valid || h.FirstOffset >= size) return false;
     if (!h.LittleEndian && h.HasNinth && h.NinthByte == 0xBA) return false;
     TTIFFDirectoryReader r;
-    return LoadFirst(Stream, h, start, r) && Has(r, tagImageWidth) && Has(r, tagImageLength);
+    return LoadFirst(&buffered, h, start, r) && Has(r, tagImageWidth) && Has(r, tagImageLength);
 }
 
 bool RDTryCameraRAWTIFFStream(TStream* Stream) {
@@ -101,14 +105,15 @@ bool RDTryHDPStream(TStream* Stream) {
     TPositionScope keep(Stream);
     const int64_t size = Stream->GetSize() - Stream->GetPosition();
     if (size <= 8) return false;
-    const int64_t start = Stream->GetPosition();
+    TRDBufferedReadStream buffered(Stream, RDBufferedReadRelative, kDetectBufferSize);
+    const int64_t start = buffered.GetPosition();
     uint8_t b[8];
-    if (Stream->Read(b, 8) != 8 || b[0] != 'I' || b[1] != 'I') return false;
+    if (buffered.Read(b, 8) != 8 || b[0] != 'I' || b[1] != 'I') return false;
     THeader h;
     h.Valid = true;
     h.FirstOffset = int32_t(LoadLE32(b + 4));
     TTIFFDirectoryReader r;
-    if (!LoadFirst(Stream, h, start, r)) return false;
+    if (!LoadFirst(&buffered, h, start, r)) return false;
     for (uint16_t tag : {uint16_t(48256), uint16_t(48257), uint16_t(48129), uint16_t(48320), uint16_t(48321)})
         if (!Has(r, tag)) return false;
     return true;

@@ -303,8 +303,7 @@ bool LoadSubDirectory(const TTIFFDirectoryReader& Main, uint16_t Tag, TTIFFDirec
     Sub.Stream = Main.Stream;
     Sub.LittleEndian = Main.LittleEndian;
     Sub.BaseOffset = Main.BaseOffset;
-    int count = 0;
-    return RDTIFFReadDirectory(0, offset, Sub, count);
+    return RDTIFFLoadDirectory(0, offset, Sub);
 }
 
 // Appends at most Count bytes from Offset (past the reader's base) to Out;
@@ -413,7 +412,7 @@ void ReadOldJPEG(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBitmap* B
 } // namespace
 
 void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
-                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly) {
+                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly, bool CountPages) {
     PageCount = 0;
     TTIFFDirectoryReader reader;
     reader.Stream = Stream;
@@ -432,7 +431,9 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
 
     const int index = Params ? Params->TIFF_IMAGEINDEX : 0;
     int count = 0;
-    const bool loaded = RDTIFFReadDirectory(index, first, reader, count);
+    const bool loaded =
+        CountPages ? RDTIFFReadDirectory(index, first, reader, count) : RDTIFFLoadDirectory(index, first, reader);
+    if (!CountPages) count = loaded ? index + 1 : 0;
     PageCount = count;
     if (!Params) return;
     if (!loaded) {
@@ -441,10 +442,7 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     }
     if (Params->TIFF_SUBINDEX >= 0) {
         int32_t sub = RDTIFFGetIntegerAt(reader, tagSubIFDs, Params->TIFF_SUBINDEX, 0);
-        if (sub > 0) {
-            int subCount = 0;
-            if (!RDTIFFReadDirectory(0, sub, reader, subCount)) reader.Entries.clear();
-        }
+        if (sub > 0 && !RDTIFFLoadDirectory(0, sub, reader)) reader.Entries.clear();
     }
     TTIFFDirectoryReader exif, gps;
     const bool hasExif = LoadSubDirectory(reader, tagExifIFD, exif);

@@ -27,7 +27,11 @@ inline constexpr int kTIFFThumbnailMaxSide = 400;
 // decoded. IgnoreAlpha drops alpha samples; otherwise they go to the bitmap's
 // alpha channel. SmallOnly refuses images with a side above 400 pixels and lets
 // a zero size pass the parameter phase. A page that does not exist sets the flag.
+// Without CountPages the chain is walked only as far as the page (a caller that
+// drops the count need not walk a long chain): PageCount is then the page's
+// number plus one, 0 when the page does not exist.
 void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
-                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly);
+                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly,
+                      bool CountPages = true);
 
 } // namespace tess

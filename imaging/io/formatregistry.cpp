@@ -17,6 +17,8 @@ namespace {
 
 std::vector<std::unique_ptr<TRDFileFormatInfo>>* Registry = nullptr;
 
+constexpr int32_t kDetectBufferSize = 8192;
+
 struct TBuiltInRow {
     int32_t FileType;
     const char* Description;
@@ -260,14 +262,20 @@ int32_t RDDetectStreamFormat(TStream* Stream) {
 
 int32_t RDDetectFileFormat(const std::wstring& FileName, bool CheckExtension) {
     if (!RDFileExists(UTF8Encode(FileName))) return 0;
+    const std::wstring ext = RDExtractFileExtW(FileName, true);
+    // A plug-in's extension decides whatever the content says: no need to read it.
+    if (TRDFileFormatInfo* own = RDFormatRegistryFindByExt(ext); own && !own->BuiltIn) return own->FileType;
     int32_t result = 0;
     try {
-        TRDWideFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+        TRDWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        // Each signature test reads a few bytes here and there: from memory, not the file.
+        TRDBufferedReadStream stream(&file, false, kDetectBufferSize);
         result = RDDetectStreamFormat(&stream);
     } catch (...) {
         result = 0;
     }
-    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(RDExtractFileExtW(FileName, true));
+    // Found again: a try routine may have changed the rows.
+    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
     if (row && row->FileType == 20 && result == 1) return 20;
     if (row && !row->BuiltIn) return row->FileType;
     if (CheckExtension && result != 0) {

@@ -216,8 +216,7 @@ bool LoadTIFFExif(TStream* Stream, TIOParamsVals& Params) {
     if (!ii && !mm) return false;
     ifd0.LittleEndian = ii;
     if (Load16(head + 2, mm) != 42) return false;
-    int count = 0;
-    if (!RDTIFFReadDirectory(0, int64_t(Load32(head + 4, mm)), ifd0, count)) return false;
+    if (!RDTIFFLoadDirectory(0, int64_t(Load32(head + 4, mm)), ifd0)) return false;
     Params.EXIF_HASEXIF = true;
     Params.EXIF_MAKE = RDTIFFGetString(ifd0, 271);
     Params.EXIF_MODEL = RDTIFFGetString(ifd0, 272);

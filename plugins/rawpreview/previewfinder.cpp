@@ -65,13 +65,12 @@ void WalkChain(TWalk& W, int64_t First, int Depth) {
         TTIFFDirectoryReader d;
         d.Stream = W.Stream;
         d.LittleEndian = W.LittleEndian;
-        int count = 0;
-        if (!RDTIFFReadDirectory(index, First, d, count)) return;
-        // The reader stops a chain that comes back; a directory reached twice
-        // through sub-directory tags is skipped here.
+        // The load stops a chain that comes back and never walks past the
+        // directory asked for; a directory reached twice through sub-directory
+        // tags is skipped here.
+        if (!RDTIFFLoadDirectory(index, First, d)) return;
         if (!W.Visited.insert({First, index}).second) return;
         WalkDirectory(W, d, Depth);
-        if (index + 1 >= count) return;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/kernel/tempfiles.h"
 #include "platform/sys/exception.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ TEST(BufferedReadStream, MixedReadsMatchTheSource) {
             got.insert(got.end(), buf, buf + n);
         }
         EXPECT_EQ(got, data) << "buffer " << bufferSize;
+    }
+}
+
+// A seek inside the buffered bytes reads nothing from the source, and one away
+// from them reads at the next read: a parser that hops to a value and back costs
+// no reads.
+TEST(BufferedReadStream, SeeksReadOnlyWhenTheBytesAreNotBuffered) {
+    auto data = PatternBytes(20000, 3);
+    test::CountingStream src(data.data(), int64_t(data.size()));
+    TRDBufferedReadStream s(&src, false, 8192);
+    EXPECT_EQ(src.Reads, 1);
+    uint8_t buf[16];
+    struct Hop {
+        int64_t To;
+        int64_t Reads; // of the source so far
+    } hops[] = {{4000, 1}, {100, 1}, {8180, 2}, {15000, 2}, {12000, 2}, {8185, 3}, {30, 4}};
+    for (const Hop& h : hops) {
+        SCOPED_TRACE(h.To);
+        s.SetPosition(h.To);
+        s.SetPosition(19990); // away and back without reading
+        s.SetPosition(h.To);
+        ASSERT_EQ(s.Read(buf, 16), 16);
+        EXPECT_EQ(0, std::memcmp(buf, data.data() + h.To, 16));
+        EXPECT_EQ(src.Reads, h.Reads);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/tiffbuilder.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,48 @@ TEST_P(TIFFDirectoryTest, ChainsAreCountedAndLoopsEnd) {
     B.SetNext(Bytes, 0, B.IFDPosition(0));
     ASSERT_TRUE(Load(S, Bytes, 0, R, Count));
     EXPECT_EQ(Count, 1);
+}
+
+// 200,000 directories, counted in one walk whose reads grow with the file, not
+// with the directories (a run of them, either way, is one read per block; a
+// chain that jumps about is a small read per directory); loading the first one
+// reads no further.
+TEST_P(TIFFDirectoryTest, LongChainsAreWalkedInReadsOfTheirBytes) {
+    using test::ChainLayout;
+    struct Case {
+        const char* Name;
+        ChainLayout Layout;
+        bool Loop;
+        int64_t Reads; // per 1000 directories
+    } cases[] = {
+        {"forward", ChainLayout::Forward, false, 40},
+        {"looping back to the first", ChainLayout::Forward, true, 40},
+        {"backwards", ChainLayout::Backward, false, 40},
+        {"scattered", ChainLayout::Scattered, false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TiffBuilder B(Big());
+        B.AddIFD().Short(256, {8}).Short(257, {8});
+        const auto Bytes = test::WithLongChain(B, 199999, c.Layout, c.Loop);
+        const int64_t First = TiffBuilder::FirstOffset(Bytes, Big());
+        test::CountingStream S(Bytes.data(), int64_t(Bytes.size()));
+        TTIFFDirectoryReader R;
+        R.LittleEndian = !Big();
+        R.Stream = &S;
+        int Count = 0;
+        ASSERT_TRUE(RDTIFFReadDirectory(199999, First, R, Count));
+        EXPECT_EQ(Count, 200000);
+        EXPECT_EQ(RDTIFFGetInteger(R, 254, 0), 1);
+        EXPECT_LE(S.Reads, 200 * c.Reads + 8);
+        EXPECT_LE(S.BytesRead, int64_t(Bytes.size()) * (c.Layout == ChainLayout::Scattered ? 64 : 2));
+
+        S.Reads = 0;
+        ASSERT_TRUE(RDTIFFLoadDirectory(0, First, R));
+        EXPECT_EQ(RDTIFFGetInteger(R, 256, 0), 8);
+        EXPECT_LE(S.Reads, 1);
+        EXPECT_FALSE(RDTIFFLoadDirectory(200000, First, R));
+    }
 }
 
 TEST_P(TIFFDirectoryTest, CountsFromTheFileNeverReachPastTheStream) {

@@ -14,15 +14,18 @@
 #include "imaging/library/startup.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tiffbuilder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,6 +217,63 @@ TEST_F(HostileFiles, SizeBombsFailFastWithoutTheirPixels) {
         EXPECT_NO_THROW(io.ReadParamsFromStreamFormat(&stream, c.FileType));
         EXPECT_TRUE(!io.Params->EXIF_Thumbnail || io.Params->EXIF_Thumbnail->IsEmpty());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// An 8 x 8 grey image, or a camera file's first directory (a colour filter
+// array of a maker no rule knows, no data), followed by a chain of small
+// directories: 200,000 in all (3.6 MB), the same looping back to the first, and
+// a million. Opened by type (the camera reader with its preview pass, as a
+// camera extension picks it, and the TIFF reader), by content and for its
+// parameters, each ends loaded or cleanly failed after reading its bytes a few
+// times over in reads of blocks, not a few bytes per directory.
+TEST_F(HostileFiles, LongDirectoryChainsOpenInReadsOfTheirBytes) {
+    constexpr int32_t kTIFF = 1;
+    struct Chain {
+        const char* Name;
+        size_t Directories;
+        bool Loop;
+    } chains[] = {{"200,000 directories", 200000, false},
+                  {"looping back", 200000, true},
+                  {"a million directories", 1000000, false}};
+    for (bool camera : {false, true}) {
+        for (const Chain& c : chains) {
+            SCOPED_TRACE(std::string(camera ? "camera file, " : "image, ") + c.Name);
+            test::TiffBuilder b(false);
+            auto& first = b.AddIFD();
+            first.Short(256, {camera ? uint16_t(160) : uint16_t(8)}).Short(257, {camera ? uint16_t(120) : uint16_t(8)});
+            if (camera) {
+                first.Ascii(271, "Acme").Ascii(272, "Chain").Short(258, {16}).Short(262, {32803});
+            } else {
+                first.Short(258, {8}).Short(262, {1}).Long(273, {0}).Long(279, {64}).Undefined(65000, Bytes(64, 0x80));
+            }
+            Bytes file = test::WithLongChain(b, c.Directories - 1, test::ChainLayout::Forward, c.Loop);
+            if (!camera) b.SetValue(file, 0, 273, uint32_t(b.ValuePosition(0, 65000)));
+            const int64_t size = int64_t(file.size());
+
+            auto open = [&](const char* How, const std::function<void(TRododUzIO&, TStream*)>& Step) {
+                SCOPED_TRACE(How);
+                test::CountingStream stream(file.data(), size);
+                TRododUzIO io(nullptr);
+                io.Params->RAW_GETEXIFTHUMBNAIL = true;
+                EXPECT_NO_THROW(Step(io, &stream));
+                EXPECT_LE(stream.BytesRead, 4 * size);
+                EXPECT_LE(stream.Reads, size / 256);
+                return std::make_pair(io.Aborting, io.Params->IMAGECOUNT);
+            };
+            const auto asTIFF =
+                open("TIFF reader", [](TRododUzIO& io, TStream* s) { io.LoadFromStreamFormat(s, kTIFF); });
+            if (!camera) {
+                EXPECT_FALSE(asTIFF.first);
+                EXPECT_EQ(asTIFF.second, int32_t(c.Directories));
+            }
+            const auto asCamera =
+                open("camera reader", [](TRododUzIO& io, TStream* s) { io.LoadFromStreamFormat(s, kCameraRAW); });
+            EXPECT_TRUE(asCamera.first);
+            const auto byContent = open("by content", [](TRododUzIO& io, TStream* s) { io.LoadFromStream(s); });
+            EXPECT_EQ(byContent.first, camera);
+            open("parameters", [](TRododUzIO& io, TStream* s) { io.ReadParamsFromStream(s); });
+        }
     }
 }
 

@@ -102,12 +102,14 @@ public:
     int64_t Read(void* Buffer, int64_t Count) override {
         int64_t n = FInner.Read(Buffer, Count);
         BytesRead += n > 0 ? n : 0;
+        ++Reads;
         return n;
     }
     int64_t Write(const void*, int64_t) override { return 0; }
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FInner.Seek(Offset, Origin); }
     int64_t GetSize() override { return FInner.GetSize(); }
     int64_t BytesRead = 0;
+    int64_t Reads = 0;
 
 private:
     TRDMemStream FInner;

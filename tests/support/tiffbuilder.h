@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ public:
     }
 
     size_t IFDPosition(size_t I) const { return Positions.at(I); }
+    size_t IFDCount() const { return IFDs.size(); }
     size_t ValuePosition(size_t I, uint16_t Tag) const { return ValuePositions.at({I, Tag}); }
     void SetNext(std::vector<uint8_t>& Bytes, size_t I, size_t Offset) const {
         Patch(Bytes, NextPositions.at(I), uint32_t(Offset));
@@ -136,6 +138,44 @@ private:
     std::vector<size_t> Positions, NextPositions;
     std::map<std::pair<size_t, uint16_t>, size_t> ValuePositions;
 };
+
+// Where the extra directories of WithLongChain lie: each after the one before,
+// each before it, or spread over the file so that every step jumps.
+enum class ChainLayout { Forward, Backward, Scattered };
+
+// The structure B builds, then Extra more directories of one entry each at its
+// end: a chain as long as wanted in little memory. Loop points the last one back
+// at the first directory.
+inline std::vector<uint8_t> WithLongChain(TiffBuilder& B, size_t Extra, ChainLayout Layout = ChainLayout::Forward,
+                                          bool Loop = false) {
+    std::vector<uint8_t> Bytes = B.Build();
+    const size_t First = Bytes.size();
+    ByteWriter W(B.Big);
+    constexpr size_t Size = 2 + 12 + 4;
+    for (size_t I = 0; I < Extra; ++I) {
+        W.U16(1);
+        W.U16(254); // NewSubfileType
+        W.U16(rdtLONG);
+        W.U32(1);
+        W.U32(1);
+        W.U32(0);
+    }
+    size_t Step = 7919;
+    while (Extra > 0 && std::gcd(Step, Extra) != 1) ++Step;
+    auto Slot = [&](size_t K) {
+        switch (Layout) {
+        case ChainLayout::Backward: return Extra - 1 - K;
+        case ChainLayout::Scattered: return K * Step % Extra;
+        default: return K;
+        }
+    };
+    auto Place = [&](size_t K) { return First + Size * Slot(K); };
+    for (size_t K = 0; K + 1 < Extra; ++K) W.Set32(Place(K) - First + 14, uint32_t(Place(K + 1)));
+    if (Extra > 0 && Loop) W.Set32(Place(Extra - 1) - First + 14, uint32_t(B.IFDPosition(0)));
+    Bytes.insert(Bytes.end(), W.Bytes.begin(), W.Bytes.end());
+    if (Extra > 0) B.SetNext(Bytes, B.IFDCount() - 1, Place(0));
+    return Bytes;
+}
 
 inline TMemoryStream* FillStream(TMemoryStream& S, const std::vector<uint8_t>& Bytes) {
     S.Clear();
