@@ -2,7 +2,7 @@
 
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
-#include "imaging/io/iostartup.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/processdetails.h"
 #include "app/processingwindow.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/folderdialog.h"

@@ -4,7 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "app/processingwindow.h"
-#include "imaging/core/startup.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/dialogs.h"
 #include "platform/shell/sysicons.h"
 #include "tests/app/standins.h"
