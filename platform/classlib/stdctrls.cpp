@@ -75,6 +75,11 @@ void TButton::Paint() {
     RECT tr = r;
     if (FPressed) OffsetRect(&tr, 1, 1);
     DrawText(c->GetHandle(), FText, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (Focused()) {
+        // The dotted mark one pixel inside the bevel tells a keyboard user where Space goes.
+        RECT f = RectInflate(r, -1, -1);
+        DrawFocusRect(c->GetHandle(), &f);
+    }
 }
 
 void TButton::WndProc(TMessage& Message) {

@@ -412,6 +412,37 @@ TEST_F(StdCtrlsTest, CheckMarkIsPaintedForCheckedOnly) {
     EXPECT_GT(DarkPixelsInMark(f, rb), 3);
 }
 
+// A focused push button shows the dotted mark inside its bevel; the default one
+// without the focus only its heavier frame.
+TEST_F(StdCtrlsTest, PushButtonShowsItsFocusMarkOnlyWhileFocused) {
+    TForm* f = ShownForm();
+    auto* ok = new TButton(f);
+    ok->SetBounds(10, 10, 75, 25);
+    ok->SetDefault(true);
+    ok->SetParent(f);
+    auto* cancel = new TButton(f);
+    cancel->SetBounds(100, 10, 75, 25);
+    cancel->SetParent(f);
+    auto darkOnMarkLine = [&](TButton* b) {
+        f->Repaint();
+        HDC dc = GetDC(f->GetHandle());
+        int n = 0;
+        int y = b->GetTop() + 4; // the mark's top edge, four pixels in
+        for (int x = b->GetLeft() + 6; x < b->GetLeft() + b->GetWidth() - 6; ++x) {
+            COLORREF p = GetPixel(dc, x, y);
+            if (GetRValue(p) < 64 && GetGValue(p) < 64 && GetBValue(p) < 64) ++n;
+        }
+        ReleaseDC(f->GetHandle(), dc);
+        return n;
+    };
+    EXPECT_EQ(darkOnMarkLine(ok), 0) << "default but not focused";
+    EXPECT_EQ(darkOnMarkLine(cancel), 0);
+    cancel->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_GT(darkOnMarkLine(cancel), 10) << "a dotted line of alternate pixels";
+    EXPECT_EQ(darkOnMarkLine(ok), 0);
+}
+
 // Accelerators reach the controls from the keyboard: Alt with the letter
 // anywhere, the plain letter only where the focused control takes no characters.
 TEST_F(StdCtrlsTest, AcceleratorsFromTheKeyboard) {
