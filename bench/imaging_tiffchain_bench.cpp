@@ -6,9 +6,9 @@
 // under 0.5 s; none loads (no rule knows the maker), each fails cleanly.
 
 #include "bench/benchrawfile.h"
-#include "imaging/library/startup.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 
 #include <benchmark/benchmark.h>
