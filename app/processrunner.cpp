@@ -2,11 +2,26 @@
 
 #include "platform/kernel/process.h"
 
+#include <csignal>
+#include <string>
 #include <vector>
 
 namespace tess {
 
 namespace {
+
+// Ends the step's group when this program goes away first: the parent-death
+// signal reaches the watch even when this program is killed outright. It sleeps
+// in a child so that the signal's trap runs at once.
+constexpr const char* kWatchScript = "trap 'kill -KILL -- \"-$1\" 2>/dev/null; kill \"$s\" 2>/dev/null; exit 0' TERM\n"
+                                     "sleep 2147483647 & s=$!\n"
+                                     "wait \"$s\"\n";
+
+std::unique_ptr<TProcess> StartWatch(int Group) {
+    return TProcess::Start(TProcessStartInfo({"setpriv", "--pdeathsig", "TERM", "/bin/sh", "-c", kWatchScript,
+                                              "tessarine-step-watch", std::to_string(Group)},
+                                             CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW));
+}
 
 class TSystemProcessRunner final : public TProcessRunner {
 public:
@@ -17,10 +32,21 @@ public:
             r.Error = "no program";
             return r;
         }
-        auto process = TProcess::Start(TProcessStartInfo(Argv, CreationFlags), &r.Error);
+        // A group of its own, so that ending it reaches whatever the script started.
+        auto process = TProcess::Start(TProcessStartInfo(Argv, CreationFlags | CREATE_NEW_PROCESS_GROUP), &r.Error);
         if (!process) return r;
         r.Started = true;
-        if (Wait) r.ExitCode = WaitServicing(*process, Pump);
+        if (!Wait) return r;
+        const int group = process->Pid();
+        auto watch = StartWatch(group); // none without setpriv: the group still ends below
+        r.ExitCode = WaitServicing(*process, Pump);
+        // The watch goes first, and without its trap; then whatever the script
+        // left running, such as a converter whose shell was killed.
+        if (watch) {
+            watch->Kill(SIGKILL);
+            watch->Wait();
+        }
+        KillProcessGroup(group, SIGKILL);
         return r;
     }
 
