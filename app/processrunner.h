@@ -42,7 +42,7 @@ public:
 // in a process group of its own whatever the flags say, and a waited run leaves
 // nothing behind: when the program started ends (a killed shell included), its
 // group ends with it, and while it runs a watch process ends the group should
-// this program die or exit first (through the kernel's parent-death signal).
+// this program die or exit first.
 std::unique_ptr<TProcessRunner> NewPosixProcessRunner();
 
 } // namespace tess

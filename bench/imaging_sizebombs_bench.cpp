@@ -80,8 +80,8 @@ void BM_SizeBombLoad(benchmark::State& State) {
     const auto& bomb = bombs[size_t(State.range(0))];
     State.SetLabel(bomb.Name);
     const std::string file = bench::Folder() + "/bomb" + std::to_string(State.range(0)) + Extension(bomb.FileType);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bomb.File.data()),
-                                                std::streamsize(bomb.File.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.File.data()), std::streamsize(bomb.File.size()));
     TLoad worst;
     for (auto _ : State) {
         const TLoad load = LoadInOwnProcess(file);
@@ -105,8 +105,11 @@ void BM_Valid24MPLoad(benchmark::State& State) {
         int32_t FileType;
         uint8_t TIFFCompression;
         bool RLE;
-    } cases[] = {{"TIFF", 1, 0, false},     {"TIFF, LZW", 1, 5, false}, {"PSD", 24, 0, false},
-                 {"JPEG", 3, 0, false},     {"BMP RLE8", 5, 0, true}};
+    } cases[] = {{"TIFF", 1, 0, false},
+                 {"TIFF, LZW", 1, 5, false},
+                 {"PSD", 24, 0, false},
+                 {"JPEG", 3, 0, false},
+                 {"BMP RLE8", 5, 0, true}};
     const TCase& c = cases[State.range(0)];
     State.SetLabel(c.Name);
     const std::string file = bench::Folder() + "/valid" + std::to_string(State.range(0)) + Extension(c.FileType);

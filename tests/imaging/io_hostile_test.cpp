@@ -335,34 +335,28 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
         EXPECT_EQ(in.GetRDBitmap()->GetWidth(), 2400);
     }
 
-    // An uncompressed TIFF cut short loads with the missing rows cleared while
-    // its data could fill an eighth of the image, and is refused below that.
-    TMemoryStream tiff;
-    {
-        TRododUzIO out(nullptr);
-        out.GetRDBitmap()->Assign(&plain);
-        out.SaveToStream(&tiff, 1);
-    }
-    const auto* bytes = static_cast<const uint8_t*>(tiff.GetMemory());
-    const Bytes whole(bytes, bytes + tiff.GetSize());
-    const int64_t pixels = 2400 * 1800 * 3;
-    for (int64_t kept : {pixels / 2, pixels / 7, pixels / 9}) {
+    // An uncompressed TIFF whose strip holds part of its rows loads, the rest
+    // cleared, while its data could fill an eighth of the image; below that it
+    // is refused.
+    const int64_t rows = 2400 * 3 * 1800;
+    for (int64_t kept : {rows / 2, rows / 7, rows / 9}) {
         SCOPED_TRACE(kept);
-        // The writer puts the directory first or last: keep the directory whole.
-        Bytes cut = whole;
-        const uint32_t ifd = uint32_t(cut[4] | cut[5] << 8 | cut[6] << 16 | uint32_t(cut[7]) << 24);
-        if (ifd < 4096) cut.resize(size_t(whole.size() - (pixels - kept)));
-        else cut.erase(cut.begin() + 8 + kept, cut.begin() + 8 + pixels), ADD_FAILURE() << "directory after the data";
+        const Bytes file = test::bombs::Tiff(2400, 1800, 8, 1, Bytes(size_t(kept), 0x40));
         TRododUzIO in(nullptr);
-        in.LoadFromBuffer(cut.data(), int32_t(cut.size()), 1);
-        EXPECT_EQ(in.Aborting, kept < pixels / 8);
+        in.LoadFromBuffer(file.data(), int32_t(file.size()), 1);
+        EXPECT_EQ(in.Aborting, kept < rows / 8);
+        if (!in.Aborting) {
+            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(0, 0).G, 0x40);
+            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, 0);
+        }
     }
 }
 
 TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
-        if (entry.path().extension() == ".md") continue;
+        // Movies open through the AVI calls (their own tests), not as pictures.
+        if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();
