@@ -1,8 +1,9 @@
 // libFuzzer target over the whole input/output component under the library's
 // own pixel limit, which the other targets lower for speed. Run it with the
-// memory bound of a load, so that a file whose declared size its data cannot
-// fill shows up as a failure ("-rss_limit_mb=300 -malloc_limit_mb=300
-// -timeout=2"): every reader must refuse such a file before it allocates.
+// memory bound of a load on single allocations, so that a file whose declared
+// size its data cannot fill shows up as a failure ("-malloc_limit_mb=300
+// -rss_limit_mb=1024 -timeout=2"; the sanitizers alone hold a few hundred MB of
+// resident memory): every reader must refuse such a file before it allocates.
 
 #include "imaging/core/startup.h"
 #include "imaging/core/streams.h"
