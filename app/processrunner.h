@@ -38,8 +38,11 @@ public:
                                const TMessagePump* Pump) = 0;
 };
 
-// The system's processes: a new process group with CREATE_NEW_PROCESS_GROUP,
-// output on /dev/null with CREATE_NO_WINDOW.
+// The system's processes, output on /dev/null with CREATE_NO_WINDOW. Each runs
+// in a process group of its own whatever the flags say, and a waited run leaves
+// nothing behind: when the program started ends (a killed shell included), its
+// group ends with it, and while it runs a watch process ends the group should
+// this program die or exit first.
 std::unique_ptr<TProcessRunner> NewPosixProcessRunner();
 
 } // namespace tess

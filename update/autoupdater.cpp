@@ -376,6 +376,8 @@ void TAutoUpdater::InfoReceived() {
     const std::string text = worker.ReceivedText;
     if (!worker.Success) {
         if (!ReportError(worker.Error)) return;
+    } else if (!text.empty() && text[0] == '#' && IsInfoMessageUnclosed(text)) {
+        if (!ReportError("The update information is damaged: its message has no closing \"]\"")) return;
     } else if (!text.empty() && text[0] == '#' && IsNewerVersion(VersionControl, text, VersionNumber, VersionDate)) {
         [&] {
             bool showMessageBox = true;

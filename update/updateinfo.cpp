@@ -93,6 +93,11 @@ std::string GetInfoValue(const std::string& Key, const std::string& Text, char T
     return Text.substr(start, end - start);
 }
 
+bool IsInfoMessageUnclosed(const std::string& Text) {
+    const size_t at = FindText(Text, kInfoMessage);
+    return at != std::string::npos && Text.find(']', at) == std::string::npos;
+}
+
 std::string DateToSortable(const std::string& Date) {
     size_t first = Date.find('/');
     if (first == std::string::npos) return {};

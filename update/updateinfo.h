@@ -36,6 +36,10 @@ TSplitURL SplitURL(const std::string& URL);
 // is empty. A missing key gives an empty value.
 std::string GetInfoValue(const std::string& Key, const std::string& Text, char Terminator);
 
+// True when Text holds the message key with no "]" after it: a file cut short
+// or damaged, whose question would come out empty.
+bool IsInfoMessageUnclosed(const std::string& Text);
+
 // MM/DD/YYYY as YYYYMMDD (a one-digit month or day is taken too); empty
 // unless it is a real calendar date with a four-digit year.
 std::string DateToSortable(const std::string& Date);

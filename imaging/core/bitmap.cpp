@@ -32,6 +32,13 @@ bool RDImageSizeAllowed(int64_t Width, int64_t Height) {
     return limit <= 0 || Height <= limit / Width;
 }
 
+bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion) {
+    if (RDGetMaxImagePixels() <= 0 || Units <= RDDataFloorUnits) return true;
+    // Doubles: a declared size and a file size times a bound may pass 2^63.
+    const double most = double(std::max<int64_t>(PresentBytes, 0)) * double(std::max<int64_t>(Expansion, 1));
+    return double(Units) <= most * double(RDDataCoverageSlack);
+}
+
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;

@@ -109,6 +109,20 @@ void RDSetMaxImagePixels(int64_t Pixels);
 // True when a Width x Height image (both at least 1) is within the limit.
 bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 
+// The data rule beside the limit: below it, a small file could still declare an
+// image of gigabytes and have the reader fill them with nothing. So a reader
+// refuses, before it allocates, an image its data cannot produce. Units are the
+// reader's own (decoded bytes, pixels, 8 x 8 blocks): the image needs Units,
+// the file holds PresentBytes of coded data, and Expansion is the most units
+// one coded byte can give (uncompressed 1; PackBits 64, the BMP runs 128; LZW
+// 4096; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
+// fax 8 rows). A file cut short still loads with its missing part filled while
+// its data could fill one part in RDDataCoverageSlack of the image, and an
+// image of at most RDDataFloorUnits always passes. Lifted with the limit.
+inline constexpr int64_t RDDataCoverageSlack = 8;
+inline constexpr int64_t RDDataFloorUnits = 65536;
+bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion);
+
 class TRDBitmap : public TRDBaseBitmap {
 public:
     TRDBitmap();

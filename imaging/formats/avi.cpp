@@ -131,7 +131,9 @@ void TRDAVIFile::ReadIndexFlags(int64_t Start, int64_t End) {
 
 int32_t TRDAVIFile::FrameDelay() const {
     if (FRate == 0 || FScale == 0) return 0;
-    return int32_t(1000.0 * FScale / FRate);
+    // A huge scale over a small rate passes any delay a frame can mean.
+    const double delay = 1000.0 * FScale / FRate;
+    return delay >= double(INT32_MAX) ? INT32_MAX : int32_t(delay);
 }
 
 int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) {

@@ -30,6 +30,33 @@ constexpr int SOISearchPositions = 150;
 constexpr long MaxCoefficientMemory = 2L * 1024 * 1024 * 1024;
 constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0xEE, COM = 0xFE;
 
+// Blocks per coded byte at the most: Huffman codes spend a bit on every block
+// at least; the arithmetic coder can spend about 2^-15 bits on a likely event.
+constexpr int64_t HuffmanBlocksPerByte = 8, ArithmeticBlocksPerByte = 8 * 32768;
+
+// The 8 x 8 blocks the first scan codes, from the frame and scan headers.
+int64_t FirstScanBlocks(j_decompress_ptr Info) {
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < Info->num_components; ++c) {
+        hMax = std::max(hMax, Info->comp_info[c].h_samp_factor);
+        vMax = std::max(vMax, Info->comp_info[c].v_samp_factor);
+    }
+    const auto up = [](int64_t A, int64_t B) { return (A + B - 1) / B; };
+    const int64_t w = Info->image_width, h = Info->image_height;
+    int64_t blocks = 0;
+    for (int i = 0; i < Info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* c = Info->cur_comp_info[i];
+        if (!c) continue;
+        if (Info->comps_in_scan == 1) {
+            blocks += up(w * c->h_samp_factor, 8 * hMax) * up(h * c->v_samp_factor, 8 * vMax);
+        } else {
+            // Interleaved: whole MCUs, each with h x v blocks of the component.
+            blocks += up(w, 8 * hMax) * up(h, 8 * vMax) * c->h_samp_factor * c->v_samp_factor;
+        }
+    }
+    return blocks;
+}
+
 // Reports Trunc(rows done x step) whenever it changes; the first report always happens.
 class RowProgress {
 public:
@@ -222,7 +249,15 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             break;
         default: break;
         }
-        if (Options.RawColor) out = JCS_YCbCr;
+        // Samples the caller knows to be RGB: no colour transform, whatever the
+        // component ids or markers suggest. Asking the library for YCbCr output
+        // from data it takes as RGB would fail the whole read.
+        if (Options.RawColor && info->num_components == 3) {
+            info->jpeg_color_space = JCS_RGB;
+            out = JCS_EXT_BGR;
+        } else if (Options.RawColor) {
+            out = JCS_YCbCr;
+        }
         info->out_color_space = out;
 
         SetDCTMethod(Params.JPEG_DCTMETHOD, info->dct_method);
@@ -276,6 +311,11 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             return fail("damaged JPEG header");
         if (!RDImageSizeAllowed(info->output_width, info->output_height))
             return fail("image larger than the pixel limit");
+        // The codec pads missing data: blocks no data could code would come out grey.
+        const int64_t present = Stream->GetSize() - Stream->GetPosition() + int64_t(info->src->bytes_in_buffer);
+        if (!RDImageDataAllowed(FirstScanBlocks(info), present,
+                                info->arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte))
+            return fail("image larger than its data can fill");
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
             *aborting = true;
             return;

@@ -126,7 +126,8 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         Params.BITSPERSAMPLE = 4;
         Params.SAMPLESPERPIXEL = 1;
     } else if (bits < 8 && planes == 1) {
-        Params.ColorMap.assign(header16, header16 + (1 << bits));
+        // The header holds 16 entries; 5 to 7 bits cannot index past them.
+        Params.ColorMap.assign(header16, header16 + std::min(1 << bits, 16));
     } else {
         Params.ColorMap.clear();
     }

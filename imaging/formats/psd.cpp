@@ -376,8 +376,13 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 layer.Name = rec.Name, layer.Visible = (rec.Flags & 2) == 0, layer.Cropped = rec.Clipping == 0;
                 TRDPSDLayer mask;
                 const int64_t w = int64_t(rec.Right) - rec.Left, hgt = int64_t(rec.Bottom) - rec.Top;
-                int64_t longest = 0;
-                for (const auto& channel : rec.Channels) longest = std::max<int64_t>(longest, channel.second);
+                int64_t longest = 0, total = 0;
+                for (const auto& channel : rec.Channels) {
+                    longest = std::max<int64_t>(longest, channel.second);
+                    total += channel.second;
+                }
+                // Channel data beyond the file's end fail the read below: nothing is allocated for them.
+                if (total > r.Size() - r.Pos()) return void(Fail(Progress, "PSD channel data cut short"));
                 bool sized = format != rdNull && w > 0 && hgt > 0 && w < INT32_MAX && hgt < INT32_MAX &&
                              PlaneFits(w, hgt, h.Depth, longest) &&
                              AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
@@ -441,18 +446,30 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         Bitmap->Assign(Params.EXIF_Thumbnail.get());
     } else if (Bitmap && (!LoadLayers || !layersFound)) {
         if (format == rdNull) return void(Fail(Progress, "PSD colour mode or depth not read"));
+        if (h.Width <= 0 || h.Height <= 0 || !RDImageSizeAllowed(h.Width, h.Height))
+            return void(Fail(Progress, "PSD image too large"));
+        // The row table and the channel data are checked against the file before
+        // any pixel is allocated: rows the file does not hold fail the read anyway.
+        int compression = int(r.U(2));
+        if (compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
+        const int placed = std::min(h.Channels, ColourChannels(h.Mode) + (HasAlphaSlot(h.Mode) ? 1 : 0));
+        const size_t rowBytes = (size_t(h.Width) * size_t(h.Depth) + 7) / 8;
+        const int64_t rows = int64_t(h.Channels) * h.Height, placedRows = int64_t(placed) * h.Height;
+        std::vector<uint16_t> counts;
+        size_t nextCount = 0;
+        if (compression == 0 && double(placedRows) * double(rowBytes) > double(r.Size() - r.Pos()))
+            return void(Fail(Progress, "PSD image data cut short"));
+        if (compression == 1) {
+            if (2 * rows > r.Size() - r.Pos() || !ReadCounts(r, size_t(rows), counts))
+                return void(Fail(Progress, "PSD row table cut short"));
+            int64_t packed = 0;
+            for (int64_t i = 0; i < placedRows; ++i) packed += counts[size_t(i)];
+            if (packed > r.Size() - r.Pos()) return void(Fail(Progress, "PSD image data cut short"));
+        }
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
         if (h.Mode == 2 && palette.size() == 768)
             for (int i = 0; i < 256; ++i)
                 Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
-        int compression = int(r.U(2));
-        if (compression != 0 && compression != 1) return void(Fail(Progress, "PSD compression not read"));
-        std::vector<uint16_t> counts;
-        size_t nextCount = 0;
-        if (compression == 1 && !ReadCounts(r, size_t(h.Channels) * size_t(h.Height), counts))
-            return void(Fail(Progress, "PSD row table cut short"));
-        const int placed = std::min(h.Channels, ColourChannels(h.Mode) + (HasAlphaSlot(h.Mode) ? 1 : 0));
-        const size_t rowBytes = (size_t(h.Width) * size_t(h.Depth) + 7) / 8;
         for (int c = 0; c < placed; ++c) {
             int id = c < ColourChannels(h.Mode) ? c : -1;
             if (!ReadRows(r, compression, counts, nextCount, h.Height, rowBytes,

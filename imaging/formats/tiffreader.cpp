@@ -327,6 +327,7 @@ void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBit
                        TRDProgressRecord& Progress) {
     if (V.ImageWidth <= 0 || V.ImageLength <= 0) return RDReaderFail(Progress, "zero image size");
     if (!RDImageSizeAllowed(V.ImageWidth, V.ImageLength)) return RDReaderFail(Progress, "image too large");
+    if (!RDTIFFDataCanFill(R, V, true)) return RDReaderFail(Progress, "image larger than its data can fill");
     if (!Bitmap->Allocate(V.ImageWidth, V.ImageLength, rd24RGB)) return RDReaderFail(Progress, "out of memory");
     const int rowsPerStrip = V.RowsPerStrip > 0 ? std::min(V.RowsPerStrip, V.ImageLength) : V.ImageLength;
     const size_t strips = std::min(V.StripOffsets.size(), V.StripByteCounts.size());
@@ -502,6 +503,7 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         if (!allowed(h) || !allowed(v)) return RDReaderFail(Progress, "bad YCbCr subsampling");
     }
 
+    if (!RDTIFFDataCanFill(reader, vars)) return RDReaderFail(Progress, "image larger than its data can fill");
     const TRDPixelFormat format = ChoosePixelFormat(vars, Params->ISNATIVEPIXELFORMAT);
     if (!Bitmap->Allocate(vars.ImageWidth, vars.ImageLength, format))
         return RDReaderFail(Progress, "image could not be allocated");

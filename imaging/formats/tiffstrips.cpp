@@ -561,6 +561,47 @@ bool CheckLayout(const TTIFFVars& V, TRDBitmap* Bitmap, TRowStore& Store, TRDPro
 
 } // namespace
 
+bool RDTIFFDataCanFill(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, bool JPEGData) {
+    const bool tiled = V.TileWidth > 0 || V.TileLength > 0;
+    const std::vector<int32_t>& offsets = tiled && !V.TileOffsets.empty() ? V.TileOffsets : V.StripOffsets;
+    const std::vector<int32_t>& counts = tiled && !V.TileOffsets.empty() ? V.TileByteCounts : V.StripByteCounts;
+    std::vector<TBlock> blocks = Blocks(Reader, offsets, counts);
+    if (JPEGData && V.JPEGInterchangeFormatLength > 0) {
+        const int64_t end = Reader.Stream->GetSize() - Reader.BaseOffset, at = uint32_t(V.JPEGInterchangeFormat);
+        blocks.push_back({at, std::max<int64_t>(0, std::min<int64_t>(V.JPEGInterchangeFormatLength, end - at))});
+    }
+    // Distinct bytes: a thousand strips on the same few bytes hold only those.
+    std::sort(blocks.begin(), blocks.end(), [](const TBlock& A, const TBlock& B) { return A.Offset < B.Offset; });
+    int64_t present = 0, covered = 0;
+    for (const TBlock& b : blocks) {
+        const int64_t from = std::max(b.Offset, covered), to = b.Offset + b.Size;
+        if (to > from) present += to - from;
+        covered = std::max(covered, to);
+    }
+    const int64_t width = std::max(V.ImageWidth, 1), height = std::max(V.ImageLength, 1);
+    const int64_t spp = std::max(V.SamplesPerPixel, 1), bits = std::max(V.BitsPerSample, 1);
+    const int64_t rowBytes = (width * spp * bits + 7) / 8;
+    int64_t expansion = 4096; // LZW, and whatever else no decoder here reads
+    if (JPEGData || V.Compression == kTIFFJPEG || V.Compression == kTIFFOldJPEG) {
+        // A bit per 8 x 8 block at least, a block standing for at most 256
+        // pixels of every sample when the components are subsampled 4 x 4.
+        expansion = 8 * 256 * spp * std::max<int64_t>(1, bits / 8);
+    } else {
+        switch (V.Compression) {
+        case kTIFFNone: expansion = 1; break;
+        case kTIFFPackBits: expansion = 64; break;
+        case kTIFFAdobeDeflate:
+        case kTIFFDeflate: expansion = 1032; break;
+        // The fax codings spend a bit on a row at the least.
+        case kTIFFHuffman:
+        case kTIFFGroup3:
+        case kTIFFGroup4: expansion = 8 * ((width + 7) / 8); break;
+        default: break;
+        }
+    }
+    return RDImageDataAllowed(rowBytes * height, present, expansion);
+}
+
 int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64_t OutSize, bool Reverse) {
     auto in = [&](int64_t i) { return Reverse ? kReversed[Input[i]] : Input[i]; };
     int64_t used = 0, made = 0;

@@ -65,6 +65,12 @@ void RDTIFFReadStrips(const TTIFFDirectoryReader& Reader, TTIFFVars& Vars, TRDBi
 void RDTIFFReadTiles(const TTIFFDirectoryReader& Reader, TTIFFVars& Vars, TRDBitmap* Bitmap,
                      TRDProgressRecord& Progress);
 
+// Whether the strips or tiles, as far as the file holds them, could produce the
+// declared image at the most their compression expands a byte (the library's
+// data rule, RDImageDataAllowed). JPEGData takes them as JPEG whatever the
+// compression tag says. Bytes shared by several blocks count once.
+bool RDTIFFDataCanFill(const TTIFFDirectoryReader& Reader, const TTIFFVars& Vars, bool JPEGData = false);
+
 // Decodes one PackBits run of at most Size input bytes into Out (OutSize bytes,
 // the rest zero); returns the input bytes used. Header -128 produces nothing.
 int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64_t OutSize, bool Reverse);

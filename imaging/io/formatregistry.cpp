@@ -55,7 +55,7 @@ constexpr TBuiltInRow kBuiltInRows[] = {
     {25, "Vectorial objects", "RDV", 0},
     {26, "Layers", "LYR", 0},
     {27, "Layers and objects", "ALL", 0},
-    {29, "Microsoft HD Photo", "WDP;HDP", 0},
+    {29, "Microsoft HD Photo", "WDP;HDP;JXR", 0},
 };
 
 // Reads Count bytes at the stream's position and puts the position back.

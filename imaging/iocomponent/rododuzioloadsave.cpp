@@ -31,7 +31,7 @@ constexpr TSaveExt kSaveExtensions[] = {
     {L".g3f", 1},    {L".g3n", 1},  {L".png", 8},  {L".bmp", 5},   {L".dib", 5},  {L".rle", 5},  {L".tga", 11},
     {L".targa", 11}, {L".vda", 11}, {L".icb", 11}, {L".vst", 11},  {L".win", 11}, {L".pxm", 12}, {L".pbm", 12},
     {L".pgm", 12},   {L".ppm", 12}, {L".ico", 6},  {L".wbmp", 16}, {L".ps", 17},  {L".eps", 17}, {L".pdf", 18},
-    {L".psd", 24},   {L".hdp", 29}, {L".wdp", 29},
+    {L".psd", 24},   {L".hdp", 29}, {L".wdp", 29}, {L".jxr", 29},
 };
 
 // Types the load and save dispatchers route to a built-in entry.

@@ -81,6 +81,12 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
         RDReaderFail(Progress, "image larger than allowed");
         return false;
     }
+    // Every sensor coding spends a bit on a pixel at the least: a small file
+    // declaring a large sensor is refused before its buffer exists.
+    if (S.stream && !RDImageDataAllowed(int64_t(S.image_height) * S.image_width, S.stream->GetSize(), 8)) {
+        RDReaderFail(Progress, "image larger than its data can fill");
+        return false;
+    }
     if (!raw_loader_built(S.raw_loader)) {
         RDReaderFail(Progress, "sensor data decoding is not built for this camera");
         return false;

@@ -187,6 +187,8 @@ bool TProcess::Kill(int Signal) {
     return ::kill(FOwnGroup ? -FPid : FPid, Signal) == 0;
 }
 
+bool KillProcessGroup(int Group, int Signal) { return Group > 1 && ::kill(-Group, Signal) == 0; }
+
 void SetUsePidFds(bool Use) { g_usePidFds.store(Use, std::memory_order_relaxed); }
 
 TWaitOutcome WaitForProcessOrDescriptors(TProcess& Process, std::span<const int> Fds, int TimeoutMs, int* Index) {

@@ -80,6 +80,9 @@ private:
 // sandboxes without pidfds and can be chosen here to exercise it.
 void SetUsePidFds(bool Use);
 
+// Sends a signal to every process of a group; false when none is left.
+bool KillProcessGroup(int Group, int Signal);
+
 enum class TWaitOutcome { ProcessEnded, Descriptor, Timeout };
 
 // Blocks until the process ends, one of the descriptors becomes readable, or

@@ -3,8 +3,15 @@
 #include "app/commandlines.h"
 #include "tests/support/testsupport.h"
 
+#include "platform/kernel/process.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -44,6 +51,92 @@ TEST(ProcessRunner, ChildGetsItsOwnGroupAndNoneOfOurDescriptors) {
     std::istringstream fds(test::ReadFile(dir / "fds"));
     int fd, count = 0;
     while (fds >> fd) EXPECT_TRUE(fd <= 2 || ++count <= 1) << fd;
+}
+
+// A step whose converter stand-in waits on a fifo that nobody ever opens, and
+// would then write its whole output: it can only end by being killed. The
+// script's shell and the converter write their process ids first.
+std::string HangingStep(const test::TempDir& Dir) {
+    mkfifo((Dir / "gate").c_str(), 0600);
+    const std::string script = Dir / "step.sh";
+    test::WriteFile(script, "echo $$ > " + test::ShellQuote(Dir / "shell.pid") + "\n/bin/sh -c 'echo $$ > " +
+                                test::ShellQuote(Dir / "converter.pid.part") + " && mv " +
+                                test::ShellQuote(Dir / "converter.pid.part") + " " +
+                                test::ShellQuote(Dir / "converter.pid") + "; read x < " +
+                                test::ShellQuote(Dir / "gate") + "; echo whole > " +
+                                test::ShellQuote(Dir / "STEM.tiff") + "'\n");
+    return script;
+}
+
+int ReadPid(const std::string& Path) { return std::atoi(test::ReadFile(Path).c_str()); }
+
+// Gone, or a zombie that only waits to be collected.
+bool Ended(int Pid) {
+    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+// Waits for an event another process brings about; false after a generous bound.
+template <class F>
+bool WaitUntil(F Done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (Done()) return true;
+        usleep(10000);
+    }
+    return Done();
+}
+
+TEST(ProcessRunner, AKilledShellTakesItsConverterAlong) {
+    test::TempDir dir;
+    const std::string script = HangingStep(dir);
+    auto runner = NewPosixProcessRunner();
+    bool killed = false;
+    TMessagePump pump;
+    pump.TimeoutMs = [] { return 10; };
+    pump.ProcessMessages = [&] {
+        if (killed || access((dir / "converter.pid").c_str(), F_OK) != 0) return;
+        killed = kill(ReadPid(dir / "shell.pid"), SIGKILL) == 0;
+    };
+    const TProcessResult r = runner->Run({"/bin/sh", script}, CREATE_NO_WINDOW, true, &pump);
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(r.ExitCode, 128 + SIGKILL);
+    const int converter = ReadPid(dir / "converter.pid");
+    EXPECT_TRUE(WaitUntil([&] { return Ended(converter); }));
+    if (!Ended(converter)) kill(converter, SIGKILL);
+    EXPECT_NE(access((dir / "STEM.tiff").c_str(), F_OK), 0);
+}
+
+// The program's part in the next test: runs the step it is given and waits.
+TEST(ProcessRunnerChild, RunsTheStepOfTheEnvironment) {
+    const char* script = std::getenv("TESS_RUNNER_CHILD_STEP");
+    if (!script) GTEST_SKIP() << "started by AKilledProgramTakesItsStepAlong only";
+    NewPosixProcessRunner()->Run({"/bin/sh", script}, CREATE_NO_WINDOW, true, nullptr);
+}
+
+TEST(ProcessRunner, AKilledProgramTakesItsStepAlong) {
+    test::TempDir dir;
+    const std::string script = HangingStep(dir);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::unique_ptr<TProcess> program;
+    {
+        test::ScopedEnvironment step("TESS_RUNNER_CHILD_STEP", script);
+        program = TProcess::Start(TProcessStartInfo(
+            {std::string(self, size_t(n)), "--gtest_filter=ProcessRunnerChild.RunsTheStepOfTheEnvironment"},
+            CREATE_NO_WINDOW));
+    }
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(WaitUntil([&] { return access((dir / "converter.pid").c_str(), F_OK) == 0; }));
+    const int shell = ReadPid(dir / "shell.pid"), converter = ReadPid(dir / "converter.pid");
+    program->Kill(SIGKILL);
+    program->Wait();
+    EXPECT_TRUE(WaitUntil([&] { return Ended(shell) && Ended(converter); }));
+    for (int pid : {shell, converter})
+        if (!Ended(pid)) kill(pid, SIGKILL);
+    EXPECT_NE(access((dir / "STEM.tiff").c_str(), F_OK), 0);
 }
 
 } // namespace

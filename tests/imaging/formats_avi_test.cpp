@@ -279,6 +279,32 @@ TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
     EXPECT_TRUE(io->Aborting);
 }
 
+TEST_F(AVIThroughComponent, FrameDelayOfExtremeScalesAndRates) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 6, 4, 7);
+    struct Case {
+        uint32_t Scale, Rate;
+        int32_t Delay;
+    } cases[] = {{1, 25, 40}, {1001, 30000, 33}, {0xFFFFFFFF, 1, INT32_MAX}, {3000000, 1, INT32_MAX}, {0, 25, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Scale);
+        std::string file = AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture)});
+        const size_t vids = file.find("vidsnone");
+        ASSERT_NE(vids, std::string::npos);
+        StoreLE32(reinterpret_cast<uint8_t*>(&file[vids + 20]), c.Scale);
+        StoreLE32(reinterpret_cast<uint8_t*>(&file[vids + 24]), c.Rate);
+        ASSERT_EQ(io->OpenAVIFile(Write(file)), 1);
+        io->LoadFromAVI(0);
+        ASSERT_FALSE(io->Aborting);
+        EXPECT_EQ(io->Params->AVI_FrameDelay, c.Delay);
+    }
+    // The file the fuzzer's finding was kept as.
+    ASSERT_EQ(io->OpenAVIFile(std::filesystem::path(TESS_TEST_DATA "/hostile/avi-huge-frame-delay.avi").wstring()), 1);
+    io->LoadFromAVI(0);
+    ASSERT_FALSE(io->Aborting);
+    EXPECT_EQ(io->Params->AVI_FrameDelay, INT32_MAX);
+}
+
 TEST(AVIFile, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap picture;

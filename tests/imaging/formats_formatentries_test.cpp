@@ -47,7 +47,7 @@ struct RoundTripCase {
 constexpr RoundTripCase kCases[] = {{"a.png", 8, 0},  {"a.jpg", 3, 8},  {"b.JPEG", 3, 8}, {"c.tif", 1, 0},
                                     {"d.gif", 2, 12}, {"e.bmp", 5, 0},  {"f.tga", 11, 0}, {"g.pcx", 4, 0},
                                     {"h.dcx", 19, 0}, {"i.jp2", 13, 0}, {"j.j2k", 14, 0}, {"k.wdp", 29, 4},
-                                    {"l.ppm", 12, 0}};
+                                    {"m.jxr", 29, 4}, {"l.ppm", 12, 0}};
 
 TEST_F(FormatsThroughComponent, RoundTripByFileNameAndStream) {
     auto pattern = test::PatternBitmap(61, 37);

@@ -212,6 +212,22 @@ TEST(PCXFormat, PaletteAndDataSizesAreChecked) {
     EXPECT_NE(r.Reason, nullptr);
 }
 
+TEST(PCXFormat, OddBitDepthsKeepToTheHeaderPalette) {
+    // One plane of 5 to 7 bits: the colour map cannot pass the header's 16 entries.
+    for (uint8_t bits : {2, 4, 5, 7}) {
+        SCOPED_TRACE(int(bits));
+        std::string file(128 + 16 + 768, '\0');
+        file[0] = 10, file[1] = 5, file[2] = 1, file[3] = char(bits), file[65] = 1, file[66] = 4;
+        StoreLE16(reinterpret_cast<uint8_t*>(&file[8]), 3);
+        StoreLE16(reinterpret_cast<uint8_t*>(&file[10]), 3);
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        ReadPCX(file, params, &r);
+        EXPECT_FALSE(r.Aborting);
+        EXPECT_EQ(params.COLORMAPCOUNT, std::min(1 << bits, 16));
+    }
+}
+
 TEST(PCXFormat, DCXInsertionAndTheirLimits) {
     TRDBitmap a, b, c, d;
     test::FillPicture(a, 5, 4, 3, 1);

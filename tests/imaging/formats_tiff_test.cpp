@@ -1006,6 +1006,36 @@ int MaxDifference(TRDBitmap& Bitmap, const std::string& Reference) {
     return worst;
 }
 
+TEST(TIFFReader, JPEGDataOfEitherPhotometricMatchesImageMagick) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
+    const std::string src = ShellQuote(dir / "src.pnm"), out = ShellQuote(dir / "out.tif");
+    ASSERT_EQ(RunCommand("/usr/bin/convert " + src + " -compress none " + ShellQuote(dir / "src.tif")).ExitCode, 0);
+    struct Case {
+        const char* Name;
+        std::string Command;
+        const char* Photometric;
+    } cases[] = {
+        {"RGB, one strip", "/usr/bin/convert " + src + " -compress JPEG " + out, "RGB color"},
+        {"RGB, strips of 8 rows", "/usr/bin/convert " + src + " -compress JPEG -define tiff:rows-per-strip=8 " + out,
+         "RGB color"},
+        {"YCbCr", "tiffcp -c jpeg " + ShellQuote(dir / "src.tif") + " " + out, "YCbCr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(RunCommand(c.Command + " 2>/dev/null").ExitCode, 0);
+        const auto info = RunCommand("tiffinfo " + out + " 2>&1").Output;
+        EXPECT_NE(info.find("JPEG"), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Photometric), std::string::npos) << info;
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        const auto r = ReadTIFFFile(dir / "out.tif", bitmap, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        EXPECT_LE(MaxDifference(bitmap, ReferenceRGB(dir, dir / "out.tif", false)), 4);
+    }
+}
+
 TEST(TIFFReader, CIELabRowsConvertLikeImageMagick) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;

@@ -16,6 +16,7 @@
 #include "tests/support/bytewriter.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/tiffbuilder.h"
@@ -33,6 +34,7 @@
 namespace tess {
 namespace {
 
+using test::bombs::CiffCarrying;
 using test::rawsynth::Bytes;
 namespace synth = test::rawsynth;
 
@@ -88,19 +90,6 @@ Bytes WriteJpeg(int Width, int Height) {
     return WriteJpeg(Width, Height, params);
 }
 
-// The baseline frame header made to declare Width x Height.
-Bytes JpegDeclaring(uint16_t Width, uint16_t Height) {
-    Bytes jpeg = WriteJpeg(8, 8);
-    for (size_t at = 2; at + 9 <= jpeg.size(); ++at) {
-        if (jpeg[at] != 0xFF || jpeg[at + 1] != 0xC0) continue;
-        jpeg[at + 5] = uint8_t(Height >> 8), jpeg[at + 6] = uint8_t(Height);
-        jpeg[at + 7] = uint8_t(Width >> 8), jpeg[at + 8] = uint8_t(Width);
-        return jpeg;
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
-}
-
 Bytes PngOf(int Width, int Height, bool Interlaced) {
     auto image = test::PatternBitmap(Width, Height);
     TRDBitmap* alpha = image->GetAlphaChannel();
@@ -115,18 +104,6 @@ Bytes PngOf(int Width, int Height, bool Interlaced) {
     progress.AbortFlag = &aborting;
     RDWritePNGStream(&out, image.get(), params, progress, alpha);
     return BytesOfStream(out);
-}
-
-// A camera file of the CIFF kind that the camera identification knows, with
-// Preview as its embedded JPEG.
-Bytes CiffCarrying(const Bytes& Preview) {
-    static synth::Heap image{{synth::Record{0x1031, synth::U16s(false, {0, 1896, 1440, 0})}}};
-    Bytes make;
-    for (char c : std::string("Canon\0Canon PowerShot Pro90 IS", 30)) make.push_back(uint8_t(c));
-    make.push_back(0);
-    synth::Heap root{
-        {synth::Record{0x080A, make}, synth::Record{0x2008, Preview}, synth::Record{0x300A, {}, false, &image}}};
-    return synth::CiffFile(false, root);
 }
 
 // A TIFF-structured camera file with an EXIF directory.
@@ -191,7 +168,7 @@ protected:
 
 TEST_F(HostileFiles, SizeBombsFailFastWithoutTheirPixels) {
     // A few hundred bytes each, declaring 60000 x 60000 pixels (10 GB of rows).
-    const Bytes bombJpeg = JpegDeclaring(60000, 60000);
+    const Bytes bombJpeg = test::bombs::Jpeg(60000, 60000);
     struct Case {
         const char* Name;
         Bytes File;
@@ -314,7 +291,7 @@ TEST_F(HostileFiles, AFailedAllocationIsAFailedLoad) {
     RDTempFolderSetting = "/nonexistent/tessarine";
     RDFragmentsSetting = false;
     RDFileFallbackSetting = false;
-    const Bytes bomb = JpegDeclaring(60000, 60000);
+    const Bytes bomb = test::bombs::Jpeg(60000, 60000);
     TRododUzIO io(nullptr);
     EXPECT_NO_THROW(io.LoadFromBuffer(bomb.data(), int32_t(bomb.size()), 0));
     EXPECT_TRUE(io.Aborting);
@@ -345,10 +322,100 @@ TEST_F(HostileFiles, PngDataMustHoldTheDeclaredRows) {
     }
 }
 
+TEST_F(HostileFiles, SizeBombsAreRefusedBeforeTheirPixels) {
+    // 8000 x 8000 is well within the pixel limit; a few bytes cannot fill it.
+    // The reader refuses before it allocates: the bitmap stays empty.
+    for (const test::bombs::Bomb& b : test::bombs::AllBombs(8000)) {
+        SCOPED_TRACE(b.Name);
+        ASSERT_FALSE(b.File.empty());
+        EXPECT_LT(b.File.size(), 1500u);
+        if (b.FileType == kCameraRAW) {
+            TRododUzIO io(nullptr);
+            io.Params->RAW_GETEXIFTHUMBNAIL = true;
+            io.LoadFromBuffer(b.File.data(), int32_t(b.File.size()), b.FileType);
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+            continue;
+        }
+        const TRDIOEntry* entry = RDIOFindEntry(b.FileType);
+        ASSERT_TRUE(entry && entry->Read);
+        TRDMemStream stream(b.File.data(), int64_t(b.File.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params{nullptr};
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        entry->Read(&stream, &bitmap, params, progress, false);
+        EXPECT_TRUE(aborting);
+        ASSERT_NE(progress.FailReason, nullptr);
+        EXPECT_TRUE(std::string(progress.FailReason).find("fill") != std::string::npos ||
+                    std::string(progress.FailReason).find("cut short") != std::string::npos)
+            << progress.FailReason;
+        EXPECT_TRUE(bitmap.IsEmpty());
+    }
+}
+
+TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
+    // A plain 2400 x 1800 picture packs into very few bytes in every coding:
+    // the bound must be one that real data never passes.
+    TRDBitmap plain(2400, 1800, rd24RGB);
+    plain.Fill(0);
+    for (int y = 0; y < plain.GetHeight(); ++y) plain.GetScanline(y)[3 * (y % 2400)] = 200;
+    struct Case {
+        const char* Name;
+        int32_t FileType;
+        std::function<void(TIOParamsVals&)> Set;
+    } cases[] = {
+        {"TIFF, LZW", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 5; }},
+        {"TIFF, PackBits", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 8; }},
+        {"TIFF, deflate", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 9; }},
+        {"JPEG", kJPEG, [](TIOParamsVals&) {}},
+        {"BMP RLE8", 5,
+         [](TIOParamsVals& P) {
+             P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 1;
+             P.BMP_COMPRESSION = 1;
+         }},
+        {"PSD", 24, [](TIOParamsVals&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream file;
+        {
+            TRododUzIO out(nullptr);
+            out.GetRDBitmap()->Assign(&plain);
+            c.Set(*out.Params);
+            out.SaveToStream(&file, c.FileType);
+            ASSERT_FALSE(out.Aborting);
+        }
+        TRododUzIO in(nullptr);
+        file.SetPosition(0);
+        in.LoadFromStreamFormat(&file, c.FileType);
+        EXPECT_FALSE(in.Aborting) << file.GetSize() << " bytes";
+        EXPECT_EQ(in.GetRDBitmap()->GetWidth(), 2400);
+    }
+
+    // An uncompressed TIFF whose strip holds part of its rows loads, the rest
+    // cleared, while its data could fill an eighth of the image; below that it
+    // is refused.
+    const int64_t rows = 2400 * 3 * 1800;
+    for (int64_t kept : {rows / 2, rows / 7, rows / 9}) {
+        SCOPED_TRACE(kept);
+        const Bytes file = test::bombs::Tiff(2400, 1800, 8, 1, Bytes(size_t(kept), 0x40));
+        TRododUzIO in(nullptr);
+        in.LoadFromBuffer(file.data(), int32_t(file.size()), 1);
+        EXPECT_EQ(in.Aborting, kept < rows / 8);
+        if (!in.Aborting) {
+            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(0, 0).G, 0x40);
+            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, 0);
+        }
+    }
+}
+
 TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
-        if (entry.path().extension() == ".md") continue;
+        // Movies open through the AVI calls (their own tests), not as pictures.
+        if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();

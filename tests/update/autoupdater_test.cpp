@@ -140,6 +140,11 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         {"no Content-Length is fine for text", "/nolength/i.inf", "#date=11/01/2099\r\n" + offer, byDate, true, 0, 0, 1,
          42, true},
         {"nothing listens", nullptr, "", byDate, true, 1, 0, 0, 0, false},
+        {"message never closed, newer", "/files/i.inf",
+         "#date=11/01/2012\r\n#caption=Tessarine\r\n#message=[A new release.\r\n#url=http://x.example/\r\n", byDate,
+         true, 1, 0, 0, 0, false},
+        {"message never closed, same date", "/files/i.inf", "#date=10/22/2012\r\n#message=[A new release.\r\n", byDate,
+         true, 1, 0, 0, 0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Name);

@@ -1,0 +1,141 @@
+// Size bombs against the readers' data rule: each bomb (a few hundred bytes
+// declaring 22000 x 22000 pixels, just under the pixel limit) loaded through
+// the component in a fresh process, with its wall-clock time and its peak
+// resident memory as counters; and a valid 24-megapixel picture of each of the
+// same formats, which must still load. The goal: every bomb loads or fails in
+// under 2 s with a peak under 300 MB ("seconds" and "peak_MB"; "goal_met" 1).
+
+#include "bench/benchrawfile.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/core/startup.h"
+#include "imaging/io/rododuzio.h"
+#include "platform/sys/sysutils.h"
+#include "tests/support/sizebombs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace tess;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kBombSide = 22000;
+constexpr double kGoalSeconds = 2, kGoalPeakMB = 300;
+
+struct TLoad {
+    bool Ran = false, Loaded = false;
+    double Seconds = 0;
+    double PeakMB = 0;
+};
+
+// The load program beside this benchmark, on one file, in a process of its own.
+TLoad LoadInOwnProcess(const std::string& File) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string program = ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + "tess_loadimage";
+    const std::string peak = bench::Folder() + "/bomb-peak.txt";
+    std::vector<std::string> args = {program, "--peak", peak, File};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TLoad load;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return load;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return load;
+    load.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    load.Ran = true;
+    load.Loaded = WEXITSTATUS(status) == 0;
+    std::ifstream in(peak);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) load.PeakMB = std::atof(line.c_str() + 6) / 1024;
+    return load;
+}
+
+const char* Extension(int32_t FileType) {
+    switch (FileType) {
+    case 1: return ".tif";
+    case 3: return ".jpg";
+    case 5: return ".bmp";
+    case 20: return ".crw";
+    case 24: return ".psd";
+    default: return ".bin";
+    }
+}
+
+void BM_SizeBombLoad(benchmark::State& State) {
+    RDInitialize();
+    const auto bombs = test::bombs::AllBombs(kBombSide);
+    const auto& bomb = bombs[size_t(State.range(0))];
+    State.SetLabel(bomb.Name);
+    const std::string file = bench::Folder() + "/bomb" + std::to_string(State.range(0)) + Extension(bomb.FileType);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.File.data()), std::streamsize(bomb.File.size()));
+    TLoad worst;
+    for (auto _ : State) {
+        const TLoad load = LoadInOwnProcess(file);
+        if (!load.Ran) return State.SkipWithError("the load program did not run");
+        worst.Seconds = std::max(worst.Seconds, load.Seconds);
+        worst.PeakMB = std::max(worst.PeakMB, load.PeakMB);
+        worst.Loaded = load.Loaded;
+    }
+    State.counters["seconds"] = worst.Seconds;
+    State.counters["peak_MB"] = worst.PeakMB;
+    State.counters["loaded"] = worst.Loaded;
+    State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
+}
+BENCHMARK(BM_SizeBombLoad)->DenseRange(0, 11)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A valid 24-megapixel picture of each bomb's format still loads.
+void BM_Valid24MPLoad(benchmark::State& State) {
+    RDInitialize();
+    struct TCase {
+        const char* Name;
+        int32_t FileType;
+        uint8_t TIFFCompression;
+        bool RLE;
+    } cases[] = {{"TIFF", 1, 0, false},
+                 {"TIFF, LZW", 1, 5, false},
+                 {"PSD", 24, 0, false},
+                 {"JPEG", 3, 0, false},
+                 {"BMP RLE8", 5, 0, true}};
+    const TCase& c = cases[State.range(0)];
+    State.SetLabel(c.Name);
+    const std::string file = bench::Folder() + "/valid" + std::to_string(State.range(0)) + Extension(c.FileType);
+    {
+        TRododUzIO out(nullptr);
+        TRDBitmap* b = out.GetRDBitmap();
+        b->Allocate(6000, 4000, rd24RGB);
+        for (int y = 0; y < 4000; ++y) {
+            uint8_t* row = b->GetScanline(y);
+            for (int x = 0; x < 6000 * 3; ++x) row[x] = uint8_t((x / 3 * 255 / 6000 + y / 16 + (x % 3) * 80) & 255);
+        }
+        out.Params->TIFF_COMPRESSION = c.TIFFCompression;
+        if (c.RLE) {
+            out.Params->BITSPERSAMPLE = 8, out.Params->SAMPLESPERPIXEL = 1;
+            out.Params->BMP_COMPRESSION = 1;
+        }
+        out.SaveToFile(UTF8Decode(file));
+        if (out.Aborting) return State.SkipWithError("the picture was not written");
+    }
+    TLoad last;
+    for (auto _ : State) last = LoadInOwnProcess(file);
+    State.counters["seconds"] = last.Seconds;
+    State.counters["peak_MB"] = last.PeakMB;
+    State.counters["loaded"] = last.Loaded;
+    if (!last.Loaded) State.SkipWithError("a valid picture did not load");
+}
+BENCHMARK(BM_Valid24MPLoad)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
