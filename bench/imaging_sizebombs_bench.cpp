@@ -7,8 +7,8 @@
 
 #include "bench/benchrawfile.h"
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 #include "tests/support/sizebombs.h"
 

@@ -3,10 +3,10 @@
 // files by name and sets the frame parameters (the delay among them).
 
 #include "imaging/core/bitmap.h"
-#include "imaging/core/startup.h"
 #include "imaging/formats/avi.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>

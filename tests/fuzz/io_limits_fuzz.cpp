@@ -5,10 +5,10 @@
 // -rss_limit_mb=1024 -timeout=2"; the sanitizers alone hold a few hundred MB of
 // resident memory): every reader must refuse such a file before it allocates.
 
-#include "imaging/core/startup.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/ioparams.h"
-#include "imaging/io/rododuzio.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 
 #include <cstddef>
 #include <cstdint>
