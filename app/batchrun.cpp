@@ -7,11 +7,11 @@
 #include "platform/shell/trash.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/sys/sysutils.h"
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -35,11 +35,7 @@ bool TBatchRun::ConverterExists() const { return FileExists(FOptions.DNGConverte
 
 std::string TBatchRun::TIFFConverterPath() const { return FPaths.ExeDir + kDcrawName; }
 
-bool TBatchRun::TIFFConverterReady() const {
-    struct stat st {};
-    const std::string path = TIFFConverterPath();
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+bool TBatchRun::TIFFConverterReady() const { return IsRunnableProgram(TIFFConverterPath()); }
 
 std::string MissingTIFFConverterText(const std::string& Path) {
     return std::string("The TIFF converter is missing: the program \"") + kDcrawName + "\" is expected at\n" + Path +

@@ -3,10 +3,10 @@
 #include "platform/classlib/forms.h"
 #include "platform/shell/shellopen.h"
 #include "platform/sys/registry.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/messages.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace tess {
 
@@ -31,24 +31,11 @@ std::string HtmlOpenCommand() {
     return command;
 }
 
-bool OnPath(const std::string& Name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string file = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(file.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // What xdg-open falls back on when no program is named for HTML files.
 bool BrowserKnownToXdgOpen() {
     const char* browser = std::getenv("BROWSER");
-    return (browser != nullptr && *browser != '\0') || OnPath("x-www-browser") || OnPath("www-browser");
+    return (browser != nullptr && *browser != '\0') || !FindProgramOnPath("x-www-browser").empty() ||
+           !FindProgramOnPath("www-browser").empty();
 }
 
 std::string ApplicationTitle() { return Application != nullptr ? Application->Title : std::string(); }

@@ -5,6 +5,7 @@
 #include "platform/classlib/timer.h"
 #include "platform/kernel/process.h"
 #include "platform/sys/lists.h"
+#include "platform/sys/sysutils.h"
 #include "platform/window/controlmessages.h"
 #include "platform/window/messages.h"
 
@@ -22,25 +23,6 @@ namespace {
 // New output shows within this time while the window is up.
 constexpr unsigned kFollowMs = 200;
 
-bool IsProgram(const std::string& Path) {
-    struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
-}
-
-std::string FindOnPath(const std::string& Name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && IsProgram(dir + "/" + Name)) return dir + "/" + Name;
-        start = end + 1;
-    }
-    return {};
-}
-
 // Creates or empties the log; a log that cannot be made leaves the steps'
 // output to the shell's error (the step then fails and is reported).
 void EmptyLog(const std::string& Path) {
@@ -53,7 +35,7 @@ void EmptyLog(const std::string& Path) {
 std::vector<std::string> DefaultTerminal() {
     // Both take -T for the title and -e for the command with its arguments.
     for (const char* name : {"x-terminal-emulator", "xterm"}) {
-        std::string program = FindOnPath(name);
+        std::string program = FindProgramOnPath(name);
         if (!program.empty()) return {program, "-T", kDetailsCaption, "-e"};
     }
     return {};

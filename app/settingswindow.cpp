@@ -14,8 +14,6 @@
 #include "update/autoupdater.h"
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tess {
 
@@ -34,11 +32,6 @@ std::string WithoutAccelerator(std::string Text) {
 }
 
 } // namespace
-
-bool IsRunnableProgram(const std::string& Path) {
-    struct stat st {};
-    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
-}
 
 TForm3::TForm3(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();

@@ -65,7 +65,4 @@ extern TForm3* Form3;
 // carry no extension; the choice is checked to be a program on OK.
 inline constexpr const char* kConverterFilter = "DNG converter (*)|*";
 
-// True when Path names a regular file the user may run.
-bool IsRunnableProgram(const std::string& Path);
-
 } // namespace tess

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdiplus/gdiplusprivate.h"
+#include "platform/sys/sysutils.h"
 
 #include <cairo-ft.h>
 #include <ft2build.h>
@@ -59,21 +60,6 @@ void SelectFont(cairo_t* Cr, const GpFont* F) {
     cairo_set_font_size(Cr, F->PixelSize());
 }
 
-// The code point at I of a UTF-8 string and its length in bytes; a stray byte
-// stands for itself.
-char32_t NextChar(const std::string& S, size_t I, size_t& Len) {
-    auto b = [&](size_t k) { return uint8_t(S[I + k]); };
-    uint8_t c = b(0);
-    Len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (I + Len > S.size()) Len = 1;
-    for (size_t k = 1; k < Len; ++k)
-        if ((b(k) & 0xC0) != 0x80) Len = 1;
-    if (Len == 1) return c;
-    char32_t cp = c & (0x7F >> Len);
-    for (size_t k = 1; k < Len; ++k) cp = (cp << 6) | (b(k) & 0x3F);
-    return cp;
-}
-
 // A piece of a line and the family that draws it: empty for the selected face,
 // else the first font of fontconfig's fallback list that has what it lacks.
 struct Run {
@@ -90,8 +76,8 @@ std::vector<Run> Runs(cairo_t* Cr, const std::string& S) {
     cairo_scaled_font_t* sf = cairo_get_scaled_font(Cr);
     FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
     if (ft == nullptr) return {{{}, S}};
-    for (size_t i = 0, n = 0; i < S.size(); i += n) {
-        char32_t cp = NextChar(S, i, n);
+    for (size_t i = 0; i < S.size();) {
+        char32_t cp = DecodeUtf8(S, i);
         lacks.push_back(cp >= 0x80 && FT_Get_Char_Index(ft, cp) == 0);
     }
     cairo_ft_scaled_font_unlock_face(sf);
@@ -100,11 +86,12 @@ std::vector<Run> Runs(cairo_t* Cr, const std::string& S) {
     bool italic = cairo_toy_font_face_get_slant(face) != CAIRO_FONT_SLANT_NORMAL;
     std::vector<Run> runs;
     size_t k = 0;
-    for (size_t i = 0, n = 0; i < S.size(); i += n, ++k) {
-        char32_t cp = NextChar(S, i, n);
+    for (size_t i = 0; i < S.size(); ++k) {
+        size_t start = i;
+        char32_t cp = DecodeUtf8(S, i);
         std::string fam = lacks[k] ? FallbackFontFamily(family, weight, italic, cp) : std::string();
         if (runs.empty() || runs.back().Family != fam) runs.push_back({fam, {}});
-        runs.back().Text.append(S, i, n);
+        runs.back().Text.append(S, start, i - start);
     }
     return runs;
 }

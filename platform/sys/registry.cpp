@@ -23,28 +23,13 @@ TRegistryProgramLookup& LookupSlot() {
     return f;
 }
 
-std::string FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    while (true) {
-        size_t p = rest.find(':');
-        std::string dir(rest.substr(0, p));
-        if (!dir.empty()) {
-            std::string candidate = IncludeTrailingPathDelimiter(dir) + name;
-            if (::access(candidate.c_str(), X_OK) == 0 && FileExists(candidate)) return candidate;
-        }
-        if (p == std::string_view::npos) return {};
-        rest.remove_prefix(p + 1);
-    }
-}
-
 std::string HtmlProgram() {
     TRegistryProgramLookup f;
     {
         std::lock_guard<std::mutex> lock(LookupMutex());
         f = LookupSlot();
     }
-    return f ? f("text/html") : FindOnPath("xdg-open");
+    return f ? f("text/html") : FindProgramOnPath("xdg-open");
 }
 
 struct KeyInfo {

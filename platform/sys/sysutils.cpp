@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwctype>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <stdio.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,44 +32,6 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// Decodes one UTF-8 sequence at s[i]; a malformed byte stands for itself. Overlong
-// forms, surrogates and values beyond U+10FFFF are malformed: they would let one
-// character be spelt several ways.
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    int len = 0;
-    char32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        min = 0x10000;
-    }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return c;
-    }
-    char32_t cp = c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return c;
-    }
-    i += len;
-    return cp;
-}
 
 void EncodeUtf8(char32_t cp, std::string& out) {
     if (cp < 0x80) {
@@ -135,6 +99,43 @@ bool UpperSameLength(std::string_view s, std::string& out) {
     return true;
 }
 } // namespace
+
+// Overlong forms, surrogates and values beyond U+10FFFF are malformed: they would
+// let one character be spelt several ways.
+char32_t DecodeUtf8(std::string_view s, size_t& i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    int len = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+    }
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return c;
+    }
+    char32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return c;
+    }
+    i += len;
+    return cp;
+}
 
 std::string AdjustLineBreaks(std::string_view S) {
     std::string r;
@@ -953,6 +954,26 @@ bool FileExists(const std::string& FileName) {
 bool DirectoryExists(const std::string& Directory) {
     struct stat st;
     return StatOk(Directory, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRunnableProgram(const std::string& Path) {
+    struct stat st;
+    return !Path.empty() && StatOk(Path, st) && S_ISREG(st.st_mode) && ::access(Path.c_str(), X_OK) == 0;
+}
+
+std::string FindProgramOnPath(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        size_t p = rest.find(':');
+        std::string dir(rest.substr(0, p));
+        if (!dir.empty()) {
+            std::string candidate = IncludeTrailingPathDelimiter(dir) + Name;
+            if (IsRunnableProgram(candidate)) return candidate;
+        }
+        if (p == std::string_view::npos) return {};
+        rest.remove_prefix(p + 1);
+    }
 }
 
 bool CreateDir(const std::string& Dir) { return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0; }

@@ -76,6 +76,8 @@ std::string AnsiDequotedStr(std::string_view S, char Quote);
 // UTF-8 bytes decode to U+FFFD.
 std::string UTF8Encode(std::wstring_view S);
 std::wstring UTF8Decode(std::string_view S);
+// The code point at S[I], moving I past it; a malformed byte stands for itself.
+char32_t DecodeUtf8(std::string_view S, size_t& I);
 // UTF-16 with surrogate pairs above U+FFFF (clipboard and drag text).
 std::u16string UTF8ToUTF16(std::string_view S);
 std::wstring WideUpperCase(std::wstring_view S);
@@ -191,6 +193,10 @@ constexpr char PathDelim = '/';
 
 bool FileExists(const std::string& FileName); // exists and is not a folder
 bool DirectoryExists(const std::string& Directory);
+// A regular file the user may run.
+bool IsRunnableProgram(const std::string& Path);
+// The first runnable Name in the folders of PATH (a usual PATH when it is unset), or "".
+std::string FindProgramOnPath(const std::string& Name);
 // Creates the folder and its missing parents. False when one cannot be created;
 // raises EInOutError "Unable to create directory" for an empty name.
 bool ForceDirectories(const std::string& Dir);
