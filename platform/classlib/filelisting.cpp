@@ -24,14 +24,6 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-// The length of the UTF-8 sequence that starts with Lead (1 for a stray byte).
-size_t SequenceLength(unsigned char Lead) {
-    if (Lead >= 0xF0 && Lead < 0xF8) return 4;
-    if (Lead >= 0xE0) return Lead < 0xF0 ? 3 : 1;
-    if (Lead >= 0xC0) return 2;
-    return 1;
-}
-
 } // namespace
 
 int NaturalCompareText(std::string_view A, std::string_view B) {
@@ -50,11 +42,13 @@ int NaturalCompareText(std::string_view A, std::string_view B) {
             if (int c = a.compare(b)) return c < 0 ? -1 : 1;
             continue;
         }
-        size_t la = std::min(SequenceLength(static_cast<unsigned char>(A[i])), A.size() - i);
-        size_t lb = std::min(SequenceLength(static_cast<unsigned char>(B[j])), B.size() - j);
-        if (int c = AnsiCompareText(A.substr(i, la), B.substr(j, lb))) return c;
-        i += la;
-        j += lb;
+        // One character each, compared as a user reads it.
+        size_t ni = i, nj = j;
+        DecodeUtf8(A, ni);
+        DecodeUtf8(B, nj);
+        if (int c = AnsiCompareText(A.substr(i, ni - i), B.substr(j, nj - j))) return c;
+        i = ni;
+        j = nj;
     }
     if (i < A.size() || j < B.size()) return i < A.size() ? 1 : -1;
     return 0;
