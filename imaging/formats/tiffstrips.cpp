@@ -579,7 +579,8 @@ bool RDTIFFDataCanFill(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, b
         covered = std::max(covered, to);
     }
     const int64_t width = std::max(V.ImageWidth, 1), height = std::max(V.ImageLength, 1);
-    const int64_t spp = std::max(V.SamplesPerPixel, 1), bits = std::max(V.BitsPerSample, 1);
+    // A damaged count must not overflow the sums below: a SHORT's range and 64 bits at most.
+    const int64_t spp = std::clamp(V.SamplesPerPixel, 1, 65535), bits = std::clamp(V.BitsPerSample, 1, 64);
     const int64_t rowBytes = (width * spp * bits + 7) / 8;
     int64_t expansion = 4096; // LZW, and whatever else no decoder here reads
     if (JPEGData || V.Compression == kTIFFJPEG || V.Compression == kTIFFOldJPEG) {
