@@ -10,13 +10,34 @@
 #include "app/processingwindow.h"
 #include "app/settingswindow.h"
 #include "imaging/library/startup.h"
+#include "imaging/view/rododuzview.h"
 #include "platform/classlib/forms.h"
 #include "platform/kernel/programpath.h"
 #include "update/windowupdatehost.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace tess;
 
 namespace {
+
+// With TESS_FIRST_PAINT_PROBE set, the program says "first paint" on its
+// standard output once the image view has painted, and ends: start-up
+// measurements time the process from its launch to that line.
+void InstallFirstPaintProbe() {
+    if (std::getenv("TESS_FIRST_PAINT_PROBE") == nullptr || Form1 == nullptr) return;
+    TNotifyEvent painted = Form1->img1->OnPaint;
+    Form1->img1->OnPaint = [painted](TObject* Sender) {
+        if (painted) painted(Sender);
+        static bool said = false;
+        if (said) return;
+        said = true;
+        std::fputs("first paint\n", stdout);
+        std::fflush(stdout);
+        Application->Terminate();
+    };
+}
 
 // Runs the windows; false when another instance took the start over.
 bool RunProgram() {
@@ -37,6 +58,7 @@ bool RunProgram() {
         Application->CreateForm(Form4);
         Application->CreateForm(Form5);
         Form2->Run = &Form1->Run();
+        InstallFirstPaintProbe();
         guard.OnActivateRequest = [] {
             if (Form1 == nullptr) return;
             Application->Restore();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <exception>
 #include <mutex>
 
@@ -10,9 +11,45 @@
 namespace tess {
 namespace {
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the thirty-odd libraries behind it (TLS, SSH, LDAP, Kerberos)
+// are opened on the first transfer, not at start-up: most runs of a program
+// never fetch anything, and every shared object costs start-up time.
+struct TCurlApi {
+    CURLcode (*GlobalInit)(long) = nullptr;
+    CURL* (*EasyInit)() = nullptr;
+    CURLcode (*EasySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*EasyPerform)(CURL*) = nullptr;
+    CURLcode (*EasyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*EasyStrerror)(CURLcode) = nullptr;
+    void (*EasyCleanup)(CURL*) = nullptr;
+    curl_slist* (*SlistAppend)(curl_slist*, const char*) = nullptr;
+    void (*SlistFreeAll)(curl_slist*) = nullptr;
+};
+
+template <typename F> bool Bind(void* Library, F& Function, const char* Name) {
+    Function = reinterpret_cast<F>(dlsym(Library, Name));
+    return Function != nullptr;
+}
+
+// The loaded library, or null when it is missing or lacks a function we call.
+const TCurlApi* CurlApi() {
+    static const TCurlApi* api = [] () -> const TCurlApi* {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) return nullptr;
+        static TCurlApi a;
+        bool ok = Bind(lib, a.GlobalInit, "curl_global_init") && Bind(lib, a.EasyInit, "curl_easy_init") &&
+                  Bind(lib, a.EasySetopt, "curl_easy_setopt") && Bind(lib, a.EasyPerform, "curl_easy_perform") &&
+                  Bind(lib, a.EasyGetinfo, "curl_easy_getinfo") &&
+                  Bind(lib, a.EasyStrerror, "curl_easy_strerror") && Bind(lib, a.EasyCleanup, "curl_easy_cleanup") &&
+                  Bind(lib, a.SlistAppend, "curl_slist_append") && Bind(lib, a.SlistFreeAll, "curl_slist_free_all");
+        if (!ok) {
+            dlclose(lib);
+            return nullptr;
+        }
+        a.GlobalInit(CURL_GLOBAL_DEFAULT);
+        return &a;
+    }();
+    return api;
 }
 
 std::string Trim(const std::string& s) {
@@ -38,6 +75,7 @@ bool IsDecimal(const std::string& s) {
 }
 
 struct Transfer {
+    const TCurlApi* Api = nullptr;
     CURL* Curl = nullptr;
     const TNetRequest* Request = nullptr;
     const TNetSink* Sink = nullptr;
@@ -53,7 +91,7 @@ struct Transfer {
     bool StatusAccepted() {
         if (!Http || Request->AcceptAnyStatus) return true;
         long code = 0;
-        curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &code);
+        Api->EasyGetinfo(Curl, CURLINFO_RESPONSE_CODE, &code);
         return code >= 200 && code < 300;
     }
 };
@@ -123,14 +161,19 @@ int OnProgress(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, cur
 } // namespace
 
 TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
-    GlobalInit();
     TNetResponse response;
-    CURL* curl = curl_easy_init();
+    const TCurlApi* api = CurlApi();
+    if (api == nullptr) {
+        response.Error = "The network library (libcurl.so.4) is not installed";
+        return response;
+    }
+    CURL* curl = api->EasyInit();
     if (curl == nullptr) {
         response.Error = "Cannot start a transfer";
         return response;
     }
     Transfer t;
+    t.Api = api;
     t.Curl = curl;
     t.Request = &Request;
     t.Sink = &Sink;
@@ -140,65 +183,65 @@ TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
     t.Http = scheme == "http" || scheme == "https";
 
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_URL, Request.Url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (Request.Port > 0) curl_easy_setopt(curl, CURLOPT_PORT, long(Request.Port));
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
+    api->EasySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    api->EasySetopt(curl, CURLOPT_URL, Request.Url.c_str());
+    api->EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+    api->EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (Request.Port > 0) api->EasySetopt(curl, CURLOPT_PORT, long(Request.Port));
+    api->EasySetopt(curl, CURLOPT_HTTP_VERSION,
                      Request.Version == THttpVersion::Http10 ? long(CURL_HTTP_VERSION_1_0)
                                                              : long(CURL_HTTP_VERSION_1_1));
-    if (!Request.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
+    if (!Request.UserAgent.empty()) api->EasySetopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
     if (!Request.UserName.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, Request.UserName.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, Request.Password.c_str());
+        api->EasySetopt(curl, CURLOPT_USERNAME, Request.UserName.c_str());
+        api->EasySetopt(curl, CURLOPT_PASSWORD, Request.Password.c_str());
     }
     if (!Request.Proxy.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXY, Request.Proxy.c_str());
+        api->EasySetopt(curl, CURLOPT_PROXY, Request.Proxy.c_str());
         if (!Request.ProxyUserName.empty()) {
-            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, Request.ProxyUserName.c_str());
-            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, Request.ProxyPassword.c_str());
+            api->EasySetopt(curl, CURLOPT_PROXYUSERNAME, Request.ProxyUserName.c_str());
+            api->EasySetopt(curl, CURLOPT_PROXYPASSWORD, Request.ProxyPassword.c_str());
         }
     }
     curl_slist* headers = nullptr;
-    for (const std::string& h : Request.Headers) headers = curl_slist_append(headers, h.c_str());
+    for (const std::string& h : Request.Headers) headers = api->SlistAppend(headers, h.c_str());
     if (Request.NoCache) {
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = api->SlistAppend(headers, "Pragma: no-cache");
+        headers = api->SlistAppend(headers, "Cache-Control: no-cache");
     }
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, Request.FollowRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, Request.VerifyCertificates ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, Request.VerifyCertificates ? 2L : 0L);
-    if (!Request.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, Request.CaFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Request.ConnectTimeoutMs);
+    if (headers) api->EasySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->EasySetopt(curl, CURLOPT_FOLLOWLOCATION, Request.FollowRedirects ? 1L : 0L);
+    api->EasySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    api->EasySetopt(curl, CURLOPT_SSL_VERIFYPEER, Request.VerifyCertificates ? 1L : 0L);
+    api->EasySetopt(curl, CURLOPT_SSL_VERIFYHOST, Request.VerifyCertificates ? 2L : 0L);
+    if (!Request.CaFile.empty()) api->EasySetopt(curl, CURLOPT_CAINFO, Request.CaFile.c_str());
+    api->EasySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Request.ConnectTimeoutMs);
     if (Request.StallTimeoutSec > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Request.StallTimeoutSec);
+        api->EasySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        api->EasySetopt(curl, CURLOPT_LOW_SPEED_TIME, Request.StallTimeoutSec);
     }
-    if (Request.TotalTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, Request.TotalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (Request.TotalTimeoutMs > 0) api->EasySetopt(curl, CURLOPT_TIMEOUT_MS, Request.TotalTimeoutMs);
+    api->EasySetopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    api->EasySetopt(curl, CURLOPT_HEADERDATA, &t);
+    api->EasySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api->EasySetopt(curl, CURLOPT_WRITEDATA, &t);
+    api->EasySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api->EasySetopt(curl, CURLOPT_XFERINFODATA, &t);
+    api->EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = api->EasyPerform(curl);
 
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    api->EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     response.Status = int(code);
-    if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    if (char* type = nullptr; api->EasyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         response.ContentType = type;
-    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+    if (char* url = nullptr; api->EasyGetinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
         response.EffectiveUrl = url;
     if (!t.Http && response.ContentLength < 0) { // FTP announces the size through SIZE
         curl_off_t size = -1;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) == CURLE_OK && size >= 0)
+        if (api->EasyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) == CURLE_OK && size >= 0)
             response.ContentLength = int64_t(size);
     }
 
@@ -211,12 +254,12 @@ TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
     } else if (t.SinkStopped) {
         response.Error = t.SinkError.empty() ? "The receiver stopped the transfer" : t.SinkError;
     } else if (rc != CURLE_OK) {
-        response.Error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        response.Error = errorText[0] ? errorText : api->EasyStrerror(rc);
     } else {
         response.Success = true;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->SlistFreeAll(headers);
+    api->EasyCleanup(curl);
     return response;
 }
 
