@@ -102,6 +102,15 @@ void FreeLargeBlock(void* Block, size_t Length) {
         if (k.Block) munmap(k.Block, k.Length);
 }
 
+void* MapHugePageBlock(size_t Bytes) {
+    if (Bytes > SIZE_MAX - 2 * LargeBlockAlignment) return nullptr;
+    return MapAligned(LargeBlockLength(Bytes));
+}
+
+void UnmapHugePageBlock(void* Block, size_t Bytes) {
+    if (Block) munmap(Block, LargeBlockLength(Bytes));
+}
+
 void ReleaseLargeBlocks() {
     std::array<TKept, LargeBlockCacheCount> gone;
     {

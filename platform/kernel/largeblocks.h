@@ -8,6 +8,9 @@
 // reused. nullptr, never an exception, when no memory can be had. Thread-safe.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace tess {
 
@@ -28,5 +31,36 @@ void FreeLargeBlock(void* Block, size_t Length);
 void ReleaseLargeBlocks();
 // How many freed blocks are kept now.
 size_t CachedLargeBlockCount();
+
+// A mapping of its own, 2 MiB-aligned with huge pages asked for, outside the
+// cache above (for buffers that live long, such as a window's pixels).
+void* MapHugePageBlock(size_t Bytes);
+void UnmapHugePageBlock(void* Block, size_t Bytes);
+
+// For containers of a few megabytes that are filled at once: from
+// HugePageAllocatorThreshold bytes on, one fault per 2 MiB instead of one per
+// 4 KiB page (which costs far more than the pixels on a virtual machine).
+constexpr size_t HugePageAllocatorThreshold = size_t{1} << 20;
+template <typename T>
+struct THugePageAllocator {
+    using value_type = T;
+    THugePageAllocator() = default;
+    template <typename U>
+    THugePageAllocator(const THugePageAllocator<U>&) noexcept {}
+    T* allocate(size_t N) {
+        if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        if (N * sizeof(T) < HugePageAllocatorThreshold) return std::allocator<T>().allocate(N);
+        if (void* p = MapHugePageBlock(N * sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* P, size_t N) noexcept {
+        if (N * sizeof(T) < HugePageAllocatorThreshold) std::allocator<T>().deallocate(P, N);
+        else UnmapHugePageBlock(P, N * sizeof(T));
+    }
+    template <typename U>
+    bool operator==(const THugePageAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 } // namespace tess

@@ -26,22 +26,23 @@ struct TCurlApi {
     void (*SlistFreeAll)(curl_slist*) = nullptr;
 };
 
-template <typename F> bool Bind(void* Library, F& Function, const char* Name) {
+template <typename F>
+bool Bind(void* Library, F& Function, const char* Name) {
     Function = reinterpret_cast<F>(dlsym(Library, Name));
     return Function != nullptr;
 }
 
 // The loaded library, or null when it is missing or lacks a function we call.
 const TCurlApi* CurlApi() {
-    static const TCurlApi* api = [] () -> const TCurlApi* {
+    static const TCurlApi* api = []() -> const TCurlApi* {
         void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (lib == nullptr) return nullptr;
         static TCurlApi a;
         bool ok = Bind(lib, a.GlobalInit, "curl_global_init") && Bind(lib, a.EasyInit, "curl_easy_init") &&
                   Bind(lib, a.EasySetopt, "curl_easy_setopt") && Bind(lib, a.EasyPerform, "curl_easy_perform") &&
-                  Bind(lib, a.EasyGetinfo, "curl_easy_getinfo") &&
-                  Bind(lib, a.EasyStrerror, "curl_easy_strerror") && Bind(lib, a.EasyCleanup, "curl_easy_cleanup") &&
-                  Bind(lib, a.SlistAppend, "curl_slist_append") && Bind(lib, a.SlistFreeAll, "curl_slist_free_all");
+                  Bind(lib, a.EasyGetinfo, "curl_easy_getinfo") && Bind(lib, a.EasyStrerror, "curl_easy_strerror") &&
+                  Bind(lib, a.EasyCleanup, "curl_easy_cleanup") && Bind(lib, a.SlistAppend, "curl_slist_append") &&
+                  Bind(lib, a.SlistFreeAll, "curl_slist_free_all");
         if (!ok) {
             dlclose(lib);
             return nullptr;
@@ -190,8 +191,8 @@ TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
     api->EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (Request.Port > 0) api->EasySetopt(curl, CURLOPT_PORT, long(Request.Port));
     api->EasySetopt(curl, CURLOPT_HTTP_VERSION,
-                     Request.Version == THttpVersion::Http10 ? long(CURL_HTTP_VERSION_1_0)
-                                                             : long(CURL_HTTP_VERSION_1_1));
+                    Request.Version == THttpVersion::Http10 ? long(CURL_HTTP_VERSION_1_0)
+                                                            : long(CURL_HTTP_VERSION_1_1));
     if (!Request.UserAgent.empty()) api->EasySetopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
     if (!Request.UserName.empty()) {
         api->EasySetopt(curl, CURLOPT_USERNAME, Request.UserName.c_str());

@@ -2,6 +2,7 @@
 // Private to the window system: the window record, the per-thread state and the
 // interface between the core and its display back ends.
 
+#include "platform/kernel/largeblocks.h"
 #include "platform/sys/rect.h"
 #include "platform/window/outsidedrag.h"
 #include "platform/window/window.h"
@@ -21,7 +22,7 @@ struct TQueue;
 
 // A top-level window's share: its back buffer and what the back end keeps.
 struct TTopLevel {
-    std::vector<uint32_t> Pixels; // top-down B,G,R,X
+    std::vector<uint32_t, THugePageAllocator<uint32_t>> Pixels; // top-down B,G,R,X
     int Width = 0, Height = 0;
     RECT Dirty{}; // part of the buffer not yet shown
     bool HasDirty = false;

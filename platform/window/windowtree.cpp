@@ -244,10 +244,23 @@ void ResizeBuffer(TWnd& W) {
     TTopLevel& t = *W.Top;
     int nw = std::max(1, RectWidth(W.Rect)), nh = std::max(1, RectHeight(W.Rect));
     if (nw == t.Width && nh == t.Height) return;
-    std::vector<uint32_t> px(size_t(nw) * size_t(nh), 0x00FFFFFFu);
-    for (int y = 0; y < std::min(nh, t.Height); ++y)
-        std::memcpy(&px[size_t(y) * nw], &t.Pixels[size_t(y) * t.Width], sizeof(uint32_t) * std::min(nw, t.Width));
-    t.Pixels = std::move(px);
+    // Rows are moved within one buffer: layout sizes a window several times
+    // before it first shows, and fresh pages each time cost more than the
+    // pixels themselves.
+    constexpr uint32_t kWhite = 0x00FFFFFFu;
+    const int ow = t.Width, oh = std::min(t.Height, nh), keep = std::min(nw, ow);
+    auto& px = t.Pixels;
+    if (size_t(nw) * size_t(nh) > px.size()) px.resize(size_t(nw) * size_t(nh));
+    if (nw <= ow) {
+        for (int y = 1; y < oh; ++y) std::memmove(&px[size_t(y) * nw], &px[size_t(y) * ow], sizeof(uint32_t) * keep);
+    } else {
+        for (int y = oh - 1; y >= 0; --y) {
+            std::memmove(&px[size_t(y) * nw], &px[size_t(y) * ow], sizeof(uint32_t) * keep);
+            std::fill_n(&px[size_t(y) * nw + keep], nw - keep, kWhite);
+        }
+    }
+    std::fill(px.begin() + size_t(oh) * nw, px.begin() + size_t(nw) * nh, kWhite);
+    px.resize(size_t(nw) * size_t(nh));
     t.Width = nw;
     t.Height = nh;
 }

@@ -75,6 +75,22 @@ TEST_F(LargeBlocks, AsksForHugePages) {
     FreeLargeBlock(p, length);
 }
 
+// Small containers stay on the heap; large ones get an aligned mapping with huge
+// pages asked for, outside the image cache; growing and shrinking keeps the data.
+TEST_F(LargeBlocks, HugePageAllocatorServesVectorsOfAnySize) {
+    std::vector<uint32_t, THugePageAllocator<uint32_t>> v(100, 7u);
+    EXPECT_EQ(v[99], 7u);
+    v.resize((HugePageAllocatorThreshold / 4) * 3, 9u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % LargeBlockAlignment, 0u);
+    EXPECT_EQ(v[0], 7u);
+    EXPECT_EQ(v.back(), 9u);
+    EXPECT_EQ(MappingRecord(v.data()).find("THPeligible:") != std::string::npos, true);
+    v.resize(10);
+    v.shrink_to_fit();
+    EXPECT_EQ(v[9], 7u);
+    EXPECT_EQ(CachedLargeBlockCount(), 0u);
+}
+
 TEST_F(LargeBlocks, ReusedBlockComesBackZeroFilled) {
     size_t length = 0;
     void* p = AllocLargeBlock(size_t{9} << 20, length);

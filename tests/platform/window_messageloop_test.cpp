@@ -687,3 +687,30 @@ TEST(WindowTree, AWindowDestroyedByItsOwnHandlerIsForgotten) {
 }
 
 } // namespace
+
+// The top-level buffer keeps what is drawn at its top left through every kind of
+// size change (the rows move inside one buffer) and shows white where it grew.
+TEST_F(WindowTest, ResizingKeepsTheTopLeftPixelsAndWhitensTheNewArea) {
+    SetWindowPos(Top, nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto mark = [](int X, int Y) { return uint32_t(0x00010000u * X + Y + 1); };
+    TWindowPixels p;
+    ASSERT_TRUE(GetWindowPixels(Top, p));
+    ASSERT_EQ(p.Width, 40);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) p.Bits[y * 40 + x] = mark(x, y);
+    int keptW = 40, keptH = 30;
+    const std::pair<int, int> sizes[] = {{70, 20}, {25, 50}, {90, 90}, {10, 10}, {60, 15}};
+    for (auto [w, h] : sizes) {
+        SetWindowPos(Top, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(GetWindowPixels(Top, p));
+        ASSERT_EQ(p.Width, w);
+        ASSERT_EQ(p.Height, h);
+        keptW = std::min(keptW, w);
+        keptH = std::min(keptH, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t want = x < keptW && y < keptH ? mark(x, y) : 0x00FFFFFFu;
+                ASSERT_EQ(p.Bits[y * w + x], want) << w << "x" << h << " at " << x << "," << y;
+            }
+    }
+}
