@@ -511,8 +511,11 @@ void TForm1::FileListBox1Click(TObject*) {
         // A load that raises still gives back the cursor and hides the progress.
         TScopeGuard restore([this, &failure] {
             TRDBitmap* b = img1->GetRDBitmap();
-            if (failure.empty())
-                xy_Lbl->SetCaption(std::to_string(b->GetWidth()) + " x " + std::to_string(b->GetHeight()) + " pixels");
+            const TIOParamsVals& p = *img1->GetIO()->Params;
+            // A preview decoded at a reduced scale still reports the picture's own size.
+            const bool reduced = p.JPEG_SCALE_USED > 1 && p.ORIGINALWIDTH > 0 && p.ORIGINALHEIGHT > 0;
+            const int w = reduced ? p.ORIGINALWIDTH : b->GetWidth(), h = reduced ? p.ORIGINALHEIGHT : b->GetHeight();
+            if (failure.empty()) xy_Lbl->SetCaption(std::to_string(w) + " x " + std::to_string(h) + " pixels");
             else xy_Lbl->SetCaption(failure);
             Screen->SetCursor(crDefault);
             progr2->SetVisible(false);
@@ -521,6 +524,13 @@ void TForm1::FileListBox1Click(TObject*) {
             Screen->SetCursor(crHourGlass);
             xy_Lbl->SetVisible(true);
             TRododUzIO* io = img1->GetIO();
+            // The fitted view needs no more than the view's size: a JPEG preview
+            // decodes at the largest scale (1/2, 1/4, 1/8) that still covers it,
+            // and the preview window loads the whole picture when it opens.
+            io->Params->JPEG_SCALE = 0;
+            io->Params->JPEG_SCALE_USED = 1;
+            io->Params->WIDTH = std::max(1, img1->GetClientWidth());
+            io->Params->HEIGHT = std::max(1, img1->GetClientHeight());
             try {
                 io->LoadFromFile(UTF8Decode(path));
                 if (io->Aborting) failure = UnreadableFileText(path, io->GetLoadFailReason());

@@ -181,6 +181,15 @@ void TForm5::FormActivate(TObject*) {
     if (MainView) image1->Assign(MainView);
     hist1->Update();
     std::string path = SelectedFile ? SelectedFile() : std::string();
+    // The main view holds a preview reduced to its own size: panning at 100 %
+    // needs the whole picture.
+    if (MainView && MainView->GetIO()->Params->JPEG_SCALE_USED > 1 && !path.empty()) {
+        TRododUzIO* full = image1->GetIO();
+        full->Params->JPEG_SCALE = 1;
+        full->LoadFromFile(UTF8Decode(path));
+        if (full->Aborting) image1->Assign(MainView);
+        hist1->Update();
+    }
     Label1->SetCaption(ExtractFileName(path));
     Label2->SetCaption("");
     if (path.empty()) return;

@@ -310,6 +310,9 @@ void DeliverEncoded(const uint8_t* Data, int32_t Size, TRDBitmap& Bitmap, TIOPar
 void ReadOperation(TRDIOPlugin& P, TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                    TRDProgressRecord& Progress, bool ParamsOnly) {
     TFormatLock lock(P);
+    // With the JPEG scale left to the reader, the caller's size is the least the
+    // decoded preview must cover.
+    const int32_t wantedWidth = Params.WIDTH, wantedHeight = Params.HEIGHT;
     TRDBufferedReadStream buffered(Stream, true, kReadBufferSize);
     TRDXCallbackContext context{Progress.ProgressProc, Progress.Sender, &buffered, &Params, nullptr};
     ClearAborting(Progress);
@@ -344,8 +347,13 @@ void ReadOperation(TRDIOPlugin& P, TStream* Stream, TRDBitmap* Bitmap, TIOParams
     if (!size) return Fail(Progress, "the plug-in gave no data size");
     TRDBitmap scratch;
     TRDBitmap& target = Bitmap ? *Bitmap : scratch;
-    if (format == RDX_PF_ENCODED) DeliverEncoded(data, Int32At(size), target, Params, Progress);
-    else DeliverRows(data, Int32At(size), width, height, format, target, Params, Progress);
+    if (format == RDX_PF_ENCODED) {
+        if (Params.JPEG_SCALE == 0) {
+            Params.WIDTH = wantedWidth;
+            Params.HEIGHT = wantedHeight;
+        }
+        DeliverEncoded(data, Int32At(size), target, Params, Progress);
+    } else DeliverRows(data, Int32At(size), width, height, format, target, Params, Progress);
 }
 
 // A thumbnail request: the EXIF thumbnail when the file has one, else (through

@@ -14,6 +14,8 @@
 #include "app/infotexts.h"
 #include "app/processdetails.h"
 #include "app/processingwindow.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/dialogs.h"
@@ -755,6 +757,35 @@ TEST_F(MainWindowTest, AClickOnAPictureShowsItsSize) {
     SelectFile("p.png");
     EXPECT_EQ(f.xy_Lbl->GetCaption(), "3 x 2 pixels");
     EXPECT_FALSE(f.progr2->GetVisible());
+}
+
+// The fitted view decodes a JPEG at the largest scale that still covers it;
+// the label keeps the picture's own size.
+TEST_F(MainWindowTest, AJpegPreviewDecodesAtTheScaleThatCoversTheViewAndNamesTheWholeSize) {
+    WriteSettings();
+    {
+        TRododUzIO io(nullptr);
+        TRDBitmap* b = io.GetRDBitmap();
+        ASSERT_TRUE(b->Allocate(2400, 1800, rd24RGB));
+        for (int y = 0; y < 1800; ++y)
+            for (int x = 0; x < 2400; ++x) b->SetPixel24(x, y, TRGB{90, uint8_t(y / 8), uint8_t(x / 10)});
+        io.SaveToFile(UTF8Decode(Raw + "/big.jpg"));
+        ASSERT_FALSE(io.Aborting);
+    }
+    Start();
+    TForm1& f = *Form1;
+    f.FileListBox1->SetMask("*.jpg");
+    Pump();
+    SelectFile("big.jpg");
+    EXPECT_EQ(f.xy_Lbl->GetCaption(), "2400 x 1800 pixels");
+    TRDBitmap* shown = f.img1->GetRDBitmap();
+    EXPECT_LT(shown->GetWidth(), 2400) << "a reduced decode";
+    EXPECT_GE(shown->GetWidth(), f.img1->GetClientWidth());
+    EXPECT_GE(shown->GetHeight(), f.img1->GetClientHeight());
+    // Colours survive the reduced decode: the middle is the middle of the picture.
+    TRGB mid = shown->GetPixel24(shown->GetWidth() / 2, shown->GetHeight() / 2);
+    EXPECT_NEAR(mid.R, 120, 4);
+    EXPECT_NEAR(mid.G, 112, 4);
 }
 
 TEST_F(MainWindowTest, RawIniThatCannotBeWrittenAtCloseIsReported) {

@@ -103,6 +103,30 @@ protected:
     TRododUzView* MainView = nullptr;
 };
 
+// The main view shows a JPEG reduced to its size; the preview pans over the
+// whole picture.
+TEST_F(PreviewTest, AReducedMainPreviewGivesWayToTheWholePicture) {
+    const std::string big = Dir / "big.jpg";
+    {
+        TRododUzIO io(nullptr);
+        ASSERT_TRUE(io.GetRDBitmap()->Allocate(1600, 1200, rd24RGB));
+        io.SaveToFile(UTF8Decode(big));
+        ASSERT_FALSE(io.Aborting);
+    }
+    TRododUzIO* io = MainView->GetIO();
+    io->Params->JPEG_SCALE = 0;
+    io->Params->WIDTH = 200;
+    io->Params->HEIGHT = 150;
+    io->LoadFromFile(UTF8Decode(big));
+    ASSERT_EQ(MainView->GetRDBitmap()->GetWidth(), 200);
+    File = big;
+    TForm5* f = Open();
+    EXPECT_EQ(f->image1->GetRDBitmap()->GetWidth(), 1600);
+    EXPECT_EQ(f->image1->GetRDBitmap()->GetHeight(), 1200);
+    EXPECT_EQ(f->Label2->GetCaption(), "1600 x 1200 pixels");
+    f->Close();
+}
+
 TEST_F(PreviewTest, OpensWithTheMainImageFittedAndTheFilesNameAndSize) {
     SetMainImage(800, 600, BlockColor);
     auto* f = new TForm5(Application);
