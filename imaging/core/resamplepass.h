@@ -104,7 +104,7 @@ void RDTwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow R
     size_t workRow = size_t(dw) * C;
     TFilteredRows<T> ring(RDRingDepth(v), workRow);
     std::vector<T> out(workRow);
-    std::vector<const T*> rows;
+    std::vector<const T*> rows, strip(size_t(std::max(RDRingDepth(v), 1)));
     int filtered = 0; // one past the highest source row filtered so far
     auto fill = [&](int r, T* o) {
         if constexpr (sizeof(T) == 1) RDFilterRow8(Row(r), o, h, C, Vector);
@@ -116,9 +116,19 @@ void RDTwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow R
         rows.clear();
         for (int k = first; k < last; ++k) rows.push_back(ring.Get(v.Index[size_t(k)], fill));
         const int32_t* w = v.Weight.data() + first;
-        if constexpr (sizeof(T) == 1)
-            RDSumRows8(rows.data(), w, last - first, v.Total[size_t(y)], out.data(), workRow, Vector);
-        else RDSumRows16(rows.data(), w, last - first, v.Total[size_t(y)], out.data(), workRow, Vector);
+        // Column strips keep the slices of all the rows one sum reads in the
+        // first-level cache: on wide images the whole rows do not fit, and the
+        // sum would wait on memory for every tap.
+        constexpr size_t kStrip = 2048 / sizeof(T);
+        const int count = last - first;
+        if (strip.size() < size_t(count)) strip.resize(size_t(count));
+        for (size_t from = 0; from < workRow; from += kStrip) {
+            const size_t n = std::min(kStrip, workRow - from);
+            for (int k = 0; k < count; ++k) strip[size_t(k)] = rows[size_t(k)] + from;
+            if constexpr (sizeof(T) == 1)
+                RDSumRows8(strip.data(), w, count, v.Total[size_t(y)], out.data() + from, n, Vector);
+            else RDSumRows16(strip.data(), w, count, v.Total[size_t(y)], out.data() + from, n, Vector);
+        }
         Put(y, out.data());
         Progress(filtered + y + 1);
     }
