@@ -45,6 +45,9 @@ int Int(double v) {
     return int(std::clamp(std::lround(std::clamp(v, -1e12, 1e12)), -(1L << 30), 1L << 30));
 }
 
+// A segment count or width from a measure that may be huge or not a number.
+int Bounded(double v, int Lo, int Hi) { return std::isfinite(v) ? int(std::clamp(v, double(Lo), double(Hi))) : Lo; }
+
 bool AllFinite(const std::vector<PointF>& Pts) {
     return std::all_of(Pts.begin(), Pts.end(), [](PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
@@ -208,7 +211,7 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     double sweep = Clockwise ? a0 - a1 : a1 - a0;
     while (sweep <= 1e-9) sweep += 2 * kPi;
     const double devRadius = std::max(rx, ry) * Scale();
-    const int n = std::clamp(int(sweep * devRadius / 2) + 8, 8, 2048);
+    const int n = Bounded(sweep * devRadius / 2 + 8, 8, 2048);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + (Clockwise ? -sweep : sweep) * i / n;
         pts.push_back(Full().Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
@@ -219,7 +222,7 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
 void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) const {
     const double len = std::hypot(P1.x - P0.x, P1.y - P0.y) + std::hypot(P2.x - P1.x, P2.y - P1.y) +
                        std::hypot(P3.x - P2.x, P3.y - P2.y);
-    const int n = std::isfinite(len) ? std::clamp(int(len / 3), 2, 512) : 2;
+    const int n = Bounded(len / 3, 2, 512);
     for (int i = 1; i <= n; ++i) {
         const double t = double(i) / n, u = 1 - t;
         Out.push_back({u * u * u * P0.x + 3 * u * u * t * P1.x + 3 * u * t * t * P2.x + t * t * t * P3.x,
@@ -281,7 +284,7 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     if (!Stroke || style == PS_NULL) return;
     const int width = st.pen.cosmetic || st.pen.width <= 0
                           ? 1
-                          : std::clamp(int(std::lround(std::min(st.pen.width * Scale(), 1e9))), 1, kMaxPenWidth);
+                          : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
     ObjectHandle pen;
     if (width > 1) {
         LOGBRUSH lb{BS_SOLID, st.pen.color, 0};
@@ -422,7 +425,7 @@ void MetaPlayer::RoundRect(double L, double T, double R, double B, double W, dou
     }
     const MFXform t = Full();
     std::vector<PointF> pts;
-    const int n = std::clamp(int(std::max(rx, ry) * Scale() / 2) + 4, 4, 512);
+    const int n = Bounded(std::max(rx, ry) * Scale() / 2 + 4, 4, 512);
     // Corners counter-clockwise from the top right, each a quarter ellipse.
     const PointF centres[4] = {{R - rx, T + ry}, {L + rx, T + ry}, {L + rx, B - ry}, {R - rx, B - ry}};
     for (int c = 0; c < 4; ++c) {
@@ -472,7 +475,7 @@ void MetaPlayer::AngleArc(double X, double Y, double Radius, double Start, doubl
     if (!std::isfinite(Start) || !std::isfinite(Sweep) || Radius <= 0) return;
     Sweep = std::clamp(Sweep, -3600.0, 3600.0);
     const double a0 = Start * kPi / 180, sweep = Sweep * kPi / 180;
-    const int n = std::clamp(int(std::abs(sweep) * Radius * Scale() / 2) + 8, 8, 2048);
+    const int n = Bounded(std::abs(sweep) * Radius * Scale() / 2 + 8, 8, 2048);
     std::vector<PointF> pts;
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + sweep * i / n;

@@ -6,6 +6,7 @@
 #include "platform/gdi/metafileplayer.h"
 #include "platform/sys/byteorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <variant>
 
@@ -90,18 +91,22 @@ struct Wmf {
     MetaPlayer& pl;
     bool inRect; // the caller owns the viewport and the mapping mode
     std::vector<std::optional<MFObject>> objects;
+    size_t firstFree = 0; // no free slot below it
 
     // A new object takes the lowest free slot.
     bool Create(MFObject Obj) {
-        for (auto& slot : objects) {
-            if (!slot) {
-                slot = std::move(Obj);
-                return true;
-            }
+        while (firstFree < objects.size() && objects[firstFree]) ++firstFree;
+        if (firstFree == objects.size()) {
+            if (objects.size() >= kMaxObjects) return false;
+            objects.emplace_back();
         }
-        if (objects.size() >= kMaxObjects) return false;
-        objects.push_back(std::move(Obj));
+        objects[firstFree] = std::move(Obj);
         return true;
+    }
+    void Delete(size_t Index) {
+        if (Index >= objects.size()) return;
+        objects[Index].reset();
+        firstFree = std::min(firstFree, Index);
     }
 };
 
@@ -322,7 +327,7 @@ bool Play(Wmf& W, uint16_t Function, const Params& P) {
     case kSelectObject: return need(1) && Select(W, P.U(0));
     case kDeleteObject:
         if (!need(1)) return false;
-        if (P.U(0) < W.objects.size()) W.objects[P.U(0)].reset();
+        W.Delete(P.U(0));
         return true;
     case kCreatePenIndirect:
         return need(5) && W.Create(MFPen{P.U(0), double(P.S(1)), P.Color(3)});
