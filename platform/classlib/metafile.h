@@ -44,6 +44,8 @@ public:
     // Writes the bytes as loaded (a placeable header stays in front).
     void SaveToStream(TStream* Stream) override;
     void Clear();
+    // Bytes of the file as loaded.
+    size_t GetByteCount() const { return FBytes.size(); }
 
 private:
     HENHMETAFILE FEnh = nullptr;

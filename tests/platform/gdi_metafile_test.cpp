@@ -77,15 +77,12 @@ void ExpectProbes(const Canvas& C, std::initializer_list<Probe> Probes) {
     }
 }
 
-// What both samples share (the purple shape differs).
+// What both samples share (the border, the purple shape and the bitmap's size differ).
 const std::initializer_list<Probe> kSampleProbes = {
     {50, 50, RGB(255, 255, 0), "rectangle fill"},
-    {9, 50, RGB(0, 0, 255), "rectangle border, 3 pixels wide on the edge"},
-    {11, 50, RGB(0, 0, 255), "rectangle border"},
-    {13, 50, RGB(255, 255, 0), "inside the border"},
     {120, 30, RGB(255, 0, 0), "ellipse"},
     {101, 11, RGB(255, 255, 255), "outside the ellipse at its box's corner"},
-    {160, 90, RGB(0, 160, 0), "triangle inside the clip"},
+    {160, 90, RGB(0, 128, 0), "triangle inside the clip"},
     {104, 55, RGB(255, 255, 255), "triangle clipped away"},
     {105, 65, RGB(255, 0, 0), "bitmap, top left"},
     {115, 65, RGB(0, 255, 0), "bitmap, top right"},
@@ -109,7 +106,9 @@ TEST(GdiMetafile, EnhancedCommonRecordsDrawAtTheirPlaces) {
     ASSERT_TRUE(PlayEmf(emf, c, {0, 0, 200, 100}));
     ExpectProbes(c, kSampleProbes);
     ExpectProbes(c, {{175, 30, RGB(128, 0, 128), "filled path of a curve"},
-                     {192, 30, RGB(255, 255, 255), "outside the curve"}});
+                     {192, 30, RGB(255, 255, 255), "outside the curve"},
+                     {10, 50, RGB(0, 0, 255), "a one-pixel border"},
+                     {11, 50, RGB(255, 255, 0), "inside the border"}});
 
     // Half the size: the frame fills the rectangle it is given.
     Canvas half(200, 100);
@@ -122,7 +121,10 @@ TEST(GdiMetafile, StandardCommonRecordsDrawAtTheirPlaces) {
     Canvas c(200, 100);
     ASSERT_TRUE(PlayWmf(wmf, c, {0, 0, 3000, 1500}, {0, 0, 200, 100}));
     ExpectProbes(c, kSampleProbes);
-    ExpectProbes(c, {{170, 30, RGB(128, 0, 128), "polygon"}});
+    ExpectProbes(c, {{170, 30, RGB(128, 0, 128), "polygon"},
+                     {9, 50, RGB(0, 0, 255), "rectangle border, 3 pixels wide on the edge"},
+                     {11, 50, RGB(0, 0, 255), "rectangle border"},
+                     {13, 50, RGB(255, 255, 0), "inside the border"}});
 
     HMETAFILE h = SetMetaFileBitsEx(UINT(wmf.size() - 22), wmf.data() + 22);
     RECT window{};
@@ -229,7 +231,7 @@ TEST(GdiMetafile, DamagedRecordsFailWithoutCrashOrHang) {
         return w.Finish();
     };
     std::vector<uint8_t> pastEnd = SampleEmf();
-    pastEnd[88 + 4] = 0xF0; // the first record's size runs past the end
+    pastEnd[88 + 7] = 0x10; // the first record's size runs past the end
     std::vector<Case> cases = {
         {"enhanced: a record past the end", pastEnd, true, false},
         {"enhanced: a size not a multiple of 4", emf([](EmfWriter& e) { e.Raw({18, 0, 0, 0, 10, 0, 0, 0, 1, 0}); }),

@@ -6,6 +6,7 @@
 
 #include "tests/support/bytewriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -98,7 +99,9 @@ public:
         for (int p : Params) W.U16(uint16_t(p));
         W.Put(Tail);
         W.Align2();
-        W.Set32(at, uint32_t((W.Size() - at) / 2));
+        const uint32_t words = uint32_t((W.Size() - at) / 2);
+        W.Set32(at, words);
+        MaxRecord = std::max(MaxRecord, words);
         return *this;
     }
     WmfWriter& Raw(const std::vector<uint8_t>& Bytes) {
@@ -108,12 +111,14 @@ public:
     std::vector<uint8_t> Finish() {
         Rec(0, {});
         W.Set32(Start + 6, uint32_t((W.Size() - Start) / 2));
+        W.Set32(Start + 12, MaxRecord);
         return W.Bytes;
     }
 
 private:
     ByteWriter W;
     size_t Start = 0;
+    uint32_t MaxRecord = 0;
 };
 
 // A packed 24-bit DIB, bottom-up, from top-down pixels written 0xRRGGBB.
@@ -147,18 +152,20 @@ inline std::vector<uint8_t> Utf16(const std::u16string& S) {
 }
 
 // BGR colour words as the files store them (COLORREF 0x00BBGGRR).
-constexpr uint32_t kYellow = 0x00FFFF, kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x00A000, kPurple = 0x800080;
+// Colours with SVG names, so that renderers writing names keep them exact.
+constexpr uint32_t kYellow = 0x00FFFF, kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000, kPurple = 0x800080;
 
-// 200 x 100 pixels: a yellow rectangle with a 3-pixel blue border, a red
+// 200 x 100 pixels: a yellow rectangle with a one-pixel blue border, a red
 // ellipse, a green triangle clipped to the lower right inside a saved state,
-// a purple path of a curve, and a 2 x 2 bitmap stretched over a square.
+// a purple path of a curve, and a 20 x 20 bitmap of four colours.
 inline std::vector<uint8_t> SampleEmf() {
     EmfWriter e(200, 100);
     const uint32_t stockNullPen = 0x80000008;
-    // Ten logical units a pixel.
+    // Ten logical units a pixel; a white ground over the whole frame first.
     e.Rec(17, {8}).Rec(9, {2000, 1000}).Rec(11, {200, 100});
+    e.Rec(37, {0x80000000}).Rec(37, {stockNullPen}).Rec(43, {0, 0, 2000, 1000});
     e.Rec(39, {1, 0, kYellow, 0}).Rec(37, {1});
-    e.Rec(38, {2, 0, 30, 0, kBlue}).Rec(37, {2});
+    e.Rec(38, {2, 0, 10, 0, kBlue}).Rec(37, {2});
     e.Rec(43, {100, 100, 900, 900});
     e.Rec(39, {3, 0, kRed, 0}).Rec(37, {3}).Rec(37, {stockNullPen});
     e.Rec(42, {1000, 100, 1400, 500});
@@ -175,20 +182,28 @@ inline std::vector<uint8_t> SampleEmf() {
     e.Rec(61, {});
     e.Rec(60, {});
     e.Rec(62, {0, 0, 0, 0});
-    // STRETCHDIBITS: a 2 x 2 bitmap over (1000, 600)-(1200, 800).
-    const std::vector<uint8_t> dib = PackedDib24(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000});
+    // STRETCHDIBITS: a 20 x 20 bitmap over (1000, 600)-(1200, 800).
+    std::vector<uint32_t> quarters(400);
+    for (int i = 0; i < 400; ++i) {
+        const int x = i % 20, y = i / 20;
+        quarters[size_t(i)] = y < 10 ? (x < 10 ? 0xFF0000 : 0x00FF00) : (x < 10 ? 0x0000FF : 0x000000);
+    }
+    const std::vector<uint8_t> dib = PackedDib24(20, 20, quarters);
     std::vector<uint8_t> header(dib.begin(), dib.begin() + 40), bits(dib.begin() + 40, dib.end());
     std::vector<uint8_t> tail = header;
     tail.insert(tail.end(), bits.begin(), bits.end());
-    e.Rec(81, {0, 0, 0, 0, 1000, 600, 0, 0, 2, 2, 80, 40, 120, int64_t(bits.size()), 0, 0x00CC0020, 200, 200}, tail);
+    e.Rec(81, {0, 0, 0, 0, 1000, 600, 0, 0, 20, 20, 80, 40, 120, int64_t(bits.size()), 0, 0x00CC0020, 200, 200}, tail);
     return e.Finish();
 }
 
 // The same picture as a placeable standard metafile, 1440 units an inch
-// (15 a pixel), with the window set by its records.
+// (15 a pixel), with the window set by its records; its border is 3 pixels
+// wide, its purple shape a square and its bitmap 2 x 2 stretched.
 inline std::vector<uint8_t> SampleWmf() {
     WmfWriter w(3000, 1500, 1440);
     w.Rec(0x0103, {8}).Rec(0x020B, {0, 0}).Rec(0x020C, {1500, 3000});
+    w.Rec(0x02FC, {0, 0xFFFF, 0xFF, 0}).Rec(0x012D, {0}).Rec(0x02FA, {5, 0, 0, 0, 0}).Rec(0x012D, {1});
+    w.Rec(0x041B, {1500, 3000, 0, 0}).Rec(0x01F0, {0}).Rec(0x01F0, {1});
     w.Rec(0x02FC, {0, int(kYellow & 0xFFFF), int(kYellow >> 16), 0}).Rec(0x012D, {0});
     w.Rec(0x02FA, {0, 45, 0, int(kBlue & 0xFFFF), int(kBlue >> 16)}).Rec(0x012D, {1});
     w.Rec(0x041B, {1350, 1350, 150, 150}); // bottom, right, top, left
