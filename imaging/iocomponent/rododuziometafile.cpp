@@ -109,10 +109,10 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
                 const uint8_t* px = keyed.GetScanline(y);
                 uint8_t* a = alpha->GetScanline(y);
                 for (int x = 0; x < int(w); ++x, px += 3)
-                    a[x] = px[0] == GetBValue(kAlphaKey) && px[1] == GetGValue(kAlphaKey) &&
-                                   px[2] == GetRValue(kAlphaKey)
-                               ? 0
-                               : 255;
+                    a[x] =
+                        px[0] == GetBValue(kAlphaKey) && px[1] == GetGValue(kAlphaKey) && px[2] == GetRValue(kAlphaKey)
+                            ? 0
+                            : 255;
             }
             RDBitmap->SyncFull();
         }
@@ -121,9 +121,8 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
 }
 
 void TRododUzIO::ImportMetafileFromFile(const std::wstring& FileName, int32_t Width, int32_t Height, bool WithAlpha) {
-    if (HandOver([this, FileName, Width, Height, WithAlpha] {
-            ImportMetafileFromFile(FileName, Width, Height, WithAlpha);
-        }))
+    if (HandOver(
+            [this, FileName, Width, Height, WithAlpha] { ImportMetafileFromFile(FileName, Width, Height, WithAlpha); }))
         return;
     TScopeGuard finish([this] { DoFinishWork(); });
     TMetafile metafile;

@@ -190,7 +190,7 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X
     Put32(&dib[24], uint32_t(int(DpiX * 39.3700787)));
     Put32(&dib[28], uint32_t(int(DpiY * 39.3700787)));
     uint8_t* t = &dib[40];
-    RDDebugLog(format == rd1g     ? "_CopyBitmaptoDIBEx: rd1g"
+    RDDebugLog(format == rd1g      ? "_CopyBitmaptoDIBEx: rd1g"
                : format == rd24RGB ? "_CopyBitmaptoDIBEx: rd24RGB"
                                    : "_CopyBitmaptoDIBEx: rd8g or rd8p");
     if (format == rd1g) Put32(t + 4, 0xFFFFFFFF);
@@ -321,8 +321,8 @@ uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* D
     size_t entries = 0, masks = 0;
     if (bitCount <= 8) entries = clrUsed ? clrUsed : 1u << bitCount;
     if (compression == 3 && headerSize == 40) masks = 12;
-    if (entries > 256 || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-                          bitCount != 32))
+    if (entries > 256 ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32))
         return Fail(Error, "Unsupported DIB bit count"), 0;
     const size_t infoBytes = headerSize + masks + 4 * entries;
     if (infoBytes > Size) return Fail(Error, "DIB colour table outside the block"), 0;
@@ -335,9 +335,9 @@ uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* D
     std::vector<uint32_t> info((infoBytes + 3) / 4 + 1, 0);
     std::memcpy(info.data(), Block, infoBytes);
     HDRAWDIB drawer = RDDrawDibOpen();
-    const bool drawn = RDDrawDibDraw(drawer, Dest->DC, 0, 0, width, height,
-                                     reinterpret_cast<const BITMAPINFOHEADER*>(info.data()), rows, 0, 0, width,
-                                     height, 0);
+    const bool drawn =
+        RDDrawDibDraw(drawer, Dest->DC, 0, 0, width, height, reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
+                      rows, 0, 0, width, height, 0);
     RDDrawDibClose(drawer);
     if (!drawn) return Dest->FreeBits(), Fail(Error, "DIB not drawn"), 0;
     return bitCount;

@@ -68,8 +68,10 @@ void TMetafile::LoadFromStream(TStream* Stream) {
             FWidth = Pixels(double(f.right) - f.left, kHundredthMmPerInch);
             FHeight = Pixels(double(f.bottom) - f.top, kHundredthMmPerInch);
         } else {
-            FWidth = int(std::min<int64_t>(INT32_MAX, std::abs(int64_t(header.rclBounds.right) - header.rclBounds.left) + 1));
-            FHeight = int(std::min<int64_t>(INT32_MAX, std::abs(int64_t(header.rclBounds.bottom) - header.rclBounds.top) + 1));
+            FWidth = int(
+                std::min<int64_t>(INT32_MAX, std::abs(int64_t(header.rclBounds.right) - header.rclBounds.left) + 1));
+            FHeight = int(
+                std::min<int64_t>(INT32_MAX, std::abs(int64_t(header.rclBounds.bottom) - header.rclBounds.top) + 1));
         }
     } else {
         size_t at = 0;

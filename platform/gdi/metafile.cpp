@@ -454,7 +454,7 @@ bool ClipRgnRec(Emf& E, const Rec& R) {
     return true;
 }
 
-#define ON(fn) [](Emf & E, [[maybe_unused]] const Rec & R) -> bool { return fn; }
+#define ON(fn) [](Emf& E, [[maybe_unused]] const Rec& R) -> bool { return fn; }
 
 bool SetColor(const Rec& R, COLORREF& C) {
     uint32_t v;

@@ -70,8 +70,8 @@ std::vector<size_t> CodePointStarts(const std::string& S) {
 } // namespace
 
 MFXform MFXform::Then(const MFXform& N) const {
-    return {m11 * N.m11 + m12 * N.m21,      m11 * N.m12 + m12 * N.m22,      m21 * N.m11 + m22 * N.m21,
-            m21 * N.m12 + m22 * N.m22,      dx * N.m11 + dy * N.m21 + N.dx, dx * N.m12 + dy * N.m22 + N.dy};
+    return {m11 * N.m11 + m12 * N.m21, m11 * N.m12 + m12 * N.m22,      m21 * N.m11 + m22 * N.m21,
+            m21 * N.m12 + m22 * N.m22, dx * N.m11 + dy * N.m21 + N.dx, dx * N.m12 + dy * N.m22 + N.dy};
 }
 
 bool MFXform::Finite() const {
@@ -282,13 +282,13 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     if (Fill && st.brush.style != BS_NULL) FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
     const int style = int(st.pen.style & PS_STYLE_MASK);
     if (!Stroke || style == PS_NULL) return;
-    const int width = st.pen.cosmetic || st.pen.width <= 0
-                          ? 1
-                          : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
+    const int width =
+        st.pen.cosmetic || st.pen.width <= 0 ? 1 : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
     ObjectHandle pen;
     if (width > 1) {
         LOGBRUSH lb{BS_SOLID, st.pen.color, 0};
-        const DWORD dash = style == PS_INSIDEFRAME || style == PS_USERSTYLE || style == PS_ALTERNATE ? DWORD(PS_SOLID) : DWORD(style);
+        const DWORD dash =
+            style == PS_INSIDEFRAME || style == PS_USERSTYLE || style == PS_ALTERNATE ? DWORD(PS_SOLID) : DWORD(style);
         pen.h = ExtCreatePen(PS_GEOMETRIC | dash | (st.pen.style & (PS_ENDCAP_MASK | PS_JOIN_MASK)), DWORD(width), &lb,
                              0, nullptr);
     } else {
@@ -437,13 +437,12 @@ void MetaPlayer::RoundRect(double L, double T, double R, double B, double W, dou
     AddFigure(std::move(pts), true);
 }
 
-void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, double XS, double YS, double XE,
-                     double YE) {
+void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, double XS, double YS, double XE, double YE) {
     const MFXform t = Full();
     const bool flipped = t.m11 * t.m22 - t.m12 * t.m21 < 0;
     const bool clockwise = (st.arcDir == AD_CLOCKWISE) != flipped;
-    std::vector<PointF> pts = ArcPoints(std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B), XS, YS, XE, YE,
-                                        clockwise);
+    std::vector<PointF> pts =
+        ArcPoints(std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B), XS, YS, XE, YE, clockwise);
     if (pts.empty()) return;
     switch (Kind) {
     case ArcKind::Arc: AddFigure(std::move(pts), false); break;
@@ -563,9 +562,9 @@ void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
     const DWORD code = (Rop >> 16) & 0xFF;
     if (code == 0xF0) { // PATCOPY: the brush over the rectangle, through the file's transform
         const MFXform t = Full();
-        FillRegion(FiguresRegion({{{t.Apply({X, Y}), t.Apply({X + W, Y}), t.Apply({X + W, Y + H}), t.Apply({X, Y + H})},
-                                   true}},
-                                 WINDING),
+        FillRegion(FiguresRegion(
+                       {{{t.Apply({X, Y}), t.Apply({X + W, Y}), t.Apply({X + W, Y + H}), t.Apply({X, Y + H})}, true}},
+                       WINDING),
                    st.brush);
         return;
     }
@@ -693,9 +692,8 @@ void MetaPlayer::SelectClipRects(const std::vector<RECT>* Rects, int Mode) {
     std::vector<MFFigure> figures;
     for (const RECT& r : *Rects) {
         const double l = r.left, t = r.top, rt = r.right, b = r.bottom;
-        figures.push_back({{playback.Apply({l, t}), playback.Apply({rt, t}), playback.Apply({rt, b}),
-                            playback.Apply({l, b})},
-                           true});
+        figures.push_back(
+            {{playback.Apply({l, t}), playback.Apply({rt, t}), playback.Apply({rt, b}), playback.Apply({l, b})}, true});
     }
     CombineClip(FiguresRegion(figures, WINDING), Mode);
 }

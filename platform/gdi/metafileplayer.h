@@ -168,9 +168,9 @@ private:
     HDC FDC;
     std::shared_ptr<DC> FTarget;
     int FSaved = 0;
-    POINT FDevOff;                 // target logical to device
+    POINT FDevOff;                   // target logical to device
     std::optional<Region> FBaseClip; // the target's own clip, device coordinates
-    RECT FWindow;                  // the target surface, logical coordinates
+    RECT FWindow;                    // the target surface, logical coordinates
     std::vector<MFState> FStack;
     bool FInPath = false;
     std::vector<MFFigure> FPath;

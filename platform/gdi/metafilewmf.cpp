@@ -144,9 +144,7 @@ bool Font(Wmf& W, const Params& P) {
 }
 
 // A DIB stored from parameter At to the record's end.
-bool DibAt(const Params& P, size_t At, MFDib& Out) {
-    return MFCheckDib(P.Bytes(At), P.BytesFrom(At), nullptr, 0, Out);
-}
+bool DibAt(const Params& P, size_t At, MFDib& Out) { return MFCheckDib(P.Bytes(At), P.BytesFrom(At), nullptr, 0, Out); }
 
 bool Text(Wmf& W, const Params& P, bool Extended) {
     if (!P.Has(Extended ? 4 : 1)) return false;
@@ -253,8 +251,7 @@ bool Play(Wmf& W, uint16_t Function, const Params& P) {
     case kSetTextColor: return need(2) && ((pl.st.textColor = P.Color(0)), true);
     case kSetWindowOrg: return need(2) && (pl.SetWindowOrg(P.S(1), P.S(0)), true);
     case kSetWindowExt: return need(2) && (pl.SetWindowExt(P.S(1), P.S(0)), true);
-    case kOffsetWindowOrg:
-        return need(2) && (pl.SetWindowOrg(pl.st.winOrg.x + P.S(1), pl.st.winOrg.y + P.S(0)), true);
+    case kOffsetWindowOrg: return need(2) && (pl.SetWindowOrg(pl.st.winOrg.x + P.S(1), pl.st.winOrg.y + P.S(0)), true);
     case kSetViewportOrg:
     case kSetViewportExt:
     case kOffsetViewportOrg:
@@ -318,8 +315,7 @@ bool Play(Wmf& W, uint16_t Function, const Params& P) {
     }
     case kTextOut: return Text(W, P, false);
     case kExtTextOut: return Text(W, P, true);
-    case kPatBlt:
-        return need(6) && (pl.PatBlt(P.S(5), P.S(4), P.S(3), P.S(2), P.U(0) | (DWORD(P.U(1)) << 16)), true);
+    case kPatBlt: return need(6) && (pl.PatBlt(P.S(5), P.S(4), P.S(3), P.S(2), P.U(0) | (DWORD(P.U(1)) << 16)), true);
     case kDibBitBlt: return DibBlt(W, P, false);
     case kDibStretchBlt: return DibBlt(W, P, true);
     case kStretchDib: return StretchDib(W, P);
@@ -329,8 +325,7 @@ bool Play(Wmf& W, uint16_t Function, const Params& P) {
         if (!need(1)) return false;
         W.Delete(P.U(0));
         return true;
-    case kCreatePenIndirect:
-        return need(5) && W.Create(MFPen{P.U(0), double(P.S(1)), P.Color(3)});
+    case kCreatePenIndirect: return need(5) && W.Create(MFPen{P.U(0), double(P.S(1)), P.Color(3)});
     case kCreateBrushIndirect: {
         if (!need(4)) return false;
         MFBrush b;

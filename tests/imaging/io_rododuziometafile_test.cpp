@@ -101,7 +101,8 @@ TEST_F(MetafileImport, BackgroundParametersAndAlpha) {
     EXPECT_EQ(io.Params->SAMPLESPERPIXEL, 3);
     EXPECT_EQ(io.Params->DPIX, RDDefaultDPIX);
     TRGB back = Image().GetPixelRGB(195, 5), fill = Image().GetPixelRGB(50, 50);
-    EXPECT_EQ((std::array{back.R, back.G, back.B}), (std::array<uint8_t, 3>{0, 0, 255})) << "the component's Background";
+    EXPECT_EQ((std::array{back.R, back.G, back.B}), (std::array<uint8_t, 3>{0, 0, 255}))
+        << "the component's Background";
     EXPECT_EQ((std::array{fill.R, fill.G, fill.B}), (std::array<uint8_t, 3>{255, 255, 0}));
     ASSERT_TRUE(Image().HasAlphaChannel());
     EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(195, 5), 0) << "undrawn";
@@ -172,8 +173,8 @@ TEST_F(MetafileImport, DamagedFilesAbortWithOneFinish) {
 
 // Our picture beside an outside renderer's: the SVG it writes, rasterised.
 struct Difference {
-    double mean = 0;    // per channel, 0..255
-    double farOff = 0;  // share of pixels with a channel more than 160 away: more than an antialiased edge
+    double mean = 0;   // per channel, 0..255
+    double farOff = 0; // share of pixels with a channel more than 160 away: more than an antialiased edge
 };
 
 // 200-pixel-wide RGBA pictures, leaving out the rectangles in Ignore.
@@ -206,20 +207,23 @@ TEST_F(MetafileImport, PicturesAgreeWithOutsideRenderers) {
     struct Case {
         const char* file;
         std::vector<uint8_t> bytes;
-        std::string tool; // writes the SVG: %1 the metafile, %2 the SVG
+        std::string tool;         // writes the SVG: %1 the metafile, %2 the SVG
         std::vector<RECT> ignore; // what the renderer leaves out
     };
     const Case cases[] = {
         {"sample.emf", test::SampleEmf(), "/usr/bin/emf2svg-conv -i %1 -o %2", {}},
         // wmf2svg draws no clip and places bitmaps apart; its SVG lacks the xlink namespace.
-        {"sample.wmf", test::SampleWmf(),
-         "cd " + test::ShellQuote(dir.Path()) + " && /usr/bin/wmf2svg -o %2 %1 && sed -i 's|<svg |<svg "
-         "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" |' %2",
+        {"sample.wmf",
+         test::SampleWmf(),
+         "cd " + test::ShellQuote(dir.Path()) +
+             " && /usr/bin/wmf2svg -o %2 %1 && sed -i 's|<svg |<svg "
+             "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" |' %2",
          {{100, 50, 200, 60}, {100, 60, 120, 80}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string program = c.tool.find("emf2svg") != std::string::npos ? "/usr/bin/emf2svg-conv" : "/usr/bin/wmf2svg";
+        const std::string program =
+            c.tool.find("emf2svg") != std::string::npos ? "/usr/bin/emf2svg-conv" : "/usr/bin/wmf2svg";
         if (!test::HaveProgram(program)) {
             ADD_FAILURE() << program << " is needed (scripts/setup installs it)";
             continue;

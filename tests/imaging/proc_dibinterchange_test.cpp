@@ -286,10 +286,10 @@ TEST(ProcDibInterchangeTest, CopyToDIBLogsItsSteps) {
     RDDebugLogFileName.clear();
     const std::string log = test::ReadFile(dir / "dib.log");
     size_t at = 0;
-    for (const char* step : {"_CopyBitmaptoDIBEx: begin",
-                             "_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse",
-                             "_CopyBitmaptoDIBEx: begin", "_CopyBitmaptoDIBEx: allocate 68 bytes",
-                             "_CopyBitmaptoDIBEx: rd24RGB"}) {
+    for (const char* step :
+         {"_CopyBitmaptoDIBEx: begin",
+          "_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse",
+          "_CopyBitmaptoDIBEx: begin", "_CopyBitmaptoDIBEx: allocate 68 bytes", "_CopyBitmaptoDIBEx: rd24RGB"}) {
         SCOPED_TRACE(step);
         at = log.find(step, at);
         ASSERT_NE(at, std::string::npos) << log;

@@ -234,55 +234,61 @@ TEST(GdiMetafile, DamagedRecordsFailWithoutCrashOrHang) {
     pastEnd[88 + 7] = 0x10; // the first record's size runs past the end
     std::vector<Case> cases = {
         {"enhanced: a record past the end", pastEnd, true, false},
-        {"enhanced: a size not a multiple of 4", emf([](EmfWriter& e) { e.Raw({18, 0, 0, 0, 10, 0, 0, 0, 1, 0}); }),
+        {"enhanced: a size not a multiple of 4", emf([](EmfWriter& e) {
+             e.Raw({18, 0, 0, 0, 10, 0, 0, 0, 1, 0});
+         }),
          true, false},
-        {"enhanced: a polygon count past its record",
-         emf([](EmfWriter& e) { e.Rec(3, {0, 0, 0, 0, 0x40000000, 1, 1}); }), true, false},
-        {"enhanced: polygon counts past the point total",
-         emf([](EmfWriter& e) { e.Rec(8, {0, 0, 0, 0, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2}); }), true, false},
+        {"enhanced: a polygon count past its record", emf([](EmfWriter& e) {
+             e.Rec(3, {0, 0, 0, 0, 0x40000000, 1, 1});
+         }),
+         true, false},
+        {"enhanced: polygon counts past the point total", emf([](EmfWriter& e) {
+             e.Rec(8, {0, 0, 0, 0, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2});
+         }),
+         true, false},
         {"enhanced: an object never made", emf([](EmfWriter& e) { e.Rec(37, {5000}); }), true, false},
-        {"enhanced: a bitmap whose rows are not there",
-         emf([](EmfWriter& e) {
+        {"enhanced: a bitmap whose rows are not there", emf([](EmfWriter& e) {
              std::vector<uint8_t> dib = PackedDib24(2, 2, {0, 0, 0, 0});
              dib.resize(40);
              e.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 10, 10}, dib);
          }),
          true, false},
-        {"enhanced: a bitmap header claiming a huge width",
-         emf([](EmfWriter& e) {
+        {"enhanced: a bitmap header claiming a huge width", emf([](EmfWriter& e) {
              std::vector<uint8_t> dib = PackedDib24(2, 2, {0, 0, 0, 0});
              dib[4] = 0xFF, dib[5] = 0xFF, dib[6] = 0xFF, dib[7] = 0x7F;
              e.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 10, 10}, dib);
          }),
          true, false},
-        {"enhanced: saved states nested without end",
-         emf([](EmfWriter& e) {
+        {"enhanced: saved states nested without end", emf([](EmfWriter& e) {
              for (int i = 0; i < 5000; ++i) e.Rec(33, {});
          }),
          true, false},
-        {"enhanced: huge extents and coordinates draw what fits",
-         emf([](EmfWriter& e) {
+        {"enhanced: huge extents and coordinates draw what fits", emf([](EmfWriter& e) {
              e.Rec(17, {8}).Rec(9, {1, 1}).Rec(11, {INT_MAX, INT_MAX});
              e.Rec(43, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}).Rec(42, {-5, -5, 5, 5});
              e.Rec(36, {EmfWriter::F(1e30f), 0, 0, EmfWriter::F(1e30f), 0, 0, 4});
              e.Rec(45, {0, 0, INT_MAX, INT_MAX, 0, 0, 1, 1});
          }),
          true, true},
-        {"standard: a record past the end", wmf([](WmfWriter& w) { w.Raw({0xFF, 0xFF, 0, 0, 0x24, 0x03, 1, 0}); }),
+        {"standard: a record past the end", wmf([](WmfWriter& w) {
+             w.Raw({0xFF, 0xFF, 0, 0, 0x24, 0x03, 1, 0});
+         }),
          false, false},
-        {"standard: a polygon count past its record", wmf([](WmfWriter& w) { w.Rec(0x0324, {30000, 1, 1}); }),
+        {"standard: a polygon count past its record", wmf([](WmfWriter& w) {
+             w.Rec(0x0324, {30000, 1, 1});
+         }),
          false, false},
-        {"standard: text longer than its record", wmf([](WmfWriter& w) { w.Rec(0x0521, {3000, 0x4141}); }), false,
-         false},
-        {"standard: a bitmap whose rows are not there",
-         wmf([](WmfWriter& w) {
+        {"standard: text longer than its record", wmf([](WmfWriter& w) {
+             w.Rec(0x0521, {3000, 0x4141});
+         }),
+         false, false},
+        {"standard: a bitmap whose rows are not there", wmf([](WmfWriter& w) {
              std::vector<uint8_t> dib = PackedDib24(20, 20, std::vector<uint32_t>(400, 0));
              dib.resize(60);
              w.Rec(0x0F43, {0x20, 0xCC, 0, 20, 20, 0, 0, 20, 20, 0, 0}, dib);
          }),
          false, false},
-        {"standard: objects without end",
-         wmf([](WmfWriter& w) {
+        {"standard: objects without end", wmf([](WmfWriter& w) {
              for (int i = 0; i < 70000; ++i) w.Rec(0x02FC, {0, 0, 0, 0});
          }),
          false, false},
@@ -290,8 +296,8 @@ TEST(GdiMetafile, DamagedRecordsFailWithoutCrashOrHang) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas canvas(100, 100);
-        const bool played =
-            c.enhanced ? PlayEmf(c.bytes, canvas, {0, 0, 100, 100}) : PlayWmf(c.bytes, canvas, {0, 0, 1500, 1500}, {0, 0, 100, 100});
+        const bool played = c.enhanced ? PlayEmf(c.bytes, canvas, {0, 0, 100, 100})
+                                       : PlayWmf(c.bytes, canvas, {0, 0, 1500, 1500}, {0, 0, 100, 100});
         EXPECT_EQ(played, c.plays);
     }
     // Headers that are no metafile give no handle.

@@ -20,9 +20,9 @@ public:
     EmfWriter(int Width, int Height) {
         W.U32(1);
         W.U32(88);
-        for (int v : {0, 0, Width - 1, Height - 1}) W.U32(uint32_t(v));                         // bounds
-        for (int v : {0, 0, Width * 2540 / 96, Height * 2540 / 96}) W.U32(uint32_t(v));         // frame, 0.01 mm
-        W.U32(0x464D4520);                                                                     // " EMF"
+        for (int v : {0, 0, Width - 1, Height - 1}) W.U32(uint32_t(v));                 // bounds
+        for (int v : {0, 0, Width * 2540 / 96, Height * 2540 / 96}) W.U32(uint32_t(v)); // frame, 0.01 mm
+        W.U32(0x464D4520);                                                              // " EMF"
         W.U32(0x10000);
         W.U32(0); // bytes, patched
         W.U32(0); // records, patched
