@@ -643,8 +643,8 @@ bool PlayEmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Rect)
     const double sx = x1 > x0 ? (Rect->right - Rect->left) / (x1 - x0) : 1;
     const double sy = y1 > y0 ? (Rect->bottom - Rect->top) / (y1 - y0) : 1;
     player.playback = {sx, 0, 0, sy, Rect->left - x0 * sx, Rect->top - y0 * sy};
+    // The table grows as objects are made: the header's count is only a claim.
     Emf emf{player, {}};
-    emf.objects.resize(size_t(LoadLE16(Data + 56)) + 1);
     size_t at = 0;
     while (at + 8 <= Size) {
         const uint32_t type = LoadLE32(Data + at), size = LoadLE32(Data + at + 4);

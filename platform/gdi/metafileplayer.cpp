@@ -59,6 +59,28 @@ struct ObjectHandle {
     }
 };
 
+// Cuts the segment A-B to the box (left, top, right, bottom). True when some
+// of it lies inside: A and B are then its ends there; false leaves them as they were.
+bool ClipSegment(PointF& A, PointF& B, const double (&Box)[4]) {
+    double t0 = 0, t1 = 1;
+    const double dx = B.x - A.x, dy = B.y - A.y;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {A.x - Box[0], Box[2] - A.x, A.y - Box[1], Box[3] - A.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    const PointF a = A;
+    if (t1 < 1) B = {a.x + t1 * dx, a.y + t1 * dy};
+    if (t0 > 0) A = {a.x + t0 * dx, a.y + t0 * dy};
+    return true;
+}
+
 // Code points of UTF-8 text with the byte each starts at.
 std::vector<size_t> CodePointStarts(const std::string& S) {
     std::vector<size_t> starts;
@@ -210,11 +232,12 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     double a1 = std::atan2(-(YE - cy) / ry, (XE - cx) / rx);
     double sweep = Clockwise ? a0 - a1 : a1 - a0;
     while (sweep <= 1e-9) sweep += 2 * kPi;
+    const MFXform t = Full();
     const double devRadius = std::max(rx, ry) * Scale();
     const int n = Bounded(sweep * devRadius / 2 + 8, 8, 2048);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + (Clockwise ? -sweep : sweep) * i / n;
-        pts.push_back(Full().Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
+        pts.push_back(t.Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
     }
     return pts;
 }
@@ -299,13 +322,35 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     SetROP2(FDC, st.rop2);
     SetBkMode(FDC, st.bkMode);
     SetBkColor(FDC, st.bkColor);
+    // Lines far outside the target cost a step a pixel: draw only their part
+    // near it (joins cut there lie outside what shows).
+    const double margin = width + 2;
+    const double box[4] = {FWindow.left - margin, FWindow.top - margin, FWindow.right + margin,
+                           FWindow.bottom + margin};
     for (const MFFigure& f : Figures) {
         if (f.pts.size() < 2 || !AllFinite(f.pts)) continue;
-        std::vector<POINT> pts;
-        pts.reserve(f.pts.size() + 1);
-        for (PointF p : f.pts) pts.push_back({Int(p.x), Int(p.y)});
+        std::vector<PointF> pts = f.pts;
         if (f.closed) pts.push_back(pts.front());
-        ::tess::Polyline(FDC, pts.data(), int(pts.size()));
+        std::vector<POINT> run;
+        auto flush = [&] {
+            if (run.size() >= 2) ::tess::Polyline(FDC, run.data(), int(run.size()));
+            run.clear();
+        };
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            PointF a = pts[i], b = pts[i + 1];
+            if (!ClipSegment(a, b, box)) {
+                flush(); // nothing of it near the target
+                continue;
+            }
+            const POINT pa{Int(a.x), Int(a.y)}, pb{Int(b.x), Int(b.y)};
+            if (run.empty() || !(run.back() == pa)) {
+                flush();
+                run.push_back(pa);
+            }
+            run.push_back(pb);
+            if (b.x != pts[i + 1].x || b.y != pts[i + 1].y) flush(); // cut short: the next piece starts apart
+        }
+        flush();
     }
     SelectObject(FDC, old);
 }

@@ -377,8 +377,8 @@ bool Walk(const uint8_t* Data, size_t Size, F&& Visit) {
 bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Picture, const RECT* Rect) {
     MetaPlayer player(hdc);
     if (!player.Ok() || Size < kHeaderBytes) return false;
+    // The table grows as objects are made: the header's count is only a claim.
     Wmf wmf{player, Picture != nullptr, {}};
-    wmf.objects.resize(LoadLE16(Data + 10));
     if (Picture) {
         player.st.mapMode = 8; // anisotropic
         player.SetWindowOrg(Picture->left, Picture->top);

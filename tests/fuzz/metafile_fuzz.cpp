@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     TRododUzIO io(nullptr);
     io.GetRDBitmap()->Allocate(1, 1, rd24RGB);
-    io.ImportMetafile(&m, 64, -1, true);
+    io.ImportMetafile(&m, 64, 48, true);
     return 0;
 }
