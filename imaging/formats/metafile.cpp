@@ -62,10 +62,10 @@ namespace {
 
 constexpr int32_t kWMF = 9, kEMF = 10;
 
-// No record player exists: a metafile load fails cleanly instead of showing
-// an empty picture.
+// Metafiles are drawn by the component from a file; a stream of one ends in
+// the failure flag rather than in a stale success.
 void ReadMetafile(TStream*, TRDBitmap*, TIOParamsVals&, TRDProgressRecord& Progress, bool) {
-    RDReaderFail(Progress, "metafile records are not played");
+    RDReaderFail(Progress, "metafiles load by file name");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Recognising enhanced and standard (optionally placeable) Windows metafiles
 // by their headers. Both detectors put the position back, and a stream too
-// short to hold the header they examine is not a metafile. Metafiles are only
-// recognised: nothing here plays their records, so loading one fails.
+// short to hold the header they examine is not a metafile. The component
+// draws metafiles loaded by file name (ImportMetafileFromFile); a stream of
+// one has no load of its own and fails.
 
 namespace tess {
 
@@ -15,7 +16,7 @@ bool RDTryEMFStream(TStream* Stream);
 bool RDTryWMFStream(TStream* Stream);
 
 // Puts both detectors in the component's detection slots and registers the
-// metafile loads, which fail with the aborting flag.
+// metafile rows' stream loads, which fail with the aborting flag.
 void RDMetafileIOInitialize();
 
 } // namespace tess

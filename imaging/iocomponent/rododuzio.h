@@ -37,6 +37,7 @@ class TImage;
 class TBitmap;
 class TFont;
 class TForm;
+class TMetafile;
 
 class TRododUzIO;
 
@@ -155,6 +156,16 @@ public:
     virtual int32_t OpenAVIFile(const std::wstring& FileName);
     virtual void LoadFromAVI(int32_t FrameIndex);
     virtual void CloseAVIFile();
+
+    // Metafiles (rododuziometafile.cpp): the picture drawn on the Background at
+    // Width x Height (-1 for either keeps the metafile's proportions, both -1 its
+    // own size), held within RDMetafileMaxSize a side. With WithAlpha what the
+    // records leave undrawn becomes transparent. A size of 0, a picture too
+    // large for its file or damaged records end in Aborting with the image as it
+    // was. The file form raises only when the file cannot be opened.
+    virtual void ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Height, bool WithAlpha);
+    virtual void ImportMetafileFromFile(const std::wstring& FileName, int32_t Width, int32_t Height, bool WithAlpha);
+    static bool IsMetafileType(int32_t FileType) { return FileType == 9 || FileType == 10; }
 
     // Vector objects (25), layers (26), layers and objects (27): into the
     // attached view when it can hold them, else merged and drawn into the

@@ -127,6 +127,10 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         LoadObjectsFromFile(FileName, row->FileType);
         return;
     }
+    if (row->BuiltIn && IsMetafileType(row->FileType)) {
+        ImportMetafileFromFile(FileName, -1, -1, true);
+        return;
+    }
     if (row->BuiltIn && HasLoadEntry(row->FileType)) {
         LoadFromFileEntry(FileName, row->FileType);
         return;
@@ -164,6 +168,10 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
     }
     if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
         LoadObjectsFromFile(FileName, FileType);
+        return;
+    }
+    if (row->BuiltIn && IsMetafileType(FileType)) {
+        ImportMetafileFromFile(FileName, -1, -1, true);
         return;
     }
     if (row->BuiltIn) {

@@ -1,7 +1,10 @@
 #include "imaging/proc/dibinterchange.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/dibbitmap.h"
+#include "imaging/core/hintboxes.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/io/iosettings.h"
 
 #include <bit>
 #include <cmath>
@@ -157,9 +160,11 @@ void RDYUVToRGB(int Y, int U, int V, uint8_t* BGR) {
 }
 
 std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X2, int Y2, int DpiX, int DpiY) {
+    RDDebugLog("_CopyBitmaptoDIBEx: begin");
     if (!Bitmap || Bitmap->IsEmpty()) return {};
     const TRDPixelFormat format = Bitmap->GetPixelFormat();
     if (format != rd1g && format != rd8p && format != rd8g && format != rd24RGB) {
+        RDDebugLog("_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse");
         TRDBitmap copy;
         copy.Assign(Bitmap);
         copy.SetPixelFormat(rd24RGB);
@@ -174,7 +179,9 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X
     const int bits = format == rd1g ? 1 : (format == rd24RGB ? 24 : 8);
     const size_t rowLen = (size_t(w) * bits + 31) / 32 * 4;
     const size_t table = format == rd1g ? 8 : (bits == 8 ? 1024 : 0);
-    std::vector<uint8_t> dib(44 + table + rowLen * size_t(h), 0);
+    const size_t size = 44 + table + rowLen * size_t(h);
+    RDDebugLog("_CopyBitmaptoDIBEx: allocate " + std::to_string(size) + " bytes");
+    std::vector<uint8_t> dib(size, 0);
     Put32(&dib[0], 40);
     Put32(&dib[4], uint32_t(w));
     Put32(&dib[8], uint32_t(h));
@@ -183,6 +190,9 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X
     Put32(&dib[24], uint32_t(int(DpiX * 39.3700787)));
     Put32(&dib[28], uint32_t(int(DpiY * 39.3700787)));
     uint8_t* t = &dib[40];
+    RDDebugLog(format == rd1g      ? "_CopyBitmaptoDIBEx: rd1g"
+               : format == rd24RGB ? "_CopyBitmaptoDIBEx: rd24RGB"
+                                   : "_CopyBitmaptoDIBEx: rd8g or rd8p");
     if (format == rd1g) Put32(t + 4, 0xFFFFFFFF);
     for (int i = 0; bits == 8 && i < 256; ++i) {
         TRGB c{uint8_t(i), uint8_t(i), uint8_t(i)};
@@ -285,6 +295,51 @@ uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitma
             }
         }
     }
+    return bitCount;
+}
+
+uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* Dest, const uint8_t* Bits,
+                              size_t BitsSize, std::string* Error) {
+    if (!Dest) return 0;
+    Dest->FreeBits();
+    if (!Block || Size < 40) return Fail(Error, "DIB header cut short"), 0;
+    const uint32_t headerSize = Get32(Block), compression = Get32(Block + 16), clrUsed = Get32(Block + 32);
+    const int32_t width = int32_t(Get32(Block + 4)), rawHeight = int32_t(Get32(Block + 8));
+    const uint16_t bitCount = Get16(Block + 14);
+    if (headerSize < 40 || headerSize > Size) return Fail(Error, "DIB header size outside the block"), 0;
+    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return Fail(Error, "DIB has no pixels"), 0;
+    const int height = std::abs(rawHeight);
+    if (!RDImageSizeAllowed(width, height)) return Fail(Error, "DIB too large"), 0;
+    if (compression != 0 && compression != 3) {
+        // Frames a codec would draw: the layouts decoded here.
+        TRDBitmap frame;
+        const uint16_t bits = RDCopyDIBToRDBitmap(Block, Size, &frame, Bits, BitsSize, Error);
+        if (bits == 0 || !Dest->AllocateBits(width, height, 24)) return Dest->FreeBits(), uint16_t(0);
+        for (int y = 0; y < height; ++y) std::memcpy(Dest->GetScanline(y), frame.GetScanline(y), size_t(width) * 3);
+        return bits;
+    }
+    size_t entries = 0, masks = 0;
+    if (bitCount <= 8) entries = clrUsed ? clrUsed : 1u << bitCount;
+    if (compression == 3 && headerSize == 40) masks = 12;
+    if (entries > 256 ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32))
+        return Fail(Error, "Unsupported DIB bit count"), 0;
+    const size_t infoBytes = headerSize + masks + 4 * entries;
+    if (infoBytes > Size) return Fail(Error, "DIB colour table outside the block"), 0;
+    const uint8_t* rows = Bits ? Bits : Block + infoBytes;
+    const size_t available = Bits ? BitsSize : Size - infoBytes;
+    const size_t rowLen = (size_t(bitCount) * size_t(width) + 31) / 32 * 4;
+    if (rowLen * size_t(height) > available) return Fail(Error, "DIB rows outside the block"), 0;
+    if (!Dest->AllocateBits(width, height, bitCount == 1 ? 1 : 24)) return Fail(Error, "No DIB section"), 0;
+    // The header and its table, aligned, with the table GDI reads after it.
+    std::vector<uint32_t> info((infoBytes + 3) / 4 + 1, 0);
+    std::memcpy(info.data(), Block, infoBytes);
+    HDRAWDIB drawer = RDDrawDibOpen();
+    const bool drawn =
+        RDDrawDibDraw(drawer, Dest->DC, 0, 0, width, height, reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
+                      rows, 0, 0, width, height, 0);
+    RDDrawDibClose(drawer);
+    if (!drawn) return Dest->FreeBits(), Fail(Error, "DIB not drawn"), 0;
     return bitCount;
 }
 

@@ -11,6 +11,7 @@
 namespace tess {
 
 class TRDBitmap;
+class TRDDibbitmap;
 
 // Blue, green, red of one YUV sample (BT.601 video range), limited to 0..255.
 void RDYUVToRGB(int Y, int U, int V, uint8_t* BGR);
@@ -18,7 +19,7 @@ void RDYUVToRGB(int Y, int U, int V, uint8_t* BGR);
 // The rectangle [X1, X2) x [Y1, Y2) (X2, Y2 = 0: the width, the height) as a
 // packed DIB, bottom row first: 1-bit, 8-bit (palette or grey ramp) or
 // 24-bit; other formats go through a 24-bit copy. Empty for an empty
-// rectangle.
+// rectangle. Each step writes a line to the debug log (RDDebugLog).
 std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X2, int Y2, int DpiX, int DpiY);
 
 // Reads the DIB in Block (Size bytes) into Bitmap (rd1g for 1-bit DIBs with
@@ -28,5 +29,14 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TRDBitmap* Bitmap, int X1, int Y1, int X
 // header or data that does not fit the block or a layout not decoded.
 uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitmap, const uint8_t* Bits = nullptr,
                              size_t BitsSize = 0, std::string* Error = nullptr);
+
+// Draws the DIB in Block (Size bytes; rows from Bits when given) into Dest,
+// allocated at the DIB's size: 1-bit for 1-bit DIBs, 24-bit otherwise. The
+// uncompressed and bit-field layouts draw as GDI draws them; the YUV frame
+// layouts are decoded as RDCopyDIBToRDBitmap decodes them. Returns
+// biBitCount, or 0 with Error set for a DIB that does not fit its bytes or a
+// layout not drawn (run-length DIBs); Dest is then left empty.
+uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* Dest, const uint8_t* Bits = nullptr,
+                              size_t BitsSize = 0, std::string* Error = nullptr);
 
 } // namespace tess

@@ -79,7 +79,7 @@ TEST(MetafileDetectors, FileAgreesOnOurHeaders) {
               std::string::npos);
 }
 
-TEST(MetafileDetectors, LoadsAreFoundAndFailCleanly) {
+TEST(MetafileDetectors, BareHeadersAreFoundAndFailCleanly) {
     RDInitialize();
     {
         test::TempDir dir;

@@ -1,5 +1,7 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/dibbitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/io/iosettings.h"
 #include "imaging/proc/dibinterchange.h"
 
 #include "tests/imaging/proc_imagemagick.h"
@@ -14,6 +16,16 @@ namespace {
 
 uint8_t* At32(std::vector<uint8_t>& D, size_t Offset) { return D.data() + Offset; }
 void Put32(std::vector<uint8_t>& D, size_t Offset, uint32_t V) { std::memcpy(At32(D, Offset), &V, 4); }
+
+// A 24-bit DIB section holds the same pixels as a rd24RGB bitmap, each
+// sample within Tolerance.
+bool SameAsDib(TRDBitmap& B, TRDDibbitmap& D, int Tolerance = 0) {
+    if (D.GetBitCount() != 24 || D.GetWidth() != B.GetWidth() || D.GetHeight() != B.GetHeight()) return false;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (size_t i = 0; i < size_t(B.GetWidth()) * 3; ++i)
+            if (std::abs(B.GetScanline(y)[i] - D.GetScanline(y)[i]) > Tolerance) return false;
+    return true;
+}
 
 TEST(ProcDibInterchangeTest, YUVLimitsToTheByteRange) {
     uint8_t c[3];
@@ -55,6 +67,13 @@ TEST(ProcDibInterchangeTest, ReadsImageMagickBitmaps) {
             << error;
         ASSERT_EQ(ours.GetWidth(), 37);
         ASSERT_EQ(ours.GetHeight(), 11);
+        // Drawn into a DIB section, the same pixels (5- and 6-bit fields may widen differently).
+        TRDDibbitmap drawn;
+        EXPECT_EQ(RDDrawDIBToDibBitmap(reinterpret_cast<const uint8_t*>(file.data()) + 14, file.size() - 14, &drawn,
+                                       nullptr, 0, &error),
+                  c.Bits)
+            << error;
+        EXPECT_TRUE(SameAsDib(ours, drawn, c.Bits == 16 ? 7 : 0));
         // Against ImageMagick's own reading of the file.
         ASSERT_EQ(test::RunCommand("convert " + test::ShellQuote(dir / "out.bmp") + " -depth 8 -type TrueColor " +
                                    test::ShellQuote(dir / "back.ppm"))
@@ -213,6 +232,68 @@ TEST(ProcDibInterchangeTest, HeadersThatDoNotFitTheBlockAreRefused) {
         std::string error;
         EXPECT_EQ(RDCopyDIBToRDBitmap(bad.data(), bad.size(), &out, nullptr, 0, &error), 0);
         EXPECT_FALSE(error.empty());
+        TRDDibbitmap drawn;
+        drawn.AllocateBits(2, 2, 24);
+        error.clear();
+        EXPECT_EQ(RDDrawDIBToDibBitmap(bad.data(), bad.size(), &drawn, nullptr, 0, &error), 0);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(drawn.Bits, nullptr) << "nothing drawn is left";
+    }
+}
+
+TEST(ProcDibInterchangeTest, DrawsOneBitThirtyTwoBitAndVideoFrames) {
+    // One bit: a 1-bit section with the same bits.
+    TRDBitmap bits(10, 2, rd1g);
+    bits.Fill(0);
+    bits.GetScanline(0)[0] = 0x80;
+    auto mono = _CopyBitmaptoDIBEx(&bits, 0, 0, 0, 0, 96, 96);
+    TRDDibbitmap drawn;
+    ASSERT_EQ(RDDrawDIBToDibBitmap(mono.data(), mono.size(), &drawn), 1);
+    EXPECT_EQ(drawn.GetBitCount(), 1);
+    EXPECT_EQ(drawn.GetScanline(0)[0] & 0xC0, 0x80);
+    EXPECT_EQ(drawn.GetScanline(1)[0], 0);
+
+    // Thirty-two bits without bit fields: blue, green, red and a spare byte.
+    std::vector<uint8_t> wide(40 + 8, 0);
+    Put32(wide, 0, 40), Put32(wide, 4, 2), Put32(wide, 8, 1);
+    wide[12] = 1, wide[14] = 32;
+    for (uint8_t b : {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}) wide.push_back(b);
+    wide.erase(wide.begin() + 40, wide.begin() + 48);
+    ASSERT_EQ(RDDrawDIBToDibBitmap(wide.data(), wide.size(), &drawn), 32);
+    EXPECT_EQ(drawn.GetScanline(0)[0], 0x10);
+    EXPECT_EQ(drawn.GetScanline(0)[5], 0x60);
+
+    // A video frame: the pixels the copy decodes.
+    std::vector<uint8_t> yuy2 = FrameHeader("YUY2", 4, 2);
+    for (uint8_t b : {235, 90, 81, 240, 41, 110, 16, 128, 145, 54, 170, 34, 210, 16, 16, 146}) yuy2.push_back(b);
+    TRDBitmap copied;
+    ASSERT_EQ(RDCopyDIBToRDBitmap(yuy2.data(), yuy2.size(), &copied), 16);
+    ASSERT_EQ(RDDrawDIBToDibBitmap(yuy2.data(), yuy2.size(), &drawn), 16);
+    EXPECT_TRUE(SameAsDib(copied, drawn));
+
+    // Rows given apart from the header.
+    auto colour = _CopyBitmaptoDIBEx(&copied, 0, 0, 0, 0, 96, 96);
+    std::vector<uint8_t> rows(colour.begin() + 40, colour.end());
+    ASSERT_EQ(RDDrawDIBToDibBitmap(colour.data(), 40, &drawn, rows.data(), rows.size()), 24);
+    EXPECT_TRUE(SameAsDib(copied, drawn));
+}
+
+TEST(ProcDibInterchangeTest, CopyToDIBLogsItsSteps) {
+    test::TempDir dir;
+    RDDebugLogFileName = dir / "dib.log";
+    TRDBitmap grey(3, 2, rd16g);
+    _CopyBitmaptoDIBEx(&grey, 0, 0, 0, 0, 96, 96);
+    RDDebugLogFileName.clear();
+    const std::string log = test::ReadFile(dir / "dib.log");
+    size_t at = 0;
+    for (const char* step :
+         {"_CopyBitmaptoDIBEx: begin",
+          "_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse",
+          "_CopyBitmaptoDIBEx: begin", "_CopyBitmaptoDIBEx: allocate 68 bytes", "_CopyBitmaptoDIBEx: rd24RGB"}) {
+        SCOPED_TRACE(step);
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << log;
+        ++at;
     }
 }
 

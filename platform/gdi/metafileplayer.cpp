@@ -1,0 +1,804 @@
+// The metafile readers' drawing state: transforms, objects, paths and clip
+// over a target DC, every shape flattened to polygons in target coordinates.
+
+#include "platform/gdi/metafileplayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace tess::gdi {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr size_t kMaxSavedStates = 1024;
+constexpr int kMaxPenWidth = 1 << 14;
+constexpr int kMaxTextHeight = 4096;
+
+enum : int {
+    kMMText = 1,
+    kMMLoMetric = 2,
+    kMMHiMetric = 3,
+    kMMLoEnglish = 4,
+    kMMHiEnglish = 5,
+    kMMTwips = 6,
+    kMMIsotropic = 7,
+    kMMAnisotropic = 8
+};
+
+// Logical units per millimetre of the metric mapping modes.
+double UnitsPerMm(int Mode) {
+    switch (Mode) {
+    case kMMLoMetric: return 10;
+    case kMMHiMetric: return 100;
+    case kMMLoEnglish: return 100 / 25.4;
+    case kMMHiEnglish: return 1000 / 25.4;
+    case kMMTwips: return 1440 / 25.4;
+    default: return 0;
+    }
+}
+
+int Int(double v) {
+    if (!std::isfinite(v)) return 0;
+    return int(std::clamp(std::lround(std::clamp(v, -1e12, 1e12)), -(1L << 30), 1L << 30));
+}
+
+// A segment count or width from a measure that may be huge or not a number.
+int Bounded(double v, int Lo, int Hi) { return std::isfinite(v) ? int(std::clamp(v, double(Lo), double(Hi))) : Lo; }
+
+bool AllFinite(const std::vector<PointF>& Pts) {
+    return std::all_of(Pts.begin(), Pts.end(), [](PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+struct ObjectHandle {
+    HGDIOBJ h = nullptr;
+    ~ObjectHandle() {
+        if (h) DeleteObject(h);
+    }
+};
+
+// Cuts the segment A-B to the box (left, top, right, bottom). True when some
+// of it lies inside: A and B are then its ends there; false leaves them as they were.
+bool ClipSegment(PointF& A, PointF& B, const double (&Box)[4]) {
+    double t0 = 0, t1 = 1;
+    const double dx = B.x - A.x, dy = B.y - A.y;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {A.x - Box[0], Box[2] - A.x, A.y - Box[1], Box[3] - A.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    const PointF a = A;
+    if (t1 < 1) B = {a.x + t1 * dx, a.y + t1 * dy};
+    if (t0 > 0) A = {a.x + t0 * dx, a.y + t0 * dy};
+    return true;
+}
+
+// Code points of UTF-8 text with the byte each starts at.
+std::vector<size_t> CodePointStarts(const std::string& S) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < S.size(); ++i)
+        if ((uint8_t(S[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+} // namespace
+
+MFXform MFXform::Then(const MFXform& N) const {
+    return {m11 * N.m11 + m12 * N.m21, m11 * N.m12 + m12 * N.m22,      m21 * N.m11 + m22 * N.m21,
+            m21 * N.m12 + m22 * N.m22, dx * N.m11 + dy * N.m21 + N.dx, dx * N.m12 + dy * N.m22 + N.dy};
+}
+
+bool MFXform::Finite() const {
+    for (double v : {m11, m12, m21, m22, dx, dy})
+        if (!std::isfinite(v) || std::abs(v) > 1e15) return false;
+    return true;
+}
+
+bool MFCheckDib(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize, MFDib& Out) {
+    if (!Info || InfoSize < 40) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, Info, 40);
+    if (h.biSize < 40 || h.biSize > InfoSize || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
+        return false;
+    const int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
+    size_t table = 0;
+    if (bpp <= 8) table = 4 * (h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << bpp) : size_t(1) << bpp);
+    else if (h.biCompression == BI_BITFIELDS && h.biSize < 52) table = 12;
+    const size_t infoBytes = h.biSize + table;
+    if (infoBytes > InfoSize) return false;
+    if (!Bits) { // a packed DIB: the rows follow the table
+        Bits = Info + infoBytes;
+        BitsSize = InfoSize - infoBytes;
+    }
+    const int64_t stride = (int64_t(h.biWidth) * bpp + 31) / 32 * 4;
+    const int64_t rows = std::abs(int64_t(h.biHeight));
+    if (stride * rows > int64_t(BitsSize)) return false;
+    Out.info.assign((infoBytes + 3) / 4 + 1, 0);
+    std::memcpy(Out.info.data(), Info, infoBytes);
+    Out.bits = Bits;
+    Out.rowBytes = size_t(stride * rows);
+    return true;
+}
+
+MetaPlayer::MetaPlayer(HDC hdc) : FDC(hdc), FTarget(GetDC(hdc)) {
+    if (!FTarget) {
+        FDC = nullptr;
+        return;
+    }
+    FSaved = ::tess::SaveDC(hdc);
+    HRGN base = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(hdc, base) == 1) {
+        if (auto r = GetAs<RegionObj>(base, Kind::Region)) FBaseClip = r->rgn;
+    }
+    DeleteObject(base);
+    FDevOff = POINT{0, 0};
+    LPtoDP(hdc, &FDevOff, 1);
+    Surface* s = FTarget->Target();
+    const int ox = FTarget->OffX(), oy = FTarget->OffY();
+    FWindow = s ? RECT{-ox, -oy, s->width - ox, s->height - oy} : RECT{};
+}
+
+MetaPlayer::~MetaPlayer() {
+    if (FDC) ::tess::RestoreDC(FDC, FSaved);
+}
+
+// ---- Mapping ------------------------------------------------------------------
+
+void MetaPlayer::SetMapMode(int Mode) {
+    if (Mode < kMMText || Mode > kMMAnisotropic) return;
+    st.mapMode = Mode;
+}
+
+void MetaPlayer::SetWindowExt(double X, double Y) {
+    if (X != 0 && Y != 0 && std::isfinite(X) && std::isfinite(Y)) st.winExt = {X, Y};
+}
+
+void MetaPlayer::SetViewportExt(double X, double Y) {
+    if (X != 0 && Y != 0 && std::isfinite(X) && std::isfinite(Y)) st.vpExt = {X, Y};
+}
+
+void MetaPlayer::SetWorldTransform(const MFXform& X) {
+    if (X.Finite() && X.m11 * X.m22 - X.m12 * X.m21 != 0) st.world = X;
+}
+
+void MetaPlayer::ModifyWorldTransform(const MFXform& X, int Mode) {
+    switch (Mode) {
+    case 1: st.world = MFXform(); break;
+    case 2: SetWorldTransform(X.Then(st.world)); break;
+    case 3: SetWorldTransform(st.world.Then(X)); break;
+    case 4: SetWorldTransform(X); break;
+    default: break;
+    }
+}
+
+MFXform MetaPlayer::Full() const {
+    double sx = 1, sy = 1;
+    if (double u = UnitsPerMm(st.mapMode); u > 0) {
+        sx = pxPerMmX / u;
+        sy = -pxPerMmY / u; // metric modes count upwards
+    } else if (st.mapMode == kMMIsotropic || st.mapMode == kMMAnisotropic) {
+        sx = st.vpExt.x / st.winExt.x;
+        sy = st.vpExt.y / st.winExt.y;
+        if (st.mapMode == kMMIsotropic) {
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+    }
+    MFXform page{sx, 0, 0, sy, st.vpOrg.x - st.winOrg.x * sx, st.vpOrg.y - st.winOrg.y * sy};
+    return st.world.Then(page).Then(playback);
+}
+
+double MetaPlayer::Scale() const {
+    const MFXform t = Full();
+    return std::sqrt(std::abs(t.m11 * t.m22 - t.m12 * t.m21));
+}
+
+// ---- Saved states -------------------------------------------------------------
+
+bool MetaPlayer::SaveDC() {
+    if (FStack.size() >= kMaxSavedStates) return false;
+    FStack.push_back(st);
+    return true;
+}
+
+void MetaPlayer::RestoreDC(int Relative) {
+    const int64_t n = int64_t(FStack.size());
+    const int64_t index = Relative < 0 ? n + Relative : int64_t(Relative) - 1;
+    if (index < 0 || index >= n) return;
+    st = std::move(FStack[size_t(index)]);
+    FStack.resize(size_t(index));
+    ApplyClip();
+}
+
+// ---- Geometry -------------------------------------------------------------------
+
+std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B, double XS, double YS, double XE,
+                                          double YE, bool Clockwise) const {
+    const double cx = (L + R) / 2, cy = (T + B) / 2, rx = std::abs(R - L) / 2, ry = std::abs(B - T) / 2;
+    std::vector<PointF> pts;
+    if (rx <= 0 || ry <= 0) return pts;
+    const double a0 = std::atan2(-(YS - cy) / ry, (XS - cx) / rx);
+    double a1 = std::atan2(-(YE - cy) / ry, (XE - cx) / rx);
+    double sweep = Clockwise ? a0 - a1 : a1 - a0;
+    while (sweep <= 1e-9) sweep += 2 * kPi;
+    const MFXform t = Full();
+    const double devRadius = std::max(rx, ry) * Scale();
+    const int n = Bounded(sweep * devRadius / 2 + 8, 8, 2048);
+    for (int i = 0; i <= n; ++i) {
+        const double a = a0 + (Clockwise ? -sweep : sweep) * i / n;
+        pts.push_back(t.Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
+    }
+    return pts;
+}
+
+void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) const {
+    const double len = std::hypot(P1.x - P0.x, P1.y - P0.y) + std::hypot(P2.x - P1.x, P2.y - P1.y) +
+                       std::hypot(P3.x - P2.x, P3.y - P2.y);
+    const int n = Bounded(len / 3, 2, 512);
+    for (int i = 1; i <= n; ++i) {
+        const double t = double(i) / n, u = 1 - t;
+        Out.push_back({u * u * u * P0.x + 3 * u * u * t * P1.x + 3 * u * t * t * P2.x + t * t * t * P3.x,
+                       u * u * u * P0.y + 3 * u * u * t * P1.y + 3 * u * t * t * P2.y + t * t * t * P3.y});
+    }
+}
+
+Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode) const {
+    std::vector<std::vector<PointF>> polys;
+    for (const MFFigure& f : Figures)
+        if (f.pts.size() >= 3 && AllFinite(f.pts)) polys.push_back(f.pts);
+    if (polys.empty() || RectIsEmpty(FWindow)) return Region();
+    return PolygonRegion(polys, FillMode, &FWindow);
+}
+
+Region MetaPlayer::RectRegion(double L, double T, double R, double B) const {
+    const MFXform t = Full();
+    MFFigure f{{t.Apply({L, T}), t.Apply({R, T}), t.Apply({R, B}), t.Apply({L, B})}, true};
+    return FiguresRegion({f}, WINDING);
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+void MetaPlayer::FillRegion(const Region& R, const MFBrush& Brush) {
+    if (R.Empty() || Brush.style == BS_NULL) return;
+    ObjectHandle brush;
+    switch (Brush.style) {
+    case BS_SOLID: brush.h = CreateSolidBrush(Brush.color); break;
+    case BS_HATCHED: brush.h = CreateHatchBrush(std::clamp(Brush.hatch, 0, 5), Brush.color); break;
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT:
+    case BS_PATTERN: {
+        MFDib dib;
+        if (!MFCheckDib(Brush.dib.data(), Brush.dib.size(), nullptr, 0, dib)) return;
+        ObjectHandle bitmap;
+        void* bits = nullptr;
+        bitmap.h = CreateDIBSection(nullptr, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bitmap.h || !bits) return;
+        std::memcpy(bits, dib.bits, dib.rowBytes);
+        brush.h = CreatePatternBrush(bitmap.h);
+        break;
+    }
+    default: return;
+    }
+    auto obj = GetAs<BrushObj>(brush.h, Kind::Brush);
+    if (!obj) return;
+    SetROP2(FDC, st.rop2);
+    SetBkMode(FDC, st.bkMode);
+    SetBkColor(FDC, st.bkColor);
+    SetTextColor(FDC, st.textColor);
+    Region shape = R;
+    shape.Offset(FTarget->OffX(), FTarget->OffY());
+    FillShape(*FTarget, shape, BrushPaint(*FTarget, obj.get()));
+}
+
+void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke) {
+    if (Fill && st.brush.style != BS_NULL) FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
+    const int style = int(st.pen.style & PS_STYLE_MASK);
+    if (!Stroke || style == PS_NULL) return;
+    const int width =
+        st.pen.cosmetic || st.pen.width <= 0 ? 1 : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
+    ObjectHandle pen;
+    if (width > 1) {
+        LOGBRUSH lb{BS_SOLID, st.pen.color, 0};
+        const DWORD dash =
+            style == PS_INSIDEFRAME || style == PS_USERSTYLE || style == PS_ALTERNATE ? DWORD(PS_SOLID) : DWORD(style);
+        pen.h = ExtCreatePen(PS_GEOMETRIC | dash | (st.pen.style & (PS_ENDCAP_MASK | PS_JOIN_MASK)), DWORD(width), &lb,
+                             0, nullptr);
+    } else {
+        pen.h = CreatePen(style == PS_INSIDEFRAME || style == PS_USERSTYLE ? int(PS_SOLID) : style, 1, st.pen.color);
+    }
+    if (!pen.h) return;
+    HGDIOBJ old = SelectObject(FDC, pen.h);
+    SetROP2(FDC, st.rop2);
+    SetBkMode(FDC, st.bkMode);
+    SetBkColor(FDC, st.bkColor);
+    // Lines far outside the target cost a step a pixel: draw only their part
+    // near it (joins cut there lie outside what shows).
+    const double margin = width + 2;
+    const double box[4] = {FWindow.left - margin, FWindow.top - margin, FWindow.right + margin,
+                           FWindow.bottom + margin};
+    for (const MFFigure& f : Figures) {
+        if (f.pts.size() < 2 || !AllFinite(f.pts)) continue;
+        std::vector<PointF> pts = f.pts;
+        if (f.closed) pts.push_back(pts.front());
+        std::vector<POINT> run;
+        auto flush = [&] {
+            if (run.size() >= 2) ::tess::Polyline(FDC, run.data(), int(run.size()));
+            run.clear();
+        };
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            PointF a = pts[i], b = pts[i + 1];
+            if (!ClipSegment(a, b, box)) {
+                flush(); // nothing of it near the target
+                continue;
+            }
+            const POINT pa{Int(a.x), Int(a.y)}, pb{Int(b.x), Int(b.y)};
+            if (run.empty() || !(run.back() == pa)) {
+                flush();
+                run.push_back(pa);
+            }
+            run.push_back(pb);
+            if (b.x != pts[i + 1].x || b.y != pts[i + 1].y) flush(); // cut short: the next piece starts apart
+        }
+        flush();
+    }
+    SelectObject(FDC, old);
+}
+
+void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
+    if (FInPath) {
+        FPath.push_back({std::move(Pts), Closed});
+        return;
+    }
+    Draw({{std::move(Pts), Closed}}, Closed, true);
+}
+
+void MetaPlayer::MoveTo(double X, double Y) {
+    st.pos = {X, Y};
+    if (FInPath) FPath.push_back({{Map(X, Y)}, false});
+}
+
+// Extends the figure the current position ends, in a path; draws otherwise.
+void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
+    if (Pts.empty()) return;
+    const MFXform t = Full();
+    std::vector<PointF> dev{t.Apply(st.pos)};
+    for (PointF p : Pts) dev.push_back(t.Apply(p));
+    st.pos = Pts.back();
+    if (FInPath) {
+        if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
+        FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
+        return;
+    }
+    Draw({{std::move(dev), false}}, false, true);
+}
+
+void MetaPlayer::LineTo(double X, double Y) { PolylineTo({{X, Y}}); }
+
+void MetaPlayer::Polyline(const std::vector<PointF>& Pts) {
+    const MFXform t = Full();
+    std::vector<PointF> dev;
+    for (PointF p : Pts) dev.push_back(t.Apply(p));
+    if (FInPath) {
+        FPath.push_back({std::move(dev), false});
+        return;
+    }
+    Draw({{std::move(dev), false}}, false, true);
+}
+
+void MetaPlayer::PolyPolyline(const std::vector<std::vector<PointF>>& Polys) {
+    for (const auto& p : Polys) Polyline(p);
+}
+
+void MetaPlayer::Polygon(const std::vector<PointF>& Pts) { PolyPolygon({Pts}); }
+
+void MetaPlayer::PolyPolygon(const std::vector<std::vector<PointF>>& Polys) {
+    const MFXform t = Full();
+    std::vector<MFFigure> figures;
+    for (const auto& poly : Polys) {
+        MFFigure f{{}, true};
+        for (PointF p : poly) f.pts.push_back(t.Apply(p));
+        figures.push_back(std::move(f));
+    }
+    if (FInPath) {
+        FPath.insert(FPath.end(), figures.begin(), figures.end());
+        return;
+    }
+    Draw(figures, true, true);
+}
+
+void MetaPlayer::PolyBezier(const std::vector<PointF>& Pts) {
+    if (Pts.size() < 4) return;
+    const MFXform t = Full();
+    std::vector<PointF> dev{t.Apply(Pts[0])};
+    for (size_t i = 1; i + 2 < Pts.size(); i += 3)
+        Bezier(t.Apply(Pts[i - 1]), t.Apply(Pts[i]), t.Apply(Pts[i + 1]), t.Apply(Pts[i + 2]), dev);
+    if (FInPath) {
+        FPath.push_back({std::move(dev), false});
+        return;
+    }
+    Draw({{std::move(dev), false}}, false, true);
+}
+
+void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
+    if (Pts.size() < 3) return;
+    const MFXform t = Full();
+    std::vector<PointF> dev{t.Apply(st.pos)};
+    PointF last = st.pos;
+    for (size_t i = 0; i + 2 < Pts.size(); i += 3) {
+        Bezier(t.Apply(last), t.Apply(Pts[i]), t.Apply(Pts[i + 1]), t.Apply(Pts[i + 2]), dev);
+        last = Pts[i + 2];
+    }
+    st.pos = last;
+    if (FInPath) {
+        if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
+        FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
+        return;
+    }
+    Draw({{std::move(dev), false}}, false, true);
+}
+
+void MetaPlayer::Rectangle(double L, double T, double R, double B) {
+    const MFXform t = Full();
+    AddFigure({t.Apply({L, T}), t.Apply({R, T}), t.Apply({R, B}), t.Apply({L, B})}, true);
+}
+
+void MetaPlayer::Ellipse(double L, double T, double R, double B) {
+    const double cx = (L + R) / 2;
+    std::vector<PointF> pts = ArcPoints(L, T, R, B, cx + 1, (T + B) / 2, cx + 1, (T + B) / 2, false);
+    if (!pts.empty()) pts.pop_back(); // the closing point repeats the first
+    AddFigure(std::move(pts), true);
+}
+
+void MetaPlayer::RoundRect(double L, double T, double R, double B, double W, double H) {
+    if (L > R) std::swap(L, R);
+    if (T > B) std::swap(T, B);
+    const double rx = std::min(std::abs(W) / 2, (R - L) / 2), ry = std::min(std::abs(H) / 2, (B - T) / 2);
+    if (rx <= 0 || ry <= 0) {
+        Rectangle(L, T, R, B);
+        return;
+    }
+    const MFXform t = Full();
+    std::vector<PointF> pts;
+    const int n = Bounded(std::max(rx, ry) * Scale() / 2 + 4, 4, 512);
+    // Corners counter-clockwise from the top right, each a quarter ellipse.
+    const PointF centres[4] = {{R - rx, T + ry}, {L + rx, T + ry}, {L + rx, B - ry}, {R - rx, B - ry}};
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i <= n; ++i) {
+            const double a = (c + double(i) / n) * kPi / 2;
+            pts.push_back(t.Apply({centres[c].x + rx * std::cos(a), centres[c].y - ry * std::sin(a)}));
+        }
+    }
+    AddFigure(std::move(pts), true);
+}
+
+void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, double XS, double YS, double XE, double YE) {
+    const MFXform t = Full();
+    const bool flipped = t.m11 * t.m22 - t.m12 * t.m21 < 0;
+    const bool clockwise = (st.arcDir == AD_CLOCKWISE) != flipped;
+    std::vector<PointF> pts =
+        ArcPoints(std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B), XS, YS, XE, YE, clockwise);
+    if (pts.empty()) return;
+    switch (Kind) {
+    case ArcKind::Arc: AddFigure(std::move(pts), false); break;
+    case ArcKind::Chord: AddFigure(std::move(pts), true); break;
+    case ArcKind::Pie:
+        pts.push_back(t.Apply({(L + R) / 2, (T + B) / 2}));
+        AddFigure(std::move(pts), true);
+        break;
+    case ArcKind::ArcTo: {
+        // A line from the current position to the arc's start, then the arc;
+        // the arc's end becomes the current position.
+        const double cx = (L + R) / 2, cy = (T + B) / 2, rx = std::abs(R - L) / 2, ry = std::abs(B - T) / 2;
+        const double a1 = std::atan2(-(YE - cy) / ry, (XE - cx) / rx);
+        std::vector<PointF> dev{t.Apply(st.pos)};
+        dev.insert(dev.end(), pts.begin(), pts.end());
+        st.pos = {cx + rx * std::cos(a1), cy - ry * std::sin(a1)};
+        if (FInPath) {
+            if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
+            FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
+        } else {
+            Draw({{std::move(dev), false}}, false, true);
+        }
+        break;
+    }
+    }
+}
+
+void MetaPlayer::AngleArc(double X, double Y, double Radius, double Start, double Sweep) {
+    if (!std::isfinite(Start) || !std::isfinite(Sweep) || Radius <= 0) return;
+    Sweep = std::clamp(Sweep, -3600.0, 3600.0);
+    const double a0 = Start * kPi / 180, sweep = Sweep * kPi / 180;
+    const int n = Bounded(std::abs(sweep) * Radius * Scale() / 2 + 8, 8, 2048);
+    std::vector<PointF> pts;
+    for (int i = 0; i <= n; ++i) {
+        const double a = a0 + sweep * i / n;
+        pts.push_back({X + Radius * std::cos(a), Y - Radius * std::sin(a)});
+    }
+    PolylineTo(pts);
+}
+
+void MetaPlayer::SetPixel(double X, double Y, COLORREF Color) {
+    if (FInPath) return;
+    const PointF p = Map(X, Y);
+    ::tess::SetPixelV(FDC, Int(std::floor(p.x)), Int(std::floor(p.y)), Color);
+}
+
+void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const std::string& Utf8,
+                      const std::vector<int>* Dx) {
+    if (FInPath) return;
+    const MFXform t = Full();
+    const double sx = std::hypot(t.m11, t.m12), sy = std::hypot(t.m21, t.m22);
+    LOGFONT lf = st.font.lf;
+    const double height = lf.lfHeight * sy, width = lf.lfWidth * sx;
+    if (!std::isfinite(height) || std::abs(height) > kMaxTextHeight || std::abs(width) > kMaxTextHeight) return;
+    lf.lfHeight = LONG(std::lround(height));
+    if (lf.lfHeight == 0 && st.font.lf.lfHeight != 0) lf.lfHeight = height < 0 ? -1 : 1;
+    lf.lfWidth = LONG(std::lround(width));
+    const double turn = std::atan2(-t.m12, t.m11) * 1800 / kPi;
+    lf.lfEscapement = LONG(std::lround(std::fmod(lf.lfEscapement + turn, 3600.0)));
+    lf.lfOrientation = lf.lfEscapement;
+    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+    std::memcpy(lf.lfFaceName, st.font.face.data(), std::min<size_t>(st.font.face.size(), LF_FACESIZE - 1));
+    ObjectHandle font;
+    font.h = CreateFontIndirect(&lf);
+    if (!font.h) return;
+    const PointF at = (st.textAlign & TA_UPDATECP) ? t.Apply(st.pos) : t.Apply({X, Y});
+    RECT box{};
+    if (Rect) {
+        PointF a = t.Apply({double(Rect->left), double(Rect->top)}),
+               b = t.Apply({double(Rect->right), double(Rect->bottom)});
+        box = {Int(std::min(a.x, b.x)), Int(std::min(a.y, b.y)), Int(std::max(a.x, b.x)), Int(std::max(a.y, b.y))};
+    }
+    std::vector<int> dxBytes;
+    if (Dx) {
+        std::vector<size_t> starts = CodePointStarts(Utf8);
+        dxBytes.assign(Utf8.size(), 0);
+        for (size_t i = 0; i < starts.size() && i < Dx->size(); ++i)
+            dxBytes[starts[i]] = Int(std::clamp((*Dx)[i] * sx, -1e6, 1e6));
+    }
+    HGDIOBJ old = SelectObject(FDC, font.h);
+    SetTextAlign(FDC, st.textAlign & ~UINT(TA_UPDATECP));
+    SetTextColor(FDC, st.textColor);
+    SetBkColor(FDC, st.bkColor);
+    SetBkMode(FDC, st.bkMode);
+    SetROP2(FDC, st.rop2);
+    SetTextCharacterExtra(FDC, Int(st.charExtra * sx));
+    ExtTextOut(FDC, Int(at.x), Int(at.y), Options & (ETO_OPAQUE | ETO_CLIPPED), Rect ? &box : nullptr, Utf8.data(),
+               UINT(Utf8.size()), Dx && !dxBytes.empty() ? dxBytes.data() : nullptr);
+    if (st.textAlign & TA_UPDATECP) {
+        SIZE size{};
+        GetTextExtentPoint32(FDC, Utf8.data(), int(Utf8.size()), &size);
+        if (sx > 0) st.pos.x += size.cx / sx;
+    }
+    SelectObject(FDC, old);
+}
+
+void MetaPlayer::StretchDib(double XD, double YD, double WD, double HD, int XS, int YS, int WS, int HS,
+                            const MFDib& Dib, UINT Usage, DWORD Rop) {
+    if (FInPath || WS == 0 || HS == 0) return;
+    const MFXform t = Full();
+    const PointF a = t.Apply({XD, YD}), b = t.Apply({XD + WD, YD + HD});
+    const int x = Int(a.x), y = Int(a.y), w = Int(b.x) - x, h = Int(b.y) - y;
+    if (w == 0 || h == 0) return;
+    // Keep the source inside the bitmap: the rows past it are not in the file.
+    const int64_t dibW = Dib.Width(), dibH = Dib.Height();
+    if (XS < 0 || YS < 0 || int64_t(XS) + std::abs(int64_t(WS)) > dibW || int64_t(YS) + std::abs(int64_t(HS)) > dibH)
+        return;
+    SetStretchBltMode(FDC, st.stretchMode);
+    SetROP2(FDC, st.rop2);
+    SetTextColor(FDC, st.textColor);
+    SetBkColor(FDC, st.bkColor);
+    StretchDIBits(FDC, x, y, w, h, XS, YS, WS, HS, Dib.bits, Dib.Info(), Usage, Rop);
+}
+
+void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
+    if (FInPath) return;
+    const DWORD code = (Rop >> 16) & 0xFF;
+    if (code == 0xF0) { // PATCOPY: the brush over the rectangle, through the file's transform
+        const MFXform t = Full();
+        FillRegion(FiguresRegion(
+                       {{{t.Apply({X, Y}), t.Apply({X + W, Y}), t.Apply({X + W, Y + H}), t.Apply({X, Y + H})}, true}},
+                       WINDING),
+                   st.brush);
+        return;
+    }
+    const PointF a = Map(X, Y), b = Map(X + W, Y + H);
+    ObjectHandle brush;
+    if (st.brush.style == BS_SOLID) brush.h = CreateSolidBrush(st.brush.color);
+    HGDIOBJ old = brush.h ? SelectObject(FDC, brush.h) : nullptr;
+    ::tess::PatBlt(FDC, Int(a.x), Int(a.y), Int(b.x) - Int(a.x), Int(b.y) - Int(a.y), Rop);
+    if (old) SelectObject(FDC, old);
+}
+
+void MetaPlayer::FillRects(const std::vector<RECT>& Rects, const MFBrush& Brush) {
+    if (FInPath) return;
+    const MFXform t = Full();
+    std::vector<MFFigure> figures;
+    for (const RECT& r : Rects) {
+        const double l = r.left, tp = r.top, rt = r.right, b = r.bottom;
+        figures.push_back({{t.Apply({l, tp}), t.Apply({rt, tp}), t.Apply({rt, b}), t.Apply({l, b})}, true});
+    }
+    FillRegion(FiguresRegion(figures, WINDING), Brush);
+}
+
+// ---- Paths ------------------------------------------------------------------------
+
+void MetaPlayer::BeginPath() {
+    FPath.clear();
+    FInPath = true;
+}
+
+void MetaPlayer::CloseFigure() {
+    if (FInPath && !FPath.empty()) FPath.back().closed = true;
+}
+
+void MetaPlayer::AbortPath() {
+    FPath.clear();
+    FInPath = false;
+}
+
+void MetaPlayer::FillPath() {
+    FInPath = false;
+    Draw(FPath, true, false);
+    FPath.clear();
+}
+
+void MetaPlayer::StrokePath() {
+    FInPath = false;
+    Draw(FPath, false, true);
+    FPath.clear();
+}
+
+void MetaPlayer::StrokeAndFillPath() {
+    FInPath = false;
+    for (MFFigure& f : FPath) f.closed = true;
+    Draw(FPath, true, true);
+    FPath.clear();
+}
+
+void MetaPlayer::SelectClipPath(int Mode) {
+    FInPath = false;
+    CombineClip(FiguresRegion(FPath, st.polyFill), Mode);
+    FPath.clear();
+}
+
+// ---- Clipping -----------------------------------------------------------------------
+
+void MetaPlayer::CombineClip(const Region& R, int Mode) {
+    if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    if (Mode == RGN_COPY) {
+        st.clip = R;
+    } else if (st.clip) {
+        st.clip = Region::Combine(*st.clip, R, Mode);
+    } else {
+        // No clip yet: everything the target shows may be drawn.
+        const Region all = Region::FromRect(FWindow);
+        st.clip = Mode == RGN_OR ? all : Region::Combine(all, R, Mode);
+    }
+    ApplyClip();
+}
+
+void MetaPlayer::ApplyClip() {
+    if (!FDC) return;
+    std::optional<Region> clip;
+    if (st.clip) {
+        Region r = *st.clip;
+        r.Offset(FDevOff.x, FDevOff.y);
+        clip = FBaseClip ? r.Intersect(*FBaseClip) : r;
+    } else {
+        clip = FBaseClip;
+    }
+    if (!clip) {
+        SelectClipRgn(FDC, nullptr);
+        return;
+    }
+    auto obj = std::make_shared<RegionObj>();
+    obj->rgn = *clip;
+    HGDIOBJ h = AddObj(obj);
+    if (!h) return;
+    ExtSelectClipRgn(FDC, h, RGN_COPY);
+    DeleteObject(h);
+}
+
+void MetaPlayer::IntersectClipRect(double L, double T, double R, double B) {
+    CombineClip(RectRegion(L, T, R, B), RGN_AND);
+}
+
+void MetaPlayer::ExcludeClipRect(double L, double T, double R, double B) {
+    CombineClip(RectRegion(L, T, R, B), RGN_DIFF);
+}
+
+void MetaPlayer::OffsetClip(double DX, double DY) {
+    if (!st.clip) return;
+    const PointF a = Map(0, 0), b = Map(DX, DY);
+    st.clip->Offset(Int(b.x - a.x), Int(b.y - a.y));
+    ApplyClip();
+}
+
+void MetaPlayer::SelectClipRects(const std::vector<RECT>* Rects, int Mode) {
+    if (!Rects) {
+        if (Mode == RGN_COPY) {
+            st.clip.reset();
+            ApplyClip();
+        }
+        return;
+    }
+    std::vector<MFFigure> figures;
+    for (const RECT& r : *Rects) {
+        const double l = r.left, t = r.top, rt = r.right, b = r.bottom;
+        figures.push_back(
+            {{playback.Apply({l, t}), playback.Apply({rt, t}), playback.Apply({rt, b}), playback.Apply({l, b})}, true});
+    }
+    CombineClip(FiguresRegion(figures, WINDING), Mode);
+}
+
+} // namespace tess::gdi
+
+namespace tess::gdi {
+
+namespace {
+
+// 0x80..0x9F of the Western code page; the rest of the upper half is Latin-1.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+void AppendUtf8(std::string& Out, char32_t C) {
+    if (C < 0x80) {
+        Out += char(C);
+    } else if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6));
+        Out += char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18));
+        Out += char(0x80 | ((C >> 12) & 0x3F));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string MFAnsiToUtf8(const uint8_t* Text, size_t Count) {
+    std::string out;
+    for (size_t i = 0; i < Count; ++i) {
+        const uint8_t c = Text[i];
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? char32_t(kCp1252High[c - 0x80]) : char32_t(c));
+    }
+    return out;
+}
+
+std::string MFUtf16ToUtf8(const uint8_t* Text, size_t Count) {
+    std::string out;
+    for (size_t i = 0; i < Count; ++i) {
+        char32_t c = char32_t(Text[2 * i] | (Text[2 * i + 1] << 8));
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < Count) {
+            const char32_t lo = char32_t(Text[2 * i + 2] | (Text[2 * i + 3] << 8));
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+} // namespace tess::gdi

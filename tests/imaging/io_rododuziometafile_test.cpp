@@ -1,0 +1,257 @@
+// Metafiles through the component: the size arguments, background and alpha,
+// the loads by name, damaged files, and the pictures beside the outside
+// renderers' (emf2svg, wmf2svg) within a tolerance.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "platform/classlib/colors.h"
+#include "platform/classlib/metafile.h"
+#include "platform/sys/exception.h"
+#include "platform/sys/stream.h"
+#include "tests/support/metafilebuilder.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tess {
+namespace {
+
+std::wstring W(const std::string& S) { return std::filesystem::path(S).wstring(); }
+
+std::unique_ptr<TMetafile> Load(const std::vector<uint8_t>& Bytes) {
+    TMemoryStream s;
+    s.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    s.SetPosition(0);
+    auto m = std::make_unique<TMetafile>();
+    m->LoadFromStream(&s);
+    return m;
+}
+
+std::string Str(const std::vector<uint8_t>& Bytes) { return std::string(Bytes.begin(), Bytes.end()); }
+
+class MetafileImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RDInitialize();
+        io.OnFinishWork = [this](TObject*) { ++finishes; };
+        io.GetRDBitmap()->Allocate(3, 3, rd8g);
+    }
+    void TearDown() override { RDFinalize(); }
+    TRDBitmap& Image() { return *io.GetRDBitmap(); }
+
+    test::TempDir dir;
+    TRododUzIO io{nullptr};
+    int finishes = 0;
+};
+
+TEST_F(MetafileImport, SizeArgumentsKeepProportionsAndTheLimit) {
+    test::EmfWriter huge(20000, 10000);
+    huge.Rec(43, {0, 0, 100, 100});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height, expectW, expectH;
+    };
+    const Case cases[] = {
+        {"width given, height by proportion", test::SampleEmf(), 800, -1, 800, 400},
+        {"height given, width by proportion", test::SampleEmf(), -1, 50, 100, 50},
+        {"both given", test::SampleWmf(), 300, 30, 300, 30},
+        {"its own size", test::SampleWmf(), -1, -1, 200, 100},
+        {"its own size past the limit", huge.Finish(), -1, -1, 8000, 4000},
+        {"asked past the limit", test::SampleEmf(), 100, 16000, 50, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = Load(c.file);
+        io.ImportMetafile(m.get(), c.width, c.height, false);
+        EXPECT_FALSE(io.Aborting);
+        EXPECT_EQ(Image().GetWidth(), c.expectW);
+        EXPECT_EQ(Image().GetHeight(), c.expectH);
+        EXPECT_EQ(io.Params->WIDTH, c.expectW);
+        EXPECT_EQ(Image().GetPixelFormat(), rd24RGB);
+    }
+    // A zero argument does nothing; a picture without size fails.
+    auto m = Load(test::SampleEmf());
+    Image().Allocate(3, 3, rd8g);
+    io.ImportMetafile(m.get(), 0, 50, false);
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(Image().GetWidth(), 3);
+    test::WmfWriter empty(0, 0, 1440);
+    auto none = Load(empty.Finish());
+    io.ImportMetafile(none.get(), -1, -1, false);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(Image().GetWidth(), 3);
+}
+
+TEST_F(MetafileImport, BackgroundParametersAndAlpha) {
+    io.SetBackground(clBlue);
+    test::EmfWriter e(200, 100);
+    e.Rec(39, {1, 0, test::kYellow, 0}).Rec(37, {1}).Rec(37, {0x80000008}).Rec(43, {10, 10, 90, 90});
+    auto m = Load(e.Finish());
+    io.ImportMetafile(m.get(), -1, -1, true);
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params->FILETYPE, 10);
+    EXPECT_EQ(io.Params->BITSPERSAMPLE, 8);
+    EXPECT_EQ(io.Params->SAMPLESPERPIXEL, 3);
+    EXPECT_EQ(io.Params->DPIX, RDDefaultDPIX);
+    TRGB back = Image().GetPixelRGB(195, 5), fill = Image().GetPixelRGB(50, 50);
+    EXPECT_EQ((std::array{back.R, back.G, back.B}), (std::array<uint8_t, 3>{0, 0, 255}))
+        << "the component's Background";
+    EXPECT_EQ((std::array{fill.R, fill.G, fill.B}), (std::array<uint8_t, 3>{255, 255, 0}));
+    ASSERT_TRUE(Image().HasAlphaChannel());
+    EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(195, 5), 0) << "undrawn";
+    EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(50, 50), 255) << "drawn";
+
+    auto w = Load(test::SampleWmf());
+    io.ImportMetafile(w.get(), -1, -1, false);
+    EXPECT_EQ(io.Params->FILETYPE, 9);
+    EXPECT_FALSE(Image().HasAlphaChannel());
+}
+
+TEST_F(MetafileImport, LoadsByNameAndType) {
+    test::WriteFile(dir / "a.emf", Str(test::SampleEmf()));
+    test::WriteFile(dir / "b.WMF", Str(test::SampleWmf()));
+    struct Case {
+        const char* file;
+        int32_t type;
+        bool byType;
+    };
+    for (const Case c : {Case{"a.emf", 10, false}, Case{"b.WMF", 9, false}, Case{"a.emf", 10, true}}) {
+        SCOPED_TRACE(c.file);
+        finishes = 0;
+        Image().Allocate(3, 3, rd8g);
+        if (c.byType) io.LoadFromFileFormat(W(dir / c.file), c.type);
+        else io.LoadFromFile(W(dir / c.file));
+        EXPECT_FALSE(io.Aborting);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_EQ(Image().GetWidth(), 200);
+        EXPECT_EQ(Image().GetHeight(), 100);
+        EXPECT_EQ(io.Params->FILETYPE, c.type);
+        EXPECT_EQ(io.Params->FILENAME, W(dir / c.file));
+        EXPECT_TRUE(Image().HasAlphaChannel()) << "loads by name ask for alpha";
+    }
+}
+
+TEST_F(MetafileImport, DamagedFilesAbortWithOneFinish) {
+    std::vector<uint8_t> cut = test::SampleEmf();
+    cut[88 + 7] = 0x10; // the first record runs past the end
+    test::WmfWriter deep(1500, 1500, 1440);
+    for (int i = 0; i < 3000; ++i) deep.Rec(0x001E, {});
+    test::EmfWriter tiny(8000, 8000);
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a record past the end", "cut.emf", Str(cut)},
+        {"saved states without end", "deep.wmf", Str(deep.Finish())},
+        {"not a metafile", "text.wmf", "just some text"},
+        {"an empty file", "empty.emf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finishes = 0;
+        Image().Allocate(3, 3, rd8g);
+        test::WriteFile(dir / c.file, c.bytes);
+        EXPECT_NO_THROW(io.LoadFromFile(W(dir / c.file)));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
+    }
+    finishes = 0;
+    EXPECT_THROW(io.LoadFromFile(W(dir / "missing.emf")), EStreamError);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finishes, 1);
+}
+
+// Our picture beside an outside renderer's: the SVG it writes, rasterised.
+struct Difference {
+    double mean = 0;   // per channel, 0..255
+    double farOff = 0; // share of pixels with a channel more than 160 away: more than an antialiased edge
+};
+
+// 200-pixel-wide RGBA pictures, leaving out the rectangles in Ignore.
+Difference Compare(const std::string& Ours, const std::string& Theirs, const std::vector<RECT>& Ignore) {
+    Difference d;
+    size_t pixels = 0, far = 0;
+    double sum = 0;
+    for (size_t i = 0; i < Ours.size() / 4; ++i) {
+        const int x = int(i % 200), y = int(i / 200);
+        bool skip = false;
+        for (const RECT& r : Ignore) skip |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (skip) continue;
+        ++pixels;
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int diff = std::abs(int(uint8_t(Ours[4 * i + c])) - int(uint8_t(Theirs[4 * i + c])));
+            sum += diff;
+            worst = std::max(worst, diff);
+        }
+        far += worst > 160;
+    }
+    d.mean = sum / double(pixels * 3);
+    d.farOff = double(far) / double(pixels);
+    return d;
+}
+
+TEST_F(MetafileImport, PicturesAgreeWithOutsideRenderers) {
+    const std::string rsvg = "/usr/bin/rsvg-convert";
+    if (!test::HaveProgram(rsvg) || !test::HaveConvert()) GTEST_SKIP() << "rsvg-convert and convert are needed";
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        std::string tool;         // writes the SVG: %1 the metafile, %2 the SVG
+        std::vector<RECT> ignore; // what the renderer leaves out
+    };
+    const Case cases[] = {
+        {"sample.emf", test::SampleEmf(), "/usr/bin/emf2svg-conv -i %1 -o %2", {}},
+        // wmf2svg draws no clip and places bitmaps apart; its SVG lacks the xlink namespace.
+        {"sample.wmf",
+         test::SampleWmf(),
+         "cd " + test::ShellQuote(dir.Path()) +
+             " && /usr/bin/wmf2svg -o %2 %1 && sed -i 's|<svg |<svg "
+             "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" |' %2",
+         {{100, 50, 200, 60}, {100, 60, 120, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string program =
+            c.tool.find("emf2svg") != std::string::npos ? "/usr/bin/emf2svg-conv" : "/usr/bin/wmf2svg";
+        if (!test::HaveProgram(program)) {
+            ADD_FAILURE() << program << " is needed (scripts/setup installs it)";
+            continue;
+        }
+        const std::string meta = dir / c.file, svg = meta + ".svg", png = meta + ".png";
+        test::WriteFile(meta, Str(c.bytes));
+        std::string command = c.tool;
+        for (size_t at; (at = command.find("%1")) != std::string::npos;) command.replace(at, 2, test::ShellQuote(meta));
+        for (size_t at; (at = command.find("%2")) != std::string::npos;) command.replace(at, 2, test::ShellQuote(svg));
+        ASSERT_EQ(test::RunCommand(command + " >/dev/null 2>&1").ExitCode, 0) << command;
+        ASSERT_EQ(test::RunCommand(rsvg + " -w 200 -h 100 -b white -o " + test::ShellQuote(png) + " " +
+                                   test::ShellQuote(svg) + " 2>/dev/null")
+                      .ExitCode,
+                  0);
+        const std::string theirs = test::ToolRGBA(png);
+        ASSERT_EQ(theirs.size(), size_t(200 * 100 * 4));
+
+        io.SetBackground(clWhite);
+        io.LoadFromFile(W(meta));
+        ASSERT_FALSE(io.Aborting);
+        Image().RemoveAlphaChannel(false, clWhite);
+        const std::string ours = test::BitmapRGBA(Image());
+        ASSERT_EQ(ours.size(), theirs.size());
+        const Difference d = Compare(ours, theirs, c.ignore);
+        EXPECT_LT(d.mean, 6.0) << "mean difference per channel";
+        EXPECT_LT(d.farOff, 0.02) << "share of pixels far off";
+    }
+}
+
+} // namespace
+} // namespace tess

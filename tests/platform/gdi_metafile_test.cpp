@@ -1,0 +1,329 @@
+// Metafile playback: the common records of both kinds drawn at chosen points,
+// transforms and mapping modes, text, and damaged records refused without a
+// crash or a hang.
+
+#include "platform/classlib/metafile.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
+#include "platform/sys/stream.h"
+#include "tests/support/metafilebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+// A white 24-bit DIB section in a memory DC, as the image import uses.
+class Canvas {
+public:
+    Canvas(int W, int H) {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = W;
+        info.bmiHeader.biHeight = H;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, W, H};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    COLORREF At(int X, int Y) const { return GetPixel(dc, X, Y); }
+    HDC dc;
+
+private:
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+bool PlayEmf(const std::vector<uint8_t>& Bytes, Canvas& C, RECT R) {
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(Bytes.size()), Bytes.data());
+    EXPECT_NE(h, nullptr);
+    if (!h) return false;
+    const bool ok = PlayEnhMetaFile(C.dc, h, &R);
+    DeleteEnhMetaFile(h);
+    return ok;
+}
+
+bool PlayWmf(const std::vector<uint8_t>& Bytes, Canvas& C, RECT Picture, RECT R, bool Placeable = true) {
+    const size_t skip = Placeable ? 22 : 0;
+    HMETAFILE h = SetMetaFileBitsEx(UINT(Bytes.size() - skip), Bytes.data() + skip);
+    EXPECT_NE(h, nullptr);
+    if (!h) return false;
+    const bool ok = PlayMetaFileInRect(C.dc, h, &Picture, &R);
+    DeleteMetaFile(h);
+    return ok;
+}
+
+struct Probe {
+    int x, y;
+    COLORREF colour; // RGB()
+    const char* what;
+};
+
+void ExpectProbes(const Canvas& C, std::initializer_list<Probe> Probes) {
+    for (const Probe& p : Probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(C.At(p.x, p.y), p.colour) << "at " << p.x << "," << p.y;
+    }
+}
+
+// What both samples share (the border, the purple shape and the bitmap's size differ).
+const std::initializer_list<Probe> kSampleProbes = {
+    {50, 50, RGB(255, 255, 0), "rectangle fill"},
+    {120, 30, RGB(255, 0, 0), "ellipse"},
+    {101, 11, RGB(255, 255, 255), "outside the ellipse at its box's corner"},
+    {160, 90, RGB(0, 128, 0), "triangle inside the clip"},
+    {104, 55, RGB(255, 255, 255), "triangle clipped away"},
+    {105, 65, RGB(255, 0, 0), "bitmap, top left"},
+    {115, 65, RGB(0, 255, 0), "bitmap, top right"},
+    {105, 75, RGB(0, 0, 255), "bitmap, bottom left"},
+    {115, 75, RGB(0, 0, 0), "bitmap, bottom right"},
+    {195, 5, RGB(255, 255, 255), "background"},
+};
+
+TEST(GdiMetafile, EnhancedCommonRecordsDrawAtTheirPlaces) {
+    const std::vector<uint8_t> emf = SampleEmf();
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(emf.size()), emf.data());
+    ASSERT_NE(h, nullptr);
+    ENHMETAHEADER header;
+    EXPECT_EQ(GetEnhMetaFileHeader(h, sizeof header, &header), sizeof header);
+    EXPECT_EQ(header.rclFrame.right, 200 * 2540 / 96);
+    EXPECT_EQ(GetEnhMetaFileBits(h, 0, nullptr), emf.size());
+    DeleteEnhMetaFile(h);
+    EXPECT_EQ(GetEnhMetaFileHeader(h, sizeof header, &header), 0u) << "a deleted handle is refused";
+
+    Canvas c(200, 100);
+    ASSERT_TRUE(PlayEmf(emf, c, {0, 0, 200, 100}));
+    ExpectProbes(c, kSampleProbes);
+    ExpectProbes(c, {{175, 30, RGB(128, 0, 128), "filled path of a curve"},
+                     {192, 30, RGB(255, 255, 255), "outside the curve"},
+                     {10, 50, RGB(0, 0, 255), "a one-pixel border"},
+                     {11, 50, RGB(255, 255, 0), "inside the border"}});
+
+    // Half the size: the frame fills the rectangle it is given.
+    Canvas half(200, 100);
+    ASSERT_TRUE(PlayEmf(emf, half, {100, 50, 200, 100}));
+    ExpectProbes(half, {{125, 75, RGB(255, 255, 0), "scaled fill"}, {25, 25, RGB(255, 255, 255), "outside"}});
+}
+
+TEST(GdiMetafile, StandardCommonRecordsDrawAtTheirPlaces) {
+    const std::vector<uint8_t> wmf = SampleWmf();
+    Canvas c(200, 100);
+    ASSERT_TRUE(PlayWmf(wmf, c, {0, 0, 3000, 1500}, {0, 0, 200, 100}));
+    ExpectProbes(c, kSampleProbes);
+    ExpectProbes(c, {{170, 30, RGB(128, 0, 128), "polygon"},
+                     {9, 50, RGB(0, 0, 255), "rectangle border, 3 pixels wide on the edge"},
+                     {11, 50, RGB(0, 0, 255), "rectangle border"},
+                     {13, 50, RGB(255, 255, 0), "inside the border"}});
+
+    HMETAFILE h = SetMetaFileBitsEx(UINT(wmf.size() - 22), wmf.data() + 22);
+    RECT window{};
+    ASSERT_TRUE(GetMetaFileWindow(h, &window));
+    EXPECT_EQ(window, (RECT{0, 0, 3000, 1500}));
+    DeleteMetaFile(h);
+}
+
+TEST(GdiMetafile, GraphicTakesItsSizeFromTheHeaders) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool enhanced;
+        int width, height;
+    };
+    WmfWriter plain(0, 0, 0, false);
+    plain.Rec(0x020C, {60, 120}); // a window of 120 x 60
+    const Case cases[] = {
+        {"enhanced: the frame at 96 dpi", SampleEmf(), true, 200, 100},
+        {"placeable: the box by its units an inch", SampleWmf(), false, 200, 100},
+        {"plain: the window its records set", plain.Finish(), false, 120, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream s;
+        s.WriteBuffer(c.bytes.data(), int64_t(c.bytes.size()));
+        s.SetPosition(0);
+        TMetafile m;
+        m.LoadFromStream(&s);
+        EXPECT_EQ(m.GetEnhanced(), c.enhanced);
+        EXPECT_EQ(m.GetWidth(), c.width);
+        EXPECT_EQ(m.GetHeight(), c.height);
+    }
+    TMemoryStream junk;
+    junk.WriteBuffer("not a metafile at all", 21);
+    junk.SetPosition(0);
+    TMetafile m;
+    EXPECT_THROW(m.LoadFromStream(&junk), EInvalidGraphic);
+}
+
+TEST(GdiMetafile, WorldTransformAndMetricMappingPlaceShapes) {
+    // Scaled by 2 and moved by (100, 0): a 10 x 10 square at (5, 5) lands at (110, 10)-(130, 30).
+    EmfWriter world(200, 100);
+    world.Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+    world.Rec(36, {EmfWriter::F(2), 0, 0, EmfWriter::F(2), EmfWriter::F(100), 0, 4});
+    world.Rec(43, {5, 5, 15, 15});
+    Canvas a(200, 100);
+    ASSERT_TRUE(PlayEmf(world.Finish(), a, {0, 0, 200, 100}));
+    ExpectProbes(a, {{120, 20, RGB(255, 0, 0), "transformed square"},
+                     {10, 10, RGB(255, 255, 255), "where the square would be untransformed"}});
+
+    // Tenths of a millimetre counting upwards from an origin at the bottom left.
+    EmfWriter metric(200, 100);
+    metric.Rec(17, {2}).Rec(12, {0, 100});
+    metric.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+    metric.Rec(43, {0, 132, 132, 0}); // 13.2 mm: 50 pixels at 96 dpi
+    Canvas b(200, 100);
+    ASSERT_TRUE(PlayEmf(metric.Finish(), b, {0, 0, 200, 100}));
+    ExpectProbes(b, {{2, 97, RGB(0, 0, 255), "bottom left"},
+                     {2, 45, RGB(255, 255, 255), "above the square"},
+                     {3, 96, RGB(0, 0, 255), "inside"}});
+}
+
+TEST(GdiMetafile, TextDrawsInsideItsLine) {
+    EmfWriter e(200, 100);
+    std::vector<uint8_t> font = Utf16(u"DejaVu Sans");
+    font.resize(64, 0);
+    // EXTCREATEFONTINDIRECTW: index, height -20, width, escapement, orientation, weight, 8 bytes, face.
+    std::vector<uint8_t> tail = {0, 0, 0, 0, 0, 0, 0, 0};
+    tail.insert(tail.end(), font.begin(), font.end());
+    e.Rec(82, {1, -20, 0, 0, 0, 400}, tail).Rec(37, {1});
+    e.Rec(18, {1}).Rec(24, {0});
+    // EXTTEXTOUTW at (20, 40), top-aligned: bounds, mode, scales, reference, chars, offset, options, rect, dx offset.
+    e.Rec(84, {0, 0, 0, 0, 1, 0, 0, 20, 40, 4, 76, 0, 0, 0, 0, 0, 0}, Utf16(u"MMMM"));
+    Canvas c(200, 100);
+    ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 200, 100}));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool dark = GetRValue(c.At(x, y)) < 128;
+            const bool inLine = x >= 18 && x < 120 && y >= 38 && y < 64;
+            (inLine ? inside : outside) += dark;
+        }
+    EXPECT_GT(inside, 100) << "four capital letters of 20 pixels";
+    EXPECT_EQ(outside, 0);
+}
+
+// Records that lie about their sizes or counts end the playback with false.
+TEST(GdiMetafile, DamagedRecordsFailWithoutCrashOrHang) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool enhanced;
+        bool plays;
+    };
+    auto emf = [](auto&& Build) {
+        EmfWriter e(100, 100);
+        Build(e);
+        return e.Finish();
+    };
+    auto wmf = [](auto&& Build) {
+        WmfWriter w(1500, 1500, 1440);
+        Build(w);
+        return w.Finish();
+    };
+    std::vector<uint8_t> pastEnd = SampleEmf();
+    pastEnd[88 + 7] = 0x10; // the first record's size runs past the end
+    std::vector<Case> cases = {
+        {"enhanced: a record past the end", pastEnd, true, false},
+        {"enhanced: a size not a multiple of 4", emf([](EmfWriter& e) {
+             e.Raw({18, 0, 0, 0, 10, 0, 0, 0, 1, 0});
+         }),
+         true, false},
+        {"enhanced: a polygon count past its record", emf([](EmfWriter& e) {
+             e.Rec(3, {0, 0, 0, 0, 0x40000000, 1, 1});
+         }),
+         true, false},
+        {"enhanced: polygon counts past the point total", emf([](EmfWriter& e) {
+             e.Rec(8, {0, 0, 0, 0, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2});
+         }),
+         true, false},
+        {"enhanced: an object never made", emf([](EmfWriter& e) { e.Rec(37, {5000}); }), true, false},
+        {"enhanced: a bitmap whose rows are not there", emf([](EmfWriter& e) {
+             std::vector<uint8_t> dib = PackedDib24(2, 2, {0, 0, 0, 0});
+             dib.resize(40);
+             e.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 10, 10}, dib);
+         }),
+         true, false},
+        {"enhanced: a bitmap header claiming a huge width", emf([](EmfWriter& e) {
+             std::vector<uint8_t> dib = PackedDib24(2, 2, {0, 0, 0, 0});
+             dib[4] = 0xFF, dib[5] = 0xFF, dib[6] = 0xFF, dib[7] = 0x7F;
+             e.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 10, 10}, dib);
+         }),
+         true, false},
+        {"enhanced: saved states nested without end", emf([](EmfWriter& e) {
+             for (int i = 0; i < 5000; ++i) e.Rec(33, {});
+         }),
+         true, false},
+        {"enhanced: huge extents and coordinates draw what fits", emf([](EmfWriter& e) {
+             e.Rec(17, {8}).Rec(9, {1, 1}).Rec(11, {INT_MAX, INT_MAX});
+             e.Rec(43, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}).Rec(42, {-5, -5, 5, 5});
+             e.Rec(36, {EmfWriter::F(1e30f), 0, 0, EmfWriter::F(1e30f), 0, 0, 4});
+             e.Rec(45, {0, 0, INT_MAX, INT_MAX, 0, 0, 1, 1});
+         }),
+         true, true},
+        {"standard: a record past the end", wmf([](WmfWriter& w) {
+             w.Raw({0xFF, 0xFF, 0, 0, 0x24, 0x03, 1, 0});
+         }),
+         false, false},
+        {"standard: a polygon count past its record", wmf([](WmfWriter& w) {
+             w.Rec(0x0324, {30000, 1, 1});
+         }),
+         false, false},
+        {"standard: text longer than its record", wmf([](WmfWriter& w) {
+             w.Rec(0x0521, {3000, 0x4141});
+         }),
+         false, false},
+        {"standard: a bitmap whose rows are not there", wmf([](WmfWriter& w) {
+             std::vector<uint8_t> dib = PackedDib24(20, 20, std::vector<uint32_t>(400, 0));
+             dib.resize(60);
+             w.Rec(0x0F43, {0x20, 0xCC, 0, 20, 20, 0, 0, 20, 20, 0, 0}, dib);
+         }),
+         false, false},
+        {"standard: objects without end", wmf([](WmfWriter& w) {
+             for (int i = 0; i < 70000; ++i) w.Rec(0x02FC, {0, 0, 0, 0});
+         }),
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(100, 100);
+        const bool played = c.enhanced ? PlayEmf(c.bytes, canvas, {0, 0, 100, 100})
+                                       : PlayWmf(c.bytes, canvas, {0, 0, 1500, 1500}, {0, 0, 100, 100});
+        EXPECT_EQ(played, c.plays);
+    }
+    // Headers that are no metafile give no handle.
+    const uint8_t zeros[100] = {};
+    EXPECT_EQ(SetEnhMetaFileBits(sizeof zeros, zeros), nullptr);
+    EXPECT_EQ(SetMetaFileBitsEx(10, zeros), nullptr);
+}
+
+TEST(GdiMetafile, PlaybackLeavesTheTargetAsItWas) {
+    Canvas c(100, 100);
+    const RECT clip{0, 0, 50, 50};
+    HRGN rgn = CreateRectRgnIndirect(&clip);
+    SelectClipRgn(c.dc, rgn);
+    DeleteObject(rgn);
+    SetTextColor(c.dc, RGB(1, 2, 3));
+    HGDIOBJ pen = GetCurrentObject(c.dc, OBJ_PEN);
+    EmfWriter e(100, 100);
+    e.Rec(24, {kRed}).Rec(30, {0, 0, 10, 10}).Rec(39, {1, 0, kRed, 0}).Rec(37, {1}).Rec(43, {0, 0, 100, 100});
+    ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 100, 100}));
+    EXPECT_EQ(c.At(5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(c.At(20, 20), RGB(255, 255, 255)) << "the file's clip";
+    EXPECT_EQ(GetTextColor(c.dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), pen);
+    RECT box{};
+    GetClipBox(c.dc, &box);
+    EXPECT_EQ(box, clip) << "the caller's clip is back";
+}
+
+} // namespace

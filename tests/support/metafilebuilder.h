@@ -1,0 +1,226 @@
+#pragma once
+// Hand-made metafiles for the tests: enhanced records (type, size, 32-bit
+// fields) and standard records (size in words, function, 16-bit parameters
+// written in file order), plus the sample pictures with the common records
+// that the playback and load tests compare with outside renderers.
+
+#include "tests/support/bytewriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+
+class EmfWriter {
+public:
+    // A picture of Width x Height pixels on a 96 dpi reference device.
+    EmfWriter(int Width, int Height) {
+        W.U32(1);
+        W.U32(88);
+        for (int v : {0, 0, Width - 1, Height - 1}) W.U32(uint32_t(v));                 // bounds
+        for (int v : {0, 0, Width * 2540 / 96, Height * 2540 / 96}) W.U32(uint32_t(v)); // frame, 0.01 mm
+        W.U32(0x464D4520);                                                              // " EMF"
+        W.U32(0x10000);
+        W.U32(0); // bytes, patched
+        W.U32(0); // records, patched
+        W.U16(16);
+        W.U16(0);
+        W.U32(0);
+        W.U32(0);
+        W.U32(0);
+        for (int v : {960, 960, 254, 254}) W.U32(uint32_t(v)); // 96 dpi
+        Records = 1;
+    }
+    // A record of 32-bit fields and trailing bytes (padded to 4).
+    EmfWriter& Rec(uint32_t Type, std::initializer_list<int64_t> Fields, const std::vector<uint8_t>& Tail = {}) {
+        const size_t at = W.Size();
+        W.U32(Type);
+        W.U32(0);
+        for (int64_t f : Fields) W.U32(uint32_t(f));
+        W.Put(Tail);
+        W.PadTo((W.Size() + 3) & ~size_t(3));
+        W.Set32(at + 4, uint32_t(W.Size() - at));
+        ++Records;
+        return *this;
+    }
+    // Appends bytes as they are (for damaged records).
+    EmfWriter& Raw(const std::vector<uint8_t>& Bytes) {
+        W.Put(Bytes);
+        return *this;
+    }
+    std::vector<uint8_t> Finish() {
+        Rec(14, {0, 16, 20});
+        W.Set32(48, uint32_t(W.Size()));
+        W.Set32(52, Records);
+        return W.Bytes;
+    }
+    static uint32_t F(float V) {
+        uint32_t u;
+        static_assert(sizeof u == sizeof V);
+        __builtin_memcpy(&u, &V, 4);
+        return u;
+    }
+
+private:
+    ByteWriter W;
+    uint32_t Records = 0;
+};
+
+class WmfWriter {
+public:
+    // Placeable with a box of Width x Height units at UnitsPerInch, or plain.
+    WmfWriter(int Width, int Height, int UnitsPerInch, bool Placeable = true) {
+        if (Placeable) {
+            W.U32(0x9AC6CDD7);
+            W.U16(0);
+            for (int v : {0, 0, Width, Height}) W.U16(uint16_t(v));
+            W.U16(uint16_t(UnitsPerInch));
+            W.U32(0);
+            uint16_t sum = 0;
+            for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(W.Bytes[i] | (W.Bytes[i + 1] << 8));
+            W.U16(sum);
+        }
+        Start = W.Size();
+        W.U16(1);
+        W.U16(9);
+        W.U16(0x300);
+        W.U32(0); // size in words, patched
+        W.U16(8); // objects
+        W.U32(0);
+        W.U16(0);
+    }
+    WmfWriter& Rec(uint16_t Function, std::initializer_list<int> Params, const std::vector<uint8_t>& Tail = {}) {
+        const size_t at = W.Size();
+        W.U32(0);
+        W.U16(Function);
+        for (int p : Params) W.U16(uint16_t(p));
+        W.Put(Tail);
+        W.Align2();
+        const uint32_t words = uint32_t((W.Size() - at) / 2);
+        W.Set32(at, words);
+        MaxRecord = std::max(MaxRecord, words);
+        return *this;
+    }
+    WmfWriter& Raw(const std::vector<uint8_t>& Bytes) {
+        W.Put(Bytes);
+        return *this;
+    }
+    std::vector<uint8_t> Finish() {
+        Rec(0, {});
+        W.Set32(Start + 6, uint32_t((W.Size() - Start) / 2));
+        W.Set32(Start + 12, MaxRecord);
+        return W.Bytes;
+    }
+
+private:
+    ByteWriter W;
+    size_t Start = 0;
+    uint32_t MaxRecord = 0;
+};
+
+// A packed 24-bit DIB, bottom-up, from top-down pixels written 0xRRGGBB.
+inline std::vector<uint8_t> PackedDib24(int Width, int Height, const std::vector<uint32_t>& RGBTopDown) {
+    ByteWriter w;
+    for (int64_t v : {40, Width, Height}) w.U32(uint32_t(v));
+    w.U16(1);
+    w.U16(24);
+    for (int i = 0; i < 6; ++i) w.U32(0);
+    const size_t stride = (size_t(Width) * 3 + 3) & ~size_t(3);
+    for (int y = Height - 1; y >= 0; --y) {
+        const size_t start = w.Size();
+        for (int x = 0; x < Width; ++x) {
+            const uint32_t c = RGBTopDown[size_t(y) * size_t(Width) + size_t(x)];
+            w.U8(uint8_t(c));
+            w.U8(uint8_t(c >> 8));
+            w.U8(uint8_t(c >> 16));
+        }
+        w.PadTo(start + stride);
+    }
+    return w.Bytes;
+}
+
+inline std::vector<uint8_t> Utf16(const std::u16string& S) {
+    std::vector<uint8_t> out;
+    for (char16_t c : S) {
+        out.push_back(uint8_t(c));
+        out.push_back(uint8_t(c >> 8));
+    }
+    return out;
+}
+
+// BGR colour words as the files store them (COLORREF 0x00BBGGRR).
+// Colours with SVG names, so that renderers writing names keep them exact.
+constexpr uint32_t kYellow = 0x00FFFF, kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000, kPurple = 0x800080;
+
+// 200 x 100 pixels: a yellow rectangle with a one-pixel blue border, a red
+// ellipse, a green triangle clipped to the lower right inside a saved state,
+// a purple path of a curve, and a 20 x 20 bitmap of four colours.
+inline std::vector<uint8_t> SampleEmf() {
+    EmfWriter e(200, 100);
+    const uint32_t stockNullPen = 0x80000008;
+    // Ten logical units a pixel; a white ground over the whole frame first.
+    e.Rec(17, {8}).Rec(9, {2000, 1000}).Rec(11, {200, 100});
+    e.Rec(37, {0x80000000}).Rec(37, {stockNullPen}).Rec(43, {0, 0, 2000, 1000});
+    e.Rec(39, {1, 0, kYellow, 0}).Rec(37, {1});
+    e.Rec(38, {2, 0, 10, 0, kBlue}).Rec(37, {2});
+    e.Rec(43, {100, 100, 900, 900});
+    e.Rec(39, {3, 0, kRed, 0}).Rec(37, {3}).Rec(37, {stockNullPen});
+    e.Rec(42, {1000, 100, 1400, 500});
+    e.Rec(33, {});
+    e.Rec(30, {1000, 600, 2000, 1000});
+    e.Rec(39, {4, 0, kGreen, 0}).Rec(37, {4});
+    // POLYGON16: bounds, count, 16-bit points.
+    e.Rec(86, {1000, 500, 1950, 950, 3, (500 << 16) | 1000, (950 << 16) | 1950, (950 << 16) | 1000});
+    e.Rec(34, {-1});
+    e.Rec(39, {5, 0, kPurple, 0}).Rec(37, {5});
+    e.Rec(59, {});
+    e.Rec(27, {1500, 100});
+    e.Rec(5, {0, 0, 0, 0, 3, 1900, 100, 1900, 500, 1500, 500}); // POLYBEZIERTO
+    e.Rec(61, {});
+    e.Rec(60, {});
+    e.Rec(62, {0, 0, 0, 0});
+    // STRETCHDIBITS: a 20 x 20 bitmap over (1000, 600)-(1200, 800).
+    std::vector<uint32_t> quarters(400);
+    for (int i = 0; i < 400; ++i) {
+        const int x = i % 20, y = i / 20;
+        quarters[size_t(i)] = y < 10 ? (x < 10 ? 0xFF0000 : 0x00FF00) : (x < 10 ? 0x0000FF : 0x000000);
+    }
+    const std::vector<uint8_t> dib = PackedDib24(20, 20, quarters);
+    std::vector<uint8_t> header(dib.begin(), dib.begin() + 40), bits(dib.begin() + 40, dib.end());
+    std::vector<uint8_t> tail = header;
+    tail.insert(tail.end(), bits.begin(), bits.end());
+    e.Rec(81, {0, 0, 0, 0, 1000, 600, 0, 0, 20, 20, 80, 40, 120, int64_t(bits.size()), 0, 0x00CC0020, 200, 200}, tail);
+    return e.Finish();
+}
+
+// The same picture as a placeable standard metafile, 1440 units an inch
+// (15 a pixel), with the window set by its records; its border is 3 pixels
+// wide, its purple shape a square and its bitmap 2 x 2 stretched.
+inline std::vector<uint8_t> SampleWmf() {
+    WmfWriter w(3000, 1500, 1440);
+    w.Rec(0x0103, {8}).Rec(0x020B, {0, 0}).Rec(0x020C, {1500, 3000});
+    w.Rec(0x02FC, {0, 0xFFFF, 0xFF, 0}).Rec(0x012D, {0}).Rec(0x02FA, {5, 0, 0, 0, 0}).Rec(0x012D, {1});
+    w.Rec(0x041B, {1500, 3000, 0, 0}).Rec(0x01F0, {0}).Rec(0x01F0, {1});
+    w.Rec(0x02FC, {0, int(kYellow & 0xFFFF), int(kYellow >> 16), 0}).Rec(0x012D, {0});
+    w.Rec(0x02FA, {0, 45, 0, int(kBlue & 0xFFFF), int(kBlue >> 16)}).Rec(0x012D, {1});
+    w.Rec(0x041B, {1350, 1350, 150, 150}); // bottom, right, top, left
+    w.Rec(0x02FC, {0, int(kRed & 0xFFFF), int(kRed >> 16), 0}).Rec(0x012D, {2});
+    w.Rec(0x02FA, {5, 0, 0, 0, 0}).Rec(0x012D, {3});
+    w.Rec(0x0418, {750, 2100, 150, 1500});
+    w.Rec(0x001E, {});
+    w.Rec(0x0416, {1500, 3000, 900, 1500});
+    w.Rec(0x02FC, {0, int(kGreen & 0xFFFF), int(kGreen >> 16), 0}).Rec(0x012D, {4});
+    w.Rec(0x0324, {3, 1500, 750, 2925, 1425, 1500, 1425});
+    w.Rec(0x0127, {-1});
+    w.Rec(0x02FC, {0, int(kPurple & 0xFFFF), int(kPurple >> 16), 0}).Rec(0x012D, {5});
+    w.Rec(0x0324, {4, 2250, 150, 2850, 150, 2850, 750, 2250, 750});
+    // STRETCHDIB: rop, usage, source height, width, y, x, destination height, width, y, x, DIB.
+    w.Rec(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 300, 300, 900, 1500},
+          PackedDib24(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x000000}));
+    return w.Finish();
+}
+
+} // namespace tess::test
