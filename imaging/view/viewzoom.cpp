@@ -437,8 +437,8 @@ void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {
         double z = ZoomX;
         if (p.Variation == 0) z = ZoomX + dir * p.Amount;
         else if (p.Variation == 1) z = ZoomX + dir * std::max(RoundEven(p.Amount * ZoomX / 100), 1);
-        if (z > ZoomX && OnZoomIn) OnZoomIn(this, z);
-        if (z < ZoomX && OnZoomOut) OnZoomOut(this, z);
+        if (z > ZoomX) DoZoomIn(z);
+        if (z < ZoomX) DoZoomOut(z);
         if (p.ZoomAtMousePosition) ZoomAt(X, Y, z, false);
         else SetZoom(z);
     }
