@@ -227,6 +227,9 @@ public:
     // record; full layer: the same with the layer's pixels.
     bool SaveState(TRDUndoSource Source, TStream* Stream) override;
     bool LoadState(TRDUndoSource Source, TStream* Stream) override;
+    // Layer records, each given to the layer with its identifier; false
+    // where the walk stopped at a damaged record.
+    bool LoadLayerRecords(TStream* Stream);
 
     // ---- selection (viewselection.cpp): a polygon of image points and the
     // mask it is filled into; the mask is what is selected.
