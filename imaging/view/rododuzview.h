@@ -11,6 +11,7 @@
 // Failures are quiet: bad zooms are ignored, origins are clamped.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/hintboxes.h"
 #include "imaging/core/viewparams.h"
 #include "imaging/proc/procview.h"
 #include "imaging/view/layer.h"
@@ -157,6 +158,21 @@ public:
 
     // ---- rendering
     void Update() override;
+    // Why the running Update runs; back to general when it ends. A navigator
+    // refits its own image only after a general one.
+    enum TRDUpdateReason : uint8_t { rdurGeneral, rdurCenter, rdurZoom, rdurSelectionEnded, rdurLayout };
+    uint8_t UpdateReason = rdurGeneral;
+    void UpdateFor(TRDUpdateReason Reason) {
+        UpdateReason = Reason;
+        Update();
+    }
+    // Update invalidates the window unless one of these says otherwise.
+    bool InvalidateOnUpdate = true;
+    bool SuppressInvalidate = false;
+    // Stored for the host; the view always paints through its back buffer.
+    bool DoubleBuffer = true;
+    // Copies the back buffer through the DrawDib service even on a deep screen.
+    bool UseDrawDibAlways = false;
     void Paint() override;
     void PaintBuffer(const TRect& R);
     // Without gadgets: no layer boxes, grips, selection overlays or pixel grid.
@@ -395,6 +411,13 @@ public:
     TRDViewSaveUndoEvent OnSaveUndo;
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
+    // After the back buffer reached the window, with the whole client rectangle.
+    TRDOnDrawCanvas OnDrawCanvas;
+    // Video capture has no service here: these exist for the host and never fire.
+    TNotifyEvent OnDShowNewFrame, OnDShowEvent;
+    // A palette change: realized through the main form when there is one,
+    // the view repainted when that changed anything or there is none.
+    virtual bool PaletteChanged(bool Foreground);
     TRDSpecialKeyEvent OnSpecialKey;
     bool UseShiftKey = true;
     // The interaction hint drawn over the view at every paint.
@@ -474,7 +497,9 @@ private:
     TRDBackgroundParams BackgroundParams() const;
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
     void DrawBackgroundStyle(TRDBitmap* Dest, const TRect* Clip);
-    void BlitBuffer(HDC DC, const TRect& R);
+    void CopyBuffer(HDC DC, const TRect& R);
+    void BlitBuffer(HDC DC, const TRect& R, bool ThroughDrawDib);
+    HDRAWDIB FDrawDib = nullptr;
     void DrawVersionText(HDC DC);
     void ApplyCursor(TCursor Value);
     void StopTransition();
