@@ -27,6 +27,7 @@ TRododUzView::TRododUzView(TComponent* AOwner) : TRDView(AOwner), FHasOwner(AOwn
     FLayers[0]->Locked = true;
     FSelectionMask = std::make_unique<TRDMask>();
     FSelectionMask->AllocateBits(FImage->GetWidth(), FImage->GetHeight(), 1);
+    FDrawDib = RDDrawDibOpen();
     RDLoadViewCursors();
     SetBounds(GetLeft(), GetTop(), 105, 105);
     TRDView::SetDPI(RDDefaultDPIX, RDDefaultDPIY);
@@ -38,6 +39,23 @@ TRododUzView::~TRododUzView() {
     if (FSmoothTimer) FSmoothTimer->SetEnabled(false);
     if (FSelectionTimer) FSelectionTimer->SetEnabled(false);
     if (CurrentImageLent()) (void)FImage.release();
+    RDDrawDibClose(FDrawDib);
+}
+
+bool TRododUzView::PaletteChanged(bool Foreground) {
+    (void)Foreground;
+    TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
+    if (!main || !main->GetCanvas() || !main->HandleAllocated()) {
+        Invalidate();
+        return true;
+    }
+    // The form's canvas holds a device context only while it paints: take the window's own.
+    HWND h = main->GetHandle();
+    HDC dc = GetDC(h);
+    const UINT changed = dc ? RDDrawDibRealize(FDrawDib, dc, false) : 0;
+    if (dc) ReleaseDC(h, dc);
+    if (changed > 0) Invalidate();
+    return true;
 }
 
 void TRododUzView::RemoveAlphaChannel(bool Merge) { FImage->RemoveAlphaChannel(Merge, ColorToRGB(Background)); }
@@ -108,7 +126,7 @@ void TRododUzView::ImageChange() {
 
 void TRododUzView::SetBackground(TColor Value) {
     Background = Value;
-    Update();
+    UpdateFor(rdurLayout);
     ImageChange();
 }
 
@@ -179,11 +197,15 @@ void TRododUzView::WndProc(TMessage& M) {
         if (handled) M.Result = 1;
         return;
     }
-    case IOM_UPDATE: Update(); return;
-    case IOM_PROGRESS:
+    case WM_PALETTECHANGED: PaletteChanged(false); return;
+    case VIEWMSG_REPAINT: Update(); return;
+    // No capture service delivers frames or graph events: nothing to fire.
+    case VIEWMSG_VIDEOFRAME:
+    case VIEWMSG_VIDEOEVENT: return;
+    case VIEWMSG_PROGRESS:
         if (OnProgress) OnProgress(this, int(M.WParam));
         return;
-    case IOM_FINISHWORK:
+    case VIEWMSG_WORKDONE:
         if (OnFinishWork) OnFinishWork(this);
         return;
     default: TRDView::WndProc(M);
@@ -237,7 +259,7 @@ void TRododUzView::KeyUp(WORD& Key, TShiftState Shift) {
 void TRododUzView::WMSize(TMessage& M) {
     TRDView::WndProc(M);
     StopTransition();
-    if (!FUpdateRunning) Update();
+    if (!FUpdateRunning) UpdateFor(rdurLayout);
 }
 
 void TRododUzView::WMMouseWheel(TMessage& M) {

@@ -11,6 +11,7 @@
 // Failures are quiet: bad zooms are ignored, origins are clamped.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/hintboxes.h"
 #include "imaging/core/viewparams.h"
 #include "imaging/proc/procview.h"
 #include "imaging/view/layer.h"
@@ -38,6 +39,23 @@ using TViewChangingEvent = std::function<void(TObject* Sender, int Change, doubl
 using TRDZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
 using TRDViewProgressEvent = std::function<void(TObject* Sender, int Per)>;
 using TRDViewSaveUndoEvent = std::function<void(TObject* Sender, TRDUndoSource Source)>;
+using TRDOnDrawCanvas = std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect)>;
+using TRDOnDrawBackground = std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, bool& Handled)>;
+using TRDDrawLayerBoxEvent = std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer)>;
+using TRDDrawLayerGrip =
+    std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer, int Grip, const TRect& Rect)>;
+using TRDLayerNotify = std::function<void(TObject* Sender, int Layer, TRDLayerEvent Event)>;
+using TRDMouseInResizingGripEvent = std::function<void(TObject* Sender, TRDGrip Grip)>;
+// Polygon is the index of the polygon record: the view keeps one, index 0.
+using TRDOnDrawPolygon = std::function<void(TObject* Sender, int Polygon, int Point, TCanvas* Canvas, int X, int Y)>;
+using TRDSpecialKeyEvent = std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)>;
+
+// The view's private messages, posted to its window by the IO threads.
+constexpr UINT VIEWMSG_REPAINT = IOM_UPDATE;
+constexpr UINT VIEWMSG_VIDEOFRAME = IOM_DSHOWNEWFRAME;
+constexpr UINT VIEWMSG_VIDEOEVENT = IOM_DSHOWEVENT;
+constexpr UINT VIEWMSG_PROGRESS = IOM_PROGRESS;
+constexpr UINT VIEWMSG_WORKDONE = IOM_FINISHWORK;
 
 class TRododUzView : public TRDView, public TRDProcView, public TRDIOLayers {
 public:
@@ -140,6 +158,21 @@ public:
 
     // ---- rendering
     void Update() override;
+    // Why the running Update runs; back to general when it ends. A navigator
+    // refits its own image only after a general one.
+    enum TRDUpdateReason : uint8_t { rdurGeneral, rdurCenter, rdurZoom, rdurSelectionEnded, rdurLayout };
+    uint8_t UpdateReason = rdurGeneral;
+    void UpdateFor(TRDUpdateReason Reason) {
+        UpdateReason = Reason;
+        Update();
+    }
+    // Update invalidates the window unless one of these says otherwise.
+    bool InvalidateOnUpdate = true;
+    bool SuppressInvalidate = false;
+    // Stored for the host; the view always paints through its back buffer.
+    bool DoubleBuffer = true;
+    // Copies the back buffer through the DrawDib service even on a deep screen.
+    bool UseDrawDibAlways = false;
     void Paint() override;
     void PaintBuffer(const TRect& R);
     // Without gadgets: no layer boxes, grips, selection overlays or pixel grid.
@@ -210,6 +243,9 @@ public:
     // record; full layer: the same with the layer's pixels.
     bool SaveState(TRDUndoSource Source, TStream* Stream) override;
     bool LoadState(TRDUndoSource Source, TStream* Stream) override;
+    // Layer records, each given to the layer with its identifier; false
+    // where the walk stopped at a damaged record.
+    bool LoadLayerRecords(TStream* Stream);
 
     // ---- selection (viewselection.cpp): a polygon of image points and the
     // mask it is filled into; the mask is what is selected.
@@ -254,8 +290,18 @@ public:
     bool SelectionAnimation = true;
     int SelectionAnimationInterval = -20;
     TNotifyEvent OnSelectionChange, OnSelectionChanging, OnBeforeSelectionChange;
-    std::function<void(TObject* Sender, TRDSelectionPolygon* Polygon, int Point, TCanvas* Canvas, int X, int Y)>
-        OnDrawPolygon;
+    TRDOnDrawPolygon OnDrawPolygon;
+    // The events a host may answer with a selection call fire through these,
+    // with the host's own SelectionBase in force for the call even while a
+    // gesture works in client coordinates. OnSelectionChange too.
+    void DoSelectionChanging();
+    void DoBeforeSelectionChange();
+    void DoZoomIn(double& Zoom);
+    void DoZoomOut(double& Zoom);
+    void DoMouseInResizingGrip(TRDGrip Grip);
+    void DoMouseInSel();
+    virtual void DoLayerNotify(int Layer, TRDLayerEvent Event);
+    void DoSelectionChange();
 
     // ---- mouse interaction (viewmouse.cpp)
     TRDMouseInteract GetMouseInteract() const { return FMouseInteract; }
@@ -266,7 +312,7 @@ public:
     virtual void OffsetMousePositions(int DX, int DY);
     void SelectRectTo(int X, int Y, TShiftState Shift);
     double MouseScrollRate = 1.0;
-    std::function<void(TObject* Sender, TRDLayer* Layer, TRDLayerEvent Event)> OnLayerNotify;
+    TRDLayerNotify OnLayerNotify;
 
     // ---- layers (viewlayers.cpp). Layer 0 is the background; the current
     // layer's bitmap is the view's current image.
@@ -365,7 +411,14 @@ public:
     TRDViewSaveUndoEvent OnSaveUndo;
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
-    std::function<void(TObject* Sender, WORD CharCode, TShiftState Shift, bool& Handled)> OnSpecialKey;
+    // After the back buffer reached the window, with the whole client rectangle.
+    TRDOnDrawCanvas OnDrawCanvas;
+    // Video capture has no service here: these exist for the host and never fire.
+    TNotifyEvent OnDShowNewFrame, OnDShowEvent;
+    // A palette change: realized through the main form when there is one,
+    // the view repainted when that changed anything or there is none.
+    virtual bool PaletteChanged(bool Foreground);
+    TRDSpecialKeyEvent OnSpecialKey;
     bool UseShiftKey = true;
     // The interaction hint drawn over the view at every paint.
     std::string HintText, HintSizingText;
@@ -382,10 +435,9 @@ public:
     bool ShowSelectionOverlays = true;
     // The navigator's frame in client coordinates, as last painted.
     TRect NavigatorFrame{0, 0, 0, 0};
-    std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer)> OnDrawLayerBox;
-    std::function<void(TObject* Sender, TBitmap* ABitmap, TRDLayer* Layer, int Grip, const TRect& Rect)>
-        OnDrawLayerGrip;
-    std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, bool& Handled)> OnDrawBackground;
+    TRDDrawLayerBoxEvent OnDrawLayerBox;
+    TRDDrawLayerGrip OnDrawLayerGrip;
+    TRDOnDrawBackground OnDrawBackground;
     void DrawLayerBox(TBitmap* Bitmap, int Index);
     void DrawLayerGrips(TBitmap* Bitmap, int Index);
     void DrawRotationCenterGrip(TBitmap* Bitmap, int Index);
@@ -445,7 +497,9 @@ private:
     TRDBackgroundParams BackgroundParams() const;
     void DrawBackgroundArea(TRDBitmap* Dest, const TRect* Clip);
     void DrawBackgroundStyle(TRDBitmap* Dest, const TRect* Clip);
-    void BlitBuffer(HDC DC, const TRect& R);
+    void CopyBuffer(HDC DC, const TRect& R);
+    void BlitBuffer(HDC DC, const TRect& R, bool ThroughDrawDib);
+    HDRAWDIB FDrawDib = nullptr;
     void DrawVersionText(HDC DC);
     void ApplyCursor(TCursor Value);
     void StopTransition();
@@ -586,7 +640,7 @@ public:
     TColor SelectionGripPenColor = 0, SelectionGripBrushColor = 0xBAFFFF;
     TBrushStyle SelectionGripBrushStyle = bsSolid;
     bool SelectionSideGrips = true;
-    std::function<void(TObject* Sender, int Grip)> OnMouseInResizingGrip;
+    TRDMouseInResizingGripEvent OnMouseInResizingGrip;
     TNotifyEvent OnMouseInSel;
 
 private:
@@ -615,6 +669,15 @@ private:
     int FRotatingLayer = -1, FCenterLayer = -1;
     double FRotateAngle = 0;
     bool FUndoSaved = false;
+
+    // While a gesture runs the view works in client coordinates and the
+    // host's own SelectionBase waits here; the event wrappers swap it in.
+    TRDSelectionBase FHostSelectionBase = rdsbClientArea;
+    bool FHostBaseAside = false;
+    // A gesture's bracket: false when the base is already aside (a nested call).
+    bool SetHostBaseAside();
+    void PutHostBaseBack();
+    void FireWithHostBase(const std::function<void()>& Fire);
 };
 
 // True when a layers stream starts at the stream's position (left where it was).

@@ -37,7 +37,7 @@ int RDTransitionProgress(uint8_t Timing, uint32_t Elapsed, uint32_t Duration, in
     if (Timing > RDTimingLogarithmic) return Current;
     if (Duration == 0) return RDProgressFull;
     // The logarithm has no value at 0 and is negative just after it.
-    if (Elapsed == 0) return 0;
+    if (Elapsed == 0 && Timing == RDTimingLogarithmic) return 0;
     double t = double(Elapsed) / double(Duration), v = 0;
     switch (Timing) {
     case RDTimingLinear: v = t * RDProgressFull; break;

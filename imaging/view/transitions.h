@@ -36,8 +36,8 @@ constexpr int RDProgressFull = 1024;
 enum : uint8_t { RDTimingLinear = 0, RDTimingExponential = 1, RDTimingLogarithmic = 2 };
 
 // The progress 0..1024 that the next step paints, Elapsed ms into a transition
-// of Duration ms on curve Timing; Current for an unknown curve. No time gone
-// gives 0 and a duration of 0 gives the end.
+// of Duration ms on curve Timing; Current for an unknown curve. The
+// logarithm gives 0 until it turns positive, and a duration of 0 gives the end.
 int RDTransitionProgress(uint8_t Timing, uint32_t Elapsed, uint32_t Duration, int Current);
 
 // A W x H rectangle scaled to fit a FW x FH frame and centred in it; all zeros

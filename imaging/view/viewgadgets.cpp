@@ -179,13 +179,13 @@ void TRododUzView::DrawWallPaper(TRDBitmap* Dest) {
 void TRododUzView::SetWallPaper(TPicture* Value) {
     if (!FWallPaper) FWallPaper = std::make_unique<TPicture>();
     FWallPaper->Assign(Value);
-    Update();
+    UpdateFor(rdurLayout);
 }
 
 void TRododUzView::SetWallPaperStyle(TRDWallPaperStyle Value) {
     if (Value == FWallPaperStyle) return;
     FWallPaperStyle = Value;
-    Update();
+    UpdateFor(rdurLayout);
 }
 
 void TRododUzView::SetInteractionHint(const std::string& Text, int X, int Y, const std::string& SizingText) {
@@ -233,7 +233,7 @@ void TRododUzView::PaintNavigatorDim(HDC DC, const TRect& R) {
                    std::min(int(band.right), r), std::min(int(band.bottom), b), 150);
     }
     std::swap(FBackBuffer, FNavigatorDim);
-    BlitBuffer(DC, R);
+    BlitBuffer(DC, R, false);
     std::swap(FBackBuffer, FNavigatorDim);
 }
 

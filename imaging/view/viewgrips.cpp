@@ -61,7 +61,7 @@ void TRododUzView::LayerMouseDown(int X, int Y) {
     if (FPickedLayer < 0) return;
     SetLayersCurrent(FPickedLayer);
     FPickedLayer = FLayersCurrent;
-    if (OnLayerNotify) OnLayerNotify(this, CurrentLayer(), rdlSelected);
+    DoLayerNotify(FLayersCurrent, rdlSelected);
     if (!CurrentLayer()->Locked) SetTempCursor(1790);
 }
 
@@ -79,7 +79,7 @@ void TRododUzView::LayerMouseMove(TShiftState Shift, int X, int Y) {
         HintSizingText = "X=000 Y=000";
         HintX = X, HintY = Y;
         Update();
-        if (OnLayerNotify) OnLayerNotify(this, l, rdlMoving);
+        DoLayerNotify(FLayersCurrent, rdlMoving);
     } else if (FCenterLayer >= 0 && FCenterLayer == FLayersCurrent) {
         const int bw = l->Bitmap->GetWidth(), bh = l->Bitmap->GetHeight();
         if (bw < 1 || bh < 1) return;
@@ -110,7 +110,7 @@ void TRododUzView::LayerMouseMove(TShiftState Shift, int X, int Y) {
         HintSizingText = "0000\xC2\xB0";
         HintX = X, HintY = Y;
         Update();
-        if (OnLayerNotify) OnLayerNotify(this, l, rdlRotating);
+        DoLayerNotify(FLayersCurrent, rdlRotating);
     } else if (FLayerGrip != 0 && !l->Locked) {
         SaveLayerUndo(rduLayer);
         AutoScrollDrag();
@@ -119,7 +119,7 @@ void TRododUzView::LayerMouseMove(TShiftState Shift, int X, int Y) {
         HintSizingText = "0000 x 0000";
         HintX = X, HintY = Y;
         Update();
-        if (OnLayerNotify) OnLayerNotify(this, l, rdlResizing);
+        DoLayerNotify(FLayersCurrent, rdlResizing);
     }
 }
 
@@ -128,15 +128,15 @@ void TRododUzView::LayerMouseUp(int X, int Y) {
     TRDLayer* l = FLayersCurrent >= 0 && FLayersCurrent < LayersCount() ? CurrentLayer() : nullptr;
     if (FPickedLayer >= 0) {
         RestoreCursor();
-        if (FLayerMoved && OnLayerNotify && l) OnLayerNotify(this, l, rdlMoved);
+        if (FLayerMoved && l) DoLayerNotify(FLayersCurrent, rdlMoved);
         Invalidate();
     }
     if (FRotatingLayer >= 0) {
-        if (moved && OnLayerNotify && l) OnLayerNotify(this, l, rdlRotated);
+        if (moved && l) DoLayerNotify(FLayersCurrent, rdlRotated);
         Invalidate();
     }
     if (FLayerGrip != 0) {
-        if (moved && OnLayerNotify && l) OnLayerNotify(this, l, rdlResized);
+        if (moved && l) DoLayerNotify(FLayersCurrent, rdlResized);
         Update();
     }
     FPickedLayer = FRotatingLayer = FCenterLayer = -1;

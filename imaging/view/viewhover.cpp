@@ -22,7 +22,7 @@ constexpr TRDMouseInteract SelectionMembers =
 void TRododUzView::HoverCursor(TShiftState Shift, int X, int Y) {
     if (FMouseInteract & SelectionMembers) {
         const int grip = FindSelectionGrip(X, Y, Shift);
-        if (OnMouseInResizingGrip) OnMouseInResizingGrip(this, grip);
+        DoMouseInResizingGrip(TRDGrip(grip));
         if (grip != 0) SetTempCursor(GripCursors[grip]);
         else if (IsInsideSelection(X, Y, Shift) == 0) SetTempCursor(1790);
         else if ((Shift & ssShift) && UseShiftKey) {

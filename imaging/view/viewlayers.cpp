@@ -4,6 +4,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "imaging/core/geometry.h"
+#include "imaging/core/utils.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
@@ -264,27 +265,43 @@ bool TRododUzView::SaveState(TRDUndoSource Source, TStream* Stream) {
     switch (Source) {
     case rduSelection: SaveSelectionToStream(Stream); return true;
     case rduLayer:
-    case rduFullLayer: {
-        const int32_t index = FLayersCurrent;
-        Stream->WriteBuffer(&index, 4);
-        CurrentLayer()->SaveToStream(Stream, Source == rduFullLayer);
+    case rduFullLayer:
+        // Every layer, so that a restore finds each by its identifier
+        // whatever was added or removed since; only the current one's pixels.
+        SyncLayers();
+        for (size_t i = 0; i < FLayers.size(); ++i)
+            FLayers[i]->SaveToStream(Stream, Source == rduFullLayer && int(i) == FLayersCurrent);
         return true;
-    }
     default: return false;
     }
 }
 
 bool TRododUzView::LoadState(TRDUndoSource Source, TStream* Stream) {
     switch (Source) {
-    case rduSelection: return LoadSelectionFromStream(Stream, 0);
+    case rduSelection: return LoadSelectionFromStream(Stream, 1);
     case rduLayer:
-    case rduFullLayer: {
-        int32_t index = -1;
-        if (Stream->Read(&index, 4) != 4 || index < 0 || index >= LayersCount()) return false;
-        return FLayers[size_t(index)]->LoadFromStream(Stream);
-    }
+    case rduFullLayer: return LoadLayerRecords(Stream);
     default: return false;
     }
+}
+
+bool TRododUzView::LoadLayerRecords(TStream* Stream) {
+    constexpr int32_t minRecord = 123;
+    const int64_t size = Stream->GetSize();
+    while (Stream->GetPosition() < size) {
+        const int64_t at = Stream->GetPosition();
+        int32_t len = 0;
+        TGUID id;
+        if (Stream->Read(&len, 4) != 4 || Stream->Read(&id, 16) != 16) return false;
+        // A length that would not step past the record stops the walk.
+        if (len < minRecord || len > size - at) return false;
+        Stream->SetPosition(at);
+        auto same = [&](const std::unique_ptr<TRDLayer>& l) { return RDEqualGUID(&l->GUID, &id); };
+        auto it = std::find_if(FLayers.begin(), FLayers.end(), same);
+        // A deleted layer's record is skipped; no layer is made or removed.
+        if (it == FLayers.end() || !(*it)->LoadFromStream(Stream)) Stream->SetPosition(at + len);
+    }
+    return true;
 }
 
 } // namespace tess

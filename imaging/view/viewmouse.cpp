@@ -4,6 +4,7 @@
 #include "imaging/view/rododuzview.h"
 
 #include "platform/classlib/forms.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ void TRododUzView::SelectRectTo(int X, int Y, TShiftState Shift) {
     }
     SelectRect(x1, y1, X, Y, add ? 1 : 0, (Shift & ssAlt) || SelectionConstrained,
                !(FSelectionOptions & RDSelOpt(rdsoSizeable)));
-    if (OnSelectionChanging) OnSelectionChanging(this);
+    DoSelectionChanging();
 }
 
 void TRododUzView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -143,8 +144,10 @@ void TRododUzView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
         return;
     FMouseDown = true;
     if (!Has(miScroll) && DelayZoomFilter) FZoomFilter = rfNone;
-    const TRDSelectionBase hostBase = SelectionBase;
-    SelectionBase = rdsbClientArea;
+    const bool aside = SetHostBaseAside();
+    TScopeGuard hostBack([&] {
+        if (aside) PutHostBaseBack();
+    });
     FPress = TPoint{X, Y};
     FPressClamped = ClampToLayer(X, Y);
     FLastRaw = FPress;
@@ -159,13 +162,14 @@ void TRododUzView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
              (Button == TMouseButton::mbLeft || (FSelectionOptions & RDSelOpt(rdsoRightButtonSelectLayers))))
         LayerMouseDown(X, Y);
     if (Button == TMouseButton::mbLeft && Has(miScroll) && IsScrollable()) SetTempCursor(1782);
-    SelectionBase = hostBase;
 }
 
 void TRododUzView::MouseMove(TShiftState Shift, int X, int Y) {
     TRDView::MouseMove(Shift, X, Y);
-    const TRDSelectionBase hostBase = SelectionBase;
-    SelectionBase = rdsbClientArea;
+    const bool aside = SetHostBaseAside();
+    TScopeGuard hostBack([&] {
+        if (aside) PutHostBaseBack();
+    });
     const TPoint p = ClampToLayer(X, Y);
     if (FMouseDown) {
         if (Has(miScroll)) {
@@ -179,17 +183,18 @@ void TRododUzView::MouseMove(TShiftState Shift, int X, int Y) {
         else PolygonRubberLine(Shift, X, Y);
         if (Has(miMovingScroll) && (X != FLastRaw.x || Y != FLastRaw.y)) MovingScroll(X, Y);
     }
-    if (OnMouseInSel && FSelectionExists && EnsureMask()->IsPointInside(LayerX(p.x), LayerY(p.y))) OnMouseInSel(this);
+    if (OnMouseInSel && FSelectionExists && EnsureMask()->IsPointInside(LayerX(p.x), LayerY(p.y))) DoMouseInSel();
     FLastRaw = TPoint{X, Y};
     FLastClamped = p;
-    SelectionBase = hostBase;
 }
 
 void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TRDView::MouseUp(Button, Shift, X, Y);
     HintText.clear();
-    const TRDSelectionBase hostBase = SelectionBase;
-    SelectionBase = rdsbClientArea;
+    const bool aside = SetHostBaseAside();
+    TScopeGuard hostBack([&] {
+        if (aside) PutHostBaseBack();
+    });
     bool changed = false;
     const bool still = X == FPressClamped.x && Y == FPressClamped.y;
     // Moving a rectangle leaves its mask empty until the gesture ends.
@@ -198,11 +203,11 @@ void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         if (Button == TMouseButton::mbLeft) {
             if (Has(miScroll)) RestoreCursor();
             double z = ZoomInStep(ZoomX);
-            if (OnZoomIn) OnZoomIn(this, z);
+            DoZoomIn(z);
             if (z != ZoomX || z != ZoomY) ZoomAt(X, Y, z, false);
         } else if (Button == TMouseButton::mbRight) {
             double z = ZoomOutStep(ZoomX);
-            if (OnZoomOut) OnZoomOut(this, z);
+            DoZoomOut(z);
             if (z != ZoomX || z != ZoomY) ZoomAt(X, Y, z, false);
         }
         FPolyStroke = false;
@@ -230,9 +235,8 @@ void TRododUzView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     FMoveState = -1;
     FRectDrag = FEllipseDrag = false;
     FMouseDown = false;
-    if (changed && OnSelectionChange) OnSelectionChange(this);
+    if (changed) DoSelectionChange();
     FZoomFilter = FPressFilter;
-    SelectionBase = hostBase;
 }
 
 } // namespace tess

@@ -152,13 +152,13 @@ void TRododUzView::SelectCircleTo(int X, int Y, TShiftState Shift) {
     FSelectionExists = true;
     FPolygon.Visible = true;
     DrawSelection(false, true);
-    if (OnSelectionChanging) OnSelectionChanging(this);
+    DoSelectionChanging();
 }
 
 void TRododUzView::SelectionMouseDown(TShiftState Shift, int X, int Y) {
     if (Has(miSelectPolygon) || Has(miSelectLasso)) {
         LayersApplyRotations(-1);
-        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
+        DoBeforeSelectionChange();
         FMoveState = IsInsideSelection(X, Y, Shift);
         if (FMoveState != -1) return;
         // Snapping is relative to the stroke's own last point, never to a
@@ -178,10 +178,10 @@ void TRododUzView::SelectionMouseDown(TShiftState Shift, int X, int Y) {
         FRubberEnd = TPoint{X, Y};
         FPolyStroke = true;
         FLassoStroke = Has(miSelectLasso);
-        if (OnSelectionChanging) OnSelectionChanging(this);
+        DoSelectionChanging();
     } else if (Has(miSelect)) {
         LayersApplyRotations(-1);
-        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
+        DoBeforeSelectionChange();
         FGripDrag = FindSelectionGrip(X, Y, Shift);
         if (FGripDrag != 0) {
             FGripBox = TRect{FPolygon.X1, FPolygon.Y1, FPolygon.X2, FPolygon.Y2};
@@ -191,23 +191,23 @@ void TRododUzView::SelectionMouseDown(TShiftState Shift, int X, int Y) {
         if (FMoveState != -1) return;
         FRectDrag = true;
         if (SelectionAspectRatio == 0) SelectRectTo(X, Y, Shift);
-        if (OnSelectionChanging) OnSelectionChanging(this);
+        DoSelectionChanging();
     } else if (Has(miSelectZoom)) {
         FRectDrag = true;
-        if (OnSelectionChanging) OnSelectionChanging(this);
+        DoSelectionChanging();
         PushSelection();
     } else if (Has(miSelectCircle)) {
         LayersApplyRotations(-1);
-        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
+        DoBeforeSelectionChange();
         FMoveState = IsInsideSelection(X, Y, Shift);
         if (FMoveState != -1) return;
         FEllipseDrag = true;
         FPolygon.Visible = true;
         if (SelectionAspectRatio == 0) SelectCircleTo(X, Y, Shift);
-        if (OnSelectionChanging) OnSelectionChanging(this);
+        DoSelectionChanging();
     } else if (Has(miSelectMagicWand)) {
         LayersApplyRotations(-1);
-        if (OnBeforeSelectionChange) OnBeforeSelectionChange(this);
+        DoBeforeSelectionChange();
         FMoveState = IsInsideSelection(X, Y, Shift);
     }
 }
@@ -218,7 +218,7 @@ bool TRododUzView::SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P)
         AutoScrollDrag();
         FGripDrag = ResizeSelectionByGrip(FGripDrag, P.x, P.y,
                                           (Shift & ssAlt) || SelectionConstrained || SelectionAspectRatio > 0);
-        if (OnSelectionChanging) OnSelectionChanging(this);
+        DoSelectionChanging();
         return true;
     }
     if (FMoveState == -1) {
@@ -228,7 +228,7 @@ bool TRododUzView::SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P)
             // A held button draws freehand in both stroke kinds.
             AutoScrollDrag();
             AddSelPoint(P.x, P.y);
-            if (OnSelectionChanging) OnSelectionChanging(this);
+            DoSelectionChanging();
         } else if (FEllipseDrag) {
             SelectCircleTo(P.x, P.y, Shift);
         } else {
@@ -239,7 +239,7 @@ bool TRododUzView::SelectionMouseMove(TShiftState Shift, int X, int Y, TPoint P)
     if (FSelectionOptions & RDSelOpt(rdsoCanScroll)) AutoScrollDrag();
     MoveSelectionBy(0, LayerX(P.x) - LayerX(FLastClamped.x), LayerY(P.y) - LayerY(FLastClamped.y),
                     (FSelectionOptions & RDSelOpt(rdsoCutBorders)) != 0);
-    if (OnSelectionChanging) OnSelectionChanging(this);
+    DoSelectionChanging();
     return true;
 }
 
@@ -317,7 +317,7 @@ void TRododUzView::PolygonRubberLine(TShiftState Shift, int X, int Y) {
     }
     FRubberEnd = TPoint{x, y};
     DrawRubberLine();
-    if (OnSelectionChanging) OnSelectionChanging(this);
+    DoSelectionChanging();
 }
 
 void TRododUzView::WMLButtonDblClk(TMessage& M) {

@@ -77,8 +77,8 @@ void TRododUzView::NavigatorMouseWheel(TObject*, TShiftState, int WheelDelta, TP
     double z = ZoomX;
     if (p.Variation == 0) z = ZoomX + dir * p.Amount;
     else if (p.Variation == 1) z = ZoomX + dir * std::max(int(std::nearbyint(p.Amount * ZoomX / 100)), 1);
-    if (z > ZoomX && OnZoomIn) OnZoomIn(this, z);
-    if (z < ZoomX && OnZoomOut) OnZoomOut(this, z);
+    if (z > ZoomX) DoZoomIn(z);
+    if (z < ZoomX) DoZoomOut(z);
     if (p.ZoomAtMousePosition) ZoomAt(MousePos.x, MousePos.y, z, false);
     else SetZoom(z);
     Handled = true;

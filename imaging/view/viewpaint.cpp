@@ -22,7 +22,10 @@ void TRododUzView::Update() {
     struct TRunning {
         TRododUzView* V;
         explicit TRunning(TRododUzView* View) : V(View) { V->FUpdateRunning = true; }
-        ~TRunning() { V->FUpdateRunning = false; }
+        ~TRunning() {
+            V->UpdateReason = rdurGeneral;
+            V->FUpdateRunning = false;
+        }
     } running(this);
     for (size_t i = 0; i < FLayers.size(); ++i)
         if (FAlphaDropIndex == -1 || FAlphaDropIndex == int(i)) FLayers[i]->AlphaCache.reset();
@@ -94,8 +97,13 @@ void TRododUzView::Update() {
     }
     CalcDisplayExtent();
     FBufferDirty = FFullRepaint = true;
-    if (HasParentWindow()) InvalidateRect(TRDView::GetHandle(), nullptr, false);
-    UpdateNavigator();
+    if (HasParentWindow() && !SuppressInvalidate && InvalidateOnUpdate)
+        InvalidateRect(TRDView::GetHandle(), nullptr, false);
+    if (FNavigator && FNavigator->FPaintLock == 0) {
+        // A zoom, scroll or layout change here leaves the navigator's own fit as it was.
+        if (UpdateReason == rdurGeneral) FNavigator->Update();
+        UpdateNavigator();
+    }
 }
 
 void TRododUzView::Paint() {
@@ -110,6 +118,10 @@ void TRododUzView::Paint() {
                 if (r.right == 0 || r.bottom == 0) r.right = vw, r.bottom = vh;
             }
             PaintBuffer(r);
+            if (OnDrawCanvas) {
+                TWindowCanvas window(this);
+                if (window.Valid()) OnDrawCanvas(this, window.Get(), TRect{0, 0, vw, vh});
+            }
         }
         FFullRepaint = false;
         // The outline routine also counts down a delayed filter after each paint.
@@ -160,15 +172,13 @@ void TRododUzView::PaintBuffer(const TRect& R) {
     }
     HDC dc = GetPaintDC();
     if (dc) {
-        if (IsNavigator && (NavigatorOptions & 2)) PaintNavigatorDim(dc, R);
-        else BlitBuffer(dc, R);
+        CopyBuffer(dc, R);
     } else {
         // A direct paint outside WM_PAINT, from the zoom and scroll setters.
         HWND h = TRDView::GetHandle();
         dc = GetDC(h);
         if (!dc) return;
-        if (IsNavigator && (NavigatorOptions & 2)) PaintNavigatorDim(dc, R);
-        else BlitBuffer(dc, R);
+        CopyBuffer(dc, R);
         // Graphic children (the main window's progress bar) sit on the view:
         // the copy went over them, so they are drawn again at once.
         PaintControls(dc, nullptr);
@@ -176,7 +186,24 @@ void TRododUzView::PaintBuffer(const TRect& R) {
     }
 }
 
-void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
+void TRododUzView::CopyBuffer(HDC DC, const TRect& R) {
+    // The routes a shallow screen needs; over a remote session always a plain copy.
+    const bool remote = RDViewUnit.RemoteSession;
+    const int bits = RDViewUnit.ScreenBitsPerPixel;
+    if ((UseDrawDibAlways || bits <= 8) && !remote) {
+        BlitBuffer(DC, R, true);
+    } else if (bits <= 23 && !remote) {
+        const int old = SetStretchBltMode(DC, HALFTONE);
+        BlitBuffer(DC, R, false);
+        SetStretchBltMode(DC, old);
+    } else if (IsNavigator && (NavigatorOptions & 2)) {
+        PaintNavigatorDim(DC, R);
+    } else {
+        BlitBuffer(DC, R, false);
+    }
+}
+
+void TRododUzView::BlitBuffer(HDC DC, const TRect& R, bool ThroughDrawDib) {
     TRDBitmap* b = FBackBuffer.get();
     int bw = b->GetWidth(), bh = b->GetHeight();
     int l = std::clamp(int(R.left), 0, bw), t = std::clamp(int(R.top), 0, bh);
@@ -190,7 +217,9 @@ void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
     const uintptr_t stride = (uintptr_t(bw) * 24 + 31) / 32 * 4;
     const bool oneRowAtATime = b->GetLocation() == rdFile;
     BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = bw;
+    bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     for (int y = t; y < t + h;) {
         const uint8_t* first = b->GetScanline(y);
@@ -202,7 +231,8 @@ void TRododUzView::BlitBuffer(HDC DC, const TRect& R) {
             ++n;
         bi.bmiHeader.biHeight = n; // bottom-up: the band's last row comes first
         const uint8_t* bits = reinterpret_cast<const uint8_t*>(at - uintptr_t(n - 1) * stride);
-        StretchDIBits(DC, l, y, w, n, l, 0, w, n, bits, &bi, DIB_RGB_COLORS, SRCCOPY);
+        if (ThroughDrawDib) RDDrawDibDraw(FDrawDib, DC, l, y, w, n, &bi.bmiHeader, bits, l, 0, w, n, 0);
+        else StretchDIBits(DC, l, y, w, n, l, 0, w, n, bits, &bi, DIB_RGB_COLORS, SRCCOPY);
         y += n;
     }
 }
@@ -395,7 +425,7 @@ void TRododUzView::SetZoomFilter(TResampleFilter Value) {
 void TRododUzView::SetBackgroundStyle(TRDBackgroundStyle Value) {
     FBackgroundStyle = Value;
     Invalidate();
-    Update();
+    UpdateFor(rdurLayout);
 }
 
 void TRododUzView::SetEnableAlphaChannel(bool Value) {

@@ -120,7 +120,7 @@ void TRododUzView::EndSelectPolygon(bool Add, bool DropLast) {
     EndSelect();
     Update();
     FPolyStroke = false;
-    if (OnSelectionChange) OnSelectionChange(this);
+    DoSelectionChange();
 }
 
 void TRododUzView::DeSelect() {
@@ -449,7 +449,7 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
             for (int k = 0; k < 4; ++k) {
                 walk.Counter = FPolygon.Phase;
                 LineDDA(c[k].x, c[k].y, c[k + 1].x, c[k + 1].y, DashPixel, LPARAM(&walk));
-                if (OnDrawPolygon) OnDrawPolygon(this, &FPolygon, (k + 1) % 4, &canvas, c[k + 1].x, c[k + 1].y);
+                if (OnDrawPolygon) OnDrawPolygon(this, 0, (k + 1) % 4, &canvas, c[k + 1].x, c[k + 1].y);
             }
         } else {
             size_t first = 0;
@@ -464,7 +464,7 @@ void TRododUzView::DrawSelection(bool FromTimer, bool CheckLock) {
                 const TRDPoint& b = last ? pts[first] : pts[i + 1];
                 const int ax = l->LayerToClientX(a.X), ay = l->LayerToClientY(a.Y);
                 LineDDA(ax, ay, l->LayerToClientX(b.X), l->LayerToClientY(b.Y), DashPixel, LPARAM(&walk));
-                if (OnDrawPolygon) OnDrawPolygon(this, &FPolygon, int(i), &canvas, ax, ay);
+                if (OnDrawPolygon) OnDrawPolygon(this, 0, int(i), &canvas, ax, ay);
             }
         }
     }

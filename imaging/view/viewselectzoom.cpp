@@ -14,7 +14,7 @@ void TRododUzView::ZoomSelection(bool Proportional, bool FireZoomIn) {
     DeSelect();
     const double zw = GetWidth() / (w / 100.0), zh = GetHeight() / (h / 100.0);
     double z = std::min(zh, zw);
-    if (FireZoomIn && OnZoomIn) OnZoomIn(this, z);
+    if (FireZoomIn) DoZoomIn(z);
     if (Proportional) {
         SetZoom(z);
     } else {

@@ -96,8 +96,8 @@ void TRododUzView::SetZoom(double Z) {
     StartRedrawDelays();
     LockPaint();
     SetZoomCentered(Z);
-    Update();
-    Update(); // settles a scroll bar the first pass showed or hid
+    UpdateFor(rdurZoom);
+    UpdateFor(rdurZoom); // settles a scroll bar the first pass showed or hid
     CalcVisibleImageRect();
     BuildZoomLookups();
     ReleaseLockPaint();
@@ -116,8 +116,8 @@ void TRododUzView::SetZoomX(double Z) {
     RecomputeFactors();
     ClampOrigin(nx, ny);
     ViewX = nx;
-    Update();
-    Update();
+    UpdateFor(rdurZoom);
+    UpdateFor(rdurZoom);
     CalcVisibleImageRect();
     BuildZoomLookups();
     ReleaseLockPaint();
@@ -136,8 +136,8 @@ void TRododUzView::SetZoomY(double Z) {
     RecomputeFactors();
     ClampOrigin(nx, ny);
     ViewY = ny;
-    Update();
-    Update();
+    UpdateFor(rdurZoom);
+    UpdateFor(rdurZoom);
     CalcVisibleImageRect();
     BuildZoomLookups();
     ReleaseLockPaint();
@@ -340,7 +340,7 @@ void TRododUzView::SetScrollBars(TScrollStyle Value) {
     FScrollBars = Value;
     if (Value != TScrollStyle::ssVertical && Value != TScrollStyle::ssBoth) HideVScrollBar();
     if (Value != TScrollStyle::ssHorizontal && Value != TScrollStyle::ssBoth) HideHScrollBar();
-    Update();
+    UpdateFor(rdurLayout);
 }
 
 void TRododUzView::SetFlatScrollBars(bool Value) {
@@ -362,7 +362,7 @@ void TRododUzView::SetFlatScrollBars(bool Value) {
 void TRododUzView::SetCenter(bool Value) {
     if (Value == FCenter) return;
     FCenter = Value;
-    Update();
+    UpdateFor(rdurCenter);
 }
 
 void TRododUzView::WMScroll(TMessage& M, bool Horizontal) {
@@ -437,8 +437,8 @@ void TRododUzView::DoMouseWheelScroll(int Delta, int X, int Y, bool Ctrl) {
         double z = ZoomX;
         if (p.Variation == 0) z = ZoomX + dir * p.Amount;
         else if (p.Variation == 1) z = ZoomX + dir * std::max(RoundEven(p.Amount * ZoomX / 100), 1);
-        if (z > ZoomX && OnZoomIn) OnZoomIn(this, z);
-        if (z < ZoomX && OnZoomOut) OnZoomOut(this, z);
+        if (z > ZoomX) DoZoomIn(z);
+        if (z < ZoomX) DoZoomOut(z);
         if (p.ZoomAtMousePosition) ZoomAt(X, Y, z, false);
         else SetZoom(z);
     }

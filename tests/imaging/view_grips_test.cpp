@@ -55,7 +55,7 @@ TEST_F(GripTest, LayerGripsResize) {
         TRododUzView* v = OpenWithLayer(RDMi(miMoveLayers) | RDMi(miResizeLayers), 10, 10);
         v->SelectionConstrained = c.KeepAspect;
         std::vector<TRDLayerEvent> events;
-        v->OnLayerNotify = [&](TObject*, TRDLayer*, TRDLayerEvent E) { events.push_back(E); };
+        v->OnLayerNotify = [&](TObject*, int, TRDLayerEvent E) { events.push_back(E); };
         Press(OX + c.GX, OY + c.GY);
         Move(OX + (c.GX + c.TX) / 2, OY + (c.GY + c.TY) / 2);
         Placed(v);
@@ -104,7 +104,7 @@ TEST_F(GripTest, DraggingOutsideTheLayerRotatesIt) {
         v->SetMouseInteract(RDMi(miMoveLayers) | RDMi(miRotateLayers));
         Placed(v);
         std::vector<TRDLayerEvent> events;
-        v->OnLayerNotify = [&](TObject*, TRDLayer*, TRDLayerEvent E) { events.push_back(E); };
+        v->OnLayerNotify = [&](TObject*, int, TRDLayerEvent E) { events.push_back(E); };
         const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
         // Left of and below the centre (client 150, 20): moving right and down turns it forward.
         if (c.Shift) Key(VK_SHIFT, true);
@@ -181,7 +181,7 @@ TEST_F(GripTest, RightButtonLayerMoveEndsWithItsRelease) {
     TRododUzView* v = OpenWithLayer(RDMi(miMoveLayers), 10, 10);
     v->SetSelectionOptions(RDDefaultSelectionOptions | RDSelOpt(rdsoRightButtonSelectLayers));
     std::vector<TRDLayerEvent> events;
-    v->OnLayerNotify = [&](TObject*, TRDLayer*, TRDLayerEvent E) { events.push_back(E); };
+    v->OnLayerNotify = [&](TObject*, int, TRDLayerEvent E) { events.push_back(E); };
     Press(OX + 15, OY + 15, 1);
     Move(OX + 20, OY + 18);
     Release(OX + 20, OY + 18, 1);

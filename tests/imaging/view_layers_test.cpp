@@ -1,3 +1,4 @@
+#include "imaging/proc/rododuzproc.h"
 #include "imaging/view/rododuzview.h"
 
 #include "platform/classlib/forms.h"
@@ -413,6 +414,68 @@ TEST_F(LayersTest, BakingARotationTurnsTheBitmapAndKeepsItWhereItLay) {
     EXPECT_EQ(l->PosY, 60 - 25);
     EXPECT_EQ(l->Width, 0);
     EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 200);
+}
+
+// A layer entry holds every layer's record and finds each again by its
+// identifier, so deleting a layer below the current one loses nothing.
+TEST_F(LayersTest, LayerUndoFindsEachLayerByItsIdentifier) {
+    for (TRDUndoSource source : {rduLayer, rduFullLayer}) {
+        SCOPED_TRACE(int(source));
+        TRododUzView* v = NewView(30, 20);
+        for (uint8_t t = 2; t <= 4; ++t) {
+            v->LayersAdd();
+            Paint(v->GetRDBitmap(), t);
+            v->CurrentLayer()->PosX = t * 10;
+            v->CurrentLayer()->Name = "layer " + std::to_string(t);
+        }
+        v->SetLayersCurrent(2); // tag 3
+        TRododUzProc* proc = v->GetProc();
+        proc->SaveUndo(source);
+        v->Layers(2)->PosX = 99;
+        Paint(v->GetRDBitmap(), 9);
+        v->Layers(3)->PosX = 77;
+        v->LayersRemove(1); // below the current layer
+        ASSERT_EQ(v->LayersCount(), 3);
+        ASSERT_EQ(v->LayersCurrent(), 1);
+        v->LayersAdd(); // made after the save: no record, kept as it is
+        v->CurrentLayer()->PosX = 55;
+        v->SetLayersCurrent(1);
+        proc->Undo(false);
+        ASSERT_EQ(v->LayersCount(), 4); // nothing made again, nothing removed
+        EXPECT_EQ(v->Layers(1)->PosX, 30);
+        EXPECT_EQ(v->Layers(1)->Name, "layer 3");
+        EXPECT_EQ(Tag(v->GetLayerBitmap(1)), source == rduFullLayer ? 3 : 9);
+        EXPECT_EQ(v->Layers(2)->PosX, 40);
+        EXPECT_EQ(v->Layers(2)->Name, "layer 4");
+        EXPECT_EQ(Tag(v->GetLayerBitmap(2)), 4);
+        EXPECT_EQ(v->Layers(3)->PosX, 55);
+
+        // Cut anywhere, the records before the cut still land and the walk stops.
+        TMemoryStream whole;
+        ASSERT_TRUE(v->SaveState(source, &whole));
+        for (int64_t cut = 1; cut < whole.GetSize(); cut += 7) {
+            TMemoryStream part;
+            part.WriteBuffer(whole.GetMemory(), cut);
+            part.SetPosition(0);
+            (void)v->LoadState(source, &part);
+        }
+        EXPECT_EQ(v->LayersCount(), 4);
+    }
+}
+
+// A selection saved on a larger image comes back inside a smaller one.
+TEST_F(LayersTest, SelectionUndoMovesTheSelectionInsideASmallerImage) {
+    TRododUzView* v = NewView(100, 80);
+    v->SelectionBase = rdsbBitmap;
+    v->Select(50, 10, 90, 30, 0);
+    const int width = v->SelX2() - v->SelX1();
+    TRododUzProc* proc = v->GetProc();
+    proc->SaveUndo(rduSelection);
+    v->GetRDBitmap()->SetWidth(60);
+    v->Update();
+    proc->Undo(false);
+    EXPECT_EQ(v->SelX2(), 59);
+    EXPECT_EQ(v->SelX1(), 59 - width);
 }
 
 } // namespace

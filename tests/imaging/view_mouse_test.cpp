@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace tess;
@@ -104,7 +105,7 @@ TEST_F(MouseTest, LayersArePickedAndMoved) {
     v->Invalidate();
     Application->ProcessMessages(); // paints, placing the layers
     std::vector<TRDLayerEvent> events;
-    v->OnLayerNotify = [&](TObject*, TRDLayer*, TRDLayerEvent E) { events.push_back(E); };
+    v->OnLayerNotify = [&](TObject*, int, TRDLayerEvent E) { events.push_back(E); };
     const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
     Press(ox + 5, oy + 5);
     EXPECT_EQ(v->LayersCurrent(), 1);
@@ -123,6 +124,90 @@ TEST_F(MouseTest, LayersArePickedAndMoved) {
     Release(ox + 30, oy + 30);
     EXPECT_EQ(v->Layers(1)->PosX, 10);
     EXPECT_EQ(events, (std::vector<TRDLayerEvent>{rdlSelected}));
+}
+
+// A host that works in image pixels answers each gesture event with a
+// selection call: it must find its own base in force, not the gesture's.
+TEST_F(MouseTest, GestureEventsRunInTheHostsSelectionBase) {
+    TRect want;
+    {
+        TRododUzView* v = NewView(100, 80);
+        v->SelectionBase = rdsbBitmap;
+        v->Select(10, 10, 30, 20, 0);
+        want = TRect{v->SelX1(), v->SelY1(), v->SelX2(), v->SelY2()};
+        ASSERT_EQ(want.left, 10);
+    }
+    struct Seen {
+        int Calls = 0;
+        bool BitmapBase = true;
+        TRect Box{};
+    };
+    auto answer = [](TRododUzView* v, Seen& s) {
+        ++s.Calls;
+        s.BitmapBase = s.BitmapBase && v->SelectionBase == rdsbBitmap;
+        v->Select(10, 10, 30, 20, 0);
+        s.Box = TRect{v->SelX1(), v->SelY1(), v->SelX2(), v->SelY2()};
+    };
+    struct Case {
+        const char* Event;
+        TRDMouseInteract Interact;
+        std::function<void(TRododUzView*, Seen&)> Hook;
+        std::function<void(int OX, int OY)> Gesture;
+    } cases[] = {
+        {"OnBeforeSelectionChange", RDMi(miSelect),
+         [&](TRododUzView* v, Seen& s) { v->OnBeforeSelectionChange = [&, v](TObject*) { answer(v, s); }; },
+         [this](int OX, int OY) { Drag(OX + 50, OY + 50, OX + 70, OY + 60); }},
+        {"OnSelectionChanging", RDMi(miSelect),
+         [&](TRododUzView* v, Seen& s) { v->OnSelectionChanging = [&, v](TObject*) { answer(v, s); }; },
+         [this](int OX, int OY) { Drag(OX + 50, OY + 50, OX + 70, OY + 60); }},
+        {"OnZoomIn", RDMi(miZoom),
+         [&](TRododUzView* v, Seen& s) { v->OnZoomIn = [&, v](TObject*, double&) { answer(v, s); }; },
+         [this](int OX, int OY) {
+             Press(OX + 5, OY + 5);
+             Release(OX + 5, OY + 5);
+         }},
+        {"OnZoomOut", RDMi(miZoom),
+         [&](TRododUzView* v, Seen& s) { v->OnZoomOut = [&, v](TObject*, double&) { answer(v, s); }; },
+         [this](int OX, int OY) {
+             Press(OX + 5, OY + 5, 1);
+             Release(OX + 5, OY + 5, 1);
+         }},
+        {"OnMouseInResizingGrip", RDMi(miSelect),
+         [&](TRododUzView* v, Seen& s) { v->OnMouseInResizingGrip = [&, v](TObject*, TRDGrip) { answer(v, s); }; },
+         [this](int OX, int OY) { Move(OX + 60, OY + 50); }},
+        {"OnMouseInSel", RDMi(miSelect),
+         [&](TRododUzView* v, Seen& s) {
+             v->Select(0, 0, 100, 80, 0);
+             v->OnMouseInSel = [&, v](TObject*) { answer(v, s); };
+         },
+         [this](int OX, int OY) { Move(OX + 60, OY + 50); }},
+        {"OnLayerNotify", RDMi(miMoveLayers),
+         [&](TRododUzView* v, Seen& s) {
+             v->LayersAdd();
+             v->GetRDBitmap()->Allocate(100, 80, rd24RGB);
+             v->CurrentLayer()->Width = 40;
+             v->CurrentLayer()->Height = 40;
+             v->SetLayersCurrent(0);
+             v->Invalidate();
+             Application->ProcessMessages(); // places the layers
+             v->OnLayerNotify = [&, v](TObject*, int, TRDLayerEvent) { answer(v, s); };
+         },
+         [this](int OX, int OY) { Drag(OX + 5, OY + 5, OX + 9, OY + 8); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Event);
+        TRododUzView* v = NewView(100, 80); // centred: client and image pixels differ
+        ASSERT_GT(v->GetOffsetX(), 0);
+        v->SelectionBase = rdsbBitmap;
+        v->SetMouseInteract(c.Interact);
+        Seen seen;
+        c.Hook(v, seen);
+        c.Gesture(v->GetOffsetX(), v->GetOffsetY());
+        EXPECT_GT(seen.Calls, 0);
+        EXPECT_TRUE(seen.BitmapBase);
+        EXPECT_EQ(seen.Box, want);
+        EXPECT_EQ(v->SelectionBase, rdsbBitmap);
+    }
 }
 
 } // namespace

@@ -180,4 +180,44 @@ TEST_F(X11GestureTest, ADraggedLayerMovesOnTheScreen) {
     EXPECT_TRUE(IsGrey(At(d, w, ox + 30, oy + 30))); // where it was
 }
 
+// A host working in image pixels answers the end of a layer drag by
+// selecting the whole layer it dropped: the ants go round the layer's new place.
+TEST_F(X11GestureTest, AHostInImagePixelsSelectsTheDroppedLayer) {
+    TForm* f = ShownForm("Tess host base", 40, 40, 360, 360);
+    TRododUzView* v = NewView(f);
+    v->LayersAdd();
+    v->GetRDBitmap()->Allocate(40, 40, rd24RGB);
+    v->GetRDBitmap()->Fill(0x808080);
+    v->CurrentLayer()->PosX = 20, v->CurrentLayer()->PosY = 20;
+    v->CurrentLayer()->BoxVisible = false;
+    v->SetLayersCurrent(0);
+    v->SelectionBase = rdsbBitmap;
+    v->SetMouseInteract(RDMi(miMoveLayers));
+    v->OnLayerNotify = [v](TObject*, int Layer, TRDLayerEvent E) {
+        if (E == rdlMoved && Layer == 1) v->Select(0, 0, 40, 40, 0);
+    };
+    v->Invalidate();
+    PumpUntil([] { return false; }, 300);
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    DragOn(v, ox + 30, oy + 30, ox + 90, oy + 60);
+    ASSERT_EQ(v->Layers(1)->PosX, 80);
+    ASSERT_TRUE(v->HasSelection());
+    EXPECT_EQ(v->SelectionBase, rdsbBitmap);
+    // The outline is drawn by the animation timer: wait for it to move on.
+    const int phase = v->GetSelectionPhase();
+    ASSERT_TRUE(PumpUntil([&] { return v->GetSelectionPhase() != phase; }));
+    test::TempDir dir;
+    std::vector<uint8_t> d = ViewScreenshot(v, dir / "host.ppm");
+    ASSERT_FALSE(d.empty());
+    const int w = v->GetViewWidth();
+    int ants = 0, total = 0;
+    for (int x = 90; x <= 110; ++x, ++total) {
+        bool hit = false;
+        for (int y = 49; y <= 51; ++y) hit = hit || IsAnt(At(d, w, ox + x, oy + y));
+        ants += hit;
+    }
+    EXPECT_GE(ants * 10, total * 9) << ants << " of " << total; // the layer's top edge, at y 50
+    EXPECT_TRUE(IsGrey(At(d, w, ox + 100, oy + 70)));           // inside
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 using namespace tess;
 
@@ -130,6 +132,23 @@ TEST_F(NavigatorTest, WheelZoomsTheMainView) {
     EXPECT_EQ(main->GetZoomX(), 90);
     nav->OnMouseWheel(nav, TShiftState(), -120, TPoint{5, 5}, handled);
     EXPECT_EQ(main->GetZoomX(), 100);
+}
+
+// The navigator refits its own image after a general Update of the main
+// view only: a zoom, a scroll or a change of layout leaves its fit alone.
+TEST_F(NavigatorTest, TheNavigatorRefitsOnlyAfterAGeneralUpdate) {
+    main->SetNavigator(nav, 0);
+    int refits = 0;
+    nav->OnViewChanging = [&](TObject*, int Change, double) { refits += Change == 2; };
+    main->Update();
+    EXPECT_GT(refits, 0);
+    for (auto change : std::initializer_list<std::function<void()>>{[&] { main->SetCenter(!main->GetCenter()); },
+                                                                    [&] { main->SetZoom(300); },
+                                                                    [&] { main->SetBackground(clGray); }}) {
+        refits = 0;
+        change();
+        EXPECT_EQ(refits, 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // 0, boxes and grips, the selection overlays, the pixel grid, wallpaper and
 // the navigator's dimming; probed in the back buffer and on the window.
 #include "imaging/view/rododuzview.h"
+#include "imaging/view/viewunit.h"
 
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
@@ -341,6 +342,59 @@ TEST_F(PaintingTest, TheNavigatorDimsItsImageOutsideTheFrameOnly) {
     const int ox = d[0] + d[2] - 2, oy = d[1] + d[3] - 2; // far from the frame, inside the image
     const TRGB back = nav->GetBackBuffer()->GetPixel24(ox, oy);
     EXPECT_EQ(red(ox, oy), (back.R * 105 + 127) / 255);
+}
+
+// However the screen wants the buffer copied, the window shows the buffer.
+TEST_F(PaintingTest, EveryCopyRouteShowsTheBackBuffer) {
+    struct Case {
+        const char* Name;
+        int Bits;
+        bool Remote, DrawDibAlways;
+    } cases[] = {
+        {"true colour", 32, false, false},     {"DrawDib always", 32, false, true}, {"8-bit screen", 8, false, false},
+        {"16-bit halftone", 16, false, false}, {"8-bit remote", 8, true, true},
+    };
+    const TRDViewUnitValues saved = RDViewUnit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RDViewUnit.ScreenBitsPerPixel = c.Bits;
+        RDViewUnit.RemoteSession = c.Remote;
+        TRododUzView* v = NewView(60, 50);
+        v->UseDrawDibAlways = c.DrawDibAlways;
+        Repaint(v);
+        TRDBitmap* buf = v->GetBackBuffer();
+        for (int y = 20; y < 30; ++y)
+            for (int x = 20; x < 40; ++x) buf->SetPixel24(x, y, TRGB{1, 2, 3});
+        v->PaintBuffer(TRect{15, 18, 45, 33}); // a part, off the buffer's edges
+        int stale = 0;
+        for (int y = 0; y < v->GetViewHeight(); ++y)
+            for (int x = 0; x < v->GetViewWidth(); ++x) {
+                const TRGB b = buf->GetPixel24(x, y);
+                stale += GetWindowPixel(v->GetHandle(), x, y) != int64_t(b.R | b.G << 8 | b.B << 16);
+            }
+        EXPECT_EQ(stale, 0);
+    }
+    RDViewUnit = saved;
+}
+
+// OnDrawCanvas draws over what the copy put on the window, not into the buffer.
+TEST_F(PaintingTest, OnDrawCanvasDrawsOverTheCopiedBuffer) {
+    TRododUzView* v = NewView(60, 50);
+    TRect got{};
+    int calls = 0;
+    v->OnDrawCanvas = [&](TObject*, TCanvas* C, const TRect& R) {
+        ++calls;
+        got = R;
+        C->GetBrush()->SetColor(0x00FF00);
+        C->FillRect(TRect{0, 0, 10, 10});
+    };
+    v->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(got, (TRect{0, 0, v->GetViewWidth(), v->GetViewHeight()}));
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), 5, 5), 0x00FF00);
+    const TRGB b = v->GetBackBuffer()->GetPixel24(5, 5);
+    EXPECT_NE(int64_t(b.R | b.G << 8 | b.B << 16), 0x00FF00);
 }
 
 } // namespace

@@ -315,8 +315,8 @@ TEST_F(ViewTest, ProgressFromAWorkerThreadArrivesOnTheWindowThread) {
     v->OnFinishWork = [&](TObject*) { ++done; };
     HWND h = v->GetHandle();
     std::thread t([h] {
-        PostMessage(h, IOM_PROGRESS, 40, 0);
-        PostMessage(h, IOM_FINISHWORK, 0, 0);
+        PostMessage(h, VIEWMSG_PROGRESS, 40, 0);
+        PostMessage(h, VIEWMSG_WORKDONE, 0, 0);
     });
     t.join();
     EXPECT_TRUE(seen.empty());
@@ -677,6 +677,91 @@ TEST_F(ViewTest, HatchedChessboardDrawsThroughTheCanvas) {
     EXPECT_GT(red, 16);
     EXPECT_LT(red, 16 * 16);
     EXPECT_EQ(count(0, 0, TRGB{0, 0, 0xFF}), 0);
+}
+
+// The messages keep their numbers; the capture ones find no service to ask.
+TEST_F(ViewTest, PrivateMessagesAndTheCaptureEventsThatNeverFire) {
+    static_assert(VIEWMSG_REPAINT == 8024 && VIEWMSG_VIDEOFRAME == 8025 && VIEWMSG_VIDEOEVENT == 8026 &&
+                  VIEWMSG_PROGRESS == 8027 && VIEWMSG_WORKDONE == 8028);
+    TRododUzView* v = NewView(104, 104);
+    int fired = 0;
+    v->OnDShowNewFrame = [&](TObject*) { ++fired; };
+    v->OnDShowEvent = [&](TObject*) { ++fired; };
+    int object = 0;
+    for (UINT m : {VIEWMSG_VIDEOFRAME, VIEWMSG_VIDEOEVENT})
+        for (LPARAM l : {LPARAM(0), reinterpret_cast<LPARAM>(&object)}) SendMessage(v->GetHandle(), m, 0, l);
+    EXPECT_EQ(fired, 0);
+    Application->ProcessMessages();
+    v->GetRDBitmap()->Allocate(50, 50, rd24RGB);
+    SendMessage(v->GetHandle(), VIEWMSG_REPAINT, 0, 0);
+    EXPECT_EQ(v->GetExtentX(), 50);
+}
+
+// Update invalidates the window unless the host turned that off.
+TEST_F(ViewTest, UpdateInvalidatesOnlyWhenAllowed) {
+    struct Case {
+        bool InvalidateOnUpdate, SuppressInvalidate, Invalidated;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    TRododUzView* v = NewView(104, 104);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.InvalidateOnUpdate << c.SuppressInvalidate);
+        Application->ProcessMessages();
+        RECT r{};
+        ASSERT_FALSE(GetUpdateRect(v->GetHandle(), &r, false));
+        v->InvalidateOnUpdate = c.InvalidateOnUpdate;
+        v->SuppressInvalidate = c.SuppressInvalidate;
+        v->Update();
+        EXPECT_EQ(GetUpdateRect(v->GetHandle(), &r, false), c.Invalidated);
+    }
+}
+
+// A palette change repaints the view unless the main form's realizing
+// reports that nothing changed (never on a true-colour screen).
+TEST_F(ViewTest, PaletteChangeRepaintsWithoutAMainForm) {
+    TRododUzView* v = NewView(104, 104);
+    TCustomForm* mainForm = Application->GetMainForm();
+    for (TCustomForm* m : {static_cast<TCustomForm*>(nullptr), GetParentForm(v)}) {
+        SCOPED_TRACE(m ? "main form" : "none");
+        Application->SetMainForm(m);
+        Application->ProcessMessages();
+        RECT r{};
+        ASSERT_FALSE(GetUpdateRect(v->GetHandle(), &r, false));
+        SendMessage(v->GetHandle(), WM_PALETTECHANGED, 0, 0);
+        EXPECT_EQ(GetUpdateRect(v->GetHandle(), &r, false), m == nullptr);
+        EXPECT_TRUE(v->PaletteChanged(false));
+    }
+    Application->SetMainForm(mainForm);
+}
+
+// While Update runs, UpdateReason tells a handler why; it is general again after.
+TEST_F(ViewTest, UpdateReasonNamesTheChangeForTheDurationOfUpdate) {
+    TRododUzView* v = NewView(200, 160);
+    SetImage(v, 300, 200);
+    v->AutoShrink = true;
+    std::vector<int> seen;
+    v->OnViewChanging = [&](TObject*, int Change, double) {
+        if (Change == 2) seen.push_back(v->UpdateReason);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        int Reason;
+    } cases[] = {
+        {"Update", [&] { v->Update(); }, TRododUzView::rdurGeneral},
+        {"Center", [&] { v->SetCenter(!v->GetCenter()); }, TRododUzView::rdurCenter},
+        {"Background", [&] { v->SetBackground(clGray); }, TRododUzView::rdurLayout},
+        {"BackgroundStyle", [&] { v->SetBackgroundStyle(rdbsChessboard); }, TRododUzView::rdurLayout},
+        {"ScrollBars", [&] { v->SetScrollBars(TScrollStyle::ssNone); }, TRododUzView::rdurLayout},
+        {"size", [&] { v->SetBounds(0, 0, 180, 150); }, TRododUzView::rdurLayout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen.clear();
+        c.Change();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), c.Reason);
+        EXPECT_EQ(v->UpdateReason, TRododUzView::rdurGeneral);
+    }
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST(TransitionProgress, CurvesGiveThePublishedValuesAndStayWithinRange) {
         {RDTimingLogarithmic, 6, 1000, 0},
         {RDTimingLogarithmic, 0, 1000, 0},
         {RDTimingLinear, 0, 1000, 0},
-        {RDTimingExponential, 0, 1000, 0},
+        {RDTimingExponential, 0, 1000, 6}, // the curve's own start, not 0
         // No duration: the end at once, never a division by zero.
         {RDTimingLogarithmic, 0, 0, 1024},
         {RDTimingLinear, 7, 0, 1024},
