@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -74,7 +75,8 @@ TRDBitmap& Image() {
     return *image;
 }
 
-bool LibtiffWrite(const std::string& Path, const TKind& K) {
+// Rows: rows per strip, 0 for libtiff's default (strips of about 8 KiB).
+bool LibtiffWrite(const std::string& Path, const TKind& K, uint32_t Rows = 0) {
     TIFFSetWarningHandler(nullptr);
     TIFF* t = TIFFOpen(Path.c_str(), "w");
     if (!t) return false;
@@ -86,7 +88,7 @@ bool LibtiffWrite(const std::string& Path, const TKind& K) {
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, K.Compression);
     if (K.Predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, K.Predictor);
-    const uint32_t rows = TIFFDefaultStripSize(t, 0);
+    const uint32_t rows = Rows > 0 ? Rows : TIFFDefaultStripSize(t, 0);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
     const size_t rowBytes = size_t(kWidth) * 3;
     bool ok = true;
@@ -213,19 +215,24 @@ void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) {
     State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
 }
 
+// Range 0: libtiff with its default strips; 1: with the strips ours writes
+// (about 64 KiB), the coders compared on equal blocks.
 void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
     const std::string ours = bench::Folder() + "/ours_deflate.tif", theirs = bench::Folder() + "/libtiff_out.tif";
     RGB();
     Image();
+    const uint32_t rows = State.range(0) == 1 ? uint32_t(std::max(1, 65536 / (kWidth * 3))) : 0;
     bench::TPairedRuns runs;
     for (auto _ : State) {
         const double a = Timed([&] { return OursWrite(ours, &Image(), 9); });
-        const double b = Timed([&] { return LibtiffWrite(theirs, kDeflate); });
+        const double b = Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
         if (a < 0 || b < 0) return State.SkipWithError("a write failed");
         State.SetIterationTime(a);
         runs.Add(a, b);
     }
     runs.Report(State, "libtiff");
+    State.counters["ours_bytes"] = double(std::ifstream(ours, std::ios::ate | std::ios::binary).tellg());
+    State.counters["libtiff_bytes"] = double(std::ifstream(theirs, std::ios::ate | std::ios::binary).tellg());
 }
 
 void BM_TiffDeflateCopyVsTiffcp(benchmark::State& State) {
@@ -299,6 +306,8 @@ const int kRegistered = [] {
             ->Iterations(5);
     }
     benchmark::RegisterBenchmark("BM_TiffDeflateWriteVsLibtiff", BM_TiffDeflateWriteVsLibtiff)
+        ->Arg(0)
+        ->Arg(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
