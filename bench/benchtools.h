@@ -26,8 +26,8 @@ inline const std::string& MagickConvert() {
         FILE* f = popen((p + " -version 2>/dev/null").c_str(), "r");
         if (!f) return std::string();
         std::array<char, 256> line{};
-        const bool magick = fgets(line.data(), int(line.size()), f) && std::string(line.data()).find("ImageMagick") !=
-                                                                              std::string::npos;
+        const bool magick = fgets(line.data(), int(line.size()), f) &&
+                            std::string(line.data()).find("ImageMagick") != std::string::npos;
         pclose(f);
         return magick ? p : std::string();
     }();

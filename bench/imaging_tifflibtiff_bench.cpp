@@ -63,7 +63,8 @@ const std::vector<uint8_t>& RGB() {
         for (int y = 0; y < kHeight; ++y) {
             const uint8_t* s = b->GetScanline(y);
             uint8_t* d = out.data() + size_t(y) * kWidth * 3;
-            for (int x = 0; x < kWidth; ++x) d[3 * x] = s[3 * x + 2], d[3 * x + 1] = s[3 * x + 1], d[3 * x + 2] = s[3 * x];
+            for (int x = 0; x < kWidth; ++x)
+                d[3 * x] = s[3 * x + 2], d[3 * x + 1] = s[3 * x + 1], d[3 * x + 2] = s[3 * x];
         }
         return out;
     }();
@@ -94,7 +95,8 @@ bool LibtiffWrite(const std::string& Path, const TKind& K, uint32_t Rows = 0) {
     bool ok = true;
     for (uint32_t s = 0, y = 0; y < uint32_t(kHeight) && ok; ++s, y += rows) {
         const uint32_t n = std::min<uint32_t>(rows, uint32_t(kHeight) - y);
-        ok = TIFFWriteEncodedStrip(t, s, const_cast<uint8_t*>(RGB().data()) + y * rowBytes, tmsize_t(n * rowBytes)) >= 0;
+        ok =
+            TIFFWriteEncodedStrip(t, s, const_cast<uint8_t*>(RGB().data()) + y * rowBytes, tmsize_t(n * rowBytes)) >= 0;
     }
     TIFFClose(t);
     return ok;

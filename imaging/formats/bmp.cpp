@@ -197,8 +197,8 @@ bool KnownDepth(int Bits) { return Bits == 1 || Bits == 4 || Bits == 8 || Bits =
 // the file is never held whole and the image is not cleared first, so every
 // row is written whole, padding included; rows the data do not reach, and
 // those left when the read stops, read as zero.
-void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Length, int64_t RowLength,
-              TRDBitmap* Alpha, bool& AnyAlpha, TRDProgressRecord& Progress) {
+void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Length, int64_t RowLength, TRDBitmap* Alpha,
+              bool& AnyAlpha, TRDProgressRecord& Progress) {
     const int64_t rowLen = Bitmap->GetRowLen();
     const int64_t pixelBytes = std::min(PixelBytes(Bitmap->GetPixelFormat(), H.Width), rowLen);
     // Bytes of the file that a whole row of pixels needs (a last row may lack its padding).

@@ -31,8 +31,8 @@ bool TTIFFInflater::Whole(const uint8_t* Data, int64_t Size, uint8_t* Out, int64
     }
     if (!Fast) Fast = libdeflate_alloc_decompressor();
     size_t made = 0;
-    if (Fast && libdeflate_zlib_decompress(Fast, Data, size_t(Size), Out, size_t(OutSize), &made) ==
-                    LIBDEFLATE_SUCCESS) {
+    if (Fast &&
+        libdeflate_zlib_decompress(Fast, Data, size_t(Size), Out, size_t(OutSize), &made) == LIBDEFLATE_SUCCESS) {
         if (int64_t(made) < OutSize) std::memset(Out + made, 0, size_t(OutSize - int64_t(made)));
         return true;
     }

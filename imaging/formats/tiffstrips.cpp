@@ -22,7 +22,6 @@
 #include <memory>
 #include <new>
 
-
 namespace tess {
 
 namespace {

@@ -287,9 +287,8 @@ TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
     const int64_t rowLength = 1500 * 3;
     const std::string shortLast = file.substr(0, file.size() - rowLength / 2);
     TRDBitmap back;
-    auto r = test::ReadBytes(shortLast, [&](TStream* S, TRDProgressRecord& P) {
-        RDReadBMPStream(S, &back, 0, p, P, false, false, true);
-    });
+    auto r = test::ReadBytes(
+        shortLast, [&](TStream* S, TRDProgressRecord& P) { RDReadBMPStream(S, &back, 0, p, P, false, false, true); });
     ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
     EXPECT_EQ(back.GetPixel24(1499, 0), (TRGB{0, 0, 0}));
     EXPECT_EQ(back.GetPixel24(0, 0), picture.GetPixel24(0, 0));

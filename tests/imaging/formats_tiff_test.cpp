@@ -729,9 +729,9 @@ TEST(TIFFWriter, DeflateWritesStripsOfAbout64KiB) {
         auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "z.tif") + " 2>&1");
         EXPECT_NE(info.Output.find("Rows/Strip: 21"), std::string::npos) << info.Output;
         EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
-        ASSERT_EQ(RunCommand("tiffcp -c none " + ShellQuote(dir / "z.tif") + " " + ShellQuote(dir / "plain.tif"))
-                      .ExitCode,
-                  0);
+        ASSERT_EQ(
+            RunCommand("tiffcp -c none " + ShellQuote(dir / "z.tif") + " " + ShellQuote(dir / "plain.tif")).ExitCode,
+            0);
         for (const char* name : {"z.tif", "plain.tif"}) {
             TRDBitmap back;
             TIOParamsVals readParams(nullptr);
