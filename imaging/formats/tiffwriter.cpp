@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 
 #include <zlib.h>
 
@@ -244,7 +245,7 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
 }
 
 // One bitmap row as the file's samples.
-void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
+void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::span<uint8_t> Row) {
     const int w = B->GetWidth();
     const uint8_t* src = B->GetScanline(Y);
     switch (B->GetPixelFormat()) {
@@ -370,12 +371,16 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
         if (zip) strip.resize(size_t(rows * rowBytes));
         for (int y = y0; y < y0 + rows && !Aborting; ++y) {
             if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+            if (zip) {
+                // Straight into the strip that is coded whole.
+                FileRow(B, L, y, std::span(strip.data() + (y - y0) * rowBytes, size_t(rowBytes)));
+                continue;
+            }
             FileRow(B, L, y, row);
             out.clear();
             switch (L.Compression) {
             case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
             case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
-            case kTIFFDeflate: std::memcpy(strip.data() + (y - y0) * rowBytes, row.data(), size_t(rowBytes)); break;
             default: out = row; break;
             }
             if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
