@@ -203,8 +203,6 @@ void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Leng
     const int64_t pixelBytes = std::min(PixelBytes(Bitmap->GetPixelFormat(), H.Width), rowLen);
     // Bytes of the file that a whole row of pixels needs (a last row may lack its padding).
     const int64_t needed = (int64_t(H.Width) * H.Bits + 7) / 8;
-    const int64_t chunkRows = std::clamp<int64_t>(kReadChunkBytes / std::max<int64_t>(RowLength, 1), 1, H.Height);
-    std::vector<uint8_t> chunk(size_t(chunkRows * RowLength));
     int64_t got = 0;
     int32_t r = 0;
     struct TClearLeft {
@@ -218,12 +216,16 @@ void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Leng
         }
     } clearLeft{Bitmap, H, r, rowLen};
     if (!KnownDepth(H.Bits)) return;
+    const int64_t chunkRows = std::clamp<int64_t>(kReadChunkBytes / std::max<int64_t>(RowLength, 1), 1, H.Height);
+    // Never more than the data hold: a header may declare rows far longer.
+    const int64_t chunkBytes = std::min(chunkRows * RowLength, std::max<int64_t>(Length, 0));
+    std::vector<uint8_t> chunk(size_t(std::max<int64_t>(chunkBytes, 1)));
     for (; r < H.Height; ++r) {
         Report(Progress, r, H.Height);
         if (Progress.AbortFlag && *Progress.AbortFlag) return;
         const int64_t at = (r % chunkRows) * RowLength;
         if (at == 0) {
-            const int64_t want = std::min<int64_t>(chunkRows * RowLength, Length - int64_t(r) * RowLength);
+            const int64_t want = std::min<int64_t>(chunkBytes, Length - int64_t(r) * RowLength);
             got = want > 0 ? std::max<int64_t>(Stream->Read(chunk.data(), want), 0) : 0;
         }
         const int64_t avail = got - at;
