@@ -3,6 +3,7 @@
 // ImageMagick rows time "convert page.ppm page.pdf": the whole process, reading
 // the PPM included. They skip where the system's ImageMagick policy refuses PDF.
 
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/formats/pdfwriter.h"
 #include "imaging/formats/pnm.h"
@@ -73,7 +74,7 @@ void BM_PdfWriteLZW24MP(benchmark::State& State) { WritePage(State, 5); }
 BENCHMARK(BM_PdfWriteLZW24MP)->Unit(benchmark::kMillisecond);
 
 void RunConvert(benchmark::State& State, const char* Options) {
-    if (std::system("test -x /usr/bin/convert") != 0) return State.SkipWithError("ImageMagick missing");
+    if (!bench::NeedMagick(State)) return;
     const std::string base = TempPath("tess_bench_page");
     {
         TFileStream file(base + ".ppm", fmCreate);
@@ -81,9 +82,10 @@ void RunConvert(benchmark::State& State, const char* Options) {
         TRDProgressRecord progress;
         RDWritePXMStream(&file, &Page(), params, progress);
     }
-    const std::string command = "/usr/bin/convert '" + base + ".ppm' " + Options + " '" + base + ".pdf' 2>/dev/null";
+    const std::string command =
+        bench::MagickConvert() + " '" + base + ".ppm' " + Options + " '" + base + ".pdf' 2>/dev/null";
     // Debian's ImageMagick policy may refuse the PDF coder outright.
-    if (std::system(("/usr/bin/convert xc:white '" + base + ".pdf' 2>/dev/null").c_str()) != 0)
+    if (std::system((bench::MagickConvert() + " xc:white '" + base + ".pdf' 2>/dev/null").c_str()) != 0)
         return State.SkipWithError("ImageMagick's security policy refuses to write PDF");
     for (auto _ : State)
         if (std::system(command.c_str()) != 0) return State.SkipWithError("convert failed");

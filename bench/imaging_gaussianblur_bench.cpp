@@ -3,6 +3,7 @@
 // time includes starting and reading a memory-mapped MPC file, measured alone
 // as well; the counters give the ratio with and without that read.
 
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/gaussianblur.h"
 
@@ -46,7 +47,7 @@ const std::string& MagickInput() {
     static const std::string path = [] {
         std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         std::string p = dir + "/tess_gaussianblur_bench_" + std::to_string(getpid()) + ".mpc";
-        std::string cmd = "convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
+        std::string cmd = bench::MagickConvert() + " -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                           " gradient:black-white -colorspace Gray -depth 8 '" + p + "' 2>/dev/null";
         if (std::system(cmd.c_str()) != 0) return std::string();
         // Plain buffers: the strings are gone by the time exit handlers run.
@@ -63,7 +64,7 @@ const std::string& MagickInput() {
 }
 
 double MagickSeconds(const std::string& Operation) {
-    std::string cmd = "convert -limit thread 1 '" + MagickInput() + "' " + Operation + " null:";
+    std::string cmd = bench::MagickConvert() + " -limit thread 1 '" + MagickInput() + "' " + Operation + " null:";
     auto start = Clock::now();
     if (std::system(cmd.c_str()) != 0) return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -71,10 +72,8 @@ double MagickSeconds(const std::string& Operation) {
 
 // One iteration blurs with both, radius 2, and reports both times and their ratio.
 void SideBySide(benchmark::State& State) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0 || MagickInput().empty()) {
-        State.SkipWithError("ImageMagick is not installed");
-        return;
-    }
+    if (!bench::NeedMagick(State)) return;
+    if (MagickInput().empty()) return State.SkipWithError("ImageMagick could not make its input");
     TRDBitmap b;
     Picture(b);
     double ours = 0, magick = 0, read = 0;

@@ -11,6 +11,7 @@
 // and taken off, so only its resampling is compared.
 
 #include "bench/benchrawfile.h"
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/resample.h"
 #include "imaging/iocomponent/rododuzio.h"
@@ -275,9 +276,11 @@ double ImageMagickResize(const TPicture& P, const char* Filter) {
     int w = P.Bitmap->GetWidth() / 4, h = P.Bitmap->GetHeight() / 4;
     std::string size = std::to_string(w) + "x" + std::to_string(h), out = bench::Folder() + "/im.ppm";
     std::vector<std::string> env = {"MAGICK_THREAD_LIMIT=1"};
-    double resize =
-        Fastest({"convert", "-limit", "thread", "1", P.Ppm, "-filter", Filter, "-resize", size + "!", out}, env);
-    double crop = Fastest({"convert", "-limit", "thread", "1", P.Ppm, "-crop", size + "+0+0", "+repage", out}, env);
+    if (bench::MagickConvert().empty()) return -1;
+    double resize = Fastest(
+        {bench::MagickConvert(), "-limit", "thread", "1", P.Ppm, "-filter", Filter, "-resize", size + "!", out}, env);
+    double crop =
+        Fastest({bench::MagickConvert(), "-limit", "thread", "1", P.Ppm, "-crop", size + "+0+0", "+repage", out}, env);
     return resize < 0 || crop < 0 ? -1 : resize - crop;
 }
 
@@ -300,7 +303,8 @@ constexpr TFilterCase kFilters[] = {{rfTriangle, "Triangle", "linear"}, {rfLancz
 
 void BM_Resample24MPToQuarter(benchmark::State& State) {
     const TFilterCase& f = kFilters[State.range(0)];
-    State.SetLabel(f.ImageMagick);
+    State.SetLabel(bench::MagickConvert().empty() ? std::string(f.ImageMagick) + "; no ImageMagick at /usr/bin/convert"
+                                                  : std::string(f.ImageMagick));
     TPicture& p = Picture(kWidth, kHeight);
     std::vector<double> times;
     for (auto _ : State) {
@@ -320,7 +324,8 @@ BENCHMARK(BM_Resample24MPToQuarter)->Arg(0)->Arg(1)->UseManualTime()->Unit(bench
 
 void BM_Resample96MPToQuarter(benchmark::State& State) {
     const TFilterCase& f = kFilters[State.range(0)];
-    State.SetLabel(f.ImageMagick);
+    State.SetLabel(bench::MagickConvert().empty() ? std::string(f.ImageMagick) + "; no ImageMagick at /usr/bin/convert"
+                                                  : std::string(f.ImageMagick));
     const TPicture& small = Picture(kWidth, kHeight);
     const TPicture& big = Picture(2 * kWidth, 2 * kHeight);
     double bigTime = 1e9, smallTime = 1e9;

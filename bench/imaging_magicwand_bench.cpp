@@ -3,6 +3,7 @@
 // the same picture on one thread (its time includes reading the file).
 
 #include "bench/benchrawfile.h"
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
 #include "imaging/proc/magicwand.h"
@@ -46,6 +47,7 @@ void WandFill(benchmark::State& State) {
 BENCHMARK(WandFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ImageMagickFloodFill(benchmark::State& State, const char* Operation) {
+    if (!bench::NeedMagick(State)) return;
     static const std::string input = [] {
         TRDBitmap b;
         Picture(b);
@@ -57,14 +59,14 @@ void ImageMagickFloodFill(benchmark::State& State, const char* Operation) {
         std::fprintf(f, "P6\n%d %d\n255\n", Width, Height);
         for (int y = 0; y < Height; ++y) std::fwrite(b.GetScanline(y), 3, size_t(Width), f); // grey: order is moot
         std::fclose(f);
-        std::string cmd = "convert '" + p + ".ppm' '" + p + ".mpc' && rm -f '" + p + ".ppm'";
+        std::string cmd = bench::MagickConvert() + " '" + p + ".ppm' '" + p + ".mpc' && rm -f '" + p + ".ppm'";
         return std::system(cmd.c_str()) == 0 ? p + ".mpc" : std::string();
     }();
     if (input.empty()) {
-        State.SkipWithError("ImageMagick is not installed");
+        State.SkipWithError("ImageMagick could not make its input");
         return;
     }
-    std::string cmd = "MAGICK_THREAD_LIMIT=1 convert '" + input + "' " + Operation + " null:";
+    std::string cmd = "MAGICK_THREAD_LIMIT=1 " + bench::MagickConvert() + " '" + input + "' " + Operation + " null:";
     for (auto _ : State)
         if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
 }

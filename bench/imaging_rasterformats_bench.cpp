@@ -2,6 +2,7 @@
 // beside ImageMagick on the same files in the same run. The ImageMagick rows
 // time "convert file null:": the whole process, decoding with nothing written.
 
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/bmp.h"
@@ -133,11 +134,11 @@ void BM_TgaRleDecode24MP(benchmark::State& State) {
 BENCHMARK(BM_TgaRleDecode24MP)->Unit(benchmark::kMillisecond);
 
 void RunConvert(benchmark::State& State, const std::string& Bytes, const char* Extension) {
-    if (std::system("test -x /usr/bin/convert") != 0) return State.SkipWithError("ImageMagick missing");
+    if (!bench::NeedMagick(State)) return;
     const char* tmp = std::getenv("TMPDIR");
     const std::string path = std::string(tmp ? tmp : "/tmp") + "/tess_bench_raster." + Extension;
     std::ofstream(path, std::ios::binary) << Bytes;
-    const std::string command = "/usr/bin/convert '" + path + "' null: 2>/dev/null";
+    const std::string command = bench::MagickConvert() + " '" + path + "' null: 2>/dev/null";
     for (auto _ : State)
         if (std::system(command.c_str()) != 0) return State.SkipWithError("convert failed");
     std::remove(path.c_str());

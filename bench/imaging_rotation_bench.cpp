@@ -4,6 +4,7 @@
 // memory-mapped MPC file; the read alone is measured as ImageMagickReadOnly).
 
 #include "bench/benchrawfile.h"
+#include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/core/quarterturns.h"
 #include "imaging/proc/inverserotation.h"
@@ -142,7 +143,7 @@ BENCHMARK_CAPTURE(QualityRotate, Bicubic, rqBicubic)->Unit(benchmark::kMilliseco
 const std::string& MagickInput() {
     static const std::string path = [] {
         std::string p = bench::Folder() + "/rotation.mpc";
-        std::string cmd = "convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
+        std::string cmd = bench::MagickConvert() + " -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                           " gradient:red-blue -depth 8 '" + p + "' 2>/dev/null";
         return std::system(cmd.c_str()) == 0 ? p : std::string();
     }();
@@ -150,11 +151,10 @@ const std::string& MagickInput() {
 }
 
 void ImageMagick(benchmark::State& State, const char* Operation) {
-    if (std::system("command -v convert >/dev/null 2>&1") != 0 || MagickInput().empty()) {
-        State.SkipWithError("ImageMagick is not installed");
-        return;
-    }
-    std::string cmd = "MAGICK_THREAD_LIMIT=1 convert '" + MagickInput() + "' " + Operation + " null:";
+    if (!bench::NeedMagick(State)) return;
+    if (MagickInput().empty()) return State.SkipWithError("ImageMagick could not make its input");
+    std::string cmd =
+        "MAGICK_THREAD_LIMIT=1 " + bench::MagickConvert() + " '" + MagickInput() + "' " + Operation + " null:";
     for (auto _ : State)
         if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
 }

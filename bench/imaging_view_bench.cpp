@@ -1,6 +1,7 @@
 // The image view's hot paths: fitting a camera-size image into the main
 // window's view (Update + back buffer + copy) and one pan step at 100 %.
 
+#include "bench/benchtools.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/histogrambox.h"
 #include "imaging/view/rododuzview.h"
@@ -105,12 +106,14 @@ BENCHMARK_CAPTURE(FittedResampledPaint, BilinearArea, rfBilinear)->Unit(benchmar
 void ImageMagickScaleReference(benchmark::State& State) {
     std::string dir = "/tmp/tess_view_bench_" + std::to_string(getpid());
     std::string mpc = dir + "/in.mpc";
-    if (std::system(("mkdir -p " + dir + " && convert -size 6000x4000 plasma:fractal -depth 8 " + mpc + " 2>/dev/null")
+    if (!bench::NeedMagick(State)) return;
+    if (std::system(("mkdir -p " + dir + " && " + bench::MagickConvert() + " -size 6000x4000 plasma:fractal -depth 8 " +
+                     mpc + " 2>/dev/null")
                         .c_str()) != 0) {
-        State.SkipWithError("ImageMagick's convert is missing");
+        State.SkipWithError("ImageMagick could not make its input");
         return;
     }
-    std::string cmd = "convert -limit thread 1 " + mpc + " -scale 432x288 null: 2>/dev/null";
+    std::string cmd = bench::MagickConvert() + " -limit thread 1 " + mpc + " -scale 432x288 null: 2>/dev/null";
     for (auto _ : State)
         if (std::system(cmd.c_str()) != 0) State.SkipWithError("convert failed");
     std::system(("rm -rf " + dir).c_str());

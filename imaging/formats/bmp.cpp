@@ -28,6 +28,8 @@ constexpr int kFileHeaderSize = 14, kOS2HeaderSize = 12, kInfoHeaderSize = 40, k
 constexpr int kMasksInHeaderSize = 52;
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3;
 constexpr int64_t kMaxRunPixelsPerByte = 128;
+// Uncompressed rows are read about this many bytes at a time.
+constexpr int64_t kReadChunkBytes = 256 * 1024;
 
 struct THeader {
     int32_t Width = 0, Height = 0;
@@ -126,66 +128,113 @@ bool IsBlackWhite(const THeader& H, bool& Inverted) {
     return false;
 }
 
-// Uncompressed rows, Data holding Height rows of RowLength bytes (fewer when cut).
-void StoreRows(TRDBitmap* Bitmap, const THeader& H, const uint8_t* Data, int64_t Length, int64_t RowLength,
-               TRDBitmap* Alpha, bool& AnyAlpha, TRDProgressRecord& Progress) {
+// The bytes a bitmap row of Format holds pixels in; the rest is padding.
+int64_t PixelBytes(TRDPixelFormat Format, int32_t Width) {
+    switch (Format) {
+    case rd1g: return (int64_t(Width) + 7) / 8;
+    case rd8p: return Width;
+    default: return int64_t(Width) * 3;
+    }
+}
+
+// One uncompressed file row (Avail bytes of it present) into bitmap row Y.
+void StoreRow(TRDBitmap* Bitmap, const THeader& H, const uint8_t* Src, int64_t Avail, int32_t Y, TRDBitmap* Alpha,
+              bool& AnyAlpha) {
     const TRDPixelFormat f = Bitmap->GetPixelFormat();
     const TField red(H.Masks[0]), green(H.Masks[1]), blue(H.Masks[2]);
-    for (int32_t r = 0; r < H.Height; ++r) {
+    uint8_t* row = Bitmap->GetScanline(Y);
+    auto* rgb = reinterpret_cast<TRGB*>(row);
+    switch (H.Bits) {
+    case 1:
+        if (f == rd1g) {
+            std::memcpy(row, Src, size_t(std::min<int64_t>(Avail, (H.Width + 7) / 8)));
+            break;
+        }
+        for (int32_t x = 0; x < H.Width && x / 8 < Avail; ++x) {
+            uint8_t k = (Src[x >> 3] >> (7 - (x & 7))) & 1;
+            if (f == rd8p) row[x] = k;
+            else rgb[x] = H.Palette[k];
+        }
+        break;
+    case 4:
+        for (int32_t x = 0; x < H.Width && x / 2 < Avail; ++x) {
+            uint8_t k = x & 1 ? Src[x >> 1] & 15 : Src[x >> 1] >> 4;
+            if (f == rd8p) row[x] = k;
+            else rgb[x] = H.Palette[k];
+        }
+        break;
+    case 8:
+        for (int32_t x = 0; x < H.Width && x < Avail; ++x) {
+            if (f == rd8p) row[x] = Src[x];
+            else rgb[x] = H.Palette[Src[x]];
+        }
+        break;
+    case 16:
+        for (int32_t x = 0; x < H.Width && 2 * x + 1 < Avail; ++x) {
+            uint32_t p = LoadLE16(Src + 2 * x);
+            rgb[x] = TRGB{blue.Of(p), green.Of(p), red.Of(p)};
+        }
+        break;
+    case 24: std::memcpy(row, Src, size_t(std::min<int64_t>(Avail, int64_t(H.Width) * 3))); break;
+    case 32: {
+        uint8_t* a = Alpha ? Alpha->GetScanline(Y) : nullptr;
+        for (int32_t x = 0; x < H.Width && 4 * x + 3 < Avail; ++x) {
+            rgb[x] = TRGB{Src[4 * x], Src[4 * x + 1], Src[4 * x + 2]};
+            if (a) {
+                a[x] = Src[4 * x + 3];
+                AnyAlpha |= a[x] != 0;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+bool KnownDepth(int Bits) { return Bits == 1 || Bits == 4 || Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32; }
+
+// Uncompressed rows read from the stream as they are stored, a few at a time:
+// the file is never held whole and the image is not cleared first, so every
+// row is written whole, padding included; rows the data do not reach, and
+// those left when the read stops, read as zero.
+void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Length, int64_t RowLength, TRDBitmap* Alpha,
+              bool& AnyAlpha, TRDProgressRecord& Progress) {
+    const int64_t rowLen = Bitmap->GetRowLen();
+    const int64_t pixelBytes = std::min(PixelBytes(Bitmap->GetPixelFormat(), H.Width), rowLen);
+    // Bytes of the file that a whole row of pixels needs (a last row may lack its padding).
+    const int64_t needed = (int64_t(H.Width) * H.Bits + 7) / 8;
+    int64_t got = 0;
+    int32_t r = 0;
+    struct TClearLeft {
+        TRDBitmap* Bitmap;
+        const THeader& H;
+        const int32_t& R;
+        int64_t RowLen;
+        ~TClearLeft() {
+            for (int32_t r = R; r < H.Height; ++r)
+                std::memset(Bitmap->GetScanline(H.TopDown ? r : H.Height - 1 - r), 0, size_t(RowLen));
+        }
+    } clearLeft{Bitmap, H, r, rowLen};
+    if (!KnownDepth(H.Bits)) return;
+    const int64_t chunkRows = std::clamp<int64_t>(kReadChunkBytes / std::max<int64_t>(RowLength, 1), 1, H.Height);
+    // Never more than the data hold: a header may declare rows far longer.
+    const int64_t chunkBytes = std::min(chunkRows * RowLength, std::max<int64_t>(Length, 0));
+    std::vector<uint8_t> chunk(size_t(std::max<int64_t>(chunkBytes, 1)));
+    for (; r < H.Height; ++r) {
         Report(Progress, r, H.Height);
         if (Progress.AbortFlag && *Progress.AbortFlag) return;
-        const int64_t at = int64_t(r) * RowLength;
-        if (at >= Length) return;
+        const int64_t at = (r % chunkRows) * RowLength;
+        if (at == 0) {
+            const int64_t want = std::min<int64_t>(chunkBytes, Length - int64_t(r) * RowLength);
+            got = want > 0 ? std::max<int64_t>(Stream->Read(chunk.data(), want), 0) : 0;
+        }
+        const int64_t avail = got - at;
+        if (avail <= 0) return;
         const int32_t y = H.TopDown ? r : H.Height - 1 - r;
         uint8_t* row = Bitmap->GetScanline(y);
-        const uint8_t* src = Data + at;
-        const int64_t avail = Length - at;
-        auto* rgb = reinterpret_cast<TRGB*>(row);
-        switch (H.Bits) {
-        case 1:
-            if (f == rd1g) {
-                std::memcpy(row, src, size_t(std::min<int64_t>(avail, (H.Width + 7) / 8)));
-                break;
-            }
-            for (int32_t x = 0; x < H.Width && x / 8 < avail; ++x) {
-                uint8_t k = (src[x >> 3] >> (7 - (x & 7))) & 1;
-                if (f == rd8p) row[x] = k;
-                else rgb[x] = H.Palette[k];
-            }
-            break;
-        case 4:
-            for (int32_t x = 0; x < H.Width && x / 2 < avail; ++x) {
-                uint8_t k = x & 1 ? src[x >> 1] & 15 : src[x >> 1] >> 4;
-                if (f == rd8p) row[x] = k;
-                else rgb[x] = H.Palette[k];
-            }
-            break;
-        case 8:
-            for (int32_t x = 0; x < H.Width && x < avail; ++x) {
-                if (f == rd8p) row[x] = src[x];
-                else rgb[x] = H.Palette[src[x]];
-            }
-            break;
-        case 16:
-            for (int32_t x = 0; x < H.Width && 2 * x + 1 < avail; ++x) {
-                uint32_t p = LoadLE16(src + 2 * x);
-                rgb[x] = TRGB{blue.Of(p), green.Of(p), red.Of(p)};
-            }
-            break;
-        case 24: std::memcpy(row, src, size_t(std::min<int64_t>(avail, int64_t(H.Width) * 3))); break;
-        case 32: {
-            uint8_t* a = Alpha ? Alpha->GetScanline(y) : nullptr;
-            for (int32_t x = 0; x < H.Width && 4 * x + 3 < avail; ++x) {
-                rgb[x] = TRGB{src[4 * x], src[4 * x + 1], src[4 * x + 2]};
-                if (a) {
-                    a[x] = src[4 * x + 3];
-                    AnyAlpha |= a[x] != 0;
-                }
-            }
-            break;
-        }
-        default: return;
-        }
+        if (avail < needed) std::memset(row, 0, size_t(rowLen));
+        else if (pixelBytes < rowLen) std::memset(row + pixelBytes, 0, size_t(rowLen - pixelBytes));
+        StoreRow(Bitmap, H, chunk.data() + at, avail, y, Alpha, AnyAlpha);
     }
 }
 
@@ -257,22 +306,22 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
         for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, h.Palette[i]);
         Bitmap->ColorsUsed = 1 << h.Bits;
     }
-    Bitmap->Fill(0);
-
-    std::vector<uint8_t> data;
-    try {
-        data.resize(size_t(length));
-    } catch (const std::bad_alloc&) {
-        return RDReaderFail(Progress, "BMP data not allocated");
-    }
-    length = std::max<int64_t>(0, Stream->Read(data.data(), length));
     if (rle) {
+        // Runs may skip pixels, which keep the cleared image's black.
+        Bitmap->Fill(0);
+        std::vector<uint8_t> data;
+        try {
+            data.resize(size_t(length));
+        } catch (const std::bad_alloc&) {
+            return RDReaderFail(Progress, "BMP data not allocated");
+        }
+        length = std::max<int64_t>(0, Stream->Read(data.data(), length));
         RDBMPDecodeRLE(Bitmap, data.data(), length, h.Bits == 4, h.TopDown, h.Palette, Progress);
         return;
     }
     TRDBitmap* alpha = h.Bits == 32 && !IgnoreAlpha ? Bitmap->GetAlphaChannel() : nullptr;
     bool anyAlpha = false;
-    StoreRows(Bitmap, h, data.data(), length, rowLength, alpha, anyAlpha, Progress);
+    ReadRows(Stream, Bitmap, h, length, rowLength, alpha, anyAlpha, Progress);
     if (inverted) RDInvertBitmapBits(Bitmap);
     if (alpha) {
         Bitmap->GetAlphaChannel()->SyncFull();

@@ -25,22 +25,18 @@ constexpr uint8_t kManufacturer = 10;
 // A run byte and its value code at most 63 bytes.
 constexpr int64_t kMaxBytesPerByte = 32;
 
-// Plane lines out of the data, a run that passes a line's end going on in the next.
+// Plane lines out of the data, a run that passes a line's end going on in the
+// next. The data come from the stream as the lines need them, a block at a
+// time, never all at once.
 class TLineDecoder {
 public:
-    TLineDecoder(const uint8_t* Data, int64_t Length, bool Compressed)
-        : FData(Data), FLength(Length), FCompressed(Compressed) {}
+    TLineDecoder(TStream* Stream, int64_t Length, bool Compressed)
+        : FStream(Stream), FLeft(std::max<int64_t>(Length, 0)), FCompressed(Compressed),
+          FBuffer(size_t(std::min<int64_t>(FLeft, kBlockBytes))) {}
 
     void Line(uint8_t* Out, int Count) {
         if (Count <= 0) return;
-        std::memset(Out, 0, size_t(Count));
         int at = 0;
-        if (!FCompressed) {
-            const int64_t n = std::min<int64_t>(Count, FLength - FAt);
-            if (n > 0) std::memcpy(Out, FData + FAt, size_t(n));
-            FAt += std::max<int64_t>(n, 0);
-            return;
-        }
         while (at < Count) {
             if (FRunLeft > 0) {
                 const int n = std::min(FRunLeft, Count - at);
@@ -49,23 +45,45 @@ public:
                 FRunLeft -= n;
                 continue;
             }
-            if (FAt >= FLength) return;
-            const uint8_t b = FData[FAt++];
+            if (FAt == FFilled && !Refill()) break;
+            if (!FCompressed) {
+                const int n = int(std::min<int64_t>(Count - at, FFilled - FAt));
+                std::memcpy(Out + at, FBuffer.data() + FAt, size_t(n));
+                at += n;
+                FAt += n;
+                continue;
+            }
+            const uint8_t b = FBuffer[size_t(FAt++)];
             if (b >= 0xC0) {
-                if (FAt >= FLength) return;
-                FRunValue = FData[FAt++];
+                if (FAt == FFilled && !Refill()) break;
+                FRunValue = FBuffer[size_t(FAt++)];
                 FRunLeft = b - 0xC0;
             } else {
                 Out[at++] = b;
             }
         }
+        // Past the data's end the line reads as zero.
+        if (at < Count) std::memset(Out + at, 0, size_t(Count - at));
     }
 
 private:
-    const uint8_t* FData;
-    int64_t FLength;
+    static constexpr int64_t kBlockBytes = 64 * 1024;
+
+    bool Refill() {
+        if (FLeft <= 0 || FBuffer.empty()) return false;
+        const int64_t got = FStream->Read(FBuffer.data(), std::min<int64_t>(FLeft, int64_t(FBuffer.size())));
+        if (got <= 0) return FLeft = 0, false;
+        FLeft -= got;
+        FAt = 0;
+        FFilled = got;
+        return true;
+    }
+
+    TStream* FStream;
+    int64_t FLeft; // data bytes not yet read from the stream
     bool FCompressed;
-    int64_t FAt = 0;
+    std::vector<uint8_t> FBuffer;
+    int64_t FAt = 0, FFilled = 0;
     int FRunLeft = 0;
     uint8_t FRunValue = 0;
 };
@@ -138,24 +156,34 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     const int64_t lineBytes = int64_t(bytesPerLine) * planes * hh;
     if (w <= 0 || hh <= 0 || planes <= 0 || !RDImageSizeAllowed(w, hh) || lineBytes > data * kMaxBytesPerByte + 1)
         return RDReaderFail(Progress, "PCX image larger than its data");
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(data));
-    } catch (const std::bad_alloc&) {
-        return RDReaderFail(Progress, "PCX data not allocated");
-    }
-    const int64_t got = std::max<int64_t>(0, Stream->Read(bytes.data(), data));
     const bool bilevel = bits == 1 && planes == 1;
     if (!Bitmap->Allocate(w, hh, bilevel ? rd1g : rd24RGB)) return RDReaderFail(Progress, "PCX bitmap not allocated");
     Bitmap->RemoveAlphaChannel(false, 0);
-    Bitmap->Fill(0);
 
-    TLineDecoder decoder(bytes.data(), got, h[2] == 1);
+    // The image is not cleared first: every row is written whole, padding
+    // included, and rows left when the read stops read as zero.
+    const int64_t rowLen = Bitmap->GetRowLen();
+    int y = 0;
+    struct TClearLeft {
+        TRDBitmap* Bitmap;
+        const int& Y;
+        int Height;
+        int64_t RowLen;
+        ~TClearLeft() {
+            for (int r = Y; r < Height; ++r) std::memset(Bitmap->GetScanline(r), 0, size_t(RowLen));
+        }
+    } clearLeft{Bitmap, y, hh, rowLen};
+    const bool paletted = planes == 1 && (bits == 2 || bits == 4 || bits == 8);
+    const bool decoded = bilevel || paletted || (planes == 3 && bits == 8) || (planes == 4 && bits == 1);
+    if (!decoded) return;
+    const int64_t pixelBytes = std::min<int64_t>(rowLen, bilevel ? (int64_t(w) + 7) / 8 : int64_t(w) * 3);
+
+    TLineDecoder decoder(Stream, data, h[2] == 1);
     // Lines hold at least the pixels of a row, whatever the header says.
     const int lineLen = std::max<int>(bytesPerLine, (w * bits + 7) / 8);
     std::vector<uint8_t> lines(size_t(lineLen) * size_t(std::max(planes, 1)) + 8);
     const double step = 100.0 / hh;
-    for (int y = 0; y < hh; ++y) {
+    for (; y < hh; ++y) {
         if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(y * step));
         if (Progress.AbortFlag && *Progress.AbortFlag) return;
         for (int p = 0; p < planes; ++p) {
@@ -164,11 +192,12 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
             std::memset(line + bytesPerLine, 0, size_t(lineLen - std::min(lineLen, bytesPerLine)));
         }
         uint8_t* row = Bitmap->GetScanline(y);
+        if (pixelBytes < rowLen) std::memset(row + pixelBytes, 0, size_t(rowLen - pixelBytes));
         auto* rgb = reinterpret_cast<TRGB*>(row);
         const uint8_t* l0 = lines.data();
         if (bilevel) {
             std::memcpy(row, l0, size_t((w + 7) / 8));
-        } else if (planes == 1 && (bits == 2 || bits == 4 || bits == 8)) {
+        } else if (paletted) {
             const TRGB* map = bits == 8 ? palette : header16;
             const int perByte = 8 / bits, mask = (1 << bits) - 1;
             for (int x = 0; x < w; ++x) rgb[x] = map[(l0[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask];

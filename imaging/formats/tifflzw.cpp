@@ -58,8 +58,11 @@ struct TLZWDecodeState : TRDLZWState {
     std::array<uint16_t, kTableSize> Length{};
     std::array<int64_t, kTableSize> At{}; // output position of a copy of the string
     // Out[0] is output position OutBase; bytes before Pending were handed out.
-    // The vector keeps kSlack bytes past OutLength for fixed-size copies.
-    std::vector<uint8_t> Out;
+    // The buffer keeps kSlack bytes past OutLength for fixed-size copies; it is
+    // never cleared, for every byte handed out is written first, and it stays
+    // from strip to strip.
+    std::unique_ptr<uint8_t[]> Out;
+    size_t Capacity = 0;
     int64_t OutBase = 0;
     size_t OutLength = 0;
     size_t Pending = 0;
@@ -111,22 +114,42 @@ struct TLZWDecodeState : TRDLZWState {
     }
 
     void Reserve(size_t Len) {
-        if (OutLength + Len + kSlack > Out.size())
-            Out.resize(std::max(Out.size() * 2, OutLength + Len + kSlack + 4096));
+        if (OutLength + Len + kSlack <= Capacity) return;
+        const size_t capacity = std::max(Capacity + Capacity / 2, OutLength + Len + kSlack + 4096);
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        if (OutLength > 0) std::memcpy(grown.get(), Out.get(), OutLength);
+        Out = std::move(grown);
+        Capacity = capacity;
+    }
+
+    // A new strip over the same tables and buffer.
+    bool Restart(const uint8_t* In, int64_t InLength) override {
+        Input = In;
+        InputBytes = std::max<int64_t>(InLength, 0);
+        NextByte = 0;
+        Bits = 0;
+        BitCount = 0;
+        ClearTable();
+        Previous = -1;
+        PreviousAt = 0;
+        Failed = Ended = false;
+        OutBase = 0;
+        OutLength = Pending = 0;
+        return true;
     }
 
     // Appends Code's string; returns its output position.
     int64_t Emit(int Code) {
         const size_t len = Length[size_t(Code)];
         Reserve(len);
-        uint8_t* dst = Out.data() + OutLength;
+        uint8_t* dst = Out.get() + OutLength;
         const int64_t here = OutBase + int64_t(OutLength);
         const int64_t from = At[size_t(Code)];
         // Single bytes copy from a constant table, so short strings of any
         // length take one path. Copies end at or before dst and may read past
         // their string into bytes that are rewritten later.
         const uint8_t* src = Code < 256        ? &kSingleBytes[size_t(Code)]
-                             : from >= OutBase ? Out.data() + (from - OutBase)
+                             : from >= OutBase ? Out.get() + (from - OutBase)
                                                : nullptr;
         if (src != nullptr && len <= 8) {
             uint64_t v;
@@ -151,10 +174,10 @@ struct TLZWDecodeState : TRDLZWState {
     int64_t EmitRepeat() {
         const size_t len = Length[size_t(Previous)];
         Reserve(len + 1);
-        uint8_t* dst = Out.data() + OutLength;
+        uint8_t* dst = Out.get() + OutLength;
         const int64_t here = OutBase + int64_t(OutLength);
         if (PreviousAt >= OutBase) {
-            std::memcpy(dst, Out.data() + (PreviousAt - OutBase), len);
+            std::memcpy(dst, Out.get() + (PreviousAt - OutBase), len);
         } else {
             uint8_t* p = dst + len;
             for (int c = Previous; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
@@ -247,19 +270,21 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     if (s->Failed || RowBytes < 0) return nullptr;
     // Drop handed-out bytes once they pass the window, keeping the rest.
     if (s->Pending > TLZWDecodeState::kWindow) {
-        std::memmove(s->Out.data(), s->Out.data() + s->Pending, s->OutLength - s->Pending);
+        std::memmove(s->Out.get(), s->Out.get() + s->Pending, s->OutLength - s->Pending);
         s->OutBase += int64_t(s->Pending);
         s->OutLength -= s->Pending;
         s->Pending = 0;
     }
+    // Room for the whole request at once: the buffer does not grow code by code.
+    s->Reserve(size_t(RowBytes));
     if (!s->Fill(size_t(RowBytes))) return nullptr;
     const size_t start = s->Pending;
     const size_t have = std::min(s->OutLength - start, size_t(RowBytes));
     s->Pending += have;
-    if (have == size_t(RowBytes)) return s->Out.data() + start;
+    if (have == size_t(RowBytes)) return s->Out.get() + start;
     // The data ended early: the rest of the row reads as zero.
     s->Row.assign(size_t(RowBytes), 0);
-    if (have > 0) std::memcpy(s->Row.data(), s->Out.data() + start, have);
+    if (have > 0) std::memcpy(s->Row.data(), s->Out.get() + start, have);
     return s->Row.data();
 }
 

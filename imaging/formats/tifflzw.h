@@ -5,7 +5,10 @@
 // past the strip's length; the encoder writes its codes to a stream and reports
 // a short write through the caller's aborting flag. Both keep their state in the
 // caller's State between the rows of one strip (see TRDTIFFLZWDecoder and
-// TRDTIFFLZWEncoder in imaging/io/ioparams.h).
+// TRDTIFFLZWEncoder in imaging/io/ioparams.h). A decoder state restarted for
+// the next strip keeps its tables and its output buffer; the decoder never
+// reads again what it handed out in a strip's last call, so the caller may
+// change those bytes in place (the predictor does).
 
 #include "imaging/io/ioparams.h"
 

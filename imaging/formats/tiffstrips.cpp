@@ -6,6 +6,8 @@
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpegglue.h"
+#include "imaging/formats/tiffdeflate.h"
+#include "imaging/formats/tifflzw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -17,9 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-
-#include <zlib.h>
 
 namespace tess {
 
@@ -61,97 +62,198 @@ bool Aborted(const TRDProgressRecord& Progress) { return Progress.AbortFlag && *
 
 int64_t RowBytesOf(int64_t Width, int Samples, int Bits) { return (Width * Samples * Bits + 7) / 8; }
 
-// Reads the block, cut to the stream's end.
-std::vector<uint8_t> ReadBlock(const TTIFFDirectoryReader& Reader, const TBlock& Block) {
-    std::vector<uint8_t> data;
+// A byte buffer that grows without clearing: whoever fills it writes every
+// byte it hands on.
+class TScratch {
+public:
+    uint8_t* Reserve(size_t N) {
+        N = std::max<size_t>(N, 1);
+        if (N > FCapacity) {
+            FData = std::make_unique_for_overwrite<uint8_t[]>(N);
+            FCapacity = N;
+        }
+        return FData.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FCapacity = 0;
+};
+
+// Reads the block, cut to the stream's end, into Buffer; Data points at what
+// was read (an empty block: a zero byte) and the count is returned.
+int64_t ReadBlock(const TTIFFDirectoryReader& Reader, const TBlock& Block, TScratch& Buffer, const uint8_t*& Data) {
+    static const uint8_t kEmpty = 0;
+    Data = &kEmpty;
     TStream* s = Reader.Stream;
     const int64_t start = Reader.BaseOffset + Block.Offset;
     const int64_t size = std::min(Block.Size, s->GetSize() - start);
-    if (Block.Offset < 0 || size <= 0) return data;
-    data.resize(size_t(size));
+    if (Block.Offset < 0 || size <= 0) return 0;
+    uint8_t* p = Buffer.Reserve(size_t(size));
     s->SetPosition(start);
-    data.resize(size_t(std::max<int64_t>(s->Read(data.data(), size), 0)));
-    return data;
+    const int64_t got = std::max<int64_t>(s->Read(p, size), 0);
+    if (got > 0) Data = p;
+    return got;
 }
 
 void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples) {
     if (V.Predictor != 2) return;
     if (V.Compression != kTIFFLZW && V.Compression != kTIFFAdobeDeflate && V.Compression != kTIFFDeflate) return;
     if (V.BitsPerSample == 8) {
-        for (int64_t i = Samples; i < Width * Samples; ++i) Row[i] = uint8_t(Row[i] + Row[i - Samples]);
+        const int64_t n = Width * Samples;
+        if (Samples == 3 && n >= 3) {
+            // The usual RGB case with the running sums held in registers.
+            uint8_t r = Row[0], g = Row[1], b = Row[2];
+            for (int64_t i = 3; i + 2 < n; i += 3) {
+                Row[i] = r = uint8_t(r + Row[i]);
+                Row[i + 1] = g = uint8_t(g + Row[i + 1]);
+                Row[i + 2] = b = uint8_t(b + Row[i + 2]);
+            }
+            return;
+        }
+        for (int64_t i = Samples; i < n; ++i) Row[i] = uint8_t(Row[i] + Row[i - Samples]);
     } else if (V.BitsPerSample == 16) {
         auto* p = reinterpret_cast<uint16_t*>(Row); // already in machine order
         for (int64_t i = Samples; i < Width * Samples; ++i) p[i] = uint16_t(p[i] + p[i - Samples]);
     }
 }
 
-// Decompresses one block into Rows rows of RowBytes bytes (zero where the data
-// end). False with Why set when the data cannot be decoded.
-bool DecodeBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t Width, int64_t RowBytes, int Rows,
-                 std::vector<uint8_t>& Out, const char*& Why) {
-    const int64_t total = RowBytes * Rows;
-    // The buffer is reused from block to block: every case below writes or
-    // zeroes all of it.
-    Out.resize(size_t(total));
-    const int64_t size = int64_t(Data.size());
-    switch (V.Compression) {
-    case kTIFFNone:
-        if (size > 0) std::memcpy(Out.data(), Data.data(), size_t(std::min(size, total)));
-        if (size < total)
-            std::memset(Out.data() + std::max<int64_t>(size, 0), 0, size_t(total - std::max<int64_t>(size, 0)));
-        if (V.FillOrder == 2 && V.BitsPerSample <= 8)
-            for (auto& b : Out) b = kReversed[b];
-        return true;
-    case kTIFFLZW: {
-        if (!V.LZWDecoder) return Why = "no LZW decoder", false;
-        std::unique_ptr<TRDLZWState> state;
-        static const uint8_t kEmpty = 0;
-        const uint8_t* in = size > 0 ? Data.data() : &kEmpty;
-        bool ok = true;
-        for (int r = 0; r < Rows && ok; ++r) {
-            const uint8_t* row = V.LZWDecoder(in, size, int32_t(RowBytes), state, V.FillOrder);
-            if (row == nullptr) ok = false;
-            else std::memcpy(Out.data() + r * RowBytes, row, size_t(RowBytes));
+// Blocks whose decoded rows fit this come in one piece; larger ones (a whole
+// image in one strip) a piece of about kPieceBytes at a time, never held whole.
+constexpr int64_t kWholeBlockBytes = int64_t(4) << 20;
+constexpr int64_t kPieceBytes = int64_t(1) << 20;
+
+// What decoding keeps from block to block for one plane: the compressed and
+// decoded bytes and the codec states, made once per image.
+struct TPlaneCodec {
+    TScratch Compressed, Decoded;
+    std::unique_ptr<TRDLZWState> LZW;
+    TTIFFInflater Inflater;
+};
+
+// One strip or tile (one plane of it) decoded a piece of whole rows at a time,
+// the rows zero where the data end.
+class TBlockDecoder {
+public:
+    TBlockDecoder(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, TPlaneCodec& C, const TBlock& Block,
+                  int64_t Width, int64_t RowBytes, int Rows)
+        : Reader(Reader), V(V), C(C), Block(Block), Width(Width), RowBytes(RowBytes), Rows(Rows) {
+        const int64_t total = RowBytes * Rows;
+        const bool streams = V.Compression == kTIFFNone || V.Compression == kTIFFLZW ||
+                             V.Compression == kTIFFAdobeDeflate || V.Compression == kTIFFDeflate;
+        PieceRows = !streams || total <= kWholeBlockBytes
+                        ? Rows
+                        : int(std::clamp<int64_t>(kPieceBytes / std::max<int64_t>(RowBytes, 1), 1, Rows));
+    }
+
+    int PieceRows = 1;
+
+    // The next N rows (N at most PieceRows) of RowBytes bytes each, one after
+    // the other and the caller's to change; null with Why set for bad data.
+    uint8_t* Next(int N, const char*& Why) {
+        const int64_t bytes = RowBytes * N;
+        const bool first = Done == 0;
+        Done += N;
+        switch (V.Compression) {
+        case kTIFFNone: return Uncompressed(bytes);
+        case kTIFFLZW: return LZW(N, first, Why);
+        case kTIFFAdobeDeflate:
+        case kTIFFDeflate: {
+            if (first) Size = ReadBlock(Reader, Block, C.Compressed, Data);
+            uint8_t* out = C.Decoded.Reserve(size_t(bytes));
+            bool ok;
+            if (PieceRows == Rows) {
+                ok = C.Inflater.Whole(Data, Size, out, bytes);
+            } else {
+                // zlib a piece at a time: the strip is never held inflated whole.
+                ok = (!first || C.Inflater.Begin(Data, Size)) && C.Inflater.Next(out, bytes);
+            }
+            return ok ? out : (Why = "bad deflate data", nullptr);
         }
-        V.LZWDecoder(nullptr, 0, 0, state, V.FillOrder);
-        if (!ok) Why = "bad LZW data";
-        return ok;
+        default: return Whole(Why);
+        }
     }
-    case kTIFFAdobeDeflate:
-    case kTIFFDeflate: {
-        // Inflated straight into the rows: damaged or short data keep the rows
-        // before the damage, and the strip never grows beyond its rows.
-        std::memset(Out.data(), 0, size_t(total));
-        if (size == 0 || total == 0) return true;
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) return Why = "deflate could not start", false;
-        z.next_in = const_cast<Bytef*>(Data.data());
-        z.avail_in = uInt(std::min<int64_t>(size, UINT32_MAX));
-        z.next_out = Out.data();
-        z.avail_out = uInt(std::min<int64_t>(total, UINT32_MAX));
-        const int code = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        if (code != Z_STREAM_END && code != Z_BUF_ERROR && code != Z_OK) return Why = "bad deflate data", false;
-        return true;
+
+private:
+    // Read straight from the stream into the rows, a piece at a time.
+    uint8_t* Uncompressed(int64_t Bytes) {
+        uint8_t* out = C.Decoded.Reserve(size_t(Bytes));
+        TStream* s = Reader.Stream;
+        const int64_t at = Reader.BaseOffset + Block.Offset + Consumed;
+        const int64_t want = std::max<int64_t>(0, std::min({Bytes, Block.Size - Consumed, s->GetSize() - at}));
+        int64_t got = 0;
+        if (Block.Offset >= 0 && want > 0) {
+            s->SetPosition(at);
+            got = std::max<int64_t>(s->Read(out, want), 0);
+        }
+        Consumed += Bytes;
+        if (got < Bytes) std::memset(out + got, 0, size_t(Bytes - got));
+        if (V.FillOrder == 2 && V.BitsPerSample <= 8)
+            for (int64_t i = 0; i < Bytes; ++i) out[i] = kReversed[out[i]];
+        return out;
     }
-    case kTIFFHuffman:
-    case kTIFFGroup3:
-    case kTIFFGroup4: {
-        if (V.BitsPerSample != 1 || V.SamplesPerPixel != 1) return Why = "fax data that is not bilevel", false;
-        RDCCITTDecodeRows(Data.data(), size, TFaxFormat{V.Compression, V.T4Options, V.FillOrder},
-                          int(std::min<int64_t>(Width, RowBytes * 8)), Rows, Out.data(), RowBytes);
-        return true;
+
+    uint8_t* LZW(int N, bool First, const char*& Why) {
+        if (!V.LZWDecoder) return Why = "no LZW decoder", nullptr;
+        if (First) {
+            Size = ReadBlock(Reader, Block, C.Compressed, Data);
+            // The state and its buffers serve the image's every strip.
+            if (C.LZW && !C.LZW->Restart(Data, Size)) {
+                V.LZWDecoder(nullptr, 0, 0, C.LZW, V.FillOrder);
+                C.LZW.reset();
+            }
+        }
+        // Our own decoder hands out a whole strip that the caller may change;
+        // another one's rows are copied out one at a time.
+        if (PieceRows == Rows && V.LZWDecoder == TIFFLZWDecompress && RowBytes * N <= INT32_MAX) {
+            const uint8_t* rows = V.LZWDecoder(Data, Size, int32_t(RowBytes * N), C.LZW, V.FillOrder);
+            return rows ? const_cast<uint8_t*>(rows) : (Why = "bad LZW data", nullptr);
+        }
+        uint8_t* out = C.Decoded.Reserve(size_t(RowBytes * N));
+        for (int r = 0; r < N; ++r) {
+            const uint8_t* row = V.LZWDecoder(Data, Size, int32_t(RowBytes), C.LZW, V.FillOrder);
+            if (row == nullptr) return Why = "bad LZW data", nullptr;
+            std::memcpy(out + r * RowBytes, row, size_t(RowBytes));
+        }
+        return out;
     }
-    case kTIFFPackBits: {
-        int64_t used = 0;
-        for (int r = 0; r < Rows; ++r)
-            used += RDTIFFUnpackBits(Data.data() + used, size - used, Out.data() + r * RowBytes, RowBytes,
-                                     V.FillOrder == 2);
-        return true;
+
+    // Codings decoded a block at a time.
+    uint8_t* Whole(const char*& Why) {
+        Size = ReadBlock(Reader, Block, C.Compressed, Data);
+        const int64_t total = RowBytes * Rows;
+        uint8_t* out = C.Decoded.Reserve(size_t(total));
+        switch (V.Compression) {
+        case kTIFFHuffman:
+        case kTIFFGroup3:
+        case kTIFFGroup4: {
+            if (V.BitsPerSample != 1 || V.SamplesPerPixel != 1) return Why = "fax data that is not bilevel", nullptr;
+            std::memset(out, 0, size_t(total));
+            RDCCITTDecodeRows(Data, Size, TFaxFormat{V.Compression, V.T4Options, V.FillOrder},
+                              int(std::min<int64_t>(Width, RowBytes * 8)), Rows, out, RowBytes);
+            return out;
+        }
+        case kTIFFPackBits: {
+            int64_t used = 0;
+            for (int r = 0; r < Rows; ++r)
+                used += RDTIFFUnpackBits(Data + used, Size - used, out + r * RowBytes, RowBytes, V.FillOrder == 2);
+            return out;
+        }
+        default: return Why = "unsupported compression", nullptr;
+        }
     }
-    default: return Why = "unsupported compression", false;
-    }
-}
+
+    const TTIFFDirectoryReader& Reader;
+    const TTIFFVars& V;
+    TPlaneCodec& C;
+    TBlock Block;
+    int64_t Width, RowBytes;
+    int Rows;
+    int Done = 0;
+    const uint8_t* Data = nullptr;
+    int64_t Size = 0;
+    int64_t Consumed = 0;
+};
 
 // The value of sample Index of a row of Bits-bit samples, most significant bit first.
 inline uint32_t Sample(const uint8_t* Row, int64_t Index, int Bits) {
@@ -216,8 +318,9 @@ public:
 
     bool Supported() const { return Kind != kNone; }
 
-    // Decoded blocks, one per plane, kept from block to block.
-    std::vector<std::vector<uint8_t>> Scratch;
+    // Buffers and codec states, one set per plane, kept from block to block.
+    std::vector<TPlaneCodec> Codecs;
+    std::vector<uint8_t> Chunky, Widened;
     // Rows stored whole (strips only), so that the rest can be cleared.
     std::vector<uint8_t> RowDone;
 
@@ -418,10 +521,10 @@ void SwapWords(uint8_t* P, int64_t Bytes) {
 }
 
 // A JPEG strip or tile (compression 7) through the JPEG reader.
-void StoreJPEGBlock(const TTIFFVars& V, const std::vector<uint8_t>& Data, TRDBitmap* Bitmap, int X, int Y,
+void StoreJPEGBlock(const TTIFFVars& V, const uint8_t* Data, int64_t Size, TRDBitmap* Bitmap, int X, int Y,
                     TRDProgressRecord& Progress) {
     TMemoryStream data, tables;
-    data.Write(Data.data(), int64_t(Data.size()));
+    data.Write(Data, Size);
     data.SetPosition(0);
     const bool hasTables = !V.JPEGTables.empty();
     if (hasTables) {
@@ -454,7 +557,10 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
                          TProgressCounter& Counter, TRDProgressRecord& Progress) {
     const char* why = nullptr;
     if (V.Compression == kTIFFJPEG) {
-        StoreJPEGBlock(V, ReadBlock(Reader, Planes[0]), Bitmap, X, Y, Progress);
+        if (Store.Codecs.empty()) Store.Codecs = std::vector<TPlaneCodec>(1);
+        const uint8_t* data = nullptr;
+        const int64_t size = ReadBlock(Reader, Planes[0], Store.Codecs[0].Compressed, data);
+        StoreJPEGBlock(V, data, size, Bitmap, X, Y, Progress);
         for (int r = 0; r < Rows; ++r) {
             // Stored whole: the rows are not cleared as missed ones.
             if (X == 0 && size_t(Y + r) < Store.RowDone.size() && !Aborted(Progress)) Store.RowDone[size_t(Y + r)] = 1;
@@ -464,49 +570,56 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
     }
     const bool planar = Planes.size() > 1;
     const int samples = planar ? 1 : V.SamplesPerPixel;
-    std::vector<std::vector<uint8_t>>& decoded = Store.Scratch;
+    if (Store.Codecs.size() < Planes.size()) Store.Codecs = std::vector<TPlaneCodec>(Planes.size());
     if (SubsampledYCbCr(V)) {
         int h, v;
         Subsampling(V, h, v);
         // Decoded as rows of data units, Vert image rows each.
         const int64_t unitRowBytes = (Width + h - 1) / h * (h * v + 2);
         const int unitRows = (Rows + v - 1) / v;
-        decoded.resize(2);
-        if (!DecodeBlock(V, ReadBlock(Reader, Planes[0]), Width, unitRowBytes, unitRows, decoded[1], why))
-            return RDReaderFail(Progress, why);
-        WidenYCbCr(decoded[1].data(), Width, Rows, h, v, decoded[0]);
+        TBlockDecoder units(Reader, V, Store.Codecs[0], Planes[0], Width, unitRowBytes, unitRows);
+        const uint8_t* data = units.Next(unitRows, why);
+        if (!data) return RDReaderFail(Progress, why);
+        WidenYCbCr(data, Width, Rows, h, v, Store.Widened);
         for (int r = 0; r < Rows && !Aborted(Progress); ++r) {
-            Store.Store(decoded[0].data() + r * Width * 3, Y + r, X, Width);
+            Store.Store(Store.Widened.data() + r * Width * 3, Y + r, X, Width);
             Counter.Row();
         }
         return;
     }
     const int64_t rowBytes = RowBytesOf(Width, samples, V.BitsPerSample);
-    decoded.resize(Planes.size());
-    for (size_t p = 0; p < Planes.size(); ++p) {
-        if (!DecodeBlock(V, ReadBlock(Reader, Planes[p]), Width, rowBytes, Rows, decoded[p], why))
-            return RDReaderFail(Progress, why);
-        if (V.BitsPerSample == 16 && !V.LittleEndian) SwapWords(decoded[p].data(), int64_t(decoded[p].size()));
-        for (int r = 0; r < Rows; ++r) UndoPredictor(V, decoded[p].data() + r * rowBytes, Width, samples);
-    }
-    std::vector<uint8_t> chunky;
+    std::vector<TBlockDecoder> decoders;
+    decoders.reserve(Planes.size());
+    for (size_t p = 0; p < Planes.size(); ++p)
+        decoders.emplace_back(Reader, V, Store.Codecs[p], Planes[p], Width, rowBytes, Rows);
     const int bytesPerSample = V.BitsPerSample / 8;
-    if (planar) chunky.resize(size_t(Width * V.SamplesPerPixel * bytesPerSample));
-    for (int r = 0; r < Rows && !Aborted(Progress); ++r) {
-        const uint8_t* row = decoded[0].data() + r * rowBytes;
-        if (planar) {
-            // Interleave the planes' samples into one chunky row.
-            const int spp = V.SamplesPerPixel;
-            for (int p = 0; p < spp; ++p) {
-                const uint8_t* src = decoded[size_t(p)].data() + r * rowBytes;
-                for (int64_t i = 0; i < Width; ++i)
-                    std::memcpy(chunky.data() + (i * spp + p) * bytesPerSample, src + i * bytesPerSample,
-                                size_t(bytesPerSample));
-            }
-            row = chunky.data();
+    if (planar) Store.Chunky.resize(size_t(Width * V.SamplesPerPixel * bytesPerSample));
+    uint8_t* planeRows[kTIFFMaxPlanes] = {};
+    for (int done = 0; done < Rows && !Aborted(Progress);) {
+        const int n = std::min(decoders[0].PieceRows, Rows - done);
+        for (size_t p = 0; p < Planes.size(); ++p) {
+            uint8_t* rows = planeRows[p] = decoders[p].Next(n, why);
+            if (!rows) return RDReaderFail(Progress, why);
+            if (V.BitsPerSample == 16 && !V.LittleEndian) SwapWords(rows, rowBytes * n);
+            for (int r = 0; r < n; ++r) UndoPredictor(V, rows + r * rowBytes, Width, samples);
         }
-        Store.Store(row, Y + r, X, Width);
-        Counter.Row();
+        for (int r = 0; r < n && !Aborted(Progress); ++r) {
+            const uint8_t* row = planeRows[0] + r * rowBytes;
+            if (planar) {
+                // Interleave the planes' samples into one chunky row.
+                const int spp = V.SamplesPerPixel;
+                for (int p = 0; p < spp; ++p) {
+                    const uint8_t* src = planeRows[p] + r * rowBytes;
+                    for (int64_t i = 0; i < Width; ++i)
+                        std::memcpy(Store.Chunky.data() + (i * spp + p) * bytesPerSample, src + i * bytesPerSample,
+                                    size_t(bytesPerSample));
+                }
+                row = Store.Chunky.data();
+            }
+            Store.Store(row, Y + done + r, X, Width);
+            Counter.Row();
+        }
+        done += n;
     }
 }
 

@@ -13,12 +13,14 @@
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/faxcodec.h"
 #include "imaging/formats/jpeg.h"
+#include "imaging/formats/tiffdeflate.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
 #include "platform/sys/byteorder.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 
 #include <zlib.h>
 
@@ -35,8 +38,8 @@ namespace {
 
 using namespace exiffields;
 
-// Strips of about this much bitmap data.
-constexpr int64_t kStripBytes = 524288;
+// Strips of about this much bitmap data; deflate strips of the second.
+constexpr int64_t kStripBytes = 524288, kDeflateStripBytes = 65536;
 constexpr uint16_t kTIFFVersion = 42;
 
 // One directory entry with its value bytes (little-endian); values of more than
@@ -242,7 +245,7 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
 }
 
 // One bitmap row as the file's samples.
-void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
+void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::span<uint8_t> Row) {
     const int w = B->GetWidth();
     const uint8_t* src = B->GetScanline(Y);
     switch (B->GetPixelFormat()) {
@@ -313,30 +316,6 @@ void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
     flush();
 }
 
-// Deflate output collected per strip.
-class TDeflater {
-public:
-    explicit TDeflater(int Level) { deflateInit(&Z, Level); }
-    ~TDeflater() { deflateEnd(&Z); }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
-    void Put(const uint8_t* Data, int64_t N, std::vector<uint8_t>& Out, bool Finish) {
-        Z.next_in = const_cast<Bytef*>(Data);
-        Z.avail_in = uInt(N);
-        uint8_t buf[65536];
-        int code;
-        do {
-            Z.next_out = buf;
-            Z.avail_out = sizeof buf;
-            code = deflate(&Z, Finish ? Z_FINISH : Z_NO_FLUSH);
-            Out.insert(Out.end(), buf, buf + (sizeof buf - Z.avail_out));
-        } while (Z.avail_out == 0 || (Finish && code != Z_STREAM_END));
-    }
-
-private:
-    z_stream Z{};
-};
-
 bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
 
 // The whole bitmap as one JPEG datastream, the single strip.
@@ -360,12 +339,17 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
-    // At least one row per strip, however wide the rows are.
-    int64_t rowsPerStrip = std::max<int64_t>(1, kStripBytes / std::max<int64_t>(1, B->GetRowLen()));
-    if (L.Compression == kTIFFDeflate) rowsPerStrip = h;
+    // At least one row per strip, however wide the rows are. Deflate takes
+    // strips of about 64 KiB: a reader inflates a strip whole, so one strip of
+    // the whole image would cost it the image's size again in memory, and the
+    // coder spends less on each byte with a shorter history to search.
+    const int64_t stripBytes = L.Compression == kTIFFDeflate ? kDeflateStripBytes : kStripBytes;
+    int64_t rowsPerStrip = std::max<int64_t>(1, stripBytes / std::max<int64_t>(1, B->GetRowLen()));
     rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
     std::vector<uint32_t> offsets, counts;
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out, strip;
+    std::unique_ptr<TTIFFDeflater> zip;
+    if (L.Compression == kTIFFDeflate) zip = std::make_unique<TTIFFDeflater>(L.ZipLevel);
     for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
         const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
         const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
@@ -383,21 +367,30 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
             continue;
         }
         std::unique_ptr<TRDLZWState> lzw;
-        std::unique_ptr<TDeflater> zip;
-        if (L.Compression == kTIFFDeflate) zip = std::make_unique<TDeflater>(L.ZipLevel);
+        // Deflate codes the strip's rows in one call.
+        if (zip) strip.resize(size_t(rows * rowBytes));
         for (int y = y0; y < y0 + rows && !Aborting; ++y) {
             if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+            if (zip) {
+                // Straight into the strip that is coded whole.
+                FileRow(B, L, y, std::span(strip.data() + (y - y0) * rowBytes, size_t(rowBytes)));
+                continue;
+            }
             FileRow(B, L, y, row);
             out.clear();
             switch (L.Compression) {
             case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
             case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
-            case kTIFFDeflate: zip->Put(row.data(), rowBytes, out, y == y0 + rows - 1); break;
             default: out = row; break;
             }
             if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
         }
         if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
+        if (zip && !Aborting) {
+            out.clear();
+            if (!zip->Block(strip.data(), int64_t(strip.size()), out)) throw EOutOfMemory("deflate coder not made");
+            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+        }
         offsets.push_back(uint32_t(start));
         counts.push_back(uint32_t(S->GetPosition() - Base - start));
     }

@@ -37,6 +37,9 @@ using TRDGIFLZWEncoder = bool (*)(TStream* Stream, int32_t Height, int32_t Width
 // The state one TIFF LZW codec call keeps between the rows of one strip.
 struct TRDLZWState {
     virtual ~TRDLZWState() = default;
+    // Starts the next strip at Input over the tables and buffers already made;
+    // false when the codec cannot (the caller then frees the state).
+    virtual bool Restart(const uint8_t* /*Input*/, int64_t /*InputLength*/) { return false; }
 };
 // TIFF LZW decoder: the next RowBytes bytes of the strip of InputLength bytes at
 // Input, or null for bad data. The first call creates State; a call with no

@@ -255,6 +255,46 @@ TEST(BMPFormat, SizesAreCheckedAgainstTheStream) {
     EXPECT_TRUE(r.Aborting);
 }
 
+// Rows come from the stream a few at a time, never the whole file at once; the
+// image is not cleared first, so rows past a cut must still read as black.
+TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
+    TRDBitmap picture(1500, 1000, rd24RGB);
+    test::FillPicture(picture, 1500, 1000, 3);
+    picture.RemoveAlphaChannel(false, 0);
+    TIOParamsVals p(nullptr);
+    const std::string file = WriteBMP(picture, p, false);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        // Half the rows; the file holds the bottom row first.
+        const std::string bytes = cut ? file.substr(0, file.size() / 2) : file;
+        test::CountingStream s(bytes.data(), int64_t(bytes.size()));
+        TRDBitmap back;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        TIOParamsVals params(nullptr);
+        RDReadBMPStream(&s, &back, 0, params, progress, false, false, true);
+        EXPECT_LE(s.LargestRead, 256 * 1024);
+        if (cut) {
+            // Too short for its image: refused before any row, as the size check says.
+            EXPECT_TRUE(aborting);
+            continue;
+        }
+        ASSERT_FALSE(aborting);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(back), test::BitmapRGBA(picture)));
+    }
+    // A last row without its padding still reads; the missing bytes' pixels are black.
+    const int64_t rowLength = 1500 * 3;
+    const std::string shortLast = file.substr(0, file.size() - rowLength / 2);
+    TRDBitmap back;
+    auto r = test::ReadBytes(
+        shortLast, [&](TStream* S, TRDProgressRecord& P) { RDReadBMPStream(S, &back, 0, p, P, false, false, true); });
+    ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+    EXPECT_EQ(back.GetPixel24(1499, 0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(back.GetPixel24(0, 0), picture.GetPixel24(0, 0));
+    EXPECT_EQ(back.GetPixel24(1499, 1), picture.GetPixel24(1499, 1));
+}
+
 TEST(BMPFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap src;

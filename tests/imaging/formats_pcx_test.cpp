@@ -279,6 +279,39 @@ TEST(PCXFormat, DCXInsertionAndTheirLimits) {
     EXPECT_EQ(std::string(static_cast<const char*>(m.GetMemory()), size_t(m.GetSize())), dcx);
 }
 
+// The data come from the stream a block at a time, never the whole file; the
+// image is not cleared first, so rows past a cut read as black all the same.
+TEST(PCXFormat, LinesAreReadAsTheyGoAndACutLeavesBlackRows) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 1500, 1000, 200);
+    for (const int compression : {0, 1}) {
+        TIOParamsVals p(nullptr);
+        p.BITSPERSAMPLE = 8;
+        p.SAMPLESPERPIXEL = 3;
+        p.PCX_COMPRESSION = compression;
+        const std::string file = WritePCX(picture, p);
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::to_string(compression) + (cut ? " cut" : " whole"));
+            const std::string bytes = cut ? file.substr(0, file.size() / 2) : file;
+            test::CountingStream s(bytes.data(), int64_t(bytes.size()));
+            TRDBitmap back;
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            TIOParamsVals params(nullptr);
+            RDReadPCXStream(&s, &back, params, int64_t(bytes.size()), progress, false);
+            ASSERT_FALSE(aborting);
+            EXPECT_LE(s.LargestRead, 64 * 1024);
+            if (!cut) {
+                EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(back), test::BitmapRGBA(picture)));
+                continue;
+            }
+            EXPECT_EQ(back.GetPixel24(0, 0), picture.GetPixel24(0, 0));
+            EXPECT_EQ(back.GetPixel24(1499, 999), (TRGB{0, 0, 0}));
+        }
+    }
+}
+
 TEST(PCXFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap src;

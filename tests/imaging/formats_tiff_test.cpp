@@ -8,6 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -705,6 +706,81 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
                 EXPECT_EQ(readParams.DPIX, 150);
             }
         }
+}
+
+// Deflate strips of about 64 KiB of rows (21 rows of 3000 bytes), not one strip
+// of the whole image; libtiff and the reader decode them to the source.
+TEST(TIFFWriter, DeflateWritesStripsOfAbout64KiB) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    auto source = test::PatternBitmap(1000, 200);
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        TIOParamsVals params(nullptr);
+        params.TIFF_COMPRESSION = 9;
+        params.TIFF_ZIPCOMPRESSION = level;
+        TMemoryStream stream;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        ASSERT_EQ(RDWriteTIFFStream(&stream, source.get(), params, progress), 1);
+        ASSERT_FALSE(aborting);
+        stream.SaveToFile(dir / "z.tif");
+        auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "z.tif") + " 2>&1");
+        EXPECT_NE(info.Output.find("Rows/Strip: 21"), std::string::npos) << info.Output;
+        EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
+        ASSERT_EQ(
+            RunCommand("tiffcp -c none " + ShellQuote(dir / "z.tif") + " " + ShellQuote(dir / "plain.tif")).ExitCode,
+            0);
+        for (const char* name : {"z.tif", "plain.tif"}) {
+            TRDBitmap back;
+            TIOParamsVals readParams(nullptr);
+            auto r = ReadTIFFFile(dir / name, back, readParams);
+            ASSERT_FALSE(r.Aborting) << r.Why;
+            ExpectSamePixels(*source, back);
+        }
+    }
+}
+
+// A strip too large to decode whole (a 6 MB image in one strip) decodes a
+// piece at a time to the same pixels as the same image in small strips, and an
+// uncompressed one is never read from the stream at once.
+TEST(TIFFReader, OneStripImagesDecodeInPieces) {
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    auto source = test::PatternBitmap(2000, 1000);
+    {
+        TIOParamsVals params(nullptr);
+        TMemoryStream stream;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDWriteTIFFStream(&stream, source.get(), params, progress);
+        ASSERT_FALSE(aborting);
+        stream.SaveToFile(dir / "src.tif");
+    }
+    for (const char* opt : {"-c none", "-c none -B", "-c lzw:2", "-c zip", "-c zip:2 -B"}) {
+        SCOPED_TRACE(opt);
+        ASSERT_EQ(RunCommand(std::string("tiffcp -r 1000 ") + opt + " " + ShellQuote(dir / "src.tif") + " " +
+                             ShellQuote(dir / "one.tif"))
+                      .ExitCode,
+                  0);
+        const std::string bytes = test::ReadFile(dir / "one.tif");
+        test::CountingStream s(bytes.data(), int64_t(bytes.size()));
+        TRDBitmap back;
+        TIOParamsVals params(nullptr);
+        params.TIFF_LZWDecoder = TIFFLZWDecompress;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        int32_t pages = 0;
+        RDReadTIFFStream(&back, &s, pages, &params, progress, false, false, false);
+        ASSERT_FALSE(aborting) << (progress.FailReason ? progress.FailReason : "");
+        ExpectSamePixels(*source, back);
+        if (std::strstr(opt, "none")) {
+            EXPECT_LE(s.LargestRead, int64_t(1) << 20);
+        }
+    }
 }
 
 TEST(TIFFWriter, RationalsAndTexts) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,13 +96,14 @@ std::string WriteBytes(WriteFn&& Fn, bool* Aborting = nullptr) {
 }
 
 // A stream over memory that counts the bytes read: detectors must not walk a
-// large file.
+// large file, and readers that read as they go never ask for much at once.
 class CountingStream : public TStream {
 public:
     CountingStream(const void* Memory, int64_t Size) : FInner(Memory, Size) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         int64_t n = FInner.Read(Buffer, Count);
         BytesRead += n > 0 ? n : 0;
+        LargestRead = std::max(LargestRead, Count);
         ++Reads;
         return n;
     }
@@ -110,6 +112,7 @@ public:
     int64_t GetSize() override { return FInner.GetSize(); }
     int64_t BytesRead = 0;
     int64_t Reads = 0;
+    int64_t LargestRead = 0;
 
 private:
     TRDMemStream FInner;

@@ -1,0 +1,328 @@
+// The TIFF reader and writer beside libtiff on a camera-size picture (6000 x
+// 4000, 24 bits), in paired rounds of the same run; the counters give both
+// processor times, their ratio (ours over libtiff: below 1 we are faster) and
+// the spread of the per-round ratios. The files are libtiff's own, with its
+// default strips: LZW with the horizontal predictor, deflate, uncompressed.
+// - TiffReadVsLibtiff: our reader into a fresh bitmap against libtiff's strip
+//   reads into one strip buffer, both from the same file.
+// - TiffLoadVsTiffinfo: a whole process loading the file through the
+//   input/output component against "tiffinfo -D" decoding it, with the peak
+//   memory the load adds over the image's bytes.
+// - TiffDeflateWriteVsLibtiff: our deflate writer against libtiff writing the
+//   same picture with deflate, both to a file; TiffDeflateCopyVsTiffcp: reading
+//   the uncompressed file and writing it with deflate against "tiffcp -c zip".
+// - BmpPcxLoadPeak: the peak memory of a process loading a 24-bit BMP and PCX.
+
+#include "bench/benchimages.h"
+#include "bench/benchrawfile.h"
+#include "bench/benchtools.h"
+#include "imaging/core/bitmap.h"
+#include "imaging/formats/bmp.h"
+#include "imaging/formats/pcx.h"
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffwriter.h"
+#include "imaging/io/formatregistry.h"
+#include "imaging/io/ioparams.h"
+#include "platform/sys/stream.h"
+#include "platform/sys/sysutils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+constexpr double kImageBytes = double(kWidth) * kHeight * 3;
+
+struct TKind {
+    const char* Name;
+    uint16_t Compression;
+    uint16_t Predictor;
+};
+constexpr TKind kLzw{"lzw_predictor", COMPRESSION_LZW, PREDICTOR_HORIZONTAL};
+constexpr TKind kDeflate{"deflate", COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE};
+constexpr TKind kNone{"none", COMPRESSION_NONE, PREDICTOR_NONE};
+
+// The picture as RGB rows, one after the other.
+const std::vector<uint8_t>& RGB() {
+    static const std::vector<uint8_t> rgb = [] {
+        std::unique_ptr<TRDBitmap> b = bench::CameraImage(kWidth, kHeight);
+        std::vector<uint8_t> out(static_cast<size_t>(kImageBytes));
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* s = b->GetScanline(y);
+            uint8_t* d = out.data() + size_t(y) * kWidth * 3;
+            for (int x = 0; x < kWidth; ++x)
+                d[3 * x] = s[3 * x + 2], d[3 * x + 1] = s[3 * x + 1], d[3 * x + 2] = s[3 * x];
+        }
+        return out;
+    }();
+    return rgb;
+}
+
+TRDBitmap& Image() {
+    static std::unique_ptr<TRDBitmap> image = bench::CameraImage(kWidth, kHeight);
+    return *image;
+}
+
+// Rows: rows per strip, 0 for libtiff's default (strips of about 8 KiB).
+bool LibtiffWrite(const std::string& Path, const TKind& K, uint32_t Rows = 0) {
+    TIFFSetWarningHandler(nullptr);
+    TIFF* t = TIFFOpen(Path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, K.Compression);
+    if (K.Predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, K.Predictor);
+    const uint32_t rows = Rows > 0 ? Rows : TIFFDefaultStripSize(t, 0);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+    const size_t rowBytes = size_t(kWidth) * 3;
+    bool ok = true;
+    for (uint32_t s = 0, y = 0; y < uint32_t(kHeight) && ok; ++s, y += rows) {
+        const uint32_t n = std::min<uint32_t>(rows, uint32_t(kHeight) - y);
+        ok =
+            TIFFWriteEncodedStrip(t, s, const_cast<uint8_t*>(RGB().data()) + y * rowBytes, tmsize_t(n * rowBytes)) >= 0;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+// The decoded image strip by strip, each into one strip buffer, as tiffinfo
+// -D reads: libtiff spends nothing on the image's memory.
+bool LibtiffRead(const std::string& Path) {
+    TIFF* t = TIFFOpen(Path.c_str(), "r");
+    if (!t) return false;
+    std::unique_ptr<uint8_t[]> strip(new uint8_t[size_t(TIFFStripSize(t))]);
+    bool ok = true;
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(t) && ok; ++s) ok = TIFFReadEncodedStrip(t, s, strip.get(), -1) >= 0;
+    benchmark::DoNotOptimize(strip[0]);
+    TIFFClose(t);
+    return ok;
+}
+
+const std::string& FileOf(const TKind& K) {
+    static std::string paths[3];
+    std::string& path = paths[&K == &kLzw ? 0 : &K == &kDeflate ? 1 : 2];
+    if (path.empty()) {
+        path = bench::Folder() + "/libtiff_" + K.Name + ".tif";
+        if (!LibtiffWrite(path, K)) path = "-";
+    }
+    return path;
+}
+
+bool OursRead(const std::string& Path) {
+    TFileStream s(Path, fmOpenRead);
+    TRDBitmap bitmap;
+    bitmap.FileThreshold = int64_t(1) << 40;
+    TIOParamsVals params(nullptr);
+    params.TIFF_LZWDecoder = TIFFLZWDecompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    int32_t pages = 0;
+    RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
+    return !aborting && bitmap.GetWidth() == kWidth;
+}
+
+bool OursWrite(const std::string& Path, TRDBitmap* Bitmap, int Compression) {
+    TFileStream out(Path, fmCreate);
+    TIOParamsVals params(nullptr);
+    params.TIFF_COMPRESSION = uint8_t(Compression);
+    params.TIFF_LZWEncoder = TIFFLZWCompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteTIFFStream(&out, Bitmap, params, progress);
+    return !aborting;
+}
+
+// Times one call in processor seconds; -1 when it failed.
+template <typename F>
+double Timed(F&& Call) {
+    const double start = bench::ProcessSeconds();
+    const bool ok = Call();
+    return ok ? bench::ProcessSeconds() - start : -1;
+}
+
+void BM_TiffReadVsLibtiff(benchmark::State& State, const TKind* K) {
+    const std::string& path = FileOf(*K);
+    if (path == "-") return State.SkipWithError("libtiff could not write the file");
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        // Alternating who goes first, so that neither always meets a warm cache.
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double theirs = oursFirst ? 0 : Timed([&] { return LibtiffRead(path); });
+        const double ours = Timed([&] { return OursRead(path); });
+        if (oursFirst) theirs = Timed([&] { return LibtiffRead(path); });
+        if (ours < 0 || theirs < 0) return State.SkipWithError("a read failed");
+        State.SetIterationTime(ours);
+        runs.Add(ours, theirs);
+    }
+    runs.Report(State, "libtiff");
+}
+
+// The peak resident memory the load program wrote, in KiB; 0 when unknown.
+long PeakKiB(const std::string& File) {
+    std::ifstream in(File);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A whole process loading Picture through the component: its processor time,
+// and the peak memory above the library's own in Peak (KiB).
+double LoadProcess(const std::string& Picture, long& Peak) {
+    static const std::string program = [] {
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        return ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + "tess_loadimage";
+    }();
+    const std::string peakFile = bench::Folder() + "/peak.txt";
+    static long base = [&] { return bench::ChildSeconds({program, "--peak", peakFile}) < 0 ? 0 : PeakKiB(peakFile); }();
+    const double seconds = bench::ChildSeconds({program, "--peak", peakFile, Picture});
+    Peak = std::max(Peak, PeakKiB(peakFile) - base);
+    return seconds;
+}
+
+void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) {
+    const std::string& path = FileOf(*K);
+    if (path == "-") return State.SkipWithError("libtiff could not write the file");
+    if (access("/usr/bin/tiffinfo", X_OK) != 0) return State.SkipWithError("tiffinfo is not at /usr/bin/tiffinfo");
+    bench::TPairedRuns runs;
+    long peak = 0;
+    for (auto _ : State) {
+        const double ours = LoadProcess(path, peak);
+        const double theirs = bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
+        if (ours < 0 || theirs < 0) return State.SkipWithError("a load failed");
+        State.SetIterationTime(ours);
+        runs.Add(ours, theirs);
+    }
+    runs.Report(State, "tiffinfo");
+    State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
+}
+
+// Range 0: libtiff with its default strips; 1: with the strips ours writes
+// (about 64 KiB), the coders compared on equal blocks.
+void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
+    const std::string ours = bench::Folder() + "/ours_deflate.tif", theirs = bench::Folder() + "/libtiff_out.tif";
+    RGB();
+    Image();
+    const uint32_t rows = State.range(0) == 1 ? uint32_t(std::max(1, 65536 / (kWidth * 3))) : 0;
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        const double a = Timed([&] { return OursWrite(ours, &Image(), 9); });
+        const double b = Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
+        if (a < 0 || b < 0) return State.SkipWithError("a write failed");
+        State.SetIterationTime(a);
+        runs.Add(a, b);
+    }
+    runs.Report(State, "libtiff");
+    State.counters["ours_bytes"] = double(std::ifstream(ours, std::ios::ate | std::ios::binary).tellg());
+    State.counters["libtiff_bytes"] = double(std::ifstream(theirs, std::ios::ate | std::ios::binary).tellg());
+}
+
+void BM_TiffDeflateCopyVsTiffcp(benchmark::State& State) {
+    const std::string& in = FileOf(kNone);
+    if (in == "-") return State.SkipWithError("libtiff could not write the file");
+    if (access("/usr/bin/tiffcp", X_OK) != 0) return State.SkipWithError("tiffcp is not at /usr/bin/tiffcp");
+    const std::string ours = bench::Folder() + "/ours_copy.tif", theirs = bench::Folder() + "/tiffcp_out.tif";
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        const double a = Timed([&] {
+            TFileStream s(in, fmOpenRead);
+            TRDBitmap bitmap;
+            bitmap.FileThreshold = int64_t(1) << 40;
+            TIOParamsVals params(nullptr);
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            int32_t pages = 0;
+            RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
+            return !aborting && OursWrite(ours, &bitmap, 9);
+        });
+        const double b = bench::ChildSeconds({"/usr/bin/tiffcp", "-c", "zip", in, theirs});
+        if (a < 0 || b < 0) return State.SkipWithError("a copy failed");
+        State.SetIterationTime(a);
+        runs.Add(a, b);
+    }
+    runs.Report(State, "tiffcp");
+}
+
+// A 24-bit BMP and PCX of the picture, written once.
+std::string RasterFile(const char* Extension) {
+    const std::string path = bench::Folder() + "/picture." + Extension;
+    if (access(path.c_str(), R_OK) == 0) return path;
+    TFileStream out(path, fmCreate);
+    TIOParamsVals params(nullptr);
+    params.BITSPERSAMPLE = 8;
+    params.SAMPLESPERPIXEL = 3;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    if (std::string(Extension) == "bmp") RDWriteBMPStream(&out, &Image(), params, progress, false);
+    else RDWritePCXStream(&out, &Image(), params, progress);
+    return path;
+}
+
+// Peak memory of the whole load over the image's bytes (the goal is 1.1 at most).
+void BM_RasterLoadPeak(benchmark::State& State, const char* Extension) {
+    const std::string path = RasterFile(Extension);
+    long peak = 0;
+    double best = 1e9;
+    for (auto _ : State) {
+        const double s = LoadProcess(path, peak);
+        if (s < 0) return State.SkipWithError("the load failed");
+        best = std::min(best, s);
+        State.SetIterationTime(s);
+    }
+    State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
+    State.counters["ours_ms"] = best * 1000;
+}
+
+const int kRegistered = [] {
+    for (const TKind* k : {&kLzw, &kDeflate, &kNone}) {
+        benchmark::RegisterBenchmark((std::string("BM_TiffReadVsLibtiff/") + k->Name).c_str(), BM_TiffReadVsLibtiff, k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+        benchmark::RegisterBenchmark((std::string("BM_TiffLoadVsTiffinfo/") + k->Name).c_str(), BM_TiffLoadVsTiffinfo,
+                                     k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    benchmark::RegisterBenchmark("BM_TiffDeflateWriteVsLibtiff", BM_TiffDeflateWriteVsLibtiff)
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_TiffDeflateCopyVsTiffcp", BM_TiffDeflateCopyVsTiffcp)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    for (const char* e : {"bmp", "pcx"})
+        benchmark::RegisterBenchmark((std::string("BM_RasterLoadPeak/") + e).c_str(), BM_RasterLoadPeak, e)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    return 0;
+}();
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Deflate (zlib-wrapped) coding of whole TIFF strips and tiles: libdeflate
+// inflates and deflates a block in one call; zlib takes over where a block
+// must be inflated a piece at a time (a strip too large to hold decoded) or
+// where libdeflate refuses damaged data, so that the bytes before the damage
+// still come out. One TTIFFInflater serves every block of an image.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct libdeflate_decompressor;
+struct libdeflate_compressor;
+struct z_stream_s;
+
+namespace tess {
+
+class TTIFFInflater {
+public:
+    TTIFFInflater();
+    ~TTIFFInflater();
+    TTIFFInflater(const TTIFFInflater&) = delete;
+    TTIFFInflater& operator=(const TTIFFInflater&) = delete;
+
+    // The whole block into Out (OutSize bytes): bytes the data do not reach read
+    // as zero; data that inflate to more are cut. False for damaged data, Out
+    // then holding what came out before the damage.
+    bool Whole(const uint8_t* Data, int64_t Size, uint8_t* Out, int64_t OutSize);
+
+    // A block a piece at a time: Begin, then Next for each piece of Out bytes
+    // (zero past the data's end). False once the data prove damaged.
+    bool Begin(const uint8_t* Data, int64_t Size);
+    bool Next(uint8_t* Out, int64_t OutSize);
+
+private:
+    bool Started = false, Ended = false;
+    libdeflate_decompressor* Fast = nullptr;
+    std::unique_ptr<z_stream_s> Stream;
+};
+
+// Level as zlib numbers it (-1 default, 1 fastest .. 9 smallest). Appends the
+// zlib-wrapped deflate data of Size bytes at Data to Out.
+class TTIFFDeflater {
+public:
+    explicit TTIFFDeflater(int Level);
+    ~TTIFFDeflater();
+    TTIFFDeflater(const TTIFFDeflater&) = delete;
+    TTIFFDeflater& operator=(const TTIFFDeflater&) = delete;
+    // False when the data could not be coded (no memory for the coder).
+    bool Block(const uint8_t* Data, int64_t Size, std::vector<uint8_t>& Out);
+
+private:
+    libdeflate_compressor* Coder = nullptr;
+};
+
+} // namespace tess
