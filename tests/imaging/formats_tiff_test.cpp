@@ -1227,6 +1227,62 @@ TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
     }
 }
 
+// A 4 x 2 palette image of 8-bit indexes, its map scaled by Scale (1: an 8-bit map).
+std::vector<uint8_t> PaletteFile(int Scale) {
+    test::TiffBuilder b(false);
+    std::vector<uint16_t> map(3 * 256);
+    for (int i = 0; i < 256; ++i) {
+        map[size_t(i)] = uint16_t(i * Scale);
+        map[size_t(256 + i)] = uint16_t((255 - i) * Scale);
+        map[size_t(512 + i)] = uint16_t(i / 2 * Scale);
+    }
+    const std::vector<uint8_t> pixels = {0, 40, 80, 120, 160, 200, 240, 255};
+    b.AddIFD()
+        .Long(256, {4})
+        .Long(257, {2})
+        .Short(258, {8})
+        .Short(259, {1})
+        .Short(262, {3})
+        .Long(273, {0})
+        .Short(277, {1})
+        .Long(278, {2})
+        .Long(279, {uint32_t(pixels.size())})
+        .Short(320, map)
+        .Undefined(65000, pixels);
+    auto bytes = b.Build();
+    b.SetValue(bytes, 0, 273, uint32_t(b.ValuePosition(0, 65000)));
+    return bytes;
+}
+
+TEST(TIFFReader, EightBitColourMapsAreUsedAsTheyStand) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    for (int scale : {1, 257}) {
+        SCOPED_TRACE(scale == 1 ? "8-bit map" : "16-bit map");
+        const auto bytes = PaletteFile(scale);
+        const std::string path = dir / "p.tif";
+        test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        for (bool native : {false, true}) {
+            SCOPED_TRACE(native ? "native" : "24-bit");
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            params.ISNATIVEPIXELFORMAT = native;
+            ASSERT_FALSE(ReadTIFFFile(path, bitmap, params).Aborting);
+            ASSERT_EQ(params.COLORMAPCOUNT, 256);
+            EXPECT_EQ(params.ColorMap[200], (TRGB{100, 55, 200}));
+            if (native) {
+                ASSERT_EQ(bitmap.GetPixelFormat(), rd8p);
+                TRGB c;
+                bitmap.GetPaletteColor(240, c);
+                EXPECT_EQ(c, (TRGB{120, 15, 240}));
+                continue;
+            }
+            // libtiff takes a map without a value above 255 as 8-bit too.
+            EXPECT_EQ(MaxDifference(bitmap, ReferenceRGB(dir, path, true)), 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace tess
 
