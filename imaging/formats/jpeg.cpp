@@ -88,7 +88,6 @@ bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC
 struct ReadOptions {
     bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, DropAppliedProfile, ReadICC, NativePixelFormat;
     int MaxRows;
-    bool WantThumbnail; // decode the EXIF thumbnail into the parameters
 };
 
 int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
@@ -103,9 +102,7 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
     for (int i = 0; i < markers.Count(); ++i) {
         if (markers.MarkerType(i) != APP1) continue;
         const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
-        if (!RDLoadEXIFFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i), Params,
-                                          Options.WantThumbnail))
-            continue;
+        if (!RDLoadEXIFFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i), Params)) continue;
         // The frame header's resolution stands unless it only gave an aspect ratio.
         // The EXIF resolutions are already in dots per inch.
         if (dpiX == 1 && dpiY == 1) {
@@ -436,15 +433,15 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
                      bool DropAppliedProfile, bool ReadICC, int MaxRows, bool NativePixelFormat) {
-    ReadOptions options{ParamsOnly, RawColor,          ReadMetadata, InvertCMYK, DropAppliedProfile,
-                        ReadICC,    NativePixelFormat, MaxRows,      false};
+    ReadOptions options{ParamsOnly,         RawColor, ReadMetadata,      InvertCMYK,
+                        DropAppliedProfile, ReadICC,  NativePixelFormat, MaxRows};
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
         Params.EXIF_Thumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
         int64_t start = Stream->GetPosition();
-        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, false, Params.ISNATIVEPIXELFORMAT, -1, true};
+        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, false, Params.ISNATIVEPIXELFORMAT, -1};
         bool aborting = false;
         TRDProgressRecord quiet;
         quiet.AbortFlag = &aborting;

@@ -188,8 +188,7 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
     case 2: L.Compression = kTIFFGroup3; break;
     case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
     case 4: L.Compression = kTIFFGroup4; break;
-    // Old-style JPEG is read, never written: its requests get the current layout.
-    case 6:
+    case 6: L.Compression = kTIFFOldJPEG; break;
     case 7: L.Compression = kTIFFJPEG; break;
     default: L.Compression = kTIFFNone; break;
     }
@@ -219,10 +218,11 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
         L.Samples = 4;
     }
     // 24-bit colour asked for as CMYK or CIELab goes through the row conversion.
-    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && L.Compression != kTIFFJPEG;
+    const bool jpeg = L.Compression == kTIFFJPEG || L.Compression == kTIFFOldJPEG;
+    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && !jpeg;
     if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 5) L.Photometric = kPhotoCMYK, L.Samples = 4;
     if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 7) L.Photometric = kPhotoCIELab;
-    if (L.Compression == kTIFFJPEG) {
+    if (jpeg) {
         // CMYK and YCCK data would need a CMYK convention both sides share: YCbCr instead.
         L.JPEGColorSpace = P.TIFF_JPEGCOLORSPACE <= 1 ? P.TIFF_JPEGCOLORSPACE : 2;
         if (L.JPEGColorSpace == 1 && B->GetPixelFormat() != rd8g && B->GetPixelFormat() != rd16g &&
@@ -355,9 +355,42 @@ void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TD
     Dir.Long(279, uint32_t(S->GetPosition() - Base - start));
 }
 
+// The old-style layout (EXIF thumbnails keep it): the whole JPEG interchange
+// stream, with the one strip starting at its first start of scan.
+void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
+                  TRDProgressRecord& Progress, bool& Aborting) {
+    TMemoryStream jpeg;
+    TIOParamsVals params(nullptr);
+    params.JPEG_QUALITY = L.JPEGQuality;
+    params.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
+    params.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
+    TRDProgressRecord inner = Progress;
+    inner.AbortFlag = &Aborting;
+    RDWriteJPEGStream(&jpeg, B, params, inner);
+    if (Aborting) return;
+    const auto* data = static_cast<const uint8_t*>(jpeg.GetMemory());
+    const auto size = uint32_t(jpeg.GetSize());
+    uint32_t scan = size;
+    for (uint32_t i = 0; i + 1 < size; ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    const uint32_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+    SafeStreamWrite(S, Aborting, data, size);
+    Dir.Long(513, start);
+    Dir.Long(514, size);
+    Dir.Long(273, start + scan);
+    Dir.Long(279, size - scan);
+    Dir.Long(278, uint32_t(B->GetHeight()));
+    Dir.Short(512, 1);
+    Dir.Shorts(530, {2, 2});
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
     if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
+    if (L.Compression == kTIFFOldJPEG) return WriteOldJPEG(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are.

@@ -1352,8 +1352,14 @@ TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
         const std::string path = WriteToFile(dir, source.get(), params, "j.tif");
         const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1");
         EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
-        EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
-        EXPECT_NE(info.Output.find("Compression Scheme: JPEG"), std::string::npos) << info.Output;
+        // Old-style JPEG is written as asked; libtiff reads it with a warning that it is deprecated.
+        const bool oldStyle = c.Compression == 6;
+        if (!oldStyle) {
+            EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+        }
+        EXPECT_NE(info.Output.find(oldStyle ? "Compression Scheme: Old-style JPEG" : "Compression Scheme: JPEG"),
+                  std::string::npos)
+            << info.Output;
         EXPECT_NE(info.Output.find(c.Photometric), std::string::npos) << info.Output;
         TRDBitmap rgb;
         rgb.Assign(source.get());
