@@ -283,6 +283,26 @@ TEST_F(FormatsThroughComponent, ExifBlockTooLargeForItsMarkerLeavesTheThumbnailO
     EXPECT_EQ(back.EXIF_Thumbnail->GetWidth(), 40);
 }
 
+// A page past the last one is a failed load: with no flag the caller would take
+// the image it already had for the page it asked for.
+TEST_F(FormatsThroughComponent, MissingTiffPageFailsTheLoad) {
+    auto pattern = test::PatternBitmap(12, 9);
+    {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path("one.tif"));
+        ASSERT_FALSE(out.Aborting);
+    }
+    TRododUzIO io(nullptr);
+    io.Params->TIFF_IMAGEINDEX = 0;
+    io.LoadFromFile(Path("one.tif"));
+    ASSERT_FALSE(io.Aborting);
+    io.Params->TIFF_IMAGEINDEX = 5;
+    io.LoadFromFile(Path("one.tif"));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.Params->IMAGECOUNT, 1); // the page count stays known
+}
+
 // An image control's bitmap is the storage of the component's own image: a load
 // lands in it and marks it modified; freeing the control first leaves the
 // component working on an image of its own.
