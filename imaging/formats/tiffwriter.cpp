@@ -393,8 +393,10 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     if (L.Compression == kTIFFOldJPEG) return WriteOldJPEG(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
-    // At least one row per strip, however wide the rows are.
-    int64_t rowsPerStrip = std::max<int64_t>(1, kStripBytes / std::max<int64_t>(1, B->GetRowLen()));
+    // Strips of about 512 KiB of bitmap rows, shared evenly; at least one row per
+    // strip, however wide the rows are.
+    const int64_t strips = std::max<int64_t>(1, int64_t(h) * B->GetRowLen() / kStripBytes);
+    int64_t rowsPerStrip = std::max<int64_t>(1, h / strips);
     if (L.Compression == kTIFFDeflate) rowsPerStrip = h;
     rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
     std::vector<uint32_t> offsets, counts;

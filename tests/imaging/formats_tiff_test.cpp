@@ -1440,6 +1440,29 @@ TEST(TIFFWriter, MetadataBlocksAndTheMakerNoteReadBack) {
 namespace tess {
 namespace {
 
+// Strips share the rows evenly at about 512 KiB of bitmap rows each.
+TEST(TIFFWriter, StripsOfAboutHalfAMebibyte) {
+    if (!test::HaveProgram("tiffinfo")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    const struct {
+        int Height;
+        const char* RowsPerStrip;
+        const char* Strips;
+    } cases[] = {{1000, "Rows/Strip: 200", "5 Strips:"},
+                 {1001, "Rows/Strip: 200", "6 Strips:"},
+                 {100, "Rows/Strip: 100", "1 Strips:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Height);
+        TRDBitmap image(1000, c.Height, rd24RGB); // rows of 3000 bytes
+        image.Fill(0x336699);
+        TIOParamsVals params(nullptr);
+        const std::string path = WriteToFile(dir, &image, params, "s.tif");
+        const auto info = RunCommand("tiffinfo -s " + ShellQuote(path) + " 2>&1");
+        EXPECT_NE(info.Output.find(c.RowsPerStrip), std::string::npos) << info.Output.substr(0, 600);
+        EXPECT_NE(info.Output.find(c.Strips), std::string::npos) << info.Output.substr(0, 600);
+    }
+}
+
 TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
