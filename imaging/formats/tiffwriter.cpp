@@ -482,6 +482,8 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
         if (L.Compression == kTIFFGroup4) Dir.Long(293, 0);
     }
     Dir.Text(285, P.TIFF_PAGENAME);
+    if (P.TIFF_XPOS != 0) Dir.Rationals(286, {double(P.TIFF_XPOS)});
+    if (P.TIFF_YPOS != 0) Dir.Rationals(287, {double(P.TIFF_YPOS)});
     if (L.Alpha) Dir.Short(338, 2);
     if (L.Predictor) Dir.Short(317, 2);
     if (L.Photometric == kPhotoYCbCr) {

@@ -1463,6 +1463,24 @@ TEST(TIFFWriter, StripsOfAboutHalfAMebibyte) {
     }
 }
 
+TEST(TIFFWriter, PagePositionReadsBack) {
+    if (!test::HaveProgram("tiffinfo")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    TRDBitmap image(8, 4, rd24RGB);
+    image.Fill(0);
+    TIOParamsVals params(nullptr);
+    params.TIFF_XPOS = 3;
+    params.TIFF_YPOS = 7;
+    const std::string path = WriteToFile(dir, &image, params, "pos.tif");
+    const auto info = RunCommand("tiffinfo " + ShellQuote(path) + " 2>&1");
+    EXPECT_NE(info.Output.find("Position: 3, 7"), std::string::npos) << info.Output;
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+    EXPECT_EQ(read.TIFF_XPOS, 3);
+    EXPECT_EQ(read.TIFF_YPOS, 7);
+}
+
 TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
