@@ -287,7 +287,7 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::vector<uint8_t>& Row) {
             Row[size_t(i)] = uint8_t(Row[size_t(i)] - Row[size_t(i) - 3]);
 }
 
-// PackBits over one row: runs of 3 or more repeat, the rest go in literal groups.
+// PackBits over one row: runs of 4 or more repeat, the rest go in literal groups.
 void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
     int64_t i = 0;
     std::vector<uint8_t> literal;
@@ -300,7 +300,7 @@ void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
     while (i < N) {
         int64_t run = 1;
         while (i + run < N && run < 128 && Row[i + run] == Row[i]) ++run;
-        if (run >= 3) {
+        if (run >= 4) {
             flush();
             Out.push_back(uint8_t(1 - run));
             Out.push_back(Row[i]);

@@ -1481,6 +1481,28 @@ TEST(TIFFWriter, PagePositionReadsBack) {
     EXPECT_EQ(read.TIFF_YPOS, 7);
 }
 
+// PackBits repeats runs of 4 or more; shorter runs stay in the literal group.
+TEST(TIFFWriter, PackBitsRepeatsRunsOfFourOrMore) {
+    TempDir dir;
+    const uint8_t row[] = {1, 2, 2, 2, 3, 4, 4, 4, 4, 5};
+    TRDBitmap image(10, 1, rd8g);
+    std::memcpy(image.GetScanline(0), row, sizeof row);
+    TIOParamsVals params(nullptr);
+    params.TIFF_COMPRESSION = 8;
+    params.BITSPERSAMPLE = 8;
+    params.SAMPLESPERPIXEL = 1;
+    const std::string bytes = test::ReadFile(WriteToFile(dir, &image, params, "pb.tif"));
+    // A literal group of five, a repeat of four, a literal group of one.
+    const std::string strip("\x04\x01\x02\x02\x02\x03\xFD\x04\x00\x05", 10);
+    EXPECT_NE(bytes.find(strip), std::string::npos);
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    read.ISNATIVEPIXELFORMAT = true;
+    ASSERT_FALSE(ReadTIFFFile(dir / "pb.tif", back, read).Aborting);
+    ASSERT_EQ(back.GetPixelFormat(), rd8g);
+    EXPECT_EQ(std::memcmp(back.GetScanline(0), row, sizeof row), 0);
+}
+
 TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
