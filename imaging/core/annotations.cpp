@@ -9,11 +9,14 @@
 
 namespace tess {
 
+int32_t RDScreenDPIX = 96;
+int32_t RDScreenDPIY = 96;
+
 namespace {
 
-// Stands in for the screen resolution of the view layer.
-constexpr int ScreenDPIX = 96;
-constexpr int ScreenDPIY = 96;
+// A resolution of 0 or less cannot scale anything.
+int32_t ScreenDPIX() { return std::max(RDScreenDPIX, 1); }
+int32_t ScreenDPIY() { return std::max(RDScreenDPIY, 1); }
 
 constexpr int32_t RecordShared = 2;   // a named block belonging to all marks
 constexpr int32_t RecordMark = 5;     // the attributes of a new mark
@@ -119,9 +122,9 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
                     const char* T = reinterpret_cast<const char*>(B->data() + 16);
                     O->Text.assign(T, strnlen(T, L));
                     O->HasText = true;
-                    if (Scale == 0) Scale = 72000 / ScreenDPIY;
-                    const double H = 72000.0 / Scale * O->FontHeight() / ScreenDPIY;
-                    O->SetFontHeight(int32_t(std::nearbyint(H)));
+                    if (Scale == 0) Scale = 72000 / ScreenDPIY();
+                    const double H = 72000.0 / Scale * O->FontHeight() / ScreenDPIY();
+                    O->SetFontHeight(int32_t(std::clamp(std::nearbyint(H), double(INT32_MIN), double(INT32_MAX))));
                 }
             }
             Objects.push_back(std::move(O));
@@ -173,7 +176,7 @@ void TRDImagingAnnot::SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const {
         W.Bytes(O.Attributes.data(), O.Attributes.size());
         const int32_t Type = O.MarkType();
         if (Type == MarkImage) {
-            auto Rotation = Ints({1, 1000, ScreenDPIX, ScreenDPIY, ScreenDPIX, ScreenDPIY, 0, 0});
+            auto Rotation = Ints({1, 1000, ScreenDPIX(), ScreenDPIY(), ScreenDPIX(), ScreenDPIY(), 0, 0});
             Rotation.resize(56, 0);
             W.Named(RecordOwnBlock, "OiAnoDat", Rotation);
             if (!O.ImageDIB.empty()) W.Named(RecordOwnBlock, "OiDIB", O.ImageDIB);
@@ -186,7 +189,7 @@ void TRDImagingAnnot::SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const {
             }
             W.Named(RecordOwnBlock, "OiAnoDat", D);
         } else if (IsTextMark(Type)) {
-            auto D = Ints({0, 1000, 72000 / ScreenDPIY, int32_t(O.Text.size())});
+            auto D = Ints({0, 1000, 72000 / ScreenDPIY(), int32_t(O.Text.size())});
             D.insert(D.end(), O.Text.begin(), O.Text.end());
             D.push_back(0);
             W.Named(RecordOwnBlock, "OiAnText", D);

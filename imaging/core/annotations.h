@@ -14,6 +14,11 @@ namespace tess {
 
 class TIOParamsVals;
 
+// The screen's pixels per inch, by which text marks scale their font heights.
+// The image view's start-up sets them from the screen; 96 until then.
+extern int32_t RDScreenDPIX;
+extern int32_t RDScreenDPIY;
+
 // One mark. Of its attributes the library reads only the mark type (offset 0) and
 // the font height (the LOGFONT height at offset 48).
 class TRDImagingObject {

@@ -217,8 +217,11 @@ void TRDBitmap::StretchRectTo(TRDBitmap* Dest, int DstX, int DstY, int DstWidth,
                 t1.FAlpha->FullFlag = FAlpha->FullFlag;
             }
             bool project = PixelFormat == rd1g && (Filter == rfProjectBW || Filter == rfProjectWB);
+            // The resampled image is colour (or 1-bit when projected): the 1:1
+            // stretch below writes pixels from those two only.
+            if (PixelFormat != rd1g && PixelFormat != rd24RGB) t1.SetPixelFormat(rd24RGB);
             TRDBitmap t2;
-            if (!t2.Allocate(DstWidth, DstHeight, project ? rd1g : PixelFormat == rd1g ? rd24RGB : PixelFormat)) return;
+            if (!t2.Allocate(DstWidth, DstHeight, project ? rd1g : rd24RGB)) return;
             if (PixelFormat == rd1g) RDResample1Bit(&t1, &t2, Filter);
             else RDResampleFiltered(&t1, &t2, Filter);
             if (hasAlpha) {

@@ -1,5 +1,7 @@
 #include "imaging/core/icc.h"
 
+#include "imaging/core/bitmap.h"
+
 #include "platform/colour/colourmanagement.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -90,6 +92,18 @@ void NarrowTo(int Layout, const COLOR& C, uint8_t* P) {
     case rdiccRGB16BE:
         for (int I = 0; I < 3; ++I) P[2 * I] = uint8_t(C.channels[I] >> 8), P[2 * I + 1] = uint8_t(C.channels[I]);
         break;
+    }
+}
+
+// The layout of a pixel format's rows, -1 for a format no transform takes.
+int LayoutOf(TRDPixelFormat Format) {
+    switch (Format) {
+    case rd8g: return rdiccGray;
+    case rd24RGB: return rdiccBGR;
+    case rdCMYK: return rdiccCMYKInv;
+    case rdRGB48: return rdiccRGB16LE;
+    case rdCIELab: return rdiccLab;
+    default: return -1;
     }
 }
 
@@ -214,6 +228,25 @@ bool TRDICC::Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Inte
     auto* Q = static_cast<uint8_t*>(Output);
     const int OutBytes = BytesPerPixel(OutputLayout);
     for (int I = 0; I < Count; ++I) NarrowTo(OutputLayout, Out[size_t(I)], Q + size_t(I) * OutBytes);
+    return true;
+}
+
+bool TRDICC::ConvertBitmap(TRDBitmap* Bitmap, TRDPixelFormat DestPixelFormat, TRDICC* Dest) {
+    if (!Bitmap || Bitmap->IsEmpty()) return false;
+    const int input = LayoutOf(Bitmap->GetPixelFormat()), output = LayoutOf(DestPixelFormat);
+    if (input < 0 || output < 0) return false;
+    TRDBitmap converted;
+    if (!converted.Allocate(Bitmap->GetWidth(), Bitmap->GetHeight(), DestPixelFormat)) return false;
+    {
+        TRDAccessModeScope reading(Bitmap, rdaRead);
+        // A row that cannot be converted would leave the rest unwritten: the image stays as it was.
+        for (int y = 0; y < Bitmap->GetHeight(); ++y)
+            if (!Transform(Dest, input, output, 0, 0, Bitmap->GetScanline(y), converted.GetScanline(y),
+                           Bitmap->GetWidth()))
+                return false;
+    }
+    FreeTransform();
+    Bitmap->AssignImage(&converted);
     return true;
 }
 

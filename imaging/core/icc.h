@@ -2,6 +2,8 @@
 // One ICC colour profile: its raw bytes, the description and notice texts found in
 // them, an open colour-management profile and a cached transform to another profile.
 
+#include "imaging/core/defs.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 namespace tess {
 
 class TStream;
+class TRDBitmap;
 struct HPROFILE__;
 struct HTRANSFORM__;
 
@@ -49,6 +52,11 @@ public:
     // open after the call.
     bool Transform(TRDICC* Dest, int InputLayout, int OutputLayout, int Intent, int Flags, const void* Input,
                    void* Output, int Count);
+
+    // Converts Bitmap in place from this profile to Dest's and to DestPixelFormat
+    // (rd8g, rd24RGB, rdCMYK, rdRGB48, rdCIELab on both sides). False, the bitmap
+    // unchanged, for another format or when the profiles do not join.
+    bool ConvertBitmap(TRDBitmap* Bitmap, TRDPixelFormat DestPixelFormat, TRDICC* Dest);
 
     const std::vector<uint8_t>& GetRaw() const { return FRaw; }
     int GetRawLength() const { return static_cast<int>(FRaw.size()); }

@@ -1,6 +1,7 @@
 #include "imaging/formats/exiftransfer.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/markers.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/tifflzw.h"
@@ -78,8 +79,23 @@ bool RDSaveEXIFToStandardBuffer(TIOParamsVals& Params, std::vector<uint8_t>& Buf
     if (RDWriteTIFFStream(&s, nullptr, temp, progress) == 0) return false;
     Buffer.clear();
     if (WithHeader) Buffer.assign(kExifHeader, kExifHeader + 6);
+    const size_t headerSize = Buffer.size();
     const auto* p = static_cast<const uint8_t*>(s.GetMemory());
     Buffer.insert(Buffer.end(), p, p + s.GetSize());
+    if (Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+        // The thumbnail becomes the second directory, as old-style JPEG the way EXIF readers expect it.
+        TIOParamsVals thumbnail(nullptr);
+        thumbnail.SetImageIndex(1);
+        thumbnail.TIFF_COMPRESSION = 6;
+        s.SetPosition(0);
+        // A block too large for its marker would lose the whole EXIF: it goes without the thumbnail.
+        if (RDWriteTIFFStream(&s, true, Params.EXIF_Thumbnail.get(), thumbnail, progress) > 0 && !aborting &&
+            (!WithHeader || headerSize + size_t(s.GetSize()) <= size_t(RDMaxMarkerLength))) {
+            Buffer.resize(headerSize);
+            p = static_cast<const uint8_t*>(s.GetMemory());
+            Buffer.insert(Buffer.end(), p, p + s.GetSize());
+        }
+    }
     return true;
 }
 

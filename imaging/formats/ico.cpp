@@ -150,7 +150,6 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
     }
     const int count = LoadLE16(h + 4);
     const int32_t index = Cursor ? Params.CUR_IMAGEINDEX : Params.ICO_IMAGEINDEX;
-    if (index < 0 || index >= count) return;
     std::vector<uint8_t> dir(size_t(count) * kEntrySize);
     if (Stream->Read(dir.data(), int64_t(dir.size())) != int64_t(dir.size()))
         return RDReaderFail(Progress, "icon directory cut");
@@ -166,6 +165,9 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
                                                         : 24;
         }
     }
+    // The image asked for is not there: a load that went on as a success would
+    // keep the image it already had. The directory's sizes stay known.
+    if (index < 0 || index >= count) return RDReaderFail(Progress, "no such image in the icon file");
     const TEntry e = ParseEntry(dir.data() + size_t(index) * kEntrySize);
     if (Cursor) {
         Params.CUR_XHOTSPOT = e.Planes;

@@ -12,6 +12,8 @@
 #include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
+#include "imaging/io/pixelrowconvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,9 +86,8 @@ bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Lengt
 bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC_PROFILE\0", 12); }
 
 struct ReadOptions {
-    bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat;
+    bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, DropAppliedProfile, ReadICC, NativePixelFormat;
     int MaxRows;
-    bool WantThumbnail; // decode the EXIF thumbnail into the parameters
 };
 
 int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
@@ -101,9 +102,7 @@ void LoadMetadata(TRDBitmap* Bitmap, TIOParamsVals& Params, const ReadOptions& O
     for (int i = 0; i < markers.Count(); ++i) {
         if (markers.MarkerType(i) != APP1) continue;
         const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
-        if (!RDLoadEXIFFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i), Params,
-                                          Options.WantThumbnail))
-            continue;
+        if (!RDLoadEXIFFromStandardBuffer(markers.MarkerData(i), markers.MarkerLength(i), Params)) continue;
         // The frame header's resolution stands unless it only gave an aspect ratio.
         // The EXIF resolutions are already in dots per inch.
         if (dpiX == 1 && dpiY == 1) {
@@ -180,6 +179,8 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     if (Options.ReadICC) {
         RDJpegReadICCProfile(Stream, Params);
     }
+    // Rows go through the embedded profile only when one was there before decoding.
+    const bool transform = RDEnableCMS && Params.EmbeddedICC != nullptr;
 
     Decompressor d(aborting);
     j_decompress_ptr info = &d.Info;
@@ -342,7 +343,10 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             bitmapRows = height;
         }
         int maxRows = Options.MaxRows < 0 ? bitmapRows : Options.MaxRows;
-        const bool viaBuffer = info->out_color_space == JCS_CMYK && format == rd24RGB;
+        const bool viaCMYK = info->out_color_space == JCS_CMYK && format == rd24RGB;
+        const bool viaProfile = transform && info->out_color_space == JCS_EXT_BGR &&
+                                (info->jpeg_color_space == JCS_RGB || info->jpeg_color_space == JCS_YCbCr);
+        const bool viaBuffer = viaCMYK || viaProfile;
         std::vector<uint8_t> buffer(viaBuffer ? size_t(width) * 4 : 0);
         const bool known = info->out_color_space == JCS_GRAYSCALE || info->out_color_space == JCS_EXT_BGR ||
                            info->out_color_space == JCS_YCbCr || info->out_color_space == JCS_CMYK;
@@ -356,10 +360,13 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
                     *aborting = true;
                     break;
                 }
-                if (viaBuffer) {
+                if (viaProfile) {
+                    RDConvertPixelRow(buffer.data(), rdrowBGR, row, rdrowBGR, width, &Params);
+                } else if (viaCMYK) {
                     if (Options.InvertCMYK)
                         for (uint8_t& v : buffer) v = uint8_t(255 - v);
-                    RDInvertedCMYKRowToBGR(buffer.data(), row, width);
+                    if (transform) RDConvertPixelRow(buffer.data(), rdrowCMYKInv, row, rdrowBGR, width, &Params);
+                    else RDInvertedCMYKRowToBGR(buffer.data(), row, width);
                 }
             } else {
                 // Nothing to place the row in: it still counts.
@@ -392,6 +399,14 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         }
         Params.JPEG_MarkerList->AddMarker(uint8_t(m->marker), m->data, int(m->data_length));
     }
+    // The rows are in the target space now: a save must not embed the profile
+    // again, nor a later conversion apply it twice.
+    if (Options.DropAppliedProfile && transform && Params.EmbeddedICC->IsTransforming()) {
+        Params.EmbeddedICC->FreeTransform();
+        TRDMarkerList& markers = *Params.JPEG_MarkerList;
+        for (int i = markers.Count() - 1; i >= 0; --i)
+            if (markers.MarkerType(i) == APP2) markers.DeleteMarker(i);
+    }
     if (started && !*aborting) {
         d.Errors.Aborting = nullptr;
         // A caller that wanted fewer rows ends the coding without reading the rest.
@@ -417,15 +432,16 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
 
 int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
-                     bool /*DropAppliedProfile*/, bool ReadICC, int MaxRows, bool NativePixelFormat) {
-    ReadOptions options{ParamsOnly, RawColor, ReadMetadata, InvertCMYK, ReadICC, NativePixelFormat, MaxRows, false};
+                     bool DropAppliedProfile, bool ReadICC, int MaxRows, bool NativePixelFormat) {
+    ReadOptions options{ParamsOnly,         RawColor, ReadMetadata,      InvertCMYK,
+                        DropAppliedProfile, ReadICC,  NativePixelFormat, MaxRows};
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
         Params.EXIF_Thumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
         int64_t start = Stream->GetPosition();
-        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, Params.ISNATIVEPIXELFORMAT, -1, true};
+        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, false, Params.ISNATIVEPIXELFORMAT, -1};
         bool aborting = false;
         TRDProgressRecord quiet;
         quiet.AbortFlag = &aborting;

@@ -194,8 +194,11 @@ void ReadDescription(const TTIFFDirectoryReader& R, TTIFFVars& V, TRDProgressRec
     if (RDTIFFGetIntegerArray(R, map, 320) > 0 && map.size() % 3 == 0) {
         const size_t n = map.size() / 3;
         V.ColorMap.resize(std::min<size_t>(n, 256));
+        // Some writers store 8-bit values: no value above 255 means the map is used as it stands.
+        const int shift = *std::max_element(map.begin(), map.end()) < 256 ? 0 : 8;
         for (size_t i = 0; i < V.ColorMap.size(); ++i)
-            V.ColorMap[i] = TRGB{uint8_t(map[2 * n + i] >> 8), uint8_t(map[n + i] >> 8), uint8_t(map[i] >> 8)};
+            V.ColorMap[i] =
+                TRGB{uint8_t(map[2 * n + i] >> shift), uint8_t(map[n + i] >> shift), uint8_t(map[i] >> shift)};
     }
     V.ResolutionUnit = RDTIFFGetInteger(R, 296, 2);
     V.XResolution = RDTIFFGetRational(R, 282);

@@ -191,8 +191,7 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
     case 2: L.Compression = kTIFFGroup3; break;
     case 3: L.Compression = kTIFFGroup3, L.TwoDimensional = true; break;
     case 4: L.Compression = kTIFFGroup4; break;
-    // Old-style JPEG is read, never written: its requests get the current layout.
-    case 6:
+    case 6: L.Compression = kTIFFOldJPEG; break;
     case 7: L.Compression = kTIFFJPEG; break;
     default: L.Compression = kTIFFNone; break;
     }
@@ -222,10 +221,11 @@ TLayout ChooseLayout(TRDBitmap* B, TIOParamsVals& P, int PackedBits) {
         L.Samples = 4;
     }
     // 24-bit colour asked for as CMYK or CIELab goes through the row conversion.
-    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && L.Compression != kTIFFJPEG;
+    const bool jpeg = L.Compression == kTIFFJPEG || L.Compression == kTIFFOldJPEG;
+    const bool colourOnly = B->GetPixelFormat() == rd24RGB && !L.Alpha && !L.Fax() && !jpeg;
     if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 5) L.Photometric = kPhotoCMYK, L.Samples = 4;
     if (colourOnly && P.TIFF_PHOTOMETINTEPRET == 7) L.Photometric = kPhotoCIELab;
-    if (L.Compression == kTIFFJPEG) {
+    if (jpeg) {
         // CMYK and YCCK data would need a CMYK convention both sides share: YCbCr instead.
         L.JPEGColorSpace = P.TIFF_JPEGCOLORSPACE <= 1 ? P.TIFF_JPEGCOLORSPACE : 2;
         if (L.JPEGColorSpace == 1 && B->GetPixelFormat() != rd8g && B->GetPixelFormat() != rd16g &&
@@ -290,7 +290,7 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::span<uint8_t> Row) {
             Row[size_t(i)] = uint8_t(Row[size_t(i)] - Row[size_t(i) - 3]);
 }
 
-// PackBits over one row: runs of 3 or more repeat, the rest go in literal groups.
+// PackBits over one row: runs of 4 or more repeat, the rest go in literal groups.
 void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
     int64_t i = 0;
     std::vector<uint8_t> literal;
@@ -303,7 +303,7 @@ void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
     while (i < N) {
         int64_t run = 1;
         while (i + run < N && run < 128 && Row[i + run] == Row[i]) ++run;
-        if (run >= 3) {
+        if (run >= 4) {
             flush();
             Out.push_back(uint8_t(1 - run));
             Out.push_back(Row[i]);
@@ -334,17 +334,56 @@ void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TD
     Dir.Long(279, uint32_t(S->GetPosition() - Base - start));
 }
 
+// The old-style layout (EXIF thumbnails keep it): the whole JPEG interchange
+// stream, with the one strip starting at its first start of scan.
+void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
+                  TRDProgressRecord& Progress, bool& Aborting) {
+    TMemoryStream jpeg;
+    TIOParamsVals params(nullptr);
+    params.JPEG_QUALITY = L.JPEGQuality;
+    params.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
+    params.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
+    TRDProgressRecord inner = Progress;
+    inner.AbortFlag = &Aborting;
+    RDWriteJPEGStream(&jpeg, B, params, inner);
+    if (Aborting) return;
+    const auto* data = static_cast<const uint8_t*>(jpeg.GetMemory());
+    const auto size = uint32_t(jpeg.GetSize());
+    uint32_t scan = size;
+    for (uint32_t i = 0; i + 1 < size; ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    const uint32_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+    SafeStreamWrite(S, Aborting, data, size);
+    Dir.Long(513, start);
+    Dir.Long(514, size);
+    Dir.Long(273, start + scan);
+    Dir.Long(279, size - scan);
+    Dir.Long(278, uint32_t(B->GetHeight()));
+    Dir.Short(512, 1);
+    Dir.Shorts(530, {2, 2});
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
     if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
+    if (L.Compression == kTIFFOldJPEG) return WriteOldJPEG(S, Base, B, L, Dir, Progress, Aborting);
     const int h = B->GetHeight();
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
-    // At least one row per strip, however wide the rows are. Deflate takes
-    // strips of about 64 KiB: a reader inflates a strip whole, so one strip of
-    // the whole image would cost it the image's size again in memory, and the
-    // coder spends less on each byte with a shorter history to search.
-    const int64_t stripBytes = L.Compression == kTIFFDeflate ? kDeflateStripBytes : kStripBytes;
-    int64_t rowsPerStrip = std::max<int64_t>(1, stripBytes / std::max<int64_t>(1, B->GetRowLen()));
+    // At least one row per strip, however wide the rows are. Strips of about
+    // 512 KiB of bitmap rows, shared evenly. Deflate takes strips of about
+    // 64 KiB: a reader inflates a strip whole, so one strip of the whole image
+    // would cost it the image's size again in memory, and the coder spends less
+    // on each byte with a shorter history to search.
+    int64_t rowsPerStrip = 1;
+    if (L.Compression == kTIFFDeflate) {
+        rowsPerStrip = std::max<int64_t>(1, kDeflateStripBytes / std::max<int64_t>(1, B->GetRowLen()));
+    } else {
+        const int64_t strips = std::max<int64_t>(1, int64_t(h) * B->GetRowLen() / kStripBytes);
+        rowsPerStrip = std::max<int64_t>(1, h / strips);
+    }
     rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
     std::vector<uint32_t> offsets, counts;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out, strip;
@@ -440,6 +479,8 @@ void ImageTags(TRDBitmap* B, const TLayout& L, TIOParamsVals& P, TDirectory& Dir
         if (L.Compression == kTIFFGroup4) Dir.Long(293, 0);
     }
     Dir.Text(285, P.TIFF_PAGENAME);
+    if (P.TIFF_XPOS != 0) Dir.Rationals(286, {double(P.TIFF_XPOS)});
+    if (P.TIFF_YPOS != 0) Dir.Rationals(287, {double(P.TIFF_YPOS)});
     if (L.Alpha) Dir.Short(338, 2);
     if (L.Predictor) Dir.Short(317, 2);
     if (L.Photometric == kPhotoYCbCr) {

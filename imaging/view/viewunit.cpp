@@ -1,5 +1,6 @@
 #include "imaging/view/viewunit.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/view/viewcursors.h"
 #include "platform/classlib/colors.h"
@@ -36,6 +37,8 @@ void RDViewInitialize() {
     v.CYHScroll = GetSystemMetrics(SM_CYHSCROLL);
     v.CXVScroll = GetSystemMetrics(SM_CXVSCROLL);
     RDViewUnit = v;
+    RDScreenDPIX = v.LogPixelsX;
+    RDScreenDPIY = v.LogPixelsY;
     RDDefaultDPIX = RDDefaultDPIY = 300;
 }
 

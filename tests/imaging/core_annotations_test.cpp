@@ -1,10 +1,12 @@
 #include "imaging/core/annotations.h"
 #include "imaging/core/dicomtags.h"
+#include "imaging/view/viewunit.h"
 #include "platform/sys/exception.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tess {
@@ -88,6 +90,48 @@ TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
     A.Clear();
     ASSERT_EQ(Copy.Count(), 4);
     EXPECT_EQ(Copy.Objects[1]->Text, "Hello note");
+}
+
+// Text heights follow the screen the view unit reports: a mark saved at 120 dpi
+// reads larger on a 96-dpi screen and the same on its own.
+TEST(ImagingAnnotations, TextHeightsScaleByTheScreenResolution) {
+    struct TRestore {
+        ~TRestore() { RDScreenDPIX = RDScreenDPIY = 96; }
+    } restore;
+    RDScreenDPIX = RDScreenDPIY = 120;
+    TRDImagingAnnot A;
+    auto Text = Mark(7);
+    Text->Text = "Big";
+    Text->HasText = true;
+    Text->SetFontHeight(20);
+    A.Objects.push_back(std::move(Text));
+    A.Objects.push_back(Mark(1));
+    std::vector<uint8_t> B;
+    A.SaveToStandardBuffer(B);
+    // The creation scale (72000 div 120) and the image mark's resolutions.
+    std::vector<uint8_t> Scale(4), Dpi(16);
+    const int32_t ScaleValue = 600, DpiValues[4] = {120, 120, 120, 120};
+    std::memcpy(Scale.data(), &ScaleValue, 4);
+    std::memcpy(Dpi.data(), DpiValues, 16);
+    EXPECT_NE(std::search(B.begin(), B.end(), Scale.begin(), Scale.end()), B.end());
+    EXPECT_NE(std::search(B.begin(), B.end(), Dpi.begin(), Dpi.end()), B.end());
+
+    TRDImagingAnnot Same;
+    Same.LoadFromStandardBuffer(B.data(), int(B.size()));
+    ASSERT_EQ(Same.Count(), 2);
+    EXPECT_EQ(Same.Objects[0]->FontHeight(), 20);
+    RDScreenDPIX = RDScreenDPIY = 96;
+    TRDImagingAnnot Other;
+    Other.LoadFromStandardBuffer(B.data(), int(B.size()));
+    ASSERT_EQ(Other.Count(), 2);
+    EXPECT_EQ(Other.Objects[0]->FontHeight(), 25); // 72000 / 600 x 20 / 96
+
+    // The view unit's start-up takes them from the screen.
+    RDScreenDPIX = RDScreenDPIY = 1;
+    RDViewInitialize();
+    EXPECT_EQ(RDScreenDPIX, RDViewUnit.LogPixelsX);
+    EXPECT_EQ(RDScreenDPIY, RDViewUnit.LogPixelsY);
+    EXPECT_GT(RDScreenDPIY, 1);
 }
 
 TEST(ImagingAnnotations, EmptyZeroTypesAndDamagedBlocks) {

@@ -139,6 +139,35 @@ TEST(PixelsGeometryTest, MergeAndStretchAlpha) {
     EXPECT_EQ(d.GetPixel24(5, 5), (TRGB{0, 255, 0}));
 }
 
+// A filtered stretch that changes the size goes through a colour image whatever
+// the source's format: the pixels arrive, not only the alpha.
+TEST(PixelsGeometryTest, FilteredStretchOfEveryFormatWritesPixels) {
+    struct Case {
+        const char* Name;
+        TRDPixelFormat Format;
+        double Fill;
+        TRGB Expected;
+    };
+    const Case cases[] = {{"grey", rd8g, 100, {100, 100, 100}},
+                          {"grey 16", rd16g, 65535, {255, 255, 255}},
+                          {"RGB 48", rdRGB48, 0x0000FF, {0, 0, 255}},
+                          {"CMYK", rdCMYK, 0xFFFFFF, {255, 255, 255}},
+                          {"colour", rd24RGB, 0x00FF00, {0, 255, 0}}};
+    for (const Case& c : cases)
+        for (TResampleFilter filter : {rfTriangle, rfBicubic}) {
+            SCOPED_TRACE(std::string(c.Name) + (filter == rfTriangle ? ", triangle" : ", bicubic"));
+            TRDBitmap s(4, 4, c.Format), d(8, 8, rd24RGB);
+            s.Fill(c.Fill);
+            d.Fill(0);
+            s.StretchRectTo(&d, 0, 0, 8, 8, 0, 0, 4, 4, filter, 200);
+            EXPECT_EQ(d.GetAlpha(5, 5), 200);
+            const TRGB p = d.GetPixel24(5, 5);
+            EXPECT_NEAR(p.R, c.Expected.R, 1);
+            EXPECT_NEAR(p.G, c.Expected.G, 1);
+            EXPECT_NEAR(p.B, c.Expected.B, 1);
+        }
+}
+
 } // namespace
 } // namespace tess
 

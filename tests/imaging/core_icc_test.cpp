@@ -1,3 +1,4 @@
+#include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "platform/colour/colourmanagement.h"
 #include "platform/sys/stream.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tess {
 namespace {
@@ -194,6 +197,81 @@ TEST(ICCProfile, LabAndGreyLayouts) {
     ASSERT_TRUE(Rgb.Transform(&Grey, rdiccRGB, rdiccGray, 0, 0, Px, G, 2));
     EXPECT_GE(G[0], 250);
     EXPECT_LT(G[1], G[0]);
+}
+
+TEST(ICCProfile, ConvertBitmapInPlaceLikeImageMagick) {
+    if (!test::HaveProgram("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    test::TempDir Dir;
+    TRDICC Rgb, Cmyk;
+    const auto RgbBytes = test::SaveProfile(cmsCreate_sRGBProfile());
+    const auto CmykBytes = test::CMYKProfile();
+    Rgb.LoadFromBuffer(RgbBytes.data(), int(RgbBytes.size()));
+    Cmyk.LoadFromBuffer(CmykBytes.data(), int(CmykBytes.size()));
+    ASSERT_TRUE(Rgb.IsValid() && Cmyk.IsValid());
+    test::WriteFile(Dir / "rgb.icc", std::string(RgbBytes.begin(), RgbBytes.end()));
+    test::WriteFile(Dir / "cmyk.icc", std::string(CmykBytes.begin(), CmykBytes.end()));
+    const int W = 24, H = 16;
+    TRDBitmap Image(W, H, rd24RGB);
+    const auto Noise = test::PatternBytes(size_t(W) * H * 3, 4);
+    std::string Ppm = "P6\n" + std::to_string(W) + " " + std::to_string(H) + "\n255\n";
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const uint8_t* N = &Noise[(size_t(Y) * W + X) * 3];
+            Image.SetPixel24(X, Y, TRGB{N[0], N[1], N[2]}); // blue, green, red
+            Ppm += {char(N[2]), char(N[1]), char(N[0])};
+        }
+    test::WriteFile(Dir / "in.ppm", Ppm);
+    const auto Oracle = test::RunCommand("/usr/bin/convert " + test::ShellQuote(Dir / "in.ppm") + " -profile " +
+                                         test::ShellQuote(Dir / "rgb.icc") + " -profile " +
+                                         test::ShellQuote(Dir / "cmyk.icc") + " -depth 8 cmyk:-");
+    ASSERT_EQ(Oracle.Output.size(), size_t(W) * H * 4);
+
+    TRDBitmap Converted;
+    Converted.Assign(&Image);
+    ASSERT_TRUE(Rgb.ConvertBitmap(&Converted, rdCMYK, &Cmyk));
+    ASSERT_EQ(Converted.GetPixelFormat(), rdCMYK);
+    EXPECT_FALSE(Rgb.IsTransforming());
+    EXPECT_TRUE(Rgb.Applied);
+    int Worst = 0;
+    double Sum = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int I = 0; I < W * 4; ++I) {
+            const int Ink = 255 - Converted.GetScanline(Y)[I]; // the container keeps CMYK inverted
+            const int D = std::abs(Ink - int(uint8_t(Oracle.Output[size_t(Y) * W * 4 + I])));
+            Worst = std::max(Worst, D);
+            Sum += D;
+        }
+    // The two sides interpolate the separation table differently: close on average.
+    EXPECT_LE(Sum / (W * H * 4), 1.5);
+    EXPECT_LE(Worst, 20);
+    // And back, near where it started.
+    ASSERT_TRUE(Cmyk.ConvertBitmap(&Converted, rd24RGB, &Rgb));
+    ASSERT_EQ(Converted.GetPixelFormat(), rd24RGB);
+    Worst = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int I = 0; I < W * 3; ++I)
+            Worst = std::max(Worst, std::abs(int(Converted.GetScanline(Y)[I]) - int(Image.GetScanline(Y)[I])));
+    EXPECT_LE(Worst, 40); // the naive CMYK gamut clips the strongest colours
+
+    // Formats without a layout, and profiles that do not join, change nothing.
+    struct Case {
+        const char* Name;
+        TRDPixelFormat From, To;
+        TRDICC* Dest;
+    };
+    TRDICC None;
+    const Case Refused[] = {{"1-bit source", rd1g, rd24RGB, &Cmyk},
+                            {"palette source", rd8p, rd24RGB, &Cmyk},
+                            {"palette target", rd24RGB, rd8p, &Cmyk},
+                            {"no target profile", rd24RGB, rdCMYK, &None}};
+    for (const Case& C : Refused) {
+        SCOPED_TRACE(C.Name);
+        TRDBitmap B(W, H, C.From);
+        for (int Y = 0; Y < H; ++Y) std::memset(B.GetScanline(Y), 0x5A, size_t(B.GetRowLen()));
+        EXPECT_FALSE(Rgb.ConvertBitmap(&B, C.To, C.Dest));
+        EXPECT_EQ(B.GetPixelFormat(), C.From);
+        EXPECT_EQ(B.GetScanline(H - 1)[0], 0x5A);
+    }
 }
 
 TEST(ICCProfile, WithoutColourManagement) {

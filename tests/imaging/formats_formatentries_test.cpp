@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/markers.h"
+#include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,6 +210,97 @@ TEST_F(FormatsThroughComponent, JpegSaveReplacesTheExifMarkerThroughTheHook) {
     EXPECT_EQ(saveAndCount(false), std::vector<std::string>{"new"});
     EXPECT_EQ(saveAndCount(true), std::vector<std::string>{"new"});
     RDSaveEXIFToStandardBufferHook = saved;
+}
+
+// A JPEG saved with EXIF keeps its thumbnail as the EXIF block's second
+// directory, where other readers find it.
+TEST_F(FormatsThroughComponent, JpegSaveKeepsTheExifThumbnail) {
+    if (!test::HaveProgram("exiftool") || !test::HaveProgram("djpeg"))
+        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) or djpeg missing";
+    auto pattern = test::PatternBitmap(64, 48);
+    auto thumbnail = test::PatternBitmap(40, 30);
+    TRododUzIO out(nullptr);
+    out.GetRDBitmap()->Assign(pattern.get());
+    out.Params->EXIF_HASEXIF = true;
+    out.Params->EXIF_MAKE = "Maker";
+    out.Params->EXIF_Thumbnail = std::make_unique<TRDBitmap>();
+    out.Params->EXIF_Thumbnail->Assign(thumbnail.get());
+    out.SaveToFile(Path("t.jpg"));
+    ASSERT_FALSE(out.Aborting);
+
+    const auto info = test::RunCommand("exiftool -s -s -s -Make -IFD1:Compression -ThumbnailLength " +
+                                       test::ShellQuote(dir / "t.jpg"));
+    EXPECT_NE(info.Output.find("Maker"), std::string::npos) << info.Output;
+    EXPECT_NE(info.Output.find("JPEG (old-style)"), std::string::npos) << info.Output;
+    const auto extracted =
+        test::RunCommand("exiftool -b -ThumbnailImage " + test::ShellQuote(dir / "t.jpg") + " > " +
+                         test::ShellQuote(dir / "thumb.jpg") + " && djpeg -pnm " + test::ShellQuote(dir / "thumb.jpg"));
+    ASSERT_EQ(extracted.ExitCode, 0);
+    const test::Pnm decoded = test::ParsePnm(extracted.Output);
+    ASSERT_EQ(decoded.Width, 40);
+    ASSERT_EQ(decoded.Height, 30);
+    double sum = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const TRGB c = thumbnail->GetPixel24(x, y);
+            sum += std::abs(c.R - decoded.Sample(x, y, 0)) + std::abs(c.G - decoded.Sample(x, y, 1)) +
+                   std::abs(c.B - decoded.Sample(x, y, 2));
+        }
+    EXPECT_LT(sum / (40 * 30 * 3), 8);
+
+    // Our reader finds it again.
+    TRododUzIO in(nullptr);
+    in.LoadFromFile(Path("t.jpg"));
+    ASSERT_FALSE(in.Aborting);
+    ASSERT_TRUE(in.Params->EXIF_Thumbnail);
+    ASSERT_EQ(in.Params->EXIF_Thumbnail->GetWidth(), 40);
+    ASSERT_EQ(in.Params->EXIF_Thumbnail->GetHeight(), 30);
+    EXPECT_LT(Difference(*in.Params->EXIF_Thumbnail, *thumbnail), 8);
+}
+
+// A thumbnail too large for the APP1 marker would cost the whole EXIF block: the
+// block goes without it.
+TEST_F(FormatsThroughComponent, ExifBlockTooLargeForItsMarkerLeavesTheThumbnailOut) {
+    TIOParamsVals params(nullptr);
+    params.EXIF_HASEXIF = true;
+    params.EXIF_MAKE = "Maker";
+    params.EXIF_Thumbnail = std::make_unique<TRDBitmap>(400, 300, rd24RGB);
+    const auto noise = test::PatternBytes(400 * 300 * 3, 5);
+    for (int y = 0; y < 300; ++y) std::memcpy(params.EXIF_Thumbnail->GetScanline(y), &noise[size_t(y) * 1200], 1200);
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(RDSaveEXIFToStandardBuffer(params, block, true));
+    EXPECT_LE(block.size(), size_t(RDMaxMarkerLength));
+    TIOParamsVals back(nullptr);
+    ASSERT_TRUE(RDLoadEXIFFromStandardBuffer(block.data(), int64_t(block.size()), back));
+    EXPECT_EQ(back.EXIF_MAKE, "Maker");
+    EXPECT_TRUE(!back.EXIF_Thumbnail || back.EXIF_Thumbnail->IsEmpty());
+
+    // A small one fits and comes back.
+    params.EXIF_Thumbnail = test::PatternBitmap(40, 30);
+    ASSERT_TRUE(RDSaveEXIFToStandardBuffer(params, block, true));
+    ASSERT_TRUE(RDLoadEXIFFromStandardBuffer(block.data(), int64_t(block.size()), back));
+    ASSERT_TRUE(back.EXIF_Thumbnail);
+    EXPECT_EQ(back.EXIF_Thumbnail->GetWidth(), 40);
+}
+
+// A page past the last one is a failed load: with no flag the caller would take
+// the image it already had for the page it asked for.
+TEST_F(FormatsThroughComponent, MissingTiffPageFailsTheLoad) {
+    auto pattern = test::PatternBitmap(12, 9);
+    {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path("one.tif"));
+        ASSERT_FALSE(out.Aborting);
+    }
+    TRododUzIO io(nullptr);
+    io.Params->TIFF_IMAGEINDEX = 0;
+    io.LoadFromFile(Path("one.tif"));
+    ASSERT_FALSE(io.Aborting);
+    io.Params->TIFF_IMAGEINDEX = 5;
+    io.LoadFromFile(Path("one.tif"));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.Params->IMAGECOUNT, 1); // the page count stays known
 }
 
 // An image control's bitmap is the storage of the component's own image: a load

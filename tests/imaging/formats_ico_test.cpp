@@ -217,6 +217,19 @@ TEST(ICOFormat, DirectoryFieldsAndOffsetsFromTheIconStart) {
         ASSERT_TRUE(b->HasAlphaChannel());
         EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(0, 0), 0);
     }
+    // An image past the last one fails the read; the directory's sizes are known.
+    for (bool cursor : {false, true}) {
+        SCOPED_TRACE(cursor ? "cursor index" : "icon index");
+        TIOParamsVals back(nullptr);
+        back.ICO_IMAGEINDEX = back.CUR_IMAGEINDEX = 3;
+        test::ReadResult r;
+        auto b = Read(ico, back, cursor, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_TRUE(b->IsEmpty());
+        if (!cursor) {
+            EXPECT_EQ(back.ICO_SizeList[2][0], 256);
+        }
+    }
     // Opaque pixels of a 256-colour image never use index 0, kept black for the
     // transparent ones.
     const size_t image = LoadLE32(e + 32 + 12);

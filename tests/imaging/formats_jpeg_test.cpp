@@ -8,6 +8,8 @@
 #include "imaging/formats/jpegraw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
+#include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -50,6 +52,7 @@ struct ReadResult {
 struct ReadOptions {
     bool ParamsOnly = false, RawColor = false, ReadMetadata = true, InvertCMYK = false, ReadICC = false;
     int MaxRows = -1;
+    bool DropAppliedProfile = false;
     bool Native = false;
 };
 
@@ -58,7 +61,7 @@ void ReadJpeg(const std::string& Bytes, ReadResult& R, const ReadOptions& O = {}
     TRDProgressRecord progress;
     progress.AbortFlag = &R.Aborting;
     R.Rows = RDReadJPEGStream(stream.get(), Tables, &R.Bitmap, R.Params, progress, O.ParamsOnly, O.RawColor,
-                              O.ReadMetadata, O.InvertCMYK, false, O.ReadICC, O.MaxRows, O.Native);
+                              O.ReadMetadata, O.InvertCMYK, O.DropAppliedProfile, O.ReadICC, O.MaxRows, O.Native);
 }
 
 std::string WriteJpeg(TRDBitmap& Bitmap, TIOParamsVals& Params, bool* AbortingOut = nullptr) {
@@ -505,6 +508,68 @@ TEST(JpegReader, IccProfileChunksJoinInSequenceOrder) {
     RDJpegReadICCProfile(stream.get(), params);
     EXPECT_EQ(IccBytes(params), profile);
     EXPECT_EQ(stream->GetPosition(), 0);
+}
+
+TEST(JpegReader, EmbeddedProfileAppliesWithColourManagement) {
+    if (!HaveTools() || !HaveProgram("/usr/bin/convert")) GTEST_SKIP() << "cjpeg/djpeg or ImageMagick missing";
+    TempDir dir;
+    // A linear profile: every mid-tone brightens on its way to sRGB, so the pixels
+    // show whether it was applied.
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    WriteFile(dir / "p.icc", test::SaveProfile(cmsCreateRGBProfile(&d65, &primaries, curves)));
+    cmsFreeToneCurve(gamma);
+    WriteFile(dir / "srgb.icc", test::SaveProfile(cmsCreate_sRGBProfile()));
+    for (const char* coding : {"", "-rgb"}) {
+        SCOPED_TRACE(*coding ? "RGB-coded" : "YCbCr-coded");
+        const std::string jpeg = CJpeg(dir, std::string(coding) + " -quality 95 -icc " + ShellQuote(dir / "p.icc"));
+        ReadResult plain;
+        ReadJpeg(jpeg, plain);
+        // The outside renderer converts from the embedded profile to sRGB.
+        WriteFile(dir / "e.jpg", jpeg);
+        auto oracle = RunCommand("/usr/bin/convert " + ShellQuote(dir / "e.jpg") + " -profile " +
+                                 ShellQuote(dir / "srgb.icc") + " ppm:-");
+        ASSERT_EQ(oracle.ExitCode, 0);
+        const test::Pnm expected = ParsePnm(oracle.Output);
+        struct TCMS {
+            ~TCMS() { RDEnableCMS = false; }
+        } restore;
+        for (bool cms : {false, true})
+            for (bool drop : {false, true}) {
+                SCOPED_TRACE(std::string(cms ? "colour management on" : "off") + (drop ? ", dropped" : ", kept"));
+                RDEnableCMS = cms;
+                ReadResult r;
+                ReadJpeg(jpeg, r, ReadOptions{.ReadICC = true, .DropAppliedProfile = drop});
+                ASSERT_FALSE(r.Aborting);
+                ASSERT_TRUE(r.Params.EmbeddedICC && r.Params.EmbeddedICC->IsValid());
+                int app2 = 0;
+                for (int i = 0; i < r.Params.JPEG_MarkerList->Count(); ++i)
+                    app2 += r.Params.JPEG_MarkerList->MarkerType(i) == 0xE2;
+                if (!cms) {
+                    EXPECT_EQ(MaxDifference(r.Bitmap, ParsePnm(test::ToPpm(plain.Bitmap))), 0);
+                    EXPECT_EQ(app2, 1);
+                    EXPECT_FALSE(r.Params.EmbeddedICC->Applied);
+                    continue;
+                }
+                int worst = 0, brighter = 0;
+                for (int y = 0; y < r.Bitmap.GetHeight(); ++y)
+                    for (int x = 0; x < r.Bitmap.GetWidth(); ++x) {
+                        const TRGB c = r.Bitmap.GetPixel24(x, y), p = plain.Bitmap.GetPixel24(x, y);
+                        const int got[3] = {c.R, c.G, c.B};
+                        for (int k = 0; k < 3; ++k)
+                            worst = std::max(worst, std::abs(got[k] - expected.Sample(x, y, k)));
+                        brighter += c.G > p.G + 10;
+                    }
+                EXPECT_GT(brighter, r.Bitmap.GetWidth() * r.Bitmap.GetHeight() / 4);
+                EXPECT_LE(worst, 4);
+                // Dropped: the transform is closed and no APP2 marker would embed the profile again.
+                EXPECT_EQ(app2, drop ? 0 : 1);
+                EXPECT_EQ(r.Params.EmbeddedICC->Applied, drop);
+                EXPECT_EQ(r.Params.EmbeddedICC->IsTransforming(), !drop);
+            }
+    }
 }
 
 TEST(JpegReader, MarkersAreKeptExceptTheFirstApp0) {

@@ -1303,6 +1303,62 @@ TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
     }
 }
 
+// A 4 x 2 palette image of 8-bit indexes, its map scaled by Scale (1: an 8-bit map).
+std::vector<uint8_t> PaletteFile(int Scale) {
+    test::TiffBuilder b(false);
+    std::vector<uint16_t> map(3 * 256);
+    for (int i = 0; i < 256; ++i) {
+        map[size_t(i)] = uint16_t(i * Scale);
+        map[size_t(256 + i)] = uint16_t((255 - i) * Scale);
+        map[size_t(512 + i)] = uint16_t(i / 2 * Scale);
+    }
+    const std::vector<uint8_t> pixels = {0, 40, 80, 120, 160, 200, 240, 255};
+    b.AddIFD()
+        .Long(256, {4})
+        .Long(257, {2})
+        .Short(258, {8})
+        .Short(259, {1})
+        .Short(262, {3})
+        .Long(273, {0})
+        .Short(277, {1})
+        .Long(278, {2})
+        .Long(279, {uint32_t(pixels.size())})
+        .Short(320, map)
+        .Undefined(65000, pixels);
+    auto bytes = b.Build();
+    b.SetValue(bytes, 0, 273, uint32_t(b.ValuePosition(0, 65000)));
+    return bytes;
+}
+
+TEST(TIFFReader, EightBitColourMapsAreUsedAsTheyStand) {
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    TempDir dir;
+    for (int scale : {1, 257}) {
+        SCOPED_TRACE(scale == 1 ? "8-bit map" : "16-bit map");
+        const auto bytes = PaletteFile(scale);
+        const std::string path = dir / "p.tif";
+        test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        for (bool native : {false, true}) {
+            SCOPED_TRACE(native ? "native" : "24-bit");
+            TRDBitmap bitmap;
+            TIOParamsVals params(nullptr);
+            params.ISNATIVEPIXELFORMAT = native;
+            ASSERT_FALSE(ReadTIFFFile(path, bitmap, params).Aborting);
+            ASSERT_EQ(params.COLORMAPCOUNT, 256);
+            EXPECT_EQ(params.ColorMap[200], (TRGB{100, 55, 200}));
+            if (native) {
+                ASSERT_EQ(bitmap.GetPixelFormat(), rd8p);
+                TRGB c;
+                bitmap.GetPaletteColor(240, c);
+                EXPECT_EQ(c, (TRGB{120, 15, 240}));
+                continue;
+            }
+            // libtiff takes a map without a value above 255 as 8-bit too.
+            EXPECT_EQ(MaxDifference(bitmap, ReferenceRGB(dir, path, true)), 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace tess
 
@@ -1372,8 +1428,14 @@ TEST(TIFFWriter, JPEGStripsDecodeInLibtiffAndTheReader) {
         const std::string path = WriteToFile(dir, source.get(), params, "j.tif");
         const auto info = RunCommand("tiffinfo -D " + ShellQuote(path) + " 2>&1");
         EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
-        EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
-        EXPECT_NE(info.Output.find("Compression Scheme: JPEG"), std::string::npos) << info.Output;
+        // Old-style JPEG is written as asked; libtiff reads it with a warning that it is deprecated.
+        const bool oldStyle = c.Compression == 6;
+        if (!oldStyle) {
+            EXPECT_EQ(info.Output.find("Warning"), std::string::npos) << info.Output;
+        }
+        EXPECT_NE(info.Output.find(oldStyle ? "Compression Scheme: Old-style JPEG" : "Compression Scheme: JPEG"),
+                  std::string::npos)
+            << info.Output;
         EXPECT_NE(info.Output.find(c.Photometric), std::string::npos) << info.Output;
         TRDBitmap rgb;
         rgb.Assign(source.get());
@@ -1453,6 +1515,69 @@ TEST(TIFFWriter, MetadataBlocksAndTheMakerNoteReadBack) {
 
 namespace tess {
 namespace {
+
+// Strips share the rows evenly at about 512 KiB of bitmap rows each.
+TEST(TIFFWriter, StripsOfAboutHalfAMebibyte) {
+    if (!test::HaveProgram("tiffinfo")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    const struct {
+        int Height;
+        const char* RowsPerStrip;
+        const char* Strips;
+    } cases[] = {{1000, "Rows/Strip: 200", "5 Strips:"},
+                 {1001, "Rows/Strip: 200", "6 Strips:"},
+                 {100, "Rows/Strip: 100", "1 Strips:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Height);
+        TRDBitmap image(1000, c.Height, rd24RGB); // rows of 3000 bytes
+        image.Fill(0x336699);
+        TIOParamsVals params(nullptr);
+        const std::string path = WriteToFile(dir, &image, params, "s.tif");
+        const auto info = RunCommand("tiffinfo -s " + ShellQuote(path) + " 2>&1");
+        EXPECT_NE(info.Output.find(c.RowsPerStrip), std::string::npos) << info.Output.substr(0, 600);
+        EXPECT_NE(info.Output.find(c.Strips), std::string::npos) << info.Output.substr(0, 600);
+    }
+}
+
+TEST(TIFFWriter, PagePositionReadsBack) {
+    if (!test::HaveProgram("tiffinfo")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    TRDBitmap image(8, 4, rd24RGB);
+    image.Fill(0);
+    TIOParamsVals params(nullptr);
+    params.TIFF_XPOS = 3;
+    params.TIFF_YPOS = 7;
+    const std::string path = WriteToFile(dir, &image, params, "pos.tif");
+    const auto info = RunCommand("tiffinfo " + ShellQuote(path) + " 2>&1");
+    EXPECT_NE(info.Output.find("Position: 3, 7"), std::string::npos) << info.Output;
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
+    EXPECT_EQ(read.TIFF_XPOS, 3);
+    EXPECT_EQ(read.TIFF_YPOS, 7);
+}
+
+// PackBits repeats runs of 4 or more; shorter runs stay in the literal group.
+TEST(TIFFWriter, PackBitsRepeatsRunsOfFourOrMore) {
+    TempDir dir;
+    const uint8_t row[] = {1, 2, 2, 2, 3, 4, 4, 4, 4, 5};
+    TRDBitmap image(10, 1, rd8g);
+    std::memcpy(image.GetScanline(0), row, sizeof row);
+    TIOParamsVals params(nullptr);
+    params.TIFF_COMPRESSION = 8;
+    params.BITSPERSAMPLE = 8;
+    params.SAMPLESPERPIXEL = 1;
+    const std::string bytes = test::ReadFile(WriteToFile(dir, &image, params, "pb.tif"));
+    // A literal group of five, a repeat of four, a literal group of one.
+    const std::string strip("\x04\x01\x02\x02\x02\x03\xFD\x04\x00\x05", 10);
+    EXPECT_NE(bytes.find(strip), std::string::npos);
+    TRDBitmap back;
+    TIOParamsVals read(nullptr);
+    read.ISNATIVEPIXELFORMAT = true;
+    ASSERT_FALSE(ReadTIFFFile(dir / "pb.tif", back, read).Aborting);
+    ASSERT_EQ(back.GetPixelFormat(), rd8g);
+    EXPECT_EQ(std::memcmp(back.GetScanline(0), row, sizeof row), 0);
+}
 
 TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools are needed";
