@@ -3,6 +3,7 @@
 #include "imaging/vector/vectpaint.h"
 #include "platform/classlib/timer.h"
 
+#include "imaging/vector/singlelineedit.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
@@ -35,7 +36,7 @@ std::unique_ptr<TRDBitmap> DefaultBitmap() {
 
 TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     // Both editors stay hidden until an object is edited in place.
-    FTextEdit = new TEdit(this);
+    FTextEdit = new TRDEdit(this);
     FTextEdit->SetVisible(false);
     FMemoEdit = new TRDTextControl(this);
     FMemoEdit->SetVisible(false);

@@ -35,7 +35,7 @@ class TTimer;
 // it, whether the alpha plane is drawn; a handled drawing is skipped.
 using TRDDrawObjectEvent = std::function<void(TObject* Sender, int hobj, TBitmap* Destination, TRect DestRect,
                                               bool DrawingAlpha, bool& Handled)>;
-class TEdit;
+class TRDEdit;
 class TRDTextControl;
 
 enum TRDVUndoMode : uint8_t { rdumSeparated, rdumShared };
@@ -281,7 +281,7 @@ public:
     int GetDraggedGrip() const { return FGrip; }
 
     // ---- in-place text editors
-    TEdit* GetTextEditor() const { return FTextEdit; }
+    TRDEdit* GetTextEditor() const { return FTextEdit; }
     TRDTextControl* GetMemoEditor() const { return FMemoEdit; }
     void ActivateTextEdit(int hobj);
     void DeactivateTextEdit();
@@ -348,7 +348,7 @@ private:
     bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
     int FEditing = -1;
     bool FDestroying = false;
-    TEdit* FTextEdit = nullptr;          // owned as a component
+    TRDEdit* FTextEdit = nullptr;        // owned as a component
     TRDTextControl* FMemoEdit = nullptr; // owned as a component
 };
 

@@ -3,6 +3,7 @@
 // memo editor while it is open and back when it closes; the editor never
 // keeps them.
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/singlelineedit.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/window/messages.h"
@@ -35,6 +36,14 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     return b.GetCanvas()->TextWidth(Text);
 }
 
+// Greek and Russian systems write their own letters in the editors.
+void ApplySystemCharset(TFont* ViewFont, TFont* EditorFont) {
+    if (const uint8_t charset = RDVectSystemCharset()) {
+        ViewFont->SetCharset(charset);
+        EditorFont->SetCharset(charset);
+    }
+}
+
 std::string FaceOf(const LOGFONT& F) { return std::string(F.lfFaceName, strnlen(F.lfFaceName, sizeof(F.lfFaceName))); }
 
 } // namespace
@@ -54,6 +63,7 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         FTextEdit->SetBorderStyle(TBorderStyle::bsNone);
         FTextEdit->SetCtl3D(false);
         UpdateTextEditor();
+        ApplySystemCharset(GetFont(), FTextEdit->GetFont());
         FTextEdit->OnKeyDown = [this](TObject* S, WORD& K, TShiftState Sh) { OnTextEditKeyDown(S, K, Sh); };
         FTextEdit->OnChange = nullptr;
         FTextEdit->SetText(o->Text);
@@ -62,6 +72,8 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         FTextEdit->SetVisible(true);
         if (FTextEdit->CanFocus()) FTextEdit->SetFocus();
     } else {
+        // Edited over what the view shows, for a frame that does not cover it.
+        FMemoEdit->Background = GetBackBuffer();
         FMemoEdit->SetParent(this);
         FMemoEdit->OnKeyDown = [this](TObject* S, WORD& K, TShiftState Sh) { OnMemoEditKeyDown(S, K, Sh); };
         // The memo's storage itself goes over, not a copy.
@@ -72,6 +84,7 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         o->MemoFormats.clear();
         o->MemoCharFormats.reset();
         UpdateTextEditor();
+        ApplySystemCharset(GetFont(), FMemoEdit->Font.get());
         FMemoEdit->PrepareText();
         FMemoEdit->SetVisible(true);
         if (FMemoEdit->CanFocus()) FMemoEdit->SetFocus();
