@@ -176,7 +176,7 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) 
     context.Add = [&](TRDVectObject&& O) {
         // A copy starts without user data; the stored block is handed over.
         const int h = Store.Add(O, true);
-        Store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
+        Store.Objects[h].UserData = std::move(O.UserData);
     };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
     // Slots no object took are emptied.

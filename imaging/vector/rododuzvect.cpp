@@ -1,9 +1,11 @@
 #include "imaging/vector/rododuzvect.h"
 
+#include "imaging/core/utils.h"
 #include "imaging/vector/vectpaint.h"
 #include "platform/classlib/timer.h"
 
 #include "imaging/vector/singlelineedit.h"
+#include "imaging/vector/systemicon.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
@@ -133,10 +135,46 @@ void TRododUzVect::CopyObjectsTo(TRododUzVect* Dest) {
     Dest->Update();
 }
 
+void TRododUzVect::SetObjUserData(int hobj, void* Data) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    o->UserData.SetData(Data);
+    if (hobj != kVectDefault) Update();
+}
+
+void TRododUzVect::SetObjUserDataLength(int hobj, int Length) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    o->UserData.SetLength(Length);
+    if (hobj != kVectDefault) Update();
+}
+
+void TRododUzVect::SetObjFont(int hobj, TFont* Font) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o || !Font) return;
+    LOGFONT lf{};
+    GetObject(Font->GetHandle(), sizeof(lf), &lf);
+    o->LogFont = lf;
+    o->PenColor = Font->GetColor();
+    if (hobj != kVectDefault) Update();
+}
+
+TFontStyles TRododUzVect::GetObjFontStyles(int hobj) {
+    const TRDVectObject* o = GetObjRecord(hobj);
+    return o && o->LogFont ? RDLogFontToFontStyles(&*o->LogFont) : 0;
+}
+
 // ---- shared bitmaps
 
 void TRododUzVect::SetObjBitmap(int hobj, TRDBitmap* Bitmap) {
     if (TRDVectObject* o = GetObjRecord(hobj)) FStore.SetBitmap(*o, Bitmap, FShareBitmaps);
+}
+
+void TRododUzVect::SetObjBitmapICO(int hobj, const std::string& IconName, int Width, int Height) {
+    if (!GetObjRecord(hobj)) return;
+    std::unique_ptr<TRDBitmap> b = RDDrawSystemIcon(IconName, Width, Height);
+    SetObjBitmap(hobj, b.get());
+    if (hobj != kVectDefault) Update();
 }
 
 void TRododUzVect::SetObjBitmapIdx(int hobj, int Index) {

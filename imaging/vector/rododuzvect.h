@@ -83,8 +83,24 @@ public:
     // Adds copies of every object, in draw order, with bitmaps of their own.
     void CopyObjectsTo(TRododUzVect* Dest);
 
+    // The caller's data block; with a length above 0 the object keeps its own
+    // copy of that many bytes of the block (stored in streams). Both repaint
+    // unless hobj is the default object.
+    void SetObjUserData(int hobj, void* Data);
+    void SetObjUserDataLength(int hobj, int Length);
+    // The font's LOGFONT and its colour as the pen colour.
+    void SetObjFont(int hobj, TFont* Font);
+    // Bold (weight 700 or more), italic, underline, strike-out of the object's
+    // font; none without one.
+    TFontStyles GetObjFontStyles(int hobj);
+
     // ---- shared bitmaps
     void SetObjBitmap(int hobj, TRDBitmap* Bitmap);
+    // A system icon drawn at Width x Height over white into a 24-bit bitmap.
+    // IconName is an icon of the theme ("dialog-error") or one of the system's
+    // icon numbers ("32513" or its name "IDI_HAND", ...); a theme without it
+    // gives the drawn fall-back icon.
+    void SetObjBitmapICO(int hobj, const std::string& IconName, int Width, int Height);
     void SetObjBitmapIdx(int hobj, int Index);
     void CompactSharedBitmaps();
     int GetSharedBitmapSlots() const { return static_cast<int>(FStore.Bitmaps.size()); }
@@ -291,6 +307,10 @@ public:
     bool IsEditingText() const { return FEditing >= 0; }
     int GetEditingObject() const { return FEditing; }
     std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)> OnTextKeyDown;
+    // The memo editor's cursor-moved event: reading and writing it read and
+    // write the editor's.
+    TNotifyEvent GetOnTextEditCursorMoved() const;
+    void SetOnTextEditCursorMoved(TNotifyEvent Value);
     TNotifyEvent OnActivateTextEdit, OnDeactivateTextEdit;
 
 protected:

@@ -2,6 +2,7 @@
 // text, the memo editor for a memo. A memo's text and formats move into the
 // memo editor while it is open and back when it closes; the editor never
 // keeps them.
+#include "imaging/core/utils.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/singlelineedit.h"
 #include "imaging/vector/textcontrol.h"
@@ -17,14 +18,7 @@ namespace {
 
 constexpr uint8_t kBrushSolid = 0;
 
-TFontStyles StylesOf(const LOGFONT& F) {
-    TFontStyles s = 0;
-    if (F.lfWeight >= 700) s |= fsBold;
-    if (F.lfItalic) s |= fsItalic;
-    if (F.lfUnderline) s |= fsUnderline;
-    if (F.lfStrikeOut) s |= fsStrikeOut;
-    return s;
-}
+TFontStyles StylesOf(const LOGFONT& F) { return RDLogFontToFontStyles(&F); }
 
 // Text width in the editor's font, measured off screen: the view's own
 // canvas draws only while it paints.
@@ -176,6 +170,10 @@ void TRododUzVect::OnTextEditChange(TObject*) {
     o->X2 = o->X1 + int(std::lround((w + TextWidthIn(f, "M")) / (GetZoomX() / 100)));
     Invalidate();
 }
+
+TNotifyEvent TRododUzVect::GetOnTextEditCursorMoved() const { return FMemoEdit->OnCursorMoved; }
+
+void TRododUzVect::SetOnTextEditCursorMoved(TNotifyEvent Value) { FMemoEdit->OnCursorMoved = std::move(Value); }
 
 void TRododUzVect::OnTextEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (OnTextKeyDown) OnTextKeyDown(Sender, Key, Shift);

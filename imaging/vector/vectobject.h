@@ -35,6 +35,30 @@ enum TRDVectKind : uint8_t {
 };
 constexpr uint8_t kVectKindCount = 13;
 
+// The shape at an end of a line or label line; a stored value above 2 draws nothing.
+enum TRDVectLineEnd : uint8_t { vleNone, vleArrow, vleInwardArrow };
+
+// How a text lies in its box, and a memo paragraph's alignment.
+enum TRDVectAlign : uint8_t { vaLeft, vaRight, vaCenter, vaJustify };
+
+// The frame of a label line's label box: none (the box filled only), a
+// rectangle, a rounded rectangle or an ellipse.
+enum TRDVectLabelShape : uint8_t { vlsNone, vlsRectangle, vlsRoundRect, vlsEllipse };
+
+// What a ruler shows: a graduation, or its length at the start, the middle or the end.
+enum TRDVectRulerType : uint8_t { vrtGraduated, vrtTextAtStart, vrtTextCentred, vrtTextAtEnd };
+
+// How the text of text kinds is smoothed; each maps to a font quality.
+enum TRDVectFontQuality : uint8_t {
+    vfqAntialiased,
+    vfqClearType,
+    vfqClearTypeNatural,
+    vfqDefault,
+    vfqDraft,
+    vfqNonAntialiased,
+    vfqProof,
+};
+
 // Object flags.
 constexpr uint8_t rdvfSelectable = 1, rdvfMovable = 2, rdvfSizeable = 4, rdvfVisible = 8;
 
@@ -74,18 +98,40 @@ private:
     std::unique_ptr<TRDVectExtension> FObject;
 };
 
-// The caller's data block; a copy starts empty.
+// The caller's data block. With a length of 0 it is the caller's pointer,
+// kept as given; with a length above 0 the object keeps its own copy of that
+// many bytes, freed with it. A copy of the slot starts empty.
 class TRDUserDataSlot {
 public:
     TRDUserDataSlot() = default;
     TRDUserDataSlot(const TRDUserDataSlot&) {}
     TRDUserDataSlot& operator=(const TRDUserDataSlot&) {
-        Bytes.clear();
+        *this = TRDUserDataSlot();
         return *this;
     }
     TRDUserDataSlot(TRDUserDataSlot&&) noexcept = default;
     TRDUserDataSlot& operator=(TRDUserDataSlot&&) noexcept = default;
-    std::vector<uint8_t> Bytes;
+
+    void* Data() const { return FOwned.empty() ? FData : const_cast<uint8_t*>(FOwned.data()); }
+    int32_t Length() const { return static_cast<int32_t>(FOwned.size()); }
+    // The caller's block; an owned copy is dropped.
+    void SetData(void* Data) {
+        FOwned.clear();
+        FData = Data;
+    }
+    // Above 0: the block's first Length bytes become the object's own copy
+    // (zeros past a block of its own that is shorter, or without a block).
+    void SetLength(int32_t Length);
+    // Bytes read from a stream, owned.
+    void Adopt(std::vector<uint8_t> Bytes) {
+        FOwned = std::move(Bytes);
+        FData = nullptr;
+    }
+    const std::vector<uint8_t>& Owned() const { return FOwned; }
+
+private:
+    void* FData = nullptr;
+    std::vector<uint8_t> FOwned;
 };
 
 struct TRDVectObject {
@@ -94,12 +140,12 @@ struct TRDVectObject {
     int32_t Transparency = 255;
     TRDUserDataSlot UserData;
     uint8_t AspectRatio = 0;
-    uint8_t StartShape = 0, EndShape = 0;
+    TRDVectLineEnd StartShape = vleNone, EndShape = vleNone;
     int32_t ShapeWidth = 10, ShapeLength = 20;
     TColor LabelBrushColor = 0xFFFFFF;
     uint8_t LabelBrushStyle = 0;
     uint8_t LabelPosition = 1;
-    uint8_t LabelShape = 1;
+    TRDVectLabelShape LabelShape = vlsRectangle;
     TRect LabelRect{0, 0, 0, 0};
     TColor PenColor = 0;
     uint8_t PenStyle = 0;
@@ -112,8 +158,8 @@ struct TRDVectObject {
     uint8_t BitmapBorder = 0;
     std::string Text;
     std::optional<LOGFONT> LogFont;
-    uint8_t FontQuality = 0;
-    uint8_t TextAlign = 0;
+    TRDVectFontQuality FontQuality = vfqAntialiased;
+    TRDVectAlign TextAlign = vaLeft;
     uint8_t AutoSize = 0;
     uint8_t MemoFixedFormat = 1;
     std::vector<TRDDoublePoint> CurvePoints;
@@ -132,7 +178,7 @@ struct TRDVectObject {
     std::array<uint8_t, 4> Reserved{};
     uint8_t Flags = rdvfSelectable | rdvfMovable | rdvfSizeable | rdvfVisible;
     uint8_t RulerUnit = 0;
-    uint8_t RulerType = 2;
+    TRDVectRulerType RulerType = vrtTextCentred;
     std::vector<TPoint> PolyPoints;
     TRect PolyFrame{0, 0, 0, 0};
     uint8_t PolyClosed = 0;
@@ -144,6 +190,10 @@ struct TRDVectObject {
     int32_t DrawnMargin = 0;
     TRDVSoftShadow SoftShadow;
     TRDVectExtensionSlot Extension;
+
+    int32_t UserDataLength() const { return UserData.Length(); }
+    int32_t PolyPointCount() const { return static_cast<int32_t>(PolyPoints.size()); }
+    int32_t CurvePointCount() const { return static_cast<int32_t>(CurvePoints.size()); }
 };
 
 // Kinds whose two corners are end points and stay as given.

@@ -264,15 +264,15 @@ namespace {
 
 // A filled triangle at an end of a line: the apex at E (arrow) or at the base
 // point B (inward arrow).
-void DrawLineEnd(TRDVectDraw& D, TRDCanvas& C, uint8_t Shape, TPoint E, TPoint O, double W, double L) {
-    if (Shape != 1 && Shape != 2) return;
+void DrawLineEnd(TRDVectDraw& D, TRDCanvas& C, TRDVectLineEnd Shape, TPoint E, TPoint O, double W, double L) {
+    if (Shape != vleArrow && Shape != vleInwardArrow) return;
     const double dx = O.x - E.x, dy = O.y - E.y, len = std::hypot(dx, dy);
     if (len <= 0) return;
     const double ux = dx / len, uy = dy / len;
     const double bx = E.x + ux * L, by = E.y + uy * L;
     const double hx = -uy * W / 2, hy = ux * W / 2;
     std::vector<TPoint> t;
-    if (Shape == 1) {
+    if (Shape == vleArrow) {
         t = {E, TPoint{int(std::lround(bx + hx)), int(std::lround(by + hy))},
              TPoint{int(std::lround(bx - hx)), int(std::lround(by - hy))}};
     } else {

@@ -131,7 +131,7 @@ void TRododUzVect::DrawInteraction(TRDBitmap& Target) {
         case vokEllipse: px.Ellipse(FPressPt, FCurPt); break;
         case vokRuler: {
             px.Line(FPressPt, FCurPt);
-            if (FDefault.RulerType != 0 && FDefault.RulerType <= 3) {
+            if (FDefault.RulerType != vrtGraduated && FDefault.RulerType <= vrtTextAtEnd) {
                 // The bars across both ends.
                 const double dx = FCurPt.x - FPressPt.x, dy = FCurPt.y - FPressPt.y, len = std::hypot(dx, dy);
                 const double bar = 9 * GetZoomX() / 100;

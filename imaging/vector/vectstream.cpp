@@ -169,11 +169,13 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         return false;
     if (v >= '=' && !R.I32(o.Transparency)) return false;
     if (v >= '@' && !R.U8(o.Highlight)) return false;
-    if (v >= 'Q' && !R.U8(o.FontQuality)) return false;
+    if (v >= 'Q' && !R.Enum(o.FontQuality)) return false;
     if (v >= 'I') {
         int32_t n;
         if (!R.Count(n, "negative user data length")) return false;
-        if (!R.Array<uint8_t>(o.UserData.Bytes, n, 1, [](const uint8_t* P, uint8_t& Q) { Q = *P; })) return false;
+        std::vector<uint8_t> bytes;
+        if (!R.Array<uint8_t>(bytes, n, 1, [](const uint8_t* P, uint8_t& Q) { Q = *P; })) return false;
+        o.UserData.Adopt(std::move(bytes));
     }
     if (o.Kind == vokNone) {
         // A group: its members follow, each added on its own.
@@ -187,11 +189,11 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     const uint8_t k = o.Kind;
     if (k == vokLabelLine) {
         if (!R.I32(o.LabelBrushColor) || !R.U8(o.LabelBrushStyle) || !R.U8(o.LabelPosition)) return false;
-        o.LabelShape = 0;
-        if (v >= 'P' && !R.U8(o.LabelShape)) return false;
+        o.LabelShape = vlsNone;
+        if (v >= 'P' && !R.Enum(o.LabelShape)) return false;
     }
     if (k == vokLine || k == vokLabelLine) {
-        if (!R.U8(o.StartShape) || !R.U8(o.EndShape) || !R.I32(o.ShapeWidth) || !R.I32(o.ShapeLength)) return false;
+        if (!R.Enum(o.StartShape) || !R.Enum(o.EndShape) || !R.I32(o.ShapeWidth) || !R.I32(o.ShapeLength)) return false;
     }
     if (k == vokArc && (!R.F64(o.ArcStart) || !R.F64(o.ArcEnd))) return false;
     if (k == vokBitmap) {
@@ -200,7 +202,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         if (v >= 'F' && !R.Str(o.Text)) return false;
     }
     if (IsTextKind(k)) {
-        if (v >= '4' && !R.U8(o.TextAlign)) return false;
+        if (v >= '4' && !R.Enum(o.TextAlign)) return false;
         if (v >= '9' && !R.U8(o.AutoSize)) return false;
         if (!R.Str(o.Text) || !R.Font(o.LogFont)) return false;
         if (v >= '?') {
@@ -224,7 +226,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
             for (int32_t f : *o.MemoCharFormats)
                 if (f < 0 || f >= n) return R.Fail("character format outside the format list");
         if (!R.U8(o.MemoFixedFormat) || !R.U8(o.AutoSize) || !R.I32(o.MemoLineSpacing) || !R.I32(o.MemoBorderColor) ||
-            !R.U8(o.MemoBorderStyle) || !R.U8(o.TextAlign) || !R.I32(o.MemoCharHeight))
+            !R.U8(o.MemoBorderStyle) || !R.Enum(o.TextAlign) || !R.I32(o.MemoCharHeight))
             return false;
         if (v >= 'I') {
             if (!R.U8(o.MemoHasBitmap)) return false;
@@ -240,8 +242,9 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     }
     if (v >= 'J' && !R.U8(o.Editable)) return false;
     if (k == vokRuler) {
-        o.RulerUnit = o.RulerType = 0;
-        if (v >= '5' && (!R.U8(o.RulerUnit) || !R.U8(o.RulerType))) return false;
+        o.RulerUnit = 0;
+        o.RulerType = vrtGraduated;
+        if (v >= '5' && (!R.U8(o.RulerUnit) || !R.Enum(o.RulerType))) return false;
         if (v >= 'B' && !R.Font(o.LogFont)) return false;
         if (!o.LogFont) o.LogFont = FallbackFont(C.DefaultFont, 12);
     }
@@ -310,8 +313,9 @@ void RDSaveVectObject(TStream* Stream, const TRDVectObject& O, int32_t Handle) {
     w.I32(O.Transparency);
     w.U8(O.Highlight);
     w.U8(O.FontQuality);
-    w.I32(static_cast<int32_t>(O.UserData.Bytes.size()));
-    w.Bytes(O.UserData.Bytes.data(), O.UserData.Bytes.size());
+    // A caller's pointer without a length is not the object's to store.
+    w.I32(O.UserDataLength());
+    w.Bytes(O.UserData.Owned().data(), O.UserData.Owned().size());
     if (k == vokLabelLine) {
         w.I32(O.LabelBrushColor);
         w.U8(O.LabelBrushStyle);

@@ -67,7 +67,7 @@ TEST_F(VectPaintTest, ShapesWithoutAntialiasingHitExactPixels) {
     hidden.BrushStyle = bsSolid, hidden.Flags = rdvfSelectable;
     TRDVectObject placeholder = Obj(vokBitmap, 10, 40, 30, 60);
     TRDVectObject arrow = Obj(vokLine, 50, 50, 90, 50);
-    arrow.EndShape = 1, arrow.BrushStyle = bsSolid, arrow.BrushColor = kBlack, arrow.ShapeWidth = 10;
+    arrow.EndShape = vleArrow, arrow.BrushStyle = bsSolid, arrow.BrushColor = kBlack, arrow.ShapeWidth = 10;
     arrow.ShapeLength = 20;
     for (const TRDVectObject& o : {box, filled, line, ellipse, hidden, placeholder, arrow}) v->AddObjectRecord(o);
     v->SetObjBitmap(5, nullptr); // the placeholder has no picture
@@ -99,6 +99,26 @@ TEST_F(VectPaintTest, ShapesWithoutAntialiasingHitExactPixels) {
          }) {
         SCOPED_TRACE(p.What);
         EXPECT_EQ(At(*img, p.X, p.Y), p.Want) << p.X << "," << p.Y;
+    }
+}
+
+// A Greek system writes rulers and angles in its own character set; others
+// in the object font's.
+TEST_F(VectPaintTest, MeasuresTakeTheGreekCharsetOnAGreekSystem) {
+    TRododUzVect* v = NewVect();
+    TRDVectObject ruler = Obj(vokRuler, 10, 40, 90, 40);
+    ruler.LogFont = Font(-12);
+    v->AddObjectRecord(ruler);
+    int charset = -1;
+    v->OnAfterDrawObject = [&](TObject*, int, TBitmap* D, TRect, bool, bool&) {
+        charset = D->GetCanvas()->GetFont()->GetCharset();
+    };
+    for (const auto& [locale, want] : {std::pair{"el_GR.UTF-8", 161}, std::pair{"ru_RU.UTF-8", 0}}) {
+        SCOPED_TRACE(locale);
+        test::ScopedEnvironment lang("LC_ALL", locale);
+        auto img = Canvas(100, 80);
+        v->DrawObjectsToBitmap(img.get(), false, kVectAll);
+        EXPECT_EQ(charset, want);
     }
 }
 
@@ -361,7 +381,7 @@ TEST_F(VectPaintTest, HostileRecordsDrawInBoundedTime) {
     v->SetParent(f);
     ASSERT_TRUE(v->GetRDBitmap()->Allocate(100, 80, rd24RGB));
     TRDVectObject ruler = Obj(vokRuler, 0, 10, 2000000000, 10);
-    ruler.RulerType = 0; // graduated
+    ruler.RulerType = vrtGraduated;
     TRDVectObject huge = Obj(vokEllipse, -2000000000, -2000000000, 2000000000, 2000000000);
     huge.PenWidth = 2000000000, huge.BrushStyle = bsSolid;
     TRDVectObject poly = Obj(vokPolyline, 0, 0, 50, 50);
@@ -373,7 +393,8 @@ TEST_F(VectPaintTest, HostileRecordsDrawInBoundedTime) {
     label.Text = "x";
     label.LogFont = Font(-2000000000);
     TRDVectObject badStyles = Obj(vokBox, 1, 1, 20, 20);
-    badStyles.PenStyle = 200, badStyles.BrushStyle = 200, badStyles.FontQuality = 200, badStyles.LabelShape = 200;
+    badStyles.PenStyle = 200, badStyles.BrushStyle = 200, badStyles.FontQuality = TRDVectFontQuality(200),
+    badStyles.LabelShape = TRDVectLabelShape(200);
     TRDVectObject shadow = Obj(vokText, 0, 0, 30, 30);
     shadow.Text = "s";
     shadow.SoftShadow.Enabled = 1, shadow.SoftShadow.Radius = 1e300, shadow.SoftShadow.ShadowX = -2000000000;

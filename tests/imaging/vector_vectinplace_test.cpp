@@ -295,6 +295,22 @@ TEST_F(VectInPlace, TabAndNavigationKeysStayInTheEditors) {
     }
 }
 
+// The view's cursor-moved event is the memo editor's own.
+TEST_F(VectInPlace, TheCursorMovedEventIsTheMemoEditors) {
+    V->SetOnTextEditCursorMoved([this](TObject* S) { Log += S == V->GetMemoEditor() ? "moved " : "other "; });
+    EXPECT_TRUE(bool(V->GetMemoEditor()->OnCursorMoved));
+    EXPECT_TRUE(bool(V->GetOnTextEditCursorMoved()));
+    AddText(vokMemo, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    Log.clear();
+    InjectClick(V->GetMemoEditor()->GetHandle(), 5, 5);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, "moved ");
+    V->SetOnTextEditCursorMoved(nullptr);
+    EXPECT_FALSE(bool(V->GetMemoEditor()->OnCursorMoved));
+}
+
 TEST(VectUnit, MemoFormatIsTheRegisteredName) {
     const UINT f = RDMemoClipboardFormat();
     ASSERT_NE(f, 0u);

@@ -233,7 +233,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
         TRDVectInteractItem Item;
         std::vector<Step> Gesture;
         std::vector<Probe> Lit, Dark;
-        uint8_t RulerType = 2;
+        TRDVectRulerType RulerType = vrtTextCentred;
     } cases[] = {
         {"box", viBox, {{'p', 10, 10}, {'m', 50, 40}}, {{30, 10}, {10, 10}, {50, 40}, {10, 25}}, {{30, 25}, {30, 45}}},
         {"line", viLine, {{'p', 10, 10}, {'m', 50, 50}}, {{30, 30}, {10, 10}}, {{30, 10}, {10, 30}}},
@@ -254,7 +254,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
          {{'p', 10, 40}, {'m', 60, 40}},
          {{30, 40}, {10, 30}, {10, 50}},
          {{30, 55}, {12, 30}},
-         0},
+         vrtGraduated},
         {"polyline to the pointer", viPolyline, {{'c', 10, 10}, {'m', 50, 10}}, {{30, 10}}, {{30, 20}}},
         {"angle arm to the pointer",
          viAngle,
