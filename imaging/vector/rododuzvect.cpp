@@ -75,7 +75,27 @@ TRDVectObject* TRododUzVect::GetObjRecord(int hobj) {
     return &FStore.Objects[hobj];
 }
 
-int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) { return FStore.Add(Record, FShareBitmaps); }
+int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) {
+    const int h = FStore.Add(Record, FShareBitmaps);
+    // The copy's extension object is a clone: it learns its view and handle.
+    if (TRDVectExtension* e = FStore.Objects[h].Extension.Get()) {
+        e->SetOwner(this);
+        e->SetHandle(h);
+    }
+    return h;
+}
+
+void TRododUzVect::SetObjExtension(int hobj, std::unique_ptr<TRDVectExtension> Object) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    if (Object) {
+        Object->SetOwner(this);
+        Object->Attach();
+        Object->SetHandle(hobj == kVectDefault ? -1 : Resolve(hobj));
+    }
+    o->Extension.Reset(std::move(Object));
+    if (hobj != kVectDefault) Update();
+}
 
 void TRododUzVect::DoVectorialChanged() {
     FChangedSincePress = true;

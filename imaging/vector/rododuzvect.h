@@ -96,6 +96,10 @@ public:
 
     // ---- shared bitmaps
     void SetObjBitmap(int hobj, TRDBitmap* Bitmap);
+    // Gives the object (the default object: every extension object drawn from
+    // now on) an extension object: its owner becomes this view, Attach runs,
+    // it learns its handle. Null removes it.
+    void SetObjExtension(int hobj, std::unique_ptr<TRDVectExtension> Object);
     // A system icon drawn at Width x Height over white into a 24-bit bitmap.
     // IconName is an icon of the theme ("dialog-error") or one of the system's
     // icon numbers ("32513" or its name "IDI_HAND", ...); a theme without it
@@ -328,6 +332,8 @@ private:
     bool HasVi(TRDVectInteractItem I) const { return (VectorInteract >> I) & 1; }
     TPoint ClampToVisibleImage(int X, int Y);
     TRDVectKind ChooseAction() const;
+    // The extension object under a client point (distance 0), or null.
+    TRDVectExtension* ExtensionAt(int X, int Y, int* Handle = nullptr);
     void PressAngle(TShiftState Shift, int X, int Y);
     void PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped);
     void PressEditPolyline(int X, int Y);
@@ -367,6 +373,7 @@ private:
     int FAppliedX = 0, FAppliedY = 0;
     bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
     int FEditing = -1;
+    int FExtensionOver = -1; // the extension object under the pointer
     bool FDestroying = false;
     TRDEdit* FTextEdit = nullptr;        // owned as a component
     TRDTextControl* FMemoEdit = nullptr; // owned as a component

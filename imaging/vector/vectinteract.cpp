@@ -292,6 +292,7 @@ TRDVectKind TRododUzVect::ChooseAction() const {
 }
 
 void TRododUzVect::CancelVectorAction() {
+    FExtensionOver = -1;
     FAction = vokNone;
     FGrip = 0;
     if (IsEditingText()) {
@@ -299,6 +300,15 @@ void TRododUzVect::CancelVectorAction() {
         FEditing = -1;
         Invalidate();
     }
+}
+
+TRDVectExtension* TRododUzVect::ExtensionAt(int X, int Y, int* Handle) {
+    double d = 0;
+    const int h = FindObjectAt(ClientToBitmapX(X), ClientToBitmapY(Y), false, d);
+    TRDVectObject* o = h >= 0 ? GetObjRecord(h) : nullptr;
+    if (!o || o->Kind != vokExtension || d != 0 || !o->Extension.Get()) return nullptr;
+    if (Handle) *Handle = h;
+    return o->Extension.Get();
 }
 
 void TRododUzVect::SetMouseInteract(TRDMouseInteract Value) {
@@ -452,6 +462,7 @@ void TRododUzVect::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
         PressEditPolyline(X, Y);
     } else if (HasVi(viSelect)) {
         PressSelect(Shift, X, Y);
+        if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseDown(Button, Shift, X, Y);
     }
 }
 
@@ -603,6 +614,17 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
         }
     }
     DrawMeasureHint(X, Y);
+    // Extension objects follow the pointer over them.
+    int over = -1;
+    ExtensionAt(X, Y, &over);
+    if (over != FExtensionOver) {
+        const TRDVectObject* was = FExtensionOver >= 0 ? GetObjRecord(FExtensionOver) : nullptr;
+        FExtensionOver = over;
+        if (was && was->Extension.Get()) was->Extension.Get()->MouseLeave();
+        if (TRDVectExtension* e = over >= 0 ? GetObjRecord(over)->Extension.Get() : nullptr) e->MouseEnter();
+    }
+    if (TRDVectExtension* e = FExtensionOver >= 0 ? GetObjRecord(FExtensionOver)->Extension.Get() : nullptr)
+        e->MouseMove(Shift, X, Y);
 }
 
 void TRododUzVect::ReleaseAction(int X, int Y) {
@@ -703,6 +725,7 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     }
     FDeferredSelect = false;
     DropUnusedObjUndo();
+    if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseUp(Button, Shift, X, Y);
     DrawMeasureHint(X, Y);
 }
 
@@ -717,6 +740,9 @@ void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {
         if (k == vokText || k == vokMemo) ActivateTextEdit(h);
     }
     TRododUzView::KeyDown(Key, Shift);
+    // A key goes on to the one extension object selected.
+    if (Key && FSelection.size() == 1)
+        if (TRDVectExtension* e = FStore.Objects[FSelection[0]].Extension.Get()) e->KeyDown(Key, Shift);
 }
 
 } // namespace tess

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace tess {
@@ -80,6 +82,11 @@ struct TRDDoublePoint {
     double X = 0, Y = 0;
 };
 
+class TBitmap;
+class TRododUzVect;
+enum class TMouseButton;
+using TShiftState = uint32_t;
+class TStream;
 class TRDVectExtension;
 
 // Owns an extension object; copying clones it.
@@ -203,12 +210,64 @@ constexpr bool RDVectKindKeepsCorners(uint8_t Kind) {
 // X1 <= X2 and Y1 <= Y2, for every kind but those that keep their corners.
 void RDNormalizeVectBox(TRDVectObject& Object);
 
-// An extension object: what a vokExtension draws and stores. Nothing in this
-// system registers a class; a stream naming one that is not registered fails.
+// An extension object: what a vokExtension delegates its drawing, storing
+// and pointer handling to. Its class is registered by name from outside
+// (RDRegisterVectExtension); a stream naming a class that is not registered
+// fails, for the object's own data has no length to skip. A new object has no
+// owner view, handle -1 and Tag 0; the view sets its owner (then Attach runs)
+// and its handle. The view owns the object through its record.
 class TRDVectExtension {
 public:
     virtual ~TRDVectExtension() = default;
+    TRododUzVect* GetOwner() const { return FOwner; }
+    void SetOwner(TRododUzVect* Owner) { FOwner = Owner; }
+    int GetHandle() const { return FHandle; }
+    // The record that holds it; null without an owner or a handle.
+    TRDVectObject* GetRecord() const;
+    int Tag = 0;
+
+    // Once the owner view is set, before a load.
+    virtual void Attach() {}
+    virtual void SetHandle(int hobj) { FHandle = hobj; }
+    // Its own data, after the class name in a stream; the load reads exactly
+    // what the save wrote and returns false on data it cannot use.
+    virtual void SaveToStream(TStream* Stream) { (void)Stream; }
+    virtual bool LoadFromStream(TStream* Stream) { return Stream != nullptr; }
+    // A new object with the same state (no owner, handle -1).
     virtual std::unique_ptr<TRDVectExtension> Clone() const = 0;
+    // Pointer and keys over the object, in the view's client coordinates.
+    virtual void MouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseUp(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseMove(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseEnter() {}
+    virtual void MouseLeave() {}
+    virtual void KeyDown(WORD /*Key*/, TShiftState /*Shift*/) {}
+    // Draws into Target (32-bit, B, G, R, X) inside Box, the object's corners
+    // there, at the zoom factors; with AlphaPass it draws its coverage in grey
+    // (255 opaque) instead of its colours.
+    virtual void Draw(TBitmap* Target, const TRect& Box, double ZoomX, double ZoomY, bool AlphaPass) = 0;
+
+private:
+    TRododUzVect* FOwner = nullptr; // not owned
+    int FHandle = -1;
 };
+
+using TRDVectExtensionFactory = std::function<std::unique_ptr<TRDVectExtension>()>;
+
+// The unit-wide registry of extension classes, made by the vector unit's
+// start hook and emptied by its end hook. Registering a name again replaces
+// its class; the search by name takes the first entry of that name.
+void RDRegisterVectExtensionClass(const std::string& Name, std::type_index Class, TRDVectExtensionFactory Create);
+template <class T>
+void RDRegisterVectExtension(const std::string& Name) {
+    RDRegisterVectExtensionClass(Name, typeid(T), [] { return std::make_unique<T>(); });
+}
+void RDUnregisterVectExtension(const std::string& Name);
+// A new object of the class registered as Name; null when none is.
+std::unique_ptr<TRDVectExtension> RDCreateVectExtension(const std::string& Name);
+// The name the object's class is registered under; "" when it is not.
+std::string RDVectExtensionName(const TRDVectExtension& Object);
+// Empties the registry (the unit's end hook).
+void RDClearVectExtensions();
 
 } // namespace tess

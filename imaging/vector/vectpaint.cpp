@@ -516,11 +516,20 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             brush();
             RDVectDrawAngle(d, c, O);
             break;
+        case vokExtension:
+            brush();
+            if (TRDVectExtension* e = O.Extension.Get()) {
+                // Its own drawing lands on the surface: the canvas's pending shapes go first.
+                FCanvas.reset();
+                e->Draw(FSurface.get(), box, d.ZX, d.ZY, d.AlphaPass);
+            }
+            widenBox();
+            break;
         default: break;
         }
     }
     if (view.OnAfterDrawObject) view.OnAfterDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
-    return O.Kind != vokNone && O.Kind != vokExtension && O.Kind < kVectKindCount;
+    return O.Kind != vokNone && O.Kind < kVectKindCount;
 }
 
 void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style) {

@@ -13,6 +13,7 @@ namespace {
 class TWriter {
 public:
     explicit TWriter(TStream* S) : FS(S) {}
+    TStream* Stream() const { return FS; }
     void Bytes(const void* P, size_t N) { FS->WriteBuffer(P, static_cast<int64_t>(N)); }
     void U8(uint8_t V) { Bytes(&V, 1); }
     void I32(int32_t V) {
@@ -42,6 +43,7 @@ private:
 class TReader {
 public:
     TReader(TStream* S, std::string& Reason) : FS(S), FReason(Reason) {}
+    TStream* Stream() const { return FS; }
     bool Fail(const char* Why) {
         if (FReason.empty()) FReason = Why;
         return false;
@@ -273,7 +275,12 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         if (flag) {
             std::string cls;
             if (!R.Str(cls)) return false;
-            return R.Fail("extension class not registered");
+            std::unique_ptr<TRDVectExtension> ext = RDCreateVectExtension(cls);
+            if (!ext) return R.Fail("extension class not registered");
+            ext->SetOwner(C.Owner);
+            ext->Attach();
+            if (!ext->LoadFromStream(R.Stream())) return R.Fail("extension data not accepted");
+            o.Extension.Reset(std::move(ext));
         }
     }
     const bool usesBitmap = k == vokBitmap || (k == vokMemo && o.MemoHasBitmap);
@@ -401,7 +408,16 @@ void RDSaveVectObject(TStream* Stream, const TRDVectObject& O, int32_t Handle) {
         }
         w.Font(O.LogFont);
     }
-    if (k == vokExtension) w.U8(0); // no extension class is registered, so none is stored
+    if (k == vokExtension) {
+        // An object whose class is not registered could not be read back: none is stored.
+        const TRDVectExtension* ext = O.Extension.Get();
+        const std::string name = ext ? RDVectExtensionName(*ext) : std::string();
+        w.U8(name.empty() ? 0 : 1);
+        if (!name.empty()) {
+            w.Str(name);
+            const_cast<TRDVectExtension*>(ext)->SaveToStream(w.Stream());
+        }
+    }
 }
 
 bool RDLoadVectObject(TStream* Stream, TRDVectReadContext& Context) {

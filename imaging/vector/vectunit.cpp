@@ -1,6 +1,7 @@
 #include "imaging/vector/vectunit.h"
 
 #include "imaging/core/words.h"
+#include "imaging/vector/vectobject.h"
 #include "platform/gdi/gdi.h"
 
 namespace tess {
@@ -19,7 +20,7 @@ uint8_t RDVectSystemCharset() {
     }
 }
 
-void RDVectInitialize() {}
-void RDVectFinalize() {}
+void RDVectInitialize() { RDClearVectExtensions(); }
+void RDVectFinalize() { RDClearVectExtensions(); }
 
 } // namespace tess
