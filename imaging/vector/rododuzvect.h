@@ -167,6 +167,10 @@ public:
     TResampleFilter GetBitmapResampleFilter() const { return FBitmapResampleFilter; }
     void SetBitmapResampleFilter(TResampleFilter Value);
     bool GetFastDrawing() const { return FFastDrawing; }
+    // Objects drawn at twice the size and reduced by the resampler (with
+    // ObjAntialias; at their size without it).
+    bool GetSupersampleObjects() const { return FSupersampleObjects; }
+    virtual void SetSupersampleObjects(bool Value);
     // Objects drawn by the last drawing of the layer.
     int GetDrawnObjectCount() const { return FDrawnCount; }
     bool HideObjects = false;
@@ -209,7 +213,7 @@ private:
     void DrawInteraction(TRDBitmap& Target);
     std::unique_ptr<TRDVectPainter> FPainter;
     std::unique_ptr<TTimer> FFastTimer;
-    bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;
+    bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false, FSupersampleObjects = false;
     TResampleFilter FBitmapResampleFilter = rfNone;
     int FDrawnCount = 0;
     // interaction

@@ -31,6 +31,7 @@ struct TRDVectDraw {
     bool Antialias = true;
     int PenWidth = 1;      // drawn width, zoomed
     TRDVectObject* Record; // the stored record: only its caches are written
+    int Scale = 1;         // supersampling: target coordinates times this
 
     int ToX(int32_t X) const;
     int ToY(int32_t Y) const;
