@@ -321,6 +321,9 @@ public:
     void SetOnTextEditCursorMoved(TNotifyEvent Value);
     TNotifyEvent OnActivateTextEdit, OnDeactivateTextEdit;
 
+    // Arrow keys and characters stay with the view (for the extension objects).
+    void WndProc(TMessage& Message) override;
+
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -341,6 +344,9 @@ private:
     void PressAngle(TShiftState Shift, int X, int Y);
     void PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped);
     void PressEditPolyline(int X, int Y);
+    // The point (within 3 client pixels) or else the segment (within 1.5) of
+    // the one selected polyline under a client point; -1 for none.
+    void PolylinePartAt(int X, int Y, int& Point, int& Segment);
     void PressSelect(TShiftState Shift, int X, int Y);
     void DragGrip(TShiftState Shift, int X, int Y);
     void DragPolylinePoint(int X, int Y);

@@ -23,6 +23,8 @@ constexpr TActionRow kActions[] = {
     {viDragLength, vokLine}, {viExtension, vokExtension},
 };
 
+// Cursors over a polyline being edited: "MOVE", "CROCE3+", "CROCE3-".
+constexpr TCursor kCursorMovePoint = 1790, kCursorAddPoint = 1791, kCursorDeletePoint = 1792;
 // Screen cursor per grip code.
 constexpr TCursor kGripCursors[13] = {0, 1786, 1786, 1790, 1788, 1788, 1789, 1789, 1787, 1787, 1788, 1788, 1788};
 
@@ -376,8 +378,8 @@ void TRododUzVect::PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped) 
     Invalidate();
 }
 
-void TRododUzVect::PressEditPolyline(int X, int Y) {
-    FPolyPoint = FPolySegment = -1;
+void TRododUzVect::PolylinePartAt(int X, int Y, int& Point, int& Segment) {
+    Point = Segment = -1;
     if (FSelection.size() != 1 || FStore.Objects[FSelection[0]].Kind != vokPolyline) return;
     const int h = FSelection[0];
     std::vector<TPoint> pts = GetPolylineImagePoints(h);
@@ -385,7 +387,7 @@ void TRododUzVect::PressEditPolyline(int X, int Y) {
     const int n = static_cast<int>(pts.size());
     for (int i = 0; i < n; ++i)
         if (std::abs(pts[i].x - X) <= 3 && std::abs(pts[i].y - Y) <= 3) {
-            FPolyPoint = i;
+            Point = i;
             return;
         }
     const bool closed = FStore.Objects[h].PolyClosed != 0;
@@ -393,11 +395,13 @@ void TRododUzVect::PressEditPolyline(int X, int Y) {
         const TPoint& a = pts[i];
         const TPoint& b = pts[(i + 1) % n];
         if (RDDistancePointToSegment(X, Y, a.x, a.y, b.x, b.y) < 1.5) {
-            FPolySegment = i;
+            Segment = i;
             return;
         }
     }
 }
+
+void TRododUzVect::PressEditPolyline(int X, int Y) { PolylinePartAt(X, Y, FPolyPoint, FPolySegment); }
 
 void TRododUzVect::PressSelect(TShiftState Shift, int X, int Y) {
     if (!FDoubleClick) {
@@ -606,7 +610,14 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
             const int h = FindObjectAtClient(X, Y);
             if (h >= 0) OnObjectOver(this, h);
         }
-        if (HasVi(viSelect)) {
+        if (HasVi(viEditPolyline)) {
+            // A point moves (Ctrl: goes), a segment takes a new point.
+            int point, segment;
+            PolylinePartAt(X, Y, point, segment);
+            if (point >= 0) SetTempCursor((Shift & ssCtrl) ? kCursorDeletePoint : kCursorMovePoint);
+            else if (segment >= 0) SetTempCursor(kCursorAddPoint);
+            else RestoreCursor();
+        } else if (HasVi(viSelect)) {
             int g = 0;
             GetGripAt(X, Y, g);
             if (g) SetTempCursor(kGripCursors[g]);
@@ -727,6 +738,14 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     DropUnusedObjUndo();
     if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseUp(Button, Shift, X, Y);
     DrawMeasureHint(X, Y);
+}
+
+void TRododUzVect::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    }
+    TRododUzView::WndProc(Message);
 }
 
 void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {

@@ -398,6 +398,21 @@ TEST_F(VectInteract, EditPolylinePoints) {
     Click(10, 10); // two points: nothing is removed
     Hold(VK_CONTROL, false);
     EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+    // The pointer over a point, a segment and elsewhere shows what a press does there.
+    struct Over {
+        int X, Y;
+        bool Ctrl;
+        TCursor Want;
+    };
+    const TCursor own = V->GetShownCursor();
+    for (const Over& c :
+         {Over{9, 11, false, 1790}, Over{11, 12, true, 1792}, Over{35, 40, false, 1791}, Over{80, 20, false, own}}) {
+        SCOPED_TRACE(c.X);
+        if (c.Ctrl) Hold(VK_CONTROL, true);
+        Move(c.X, c.Y);
+        EXPECT_EQ(V->GetShownCursor(), c.Want);
+        if (c.Ctrl) Hold(VK_CONTROL, false);
+    }
 }
 
 TEST_F(VectInteract, EscapeAndF2DriveTheEditor) {

@@ -145,6 +145,8 @@ TEST_F(VectExtension, PointerAndKeysReachTheObjectUnderThePointer) {
     V->SetFocus();
     Key('Q');
     EXPECT_EQ(GLog, "key81 ");
+    // The view keeps the arrows from the form's navigation.
+    EXPECT_EQ(V->Perform(WM_GETDLGCODE), 129);
 }
 
 } // namespace
