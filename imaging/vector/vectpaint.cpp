@@ -269,8 +269,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     const int m = O.DrawnMargin;
     r = Clipped(TRect{r.left - m, r.top - m, r.right + m + 1, r.bottom + m + 1}, TRect{0, 0, w, h});
     if (Scale > 1) {
-        // Not shrunk by 2 on each side: that cut off the last big row and
-        // column of a box, so its right and bottom edges came out half as strong.
+        r = TRect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
         const TRect& dr = O.DrawnRect;
         O.DrawnRect = TRect{dr.left / Scale, dr.top / Scale, dr.right / Scale, dr.bottom / Scale};
         O.DrawnMargin = (O.DrawnMargin + Scale - 1) / Scale;

@@ -673,6 +673,20 @@ TEST_F(MemoTest, CopyWritesLineBreaksAsCrLfAndThePrivateBlock) {
     EXPECT_EQ(block.substr(0, 4), std::string("\n\n\n\0", 4));
 }
 
+// The editor paints every pixel itself: nothing is erased under it, and a
+// resize does not redraw the whole window.
+TEST_F(MemoTest, PaintsOpaqueWithoutErasing) {
+    EXPECT_EQ(M->Perform(WM_ERASEBKGND), 1);
+    EXPECT_TRUE(M->ControlStyle & csOpaque);
+    TCreateParams p;
+    struct TParams : TRDTextControl {
+        using TRDTextControl::CreateParams;
+        using TRDTextControl::TRDTextControl;
+    } q(nullptr);
+    q.CreateParams(p);
+    EXPECT_EQ(p.WindowClass.style & (CS_HREDRAW | CS_VREDRAW), 0u);
+}
+
 // The cut, copy and paste messages are the Ctrl shortcuts.
 TEST_F(MemoTest, CutCopyAndPasteMessagesRunTheirShortcuts) {
     Hold("abc");
