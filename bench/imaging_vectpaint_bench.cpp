@@ -39,7 +39,7 @@ struct TVectHost {
             o.PenWidth = 1 + i % 3;
             o.BrushColor = TColor(next(0xFFFFFF));
             o.BrushStyle = i % 2 ? bsSolid : bsClear;
-            o.EndShape = o.Kind == vokLine ? 1 : 0;
+            o.EndShape = o.Kind == vokLine ? vleArrow : vleNone;
             o.Transparency = i % 5 == 0 ? 128 : 255;
             if (o.Kind == vokPolyline) {
                 o.PolyPoints = {{0, 0}, {10, 4}, {3, 9}, {8, 10}};

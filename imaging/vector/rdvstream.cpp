@@ -173,10 +173,15 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) 
     context.Version = version;
     context.BitmapCount = count;
     context.DefaultFont = FDefault.LogFont ? &*FDefault.LogFont : nullptr;
+    context.Owner = this;
     context.Add = [&](TRDVectObject&& O) {
-        // A copy starts without user data; the stored block is handed over.
+        // A copy starts without user data and with a clone of the extension
+        // object: the block and the object read are handed over instead.
+        TRDVectExtensionSlot ext = std::move(O.Extension);
         const int h = Store.Add(O, true);
-        Store.Objects[h].UserData.Bytes = std::move(O.UserData.Bytes);
+        Store.Objects[h].UserData = std::move(O.UserData);
+        Store.Objects[h].Extension = std::move(ext);
+        if (TRDVectExtension* e = Store.Objects[h].Extension.Get()) e->SetHandle(h);
     };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
     // Slots no object took are emptied.

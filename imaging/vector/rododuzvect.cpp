@@ -1,8 +1,11 @@
 #include "imaging/vector/rododuzvect.h"
 
+#include "imaging/core/utils.h"
 #include "imaging/vector/vectpaint.h"
 #include "platform/classlib/timer.h"
 
+#include "imaging/vector/singlelineedit.h"
+#include "imaging/vector/systemicon.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/graphics.h"
@@ -35,7 +38,7 @@ std::unique_ptr<TRDBitmap> DefaultBitmap() {
 
 TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     // Both editors stay hidden until an object is edited in place.
-    FTextEdit = new TEdit(this);
+    FTextEdit = new TRDEdit(this);
     FTextEdit->SetVisible(false);
     FMemoEdit = new TRDTextControl(this);
     FMemoEdit->SetVisible(false);
@@ -72,7 +75,27 @@ TRDVectObject* TRododUzVect::GetObjRecord(int hobj) {
     return &FStore.Objects[hobj];
 }
 
-int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) { return FStore.Add(Record, FShareBitmaps); }
+int TRododUzVect::AddObjectRecord(const TRDVectObject& Record) {
+    const int h = FStore.Add(Record, FShareBitmaps);
+    // The copy's extension object is a clone: it learns its view and handle.
+    if (TRDVectExtension* e = FStore.Objects[h].Extension.Get()) {
+        e->SetOwner(this);
+        e->SetHandle(h);
+    }
+    return h;
+}
+
+void TRododUzVect::SetObjExtension(int hobj, std::unique_ptr<TRDVectExtension> Object) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    if (Object) {
+        Object->SetOwner(this);
+        Object->Attach();
+        Object->SetHandle(hobj == kVectDefault ? -1 : Resolve(hobj));
+    }
+    o->Extension.Reset(std::move(Object));
+    if (hobj != kVectDefault) Update();
+}
 
 void TRododUzVect::DoVectorialChanged() {
     FChangedSincePress = true;
@@ -132,10 +155,46 @@ void TRododUzVect::CopyObjectsTo(TRododUzVect* Dest) {
     Dest->Update();
 }
 
+void TRododUzVect::SetObjUserData(int hobj, void* Data) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    o->UserData.SetData(Data);
+    if (hobj != kVectDefault) Update();
+}
+
+void TRododUzVect::SetObjUserDataLength(int hobj, int Length) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o) return;
+    o->UserData.SetLength(Length);
+    if (hobj != kVectDefault) Update();
+}
+
+void TRododUzVect::SetObjFont(int hobj, TFont* Font) {
+    TRDVectObject* o = GetObjRecord(hobj);
+    if (!o || !Font) return;
+    LOGFONT lf{};
+    GetObject(Font->GetHandle(), sizeof(lf), &lf);
+    o->LogFont = lf;
+    o->PenColor = Font->GetColor();
+    if (hobj != kVectDefault) Update();
+}
+
+TFontStyles TRododUzVect::GetObjFontStyles(int hobj) {
+    const TRDVectObject* o = GetObjRecord(hobj);
+    return o && o->LogFont ? RDLogFontToFontStyles(&*o->LogFont) : 0;
+}
+
 // ---- shared bitmaps
 
 void TRododUzVect::SetObjBitmap(int hobj, TRDBitmap* Bitmap) {
     if (TRDVectObject* o = GetObjRecord(hobj)) FStore.SetBitmap(*o, Bitmap, FShareBitmaps);
+}
+
+void TRododUzVect::SetObjBitmapICO(int hobj, const std::string& IconName, int Width, int Height) {
+    if (!GetObjRecord(hobj)) return;
+    std::unique_ptr<TRDBitmap> b = RDDrawSystemIcon(IconName, Width, Height);
+    SetObjBitmap(hobj, b.get());
+    if (hobj != kVectDefault) Update();
 }
 
 void TRododUzVect::SetObjBitmapIdx(int hobj, int Index) {

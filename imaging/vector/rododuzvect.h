@@ -35,7 +35,7 @@ class TTimer;
 // it, whether the alpha plane is drawn; a handled drawing is skipped.
 using TRDDrawObjectEvent = std::function<void(TObject* Sender, int hobj, TBitmap* Destination, TRect DestRect,
                                               bool DrawingAlpha, bool& Handled)>;
-class TEdit;
+class TRDEdit;
 class TRDTextControl;
 
 enum TRDVUndoMode : uint8_t { rdumSeparated, rdumShared };
@@ -83,8 +83,28 @@ public:
     // Adds copies of every object, in draw order, with bitmaps of their own.
     void CopyObjectsTo(TRododUzVect* Dest);
 
+    // The caller's data block; with a length above 0 the object keeps its own
+    // copy of that many bytes of the block (stored in streams). Both repaint
+    // unless hobj is the default object.
+    void SetObjUserData(int hobj, void* Data);
+    void SetObjUserDataLength(int hobj, int Length);
+    // The font's LOGFONT and its colour as the pen colour.
+    void SetObjFont(int hobj, TFont* Font);
+    // Bold (weight 700 or more), italic, underline, strike-out of the object's
+    // font; none without one.
+    TFontStyles GetObjFontStyles(int hobj);
+
     // ---- shared bitmaps
     void SetObjBitmap(int hobj, TRDBitmap* Bitmap);
+    // Gives the object (the default object: every extension object drawn from
+    // now on) an extension object: its owner becomes this view, Attach runs,
+    // it learns its handle. Null removes it.
+    void SetObjExtension(int hobj, std::unique_ptr<TRDVectExtension> Object);
+    // A system icon drawn at Width x Height over white into a 24-bit bitmap.
+    // IconName is an icon of the theme ("dialog-error") or one of the system's
+    // icon numbers ("32513" or its name "IDI_HAND", ...); a theme without it
+    // gives the drawn fall-back icon.
+    void SetObjBitmapICO(int hobj, const std::string& IconName, int Width, int Height);
     void SetObjBitmapIdx(int hobj, int Index);
     void CompactSharedBitmaps();
     int GetSharedBitmapSlots() const { return static_cast<int>(FStore.Bitmaps.size()); }
@@ -147,6 +167,10 @@ public:
     TResampleFilter GetBitmapResampleFilter() const { return FBitmapResampleFilter; }
     void SetBitmapResampleFilter(TResampleFilter Value);
     bool GetFastDrawing() const { return FFastDrawing; }
+    // Objects drawn at twice the size and reduced by the resampler (with
+    // ObjAntialias; at their size without it).
+    bool GetSupersampleObjects() const { return FSupersampleObjects; }
+    virtual void SetSupersampleObjects(bool Value);
     // Objects drawn by the last drawing of the layer.
     int GetDrawnObjectCount() const { return FDrawnCount; }
     bool HideObjects = false;
@@ -189,7 +213,7 @@ private:
     void DrawInteraction(TRDBitmap& Target);
     std::unique_ptr<TRDVectPainter> FPainter;
     std::unique_ptr<TTimer> FFastTimer;
-    bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false;
+    bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false, FSupersampleObjects = false;
     TResampleFilter FBitmapResampleFilter = rfNone;
     int FDrawnCount = 0;
     // interaction
@@ -281,7 +305,7 @@ public:
     int GetDraggedGrip() const { return FGrip; }
 
     // ---- in-place text editors
-    TEdit* GetTextEditor() const { return FTextEdit; }
+    TRDEdit* GetTextEditor() const { return FTextEdit; }
     TRDTextControl* GetMemoEditor() const { return FMemoEdit; }
     void ActivateTextEdit(int hobj);
     void DeactivateTextEdit();
@@ -291,7 +315,14 @@ public:
     bool IsEditingText() const { return FEditing >= 0; }
     int GetEditingObject() const { return FEditing; }
     std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)> OnTextKeyDown;
+    // The memo editor's cursor-moved event: reading and writing it read and
+    // write the editor's.
+    TNotifyEvent GetOnTextEditCursorMoved() const;
+    void SetOnTextEditCursorMoved(TNotifyEvent Value);
     TNotifyEvent OnActivateTextEdit, OnDeactivateTextEdit;
+
+    // Arrow keys and characters stay with the view (for the extension objects).
+    void WndProc(TMessage& Message) override;
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -308,9 +339,14 @@ private:
     bool HasVi(TRDVectInteractItem I) const { return (VectorInteract >> I) & 1; }
     TPoint ClampToVisibleImage(int X, int Y);
     TRDVectKind ChooseAction() const;
+    // The extension object under a client point (distance 0), or null.
+    TRDVectExtension* ExtensionAt(int X, int Y, int* Handle = nullptr);
     void PressAngle(TShiftState Shift, int X, int Y);
     void PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped);
     void PressEditPolyline(int X, int Y);
+    // The point (within 3 client pixels) or else the segment (within 1.5) of
+    // the one selected polyline under a client point; -1 for none.
+    void PolylinePartAt(int X, int Y, int& Point, int& Segment);
     void PressSelect(TShiftState Shift, int X, int Y);
     void DragGrip(TShiftState Shift, int X, int Y);
     void DragPolylinePoint(int X, int Y);
@@ -347,8 +383,9 @@ private:
     int FAppliedX = 0, FAppliedY = 0;
     bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
     int FEditing = -1;
+    int FExtensionOver = -1; // the extension object under the pointer
     bool FDestroying = false;
-    TEdit* FTextEdit = nullptr;          // owned as a component
+    TRDEdit* FTextEdit = nullptr;        // owned as a component
     TRDTextControl* FMemoEdit = nullptr; // owned as a component
 };
 

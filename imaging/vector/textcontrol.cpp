@@ -1,6 +1,8 @@
 #include "imaging/vector/textcontrol.h"
 
+#include "imaging/core/bitmap.h"
 #include "platform/window/clipboard.h"
+#include "platform/window/messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +19,14 @@ TRDTextControl::TRDTextControl(TComponent* AOwner)
       FramePen(std::make_unique<TPen>()), FrameBrush(std::make_unique<TBrush>()), Dialogs(NewRDMemoDialogs()),
       FOffscreen(std::make_unique<TBitmap>()) {
     SetCursor(crIBeam);
+    // Paint covers every pixel: nothing is erased or drawn under it first.
+    ControlStyle |= csOpaque;
     FOffscreen->SetPixelFormat(pf24bit);
+}
+
+void TRDTextControl::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    Params.WindowClass.style &= ~UINT(CS_HREDRAW | CS_VREDRAW);
 }
 
 TRDTextControl::~TRDTextControl() = default;
@@ -132,13 +141,20 @@ void TRDTextControl::PrepareBackground() {
     int w = GetClientWidth(), h = GetClientHeight();
     if (FOffscreen->GetWidth() != w || FOffscreen->GetHeight() != h) FOffscreen->SetSize(w, h);
     if (w <= 0 || h <= 0) return;
-    TCanvas* c = FOffscreen->GetCanvas();
-    if (FrameBrush->GetStyle() != bsSolid && Background) {
-        TRect dst{0, 0, w, h};
-        TRect src{GetLeft(), GetTop(), GetLeft() + w, GetTop() + h};
-        c->CopyRect(dst, Background->GetCanvas(), src);
+    if (FrameBrush->GetStyle() != bsSolid && Background && Background->GetPixelFormat() == rd24RGB) {
+        // The part of the picture under the editor, where both overlap.
+        TRDAccessModeScope reading(Background, rdaRead);
+        const int l = GetLeft(), t = GetTop();
+        const int x0 = std::max(0, -l), x1 = std::min(w, Background->GetWidth() - l);
+        for (int y = std::max(0, -t); y < std::min(h, Background->GetHeight() - t) && x0 < x1; ++y) {
+            const uint8_t* from = Background->GetScanline(t + y);
+            if (!from) break;
+            std::memcpy(static_cast<uint8_t*>(FOffscreen->GetScanLine(y)) + 3 * x0, from + 3 * (l + x0),
+                        3 * size_t(x1 - x0));
+        }
     }
     if (FrameBrush->GetStyle() != bsClear) {
+        TCanvas* c = FOffscreen->GetCanvas();
         c->SetBrush(FrameBrush.get());
         c->FillRect(TRect{0, 0, w, h});
     }

@@ -20,6 +20,7 @@
 
 namespace tess {
 
+class TRDBitmap;
 class TRDCanvas;
 class TRDTextSurface;
 
@@ -79,7 +80,7 @@ public:
     bool CollectText = false;
     std::string CollectedText;
     TNotifyEvent OnCursorMoved;
-    TBitmap* Background = nullptr;   // borrowed: the view's back buffer
+    TRDBitmap* Background = nullptr; // borrowed: the view's back buffer (24-bit)
     std::array<double, 4> Margins{}; // percent of the box: left, top, right, bottom
     // Runs the font and colour dialogs; the class library's unless replaced.
     std::unique_ptr<TRDMemoDialogs> Dialogs;
@@ -110,6 +111,7 @@ public:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void DblClick() override;
     void CopyToClipboard();
+    void WndProc(TMessage& Message) override;
     void PasteFromClipboard();
 
     // Caret rules over the last layout's positions.
@@ -125,6 +127,7 @@ public:
     const std::string& GetFailReason() const { return FFailReason; }
 
 protected:
+    void CreateParams(TCreateParams& Params) override;
     void Paint() override;
     void Resize() override;
 

@@ -1,6 +1,7 @@
 #include "imaging/vector/textcontrol.h"
 
 #include "imaging/vector/clipboardopen.h"
+#include "imaging/vector/singlelineedit.h"
 
 #include "platform/kernel/memory.h"
 #include "platform/kernel/sync.h"
@@ -304,6 +305,35 @@ void TRDTextControl::KeyDown(WORD& Key, TShiftState Shift) {
         }
     }
     TCustomControl::KeyDown(Key, Shift);
+}
+
+void TRDTextControl::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case CM_WANTSPECIALKEY:
+        if (RDEditorKeepsKey(WORD(Message.WParam))) {
+            // Claimed from the form's navigation; the key-up handling runs for it now.
+            WORD key = WORD(Message.WParam);
+            KeyUp(key, KeyDataToShiftState(Message.LParam));
+            Message.Result = 1;
+            return;
+        }
+        break;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE: {
+        WORD key = Message.Msg == WM_CUT ? 'X' : Message.Msg == WM_COPY ? 'C' : 'V';
+        KeyDown(key, ssCtrl);
+        return;
+    }
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    case WM_KILLFOCUS:
+        TCustomControl::WndProc(Message);
+        if (HandleAllocated()) HideCaret(GetHandle());
+        DestroyCaret();
+        return;
+    default: break;
+    }
+    TCustomControl::WndProc(Message);
 }
 
 void TRDTextControl::KeyPress(char& Key) {

@@ -2,7 +2,9 @@
 // text, the memo editor for a memo. A memo's text and formats move into the
 // memo editor while it is open and back when it closes; the editor never
 // keeps them.
+#include "imaging/core/utils.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/singlelineedit.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/window/messages.h"
@@ -16,14 +18,7 @@ namespace {
 
 constexpr uint8_t kBrushSolid = 0;
 
-TFontStyles StylesOf(const LOGFONT& F) {
-    TFontStyles s = 0;
-    if (F.lfWeight >= 700) s |= fsBold;
-    if (F.lfItalic) s |= fsItalic;
-    if (F.lfUnderline) s |= fsUnderline;
-    if (F.lfStrikeOut) s |= fsStrikeOut;
-    return s;
-}
+TFontStyles StylesOf(const LOGFONT& F) { return RDLogFontToFontStyles(&F); }
 
 // Text width in the editor's font, measured off screen: the view's own
 // canvas draws only while it paints.
@@ -33,6 +28,14 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     b.SetHeight(1);
     b.GetCanvas()->SetFont(Font);
     return b.GetCanvas()->TextWidth(Text);
+}
+
+// Greek and Russian systems write their own letters in the editors.
+void ApplySystemCharset(TFont* ViewFont, TFont* EditorFont) {
+    if (const uint8_t charset = RDVectSystemCharset()) {
+        ViewFont->SetCharset(charset);
+        EditorFont->SetCharset(charset);
+    }
 }
 
 std::string FaceOf(const LOGFONT& F) { return std::string(F.lfFaceName, strnlen(F.lfFaceName, sizeof(F.lfFaceName))); }
@@ -54,6 +57,7 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         FTextEdit->SetBorderStyle(TBorderStyle::bsNone);
         FTextEdit->SetCtl3D(false);
         UpdateTextEditor();
+        ApplySystemCharset(GetFont(), FTextEdit->GetFont());
         FTextEdit->OnKeyDown = [this](TObject* S, WORD& K, TShiftState Sh) { OnTextEditKeyDown(S, K, Sh); };
         FTextEdit->OnChange = nullptr;
         FTextEdit->SetText(o->Text);
@@ -62,6 +66,8 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         FTextEdit->SetVisible(true);
         if (FTextEdit->CanFocus()) FTextEdit->SetFocus();
     } else {
+        // Edited over what the view shows, for a frame that does not cover it.
+        FMemoEdit->Background = GetBackBuffer();
         FMemoEdit->SetParent(this);
         FMemoEdit->OnKeyDown = [this](TObject* S, WORD& K, TShiftState Sh) { OnMemoEditKeyDown(S, K, Sh); };
         // The memo's storage itself goes over, not a copy.
@@ -72,6 +78,7 @@ void TRododUzVect::ActivateTextEdit(int hobj) {
         o->MemoFormats.clear();
         o->MemoCharFormats.reset();
         UpdateTextEditor();
+        ApplySystemCharset(GetFont(), FMemoEdit->Font.get());
         FMemoEdit->PrepareText();
         FMemoEdit->SetVisible(true);
         if (FMemoEdit->CanFocus()) FMemoEdit->SetFocus();
@@ -163,6 +170,10 @@ void TRododUzVect::OnTextEditChange(TObject*) {
     o->X2 = o->X1 + int(std::lround((w + TextWidthIn(f, "M")) / (GetZoomX() / 100)));
     Invalidate();
 }
+
+TNotifyEvent TRododUzVect::GetOnTextEditCursorMoved() const { return FMemoEdit->OnCursorMoved; }
+
+void TRododUzVect::SetOnTextEditCursorMoved(TNotifyEvent Value) { FMemoEdit->OnCursorMoved = std::move(Value); }
 
 void TRododUzVect::OnTextEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (OnTextKeyDown) OnTextKeyDown(Sender, Key, Shift);

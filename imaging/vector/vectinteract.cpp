@@ -23,6 +23,8 @@ constexpr TActionRow kActions[] = {
     {viDragLength, vokLine}, {viExtension, vokExtension},
 };
 
+// Cursors over a polyline being edited: "MOVE", "CROCE3+", "CROCE3-".
+constexpr TCursor kCursorMovePoint = 1790, kCursorAddPoint = 1791, kCursorDeletePoint = 1792;
 // Screen cursor per grip code.
 constexpr TCursor kGripCursors[13] = {0, 1786, 1786, 1790, 1788, 1788, 1789, 1789, 1787, 1787, 1788, 1788, 1788};
 
@@ -292,6 +294,7 @@ TRDVectKind TRododUzVect::ChooseAction() const {
 }
 
 void TRododUzVect::CancelVectorAction() {
+    FExtensionOver = -1;
     FAction = vokNone;
     FGrip = 0;
     if (IsEditingText()) {
@@ -299,6 +302,15 @@ void TRododUzVect::CancelVectorAction() {
         FEditing = -1;
         Invalidate();
     }
+}
+
+TRDVectExtension* TRododUzVect::ExtensionAt(int X, int Y, int* Handle) {
+    double d = 0;
+    const int h = FindObjectAt(ClientToBitmapX(X), ClientToBitmapY(Y), false, d);
+    TRDVectObject* o = h >= 0 ? GetObjRecord(h) : nullptr;
+    if (!o || o->Kind != vokExtension || d != 0 || !o->Extension.Get()) return nullptr;
+    if (Handle) *Handle = h;
+    return o->Extension.Get();
 }
 
 void TRododUzVect::SetMouseInteract(TRDMouseInteract Value) {
@@ -366,8 +378,8 @@ void TRododUzVect::PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped) 
     Invalidate();
 }
 
-void TRododUzVect::PressEditPolyline(int X, int Y) {
-    FPolyPoint = FPolySegment = -1;
+void TRododUzVect::PolylinePartAt(int X, int Y, int& Point, int& Segment) {
+    Point = Segment = -1;
     if (FSelection.size() != 1 || FStore.Objects[FSelection[0]].Kind != vokPolyline) return;
     const int h = FSelection[0];
     std::vector<TPoint> pts = GetPolylineImagePoints(h);
@@ -375,7 +387,7 @@ void TRododUzVect::PressEditPolyline(int X, int Y) {
     const int n = static_cast<int>(pts.size());
     for (int i = 0; i < n; ++i)
         if (std::abs(pts[i].x - X) <= 3 && std::abs(pts[i].y - Y) <= 3) {
-            FPolyPoint = i;
+            Point = i;
             return;
         }
     const bool closed = FStore.Objects[h].PolyClosed != 0;
@@ -383,11 +395,13 @@ void TRododUzVect::PressEditPolyline(int X, int Y) {
         const TPoint& a = pts[i];
         const TPoint& b = pts[(i + 1) % n];
         if (RDDistancePointToSegment(X, Y, a.x, a.y, b.x, b.y) < 1.5) {
-            FPolySegment = i;
+            Segment = i;
             return;
         }
     }
 }
+
+void TRododUzVect::PressEditPolyline(int X, int Y) { PolylinePartAt(X, Y, FPolyPoint, FPolySegment); }
 
 void TRododUzVect::PressSelect(TShiftState Shift, int X, int Y) {
     if (!FDoubleClick) {
@@ -452,6 +466,7 @@ void TRododUzVect::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
         PressEditPolyline(X, Y);
     } else if (HasVi(viSelect)) {
         PressSelect(Shift, X, Y);
+        if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseDown(Button, Shift, X, Y);
     }
 }
 
@@ -595,7 +610,14 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
             const int h = FindObjectAtClient(X, Y);
             if (h >= 0) OnObjectOver(this, h);
         }
-        if (HasVi(viSelect)) {
+        if (HasVi(viEditPolyline)) {
+            // A point moves (Ctrl: goes), a segment takes a new point.
+            int point, segment;
+            PolylinePartAt(X, Y, point, segment);
+            if (point >= 0) SetTempCursor((Shift & ssCtrl) ? kCursorDeletePoint : kCursorMovePoint);
+            else if (segment >= 0) SetTempCursor(kCursorAddPoint);
+            else RestoreCursor();
+        } else if (HasVi(viSelect)) {
             int g = 0;
             GetGripAt(X, Y, g);
             if (g) SetTempCursor(kGripCursors[g]);
@@ -603,6 +625,17 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
         }
     }
     DrawMeasureHint(X, Y);
+    // Extension objects follow the pointer over them.
+    int over = -1;
+    ExtensionAt(X, Y, &over);
+    if (over != FExtensionOver) {
+        const TRDVectObject* was = FExtensionOver >= 0 ? GetObjRecord(FExtensionOver) : nullptr;
+        FExtensionOver = over;
+        if (was && was->Extension.Get()) was->Extension.Get()->MouseLeave();
+        if (TRDVectExtension* e = over >= 0 ? GetObjRecord(over)->Extension.Get() : nullptr) e->MouseEnter();
+    }
+    if (TRDVectExtension* e = FExtensionOver >= 0 ? GetObjRecord(FExtensionOver)->Extension.Get() : nullptr)
+        e->MouseMove(Shift, X, Y);
 }
 
 void TRododUzVect::ReleaseAction(int X, int Y) {
@@ -703,7 +736,16 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     }
     FDeferredSelect = false;
     DropUnusedObjUndo();
+    if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseUp(Button, Shift, X, Y);
     DrawMeasureHint(X, Y);
+}
+
+void TRododUzVect::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    }
+    TRododUzView::WndProc(Message);
 }
 
 void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {
@@ -717,6 +759,9 @@ void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {
         if (k == vokText || k == vokMemo) ActivateTextEdit(h);
     }
     TRododUzView::KeyDown(Key, Shift);
+    // A key goes on to the one extension object selected.
+    if (Key && FSelection.size() == 1)
+        if (TRDVectExtension* e = FStore.Objects[FSelection[0]].Extension.Get()) e->KeyDown(Key, Shift);
 }
 
 } // namespace tess

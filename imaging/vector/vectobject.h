@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace tess {
@@ -34,6 +36,30 @@ enum TRDVectKind : uint8_t {
     vokExtension,
 };
 constexpr uint8_t kVectKindCount = 13;
+
+// The shape at an end of a line or label line; a stored value above 2 draws nothing.
+enum TRDVectLineEnd : uint8_t { vleNone, vleArrow, vleInwardArrow };
+
+// How a text lies in its box, and a memo paragraph's alignment.
+enum TRDVectAlign : uint8_t { vaLeft, vaRight, vaCenter, vaJustify };
+
+// The frame of a label line's label box: none (the box filled only), a
+// rectangle, a rounded rectangle or an ellipse.
+enum TRDVectLabelShape : uint8_t { vlsNone, vlsRectangle, vlsRoundRect, vlsEllipse };
+
+// What a ruler shows: a graduation, or its length at the start, the middle or the end.
+enum TRDVectRulerType : uint8_t { vrtGraduated, vrtTextAtStart, vrtTextCentred, vrtTextAtEnd };
+
+// How the text of text kinds is smoothed; each maps to a font quality.
+enum TRDVectFontQuality : uint8_t {
+    vfqAntialiased,
+    vfqClearType,
+    vfqClearTypeNatural,
+    vfqDefault,
+    vfqDraft,
+    vfqNonAntialiased,
+    vfqProof,
+};
 
 // Object flags.
 constexpr uint8_t rdvfSelectable = 1, rdvfMovable = 2, rdvfSizeable = 4, rdvfVisible = 8;
@@ -56,6 +82,11 @@ struct TRDDoublePoint {
     double X = 0, Y = 0;
 };
 
+class TBitmap;
+class TRododUzVect;
+enum class TMouseButton;
+using TShiftState = uint32_t;
+class TStream;
 class TRDVectExtension;
 
 // Owns an extension object; copying clones it.
@@ -74,18 +105,40 @@ private:
     std::unique_ptr<TRDVectExtension> FObject;
 };
 
-// The caller's data block; a copy starts empty.
+// The caller's data block. With a length of 0 it is the caller's pointer,
+// kept as given; with a length above 0 the object keeps its own copy of that
+// many bytes, freed with it. A copy of the slot starts empty.
 class TRDUserDataSlot {
 public:
     TRDUserDataSlot() = default;
     TRDUserDataSlot(const TRDUserDataSlot&) {}
     TRDUserDataSlot& operator=(const TRDUserDataSlot&) {
-        Bytes.clear();
+        *this = TRDUserDataSlot();
         return *this;
     }
     TRDUserDataSlot(TRDUserDataSlot&&) noexcept = default;
     TRDUserDataSlot& operator=(TRDUserDataSlot&&) noexcept = default;
-    std::vector<uint8_t> Bytes;
+
+    void* Data() const { return FOwned.empty() ? FData : const_cast<uint8_t*>(FOwned.data()); }
+    int32_t Length() const { return static_cast<int32_t>(FOwned.size()); }
+    // The caller's block; an owned copy is dropped.
+    void SetData(void* Data) {
+        FOwned.clear();
+        FData = Data;
+    }
+    // Above 0: the block's first Length bytes become the object's own copy
+    // (zeros past a block of its own that is shorter, or without a block).
+    void SetLength(int32_t Length);
+    // Bytes read from a stream, owned.
+    void Adopt(std::vector<uint8_t> Bytes) {
+        FOwned = std::move(Bytes);
+        FData = nullptr;
+    }
+    const std::vector<uint8_t>& Owned() const { return FOwned; }
+
+private:
+    void* FData = nullptr;
+    std::vector<uint8_t> FOwned;
 };
 
 struct TRDVectObject {
@@ -94,12 +147,12 @@ struct TRDVectObject {
     int32_t Transparency = 255;
     TRDUserDataSlot UserData;
     uint8_t AspectRatio = 0;
-    uint8_t StartShape = 0, EndShape = 0;
+    TRDVectLineEnd StartShape = vleNone, EndShape = vleNone;
     int32_t ShapeWidth = 10, ShapeLength = 20;
     TColor LabelBrushColor = 0xFFFFFF;
     uint8_t LabelBrushStyle = 0;
     uint8_t LabelPosition = 1;
-    uint8_t LabelShape = 1;
+    TRDVectLabelShape LabelShape = vlsRectangle;
     TRect LabelRect{0, 0, 0, 0};
     TColor PenColor = 0;
     uint8_t PenStyle = 0;
@@ -112,8 +165,8 @@ struct TRDVectObject {
     uint8_t BitmapBorder = 0;
     std::string Text;
     std::optional<LOGFONT> LogFont;
-    uint8_t FontQuality = 0;
-    uint8_t TextAlign = 0;
+    TRDVectFontQuality FontQuality = vfqAntialiased;
+    TRDVectAlign TextAlign = vaLeft;
     uint8_t AutoSize = 0;
     uint8_t MemoFixedFormat = 1;
     std::vector<TRDDoublePoint> CurvePoints;
@@ -132,7 +185,7 @@ struct TRDVectObject {
     std::array<uint8_t, 4> Reserved{};
     uint8_t Flags = rdvfSelectable | rdvfMovable | rdvfSizeable | rdvfVisible;
     uint8_t RulerUnit = 0;
-    uint8_t RulerType = 2;
+    TRDVectRulerType RulerType = vrtTextCentred;
     std::vector<TPoint> PolyPoints;
     TRect PolyFrame{0, 0, 0, 0};
     uint8_t PolyClosed = 0;
@@ -144,6 +197,10 @@ struct TRDVectObject {
     int32_t DrawnMargin = 0;
     TRDVSoftShadow SoftShadow;
     TRDVectExtensionSlot Extension;
+
+    int32_t UserDataLength() const { return UserData.Length(); }
+    int32_t PolyPointCount() const { return static_cast<int32_t>(PolyPoints.size()); }
+    int32_t CurvePointCount() const { return static_cast<int32_t>(CurvePoints.size()); }
 };
 
 // Kinds whose two corners are end points and stay as given.
@@ -153,12 +210,64 @@ constexpr bool RDVectKindKeepsCorners(uint8_t Kind) {
 // X1 <= X2 and Y1 <= Y2, for every kind but those that keep their corners.
 void RDNormalizeVectBox(TRDVectObject& Object);
 
-// An extension object: what a vokExtension draws and stores. Nothing in this
-// system registers a class; a stream naming one that is not registered fails.
+// An extension object: what a vokExtension delegates its drawing, storing
+// and pointer handling to. Its class is registered by name from outside
+// (RDRegisterVectExtension); a stream naming a class that is not registered
+// fails, for the object's own data has no length to skip. A new object has no
+// owner view, handle -1 and Tag 0; the view sets its owner (then Attach runs)
+// and its handle. The view owns the object through its record.
 class TRDVectExtension {
 public:
     virtual ~TRDVectExtension() = default;
+    TRododUzVect* GetOwner() const { return FOwner; }
+    void SetOwner(TRododUzVect* Owner) { FOwner = Owner; }
+    int GetHandle() const { return FHandle; }
+    // The record that holds it; null without an owner or a handle.
+    TRDVectObject* GetRecord() const;
+    int Tag = 0;
+
+    // Once the owner view is set, before a load.
+    virtual void Attach() {}
+    virtual void SetHandle(int hobj) { FHandle = hobj; }
+    // Its own data, after the class name in a stream; the load reads exactly
+    // what the save wrote and returns false on data it cannot use.
+    virtual void SaveToStream(TStream* Stream) { (void)Stream; }
+    virtual bool LoadFromStream(TStream* Stream) { return Stream != nullptr; }
+    // A new object with the same state (no owner, handle -1).
     virtual std::unique_ptr<TRDVectExtension> Clone() const = 0;
+    // Pointer and keys over the object, in the view's client coordinates.
+    virtual void MouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseUp(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseMove(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+    virtual void MouseEnter() {}
+    virtual void MouseLeave() {}
+    virtual void KeyDown(WORD /*Key*/, TShiftState /*Shift*/) {}
+    // Draws into Target (32-bit, B, G, R, X) inside Box, the object's corners
+    // there, at the zoom factors; with AlphaPass it draws its coverage in grey
+    // (255 opaque) instead of its colours.
+    virtual void Draw(TBitmap* Target, const TRect& Box, double ZoomX, double ZoomY, bool AlphaPass) = 0;
+
+private:
+    TRododUzVect* FOwner = nullptr; // not owned
+    int FHandle = -1;
 };
+
+using TRDVectExtensionFactory = std::function<std::unique_ptr<TRDVectExtension>()>;
+
+// The unit-wide registry of extension classes, made by the vector unit's
+// start hook and emptied by its end hook. Registering a name again replaces
+// its class; the search by name takes the first entry of that name.
+void RDRegisterVectExtensionClass(const std::string& Name, std::type_index Class, TRDVectExtensionFactory Create);
+template <class T>
+void RDRegisterVectExtension(const std::string& Name) {
+    RDRegisterVectExtensionClass(Name, typeid(T), [] { return std::make_unique<T>(); });
+}
+void RDUnregisterVectExtension(const std::string& Name);
+// A new object of the class registered as Name; null when none is.
+std::unique_ptr<TRDVectExtension> RDCreateVectExtension(const std::string& Name);
+// The name the object's class is registered under; "" when it is not.
+std::string RDVectExtensionName(const TRDVectExtension& Object);
+// Empties the registry (the unit's end hook).
+void RDClearVectExtensions();
 
 } // namespace tess

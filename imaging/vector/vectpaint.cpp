@@ -5,6 +5,7 @@
 #include "imaging/core/canvas.h"
 #include "imaging/core/gaussianblur.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/resample.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
 #include "platform/classlib/colors.h"
@@ -17,6 +18,8 @@ namespace tess {
 
 namespace {
 
+// The most pixels the supersampled planes take (two 32-bit planes).
+constexpr int64_t kMaxSupersamplePixels = int64_t(32) << 20;
 constexpr TRect kEmptyDrawn{2000000000, 2000000000, -2000000000, -2000000000};
 // Beyond its box an object may reach this far (end shapes, labels, ruler text).
 constexpr int kCullMargin = 64;
@@ -56,14 +59,20 @@ TColor Grey(int T) {
 
 int TRDVectDraw::ToX(int32_t X) const {
     X = RDVectClampCoord(X);
-    return Opt.OnView ? View.BitmapToClientX(X) - Area.left : X - Area.left;
+    return Scale * (Opt.OnView ? View.BitmapToClientX(X) - Area.left : X - Area.left);
 }
 int TRDVectDraw::ToY(int32_t Y) const {
     Y = RDVectClampCoord(Y);
-    return Opt.OnView ? View.BitmapToClientY(Y) - Area.top : Y - Area.top;
+    return Scale * (Opt.OnView ? View.BitmapToClientY(Y) - Area.top : Y - Area.top);
 }
-int TRDVectDraw::FromX(int X) const { return Opt.OnView ? View.ClientToBitmapX(X + Area.left) : X + Area.left; }
-int TRDVectDraw::FromY(int Y) const { return Opt.OnView ? View.ClientToBitmapY(Y + Area.top) : Y + Area.top; }
+int TRDVectDraw::FromX(int X) const {
+    X /= Scale;
+    return Opt.OnView ? View.ClientToBitmapX(X + Area.left) : X + Area.left;
+}
+int TRDVectDraw::FromY(int Y) const {
+    Y /= Scale;
+    return Opt.OnView ? View.ClientToBitmapY(Y + Area.top) : Y + Area.top;
+}
 
 void RDVectApplyPen(TRDCanvas& Canvas, const TRDVectObject& O, int Width, uint8_t LineJoin) {
     TRDPen* p = Canvas.GetPen();
@@ -86,8 +95,10 @@ void RDVectApplyBrush(TRDCanvas& Canvas, TColor Color, uint8_t Style, int Transp
 
 TRDVectPainter::TRDVectPainter()
     : FSurface(std::make_unique<TBitmap>()), FWork(std::make_unique<TBitmap>()),
-      FWorkAlpha(std::make_unique<TBitmap>()) {
-    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()}) b->SetPixelFormat(pf32bit);
+      FWorkAlpha(std::make_unique<TBitmap>()), FBigWork(std::make_unique<TBitmap>()),
+      FBigAlpha(std::make_unique<TBitmap>()) {
+    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get(), FBigWork.get(), FBigAlpha.get()})
+        b->SetPixelFormat(pf32bit);
     RDGDIPLoad(); // anti-aliased shapes
 }
 
@@ -139,6 +150,16 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     if (View.HideObjects) return 0;
     if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
     TState s{View, Options, Target};
+    // Supersampling draws every object through planes of the target's size
+    // times the scale; beyond a bound it draws as without it.
+    FScale = 1;
+    int scale = Options.Supersample ? (Options.Antialias && !Options.Fast ? 2 : 1) : 0;
+    const int64_t w = FSurface->GetWidth(), h = FSurface->GetHeight();
+    if (scale && w * scale * h * scale > kMaxSupersamplePixels) scale = 0;
+    if (scale) {
+        for (TBitmap* b : {FBigWork.get(), FBigAlpha.get()})
+            if (b->GetWidth() != w * scale || b->GetHeight() != h * scale) b->SetSize(int(w * scale), int(h * scale));
+    }
     auto each = [&](auto&& Do) {
         if (hobj != kVectAll) {
             if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
@@ -150,7 +171,9 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     each([&](TRDVectObject& O, int H) {
         const bool direct =
             Options.Fast || (!O.SoftShadow.Enabled && !O.Highlight && (O.Transparency > 254 || !IsTextKind(O.Kind)));
-        if (direct) {
+        if (scale) {
+            DrawLayered(s, O, H, scale);
+        } else if (direct) {
             if (DrawOne(s, O, H)) ++s.Drawn;
         } else {
             DrawLayered(s, O, H);
@@ -190,51 +213,87 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     return s.Drawn;
 }
 
-// Shadowed, highlighting and translucent text objects: drawn into the work
-// planes, then blended on through the alpha plane.
-void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj) {
-    const int w = FSurface->GetWidth(), h = FSurface->GetHeight();
+// Shadowed, highlighting and translucent text objects, and every object when
+// supersampling: drawn into the work planes, then blended on through the
+// alpha plane (reduced by the scale first).
+void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
+    std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
+    std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
+    TBitmap* const work = workPlane.get();
+    TBitmap* const workAlpha = alphaPlane.get();
+    const int w = work->GetWidth(), h = work->GetHeight();
     if (O.Highlight) {
         // A highlighter works on what lies under it.
-        for (int y = 0; y < h; ++y) std::memcpy(FWork->GetScanLine(y), FSurface->GetScanLine(y), 4 * size_t(w));
-    } else {
-        FillSurface(FWork.get(), O.PenColor);
+        for (int y = 0; y < h; ++y) {
+            const auto* from = static_cast<const uint32_t*>(FSurface->GetScanLine(y / Scale));
+            auto* to = static_cast<uint32_t*>(work->GetScanLine(y));
+            for (int x = 0; x < w; ++x) to[x] = from[x / Scale];
+        }
+    } else if (Scale == 1 || S.Opt.Antialias) {
+        // Reduced edges mix with the pen's colour, not with what was there before.
+        FillSurface(work, O.PenColor);
     }
-    std::swap(FSurface, FWork);
-    const bool drawn = DrawOne(S, O, hobj);
-    std::swap(FSurface, FWork);
+    // Supersampled objects are drawn opaque with hard edges: the alpha plane
+    // carries their opacity, the reduction smooths them.
+    TRDVectObject opaque;
+    TRDVectObject* colour = &O;
+    if (S.Opt.Supersample) {
+        opaque = O;
+        opaque.Transparency = 255;
+        colour = &opaque;
+    }
+    auto drawOn = [&](std::unique_ptr<TBitmap>& Plane, TRDVectObject& Record) {
+        std::swap(FSurface, Plane);
+        FScale = Scale;
+        const bool drawn = DrawOne(S, Record, hobj);
+        FScale = 1;
+        FCanvas.reset();
+        std::swap(FSurface, Plane);
+        return drawn;
+    };
+    const bool drawn = drawOn(workPlane, *colour);
+    if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
     if (!drawn) return;
     ++S.Drawn;
-    FillSurface(FWorkAlpha.get(), clBlack);
+    FillSurface(workAlpha, clBlack);
     TRDVectObject grey = O;
     if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
         grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
         grey.Transparency = 255; // the grey is the opacity
     }
-    std::swap(FSurface, FWorkAlpha);
     FAlphaPass = true;
-    DrawOne(S, grey, hobj);
+    drawOn(alphaPlane, grey);
     FAlphaPass = false;
-    std::swap(FSurface, FWorkAlpha);
 
     TRect r = O.DrawnRect;
     const int m = O.DrawnMargin;
     r = Clipped(TRect{r.left - m, r.top - m, r.right + m + 1, r.bottom + m + 1}, TRect{0, 0, w, h});
+    if (Scale > 1) {
+        r = TRect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+        const TRect& dr = O.DrawnRect;
+        O.DrawnRect = TRect{dr.left / Scale, dr.top / Scale, dr.right / Scale, dr.bottom / Scale};
+        O.DrawnMargin = (O.DrawnMargin + Scale - 1) / Scale;
+    }
     if (r.right <= r.left || r.bottom <= r.top) return;
     // Room for the shadow around the drawn rectangle.
     const TRDVSoftShadow& sh = O.SoftShadow;
     const bool shadow = sh.Enabled && !S.Opt.Fast;
-    const double radius = std::clamp(sh.Radius, 0.0, 200.0);
-    const int sx = std::clamp(sh.ShadowX, -1000, 1000), sy = std::clamp(sh.ShadowY, -1000, 1000);
+    const double radius = std::clamp(sh.Radius, 0.0, 200.0) * Scale;
+    const int sx = std::clamp(sh.ShadowX, -1000, 1000) * Scale, sy = std::clamp(sh.ShadowY, -1000, 1000) * Scale;
     const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
-    const TRect outer = Clipped(TRect{r.left - room, r.top - room, r.right + room, r.bottom + room}, TRect{0, 0, w, h});
+    TRect outer = Clipped(TRect{r.left - room, r.top - room, r.right + room, r.bottom + room}, TRect{0, 0, w, h});
+    // Whole cells of the reduction.
+    outer.left -= outer.left % Scale, outer.top -= outer.top % Scale;
+    outer.right = std::min(w, int(outer.right + (Scale - outer.right % Scale) % Scale));
+    outer.bottom = std::min(h, int(outer.bottom + (Scale - outer.bottom % Scale) % Scale));
     const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
+    if (ow < Scale || oh < Scale) return;
     TRDBitmap layer(ow, oh, rd24RGB);
     if (layer.IsEmpty()) return;
     TRDBitmap* alpha = layer.GetAlphaChannel();
     for (int y = 0; y < oh; ++y) {
-        const auto* c = static_cast<const uint8_t*>(FWork->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
-        const auto* a = static_cast<const uint8_t*>(FWorkAlpha->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        const auto* c = static_cast<const uint8_t*>(work->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
+        const auto* a = static_cast<const uint8_t*>(workAlpha->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
         uint8_t* lc = layer.GetScanline(y);
         uint8_t* la = alpha->GetScanline(y);
         for (int x = 0; x < ow; ++x, c += 4, a += 4) {
@@ -248,11 +307,24 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj) {
     if (shadow)
         RDApplySoftShadow(layer, sx, sy, radius, std::clamp(sh.Intensity, 0, 100), sh.Color, r.left - outer.left,
                           r.top - outer.top, r.right - outer.left - 1, r.bottom - outer.top - 1);
-    for (int y = 0; y < oh; ++y) {
-        const uint8_t* lc = layer.GetScanline(y);
-        const uint8_t* la = alpha->GetScanline(y);
+    TRDBitmap reduced;
+    TRDBitmap* blend = &layer;
+    if (Scale > 1) {
+        // The library's resampler, colour and alpha alike.
+        if (!reduced.Allocate(ow / Scale, oh / Scale, rd24RGB)) return;
+        RDResampleFiltered(&layer, &reduced, rfTriangle);
+        RDResampleGray8(alpha, reduced.GetAlphaChannel(), rfTriangle);
+        blend = &reduced;
+        outer = TRect{outer.left / Scale, outer.top / Scale, outer.right / Scale, outer.bottom / Scale};
+    }
+    TRDBitmap* blendAlpha = blend->GetAlphaChannel();
+    const int bw = std::min(blend->GetWidth(), FSurface->GetWidth() - int(outer.left));
+    const int bh = std::min(blend->GetHeight(), FSurface->GetHeight() - int(outer.top));
+    for (int y = 0; y < bh; ++y) {
+        const uint8_t* lc = blend->GetScanline(y);
+        const uint8_t* la = blendAlpha->GetScanline(y);
         auto* t = static_cast<uint8_t*>(FSurface->GetScanLine(outer.top + y)) + 4 * size_t(outer.left);
-        for (int x = 0; x < ow; ++x, t += 4) {
+        for (int x = 0; x < bw; ++x, t += 4) {
             const int a = la[x];
             if (a == 0) continue;
             for (int c = 0; c < 3; ++c) t[c] = uint8_t((t[c] * (255 - a) + lc[3 * x + c] * a + 127) / 255);
@@ -264,15 +336,15 @@ namespace {
 
 // A filled triangle at an end of a line: the apex at E (arrow) or at the base
 // point B (inward arrow).
-void DrawLineEnd(TRDVectDraw& D, TRDCanvas& C, uint8_t Shape, TPoint E, TPoint O, double W, double L) {
-    if (Shape != 1 && Shape != 2) return;
+void DrawLineEnd(TRDVectDraw& D, TRDCanvas& C, TRDVectLineEnd Shape, TPoint E, TPoint O, double W, double L) {
+    if (Shape != vleArrow && Shape != vleInwardArrow) return;
     const double dx = O.x - E.x, dy = O.y - E.y, len = std::hypot(dx, dy);
     if (len <= 0) return;
     const double ux = dx / len, uy = dy / len;
     const double bx = E.x + ux * L, by = E.y + uy * L;
     const double hx = -uy * W / 2, hy = ux * W / 2;
     std::vector<TPoint> t;
-    if (Shape == 1) {
+    if (Shape == vleArrow) {
         t = {E, TPoint{int(std::lround(bx + hx)), int(std::lround(by + hy))},
              TPoint{int(std::lround(bx - hx)), int(std::lround(by - hy))}};
     } else {
@@ -371,10 +443,14 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
     TRDVectDraw d{view, S.Opt, FSurface.get(), FArea, 1, 1, false, true, 1, &O};
     d.AlphaPass = FAlphaPass;
     if (S.Opt.OnView) d.ZX = view.GetZoomX() / 100, d.ZY = view.GetZoomY() / 100;
-    d.Antialias = S.Opt.Antialias && !S.Opt.Fast;
+    d.Scale = FScale;
+    d.ZX *= FScale, d.ZY *= FScale;
+    // Supersampling smooths by its reduction: the shapes themselves have hard edges.
+    d.Antialias = S.Opt.Antialias && !S.Opt.Fast && !S.Opt.Supersample;
     // A highlighter draws with a pen of 1; its record keeps its width.
     const int width = O.Highlight ? 1 : std::clamp(O.PenWidth, 0, kVectPaintMaxPen);
-    d.PenWidth = S.Opt.ZoomObjectsWidth ? int(std::ceil(std::max(1.0, width * std::min(d.ZX, d.ZY)))) : width;
+    // Without zoomed widths a pen still keeps its width through the reduction.
+    d.PenWidth = S.Opt.ZoomObjectsWidth ? int(std::ceil(std::max(1.0, width * std::min(d.ZX, d.ZY)))) : width * FScale;
     d.PenWidth = std::min(d.PenWidth, kVectPaintMaxPen);
     O.DrawnRect = kEmptyDrawn;
     O.DrawnMargin = d.PenWidth;
@@ -382,8 +458,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
 
     TPoint a = d.To(O.X1, O.Y1), b = d.To(O.X2, O.Y2);
     TRect box = Ordered(a, b);
-    if (O.Kind == vokBitmap && (d.ZX != 1 || d.ZY != 1)) {
-        // The last image pixel is covered whole.
+    if ((O.Kind == vokBitmap && (d.ZX != 1 || d.ZY != 1)) || (d.Scale > 1 && !RDVectKindKeepsCorners(O.Kind))) {
+        // The last image pixel is covered whole (supersampled: every box).
         box.right = d.ToX(RDVectClampCoord(int64_t(std::max(O.X1, O.X2)) + 1)) - 1;
         box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
     }
@@ -508,7 +584,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
                 if (O.PolyClosed) c.Polygon(O.PolyViewPoints);
                 else c.Polyline(O.PolyViewPoints);
                 // Stored in target coordinates of the whole target.
-                for (TPoint& v : O.PolyViewPoints) v.x += FArea.left, v.y += FArea.top;
+                for (TPoint& v : O.PolyViewPoints) v.x = v.x / d.Scale + FArea.left, v.y = v.y / d.Scale + FArea.top;
             }
             break;
         }
@@ -516,11 +592,20 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             brush();
             RDVectDrawAngle(d, c, O);
             break;
+        case vokExtension:
+            brush();
+            if (TRDVectExtension* e = O.Extension.Get()) {
+                // Its own drawing lands on the surface: the canvas's pending shapes go first.
+                FCanvas.reset();
+                e->Draw(FSurface.get(), box, d.ZX, d.ZY, d.AlphaPass);
+            }
+            widenBox();
+            break;
         default: break;
         }
     }
     if (view.OnAfterDrawObject) view.OnAfterDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
-    return O.Kind != vokNone && O.Kind != vokExtension && O.Kind < kVectKindCount;
+    return O.Kind != vokNone && O.Kind < kVectKindCount;
 }
 
 void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDVectGripStyle& Style) {

@@ -35,6 +35,9 @@ struct TRDVectPaintOptions {
     bool Fast = false;            // no anti-aliasing, no shadow, no layered path
     bool Dragging = false;        // bitmaps are stretched without the filter
     bool ZoomObjectsWidth = true; // pen widths follow the zoom
+    // Every object drawn at twice the size (with Antialias; else at its size)
+    // with hard edges through the work planes, then reduced by the resampler.
+    bool Supersample = false;
     bool RulerTextUpright = true;
     bool AngleBelow180 = false;
     int FloatDigits = 2;
@@ -71,12 +74,16 @@ private:
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
     bool DrawOne(TState& S, TRDVectObject& O, int hobj);
-    void DrawLayered(TState& S, TRDVectObject& O, int hobj);
+    // Scale 1: the planes have the surface's size; above 1 the big planes,
+    // and the result is reduced by the scale before it is blended on.
+    void DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale = 1);
 
-    std::unique_ptr<TBitmap> FSurface;   // 32-bit copy of the target's area
-    std::unique_ptr<TBitmap> FWork;      // colour plane of the layered path
-    std::unique_ptr<TBitmap> FWorkAlpha; // alpha plane, drawn in grey
-    TRect FArea{};                       // what the surface covers, in target pixels
+    std::unique_ptr<TBitmap> FSurface;            // 32-bit copy of the target's area
+    std::unique_ptr<TBitmap> FWork;               // colour plane of the layered path
+    std::unique_ptr<TBitmap> FWorkAlpha;          // alpha plane, drawn in grey
+    std::unique_ptr<TBitmap> FBigWork, FBigAlpha; // the planes of supersampled drawing
+    int FScale = 1;                               // of the drawing under way
+    TRect FArea{};                                // what the surface covers, in target pixels
     bool FAlphaPass = false;
     // One canvas serves every object drawn on the same surface the same way.
     TRDCanvas& CanvasFor(TBitmap* Surface, bool Antialias, bool UseGDIPlus);

@@ -31,6 +31,7 @@ struct TRDVectDraw {
     bool Antialias = true;
     int PenWidth = 1;      // drawn width, zoomed
     TRDVectObject* Record; // the stored record: only its caches are written
+    int Scale = 1;         // supersampling: target coordinates times this
 
     int ToX(int32_t X) const;
     int ToY(int32_t Y) const;
@@ -49,11 +50,13 @@ struct TRDVectDraw {
 void RDVectApplyPen(TRDCanvas& Canvas, const TRDVectObject& O, int Width, uint8_t LineJoin);
 void RDVectApplyBrush(TRDCanvas& Canvas, TColor Color, uint8_t Style, int Transparency);
 // The object's font on the canvas: height times Zoom (or Height0 for a height
-// of 0), its quality, turned by Escapement tenths of a degree. The font handle
+// of 0), its quality, turned by Escapement tenths of a degree, in Charset when
+// that is not 0. The font handle
 // stays with the returned holder until it goes.
 class TRDVectFont {
 public:
-    TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, int Height0, int Escapement, int MinSize);
+    TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, int Height0, int Escapement, int MinSize,
+                uint8_t Charset = 0);
     ~TRDVectFont();
     TRDVectFont(const TRDVectFont&) = delete;
     TRDVectFont& operator=(const TRDVectFont&) = delete;

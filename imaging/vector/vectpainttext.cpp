@@ -5,6 +5,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/textcontrol.h"
 #include "imaging/vector/vectpaintstate.h"
+#include "imaging/vector/vectunit.h"
 #include "platform/classlib/colors.h"
 
 #include <array>
@@ -16,13 +17,18 @@ namespace tess {
 
 namespace {
 
-// lfQuality of each font quality index.
-constexpr std::array<uint8_t, 7> kFontQuality{4, 5, 6, 0, 1, 3, 2};
+// lfQuality of each font quality, in the order of TRDVectFontQuality.
+constexpr std::array<uint8_t, 7> kFontQuality{ANTIALIASED_QUALITY, CLEARTYPE_QUALITY, CLEARTYPE_NATURAL_QUALITY,
+                                              DEFAULT_QUALITY,     DRAFT_QUALITY,     NONANTIALIASED_QUALITY,
+                                              PROOF_QUALITY};
 // Graduated rulers draw no more ticks than this, and none closer than two
 // target pixels: a small unit must not make a repaint endless.
 constexpr int kMaxRulerTicks = 20000;
 constexpr double kMinTickStep = 2.0;
 constexpr double kMinLabelStep = 24.0;
+
+// Measures are written in Greek letters on a Greek system.
+uint8_t MeasureCharset() { return RDVectSystemCharset() == GREEK_CHARSET ? GREEK_CHARSET : 0; }
 
 int RoundI(double V) { return int(std::lround(std::clamp(V, -1e9, 1e9))); }
 
@@ -38,7 +44,8 @@ std::string FormatValue(double V, int Digits) {
 
 } // namespace
 
-TRDVectFont::TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, int Height0, int Escapement, int MinSize)
+TRDVectFont::TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, int Height0, int Escapement, int MinSize,
+                         uint8_t Charset)
     : FCanvas(Canvas) {
     if (O.LogFont) FLog = *O.LogFont;
     else std::memcpy(FLog.lfFaceName, "Arial", 6);
@@ -50,6 +57,7 @@ TRDVectFont::TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, i
     FLog.lfWidth = RoundI(std::clamp(double(FLog.lfWidth), -4096.0, 4096.0) * Zoom);
     FLog.lfEscapement = FLog.lfOrientation = Escapement;
     FLog.lfQuality = kFontQuality[O.FontQuality % kFontQuality.size()];
+    if (Charset) FLog.lfCharSet = Charset;
     FFont = CreateFontIndirect(&FLog);
     if (FFont) Canvas->GetFont()->SetHandle(FFont);
 }
@@ -143,8 +151,8 @@ void RDVectDrawText(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, int ho
     const int allowance = O.PenStyle != psClear ? RoundI(D.ZX * (std::clamp(O.PenWidth, 0, 4096) + 1)) : 0;
     int dx;
     switch (O.TextAlign) {
-    case 0: dx = std::abs(RoundI(s * e.cy)) + allowance; break;
-    case 1: dx = RoundI(bw - c * e.cx) - allowance; break;
+    case vaLeft: dx = std::abs(RoundI(s * e.cy)) + allowance; break;
+    case vaRight: dx = RoundI(bw - c * e.cx) - allowance; break;
     default: dx = RoundI((bw - c * e.cx - s * e.cy) / 2); break;
     }
     const int dy = RoundI((bh - c * e.cy + s * e.cx) / 2);
@@ -213,22 +221,22 @@ void RDVectDrawLabel(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O) {
     const double q = esc * M_PI / 1800, s = std::sin(q), c = std::cos(q);
     int dx;
     switch (O.TextAlign) {
-    case 0: dx = std::abs(RoundI(s * th)); break;
-    case 1: dx = RoundI(tw - c * tw); break;
+    case vaLeft: dx = std::abs(RoundI(s * th)); break;
+    case vaRight: dx = RoundI(tw - c * tw); break;
     default: dx = RoundI(tw - c * tw - s * th) / 2; break;
     }
     const int dy = RoundI((th - c * th + s * tw) / 2);
     RDVectApplyBrush(C, O.LabelBrushColor, O.LabelBrushStyle, O.Transparency);
-    C.GetPen()->SetStyle(O.LabelShape != 0 ? psSolid : psClear);
+    C.GetPen()->SetStyle(O.LabelShape != vlsNone ? psSolid : psClear);
     switch (O.LabelShape) {
-    case 2: C.RoundRect(r.left, r.top, r.right + 1, r.bottom + 1, 10, 10); break;
-    case 3: C.Ellipse(r.left, r.top - th, r.right + 1, r.bottom + th + 1); break;
+    case vlsRoundRect: C.RoundRect(r.left, r.top, r.right + 1, r.bottom + 1, 10, 10); break;
+    case vlsEllipse: C.Ellipse(r.left, r.top - th, r.right + 1, r.bottom + th + 1); break;
     default: C.Rectangle(r.left, r.top, r.right + 1, r.bottom + 1); break;
     }
     ClearBrush(C);
     C.TextRect(TRect{r.left, r.top, r.right + 1, r.bottom + 1}, r.left + dx, r.top + dy, O.Text);
-    D.Widen(r.left, r.top - (O.LabelShape == 3 ? th : 0));
-    D.Widen(r.right, r.bottom + (O.LabelShape == 3 ? th : 0));
+    D.Widen(r.left, r.top - (O.LabelShape == vlsEllipse ? th : 0));
+    D.Widen(r.right, r.bottom + (O.LabelShape == vlsEllipse ? th : 0));
     D.Record->LabelRect = TRect{D.FromX(r.left), D.FromY(r.top), D.FromX(r.right), D.FromY(r.bottom)};
 }
 
@@ -250,7 +258,7 @@ void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TPoin
     const double ux = dx / len, uy = dy / len; // along the line
     const double nx = -uy, ny = ux;            // across it
     const int size = std::max(3, RoundI(std::abs(O.LogFont ? O.LogFont->lfHeight : 13) * D.ZY));
-    if (O.RulerType == 0 || O.RulerType > 3) {
+    if (O.RulerType == vrtGraduated || O.RulerType > vrtTextAtEnd) {
         // Graduated: a tick every tenth of a unit, in target pixels along the line.
         const double tenthX = fx > 0 ? 0.1 / fx * D.ZX : 0, tenthY = fy > 0 ? 0.1 / fy * D.ZY : 0;
         double step = std::hypot(ux * tenthX, uy * tenthY);
@@ -258,7 +266,7 @@ void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TPoin
         int stride = 1; // draw every stride-th tick when they crowd
         while (step * stride < kMinTickStep && stride < 1000000) stride *= 10;
         const TRect bounds{std::min(A.x, B.x), std::min(A.y, B.y), std::max(A.x, B.x), std::max(A.y, B.y)};
-        TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, 0, 3);
+        TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, 0, 3, MeasureCharset());
         D.Surface->GetCanvas()->GetFont()->SetColor(ColorToRGB(O.PenColor));
         // Only the stretch of the line that crosses the surface gets ticks.
         double t0 = 0, t1 = len;
@@ -316,22 +324,22 @@ void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TPoin
     if (upright && q > M_PI / 2 && q <= 3 * M_PI / 2) q -= M_PI;
     const bool backward = upright && dir > M_PI / 2 - 0.000001 && dir < 3 * M_PI / 2;
     std::string text = FormatValue(value, D.Opt.FloatDigits) + " " + unit;
-    if (O.RulerType == 1 && backward) text = " " + text;
-    if (O.RulerType == 3 && !backward) text += " ";
-    TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, RoundI(-q * 1800 / M_PI), 3);
+    if (O.RulerType == vrtTextAtStart && backward) text = " " + text;
+    if (O.RulerType == vrtTextAtEnd && !backward) text += " ";
+    TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, RoundI(-q * 1800 / M_PI), 3, MeasureCharset());
     D.Surface->GetCanvas()->GetFont()->SetColor(ColorToRGB(O.PenColor));
     const int w = C.TextWidth(text), th = C.TextHeight(text);
     double along;
     TPoint from = A;
     switch (O.RulerType) {
-    case 1: along = 0, from = backward ? B : A; break;
-    case 2: along = backward ? -(w + len) / 2 : (len - w) / 2; break;
+    case vrtTextAtStart: along = 0, from = backward ? B : A; break;
+    case vrtTextCentred: along = backward ? -(w + len) / 2 : (len - w) / 2; break;
     default: along = backward ? len - w : 0, from = backward ? B : A; break;
     }
-    if (O.RulerType == 3 && !backward) along = len - w;
+    if (O.RulerType == vrtTextAtEnd && !backward) along = len - w;
     const double sgn = backward ? -1 : 1;
-    const int tx = RoundI(from.x + ux * along * (O.RulerType == 2 ? 1 : sgn));
-    const int ty = RoundI(from.y + uy * along * (O.RulerType == 2 ? 1 : sgn));
+    const int tx = RoundI(from.x + ux * along * (O.RulerType == vrtTextCentred ? 1 : sgn));
+    const int ty = RoundI(from.y + uy * along * (O.RulerType == vrtTextCentred ? 1 : sgn));
     C.TextOut(tx, ty, text);
     for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, {double(w), 0.0}, {0.0, double(th)}, {double(w), double(th)}}) {
         const int x = RoundI(tx + cx * std::cos(-q) - cy * std::sin(-q)),
@@ -359,7 +367,7 @@ void RDVectDrawAngle(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O) {
     const bool reversed = D.Opt.AngleBelow180 && deg >= 180;
     if (reversed) deg = 360 - deg;
     const int size = std::max(3, RoundI(std::abs(O.LogFont ? O.LogFont->lfHeight : 13) * D.ZY));
-    TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, 0, 3);
+    TRDVectFont font(D.Surface->GetCanvas(), O, D.ZY, size, 0, 3, MeasureCharset());
     D.Surface->GetCanvas()->GetFont()->SetColor(ColorToRGB(O.PenColor));
     const std::string text = FormatValue(deg, D.Opt.FloatDigits) + "\xC2\xB0";
     C.TextOut(v.x, v.y, text);

@@ -88,6 +88,7 @@ TRDVectPaintOptions TRododUzVect::PaintOptions(bool Antialias) {
     o.FloatDigits = FFloatDigits;
     o.EditingObject = FEditing;
     o.BitmapFilter = FBitmapResampleFilter;
+    o.Supersample = FSupersampleObjects;
     o.RulerUnit = [this](uint8_t Unit, double& FX, double& FY, std::string& Name) {
         GetRulerUnitFactors(Unit, FX, FY, Name);
     };
@@ -97,6 +98,11 @@ TRDVectPaintOptions TRododUzVect::PaintOptions(bool Antialias) {
 void TRododUzVect::SetObjAntialias(bool Value) {
     if (FObjAntialias == Value) return;
     FObjAntialias = Value;
+    Update();
+}
+
+void TRododUzVect::SetSupersampleObjects(bool Value) {
+    FSupersampleObjects = Value;
     Update();
 }
 
@@ -131,7 +137,7 @@ void TRododUzVect::DrawInteraction(TRDBitmap& Target) {
         case vokEllipse: px.Ellipse(FPressPt, FCurPt); break;
         case vokRuler: {
             px.Line(FPressPt, FCurPt);
-            if (FDefault.RulerType != 0 && FDefault.RulerType <= 3) {
+            if (FDefault.RulerType != vrtGraduated && FDefault.RulerType <= vrtTextAtEnd) {
                 // The bars across both ends.
                 const double dx = FCurPt.x - FPressPt.x, dy = FCurPt.y - FPressPt.y, len = std::hypot(dx, dy);
                 const double bar = 9 * GetZoomX() / 100;
@@ -217,6 +223,9 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     if (!Bitmap || Bitmap->IsEmpty()) return;
     if (!FPainter) FPainter = std::make_unique<TRDVectPainter>();
     TRDVectPaintOptions o = PaintOptions(Antialias);
+    // Never in the plain fast way. Anti-aliasing here is the canvas's own, as
+    // it is wherever that canvas smooths: only the view's setting supersamples.
+    o.Fast = false;
     if (Bitmap->GetPixelFormat() == rd24RGB) {
         FPainter->Draw(*this, *Bitmap, hobj, o);
         return;

@@ -13,6 +13,7 @@ namespace {
 class TWriter {
 public:
     explicit TWriter(TStream* S) : FS(S) {}
+    TStream* Stream() const { return FS; }
     void Bytes(const void* P, size_t N) { FS->WriteBuffer(P, static_cast<int64_t>(N)); }
     void U8(uint8_t V) { Bytes(&V, 1); }
     void I32(int32_t V) {
@@ -42,6 +43,7 @@ private:
 class TReader {
 public:
     TReader(TStream* S, std::string& Reason) : FS(S), FReason(Reason) {}
+    TStream* Stream() const { return FS; }
     bool Fail(const char* Why) {
         if (FReason.empty()) FReason = Why;
         return false;
@@ -169,11 +171,13 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         return false;
     if (v >= '=' && !R.I32(o.Transparency)) return false;
     if (v >= '@' && !R.U8(o.Highlight)) return false;
-    if (v >= 'Q' && !R.U8(o.FontQuality)) return false;
+    if (v >= 'Q' && !R.Enum(o.FontQuality)) return false;
     if (v >= 'I') {
         int32_t n;
         if (!R.Count(n, "negative user data length")) return false;
-        if (!R.Array<uint8_t>(o.UserData.Bytes, n, 1, [](const uint8_t* P, uint8_t& Q) { Q = *P; })) return false;
+        std::vector<uint8_t> bytes;
+        if (!R.Array<uint8_t>(bytes, n, 1, [](const uint8_t* P, uint8_t& Q) { Q = *P; })) return false;
+        o.UserData.Adopt(std::move(bytes));
     }
     if (o.Kind == vokNone) {
         // A group: its members follow, each added on its own.
@@ -187,11 +191,11 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     const uint8_t k = o.Kind;
     if (k == vokLabelLine) {
         if (!R.I32(o.LabelBrushColor) || !R.U8(o.LabelBrushStyle) || !R.U8(o.LabelPosition)) return false;
-        o.LabelShape = 0;
-        if (v >= 'P' && !R.U8(o.LabelShape)) return false;
+        o.LabelShape = vlsNone;
+        if (v >= 'P' && !R.Enum(o.LabelShape)) return false;
     }
     if (k == vokLine || k == vokLabelLine) {
-        if (!R.U8(o.StartShape) || !R.U8(o.EndShape) || !R.I32(o.ShapeWidth) || !R.I32(o.ShapeLength)) return false;
+        if (!R.Enum(o.StartShape) || !R.Enum(o.EndShape) || !R.I32(o.ShapeWidth) || !R.I32(o.ShapeLength)) return false;
     }
     if (k == vokArc && (!R.F64(o.ArcStart) || !R.F64(o.ArcEnd))) return false;
     if (k == vokBitmap) {
@@ -200,7 +204,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         if (v >= 'F' && !R.Str(o.Text)) return false;
     }
     if (IsTextKind(k)) {
-        if (v >= '4' && !R.U8(o.TextAlign)) return false;
+        if (v >= '4' && !R.Enum(o.TextAlign)) return false;
         if (v >= '9' && !R.U8(o.AutoSize)) return false;
         if (!R.Str(o.Text) || !R.Font(o.LogFont)) return false;
         if (v >= '?') {
@@ -224,7 +228,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
             for (int32_t f : *o.MemoCharFormats)
                 if (f < 0 || f >= n) return R.Fail("character format outside the format list");
         if (!R.U8(o.MemoFixedFormat) || !R.U8(o.AutoSize) || !R.I32(o.MemoLineSpacing) || !R.I32(o.MemoBorderColor) ||
-            !R.U8(o.MemoBorderStyle) || !R.U8(o.TextAlign) || !R.I32(o.MemoCharHeight))
+            !R.U8(o.MemoBorderStyle) || !R.Enum(o.TextAlign) || !R.I32(o.MemoCharHeight))
             return false;
         if (v >= 'I') {
             if (!R.U8(o.MemoHasBitmap)) return false;
@@ -240,8 +244,9 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     }
     if (v >= 'J' && !R.U8(o.Editable)) return false;
     if (k == vokRuler) {
-        o.RulerUnit = o.RulerType = 0;
-        if (v >= '5' && (!R.U8(o.RulerUnit) || !R.U8(o.RulerType))) return false;
+        o.RulerUnit = 0;
+        o.RulerType = vrtGraduated;
+        if (v >= '5' && (!R.U8(o.RulerUnit) || !R.Enum(o.RulerType))) return false;
         if (v >= 'B' && !R.Font(o.LogFont)) return false;
         if (!o.LogFont) o.LogFont = FallbackFont(C.DefaultFont, 12);
     }
@@ -270,7 +275,12 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         if (flag) {
             std::string cls;
             if (!R.Str(cls)) return false;
-            return R.Fail("extension class not registered");
+            std::unique_ptr<TRDVectExtension> ext = RDCreateVectExtension(cls);
+            if (!ext) return R.Fail("extension class not registered");
+            ext->SetOwner(C.Owner);
+            ext->Attach();
+            if (!ext->LoadFromStream(R.Stream())) return R.Fail("extension data not accepted");
+            o.Extension.Reset(std::move(ext));
         }
     }
     const bool usesBitmap = k == vokBitmap || (k == vokMemo && o.MemoHasBitmap);
@@ -310,8 +320,9 @@ void RDSaveVectObject(TStream* Stream, const TRDVectObject& O, int32_t Handle) {
     w.I32(O.Transparency);
     w.U8(O.Highlight);
     w.U8(O.FontQuality);
-    w.I32(static_cast<int32_t>(O.UserData.Bytes.size()));
-    w.Bytes(O.UserData.Bytes.data(), O.UserData.Bytes.size());
+    // A caller's pointer without a length is not the object's to store.
+    w.I32(O.UserDataLength());
+    w.Bytes(O.UserData.Owned().data(), O.UserData.Owned().size());
     if (k == vokLabelLine) {
         w.I32(O.LabelBrushColor);
         w.U8(O.LabelBrushStyle);
@@ -397,7 +408,16 @@ void RDSaveVectObject(TStream* Stream, const TRDVectObject& O, int32_t Handle) {
         }
         w.Font(O.LogFont);
     }
-    if (k == vokExtension) w.U8(0); // no extension class is registered, so none is stored
+    if (k == vokExtension) {
+        // An object whose class is not registered could not be read back: none is stored.
+        const TRDVectExtension* ext = O.Extension.Get();
+        const std::string name = ext ? RDVectExtensionName(*ext) : std::string();
+        w.U8(name.empty() ? 0 : 1);
+        if (!name.empty()) {
+            w.Str(name);
+            const_cast<TRDVectExtension*>(ext)->SaveToStream(w.Stream());
+        }
+    }
 }
 
 bool RDLoadVectObject(TStream* Stream, TRDVectReadContext& Context) {

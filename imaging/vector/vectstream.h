@@ -24,7 +24,10 @@ constexpr int kVectMaxNesting = 32;
 // No single text, list or point array of a record is larger.
 constexpr int64_t kVectMaxBlock = int64_t(1) << 28;
 
+class TRododUzVect;
+
 struct TRDVectReadContext {
+    TRododUzVect* Owner = nullptr; // the view extension objects are read for
     char Version = kVectVersionCurrent;
     int BitmapCount = 0;                      // entries of the shared-bitmap list read so far
     const LOGFONT* DefaultFont = nullptr;     // the default object's font, for rulers and angles without one

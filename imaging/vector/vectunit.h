@@ -6,10 +6,15 @@
 
 #include "platform/window/clipboard.h"
 
+#include <cstdint>
+
 namespace tess {
 
 inline constexpr const char* kVectClipboardName = "RODODUZ VECT";
 UINT RDVectClipboardFormat();
+// The character set a Greek (161) or Russian (204) system gives the editors'
+// fonts; 0 on any other system.
+uint8_t RDVectSystemCharset();
 void RDVectInitialize();
 void RDVectFinalize();
 

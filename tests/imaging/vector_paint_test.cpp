@@ -67,7 +67,7 @@ TEST_F(VectPaintTest, ShapesWithoutAntialiasingHitExactPixels) {
     hidden.BrushStyle = bsSolid, hidden.Flags = rdvfSelectable;
     TRDVectObject placeholder = Obj(vokBitmap, 10, 40, 30, 60);
     TRDVectObject arrow = Obj(vokLine, 50, 50, 90, 50);
-    arrow.EndShape = 1, arrow.BrushStyle = bsSolid, arrow.BrushColor = kBlack, arrow.ShapeWidth = 10;
+    arrow.EndShape = vleArrow, arrow.BrushStyle = bsSolid, arrow.BrushColor = kBlack, arrow.ShapeWidth = 10;
     arrow.ShapeLength = 20;
     for (const TRDVectObject& o : {box, filled, line, ellipse, hidden, placeholder, arrow}) v->AddObjectRecord(o);
     v->SetObjBitmap(5, nullptr); // the placeholder has no picture
@@ -99,6 +99,80 @@ TEST_F(VectPaintTest, ShapesWithoutAntialiasingHitExactPixels) {
          }) {
         SCOPED_TRACE(p.What);
         EXPECT_EQ(At(*img, p.X, p.Y), p.Want) << p.X << "," << p.Y;
+    }
+}
+
+// A Greek system writes rulers and angles in its own character set; others
+// in the object font's.
+TEST_F(VectPaintTest, MeasuresTakeTheGreekCharsetOnAGreekSystem) {
+    TRododUzVect* v = NewVect();
+    TRDVectObject ruler = Obj(vokRuler, 10, 40, 90, 40);
+    ruler.LogFont = Font(-12);
+    v->AddObjectRecord(ruler);
+    int charset = -1;
+    v->OnAfterDrawObject = [&](TObject*, int, TBitmap* D, TRect, bool, bool&) {
+        charset = D->GetCanvas()->GetFont()->GetCharset();
+    };
+    for (const auto& [locale, want] : {std::pair{"el_GR.UTF-8", 161}, std::pair{"ru_RU.UTF-8", 0}}) {
+        SCOPED_TRACE(locale);
+        test::ScopedEnvironment lang("LC_ALL", locale);
+        auto img = Canvas(100, 80);
+        v->DrawObjectsToBitmap(img.get(), false, kVectAll);
+        EXPECT_EQ(charset, want);
+    }
+}
+
+// Supersampling draws hard-edged shapes at twice the size and reduces them:
+// its edges are smooth and lie where the plain path's do. Without
+// anti-aliasing it draws at the size itself, with hard edges.
+TEST_F(VectPaintTest, SupersampledEdgesMatchThePlainPath) {
+    TRDVectObject ellipse = Obj(vokEllipse, 20, 20, 80, 60);
+    ellipse.BrushStyle = bsSolid, ellipse.BrushColor = kBlack;
+    TRDVectObject line = Obj(vokLine, 10, 10, 90, 70);
+    line.PenWidth = 5;
+    TRDVectObject translucent = Obj(vokBox, 30, 30, 50, 50);
+    translucent.BrushStyle = bsSolid, translucent.BrushColor = kBlack, translucent.PenColor = kBlack;
+    translucent.Transparency = 128;
+    for (const TRDVectObject& o : {ellipse, line, translucent}) {
+        SCOPED_TRACE(int(o.Kind));
+        TRododUzVect* v = NewVect();
+        v->AddObjectRecord(o);
+        auto plain = Canvas(100, 80), super = Canvas(100, 80), hard = Canvas(100, 80);
+        v->DrawObjectsToBitmap(plain.get(), true, kVectAll);
+        v->SetSupersampleObjects(true);
+        EXPECT_TRUE(v->GetSupersampleObjects());
+        v->DrawObjectsToBitmap(super.get(), true, kVectAll);
+        v->DrawObjectsToBitmap(hard.get(), false, kVectAll);
+        // The view draws the same way over its image, at its zoom.
+        v->SetZoom(150);
+        Application->ProcessMessages();
+        EXPECT_GE(v->GetDrawnObjectCount(), 1);
+        double sumP = 0, sumS = 0, cxP = 0, cyP = 0, cxS = 0, cyS = 0, diff = 0;
+        int partial = 0, hardPartial = 0, differ = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const double p = Dark(*plain, x, y), q = Dark(*super, x, y), h = Dark(*hard, x, y);
+                sumP += p, sumS += q;
+                cxP += p * x, cyP += p * y, cxS += q * x, cyS += q * y;
+                diff += std::abs(p - q);
+                partial += q > 0.05 && q < 0.95;
+                hardPartial += h > 0.05 && h < 0.95 && std::abs(h - 0.5) > 0.02;
+                differ += p != q;
+            }
+        if (o.Transparency < 255) {
+            // Opacity is kept; the plain path lays the pen over the fill twice.
+            EXPECT_NEAR(Dark(*super, 40, 40), Dark(*plain, 40, 40), 0.02);
+            EXPECT_NEAR(Dark(*super, 40, 40), 0.5, 0.02);
+            EXPECT_GT(Dark(*super, 50, 40), 0.25) << "the last column is drawn";
+            continue;
+        }
+        EXPECT_GT(differ, 0) << "drawn another way";
+        EXPECT_GT(partial, 20) << "edges are smoothed";
+        EXPECT_EQ(hardPartial, 0) << "without anti-aliasing the edges are hard";
+        EXPECT_NEAR(sumS, sumP, 0.06 * sumP) << "covered area";
+        EXPECT_LT(diff, 0.12 * sumP) << "pixel by pixel";
+        EXPECT_NEAR(cxS / sumS, cxP / sumP, 0.4);
+        EXPECT_NEAR(cyS / sumS, cyP / sumP, 0.4);
     }
 }
 
@@ -361,7 +435,7 @@ TEST_F(VectPaintTest, HostileRecordsDrawInBoundedTime) {
     v->SetParent(f);
     ASSERT_TRUE(v->GetRDBitmap()->Allocate(100, 80, rd24RGB));
     TRDVectObject ruler = Obj(vokRuler, 0, 10, 2000000000, 10);
-    ruler.RulerType = 0; // graduated
+    ruler.RulerType = vrtGraduated;
     TRDVectObject huge = Obj(vokEllipse, -2000000000, -2000000000, 2000000000, 2000000000);
     huge.PenWidth = 2000000000, huge.BrushStyle = bsSolid;
     TRDVectObject poly = Obj(vokPolyline, 0, 0, 50, 50);
@@ -373,7 +447,8 @@ TEST_F(VectPaintTest, HostileRecordsDrawInBoundedTime) {
     label.Text = "x";
     label.LogFont = Font(-2000000000);
     TRDVectObject badStyles = Obj(vokBox, 1, 1, 20, 20);
-    badStyles.PenStyle = 200, badStyles.BrushStyle = 200, badStyles.FontQuality = 200, badStyles.LabelShape = 200;
+    badStyles.PenStyle = 200, badStyles.BrushStyle = 200, badStyles.FontQuality = TRDVectFontQuality(200),
+    badStyles.LabelShape = TRDVectLabelShape(200);
     TRDVectObject shadow = Obj(vokText, 0, 0, 30, 30);
     shadow.Text = "s";
     shadow.SoftShadow.Enabled = 1, shadow.SoftShadow.Radius = 1e300, shadow.SoftShadow.ShadowX = -2000000000;

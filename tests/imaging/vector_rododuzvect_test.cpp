@@ -51,7 +51,7 @@ protected:
             TRDVectObject o = Sample(TRDVectKind(k), k);
             o.BitmapIndex = -1;
             const int h = V->AddObjectRecord(o);
-            V->GetObjRecord(h)->UserData.Bytes = o.UserData.Bytes; // a copy starts without
+            V->GetObjRecord(h)->UserData.Adopt(o.UserData.Owned()); // a copy starts without
             if (RDVectUsesBitmap(o)) V->SetObjBitmap(h, shared.get());
         }
         TRDVectObject b = Sample(vokBitmap, 40);
@@ -124,6 +124,91 @@ TEST_F(VectTest, AnIndependentParserReadsTheWholeRDVStream) {
     EXPECT_EQ(r.Output.substr(0, r.Output.find('\n')), "rdv version=Q scale=0.5 bitmaps=0,2,1");
     EXPECT_NE(r.Output.find("11 kind=12 "), std::string::npos);
     EXPECT_NE(r.Output.find("12 kind=5 box=50,-20,300,440 name=object 40"), std::string::npos);
+}
+
+// The operations that give a caller an object's font, user data and counts,
+// and the names of the stored one-byte settings (their stored values).
+TEST_F(VectTest, FontUserDataAndCountsByTheirNames) {
+    TRododUzVect* v = NewVect();
+    const int h = v->AddObjectRecord(Sample(vokPolyline, 1));
+    TFont font;
+    font.SetName("Serif");
+    font.SetHeight(-19);
+    font.SetStyle(fsBold | fsUnderline);
+    font.SetColor(0x102030);
+    v->SetObjFont(h, &font);
+    const TRDVectObject* o = v->GetObjRecord(h);
+    ASSERT_TRUE(o->LogFont);
+    EXPECT_EQ(o->LogFont->lfHeight, -19);
+    EXPECT_STREQ(o->LogFont->lfFaceName, "Serif");
+    EXPECT_EQ(o->PenColor, 0x102030);
+    EXPECT_EQ(v->GetObjFontStyles(h), fsBold | fsUnderline);
+    v->GetObjRecord(h)->LogFont.reset();
+    EXPECT_EQ(v->GetObjFontStyles(h), 0u);
+
+    EXPECT_EQ(o->PolyPointCount(), 3);
+    EXPECT_EQ(v->GetObjRecord(v->AddObjectRecord(Sample(vokText, 2)))->CurvePointCount(), 3);
+
+    // A caller's pointer is kept as given and never stored; with a length the
+    // object keeps a copy of that many bytes, which streams carry.
+    char block[] = "user data";
+    o = v->GetObjRecord(h);
+    v->SetObjUserData(h, block);
+    EXPECT_EQ(o->UserData.Data(), static_cast<void*>(block));
+    EXPECT_EQ(o->UserDataLength(), 0);
+    v->SetObjUserDataLength(h, 4);
+    EXPECT_NE(o->UserData.Data(), static_cast<void*>(block));
+    EXPECT_EQ(o->UserDataLength(), 4);
+    block[0] = 'X';
+    EXPECT_EQ(std::memcmp(o->UserData.Data(), "user", 4), 0);
+    TMemoryStream s;
+    v->SaveToStreamRDV(&s);
+    s.SetPosition(0);
+    TRododUzVect* w = NewVect();
+    ASSERT_TRUE(w->LoadFromStreamRDV(&s));
+    ASSERT_EQ(w->GetObjRecord(h)->UserDataLength(), 4);
+    EXPECT_EQ(std::memcmp(w->GetObjRecord(h)->UserData.Data(), "user", 4), 0);
+    v->SetObjUserDataLength(h, 0);
+    EXPECT_EQ(o->UserData.Data(), nullptr);
+
+    struct Named {
+        int Value, Stored;
+    };
+    for (const Named& n : {Named{vleNone, 0},   {vleArrow, 1},       {vleInwardArrow, 2},
+                           {vaLeft, 0},         {vaRight, 1},        {vaCenter, 2},
+                           {vaJustify, 3},      {vlsNone, 0},        {vlsRectangle, 1},
+                           {vlsRoundRect, 2},   {vlsEllipse, 3},     {vrtGraduated, 0},
+                           {vrtTextAtStart, 1}, {vrtTextCentred, 2}, {vrtTextAtEnd, 3},
+                           {vfqAntialiased, 0}, {vfqClearType, 1},   {vfqClearTypeNatural, 2},
+                           {vfqDefault, 3},     {vfqDraft, 4},       {vfqNonAntialiased, 5},
+                           {vfqProof, 6}})
+        EXPECT_EQ(n.Value, n.Stored);
+    const TRDVectObject d;
+    EXPECT_EQ(std::tie(d.LabelShape, d.RulerType, d.StartShape, d.TextAlign, d.FontQuality),
+              std::make_tuple(vlsRectangle, vrtTextCentred, vleNone, vaLeft, vfqAntialiased));
+}
+
+// A bitmap object can show a system icon, drawn at the size asked for.
+TEST_F(VectTest, ASystemIconBecomesTheObjectsPicture) {
+    TRododUzVect* v = NewVect();
+    TRDVectObject b = Sample(vokBitmap, 3);
+    b.BitmapIndex = -1;
+    const int h = v->AddObjectRecord(b);
+    for (const char* name : {"32513", "IDI_HAND", "dialog-warning"}) {
+        SCOPED_TRACE(name);
+        v->SetObjBitmapICO(h, name, 48, 40);
+        TRDBitmap* p = v->GetSharedBitmap(v->GetObjRecord(h)->BitmapIndex);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetWidth(), 48);
+        EXPECT_EQ(p->GetHeight(), 40);
+        EXPECT_EQ(p->GetPixelFormat(), rd24RGB);
+        // The icon covers much of the picture; white stays at a corner.
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x) drawn += p->GetPixel24(x, y) != TRGB{255, 255, 255};
+        EXPECT_GT(drawn, 48 * 40 / 4);
+        EXPECT_EQ(p->GetPixel24(0, 0), (TRGB{255, 255, 255}));
+    }
 }
 
 TEST_F(VectTest, EqualBitmapsShareOneEntryOnlyWhenSharingIsOn) {

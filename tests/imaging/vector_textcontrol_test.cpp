@@ -673,6 +673,35 @@ TEST_F(MemoTest, CopyWritesLineBreaksAsCrLfAndThePrivateBlock) {
     EXPECT_EQ(block.substr(0, 4), std::string("\n\n\n\0", 4));
 }
 
+// The editor paints every pixel itself: nothing is erased under it, and a
+// resize does not redraw the whole window.
+TEST_F(MemoTest, PaintsOpaqueWithoutErasing) {
+    EXPECT_EQ(M->Perform(WM_ERASEBKGND), 1);
+    EXPECT_TRUE(M->ControlStyle & csOpaque);
+    TCreateParams p;
+    struct TParams : TRDTextControl {
+        using TRDTextControl::CreateParams;
+        using TRDTextControl::TRDTextControl;
+    } q(nullptr);
+    q.CreateParams(p);
+    EXPECT_EQ(p.WindowClass.style & (CS_HREDRAW | CS_VREDRAW), 0u);
+}
+
+// The cut, copy and paste messages are the Ctrl shortcuts.
+TEST_F(MemoTest, CutCopyAndPasteMessagesRunTheirShortcuts) {
+    Hold("abc");
+    M->SelStart = 0;
+    M->SelEnd = 2;
+    M->Perform(WM_COPY);
+    EXPECT_EQ(std::string(ClipboardBytes(CF_TEXT).c_str()), "ab");
+    EXPECT_EQ(M->Text, "abc");
+    M->Perform(WM_CUT);
+    EXPECT_EQ(M->Text, "c");
+    M->Caret = 1;
+    M->Perform(WM_PASTE);
+    EXPECT_EQ(M->Text, "cab");
+}
+
 TEST_F(MemoTest, PasteKeepsFormatsFromThePrivateBlockAndTurnsCrLfIntoLf) {
     Hold("ab", {Format(-16, fsBold), Format(-20, fsItalic)}, {0, 1});
     M->SelStart = 0;

@@ -3,6 +3,7 @@
 // and back, the width of auto-sized texts, and the private clipboard format.
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/singlelineedit.h"
 #include "imaging/vector/textcontrol.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/forms.h"
@@ -10,6 +11,7 @@
 #include "platform/window/messages.h"
 #include "platform/window/windowtest.h"
 #include "tests/imaging/vectviewfixture.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,112 @@ TEST_F(VectInPlace, DestroyingTheViewWithAnOpenEditorKeepsTheText) {
     (void)h;
     delete V; // the memo's storage goes back before the records go
     V = nullptr;
+}
+
+// A memo whose frame brush is not solid is edited over the image under it,
+// taken from the view's back buffer; a solid one over its brush.
+TEST_F(VectInPlace, TheMemoEditorShowsTheImageUnderAClearFrame) {
+    V->GetRDBitmap()->Fill(double(TColor(0x0000FF)));
+    V->Update();
+    Application->ProcessMessages();
+    const int h = AddText(vokMemo, "ab");
+    TRDVectObject* o = V->GetObjRecord(h);
+    o->BrushStyle = bsClear;
+    o->BrushColor = 0xFFFFFF;
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    TRDTextControl* m = V->GetMemoEditor();
+    EXPECT_EQ(m->Background, V->GetBackBuffer());
+    m->Invalidate();
+    Application->ProcessMessages();
+    // Bottom right of the box, away from the text.
+    EXPECT_EQ(GetWindowPixel(m->GetHandle(), m->GetClientWidth() - 4, m->GetClientHeight() - 4), 0x0000FF);
+    Key(VK_ESCAPE);
+    V->GetObjRecord(h)->BrushStyle = bsSolid;
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    m->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_EQ(GetWindowPixel(m->GetHandle(), m->GetClientWidth() - 4, m->GetClientHeight() - 4), 0xFFFFFF);
+}
+
+// Greek and Russian systems get their character sets for the editors' fonts.
+TEST_F(VectInPlace, EditorsTakeTheCharsetOfAGreekOrRussianSystem) {
+    struct Case {
+        const char* Locale;
+        TRDVectKind Kind;
+        int Charset;
+    };
+    for (const Case& c : {Case{"el_GR.UTF-8", vokText, 161}, Case{"ru_RU.UTF-8", vokMemo, 204},
+                          Case{"ru_RU.UTF-8", vokText, 204}, Case{"de_DE.UTF-8", vokText, 1}}) {
+        SCOPED_TRACE(c.Locale);
+        test::ScopedEnvironment lang("LC_ALL", c.Locale);
+        V->GetFont()->SetCharset(1);
+        V->GetTextEditor()->GetFont()->SetCharset(1);
+        V->GetMemoEditor()->Font->SetCharset(1);
+        const int h = AddText(c.Kind, "ab");
+        V->UnSelAllObjects();
+        V->SelectObject(h);
+        F2();
+        ASSERT_TRUE(V->IsEditingText());
+        EXPECT_EQ(V->GetFont()->GetCharset(), c.Charset);
+        TFont* f = c.Kind == vokText ? V->GetTextEditor()->GetFont() : V->GetMemoEditor()->Font.get();
+        EXPECT_EQ(f->GetCharset(), c.Charset);
+        Key(VK_ESCAPE);
+    }
+}
+
+// Both editors keep Tab, the arrows and the page keys from the form's
+// navigation (the key-up handling runs for a key they claim); the
+// single-line editor drops the Tab character.
+TEST_F(VectInPlace, TabAndNavigationKeysStayInTheEditors) {
+    auto* other = new TEdit(Form);
+    other->SetBounds(0, 170, 60, 20);
+    other->SetParent(Form);
+    for (TRDVectKind kind : {vokText, vokMemo}) {
+        SCOPED_TRACE(int(kind));
+        const int h = AddText(kind, "abc");
+        V->UnSelAllObjects();
+        V->SelectObject(h);
+        F2();
+        ASSERT_TRUE(V->IsEditingText());
+        TWinControl* e = kind == vokText ? static_cast<TWinControl*>(V->GetTextEditor()) : V->GetMemoEditor();
+        ASSERT_TRUE(e->Focused());
+        std::string ups;
+        e->OnKeyUp = [&](TObject*, WORD& K, TShiftState) { ups += std::to_string(K) + " "; };
+        for (WORD k : {WORD(VK_TAB), WORD(VK_PRIOR), WORD(VK_DOWN)}) EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, k, 0), 1);
+        EXPECT_EQ(ups, "9 33 40 ");
+        EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 0);
+        Key(VK_TAB, U'\t');
+        EXPECT_TRUE(e->Focused());
+        Key(VK_DOWN);
+        Key(VK_RIGHT);
+        EXPECT_TRUE(e->Focused());
+        EXPECT_FALSE(other->Focused());
+        if (kind == vokText) {
+            EXPECT_EQ(V->GetTextEditor()->GetText(), "abc");
+        }
+        e->OnKeyUp = nullptr;
+        Key(VK_ESCAPE);
+        EXPECT_FALSE(V->IsEditingText());
+        EXPECT_EQ(V->GetObjRecord(h)->Text, "abc");
+    }
+}
+
+// The view's cursor-moved event is the memo editor's own.
+TEST_F(VectInPlace, TheCursorMovedEventIsTheMemoEditors) {
+    V->SetOnTextEditCursorMoved([this](TObject* S) { Log += S == V->GetMemoEditor() ? "moved " : "other "; });
+    EXPECT_TRUE(bool(V->GetMemoEditor()->OnCursorMoved));
+    EXPECT_TRUE(bool(V->GetOnTextEditCursorMoved()));
+    AddText(vokMemo, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    Log.clear();
+    InjectClick(V->GetMemoEditor()->GetHandle(), 5, 5);
+    Application->ProcessMessages();
+    EXPECT_EQ(Log, "moved ");
+    V->SetOnTextEditCursorMoved(nullptr);
+    EXPECT_FALSE(bool(V->GetMemoEditor()->OnCursorMoved));
 }
 
 TEST(VectUnit, MemoFormatIsTheRegisteredName) {

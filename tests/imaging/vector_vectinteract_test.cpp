@@ -233,7 +233,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
         TRDVectInteractItem Item;
         std::vector<Step> Gesture;
         std::vector<Probe> Lit, Dark;
-        uint8_t RulerType = 2;
+        TRDVectRulerType RulerType = vrtTextCentred;
     } cases[] = {
         {"box", viBox, {{'p', 10, 10}, {'m', 50, 40}}, {{30, 10}, {10, 10}, {50, 40}, {10, 25}}, {{30, 25}, {30, 45}}},
         {"line", viLine, {{'p', 10, 10}, {'m', 50, 50}}, {{30, 30}, {10, 10}}, {{30, 10}, {10, 30}}},
@@ -254,7 +254,7 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
          {{'p', 10, 40}, {'m', 60, 40}},
          {{30, 40}, {10, 30}, {10, 50}},
          {{30, 55}, {12, 30}},
-         0},
+         vrtGraduated},
         {"polyline to the pointer", viPolyline, {{'c', 10, 10}, {'m', 50, 10}}, {{30, 10}}, {{30, 20}}},
         {"angle arm to the pointer",
          viAngle,
@@ -398,6 +398,21 @@ TEST_F(VectInteract, EditPolylinePoints) {
     Click(10, 10); // two points: nothing is removed
     Hold(VK_CONTROL, false);
     EXPECT_EQ(V->GetPolylineImagePoints(h), want);
+    // The pointer over a point, a segment and elsewhere shows what a press does there.
+    struct Over {
+        int X, Y;
+        bool Ctrl;
+        TCursor Want;
+    };
+    const TCursor own = V->GetShownCursor();
+    for (const Over& c :
+         {Over{9, 11, false, 1790}, Over{11, 12, true, 1792}, Over{35, 40, false, 1791}, Over{80, 20, false, own}}) {
+        SCOPED_TRACE(c.X);
+        if (c.Ctrl) Hold(VK_CONTROL, true);
+        Move(c.X, c.Y);
+        EXPECT_EQ(V->GetShownCursor(), c.Want);
+        if (c.Ctrl) Hold(VK_CONTROL, false);
+    }
 }
 
 TEST_F(VectInteract, EscapeAndF2DriveTheEditor) {

@@ -86,7 +86,7 @@ TEST(VectStream, CopiesAreDeepAndDropTheUserData) {
     EXPECT_EQ(b.Text, "ab\ncd");
     EXPECT_TRUE(b.LogFont);
     EXPECT_EQ(b.MemoFormats.size(), 2u);
-    EXPECT_TRUE(b.UserData.Bytes.empty());
+    EXPECT_EQ(b.UserDataLength(), 0);
 }
 
 // Version "1": no handle, no shadow, no transparency, no user data, no editable
@@ -119,7 +119,7 @@ TEST(VectStream, OlderVersionsTakeTheDefaultsOfFieldsTheyLack) {
         CommonV1(w, vokRuler); // no unit, type or font before "5" and "B"
         cases.push_back({"ruler v1", '1', w.Bytes, [&](const TRDVectObject& o) {
                              EXPECT_EQ(o.RulerUnit, 0);
-                             EXPECT_EQ(o.RulerType, 0);
+                             EXPECT_EQ(o.RulerType, vrtGraduated);
                              ASSERT_TRUE(o.LogFont);
                              EXPECT_EQ(o.LogFont->lfHeight, 12);
                              EXPECT_STREQ(o.LogFont->lfFaceName, "Arial");
@@ -146,7 +146,7 @@ TEST(VectStream, OlderVersionsTakeTheDefaultsOfFieldsTheyLack) {
         w.Text("lbl", false);
         w.U8(0); // no alignment or auto size before "4" and "9"; no font
         cases.push_back({"label line v1", '1', w.Bytes, [](const TRDVectObject& o) {
-                             EXPECT_EQ(o.LabelShape, 0);
+                             EXPECT_EQ(o.LabelShape, vlsNone);
                              EXPECT_EQ(o.ShapeLength, 24);
                              EXPECT_EQ(o.Text, "lbl");
                              EXPECT_FALSE(o.LogFont);
@@ -175,7 +175,7 @@ TEST(VectStream, OlderVersionsTakeTheDefaultsOfFieldsTheyLack) {
                              EXPECT_EQ(o.MemoCharFormats->size(), 2u);
                              EXPECT_EQ(o.MemoFormats.size(), 1u);
                              EXPECT_EQ(o.MemoLineSpacing, 4);
-                             EXPECT_EQ(o.TextAlign, 2);
+                             EXPECT_EQ(o.TextAlign, vaCenter);
                              EXPECT_EQ(o.MemoHasBitmap, 0);
                              EXPECT_EQ(o.MemoMargins[0], 0.0);
                          }});

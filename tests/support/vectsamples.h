@@ -41,19 +41,19 @@ inline TRDVectObject Sample(TRDVectKind Kind, int Seed) {
     o.Flags = rdvfSelectable | rdvfVisible;
     o.Transparency = 128;
     o.Highlight = 1;
-    o.FontQuality = 4;
-    o.UserData.Bytes = {1, 2, 3};
+    o.FontQuality = vfqDraft;
+    o.UserData.Adopt({1, 2, 3});
     o.Editable = 0;
     switch (Kind) {
     case vokLabelLine:
         o.LabelBrushColor = 0x00FF00;
         o.LabelBrushStyle = 1;
         o.LabelPosition = 0;
-        o.LabelShape = 2;
+        o.LabelShape = vlsRoundRect;
         [[fallthrough]];
     case vokLine:
-        o.StartShape = 1;
-        o.EndShape = 3;
+        o.StartShape = vleArrow;
+        o.EndShape = TRDVectLineEnd(3); // beyond the named shapes: draws nothing
         o.ShapeWidth = 11;
         o.ShapeLength = 22;
         break;
@@ -68,7 +68,7 @@ inline TRDVectObject Sample(TRDVectKind Kind, int Seed) {
         break;
     case vokRuler:
         o.RulerUnit = 3;
-        o.RulerType = 1;
+        o.RulerType = vrtTextAtStart;
         o.LogFont = Font(-14, "Serif");
         break;
     case vokPolyline:
@@ -94,7 +94,7 @@ inline TRDVectObject Sample(TRDVectKind Kind, int Seed) {
         o.MemoLineSpacing = 3;
         o.MemoBorderColor = 0x0000FF;
         o.MemoBorderStyle = 2;
-        o.TextAlign = 2;
+        o.TextAlign = vaCenter;
         o.MemoCharHeight = 17;
         o.MemoHasBitmap = 1;
         o.BitmapIndex = 0;
@@ -104,7 +104,7 @@ inline TRDVectObject Sample(TRDVectKind Kind, int Seed) {
         break;
     case vokText:
     case vokExtension:
-        o.TextAlign = 1;
+        o.TextAlign = vaRight;
         o.AutoSize = 1;
         o.Text = "hello";
         o.LogFont = Font(-16, "Sans Bold");
@@ -132,7 +132,7 @@ inline void ExpectSameFields(const TRDVectObject& A, const TRDVectObject& B) {
     EXPECT_EQ(std::tie(A.BrushColor, A.BrushStyle, A.Flags), std::tie(B.BrushColor, B.BrushStyle, B.Flags));
     EXPECT_EQ(std::tie(A.Transparency, A.Highlight, A.FontQuality, A.Editable),
               std::tie(B.Transparency, B.Highlight, B.FontQuality, B.Editable));
-    EXPECT_EQ(A.UserData.Bytes, B.UserData.Bytes);
+    EXPECT_EQ(A.UserData.Owned(), B.UserData.Owned());
     EXPECT_EQ(std::tie(A.LabelBrushColor, A.LabelBrushStyle, A.LabelPosition, A.LabelShape),
               std::tie(B.LabelBrushColor, B.LabelBrushStyle, B.LabelPosition, B.LabelShape));
     EXPECT_EQ(std::tie(A.StartShape, A.EndShape, A.ShapeWidth, A.ShapeLength),
