@@ -6,9 +6,9 @@
 // raises, as its stream does. The component's own image is held by a unique_ptr;
 // a view's image or an attached bitmap is borrowed.
 // The code is spread by job: rododuzio.cpp (lifetime, attachment, threads),
-// rododuzioentries.cpp, rododuzioloadsave.cpp, rododuzioparams.cpp,
-// rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the
-// shared steps in rododuziosteps.h.
+// rododuzioentries.cpp, rododuzionamed.cpp (the entry points by name, documents), rododuzioloadsave.cpp,
+// rododuzioparams.cpp, rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the shared steps in
+// rododuziosteps.h.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defs.h"

@@ -241,8 +241,8 @@ TEST_F(NamedEntries, OpenDocumentsAreFinishedByTheirCloseAndByTheDestructor) {
     TRDBitmap picture;
     test::FillPicture(picture, 8, 6, 4);
     auto open = [&](TRododUzIO& IO, int32_t Type, const std::string& Name) {
-        auto doc = RDIOFindEntry(Type)->OpenDocument(
-            std::make_unique<TRDWideFileStream>(Path(Name), kRDIOCreate), *IO.Params);
+        auto doc =
+            RDIOFindEntry(Type)->OpenDocument(std::make_unique<TRDWideFileStream>(Path(Name), kRDIOCreate), *IO.Params);
         TRDProgressRecord progress;
         progress.AbortFlag = &IO.Aborting;
         doc->AddPage(&picture, *IO.Params, progress);
