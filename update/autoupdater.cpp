@@ -431,7 +431,7 @@ void TAutoUpdater::DownloadFinished() {
         ChangeToProgramFolder();
         if (HandOver(url, error)) {
             FDownloadThread.reset();
-            FHost->CloseMainWindow();
+            FHost->TerminateApplication();
             return;
         }
     }

@@ -87,7 +87,7 @@ bool TManualUpdateHost::AskYesNo(const std::string& Text, const std::string& Cap
 
 void TManualUpdateHost::HandleException(const std::exception& E) { Errors.emplace_back(E.what()); }
 
-void TManualUpdateHost::CloseMainWindow() { ++CloseRequests; }
+void TManualUpdateHost::TerminateApplication() { ++TerminateRequests; }
 
 void TManualUpdateHost::OpenURL(const std::string& Address, bool UseHtmlProgram) {
     OpenedUrls.emplace_back(Address, UseHtmlProgram);

@@ -33,9 +33,9 @@ public:
     virtual bool AskYesNo(const std::string& Text, const std::string& Caption) = 0;
     // The application's standard error report.
     virtual void HandleException(const std::exception& E) = 0;
-    // Closes the main window the normal way (its close handler runs, so the
-    // settings are saved), which ends the program.
-    virtual void CloseMainWindow() = 0;
+    // Ends the program as a terminate request does: the message loop stops and
+    // the main window's close handler does not run (the settings are not saved).
+    virtual void TerminateApplication() = 0;
     // Opens a web page (with the program for HTML files when asked).
     virtual void OpenURL(const std::string& Address, bool UseHtmlProgram);
 };
@@ -52,7 +52,7 @@ public:
     void Post(std::function<void()> Work) override;
     bool AskYesNo(const std::string& Text, const std::string& Caption) override;
     void HandleException(const std::exception& E) override;
-    void CloseMainWindow() override;
+    void TerminateApplication() override;
     void OpenURL(const std::string& Address, bool UseHtmlProgram) override;
 
     // Timers: how many run, the interval of one, and one tick of each.
@@ -71,7 +71,7 @@ public:
     std::vector<std::pair<std::string, std::string>> Questions; // text, caption
     std::vector<std::string> Errors;
     std::vector<std::pair<std::string, bool>> OpenedUrls;
-    int CloseRequests = 0;
+    int TerminateRequests = 0;
 
 private:
     struct TTimerEntry {

@@ -114,36 +114,11 @@ std::string DateToSortable(const std::string& Date) {
     return year + TwoDigits(month) + TwoDigits(day);
 }
 
-int CompareVersions(const std::string& A, const std::string& B) {
-    size_t a = 0, b = 0;
-    while (a < A.size() || b < B.size()) {
-        size_t ae = A.find('.', a), be = B.find('.', b);
-        if (ae == std::string::npos) ae = A.size();
-        if (be == std::string::npos) be = B.size();
-        std::string pa = a < A.size() ? A.substr(a, ae - a) : "", pb = b < B.size() ? B.substr(b, be - b) : "";
-        // Numbers by value (leading zeros and length do not matter), the rest as text.
-        size_t da = 0, db = 0;
-        while (da < pa.size() && std::isdigit(static_cast<unsigned char>(pa[da]))) ++da;
-        while (db < pb.size() && std::isdigit(static_cast<unsigned char>(pb[db]))) ++db;
-        std::string na = pa.substr(0, da), nb = pb.substr(0, db);
-        na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
-        nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
-        if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
-        if (int c = na.compare(nb)) return c < 0 ? -1 : 1;
-        if (int c = pa.substr(da).compare(pb.substr(db))) return c < 0 ? -1 : 1;
-        a = ae + 1;
-        b = be + 1;
-    }
-    return 0;
-}
-
 bool IsNewerVersion(TAUVersionControl Control, const std::string& InfoText, const std::string& VersionNumber,
                     const std::string& VersionDate) {
-    if (Control == byNumber) {
-        std::string offered = GetInfoValue(kInfoVersion, InfoText, '\r');
-        if (offered.find_first_not_of(" \t") == std::string::npos) return false;
-        return CompareVersions(offered, VersionNumber) > 0;
-    }
+    // The information file names the current release: any other version, an
+    // older or an empty one too, is one to move to.
+    if (Control == byNumber) return GetInfoValue(kInfoVersion, InfoText, '\r') != VersionNumber;
     std::string offered = DateToSortable(GetInfoValue(kInfoDate, InfoText, '\r'));
     std::string running = DateToSortable(VersionDate);
     if (offered.empty() || running.empty()) return false;

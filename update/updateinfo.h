@@ -44,14 +44,9 @@ bool IsInfoMessageUnclosed(const std::string& Text);
 // unless it is a real calendar date with a four-digit year.
 std::string DateToSortable(const std::string& Date);
 
-// Negative, zero or positive as version A is older, equal or newer than B,
-// compared number by number between the dots (missing numbers count as 0; a
-// part that is not a number compares as text after the numbers).
-int CompareVersions(const std::string& A, const std::string& B);
-
 // Whether the information text offers a release newer than the running one:
-// by date (an unreadable date offers nothing) or by version (an empty version
-// offers nothing; only a greater version counts).
+// by date (an unreadable date offers nothing) or by version (any version that
+// differs from the running one, an older or empty one included).
 bool IsNewerVersion(TAUVersionControl Control, const std::string& InfoText, const std::string& VersionNumber,
                     const std::string& VersionDate);
 

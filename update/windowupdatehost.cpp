@@ -66,8 +66,8 @@ bool TWindowUpdateHost::AskYesNo(const std::string& Text, const std::string& Cap
 
 void TWindowUpdateHost::HandleException(const std::exception& E) { ReportException(E); }
 
-void TWindowUpdateHost::CloseMainWindow() {
-    if (Application != nullptr && Application->GetMainForm() != nullptr) Application->GetMainForm()->Close();
+void TWindowUpdateHost::TerminateApplication() {
+    if (Application != nullptr) Application->Terminate();
 }
 
 std::unique_ptr<TWindowUpdateHost> InstallWindowUpdateHost() {

@@ -2,7 +2,7 @@
 // The update component's host over the window system: timers are TTimer
 // components, posted work goes through the window thread's queue (so the
 // message loop, ProcessMessages and modal loops all run it), questions are
-// message boxes and the main form closes the program.
+// message boxes and the application's terminate request ends the program.
 
 #include "update/updatehost.h"
 
@@ -28,7 +28,7 @@ public:
     void Post(std::function<void()> Work) override;
     bool AskYesNo(const std::string& Text, const std::string& Caption) override;
     void HandleException(const std::exception& E) override;
-    void CloseMainWindow() override;
+    void TerminateApplication() override;
 
 private:
     uint64_t FThread;

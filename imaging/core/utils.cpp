@@ -1,6 +1,7 @@
 #include "imaging/core/utils.h"
 
 #include "imaging/core/bitmap.h"
+#include "platform/classlib/controls.h"
 #include "platform/classlib/graphics.h"
 #include "platform/kernel/largeblocks.h"
 #include "platform/sys/exception.h"
@@ -293,6 +294,14 @@ int32_t RDGetURLType(const std::string& URL) {
 }
 
 bool RDEqualGUID(const void* A, const void* B) { return std::memcmp(A, B, 16) == 0; }
+
+HWND RDFindHandle(TComponent* Component) {
+    for (TComponent* c = Component; c != nullptr; c = c->GetOwner()) {
+        if (auto* control = dynamic_cast<TWinControl*>(c))
+            return control->HandleAllocated() ? control->GetHandle() : nullptr;
+    }
+    return nullptr;
+}
 
 namespace {
 // Larger than any machine's memory: refused outright instead of asked of the heap.

@@ -6,12 +6,15 @@
 #include "imaging/core/defs.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/sysutils.h"
+#include "platform/sys/wintypes.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
 namespace tess {
+
+class TComponent;
 
 class TStream;
 class TBitmap;
@@ -112,6 +115,10 @@ int64_t RDGetMemory(bool Available);
 // 1 "http://", 2 "https://", 3 "ftp://", else 0 (any letter case).
 int32_t RDGetURLType(const std::string& URL);
 bool RDEqualGUID(const void* A, const void* B);
+// The window of the first windowed control met walking from Component up its
+// owners; null when there is none or its window does not exist yet (it is
+// never created here).
+HWND RDFindHandle(TComponent* Component);
 
 // A malloc block, nullptr instead of an exception.
 void RDGetMemNil(void*& P, int64_t Size);

@@ -16,8 +16,8 @@ void RDUtilsFinalize();
 extern std::array<int32_t, 256> RDCosineTable;
 
 // Set by the colour-management unit when it loads its library; the utility
-// unit's end hook calls it to unload. PENDING(colour-management unit): nothing
-// sets it until that unit loads its library at run time.
+// unit's end hook calls it to unload. The colour engine is linked with the
+// library, so nothing loads it at run time and this stays null.
 extern void (*RDColorManagementUnload)();
 
 } // namespace tess

@@ -244,9 +244,36 @@ void RDWritePDFStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
     RDClosePDFStream(doc, Stream, Params, &Progress);
 }
 
+namespace {
+// A document the component keeps open between pages; written whole at close.
+class TPDFFileDocument : public TRDIODocument {
+public:
+    explicit TPDFFileDocument(std::unique_ptr<TStream> Stream)
+        : FStream(std::move(Stream)), FHandle(RDOpenPDFStream()) {}
+    void AddPage(TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) override {
+        RDAddPageToPDFStream(FHandle.get(), Bitmap, Params, Progress);
+    }
+    bool Close(TIOParamsVals& Params) override {
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDClosePDFStream(FHandle, FStream.get(), Params, &progress);
+        FStream.reset();
+        return !aborting;
+    }
+
+private:
+    std::unique_ptr<TStream> FStream;
+    TRDPDFHandle FHandle;
+};
+} // namespace
+
 void RDPDFIOInitialize() {
     TRDIOEntry pdf;
     pdf.Write = RDWritePDFStream;
+    pdf.OpenDocument = [](std::unique_ptr<TStream> Stream, TIOParamsVals&) -> std::unique_ptr<TRDIODocument> {
+        return std::make_unique<TPDFFileDocument>(std::move(Stream));
+    };
     RDIORegisterEntry(kPDF, pdf);
 }
 

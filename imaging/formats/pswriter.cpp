@@ -227,9 +227,33 @@ void RDWritePSStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (!RDClosePSStream(doc, Stream)) RDReaderFail(Progress, "PostScript header or trailer not written");
 }
 
+namespace {
+// A document the component keeps open between pages, in a file of its own.
+class TPSFileDocument : public TRDIODocument {
+public:
+    TPSFileDocument(std::unique_ptr<TStream> Stream, TIOParamsVals& Params)
+        : FStream(std::move(Stream)), FHandle(RDOpenPSStream(FStream.get(), Params)) {}
+    void AddPage(TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) override {
+        RDAddPageToPSStream(FHandle.get(), FStream.get(), Bitmap, Progress, Params);
+    }
+    bool Close(TIOParamsVals&) override {
+        const bool written = RDClosePSStream(FHandle, FStream.get());
+        FStream.reset();
+        return written;
+    }
+
+private:
+    std::unique_ptr<TStream> FStream;
+    TRDPSHandle FHandle;
+};
+} // namespace
+
 void RDPSIOInitialize() {
     TRDIOEntry ps;
     ps.Write = RDWritePSStream;
+    ps.OpenDocument = [](std::unique_ptr<TStream> Stream, TIOParamsVals& Params) -> std::unique_ptr<TRDIODocument> {
+        return std::make_unique<TPSFileDocument>(std::move(Stream), Params);
+    };
     RDIORegisterEntry(kPS, ps);
 }
 

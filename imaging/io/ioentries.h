@@ -31,6 +31,16 @@ public:
     virtual int ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) = 0;
 };
 
+// A multi-page document being written (PostScript, PDF) to a file stream it
+// owns. Dropped without Close, it leaves the file unfinished.
+class TRDIODocument {
+public:
+    virtual ~TRDIODocument() = default;
+    virtual void AddPage(TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) = 0;
+    // Writes what ends the document and closes its stream; false when a write fell short.
+    virtual bool Close(TIOParamsVals& Params) = 0;
+};
+
 // A built-in format's reader and writer as the component's entry points run
 // them. Each format unit registers its own at start-up; a type without an
 // entry falls back to its registry row.
@@ -59,6 +69,9 @@ struct TRDIOEntry {
     // Opens a file of frames over Stream, which it takes; null with Error when
     // the stream holds none. Empty: the type has no frames.
     std::function<std::unique_ptr<TRDIOFrameFile>(std::unique_ptr<TStream> Stream, std::string& Error)> OpenFrames;
+    // Starts a multi-page document on Stream, which it takes. Empty: the type
+    // writes single images only.
+    std::function<std::unique_ptr<TRDIODocument>(std::unique_ptr<TStream> Stream, TIOParamsVals& Params)> OpenDocument;
 };
 void RDIORegisterEntry(int32_t FileType, TRDIOEntry Entry);
 void RDIOUnregisterEntry(int32_t FileType);
@@ -68,8 +81,9 @@ const TRDIOEntry* RDIOFindEntry(int32_t FileType);
 constexpr int32_t kRDIOAVIType = 15;
 
 // Builds the EXIF block of Params as a TIFF structure ("Exif", 0, 0 first with
-// WithHeader). Null: saves leave the EXIF marker as it is.
-// PENDING(tiff writer): becomes a direct call once the TIFF writer's EXIF builder lands.
+// WithHeader). The formats' start-up installs the TIFF writer's builder here,
+// for the component reaches the formats through this unit only. Null: saves
+// leave the EXIF marker as it is.
 extern bool (*RDSaveEXIFToStandardBufferHook)(TIOParamsVals& Params, std::vector<uint8_t>& Buffer, bool WithHeader);
 
 } // namespace tess

@@ -21,8 +21,9 @@ class TRDMarkerList;
 class TRDTagsHandler;
 class TRDIOView;
 
-// The image view unit's default resolution (dots per inch); its start hook sets
-// both to 300. PENDING(image view): moves to that unit when it lands.
+// The library-wide default resolution (dots per inch). The image view unit's
+// start hook sets both to 300; they live here because the parameters and the
+// readers, below the view, fill missing resolutions from them.
 extern int32_t RDDefaultDPIX;
 extern int32_t RDDefaultDPIY;
 

@@ -25,7 +25,9 @@ void RDDebugLog(const std::string& Msg) {
     if (RDDebugLogFileName.empty()) return;
     std::ofstream log(RDDebugLogFileName, std::ios::app | std::ios::binary);
     if (!log) return;
-    log << FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) << " : " << Msg << "\n";
+    // The date and the time in the system's short formats.
+    const TDateTime now = Now();
+    log << FormatDateTime(ShortDateFormat, now) << " " << FormatDateTime(ShortTimeFormat, now) << " : " << Msg << "\n";
     log.flush();
 }
 

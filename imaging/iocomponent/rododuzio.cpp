@@ -36,6 +36,7 @@ TRododUzIO::TRododUzIO(TComponent* AOwner) : TComponent(AOwner) {
     FPreviewFont = std::make_unique<TFont>();
     ProgressHandler = [this](TObject* Sender, int per) { DoProgress(Sender, per); };
     TwainParams = std::make_unique<TRDTWainParams>(this);
+    PrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
 }
 
 TRDWia* TRododUzIO::GetWIAParams() {
@@ -50,7 +51,10 @@ TRDDirectShow* TRododUzIO::GetDShowParams() {
 
 TRododUzIO::~TRododUzIO() {
     WaitThreads(false);
+    OpenMediaFile.reset();
     CloseAVIFile();
+    ClosePSFile();
+    ClosePDFFile();
     LeaveView();
     if (FViewComponent) RemoveFreeNotification(FViewComponent);
     Params.reset();
@@ -194,8 +198,10 @@ bool TRododUzIO::InsideIOThread() {
     return false;
 }
 
+bool TRododUzIO::WillHandOver() { return !GetOwnsRDBitmap() && AsyncMode && !InsideIOThread(); }
+
 bool TRododUzIO::HandOver(std::function<void()> Operation) {
-    if (GetOwnsRDBitmap() || !AsyncMode || InsideIOThread()) return false;
+    if (!WillHandOver()) return false;
     TRDIOThread::Start(this, std::move(Operation));
     return true;
 }

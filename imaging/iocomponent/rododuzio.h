@@ -6,10 +6,11 @@
 // raises, as its stream does. The component's own image is held by a unique_ptr;
 // a view's image or an attached bitmap is borrowed.
 // The code is spread by job: rododuzio.cpp (lifetime, attachment, threads),
-// rododuzioentries.cpp, rododuzioloadsave.cpp, rododuzioparams.cpp,
-// rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the
-// shared steps in rododuziosteps.h.
+// rododuzioentries.cpp, rododuzionamed.cpp (the entry points by name, documents), rododuzioloadsave.cpp,
+// rododuzioparams.cpp, rododuziodpi.cpp, rododuziojpegmarkers.cpp, rododuziosourcetext.cpp, and the shared steps in
+// rododuziosteps.h.
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
 #include "imaging/io/formatregistry.h"
@@ -33,6 +34,7 @@ class TRDDirectShow;
 class TRDTWainParams;
 class TRDWia;
 class TRDIOThread;
+class TRDIODocument;
 class TImage;
 class TBitmap;
 class TFont;
@@ -70,6 +72,16 @@ using TIOPreviewsParams = uint8_t;
 
 enum TRDDialogsMeasureUnit : uint8_t { rdduInches, rdduCm, rdduSelectableDefInches, rdduSelectableDefCm };
 
+// Print-preview settings; nothing here reads them.
+class TIOPrintPreviewParams : public TObject {
+public:
+    double MarginLeft = 1.0, MarginTop = 1.0, MarginRight = 1.0, MarginBottom = 1.0;
+    uint8_t Position = 4;
+    uint8_t Size = 1;
+    double Width = -1.0, Height = -1.0;
+    double Gamma = 1.0;
+};
+
 class TRododUzIO : public TComponent, public TRDIOOwner {
 public:
     explicit TRododUzIO(TComponent* AOwner);
@@ -105,6 +117,15 @@ public:
     bool AsyncMode = false;
     int32_t AcquisitionCounter = 0;
     std::wstring ProxyAddress, ProxyUser, ProxyPassword;
+    // Settings kept for printing and for a media file; nothing here reads them.
+    TResampleFilter PrintFilter = rfFastLinear;
+    bool ResetPrinter = true;
+    std::unique_ptr<TIOPrintPreviewParams> PrintPreviewParams;
+    // With a view attached, Background writes change nothing while this is false;
+    // nothing sets it.
+    bool ChangeBackground = false;
+    // A media file opened for playback; nothing here opens one.
+    std::unique_ptr<TRDDirectShow> OpenMediaFile;
 
     TRDProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
@@ -167,6 +188,13 @@ public:
     virtual void ImportMetafileFromFile(const std::wstring& FileName, int32_t Width, int32_t Height, bool WithAlpha);
     static bool IsMetafileType(int32_t FileType) { return FileType == 9 || FileType == 10; }
 
+    // Multi-page PostScript and PDF documents being written, each with its own
+    // file stream; nothing here opens one. ClosePSFile and ClosePDFFile finish
+    // the open one (trailer, or the whole PDF) and free it; so does the destructor.
+    std::unique_ptr<TRDIODocument> PSDocument, PDFDocument;
+    void ClosePSFile();
+    void ClosePDFFile();
+
     // Vector objects (25), layers (26), layers and objects (27): into the
     // attached view when it can hold them, else merged and drawn into the
     // image through a temporary vector view. A file that cannot be read, or
@@ -185,6 +213,90 @@ public:
     void LoadFromStreamEntry(TStream* Stream, int32_t FileType);
     void SaveToFileEntry(const std::wstring& FileName, int32_t FileType);
     void SaveToStreamEntry(TStream* Stream, int32_t FileType);
+
+    // ---- The per-format entry points by name (rododuzionamed.cpp) ----
+    // Each passes its format's type to the entry above. The TIFF and GIF loads
+    // return the page or frame count, -1 when handed to an IO thread.
+    int32_t LoadFromFileTIFF(const std::wstring& FileName);
+    int32_t LoadFromStreamTIFF(TStream* Stream);
+    void SaveToFileTIFF(const std::wstring& FileName);
+    void SaveToStreamTIFF(TStream* Stream);
+    int32_t LoadFromFileGIF(const std::wstring& FileName);
+    int32_t LoadFromStreamGIF(TStream* Stream);
+    void SaveToFileGIF(const std::wstring& FileName);
+    void SaveToStreamGIF(TStream* Stream);
+    void LoadFromFileJPEG(const std::wstring& FileName);
+    void LoadFromStreamJPEG(TStream* Stream);
+    void SaveToFileJPEG(const std::wstring& FileName);
+    void SaveToStreamJPEG(TStream* Stream);
+    void LoadFromFilePCX(const std::wstring& FileName);
+    void LoadFromStreamPCX(TStream* Stream);
+    void SaveToFilePCX(const std::wstring& FileName);
+    void SaveToStreamPCX(TStream* Stream);
+    void LoadFromFileBMP(const std::wstring& FileName);
+    void LoadFromStreamBMP(TStream* Stream);
+    void SaveToFileBMP(const std::wstring& FileName);
+    void SaveToStreamBMP(TStream* Stream);
+    void LoadFromFileICO(const std::wstring& FileName);
+    void LoadFromStreamICO(TStream* Stream);
+    void SaveToFileICO(const std::wstring& FileName);
+    void SaveToStreamICO(TStream* Stream);
+    void LoadFromFileCUR(const std::wstring& FileName);
+    void LoadFromStreamCUR(TStream* Stream);
+    void LoadFromFilePNG(const std::wstring& FileName);
+    void LoadFromStreamPNG(TStream* Stream);
+    void SaveToFilePNG(const std::wstring& FileName);
+    void SaveToStreamPNG(TStream* Stream);
+    void LoadFromFileDICOM(const std::wstring& FileName);
+    void LoadFromStreamDICOM(TStream* Stream);
+    void LoadFromFileTGA(const std::wstring& FileName);
+    void LoadFromStreamTGA(TStream* Stream);
+    void SaveToFileTGA(const std::wstring& FileName);
+    void SaveToStreamTGA(TStream* Stream);
+    void LoadFromFilePXM(const std::wstring& FileName);
+    void LoadFromStreamPXM(TStream* Stream);
+    void SaveToFilePXM(const std::wstring& FileName);
+    void SaveToStreamPXM(TStream* Stream);
+    void LoadFromFileJP2(const std::wstring& FileName);
+    void LoadFromStreamJP2(TStream* Stream);
+    void SaveToFileJP2(const std::wstring& FileName);
+    void SaveToStreamJP2(TStream* Stream);
+    void LoadFromFileJ2K(const std::wstring& FileName);
+    void LoadFromStreamJ2K(TStream* Stream);
+    void SaveToFileJ2K(const std::wstring& FileName);
+    void SaveToStreamJ2K(TStream* Stream);
+    void LoadFromFileWBMP(const std::wstring& FileName);
+    void LoadFromStreamWBMP(TStream* Stream);
+    void SaveToFileWBMP(const std::wstring& FileName);
+    void SaveToStreamWBMP(TStream* Stream);
+    void SaveToFilePS(const std::wstring& FileName);
+    void SaveToStreamPS(TStream* Stream);
+    void SaveToFilePDF(const std::wstring& FileName);
+    void SaveToStreamPDF(TStream* Stream);
+    void LoadFromFileDCX(const std::wstring& FileName);
+    void LoadFromStreamDCX(TStream* Stream);
+    void SaveToFileDCX(const std::wstring& FileName);
+    void SaveToStreamDCX(TStream* Stream);
+    // A RAW load goes to the row that lists the extension RAW when that is not
+    // the built-in one (a plug-in's).
+    void LoadFromFileRAW(const std::wstring& FileName);
+    void LoadFromStreamRAW(TStream* Stream);
+    // Headerless pixels into the image's present size and format; an empty
+    // name does nothing.
+    void LoadFromFileBMPRAW(const std::wstring& FileName);
+    void LoadFromStreamBMPRAW(TStream* Stream);
+    void LoadFromFilePSD(const std::wstring& FileName);
+    void LoadFromStreamPSD(TStream* Stream);
+    void SaveToFilePSD(const std::wstring& FileName);
+    void SaveToStreamPSD(TStream* Stream);
+    void LoadFromFileHDP(const std::wstring& FileName);
+    void LoadFromStreamHDP(TStream* Stream);
+    void SaveToFileHDP(const std::wstring& FileName);
+    void SaveToStreamHDP(TStream* Stream);
+    // Downloads URL (http, https, ftp; through the proxy settings) and loads it
+    // by its content; a failed or partial download aborts with one finish event.
+    void LoadFromURL(const std::wstring& URL);
+    // ---- end of the entry points by name ----
 
     // False without an image; with AllowedFormats, whether the format is one of them.
     bool MakeConsistentBitmap(std::initializer_list<TRDPixelFormat> AllowedFormats = {});
@@ -209,6 +321,12 @@ private:
     void LeaveView();
     // The asynchronous hand-over: true when a thread was started for Operation.
     bool HandOver(std::function<void()> Operation);
+    // Whether HandOver would start a thread now.
+    bool WillHandOver();
+    int32_t CountedLoad(const std::function<void()>& Load);
+    // The AVI load by name: the first frame asked for, on the calling thread.
+    void LoadAVIByName(const std::wstring& FileName);
+    void ReadAVIFrame(int32_t FrameIndex);
     TRDProgressRecord MakeProgress(bool WithProc);
     // A plug-in row's first load steps: the old metadata goes; a row that cannot
     // read fails with its finish event. False when the load ends there.

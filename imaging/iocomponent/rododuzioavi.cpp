@@ -66,6 +66,10 @@ int32_t TRododUzIO::OpenAVIFile(const std::wstring& FileName) {
 
 void TRododUzIO::LoadFromAVI(int32_t FrameIndex) {
     if (HandOver([this, FrameIndex] { LoadFromAVI(FrameIndex); })) return;
+    ReadAVIFrame(FrameIndex);
+}
+
+void TRododUzIO::ReadAVIFrame(int32_t FrameIndex) {
     Aborting = false;
     if (MakeConsistentBitmap() && FAVIFile && FrameIndex >= 0 && FrameIndex < FAVIFile->FrameCount()) {
         std::string error;
@@ -90,5 +94,20 @@ void TRododUzIO::LoadFromAVI(int32_t FrameIndex) {
 }
 
 void TRododUzIO::CloseAVIFile() { FAVIFile.reset(); }
+
+// Open, read and close run here one after the other, also in asynchronous mode,
+// so that the frame is read before the file closes.
+void TRododUzIO::LoadAVIByName(const std::wstring& FileName) {
+    if (OpenAVIFile(FileName) > 0) {
+        ReadAVIFrame(Params->IMAGEINDEX);
+    } else {
+        // A file without frames fails the load; reading on would report success.
+        Aborting = true;
+        DoFinishWork();
+    }
+    CloseAVIFile();
+    Params->FILENAME = FileName;
+    Params->FILETYPE = kRDIOAVIType;
+}
 
 } // namespace tess

@@ -78,43 +78,12 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
         return;
     }
     if (RDGetURLType(UTF8Encode(FileName)) != 0) {
-        if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
-        TNetRequest request;
-        request.Url = UTF8Encode(FileName);
-        request.Proxy = UTF8Encode(ProxyAddress);
-        request.ProxyUserName = UTF8Encode(ProxyUser);
-        request.ProxyPassword = UTF8Encode(ProxyPassword);
-        // Progress comes with a known length only; setting Aborting stops the
-        // transfer after the current block, and a partial body is a failure.
-        Aborting = false;
-        const TRDProgressRecord progress = MakeProgress(true);
-        int reported = -1;
-        request.OnProgress = [&](int64_t Received, int64_t Total) {
-            if (Total > 0 && progress.ProgressProc) {
-                const int per = int(std::min<int64_t>(100, Received * 100 / Total));
-                if (per != reported) progress.ProgressProc(progress.Sender, reported = per);
-            }
-            return !Aborting;
-        };
-        TMemoryStream body;
-        TNetResponse response = NetGetToStream(request, body);
-        bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
-        if (!complete) {
-            Aborting = true;
-            DoFinishWork();
-            return;
-        }
-        body.SetPosition(0);
-        LoadFromStream(&body);
+        LoadFromURL(FileName);
         return;
     }
     std::wstring ext = RDExtractFileExtW(FileName, true);
     if (ext == L".avi") {
-        // No video service here: the frame cannot be read.
-        Aborting = true;
-        Params->FILENAME = FileName;
-        Params->FILETYPE = 15;
-        DoFinishWork();
+        LoadAVIByName(FileName);
         return;
     }
     TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
@@ -152,6 +121,37 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
     GenericLoad(stream.get(), row);
     stream.reset();
     DoFinishWork();
+}
+
+void TRododUzIO::LoadFromURL(const std::wstring& URL) {
+    if (HandOver([this, URL] { LoadFromURL(URL); })) return;
+    TNetRequest request;
+    request.Url = UTF8Encode(URL);
+    request.Proxy = UTF8Encode(ProxyAddress);
+    request.ProxyUserName = UTF8Encode(ProxyUser);
+    request.ProxyPassword = UTF8Encode(ProxyPassword);
+    // Progress comes with a known length only; setting Aborting stops the
+    // transfer after the current block, and a partial body is a failure.
+    Aborting = false;
+    const TRDProgressRecord progress = MakeProgress(true);
+    int reported = -1;
+    request.OnProgress = [&](int64_t Received, int64_t Total) {
+        if (Total > 0 && progress.ProgressProc) {
+            const int per = int(std::min<int64_t>(100, Received * 100 / Total));
+            if (per != reported) progress.ProgressProc(progress.Sender, reported = per);
+        }
+        return !Aborting;
+    };
+    TMemoryStream body;
+    TNetResponse response = NetGetToStream(request, body);
+    bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
+    if (!complete) {
+        Aborting = true;
+        DoFinishWork();
+        return;
+    }
+    body.SetPosition(0);
+    LoadFromStream(&body);
 }
 
 void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {

@@ -13,6 +13,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/procunit.h"
 #include "imaging/raw/rawio.h"
+#include "imaging/vector/textcontrol.h"
 #include "imaging/vector/vectobjectfiles.h"
 #include "imaging/vector/vectunit.h"
 #include "imaging/view/iopreviews.h"
@@ -26,7 +27,7 @@ void (*RDStartupTraceHook)(int Index, bool Start) = nullptr;
 
 namespace {
 
-// Units that do not exist yet keep empty entries until they arrive.
+// The fax codecs' code tables are constant data: their unit needs no start-up.
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"GDI+ canvas", RDGDIPInitialize, RDGDIPFinalize},
     {"imaging component probe", RDWICInitialize, RDWICFinalize},
@@ -38,7 +39,7 @@ constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"processing", RDProcUnitInit, RDProcUnitFinal},
     {"image view", RDViewInitialize, RDViewFinalize},
     {"fax codecs", nullptr, nullptr},
-    {"text control", nullptr, nullptr},
+    {"text control", RDTextControlInitialize, RDTextControlFinalize},
     {"preset images", RDPresetImagesInitialize, RDPresetImagesFinalize},
 }};
 

@@ -24,7 +24,7 @@ void RDFinalize();
 // first; a test that starts one unit's hook by itself runs it before.
 void RDConnectUnits();
 
-// One unit's pair of hooks; a unit that does not exist yet has none.
+// One unit's pair of hooks; a unit with nothing to set up has none.
 struct TRDUnitHooks {
     const char* Unit;
     void (*Start)();

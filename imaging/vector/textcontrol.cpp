@@ -14,6 +14,11 @@ UINT RDMemoClipboardFormat() {
     return format;
 }
 
+void RDTextControlInitialize() { RDMemoClipboardFormat(); }
+
+// A registered clipboard format lasts as long as the process.
+void RDTextControlFinalize() {}
+
 TRDTextControl::TRDTextControl(TComponent* AOwner)
     : TCustomControl(AOwner), Font(std::make_unique<TFont>()), TextBrush(std::make_unique<TBrush>()),
       FramePen(std::make_unique<TPen>()), FrameBrush(std::make_unique<TBrush>()), Dialogs(NewRDMemoDialogs()),

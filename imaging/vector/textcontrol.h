@@ -37,11 +37,12 @@ struct TRDMemoCharCache {
 
 enum : int { rdmLeft = 0, rdmTop = 1, rdmRight = 2, rdmBottom = 3 };
 
-// The private clipboard format's name, and its number, registered on first use:
-// never at start-up, where a plug-in's own start-up would register a format
-// that outlives it.
+// The private clipboard format's name, and its number, registered by the text
+// control unit's start hook (or on first use, before the library's start-up).
 inline constexpr const char* kMemoClipboardName = "RODODUZ TEXTMEMO";
 UINT RDMemoClipboardFormat();
+void RDTextControlInitialize();
+void RDTextControlFinalize();
 
 // The private clipboard block: the n characters, a 0, then n records.
 std::string RDMemoClipboardBlock(const std::string& Chars, const std::vector<TRDMemoFormat>& Records);

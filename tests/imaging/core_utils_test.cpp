@@ -2,8 +2,10 @@
 #include "imaging/core/geometry.h"
 #include "imaging/core/utils.h"
 
+#include "platform/classlib/controls.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
+#include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +460,27 @@ TEST(Geometry, HitTestsAndRotation) {
     EXPECT_EQ(p[1], (TPoint{100, 100}));
     RDRotatePoints(p, 0, 100, -90, 100);
     EXPECT_EQ(p[0], (TPoint{110, 100}));
+}
+
+using UtilsFindHandle = test::ControlsTest;
+
+TEST_F(UtilsFindHandle, WalksUpTheOwnersToTheFirstWindowedControl) {
+    TForm* form = ShownForm();
+    auto* middle = new TComponent(form);
+    auto* leaf = new TComponent(middle);
+    EXPECT_EQ(RDFindHandle(leaf), form->GetHandle());
+    EXPECT_EQ(RDFindHandle(form), form->GetHandle());
+    EXPECT_EQ(RDFindHandle(nullptr), nullptr);
+
+    // The first windowed control counts, even before its window exists: no
+    // window is made for the question, and the walk does not go past it.
+    auto* hidden = new TWinControl(middle);
+    auto* below = new TComponent(hidden);
+    EXPECT_EQ(RDFindHandle(below), nullptr);
+    EXPECT_FALSE(hidden->HandleAllocated());
+
+    TComponent lone(nullptr);
+    EXPECT_EQ(RDFindHandle(&lone), nullptr);
 }
 
 } // namespace

@@ -279,6 +279,36 @@ TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
     EXPECT_TRUE(io->Aborting);
 }
 
+TEST_F(AVIThroughComponent, LoadByNameGivesTheFrameOfTheImageIndexAndClosesTheFile) {
+    TRDBitmap first, second;
+    test::FillPicture(first, 6, 4, 7);
+    test::FillPicture(second, 6, 4, 7, 2);
+    const std::wstring name = Write(AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(first), Rows24(second)}));
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        io->Params->IMAGEINDEX = index;
+        finishes = 0;
+        io->LoadFromFile(name);
+        EXPECT_FALSE(io->Aborting);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_TRUE(
+            test::SamePixels(test::BitmapRGBA(*io->GetRDBitmap()), test::BitmapRGBA(index == 0 ? first : second)));
+        EXPECT_EQ(io->Params->FILENAME, name);
+        EXPECT_EQ(io->Params->FILETYPE, 15);
+        EXPECT_EQ(io->Params->AVI_FrameCount, 2);
+    }
+    // The file was closed: frames cannot be read after the call.
+    io->LoadFromAVI(0);
+    EXPECT_EQ(io->Params->FILETYPE, 15);
+
+    // A file that is no AVI fails the load once, leaving the image alone.
+    finishes = 0;
+    io->LoadFromFile(Write(std::string("RIFF\4\0\0\0WAVE", 12)));
+    EXPECT_TRUE(io->Aborting);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(io->GetRDBitmap()->GetWidth(), 6);
+}
+
 TEST_F(AVIThroughComponent, FrameDelayOfExtremeScalesAndRates) {
     TRDBitmap picture;
     test::FillPicture(picture, 6, 4, 7);

@@ -12,6 +12,7 @@
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "platform/sys/datetime.h"
 
 #include "tests/support/testsupport.h"
 
@@ -366,13 +367,18 @@ TEST(ParamsText, RealAndDateForms) {
 
 TEST(ParamsText, DebugLogLinesCarryTheirTime) {
     test::TempDir dir;
+    const std::string date = ShortDateFormat, time = ShortTimeFormat;
+    ShortDateFormat = "dd/mm/yyyy";
+    ShortTimeFormat = "hh:nn";
     RDDebugLogFileName = dir / "io.log";
     RDDebugLog("first");
     RDDebugLog("second");
     RDDebugLogFileName.clear();
     RDDebugLog("nowhere");
+    ShortDateFormat = date;
+    ShortTimeFormat = time;
     const std::string log = test::ReadFile(dir / "io.log");
-    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : first\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : second\n)");
+    const std::regex line(R"(\d\d/\d\d/\d{4} \d\d:\d\d : first\n\d\d/\d\d/\d{4} \d\d:\d\d : second\n)");
     EXPECT_TRUE(std::regex_match(log, line)) << log;
 }
 

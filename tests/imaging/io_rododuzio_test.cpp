@@ -611,6 +611,13 @@ TEST_F(ComponentTest, RawLoadsReachThePluginOnceTheBuiltInRowIsGone) {
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 3);
     EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
+
+    // So does the file load by name, which keeps the file's name.
+    io.LoadFromFileRAW(W(Path("shot.crw")));
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
+    EXPECT_EQ(io.Params->FILETYPE, kTestType + 1);
+    EXPECT_EQ(io.Params->FILENAME, W(Path("shot.crw")));
 }
 
 TEST_F(ComponentTest, EntryThatDoesNotAbortBeforeOpening) {

@@ -2,6 +2,7 @@
 #include "imaging/core/presetimages.h"
 #include "imaging/core/words.h"
 #include "imaging/library/startup.h"
+#include "platform/window/clipboard.h"
 
 #include "tests/support/testsupport.h"
 
@@ -60,6 +61,19 @@ TEST_F(StartupTest, HooksRunOnceInOrderAndEndInReverse) {
     gTrace.clear();
     RDInitialize();
     EXPECT_EQ(gTrace, starts);
+}
+
+TEST_F(StartupTest, TheTextControlsHookRegistersItsClipboardFormat) {
+    const TRDUnitHooks& row = RDUnitHookTable()[10];
+    EXPECT_STREQ(row.Unit, "text control");
+    ASSERT_NE(row.Start, nullptr);
+    EXPECT_STREQ(RDUnitHookTable()[9].Unit, "fax codecs");
+    RDInitialize();
+    bool registered = false;
+    for (UINT f = 0xC000; f < 0xC000 + 1024 && !registered; ++f)
+        registered = GetClipboardFormatName(f) == "RODODUZ TEXTMEMO";
+    EXPECT_TRUE(registered);
+    RDFinalize();
 }
 
 TEST_F(StartupTest, StartFillsTheWordTable) {

@@ -40,7 +40,7 @@ protected:
         updater.reset();
         server.Stop();
         // A stand-in started by a hand-over finishes before its folder goes.
-        if (host.CloseRequests > 0)
+        if (host.TerminateRequests > 0)
             for (int i = 0; i < 500 && access((dir / "handover").c_str(), F_OK) != 0; ++i) usleep(10000);
     }
 
@@ -70,7 +70,7 @@ protected:
         host.Questions.clear();
         host.Errors.clear();
         host.OpenedUrls.clear();
-        host.CloseRequests = 0;
+        host.TerminateRequests = 0;
     }
     bool Settled() const { return updater && !updater->IsChecking() && !updater->IsDownloading(); }
 
@@ -129,8 +129,8 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         {"newer date, no", "/files/i.inf", "#date=11/01/2012\r\n" + offer, byDate, false, 0, 0, 1, 42, false},
         {"greater version", "/files/i.inf", "#version=0.9.2\r\n#served=x\r\n" + offer, byNumber, true, 0, 0, 1, -1,
          true},
-        {"older version", "/files/i.inf", "#version=0.9.1.3\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
-        {"empty version", "/files/i.inf", "#version=\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
+        {"older version", "/files/i.inf", "#version=0.9.1.3\r\n" + offer, byNumber, true, 0, 0, 1, 42, true},
+        {"same version", "/files/i.inf", "#version=0.9.1.4\r\n" + offer, byNumber, true, 0, 1, 0, 0, false},
         {"not an information file", "/files/i.inf", "<html>#date=11/01/2099\r\n</html>", byDate, true, 0, 1, 0, 0,
          false},
         {"error page with a newer date", "/status404/i.inf", "#date=12/31/2099\r\n" + offer, byDate, true, 1, 0, 0, 0,
@@ -175,7 +175,7 @@ TEST_F(AutoUpdater, DecisionsAndWhatFollows) {
         if (r.Opened) {
             EXPECT_EQ(host.OpenedUrls[0], std::make_pair(std::string("http://www.tessarine.example/release"), true));
         }
-        EXPECT_EQ(host.CloseRequests, 0);
+        EXPECT_EQ(host.TerminateRequests, 0);
         updater.reset();
     }
 }
@@ -241,7 +241,7 @@ TEST_F(AutoUpdater, HostileServersGetNothingButAnError) {
         bool dated = r.Info.rfind("#date=11/01/2012", 0) == 0;
         EXPECT_EQ(noUpdates, dated ? 0 : 1);
         EXPECT_EQ(host.Questions.size(), dated && std::string(r.Path) != "/drip/i.inf" ? 1u : 0u);
-        EXPECT_EQ(host.CloseRequests, 0);
+        EXPECT_EQ(host.TerminateRequests, 0);
         updater.reset();
     }
 }
@@ -280,7 +280,7 @@ TEST_F(AutoUpdater, DownloadIsHandedToTheUpgrader) {
     ASSERT_TRUE(host.PumpUntil([&] { return Settled() && !u.GetUpdateFolder().empty(); }));
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(doneSize, 123457);
-    EXPECT_EQ(host.CloseRequests, 1);
+    EXPECT_EQ(host.TerminateRequests, 1);
 
     // The stand-in ran in the program's folder with the three arguments.
     for (int i = 0; i < 500 && access((dir / "handover").c_str(), F_OK) != 0; ++i) usleep(10000);
@@ -318,7 +318,7 @@ TEST_F(AutoUpdater, BrokenDownloadsReportAnErrorAndHandNothingOver) {
         ASSERT_TRUE(host.PumpUntil([&] { return Settled(); }));
         EXPECT_EQ(errors, 1);
         EXPECT_EQ(doneSize, -1);
-        EXPECT_EQ(host.CloseRequests, 0);
+        EXPECT_EQ(host.TerminateRequests, 0);
         EXPECT_NE(access((u.GetUpdateFolder() + "/Upgrader").c_str(), F_OK), 0);
         std::string folder = u.GetUpdateFolder();
         updater.reset();
@@ -397,7 +397,7 @@ TEST_F(AutoUpdater, DestroyedWhileFetchingIsClean) {
         ASSERT_TRUE(host.PumpUntil([&] { return !updater; }));
     }
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(host.CloseRequests, 0);
+    EXPECT_EQ(host.TerminateRequests, 0);
 }
 
 TEST_F(AutoUpdater, ConnectionTestOnlyWhileActiveAndOffTheWindowThread) {

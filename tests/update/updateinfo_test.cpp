@@ -70,13 +70,13 @@ TEST(UpdateInfo, NewerByDateOrGreaterVersion) {
         {byDate, "#date=02/29/2016\r\n", "", "10/22/2012", true}, // a leap day is a date
         {byDate, "#date=11/01/2012\r\n", "", "13/45/2013", false},
         {byNumber, "#version=0.9.1.5\r\n", "0.9.1.4", "", true},
-        {byNumber, "#version=0.9.1.3\r\n", "0.9.1.4", "", false}, // an older release is no upgrade
+        {byNumber, "#version=0.9.1.3\r\n", "0.9.1.4", "", true}, // any difference counts, an older one too
         {byNumber, "#version=0.9.1.4\r\n", "0.9.1.4", "", false},
-        {byNumber, "#version=0.9.10\r\n", "0.9.9", "", true}, // by number, not by text
-        {byNumber, "#version=1.0\r\n", "1.0.0", "", false},
-        {byNumber, "#version=1.0.0.1\r\n", "1.0", "", true},
-        {byNumber, "#version=\r\n", "0.9.1.4", "", false},        // empty offers nothing
-        {byNumber, "#date=11/01/2020\r\n", "0.9.1.4", "", false}, // no version at all
+        {byNumber, "#version=1.0\r\n", "1.0.0", "", true}, // compared as text
+        {byNumber, "#version=1.0.0 \r\n", "1.0.0", "", true},
+        {byNumber, "#version=\r\n", "0.9.1.4", "", true},        // an empty value differs too
+        {byNumber, "#date=11/01/2020\r\n", "0.9.1.4", "", true}, // no version reads as empty
+        {byNumber, "#version=\r\n", "", "", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(IsNewerVersion(r.Control, r.Text, r.Number, r.Date), r.Newer)

@@ -92,15 +92,19 @@ TEST_F(WindowUpdateHostTest, QuestionsAreYesNoMessageBoxesAndErrorsGoToTheApplic
     EXPECT_EQ(reported, "Download failed");
 }
 
-TEST_F(WindowUpdateHostTest, CloseMainWindowRunsTheFormsCloseHandler) {
+TEST_F(WindowUpdateHostTest, TerminateEndsTheLoopWithoutTheMainWindowsCloseHandler) {
     TWindowUpdateHost host;
     auto* main = new TForm(Application);
     Application->SetMainForm(main);
     main->Show();
     bool closed = false;
     main->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
-    host.CloseMainWindow();
-    EXPECT_TRUE(closed);
+    main->OnCloseQuery = [&](TObject*, bool&) { closed = true; };
+    host.TerminateApplication();
+    Application->ProcessMessages();
+    EXPECT_TRUE(Application->GetTerminated());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(main->GetVisible());
 }
 
 } // namespace
