@@ -377,7 +377,8 @@ void TWinControl::DockDrop(TDragDockObject* Source, int X, int Y) {
 
 void TDockTree::InsertControl(TControl* Control, TAlign InsertAt, TControl* DropCtl) {
     FZones.erase(std::remove(FZones.begin(), FZones.end(), Control), FZones.end());
-    if (FZones.empty()) FHorizontal = InsertAt != TAlign::alTop && InsertAt != TAlign::alBottom;
+    // The second control decides the direction: beside the first or below it.
+    if (FZones.size() <= 1) FHorizontal = InsertAt != TAlign::alTop && InsertAt != TAlign::alBottom;
     bool before = InsertAt == TAlign::alLeft || InsertAt == TAlign::alTop;
     auto at = std::find(FZones.begin(), FZones.end(), DropCtl);
     if (at == FZones.end()) at = before ? FZones.begin() : FZones.end();

@@ -70,7 +70,8 @@ public:
 };
 
 // Lays out the controls docked in a site: one zone each, side by side along
-// the site's width when the first came to a side, else one above the other.
+// the site's width, or one above the other when the second control docked to
+// the top or bottom of the first.
 class TDockTree : public TObject {
 public:
     explicit TDockTree(TWinControl* ADockSite) : FDockSite(ADockSite) {}
