@@ -245,12 +245,23 @@ void TReader::ReadChild(TComponent* Parent) {
 
 namespace tess {
 
+namespace {
+
+// Window coordinates are 16-bit; a stored one beyond that is damage, and a
+// damaged size must not make a window of gigabytes.
+int Coordinate(int V, bool Size) {
+    if (V > 32767 || V < (Size ? 0 : -32768)) throw EReadError("Invalid property value: " + std::to_string(V));
+    return V;
+}
+
+} // namespace
+
 // The published values of every control, stored when they differ from a new control's.
 void TControl::DefinePublishedProperties(TFiler* Filer) {
-    DefineInteger(Filer, "Left", [this] { return FLeft; }, [this](int V) { SetLeft(V); });
-    DefineInteger(Filer, "Top", [this] { return FTop; }, [this](int V) { SetTop(V); });
-    DefineInteger(Filer, "Width", [this] { return FWidth; }, [this](int V) { SetWidth(V); });
-    DefineInteger(Filer, "Height", [this] { return FHeight; }, [this](int V) { SetHeight(V); });
+    DefineInteger(Filer, "Left", [this] { return FLeft; }, [this](int V) { SetLeft(Coordinate(V, false)); });
+    DefineInteger(Filer, "Top", [this] { return FTop; }, [this](int V) { SetTop(Coordinate(V, false)); });
+    DefineInteger(Filer, "Width", [this] { return FWidth; }, [this](int V) { SetWidth(Coordinate(V, true)); });
+    DefineInteger(Filer, "Height", [this] { return FHeight; }, [this](int V) { SetHeight(Coordinate(V, true)); });
     DefineString(Filer, "Caption", [this] { return FText; }, [this](const std::string& V) { SetText(V); },
                  !FText.empty());
     DefineBoolean(Filer, "Visible", [this] { return FVisible; }, [this](bool V) { SetVisible(V); }, !FVisible);
