@@ -483,7 +483,6 @@ protected:
     // ---- end of docking, help, scaling and streaming
 
 public:
-
 protected:
     void Loaded() override;
     virtual void CreateParams(TCreateParams& Params);

@@ -205,8 +205,9 @@ void TReader::ReadData(TComponent* Instance) {
         FPropName = prop;
         FPropFound = false;
         DefinePropertiesOf(Instance, this);
-        if (!FPropFound) throw EReadError("Error reading " + Instance->GetName() + "." + prop + ": Property " + prop +
-                                          " does not exist");
+        if (!FPropFound)
+            throw EReadError("Error reading " + Instance->GetName() + "." + prop + ": Property " + prop +
+                             " does not exist");
     }
     for (;;) {
         uint8_t n[4];
@@ -258,32 +259,45 @@ int Coordinate(int V, bool Size) {
 
 // The published values of every control, stored when they differ from a new control's.
 void TControl::DefinePublishedProperties(TFiler* Filer) {
-    DefineInteger(Filer, "Left", [this] { return FLeft; }, [this](int V) { SetLeft(Coordinate(V, false)); });
-    DefineInteger(Filer, "Top", [this] { return FTop; }, [this](int V) { SetTop(Coordinate(V, false)); });
-    DefineInteger(Filer, "Width", [this] { return FWidth; }, [this](int V) { SetWidth(Coordinate(V, true)); });
-    DefineInteger(Filer, "Height", [this] { return FHeight; }, [this](int V) { SetHeight(Coordinate(V, true)); });
-    DefineString(Filer, "Caption", [this] { return FText; }, [this](const std::string& V) { SetText(V); },
-                 !FText.empty());
-    DefineBoolean(Filer, "Visible", [this] { return FVisible; }, [this](bool V) { SetVisible(V); }, !FVisible);
-    DefineBoolean(Filer, "Enabled", [this] { return FEnabled; }, [this](bool V) { SetEnabled(V); }, !FEnabled);
-    DefineInteger(Filer, "Color", [this] { return int32_t(FColor); }, [this](int V) { SetColor(TColor(V)); });
-    DefineInteger(Filer, "Tag", [this] { return int32_t(Tag); }, [this](int V) { Tag = V; }, Tag != 0);
-    DefineInteger(Filer, "HelpContext", [this] { return HelpContext; }, [this](int V) { HelpContext = V; },
-                  HelpContext != 0);
-    DefineInteger(Filer, "DragMode", [this] { return int(DragMode); }, [this](int V) { DragMode = TDragMode(V & 1); },
-                  DragMode != TDragMode::dmManual);
-    DefineInteger(Filer, "DragKind", [this] { return int(DragKind); }, [this](int V) { DragKind = TDragKind(V & 1); },
-                  DragKind != TDragKind::dkDrag);
-    DefineInteger(Filer, "DragCursor", [this] { return DragCursor; }, [this](int V) { DragCursor = V; },
-                  DragCursor != crDrag);
+    DefineInteger(
+        Filer, "Left", [this] { return FLeft; }, [this](int V) { SetLeft(Coordinate(V, false)); });
+    DefineInteger(
+        Filer, "Top", [this] { return FTop; }, [this](int V) { SetTop(Coordinate(V, false)); });
+    DefineInteger(
+        Filer, "Width", [this] { return FWidth; }, [this](int V) { SetWidth(Coordinate(V, true)); });
+    DefineInteger(
+        Filer, "Height", [this] { return FHeight; }, [this](int V) { SetHeight(Coordinate(V, true)); });
+    DefineString(
+        Filer, "Caption", [this] { return FText; }, [this](const std::string& V) { SetText(V); }, !FText.empty());
+    DefineBoolean(
+        Filer, "Visible", [this] { return FVisible; }, [this](bool V) { SetVisible(V); }, !FVisible);
+    DefineBoolean(
+        Filer, "Enabled", [this] { return FEnabled; }, [this](bool V) { SetEnabled(V); }, !FEnabled);
+    DefineInteger(
+        Filer, "Color", [this] { return int32_t(FColor); }, [this](int V) { SetColor(TColor(V)); });
+    DefineInteger(
+        Filer, "Tag", [this] { return int32_t(Tag); }, [this](int V) { Tag = V; }, Tag != 0);
+    DefineInteger(
+        Filer, "HelpContext", [this] { return HelpContext; }, [this](int V) { HelpContext = V; }, HelpContext != 0);
+    DefineInteger(
+        Filer, "DragMode", [this] { return int(DragMode); }, [this](int V) { DragMode = TDragMode(V & 1); },
+        DragMode != TDragMode::dmManual);
+    DefineInteger(
+        Filer, "DragKind", [this] { return int(DragKind); }, [this](int V) { DragKind = TDragKind(V & 1); },
+        DragKind != TDragKind::dkDrag);
+    DefineInteger(
+        Filer, "DragCursor", [this] { return DragCursor; }, [this](int V) { DragCursor = V; }, DragCursor != crDrag);
 }
 
 void TWinControl::DefinePublishedProperties(TFiler* Filer) {
     TControl::DefinePublishedProperties(Filer);
-    DefineBoolean(Filer, "TabStop", [this] { return FTabStop; }, [this](bool V) { SetTabStop(V); }, FTabStop);
-    DefineBoolean(Filer, "DockSite", [this] { return FDockSite; }, [this](bool V) { SetDockSite(V); }, FDockSite);
-    DefineBoolean(Filer, "UseDockManager", [this] { return FUseDockManager; },
-                  [this](bool V) { SetUseDockManager(V); }, FUseDockManager);
+    DefineBoolean(
+        Filer, "TabStop", [this] { return FTabStop; }, [this](bool V) { SetTabStop(V); }, FTabStop);
+    DefineBoolean(
+        Filer, "DockSite", [this] { return FDockSite; }, [this](bool V) { SetDockSite(V); }, FDockSite);
+    DefineBoolean(
+        Filer, "UseDockManager", [this] { return FUseDockManager; }, [this](bool V) { SetUseDockManager(V); },
+        FUseDockManager);
 }
 
 } // namespace tess

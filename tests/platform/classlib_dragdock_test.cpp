@@ -136,8 +136,7 @@ TEST_F(DragDockTest, RefusedReleaseEscapeAndPlainClickEndWithoutDrop) {
         const char* Name;
         bool Escape;
         TPoint ReleaseAt;
-    } cases[] = {{"released over nothing that takes it", false, {150, 200}},
-                 {"escape over a taker", true, {220, 20}}};
+    } cases[] = {{"released over nothing that takes it", false, {150, 200}}, {"escape over a taker", true, {220, 20}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         asked.clear();

@@ -33,9 +33,10 @@ protected:
     static void XDrag(TPoint From, TPoint To) {
         TPoint mid{(From.x + To.x) / 2, (From.y + To.y) / 2};
         // A synchronous move waits for motion: away first, in case the pointer is at From already.
-        RunPumping("xdotool mousemove --sync 3 3 mousemove --sync " + At(From) + " mousedown 1 sleep 0.1 mousemove --sync " +
-                   At({From.x + 10, From.y + 4}) + " sleep 0.1 mousemove --sync " + At(mid) +
-                   " sleep 0.1 mousemove --sync " + At(To) + " sleep 0.2 mouseup 1");
+        RunPumping("xdotool mousemove --sync 3 3 mousemove --sync " + At(From) +
+                   " mousedown 1 sleep 0.1 mousemove --sync " + At({From.x + 10, From.y + 4}) +
+                   " sleep 0.1 mousemove --sync " + At(mid) + " sleep 0.1 mousemove --sync " + At(To) +
+                   " sleep 0.2 mouseup 1");
         PumpUntil([] { return !DragActive(); });
     }
     static TPanel* Panel(TWinControl* Parent, TRect R, TColor Colour) {

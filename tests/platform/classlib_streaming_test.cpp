@@ -82,12 +82,14 @@ TEST_F(StreamingTest, DamagedStreamsRaiseReadErrors) {
     } cases[] = {
         {"empty", ""},
         {"wrong signature", "TPF1" + good.substr(4)},
-        {"another class", [&] {
+        {"another class",
+         [&] {
              std::string s = good;
              s[8 + 1] = 'X'; // "TForm" -> "TXorm"
              return s;
          }()},
-        {"a huge name length", [&] {
+        {"a huge name length",
+         [&] {
              std::string s = good;
              StoreLE32(reinterpret_cast<uint8_t*>(&s[4]), 0x7FFFFFF0u);
              return s;
@@ -133,7 +135,8 @@ TEST_F(StreamingTest, UnknownValuesClassesAndDeepNestingAreRefused) {
         {"wrong value type", head + name("Left") + std::string(1, char(TValueType::vaTrue)) + end + end,
          "Invalid property value"},
         {"unregistered class", head + end + name("TNoSuchThing") + name("X") + end + end + end, "TNoSuchThing"},
-        {"nesting without end", [&] {
+        {"nesting without end",
+         [&] {
              std::string s = head + end;
              for (int i = 0; i < 200; ++i) s += name("TPanel") + name("") + end;
              return s;

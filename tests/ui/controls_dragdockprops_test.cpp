@@ -114,9 +114,7 @@ protected:
         InjectMouseButton(H, To.x, To.y, 0, false);
         Application->ProcessMessages();
     }
-    static TPoint Centre(TControl* C) {
-        return {C->GetLeft() + C->GetWidth() / 2, C->GetTop() + C->GetHeight() / 2};
-    }
+    static TPoint Centre(TControl* C) { return {C->GetLeft() + C->GetWidth() / 2, C->GetTop() + C->GetHeight() / 2}; }
     TForm* F = nullptr;
     HWND H = nullptr;
     TCursor Cursor = crDefault;

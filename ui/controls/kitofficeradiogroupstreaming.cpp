@@ -21,8 +21,8 @@ void TCustomKitOfficeRadioGroup::DefinePublishedProperties(TFiler* Filer) {
     TKitGroupBox::DefinePublishedProperties(Filer);
     // The index comes before the items it selects, as stored windows have it:
     // the reading flag keeps it until the buttons exist.
-    DefineInteger(Filer, "ItemIndex", [this] { return FItemIndex; }, [this](int V) { SetItemIndex(V); },
-                  FItemIndex != -1);
+    DefineInteger(
+        Filer, "ItemIndex", [this] { return FItemIndex; }, [this](int V) { SetItemIndex(V); }, FItemIndex != -1);
     Filer->DefineProperty(
         "Items",
         [this](TReader* R) {
@@ -38,7 +38,8 @@ void TCustomKitOfficeRadioGroup::DefinePublishedProperties(TFiler* Filer) {
             W->WriteListEnd();
         },
         FItems->GetCount() > 0);
-    DefineInteger(Filer, "Columns", [this] { return FColumns; }, [this](int V) { SetColumns(V); }, FColumns != 1);
+    DefineInteger(
+        Filer, "Columns", [this] { return FColumns; }, [this](int V) { SetColumns(V); }, FColumns != 1);
 }
 
 } // namespace tess

@@ -6,7 +6,8 @@ namespace tess {
 
 void TCustomKitPanel::DefineProperties(TFiler* Filer) {
     TCustomPanel::DefineProperties(Filer);
-    DefineInteger(Filer, "FullHeight", [this] { return FullHeight; }, [this](int V) { FullHeight = V; });
+    DefineInteger(
+        Filer, "FullHeight", [this] { return FullHeight; }, [this](int V) { FullHeight = V; });
 }
 
 } // namespace tess
