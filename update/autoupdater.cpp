@@ -288,11 +288,9 @@ TAutoUpdater::~TAutoUpdater() {
     if (!FUpdateFolder.empty() && !FHandedOver) RemoveTempDir(FUpdateFolder);
 }
 
-void TAutoUpdater::SetActive(bool Value) {
-    FActive = Value;
-    if (Value) StartTimer();
-    else StopTimer();
-}
+// A plain store: the timer keeps testing the connection either way, and the
+// next tick that finds one starts the check once Active is set.
+void TAutoUpdater::SetActive(bool Value) { FActive = Value; }
 
 void TAutoUpdater::SetVersionDateAutoSet(bool Value) {
     FVersionDateAutoSet = Value;
@@ -300,7 +298,7 @@ void TAutoUpdater::SetVersionDateAutoSet(bool Value) {
 }
 
 void TAutoUpdater::StartTimer() {
-    if (FTimerId != 0 || !FActive || FAutoChecked || HasState(csDesigning)) return;
+    if (FTimerId != 0 || FAutoChecked || HasState(csDesigning)) return;
     FTimerId = FHost->StartTimer(kTimerInterval, [this] { TimerTick(); });
 }
 
@@ -312,7 +310,7 @@ void TAutoUpdater::StopTimer() {
 
 void TAutoUpdater::TimerTick() {
     // The test runs on a thread of its own so a slow look-up never holds the window.
-    if (FTesting || !FActive) return;
+    if (FTesting) return;
     try {
         if (FConnectionThread.joinable()) FConnectionThread.join();
         std::function<bool()> test = ConnectionTest ? ConnectionTest : [] { return IsInternetConnected(); };

@@ -29,7 +29,11 @@ using TComponentState = uint32_t;
 enum class TOperation { opInsert, opRemove };
 
 class TComponent;
+class TFiler;
+class TReader;
+class TWriter;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TGetChildProc = std::function<void(TComponent* Child)>;
 
 class TComponent : public TPersistent {
 public:
@@ -69,6 +73,22 @@ public:
     virtual void BeforeDestruction() {}
     // BeforeDestruction, then delete.
     static void Free(TComponent* AComponent);
+
+    // ---- Streaming (platform/classlib/streaming.h)
+    // The components stored inside this one when Root is written; by default
+    // the components Root owns that have no parent control.
+    virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+    // Reads (writes) this component's values and children.
+    virtual void ReadState(TReader* Reader);
+    virtual void WriteState(TWriter* Writer);
+
+protected:
+    // Values stored beside the published ones, each under a name of its own.
+    virtual void DefineProperties(TFiler* Filer);
+    friend class TFiler;
+    friend class TReader;
+    friend class TWriter;
+    // ---- end of streaming
 
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);

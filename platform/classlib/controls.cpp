@@ -1,5 +1,6 @@
 #include "platform/classlib/controls.h"
 
+#include "platform/classlib/dragdock.h"
 #include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/menus.h"
@@ -74,7 +75,8 @@ LRESULT ControlWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (c == nullptr) return DefWindowProc(hWnd, Msg, wParam, lParam);
     TMessage m{Msg, wParam, lParam, 0};
     try {
-        c->WndProc(m);
+        // A drag under way takes the mouse, and Escape, before any control.
+        if (!dragdock::Intercept(c, m)) c->WndProc(m);
     } catch (...) {
         if (Application != nullptr) Application->HandleException(c);
         else throw;
@@ -134,6 +136,7 @@ void TControl::ParentPropertiesChanged() {
 }
 
 TControl::~TControl() {
+    dragdock::ForgetControl(this);
     if (GCaptureControl == this) GCaptureControl = nullptr;
     if (Application != nullptr) Application->ForgetControl(this);
     if (FParent != nullptr) FParent->RemoveControl(this);
@@ -464,6 +467,12 @@ void TControl::WndProc(TMessage& Message) {
         default: break;
         }
     }
+    // A control that drags itself takes the press for the drag.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && DragMode == TDragMode::dmAutomatic &&
+        !HasState(csDesigning)) {
+        BeginDrag(Mouse != nullptr && Mouse->DragImmediate, Mouse != nullptr ? Mouse->DragThreshold : -1);
+        return;
+    }
     if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MBUTTONDBLCLK) {
         if (Application != nullptr)
             Application->HintMouseMessage(this, Message.Msg,
@@ -532,6 +541,9 @@ void TControl::WndProc(TMessage& Message) {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    for (TControl* c : FDockClients) c->FHostDockSite = nullptr;
+    FDockClients.clear();
+    FDockManager.reset();
     // Children first; each unlinks itself from us and from its owner.
     while (!FControls.empty()) {
         TControl* c = FControls.back();
@@ -961,6 +973,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         }
         c->SetBounds(l, t, w, h);
     }
+    if (FUseDockManager && FDockManager != nullptr) FDockManager->ResetBounds(false);
     --FAlignLevel;
 }
 
@@ -1239,9 +1252,11 @@ void TWinControl::WndProc(TMessage& Message) {
         if (form != nullptr && !WantsKey(key, Message.LParam) && form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0)
             return;
         if (DoKeyDown(Message)) return;
+        if (key == VK_F1 && Message.Msg == WM_KEYDOWN) RequestHelp();
         DefaultHandler(Message);
         return;
     }
+    case WM_HELP: WMHelp(Message); return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
         if (DoKeyUp(Message)) return;

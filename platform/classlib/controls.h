@@ -28,6 +28,12 @@ namespace tess {
 class TCanvas;
 class TFont;
 class TWinControl;
+class TDragObject;
+class TDragDockObject;
+class TDockTree;
+class TFiler;
+class TReader;
+class TWriter;
 class TCustomForm;
 class TPopupMenu;
 
@@ -126,6 +132,20 @@ using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shi
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 // MousePos in client coordinates, (-1, -1) when asked from the keyboard.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// Dragging and docking (platform/classlib/dragdock.h).
+enum class TDragMode { dmManual, dmAutomatic };
+enum class TDragKind { dkDrag, dkDock };
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
+using TDockOverEvent =
+    std::function<void(TObject* Sender, TDragDockObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDockDropEvent = std::function<void(TObject* Sender, TDragDockObject* Source, int X, int Y)>;
 
 // What a windowed control asks of the window system when its window is made.
 struct TCreateParams {
@@ -261,6 +281,54 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // ---- Dragging, docking, help, scaling and streaming
+    // (dragdock.cpp, help.cpp, scaling.cpp, streaming.cpp)
+    TDragMode DragMode = TDragMode::dmManual;
+    TDragKind DragKind = TDragKind::dkDrag;
+    TCursor DragCursor = crDrag;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    TStartDockEvent OnStartDock;
+    TEndDragEvent OnEndDock;
+    // Starts a drag of this control now, or once the pointer has moved
+    // Threshold pixels (Mouse's threshold when negative).
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: dropped where the pointer is, or cancelled.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    // Docks into a site (the site's dock manager places it), or floats in a
+    // host window of its own with the given screen bounds.
+    void ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr, TAlign ControlSide = TAlign::alNone);
+    void ManualFloat(const TRect& ScreenPos);
+    // The site the control is docked in, or its floating host; null when neither.
+    TWinControl* GetHostDockSite() const { return FHostDockSite; }
+    bool GetFloating() const;
+    // Called by the drag: OnDragOver decides, and refuses when there is none.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    // The number F1 hands the application's help while this control (or one
+    // inside it without a number of its own) has the focus; 0 for none.
+    int HelpContext = 0;
+    // Scales position, size and font by M/D (a form's resolution changed).
+    virtual void ChangeScale(int M, int D);
+    // Streaming: the values a window definition stores, beyond the name.
+    virtual void DefinePublishedProperties(TFiler* Filer);
+
+protected:
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DoStartDock(TDragDockObject*& DragObject);
+    virtual void DoEndDock(TObject* Target, int X, int Y);
+    void DefineProperties(TFiler* Filer) override;
+    // Takes the control out of the site or floating host it is docked in.
+    void Undock();
+    TWinControl* FHostDockSite = nullptr;
+    friend class TDockTree;
+    friend struct TDragAccess;
+    // ---- end of dragging, docking, help, scaling and streaming
+
 protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
@@ -382,6 +450,39 @@ public:
     TNotifyEvent OnExit;
     bool DoubleBuffered = false;
 
+    // ---- Docking, help, scaling and streaming (dragdock.cpp, help.cpp, scaling.cpp, streaming.cpp)
+    // Whether dock drags may dock controls here.
+    bool GetDockSite() const { return FDockSite; }
+    void SetDockSite(bool Value);
+    // Whether the site's dock manager lays out the controls docked in it.
+    bool GetUseDockManager() const { return FUseDockManager; }
+    void SetUseDockManager(bool Value);
+    TDockTree* GetDockManager() const { return FDockManager.get(); }
+    int DockClientCount() const { return int(FDockClients.size()); }
+    TControl* DockClients(int Index) const { return FDockClients.at(size_t(Index)); }
+    TDockOverEvent OnDockOver;
+    TDockDropEvent OnDockDrop;
+    // Called by a dock drag over the site and on its release there.
+    virtual void DockOver(TDragDockObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DockDrop(TDragDockObject* Source, int X, int Y);
+    void ScaleBy(int M, int D) { ChangeScale(M, D); }
+    void ChangeScale(int M, int D) override;
+    void DefinePublishedProperties(TFiler* Filer) override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+protected:
+    // F1: WM_HELP for this control, passed up to the top of its window tree.
+    void RequestHelp();
+    void WMHelp(TMessage& Message);
+    std::unique_ptr<TDockTree> FDockManager;
+    std::vector<TControl*> FDockClients;
+    bool FDockSite = false;
+    bool FUseDockManager = false;
+    friend class TDockTree;
+    friend class TControl;
+    // ---- end of docking, help, scaling and streaming
+
+public:
 protected:
     void Loaded() override;
     virtual void CreateParams(TCreateParams& Params);

@@ -425,6 +425,7 @@ void TCustomForm::DialogKey(TMessage& Message) {
 void TCustomForm::WndProc(TMessage& Message) {
     switch (Message.Msg) {
     case WM_CLOSE: Close(); return;
+    case WM_DPICHANGED: SetPixelsPerInch(LOWORD(Message.WParam)); return;
     case WM_ACTIVATE: {
         bool active = LOWORD(Message.WParam) != WA_INACTIVE;
         SetActive(active);

@@ -107,6 +107,18 @@ public:
 
     void WndProc(TMessage& Message) override;
 
+    // ---- Scaling (platform/classlib/scaling.cpp)
+    // With Scaled, a new resolution scales the form's client size and its
+    // controls by new/old; the position stays.
+    bool Scaled = true;
+    int GetPixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value);
+    void ChangeScale(int M, int D) override;
+
+protected:
+    int FPixelsPerInch = 96;
+    // ---- end of scaling
+
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
@@ -229,6 +241,18 @@ public:
     TNotifyEvent OnIdle;
     std::function<void(TObject* Sender, const std::exception& E)> OnException;
 
+    // ---- Help (platform/classlib/help.cpp)
+    std::string HelpFile;
+    // Asked first with the command and its data; clearing CallHelp keeps the
+    // help system out; the result says whether help was given.
+    std::function<bool(WORD Command, intptr_t Data, bool& CallHelp)> OnHelp;
+    // The help system the program installs: shows the topic of a command.
+    std::function<bool(const std::string& HelpFile, WORD Command, intptr_t Data)> HelpSystem;
+    // Shows the topic numbered Context (F1 on a control with a HelpContext).
+    bool HelpContext(int Context);
+    bool HelpCommand(WORD Command, intptr_t Data);
+    // ---- end of help
+
     // Hints: shown after the pointer rests HintPause ms on a control with ShowHint.
     bool ShowHint = true;
     int HintPause = 500;
@@ -291,6 +315,12 @@ public:
     HWND GetCapture() const;
     bool GetWheelPresent() const { return true; }
     int GetWheelScrollLines() const { return 3; }
+    // ---- Dragging (platform/classlib/dragdock.h)
+    // How far the pointer moves from a press on a control with DragMode
+    // automatic before its drag starts; with DragImmediate the press starts it.
+    int DragThreshold = 5;
+    bool DragImmediate = false;
+    // ---- end of dragging
 };
 
 class TScreen : public TComponent {

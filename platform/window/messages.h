@@ -41,6 +41,7 @@ enum : UINT {
     WM_WINDOWPOSCHANGING = 0x0046,
     WM_WINDOWPOSCHANGED = 0x0047,
     WM_NOTIFY = 0x004E,
+    WM_HELP = 0x0053, // lParam: HELPINFO* (platform/classlib/help.h)
     WM_NCCREATE = 0x0081,
     WM_NCDESTROY = 0x0082,
     WM_NCCALCSIZE = 0x0083,
@@ -91,6 +92,7 @@ enum : UINT {
     WM_MOUSELAST = 0x020E,
     WM_SIZING = 0x0214,
     WM_CAPTURECHANGED = 0x0215,
+    WM_DPICHANGED = 0x02E0, // LOWORD(wParam): the window's new resolution, dots per inch
     WM_MOVING = 0x0216,
     WM_ENTERSIZEMOVE = 0x0231,
     WM_EXITSIZEMOVE = 0x0232,

@@ -400,7 +400,7 @@ TEST_F(AutoUpdater, DestroyedWhileFetchingIsClean) {
     EXPECT_EQ(host.TerminateRequests, 0);
 }
 
-TEST_F(AutoUpdater, ConnectionTestOnlyWhileActiveAndOffTheWindowThread) {
+TEST_F(AutoUpdater, ConnectionTestedEveryTickCheckOnlyWhileActiveAndOffTheWindowThread) {
     std::atomic<bool> connected{false};
     std::atomic<int> tests{0};
     std::thread::id windowThread = std::this_thread::get_id();
@@ -413,18 +413,27 @@ TEST_F(AutoUpdater, ConnectionTestOnlyWhileActiveAndOffTheWindowThread) {
         return connected.load();
     };
     EXPECT_EQ(host.RunningTimers(), 1u); // active from the start
+    // Inactive, the timer goes on testing the connection, and a connection
+    // starts no check.
     u.SetActive(false);
-    EXPECT_EQ(host.RunningTimers(), 0u);
-    host.FireTimers();
-    EXPECT_EQ(tests, 0);
+    EXPECT_EQ(host.RunningTimers(), 1u);
+    connected = true;
+    ASSERT_TRUE(host.PumpUntil([&] {
+        if (tests < 2) host.FireTimers();
+        return tests == 2;
+    }));
+    host.PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(u.IsChecking());
+    EXPECT_EQ(host.RunningTimers(), 1u);
+    connected = false;
 
     u.SetActive(true);
     ASSERT_EQ(host.RunningTimers(), 1u);
     // A tick while the last answer is on its way tests nothing; once it is back,
     // the next tick tests again. Not connected, no tick starts a check.
     ASSERT_TRUE(host.PumpUntil([&] {
-        if (tests < 2) host.FireTimers();
-        return tests == 2;
+        if (tests < 4) host.FireTimers();
+        return tests == 4;
     }));
     EXPECT_FALSE(u.IsChecking());
     EXPECT_EQ(host.RunningTimers(), 1u);

@@ -64,6 +64,18 @@ public:
     TKitGroupButton* GetButton(int Index) const { return FButtons.at(size_t(Index)); }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
+    // ---- Streaming (kitofficeradiogroupstreaming.cpp)
+    // Reads with the reading flag set, then makes the buttons once.
+    void ReadState(TReader* Reader) override;
+    // The buttons are made from Items, never stored.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void DefinePublishedProperties(TFiler* Filer) override;
+    bool IsReadingState() const { return FReading; }
+
+private:
+    bool FReading = false;
+    // ---- end of streaming
+
 protected:
     void Loaded() override;
     void CreateWnd() override;
@@ -74,7 +86,7 @@ private:
     friend class TKitGroupButton;
     void ItemsChange(TObject* Sender);
     void ButtonClick(TObject* Sender);
-    bool Reading() const { return HasState(csLoading) || HasState(csReading); }
+    bool Reading() const { return FReading || HasState(csLoading) || HasState(csReading); }
     std::vector<TKitGroupButton*> FButtons; // owned by the group as their TComponent owner
     std::unique_ptr<TStringList> FItems;
     int FItemIndex = -1;

@@ -152,6 +152,9 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void Loaded() override;
     void BeforeDestruction() override;
+    // ---- Streaming (kitpanelstreaming.cpp): stores "FullHeight" beside the published values.
+    void DefineProperties(TFiler* Filer) override;
+    // ---- end of streaming
     // The caption button's side: 12, or the width of the pictures that replace it.
     int CaptionButtonSize(bool MinGlyphRule) const;
     TRect CaptionButtonRect(const TRect& Client, int Size) const;
