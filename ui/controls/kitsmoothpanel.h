@@ -80,7 +80,12 @@ public:
     void WndProc(TMessage& Message) override;
 
     TGDIPFill* GetFill() const { return FFill.get(); }
+    // Both copy the given object's content into the panel's own, then repaint.
+    void SetFill(TGDIPFill* Value);
     TKitSmoothPanelCaption* GetCaptionData() const { return FCaption.get(); }
+    void SetCaptionData(TKitSmoothPanelCaption* Value);
+    // Only from another smooth panel (other sources are ignored): its caption and fill.
+    void Assign(TPersistent* Source) override;
     // One of the ten looks (0..9); above 9 only the gradient kind changes.
     void ApplyStyle(int Style);
     std::string GetVersion() const { return "1.0.2.3"; }
