@@ -6,6 +6,7 @@
 #include "platform/sys/exception.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/window/inputmethod.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -578,6 +579,8 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params.WndParent = FParent != nullptr ? FParent->FHandle : ParentWindow;
     Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     Params.WinClassName = ClassName();
+    if (UseRightToLeftReading()) Params.ExStyle |= WS_EX_RTLREADING;
+    if (UseRightToLeftScrollBar()) Params.ExStyle |= WS_EX_LEFTSCROLLBAR;
 }
 
 void TWinControl::CreateWnd() {
@@ -598,6 +601,7 @@ void TWinControl::CreateWnd() {
         CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, this);
     if (h == nullptr) throw EOSError("Error creating window");
     FHandle = h;
+    ApplyInputMethod();
 }
 
 void TWinControl::CreateSubClass(TCreateParams& Params, const std::string& ControlClassName) {
@@ -622,6 +626,7 @@ void TWinControl::DestroyWnd() {
     if (FHandle == nullptr) return;
     FText = GetText();
     HWND h = FHandle;
+    SetWindowInputMethod(h, {});
     DestroyWindow(h);
     GControls.erase(h);
     FHandle = nullptr;
@@ -680,6 +685,7 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->FFont->Assign(FFont.get());
         AControl->FTakingParentFont = false;
     }
+    AControl->InheritParentProps();
     AControl->UpdateAnchorRules();
     if (AControl->FAlign != TAlign::alNone) Realign();
 }
@@ -1030,7 +1036,9 @@ bool TWinControl::DoKeyUp(TMessage& Message) {
 }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
-    if (Message.WParam > 0x7F) return false; // one byte of the system code page only
+    // One byte a character: ASCII, and Latin-1 letters (accented and composed
+    // ones) as their code point; a handler that keeps the byte keeps the character.
+    if (Message.WParam > 0xFF) return false;
     char key = char(Message.WParam);
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview) {
@@ -1194,6 +1202,7 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
     case WM_NCCALCSIZE:
         DefaultHandler(Message);
+        if (Message.LParam != 0) AdjustBevelRect(*reinterpret_cast<RECT*>(Message.LParam));
         if (FBorderWidth > 0 && Message.LParam != 0) {
             auto* rc = reinterpret_cast<RECT*>(Message.LParam);
             *rc = {rc->left + FBorderWidth, rc->top + FBorderWidth,
@@ -1203,6 +1212,7 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
     case WM_NCPAINT:
         DefaultHandler(Message);
+        PaintBevel();
         if (FBorderWidth > 0 && FHandle != nullptr) {
             // The band between the frame and the client area, in the control's colour.
             RECT wr, cr;

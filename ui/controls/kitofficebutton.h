@@ -87,7 +87,10 @@ protected:
     THTMLRenderOutput RenderCaption(const TRect& R, bool HitTest, int MouseX, int MouseY, TColor URLColor,
                                     bool MeasureOnly = false);
     void PaintBackgroundAndGlyph();
-    bool RightAligned() const { return FAlignment == TLeftRight::taRightJustify; }
+    // The glyph sits right for taRightJustify and for right-to-left alignment.
+    bool RightAligned() const {
+        return FAlignment == TLeftRight::taRightJustify || UseRightToLeftAlignment();
+    }
     // The glyph through the visual style; false when its theme data cannot be opened.
     bool DrawThemedGlyph(TCanvas* C);
     template <class T>
