@@ -9,19 +9,6 @@
 #include <vector>
 
 namespace tess {
-namespace {
-
-// The children of a windowed control, graphic and windowed.
-std::vector<TControl*> ChildrenOf(TControl* C) {
-    std::vector<TControl*> kids;
-    auto* w = dynamic_cast<TWinControl*>(C);
-    if (w == nullptr) return kids;
-    for (int i = 0; i < w->ControlCount(); ++i) kids.push_back(w->Controls(i));
-    return kids;
-}
-
-} // namespace
-
 bool TControl::IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
 bool TControl::UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 bool TControl::UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
@@ -45,7 +32,12 @@ void TControl::SetBiDiMode(TBiDiMode Value) {
     if (auto* w = dynamic_cast<TWinControl*>(this)) w->RecreateWnd();
     Invalidate();
     Perform(CM_BIDIMODECHANGED);
-    for (TControl* c : ChildrenOf(this))
+    std::vector<TControl*> kids;
+    if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        kids.assign(w->FControls.begin(), w->FControls.end());
+        kids.insert(kids.end(), w->FWinControls.begin(), w->FWinControls.end());
+    }
+    for (TControl* c : kids)
         if (c->FParentBiDiMode) {
             c->SetBiDiMode(Value);
             c->FParentBiDiMode = true;

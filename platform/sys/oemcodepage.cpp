@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 
 namespace tess {
 namespace {
@@ -10,6 +12,17 @@ namespace {
 // Converts all of In; an input sequence the target cannot take becomes "?"
 // (after transliteration failed) and an undecodable byte is skipped as "?".
 std::string Convert(const char* To, const char* From, std::string_view In) {
+    // The look-alikes come from a UTF-8 locale's tables; this thread alone uses it.
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    locale_t was = utf8 != locale_t(nullptr) ? uselocale(utf8) : locale_t(nullptr);
+    struct TRestore {
+        locale_t Utf8, Was;
+        ~TRestore() {
+            if (Utf8 == locale_t(nullptr)) return;
+            uselocale(Was);
+            freelocale(Utf8);
+        }
+    } restore{utf8, was};
     iconv_t cd = iconv_open(To, From);
     if (cd == iconv_t(-1)) return std::string(In);
     std::string out;
