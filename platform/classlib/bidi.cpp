@@ -28,8 +28,9 @@ void TControl::SetBiDiMode(TBiDiMode Value) {
     FParentBiDiMode = false;
     if (FBiDiMode == Value) return;
     FBiDiMode = Value;
-    // A window takes its reading order, alignment and scroll bar side when it is made.
-    if (auto* w = dynamic_cast<TWinControl*>(this)) w->RecreateWnd();
+    // A control's window takes its reading order, alignment and scroll bar side
+    // when it is made; a form keeps its window (its children carry the mode).
+    if (auto* w = dynamic_cast<TWinControl*>(this); w != nullptr && FParent != nullptr) w->RecreateWnd();
     Invalidate();
     Perform(CM_BIDIMODECHANGED);
     std::vector<TControl*> kids;
