@@ -20,7 +20,12 @@ void TWinControl::SetCtl3D(bool Value) {
     FParentCtl3D = false;
     if (FCtl3D == Value) return;
     FCtl3D = Value;
-    if (FBevelKind != bkNone) RecreateWnd(); // a flat bevel is drawn in one colour
+    // A child window whose border or bevel follows Ctl3D is made again with the new one.
+    if (FHandle != nullptr && FParent != nullptr) {
+        bool bordered = (GetWindowLongPtr(FHandle, GWL_STYLE) & WS_BORDER) != 0 ||
+                        (GetWindowLongPtr(FHandle, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+        if (bordered || FBevelKind != bkNone) RecreateWnd();
+    }
     Perform(CM_CTL3DCHANGED);
     Invalidate();
     std::vector<TWinControl*> kids(FWinControls);

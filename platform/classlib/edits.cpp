@@ -102,11 +102,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
         if (HandleAllocated()) SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 1);
         AdjustHeight();
         break;
-    case CM_CTL3DCHANGED:
-        // The border is the window's style: make it again, then fit the height.
-        RecreateWnd();
-        AdjustHeight();
-        break;
+    case CM_CTL3DCHANGED: AdjustHeight(); break; // the window has the new border already
     case WM_CONTEXTMENU: {
         // The program's handler or menu, else the standard editing menu; never
         // the parent's.

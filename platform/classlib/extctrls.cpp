@@ -31,12 +31,6 @@ void TCustomPanel::CreateParams(TCreateParams& Params) {
     else Params.Style |= WS_BORDER;
 }
 
-void TCustomPanel::WndProc(TMessage& Message) {
-    // The border is the window's style.
-    if (Message.Msg == CM_CTL3DCHANGED && FBorderStyle == TBorderStyle::bsSingle) RecreateWnd();
-    TCustomControl::WndProc(Message);
-}
-
 int TCustomPanel::BevelsWidth() const {
     int n = 0;
     if (FBevelOuter != TPanelBevel::bvNone) n += FBevelWidth;

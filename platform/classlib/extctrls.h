@@ -26,7 +26,6 @@ public:
     // bsSingle: a line round the panel, the sunken client edge with Ctl3D.
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    void WndProc(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;

@@ -404,7 +404,6 @@ void TCustomListBox::CNMeasureItem(TMessage& Message) {
 
 void TCustomListBox::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case CM_CTL3DCHANGED: RecreateWnd(); break; // the border is the window's style
     case CN_COMMAND:
         switch (HIWORD(Message.WParam)) {
         case LBN_SELCHANGE:
