@@ -84,7 +84,8 @@ void TWinControl::SetBevelWidth(int Value) {
 
 void TWinControl::AdjustBevelRect(RECT& R) const {
     if (FBevelKind == bkNone) return;
-    int size = (FBevelInner != TBevelCut::bvNone ? FBevelWidth : 0) + (FBevelOuter != TBevelCut::bvNone ? FBevelWidth : 0);
+    int size =
+        (FBevelInner != TBevelCut::bvNone ? FBevelWidth : 0) + (FBevelOuter != TBevelCut::bvNone ? FBevelWidth : 0);
     if (FBevelEdges & beLeft) R.left += size;
     if (FBevelEdges & beTop) R.top += size;
     if (FBevelEdges & beRight) R.right -= size;

@@ -1,8 +1,8 @@
 // The control's input method: ImeMode opens or keeps out the method, ImeName
 // picks it; the window takes both when it is made and on every change.
 
-#include "platform/classlib/controls.h"
 #include "platform/window/inputmethod.h"
+#include "platform/classlib/controls.h"
 
 namespace tess {
 

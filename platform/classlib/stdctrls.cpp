@@ -548,7 +548,6 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 
 int TCustomGroupBox::CaptionHeight() { return int(MeasureText(GetFont(), "0", 0, DT_SINGLELINE).bottom); }
 
-
 void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
     TCustomControl::AdjustClientRect(Rect);
     Rect.top += CaptionHeight();

@@ -10,9 +10,7 @@ namespace {
 
 constexpr DWORD kBlockSize = sizeof(VS_FIXEDFILEINFO);
 
-bool IsCommonControls(const std::string& FileName) {
-    return UpperCase(ExtractFileName(FileName)) == "COMCTL32.DLL";
-}
+bool IsCommonControls(const std::string& FileName) { return UpperCase(ExtractFileName(FileName)) == "COMCTL32.DLL"; }
 
 } // namespace
 

@@ -207,7 +207,8 @@ bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow) {
     int edgeL = in.left - (leftBar ? sv : 0), edgeT = in.top, edgeR = in.right - (leftBar ? 0 : sv),
         edgeB = in.bottom - sh;
     if (vert)
-        InWindow = leftBar ? RECT{edgeL, edgeT, edgeL + sv, h - edgeB - sh} : RECT{w - edgeR - sv, edgeT, w - edgeR, h - edgeB - sh};
+        InWindow = leftBar ? RECT{edgeL, edgeT, edgeL + sv, h - edgeB - sh}
+                           : RECT{w - edgeR - sv, edgeT, w - edgeR, h - edgeB - sh};
     else InWindow = {edgeL + (leftBar ? sv : 0), h - edgeB - sh, w - edgeR - (leftBar ? 0 : sv), h - edgeB};
     return InWindow.right > InWindow.left && InWindow.bottom > InWindow.top;
 }

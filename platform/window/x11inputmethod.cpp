@@ -69,8 +69,8 @@ struct TXInputMethods::TImpl {
         XIM im = Open(Name);
         XIC ic = nullptr;
         if (im != nullptr) {
-            ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, W, XNFocusWindow,
-                           W, nullptr);
+            ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, W, XNFocusWindow, W,
+                           nullptr);
             if (ic == nullptr)
                 ic = XCreateIC(im, XNInputStyle, XIMPreeditNone | XIMStatusNone, XNClientWindow, W, XNFocusWindow, W,
                                nullptr);

@@ -122,14 +122,16 @@ TEST_F(ControlProps, RightToLeftWindowsMirrorTheirTextMarkAndScrollBar) {
     m->SetParent(P);
     RECT ltr = ClientInWindow(m->GetHandle());
     Application->ProcessMessages();
-    COLORREF arrowLtr = WindowPixel(m->GetHandle(), ltr.right + 8, 10), troughLtr = WindowPixel(m->GetHandle(), ltr.right + 8, 40);
+    COLORREF arrowLtr = WindowPixel(m->GetHandle(), ltr.right + 8, 10),
+             troughLtr = WindowPixel(m->GetHandle(), ltr.right + 8, 40);
     m->SetBiDiMode(bdRightToLeft);
     RECT rtl = ClientInWindow(m->GetHandle());
     EXPECT_EQ(rtl.left - ltr.left, GetSystemMetrics(SM_CXVSCROLL)) << "the bar moved to the left";
     EXPECT_EQ(rtl.right - ltr.right, GetSystemMetrics(SM_CXVSCROLL));
     Application->ProcessMessages();
     EXPECT_EQ(WindowPixel(m->GetHandle(), rtl.left - 9, 10), arrowLtr) << "the bar's arrow, now on the left";
-    EXPECT_EQ(WindowPixel(m->GetHandle(), rtl.left - 8, 40), troughLtr) << "the trough (its pattern keeps to the window)";
+    EXPECT_EQ(WindowPixel(m->GetHandle(), rtl.left - 8, 40), troughLtr)
+        << "the trough (its pattern keeps to the window)";
     EXPECT_EQ(WindowPixel(m->GetHandle(), rtl.right - 8, 40), ColorToRGB(clWindow)) << "text area on the right";
 
     auto* box = new TCheckBox(F);

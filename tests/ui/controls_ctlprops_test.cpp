@@ -55,25 +55,30 @@ TMaker Maker(const std::function<void(T*)>& Setup = {}) {
 
 // Who publishes what, as each control's description lists it.
 std::vector<TPublisher> Publishers() {
-    const std::set<std::string> edit = {"BiDiMode", "ParentBiDiMode", "Ctl3D",     "ParentCtl3D", "ImeMode",
+    const std::set<std::string> edit = {"BiDiMode", "ParentBiDiMode", "Ctl3D",      "ParentCtl3D", "ImeMode",
                                         "ImeName",  "BevelKind",      "BevelEdges", "OEMConvert"};
     const std::set<std::string> editShows = {"BiDiMode", "ParentBiDiMode", "Ctl3D", "ParentCtl3D"};
     return {
         {"TKitEdit", Maker<kitedit::TKitEdit>([](kitedit::TKitEdit* e) { e->SetText("abc"); }), edit, editShows},
         {"TKitEditBtn", Maker<kitedit::TKitEditBtn>([](kitedit::TKitEditBtn* e) { e->SetText("abc"); }), edit,
          editShows},
-        {"TKitComboBox", Maker<kitcombo::TKitComboBox>([](kitcombo::TKitComboBox* c) { c->SetText("abc"); }),
+        {"TKitComboBox",
+         Maker<kitcombo::TKitComboBox>([](kitcombo::TKitComboBox* c) { c->SetText("abc"); }),
          {"Ctl3D", "ParentCtl3D"}},
         {"TKitTrackBar", Maker<kittrackbar::TKitTrackBar>(), {"Ctl3D", "ParentCtl3D"}},
-        {"TKitGroupBox", Maker<TKitGroupBox>([](TKitGroupBox* g) { g->SetCaption("Group"); }),
+        {"TKitGroupBox",
+         Maker<TKitGroupBox>([](TKitGroupBox* g) { g->SetCaption("Group"); }),
          {"BiDiMode", "ParentBiDiMode", "Ctl3D", "ParentCtl3D"}},
-        {"TKitOfficeCheckBox", Maker<TKitOfficeCheckBox>([](TKitOfficeCheckBox* c) { c->SetCaption("Check"); }),
+        {"TKitOfficeCheckBox",
+         Maker<TKitOfficeCheckBox>([](TKitOfficeCheckBox* c) { c->SetCaption("Check"); }),
          {"BiDiMode"},
          {"BiDiMode"}},
         {"TKitOfficeRadioButton",
-         Maker<TKitOfficeRadioButton>([](TKitOfficeRadioButton* r) { r->SetCaption("Radio"); }), {"BiDiMode"},
+         Maker<TKitOfficeRadioButton>([](TKitOfficeRadioButton* r) { r->SetCaption("Radio"); }),
+         {"BiDiMode"},
          {"BiDiMode"}},
-        {"TKitOfficeRadioGroup", Maker<TKitOfficeRadioGroup>([](TKitOfficeRadioGroup* g) {
+        {"TKitOfficeRadioGroup",
+         Maker<TKitOfficeRadioGroup>([](TKitOfficeRadioGroup* g) {
              g->SetCaption("Group");
              g->GetItems()->Add("One");
          }),
@@ -82,9 +87,11 @@ std::vector<TPublisher> Publishers() {
          Maker<htmllabel::THTMLTextLabel>([](htmllabel::THTMLTextLabel* l) { l->SetHTMLText("Label"); }),
          {"BiDiMode", "ParentBiDiMode"}},
         {"TKitReflectionLabel",
-         Maker<kitreflection::TKitReflectionLabel>([](kitreflection::TKitReflectionLabel* l) { l->SetHTMLText("Label"); }),
+         Maker<kitreflection::TKitReflectionLabel>(
+             [](kitreflection::TKitReflectionLabel* l) { l->SetHTMLText("Label"); }),
          {"BiDiMode", "ParentBiDiMode"}},
-        {"TKitGlassButton", Maker<kitglass::TKitGlassButton>([](kitglass::TKitGlassButton* b) { b->SetCaption("OK"); }),
+        {"TKitGlassButton",
+         Maker<kitglass::TKitGlassButton>([](kitglass::TKitGlassButton* b) { b->SetCaption("OK"); }),
          {"ParentBiDiMode"}},
         {"TRododUzView", Maker<TRododUzView>(), {"Ctl3D", "ParentCtl3D"}, {"Ctl3D", "ParentCtl3D"}},
     };

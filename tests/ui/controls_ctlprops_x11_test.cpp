@@ -29,8 +29,7 @@ protected:
                    test::ShellQuote("ppm:" + shot));
         std::string bytes = test::ReadFile(shot);
         int w = 0, h = 0, maxval = 0, used = 0;
-        if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 ||
-            bytes.size() < size_t(used) + 4)
+        if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || bytes.size() < size_t(used) + 4)
             return -1;
         const auto* p = reinterpret_cast<const unsigned char*>(&bytes[size_t(used) + 1]);
         return long(p[0]) | long(p[1]) << 8 | long(p[2]) << 16;

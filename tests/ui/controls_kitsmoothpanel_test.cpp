@@ -4,9 +4,9 @@
 
 #include "ui/controls/kitsmoothpanel.h"
 
+#include "platform/classlib/stdctrls.h"
 #include "ui/controls/gdippicture.h"
 #include "ui/html/htmlgdip.h"
-#include "platform/classlib/stdctrls.h"
 
 #include "tests/platform/classlib_fixture.h"
 

@@ -88,9 +88,7 @@ protected:
                                     bool MeasureOnly = false);
     void PaintBackgroundAndGlyph();
     // The glyph sits right for taRightJustify and for right-to-left alignment.
-    bool RightAligned() const {
-        return FAlignment == TLeftRight::taRightJustify || UseRightToLeftAlignment();
-    }
+    bool RightAligned() const { return FAlignment == TLeftRight::taRightJustify || UseRightToLeftAlignment(); }
     // The glyph through the visual style; false when its theme data cannot be opened.
     bool DrawThemedGlyph(TCanvas* C);
     template <class T>

@@ -8,8 +8,8 @@
 
 #include "platform/classlib/controls.h"
 #include "ui/controls/gdipfill.h"
-#include "ui/controls/storedproperty.h"
 #include "ui/controls/packstyle.h"
+#include "ui/controls/storedproperty.h"
 
 #include <functional>
 #include <memory>

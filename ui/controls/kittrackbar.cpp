@@ -22,11 +22,10 @@ bool Inside(const TRect& R, int X, int Y) { return Exists(R) && RectContains(R, 
 } // namespace
 
 TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
-    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()),
-      FTickMark(std::make_unique<TTrackBarTick>()), FButtons(std::make_unique<TTrackBarButtons>()),
-      FTrackLabel(std::make_unique<TTrackBarLabel>()), FRateActive(std::make_unique<TGDIPPicture>()),
-      FRateInActive(std::make_unique<TGDIPPicture>()), FBackGround(std::make_unique<TGDIPPicture>()),
-      FBackGroundDisabled(std::make_unique<TGDIPPicture>()) {
+    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()), FTickMark(std::make_unique<TTrackBarTick>()),
+      FButtons(std::make_unique<TTrackBarButtons>()), FTrackLabel(std::make_unique<TTrackBarLabel>()),
+      FRateActive(std::make_unique<TGDIPPicture>()), FRateInActive(std::make_unique<TGDIPPicture>()),
+      FBackGround(std::make_unique<TGDIPPicture>()), FBackGroundDisabled(std::make_unique<TGDIPPicture>()) {
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
@@ -272,7 +271,8 @@ TRect TCustomTrackBar::GetBottomTickRect() {
     TRect s = GetSliderRect();
     TRect top = GetTopTickRect();
     int a;
-    if (Exists(s)) a = (Horizontal() ? s.bottom : s.right) - (GetSlider()->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
+    if (Exists(s))
+        a = (Horizontal() ? s.bottom : s.right) - (GetSlider()->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
     else if (!Exists(top)) a = Horizontal() ? t.top : t.left;
     else a = (Horizontal() ? top.bottom : top.right) + 2 * FTickMark->GetSpacing();
     int hw = std::max(0, FThumb->GetWidth()) / 2;
