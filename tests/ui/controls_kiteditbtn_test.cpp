@@ -284,6 +284,21 @@ TEST_F(KitEditBtnTest, FolderStartHookAndNoNewFolderButton) {
     EXPECT_EQ(e->BrowseDialogText, "Select Directory");
 }
 
+TEST_F(KitEditBtnTest, APictureDialogTakesTheEditsFilterEvenAnEmptyOne) {
+    auto* e = Place<TKitFileNameEdit>(20, 20);
+    e->DialogKind = fdOpenPicture;
+    std::vector<std::string> seen;
+    SetCommonDialogHook([&](TCommonDialogView& V) {
+        if (auto* f = dynamic_cast<TFileDialogView*>(&V)) seen = f->FilterDescriptions();
+        V.Cancel();
+    });
+    e->ClickButton();
+    EXPECT_TRUE(seen.empty()) << "the edit's empty filter, not the graphic formats";
+    e->Filter = "Pictures|*.png";
+    e->ClickButton();
+    EXPECT_EQ(seen, std::vector<std::string>{"Pictures"});
+}
+
 TEST_F(KitEditBtnTest, FolderValidationAsksTheFileSystem) {
     auto* e = Place<TKitDirectoryEdit>(20, 20);
     EXPECT_TRUE(e->ValidateValue(Path("a")));
