@@ -101,7 +101,7 @@ void TWinControl::PaintBevel() {
     // The bevel lies just inside what the window's own frame leaves.
     RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
     TMessage m{WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r), 0};
-    const_cast<TWinControl*>(this)->DefaultHandler(m);
+    DefaultHandler(m);
     RECT inner = r;
     AdjustBevelRect(inner);
     HDC dc = GetWindowDC(FHandle);

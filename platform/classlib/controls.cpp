@@ -671,6 +671,7 @@ void TWinControl::SetParent(TWinControl* AParent) {
 
 void TWinControl::InsertControl(TControl* AControl) {
     AControl->FParent = this;
+    AControl->InheritParentProps(); // before its window is made with them
     if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
         FWinControls.push_back(w);
         FTabList.push_back(w);
@@ -685,7 +686,6 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->FFont->Assign(FFont.get());
         AControl->FTakingParentFont = false;
     }
-    AControl->InheritParentProps();
     AControl->UpdateAnchorRules();
     if (AControl->FAlign != TAlign::alNone) Realign();
 }
@@ -1036,10 +1036,16 @@ bool TWinControl::DoKeyUp(TMessage& Message) {
 }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
-    // One byte a character: ASCII, and Latin-1 letters (accented and composed
-    // ones) as their code point; a handler that keeps the byte keeps the character.
     if (Message.WParam > 0xFF) return false;
     char key = char(Message.WParam);
+    if (Message.WParam > 0x7F) {
+        // A Latin-1 letter (an accented or composed one) reaches the handler as
+        // its code-point byte; descendants' KeyPress keep to ASCII, their text being UTF-8.
+        if (OnKeyPress) OnKeyPress(this, key);
+        if (key == 0) return true;
+        Message.WParam = WPARAM(static_cast<unsigned char>(key));
+        return false;
+    }
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview) {
         form->KeyPress(key);
