@@ -65,16 +65,12 @@ void TRDView::SetBorderStyle(TBorderStyle Value) {
     RecreateWnd();
 }
 
-void TRDView::SetCtl3D(bool Value) {
-    if (Value == FCtl3D) return;
-    FCtl3D = Value;
-    RecreateWnd();
-}
+void TRDView::SetCtl3D(bool Value) { TWinControl::SetCtl3D(Value); }
 
 void TRDView::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     if (FBorderStyle == TBorderStyle::bsSingle) {
-        if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+        if (GetCtl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
         else Params.Style |= WS_BORDER;
     }
     // A resize repaints only what is uncovered.

@@ -55,7 +55,7 @@ public:
 
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    bool GetCtl3D() const { return FCtl3D; }
+    // The class library's Ctl3D; a bordered view's window is made again.
     void SetCtl3D(bool Value);
 
     TNotifyEvent OnMouseEnter;
@@ -74,7 +74,6 @@ private:
         TRDBitmapChangeEvent Event;
     };
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
-    bool FCtl3D = true;
     std::vector<TListener> FListeners;
     int32_t FNextHandle = 1;
     bool FClosing = false;

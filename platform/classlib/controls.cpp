@@ -7,6 +7,7 @@
 #include "platform/sys/exception.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/window/inputmethod.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
@@ -590,6 +591,8 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params.WndParent = FParent != nullptr ? FParent->FHandle : ParentWindow;
     Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     Params.WinClassName = ClassName();
+    if (UseRightToLeftReading()) Params.ExStyle |= WS_EX_RTLREADING;
+    if (UseRightToLeftScrollBar()) Params.ExStyle |= WS_EX_LEFTSCROLLBAR;
 }
 
 void TWinControl::CreateWnd() {
@@ -610,6 +613,7 @@ void TWinControl::CreateWnd() {
         CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, this);
     if (h == nullptr) throw EOSError("Error creating window");
     FHandle = h;
+    ApplyInputMethod();
 }
 
 void TWinControl::CreateSubClass(TCreateParams& Params, const std::string& ControlClassName) {
@@ -634,6 +638,7 @@ void TWinControl::DestroyWnd() {
     if (FHandle == nullptr) return;
     FText = GetText();
     HWND h = FHandle;
+    SetWindowInputMethod(h, {});
     DestroyWindow(h);
     GControls.erase(h);
     FHandle = nullptr;
@@ -678,6 +683,7 @@ void TWinControl::SetParent(TWinControl* AParent) {
 
 void TWinControl::InsertControl(TControl* AControl) {
     AControl->FParent = this;
+    AControl->InheritParentProps(); // before its window is made with them
     if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
         FWinControls.push_back(w);
         FTabList.push_back(w);
@@ -1043,8 +1049,16 @@ bool TWinControl::DoKeyUp(TMessage& Message) {
 }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
-    if (Message.WParam > 0x7F) return false; // one byte of the system code page only
+    if (Message.WParam > 0xFF) return false;
     char key = char(Message.WParam);
+    if (Message.WParam > 0x7F) {
+        // A Latin-1 letter (an accented or composed one) reaches the handler as
+        // its code-point byte; descendants' KeyPress keep to ASCII, their text being UTF-8.
+        if (OnKeyPress) OnKeyPress(this, key);
+        if (key == 0) return true;
+        Message.WParam = WPARAM(static_cast<unsigned char>(key));
+        return false;
+    }
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview) {
         form->KeyPress(key);
@@ -1207,6 +1221,7 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
     case WM_NCCALCSIZE:
         DefaultHandler(Message);
+        if (Message.LParam != 0) AdjustBevelRect(*reinterpret_cast<RECT*>(Message.LParam));
         if (FBorderWidth > 0 && Message.LParam != 0) {
             auto* rc = reinterpret_cast<RECT*>(Message.LParam);
             *rc = {rc->left + FBorderWidth, rc->top + FBorderWidth,
@@ -1216,6 +1231,7 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
     case WM_NCPAINT:
         DefaultHandler(Message);
+        PaintBevel();
         if (FBorderWidth > 0 && FHandle != nullptr) {
             // The band between the frame and the client area, in the control's colour.
             RECT wr, cr;

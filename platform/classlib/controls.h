@@ -14,6 +14,7 @@
 
 #include "platform/classlib/colors.h"
 #include "platform/classlib/component.h"
+#include "platform/classlib/controlprops.h"
 #include "platform/sys/wintypes.h"
 #include "platform/window/window.h"
 
@@ -329,6 +330,28 @@ protected:
     friend struct TDragAccess;
     // ---- end of dragging, docking, help, scaling and streaming
 
+public:
+    // ---- Right-to-left (bidi.cpp) ----
+    // Setting BiDiMode stops following the parent; ParentBiDiMode takes the parent's again.
+    TBiDiMode GetBiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value);
+    bool GetParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value);
+    bool IsRightToLeft() const;
+    bool UseRightToLeftAlignment() const;
+    bool UseRightToLeftReading() const;
+    bool UseRightToLeftScrollBar() const;
+    // Flags for DrawText: left and right swapped for mirrored alignment, plus
+    // DT_RTLREADING for right-to-left reading.
+    UINT DrawTextBiDiModeFlags(UINT Flags) const;
+    UINT DrawTextBiDiModeFlagsReadingOnly() const;
+
+protected:
+    // ---- Right-to-left and 3-D look taken from a new parent (bidi.cpp) ----
+    virtual void InheritParentProps();
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FParentBiDiMode = true;
+
 protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
@@ -443,6 +466,31 @@ public:
     int GetBorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
 
+    // ---- 3-D look and bevels (bevels.cpp), input method (inputmethod.cpp) ----
+    // Ctl3D: sunken 3-D borders rather than flat lines; setting it stops following the parent.
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool GetParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    // A bevel drawn in the non-client area, inside the border, on BevelEdges.
+    TBevelEdges GetBevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(TBevelEdges Value);
+    TBevelCut GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(TBevelCut Value);
+    TBevelCut GetBevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TBevelCut Value);
+    TBevelKind GetBevelKind() const { return FBevelKind; }
+    void SetBevelKind(TBevelKind Value);
+    int GetBevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int Value);
+    // The X input method the control's keys go through while it has the focus:
+    // ImeName names it ("none" for Xlib's own compose handling, empty for the
+    // session's), imDisable keeps every key for itself.
+    TImeMode GetImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value);
+    const std::string& GetImeName() const { return FImeName; }
+    void SetImeName(const std::string& Value);
+
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
@@ -521,6 +569,21 @@ protected:
     int FAlignLevel = 0;
     int FBorderWidth = 0;
     bool FRecreating = false;
+
+    // ---- 3-D look, bevels and input method ----
+    void InheritParentProps() override;
+    // The bevel's share of the non-client area and its painting.
+    void AdjustBevelRect(RECT& Rect) const;
+    void PaintBevel();
+    void ApplyInputMethod();
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
+    TBevelEdges FBevelEdges = beAll;
+    TBevelCut FBevelInner = TBevelCut::bvRaised, FBevelOuter = TBevelCut::bvLowered;
+    TBevelKind FBevelKind = bkNone;
+    int FBevelWidth = 1;
+    TImeMode FImeMode = imDontCare;
+    std::string FImeName;
 
 private:
     friend class TControl;

@@ -29,12 +29,17 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
     CreateSubClass(Params, WC_EDIT);
     static constexpr DWORD Alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
     static constexpr DWORD Cases[] = {0, ES_UPPERCASE, ES_LOWERCASE};
-    Params.Style |= ES_AUTOHSCROLL | Alignments[int(FAlignment)] | Cases[int(FCharCase)];
+    // Right-to-left alignment mirrors left and right.
+    TAlignment a = FAlignment;
+    if (UseRightToLeftAlignment() && a != TAlignment::taCenter)
+        a = a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+    Params.Style |= ES_AUTOHSCROLL | Alignments[int(a)] | Cases[int(FCharCase)];
     if (!FHideSelection) Params.Style |= ES_NOHIDESEL;
     if (FReadOnly) Params.Style |= ES_READONLY;
     if (FPasswordChar != 0) Params.Style |= ES_PASSWORD;
+    if (FOEMConvert) Params.Style |= ES_OEMCONVERT;
     if (FBorderStyle == TBorderStyle::bsSingle) {
-        if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+        if (GetCtl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
         else Params.Style |= WS_BORDER;
     }
 }
@@ -81,7 +86,7 @@ void TCustomEdit::AdjustHeight() {
     TMeasureCanvas m(GetFont());
     TEXTMETRIC tm;
     if (!m.Valid() || !GetTextMetrics(m.Canvas().GetHandle(), &tm)) return;
-    SetHeight(tm.tmHeight + (FCtl3D ? 8 : 6) * GetSystemMetrics(SM_CYBORDER));
+    SetHeight(tm.tmHeight + (GetCtl3D() ? 8 : 6) * GetSystemMetrics(SM_CYBORDER));
 }
 
 void TCustomEdit::WndProc(TMessage& Message) {
@@ -97,6 +102,7 @@ void TCustomEdit::WndProc(TMessage& Message) {
         if (HandleAllocated()) SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(GetFont()->GetHandle()), 1);
         AdjustHeight();
         break;
+    case CM_CTL3DCHANGED: AdjustHeight(); break; // the window has the new border already
     case WM_CONTEXTMENU: {
         // The program's handler or menu, else the standard editing menu; never
         // the parent's.
@@ -260,11 +266,10 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
     AdjustHeight();
 }
 
-void TCustomEdit::SetCtl3D(bool Value) {
-    if (FCtl3D == Value) return;
-    FCtl3D = Value;
+void TCustomEdit::SetOEMConvert(bool Value) {
+    if (FOEMConvert == Value) return;
+    FOEMConvert = Value;
     RecreateWnd();
-    AdjustHeight();
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase Value) {

@@ -18,7 +18,6 @@ namespace tess {
 
 class TPopupMenu;
 
-enum class TBorderStyle { bsNone, bsSingle };
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -52,9 +51,10 @@ public:
     void SetAutoSize(bool Value);
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    // A single border with Ctl3D is the sunken 2-pixel client edge, else a line.
-    bool GetCtl3D() const { return FCtl3D; }
-    void SetCtl3D(bool Value);
+    // A single border with Ctl3D (the control's) is the sunken 2-pixel client edge, else a line.
+    // Typed and pasted text goes through the OEM code page and back.
+    bool GetOEMConvert() const { return FOEMConvert; }
+    void SetOEMConvert(bool Value);
     TEditCharCase GetCharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase Value);
     TAlignment GetAlignment() const { return FAlignment; }
@@ -100,7 +100,7 @@ private:
     bool FHideSelection = true;
     bool FAutoSize = true;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
-    bool FCtl3D = true;
+    bool FOEMConvert = false;
     TEditCharCase FCharCase = TEditCharCase::ecNormal;
     TAlignment FAlignment = TAlignment::taLeftJustify;
     TPopupMenu* FStandardMenu = nullptr; // owned as a component

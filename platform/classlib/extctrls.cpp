@@ -18,6 +18,19 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
     FHeight = 41;
 }
 
+void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
+    if (FBorderStyle == Value) return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TCustomPanel::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    if (FBorderStyle != TBorderStyle::bsSingle) return;
+    if (GetCtl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else Params.Style |= WS_BORDER;
+}
+
 int TCustomPanel::BevelsWidth() const {
     int n = 0;
     if (FBevelOuter != TPanelBevel::bvNone) n += FBevelWidth;

@@ -10,7 +10,7 @@
 
 namespace tess {
 
-enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+using TPanelBevel = TBevelCut;
 
 class TCustomPanel : public TCustomControl {
 public:
@@ -23,8 +23,12 @@ public:
     void SetBevelWidth(int Value);
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
+    // bsSingle: a line round the panel, the sunken client edge with Ctl3D.
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
 
 protected:
+    void CreateParams(TCreateParams& Params) override;
     void Paint() override;
     // Aligned children sit inside the bevels.
     void AdjustClientRect(TRect& Rect) override;
@@ -35,6 +39,7 @@ private:
     TPanelBevel FBevelOuter = TPanelBevel::bvRaised;
     int FBevelWidth = 1;
     TAlignment FAlignment = TAlignment::taCenter;
+    TBorderStyle FBorderStyle = TBorderStyle::bsNone;
 };
 
 class TPanel : public TCustomPanel {

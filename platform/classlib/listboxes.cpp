@@ -185,7 +185,7 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
     if (FStyle == lbOwnerDrawVariable) Params.Style |= LBS_OWNERDRAWVARIABLE;
     if (!FIntegralHeight) Params.Style |= LBS_NOINTEGRALHEIGHT;
     if (FBorderStyle == TBorderStyle::bsSingle) {
-        if (FCtl3D) Params.ExStyle |= WS_EX_CLIENTEDGE;
+        if (GetCtl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
         else Params.Style |= WS_BORDER;
     }
 }
@@ -193,12 +193,6 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
 void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
     if (FBorderStyle == Value) return;
     FBorderStyle = Value;
-    RecreateWnd();
-}
-
-void TCustomListBox::SetCtl3D(bool Value) {
-    if (FCtl3D == Value) return;
-    FCtl3D = Value;
     RecreateWnd();
 }
 

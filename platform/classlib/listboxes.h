@@ -129,8 +129,6 @@ public:
     // A single border with Ctl3D is the sunken 2-pixel client edge, else a line.
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    bool GetCtl3D() const { return FCtl3D; }
-    void SetCtl3D(bool Value);
 
     // The row at a client point; -1 when none (with Existing) or else the row a
     // point below the last one would be (Count).
@@ -170,7 +168,6 @@ private:
     TListBoxStyle FStyle = lbStandard;
     int FItemHeight = 16;
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
-    bool FCtl3D = true;
 };
 
 class TListBox : public TCustomListBox {

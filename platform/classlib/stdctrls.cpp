@@ -164,7 +164,7 @@ UINT TCustomLabel::TextFormat() const {
     if (!FShowAccelChar) f |= DT_NOPREFIX;
     if (FAlignment == TAlignment::taRightJustify) f |= DT_RIGHT;
     if (FAlignment == TAlignment::taCenter) f |= DT_CENTER;
-    return f;
+    return DrawTextBiDiModeFlags(f);
 }
 
 // The text's extent in the label's font.
@@ -391,7 +391,8 @@ void TButtonControl::PaintButton(UINT MarkKind, UINT MarkState, TAlignment Align
     c->GetBrush()->SetColor(FColor);
     c->FillRect(r);
     constexpr int box = 13;
-    bool left = Alignment == TAlignment::taLeftJustify;
+    // Right-to-left mirrors the sides of the mark and the caption.
+    bool left = (Alignment == TAlignment::taLeftJustify) != UseRightToLeftAlignment();
     int top = (r.bottom - box) / 2;
     RECT mark{left ? r.right - box : 0, top, left ? r.right : box, top + box};
     UINT state = MarkKind | MarkState;
@@ -403,7 +404,7 @@ void TButtonControl::PaintButton(UINT MarkKind, UINT MarkState, TAlignment Align
     if (!FEnabled) c->GetFont()->SetColor(clGrayText);
     c->GetBrush()->SetStyle(bsClear);
     RECT text{left ? 0 : box + 4, 0, left ? r.right - box - 4 : r.right, r.bottom};
-    UINT f = DT_SINGLELINE | DT_VCENTER;
+    UINT f = DT_SINGLELINE | DT_VCENTER | DrawTextBiDiModeFlagsReadingOnly();
     if (left) f |= DT_RIGHT;
     DrawText(c->GetHandle(), FText, &text, f);
     if (Focused() && !FText.empty()) {
@@ -547,23 +548,17 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 
 int TCustomGroupBox::CaptionHeight() { return int(MeasureText(GetFont(), "0", 0, DT_SINGLELINE).bottom); }
 
-void TCustomGroupBox::SetCtl3D(bool Value) {
-    if (FCtl3D == Value) return;
-    FCtl3D = Value;
-    Realign();
-    Invalidate();
-}
-
 void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
     TCustomControl::AdjustClientRect(Rect);
     Rect.top += CaptionHeight();
-    int inset = FCtl3D ? 2 : 1;
+    int inset = GetCtl3D() ? 2 : 1;
     Rect = {Rect.left + inset, Rect.top + inset, std::max(Rect.left + inset, Rect.right - inset),
             std::max(Rect.top + inset, Rect.bottom - inset)};
 }
 
 void TCustomGroupBox::WndProc(TMessage& Message) {
     switch (Message.Msg) {
+    case CM_CTL3DCHANGED:
     case CM_FONTCHANGED:
     case CM_TEXTCHANGED:
         Realign();
@@ -593,7 +588,7 @@ void TCustomGroupBox::Paint() {
     c->SetFont(GetFont());
     int h = CaptionHeight();
     RECT frame{0, h / 2 - 1, r.right, r.bottom};
-    if (FCtl3D) {
+    if (GetCtl3D()) {
         DrawEdge(c->GetHandle(), &frame, EDGE_ETCHED, BF_RECT);
     } else {
         c->GetBrush()->SetColor(clWindowFrame);

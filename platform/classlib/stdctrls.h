@@ -176,9 +176,7 @@ private:
 class TCustomGroupBox : public TCustomControl {
 public:
     explicit TCustomGroupBox(TComponent* AOwner);
-    // The sunken 3-D frame; without it a flat one, and children sit one pixel wider.
-    bool GetCtl3D() const { return FCtl3D; }
-    void SetCtl3D(bool Value);
+    // Ctl3D draws the sunken 3-D frame; without it a flat one, and children sit one pixel wider.
 
 protected:
     // Children sit below the caption and inside the frame.
@@ -187,9 +185,6 @@ protected:
     void WndProc(TMessage& Message) override;
     // The height of a line of the caption font.
     int CaptionHeight();
-
-private:
-    bool FCtl3D = true;
 };
 
 class TGroupBox : public TCustomGroupBox {

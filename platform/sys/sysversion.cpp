@@ -24,13 +24,19 @@ int GetModuleMajorVersion(const std::string& ModuleName) {
     return UpperCase(ModuleName) == "COMCTL32.DLL" ? int(kCommonControlsMajorVersion) : 0;
 }
 
+namespace {
+const TThemeBinding* StoodIn = nullptr;
+}
+
 const TThemeBinding& ThemeBinding() {
     // There is no visual-style library here; the binding stays empty, and
     // being one object for the process, no caller keeps a pointer into an
     // unloaded library.
     static const TThemeBinding binding;
-    return binding;
+    return StoodIn != nullptr ? *StoodIn : binding;
 }
+
+void SetThemeBinding(const TThemeBinding* Binding) { StoodIn = Binding; }
 
 bool ThemeActive() {
     const auto& b = ThemeBinding();

@@ -46,6 +46,9 @@ struct TThemeBinding {
 };
 // Bound on first use and kept for the life of the process.
 const TThemeBinding& ThemeBinding();
+// Puts Binding in place of the empty one until it is called again with null
+// (tests stand in a visual-style library this way; Binding is not owned).
+void SetThemeBinding(const TThemeBinding* Binding);
 // True only when the binding has IsThemeActive and it answers true.
 bool ThemeActive();
 

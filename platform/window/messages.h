@@ -219,6 +219,9 @@ enum : DWORD {
     WS_EX_TOOLWINDOW = 0x00000080,
     WS_EX_WINDOWEDGE = 0x00000100,
     WS_EX_CLIENTEDGE = 0x00000200,
+    WS_EX_RIGHT = 0x00001000,         // right-aligned text
+    WS_EX_RTLREADING = 0x00002000,    // right-to-left reading order
+    WS_EX_LEFTSCROLLBAR = 0x00004000, // the vertical scroll bar on the left
     WS_EX_STATICEDGE = 0x00020000,
     WS_EX_APPWINDOW = 0x00040000,
     WS_EX_LAYERED = 0x00080000,
@@ -384,6 +387,7 @@ enum : int {
     VK_RCONTROL = 0xA3,
     VK_LMENU = 0xA4,
     VK_RMENU = 0xA5,
+    VK_PROCESSKEY = 0xE5, // a key the input method took; its text follows as WM_CHAR
 };
 
 // WM_GETDLGCODE answers.

@@ -202,9 +202,14 @@ bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow) {
     int w = W->Rect.right - W->Rect.left, h = W->Rect.bottom - W->Rect.top;
     int sv = (W->Style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     int sh = (W->Style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    int edgeL = in.left, edgeT = in.top, edgeR = in.right - sv, edgeB = in.bottom - sh;
-    if (vert) InWindow = {w - edgeR - sv, edgeT, w - edgeR, h - edgeB - sh};
-    else InWindow = {edgeL, h - edgeB - sh, w - edgeR - sv, h - edgeB};
+    // A right-to-left window keeps its vertical bar on the left.
+    bool leftBar = (W->ExStyle & WS_EX_LEFTSCROLLBAR) != 0;
+    int edgeL = in.left - (leftBar ? sv : 0), edgeT = in.top, edgeR = in.right - (leftBar ? 0 : sv),
+        edgeB = in.bottom - sh;
+    if (vert)
+        InWindow = leftBar ? RECT{edgeL, edgeT, edgeL + sv, h - edgeB - sh}
+                           : RECT{w - edgeR - sv, edgeT, w - edgeR, h - edgeB - sh};
+    else InWindow = {edgeL + (leftBar ? sv : 0), h - edgeB - sh, w - edgeR - (leftBar ? 0 : sv), h - edgeB};
     return InWindow.right > InWindow.left && InWindow.bottom > InWindow.top;
 }
 

@@ -202,7 +202,8 @@ RECT StyleInsets(TWnd* W) {
     if ((W->ExStyle & WS_EX_CLIENTEDGE) != 0) edge += GetSystemMetrics(SM_CXEDGE);
     if ((W->ExStyle & WS_EX_STATICEDGE) != 0) edge += GetSystemMetrics(SM_CXBORDER);
     r = {edge, edge, edge, edge};
-    if ((W->Style & WS_VSCROLL) != 0) r.right += GetSystemMetrics(SM_CXVSCROLL);
+    if ((W->Style & WS_VSCROLL) != 0)
+        ((W->ExStyle & WS_EX_LEFTSCROLLBAR) != 0 ? r.left : r.right) += GetSystemMetrics(SM_CXVSCROLL);
     if ((W->Style & WS_HSCROLL) != 0) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
     return r;
 }

@@ -1,7 +1,10 @@
 // The X11 back end: each top-level window is an X window showing its back
 // buffer; X events become our input. Only the window thread talks to the server.
 
+#include "platform/sys/sysutils.h"
+#include "platform/window/windowcore.h"
 #include "platform/window/windowinternal.h"
+#include "platform/window/x11inputmethod.h"
 #include "platform/window/x11xdnd.h"
 
 #include <algorithm>
@@ -143,6 +146,7 @@ class TX11 : public TBackend {
 public:
     ~TX11() override {
         FXdnd.reset();
+        FInputMethods.reset();
         if (FDisplay != nullptr) XCloseDisplay(FDisplay);
     }
 
@@ -183,6 +187,7 @@ public:
             ProcessEvents();
         };
         FXdnd = MakeXdnd(std::move(host));
+        FInputMethods = std::make_unique<TXInputMethods>(FDisplay);
         return true;
     }
 
@@ -243,6 +248,7 @@ public:
     void DestroyNative(TWnd& W) override {
         Window x = Window(W.Top->Native);
         FWindows.erase(x);
+        FInputMethods->WindowGone(x);
         XDestroyWindow(FDisplay, x);
         W.Top->Native = 0;
         XFlush(FDisplay);
@@ -563,6 +569,14 @@ private:
         case KeyRelease: {
             if (Top(e.xkey.window) == nullptr) break;
             FLastTime = e.xkey.time;
+            // The focused control's input method sees the key first; a dead key it keeps.
+            if (FInputMethods->Filter(e, Ts().Focus)) break;
+            if (e.type == KeyPress && e.xkey.keycode == 0) {
+                // No key of its own: text the input method composed.
+                std::string text;
+                if (FInputMethods->LookupText(e, Ts().Focus, text) && !text.empty()) ComposedText(text);
+                break;
+            }
             KeySym plain = XLookupKeysym(&e.xkey, 0);
             char buf[8];
             KeySym shifted = 0;
@@ -576,8 +590,10 @@ private:
         }
         case FocusIn:
         case FocusOut:
-            if (TWnd* W = Top(e.xfocus.window); W != nullptr && e.xfocus.mode == NotifyNormal)
+            if (TWnd* W = Top(e.xfocus.window); W != nullptr && e.xfocus.mode == NotifyNormal) {
+                FInputMethods->FocusChanged(e.xfocus.window, e.type == FocusIn);
                 OnFocusChange(W, e.type == FocusIn);
+            }
             break;
         case ClientMessage:
             if (e.xclient.message_type == A.Protocols && Atom(e.xclient.data.l[0]) == A.DeleteWindow)
@@ -594,6 +610,15 @@ private:
         }
     }
 
+    // Each character as the input method's key: VK_PROCESSKEY down with it, then up.
+    static void ComposedText(const std::string& Utf8) {
+        for (size_t i = 0; i < Utf8.size();) {
+            char32_t c = DecodeUtf8(Utf8, i);
+            OnKey(VK_PROCESSKEY, true, c, 0);
+            OnKey(VK_PROCESSKEY, false, 0, 0);
+        }
+    }
+
     Display* FDisplay = nullptr;
     int FScreen = 0;
     Window FRoot = 0;
@@ -605,6 +630,7 @@ private:
     std::unordered_map<Window, HWND> FWindows;
     std::unordered_map<HCURSOR, Cursor> FCursors;
     std::unique_ptr<TXdnd> FXdnd;
+    std::unique_ptr<TXInputMethods> FInputMethods;
 };
 
 } // namespace

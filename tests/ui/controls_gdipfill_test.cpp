@@ -5,6 +5,7 @@
 #include "ui/controls/gdipfill.h"
 
 #include "platform/sys/exception.h"
+#include "platform/window/clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,13 @@ TEST(GDIPFill, ChangesNotifyOnceAndAssignCopiesOrRefuses) {
     EXPECT_EQ(a.GetRounding(), 0);
     TKitGDIPPicture other;
     EXPECT_THROW(a.Assign(&other), EInvalidCast);
+}
+
+TEST(GDIPFillClipboard, TheFormatIsRegisteredOnce) {
+    unsigned f = GDIPFillClipboardFormat();
+    EXPECT_NE(f, 0u);
+    EXPECT_EQ(GDIPFillClipboardFormat(), f);
+    EXPECT_EQ(RegisterClipboardFormat("GDI+ Fill"), f);
 }
 
 } // namespace

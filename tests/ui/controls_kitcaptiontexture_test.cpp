@@ -88,5 +88,12 @@ TEST(CaptionTexture, SizesWithoutAnAnswerShowTheColour) {
     EXPECT_EQ(wide.At(10, 3), wide.At(90, 17)) << "mirrored about the centre";
 }
 
+TEST(CaptionTexture, RadialRingsUseTheRoundedDistance) {
+    // At the corner of a 100 x 20 texture the distance 50.99 rounds to 51:
+    // (80 - 51) / 80 * 200 = 72.5, to even 72 (the exact distance would give 73).
+    EXPECT_EQ(TTexture(100, 20, TShadeType::stIRadial).At(0, 0), Grey(72));
+    EXPECT_EQ(TTexture(100, 20, TShadeType::stORadial).At(1, 2), Grey(125)) << "49.65 counts as 50 (exact: 124)";
+}
+
 } // namespace
 } // namespace tess

@@ -10,6 +10,7 @@
 #include "platform/sys/sysutils.h"
 #include "platform/window/controlmessages.h"
 #include "platform/window/windowtest.h"
+#include "tests/ui/fake_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,47 @@ TEST_F(KitEditBtnTest, ALowEditGrowsToItsFont) {
     e->SetHeight(5);
     e->LayoutButton();
     EXPECT_GT(e->GetHeight(), 5);
+}
+
+TEST_F(KitEditBtnTest, AnActiveStyleDrawsThePushAndDropDownParts) {
+    auto* e = Place<TKitEditBtn>(20, 20);
+    TKitSpeedButton* b = e->GetButtonHolder()->GetButton();
+    EXPECT_FALSE(b->IsThemed()) << "no visual style here";
+    test::TFakeTheme theme;
+    EXPECT_TRUE(b->IsThemed()) << "common controls 6 with an active style";
+    auto paint = [&] {
+        theme.Draws.clear();
+        e->GetButtonHolder()->Repaint();
+        EXPECT_EQ(theme.Draws.size(), 1u);
+        return theme.Draws.empty() ? test::TThemeDraw{} : theme.Draws.back();
+    };
+    const int w = b->GetWidth(), h = b->GetHeight();
+    test::TThemeDraw push = paint();
+    EXPECT_EQ(push.Class, L"button");
+    EXPECT_EQ(push.Part, 1) << "BP_PUSHBUTTON";
+    EXPECT_EQ(push.State, 1) << "normal";
+    EXPECT_EQ(push.Rect.right, w + 1);
+    EXPECT_EQ(push.Rect.bottom, h + 1);
+    e->SetButtonStyle(bsDropDown);
+    test::TThemeDraw drop = paint();
+    EXPECT_EQ(drop.Class, L"combobox");
+    EXPECT_EQ(drop.Part, 1) << "CP_DROPDOWNBUTTON";
+    EXPECT_EQ(drop.Rect.left, 1) << "one pixel out, then two in";
+    EXPECT_EQ(drop.Rect.top, -1);
+    EXPECT_EQ(drop.Rect.right, w + 1);
+    e->SetReadOnly(true);
+    EXPECT_EQ(paint().State, 4) << "disabled";
+    e->SetReadOnly(false);
+    POINT p = InForm(e->GetButtonHolder(), 5, 5);
+    InjectMouseMove(Form->GetHandle(), p.x, p.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(paint().State, 2) << "hot";
+    InjectMouseButton(Form->GetHandle(), p.x, p.y, 0, true);
+    Application->ProcessMessages();
+    EXPECT_EQ(paint().State, 3) << "pressed";
+    InjectMouseButton(Form->GetHandle(), p.x, p.y, 0, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(theme.Closed > 0, true);
 }
 
 TEST_F(KitEditBtnTest, ReadOnlyDisablesTheButton) {
@@ -240,6 +282,21 @@ TEST_F(KitEditBtnTest, FolderStartHookAndNoNewFolderButton) {
     EXPECT_FALSE(answer.NewFolderButton);
     EXPECT_EQ(e->GetEditType(), etString);
     EXPECT_EQ(e->BrowseDialogText, "Select Directory");
+}
+
+TEST_F(KitEditBtnTest, APictureDialogTakesTheEditsFilterEvenAnEmptyOne) {
+    auto* e = Place<TKitFileNameEdit>(20, 20);
+    e->DialogKind = fdOpenPicture;
+    std::vector<std::string> seen;
+    SetCommonDialogHook([&](TCommonDialogView& V) {
+        if (auto* f = dynamic_cast<TFileDialogView*>(&V)) seen = f->FilterDescriptions();
+        V.Cancel();
+    });
+    e->ClickButton();
+    EXPECT_TRUE(seen.empty()) << "the edit's empty filter, not the graphic formats";
+    e->Filter = "Pictures|*.png";
+    e->ClickButton();
+    EXPECT_EQ(seen, std::vector<std::string>{"Pictures"});
 }
 
 TEST_F(KitEditBtnTest, FolderValidationAsksTheFileSystem) {

@@ -214,6 +214,26 @@ TEST_F(KitEditStoreTest, SavedTextAndHistoryComeBackWithTheSameDefaults) {
     other->GetPersistence()->Enable = false;
 }
 
+TEST_F(KitEditStoreTest, AnEmptyKeyStoresBesideTheProgram) {
+    std::string exe = Application->ExeName;
+    Application->ExeName = (Dir / "bin" / "tessarine").string();
+    std::filesystem::create_directories(Dir / "bin");
+    std::filesystem::path elsewhere = Dir / "cwd";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    Edit->GetPersistence()->Enable = true;
+    Edit->SetText("kept");
+    Edit->SavePersist();
+    Edit->GetPersistence()->Enable = false;
+    std::filesystem::current_path(was);
+    Application->ExeName = exe;
+    EXPECT_TRUE(std::filesystem::exists(Dir / "bin" / "tessarine.INI"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing lands in the current folder";
+    TMemIniFile ini((Dir / "bin" / "tessarine.INI").string());
+    EXPECT_EQ(ini.ReadString("NameEdit", "NameEdit", ""), "kept");
+}
+
 TEST_F(KitEditStoreTest, AMissingValueKeepsTheOthersPaired) {
     {
         TMemIniFile ini(File);

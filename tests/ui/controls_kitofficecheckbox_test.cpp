@@ -9,6 +9,8 @@
 #include "platform/classlib/parentbackground.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/ui/fake_theme.h"
+#include "ui/controls/kitofficeglyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,44 @@ TEST_F(KitOfficeCheckBox, PaintsOverTheParentsBackground) {
     under.GetCanvas()->FillRect({0, 0, 150, 20});
     PaintParentBackground(C, under.GetCanvas()->GetHandle());
     EXPECT_EQ(under.GetCanvas()->GetPixels(145, 17), clYellow);
+}
+
+TEST(KitOfficeVersions, TheCommonControlsCarryAVersionAndOtherFilesNone) {
+    EXPECT_EQ(kitoffice::GetFileVersion("COMCTL32.DLL") >> 16, 6);
+    EXPECT_EQ(kitoffice::GetFileVersion("comctl32.dll") >> 16, 6) << "any case";
+    EXPECT_EQ(kitoffice::GetFileVersion("/usr/lib/libc.so.6"), -1);
+}
+
+TEST_F(KitOfficeCheckBox, TheVersionProbeAndAnActiveStyleDecideTheThemedGlyph) {
+    EXPECT_FALSE(C->IsThemedLook()) << "Themed is off";
+    C->SetThemed(true);
+    EXPECT_FALSE(C->IsThemedLook()) << "no visual style here";
+    {
+        test::TFakeTheme inactive(false);
+        EXPECT_FALSE(C->IsThemedLook());
+    }
+    test::TFakeTheme theme;
+    EXPECT_TRUE(C->IsThemedLook());
+    C->SetChecked(true);
+    C->Repaint();
+    ASSERT_FALSE(theme.Draws.empty());
+    const test::TThemeDraw& d = theme.Draws.back();
+    EXPECT_EQ(d.Class, L"button");
+    EXPECT_EQ(d.Part, 3) << "the check box part";
+    EXPECT_EQ(d.State, 5) << "checked, normal";
+    EXPECT_EQ(d.Rect.left, 0);
+    EXPECT_EQ(d.Rect.top, 4);
+    EXPECT_EQ(d.Rect.right - d.Rect.left, 16);
+    EXPECT_EQ(theme.Closed, int(theme.Draws.size())) << "each opening is closed";
+    HDC dc = GetDC(C->GetHandle());
+    EXPECT_EQ(GetPixel(dc, 8, 12), test::TFakeTheme::PartColour) << "the themed glyph, not the drawn one";
+    ReleaseDC(C->GetHandle(), dc);
+    C->SetEnabled(false);
+    C->Repaint();
+    EXPECT_EQ(theme.Draws.back().State, 8) << "checked, disabled";
+    C->SetChecked(false);
+    C->Repaint();
+    EXPECT_EQ(theme.Draws.back().State, 4) << "unchecked, disabled";
 }
 
 // The pointer over the box turns its glyph hot and back; the box has a

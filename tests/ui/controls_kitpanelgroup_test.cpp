@@ -4,6 +4,7 @@
 
 #include "ui/controls/kitpanelgroup.h"
 
+#include "platform/classlib/extctrls.h"
 #include "platform/classlib/stdctrls.h"
 #include "tests/platform/classlib_fixture.h"
 
@@ -58,6 +59,24 @@ TEST_F(KitPanelGroupTest, RowsAndColumns) {
     P[1]->SetVisible(false);
     G->Arrange();
     EXPECT_EQ(Tops(), (std::vector<int>{8, 66, 66})) << "an invisible panel takes no space";
+}
+
+TEST_F(KitPanelGroupTest, ArrangingRealignsWhatThePanelsHold) {
+    auto* inner = new TPanel(F);
+    inner->SetBounds(2, 2, 40, 20);
+    inner->SetParent(P[0]);
+    auto* label = new TLabel(F);
+    label->SetParent(P[1]);
+    int innerResized = 0, labelResized = 0;
+    inner->OnResize = [&](TObject*) { ++innerResized; };
+    label->OnResize = [&](TObject*) { ++labelResized; };
+    int width = inner->GetWidth();
+    G->ScrollSmooth = true;
+    G->Arrange();
+    EXPECT_GE(innerResized, 2) << "nudged one wider and back";
+    EXPECT_GE(labelResized, 2);
+    EXPECT_EQ(inner->GetWidth(), width);
+    EXPECT_EQ(Tops(), (std::vector<int>{8, 66, 134})) << "smooth scrolling arranges the same";
 }
 
 TEST_F(KitPanelGroupTest, TheScrollBarShowsExactlyWhenThePanelsDoNotFit) {

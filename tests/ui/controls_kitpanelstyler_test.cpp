@@ -76,6 +76,16 @@ TEST_F(KitPanelStylerTest, PresetsReachThePanels) {
     }
 }
 
+TEST_F(KitPanelStylerTest, TheBorderStyleReachesThePanels) {
+    S->GetSettings()->Set(&TKitPanelSettingsValues::BorderStyle, TBorderStyle::bsSingle);
+    P->ApplySettings(S->GetSettings());
+    EXPECT_EQ(P->GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_LT(P->GetClientWidth(), P->GetWidth()) << "the border takes its share of the panel";
+    S->SetStyle(TKitPanelStyle::psOffice2003Blue);
+    EXPECT_EQ(P->GetBorderStyle(), TBorderStyle::bsNone) << "every preset sets none";
+    EXPECT_EQ(P->GetClientWidth(), P->GetWidth());
+}
+
 TEST_F(KitPanelStylerTest, CustomKeepsAndReapplies) {
     S->SetStyle(TKitPanelStyle::psOffice2007Luna);
     P->SetColor(clRed);

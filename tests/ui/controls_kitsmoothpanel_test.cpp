@@ -4,6 +4,7 @@
 
 #include "ui/controls/kitsmoothpanel.h"
 
+#include "platform/classlib/stdctrls.h"
 #include "ui/controls/gdippicture.h"
 #include "ui/html/htmlgdip.h"
 
@@ -121,6 +122,73 @@ TEST_F(KitSmoothPanel, CaptionAssignCopiesAllButTheLineColour) {
     EXPECT_EQ(a.GetHTMLShadowOffset(), 3);
     EXPECT_EQ(a.GetLineColor(), TColor(0xB0721C));
     EXPECT_EQ(changes, 1) << "one repaint for the copy";
+}
+
+// The number of pixels of Bmp inside R whose red channel is high and blue low.
+int RedPixels(TBitmap& Bmp, const TRect& R) {
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+        for (int x = R.left; x < R.right; ++x) {
+            TColor c = ColorToRGB(Bmp.GetCanvas()->GetPixels(x, y));
+            n += (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x40;
+        }
+    return n;
+}
+
+TEST_F(KitSmoothPanel, ATextureCaptionDrawsItsTextInThePicture) {
+    P->SetBounds(0, 0, 300, 100);
+    P->GetFill()->SetColor(clWhite);
+    P->GetFill()->SetColorTo(clNone);
+    P->GetFill()->SetBorderColor(clNone);
+    P->GetFill()->SetShadowColor(clNone);
+    TKitSmoothPanelCaption* cap = P->GetCaptionData();
+    cap->SetText("WWWW");
+    cap->GetFont()->SetSize(24);
+    cap->SetLine(false);
+    cap->SetGradientType(TKitGradientType::gtTexture);
+    auto empty = Paint();
+    TRect t = P->GetCaptionTextRect();
+    EXPECT_EQ(RedPixels(*empty, t), 0) << "an empty picture draws no text";
+    TBitmap red;
+    red.SetPixelFormat(pf24bit);
+    red.SetSize(8, 8);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+    TMemoryStream bytes;
+    red.SaveToStream(&bytes);
+    bytes.SetPosition(0);
+    cap->GetPicture()->LoadFromStream(&bytes);
+    auto drawn = Paint();
+    EXPECT_GT(RedPixels(*drawn, t), 20) << "the text is drawn in the tiled picture";
+}
+
+TEST_F(KitSmoothPanel, OnePanelCopiesOntoAnother) {
+    P->GetCaptionData()->SetText("Histogram");
+    P->GetCaptionData()->SetLineColor(clRed);
+    P->GetFill()->SetColor(0xFAF1E9);
+    P->GetFill()->SetRounding(7);
+    TKitSmoothPanel* other = new TKitSmoothPanel(F);
+    other->Assign(P);
+    EXPECT_EQ(other->GetCaptionData()->GetText(), "Histogram");
+    EXPECT_EQ(other->GetCaptionData()->GetLineColor(), TColor(0xB0721C)) << "the caption's copy keeps its line colour";
+    EXPECT_EQ(other->GetFill()->GetColor(), TColor(0xFAF1E9));
+    EXPECT_EQ(other->GetFill()->GetRounding(), 7);
+    TButton foreign(F);
+    other->GetCaptionData()->SetText("kept");
+    other->Assign(&foreign);
+    EXPECT_EQ(other->GetCaptionData()->GetText(), "kept") << "other sources are ignored";
+
+    TGDIPFill fill;
+    fill.SetColor(clLime);
+    TKitSmoothPanelCaption caption;
+    caption.SetText("Copied");
+    other->SetFill(&fill);
+    other->SetCaptionData(&caption);
+    EXPECT_EQ(other->GetFill()->GetColor(), clLime);
+    EXPECT_NE(other->GetFill(), &fill) << "the writer copies into the panel's own fill";
+    EXPECT_EQ(other->GetCaptionData()->GetText(), "Copied");
+    fill.SetColor(clRed);
+    EXPECT_EQ(other->GetFill()->GetColor(), clLime);
 }
 
 TEST_F(KitSmoothPanel, TheHTMLCaptionIsCentredInTheFillBelowTheCaptionText) {

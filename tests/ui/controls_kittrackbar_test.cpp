@@ -162,6 +162,43 @@ TEST_F(TrackBar, DraggingPutsTheThumbCentreOnThePointer) {
     EXPECT_EQ(Changes.back(), 20);
 }
 
+// A bar that takes even values only and makes a slider of its own kind.
+class TEvenSlider : public kittrackbar::TTrackBarSlider {};
+class TEvenTrackBar : public TKitTrackBar {
+public:
+    using TKitTrackBar::TKitTrackBar;
+    int Asked = 0;
+
+protected:
+    bool IsValidPosition(int Value) override {
+        ++Asked;
+        return TKitTrackBar::IsValidPosition(Value) && Value % 2 == 0;
+    }
+    std::unique_ptr<kittrackbar::TTrackBarSlider> CreateSlider() override { return std::make_unique<TEvenSlider>(); }
+};
+
+TEST_F(TrackBar, ADescendantChoosesItsSliderAndTheValuesADragMayReach) {
+    auto* even = new TEvenTrackBar(F);
+    even->SetBounds(7, 100, 148, 26);
+    even->SetMin(0);
+    even->SetMax(10);
+    even->SetParent(F);
+    EXPECT_NE(dynamic_cast<TEvenSlider*>(even->GetSlider()), nullptr);
+    even->GetSlider()->SetSize(6);
+    EXPECT_EQ(even->GetSlider()->GetSize(), 6);
+    TRect t = even->GetTrackRect();
+    int w = even->GetThumb()->GetWidth();
+    double span = t.right - t.left - w;
+    auto at = [&](int V) { return t.left + w / 2 + int(span * V / 10 + 0.5); };
+    EXPECT_EQ(even->ValueAt(at(4), 10), 4);
+    EXPECT_EQ(even->ValueAt(at(3), 10), 0) << "an odd value leaves the position";
+    EXPECT_GT(even->Asked, 0);
+    IPackStyle* style = QueryPackStyle(even);
+    ASSERT_NE(style, nullptr) << "the bar answers the pack's style interface";
+    style->ApplyStyle(8);
+    EXPECT_EQ(QueryPackStyle(F), nullptr);
+}
+
 TEST_F(TrackBar, PageClicksRepeatOnTheClockAndStopNearThePoint) {
     TManualClock clock;
     B->PageSize = 5;

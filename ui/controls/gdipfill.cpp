@@ -1,6 +1,7 @@
 #include "ui/controls/gdipfill.h"
 
 #include "platform/sys/exception.h"
+#include "platform/window/clipboard.h"
 
 #include <cmath>
 
@@ -90,6 +91,11 @@ void TGDIPFill::SetBackGroundPicture(TKitGDIPPicture* Value) {
     if (Value == FBackGroundPicture.get()) return;
     FBackGroundPicture->Assign(Value);
     Changed();
+}
+
+unsigned GDIPFillClipboardFormat() {
+    static const unsigned format = RegisterClipboardFormat("GDI+ Fill");
+    return format;
 }
 
 void TGDIPFill::Assign(TPersistent* Source) {

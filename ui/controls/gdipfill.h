@@ -57,6 +57,9 @@ struct TFillAreas {
 TPoint FillPicturePoint(TFillPicturePosition Position, int PW, int PH, const TRect& IR, int OX, int OY);
 // A closed clockwise path of R with the corners Kind rounds (radius Radius).
 std::unique_ptr<TGPGraphicsPath> CreateFillPath(const TGPRectF& R, int Radius, TFillRoundingType Kind);
+// The clipboard format "GDI+ Fill", registered once; nothing is put on the
+// clipboard in it or read from it.
+unsigned GDIPFillClipboardFormat();
 
 class TGDIPFill : public TPersistent {
 public:

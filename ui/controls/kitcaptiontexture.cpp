@@ -1,5 +1,7 @@
 #include "ui/controls/kitcaptiontexture.h"
 
+#include "ui/controls/kitgradients.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,11 +94,12 @@ bool HardBump(TTexels& T, int S) {
 
 bool Radial(TTexels& T, int S, bool Inner) {
     const int w = T.W, h = T.H;
-    const double D = std::abs(w - h);
+    const double D = PointDistance(0, w, 0, h);
     if (D == 0) return false;
     for (int x = 0; x <= w / 2; ++x)
         for (int y = 0; y <= h / 2; ++y) {
-            double d = std::hypot(double(w / 2 - x), double(h / 2 - y));
+            // The whole-pixel distance sets the rings' shades.
+            double d = PointDistance(x, y, w / 2, h / 2);
             int v = int(std::nearbyint(Inner ? (D - d) / D * S : d / D * S));
             T.Put(x, y, v), T.Put(w - x, h - y, v), T.Put(w - x, y, v), T.Put(x, h - y, v);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/sysversion.h"
 #include "platform/window/controlmessages.h"
 
 #include <algorithm>
@@ -10,7 +11,72 @@ namespace tess::kitedit {
 
 // ---------------------------------------------------------------- TKitSpeedButton
 
-TKitSpeedButton::TKitSpeedButton(TComponent* AOwner) : TSpeedButton(AOwner) {}
+TKitSpeedButton::TKitSpeedButton(TComponent* AOwner)
+    : TSpeedButton(AOwner), FNewComCtl(GetModuleMajorVersion("COMCTL32.DLL") > 5) {}
+
+bool TKitSpeedButton::IsThemed() const { return FNewComCtl && ThemeActive(); }
+
+int TKitSpeedButton::ThemeState() const {
+    if (!GetEnabled()) return 4;
+    if (GetState() == TButtonState::bsDown || GetState() == TButtonState::bsExclusive || GetDown()) return 3;
+    return FHot ? 2 : 1;
+}
+
+bool TKitSpeedButton::PaintThemedDropDown(HWND Holder) {
+    const TThemeBinding& theme = ThemeBinding();
+    if (!theme.OpenThemeData || !theme.DrawThemeBackground) return false;
+    HTHEME data = theme.OpenThemeData(Holder, L"combobox");
+    if (data == nullptr) return false;
+    constexpr int CP_DROPDOWNBUTTON = 1;
+    RECT r{-1 + 2, -1, GetWidth() + 1, GetHeight() + 1};
+    theme.DrawThemeBackground(data, GetCanvas()->GetHandle(), CP_DROPDOWNBUTTON, ThemeState(), &r, nullptr);
+    if (theme.CloseThemeData) theme.CloseThemeData(data);
+    return true;
+}
+
+bool TKitSpeedButton::PaintThemedButton(HWND Holder, TFont* EditFont) {
+    const TThemeBinding& theme = ThemeBinding();
+    if (!theme.OpenThemeData || !theme.DrawThemeBackground) return false;
+    TCanvas* c = GetCanvas();
+    c->GetFont()->Assign(EditFont);
+    const int w = GetWidth(), h = GetHeight();
+    c->FillRect(TRect{0, 0, w, h});
+    HTHEME data = theme.OpenThemeData(Holder, L"button");
+    if (data == nullptr) return false;
+    constexpr int BP_PUSHBUTTON = 1;
+    RECT r{0, 0, w + 1, h + 1};
+    theme.DrawThemeBackground(data, c->GetHandle(), BP_PUSHBUTTON, ThemeState(), &r, nullptr);
+    if (theme.CloseThemeData) theme.CloseThemeData(data);
+    const bool down = ThemeState() == 3;
+    const int shift = down ? 1 : 0;
+    const std::string caption = GetCaption();
+    TBitmap* g = GetGlyph();
+    bool glyph = g != nullptr && !g->GetEmpty();
+    TRect inner{2, 2, w - 2, h - 2};
+    int glyphRight = 0;
+    if (glyph) {
+        int gx = caption.empty() && g->GetWidth() < inner.right - inner.left
+                     ? inner.left + (inner.right - inner.left - g->GetWidth()) / 2
+                     : inner.left;
+        int gy = g->GetHeight() < inner.bottom - inner.top ? inner.top + (inner.bottom - inner.top - g->GetHeight()) / 2
+                                                           : inner.top;
+        g->SetTransparent(true);
+        c->Draw(gx + shift, gy + shift, g);
+        glyphRight = gx + g->GetWidth();
+    }
+    if (!caption.empty()) {
+        c->GetBrush()->SetStyle(bsClear);
+        std::string text = caption;
+        if (!glyph) {
+            RECT tr{3 + shift, 1 + shift, w - 3 + shift, h - 1 + shift};
+            DrawText(c->GetHandle(), text, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        } else {
+            RECT tr{glyphRight + 2, 0, w, h - 2};
+            DrawText(c->GetHandle(), text, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    return true;
+}
 
 void TKitSpeedButton::SetEtched(bool Value) {
     if (Value == FEtched) return;
@@ -54,6 +120,11 @@ void TKitSpeedButton::Paint() {
     if (edit == nullptr) return TSpeedButton::Paint();
     const bool disabledLook = !edit->GetEnabled() || edit->GetReadOnly();
     TCanvas* c = GetCanvas();
+    if (IsThemed()) {
+        HWND h = holder->GetHandle();
+        if (edit->GetButtonStyle() == bsDropDown ? PaintThemedDropDown(h) : PaintThemedButton(h, edit->GetFont()))
+            return;
+    }
     if (edit->GetButtonStyle() == bsButton && GetFlat()) {
         const bool down = GetState() == TButtonState::bsDown || GetDown();
         TRect r{0, 0, GetWidth(), GetHeight()};

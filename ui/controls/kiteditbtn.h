@@ -28,6 +28,8 @@ public:
     bool GetFocused() const { return FFocused; }
     void SetFocused(bool Value);
     bool GetHot() const { return FHot; }
+    // Common controls above version 5 (probed once, at construction) and an active visual style.
+    bool IsThemed() const;
     void WndProc(TMessage& Message) override;
 
 protected:
@@ -36,10 +38,16 @@ protected:
     void Paint() override;
 
 private:
+    // The themed state number of a push or drop-down button part: 4 disabled,
+    // 3 pressed, 2 hot, 1 normal.
+    int ThemeState() const;
+    bool PaintThemedDropDown(HWND Holder);
+    bool PaintThemedButton(HWND Holder, TFont* EditFont);
     bool FEtched = false;
     bool FFocused = false;
     bool FHot = false;
     bool FPressed = false;
+    bool FNewComCtl = false;
 };
 
 class TEditButton : public TWinControl {

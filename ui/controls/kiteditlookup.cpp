@@ -189,8 +189,9 @@ void TKitEdit::PickLookup() {
 
 std::string TKitEdit::PersistFile() const {
     if (!FPersistence->Key.empty()) return FPersistence->Key;
-    std::string exe = Application != nullptr ? Application->ExeName : std::string("tessarine");
-    return ChangeFileExt(ExtractFileName(exe), ".INI");
+    // Beside the program, whatever the current folder.
+    std::string exe = Application != nullptr ? Application->ExeName : std::string();
+    return ChangeFileExt(exe, ".INI");
 }
 
 // Load and save take the same defaults, so that what one writes the other finds.

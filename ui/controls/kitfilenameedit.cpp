@@ -37,7 +37,7 @@ void TKitFileNameEdit::ClickButton() {
     std::string name = GetText();
     dialog->FileName = name.size() > 1 ? ExcludeTrailingPathDelimiter(name) : name;
     dialog->DefaultExt = DefaultExt;
-    if (!Filter.empty() || DialogKind == fdOpen || DialogKind == fdSave) dialog->Filter = Filter;
+    dialog->Filter = Filter; // a picture dialog too: the edit's filter replaces the graphic one
     dialog->FilterIndex = FilterIndex;
     dialog->InitialDir = InitialDir;
     dialog->Options = DialogOptions;

@@ -42,7 +42,7 @@ void TKitCustomGroupBox::SetBorderColor(TColor Value) {
     Changed(false);
 }
 
-void TKitCustomGroupBox::SetBorderStyle(TBorderStyle Value) {
+void TKitCustomGroupBox::SetBorderStyle(kitgroupbox::TBorderStyle Value) {
     if (FBorderStyle == Value) return;
     FBorderStyle = Value;
     Changed(true);
@@ -114,9 +114,9 @@ TRect TKitCustomGroupBox::GetCaptionRect() {
 
 int TKitCustomGroupBox::BorderWidth() {
     switch (FBorderStyle) {
-    case TBorderStyle::bsNone: return 1;
-    case TBorderStyle::bsSingle: return GetCtl3D() ? 2 : 1;
-    case TBorderStyle::bsDouble: return GetCtl3D() ? 4 : 2;
+    case kitgroupbox::TBorderStyle::bsNone: return 1;
+    case kitgroupbox::TBorderStyle::bsSingle: return GetCtl3D() ? 2 : 1;
+    case kitgroupbox::TBorderStyle::bsDouble: return GetCtl3D() ? 4 : 2;
     }
     return 1;
 }
@@ -167,7 +167,7 @@ void TKitCustomGroupBox::Paint() {
         f.top += hc / 2;
     } else if (hasCaption) {
         f.bottom -= hc / 2;
-        if (FBorderStyle == TBorderStyle::bsDouble) f.bottom += 1;
+        if (FBorderStyle == kitgroupbox::TBorderStyle::bsDouble) f.bottom += 1;
     }
     c->Refresh(); // the canvas's objects must not be selected across the saved state
     int saved = SaveDC(dc);
@@ -179,9 +179,9 @@ void TKitCustomGroupBox::Paint() {
         else c->Rectangle(R);
     };
     switch (FBorderStyle) {
-    case TBorderStyle::bsNone: break;
-    case TBorderStyle::bsSingle: outline(f, FBorderColor); break;
-    case TBorderStyle::bsDouble:
+    case kitgroupbox::TBorderStyle::bsNone: break;
+    case kitgroupbox::TBorderStyle::bsSingle: outline(f, FBorderColor); break;
+    case kitgroupbox::TBorderStyle::bsDouble:
         if (!GetCtl3D()) {
             outline(f, FBorderColor);
             outline({f.left + 2, f.top + 2, f.right - 2, f.bottom - 2}, FBorderColor);

@@ -2,6 +2,8 @@
 
 #include "platform/classlib/parentbackground.h"
 #include "platform/shell/shellopen.h"
+#include "platform/sys/sysversion.h"
+#include "ui/controls/kitgradients.h"
 
 namespace tess::kitoffice {
 namespace {
@@ -161,10 +163,36 @@ void TKitOfficeButton::InvalidateGlyph(int Width) {
     InvalidateRect(GetHandle(), &r, false);
 }
 
+bool TKitOfficeButton::IsThemedLook() const {
+    return IsXPOrLater() && FThemed && ThemeActive() && (GetFileVersion("COMCTL32.DLL") >> 16) > 5;
+}
+
+bool TKitOfficeButton::DrawThemedGlyph(TCanvas* C) {
+    const TThemeBinding& theme = ThemeBinding();
+    if (!theme.OpenThemeData || !theme.DrawThemeBackground) return false;
+    HTHEME data = theme.OpenThemeData(GetHandle(), L"button");
+    if (data == nullptr) return false;
+    int w = GetClientWidth(), h = GetClientHeight();
+    int x = RightAligned() ? w - 17 : 0;
+    int y = FButtonVertAlign == TButtonVertAlign::tlTop      ? 4
+            : FButtonVertAlign == TButtonVertAlign::tlCenter ? h / 2 - 8
+                                                             : h - 16;
+    RECT r{x, y, x + 16, y + 16};
+    TGlyphState s = GlyphState();
+    bool lit = FDown || FHot;
+    int state = s.Checked ? (!GetEnabled() ? 8 : lit ? 7 : 5) : (!GetEnabled() ? 4 : lit ? 3 : 1);
+    constexpr int BP_RADIOBUTTON = 2, BP_CHECKBOX = 3;
+    theme.DrawThemeBackground(data, C->GetHandle(), FKind == TGlyphKind::CheckBox ? BP_CHECKBOX : BP_RADIOBUTTON, state,
+                              &r, nullptr);
+    if (theme.CloseThemeData) theme.CloseThemeData(data);
+    return true;
+}
+
 void TKitOfficeButton::PaintBackgroundAndGlyph() {
     TCanvas* c = GetCanvas();
     c->SetFont(GetFont());
     if (PaintParent) PaintParentBackground(this, c->GetHandle());
+    if (IsThemedLook() && DrawThemedGlyph(c)) return;
     TSize size = GlyphSize(FKind);
     int x = RightAligned() ? GetClientWidth() - size.cx - 1 : 0;
     DrawGlyph(c, FKind, GlyphState(), x, GlyphTop(FKind, FButtonVertAlign, GetClientHeight()));

@@ -43,9 +43,12 @@ public:
     void SetShadowOffset(int Value) { Store(FShadowOffset, Value); }
     TColor GetDisabledFontColor() const { return FDisabledFontColor; }
     void SetDisabledFontColor(TColor Value) { FDisabledFontColor = Value; }
-    // No visual-style engine here: the drawn glyphs serve either way.
+    // Asks for the visual-style glyph; IsThemedLook says whether the system allows it.
     bool GetThemed() const { return FThemed; }
     void SetThemed(bool Value) { Store(FThemed, Value); }
+    // Themed set, the system XP or later with an active visual style, and common
+    // controls above version 5.
+    bool IsThemedLook() const;
     TCustomImageList* GetImages() const { return FImages; }
     void SetImages(TCustomImageList* Value);
     html::TPictureContainer* GetPictureContainer() const { return FPictureContainer; }
@@ -84,7 +87,10 @@ protected:
     THTMLRenderOutput RenderCaption(const TRect& R, bool HitTest, int MouseX, int MouseY, TColor URLColor,
                                     bool MeasureOnly = false);
     void PaintBackgroundAndGlyph();
-    bool RightAligned() const { return FAlignment == TLeftRight::taRightJustify; }
+    // The glyph sits right for taRightJustify and for right-to-left alignment.
+    bool RightAligned() const { return FAlignment == TLeftRight::taRightJustify || UseRightToLeftAlignment(); }
+    // The glyph through the visual style; false when its theme data cannot be opened.
+    bool DrawThemedGlyph(TCanvas* C);
     template <class T>
     void Store(T& Field, T Value) {
         if (Field == Value) return;

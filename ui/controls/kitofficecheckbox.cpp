@@ -90,6 +90,8 @@ void TCustomKitOfficeCheckBox::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = CaptionRect();
     THTMLRenderOutput extent = RenderCaption(r, true, 0, 0, FURLColor);
+    // Right-to-left: the caption ends at the glyph.
+    if (UseRightToLeftAlignment()) r.left = r.right - extent.ExtentX - 3;
     c->GetBrush()->SetStyle(bsClear);
     if (GetEnabled()) {
         RenderCaption(r, false, 0, 0, FURLColor);

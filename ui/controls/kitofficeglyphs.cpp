@@ -1,6 +1,9 @@
 #include "ui/controls/kitofficeglyphs.h"
 
 #include "platform/classlib/colors.h"
+#include "platform/sys/fileversion.h"
+
+#include <vector>
 
 namespace tess::kitoffice {
 namespace {
@@ -63,6 +66,20 @@ void DrawGlyph(TCanvas* Canvas, TGlyphKind Kind, TGlyphState State, int X, int Y
     brush->SetColor(look.Mark);
     pen->SetColor(look.Mark);
     Canvas->Ellipse(X + 4, Y + 4, X + 8, Y + 8);
+}
+
+int GetFileVersion(const std::string& FileName) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(FileName, &handle);
+    if (size == 0) return -1;
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoA(FileName, handle, size, block.data())) return -1;
+    void* fixed = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueA(block.data(), "\\", &fixed, &len) || len < sizeof(VS_FIXEDFILEINFO)) return -1;
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    if (info->dwSignature != VS_FFI_SIGNATURE) return -1;
+    return int(info->dwFileVersionMS);
 }
 
 void DrawDottedFocusFrame(TCanvas* Canvas, const TRect& R, TColor Color) {

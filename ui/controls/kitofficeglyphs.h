@@ -27,6 +27,9 @@ TSize GlyphSize(TGlyphKind Kind);
 void DrawGlyph(TCanvas* Canvas, TGlyphKind Kind, TGlyphState State, int X, int Y);
 // The glyph's top for a control of ClientHeight (radio glyphs sit 2 higher at the bottom).
 int GlyphTop(TGlyphKind Kind, TButtonVertAlign Align, int ClientHeight);
+// The file version's high 32 bits (major in the upper 16) from the file's
+// version resource, or -1 when the file has none.
+int GetFileVersion(const std::string& FileName);
 // Alternate pixels along the rectangle's four edges, ends included.
 void DrawDottedFocusFrame(TCanvas* Canvas, const TRect& Rect, TColor Color);
 

@@ -104,6 +104,7 @@ void TKitOfficeRadioButton::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = CaptionRect();
     THTMLRenderOutput extent = RenderCaption(r, true, 0, 0, 0x808080);
+    if (UseRightToLeftAlignment()) r.left = r.right - extent.ExtentX - 3;
     if (FButtonVertAlign != TButtonVertAlign::tlTop) {
         int h = RenderCaption(r, true, 0, 0, 0x808080, true).ExtentY;
         r.top =

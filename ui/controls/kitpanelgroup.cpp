@@ -102,6 +102,23 @@ void TKitPanelGroup::StateChanged() {
 }
 
 namespace {
+// The windowed children of C, from its window's children.
+std::vector<TWinControl*> ChildWindows(TWinControl* C) {
+    std::vector<TWinControl*> v;
+    if (!C->HandleAllocated()) return v;
+    EnumChildWindows(C->GetHandle(), [&](HWND H) {
+        if (TWinControl* w = FindControl(H)) v.push_back(w);
+        return true;
+    });
+    return v;
+}
+
+// Width up by one and back: the control realigns and repaints.
+void Nudge(TControl* C) {
+    C->SetWidth(C->GetWidth() + 1);
+    C->SetWidth(C->GetWidth() - 1);
+}
+
 template <class Key>
 void SortBy(std::vector<TCustomKitPanel*>& List, Key K) {
     std::stable_sort(List.begin(), List.end(), [&](TCustomKitPanel* A, TCustomKitPanel* B) { return K(A) < K(B); });
@@ -118,6 +135,10 @@ void TKitPanelGroup::ArrangeVertical() {
     if (GetCaptionBar()->GetVisible()) y += GetCaptionBar()->GetHeight();
     const int sw = bar ? FScrollBar->GetWidth() : 0;
     const int w = GetWidth();
+    // Smooth scrolling: the panels show nothing until all have moved.
+    if (ScrollSmooth)
+        for (TCustomKitPanel* p : list)
+            if (p->GetVisible()) SendMessage(p->GetHandle(), WM_SETREDRAW, 0, 0);
     for (size_t n = 0; n < list.size(); ++n) {
         TCustomKitPanel* p = list[n];
         int i = int(n) + 1;
@@ -125,7 +146,22 @@ void TKitPanelGroup::ArrangeVertical() {
         p->SetBounds(left, y, (w - 2 * FHorzPadding - sw) / FColumns, p->GetHeight());
         if (p->GetVisible() && i % FColumns == 0) y += p->GetHeight() + FVertPadding;
     }
-    for (TCustomKitPanel* p : list) p->Invalidate();
+    for (TCustomKitPanel* p : list) {
+        if (ScrollSmooth && p->GetVisible()) {
+            SendMessage(p->GetHandle(), WM_SETREDRAW, 1, 0);
+            p->Repaint();
+        }
+        p->Invalidate();
+        // Each child realigns and repaints where its panel now stands.
+        for (int k = 0; k < p->ControlCount(); ++k) Nudge(p->Controls(k));
+        for (TWinControl* c : ChildWindows(p)) {
+            if (c->GetVisible() && c->HandleAllocated() && ChildWindows(c).empty() && c->ControlCount() == 0) {
+                SendMessage(c->GetHandle(), WM_SETREDRAW, 0, 0);
+                SendMessage(c->GetHandle(), WM_SETREDRAW, 1, 0);
+            }
+            Nudge(c);
+        }
+    }
     Invalidate();
 }
 

@@ -187,6 +187,7 @@ void TCustomKitPanel::ApplySettings(TKitPanelSettings* Settings) {
     SetBevelWidth(v.BevelWidth);
     SetBorderColor(v.BorderColor);
     SetBorderShadow(v.BorderShadow);
+    SetBorderStyle(v.BorderStyle);
     SetBorderWidth(v.BorderWidth);
     CanMove = v.CanMove;
     SetCanSize(v.CanSize);

@@ -14,6 +14,7 @@
 #include "platform/classlib/edits.h" // TBorderStyle
 #include "platform/classlib/extctrls.h"
 #include "ui/controls/kitpanelparts.h"
+#include "ui/controls/packstyle.h"
 
 #include <memory>
 #include <string>
@@ -114,7 +115,7 @@ protected:
     void WndProc(TMessage& Message) override;
 };
 
-class TKitPanelStyler : public TComponent {
+class TKitPanelStyler : public TComponent, public IPackStyle {
 public:
     explicit TKitPanelStyler(TComponent* AOwner);
     ~TKitPanelStyler() override;
@@ -132,7 +133,7 @@ public:
     void ApplyToPanels();
     void AdaptToTheme();
     // The pack-wide style numbers: 0..7 and 9; 8 and others do nothing.
-    void ApplyStyle(int Style);
+    void ApplyStyle(int Style) override;
 
 protected:
     void Loaded() override;

@@ -128,6 +128,24 @@ TKitSmoothPanel::TKitSmoothPanel(TComponent* AOwner)
 
 TKitSmoothPanel::~TKitSmoothPanel() = default;
 
+void TKitSmoothPanel::SetFill(TGDIPFill* Value) {
+    if (Value != nullptr && Value != FFill.get()) FFill->Assign(Value);
+    Invalidate();
+}
+
+void TKitSmoothPanel::SetCaptionData(TKitSmoothPanelCaption* Value) {
+    if (Value != nullptr && Value != FCaption.get()) FCaption->Assign(Value);
+    Invalidate();
+}
+
+void TKitSmoothPanel::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TKitSmoothPanel*>(Source);
+    if (s == nullptr || s == this) return;
+    FCaption->Assign(s->FCaption.get());
+    FFill->Assign(s->FFill.get());
+    Invalidate();
+}
+
 void TKitSmoothPanel::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     Params.Style &= ~DWORD(WS_BORDER);
@@ -232,6 +250,7 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
 
     ARGB cs = AlphaColorToARGB(cap.GetOpacityStart(), cap.GetColorStart());
     ARGB ce = cap.GetColorEnd() == clNone ? cs : AlphaColorToARGB(cap.GetOpacityEnd(), cap.GetColorEnd());
+    std::unique_ptr<TGPImage> texture; // outlives the brush made from it
     std::unique_ptr<TGPBrush> brush;
     switch (cap.GetGradientType()) {
     case TKitGradientType::gtSolid: brush = std::make_unique<TGPSolidBrush>(cs); break;
@@ -250,6 +269,15 @@ void TKitSmoothPanel::GDIPPaint(TGPGraphics& G) {
                                                          cs, ce);
         break;
     case TKitGradientType::gtHatch: brush = std::make_unique<TGPHatchBrush>(cap.GetHatchStyle(), cs, ce); break;
+    case TKitGradientType::gtTexture:
+        if (!cap.GetPicture()->GetEmpty()) {
+            TMemoryStream bytes;
+            cap.GetPicture()->SaveToStream(&bytes);
+            bytes.SetPosition(0);
+            texture = std::make_unique<TGPImage>(&bytes);
+            brush = std::make_unique<TGPTextureBrush>(texture.get(), WrapModeTile);
+        }
+        break;
     default: break; // no brush: the text is not drawn, its line still is
     }
     if (brush)

@@ -8,6 +8,7 @@
 
 #include "platform/classlib/controls.h"
 #include "ui/controls/gdipfill.h"
+#include "ui/controls/packstyle.h"
 #include "ui/controls/storedproperty.h"
 
 #include <functional>
@@ -73,16 +74,21 @@ private:
 class TCustomImageList;
 class TGDIPPictureContainer;
 
-class TKitSmoothPanel : public TCustomControl {
+class TKitSmoothPanel : public TCustomControl, public IPackStyle {
 public:
     explicit TKitSmoothPanel(TComponent* AOwner);
     ~TKitSmoothPanel() override;
     void WndProc(TMessage& Message) override;
 
     TGDIPFill* GetFill() const { return FFill.get(); }
+    // Both copy the given object's content into the panel's own, then repaint.
+    void SetFill(TGDIPFill* Value);
     TKitSmoothPanelCaption* GetCaptionData() const { return FCaption.get(); }
+    void SetCaptionData(TKitSmoothPanelCaption* Value);
+    // Only from another smooth panel (other sources are ignored): its caption and fill.
+    void Assign(TPersistent* Source) override;
     // One of the ten looks (0..9); above 9 only the gradient kind changes.
-    void ApplyStyle(int Style);
+    void ApplyStyle(int Style) override;
     std::string GetVersion() const { return "1.0.2.3"; }
 
     // The caption text's box and position in the last paint (empty when none).

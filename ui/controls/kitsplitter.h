@@ -8,6 +8,7 @@
 
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
+#include "ui/controls/packstyle.h"
 
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ private:
     kitsplitter::TGradientDirection FDirection = kitsplitter::TGradientDirection::gdHorizontal;
 };
 
-class TKitCustomSplitter : public TSplitter {
+class TKitCustomSplitter : public TSplitter, public IPackStyle {
 public:
     explicit TKitCustomSplitter(TComponent* AOwner);
     ~TKitCustomSplitter() override;
@@ -79,7 +80,7 @@ public:
     bool GetHot() const { return FHot; }
     std::string GetVersion() const { return "1.1.2.1"; }
     // The pack's style presets 0..9 (8 and others change nothing).
-    void ApplyStyle(int N);
+    void ApplyStyle(int N) override;
     // The neighbour a double click resizes, or null.
     TControl* FindSizedControl();
 

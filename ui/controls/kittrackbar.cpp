@@ -22,18 +22,16 @@ bool Inside(const TRect& R, int X, int Y) { return Exists(R) && RectContains(R, 
 } // namespace
 
 TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
-    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()), FSlider(std::make_unique<TTrackBarSlider>()),
-      FTickMark(std::make_unique<TTrackBarTick>()), FButtons(std::make_unique<TTrackBarButtons>()),
-      FTrackLabel(std::make_unique<TTrackBarLabel>()), FRateActive(std::make_unique<TGDIPPicture>()),
-      FRateInActive(std::make_unique<TGDIPPicture>()), FBackGround(std::make_unique<TGDIPPicture>()),
-      FBackGroundDisabled(std::make_unique<TGDIPPicture>()) {
+    : TCustomControl(AOwner), FThumb(std::make_unique<TTrackBarThumb>()), FTickMark(std::make_unique<TTrackBarTick>()),
+      FButtons(std::make_unique<TTrackBarButtons>()), FTrackLabel(std::make_unique<TTrackBarLabel>()),
+      FRateActive(std::make_unique<TGDIPPicture>()), FRateInActive(std::make_unique<TGDIPPicture>()),
+      FBackGround(std::make_unique<TGDIPPicture>()), FBackGroundDisabled(std::make_unique<TGDIPPicture>()) {
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
     ControlStyle &= ~csDoubleClicks;
     auto repaint = [this](TObject* Sender) { PartChanged(Sender); };
     FThumb->OnChange = repaint;
-    FSlider->OnChange = repaint;
     FTickMark->OnChange = repaint;
     FButtons->OnChange = repaint;
     FTrackLabel->OnChange = repaint;
@@ -42,7 +40,6 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     FBackGround->OnChange = repaint;
     FBackGroundDisabled->OnChange = repaint;
     FThumb->FTrackBar = this;
-    FSlider->FTrackBar = this;
     FButtons->FTrackBar = this;
     FHintWindow = new TTrackHintWindow(this);
     UpdateTickTextHeight();
@@ -51,12 +48,27 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
 TCustomTrackBar::~TCustomTrackBar() {
     for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{FThumb.get(), FSlider.get(), FTickMark.get(),
                                                                   FButtons.get(), FTrackLabel.get()})
-        p->OnChange = nullptr;
+        if (p != nullptr) p->OnChange = nullptr;
     FRateActive->OnChange = nullptr;
     FRateInActive->OnChange = nullptr;
     FBackGround->OnChange = nullptr;
     FBackGroundDisabled->OnChange = nullptr;
 }
+
+std::unique_ptr<TTrackBarSlider> TCustomTrackBar::CreateSlider() { return std::make_unique<TTrackBarSlider>(); }
+
+// Made on first use, so that a descendant's CreateSlider is the one that runs.
+TTrackBarSlider* TCustomTrackBar::GetSlider() const {
+    if (!FSlider) {
+        auto* self = const_cast<TCustomTrackBar*>(this);
+        self->FSlider = self->CreateSlider();
+        self->FSlider->OnChange = [self](TObject* Sender) { self->PartChanged(Sender); };
+        self->FSlider->FTrackBar = self;
+    }
+    return FSlider.get();
+}
+
+bool TCustomTrackBar::IsValidPosition(int Value) { return Value >= GetMin() && Value <= GetMax(); }
 
 void TCustomTrackBar::SetBackGroundStretched(bool Value) {
     if (Value == FBackGroundStretched) return;
@@ -92,7 +104,7 @@ void TCustomTrackBar::SetPosition(int Value) {
     TRect oldThumb = GetThumbRect();
     FPosition = Value;
     TRect newThumb = GetThumbRect();
-    bool completed = FSlider->ColorCompleted != clNone || !FSlider->GetPictureCompleted()->GetEmpty();
+    bool completed = GetSlider()->ColorCompleted != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
     InvalidateRect(completed ? GetSliderRect() : RectInflate(oldThumb, 1, 1));
     InvalidateRect(RectInflate(newThumb, 1, 1));
     InvalidateLabel();
@@ -207,7 +219,7 @@ TRect TCustomTrackBar::GetMaxButtonRect() {
 
 TRect TCustomTrackBar::GetTrackRect() {
     TRect r = GetContentRect();
-    int shift = FSlider->GetOffset();
+    int shift = GetSlider()->GetOffset();
     TLabelPosition lp = FTrackLabel->GetPosition();
     if (FTrackLabel->GetVisible() && (lp == lpTopCenter || lp == lpTopLeft || lp == lpTopRight)) {
         TRect l = GetLabelRect();
@@ -239,15 +251,15 @@ TRect TCustomTrackBar::GetTopTickRect() {
 }
 
 TRect TCustomTrackBar::GetSliderRect() {
-    if (FSlider->GetSize() <= 0 || !FSlider->GetVisible()) return kNone;
+    if (GetSlider()->GetSize() <= 0 || !GetSlider()->GetVisible()) return kNone;
     TRect t = GetTrackRect();
     TRect top = GetTopTickRect();
     if (Horizontal()) {
         t.top = Exists(top) ? top.bottom + FTickMark->GetSpacing() : t.top;
-        t.bottom = t.top + FSlider->GetSize();
+        t.bottom = t.top + GetSlider()->GetSize();
     } else {
         t.left = Exists(top) ? top.right + FTickMark->GetSpacing() : t.left;
-        t.right = t.left + FSlider->GetSize();
+        t.right = t.left + GetSlider()->GetSize();
     }
     return t;
 }
@@ -259,7 +271,8 @@ TRect TCustomTrackBar::GetBottomTickRect() {
     TRect s = GetSliderRect();
     TRect top = GetTopTickRect();
     int a;
-    if (Exists(s)) a = (Horizontal() ? s.bottom : s.right) - (FSlider->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
+    if (Exists(s))
+        a = (Horizontal() ? s.bottom : s.right) - (GetSlider()->GetBorder3D() ? 1 : 0) + FTickMark->GetSpacing();
     else if (!Exists(top)) a = Horizontal() ? t.top : t.left;
     else a = (Horizontal() ? top.bottom : top.right) + 2 * FTickMark->GetSpacing();
     int hw = std::max(0, FThumb->GetWidth()) / 2;
@@ -317,7 +330,7 @@ TRect TCustomTrackBar::GetLabelRect() {
         TRect b = GetBottomTickRect();
         start = (Horizontal() ? b.bottom : b.right) + 1;
     } else {
-        start = (Horizontal() ? c.top : c.left) + FSlider->GetOffset();
+        start = (Horizontal() ? c.top : c.left) + GetSlider()->GetOffset();
     }
     int ext = th + FTrackLabel->GetSpacing();
     if (Horizontal()) return {c.left, start, c.right, start + ext};
@@ -379,7 +392,8 @@ int TCustomTrackBar::ValueAt(int X, int Y) {
     double offset = Horizontal() ? double(X - t.left - w / 2) : double(t.bottom - w / 2 - Y);
     if (span <= 0) return FPosition;
     double v = std::nearbyint(offset / span * (FMax - FMin)) + FMin;
-    return int(std::clamp(v, double(FMin), double(FMax)));
+    int value = int(std::clamp(v, double(FMin), double(FMax)));
+    return IsValidPosition(value) ? value : FPosition;
 }
 
 void TCustomTrackBar::PageClick() {

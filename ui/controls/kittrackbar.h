@@ -16,6 +16,7 @@
 #include "platform/classlib/controls.h"
 #include "platform/classlib/imglist.h"
 #include "ui/controls/kittrackbarparts.h"
+#include "ui/controls/packstyle.h"
 
 #include <functional>
 #include <memory>
@@ -34,7 +35,7 @@ using TDrawTickEvent =
                        TColor& Color, TColor& TextColor, std::string& Text, bool& DefaultDraw)>;
 using TGetTrackHintEvent = std::function<void(TObject* Sender, int Position, std::string& HintStr)>;
 
-class TCustomTrackBar : public TCustomControl {
+class TCustomTrackBar : public TCustomControl, public IPackStyle {
 public:
     explicit TCustomTrackBar(TComponent* AOwner);
     ~TCustomTrackBar() override;
@@ -69,7 +70,7 @@ public:
     void SetBackGroundStretched(bool Value);
 
     TTrackBarThumb* GetThumb() const { return FThumb.get(); }
-    TTrackBarSlider* GetSlider() const { return FSlider.get(); }
+    TTrackBarSlider* GetSlider() const;
     TTrackBarTick* GetTickMark() const { return FTickMark.get(); }
     TTrackBarButtons* GetButtons() const { return FButtons.get(); }
     TTrackBarLabel* GetTrackLabel() const { return FTrackLabel.get(); }
@@ -85,7 +86,7 @@ public:
     // The seam that paints behind a transparent bar; not owned, may be null.
 
     // Style presets 0..9 (others as 8).
-    void ApplyStyle(int Style);
+    void ApplyStyle(int Style) override;
     std::string GetVersion() const { return "1.3.0.0"; }
 
     // Layout (client coordinates); (-1, -1, -1, -1) for a part that is not there.
@@ -131,6 +132,10 @@ protected:
     virtual void DoChange();
     virtual bool CanPageClick() { return true; }
     virtual bool CanDragThumb() { return true; }
+    // The slider object; a descendant may make one of its own kind.
+    virtual std::unique_ptr<TTrackBarSlider> CreateSlider();
+    // Whether a dragged-to value may become the position.
+    virtual bool IsValidPosition(int Value);
     virtual void StepDown();
     virtual void StepUp();
     virtual void PageClick();
@@ -159,7 +164,7 @@ private:
     TSize RatingItemSize();
 
     std::unique_ptr<TTrackBarThumb> FThumb;
-    std::unique_ptr<TTrackBarSlider> FSlider;
+    mutable std::unique_ptr<TTrackBarSlider> FSlider; // see GetSlider
     std::unique_ptr<TTrackBarTick> FTickMark;
     std::unique_ptr<TTrackBarButtons> FButtons;
     std::unique_ptr<TTrackBarLabel> FTrackLabel;

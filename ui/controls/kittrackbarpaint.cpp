@@ -306,7 +306,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     TRect s = GetSliderRect();
     if (!Exists(s)) return;
     bool on = GetEnabled();
-    const TTrackBarSlider& sl = *FSlider;
+    const TTrackBarSlider& sl = *GetSlider();
     TColor border = on ? sl.BorderColor : sl.BorderColorDisabled;
     TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
     TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
@@ -725,14 +725,14 @@ void TCustomTrackBar::DrawRating(TCanvas* C) {
 }
 
 void TCustomTrackBar::ApplyStyle(int Style) {
-    FSlider->SetOffset(10);
+    GetSlider()->SetOffset(10);
     // Presets are drawn looks: every picture of the parts goes.
     for (TGDIPPicture* p :
-         {FSlider->GetPicture(), FSlider->GetPictureCompleted(), FSlider->GetPictureDisabled(),
-          FSlider->GetPictureCompletedDisabled(), FTickMark->GetPicture(), FTickMark->GetPictureDisabled(),
+         {GetSlider()->GetPicture(), GetSlider()->GetPictureCompleted(), GetSlider()->GetPictureDisabled(),
+          GetSlider()->GetPictureCompletedDisabled(), FTickMark->GetPicture(), FTickMark->GetPictureDisabled(),
           FThumb->GetPicture(), FThumb->GetPictureDisabled(), FThumb->GetPictureDown(), FThumb->GetPictureHot()})
         if (!p->GetEmpty()) p->Assign(nullptr);
-    FSlider->SetPictureStretched(false);
+    GetSlider()->SetPictureStretched(false);
     FTickMark->SetPosition(tmBottomRight);
     FThumb->SetShape(tsPointer);
     FButtons->SetSpacing(2);
@@ -782,7 +782,7 @@ void TCustomTrackBar::ApplyStyle(int Style) {
     t.ColorMirrorTo = s.Thumb.MirrorTo, t.BorderColor = s.Thumb.Border;
     b.Color = s.Buttons.Color, b.ColorTo = s.Buttons.ColorTo, b.ColorMirror = s.Buttons.Mirror,
     b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
-    FSlider->BorderColor = s.Slider;
+    GetSlider()->BorderColor = s.Slider;
     FTickMark->Color = s.Slider;
     auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down, TColor DownTo,
                        TColor MDown, TColor MDownTo, TColor BDown) {

@@ -6,6 +6,7 @@
 #include "platform/window/stdclasses/windowstates.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/oemcodepage.h"
 #include "platform/sys/sysutils.h"
 #include "platform/window/clipboard.h"
 
@@ -112,6 +113,13 @@ std::string ApplyCase(const TEditState& E, std::string S) {
     if (s & ES_UPPERCASE) return AnsiUpperCase(S);
     if (s & ES_LOWERCASE) return AnsiLowerCase(S);
     return S;
+}
+
+// Typed and pasted text: through the OEM code page and back when asked, so the
+// edit holds only what a console file name can carry; then the case.
+std::string ApplyInput(const TEditState& E, std::string S) {
+    if (StyleOf(E) & ES_OEMCONVERT) S = OemToChar(CharToOem(S));
+    return ApplyCase(E, std::move(S));
 }
 
 struct TLine {
@@ -491,7 +499,7 @@ void DoPaste(const std::shared_ptr<TEditState>& P) {
         t = AdjustLineBreaks(t);
     }
     if (t.empty()) return;
-    ReplaceSelection(P, ApplyCase(E, t), TUndoRun::None);
+    ReplaceSelection(P, ApplyInput(E, t), TUndoRun::None);
 }
 
 void DeleteChar(const std::shared_ptr<TEditState>& P, bool Backwards) {
@@ -523,7 +531,7 @@ void TypeChar(const std::shared_ptr<TEditState>& P, char32_t Ch) {
     } else {
         if (Ch < 0x20 || Ch == 0x7F) return;
         if ((StyleOf(E) & ES_NUMBER) && (Ch < '0' || Ch > '9')) return;
-        s = ApplyCase(E, Utf8Of(Ch));
+        s = ApplyInput(E, Utf8Of(Ch));
         if (s.empty()) return;
     }
     if (IsReadOnly(E)) return;
