@@ -5,6 +5,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/tifflzw.h"
+#include "imaging/formats/tiffreader.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 
@@ -51,6 +53,21 @@ void DecodeRepeatedly(benchmark::State& State, const std::string& File, Reader R
         if (aborting) return State.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bitmap.GetScanline(0));
     }
+}
+
+// Reads the TIFF in Stream into a fresh Bitmap kept in memory whatever its
+// size; false when the read failed.
+inline bool ReadTiffInto(TStream* Stream, TRDBitmap& Bitmap) {
+    Bitmap.FileThreshold = int64_t(1) << 40;
+    TIOParamsVals params(nullptr);
+    params.TIFF_LZWDecoder = TIFFLZWDecompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    int32_t pages = 0;
+    RDReadTIFFStream(&Bitmap, Stream, pages, &params, progress, false, false, false);
+    benchmark::DoNotOptimize(Bitmap.GetScanline(0));
+    return !aborting;
 }
 
 } // namespace tess::bench

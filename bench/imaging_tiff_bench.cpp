@@ -85,15 +85,7 @@ void Decode(benchmark::State& State, const std::string& bytes) {
     for (auto _ : State) {
         TRDMemStream s(bytes.data(), int64_t(bytes.size()));
         TRDBitmap bitmap;
-        bitmap.FileThreshold = int64_t(1) << 40;
-        TIOParamsVals params(nullptr);
-        params.TIFF_LZWDecoder = TIFFLZWDecompress;
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        int32_t pages = 0;
-        RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
-        benchmark::DoNotOptimize(bitmap.GetScanline(0));
+        bench::ReadTiffInto(&s, bitmap);
     }
 }
 // Encoded once per run: repetitions time the decoding only.

@@ -128,16 +128,7 @@ const std::string& FileOf(const TKind& K) {
 bool OursRead(const std::string& Path) {
     TFileStream s(Path, fmOpenRead);
     TRDBitmap bitmap;
-    bitmap.FileThreshold = int64_t(1) << 40;
-    TIOParamsVals params(nullptr);
-    params.TIFF_LZWDecoder = TIFFLZWDecompress;
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    int32_t pages = 0;
-    RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-    return !aborting && bitmap.GetWidth() == kWidth;
+    return bench::ReadTiffInto(&s, bitmap) && bitmap.GetWidth() == kWidth;
 }
 
 bool OursWrite(const std::string& Path, TRDBitmap* Bitmap, int Compression) {
@@ -247,14 +238,7 @@ void BM_TiffDeflateCopyVsTiffcp(benchmark::State& State) {
         const double a = Timed([&] {
             TFileStream s(in, fmOpenRead);
             TRDBitmap bitmap;
-            bitmap.FileThreshold = int64_t(1) << 40;
-            TIOParamsVals params(nullptr);
-            bool aborting = false;
-            TRDProgressRecord progress;
-            progress.AbortFlag = &aborting;
-            int32_t pages = 0;
-            RDReadTIFFStream(&bitmap, &s, pages, &params, progress, false, false, false);
-            return !aborting && OursWrite(ours, &bitmap, 9);
+            return bench::ReadTiffInto(&s, bitmap) && OursWrite(ours, &bitmap, 9);
         });
         const double b = bench::ChildSeconds({"/usr/bin/tiffcp", "-c", "zip", in, theirs});
         if (a < 0 || b < 0) return State.SkipWithError("a copy failed");

@@ -318,17 +318,22 @@ void PackBits(const uint8_t* Row, int64_t N, std::vector<uint8_t>& Out) {
 
 bool Aborted(const TRDProgressRecord& P) { return P.AbortFlag && *P.AbortFlag; }
 
+// The whole bitmap as a JPEG datastream with the layout's quality and colours.
+void WriteJPEGData(TStream* S, TRDBitmap* B, const TLayout& L, TRDProgressRecord& Progress, bool& Aborting) {
+    TIOParamsVals params(nullptr);
+    params.JPEG_QUALITY = L.JPEGQuality;
+    params.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
+    params.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
+    TRDProgressRecord inner = Progress;
+    inner.AbortFlag = &Aborting;
+    RDWriteJPEGStream(S, B, params, inner);
+}
+
 // The whole bitmap as one JPEG datastream, the single strip.
 void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
                     TRDProgressRecord& Progress, bool& Aborting) {
     const uint32_t start = TDirectory::AlignedPosition(S, Base, Aborting);
-    TIOParamsVals jpeg(nullptr);
-    jpeg.JPEG_QUALITY = L.JPEGQuality;
-    jpeg.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
-    jpeg.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
-    TRDProgressRecord inner = Progress;
-    inner.AbortFlag = &Aborting;
-    RDWriteJPEGStream(S, B, jpeg, inner);
+    WriteJPEGData(S, B, L, Progress, Aborting);
     Dir.Long(278, uint32_t(B->GetHeight()));
     Dir.Long(273, start);
     Dir.Long(279, uint32_t(S->GetPosition() - Base - start));
@@ -339,13 +344,7 @@ void WriteJPEGStrip(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TD
 void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir,
                   TRDProgressRecord& Progress, bool& Aborting) {
     TMemoryStream jpeg;
-    TIOParamsVals params(nullptr);
-    params.JPEG_QUALITY = L.JPEGQuality;
-    params.JPEG_COLORSPACE = uint8_t(L.JPEGColorSpace);
-    params.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as the YCbCrSubsampling tag says
-    TRDProgressRecord inner = Progress;
-    inner.AbortFlag = &Aborting;
-    RDWriteJPEGStream(&jpeg, B, params, inner);
+    WriteJPEGData(&jpeg, B, L, Progress, Aborting);
     if (Aborting) return;
     const auto* data = static_cast<const uint8_t*>(jpeg.GetMemory());
     const auto size = uint32_t(jpeg.GetSize());

@@ -134,8 +134,6 @@ constexpr uint32_t kStockObject = 0x80000000;
 constexpr size_t kMaxObjects = 1 << 16;
 constexpr UINT kETOGlyphIndex = 0x10, kETOPdy = 0x2000;
 
-using MFObject = std::variant<std::monostate, MFPen, MFBrush, MFFont>;
-
 int32_t S32(const uint8_t* P) { return int32_t(LoadLE32(P)); }
 
 // One record: bounds-checked little-endian fields from its start.
@@ -205,10 +203,7 @@ bool SelectObj(Emf& E, const Rec& R) {
     const uint32_t index = R.U(8);
     if (index & kStockObject) return SelectStock(E, index & ~kStockObject);
     if (index >= E.objects.size() || !E.objects[index]) return false;
-    const MFObject& o = *E.objects[index];
-    if (auto* pen = std::get_if<MFPen>(&o)) E.pl.st.pen = *pen;
-    else if (auto* brush = std::get_if<MFBrush>(&o)) E.pl.st.brush = *brush;
-    else if (auto* font = std::get_if<MFFont>(&o)) E.pl.st.font = *font;
+    SelectMFObject(E.pl.st, *E.objects[index]);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tess::gdi {
@@ -54,6 +55,17 @@ struct MFState {
     PointF pos{0, 0};           // current position, logical
     std::optional<Region> clip; // the file's clip, target logical coordinates
 };
+
+// A pen, brush or font a file created; monostate for the other kinds, which
+// take a slot but draw nothing.
+using MFObject = std::variant<std::monostate, MFPen, MFBrush, MFFont>;
+
+// Selecting an object replaces the state's pen, brush or font.
+inline void SelectMFObject(MFState& S, const MFObject& O) {
+    if (auto* pen = std::get_if<MFPen>(&O)) S.pen = *pen;
+    else if (auto* brush = std::get_if<MFBrush>(&O)) S.brush = *brush;
+    else if (auto* font = std::get_if<MFFont>(&O)) S.font = *font;
+}
 
 struct MFFigure {
     std::vector<PointF> pts; // target logical coordinates

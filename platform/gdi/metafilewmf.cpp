@@ -73,8 +73,6 @@ enum : uint16_t {
     kStretchDib = 0x0F43,
 };
 
-using MFObject = std::variant<std::monostate, MFPen, MFBrush, MFFont>;
-
 // One record's parameters, bounds-checked.
 struct Params {
     const uint8_t* p; // the first parameter
@@ -112,10 +110,7 @@ struct Wmf {
 
 bool Select(Wmf& W, unsigned Index) {
     if (Index >= W.objects.size() || !W.objects[Index]) return false;
-    const MFObject& o = *W.objects[Index];
-    if (auto* pen = std::get_if<MFPen>(&o)) W.pl.st.pen = *pen;
-    else if (auto* brush = std::get_if<MFBrush>(&o)) W.pl.st.brush = *brush;
-    else if (auto* font = std::get_if<MFFont>(&o)) W.pl.st.font = *font;
+    SelectMFObject(W.pl.st, *W.objects[Index]);
     return true;
 }
 
