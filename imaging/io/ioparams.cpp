@@ -13,6 +13,8 @@
 #include "platform/sys/datetime.h"
 #include "platform/sys/sysutils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tess {
@@ -156,13 +158,24 @@ void TIOParamsVals::SetDpiY(int32_t Value) {
     if (OwnerIO && OwnerIO->GetAttachedRododUz()) OwnerIO->GetAttachedRododUz()->SetDPI(DPIX, DPIY);
 }
 
+namespace {
+
+// A file's or a key text's resolution as whole dots: NaN and values past the
+// integer range would make the conversion undefined.
+int32_t WholeDots(double Value) {
+    if (!std::isfinite(Value)) return 0;
+    return static_cast<int32_t>(std::trunc(std::clamp(Value, double(INT32_MIN), double(INT32_MAX))));
+}
+
+} // namespace
+
 void TIOParamsVals::SetEXIF_XResolution(double Value) {
-    SetDpiX(static_cast<int32_t>(std::trunc(Value)));
+    SetDpiX(WholeDots(Value));
     EXIF_XRESOLUTION = Value;
 }
 
 void TIOParamsVals::SetEXIF_YResolution(double Value) {
-    SetDpiY(static_cast<int32_t>(std::trunc(Value)));
+    SetDpiY(WholeDots(Value));
     EXIF_YRESOLUTION = Value;
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <regex>
 #include <set>
 
@@ -190,6 +192,22 @@ TEST_F(ParamsTest, OwnerGivesSizeAndResolution) {
     TIOParamsVals lone(nullptr);
     EXPECT_EQ(lone.WIDTH, 0);
     EXPECT_EQ(lone.DPIX, 0);
+}
+
+// Resolutions from files and key texts can be anything a double holds.
+TEST_F(ParamsTest, ResolutionsOutsideTheIntegerRangeGiveBoundedDots) {
+    const struct {
+        double Value;
+        int32_t Dots;
+    } rows[] = {{72.9, 72}, {std::nan(""), 0}, {HUGE_VAL, 0}, {1e20, INT32_MAX}, {-1e20, INT32_MIN}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Value);
+        TIOParamsVals p(nullptr);
+        p.SetEXIF_XResolution(row.Value);
+        p.SetEXIF_YResolution(row.Value);
+        EXPECT_EQ(p.DPIX, row.Dots);
+        EXPECT_EQ(p.DPIY, row.Dots);
+    }
 }
 
 TEST_F(ParamsTest, AssignCopiesThroughTheSetters) {
