@@ -744,6 +744,14 @@ TEST(TrackHint, SizedToItsTextAndKeptOnTheMonitor) {
     }
 }
 
+TEST_F(TrackBar, TheTrackHintIsAPopupWithoutABorder) {
+    kittrackbar::TTrackHintWindow hint(nullptr);
+    hint.ActivateHint({10, 10, 60, 30}, "42");
+    const LONG_PTR style = GetWindowLongPtr(hint.GetHandle(), GWL_STYLE);
+    EXPECT_NE(style & WS_POPUP, 0);
+    EXPECT_EQ(style & WS_BORDER, 0);
+}
+
 TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {
     B->SetPosition(0);
     TRect thumb = B->GetThumbRect();

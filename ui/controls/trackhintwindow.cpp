@@ -27,6 +27,11 @@ TRect PlaceTrackHint(TRect Rect, TSize Text, const TRect& Monitor) {
 
 TTrackHintWindow::TTrackHintWindow(TComponent* AOwner) : THintWindow(AOwner) {}
 
+void TTrackHintWindow::CreateParams(TCreateParams& Params) {
+    THintWindow::CreateParams(Params);
+    Params.Style &= ~WS_BORDER;
+}
+
 TSize TTrackHintWindow::Measure(const std::string& Text) {
     TBitmap probe;
     probe.SetSize(1, 1);

@@ -21,6 +21,8 @@ public:
 
 protected:
     void Paint() override;
+    // A plain popup: the hint draws its own face and needs no window border.
+    void CreateParams(TCreateParams& Params) override;
 
 private:
     TSize Measure(const std::string& Text);
