@@ -646,8 +646,11 @@ std::shared_ptr<FontImpl> FontOf(DC& dc) {
 
 // Fontconfig keeps part of its configuration out of the leak checker's sight
 // until FcFini, which cannot run while cairo still holds faces: tell the
-// checker those blocks are the library's own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// checker those blocks are the library's own. The checker finds this by its
+// name at run time, so it stays visible whatever the build hides.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace tess {
 

@@ -39,11 +39,16 @@ struct TClipboardState {
     HWND OpenWindow = nullptr;
     HWND Owner = nullptr;
     bool Changed = false; // set or emptied since it was opened
+    ~TClipboardState() {
+        for (auto& [format, block] : Data) GlobalFree(block);
+    }
 };
 
 TClipboardState& State() {
-    static TClipboardState* s = new TClipboardState; // lives to the end of the process
-    return *s;
+    // An object of the unit rather than a block never freed: a plug-in that
+    // carries its own copy of this code and is unloaded takes it along.
+    static TClipboardState s;
+    return s;
 }
 
 constexpr UINT FirstPrivate = 0xC000;
