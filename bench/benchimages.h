@@ -7,6 +7,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
+#include "imaging/formats/tiffwriter.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 
@@ -67,6 +68,19 @@ inline bool ReadTiffInto(TStream* Stream, TRDBitmap& Bitmap) {
     int32_t pages = 0;
     RDReadTIFFStream(&Bitmap, Stream, pages, &params, progress, false, false, false);
     benchmark::DoNotOptimize(Bitmap.GetScanline(0));
+    return !aborting;
+}
+
+// Writes Bitmap to Stream as a TIFF with the given compression (LZW through our
+// own coder); false when the write failed.
+inline bool WriteTiffTo(TStream* Stream, TRDBitmap* Bitmap, int Compression) {
+    TIOParamsVals params(nullptr);
+    params.TIFF_COMPRESSION = uint8_t(Compression);
+    params.TIFF_LZWEncoder = TIFFLZWCompress;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteTIFFStream(Stream, Bitmap, params, progress);
     return !aborting;
 }
 

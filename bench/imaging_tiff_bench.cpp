@@ -59,13 +59,7 @@ TRDBitmap& Page() {
 std::string Encode(int Compression, TRDBitmap* Bitmap = nullptr) {
     if (!Bitmap) Bitmap = &Image();
     TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    params.TIFF_COMPRESSION = uint8_t(Compression);
-    params.TIFF_LZWEncoder = TIFFLZWCompress;
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    RDWriteTIFFStream(&out, Bitmap, params, progress);
+    bench::WriteTiffTo(&out, Bitmap, Compression);
     return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
 }
 

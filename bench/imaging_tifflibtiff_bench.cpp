@@ -133,14 +133,7 @@ bool OursRead(const std::string& Path) {
 
 bool OursWrite(const std::string& Path, TRDBitmap* Bitmap, int Compression) {
     TFileStream out(Path, fmCreate);
-    TIOParamsVals params(nullptr);
-    params.TIFF_COMPRESSION = uint8_t(Compression);
-    params.TIFF_LZWEncoder = TIFFLZWCompress;
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    RDWriteTIFFStream(&out, Bitmap, params, progress);
-    return !aborting;
+    return bench::WriteTiffTo(&out, Bitmap, Compression);
 }
 
 // Times one call in processor seconds; -1 when it failed.
