@@ -73,6 +73,14 @@ std::string UnreadableFileText(const std::string& Path, std::string Reason) {
     return "Cannot read: " + Reason;
 }
 
+// The configuration folder's missing parents are made quietly; the working
+// folder itself raises the class library's I/O error when it cannot be made.
+void MakeWorkingFolder(const std::string& Dir) {
+    if (DirectoryExists(Dir)) return;
+    ForceDirectories(ExtractFileDir(Dir));
+    MkDir(Dir);
+}
+
 std::string WithSlash(std::string Dir) {
     if (Dir.empty() || Dir.back() != '/') Dir += '/';
     return Dir;
@@ -232,11 +240,17 @@ void TForm1::FormCreate(TObject*) {
     FRun->OnDNGCheckChanged = [this] { ShowOptions(); };
     if (Form2 != nullptr) Form2->Run = FRun.get();
 
-    std::string pictures = GetSpecialFolderPath(CSIDL_MYPICTURES);
-    if (!ForceDirectories(WorkDir)) ShowError("Unable to create the folder " + WorkDir);
+    // Without the working folder there is no raw.ini to read: the class library
+    // reports the I/O error and the window keeps the state it was built with.
+    try {
+        MakeWorkingFolder(WorkDir);
+    } catch (const std::exception&) {
+        Application->HandleException(this);
+        return;
+    }
     try {
         TIniOptionStore store(OptionsFile());
-        Options.ReadFrom(store, pictures, GetSpecialFolderPath(CSIDL_PERSONAL));
+        Options.ReadFrom(store, GetSpecialFolderPath(CSIDL_MYPICTURES), GetSpecialFolderPath(CSIDL_PERSONAL));
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
@@ -379,22 +393,22 @@ void TForm1::ShowOptions() {
     TIFFLbl->SetEnabled(o.TIFFCheck);
     TIFFLbl->GetFont()->SetColor(o.TIFFCheck ? kBlue : kSilver);
     for (TControl* c : std::initializer_list<TControl*>{WB_cam, WB_auto, bit_radio, rotat_radio, quality_radio,
-                                                        colspace_radio, WB_box})
+                                                        colspace_radio})
         c->SetEnabled(o.TIFFCheck);
     gammaCombo->SetEnabled(o.gammaComboEnabled);
     gammaCombo->SetColor(o.gammaComboEnabled ? clWindow : kSilver);
     BrightnessBar->SetEnabled(o.BrightnessBarEnabled);
     HighlCombo->SetEnabled(o.HighlComboEnabled);
-    // A group is light blue and lets the panel through while its control works;
-    // grey when the bit depth turned it off, silver with the whole TIFF panel.
+    // The Brightness group only lets the panel through or not; the Gamma and
+    // Highlights groups also follow their enabled state and the bit depth's colour.
+    BrightBox->SetTransparent(o.GroupsTransparent);
     auto group = [&](TKitGroupBox* Box, bool On) {
         Box->SetEnabled(On);
-        Box->SetTransparent(On);
-        Box->SetColor(On ? kLightBlue : o.TIFFCheck ? kGrey : kSilver);
+        Box->SetTransparent(o.GroupsTransparent);
+        Box->SetColor(o.GroupsGrey ? kGrey : kLightBlue);
     };
-    group(BrightBox, o.BrightnessBarEnabled);
+    group(GammaGroup, o.GammaGroupEnabled);
     group(HLightGroup, o.HighlComboEnabled);
-    group(GammaGroup, o.TIFFCheck && o.bit_radio != 1);
 
     WB_cam->SetChecked(o.WB_cam);
     WB_auto->SetChecked(o.WB_auto);

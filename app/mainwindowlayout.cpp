@@ -157,6 +157,7 @@ void TForm1::BuildControls() {
     TIFFDir->EditorEnabled = false;
     BrightBox = Make<TKitGroupBox>(this, KitPanel8, "BrightBox");
     BrightBox->SetCaption("Brightness");
+    BrightBox->SetColor(kLightBlue);
     BrightnessBar = Make<kittrackbar::TKitTrackBar>(this, BrightBox, "BrightnessBar");
     BrightnessBar->SetMin(kBrightnessMin);
     BrightnessBar->SetMax(kBrightnessMax);
@@ -185,10 +186,12 @@ void TForm1::BuildControls() {
     SetItems(colspace_radio, kColourSpaceItems, 2);
     GammaGroup = Make<TKitGroupBox>(this, KitPanel8, "GammaGroup");
     GammaGroup->SetCaption("Gamma");
+    GammaGroup->SetColor(kLightBlue);
     gammaCombo = Make<lucombo::TLUCombo>(this, GammaGroup, "gammaCombo");
     SetItems(gammaCombo, kGammaItems);
     HLightGroup = Make<TKitGroupBox>(this, KitPanel8, "HLightGroup");
     HLightGroup->SetCaption("Highlights Recovery");
+    HLightGroup->SetColor(kLightBlue);
     HighlCombo = Make<lucombo::TLUCombo>(this, HLightGroup, "HighlCombo");
     SetItems(HighlCombo, kHighlightItems);
     ColMatrixBox = Make<TKitGroupBox>(this, KitPanel8, "ColMatrixBox");

@@ -45,12 +45,17 @@ void TConversionOptions::TIFFCheckClick() {
     BrightnessBarEnabled = TIFFCheck;
     gammaComboEnabled = TIFFCheck;
     HighlComboEnabled = TIFFCheck;
+    GammaGroupEnabled = TIFFCheck;
+    GroupsTransparent = TIFFCheck;
 }
 
 void TConversionOptions::bit_radioClick() {
     bool on = bit_radio != 1;
     BrightnessBarEnabled = on;
     HighlComboEnabled = on;
+    GammaGroupEnabled = on;
+    GroupsTransparent = on;
+    GroupsGrey = !on;
 }
 
 void TConversionOptions::DNGCheckClick(bool ConverterExists) {

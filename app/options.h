@@ -124,11 +124,21 @@ struct TConversionOptions {
     bool gammaComboEnabled = true;
     bool HighlComboEnabled = true;
     bool DNGDirEnabled = true;
+    // The look of the option groups, each rule setting its own part: the
+    // Gamma group's enabled state, whether the Brightness, Gamma and Highlights
+    // groups let the panel through, and whether the bit depth greyed the Gamma
+    // and Highlights groups (light blue otherwise).
+    bool GammaGroupEnabled = true;
+    bool GroupsTransparent = true;
+    bool GroupsGrey = false;
 
     // The TIFF panel follows TIFFCheck; the bit depth is not consulted, so
-    // re-checking TIFF enables the brightness and highlight controls even at 48 bit.
+    // re-checking TIFF enables the brightness, gamma and highlight controls and
+    // groups even at 48 bit. The groups' colours stay as they are.
     void TIFFCheckClick();
-    // 48 bit disables brightness and highlights; the gamma combo keeps its state.
+    // 48 bit disables brightness, highlights and the Gamma group (the gamma
+    // combo keeps its state), greys the Gamma and Highlights groups and makes
+    // all three groups opaque; 24 bit undoes it.
     void bit_radioClick();
     // The DNG panel is enabled only while DNGCheck is on and the converter
     // exists; otherwise DNGCheck is cleared.

@@ -34,6 +34,7 @@
 #include "ui/controls/filelistex.h"
 #include "ui/controls/kitdirectoryedit.h"
 #include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
 #include "ui/controls/kitofficeradiogroup.h"
 #include "ui/controls/kitpanel.h"
@@ -59,6 +60,7 @@ using test::WriteFile;
 
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kLightBlue = 0xFFE4CA;
+constexpr TColor kGrey = 0x808080;
 
 bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
 
@@ -674,6 +676,70 @@ TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {
     EXPECT_EQ(f.Label5->GetCaption(), "2.5");
     EXPECT_FALSE(f.TIFFCheck->GetChecked());
     EXPECT_EQ(f.TIFFDir->GetText(), TiffOut);
+}
+
+// The configuration folder lies under a plain file, so the working folder cannot
+// be made: the class library reports the I/O error and the creation stops
+// there, leaving the controls as the window was built.
+TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeEndsTheCreationWithTheIOError) {
+    WriteFile(Root / "blocked", "a file, not a folder");
+    test::ScopedEnvironment blocked("XDG_CONFIG_HOME", Root / "blocked");
+    Start();
+    TForm1& f = *Form1;
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes[0].Text, "Invalid filename.");
+    EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(CountBoxes("Unable to create"), 0);
+    // Nothing of raw.ini's defaults was applied: the window's own start values show.
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 0);
+    EXPECT_EQ(f.Label5->GetCaption(), "1.0");
+    EXPECT_FALSE(f.WB_auto->GetChecked());
+    EXPECT_EQ(f.gammaCombo->GetItemIndex(), -1);
+    EXPECT_EQ(f.HighlCombo->GetItemIndex(), -1);
+    EXPECT_EQ(f.TIFFDir->GetText(), "");
+    EXPECT_EQ(f.FileListBox1->GetDirectory().rfind(Home, 0), std::string::npos) << "no RAW folder was opened";
+    EXPECT_FALSE(f.upg1->GetActive());
+    EXPECT_FALSE(Exists(Root / "blocked/tessarine"));
+}
+
+// The Brightness, Gamma and Highlights groups as the bit depth and TIFF rules
+// leave them: enabled, transparent and colour of each, step by step.
+TEST_F(MainWindowTest, TheBitDepthAndTIFFRulesSetTheGroupsAsEachRuleSays) {
+    WriteSettings();
+    Start();
+    TForm1& f = *Form1;
+    auto look = [](TKitGroupBox* G) {
+        std::string colour = G->GetColor() == kLightBlue ? "blue" : G->GetColor() == kGrey ? "grey" : "other";
+        return std::string(G->GetEnabled() ? "on " : "off ") + (G->GetTransparent() ? "clear " : "opaque ") + colour;
+    };
+    auto controls = [&f] {
+        return std::string(f.BrightnessBar->GetEnabled() ? "bar " : "") + (f.HighlCombo->GetEnabled() ? "highl " : "") +
+               (f.gammaCombo->GetEnabled() ? "gamma" : "");
+    };
+    struct Step {
+        const char* Name;
+        std::function<void()> Do;
+        const char *Bright, *Gamma, *HLight, *Controls;
+    } steps[] = {
+        {"start", [] {}, "on clear blue", "on clear blue", "on clear blue", "bar highl gamma"},
+        {"48 bit", [&] { ClickBox(f.bit_radio->GetButton(1)); }, "on opaque blue", "off opaque grey",
+         "off opaque grey", "gamma"},
+        {"TIFF off", [&] { ClickBox(f.TIFFCheck); }, "on opaque blue", "off opaque grey", "off opaque grey", ""},
+        {"TIFF on again", [&] { ClickBox(f.TIFFCheck); }, "on clear blue", "on clear grey", "on clear grey",
+         "bar highl gamma"},
+        {"24 bit", [&] { ClickBox(f.bit_radio->GetButton(0)); }, "on clear blue", "on clear blue", "on clear blue",
+         "bar highl gamma"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do();
+        EXPECT_EQ(look(f.BrightBox), s.Bright);
+        EXPECT_EQ(look(f.GammaGroup), s.Gamma);
+        EXPECT_EQ(look(f.HLightGroup), s.HLight);
+        EXPECT_EQ(controls(), s.Controls);
+        EXPECT_TRUE(f.WB_box->GetEnabled()) << "only the check boxes follow TIFF";
+    }
+    EXPECT_EQ(f.bit_radio->GetItemIndex(), 0);
 }
 
 TEST_F(MainWindowTest, AModalWindowPutsTheBarBackAtTheStoredBrightnessWhileTIFFIsOn) {

@@ -150,6 +150,9 @@ TEST(Options, EnablingRulesAndReset) {
     EXPECT_FALSE(o.BrightnessBarEnabled);
     EXPECT_FALSE(o.HighlComboEnabled);
     EXPECT_TRUE(o.gammaComboEnabled);
+    EXPECT_FALSE(o.GammaGroupEnabled);
+    EXPECT_FALSE(o.GroupsTransparent);
+    EXPECT_TRUE(o.GroupsGrey);
     // Re-checking TIFF enables them again although 48 bit stays selected.
     o.TIFFCheck = false;
     o.TIFFCheckClick();
@@ -157,6 +160,9 @@ TEST(Options, EnablingRulesAndReset) {
     o.TIFFCheckClick();
     EXPECT_TRUE(o.BrightnessBarEnabled);
     EXPECT_TRUE(o.HighlComboEnabled);
+    EXPECT_TRUE(o.GammaGroupEnabled);
+    EXPECT_TRUE(o.GroupsTransparent);
+    EXPECT_TRUE(o.GroupsGrey) << "only the bit depth colours the groups";
     EXPECT_EQ(o.bit_radio, 1);
 
     o.BrightnessPosition = 8;
