@@ -371,7 +371,8 @@ void TForm1::BrightnessBarChange(TObject*) {
     Options.BrightnessPosition = BrightnessBar->GetPosition();
     Options.BrightnessBarChange();
     Label5->SetCaption(BrightnessFactorText(Options.BrightnessPosition));
-    if (!FShowing && BrightnessBar->CanFocus()) BrightnessBar->SetFocus();
+    // Also when an activation or Reset moves it: the bar then has the focus.
+    if (BrightnessBar->CanFocus()) BrightnessBar->SetFocus();
 }
 
 void TForm1::ResetBtnClick(TObject*) {

@@ -41,6 +41,7 @@ namespace lucombo {
 class TLUCombo;
 }
 class TAutoUpdater;
+class TDG_md5;
 class TDirectoryListBoxEx;
 class TDriveComboBoxEx;
 class TFileListBoxEx;
@@ -154,6 +155,8 @@ public:
     std::array<kitglass::TKitGlassButton*, 14> InfoButtons{};
 
     TAutoUpdater* upg1 = nullptr;
+    TDG_md5* DG_md51 = nullptr; // unused, as the window has always carried them
+    TDG_md5* DG_md52 = nullptr;
 
     // ---- values the window keeps
     std::string ExeDir;  // the program's folder, ending with "/"

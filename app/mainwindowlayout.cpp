@@ -7,6 +7,7 @@
 #include "app/infotexts.h"
 #include "app/mainwindow.h"
 #include "app/options.h"
+#include "hash/md5.h"
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/filectrl.h"
@@ -52,11 +53,12 @@ T* Make(TComponent* Owner, TWinControl* Parent, const std::string& Name) {
 }
 
 template <size_t N>
-void SetItems(TKitOfficeRadioGroup* Group, const std::array<std::string_view, N>& Items, int Columns) {
+void SetItems(TKitOfficeRadioGroup* Group, const std::array<std::string_view, N>& Items, int Columns, int Start) {
     TStringList list;
     for (std::string_view s : Items) list.Add(std::string(s));
     Group->SetItems(&list);
     Group->SetColumns(Columns);
+    Group->SetItemIndex(Start);
 }
 
 template <size_t N>
@@ -174,16 +176,16 @@ void TForm1::BuildControls() {
     WB_auto->SetCaption("Auto");
     bit_radio = Make<TKitOfficeRadioGroup>(this, KitPanel8, "bit_radio");
     bit_radio->SetCaption("Bit Depth");
-    SetItems(bit_radio, kBitDepthItems, 2);
+    SetItems(bit_radio, kBitDepthItems, 2, 0);
     rotat_radio = Make<TKitOfficeRadioGroup>(this, KitPanel8, "rotat_radio");
     rotat_radio->SetCaption("Rotate");
-    SetItems(rotat_radio, kRotationItems, 2);
+    SetItems(rotat_radio, kRotationItems, 2, 0);
     quality_radio = Make<TKitOfficeRadioGroup>(this, KitPanel8, "quality_radio");
     quality_radio->SetCaption("Quality");
-    SetItems(quality_radio, kQualityItems, 2);
+    SetItems(quality_radio, kQualityItems, 2, 3);
     colspace_radio = Make<TKitOfficeRadioGroup>(this, KitPanel8, "colspace_radio");
     colspace_radio->SetCaption("Colour Space");
-    SetItems(colspace_radio, kColourSpaceItems, 2);
+    SetItems(colspace_radio, kColourSpaceItems, 2, 2);
     GammaGroup = Make<TKitGroupBox>(this, KitPanel8, "GammaGroup");
     GammaGroup->SetCaption("Gamma");
     GammaGroup->SetColor(kLightBlue);
@@ -210,13 +212,13 @@ void TForm1::BuildControls() {
     DNGDir->EditorEnabled = false;
     compression_radio = Make<TKitOfficeRadioGroup>(this, KitPanel9, "compression_radio");
     compression_radio->SetCaption("Compression");
-    SetItems(compression_radio, kCompressionItems, 2);
+    SetItems(compression_radio, kCompressionItems, 2, 0);
     conversion_radio = Make<TKitOfficeRadioGroup>(this, KitPanel9, "conversion_radio");
     conversion_radio->SetCaption("Conversion");
-    SetItems(conversion_radio, kConversionItems, 2);
+    SetItems(conversion_radio, kConversionItems, 2, 0);
     JPEG_radio = Make<TKitOfficeRadioGroup>(this, KitPanel9, "JPEG_radio");
     JPEG_radio->SetCaption("Embedded JPEG");
-    SetItems(JPEG_radio, kJPEGItems, 3);
+    SetItems(JPEG_radio, kJPEGItems, 3, 1);
     embed_box = Make<TKitGroupBox>(this, KitPanel9, "embed_box");
     embed_box->SetCaption("");
     original_check = Make<TKitOfficeCheckBox>(this, embed_box, "original_check");
@@ -280,6 +282,12 @@ void TForm1::BuildControls() {
         b->SetTabStop(true);
         b->ShowFocusRect = true;
     }
+
+    // Two checksum components the window carries without using them.
+    DG_md51 = new TDG_md5(this);
+    DG_md51->SetName("DG_md51");
+    DG_md52 = new TDG_md5(this);
+    DG_md52->SetName("DG_md52");
 
     upg1 = new TAutoUpdater(this);
     upg1->SetName("upg1");

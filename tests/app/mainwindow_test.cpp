@@ -14,6 +14,7 @@
 #include "app/infotexts.h"
 #include "app/processdetails.h"
 #include "app/processingwindow.h"
+#include "hash/md5.h"
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
@@ -261,6 +262,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAsksOnceAndWritesRawIniAtClose)
     EXPECT_EQ(f.KitPanel9->GetColor(), kSilver);
     EXPECT_FALSE(f.DNGDir->GetEnabled());
     EXPECT_GE(f.GetHeight(), kMainWindowMinHeight);
+    for (const char* name : {"DG_md51", "DG_md52"})
+        EXPECT_NE(dynamic_cast<TDG_md5*>(f.FindComponent(name)), nullptr) << name;
 
     // Asked once, answered No; later activations do not ask again.
     EXPECT_EQ(CountBoxes("Adobe DNG Converter NOT found"), 1);
@@ -697,6 +700,12 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeEndsTheCreationWithTheIOErr
     EXPECT_EQ(f.gammaCombo->GetItemIndex(), -1);
     EXPECT_EQ(f.HighlCombo->GetItemIndex(), -1);
     EXPECT_EQ(f.TIFFDir->GetText(), "");
+    struct Start {
+        TKitOfficeRadioGroup* Group;
+        int Index;
+    } starts[] = {{f.rotat_radio, 0},       {f.bit_radio, 0},        {f.quality_radio, 3}, {f.colspace_radio, 2},
+                  {f.compression_radio, 0}, {f.conversion_radio, 0}, {f.JPEG_radio, 1}};
+    for (const Start& s : starts) EXPECT_EQ(s.Group->GetItemIndex(), s.Index) << s.Group->GetName();
     EXPECT_EQ(f.FileListBox1->GetDirectory().rfind(Home, 0), std::string::npos) << "no RAW folder was opened";
     EXPECT_FALSE(f.upg1->GetActive());
     EXPECT_FALSE(Exists(Root / "blocked/tessarine"));
@@ -750,10 +759,23 @@ TEST_F(MainWindowTest, AModalWindowPutsTheBarBackAtTheStoredBrightnessWhileTIFFI
     f.BrightnessBar->SetPosition(-2);
     Pump();
     EXPECT_EQ(f.Options.BrightnessPosition, -2);
+    f.FileListBox1->SetFocus();
+    Pump();
     OpenAndCloseModal();
     EXPECT_EQ(f.BrightnessBar->GetPosition(), 3);
     EXPECT_EQ(f.Label5->GetCaption(), "1.4");
     EXPECT_EQ(f.Options.BrightnessPosition, 3);
+    EXPECT_TRUE(f.BrightnessBar->Focused()) << "the bar moved back takes the focus";
+
+    // So does Reset, which moves it to 0.
+    f.FileListBox1->SetFocus();
+    Pump();
+    Answer = [](const TBox&) { return mrOk; };
+    Click(f.ResetBtn);
+    EXPECT_EQ(f.BrightnessBar->GetPosition(), 0);
+    EXPECT_TRUE(f.BrightnessBar->Focused());
+    f.BrightnessBar->SetPosition(3);
+    Pump();
 
     // With TIFF off the bar keeps its place, and close writes where it stands.
     f.BrightnessBar->SetPosition(4);
