@@ -13,8 +13,12 @@ namespace tess {
 inline constexpr std::string_view kConverterMakerURL = "https://dng-converter.example.org";
 inline constexpr std::string_view kFileVerificationURL = "https://encyclopedia.example.org/wiki/File_verification";
 inline constexpr std::string_view kChecksumURL = "https://encyclopedia.example.org/wiki/Checksum";
-// The update-information file the update check reads.
+// The update-information file the update check reads, and the release page.
 inline constexpr std::string_view kUpdateInfoURL = "https://updates.example.org/tessarine/update.txt";
+inline constexpr std::string_view kSoftwareURL = "https://updates.example.org/tessarine/";
+// The running release, as the update check compares it (by date).
+inline constexpr std::string_view kVersionNumber = "0.9.1.4";
+inline constexpr std::string_view kVersionDate = "10/22/2012";
 
 // Asked once per start when the DNG converter is missing; Yes opens the settings.
 inline constexpr std::string_view kConverterNotFoundQuestion =

@@ -259,7 +259,6 @@ void TForm1::FormCreate(TObject*) {
     // blank position over the stored brightness at close.
     Options.BrightnessPosition = Options.SavedBrightness;
     Options.BrightnessBarChange();
-    upg1->InfoFileURL = std::string(kUpdateInfoURL);
     upg1->SetActive(Options.VersionCheck);
     Options.DNGCheckClick(ConverterExists());
     ShowOptions();

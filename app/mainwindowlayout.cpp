@@ -289,8 +289,17 @@ void TForm1::BuildControls() {
     DG_md52 = new TDG_md5(this);
     DG_md52->SetName("DG_md52");
 
+    // The update component's stored values; creation sets Active from raw.ini.
     upg1 = new TAutoUpdater(this);
     upg1->SetName("upg1");
+    upg1->InfoFile().DlgCaption = "Tessarine";
+    upg1->InfoFile().SoftwareURL = std::string(kSoftwareURL);
+    upg1->InfoFile().UpgradeMethod = umRedirectToURL;
+    upg1->InfoFileURL = std::string(kUpdateInfoURL);
+    upg1->VersionControl = byDate;
+    upg1->VersionDate = std::string(kVersionDate);
+    upg1->SetVersionDateAutoSet(true);
+    upg1->VersionNumber = std::string(kVersionNumber);
     upg1->SetActive(false);
 }
 

@@ -708,7 +708,29 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeEndsTheCreationWithTheIOErr
     for (const Start& s : starts) EXPECT_EQ(s.Group->GetItemIndex(), s.Index) << s.Group->GetName();
     EXPECT_EQ(f.FileListBox1->GetDirectory().rfind(Home, 0), std::string::npos) << "no RAW folder was opened";
     EXPECT_FALSE(f.upg1->GetActive());
+    EXPECT_EQ(f.upg1->InfoFileURL, kUpdateInfoURL) << "stored with the window, not read at creation";
     EXPECT_FALSE(Exists(Root / "blocked/tessarine"));
+}
+
+// The update component carries the window's stored values; only Active comes
+// from raw.ini.
+TEST_F(MainWindowTest, TheUpdateComponentHoldsTheWindowsStoredValues) {
+    WriteSettings();
+    Start();
+    TAutoUpdater& u = *Form1->upg1;
+    EXPECT_EQ(u.InfoFile().DlgCaption, "Tessarine");
+    EXPECT_EQ(u.InfoFile().DlgMessage, TAutoUpdaterInfo().DlgMessage);
+    EXPECT_EQ(u.InfoFile().SoftwareURL, kSoftwareURL);
+    EXPECT_EQ(u.InfoFile().UpgradeMethod, umRedirectToURL);
+    EXPECT_EQ(u.InfoFileURL, kUpdateInfoURL);
+    EXPECT_EQ(u.VersionControl, byDate);
+    EXPECT_EQ(u.VersionDate, "10/22/2012");
+    EXPECT_TRUE(u.GetVersionDateAutoSet());
+    EXPECT_EQ(u.VersionNumber, "0.9.1.4");
+    EXPECT_FALSE(u.GetActive()) << "VersionCheck=0";
+    EXPECT_FALSE(u.OnUpgrade);
+    EXPECT_TRUE(u.OnError);
+    EXPECT_TRUE(u.OnNoUpdateAvailable);
 }
 
 // The Brightness, Gamma and Highlights groups as the bit depth and TIFF rules
