@@ -2,7 +2,8 @@
 // buttons of the two output-folder edits open the folder browser, each chosen
 // folder stays in its edit and in the options while the other is chosen, and
 // "Show Processing Details" puts the converters' output in a window that is
-// still there, readable, after the run.
+// still there, readable, after the run; 48 bit greys the Gamma group, and
+// TIFF off and on again lets the panel show through it while 48 bit stays.
 
 #include "app/mainwindow.h"
 
@@ -18,11 +19,16 @@
 #include "ui/controls/filelistex.h"
 #include "ui/controls/kitdirectoryedit.h"
 #include "ui/controls/kitglassbutton.h"
+#include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
+#include "ui/controls/kitofficeradiogroup.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +115,28 @@ protected:
                        " png:- | convert png:- -fuzz 15% -fill white -opaque yellow -fill black +opaque white"
                        " -format '%[fx:mean]' info:");
         return r.ExitCode == 0 ? std::atof(r.Output.c_str()) : -1;
+    }
+    // The screen's colour at a point of a control, as red, green and blue.
+    static std::array<int, 3> Colour(TControl* C, TPoint At) {
+        TPoint p = C->ClientToScreen(At);
+        auto r = RunCommand("import -window root -crop 1x1+" + std::to_string(p.x) + "+" + std::to_string(p.y) +
+                            " -depth 8 rgb:- | od -An -tu1");
+        std::array<int, 3> rgb{-1, -1, -1};
+        std::istringstream in(r.Output);
+        in >> rgb[0] >> rgb[1] >> rgb[2];
+        return rgb;
+    }
+    static bool Grey(const std::array<int, 3>& C) {
+        return std::abs(C[0] - 128) < 12 && std::abs(C[1] - 128) < 12 && std::abs(C[2] - 128) < 12;
+    }
+    // The light blue of the option panels and their groups: blue well above red.
+    static bool Bluish(const std::array<int, 3>& C) { return C[2] > 240 && C[0] < C[2] - 8; }
+    // A check box or radio button clicked on its box.
+    static void ClickBox(TControl* C) {
+        TPoint p = C->ClientToScreen({4, C->GetHeight() / 2});
+        RunPumping("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+        // Moved off at once, so no hover look stays under the probes.
+        RunPumping("xdotool mousemove --sync 0 0");
     }
     // The mean brightness (0 .. 1) of a screen rectangle.
     static double Mean(TRect R) {
@@ -199,6 +227,36 @@ TEST_F(MainWindowFrontX11, ProcessingDetailsShowTheOutputInAWindowThatStaysAfter
     double mean = Mean(lines);
     EXPECT_GT(mean, 0.6) << "a light page";
     EXPECT_LT(mean, 0.99) << "with text on it";
+}
+
+// Inside the lower left corner of a group, clear of its border and its control.
+TEST_F(MainWindowFrontX11, TheBitDepthGreysTheGammaGroupAndTIFFOnAgainShowsThePanelThroughIt) {
+    Open();
+    TForm1& f = *Form1;
+    auto inside = [](TKitGroupBox* G) { return TPoint{4, G->GetHeight() - 4}; };
+    auto gamma = [&] { return Colour(f.GammaGroup, inside(f.GammaGroup)); };
+    auto bright = [&] { return Colour(f.BrightBox, inside(f.BrightBox)); };
+    auto trace = [](const std::array<int, 3>& C) {
+        return std::to_string(C[0]) + "," + std::to_string(C[1]) + "," + std::to_string(C[2]);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return Bluish(gamma()); }, 5000)) << trace(gamma());
+
+    ClickBox(f.bit_radio->GetButton(1));
+    ASSERT_TRUE(PumpUntil([&] { return f.bit_radio->GetItemIndex() == 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return Grey(gamma()); }, 5000)) << trace(gamma());
+    EXPECT_TRUE(Bluish(bright())) << "the Brightness group is only made opaque: " << trace(bright());
+
+    ClickBox(f.TIFFCheck);
+    ASSERT_TRUE(PumpUntil([&] { return !f.TIFFCheck->GetChecked(); }, 5000));
+    // The panel is silver now; the opaque Brightness group keeps its light blue.
+    EXPECT_TRUE(PumpUntil([&] { return Bluish(bright()); }, 5000)) << trace(bright());
+
+    ClickBox(f.TIFFCheck);
+    ASSERT_TRUE(PumpUntil([&] { return f.TIFFCheck->GetChecked(); }, 5000));
+    EXPECT_EQ(f.bit_radio->GetItemIndex(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Bluish(gamma()); }, 5000))
+        << "the panel shows through the Gamma group again: " << trace(gamma());
+    EXPECT_TRUE(f.GammaGroup->GetEnabled());
 }
 
 } // namespace
