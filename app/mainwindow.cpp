@@ -392,8 +392,8 @@ void TForm1::ShowOptions() {
     TIFFDir->SetEnabled(o.TIFFDirEnabled);
     TIFFLbl->SetEnabled(o.TIFFCheck);
     TIFFLbl->GetFont()->SetColor(o.TIFFCheck ? kBlue : kSilver);
-    for (TControl* c : std::initializer_list<TControl*>{WB_cam, WB_auto, bit_radio, rotat_radio, quality_radio,
-                                                        colspace_radio})
+    for (TControl* c :
+         std::initializer_list<TControl*>{WB_cam, WB_auto, bit_radio, rotat_radio, quality_radio, colspace_radio})
         c->SetEnabled(o.TIFFCheck);
     gammaCombo->SetEnabled(o.gammaComboEnabled);
     gammaCombo->SetColor(o.gammaComboEnabled ? clWindow : kSilver);

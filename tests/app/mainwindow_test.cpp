@@ -753,8 +753,8 @@ TEST_F(MainWindowTest, TheBitDepthAndTIFFRulesSetTheGroupsAsEachRuleSays) {
         const char *Bright, *Gamma, *HLight, *Controls;
     } steps[] = {
         {"start", [] {}, "on clear blue", "on clear blue", "on clear blue", "bar highl gamma"},
-        {"48 bit", [&] { ClickBox(f.bit_radio->GetButton(1)); }, "on opaque blue", "off opaque grey",
-         "off opaque grey", "gamma"},
+        {"48 bit", [&] { ClickBox(f.bit_radio->GetButton(1)); }, "on opaque blue", "off opaque grey", "off opaque grey",
+         "gamma"},
         {"TIFF off", [&] { ClickBox(f.TIFFCheck); }, "on opaque blue", "off opaque grey", "off opaque grey", ""},
         {"TIFF on again", [&] { ClickBox(f.TIFFCheck); }, "on clear blue", "on clear grey", "on clear grey",
          "bar highl gamma"},
