@@ -124,6 +124,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
 TForm1::~TForm1() = default;
 
+std::string TForm1::GetSpecialFolderPath(int Folder) { return ::tess::GetSpecialFolderPath(Folder); }
+
 std::string TForm1::OptionsFile() const { return WorkDir + "/" + std::string(kOptionsFileName); }
 
 bool TForm1::ConverterExists() const { return FileExists(Options.DNGConverterPath); }
@@ -430,8 +432,9 @@ void TForm1::ShowOptions() {
     DNGCheck->GetFont()->SetColor(dng ? kYellow : kRed);
     DNGLbl->SetEnabled(dng);
     DNGLbl->GetFont()->SetColor(dng ? kBlue : kSilver);
+    // The two combos' captions are their attached labels, which follow them.
     for (TControl* c : std::initializer_list<TControl*>{DNGDir, compression_radio, conversion_radio, JPEG_radio,
-                                                        original_check, CamRawCombo, BackCombo})
+                                                        original_check, CamRawCombo, BackCombo, CamRawLbl, BackLbl})
         c->SetEnabled(dng);
     compression_radio->SetItemIndex(o.compression_radio);
     conversion_radio->SetItemIndex(o.conversion_radio);

@@ -196,6 +196,9 @@ public:
     void upg1NoUpdateAvailable(TObject* Sender);
     // Asks for the converter when it is missing.
     void GetDNGDir();
+    // The user's special folder of that number (5 documents, 26 settings, 39
+    // pictures); empty when there is none.
+    static std::string GetSpecialFolderPath(int Folder);
 
     // Whether the "NOT found" question was asked in this run of the program.
     bool ConverterQuestionAsked() const { return FConverterAsked; }

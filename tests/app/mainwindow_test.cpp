@@ -261,6 +261,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAsksOnceAndWritesRawIniAtClose)
     EXPECT_FALSE(f.DNGCheck->GetChecked()) << "no converter is stored yet";
     EXPECT_EQ(f.KitPanel9->GetColor(), kSilver);
     EXPECT_FALSE(f.DNGDir->GetEnabled());
+    EXPECT_FALSE(f.CamRawLbl->GetEnabled()) << "the combos' labels follow them";
+    EXPECT_FALSE(f.BackLbl->GetEnabled());
     EXPECT_GE(f.GetHeight(), kMainWindowMinHeight);
     for (const char* name : {"DG_md51", "DG_md52"})
         EXPECT_NE(dynamic_cast<TDG_md5*>(f.FindComponent(name)), nullptr) << name;
@@ -452,6 +454,8 @@ TEST_F(MainWindowTest, OptionsRoundTripThroughRawIniAndRestoreDefaults) {
     {
         TForm1& f = *Form1;
         ASSERT_TRUE(f.DNGCheck->GetChecked());
+        EXPECT_TRUE(f.CamRawLbl->GetEnabled());
+        EXPECT_TRUE(f.BackLbl->GetEnabled());
         ClickBox(f.rotat_radio->GetButton(1));
         ClickBox(f.quality_radio->GetButton(0));
         ClickBox(f.colspace_radio->GetButton(1));
