@@ -2,10 +2,12 @@
 // options' round trip through raw.ini, runs of one and of all files with
 // stand-in converters (names with blanks, quotes and "$"), Abort and Exit
 // during a run, and the faults around them: the converter question once per
-// start, the stored brightness applied once, a vanished RAW folder, a load
-// that fails, and raw.ini that cannot be written at close. The keyboard: Tab
-// walks the layout and shows each focus without changing an option; the
-// arrows and Space do change them.
+// start, the stored brightness put back at each activation, a vanished RAW
+// folder, a working folder that cannot be made, a load that fails, and raw.ini
+// that cannot be written at close. The option groups' looks under the bit
+// depth and TIFF rules, and the update component's stored values. The
+// keyboard: Tab walks the layout and shows each focus without changing an
+// option; the arrows and Space do change them.
 
 #include "app/mainwindow.h"
 
