@@ -87,6 +87,63 @@ TEST_F(KitEditBtnTest, ButtonWidthMovesTheMarginAndTheButton) {
     EXPECT_EQ(client.right - fmt.right, 27);
 }
 
+// However the holder is resized, it keeps the button width and its speed
+// button covers it whole.
+TEST_F(KitEditBtnTest, TheSpeedButtonCoversItsHolder) {
+    auto* e = Place<TKitEditBtn>(20, 20);
+    TEditButton* holder = e->GetButtonHolder();
+    struct Case {
+        const char* Name;
+        std::function<void()> Resize;
+    } cases[] = {
+        {"bounds", [&] { holder->SetBounds(3, 1, 40, 12); }},
+        {"width", [&] { holder->SetWidth(33); }},
+        {"window moved", [&] { MoveWindow(holder->GetHandle(), 2, 2, 45, 14); }},
+        {"window sized", [&] { SetWindowPos(holder->GetHandle(), nullptr, 0, 0, 30, 10, SWP_NOMOVE | SWP_NOZORDER); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Resize();
+        Application->ProcessMessages();
+        EXPECT_EQ(holder->GetWidth(), holder->GetButtonWidth());
+        RECT w{};
+        GetWindowRect(holder->GetHandle(), w);
+        EXPECT_EQ(w.right - w.left, holder->GetButtonWidth());
+        EXPECT_EQ(holder->GetButton()->GetBoundsRect(), (TRect{0, 0, holder->GetButtonWidth(), holder->GetHeight()}));
+    }
+}
+
+// The button's place inside the edit by border, flatness and Ctl3D.
+TEST_F(KitEditBtnTest, TheButtonIsPlacedByBorderFlatAndCtl3D) {
+    auto* e = Place<TKitEditBtn>(20, 20, 200);
+    e->SetAutoSize(false);
+    e->SetHeight(24);
+    struct Case {
+        bool Flat, Ctl3D;
+        TBorderStyle Border;
+        int Left, Top, HeightLess;
+    } cases[] = {
+        {false, true, TBorderStyle::bsSingle, 200 - 16 - 4, 0, 4},
+        {true, true, TBorderStyle::bsSingle, 200 - 16 - 3, 2, 3},
+        {false, true, TBorderStyle::bsNone, 200 - 16 - 2, 0, 2},
+        {false, false, TBorderStyle::bsSingle, 200 - 16 - 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Flat << c.Ctl3D << int(c.Border));
+        e->SetFlat(c.Flat);
+        e->SetBorderStyle(c.Border);
+        e->SetCtl3D(c.Ctl3D);
+        e->SetHeight(24);
+        e->LayoutButton();
+        Application->ProcessMessages();
+        TEditButton* h = e->GetButtonHolder();
+        EXPECT_EQ(h->GetLeft(), c.Left);
+        EXPECT_EQ(h->GetTop(), c.Top);
+        EXPECT_EQ(h->GetHeight(), e->GetHeight() - c.HeightLess);
+        EXPECT_EQ(h->GetButton()->GetBoundsRect(), (TRect{0, 0, 16, h->GetHeight()}));
+    }
+}
+
 TEST_F(KitEditBtnTest, ALowEditGrowsToItsFont) {
     auto* e = Place<TKitEditBtn>(20, 20);
     e->SetAutoSize(false);

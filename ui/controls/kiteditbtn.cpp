@@ -185,6 +185,23 @@ void TEditButton::SetBounds(int ALeft, int ATop, int, int AHeight) {
     if (FButton != nullptr) FButton->SetBounds(0, 0, FButtonWidth, AHeight);
 }
 
+void TEditButton::FitButton() {
+    if (GetWidth() != FButtonWidth) SetBounds(GetLeft(), GetTop(), FButtonWidth, GetHeight());
+    else if (FButton != nullptr) FButton->SetBounds(0, 0, FButtonWidth, GetHeight());
+}
+
+// A size the window system reports (a move of the window itself, an
+// alignment) bypasses SetBounds; the holder still keeps its button width.
+void TEditButton::WndProc(TMessage& Message) {
+    TWinControl::WndProc(Message);
+    if (Message.Msg == WM_SIZE && !HasState(csLoading)) FitButton();
+}
+
+void TEditButton::Loaded() {
+    TWinControl::Loaded();
+    FitButton();
+}
+
 void TEditButton::ButtonClick() {
     if (OnClick) OnClick(this);
     if (FocusControl != nullptr && FocusControl->CanFocus() && !FocusControl->Focused()) FocusControl->SetFocus();
@@ -308,8 +325,14 @@ void TKitEditBtn::LayoutButton() {
         return LayoutButton();
     }
     const int bw = FButton->GetButtonWidth();
-    const int b = FFlat ? 3 : GetBorderStyle() != TBorderStyle::bsNone ? 4 : 2;
-    FButton->SetBounds(GetWidth() - bw - b, FFlat ? 2 : 0, bw, GetHeight() - b);
+    // The class library's new-style controls are always on here; without
+    // Ctl3D the button sits one pixel in from the edit's plain line border.
+    if (GetCtl3D()) {
+        const int b = FFlat ? 3 : GetBorderStyle() != TBorderStyle::bsNone ? 4 : 2;
+        FButton->SetBounds(GetWidth() - bw - b, FFlat ? 2 : 0, bw, GetHeight() - b);
+    } else {
+        FButton->SetBounds(GetWidth() - bw - 2, 1, bw, GetHeight() - 2);
+    }
     Invalidate();
 }
 
@@ -339,6 +362,7 @@ void TKitEditBtn::WndProc(TMessage& Message) {
         }
         break;
     case WM_SIZE:
+    case CM_CTL3DCHANGED:
         TKitEdit::WndProc(Message);
         LayoutButton();
         return;

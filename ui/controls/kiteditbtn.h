@@ -56,7 +56,9 @@ public:
     TKitSpeedButton* GetButton() const { return FButton; }
     int GetButtonWidth() const { return FButtonWidth; }
     void SetButtonWidth(int Value);
+    // The width is always the button width; the speed button fills the holder.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void WndProc(TMessage& Message) override;
     // Runs OnClick, then gives the focus to FocusControl (or takes it itself).
     void ButtonClick();
 
@@ -64,9 +66,12 @@ public:
     TNotifyEvent OnClick;
 
 protected:
+    void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Forces the width and gives the speed button the whole holder.
+    void FitButton();
     TKitSpeedButton* FButton = nullptr; // owned as a component
     int FButtonWidth = 16;
 };
