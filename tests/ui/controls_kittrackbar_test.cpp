@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -330,9 +332,9 @@ TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
         return n;
     };
     EXPECT_EQ(countTicks(), 21);
-    B->GetTickMark()->ShowImageAtSteps = 5;
+    B->GetTickMark()->SetShowImageAtSteps(5);
     EXPECT_EQ(countTicks(), 5) << "0, 5, 10, 15 and 20";
-    B->GetTickMark()->ShowImageAtSteps = 1;
+    B->GetTickMark()->SetShowImageAtSteps(1);
     std::vector<int> seen;
     B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color, TColor&,
                         std::string&, bool& Draw) {
@@ -447,9 +449,15 @@ TEST_F(TrackBar, RoundedThumbShapes) {
     B->SetColorTo(clNone);
     B->SetPosition(7);
     auto* th = B->GetThumb();
-    th->Color = 0x0000FF, th->ColorTo = clNone;
-    th->ColorHot = th->ColorDown = th->Color, th->ColorHotTo = th->ColorDownTo = clNone;
-    th->BorderColor = th->BorderColorHot = th->BorderColorDown = 0xFF0000;
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColor, &kittrackbar::TTrackBarThumb::SetColorHot,
+                     &kittrackbar::TTrackBarThumb::SetColorDown})
+        (th->*set)(0x0000FF);
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColorTo, &kittrackbar::TTrackBarThumb::SetColorHotTo,
+                     &kittrackbar::TTrackBarThumb::SetColorDownTo})
+        (th->*set)(clNone);
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetBorderColor, &kittrackbar::TTrackBarThumb::SetBorderColorHot,
+                     &kittrackbar::TTrackBarThumb::SetBorderColorDown})
+        (th->*set)(0xFF0000);
     struct Case {
         kittrackbar::TThumbShape Shape;
         bool CornerPainted;
@@ -486,14 +494,14 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     B->GetThumb()->SetShape(kittrackbar::tsRound);
     B->ApplyStyle(3);
     EXPECT_EQ(B->GetThumb()->GetShape(), kittrackbar::tsPointer);
-    EXPECT_EQ(B->GetThumb()->BorderColor, TColor(0));
-    EXPECT_EQ(B->GetSlider()->BorderColor, TColor(0x927476));
-    EXPECT_EQ(B->GetTickMark()->Color, TColor(0x927476));
-    TColor before = B->GetThumb()->Color;
+    EXPECT_EQ(B->GetThumb()->GetBorderColor(), TColor(0));
+    EXPECT_EQ(B->GetSlider()->GetBorderColor(), TColor(0x927476));
+    EXPECT_EQ(B->GetTickMark()->GetColor(), TColor(0x927476));
+    TColor before = B->GetThumb()->GetColor();
     B->ApplyStyle(8);
-    EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
+    EXPECT_EQ(B->GetThumb()->GetColor(), before) << "8 keeps the colours";
     B->ApplyStyle(42);
-    EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+    EXPECT_EQ(B->GetThumb()->GetColor(), before) << "out of range as 8";
 }
 
 // The box of the pixels painted in blue inside Area (left, top, right, bottom
@@ -516,7 +524,7 @@ TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
     B->SetBounds(7, 23, 90, 160);
     B->SetMin(100);
     B->SetMax(101);
-    B->GetThumb()->ShowAtMinMax = false;
+    B->GetThumb()->SetShowAtMinMax(false);
     B->GetSlider()->SetVisible(false);
     B->GetTickMark()->GetFont()->SetColor(TColor(0xFF0000));
     B->GetTickMark()->SetShowText(true);
@@ -613,7 +621,7 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
         {"slider picture", [&](Bar& b) { b.GetSlider()->GetPicture()->LoadFromFile(blueStrip); },
          [](Bar& b) {
              EXPECT_EQ(b.GetSlider()->GetSize(), 6) << "the picture's height";
-             EXPECT_EQ(b.GetSlider()->BorderColor, clNone);
+             EXPECT_EQ(b.GetSlider()->GetBorderColor(), clNone);
              TRect s = b.GetSliderRect();
              return std::vector<Probe>{{100, s.top + 3, kBlue}, {100, s.top, kBlue}};
          }},
@@ -693,7 +701,7 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
     EXPECT_TRUE(bar.GetThumb()->GetPicture()->GetEmpty());
     EXPECT_TRUE(bar.GetSlider()->GetPicture()->GetEmpty());
     EXPECT_TRUE(bar.GetTickMark()->GetPicture()->GetEmpty());
-    EXPECT_EQ(bar.GetSlider()->BorderColor, TColor(0xC29674));
+    EXPECT_EQ(bar.GetSlider()->GetBorderColor(), TColor(0xC29674));
     KitSmoothGDIPFinalize();
 }
 
@@ -830,11 +838,11 @@ TEST_F(TrackBar, ABarResizedAfterShowingStillPaints) {
 TEST_F(TrackBar, TheGlossyThumbShadesSmoothlyWithARadialLowerHalf) {
     B->SetPosition(0);
     auto* th = B->GetThumb();
-    th->Color = clWhite;
-    th->ColorTo = clBlack;
-    th->ColorMirror = clRed;    // the lower half's rim
-    th->ColorMirrorTo = clBlue; // its centre, at the bottom middle
-    th->BorderColor = clNone;
+    th->SetColor(clWhite);
+    th->SetColorTo(clBlack);
+    th->SetColorMirror(clRed);    // the lower half's rim
+    th->SetColorMirrorTo(clBlue); // its centre, at the bottom middle
+    th->SetBorderColor(clNone);
     B->Repaint();
     Application->ProcessMessages();
     TRect t = B->GetThumbRect();
@@ -871,15 +879,126 @@ TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
         int partial = 0;
         for (int x = r.left; x < r.left + size; ++x) {
             int p = Pixel(x, top + 2);
-            partial += p != 0xFFFFFF && p != int(B->GetButtons()->BorderColor);
+            partial += p != 0xFFFFFF && p != int(B->GetButtons()->GetBorderColor());
         }
         EXPECT_GT(partial, 2);
         EXPECT_EQ(Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2),
-                  int(B->GetButtons()->BorderColor))
+                  int(B->GetButtons()->GetBorderColor()))
             << "the glyph's inner lines";
         int across = Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 - 3);
-        EXPECT_EQ(across == int(B->GetButtons()->BorderColor), plus) << "only the plus has the upright bar";
+        EXPECT_EQ(across == int(B->GetButtons()->GetBorderColor()), plus) << "only the plus has the upright bar";
     }
+}
+
+// Every published value of the parts fires one change when it changes and none
+// when written with the value it has; the few plain fields fire nothing.
+TEST_F(TrackBar, PartWritersFireOnceOnAChange) {
+    using namespace kittrackbar;
+    int fired = 0;
+    auto count = [&](TTrackBarPart* P) { P->OnChange = [&](TObject*) { ++fired; }; };
+    auto check = [&](const char* Name, const std::function<void(bool)>& Write) {
+        SCOPED_TRACE(Name);
+        fired = 0;
+        Write(true);
+        EXPECT_EQ(fired, 1) << "a new value";
+        Write(true);
+        EXPECT_EQ(fired, 1) << "the same value again";
+        Write(false);
+    };
+    TTrackBarThumb* th = B->GetThumb();
+    TTrackBarSlider* sl = B->GetSlider();
+    TTrackBarTick* tk = B->GetTickMark();
+    TTrackBarButtons* bt = B->GetButtons();
+    for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{th, sl, tk, bt}) count(p);
+    auto colours =
+        [&](auto* Part,
+            std::initializer_list<std::pair<const char*, void (std::remove_pointer_t<decltype(Part)>::*)(TColor)>>
+                Setters) {
+            for (auto [name, set] : Setters)
+                check(name, [&](bool New) { (Part->*set)(New ? TColor(0x123456) : TColor(0x654321)); });
+        };
+    colours(th, {{"Thumb.Color", &TTrackBarThumb::SetColor},
+                 {"Thumb.ColorTo", &TTrackBarThumb::SetColorTo},
+                 {"Thumb.BorderColor", &TTrackBarThumb::SetBorderColor},
+                 {"Thumb.ColorHot", &TTrackBarThumb::SetColorHot},
+                 {"Thumb.ColorHotTo", &TTrackBarThumb::SetColorHotTo},
+                 {"Thumb.BorderColorHot", &TTrackBarThumb::SetBorderColorHot},
+                 {"Thumb.ColorDown", &TTrackBarThumb::SetColorDown},
+                 {"Thumb.ColorDownTo", &TTrackBarThumb::SetColorDownTo},
+                 {"Thumb.BorderColorDown", &TTrackBarThumb::SetBorderColorDown},
+                 {"Thumb.ColorDisabled", &TTrackBarThumb::SetColorDisabled},
+                 {"Thumb.ColorDisabledTo", &TTrackBarThumb::SetColorDisabledTo},
+                 {"Thumb.BorderColorDisabled", &TTrackBarThumb::SetBorderColorDisabled},
+                 {"Thumb.ColorMirror", &TTrackBarThumb::SetColorMirror},
+                 {"Thumb.ColorMirrorTo", &TTrackBarThumb::SetColorMirrorTo},
+                 {"Thumb.ColorMirrorDisabled", &TTrackBarThumb::SetColorMirrorDisabled},
+                 {"Thumb.ColorMirrorDisabledTo", &TTrackBarThumb::SetColorMirrorDisabledTo}});
+    colours(sl, {{"Slider.Color", &TTrackBarSlider::SetColor},
+                 {"Slider.ColorTo", &TTrackBarSlider::SetColorTo},
+                 {"Slider.BorderColor", &TTrackBarSlider::SetBorderColor},
+                 {"Slider.ColorDisabled", &TTrackBarSlider::SetColorDisabled},
+                 {"Slider.ColorDisabledTo", &TTrackBarSlider::SetColorDisabledTo},
+                 {"Slider.BorderColorDisabled", &TTrackBarSlider::SetBorderColorDisabled},
+                 {"Slider.ColorCompleted", &TTrackBarSlider::SetColorCompleted},
+                 {"Slider.ColorCompletedTo", &TTrackBarSlider::SetColorCompletedTo},
+                 {"Slider.ColorCompletedDisabled", &TTrackBarSlider::SetColorCompletedDisabled},
+                 {"Slider.ColorCompletedDisabledTo", &TTrackBarSlider::SetColorCompletedDisabledTo}});
+    colours(tk, {{"TickMark.Color", &TTrackBarTick::SetColor},
+                 {"TickMark.ColorDisabled", &TTrackBarTick::SetColorDisabled}});
+    colours(bt, {{"Buttons.Color", &TTrackBarButtons::SetColor},
+                 {"Buttons.ColorTo", &TTrackBarButtons::SetColorTo},
+                 {"Buttons.BorderColor", &TTrackBarButtons::SetBorderColor},
+                 {"Buttons.ColorHot", &TTrackBarButtons::SetColorHot},
+                 {"Buttons.ColorHotTo", &TTrackBarButtons::SetColorHotTo},
+                 {"Buttons.BorderColorHot", &TTrackBarButtons::SetBorderColorHot},
+                 {"Buttons.ColorDown", &TTrackBarButtons::SetColorDown},
+                 {"Buttons.ColorDownTo", &TTrackBarButtons::SetColorDownTo},
+                 {"Buttons.BorderColorDown", &TTrackBarButtons::SetBorderColorDown}});
+    check("Thumb.Gradient", [&](bool New) { th->SetGradient(New ? ggDiagonalForward : ggVertical); });
+    check("Thumb.GradientMirror", [&](bool New) { th->SetGradientMirror(New ? ggVertical : ggRadial); });
+    check("Thumb.ShowAtMinMax", [&](bool New) { th->SetShowAtMinMax(!New); });
+    check("Slider.Direction", [&](bool New) { sl->SetDirection(New ? gdVertical : gdHorizontal); });
+    check("TickMark.ShowImageAtThumbOnly", [&](bool New) { tk->SetShowImageAtThumbOnly(New); });
+    check("TickMark.ShowImageAtSteps", [&](bool New) { tk->SetShowImageAtSteps(New ? 5 : 1); });
+    check("TickMark.RotateFontVert", [&](bool New) { tk->SetRotateFontVert(!New); });
+    check("Buttons.Gradient", [&](bool New) { bt->SetGradient(New ? ggRadial : ggVertical); });
+    check("Buttons.GradientMirror", [&](bool New) { bt->SetGradientMirror(New ? ggRadial : ggVertical); });
+    check("Buttons.RotateText", [&](bool New) { bt->SetRotateText(!New); });
+    fired = 0;
+    th->ColorMirrorHot = th->ColorMirrorDown = 0x123456;
+    bt->ColorMirror = bt->ColorMirrorTo = 0x123456;
+    bt->Step = 3;
+    EXPECT_EQ(fired, 0);
+}
+
+// A colour written to a part reaches the screen with the next paint the bar
+// asks for itself; a plain mirror colour waits for some other repaint.
+TEST_F(TrackBar, AColourWriteRepaintsTheBar) {
+    B->SetPosition(7);
+    B->GetButtons()->SetVisible(true);
+    B->GetButtons()->SetShape(kittrackbar::bsRectangle);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect t = B->GetThumbRect();
+    const int tx = t.left + 3, ty = t.top + 5;
+    auto* th = B->GetThumb();
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColor, &kittrackbar::TTrackBarThumb::SetColorTo,
+                     &kittrackbar::TTrackBarThumb::SetColorMirror, &kittrackbar::TTrackBarThumb::SetColorMirrorTo})
+        (th->*set)(0x0000FF);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(tx, ty), 0x0000FF);
+
+    TRect mb = B->GetMinButtonRect();
+    const int bx = mb.left + 3, upper = mb.top + 3, lower = mb.bottom - 3;
+    auto* bt = B->GetButtons();
+    bt->ColorMirror = bt->ColorMirrorTo = 0x00FF00;
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(bx, lower), 0x00FF00) << "a mirror colour alone repaints nothing";
+    bt->SetColor(0xFF0000);
+    bt->SetColorTo(0xFF0000);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(bx, upper), 0xFF0000);
+    EXPECT_EQ(Pixel(bx, lower), 0x00FF00) << "the repaint shows the mirror colour written before";
 }
 
 } // namespace

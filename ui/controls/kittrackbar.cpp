@@ -104,7 +104,7 @@ void TCustomTrackBar::SetPosition(int Value) {
     TRect oldThumb = GetThumbRect();
     FPosition = Value;
     TRect newThumb = GetThumbRect();
-    bool completed = GetSlider()->ColorCompleted != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
+    bool completed = GetSlider()->GetColorCompleted() != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
     InvalidateRect(completed ? GetSliderRect() : RectInflate(oldThumb, 1, 1));
     InvalidateRect(RectInflate(newThumb, 1, 1));
     InvalidateLabel();

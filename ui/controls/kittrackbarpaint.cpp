@@ -307,16 +307,16 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     if (!Exists(s)) return;
     bool on = GetEnabled();
     const TTrackBarSlider& sl = *GetSlider();
-    TColor border = on ? sl.BorderColor : sl.BorderColorDisabled;
-    TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
-    TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
-    TColor doneTo = on ? sl.ColorCompletedTo : sl.ColorCompletedDisabledTo;
+    TColor border = on ? sl.GetBorderColor() : sl.GetBorderColorDisabled();
+    TColor color = on ? sl.GetColor() : sl.GetColorDisabled(), colorTo = on ? sl.GetColorTo() : sl.GetColorDisabledTo();
+    TColor done = on ? sl.GetColorCompleted() : sl.GetColorCompletedDisabled();
+    TColor doneTo = on ? sl.GetColorCompletedTo() : sl.GetColorCompletedDisabledTo();
     TGDIPPicture* picture = on ? sl.GetPicture() : FirstSet({sl.GetPictureDisabled(), sl.GetPicture()});
     TGDIPPicture* donePicture = on ? sl.GetPictureCompleted() : sl.GetPictureCompletedDisabled();
     // A part shows its picture when one is set, else its colours.
     auto paintPart = [&](TGDIPPicture* Picture, TColor First, TColor Second, const TRect& Part) {
         if (Picture->GetEmpty()) {
-            FillPart(C, First, Second, sl.Direction, Part, kSliderSteps);
+            FillPart(C, First, Second, sl.GetDirection(), Part, kSliderSteps);
         } else if (sl.GetPictureStretched()) {
             StretchPicture(C, Picture, Part);
         } else if (!RectIsEmpty(Part)) {
@@ -384,7 +384,7 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
     }
     double d = double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
                (FMax - FMin);
-    TColor color = GetEnabled() ? tk.Color : tk.ColorDisabled;
+    TColor color = GetEnabled() ? tk.GetColor() : tk.GetColorDisabled();
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
     C->SetFont(tk.GetFont());
@@ -403,8 +403,8 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor, text,
                            draw);
             else if (tk.GetShowText()) text = std::to_string(i);
-            if (tk.ShowImageAtThumbOnly && i != FPosition) draw = false;
-            if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) draw = false;
+            if (tk.GetShowImageAtThumbOnly() && i != FPosition) draw = false;
+            if (tk.GetShowImageAtSteps() > 1 && i % tk.GetShowImageAtSteps() != 0) draw = false;
             if (!draw) continue;
             C->GetPen()->SetColor(lineColor);
             C->GetFont()->SetColor(textColor);
@@ -442,7 +442,7 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int tw = C->TextWidth(text);
                 int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                 C->TextOut(r.left + o - tw / 2, ty, text);
-            } else if (tk.RotateFontVert) {
+            } else if (tk.GetRotateFontVert()) {
                 // Left texts read upward, right texts downward, each facing its ticks.
                 int tw = C->TextWidth(text);
                 int y = r.bottom - o;
@@ -461,18 +461,19 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
 void TCustomTrackBar::DrawThumb(TCanvas* C) {
     const TTrackBarThumb& th = *FThumb;
     if (th.GetSize() < 1) return;
-    if (!th.ShowAtMinMax && (FPosition == FMin || FPosition == FMax)) return;
+    if (!th.GetShowAtMinMax() && (FPosition == FMin || FPosition == FMax)) return;
     TRect R = GetThumbRect();
-    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror, m2 = th.ColorMirrorTo;
+    TColor border = th.GetBorderColor(), c1 = th.GetColor(), c2 = th.GetColorTo(), m1 = th.GetColorMirror(),
+           m2 = th.GetColorMirrorTo();
     if (FThumbDown)
-        border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
+        border = th.GetBorderColorDown(), c1 = th.GetColorDown(), c2 = th.GetColorDownTo(), m1 = th.ColorMirrorDown,
         m2 = th.ColorMirrorDownTo;
     else if (FThumbHot)
-        border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
+        border = th.GetBorderColorHot(), c1 = th.GetColorHot(), c2 = th.GetColorHotTo(), m1 = th.ColorMirrorHot,
         m2 = th.ColorMirrorHotTo;
     if (!GetEnabled())
-        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo, m1 = th.ColorMirrorDisabled,
-        m2 = th.ColorMirrorDisabledTo;
+        border = th.GetBorderColorDisabled(), c1 = th.GetColorDisabled(), c2 = th.GetColorDisabledTo(),
+        m1 = th.GetColorMirrorDisabled(), m2 = th.GetColorMirrorDisabledTo();
     TGDIPPicture* picture = th.GetPicture();
     if (FThumbDown) picture = FirstSet({th.GetPictureDown(), picture});
     else if (FThumbHot) picture = FirstSet({th.GetPictureHot(), picture});
@@ -533,9 +534,9 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         if (c2 == clNone) {
             FillPart(C, c1, clNone, gdVertical, R, 1);
         } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
-            DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
+            DrawGradient(C, c1, c2, TGradientDirection(th.GetGradient()), R, kThumbSteps);
         } else {
-            DrawGlossy(C, R, c1, c2, m1, m2, th.Gradient, th.GradientMirror);
+            DrawGlossy(C, R, c1, c2, m1, m2, th.GetGradient(), th.GetGradientMirror());
         }
     }
     if (border == clNone) return;
@@ -586,11 +587,11 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         if (C2 == clNone) {
             FillPart(C, C1, clNone, gdVertical, R, 1);
         } else if (M1 == clNone || M2 == clNone) {
-            DrawGradient(C, C1, C2, TGradientDirection(FThumb->Gradient), R, kThumbSteps);
+            DrawGradient(C, C1, C2, TGradientDirection(FThumb->GetGradient()), R, kThumbSteps);
         } else {
             TRect g = R;
             if (shape != tsRound) --g.right, --g.bottom;
-            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->Gradient, FThumb->GradientMirror);
+            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->GetGradient(), FThumb->GetGradientMirror());
         }
     }
     if (Border == clNone) return;
@@ -631,12 +632,14 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
 // border) or a glossy rectangle, and the minus or plus glyph.
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
-    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo, m1 = b.ColorMirror, m2 = b.ColorMirrorTo;
+    TColor border = b.GetBorderColor(), c1 = b.GetColor(), c2 = b.GetColorTo(), m1 = b.ColorMirror,
+           m2 = b.ColorMirrorTo;
     if (Down)
-        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo, m1 = b.ColorMirrorDown,
+        border = b.GetBorderColorDown(), c1 = b.GetColorDown(), c2 = b.GetColorDownTo(), m1 = b.ColorMirrorDown,
         m2 = b.ColorMirrorDownTo;
     else if (Hot)
-        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
+        border = b.GetBorderColorHot(), c1 = b.GetColorHot(), c2 = b.GetColorHotTo(), m1 = b.ColorMirrorHot,
+        m2 = b.ColorMirrorHotTo;
     if (RectIsEmpty(R)) return;
     TGDIPPicture* picture = Plus ? b.GetMaxPicture() : b.GetMinPicture();
     if (Down) picture = FirstSet({Plus ? b.GetMaxPictureDown() : b.GetMinPictureDown(), picture});
@@ -676,8 +679,9 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
             MakeRect(REAL(area.left), REAL(area.top), REAL(area.right - area.left), REAL(area.bottom - area.top));
         if (c1 != clNone && c2 != clNone && m1 != clNone && m2 != clNone) {
             int h = (area.bottom - area.top) / 2;
-            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GradientMirror, false);
-            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.Gradient, true);
+            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GetGradientMirror(),
+                           false);
+            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.GetGradient(), true);
         } else if (c1 != clNone) {
             // One colour set fills plainly; two give a vertical gradient.
             TGPLinearGradientBrush br(r, ColorToARGB(c1), ColorToARGB(c2 != clNone ? c2 : c1),
@@ -709,7 +713,7 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
         C->GetBrush()->SetColor(border != clNone ? border : clBlack);
         C->FillRect({g.left + 1, g.top + 1, g.right - 1, g.bottom - 1});
     };
-    bool minusAcross = Horizontal() || !b.RotateText;
+    bool minusAcross = Horizontal() || !b.GetRotateText();
     bar(minusAcross);
     if (Plus) bar(!minusAcross);
 }
@@ -778,19 +782,20 @@ void TCustomTrackBar::ApplyStyle(int Style) {
     const TStyle& s = kStyles[Style];
     TTrackBarThumb& t = *FThumb;
     TTrackBarButtons& b = *FButtons;
-    t.Color = s.Thumb.Color, t.ColorTo = s.Thumb.ColorTo, t.ColorMirror = s.Thumb.Mirror,
-    t.ColorMirrorTo = s.Thumb.MirrorTo, t.BorderColor = s.Thumb.Border;
-    b.Color = s.Buttons.Color, b.ColorTo = s.Buttons.ColorTo, b.ColorMirror = s.Buttons.Mirror,
-    b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
-    GetSlider()->BorderColor = s.Slider;
-    FTickMark->Color = s.Slider;
+    t.SetColor(s.Thumb.Color), t.SetColorTo(s.Thumb.ColorTo), t.SetColorMirror(s.Thumb.Mirror);
+    t.SetColorMirrorTo(s.Thumb.MirrorTo), t.SetBorderColor(s.Thumb.Border);
+    b.SetColor(s.Buttons.Color), b.SetColorTo(s.Buttons.ColorTo), b.ColorMirror = s.Buttons.Mirror;
+    b.ColorMirrorTo = s.Buttons.MirrorTo, b.SetBorderColor(s.Buttons.Border);
+    GetSlider()->SetBorderColor(s.Slider);
+    FTickMark->SetColor(s.Slider);
     auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down, TColor DownTo,
                        TColor MDown, TColor MDownTo, TColor BDown) {
-        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo, t.ColorMirrorHot = b.ColorMirrorHot = MHot;
-        t.ColorMirrorHotTo = b.ColorMirrorHotTo = MHotTo, t.BorderColorHot = b.BorderColorHot = BHot;
-        t.ColorDown = b.ColorDown = Down, t.ColorDownTo = b.ColorDownTo = DownTo;
-        t.ColorMirrorDown = b.ColorMirrorDown = MDown, t.ColorMirrorDownTo = b.ColorMirrorDownTo = MDownTo;
-        t.BorderColorDown = b.BorderColorDown = BDown;
+        t.SetColorHot(Hot), t.SetColorHotTo(HotTo), t.SetBorderColorHot(BHot);
+        t.SetColorDown(Down), t.SetColorDownTo(DownTo), t.SetBorderColorDown(BDown);
+        t.ColorMirrorHot = MHot, t.ColorMirrorHotTo = MHotTo, t.ColorMirrorDown = MDown, t.ColorMirrorDownTo = MDownTo;
+        b.SetColorHot(Hot), b.SetColorHotTo(HotTo), b.SetBorderColorHot(BHot);
+        b.SetColorDown(Down), b.SetColorDownTo(DownTo), b.SetBorderColorDown(BDown);
+        b.ColorMirrorHot = MHot, b.ColorMirrorHotTo = MHotTo, b.ColorMirrorDown = MDown, b.ColorMirrorDownTo = MDownTo;
     };
     if (Style <= 2 || Style == 7)
         hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
@@ -798,7 +803,8 @@ void TCustomTrackBar::ApplyStyle(int Style) {
         hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284,
                 clHighlight);
     else hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
-    t.Gradient = t.GradientMirror = b.Gradient = b.GradientMirror = ggVertical;
+    t.SetGradient(ggVertical), t.SetGradientMirror(ggVertical);
+    b.SetGradient(ggVertical), b.SetGradientMirror(ggVertical);
     Invalidate();
 }
 
