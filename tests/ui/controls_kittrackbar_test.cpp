@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -999,6 +1001,108 @@ TEST_F(TrackBar, AColourWriteRepaintsTheBar) {
     Application->ProcessMessages();
     EXPECT_EQ(Pixel(bx, upper), 0xFF0000);
     EXPECT_EQ(Pixel(bx, lower), 0x00FF00) << "the repaint shows the mirror colour written before";
+}
+
+// A square slider with a 3-D border is a groove: a dark rectangle inside the
+// left and top edges and 2 pixels in from the others, a light one 1 pixel in.
+TEST_F(TrackBar, TheSquareSliderBorderIsAGroove) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* sl = B->GetSlider();
+    sl->SetSize(8);
+    sl->SetColor(clNone);
+    sl->SetColorTo(clNone);
+    sl->SetBorderColor(0x800000);
+    B->Repaint();
+    Application->ProcessMessages();
+    const TRect s = B->GetSliderRect();
+    ASSERT_EQ(s.bottom - s.top, 8);
+    const int dark = 0x800000, light = int(kittrackbar::BlendColor(0x800000, clWhite, 10));
+    const int mx = 100, my = s.top + 4;
+    struct Case {
+        const char* Where;
+        int X, Y, Colour;
+    } cases[] = {
+        {"left", s.left, my, dark},
+        {"left, 1 in", s.left + 1, my, light},
+        {"right, 2 in", s.right - 2, my, dark},
+        {"right, 1 in", s.right - 1, my, light},
+        {"top", mx, s.top, dark},
+        {"top, 1 in", mx, s.top + 1, light},
+        {"bottom, 2 in", mx, s.bottom - 2, dark},
+        {"bottom, 1 in", mx, s.bottom - 1, light},
+        {"inside", mx, my, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Where);
+        EXPECT_EQ(Pixel(c.X, c.Y), c.Colour);
+    }
+}
+
+// Glossy round shapes draw the white highlight on the circle's edge and their
+// border 1 pixel inside it: the round thumb and the round step buttons.
+TEST_F(TrackBar, GlossyRoundShapesHaveTheHighlightOutsideTheBorder) {
+    B->SetBounds(7, 23, 200, 30);
+    B->SetTransparent(false);
+    B->SetColor(clBlack);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    B->GetThumb()->SetShape(kittrackbar::tsRound);
+    B->GetThumb()->SetBorderColor(0xFF0000);
+    B->GetButtons()->SetVisible(true);
+    B->Repaint();
+    Application->ProcessMessages();
+    auto channels = [](int P) { return std::array<int, 3>{P & 0xFF, (P >> 8) & 0xFF, (P >> 16) & 0xFF}; };
+    auto whitish = [&](int P) {
+        auto c = channels(P);
+        return c[0] > 0x70 && c[1] > 0x70 && c[2] > 0x70 && std::abs(c[0] - c[2]) < 0x30;
+    };
+    auto near = [&](int P, int Want) {
+        auto a = channels(P), b = channels(Want);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 0x30) return false;
+        return true;
+    };
+    // The thumb: a circle as wide as the thumb, centred across it.
+    TRect t = B->GetThumbRect();
+    const int ty = t.top + (t.bottom - t.top) / 2;
+    EXPECT_TRUE(whitish(Pixel(t.left, ty))) << std::hex << Pixel(t.left, ty);
+    EXPECT_TRUE(near(Pixel(t.left + 1, ty), 0xFF0000)) << std::hex << Pixel(t.left + 1, ty);
+    // The buttons: circles of their size, clipped to themselves.
+    const int border = int(B->GetButtons()->GetBorderColor());
+    for (bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "max" : "min");
+        TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
+        const int size = B->GetButtons()->GetSize(), cy = r.top + (r.bottom - r.top - size) / 2 + size / 2;
+        EXPECT_TRUE(whitish(Pixel(r.left, cy))) << std::hex << Pixel(r.left, cy);
+        EXPECT_TRUE(near(Pixel(r.left + 1, cy), border)) << std::hex << Pixel(r.left + 1, cy);
+    }
+}
+
+// The five-point and triangle thumbs draw their highlight pass and grip even
+// without a border colour.
+TEST_F(TrackBar, CornerThumbsShowTheirHighlightWithoutABorder) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* th = B->GetThumb();
+    th->SetColor(0x0000FF);
+    th->SetColorTo(0x0000FF);
+    th->SetBorderColor(clNone);
+    for (kittrackbar::TThumbShape shape : {kittrackbar::tsTriangle, kittrackbar::tsPointerRightUp}) {
+        SCOPED_TRACE(int(shape));
+        th->SetShape(shape);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect r = B->GetThumbRect();
+        EXPECT_EQ(Pixel(r.left + 3, r.top), 0xFFFFFF) << "the highlight along the top edge";
+        EXPECT_EQ(Pixel(r.left + 3, r.top + 3), 0x0000FF) << "the fill inside";
+        const int cx = r.left + (r.right - r.left) / 2 + 1, cy = r.top + (r.bottom - r.top) / 2;
+        EXPECT_EQ(Pixel(cx, cy), 0xFFFFFF) << "the grip in the highlight";
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tess::kittrackbar {
@@ -127,15 +128,68 @@ void FillGlossyHalf(TGPGraphics& G, const TRect& R, TColor C1, TColor C2, TGDIPG
     G.FillRectangle(&b, r);
 }
 
-// The glossy thumb inside the canvas's clip: the upper half Color..ColorTo,
-// the lower ColorMirrorTo..ColorMirror, split top and bottom on either bar.
-void DrawGlossy(TCanvas* C, const TRect& R, TColor C1, TColor C2, TColor M1, TColor M2, TGDIPGradient Gradient,
-                TGDIPGradient GradientMirror) {
+// A closed rounded rectangle: corner arcs of radius Radius joined by the sides.
+void AddRoundRect(TGPGraphicsPath& Path, REAL X, REAL Y, REAL W, REAL H, REAL Radius) {
+    const REAL d = 2 * Radius;
+    Path.AddArc(X, Y, d, d, 180, 90);
+    Path.AddLine(X + Radius, Y, X + W - Radius, Y);
+    Path.AddArc(X + W - d, Y, d, d, 270, 90);
+    Path.AddLine(X + W, Y + Radius, X + W, Y + H - Radius);
+    Path.AddArc(X + W - d, Y + H - d, d, d, 0, 90);
+    Path.AddLine(X + W - Radius, Y + H, X + Radius, Y + H);
+    Path.AddArc(X, Y + H - d, d, d, 90, 90);
+    Path.AddLine(X, Y + H - Radius, X, Y + Radius);
+    Path.CloseFigure();
+}
+
+void DrawRoundRectPath(TGPGraphics& G, int X, int Y, int W, int H, int Radius, TColor Color) {
+    TGPGraphicsPath path;
+    AddRoundRect(path, REAL(X), REAL(Y), REAL(W), REAL(H), REAL(Radius));
+    TGPPen pen(ColorToARGB(Color), 1);
+    G.DrawPath(&pen, &path);
+}
+
+// The border kinds of a glossy fill.
+enum TGlossyBorder { gbCircular, gbRectangular, gbNone };
+
+// The highlight outside and the border 1 pixel inside it: circles of the
+// rectangle's extent along the bar, centred across it, or the rectangle itself.
+void DrawGlossyBorder(TGPGraphics& G, const TRect& R, TGlossyBorder Kind, bool Horizontal, TColor Border,
+                      TColor Highlight) {
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    int x = R.left, y = R.top, sw = w, sh = h, radius = 0;
+    if (Kind == gbCircular) {
+        if (Horizontal) y = R.top + (h - w) / 2, sh = w, radius = w / 2;
+        else x = R.left + (w - h) / 2, sw = h, radius = h / 2;
+    } else if (Kind != gbRectangular) {
+        return;
+    }
+    if (Highlight != clNone) DrawRoundRectPath(G, x, y, sw, sh, radius, Highlight);
+    if (Border == clNone) return;
+    if (Kind == gbCircular)
+        DrawRoundRectPath(G, x + 1, y + 1, sw - 2, sh - 2, (Horizontal ? w - 2 : h - 2) / 2, Border);
+    else DrawRoundRectPath(G, x, y, sw, sh, 0, Border);
+}
+
+// The glossy fill: the upper half Color..ColorTo, the lower ColorMirrorTo..
+// ColorMirror, split top and bottom on either bar; then its border.
+void DrawGlossy(TGPGraphics& G, const TRect& R, bool Horizontal, TColor C1, TColor C2, TColor M1, TColor M2,
+                TGDIPGradient Gradient, TGDIPGradient GradientMirror, TColor Border, TColor Highlight,
+                TGlossyBorder Kind) {
+    G.SetSmoothingMode(SmoothAntiAlias);
+    if (C1 != clNone && C2 != clNone && M1 != clNone && M2 != clNone) {
+        int h = (R.bottom - R.top) / 2;
+        FillGlossyHalf(G, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
+        FillGlossyHalf(G, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+    }
+    DrawGlossyBorder(G, R, Kind, Horizontal, Border, Highlight);
+}
+
+void DrawGlossy(TCanvas* C, const TRect& R, bool Horizontal, TColor C1, TColor C2, TColor M1, TColor M2,
+                TGDIPGradient Gradient, TGDIPGradient GradientMirror, TColor Border = clNone, TColor Highlight = clNone,
+                TGlossyBorder Kind = gbNone) {
     TGPGraphics g(C->GetHandle());
-    g.SetSmoothingMode(SmoothAntiAlias);
-    int h = (R.bottom - R.top) / 2;
-    FillGlossyHalf(g, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
-    FillGlossyHalf(g, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+    DrawGlossy(g, R, Horizontal, C1, C2, M1, M2, Gradient, GradientMirror, Border, Highlight, Kind);
 }
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
@@ -197,6 +251,31 @@ TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
         return int(std::lround(p * Channel(Color1, Shift) + (1 - p) * Channel(Color2, Shift))) & 0xFF;
     };
     return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
+}
+
+void Draw3DFrame(TCanvas* Canvas, const TRect& R, bool Sunken, TColor Light, TColor Dark) {
+    if (!Sunken) std::swap(Light, Dark);
+    const int L = R.left, T = R.top, Rt = R.right, B = R.bottom;
+    // Lines that include both their ends.
+    auto across = [&](int X0, int X1, int Y) {
+        Canvas->MoveTo(X0, Y);
+        Canvas->LineTo(X1 + 1, Y);
+    };
+    auto down = [&](int X, int Y0, int Y1) {
+        Canvas->MoveTo(X, Y0);
+        Canvas->LineTo(X, Y1 + 1);
+    };
+    Canvas->GetPen()->SetWidth(1);
+    Canvas->GetPen()->SetColor(Dark);
+    if (B - T > 2) down(L, T, B - 2);
+    across(L, Rt - 2, T);
+    down(Rt - 2, T, B - 2);
+    across(L, Rt - 2, B - 2);
+    Canvas->GetPen()->SetColor(Light);
+    across(L + 1, Rt - 1, B - 1);
+    down(Rt - 1, T + 1, B - 1);
+    down(L + 1, T + 1, B - 1);
+    across(L + 1, Rt - 1, T + 1);
 }
 
 void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps) {
@@ -357,16 +436,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
             RoundRect(C->GetHandle(), s.left + 1, s.top + 1, s.right - 1, s.bottom - 1, 7, 7);
         }
     } else if (sl.GetBorder3D()) {
-        // A groove: dark top and left, light bottom and right.
-        TColor light = BlendColor(border, kHighlight, 10);
-        C->GetPen()->SetColor(border);
-        C->MoveTo(s.left, s.bottom - 1);
-        C->LineTo(s.left, s.top);
-        C->LineTo(s.right - 1, s.top);
-        C->GetPen()->SetColor(light);
-        C->MoveTo(s.left, s.bottom - 1);
-        C->LineTo(s.right - 1, s.bottom - 1);
-        C->LineTo(s.right - 1, s.top - 1);
+        Draw3DFrame(C, s, true, BlendColor(border, kHighlight, 10), border);
     } else {
         C->GetPen()->SetColor(border);
         C->Rectangle(s);
@@ -536,13 +606,16 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
             DrawGradient(C, c1, c2, TGradientDirection(th.GetGradient()), R, kThumbSteps);
         } else {
-            DrawGlossy(C, R, c1, c2, m1, m2, th.GetGradient(), th.GetGradientMirror());
+            DrawGlossy(C, R, Horizontal(), c1, c2, m1, m2, th.GetGradient(), th.GetGradientMirror());
         }
     }
-    if (border == clNone) return;
+    // The five-point and triangle shapes always show their highlight pass.
+    const bool corner = th.GetShape() >= tsPointerLeftUp;
+    if (border == clNone && !corner) return;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
-    // Three passes following the outline inward: highlight, border, highlight.
+    // Passes following the outline inward: highlight, border, and on the
+    // pointer highlight again.
     auto inset = [&](int k) {
         std::vector<TPoint> p = outline;
         int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
@@ -553,9 +626,18 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         return p;
     };
     Outline(C, inset(0), kHighlight);
-    Outline(C, inset(1), border);
-    if (th.GetShape() == tsPointer) Outline(C, inset(2), kHighlight);
-    // The grip line across the bar.
+    if (border != clNone) Outline(C, inset(1), border);
+    if (!corner) {
+        Outline(C, inset(2), kHighlight);
+        // The grip line across the bar.
+        C->GetPen()->SetColor(border);
+        DrawGripLine(C, R, 3);
+        return;
+    }
+    // A short grip in the highlight beside one in the border colour.
+    C->GetPen()->SetColor(kHighlight);
+    DrawGripLine(C, Horizontal() ? RectOffset(R, 1, 0) : RectOffset(R, 0, 1), 3);
+    if (border == clNone) return;
     C->GetPen()->SetColor(border);
     DrawGripLine(C, R, 3);
 }
@@ -589,21 +671,31 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         } else if (M1 == clNone || M2 == clNone) {
             DrawGradient(C, C1, C2, TGradientDirection(FThumb->GetGradient()), R, kThumbSteps);
         } else {
-            TRect g = R;
-            if (shape != tsRound) --g.right, --g.bottom;
-            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->GetGradient(), FThumb->GetGradientMirror());
+            // The smooth fill keeps to the shape's own rounded outline (its
+            // corners no wider than the thumb allows); the round thumb's border
+            // comes with it.
+            TGPGraphics g(C->GetHandle());
+            const int w = R.right - R.left, h = R.bottom - R.top;
+            const int radius = shape == tsRound ? FThumb->GetSize() / 2 : shape == tsRoundRect ? 8 : 1;
+            TGPGraphicsPath outline;
+            AddRoundRect(outline, REAL(R.left), REAL(R.top), REAL(w), REAL(h),
+                         REAL(std::min(radius, std::min(w, h) / 2)));
+            TGPRegion region(&outline);
+            g.SetClip(&region);
+            if (shape == tsRound)
+                DrawGlossy(g, R, Horizontal(), C1, C2, M1, M2, FThumb->GetGradient(), FThumb->GetGradientMirror(),
+                           Border, kHighlight, gbCircular);
+            else
+                DrawGlossy(g, {R.left, R.top, R.right - 1, R.bottom - 1}, Horizontal(), C1, C2, M1, M2,
+                           FThumb->GetGradient(), FThumb->GetGradientMirror(), clNone, clNone, gbNone);
+            g.ResetClip();
         }
     }
     if (Border == clNone) return;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
-    auto edge = [&](int Inset, TColor Color) {
-        C->GetPen()->SetColor(Color);
-        C->RoundRect(R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset, corner, corner);
-    };
     if (shape == tsRound) {
-        // The circle's own border, then the centre dot.
-        edge(0, Border);
+        // The centre dot.
         int cx = R.left + (R.right - R.left) / 2 + 1, cy = R.top + (R.bottom - R.top) / 2 + 1;
         C->GetBrush()->SetStyle(bsSolid);
         C->GetBrush()->SetColor(Border);
@@ -611,6 +703,10 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         C->RoundRect(cx - 2, cy - 2, cx + 2, cy + 2, 5, 5);
         return;
     }
+    auto edge = [&](int Inset, TColor Color) {
+        C->GetPen()->SetColor(Color);
+        C->RoundRect(R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset, corner, corner);
+    };
     edge(0, kHighlight);
     edge(1, Border);
     if (shape == tsRectangle) {
@@ -657,48 +753,28 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
         return;
     }
     TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
-    TRect area = R;
     {
         TGPGraphics g(C->GetHandle());
         g.SetSmoothingMode(SmoothAntiAlias);
-        std::unique_ptr<TGPRegion> clip;
-        TGPRectF circle{};
         if (b.GetShape() == bsRound) {
-            int size = b.GetSize();
-            if (Horizontal()) area = {R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0};
-            else area = {R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
-            if (Horizontal()) area.bottom = area.top + size;
-            else area.right = area.left + size;
-            circle = MakeRect(REAL(area.left), REAL(area.top), REAL(size), REAL(size));
-            TGPGraphicsPath path;
-            path.AddEllipse(circle);
-            clip = std::make_unique<TGPRegion>(&path);
-            g.SetClip(clip.get());
+            // The strip of a circle's square across the button, clipped to the circle.
+            const int size = b.GetSize();
+            TRect strip = Horizontal() ? TRect{R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0}
+                                       : TRect{R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
+            if (Horizontal()) strip.bottom = strip.top + size;
+            else strip.right = strip.left + size;
+            const int x = strip.left, y = strip.top;
+            TGPGraphicsPath circle;
+            AddRoundRect(circle, REAL(x), REAL(y), REAL(size), REAL(size), REAL(size / 2));
+            TGPRegion clip(&circle);
+            g.SetClip(&clip);
+            DrawGlossy(g, strip, Horizontal(), c1, c2, m1, m2, b.GetGradient(), b.GetGradientMirror(), border, light,
+                       gbCircular);
+            g.ResetClip();
+        } else {
+            DrawGlossy(g, R, Horizontal(), c1, c2, m1, m2, b.GetGradient(), b.GetGradientMirror(), border, light,
+                       gbRectangular);
         }
-        TGPRectF r =
-            MakeRect(REAL(area.left), REAL(area.top), REAL(area.right - area.left), REAL(area.bottom - area.top));
-        if (c1 != clNone && c2 != clNone && m1 != clNone && m2 != clNone) {
-            int h = (area.bottom - area.top) / 2;
-            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GetGradientMirror(),
-                           false);
-            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.GetGradient(), true);
-        } else if (c1 != clNone) {
-            // One colour set fills plainly; two give a vertical gradient.
-            TGPLinearGradientBrush br(r, ColorToARGB(c1), ColorToARGB(c2 != clNone ? c2 : c1),
-                                      LinearGradientModeVertical);
-            g.FillRectangle(&br, r);
-        }
-        if (clip) g.ResetClip();
-        auto outline = [&](TColor Color, int Inset) {
-            if (Color == clNone) return;
-            TGPPen pen(ColorToARGB(Color), 1);
-            if (b.GetShape() == bsRound)
-                g.DrawEllipse(&pen, circle.X + REAL(Inset), circle.Y + REAL(Inset), circle.Width - REAL(2 * Inset) - 1,
-                              circle.Height - REAL(2 * Inset) - 1);
-            else g.DrawRectangle(&pen, r.X, r.Y, r.Width - 1, r.Height - 1);
-        };
-        outline(light, b.GetShape() == bsRound ? 1 : 0);
-        outline(border, 0);
     }
     // The glyph: a bar 4 pixels thick, outlined in the fill colour with two
     // lines in the border colour; the plus adds the crossing bar.
