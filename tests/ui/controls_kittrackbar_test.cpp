@@ -760,6 +760,46 @@ TEST_F(TrackBar, TheTrackHintIsAPopupWithoutABorder) {
     const LONG_PTR style = GetWindowLongPtr(hint.GetHandle(), GWL_STYLE);
     EXPECT_NE(style & WS_POPUP, 0);
     EXPECT_EQ(style & WS_BORDER, 0);
+    // The system answers as version 6.1, which casts the hint's shadow.
+    struct TProbe : kittrackbar::TTrackHintWindow {
+        using TTrackHintWindow::TTrackHintWindow;
+        TCreateParams Params() {
+            TCreateParams p;
+            CreateParams(p);
+            return p;
+        }
+    } probe(nullptr);
+    EXPECT_NE(probe.Params().WindowClass.style & CS_DROPSHADOW, 0u);
+}
+
+// The hint's size is that of the caption it shows, whatever hint is asked about.
+TEST_F(TrackBar, TheTrackHintMeasuresItsOwnCaption) {
+    kittrackbar::TTrackHintWindow hint(nullptr);
+    hint.ActivateHint({10, 10, 10, 10}, "-12345");
+    const TRect shown = hint.CalcHintRect(300, "1", nullptr);
+    EXPECT_EQ(hint.GetWidth(), shown.right + 16);
+    EXPECT_EQ(hint.GetHeight(), shown.bottom + 4);
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.top, 0);
+}
+
+// Only the completed colour itself makes a completed part; its second colour
+// alone leaves the slider as it is.
+TEST_F(TrackBar, TheCompletedPartNeedsItsFirstColour) {
+    B->SetPosition(7);
+    auto* sl = B->GetSlider();
+    sl->SetSize(8);
+    sl->SetColor(0x00FF00);
+    sl->SetColorTo(clNone);
+    sl->SetBorderColor(clNone);
+    sl->SetColorCompletedTo(0x0000FF);
+    B->Repaint();
+    Application->ProcessMessages();
+    const TRect s = B->GetSliderRect();
+    EXPECT_EQ(Pixel(s.left + 10, s.top + 4), 0x00FF00);
+    sl->SetColorCompleted(0xFF0000);
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(s.left + 10, s.top + 4), 0x00FF00);
 }
 
 TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {

@@ -29,6 +29,7 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
+    DoubleBuffered = true;
     ControlStyle &= ~csDoubleClicks;
     auto repaint = [this](TObject* Sender) { PartChanged(Sender); };
     FThumb->OnChange = repaint;

@@ -408,7 +408,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
         std::unique_ptr<TClip> clip;
         if (sl.GetRounded() && picture->GetEmpty())
             clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
-        if (done != clNone || doneTo != clNone || !donePicture->GetEmpty()) {
+        if (done != clNone || !donePicture->GetEmpty()) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
             TRect completed = s;
