@@ -781,6 +781,18 @@ TEST_F(TrackBar, TheTrackHintMeasuresItsOwnCaption) {
     EXPECT_EQ(hint.GetHeight(), shown.bottom + 4);
     EXPECT_EQ(shown.left, 0);
     EXPECT_EQ(shown.top, 0);
+    // A new caption alone repaints the face.
+    Application->ProcessMessages();
+    auto face = [&] {
+        std::vector<int> px;
+        for (int y = 0; y < hint.GetHeight(); ++y)
+            for (int x = 0; x < hint.GetWidth(); ++x) px.push_back(int(GetWindowPixel(hint.GetHandle(), x, y)));
+        return px;
+    };
+    const std::vector<int> before = face();
+    hint.SetCaption("888888");
+    Application->ProcessMessages();
+    EXPECT_NE(face(), before);
 }
 
 // Only the completed colour itself makes a completed part; its second colour

@@ -3,6 +3,7 @@
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysversion.h"
+#include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
 
 namespace tess::kittrackbar {
@@ -64,6 +65,11 @@ void TTrackHintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
     HandleNeeded();
     SetWindowPos(GetHandle(), HWND_TOPMOST, r.left, r.top, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
     Invalidate();
+}
+
+void TTrackHintWindow::WndProc(TMessage& Message) {
+    THintWindow::WndProc(Message);
+    if (Message.Msg == CM_TEXTCHANGED) Invalidate();
 }
 
 void TTrackHintWindow::Paint() {
