@@ -17,8 +17,8 @@ public:
     TScreenShot(int X, int Y, int W, int H, const std::function<void(const std::string&)>& Run) : FX(X), FY(Y) {
         TempDir dir;
         std::string shot = dir / "s.ppm";
-        Run("import -window root -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" + std::to_string(X) +
-            "+" + std::to_string(Y) + " -depth 8 " + ShellQuote("ppm:" + shot));
+        Run("import -window root -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" + std::to_string(X) + "+" +
+            std::to_string(Y) + " -depth 8 " + ShellQuote("ppm:" + shot));
         std::string bytes = ReadFile(shot);
         int w = 0, h = 0, maxval = 0, used = 0;
         if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3) return;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace tess;
@@ -142,6 +143,47 @@ TEST_F(KitEditBtnTest, TheButtonIsPlacedByBorderFlatAndCtl3D) {
         EXPECT_EQ(h->GetHeight(), e->GetHeight() - c.HeightLess);
         EXPECT_EQ(h->GetButton()->GetBoundsRect(), (TRect{0, 0, 16, h->GetHeight()}));
     }
+}
+
+// A flat button edit takes the edit's flat look too, and its holder hands
+// glyph, caption and glyph count to the speed button.
+TEST_F(KitEditBtnTest, FlatAppliesTheEditsFlatLook) {
+    auto* e = Place<TKitEditBtn>(20, 20, 200);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle);
+    e->SetFlat(true);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsNone);
+    EXPECT_TRUE(e->GetButtonHolder()->GetButton()->GetFlat());
+    EXPECT_EQ(e->GetButtonHolder()->GetLeft(), 200 - 16 - 3);
+    EXPECT_EQ(e->GetButtonHolder()->GetTop(), 2);
+    EXPECT_EQ(e->GetWidth(), 200);
+    e->SetFlat(false);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_EQ(e->GetButtonHolder()->GetLeft(), 200 - 16 - 4);
+
+    // A flat edit's button is marked focused while the mouse is inside or the edit active.
+    e->SetFlat(true);
+    TKitSpeedButton* b = e->GetButtonHolder()->GetButton();
+    e->Perform(CM_MOUSEENTER);
+    EXPECT_TRUE(b->GetFocused());
+    e->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(b->GetFocused(), Screen->GetActiveControl() == e);
+    auto* other = Place<TKitEdit>(20, 60);
+    EXPECT_FALSE(b->GetFocused()) << "the focus left the edit";
+    e->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(b->GetFocused());
+    (void)other;
+    e->SetFlat(false);
+
+    TEditButton* h = e->GetButtonHolder();
+    h->SetNumGlyphs(2);
+    h->SetButtonCaption("...");
+    std::unique_ptr<TBitmap> glyph = NewFolderGlyph();
+    h->SetGlyph(glyph.get());
+    EXPECT_EQ(h->GetButton()->GetNumGlyphs(), 2);
+    EXPECT_EQ(h->GetButton()->GetCaption(), "...");
+    EXPECT_EQ(h->GetGlyph()->GetWidth(), 12);
+    EXPECT_EQ(e->GetButtonCaption(), "...");
 }
 
 TEST_F(KitEditBtnTest, ALowEditGrowsToItsFont) {

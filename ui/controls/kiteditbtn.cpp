@@ -1,5 +1,6 @@
 #include "ui/controls/kiteditbtn.h"
 
+#include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysversion.h"
@@ -264,10 +265,15 @@ void TKitEditBtn::SetEtched(bool Value) {
     FButton->GetButton()->SetEtched(Value);
 }
 
+// The edit's own flat look comes with the flat button; the width nudge makes
+// the window lay the button out again in the new border.
 void TKitEditBtn::SetFlat(bool Value) {
     if (Value == FFlat) return;
     FFlat = Value;
     FButton->GetButton()->SetFlat(Value);
+    SetFlatStyle(Value);
+    SetWidth(GetWidth() + 1);
+    SetWidth(GetWidth() - 1);
     LayoutButton();
 }
 
@@ -276,6 +282,13 @@ void TKitEditBtn::UpdateButtonEnabled() {
     bool on = GetEnabled() && !GetReadOnly();
     FButton->SetEnabled(on);
     FButton->GetButton()->SetEnabled(on);
+}
+
+void TKitEditBtn::UpdateButtonFocused() {
+    if (FButton == nullptr || !FFlat) return;
+    bool hot = HasState(csDesigning) ? GetEnabled()
+                                     : FMouseInside || (Screen != nullptr && Screen->GetActiveControl() == this);
+    FButton->GetButton()->SetFocused(hot);
 }
 
 void TKitEditBtn::SetReadOnly(bool Value) {
@@ -361,6 +374,14 @@ void TKitEditBtn::WndProc(TMessage& Message) {
             return;
         }
         break;
+    case CM_ENTER:
+    case CM_EXIT:
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) FMouseInside = Message.Msg == CM_MOUSEENTER;
+        TKitEdit::WndProc(Message);
+        UpdateButtonFocused();
+        return;
     case WM_SIZE:
     case CM_CTL3DCHANGED:
         TKitEdit::WndProc(Message);
