@@ -13,6 +13,7 @@
 #include "imaging/view/rododuzview.h"
 #include "platform/classlib/forms.h"
 #include "platform/kernel/programpath.h"
+#include "ui/controls/packclasses.h"
 #include "update/windowupdatehost.h"
 
 #include <cstdio>
@@ -45,6 +46,7 @@ bool RunProgram() {
     if (guard.CheckPreviousInstance(1)) return false;
 
     InitializeForms();
+    RegisterPackClasses();
     InstallHtmlProgramLookup();
     {
         // The update component's timers and posted work go through the window thread.

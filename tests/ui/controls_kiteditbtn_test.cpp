@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace tess;
@@ -85,6 +86,104 @@ TEST_F(KitEditBtnTest, ButtonWidthMovesTheMarginAndTheButton) {
     RECT client{};
     GetClientRect(e->GetHandle(), client);
     EXPECT_EQ(client.right - fmt.right, 27);
+}
+
+// However the holder is resized, it keeps the button width and its speed
+// button covers it whole.
+TEST_F(KitEditBtnTest, TheSpeedButtonCoversItsHolder) {
+    auto* e = Place<TKitEditBtn>(20, 20);
+    TEditButton* holder = e->GetButtonHolder();
+    struct Case {
+        const char* Name;
+        std::function<void()> Resize;
+    } cases[] = {
+        {"bounds", [&] { holder->SetBounds(3, 1, 40, 12); }},
+        {"width", [&] { holder->SetWidth(33); }},
+        {"window moved", [&] { MoveWindow(holder->GetHandle(), 2, 2, 45, 14); }},
+        {"window sized", [&] { SetWindowPos(holder->GetHandle(), nullptr, 0, 0, 30, 10, SWP_NOMOVE | SWP_NOZORDER); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Resize();
+        Application->ProcessMessages();
+        EXPECT_EQ(holder->GetWidth(), holder->GetButtonWidth());
+        RECT w{};
+        GetWindowRect(holder->GetHandle(), w);
+        EXPECT_EQ(w.right - w.left, holder->GetButtonWidth());
+        EXPECT_EQ(holder->GetButton()->GetBoundsRect(), (TRect{0, 0, holder->GetButtonWidth(), holder->GetHeight()}));
+    }
+}
+
+// The button's place inside the edit by border, flatness and Ctl3D.
+TEST_F(KitEditBtnTest, TheButtonIsPlacedByBorderFlatAndCtl3D) {
+    auto* e = Place<TKitEditBtn>(20, 20, 200);
+    e->SetAutoSize(false);
+    e->SetHeight(24);
+    struct Case {
+        bool Flat, Ctl3D;
+        TBorderStyle Border;
+        int Left, Top, HeightLess;
+    } cases[] = {
+        {false, true, TBorderStyle::bsSingle, 200 - 16 - 4, 0, 4},
+        {true, true, TBorderStyle::bsSingle, 200 - 16 - 3, 2, 3},
+        {false, true, TBorderStyle::bsNone, 200 - 16 - 2, 0, 2},
+        {false, false, TBorderStyle::bsSingle, 200 - 16 - 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Flat << c.Ctl3D << int(c.Border));
+        e->SetFlat(c.Flat);
+        e->SetBorderStyle(c.Border);
+        e->SetCtl3D(c.Ctl3D);
+        e->SetHeight(24);
+        e->LayoutButton();
+        Application->ProcessMessages();
+        TEditButton* h = e->GetButtonHolder();
+        EXPECT_EQ(h->GetLeft(), c.Left);
+        EXPECT_EQ(h->GetTop(), c.Top);
+        EXPECT_EQ(h->GetHeight(), e->GetHeight() - c.HeightLess);
+        EXPECT_EQ(h->GetButton()->GetBoundsRect(), (TRect{0, 0, 16, h->GetHeight()}));
+    }
+}
+
+// A flat button edit takes the edit's flat look too, and its holder hands
+// glyph, caption and glyph count to the speed button.
+TEST_F(KitEditBtnTest, FlatAppliesTheEditsFlatLook) {
+    auto* e = Place<TKitEditBtn>(20, 20, 200);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle);
+    e->SetFlat(true);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsNone);
+    EXPECT_TRUE(e->GetButtonHolder()->GetButton()->GetFlat());
+    EXPECT_EQ(e->GetButtonHolder()->GetLeft(), 200 - 16 - 3);
+    EXPECT_EQ(e->GetButtonHolder()->GetTop(), 2);
+    EXPECT_EQ(e->GetWidth(), 200);
+    e->SetFlat(false);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_EQ(e->GetButtonHolder()->GetLeft(), 200 - 16 - 4);
+
+    // A flat edit's button is marked focused while the mouse is inside or the edit active.
+    e->SetFlat(true);
+    TKitSpeedButton* b = e->GetButtonHolder()->GetButton();
+    e->Perform(CM_MOUSEENTER);
+    EXPECT_TRUE(b->GetFocused());
+    e->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(b->GetFocused(), Screen->GetActiveControl() == e);
+    auto* other = Place<TKitEdit>(20, 60);
+    EXPECT_FALSE(b->GetFocused()) << "the focus left the edit";
+    e->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(b->GetFocused());
+    (void)other;
+    e->SetFlat(false);
+
+    TEditButton* h = e->GetButtonHolder();
+    h->SetNumGlyphs(2);
+    h->SetButtonCaption("...");
+    std::unique_ptr<TBitmap> glyph = NewFolderGlyph();
+    h->SetGlyph(glyph.get());
+    EXPECT_EQ(h->GetButton()->GetNumGlyphs(), 2);
+    EXPECT_EQ(h->GetButton()->GetCaption(), "...");
+    EXPECT_EQ(h->GetGlyph()->GetWidth(), 12);
+    EXPECT_EQ(e->GetButtonCaption(), "...");
 }
 
 TEST_F(KitEditBtnTest, ALowEditGrowsToItsFont) {

@@ -5,8 +5,16 @@
 #include "platform/sys/lists.h"
 #include "platform/sys/stream.h"
 #include "tests/platform/classlib_fixture.h"
+#include "ui/controls/kiteditbtn.h"
 #include "ui/controls/kitofficeradiogroup.h"
 #include "ui/controls/kitpanel.h"
+#include "ui/controls/kitsmoothpanel.h"
+#include "ui/controls/kittrackbar.h"
+#include "ui/controls/packclasses.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +98,71 @@ TEST_F(KitStreaming, ReadStateKeepsTheIndexReadBeforeTheItems) {
     EXPECT_EQ(dst->GetItemIndex(), 3);
     EXPECT_EQ(dst->ButtonCount(), 4);
     EXPECT_FALSE(dst->IsReadingState());
+}
+
+// The start-up registers every class of the pack: a window stream naming one
+// of them, with no values of its own, reads back as a component of that class.
+TEST_F(KitStreaming, EveryRegisteredPackClassMakesItsNamesake) {
+    RegisterPackClasses();
+    auto name = [](TMemoryStream& S, const std::string& N) {
+        uint8_t n[4] = {uint8_t(N.size()), 0, 0, 0};
+        S.WriteBuffer(n, 4);
+        if (!N.empty()) S.WriteBuffer(N.data(), int64_t(N.size()));
+    };
+    const std::vector<std::string> names = PackClassNames();
+    EXPECT_GE(names.size(), 20u);
+    for (const std::string& cls : names) {
+        SCOPED_TRACE(cls);
+        TMemoryStream stream;
+        stream.WriteBuffer("TPF0", 4);
+        for (const std::string& n : {std::string("TForm"), std::string("Holder"), std::string(), cls,
+                                     std::string("Stored1"), std::string(), std::string(), std::string()})
+            name(stream, n);
+        stream.SetPosition(0);
+        std::unique_ptr<TForm> in(new TForm(nullptr));
+        ASSERT_NO_THROW(TReader(&stream).ReadRootComponent(in.get()));
+        TComponent* c = in->FindComponent("Stored1");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->ClassName(), cls);
+        EXPECT_FALSE(c->HasState(csLoading));
+    }
+}
+
+// A window stored with a track bar, a button edit and a smooth panel reads
+// back through the start-up's registration alone.
+TEST_F(KitStreaming, AWindowNamingPackControlsReadsBack) {
+    RegisterPackClasses();
+    TForm* out = ShownForm(400, 300);
+    auto* bar = new kittrackbar::TKitTrackBar(out);
+    bar->SetName("BrightnessBar");
+    bar->SetBounds(7, 23, 148, 26);
+    bar->SetParent(out);
+    auto* edit = new kitedit::TKitEditBtn(out);
+    edit->SetName("TIFFDir");
+    edit->SetBounds(10, 60, 200, 21);
+    edit->SetParent(out);
+    auto* smooth = new TKitSmoothPanel(out);
+    smooth->SetName("Smooth1");
+    smooth->SetBounds(10, 100, 120, 80);
+    smooth->SetParent(out);
+
+    TMemoryStream stream;
+    TWriter(&stream).WriteRootComponent(out);
+    auto* in = new TForm(Application);
+    stream.SetPosition(0);
+    TReader(&stream).ReadRootComponent(in);
+    auto* bar2 = dynamic_cast<kittrackbar::TKitTrackBar*>(in->FindComponent("BrightnessBar"));
+    auto* edit2 = dynamic_cast<kitedit::TKitEditBtn*>(in->FindComponent("TIFFDir"));
+    auto* smooth2 = dynamic_cast<TKitSmoothPanel*>(in->FindComponent("Smooth1"));
+    ASSERT_NE(bar2, nullptr);
+    ASSERT_NE(edit2, nullptr);
+    ASSERT_NE(smooth2, nullptr);
+    EXPECT_EQ(bar2->GetBoundsRect(), (TRect{7, 23, 155, 49}));
+    EXPECT_EQ(edit2->GetParent(), in);
+    EXPECT_EQ(smooth2->GetBoundsRect(), (TRect{10, 100, 130, 180}));
+    // The edit's own button holder is made by the edit, not read as a stored child.
+    EXPECT_EQ(in->GetComponentCount(), 3);
+    EXPECT_NE(edit2->GetButtonHolder(), nullptr);
 }
 
 } // namespace

@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -330,9 +334,9 @@ TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {
         return n;
     };
     EXPECT_EQ(countTicks(), 21);
-    B->GetTickMark()->ShowImageAtSteps = 5;
+    B->GetTickMark()->SetShowImageAtSteps(5);
     EXPECT_EQ(countTicks(), 5) << "0, 5, 10, 15 and 20";
-    B->GetTickMark()->ShowImageAtSteps = 1;
+    B->GetTickMark()->SetShowImageAtSteps(1);
     std::vector<int> seen;
     B->OnDrawTick = [&](TObject*, TCanvas*, TPoint, int Pos, kittrackbar::TTickMark Side, int&, TColor& Color, TColor&,
                         std::string&, bool& Draw) {
@@ -447,9 +451,15 @@ TEST_F(TrackBar, RoundedThumbShapes) {
     B->SetColorTo(clNone);
     B->SetPosition(7);
     auto* th = B->GetThumb();
-    th->Color = 0x0000FF, th->ColorTo = clNone;
-    th->ColorHot = th->ColorDown = th->Color, th->ColorHotTo = th->ColorDownTo = clNone;
-    th->BorderColor = th->BorderColorHot = th->BorderColorDown = 0xFF0000;
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColor, &kittrackbar::TTrackBarThumb::SetColorHot,
+                     &kittrackbar::TTrackBarThumb::SetColorDown})
+        (th->*set)(0x0000FF);
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColorTo, &kittrackbar::TTrackBarThumb::SetColorHotTo,
+                     &kittrackbar::TTrackBarThumb::SetColorDownTo})
+        (th->*set)(clNone);
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetBorderColor, &kittrackbar::TTrackBarThumb::SetBorderColorHot,
+                     &kittrackbar::TTrackBarThumb::SetBorderColorDown})
+        (th->*set)(0xFF0000);
     struct Case {
         kittrackbar::TThumbShape Shape;
         bool CornerPainted;
@@ -486,14 +496,14 @@ TEST_F(TrackBar, LabelTextAndStylePresets) {
     B->GetThumb()->SetShape(kittrackbar::tsRound);
     B->ApplyStyle(3);
     EXPECT_EQ(B->GetThumb()->GetShape(), kittrackbar::tsPointer);
-    EXPECT_EQ(B->GetThumb()->BorderColor, TColor(0));
-    EXPECT_EQ(B->GetSlider()->BorderColor, TColor(0x927476));
-    EXPECT_EQ(B->GetTickMark()->Color, TColor(0x927476));
-    TColor before = B->GetThumb()->Color;
+    EXPECT_EQ(B->GetThumb()->GetBorderColor(), TColor(0));
+    EXPECT_EQ(B->GetSlider()->GetBorderColor(), TColor(0x927476));
+    EXPECT_EQ(B->GetTickMark()->GetColor(), TColor(0x927476));
+    TColor before = B->GetThumb()->GetColor();
     B->ApplyStyle(8);
-    EXPECT_EQ(B->GetThumb()->Color, before) << "8 keeps the colours";
+    EXPECT_EQ(B->GetThumb()->GetColor(), before) << "8 keeps the colours";
     B->ApplyStyle(42);
-    EXPECT_EQ(B->GetThumb()->Color, before) << "out of range as 8";
+    EXPECT_EQ(B->GetThumb()->GetColor(), before) << "out of range as 8";
 }
 
 // The box of the pixels painted in blue inside Area (left, top, right, bottom
@@ -516,7 +526,7 @@ TEST_F(TrackBar, VerticalBarsTurnTheirTickTextsAndLabel) {
     B->SetBounds(7, 23, 90, 160);
     B->SetMin(100);
     B->SetMax(101);
-    B->GetThumb()->ShowAtMinMax = false;
+    B->GetThumb()->SetShowAtMinMax(false);
     B->GetSlider()->SetVisible(false);
     B->GetTickMark()->GetFont()->SetColor(TColor(0xFF0000));
     B->GetTickMark()->SetShowText(true);
@@ -613,7 +623,7 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
         {"slider picture", [&](Bar& b) { b.GetSlider()->GetPicture()->LoadFromFile(blueStrip); },
          [](Bar& b) {
              EXPECT_EQ(b.GetSlider()->GetSize(), 6) << "the picture's height";
-             EXPECT_EQ(b.GetSlider()->BorderColor, clNone);
+             EXPECT_EQ(b.GetSlider()->GetBorderColor(), clNone);
              TRect s = b.GetSliderRect();
              return std::vector<Probe>{{100, s.top + 3, kBlue}, {100, s.top, kBlue}};
          }},
@@ -693,7 +703,7 @@ TEST_F(TrackBar, PicturesReplaceTheDrawnParts) {
     EXPECT_TRUE(bar.GetThumb()->GetPicture()->GetEmpty());
     EXPECT_TRUE(bar.GetSlider()->GetPicture()->GetEmpty());
     EXPECT_TRUE(bar.GetTickMark()->GetPicture()->GetEmpty());
-    EXPECT_EQ(bar.GetSlider()->BorderColor, TColor(0xC29674));
+    EXPECT_EQ(bar.GetSlider()->GetBorderColor(), TColor(0xC29674));
     KitSmoothGDIPFinalize();
 }
 
@@ -750,6 +760,58 @@ TEST_F(TrackBar, TheTrackHintIsAPopupWithoutABorder) {
     const LONG_PTR style = GetWindowLongPtr(hint.GetHandle(), GWL_STYLE);
     EXPECT_NE(style & WS_POPUP, 0);
     EXPECT_EQ(style & WS_BORDER, 0);
+    // The system answers as version 6.1, which casts the hint's shadow.
+    struct TProbe : kittrackbar::TTrackHintWindow {
+        using TTrackHintWindow::TTrackHintWindow;
+        TCreateParams Params() {
+            TCreateParams p;
+            CreateParams(p);
+            return p;
+        }
+    } probe(nullptr);
+    EXPECT_NE(probe.Params().WindowClass.style & CS_DROPSHADOW, 0u);
+}
+
+// The hint's size is that of the caption it shows, whatever hint is asked about.
+TEST_F(TrackBar, TheTrackHintMeasuresItsOwnCaption) {
+    kittrackbar::TTrackHintWindow hint(nullptr);
+    hint.ActivateHint({10, 10, 10, 10}, "-12345");
+    const TRect shown = hint.CalcHintRect(300, "1", nullptr);
+    EXPECT_EQ(hint.GetWidth(), shown.right + 16);
+    EXPECT_EQ(hint.GetHeight(), shown.bottom + 4);
+    EXPECT_EQ(shown.left, 0);
+    EXPECT_EQ(shown.top, 0);
+    // A new caption alone repaints the face.
+    Application->ProcessMessages();
+    auto face = [&] {
+        std::vector<int> px;
+        for (int y = 0; y < hint.GetHeight(); ++y)
+            for (int x = 0; x < hint.GetWidth(); ++x) px.push_back(int(GetWindowPixel(hint.GetHandle(), x, y)));
+        return px;
+    };
+    const std::vector<int> before = face();
+    hint.SetCaption("888888");
+    Application->ProcessMessages();
+    EXPECT_NE(face(), before);
+}
+
+// Only the completed colour itself makes a completed part; its second colour
+// alone leaves the slider as it is.
+TEST_F(TrackBar, TheCompletedPartNeedsItsFirstColour) {
+    B->SetPosition(7);
+    auto* sl = B->GetSlider();
+    sl->SetSize(8);
+    sl->SetColor(0x00FF00);
+    sl->SetColorTo(clNone);
+    sl->SetBorderColor(clNone);
+    sl->SetColorCompletedTo(0x0000FF);
+    B->Repaint();
+    Application->ProcessMessages();
+    const TRect s = B->GetSliderRect();
+    EXPECT_EQ(Pixel(s.left + 10, s.top + 4), 0x00FF00);
+    sl->SetColorCompleted(0xFF0000);
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(s.left + 10, s.top + 4), 0x00FF00);
 }
 
 TEST_F(TrackBar, DragHintShowsTheValueOnlyWithTrackHint) {
@@ -830,11 +892,11 @@ TEST_F(TrackBar, ABarResizedAfterShowingStillPaints) {
 TEST_F(TrackBar, TheGlossyThumbShadesSmoothlyWithARadialLowerHalf) {
     B->SetPosition(0);
     auto* th = B->GetThumb();
-    th->Color = clWhite;
-    th->ColorTo = clBlack;
-    th->ColorMirror = clRed;    // the lower half's rim
-    th->ColorMirrorTo = clBlue; // its centre, at the bottom middle
-    th->BorderColor = clNone;
+    th->SetColor(clWhite);
+    th->SetColorTo(clBlack);
+    th->SetColorMirror(clRed);    // the lower half's rim
+    th->SetColorMirrorTo(clBlue); // its centre, at the bottom middle
+    th->SetBorderColor(clNone);
     B->Repaint();
     Application->ProcessMessages();
     TRect t = B->GetThumbRect();
@@ -871,14 +933,227 @@ TEST_F(TrackBar, RoundStepButtonsAreSmoothCirclesWithTheirGlyphs) {
         int partial = 0;
         for (int x = r.left; x < r.left + size; ++x) {
             int p = Pixel(x, top + 2);
-            partial += p != 0xFFFFFF && p != int(B->GetButtons()->BorderColor);
+            partial += p != 0xFFFFFF && p != int(B->GetButtons()->GetBorderColor());
         }
         EXPECT_GT(partial, 2);
         EXPECT_EQ(Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2),
-                  int(B->GetButtons()->BorderColor))
+                  int(B->GetButtons()->GetBorderColor()))
             << "the glyph's inner lines";
         int across = Pixel(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 - 3);
-        EXPECT_EQ(across == int(B->GetButtons()->BorderColor), plus) << "only the plus has the upright bar";
+        EXPECT_EQ(across == int(B->GetButtons()->GetBorderColor()), plus) << "only the plus has the upright bar";
+    }
+}
+
+// Every published value of the parts fires one change when it changes and none
+// when written with the value it has; the few plain fields fire nothing.
+TEST_F(TrackBar, PartWritersFireOnceOnAChange) {
+    using namespace kittrackbar;
+    int fired = 0;
+    auto count = [&](TTrackBarPart* P) { P->OnChange = [&](TObject*) { ++fired; }; };
+    auto check = [&](const char* Name, const std::function<void(bool)>& Write) {
+        SCOPED_TRACE(Name);
+        fired = 0;
+        Write(true);
+        EXPECT_EQ(fired, 1) << "a new value";
+        Write(true);
+        EXPECT_EQ(fired, 1) << "the same value again";
+        Write(false);
+    };
+    TTrackBarThumb* th = B->GetThumb();
+    TTrackBarSlider* sl = B->GetSlider();
+    TTrackBarTick* tk = B->GetTickMark();
+    TTrackBarButtons* bt = B->GetButtons();
+    for (TTrackBarPart* p : std::initializer_list<TTrackBarPart*>{th, sl, tk, bt}) count(p);
+    auto colours =
+        [&](auto* Part,
+            std::initializer_list<std::pair<const char*, void (std::remove_pointer_t<decltype(Part)>::*)(TColor)>>
+                Setters) {
+            for (auto [name, set] : Setters)
+                check(name, [&](bool New) { (Part->*set)(New ? TColor(0x123456) : TColor(0x654321)); });
+        };
+    colours(th, {{"Thumb.Color", &TTrackBarThumb::SetColor},
+                 {"Thumb.ColorTo", &TTrackBarThumb::SetColorTo},
+                 {"Thumb.BorderColor", &TTrackBarThumb::SetBorderColor},
+                 {"Thumb.ColorHot", &TTrackBarThumb::SetColorHot},
+                 {"Thumb.ColorHotTo", &TTrackBarThumb::SetColorHotTo},
+                 {"Thumb.BorderColorHot", &TTrackBarThumb::SetBorderColorHot},
+                 {"Thumb.ColorDown", &TTrackBarThumb::SetColorDown},
+                 {"Thumb.ColorDownTo", &TTrackBarThumb::SetColorDownTo},
+                 {"Thumb.BorderColorDown", &TTrackBarThumb::SetBorderColorDown},
+                 {"Thumb.ColorDisabled", &TTrackBarThumb::SetColorDisabled},
+                 {"Thumb.ColorDisabledTo", &TTrackBarThumb::SetColorDisabledTo},
+                 {"Thumb.BorderColorDisabled", &TTrackBarThumb::SetBorderColorDisabled},
+                 {"Thumb.ColorMirror", &TTrackBarThumb::SetColorMirror},
+                 {"Thumb.ColorMirrorTo", &TTrackBarThumb::SetColorMirrorTo},
+                 {"Thumb.ColorMirrorDisabled", &TTrackBarThumb::SetColorMirrorDisabled},
+                 {"Thumb.ColorMirrorDisabledTo", &TTrackBarThumb::SetColorMirrorDisabledTo}});
+    colours(sl, {{"Slider.Color", &TTrackBarSlider::SetColor},
+                 {"Slider.ColorTo", &TTrackBarSlider::SetColorTo},
+                 {"Slider.BorderColor", &TTrackBarSlider::SetBorderColor},
+                 {"Slider.ColorDisabled", &TTrackBarSlider::SetColorDisabled},
+                 {"Slider.ColorDisabledTo", &TTrackBarSlider::SetColorDisabledTo},
+                 {"Slider.BorderColorDisabled", &TTrackBarSlider::SetBorderColorDisabled},
+                 {"Slider.ColorCompleted", &TTrackBarSlider::SetColorCompleted},
+                 {"Slider.ColorCompletedTo", &TTrackBarSlider::SetColorCompletedTo},
+                 {"Slider.ColorCompletedDisabled", &TTrackBarSlider::SetColorCompletedDisabled},
+                 {"Slider.ColorCompletedDisabledTo", &TTrackBarSlider::SetColorCompletedDisabledTo}});
+    colours(tk, {{"TickMark.Color", &TTrackBarTick::SetColor},
+                 {"TickMark.ColorDisabled", &TTrackBarTick::SetColorDisabled}});
+    colours(bt, {{"Buttons.Color", &TTrackBarButtons::SetColor},
+                 {"Buttons.ColorTo", &TTrackBarButtons::SetColorTo},
+                 {"Buttons.BorderColor", &TTrackBarButtons::SetBorderColor},
+                 {"Buttons.ColorHot", &TTrackBarButtons::SetColorHot},
+                 {"Buttons.ColorHotTo", &TTrackBarButtons::SetColorHotTo},
+                 {"Buttons.BorderColorHot", &TTrackBarButtons::SetBorderColorHot},
+                 {"Buttons.ColorDown", &TTrackBarButtons::SetColorDown},
+                 {"Buttons.ColorDownTo", &TTrackBarButtons::SetColorDownTo},
+                 {"Buttons.BorderColorDown", &TTrackBarButtons::SetBorderColorDown}});
+    check("Thumb.Gradient", [&](bool New) { th->SetGradient(New ? ggDiagonalForward : ggVertical); });
+    check("Thumb.GradientMirror", [&](bool New) { th->SetGradientMirror(New ? ggVertical : ggRadial); });
+    check("Thumb.ShowAtMinMax", [&](bool New) { th->SetShowAtMinMax(!New); });
+    check("Slider.Direction", [&](bool New) { sl->SetDirection(New ? gdVertical : gdHorizontal); });
+    check("TickMark.ShowImageAtThumbOnly", [&](bool New) { tk->SetShowImageAtThumbOnly(New); });
+    check("TickMark.ShowImageAtSteps", [&](bool New) { tk->SetShowImageAtSteps(New ? 5 : 1); });
+    check("TickMark.RotateFontVert", [&](bool New) { tk->SetRotateFontVert(!New); });
+    check("Buttons.Gradient", [&](bool New) { bt->SetGradient(New ? ggRadial : ggVertical); });
+    check("Buttons.GradientMirror", [&](bool New) { bt->SetGradientMirror(New ? ggRadial : ggVertical); });
+    check("Buttons.RotateText", [&](bool New) { bt->SetRotateText(!New); });
+    fired = 0;
+    th->ColorMirrorHot = th->ColorMirrorDown = 0x123456;
+    bt->ColorMirror = bt->ColorMirrorTo = 0x123456;
+    bt->Step = 3;
+    EXPECT_EQ(fired, 0);
+}
+
+// A colour written to a part reaches the screen with the next paint the bar
+// asks for itself; a plain mirror colour waits for some other repaint.
+TEST_F(TrackBar, AColourWriteRepaintsTheBar) {
+    B->SetPosition(7);
+    B->GetButtons()->SetVisible(true);
+    B->GetButtons()->SetShape(kittrackbar::bsRectangle);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect t = B->GetThumbRect();
+    const int tx = t.left + 3, ty = t.top + 5;
+    auto* th = B->GetThumb();
+    for (auto set : {&kittrackbar::TTrackBarThumb::SetColor, &kittrackbar::TTrackBarThumb::SetColorTo,
+                     &kittrackbar::TTrackBarThumb::SetColorMirror, &kittrackbar::TTrackBarThumb::SetColorMirrorTo})
+        (th->*set)(0x0000FF);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(tx, ty), 0x0000FF);
+
+    TRect mb = B->GetMinButtonRect();
+    const int bx = mb.left + 3, upper = mb.top + 3, lower = mb.bottom - 3;
+    auto* bt = B->GetButtons();
+    bt->ColorMirror = bt->ColorMirrorTo = 0x00FF00;
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(bx, lower), 0x00FF00) << "a mirror colour alone repaints nothing";
+    bt->SetColor(0xFF0000);
+    bt->SetColorTo(0xFF0000);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(bx, upper), 0xFF0000);
+    EXPECT_EQ(Pixel(bx, lower), 0x00FF00) << "the repaint shows the mirror colour written before";
+}
+
+// A square slider with a 3-D border is a groove: a dark rectangle inside the
+// left and top edges and 2 pixels in from the others, a light one 1 pixel in.
+TEST_F(TrackBar, TheSquareSliderBorderIsAGroove) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* sl = B->GetSlider();
+    sl->SetSize(8);
+    sl->SetColor(clNone);
+    sl->SetColorTo(clNone);
+    sl->SetBorderColor(0x800000);
+    B->Repaint();
+    Application->ProcessMessages();
+    const TRect s = B->GetSliderRect();
+    ASSERT_EQ(s.bottom - s.top, 8);
+    const int dark = 0x800000, light = int(kittrackbar::BlendColor(0x800000, clWhite, 10));
+    const int mx = 100, my = s.top + 4;
+    struct Case {
+        const char* Where;
+        int X, Y, Colour;
+    } cases[] = {
+        {"left", s.left, my, dark},
+        {"left, 1 in", s.left + 1, my, light},
+        {"right, 2 in", s.right - 2, my, dark},
+        {"right, 1 in", s.right - 1, my, light},
+        {"top", mx, s.top, dark},
+        {"top, 1 in", mx, s.top + 1, light},
+        {"bottom, 2 in", mx, s.bottom - 2, dark},
+        {"bottom, 1 in", mx, s.bottom - 1, light},
+        {"inside", mx, my, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Where);
+        EXPECT_EQ(Pixel(c.X, c.Y), c.Colour);
+    }
+}
+
+// Glossy round shapes draw the white highlight on the circle's edge and their
+// border 1 pixel inside it: the round thumb and the round step buttons.
+TEST_F(TrackBar, GlossyRoundShapesHaveTheHighlightOutsideTheBorder) {
+    B->SetBounds(7, 23, 200, 30);
+    B->SetTransparent(false);
+    B->SetColor(clBlack);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    B->GetThumb()->SetShape(kittrackbar::tsRound);
+    B->GetThumb()->SetBorderColor(0xFF0000);
+    B->GetButtons()->SetVisible(true);
+    B->Repaint();
+    Application->ProcessMessages();
+    auto channels = [](int P) { return std::array<int, 3>{P & 0xFF, (P >> 8) & 0xFF, (P >> 16) & 0xFF}; };
+    auto whitish = [&](int P) {
+        auto c = channels(P);
+        return c[0] > 0x70 && c[1] > 0x70 && c[2] > 0x70 && std::abs(c[0] - c[2]) < 0x30;
+    };
+    auto near = [&](int P, int Want) {
+        auto a = channels(P), b = channels(Want);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 0x30) return false;
+        return true;
+    };
+    // The thumb: a circle as wide as the thumb, centred across it.
+    TRect t = B->GetThumbRect();
+    const int ty = t.top + (t.bottom - t.top) / 2;
+    EXPECT_TRUE(whitish(Pixel(t.left, ty))) << std::hex << Pixel(t.left, ty);
+    EXPECT_TRUE(near(Pixel(t.left + 1, ty), 0xFF0000)) << std::hex << Pixel(t.left + 1, ty);
+    // The buttons: circles of their size, clipped to themselves.
+    const int border = int(B->GetButtons()->GetBorderColor());
+    for (bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "max" : "min");
+        TRect r = plus ? B->GetMaxButtonRect() : B->GetMinButtonRect();
+        const int size = B->GetButtons()->GetSize(), cy = r.top + (r.bottom - r.top - size) / 2 + size / 2;
+        EXPECT_TRUE(whitish(Pixel(r.left, cy))) << std::hex << Pixel(r.left, cy);
+        EXPECT_TRUE(near(Pixel(r.left + 1, cy), border)) << std::hex << Pixel(r.left + 1, cy);
+    }
+}
+
+// The five-point and triangle thumbs draw their highlight pass and grip even
+// without a border colour.
+TEST_F(TrackBar, CornerThumbsShowTheirHighlightWithoutABorder) {
+    B->SetTransparent(false);
+    B->SetColor(0x00FF00);
+    B->SetColorTo(clNone);
+    B->SetPosition(7);
+    auto* th = B->GetThumb();
+    th->SetColor(0x0000FF);
+    th->SetColorTo(0x0000FF);
+    th->SetBorderColor(clNone);
+    for (kittrackbar::TThumbShape shape : {kittrackbar::tsTriangle, kittrackbar::tsPointerRightUp}) {
+        SCOPED_TRACE(int(shape));
+        th->SetShape(shape);
+        B->Repaint();
+        Application->ProcessMessages();
+        TRect r = B->GetThumbRect();
+        EXPECT_EQ(Pixel(r.left + 3, r.top), 0xFFFFFF) << "the highlight along the top edge";
+        EXPECT_EQ(Pixel(r.left + 3, r.top + 3), 0x0000FF) << "the fill inside";
+        const int cx = r.left + (r.right - r.left) / 2 + 1, cy = r.top + (r.bottom - r.top) / 2;
+        EXPECT_EQ(Pixel(cx, cy), 0xFFFFFF) << "the grip in the highlight";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/controls/kiteditbtn.h"
 
+#include "platform/classlib/forms.h"
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/sysversion.h"
@@ -185,6 +186,23 @@ void TEditButton::SetBounds(int ALeft, int ATop, int, int AHeight) {
     if (FButton != nullptr) FButton->SetBounds(0, 0, FButtonWidth, AHeight);
 }
 
+void TEditButton::FitButton() {
+    if (GetWidth() != FButtonWidth) SetBounds(GetLeft(), GetTop(), FButtonWidth, GetHeight());
+    else if (FButton != nullptr) FButton->SetBounds(0, 0, FButtonWidth, GetHeight());
+}
+
+// A size the window system reports (a move of the window itself, an
+// alignment) bypasses SetBounds; the holder still keeps its button width.
+void TEditButton::WndProc(TMessage& Message) {
+    TWinControl::WndProc(Message);
+    if (Message.Msg == WM_SIZE && !HasState(csLoading)) FitButton();
+}
+
+void TEditButton::Loaded() {
+    TWinControl::Loaded();
+    FitButton();
+}
+
 void TEditButton::ButtonClick() {
     if (OnClick) OnClick(this);
     if (FocusControl != nullptr && FocusControl->CanFocus() && !FocusControl->Focused()) FocusControl->SetFocus();
@@ -247,10 +265,15 @@ void TKitEditBtn::SetEtched(bool Value) {
     FButton->GetButton()->SetEtched(Value);
 }
 
+// The edit's own flat look comes with the flat button; the width nudge makes
+// the window lay the button out again in the new border.
 void TKitEditBtn::SetFlat(bool Value) {
     if (Value == FFlat) return;
     FFlat = Value;
     FButton->GetButton()->SetFlat(Value);
+    SetFlatStyle(Value);
+    SetWidth(GetWidth() + 1);
+    SetWidth(GetWidth() - 1);
     LayoutButton();
 }
 
@@ -259,6 +282,13 @@ void TKitEditBtn::UpdateButtonEnabled() {
     bool on = GetEnabled() && !GetReadOnly();
     FButton->SetEnabled(on);
     FButton->GetButton()->SetEnabled(on);
+}
+
+void TKitEditBtn::UpdateButtonFocused() {
+    if (FButton == nullptr || !FFlat) return;
+    bool hot = HasState(csDesigning) ? GetEnabled()
+                                     : FMouseInside || (Screen != nullptr && Screen->GetActiveControl() == this);
+    FButton->GetButton()->SetFocused(hot);
 }
 
 void TKitEditBtn::SetReadOnly(bool Value) {
@@ -308,8 +338,14 @@ void TKitEditBtn::LayoutButton() {
         return LayoutButton();
     }
     const int bw = FButton->GetButtonWidth();
-    const int b = FFlat ? 3 : GetBorderStyle() != TBorderStyle::bsNone ? 4 : 2;
-    FButton->SetBounds(GetWidth() - bw - b, FFlat ? 2 : 0, bw, GetHeight() - b);
+    // The class library's new-style controls are always on here; without
+    // Ctl3D the button sits one pixel in from the edit's plain line border.
+    if (GetCtl3D()) {
+        const int b = FFlat ? 3 : GetBorderStyle() != TBorderStyle::bsNone ? 4 : 2;
+        FButton->SetBounds(GetWidth() - bw - b, FFlat ? 2 : 0, bw, GetHeight() - b);
+    } else {
+        FButton->SetBounds(GetWidth() - bw - 2, 1, bw, GetHeight() - 2);
+    }
     Invalidate();
 }
 
@@ -338,7 +374,16 @@ void TKitEditBtn::WndProc(TMessage& Message) {
             return;
         }
         break;
+    case CM_ENTER:
+    case CM_EXIT:
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        if (Message.Msg == CM_MOUSEENTER || Message.Msg == CM_MOUSELEAVE) FMouseInside = Message.Msg == CM_MOUSEENTER;
+        TKitEdit::WndProc(Message);
+        UpdateButtonFocused();
+        return;
     case WM_SIZE:
+    case CM_CTL3DCHANGED:
         TKitEdit::WndProc(Message);
         LayoutButton();
         return;

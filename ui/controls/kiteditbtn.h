@@ -54,9 +54,18 @@ class TEditButton : public TWinControl {
 public:
     explicit TEditButton(TComponent* AOwner);
     TKitSpeedButton* GetButton() const { return FButton; }
+    // The speed button's glyph, caption and glyph count.
+    TBitmap* GetGlyph() const { return FButton->GetGlyph(); }
+    void SetGlyph(TBitmap* Value) { FButton->SetGlyph(Value); }
+    std::string GetButtonCaption() const { return FButton->GetCaption(); }
+    void SetButtonCaption(const std::string& Value) { FButton->SetCaption(Value); }
+    int GetNumGlyphs() const { return FButton->GetNumGlyphs(); }
+    void SetNumGlyphs(int Value) { FButton->SetNumGlyphs(Value); }
     int GetButtonWidth() const { return FButtonWidth; }
     void SetButtonWidth(int Value);
+    // The width is always the button width; the speed button fills the holder.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void WndProc(TMessage& Message) override;
     // Runs OnClick, then gives the focus to FocusControl (or takes it itself).
     void ButtonClick();
 
@@ -64,9 +73,12 @@ public:
     TNotifyEvent OnClick;
 
 protected:
+    void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Forces the width and gives the speed button the whole holder.
+    void FitButton();
     TKitSpeedButton* FButton = nullptr; // owned as a component
     int FButtonWidth = 16;
 };
@@ -111,6 +123,10 @@ protected:
     void UpdateButtonEnabled();
 
 private:
+    // A flat edit marks its button focused while the edit is hot: the mouse
+    // inside or the edit the active control.
+    void UpdateButtonFocused();
+    bool FMouseInside = false;
     TEditButton* FButton = nullptr; // owned as a component
     std::string FButtonHint;
     TButtonStyle FButtonStyle = bsButton;

@@ -29,6 +29,7 @@ TCustomTrackBar::TCustomTrackBar(TComponent* AOwner)
     SetColor(clNone);
     SetBounds(GetLeft(), GetTop(), 150, 26);
     SetTabStop(true);
+    DoubleBuffered = true;
     ControlStyle &= ~csDoubleClicks;
     auto repaint = [this](TObject* Sender) { PartChanged(Sender); };
     FThumb->OnChange = repaint;
@@ -104,7 +105,7 @@ void TCustomTrackBar::SetPosition(int Value) {
     TRect oldThumb = GetThumbRect();
     FPosition = Value;
     TRect newThumb = GetThumbRect();
-    bool completed = GetSlider()->ColorCompleted != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
+    bool completed = GetSlider()->GetColorCompleted() != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
     InvalidateRect(completed ? GetSliderRect() : RectInflate(oldThumb, 1, 1));
     InvalidateRect(RectInflate(newThumb, 1, 1));
     InvalidateLabel();

@@ -202,6 +202,10 @@ void DrawGradient(TCanvas* Canvas, TColor Color1, TColor Color2, TGradientDirect
                   int Steps);
 // The five-point and triangle thumb outlines in Box, pointing by the tick side.
 std::vector<TPoint> CornerShapeOutline(TThumbShape Shape, TTickMark Ticks, bool Horizontal, const TRect& Box);
+// A groove outline: with Sunken, the dark rectangle inside the left and top
+// edges and 2 pixels in from the right and bottom, then the light one 1 pixel
+// in from every edge; without, the colours change places.
+void Draw3DFrame(TCanvas* Canvas, const TRect& R, bool Sunken, TColor Light, TColor Dark);
 // Percent >= 100 gives Color1, <= 0 Color2, else the channel-wise mix.
 TColor BlendColor(TColor Color1, TColor Color2, int Percent);
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tess::kittrackbar {
@@ -127,15 +128,68 @@ void FillGlossyHalf(TGPGraphics& G, const TRect& R, TColor C1, TColor C2, TGDIPG
     G.FillRectangle(&b, r);
 }
 
-// The glossy thumb inside the canvas's clip: the upper half Color..ColorTo,
-// the lower ColorMirrorTo..ColorMirror, split top and bottom on either bar.
-void DrawGlossy(TCanvas* C, const TRect& R, TColor C1, TColor C2, TColor M1, TColor M2, TGDIPGradient Gradient,
-                TGDIPGradient GradientMirror) {
+// A closed rounded rectangle: corner arcs of radius Radius joined by the sides.
+void AddRoundRect(TGPGraphicsPath& Path, REAL X, REAL Y, REAL W, REAL H, REAL Radius) {
+    const REAL d = 2 * Radius;
+    Path.AddArc(X, Y, d, d, 180, 90);
+    Path.AddLine(X + Radius, Y, X + W - Radius, Y);
+    Path.AddArc(X + W - d, Y, d, d, 270, 90);
+    Path.AddLine(X + W, Y + Radius, X + W, Y + H - Radius);
+    Path.AddArc(X + W - d, Y + H - d, d, d, 0, 90);
+    Path.AddLine(X + W - Radius, Y + H, X + Radius, Y + H);
+    Path.AddArc(X, Y + H - d, d, d, 90, 90);
+    Path.AddLine(X, Y + H - Radius, X, Y + Radius);
+    Path.CloseFigure();
+}
+
+void DrawRoundRectPath(TGPGraphics& G, int X, int Y, int W, int H, int Radius, TColor Color) {
+    TGPGraphicsPath path;
+    AddRoundRect(path, REAL(X), REAL(Y), REAL(W), REAL(H), REAL(Radius));
+    TGPPen pen(ColorToARGB(Color), 1);
+    G.DrawPath(&pen, &path);
+}
+
+// The border kinds of a glossy fill.
+enum TGlossyBorder { gbCircular, gbRectangular, gbNone };
+
+// The highlight outside and the border 1 pixel inside it: circles of the
+// rectangle's extent along the bar, centred across it, or the rectangle itself.
+void DrawGlossyBorder(TGPGraphics& G, const TRect& R, TGlossyBorder Kind, bool Horizontal, TColor Border,
+                      TColor Highlight) {
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    int x = R.left, y = R.top, sw = w, sh = h, radius = 0;
+    if (Kind == gbCircular) {
+        if (Horizontal) y = R.top + (h - w) / 2, sh = w, radius = w / 2;
+        else x = R.left + (w - h) / 2, sw = h, radius = h / 2;
+    } else if (Kind != gbRectangular) {
+        return;
+    }
+    if (Highlight != clNone) DrawRoundRectPath(G, x, y, sw, sh, radius, Highlight);
+    if (Border == clNone) return;
+    if (Kind == gbCircular)
+        DrawRoundRectPath(G, x + 1, y + 1, sw - 2, sh - 2, (Horizontal ? w - 2 : h - 2) / 2, Border);
+    else DrawRoundRectPath(G, x, y, sw, sh, 0, Border);
+}
+
+// The glossy fill: the upper half Color..ColorTo, the lower ColorMirrorTo..
+// ColorMirror, split top and bottom on either bar; then its border.
+void DrawGlossy(TGPGraphics& G, const TRect& R, bool Horizontal, TColor C1, TColor C2, TColor M1, TColor M2,
+                TGDIPGradient Gradient, TGDIPGradient GradientMirror, TColor Border, TColor Highlight,
+                TGlossyBorder Kind) {
+    G.SetSmoothingMode(SmoothAntiAlias);
+    if (C1 != clNone && C2 != clNone && M1 != clNone && M2 != clNone) {
+        int h = (R.bottom - R.top) / 2;
+        FillGlossyHalf(G, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
+        FillGlossyHalf(G, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+    }
+    DrawGlossyBorder(G, R, Kind, Horizontal, Border, Highlight);
+}
+
+void DrawGlossy(TCanvas* C, const TRect& R, bool Horizontal, TColor C1, TColor C2, TColor M1, TColor M2,
+                TGDIPGradient Gradient, TGDIPGradient GradientMirror, TColor Border = clNone, TColor Highlight = clNone,
+                TGlossyBorder Kind = gbNone) {
     TGPGraphics g(C->GetHandle());
-    g.SetSmoothingMode(SmoothAntiAlias);
-    int h = (R.bottom - R.top) / 2;
-    FillGlossyHalf(g, {R.left, R.top + h - 1, R.right, R.bottom}, M2, M1, GradientMirror, false);
-    FillGlossyHalf(g, {R.left, R.top, R.right, R.bottom - h + 1}, C1, C2, Gradient, true);
+    DrawGlossy(g, R, Horizontal, C1, C2, M1, M2, Gradient, GradientMirror, Border, Highlight, Kind);
 }
 
 void Outline(TCanvas* C, const std::vector<TPoint>& P, TColor Color) {
@@ -197,6 +251,31 @@ TColor BlendColor(TColor Color1, TColor Color2, int Percent) {
         return int(std::lround(p * Channel(Color1, Shift) + (1 - p) * Channel(Color2, Shift))) & 0xFF;
     };
     return TColor(mix(0) | (mix(8) << 8) | (mix(16) << 16));
+}
+
+void Draw3DFrame(TCanvas* Canvas, const TRect& R, bool Sunken, TColor Light, TColor Dark) {
+    if (!Sunken) std::swap(Light, Dark);
+    const int L = R.left, T = R.top, Rt = R.right, B = R.bottom;
+    // Lines that include both their ends.
+    auto across = [&](int X0, int X1, int Y) {
+        Canvas->MoveTo(X0, Y);
+        Canvas->LineTo(X1 + 1, Y);
+    };
+    auto down = [&](int X, int Y0, int Y1) {
+        Canvas->MoveTo(X, Y0);
+        Canvas->LineTo(X, Y1 + 1);
+    };
+    Canvas->GetPen()->SetWidth(1);
+    Canvas->GetPen()->SetColor(Dark);
+    if (B - T > 2) down(L, T, B - 2);
+    across(L, Rt - 2, T);
+    down(Rt - 2, T, B - 2);
+    across(L, Rt - 2, B - 2);
+    Canvas->GetPen()->SetColor(Light);
+    across(L + 1, Rt - 1, B - 1);
+    down(Rt - 1, T + 1, B - 1);
+    down(L + 1, T + 1, B - 1);
+    across(L + 1, Rt - 1, T + 1);
 }
 
 void DrawStepGradient(TCanvas* Canvas, TColor Color1, TColor Color2, bool Horizontal, const TRect& R, int Steps) {
@@ -307,16 +386,16 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
     if (!Exists(s)) return;
     bool on = GetEnabled();
     const TTrackBarSlider& sl = *GetSlider();
-    TColor border = on ? sl.BorderColor : sl.BorderColorDisabled;
-    TColor color = on ? sl.Color : sl.ColorDisabled, colorTo = on ? sl.ColorTo : sl.ColorDisabledTo;
-    TColor done = on ? sl.ColorCompleted : sl.ColorCompletedDisabled;
-    TColor doneTo = on ? sl.ColorCompletedTo : sl.ColorCompletedDisabledTo;
+    TColor border = on ? sl.GetBorderColor() : sl.GetBorderColorDisabled();
+    TColor color = on ? sl.GetColor() : sl.GetColorDisabled(), colorTo = on ? sl.GetColorTo() : sl.GetColorDisabledTo();
+    TColor done = on ? sl.GetColorCompleted() : sl.GetColorCompletedDisabled();
+    TColor doneTo = on ? sl.GetColorCompletedTo() : sl.GetColorCompletedDisabledTo();
     TGDIPPicture* picture = on ? sl.GetPicture() : FirstSet({sl.GetPictureDisabled(), sl.GetPicture()});
     TGDIPPicture* donePicture = on ? sl.GetPictureCompleted() : sl.GetPictureCompletedDisabled();
     // A part shows its picture when one is set, else its colours.
     auto paintPart = [&](TGDIPPicture* Picture, TColor First, TColor Second, const TRect& Part) {
         if (Picture->GetEmpty()) {
-            FillPart(C, First, Second, sl.Direction, Part, kSliderSteps);
+            FillPart(C, First, Second, sl.GetDirection(), Part, kSliderSteps);
         } else if (sl.GetPictureStretched()) {
             StretchPicture(C, Picture, Part);
         } else if (!RectIsEmpty(Part)) {
@@ -329,7 +408,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
         std::unique_ptr<TClip> clip;
         if (sl.GetRounded() && picture->GetEmpty())
             clip = std::make_unique<TClip>(C, CreateRoundRectRgn(s.left, s.top, s.right + 1, s.bottom + 1, 7, 7));
-        if (done != clNone || doneTo != clNone || !donePicture->GetEmpty()) {
+        if (done != clNone || !donePicture->GetEmpty()) {
             TRect t = GetThumbRect();
             int m = FThumb->GetWidth() / 2;
             TRect completed = s;
@@ -357,16 +436,7 @@ void TCustomTrackBar::DrawSlider(TCanvas* C) {
             RoundRect(C->GetHandle(), s.left + 1, s.top + 1, s.right - 1, s.bottom - 1, 7, 7);
         }
     } else if (sl.GetBorder3D()) {
-        // A groove: dark top and left, light bottom and right.
-        TColor light = BlendColor(border, kHighlight, 10);
-        C->GetPen()->SetColor(border);
-        C->MoveTo(s.left, s.bottom - 1);
-        C->LineTo(s.left, s.top);
-        C->LineTo(s.right - 1, s.top);
-        C->GetPen()->SetColor(light);
-        C->MoveTo(s.left, s.bottom - 1);
-        C->LineTo(s.right - 1, s.bottom - 1);
-        C->LineTo(s.right - 1, s.top - 1);
+        Draw3DFrame(C, s, true, BlendColor(border, kHighlight, 10), border);
     } else {
         C->GetPen()->SetColor(border);
         C->Rectangle(s);
@@ -384,7 +454,7 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
     }
     double d = double((Horizontal() ? track.right - track.left : track.bottom - track.top) - FThumb->GetWidth()) /
                (FMax - FMin);
-    TColor color = GetEnabled() ? tk.Color : tk.ColorDisabled;
+    TColor color = GetEnabled() ? tk.GetColor() : tk.GetColorDisabled();
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
     C->SetFont(tk.GetFont());
@@ -403,8 +473,8 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 OnDrawTick(this, C, at, i, side == 0 ? tmTopLeft : tmBottomRight, len, lineColor, textColor, text,
                            draw);
             else if (tk.GetShowText()) text = std::to_string(i);
-            if (tk.ShowImageAtThumbOnly && i != FPosition) draw = false;
-            if (tk.ShowImageAtSteps > 1 && i % tk.ShowImageAtSteps != 0) draw = false;
+            if (tk.GetShowImageAtThumbOnly() && i != FPosition) draw = false;
+            if (tk.GetShowImageAtSteps() > 1 && i % tk.GetShowImageAtSteps() != 0) draw = false;
             if (!draw) continue;
             C->GetPen()->SetColor(lineColor);
             C->GetFont()->SetColor(textColor);
@@ -442,7 +512,7 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
                 int tw = C->TextWidth(text);
                 int ty = side == 0 ? r.top + FTickTextMargin - FTickTextHeight : r.bottom + FTickTextMargin;
                 C->TextOut(r.left + o - tw / 2, ty, text);
-            } else if (tk.RotateFontVert) {
+            } else if (tk.GetRotateFontVert()) {
                 // Left texts read upward, right texts downward, each facing its ticks.
                 int tw = C->TextWidth(text);
                 int y = r.bottom - o;
@@ -461,18 +531,19 @@ void TCustomTrackBar::DrawTicks(TCanvas* C) {
 void TCustomTrackBar::DrawThumb(TCanvas* C) {
     const TTrackBarThumb& th = *FThumb;
     if (th.GetSize() < 1) return;
-    if (!th.ShowAtMinMax && (FPosition == FMin || FPosition == FMax)) return;
+    if (!th.GetShowAtMinMax() && (FPosition == FMin || FPosition == FMax)) return;
     TRect R = GetThumbRect();
-    TColor border = th.BorderColor, c1 = th.Color, c2 = th.ColorTo, m1 = th.ColorMirror, m2 = th.ColorMirrorTo;
+    TColor border = th.GetBorderColor(), c1 = th.GetColor(), c2 = th.GetColorTo(), m1 = th.GetColorMirror(),
+           m2 = th.GetColorMirrorTo();
     if (FThumbDown)
-        border = th.BorderColorDown, c1 = th.ColorDown, c2 = th.ColorDownTo, m1 = th.ColorMirrorDown,
+        border = th.GetBorderColorDown(), c1 = th.GetColorDown(), c2 = th.GetColorDownTo(), m1 = th.ColorMirrorDown,
         m2 = th.ColorMirrorDownTo;
     else if (FThumbHot)
-        border = th.BorderColorHot, c1 = th.ColorHot, c2 = th.ColorHotTo, m1 = th.ColorMirrorHot,
+        border = th.GetBorderColorHot(), c1 = th.GetColorHot(), c2 = th.GetColorHotTo(), m1 = th.ColorMirrorHot,
         m2 = th.ColorMirrorHotTo;
     if (!GetEnabled())
-        border = th.BorderColorDisabled, c1 = th.ColorDisabled, c2 = th.ColorDisabledTo, m1 = th.ColorMirrorDisabled,
-        m2 = th.ColorMirrorDisabledTo;
+        border = th.GetBorderColorDisabled(), c1 = th.GetColorDisabled(), c2 = th.GetColorDisabledTo(),
+        m1 = th.GetColorMirrorDisabled(), m2 = th.GetColorMirrorDisabledTo();
     TGDIPPicture* picture = th.GetPicture();
     if (FThumbDown) picture = FirstSet({th.GetPictureDown(), picture});
     else if (FThumbHot) picture = FirstSet({th.GetPictureHot(), picture});
@@ -533,15 +604,18 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         if (c2 == clNone) {
             FillPart(C, c1, clNone, gdVertical, R, 1);
         } else if (m1 == clNone || m2 == clNone || th.GetShape() >= tsPointerLeftUp) {
-            DrawGradient(C, c1, c2, TGradientDirection(th.Gradient), R, kThumbSteps);
+            DrawGradient(C, c1, c2, TGradientDirection(th.GetGradient()), R, kThumbSteps);
         } else {
-            DrawGlossy(C, R, c1, c2, m1, m2, th.Gradient, th.GradientMirror);
+            DrawGlossy(C, R, Horizontal(), c1, c2, m1, m2, th.GetGradient(), th.GetGradientMirror());
         }
     }
-    if (border == clNone) return;
+    // The five-point and triangle shapes always show their highlight pass.
+    const bool corner = th.GetShape() >= tsPointerLeftUp;
+    if (border == clNone && !corner) return;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
-    // Three passes following the outline inward: highlight, border, highlight.
+    // Passes following the outline inward: highlight, border, and on the
+    // pointer highlight again.
     auto inset = [&](int k) {
         std::vector<TPoint> p = outline;
         int cx = R.left + (R.right - R.left) / 2, cy = R.top + (R.bottom - R.top) / 2;
@@ -552,9 +626,18 @@ void TCustomTrackBar::DrawThumb(TCanvas* C) {
         return p;
     };
     Outline(C, inset(0), kHighlight);
-    Outline(C, inset(1), border);
-    if (th.GetShape() == tsPointer) Outline(C, inset(2), kHighlight);
-    // The grip line across the bar.
+    if (border != clNone) Outline(C, inset(1), border);
+    if (!corner) {
+        Outline(C, inset(2), kHighlight);
+        // The grip line across the bar.
+        C->GetPen()->SetColor(border);
+        DrawGripLine(C, R, 3);
+        return;
+    }
+    // A short grip in the highlight beside one in the border colour.
+    C->GetPen()->SetColor(kHighlight);
+    DrawGripLine(C, Horizontal() ? RectOffset(R, 1, 0) : RectOffset(R, 0, 1), 3);
+    if (border == clNone) return;
     C->GetPen()->SetColor(border);
     DrawGripLine(C, R, 3);
 }
@@ -586,23 +669,33 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         if (C2 == clNone) {
             FillPart(C, C1, clNone, gdVertical, R, 1);
         } else if (M1 == clNone || M2 == clNone) {
-            DrawGradient(C, C1, C2, TGradientDirection(FThumb->Gradient), R, kThumbSteps);
+            DrawGradient(C, C1, C2, TGradientDirection(FThumb->GetGradient()), R, kThumbSteps);
         } else {
-            TRect g = R;
-            if (shape != tsRound) --g.right, --g.bottom;
-            DrawGlossy(C, g, C1, C2, M1, M2, FThumb->Gradient, FThumb->GradientMirror);
+            // The smooth fill keeps to the shape's own rounded outline (its
+            // corners no wider than the thumb allows); the round thumb's border
+            // comes with it.
+            TGPGraphics g(C->GetHandle());
+            const int w = R.right - R.left, h = R.bottom - R.top;
+            const int radius = shape == tsRound ? FThumb->GetSize() / 2 : shape == tsRoundRect ? 8 : 1;
+            TGPGraphicsPath outline;
+            AddRoundRect(outline, REAL(R.left), REAL(R.top), REAL(w), REAL(h),
+                         REAL(std::min(radius, std::min(w, h) / 2)));
+            TGPRegion region(&outline);
+            g.SetClip(&region);
+            if (shape == tsRound)
+                DrawGlossy(g, R, Horizontal(), C1, C2, M1, M2, FThumb->GetGradient(), FThumb->GetGradientMirror(),
+                           Border, kHighlight, gbCircular);
+            else
+                DrawGlossy(g, {R.left, R.top, R.right - 1, R.bottom - 1}, Horizontal(), C1, C2, M1, M2,
+                           FThumb->GetGradient(), FThumb->GetGradientMirror(), clNone, clNone, gbNone);
+            g.ResetClip();
         }
     }
     if (Border == clNone) return;
     C->GetPen()->SetWidth(1);
     C->GetBrush()->SetStyle(bsClear);
-    auto edge = [&](int Inset, TColor Color) {
-        C->GetPen()->SetColor(Color);
-        C->RoundRect(R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset, corner, corner);
-    };
     if (shape == tsRound) {
-        // The circle's own border, then the centre dot.
-        edge(0, Border);
+        // The centre dot.
         int cx = R.left + (R.right - R.left) / 2 + 1, cy = R.top + (R.bottom - R.top) / 2 + 1;
         C->GetBrush()->SetStyle(bsSolid);
         C->GetBrush()->SetColor(Border);
@@ -610,6 +703,10 @@ void TCustomTrackBar::DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border
         C->RoundRect(cx - 2, cy - 2, cx + 2, cy + 2, 5, 5);
         return;
     }
+    auto edge = [&](int Inset, TColor Color) {
+        C->GetPen()->SetColor(Color);
+        C->RoundRect(R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset, corner, corner);
+    };
     edge(0, kHighlight);
     edge(1, Border);
     if (shape == tsRectangle) {
@@ -631,12 +728,14 @@ void TCustomTrackBar::DrawButtons(TCanvas* C) {
 // border) or a glossy rectangle, and the minus or plus glyph.
 void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot, bool Plus) {
     const TTrackBarButtons& b = *FButtons;
-    TColor border = b.BorderColor, c1 = b.Color, c2 = b.ColorTo, m1 = b.ColorMirror, m2 = b.ColorMirrorTo;
+    TColor border = b.GetBorderColor(), c1 = b.GetColor(), c2 = b.GetColorTo(), m1 = b.ColorMirror,
+           m2 = b.ColorMirrorTo;
     if (Down)
-        border = b.BorderColorDown, c1 = b.ColorDown, c2 = b.ColorDownTo, m1 = b.ColorMirrorDown,
+        border = b.GetBorderColorDown(), c1 = b.GetColorDown(), c2 = b.GetColorDownTo(), m1 = b.ColorMirrorDown,
         m2 = b.ColorMirrorDownTo;
     else if (Hot)
-        border = b.BorderColorHot, c1 = b.ColorHot, c2 = b.ColorHotTo, m1 = b.ColorMirrorHot, m2 = b.ColorMirrorHotTo;
+        border = b.GetBorderColorHot(), c1 = b.GetColorHot(), c2 = b.GetColorHotTo(), m1 = b.ColorMirrorHot,
+        m2 = b.ColorMirrorHotTo;
     if (RectIsEmpty(R)) return;
     TGDIPPicture* picture = Plus ? b.GetMaxPicture() : b.GetMinPicture();
     if (Down) picture = FirstSet({Plus ? b.GetMaxPictureDown() : b.GetMinPictureDown(), picture});
@@ -654,47 +753,28 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
         return;
     }
     TColor light = border != clNone ? BlendColor(border, kHighlight, 30) : clNone;
-    TRect area = R;
     {
         TGPGraphics g(C->GetHandle());
         g.SetSmoothingMode(SmoothAntiAlias);
-        std::unique_ptr<TGPRegion> clip;
-        TGPRectF circle{};
         if (b.GetShape() == bsRound) {
-            int size = b.GetSize();
-            if (Horizontal()) area = {R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0};
-            else area = {R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
-            if (Horizontal()) area.bottom = area.top + size;
-            else area.right = area.left + size;
-            circle = MakeRect(REAL(area.left), REAL(area.top), REAL(size), REAL(size));
-            TGPGraphicsPath path;
-            path.AddEllipse(circle);
-            clip = std::make_unique<TGPRegion>(&path);
-            g.SetClip(clip.get());
+            // The strip of a circle's square across the button, clipped to the circle.
+            const int size = b.GetSize();
+            TRect strip = Horizontal() ? TRect{R.left, R.top + (R.bottom - R.top - size) / 2, R.right, 0}
+                                       : TRect{R.left + (R.right - R.left - size) / 2, R.top, 0, R.bottom};
+            if (Horizontal()) strip.bottom = strip.top + size;
+            else strip.right = strip.left + size;
+            const int x = strip.left, y = strip.top;
+            TGPGraphicsPath circle;
+            AddRoundRect(circle, REAL(x), REAL(y), REAL(size), REAL(size), REAL(size / 2));
+            TGPRegion clip(&circle);
+            g.SetClip(&clip);
+            DrawGlossy(g, strip, Horizontal(), c1, c2, m1, m2, b.GetGradient(), b.GetGradientMirror(), border, light,
+                       gbCircular);
+            g.ResetClip();
+        } else {
+            DrawGlossy(g, R, Horizontal(), c1, c2, m1, m2, b.GetGradient(), b.GetGradientMirror(), border, light,
+                       gbRectangular);
         }
-        TGPRectF r =
-            MakeRect(REAL(area.left), REAL(area.top), REAL(area.right - area.left), REAL(area.bottom - area.top));
-        if (c1 != clNone && c2 != clNone && m1 != clNone && m2 != clNone) {
-            int h = (area.bottom - area.top) / 2;
-            FillGlossyHalf(g, {area.left, area.top + h - 1, area.right, area.bottom}, m2, m1, b.GradientMirror, false);
-            FillGlossyHalf(g, {area.left, area.top, area.right, area.bottom - h + 1}, c1, c2, b.Gradient, true);
-        } else if (c1 != clNone) {
-            // One colour set fills plainly; two give a vertical gradient.
-            TGPLinearGradientBrush br(r, ColorToARGB(c1), ColorToARGB(c2 != clNone ? c2 : c1),
-                                      LinearGradientModeVertical);
-            g.FillRectangle(&br, r);
-        }
-        if (clip) g.ResetClip();
-        auto outline = [&](TColor Color, int Inset) {
-            if (Color == clNone) return;
-            TGPPen pen(ColorToARGB(Color), 1);
-            if (b.GetShape() == bsRound)
-                g.DrawEllipse(&pen, circle.X + REAL(Inset), circle.Y + REAL(Inset), circle.Width - REAL(2 * Inset) - 1,
-                              circle.Height - REAL(2 * Inset) - 1);
-            else g.DrawRectangle(&pen, r.X, r.Y, r.Width - 1, r.Height - 1);
-        };
-        outline(light, b.GetShape() == bsRound ? 1 : 0);
-        outline(border, 0);
     }
     // The glyph: a bar 4 pixels thick, outlined in the fill colour with two
     // lines in the border colour; the plus adds the crossing bar.
@@ -709,7 +789,7 @@ void TCustomTrackBar::DrawButton(TCanvas* C, const TRect& R, bool Down, bool Hot
         C->GetBrush()->SetColor(border != clNone ? border : clBlack);
         C->FillRect({g.left + 1, g.top + 1, g.right - 1, g.bottom - 1});
     };
-    bool minusAcross = Horizontal() || !b.RotateText;
+    bool minusAcross = Horizontal() || !b.GetRotateText();
     bar(minusAcross);
     if (Plus) bar(!minusAcross);
 }
@@ -778,19 +858,20 @@ void TCustomTrackBar::ApplyStyle(int Style) {
     const TStyle& s = kStyles[Style];
     TTrackBarThumb& t = *FThumb;
     TTrackBarButtons& b = *FButtons;
-    t.Color = s.Thumb.Color, t.ColorTo = s.Thumb.ColorTo, t.ColorMirror = s.Thumb.Mirror,
-    t.ColorMirrorTo = s.Thumb.MirrorTo, t.BorderColor = s.Thumb.Border;
-    b.Color = s.Buttons.Color, b.ColorTo = s.Buttons.ColorTo, b.ColorMirror = s.Buttons.Mirror,
-    b.ColorMirrorTo = s.Buttons.MirrorTo, b.BorderColor = s.Buttons.Border;
-    GetSlider()->BorderColor = s.Slider;
-    FTickMark->Color = s.Slider;
+    t.SetColor(s.Thumb.Color), t.SetColorTo(s.Thumb.ColorTo), t.SetColorMirror(s.Thumb.Mirror);
+    t.SetColorMirrorTo(s.Thumb.MirrorTo), t.SetBorderColor(s.Thumb.Border);
+    b.SetColor(s.Buttons.Color), b.SetColorTo(s.Buttons.ColorTo), b.ColorMirror = s.Buttons.Mirror;
+    b.ColorMirrorTo = s.Buttons.MirrorTo, b.SetBorderColor(s.Buttons.Border);
+    GetSlider()->SetBorderColor(s.Slider);
+    FTickMark->SetColor(s.Slider);
     auto hotDown = [&](TColor Hot, TColor HotTo, TColor MHot, TColor MHotTo, TColor BHot, TColor Down, TColor DownTo,
                        TColor MDown, TColor MDownTo, TColor BDown) {
-        t.ColorHot = b.ColorHot = Hot, t.ColorHotTo = b.ColorHotTo = HotTo, t.ColorMirrorHot = b.ColorMirrorHot = MHot;
-        t.ColorMirrorHotTo = b.ColorMirrorHotTo = MHotTo, t.BorderColorHot = b.BorderColorHot = BHot;
-        t.ColorDown = b.ColorDown = Down, t.ColorDownTo = b.ColorDownTo = DownTo;
-        t.ColorMirrorDown = b.ColorMirrorDown = MDown, t.ColorMirrorDownTo = b.ColorMirrorDownTo = MDownTo;
-        t.BorderColorDown = b.BorderColorDown = BDown;
+        t.SetColorHot(Hot), t.SetColorHotTo(HotTo), t.SetBorderColorHot(BHot);
+        t.SetColorDown(Down), t.SetColorDownTo(DownTo), t.SetBorderColorDown(BDown);
+        t.ColorMirrorHot = MHot, t.ColorMirrorHotTo = MHotTo, t.ColorMirrorDown = MDown, t.ColorMirrorDownTo = MDownTo;
+        b.SetColorHot(Hot), b.SetColorHotTo(HotTo), b.SetBorderColorHot(BHot);
+        b.SetColorDown(Down), b.SetColorDownTo(DownTo), b.SetBorderColorDown(BDown);
+        b.ColorMirrorHot = MHot, b.ColorMirrorHotTo = MHotTo, b.ColorMirrorDown = MDown, b.ColorMirrorDownTo = MDownTo;
     };
     if (Style <= 2 || Style == 7)
         hotDown(0xCCF4FF, 0xACECFF, 0x59DAFF, 0x91D0FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
@@ -798,7 +879,8 @@ void TCustomTrackBar::ApplyStyle(int Style) {
         hotDown(0xEFD3C6, 0xEFD3C6, 0xEFD3C6, 0xEFD3C6, clHighlight, 0xB59284, 0xB59284, 0xB59284, 0xB59284,
                 clHighlight);
     else hotDown(0xEBFDFF, 0xACECFF, 0x59DAFF, 0xA4E9FF, 0x99CEDB, 0x76AFF1, 0x4190F3, 0x0E72F1, 0x4C9FFD, 0x45667B);
-    t.Gradient = t.GradientMirror = b.Gradient = b.GradientMirror = ggVertical;
+    t.SetGradient(ggVertical), t.SetGradientMirror(ggVertical);
+    b.SetGradient(ggVertical), b.SetGradientMirror(ggVertical);
     Invalidate();
 }
 

@@ -56,16 +56,16 @@ void TTrackBarThumb::Assign(TPersistent* Source) {
     auto* t = dynamic_cast<TTrackBarThumb*>(Source);
     if (t == nullptr) return;
     GradientSteps = t->GradientSteps;
-    Color = t->Color, ColorTo = t->ColorTo, BorderColor = t->BorderColor;
-    ColorHot = t->ColorHot, ColorHotTo = t->ColorHotTo, BorderColorHot = t->BorderColorHot;
-    ColorDown = t->ColorDown, ColorDownTo = t->ColorDownTo, BorderColorDown = t->BorderColorDown;
-    ColorDisabled = t->ColorDisabled, ColorDisabledTo = t->ColorDisabledTo,
-    BorderColorDisabled = t->BorderColorDisabled;
-    ColorMirror = t->ColorMirror, ColorMirrorTo = t->ColorMirrorTo, ColorMirrorHot = t->ColorMirrorHot,
+    FColor = t->FColor, FColorTo = t->FColorTo, FBorderColor = t->FBorderColor;
+    FColorHot = t->FColorHot, FColorHotTo = t->FColorHotTo, FBorderColorHot = t->FBorderColorHot;
+    FColorDown = t->FColorDown, FColorDownTo = t->FColorDownTo, FBorderColorDown = t->FBorderColorDown;
+    FColorDisabled = t->FColorDisabled, FColorDisabledTo = t->FColorDisabledTo,
+    FBorderColorDisabled = t->FBorderColorDisabled;
+    FColorMirror = t->FColorMirror, FColorMirrorTo = t->FColorMirrorTo, ColorMirrorHot = t->ColorMirrorHot,
     ColorMirrorHotTo = t->ColorMirrorHotTo, ColorMirrorDown = t->ColorMirrorDown,
-    ColorMirrorDownTo = t->ColorMirrorDownTo, ColorMirrorDisabled = t->ColorMirrorDisabled,
-    ColorMirrorDisabledTo = t->ColorMirrorDisabledTo;
-    Gradient = t->Gradient, GradientMirror = t->GradientMirror;
+    ColorMirrorDownTo = t->ColorMirrorDownTo, FColorMirrorDisabled = t->FColorMirrorDisabled,
+    FColorMirrorDisabledTo = t->FColorMirrorDisabledTo;
+    FGradient = t->FGradient, FGradientMirror = t->FGradientMirror;
     FPicture->Assign(t->FPicture.get());
     FPictureDisabled->Assign(t->FPictureDisabled.get());
     FPictureDown->Assign(t->FPictureDown.get());
@@ -84,7 +84,7 @@ TTrackBarSlider::TTrackBarSlider()
 void TTrackBarSlider::PictureChanged() {
     if (FPicture->ReadImageSize()) {
         FSize = Vertical(FTrackBar) ? FPicture->GetWidth() : FPicture->GetHeight();
-        BorderColor = clNone;
+        SetBorderColor(clNone);
     }
     Changed();
 }
@@ -95,11 +95,11 @@ void TTrackBarSlider::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    Color = s->Color, ColorTo = s->ColorTo, BorderColor = s->BorderColor;
-    ColorDisabled = s->ColorDisabled, ColorDisabledTo = s->ColorDisabledTo,
-    BorderColorDisabled = s->BorderColorDisabled;
-    ColorCompleted = s->ColorCompleted, ColorCompletedTo = s->ColorCompletedTo,
-    ColorCompletedDisabled = s->ColorCompletedDisabled, ColorCompletedDisabledTo = s->ColorCompletedDisabledTo;
+    FColor = s->FColor, FColorTo = s->FColorTo, FBorderColor = s->FBorderColor;
+    FColorDisabled = s->FColorDisabled, FColorDisabledTo = s->FColorDisabledTo,
+    FBorderColorDisabled = s->FBorderColorDisabled;
+    FColorCompleted = s->FColorCompleted, FColorCompletedTo = s->FColorCompletedTo,
+    FColorCompletedDisabled = s->FColorCompletedDisabled, FColorCompletedDisabledTo = s->FColorCompletedDisabledTo;
     FSize = s->FSize;
     FRounded = s->FRounded;
     FPicture->Assign(s->FPicture.get());
@@ -123,7 +123,7 @@ void TTrackBarTick::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    Color = t->Color, ColorDisabled = t->ColorDisabled;
+    FColor = t->FColor, FColorDisabled = t->FColorDisabled;
     SetSize(t->FSize);
     SetPosition(t->FPosition);
     SetStyle(t->FStyle);
@@ -132,8 +132,8 @@ void TTrackBarTick::Assign(TPersistent* Source) {
     FFont->Assign(t->FFont.get());
     SetShowText(t->FShowText);
     SetLine3D(t->FLine3D);
-    ShowImageAtThumbOnly = t->ShowImageAtThumbOnly;
-    ShowImageAtSteps = t->ShowImageAtSteps;
+    FShowImageAtThumbOnly = t->FShowImageAtThumbOnly;
+    FShowImageAtSteps = t->FShowImageAtSteps;
     SetSpacing(t->FSpacing);
     Changed();
 }
@@ -161,9 +161,9 @@ void TTrackBarButtons::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    Color = b->Color, ColorTo = b->ColorTo, ColorHot = b->ColorHot, ColorHotTo = b->ColorHotTo,
-    ColorDown = b->ColorDown, ColorDownTo = b->ColorDownTo;
-    BorderColor = b->BorderColor, BorderColorHot = b->BorderColorHot, BorderColorDown = b->BorderColorDown;
+    FColor = b->FColor, FColorTo = b->FColorTo, FColorHot = b->FColorHot, FColorHotTo = b->FColorHotTo,
+    FColorDown = b->FColorDown, FColorDownTo = b->FColorDownTo;
+    FBorderColor = b->FBorderColor, FBorderColorHot = b->FBorderColorHot, FBorderColorDown = b->FBorderColorDown;
     ColorMirror = b->ColorMirror, ColorMirrorTo = b->ColorMirrorTo, ColorMirrorHot = b->ColorMirrorHot,
     ColorMirrorHotTo = b->ColorMirrorHotTo, ColorMirrorDown = b->ColorMirrorDown,
     ColorMirrorDownTo = b->ColorMirrorDownTo;
@@ -174,7 +174,7 @@ void TTrackBarButtons::Assign(TPersistent* Source) {
     FMaxPictureHot->Assign(b->FMaxPictureHot.get());
     FMaxPictureDown->Assign(b->FMaxPictureDown.get());
     FVisible = b->FVisible, FSize = b->FSize, FShape = b->FShape, FSpacing = b->FSpacing;
-    RepeatClick = b->RepeatClick, RepeatPause = b->RepeatPause, RotateText = b->RotateText;
+    RepeatClick = b->RepeatClick, RepeatPause = b->RepeatPause, FRotateText = b->FRotateText;
     InitRepeatPause = b->InitRepeatPause, Step = b->Step;
     Changed();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The track bar's appearance objects: the thumb, the slider (groove), the tick
 // marks, the step buttons and the value label, with their initial colours and
-// sizes, the unit's enumerations, and the style presets. Setters of sizes,
-// shapes and switches store a changed value and fire OnChange (the track bar
-// repaints); colours are plain fields read at the next paint.
+// sizes, the unit's enumerations, and the style presets. A setter stores a
+// changed value and fires OnChange (the track bar repaints); the few values
+// written without a change (mirror colours of some states, repeat timing,
+// gradient steps) are plain fields read at the next paint.
 
 #include "platform/classlib/graphics.h"
 #include "ui/controls/gdippicture.h"
@@ -60,15 +61,47 @@ class TTrackBarThumb : public TTrackBarPart {
 public:
     TTrackBarThumb();
     int GradientSteps = 64;
-    TColor Color = 0xEEDBC8, ColorTo = 0xF6DDC9, BorderColor = 0x9D6F40;
-    TColor ColorHotTo = 0xACECFF, ColorHot = 0xEBFDFF, BorderColorHot = 0x99CEDB;
-    TColor ColorDisabledTo = 0, BorderColorDown = 0x45667B, BorderColorDisabled = 0, ColorDown = 0x76AFF1,
-           ColorDownTo = 0x4190F3, ColorDisabled = 0;
-    TColor ColorMirrorHot = 0x59DAFF, ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0, ColorMirrorDisabledTo = 0,
-           ColorMirrorDisabled = 0, ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1,
+    // Written without a change: the hot and down mirror colours.
+    TColor ColorMirrorHot = 0x59DAFF, ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1,
            ColorMirrorDownTo = 0x4C9FFD;
-    TGDIPGradient Gradient = ggVertical, GradientMirror = ggRadial;
-    bool ShowAtMinMax = true;
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { Store(FColor, Value); }
+    TColor GetColorTo() const { return FColorTo; }
+    void SetColorTo(TColor Value) { Store(FColorTo, Value); }
+    TColor GetBorderColor() const { return FBorderColor; }
+    void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
+    TColor GetColorHotTo() const { return FColorHotTo; }
+    void SetColorHotTo(TColor Value) { Store(FColorHotTo, Value); }
+    TColor GetColorHot() const { return FColorHot; }
+    void SetColorHot(TColor Value) { Store(FColorHot, Value); }
+    TColor GetBorderColorHot() const { return FBorderColorHot; }
+    void SetBorderColorHot(TColor Value) { Store(FBorderColorHot, Value); }
+    TColor GetColorDisabledTo() const { return FColorDisabledTo; }
+    void SetColorDisabledTo(TColor Value) { Store(FColorDisabledTo, Value); }
+    TColor GetBorderColorDown() const { return FBorderColorDown; }
+    void SetBorderColorDown(TColor Value) { Store(FBorderColorDown, Value); }
+    TColor GetBorderColorDisabled() const { return FBorderColorDisabled; }
+    void SetBorderColorDisabled(TColor Value) { Store(FBorderColorDisabled, Value); }
+    TColor GetColorDown() const { return FColorDown; }
+    void SetColorDown(TColor Value) { Store(FColorDown, Value); }
+    TColor GetColorDownTo() const { return FColorDownTo; }
+    void SetColorDownTo(TColor Value) { Store(FColorDownTo, Value); }
+    TColor GetColorDisabled() const { return FColorDisabled; }
+    void SetColorDisabled(TColor Value) { Store(FColorDisabled, Value); }
+    TColor GetColorMirror() const { return FColorMirror; }
+    void SetColorMirror(TColor Value) { Store(FColorMirror, Value); }
+    TColor GetColorMirrorTo() const { return FColorMirrorTo; }
+    void SetColorMirrorTo(TColor Value) { Store(FColorMirrorTo, Value); }
+    TColor GetColorMirrorDisabledTo() const { return FColorMirrorDisabledTo; }
+    void SetColorMirrorDisabledTo(TColor Value) { Store(FColorMirrorDisabledTo, Value); }
+    TColor GetColorMirrorDisabled() const { return FColorMirrorDisabled; }
+    void SetColorMirrorDisabled(TColor Value) { Store(FColorMirrorDisabled, Value); }
+    TGDIPGradient GetGradient() const { return FGradient; }
+    void SetGradient(TGDIPGradient Value) { Store(FGradient, Value); }
+    TGDIPGradient GetGradientMirror() const { return FGradientMirror; }
+    void SetGradientMirror(TGDIPGradient Value) { Store(FGradientMirror, Value); }
+    bool GetShowAtMinMax() const { return FShowAtMinMax; }
+    void SetShowAtMinMax(bool Value) { Store(FShowAtMinMax, Value); }
 
     int GetWidth() const { return FWidth; }
     // Ignored while a picture gives the size.
@@ -88,6 +121,25 @@ public:
 private:
     friend class TCustomTrackBar;
     void PictureChanged();
+    TColor FColor = 0xEEDBC8;
+    TColor FColorTo = 0xF6DDC9;
+    TColor FBorderColor = 0x9D6F40;
+    TColor FColorHotTo = 0xACECFF;
+    TColor FColorHot = 0xEBFDFF;
+    TColor FBorderColorHot = 0x99CEDB;
+    TColor FColorDisabledTo = 0;
+    TColor FBorderColorDown = 0x45667B;
+    TColor FBorderColorDisabled = 0;
+    TColor FColorDown = 0x76AFF1;
+    TColor FColorDownTo = 0x4190F3;
+    TColor FColorDisabled = 0;
+    TColor FColorMirror = 0xEDD4C0;
+    TColor FColorMirrorTo = 0xF7E1D0;
+    TColor FColorMirrorDisabledTo = 0;
+    TColor FColorMirrorDisabled = 0;
+    TGDIPGradient FGradient = ggVertical;
+    TGDIPGradient FGradientMirror = ggRadial;
+    bool FShowAtMinMax = true;
     int FWidth = 10, FSize = 15;
     TThumbShape FShape = tsPointer;
     std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled, FPictureDown, FPictureHot;
@@ -98,12 +150,28 @@ class TTrackBarSlider : public TTrackBarPart {
 public:
     TTrackBarSlider();
     int GradientSteps = 20;
-    TColor Color = 0xFFFFFF, ColorTo = 0;
-    TGradientDirection Direction = gdHorizontal;
-    TColor BorderColor = 0xC29674;
-    TColor ColorDisabledTo = 0, BorderColorDisabled = 0, ColorDisabled = 0;
-    TColor ColorCompletedDisabledTo = clNone, ColorCompletedTo = clNone, ColorCompleted = clNone,
-           ColorCompletedDisabled = clNone;
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { Store(FColor, Value); }
+    TColor GetColorTo() const { return FColorTo; }
+    void SetColorTo(TColor Value) { Store(FColorTo, Value); }
+    TGradientDirection GetDirection() const { return FDirection; }
+    void SetDirection(TGradientDirection Value) { Store(FDirection, Value); }
+    TColor GetBorderColor() const { return FBorderColor; }
+    void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
+    TColor GetColorDisabledTo() const { return FColorDisabledTo; }
+    void SetColorDisabledTo(TColor Value) { Store(FColorDisabledTo, Value); }
+    TColor GetBorderColorDisabled() const { return FBorderColorDisabled; }
+    void SetBorderColorDisabled(TColor Value) { Store(FBorderColorDisabled, Value); }
+    TColor GetColorDisabled() const { return FColorDisabled; }
+    void SetColorDisabled(TColor Value) { Store(FColorDisabled, Value); }
+    TColor GetColorCompletedDisabledTo() const { return FColorCompletedDisabledTo; }
+    void SetColorCompletedDisabledTo(TColor Value) { Store(FColorCompletedDisabledTo, Value); }
+    TColor GetColorCompletedTo() const { return FColorCompletedTo; }
+    void SetColorCompletedTo(TColor Value) { Store(FColorCompletedTo, Value); }
+    TColor GetColorCompleted() const { return FColorCompleted; }
+    void SetColorCompleted(TColor Value) { Store(FColorCompleted, Value); }
+    TColor GetColorCompletedDisabled() const { return FColorCompletedDisabled; }
+    void SetColorCompletedDisabled(TColor Value) { Store(FColorCompletedDisabled, Value); }
 
     bool GetRounded() const { return FRounded; }
     void SetRounded(bool Value) { Store(FRounded, Value); }
@@ -128,6 +196,17 @@ public:
 private:
     friend class TCustomTrackBar;
     void PictureChanged();
+    TColor FColor = 0xFFFFFF;
+    TColor FColorTo = 0;
+    TGradientDirection FDirection = gdHorizontal;
+    TColor FBorderColor = 0xC29674;
+    TColor FColorDisabledTo = 0;
+    TColor FBorderColorDisabled = 0;
+    TColor FColorDisabled = 0;
+    TColor FColorCompletedDisabledTo = clNone;
+    TColor FColorCompletedTo = clNone;
+    TColor FColorCompleted = clNone;
+    TColor FColorCompletedDisabled = clNone;
     bool FRounded = false, FBorder3D = true, FVisible = true, FPictureStretched = false;
     int FSize = 2, FOffset = 10;
     std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled, FPictureCompleted, FPictureCompletedDisabled;
@@ -137,10 +216,16 @@ private:
 class TTrackBarTick : public TTrackBarPart {
 public:
     TTrackBarTick();
-    TColor Color = 0, ColorDisabled = 0;
-    bool ShowImageAtThumbOnly = false;
-    int ShowImageAtSteps = 1;
-    bool RotateFontVert = true;
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { Store(FColor, Value); }
+    TColor GetColorDisabled() const { return FColorDisabled; }
+    void SetColorDisabled(TColor Value) { Store(FColorDisabled, Value); }
+    bool GetShowImageAtThumbOnly() const { return FShowImageAtThumbOnly; }
+    void SetShowImageAtThumbOnly(bool Value) { Store(FShowImageAtThumbOnly, Value); }
+    int GetShowImageAtSteps() const { return FShowImageAtSteps; }
+    void SetShowImageAtSteps(int Value) { Store(FShowImageAtSteps, Value); }
+    bool GetRotateFontVert() const { return FRotateFontVert; }
+    void SetRotateFontVert(bool Value) { Store(FRotateFontVert, Value); }
 
     TTickMark GetPosition() const { return FPosition; }
     void SetPosition(TTickMark Value) { Store(FPosition, Value); }
@@ -161,6 +246,11 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
+    TColor FColor = 0;
+    TColor FColorDisabled = 0;
+    bool FShowImageAtThumbOnly = false;
+    int FShowImageAtSteps = 1;
+    bool FRotateFontVert = true;
     std::unique_ptr<TGDIPPicture> FPicture, FPictureDisabled;
     TTickMark FPosition = tmBottomRight;
     TTickStyle FStyle = tsAuto;
@@ -172,15 +262,35 @@ private:
 class TTrackBarButtons : public TTrackBarPart {
 public:
     TTrackBarButtons();
-    TColor ColorHot = 0xEBFDFF, Color = 0xEEDBC8, ColorTo = 0xF6DDC9, ColorHotTo = 0xACECFF, ColorDownTo = 0x4190F3,
-           ColorDown = 0x76AFF1;
-    TColor BorderColorDown = 0x45667B, BorderColorHot = 0x99CEDB, BorderColor = 0x8D572F;
+    // Written without a change: the mirror colours and the repeat settings.
     TColor ColorMirror = 0xEDD4C0, ColorMirrorTo = 0xF7E1D0, ColorMirrorHot = 0x59DAFF, ColorMirrorDownTo = 0x4C9FFD,
            ColorMirrorHotTo = 0xA4E9FF, ColorMirrorDown = 0x0E72F1;
-    TGDIPGradient GradientMirror = ggVertical, Gradient = ggVertical;
     bool RepeatClick = true;
     int InitRepeatPause = 400, RepeatPause = 100, Step = 1;
-    bool RotateText = true;
+    TColor GetColorHot() const { return FColorHot; }
+    void SetColorHot(TColor Value) { Store(FColorHot, Value); }
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { Store(FColor, Value); }
+    TColor GetColorTo() const { return FColorTo; }
+    void SetColorTo(TColor Value) { Store(FColorTo, Value); }
+    TColor GetColorHotTo() const { return FColorHotTo; }
+    void SetColorHotTo(TColor Value) { Store(FColorHotTo, Value); }
+    TColor GetColorDownTo() const { return FColorDownTo; }
+    void SetColorDownTo(TColor Value) { Store(FColorDownTo, Value); }
+    TColor GetColorDown() const { return FColorDown; }
+    void SetColorDown(TColor Value) { Store(FColorDown, Value); }
+    TColor GetBorderColorDown() const { return FBorderColorDown; }
+    void SetBorderColorDown(TColor Value) { Store(FBorderColorDown, Value); }
+    TColor GetBorderColorHot() const { return FBorderColorHot; }
+    void SetBorderColorHot(TColor Value) { Store(FBorderColorHot, Value); }
+    TColor GetBorderColor() const { return FBorderColor; }
+    void SetBorderColor(TColor Value) { Store(FBorderColor, Value); }
+    TGDIPGradient GetGradientMirror() const { return FGradientMirror; }
+    void SetGradientMirror(TGDIPGradient Value) { Store(FGradientMirror, Value); }
+    TGDIPGradient GetGradient() const { return FGradient; }
+    void SetGradient(TGDIPGradient Value) { Store(FGradient, Value); }
+    bool GetRotateText() const { return FRotateText; }
+    void SetRotateText(bool Value) { Store(FRotateText, Value); }
 
     bool GetVisible() const { return FVisible; }
     void SetVisible(bool Value) { Store(FVisible, Value); }
@@ -203,6 +313,18 @@ public:
 private:
     friend class TCustomTrackBar;
     void PictureChanged();
+    TColor FColorHot = 0xEBFDFF;
+    TColor FColor = 0xEEDBC8;
+    TColor FColorTo = 0xF6DDC9;
+    TColor FColorHotTo = 0xACECFF;
+    TColor FColorDownTo = 0x4190F3;
+    TColor FColorDown = 0x76AFF1;
+    TColor FBorderColorDown = 0x45667B;
+    TColor FBorderColorHot = 0x99CEDB;
+    TColor FBorderColor = 0x8D572F;
+    TGDIPGradient FGradientMirror = ggVertical;
+    TGDIPGradient FGradient = ggVertical;
+    bool FRotateText = true;
     bool FVisible = false;
     TTrackButtonShape FShape = bsRound;
     int FSize = 20, FSpacing = 2;

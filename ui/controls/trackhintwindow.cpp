@@ -2,6 +2,8 @@
 
 #include "platform/classlib/graphics.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/sysversion.h"
+#include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
 
 namespace tess::kittrackbar {
@@ -30,6 +32,12 @@ TTrackHintWindow::TTrackHintWindow(TComponent* AOwner) : THintWindow(AOwner) {}
 void TTrackHintWindow::CreateParams(TCreateParams& Params) {
     THintWindow::CreateParams(Params);
     Params.Style &= ~WS_BORDER;
+    // A shadow from version 5.1 of the system on.
+    OSVERSIONINFO v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    if (GetVersionEx(&v) && v.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+        (v.dwMajorVersion > 5 || (v.dwMajorVersion == 5 && v.dwMinorVersion >= 1)))
+        Params.WindowClass.style |= CS_DROPSHADOW;
 }
 
 TSize TTrackHintWindow::Measure(const std::string& Text) {
@@ -39,10 +47,12 @@ TSize TTrackHintWindow::Measure(const std::string& Text) {
     return probe.GetCanvas()->TextExtent(Text);
 }
 
+// The caption shown now decides, whatever hint is asked about.
 TRect TTrackHintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) {
     (void)MaxWidth;
+    (void)AHint;
     (void)AData;
-    TSize s = Measure(AHint);
+    TSize s = Measure(GetCaption());
     return {0, 0, s.cx, s.cy};
 }
 
@@ -55,6 +65,11 @@ void TTrackHintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
     HandleNeeded();
     SetWindowPos(GetHandle(), HWND_TOPMOST, r.left, r.top, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE);
     Invalidate();
+}
+
+void TTrackHintWindow::WndProc(TMessage& Message) {
+    THintWindow::WndProc(Message);
+    if (Message.Msg == CM_TEXTCHANGED) Invalidate();
 }
 
 void TTrackHintWindow::Paint() {

@@ -18,6 +18,8 @@ public:
     explicit TTrackHintWindow(TComponent* AOwner);
     TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData) override;
     void ActivateHint(TRect Rect, const std::string& AHint) override;
+    // A new caption repaints the hint where it stands.
+    void WndProc(TMessage& Message) override;
 
 protected:
     void Paint() override;
