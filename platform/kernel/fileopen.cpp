@@ -63,7 +63,8 @@ TFileOpenResult OpenSharedFile(const std::string& Path, unsigned Access, TFileSh
 }
 
 bool DeleteOpenFile(int Handle, const std::string& Path) {
-    struct stat open{}, named{};
+    struct stat open {
+    }, named{};
     if (::fstat(Handle, &open) != 0 || ::lstat(Path.c_str(), &named) != 0) return false;
     if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
     return ::unlink(Path.c_str()) == 0;
