@@ -86,8 +86,10 @@ TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std
     }
 
     TNetRequest request;
-    request.Url = std::string(kSchemes[parts.Kind]) + "://" + parts.Host + ":" + std::to_string(parts.Port) +
-                  parts.Path;
+    // A space is sent as the server expects it: the network layer takes no raw one.
+    std::string path;
+    for (char c : parts.Path) path += c == ' ' ? std::string("%20") : std::string(1, c);
+    request.Url = std::string(kSchemes[parts.Kind]) + "://" + parts.Host + ":" + std::to_string(parts.Port) + path;
     request.UserAgent = kUserAgent;
     request.AcceptAnyStatus = true; // an error page is a body like any other
     if (!ProxyAddress.empty()) {
@@ -100,10 +102,10 @@ TRDDownloadResult RDDownload(const std::wstring& URL, TStream& Stream, const std
         request.UserName = parts.UserName;
         request.Password = parts.Password;
     }
-    // The percentage comes with a known length only, after every block.
+    // The percentage comes with an HTTP content length only, after every block.
     int64_t length = 0;
     request.OnProgress = [&](int64_t Received, int64_t Total) {
-        if (Total > 0) length = Total;
+        if (Total > 0 && parts.Kind != rdURLFtp) length = Total;
         if (length > 0 && OnProgress) OnProgress(Sender, int(double(Received) * (100.0 / double(length))));
         return !Aborting;
     };

@@ -6,6 +6,7 @@
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
 
+#include "tests/support/ftpserver.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
@@ -259,6 +260,9 @@ TEST_F(URLDownload, UserPathAndAgentReachTheServer) {
     EXPECT_TRUE(Has(body, "User-Agent: Mozilla/4.*")) << body;
     EXPECT_EQ(r.Extension, ""); // no content type
 
+    r = Get(base + L"/a b/echo", body);
+    EXPECT_EQ(body.rfind("GET /a%20b/echo HTTP/1.1\n", 0), 0u) << body;
+
     r = Get(base + L"/files/photo.png", body);
     EXPECT_TRUE(r.Complete);
     EXPECT_EQ(body.size(), 300000u);
@@ -345,6 +349,27 @@ TEST_F(URLDownload, ProgressWithALengthAndAbortKeepsWhatArrived) {
     EXPECT_TRUE(RDDownloadURL(base + L"/slow", &stream, {}, {}, {}, OnProgress, nullptr, aborting, ext));
     EXPECT_GT(stream.GetSize(), 0);
     EXPECT_LT(stream.GetSize(), 10000000);
+}
+
+TEST_F(URLDownload, FtpOpensThePathAndNamesItsExtension) {
+    test::ScriptServer ftp;
+    const std::string port = ftp.Start(dir, test::kFtpServerScript);
+    if (port.empty()) GTEST_SKIP() << "no python3";
+    const std::wstring site = L"ftp://user:secret@127.0.0.1:" + std::wstring(port.begin(), port.end());
+    std::vector<int> heard;
+    OnProgress = [&](TObject*, int Per) { heard.push_back(Per); };
+    std::string body;
+    TRDDownloadResult r = Get(site + L"/pub/photo.png", body);
+    ASSERT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(body.size(), 300000u);
+    EXPECT_EQ(r.Extension, "png");
+    // FTP reports no progress: its size is not the content length.
+    EXPECT_TRUE(heard.empty());
+
+    TMemoryStream stream;
+    std::string ext;
+    EXPECT_FALSE(RDDownloadURL(site + L"/pub/none.png", &stream, {}, {}, {}, {}, nullptr, aborting, ext));
+    EXPECT_EQ(stream.GetSize(), 0);
 }
 
 } // namespace
