@@ -145,8 +145,8 @@ void TRDFileBuffer::DeAllocate() {
     }
     for (auto& m : FMaps) std::free(m.Memory);
     FMaps.clear();
-    // The temporary file's name was removed when it was created; deleting by name
-    // again could hit a file someone else has made since.
+    // The temporary file goes with its stream, which deletes the name only while
+    // it still names that file: someone else's file made there since stays.
     FStore.reset();
     FHandle = -1;
 }

@@ -1,6 +1,7 @@
 #include "imaging/core/streams.h"
 
 #include "imaging/core/utils.h"
+#include "platform/kernel/fileopen.h"
 #include "platform/kernel/tempfiles.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
@@ -10,9 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <iterator>
 #include <random>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace tess {
@@ -166,44 +166,23 @@ int64_t TRDBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 // ---- TRDWideFileStream
 
 TRDWideFileStream::TRDWideFileStream(const std::wstring& FileName, uint16_t Mode) : THandleStream(-1) {
-    std::string name = WideToUtf8(FileName);
-    bool create = Mode == 0xFFFF;
-    int flags = O_CLOEXEC;
-    int lock = 0;
-    bool valid = true;
+    const std::string name = WideToUtf8(FileName);
+    const bool create = Mode == 0xFFFF;
+    TFileOpenResult opened;
     if (create) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        opened = OpenSharedFile(name, faReadWrite, TFileShare::None, TFileCreation::CreateAlways);
     } else {
-        switch (Mode & 0x3) {
-        case 0: flags |= O_RDONLY; break;
-        case 1: flags |= O_WRONLY; break;
-        case 2: flags |= O_RDWR; break;
-        default: valid = false; break;
-        }
-        // No share modes here: an advisory lock keeps the rule among our own opens.
-        switch ((Mode >> 4) & 0xF) {
-        case 0:
-        case 1: lock = LOCK_EX; break;
-        case 2:
-        case 3: lock = LOCK_SH; break;
-        case 4: lock = 0; break;
-        default: valid = false; break;
-        }
+        constexpr unsigned kAccess[] = {faRead, faWrite, faReadWrite, 0};
+        constexpr TFileShare kShare[] = {TFileShare::None, TFileShare::None, TFileShare::Read, TFileShare::Write,
+                                         TFileShare::ReadWrite};
+        const unsigned access = kAccess[Mode & 0x3];
+        const unsigned share = (Mode >> 4) & 0xF;
+        if (access == 0 || share >= std::size(kShare)) opened.Error = EINVAL;
+        else opened = OpenSharedFile(name, access, kShare[share], TFileCreation::OpenExisting);
     }
-    int err = EINVAL;
-    if (valid) {
-        do {
-            FHandle = ::open(name.c_str(), flags, 0666);
-        } while (FHandle < 0 && errno == EINTR);
-        err = errno;
-        if (FHandle >= 0 && lock != 0 && ::flock(FHandle, lock | LOCK_NB) != 0) {
-            err = errno == EWOULDBLOCK ? EBUSY : errno;
-            ::close(FHandle);
-            FHandle = -1;
-        }
-    }
+    FHandle = opened.Handle;
     if (FHandle < 0) {
-        std::string text = "\"" + ExpandFileName(name) + "\". " + std::strerror(err);
+        std::string text = "\"" + ExpandFileName(name) + "\". " + std::strerror(opened.Error);
         if (create) throw EFCreateError("Cannot create file " + text);
         throw EFOpenError("Cannot open file " + text);
     }
@@ -215,19 +194,17 @@ TRDWideFileStream::~TRDWideFileStream() {
 
 // ---- TRDTemporaryFileStream
 
-TRDTemporaryFileStream::TRDTemporaryFileStream(const std::string& FileName) : THandleStream(-1) {
-    // Exclusive creation: a name in a shared folder must not follow a planted link
-    // or truncate someone else's file.
-    do {
-        FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (FHandle < 0 && errno == EINTR);
+TRDTemporaryFileStream::TRDTemporaryFileStream(const std::string& FileName) : THandleStream(-1), FFileName(FileName) {
+    // A new file only: a name in a shared folder must not follow a planted link
+    // or truncate someone else's file. Held alone while the stream lives.
+    FHandle = OpenSharedFile(FileName, faReadWrite, TFileShare::None, TFileCreation::CreateNew, 0600).Handle;
     if (FHandle < 0) throw EInOutError("Unable to create " + FileName);
-    // The name goes at once, so the file also goes when the process dies.
-    ::unlink(FileName.c_str());
 }
 
 TRDTemporaryFileStream::~TRDTemporaryFileStream() {
-    if (FHandle >= 0) ::close(FHandle);
+    if (FHandle < 0) return;
+    DeleteOpenFile(FHandle, FFileName);
+    ::close(FHandle);
 }
 
 // ---- names and strings

@@ -73,19 +73,26 @@ private:
     int64_t FBufferStart = 0; // source position of the buffer's first byte
 };
 
-// A file opened by a wide-character name. Mode 0xFFFF creates (or truncates) the
-// file; any other mode opens an existing one, access in bits 0-1, sharing in bits 4-7.
+// A file opened by a wide-character name. Mode 0xFFFF creates (or empties) the
+// file, read and write, sharing nothing; any other mode opens an existing one,
+// access in bits 0-1, sharing in bits 4-7 (0 and 1 none, 2 others may read, 3
+// others may write, 4 both). An open that the file's holders do not allow, or
+// one asking to share nothing while the file is held, fails like any other.
 class TRDWideFileStream : public THandleStream {
 public:
     TRDWideFileStream(const std::wstring& FileName, uint16_t Mode);
     ~TRDWideFileStream() override;
 };
 
-// A new temporary file, read and write, gone when the stream is freed.
+// A new temporary file, read and write, held alone (no other open of it
+// succeeds) and deleted when the stream is freed. An existing name fails.
 class TRDTemporaryFileStream : public THandleStream {
 public:
     explicit TRDTemporaryFileStream(const std::string& FileName);
     ~TRDTemporaryFileStream() override;
+
+private:
+    std::string FFileName;
 };
 
 // Folder + Prefix + "-" + eight upper-case hex digits + ".tmp", a name no file has yet.

@@ -3,6 +3,7 @@
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 
@@ -117,6 +118,7 @@ void RDFillLanguageWords(TMsgLanguage Language) {
 }
 
 void RDInitializeWords() {
+    RDSetSystemLangId(RDReadSystemLangId());
     for (int l = msEnglish; l <= msKorean; ++l) RDFillLanguageWords(static_cast<TMsgLanguage>(l));
 }
 
@@ -162,12 +164,33 @@ TMsgLanguage RDLanguageFromLangId(uint16_t LangId) {
     return msEnglish;
 }
 
-uint16_t RDSystemLangId() {
+uint16_t RDReadSystemLangId() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(var);
         if (value && *value) return RDLangIdFromLocaleName(value);
     }
     return 0;
+}
+
+namespace {
+
+// The locale the program started under, read once: the environment is not
+// safe to read while another thread may set it, and a look-up must not change
+// language in the middle of a dialog. -1: not read yet.
+std::atomic<int32_t> SystemLangId{-1};
+
+} // namespace
+
+void RDSetSystemLangId(uint16_t LangId) { SystemLangId.store(LangId); }
+
+uint16_t RDSystemLangId() {
+    int32_t id = SystemLangId.load();
+    if (id < 0) {
+        int32_t expected = -1;
+        id = RDReadSystemLangId();
+        if (!SystemLangId.compare_exchange_strong(expected, id)) id = expected;
+    }
+    return static_cast<uint16_t>(id);
 }
 
 TMsgLanguage RDSystemLanguage() { return RDLanguageFromLangId(RDSystemLangId()); }

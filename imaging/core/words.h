@@ -66,8 +66,8 @@ std::string_view RDBuiltinWord(TMsgLanguage Language, int Index);
 
 // Stores the built-in words of one language (msEnglish .. msKorean).
 void RDFillLanguageWords(TMsgLanguage Language);
-// Stores the built-in words of all twenty languages; called by the library's
-// start-up.
+// Reads the system language and stores the built-in words of all twenty
+// languages; called by the library's start-up.
 void RDInitializeWords();
 // Empties the whole table, msUser included; for the end of the process.
 void RDFinalizeWords();
@@ -81,10 +81,15 @@ constexpr uint16_t RDMakeLangId(uint16_t Primary, uint16_t Sub) { return static_
 uint16_t RDLangIdFromLocaleName(std::string_view Name);
 // The row a language identifier reads; English for 0 and languages without a row.
 TMsgLanguage RDLanguageFromLangId(uint16_t LangId);
-// The identifier of the locale messages follow: LC_ALL, else LC_MESSAGES, else
-// LANG (the first one set and not empty).
+// The identifier of the locale messages follow, read from the environment now:
+// LC_ALL, else LC_MESSAGES, else LANG (the first one set and not empty).
+uint16_t RDReadSystemLangId();
+// The identifier msSystem stands for: read once, at the library's start-up (or
+// at the first look-up before it), and kept; a later change of the
+// environment has no effect until it is set again.
 uint16_t RDSystemLangId();
-// What msSystem stands for right now.
+void RDSetSystemLangId(uint16_t LangId);
+// What msSystem stands for.
 TMsgLanguage RDSystemLanguage();
 
 } // namespace tess

@@ -7,8 +7,9 @@
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
+#include "imaging/io/iosettings.h"
 #include "imaging/iocomponent/rododuziosteps.h"
-#include "platform/net/http.h"
+#include "imaging/iocomponent/urlload.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
@@ -125,27 +126,15 @@ void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
 
 void TRododUzIO::LoadFromURL(const std::wstring& URL) {
     if (HandOver([this, URL] { LoadFromURL(URL); })) return;
-    TNetRequest request;
-    request.Url = UTF8Encode(URL);
-    request.Proxy = UTF8Encode(ProxyAddress);
-    request.ProxyUserName = UTF8Encode(ProxyUser);
-    request.ProxyPassword = UTF8Encode(ProxyPassword);
-    // Progress comes with a known length only; setting Aborting stops the
-    // transfer after the current block, and a partial body is a failure.
     Aborting = false;
     const TRDProgressRecord progress = MakeProgress(true);
-    int reported = -1;
-    request.OnProgress = [&](int64_t Received, int64_t Total) {
-        if (Total > 0 && progress.ProgressProc) {
-            const int per = int(std::min<int64_t>(100, Received * 100 / Total));
-            if (per != reported) progress.ProgressProc(progress.Sender, reported = per);
-        }
-        return !Aborting;
-    };
     TMemoryStream body;
-    TNetResponse response = NetGetToStream(request, body);
-    bool complete = response.Success && (response.ContentLength < 0 || response.Received == response.ContentLength);
-    if (!complete) {
+    const TRDDownloadResult download =
+        RDDownload(URL, body, ProxyAddress, ProxyUser, ProxyPassword, progress.ProgressProc, progress.Sender, Aborting);
+    // Only a whole resource loads: an error page, a body cut short or an
+    // aborted transfer is a failed load, not a picture of whatever arrived.
+    if (!download.Complete) {
+        RDDebugLog("Download failed: " + download.Error);
         Aborting = true;
         DoFinishWork();
         return;

@@ -6,6 +6,7 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawcolour.h"
@@ -14,10 +15,10 @@
 #include "imaging/raw/rawoutput.h"
 #include "imaging/raw/rawstate.h"
 #include "imaging/raw/rawunrotate.h"
+#include "platform/sys/scopeguard.h"
 
 #include <atomic>
 #include <memory>
-#include <new>
 
 namespace tess {
 
@@ -131,22 +132,20 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
 
 void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TRDProgressRecord& Progress) {
+    // What the decoder raises is its caller's to handle; the caller's preview
+    // setting survives it, also when it comes out of the preview pass.
     const bool thumbnail = Params.RAW_GETEXIFTHUMBNAIL;
-    try {
-        ReadRAW(Stream, Bitmap, Params, ParamsOnly, Progress);
-    } catch (const std::bad_alloc&) {
-        RDReaderFail(Progress, "out of memory");
-    } catch (...) {
-        RDReaderFail(Progress, "damaged camera file");
-    }
-    // A failure inside the preview pass must not lose the caller's setting.
-    Params.SetRAW_GetExifThumbnail(thumbnail);
+    TScopeGuard restore([&] { Params.SetRAW_GetExifThumbnail(thumbnail); });
+    ReadRAW(Stream, Bitmap, Params, ParamsOnly, Progress);
 }
 
 namespace {
 
 void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress) {
-    // 1. The embedded preview first, when it is asked for and usable.
+    // 1. The embedded preview first, when it is asked for and usable. The full
+    // read starts again where this one did: at the file's start for a relative
+    // view, wherever the stream stood.
+    const int64_t start = Stream->GetPosition();
     if (Params.RAW_GETEXIFTHUMBNAIL) {
         if (Params.EXIF_Thumbnail) Params.EXIF_Thumbnail->FreeImage(true);
         Params.SetRAW_GetExifThumbnail(false);
@@ -156,11 +155,11 @@ void ReadRAW(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool Par
             Bitmap.AssignImage(Params.EXIF_Thumbnail.get());
             return;
         }
-        Stream->SetPosition(0);
+        Stream->SetPosition(RDBufferedReadRelative ? start : 0);
     }
 
     // 2.
-    TRDBufferedReadStream buffered(Stream, false, 8192);
+    TRDBufferedReadStream buffered(Stream, RDBufferedReadRelative, 8192);
 
     // 3. Metadata.
     buffered.SetPosition(0);

@@ -14,10 +14,14 @@ struct TRawDecoderState;
 // Reads a camera RAW file from Stream into Bitmap and Params. With ParamsOnly only
 // the parameters are read; otherwise the sensor data are decoded through the
 // colour pipeline (24-bit, or 48-bit with ISNATIVEPIXELFORMAT) and, with
-// RAW_AUTOADJUSTCOLORS, matched to the embedded thumbnail's histogram. A file
-// that is not a supported camera file, one whose sensor data end early, or one
-// that makes the parsers or loaders fail, sets the progress record's aborting
-// flag and leaves Bitmap as it was; nothing is raised.
+// RAW_AUTOADJUSTCOLORS, matched to the embedded thumbnail's histogram. Reads
+// through a buffered view that is relative to Stream's position when
+// RDBufferedReadRelative is set. A file that is not a supported camera file, or
+// one whose sensor data end early, sets the progress record's aborting flag and
+// leaves Bitmap as it was. The decoder's own failures raise: Exception with
+// ": Out of memory in " and the routine's name, ": decoder table overflow",
+// ": incorrect JPEG dimensions" (std::bad_alloc for a failed allocation of the
+// working image), for the caller to handle.
 void RDReadRAWStream(TStream* Stream, TRDBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TRDProgressRecord& Progress);
 

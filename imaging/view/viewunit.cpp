@@ -1,6 +1,7 @@
 #include "imaging/view/viewunit.h"
 
 #include "imaging/core/annotations.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/view/viewcursors.h"
 #include "platform/classlib/colors.h"
@@ -65,7 +66,7 @@ bool RDGradientFillRect(const RECT& R, HDC DC, TColor Color1, TColor Color2, boo
     return GradientFill(DC, v, 2, &g, 1, Vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
 }
 
-std::string RDViewVersion() { return "3.0.3"; }
+std::string RDViewVersion() { return RDLibraryVersion; }
 
 std::string RDViewVersionText() {
     return "RododUz Version " + RDViewVersion() + " - " + std::to_string(21) + "/" + std::to_string(3) + "/" +

@@ -36,7 +36,8 @@ bool RDLoadGradientFill();
 // A two-colour ramp over R of DC, top to bottom when Vertical, else left to right.
 bool RDGradientFillRect(const RECT& R, HDC DC, TColor Color1, TColor Color2, bool Vertical);
 
-// "3.0.3", and the text the views draw when asked for their version.
+// The library's version text, and the text the views draw when asked for
+// their version.
 std::string RDViewVersion();
 std::string RDViewVersionText();
 

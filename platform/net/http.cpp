@@ -198,7 +198,9 @@ TNetResponse NetGet(const TNetRequest& Request, const TNetSink& Sink) {
         api->EasySetopt(curl, CURLOPT_USERNAME, Request.UserName.c_str());
         api->EasySetopt(curl, CURLOPT_PASSWORD, Request.Password.c_str());
     }
-    if (!Request.Proxy.empty()) {
+    if (Request.Proxy.empty() && Request.Direct) {
+        api->EasySetopt(curl, CURLOPT_PROXY, ""); // the empty name turns every proxy off
+    } else if (!Request.Proxy.empty()) {
         api->EasySetopt(curl, CURLOPT_PROXY, Request.Proxy.c_str());
         if (!Request.ProxyUserName.empty()) {
             api->EasySetopt(curl, CURLOPT_PROXYUSERNAME, Request.ProxyUserName.c_str());

@@ -22,7 +22,8 @@ struct TNetRequest {
     std::string UserAgent;
     std::string UserName; // credentials are sent only when a user name is given
     std::string Password;
-    std::string Proxy; // empty: the environment's (http_proxy, https_proxy, no_proxy)
+    std::string Proxy;   // empty: the environment's (http_proxy, https_proxy, no_proxy)
+    bool Direct = false; // with no Proxy: connect directly, whatever the environment names
     std::string ProxyUserName;
     std::string ProxyPassword;
     std::vector<std::string> Headers; // extra request headers, "Name: value"

@@ -173,6 +173,36 @@ TEST(WideFileStream, CreatesOpensAndRefusesBadModes) {
     EXPECT_THROW(TRDWideFileStream(Widen(dir / "no/such"), 0xFFFF), EFCreateError);
 }
 
+TEST(WideFileStream, AFileCreatedIsHeldAloneUntilFreed) {
+    TempDir dir;
+    const std::string path = dir / "held.raw";
+    const std::wstring name = Widen(path);
+    test::WriteFile(path, "keep");
+    {
+        // Someone reads the file and shares nothing: creating it over them fails
+        // and leaves their bytes alone.
+        TRDWideFileStream reader(name, 0x10);
+        EXPECT_THROW(TRDWideFileStream(name, 0xFFFF), EFCreateError);
+        EXPECT_EQ(test::ReadFile(path), "keep");
+    }
+    {
+        // A file being created shares nothing: every other open is refused,
+        // whatever it would share itself.
+        TRDWideFileStream writer(name, 0xFFFF);
+        writer.WriteBuffer("new", 3);
+        for (uint16_t mode : {0x00, 0x20, 0x40, 0x42}) {
+            SCOPED_TRACE(mode);
+            EXPECT_THROW(TRDWideFileStream(name, mode), EFOpenError);
+        }
+        EXPECT_THROW(TRDWideFileStream(name, 0xFFFF), EFCreateError);
+    }
+    EXPECT_EQ(test::ReadFile(path), "new");
+    // Opens that share reading meet.
+    TRDWideFileStream a(name, 0x20);
+    TRDWideFileStream b(name, 0x40);
+    EXPECT_EQ(b.GetSize(), 3);
+}
+
 TEST(WideFileStream, NamesInUTF16PairsAndCodePointsOpenOneFile) {
     TempDir dir;
     const std::wstring pair = {wchar_t(0xD83D), wchar_t(0xDE00)};
@@ -199,6 +229,18 @@ TEST(TemporaryFileStream, FileIsGoneAfterClose) {
     }
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_TRUE(FolderEmpty(dir.Path()));
+    {
+        // While the stream lives its file is its own: no second temporary
+        // stream and no other open reach it.
+        TRDTemporaryFileStream s(name);
+        s.WriteBuffer("abc", 3);
+        EXPECT_TRUE(std::filesystem::exists(name));
+        EXPECT_THROW(TRDTemporaryFileStream{name}, EInOutError);
+        EXPECT_THROW(TRDWideFileStream(Widen(name), 0x40), EFOpenError);
+        EXPECT_THROW(TRDWideFileStream(Widen(name), 0xFFFF), EFCreateError);
+        EXPECT_EQ(s.GetSize(), 3);
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
     // An existing name is refused rather than truncated.
     test::WriteFile(dir / "taken", "keep");
     EXPECT_THROW(TRDTemporaryFileStream(dir / "taken"), EInOutError);

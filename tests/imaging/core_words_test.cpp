@@ -248,29 +248,58 @@ TEST(WordLocale, LanguageIdentifiers) {
     EXPECT_EQ(RDLanguageFromLangId(RDMakeLangId(7, 5)), msGerman);
 }
 
+// The language msSystem stands for once the library has started under the
+// environment as it is now.
+TMsgLanguage StartedUnder() {
+    RDInitializeWords();
+    return RDSystemLanguage();
+}
+
 TEST_F(Words, SystemLanguageFollowsTheMessagesLocale) {
     EnvVar all("LC_ALL", nullptr);
     EnvVar messages("LC_MESSAGES", nullptr);
     EnvVar lang("LANG", "ru_RU.UTF-8");
-    EXPECT_EQ(RDSystemLanguage(), msRussian);
+    EXPECT_EQ(StartedUnder(), msRussian);
     EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"Просмотр");
     {
         EnvVar m("LC_MESSAGES", "zh_TW.UTF-8");
+        EXPECT_EQ(StartedUnder(), msChineseTraditional);
         EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"預覽");
         EnvVar a("LC_ALL", "zh_CN.UTF-8");
+        EXPECT_EQ(StartedUnder(), msChinese);
         EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"预览");
         EnvVar a2("LC_ALL", ""); // empty means unset
-        EXPECT_EQ(RDSystemLanguage(), msChineseTraditional);
+        EXPECT_EQ(StartedUnder(), msChineseTraditional);
     }
     {
         EnvVar p("LANG", "pl_PL.UTF-8");
+        EXPECT_EQ(StartedUnder(), msPolish);
         EXPECT_EQ(RDGetLanguageWord(123, msSystem), L"Rate");
         EnvVar h("LANG", "hu_HU.UTF-8");
+        EXPECT_EQ(StartedUnder(), msEnglish);
         EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"Preview");
     }
     EnvVar none("LANG", nullptr);
-    EXPECT_EQ(RDSystemLangId(), 0);
-    EXPECT_EQ(RDSystemLanguage(), msEnglish);
+    EXPECT_EQ(RDReadSystemLangId(), 0);
+    EXPECT_EQ(StartedUnder(), msEnglish);
+}
+
+TEST_F(Words, SystemLanguageIsReadOnceAtStartUp) {
+    EnvVar all("LC_ALL", nullptr);
+    EnvVar messages("LC_MESSAGES", nullptr);
+    EnvVar lang("LANG", "de_DE.UTF-8");
+    RDInitializeWords();
+    // A locale changed while the program runs has no effect on look-ups.
+    EnvVar later("LC_ALL", "fr_FR.UTF-8");
+    EXPECT_EQ(RDReadSystemLangId(), RDMakeLangId(0x0C, 1));
+    EXPECT_EQ(RDSystemLangId(), RDMakeLangId(0x07, 1));
+    EXPECT_EQ(RDSystemLanguage(), msGerman);
+    EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"Vorschau");
+    // Setting it is the one way to change it.
+    RDSetSystemLangId(RDMakeLangId(0x19, 1));
+    EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"Просмотр");
+    RDInitializeWords();
+    EXPECT_EQ(RDGetLanguageWord(0, msSystem), L"Prévisualisation");
 }
 
 TEST(WordCharInfo, ScriptsWithTheirOwnCharacterSet) {

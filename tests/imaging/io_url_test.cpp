@@ -1,10 +1,13 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/iocomponent/urlload.h"
 #include "imaging/library/startup.h"
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
 
+#include "tests/support/ftpserver.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
@@ -114,6 +117,16 @@ TEST_F(URLTest, LoadsAWholeBodyAndRefusesErrorsAndShortOnes) {
     }
 }
 
+TEST_F(URLTest, ConnectsDirectlyWithoutAProxySetting) {
+    if (!server.Running()) GTEST_SKIP() << "no python3";
+    // The environment's proxy is not the component's: nothing serves this one.
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    io.LoadFromFile(base + L"/ok");
+    unsetenv("http_proxy");
+    EXPECT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 2);
+}
+
 TEST_F(URLTest, SlowDownloadsReportProgressAndStopWhenAborted) {
     if (!server.Running()) GTEST_SKIP() << "no python3";
     std::vector<int> progress;
@@ -144,6 +157,219 @@ TEST_F(URLTest, SlowDownloadsReportProgressAndStopWhenAborted) {
     ASSERT_EQ(progress.size(), 2u) << testing::PrintToString(progress);
     EXPECT_LT(progress.front(), 100);
     EXPECT_LT(took, std::chrono::milliseconds(700));
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(URLParts, TakenApartAsTheComponentReadsThem) {
+    struct Case {
+        const char* URL;
+        int Kind;
+        const char* User;
+        const char* Password;
+        const char* Host;
+        int Port;
+        const char* Path;
+    } cases[] = {
+        {"http://example.com/a/b.png", rdURLHttp, "", "", "example.com", 80, "/a/b.png"},
+        {"HTTPS://Example.com/x?q=1", rdURLHttps, "", "", "Example.com", 443, "/x?q=1"},
+        {"ftp://example.com/pub/x.PNG", rdURLFtp, "", "", "example.com", 21, "/pub/x.PNG"},
+        {"http://user:pw@example.com:8080/p", rdURLHttp, "user", "pw", "example.com", 8080, "/p"},
+        {"ftp://anon:@example.com/", rdURLFtp, "anon", "", "example.com", 21, "/"},
+        // A port that is not a number is 80, whatever the kind.
+        {"http://example.com:abc/p", rdURLHttp, "", "", "example.com", 80, "/p"},
+        {"https://example.com:x/p", rdURLHttps, "", "", "example.com", 80, "/p"},
+        {"ftp://example.com:99999/p", rdURLFtp, "", "", "example.com", 80, "/p"},
+        {"http://example.com:/p", rdURLHttp, "", "", "example.com", 80, "/p"},
+        // The ":" of a port after the "@": a user name without a password.
+        {"http://user@example.com:8080/p", rdURLHttp, "user", "", "example.com", 8080, "/p"},
+        {"http://[::1]:8080/p", rdURLHttp, "", "", "[::1]", 8080, "/p"},
+        {"http://[::1]/p", rdURLHttp, "", "", "[::1]", 80, "/p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.URL);
+        const TRDURLParts p = RDParseDownloadURL(c.URL);
+        EXPECT_EQ(p.Kind, c.Kind) << p.Error;
+        EXPECT_EQ(p.UserName, c.User);
+        EXPECT_EQ(p.Password, c.Password);
+        EXPECT_EQ(p.Host, c.Host);
+        EXPECT_EQ(p.Port, c.Port);
+        EXPECT_EQ(p.Path, c.Path);
+    }
+    struct Refused {
+        const char* URL;
+        const char* Error;
+    } refused[] = {
+        {"http://example.com", "No path after the host"},
+        {"http://user@example.com/p", "A user name without a password"},
+        {"gopher://example.com/p", "Not an http, https or ftp address"},
+        {"file:///etc/passwd", "Not an http, https or ftp address"},
+        {"http:///p", "No host"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.URL);
+        const TRDURLParts p = RDParseDownloadURL(r.URL);
+        EXPECT_EQ(p.Kind, 0);
+        EXPECT_EQ(p.Error, r.Error);
+    }
+}
+
+class URLDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ClearProxyEnvironment();
+        test::WriteFile(dir / "photo.png", std::string(300000, 'p'));
+        test::WriteFile(dir / "abc.txt", "abc");
+        const std::string b = server.Start(dir);
+        base = std::wstring(b.begin(), b.end());
+    }
+    void TearDown() override { test::ClearProxyEnvironment(); }
+
+    // The download of URL with the proxy settings given; the body in Body.
+    TRDDownloadResult Get(const std::wstring& URL, std::string& Body, const std::wstring& Proxy = {},
+                          const std::wstring& ProxyUser = {}, const std::wstring& ProxyPassword = {}) {
+        TMemoryStream stream;
+        TRDDownloadResult r = RDDownload(URL, stream, Proxy, ProxyUser, ProxyPassword, OnProgress, nullptr, aborting);
+        Body.assign(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
+        return r;
+    }
+
+    test::TempDir dir;
+    test::HttpServer server;
+    std::wstring base;
+    bool aborting = false;
+    TRDDownloadProgress OnProgress;
+};
+
+bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+TEST_F(URLDownload, UserPathAndAgentReachTheServer) {
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    // The user name and password ride in front of the host.
+    const std::wstring withUser = L"http://user:pw@" + base.substr(7) + L"/dir/echo";
+    TRDDownloadResult r = Get(withUser, body);
+    ASSERT_TRUE(r.Complete) << r.Error;
+    EXPECT_TRUE(r.Opened);
+    EXPECT_EQ(body.rfind("GET /dir/echo HTTP/1.1\n", 0), 0u) << body;
+    EXPECT_TRUE(Has(body, "Authorization: Basic dXNlcjpwdw==")) << body;
+    EXPECT_TRUE(Has(body, "User-Agent: Mozilla/4.*")) << body;
+    EXPECT_EQ(r.Extension, ""); // no content type
+
+    r = Get(base + L"/a b/echo", body);
+    EXPECT_EQ(body.rfind("GET /a%20b/echo HTTP/1.1\n", 0), 0u) << body;
+
+    r = Get(base + L"/files/photo.png", body);
+    EXPECT_TRUE(r.Complete);
+    EXPECT_EQ(body.size(), 300000u);
+    EXPECT_EQ(r.Extension, "png");
+    r = Get(base + L"/files/abc.txt", body);
+    EXPECT_EQ(r.Extension, "plain");
+}
+
+TEST_F(URLDownload, AddressesThatCannotBeUsedFailWithoutConnecting) {
+    ASSERT_FALSE(base.empty());
+    for (const std::wstring& url : {base, std::wstring(L"http://user@127.0.0.1/echo"), std::wstring(L"gopher://x/y")}) {
+        SCOPED_TRACE(std::string(url.begin(), url.end()));
+        TMemoryStream stream;
+        std::string ext = "old";
+        EXPECT_FALSE(RDDownloadURL(url, &stream, {}, {}, {}, {}, nullptr, aborting, ext));
+        EXPECT_EQ(stream.GetSize(), 0);
+    }
+    EXPECT_TRUE(server.RequestLog().empty());
+    // Nothing listening: no connection.
+    TMemoryStream stream;
+    std::string ext;
+    EXPECT_FALSE(RDDownloadURL(L"http://127.0.0.1:1/x", &stream, {}, {}, {}, {}, nullptr, aborting, ext));
+}
+
+TEST_F(URLDownload, AnErrorPageIsABodyButNotAWholeResource) {
+    ASSERT_FALSE(base.empty());
+    test::WriteFile(dir / "gone.html", "<p>gone</p>");
+    TMemoryStream stream;
+    std::string ext;
+    EXPECT_TRUE(RDDownloadURL(base + L"/status404/gone.html", &stream, {}, {}, {}, {}, nullptr, aborting, ext));
+    EXPECT_EQ(stream.GetSize(), 11);
+    EXPECT_EQ(ext, "html");
+    std::string body;
+    const TRDDownloadResult r = Get(base + L"/status404/gone.html", body);
+    EXPECT_FALSE(r.Complete);
+    EXPECT_EQ(r.Status, 404);
+}
+
+TEST_F(URLDownload, AProxyTakesItsOwnCredentialsAndTheURLsAreDropped) {
+    ASSERT_FALSE(base.empty());
+    std::string body;
+    const TRDDownloadResult r =
+        Get(L"http://user:pw@updates.example.invalid/tessarine/echo", body, base, L"pu", L"pp"); // our server plays it
+    ASSERT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(body.rfind("GET http://updates.example.invalid", 0), 0u) << body;
+    EXPECT_TRUE(Has(body, "Proxy-Authorization: Basic cHU6cHA=")) << body;
+    EXPECT_FALSE(Has(body, "\nAuthorization:")) << body;
+}
+
+TEST_F(URLDownload, WithoutAProxySettingTheConnectionIsDirect) {
+    ASSERT_FALSE(base.empty());
+    // A proxy of the environment that nothing serves is not asked.
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    setenv("all_proxy", "http://127.0.0.1:1", 1);
+    std::string body;
+    const TRDDownloadResult r = Get(base + L"/files/abc.txt", body);
+    EXPECT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(body, "abc");
+}
+
+TEST_F(URLDownload, ProgressWithALengthAndAbortKeepsWhatArrived) {
+    ASSERT_FALSE(base.empty());
+    std::vector<int> heard;
+    OnProgress = [&](TObject*, int Per) { heard.push_back(Per); };
+    std::string body;
+    TRDDownloadResult r = Get(base + L"/big/200000", body);
+    ASSERT_TRUE(r.Complete) << r.Error;
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), 100);
+    EXPECT_GE(heard.front(), 0);
+
+    // No length, no progress.
+    heard.clear();
+    r = Get(base + L"/nolength/photo.png", body);
+    EXPECT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(body.size(), 300000u);
+    EXPECT_TRUE(heard.empty());
+
+    // Aborted at the first report: still a download, with what arrived.
+    OnProgress = [&](TObject*, int) { aborting = true; };
+    TMemoryStream stream;
+    std::string ext;
+    EXPECT_TRUE(RDDownloadURL(base + L"/slow", &stream, {}, {}, {}, OnProgress, nullptr, aborting, ext));
+    EXPECT_GT(stream.GetSize(), 0);
+    EXPECT_LT(stream.GetSize(), 10000000);
+}
+
+TEST_F(URLDownload, FtpOpensThePathAndNamesItsExtension) {
+    test::ScriptServer ftp;
+    const std::string port = ftp.Start(dir, test::kFtpServerScript);
+    if (port.empty()) GTEST_SKIP() << "no python3";
+    const std::wstring site = L"ftp://user:secret@127.0.0.1:" + std::wstring(port.begin(), port.end());
+    std::vector<int> heard;
+    OnProgress = [&](TObject*, int Per) { heard.push_back(Per); };
+    std::string body;
+    TRDDownloadResult r = Get(site + L"/pub/photo.png", body);
+    ASSERT_TRUE(r.Complete) << r.Error;
+    EXPECT_EQ(body.size(), 300000u);
+    EXPECT_EQ(r.Extension, "png");
+    // FTP reports no progress: its size is not the content length.
+    EXPECT_TRUE(heard.empty());
+
+    TMemoryStream stream;
+    std::string ext;
+    EXPECT_FALSE(RDDownloadURL(site + L"/pub/none.png", &stream, {}, {}, {}, {}, nullptr, aborting, ext));
+    EXPECT_EQ(stream.GetSize(), 0);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "platform/sys/exception.h"
@@ -194,5 +197,83 @@ TEST(RawReader, AllocationCheck) {
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, ": Out of memory in write_ppm16()");
+    }
+}
+
+namespace {
+
+// A Nikon file whose compressed sensor data come with a tone curve of no
+// entries: identification succeeds, the loader refuses the curve.
+Bytes NikonWithoutCurve() {
+    Bytes file = Tiff(false, [](Buffer& b) {
+        size_t sub = WriteIFD(b, {Long(256, 3008), Long(257, 2000), Short(259, 34713), Long(273, 900)});
+        Bytes note = NikonMakerNote(false, {Undefined(0x96, Bytes(64, 0))});
+        size_t exif = WriteIFD(b, {Undefined(37500, note)});
+        return WriteIFD(b, {Ascii(271, "NIKON CORPORATION"), Ascii(272, "NIKON D70"), Long(330, uint32_t(sub)),
+                            Long(34665, uint32_t(exif))});
+    });
+    file.resize(800000, 0x55);
+    return file;
+}
+
+} // namespace
+
+TEST(RawReader, DecoderFailuresRaiseToTheCaller) {
+    const Bytes file = NikonWithoutCurve();
+    TRDBitmap bitmap(3, 2, rd24RGB);
+    Read r;
+    r.params.RAW_GETEXIFTHUMBNAIL = true; // the preview pass finds none and decodes
+    try {
+        ReadParams(file, r, bitmap, false);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, ": incorrect tone curve");
+    }
+    // The caller's preview setting survives the exception; the image stays.
+    EXPECT_TRUE(r.params.RAW_GETEXIFTHUMBNAIL);
+    EXPECT_EQ(bitmap.GetWidth(), 3);
+    // Parameters alone do not run the loader.
+    Read p;
+    EXPECT_NO_THROW(ReadParams(file, p, bitmap, true));
+    EXPECT_FALSE(p.aborting);
+    EXPECT_EQ(p.params.RAW_CAMERA, "NIKON D70 ");
+
+    // The input/output component owns their handling: a failed load.
+    RDInitialize();
+    {
+        TRododUzIO io(nullptr);
+        int finishes = 0;
+        io.OnFinishWork = [&](TObject*) { ++finishes; };
+        EXPECT_NO_THROW(io.LoadFromBuffer(file.data(), int32_t(file.size()), 20));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+        EXPECT_EQ(finishes, 1);
+    }
+    RDFinalize();
+}
+
+TEST(RawReader, ReadsRelativeToTheStreamWhenTheLibrarySaysSo) {
+    // A camera file 100 bytes into the stream, the stream positioned there.
+    Bytes inside(100, 0xEE);
+    const Bytes pro = ProNinety();
+    inside.insert(inside.end(), pro.begin(), pro.end());
+    struct Restore {
+        bool Was = RDBufferedReadRelative;
+        ~Restore() { RDBufferedReadRelative = Was; }
+    } restore;
+    for (bool relative : {true, false}) {
+        SCOPED_TRACE(relative);
+        RDBufferedReadRelative = relative;
+        TRDMemStream m(inside.data(), int64_t(inside.size()));
+        m.SetPosition(100);
+        TRDBitmap bitmap;
+        Read r;
+        TRDProgressRecord p;
+        p.AbortFlag = &r.aborting;
+        RDReadRAWStream(&m, bitmap, r.params, true, p);
+        EXPECT_EQ(r.aborting, !relative);
+        if (relative) {
+            EXPECT_EQ(r.params.RAW_CAMERA, "Canon PowerShot Pro90 IS ");
+        }
     }
 }

@@ -2,6 +2,7 @@
 // coverage against ImageMagick's rendering, transparency, highlighters,
 // shadows, zoom and scroll of the view, grips, and records that drawing
 // must not change or that must not hang it.
+#include "imaging/core/words.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "tests/imaging/vectviewfixture.h"
@@ -113,9 +114,15 @@ TEST_F(VectPaintTest, MeasuresTakeTheGreekCharsetOnAGreekSystem) {
     v->OnAfterDrawObject = [&](TObject*, int, TBitmap* D, TRect, bool, bool&) {
         charset = D->GetCanvas()->GetFont()->GetCharset();
     };
+    struct KeepLanguage {
+        uint16_t Was = RDSystemLangId();
+        ~KeepLanguage() { RDSetSystemLangId(Was); }
+    } keep;
     for (const auto& [locale, want] : {std::pair{"el_GR.UTF-8", 161}, std::pair{"ru_RU.UTF-8", 0}}) {
         SCOPED_TRACE(locale);
         test::ScopedEnvironment lang("LC_ALL", locale);
+        // The system language is read at start-up: start again under this locale.
+        RDSetSystemLangId(RDReadSystemLangId());
         auto img = Canvas(100, 80);
         v->DrawObjectsToBitmap(img.get(), false, kVectAll);
         EXPECT_EQ(charset, want);

@@ -1,6 +1,7 @@
 // The in-place editors over text and memo objects: opening, committing with
 // Enter or a press, Escape's undo, the memo's storage moving into the editor
 // and back, the width of auto-sized texts, and the private clipboard format.
+#include "imaging/core/words.h"
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/singlelineedit.h"
@@ -239,10 +240,16 @@ TEST_F(VectInPlace, EditorsTakeTheCharsetOfAGreekOrRussianSystem) {
         TRDVectKind Kind;
         int Charset;
     };
+    struct KeepLanguage {
+        uint16_t Was = RDSystemLangId();
+        ~KeepLanguage() { RDSetSystemLangId(Was); }
+    } keep;
     for (const Case& c : {Case{"el_GR.UTF-8", vokText, 161}, Case{"ru_RU.UTF-8", vokMemo, 204},
                           Case{"ru_RU.UTF-8", vokText, 204}, Case{"de_DE.UTF-8", vokText, 1}}) {
         SCOPED_TRACE(c.Locale);
         test::ScopedEnvironment lang("LC_ALL", c.Locale);
+        // The system language is read at start-up: start again under this locale.
+        RDSetSystemLangId(RDReadSystemLangId());
         V->GetFont()->SetCharset(1);
         V->GetTextEditor()->GetFont()->SetCharset(1);
         V->GetMemoEditor()->Font->SetCharset(1);

@@ -1,5 +1,6 @@
 #include "imaging/view/viewunit.h"
 
+#include "imaging/core/defaults.h"
 #include "imaging/library/startup.h"
 #include "platform/gdi/gdi.h"
 #include "platform/window/messages.h"
@@ -53,6 +54,10 @@ TEST(ViewUnitTest, GradientFillIsBoundAndRampsTopToBottom) {
     DeleteDC(dc);
 }
 
-TEST(ViewUnitTest, VersionText) { EXPECT_EQ(RDViewVersionText(), "RododUz Version 3.0.3 - 21/3/2009"); }
+TEST(ViewUnitTest, VersionText) {
+    // The views report the library's one version text.
+    EXPECT_EQ(RDViewVersion(), RDLibraryVersion);
+    EXPECT_EQ(RDViewVersionText(), "RododUz Version 3.0.3 - 21/3/2009");
+}
 
 } // namespace

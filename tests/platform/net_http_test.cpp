@@ -8,51 +8,13 @@
 
 #include "platform/kernel/process.h"
 #include "platform/sys/stream.h"
+#include "tests/support/ftpserver.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/scriptserver.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {
 namespace {
-
-// A loopback FTP server on a free port serving /pub/photo.png (the HTTP server
-// is the shared one of the tests).
-constexpr const char* kFtpServer = R"PY(
-import socketserver
-body = bytes((i * 7 + 3) % 256 for i in range(300000))
-class Ftp(socketserver.StreamRequestHandler):
-    def reply(self, text): self.wfile.write((text + "\r\n").encode()); self.wfile.flush()
-    def handle(self):
-        files = {"/pub/photo.png": body}
-        cwd, data = "/", None
-        self.reply("220 ready")
-        for raw in self.rfile:
-            cmd, _, arg = raw.decode().strip().partition(" ")
-            cmd = cmd.upper()
-            path = arg if arg.startswith("/") else cwd.rstrip("/") + "/" + arg
-            if cmd == "USER": self.reply("331 password")
-            elif cmd == "PASS": self.reply("230 in" if arg == "secret" or self.user_ok else "530 no")
-            elif cmd == "PWD": self.reply('257 "/"')
-            elif cmd == "CWD": cwd = path; self.reply("250 ok")
-            elif cmd == "TYPE": self.reply("200 ok")
-            elif cmd in ("EPSV", "PASV"):
-                data = socketserver.socket.socket(); data.bind(("127.0.0.1", 0)); data.listen(1)
-                port = data.getsockname()[1]
-                self.reply("229 Entering Extended Passive Mode (|||%d|)" % port if cmd == "EPSV"
-                           else "227 Entering Passive Mode (127,0,0,1,%d,%d)" % (port >> 8, port & 255))
-            elif cmd == "SIZE": self.reply("213 %d" % len(files[path]) if path in files else "550 none")
-            elif cmd == "RETR":
-                if path not in files: self.reply("550 none"); continue
-                self.reply("150 sending")
-                conn, _ = data.accept(); conn.sendall(files[path]); conn.close(); data.close()
-                self.reply("226 done")
-            elif cmd == "QUIT": self.reply("221 bye"); return
-            else: self.reply("502 no")
-    user_ok = True
-srv = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Ftp)
-print(srv.server_address[1], flush=True)
-srv.serve_forever()
-)PY";
 
 std::string ExpectedBody() {
     std::string b(300000, '\0');
@@ -66,7 +28,7 @@ protected:
     // test's folder, or the FTP server; returns the base URL.
     std::string StartServer(const std::string& Cert = {}, const std::string& Key = {}, bool Ftp = false) {
         if (Ftp) {
-            std::string port = ftp.Start(dir, kFtpServer);
+            std::string port = ftp.Start(dir, test::kFtpServerScript);
             return port.empty() ? std::string() : "ftp://127.0.0.1:" + port;
         }
         test::WriteFile(dir / "photo.png", ExpectedBody());
