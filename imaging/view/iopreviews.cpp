@@ -224,7 +224,7 @@ void TfIOPreviews::BuildJPEGPages() {
     GroupBoxJPEG = Group(TabSheetJPEG1, 4, 50, 340, 110, 45);
     ComboBox1 = List(GroupBoxJPEG, 8, 34, 90, {"ISLOW", "IFAST", "FLOAT"});
     Edit23 = Make<TEdit>(GroupBoxJPEG, 104, 34, 40, 21);
-    ComboBox13 = List(GroupBoxJPEG, 204, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    ComboBox13 = List(GroupBoxJPEG, 228, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
     CheckBox2 = Make<TCheckBox>(GroupBoxJPEG, 8, 74, 130, 17);
     CheckBox3 = Make<TCheckBox>(GroupBoxJPEG, 150, 74, 130, 17);
     TabSheetJPEG2 = AddPage("TabSheetJPEG2");
@@ -248,8 +248,8 @@ void TfIOPreviews::BuildJPEGPages() {
 void TfIOPreviews::BuildTIFFPages() {
     TabSheetTIFF1 = AddPage("TabSheetTIFF1");
     TabSheetTIFF1->SetCaption("TIFF");
-    ComboBox2 = List(TabSheetTIFF1, 8, 18, 110, {});
-    Edit1 = Make<TEdit>(TabSheetTIFF1, 124, 18, 40, 21);
+    ComboBox2 = List(TabSheetTIFF1, 8, 18, 124, {});
+    Edit1 = Make<TEdit>(TabSheetTIFF1, 140, 18, 40, 21);
     UpDown1 = new TUpDown(this);
     UpDown1->SetMax(1000);
     UpDown1->SetAssociate(Edit1);
@@ -268,8 +268,8 @@ void TfIOPreviews::BuildTIFFPages() {
     Edit8 = Make<TEdit>(GroupBoxTIFF, 318, 64, 28, 21);
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
-    ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
-    ComboBox17 = ColourList(TabSheetTIFF2, 124, 18, TIOPreviewColourList::TIFFSimple);
+    ComboBox16 = List(TabSheetTIFF2, 8, 18, 124, {});
+    ComboBox17 = ColourList(TabSheetTIFF2, 140, 18, TIOPreviewColourList::TIFFSimple);
     for (TComboBox* c : {ComboBox2, ComboBox3, ComboBox4}) c->OnChange = [this](TObject* S) { ComboBox2Click(S); };
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->OnChange = [this](TObject* S) { ComboBox2Click(S); };
@@ -283,8 +283,8 @@ void TfIOPreviews::BuildTIFFPages() {
 void TfIOPreviews::BuildBMPAndPNGPages() {
     TabSheetBMP1 = AddPage("TabSheetBMP1");
     TabSheetBMP1->SetCaption("BMP");
-    ComboBox6 = List(TabSheetBMP1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox7 = ColourList(TabSheetBMP1, 124, 18, TIOPreviewColourList::BMP);
+    ComboBox6 = List(TabSheetBMP1, 8, 18, 124, {"UNCOMPRESSED", "RLE"});
+    ComboBox7 = ColourList(TabSheetBMP1, 140, 18, TIOPreviewColourList::BMP);
     for (TComboBox* c : {ComboBox6, ComboBox7}) c->OnChange = [this](TObject* S) { ComboBox6Change(S); };
     TabSheetPNG1 = AddPage("TabSheetPNG1");
     TabSheetPNG1->SetCaption("PNG");
@@ -330,8 +330,8 @@ void TfIOPreviews::BuildOtherPages() {
 
     TabSheetPCX1 = AddPage("TabSheetPCX1");
     TabSheetPCX1->SetCaption("PCX");
-    ComboBox8 = List(TabSheetPCX1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox9 = ColourList(TabSheetPCX1, 124, 18, TIOPreviewColourList::PCX);
+    ComboBox8 = List(TabSheetPCX1, 8, 18, 124, {"UNCOMPRESSED", "RLE"});
+    ComboBox9 = ColourList(TabSheetPCX1, 140, 18, TIOPreviewColourList::PCX);
     for (TComboBox* c : {ComboBox8, ComboBox9}) c->OnChange = [this](TObject* S) { ComboBox8Change(S); };
 
     TabSheetTGA1 = AddPage("TabSheetTGA1");
