@@ -401,6 +401,9 @@ uint16_t TfIOPreviews::PageBit(TTabSheet* Page) const {
 }
 
 void TfIOPreviews::FormActivate(TObject*) {
+    // The form comes back to the front after the palette picker or the colour
+    // dialog closes: filling it again would drop what the user set since.
+    if (FActivated) return;
     FUpdating = false;
     chkLockPreview->SetChecked(DefaultLockPreview);
     Button3->SetEnabled(!chkLockPreview->GetChecked());

@@ -652,4 +652,23 @@ TEST_F(PreviewsDialogTest, CancelledPickerStillEnablesApply) {
     EXPECT_TRUE(d->Button4->GetEnabled()) << "every visit to a colour panel enables Apply";
 }
 
+TEST_F(PreviewsDialogTest, ComingBackToTheFrontKeepsWhatWasSet) {
+    params.JPEG_QUALITY = 80;
+    TfIOPreviews* d = Open(3, ioppAll);
+    d->PageControl1->SetActivePage(d->TabSheetPNG1);
+    d->PageControl1Change(d->PageControl1);
+    d->CheckBox6->SetChecked(true);
+    ASSERT_TRUE(d->Button4->GetEnabled());
+    // As when a nested picker closes and the dialog is active again.
+    SendMessage(d->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessage(d->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    d->FormActivate(d);
+    EXPECT_EQ(d->PageControl1->GetActivePage(), d->TabSheetPNG1) << "the page the user chose";
+    EXPECT_TRUE(d->CheckBox6->GetChecked());
+    EXPECT_TRUE(d->Button4->GetEnabled());
+    d->Button1Click(d);
+    EXPECT_TRUE(params.PNG_INTERLACED);
+    EXPECT_EQ(params.FILETYPE, 8);
+}
+
 } // namespace
