@@ -440,6 +440,7 @@ TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
         EXPECT_EQ(Sender, &io);
         auto* d = dynamic_cast<TfIOPreviews*>(Form);
         ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetOwner(), &io) << "the component owns its dialog";
         EXPECT_EQ(d->GetFont()->GetName(), "Tahoma");
         EXPECT_EQ(d->GetFont()->GetHeight(), -11);
         EXPECT_FALSE(d->GetVisible()) << "fired before the dialog shows";
