@@ -12,6 +12,7 @@
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/view/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"
+#include "imaging/view/viewcursors.h"
 #include "platform/classlib/colordialogs.h"
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/comctrls.h"
@@ -19,6 +20,7 @@
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/pagectrls.h"
 #include "platform/classlib/stdctrls.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
@@ -33,6 +35,9 @@ namespace {
 
 constexpr int kJPEG = 3, kTIFF = 1, kBMP = 5, kPNG = 8, kGIF = 2, kPCX = 4, kTGA = 11, kJ2000Stream = 14;
 constexpr int kPhotometricCMYK = 5;
+// The simplified layout's size labels: captions above values, side by side.
+constexpr int kSimpleCaptionTop = 61, kSimpleValueTop = 77, kSimpleOriginalLeft = 250, kSimpleCompressedLeft = 380;
+constexpr TCursor kPlainCross = 1780; // the result view's cursor: nothing to drag there
 
 std::string Word(uint8_t Index, TMsgLanguage Language, bool Colon) {
     std::string w = RDGetLanguageWordUTF8(Index, Language);
@@ -79,6 +84,22 @@ void ColourOf(TComboBox* C, TIOPreviewColourList Kind, int& Samples, int& Bits) 
     Samples = items[size_t(i)].Samples, Bits = items[size_t(i)].Bits;
 }
 
+// The samples and bits of a stored colour item.
+TIOColourItem ItemOf(TIOPreviewColourList Kind, int Index) {
+    auto items = RDPreviewColourItems(Kind);
+    return items[size_t(std::clamp(Index, 0, int(items.size()) - 1))];
+}
+
+// The item the parameters select, or Current when they select none.
+int ItemFor(TIOPreviewColourList Kind, int Samples, int Bits, int Current) {
+    int i = RDPreviewColourIndex(Kind, Samples, Bits);
+    return i >= 0 ? i : Current;
+}
+
+// Colours a file of that many samples and bits holds, capped where no
+// colour map is made anyway.
+int ColourCount(int Bits, int Samples) { return int(std::min(256.0, std::pow(std::pow(2.0, Bits), Samples))); }
+
 int Number(TEdit* E, int Default) { return StrToIntDef(E->GetText(), Default); }
 
 TColor ToColor(TRGB C) { return TColor(C.R) | TColor(C.G) << 8 | TColor(C.B) << 16; }
@@ -87,9 +108,10 @@ TRGB ToRGB(TColor C) { return TRGB{uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16)
 } // namespace
 
 TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
-    SetBounds(0, 0, 535, 455);
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetBorderIcons(biSystemMenu);
+    SetClientWidth(527);
+    SetClientHeight(425);
     Position = TPosition::poScreenCenter;
     Image1 = Make<TImage>(this, 0, 0, 527, 425);
     Image1->SetAlign(TAlign::alClient);
@@ -101,10 +123,13 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     RododUz2 = Make<TRododUzView>(this, 206, 22, 191, 135);
     for (TRododUzView* v : {RododUz1, RododUz2}) {
         v->SetLegacyBitmap(false);
-        v->AutoShrink = true;
         v->OnProgress = [this](TObject* S, int P) { RododUz1Progress(S, P); };
     }
     RododUz1->OnViewChange = [this](TObject* S, int C) { RododUz1ViewChange(S, C); };
+    // The source zooms and scrolls under the mouse; the result follows it.
+    RododUz1->SetMouseInteract(RDMi(miZoom) | RDMi(miScroll));
+    RododUz1->SetCursor(crRDHand);
+    RododUz2->SetCursor(kPlainCross);
     ProgressBar1 = Make<TProgressBar>(this, 8, 162, 389, 12);
     PageControl1 = Make<TPageControl>(this, 8, 180, 511, 200);
     PageControl1->OnChanging = [this](TObject* S, bool& A) { PageControl1Changing(S, A); };
@@ -120,23 +145,47 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     Button3->OnClick = [this](TObject* S) { Button3Click(S); };
     Button4 = Make<TButton>(this, 444, 112, 75, 25);
     Button4->OnClick = [this](TObject* S) { Button4Click(S); };
-    Button4->SetEnabled(false);
     chkLockPreview = Make<TCheckBox>(this, 8, 388, 200, 17);
     chkLockPreview->OnClick = [this](TObject* S) { SpeedButton1Click(S); };
+    ColorDialog1 = new TColorDialog(this);
     BuildJPEGPages();
     BuildTIFFPages();
     BuildBMPAndPNGPages();
     BuildOtherPages();
     SetLanguage(msSystem);
     OnActivate = [this](TObject* S) { FormActivate(S); };
-    FormResize(this); // the first size gets its background too
+    OnDestroy = [this](TObject* S) { FormDestroy(S); };
+    OnCreate = [this](TObject* S) { FormCreate(S); };
+    FormResize(this);    // the first size gets its background too
+    AfterConstruction(); // before the caller configures the dialog, so its settings stand
 }
+
+void TfIOPreviews::FormCreate(TObject*) {
+    FActivated = false;
+    DitherMethod = 1;
+    for (TRododUzView* v : {RododUz1, RododUz2}) {
+        TFont* f = v->GetIO()->GetPreviewFont();
+        f->SetCharset(DEFAULT_CHARSET);
+        f->SetColor(clWindowText);
+        f->SetHeight(-11);
+        f->SetName("MS Sans Serif");
+        f->SetStyle(TFontStyles{});
+    }
+    FPaletteCancel = "&Cancel";
+    for (TTrackBar* t : {TrackBar13, TrackBar2, TrackBar1}) t->SetThumbLength(10);
+    // A swatch shows its own colour, never what lies behind it.
+    for (TPanel* p : {Panel1, Panel3, Panel4, Panel5}) p->SetParentBackground(false);
+    Button4->SetEnabled(false);
+}
+
+void TfIOPreviews::FormDestroy(TObject*) {}
 
 void TfIOPreviews::Say(TControl* Control, uint8_t Index, bool Colon) { FWords.push_back({Control, Index, Colon}); }
 
-void TfIOPreviews::Labelled(TControl* Control, uint8_t Index, bool Colon) {
+TLabel* TfIOPreviews::Labelled(TControl* Control, uint8_t Index, bool Colon) {
     auto* l = Caption(Control->GetParent(), Control->GetLeft(), Control->GetTop() - 14, "");
     Say(l, Index, Colon);
+    return l;
 }
 
 void TfIOPreviews::HideWithLabel(TControl* Control) {
@@ -160,9 +209,9 @@ TTabSheet* TfIOPreviews::AddPage(const char* Name) {
     t->SetName(Name);
     t->SetPageControl(PageControl1);
     int slot = PageControl1->PageCount() - 1;
-    Say(Caption(t, 360, 4, ""), 43, true);
+    Say(OriginalSizeCaption[slot] = Caption(t, 360, 4, ""), 43, true);
     OriginalSize[slot] = Caption(t, 360, 18, "");
-    Say(Caption(t, 360, 44, ""), 44, true);
+    Say(CompressedSizeCaption[slot] = Caption(t, 360, 44, ""), 44, true);
     CompressedSize[slot] = Caption(t, 360, 58, "");
     return t;
 }
@@ -175,7 +224,7 @@ void TfIOPreviews::BuildJPEGPages() {
     GroupBoxJPEG = Group(TabSheetJPEG1, 4, 50, 340, 110, 45);
     ComboBox1 = List(GroupBoxJPEG, 8, 34, 90, {"ISLOW", "IFAST", "FLOAT"});
     Edit23 = Make<TEdit>(GroupBoxJPEG, 104, 34, 40, 21);
-    ComboBox13 = List(GroupBoxJPEG, 204, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+    ComboBox13 = List(GroupBoxJPEG, 228, 34, 100, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
     CheckBox2 = Make<TCheckBox>(GroupBoxJPEG, 8, 74, 130, 17);
     CheckBox3 = Make<TCheckBox>(GroupBoxJPEG, 150, 74, 130, 17);
     TabSheetJPEG2 = AddPage("TabSheetJPEG2");
@@ -185,7 +234,6 @@ void TfIOPreviews::BuildJPEGPages() {
     for (TTrackBar* t : {TrackBar13, TrackBar2}) {
         t->SetMax(100);
         t->SetFrequency(5);
-        t->SetThumbLength(10);
     }
     Edit22->OnChange = Edit23->OnChange = [this](TObject* S) { Edit22Change(S); };
     TrackBar13->OnChange = ComboBox1->OnChange = ComboBox13->OnChange = CheckBox2->OnClick =
@@ -200,8 +248,8 @@ void TfIOPreviews::BuildJPEGPages() {
 void TfIOPreviews::BuildTIFFPages() {
     TabSheetTIFF1 = AddPage("TabSheetTIFF1");
     TabSheetTIFF1->SetCaption("TIFF");
-    ComboBox2 = List(TabSheetTIFF1, 8, 18, 110, {});
-    Edit1 = Make<TEdit>(TabSheetTIFF1, 124, 18, 40, 21);
+    ComboBox2 = List(TabSheetTIFF1, 8, 18, 124, {});
+    Edit1 = Make<TEdit>(TabSheetTIFF1, 140, 18, 40, 21);
     UpDown1 = new TUpDown(this);
     UpDown1->SetMax(1000);
     UpDown1->SetAssociate(Edit1);
@@ -220,8 +268,8 @@ void TfIOPreviews::BuildTIFFPages() {
     Edit8 = Make<TEdit>(GroupBoxTIFF, 318, 64, 28, 21);
     TabSheetTIFF2 = AddPage("TabSheetTIFF2");
     TabSheetTIFF2->SetCaption("TIFF");
-    ComboBox16 = List(TabSheetTIFF2, 8, 18, 110, {});
-    ComboBox17 = ColourList(TabSheetTIFF2, 124, 18, TIOPreviewColourList::TIFFSimple);
+    ComboBox16 = List(TabSheetTIFF2, 8, 18, 124, {});
+    ComboBox17 = ColourList(TabSheetTIFF2, 140, 18, TIOPreviewColourList::TIFFSimple);
     for (TComboBox* c : {ComboBox2, ComboBox3, ComboBox4}) c->OnChange = [this](TObject* S) { ComboBox2Click(S); };
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->OnChange = [this](TObject* S) { ComboBox2Click(S); };
@@ -235,8 +283,8 @@ void TfIOPreviews::BuildTIFFPages() {
 void TfIOPreviews::BuildBMPAndPNGPages() {
     TabSheetBMP1 = AddPage("TabSheetBMP1");
     TabSheetBMP1->SetCaption("BMP");
-    ComboBox6 = List(TabSheetBMP1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox7 = ColourList(TabSheetBMP1, 124, 18, TIOPreviewColourList::BMP);
+    ComboBox6 = List(TabSheetBMP1, 8, 18, 124, {"UNCOMPRESSED", "RLE"});
+    ComboBox7 = ColourList(TabSheetBMP1, 140, 18, TIOPreviewColourList::BMP);
     for (TComboBox* c : {ComboBox6, ComboBox7}) c->OnChange = [this](TObject* S) { ComboBox6Change(S); };
     TabSheetPNG1 = AddPage("TabSheetPNG1");
     TabSheetPNG1->SetCaption("PNG");
@@ -282,8 +330,8 @@ void TfIOPreviews::BuildOtherPages() {
 
     TabSheetPCX1 = AddPage("TabSheetPCX1");
     TabSheetPCX1->SetCaption("PCX");
-    ComboBox8 = List(TabSheetPCX1, 8, 18, 110, {"UNCOMPRESSED", "RLE"});
-    ComboBox9 = ColourList(TabSheetPCX1, 124, 18, TIOPreviewColourList::PCX);
+    ComboBox8 = List(TabSheetPCX1, 8, 18, 124, {"UNCOMPRESSED", "RLE"});
+    ComboBox9 = ColourList(TabSheetPCX1, 140, 18, TIOPreviewColourList::PCX);
     for (TComboBox* c : {ComboBox8, ComboBox9}) c->OnChange = [this](TObject* S) { ComboBox8Change(S); };
 
     TabSheetTGA1 = AddPage("TabSheetTGA1");
@@ -303,11 +351,11 @@ void TfIOPreviews::BuildOtherPages() {
     TrackBar1 = Make<TTrackBar>(TabSheetJ20001, 52, 16, 200, 30);
     TrackBar1->SetMax(1000);
     TrackBar1->SetFrequency(20);
-    TrackBar1->SetThumbLength(10);
     ComboBox15 = List(TabSheetJ20001, 8, 58, 100, {"GrayScale", "RGB", "YCbCr"});
     Edit15->OnChange = [this](TObject* S) { Edit15Change(S); };
     TrackBar1->OnChange = ComboBox15->OnChange = [this](TObject* S) { TrackBar1Change(S); };
-    Labelled(Edit9, 48, true), Labelled(ComboBox5, 58, true), Say(CheckBox4, 59, true), Labelled(Panel3, 60, true);
+    Labelled(Edit9, 48, true), Labelled(ComboBox5, 58, true), Say(CheckBox4, 59, true);
+    TransparentColourLabel = Labelled(Panel3, 60, true);
     Say(CheckBox5, 61, true), Labelled(Panel4, 62, true), Labelled(Edit12, 65, true), Labelled(Edit10, 63, true);
     Labelled(Edit11, 64, true), Labelled(ComboBox18, 58, true);
     Labelled(ComboBox8, 47, true), Labelled(ComboBox9, 58, true);
@@ -353,6 +401,9 @@ uint16_t TfIOPreviews::PageBit(TTabSheet* Page) const {
 }
 
 void TfIOPreviews::FormActivate(TObject*) {
+    // The form comes back to the front after the palette picker or the colour
+    // dialog closes: filling it again would drop what the user set since.
+    if (FActivated) return;
     FUpdating = false;
     chkLockPreview->SetChecked(DefaultLockPreview);
     Button3->SetEnabled(!chkLockPreview->GetChecked());
@@ -382,6 +433,13 @@ void TfIOPreviews::FormActivate(TObject*) {
         for (TControl* c : std::initializer_list<TControl*>{Panel1, Panel5, Edit13, Edit14, ComboBox15})
             HideWithLabel(c);
         GroupBoxPNG->SetVisible(false);
+        for (TTabSheet* t : {TabSheetBMP1, TabSheetPCX1, TabSheetPNG1, TabSheetTGA1, TabSheetJ20001}) {
+            const int i = PageSlot(t);
+            OriginalSizeCaption[i]->SetBounds(kSimpleOriginalLeft, kSimpleCaptionTop, 120, 13);
+            OriginalSize[i]->SetBounds(kSimpleOriginalLeft, kSimpleValueTop, 120, 13);
+            CompressedSizeCaption[i]->SetBounds(kSimpleCompressedLeft, kSimpleCaptionTop, 120, 13);
+            CompressedSize[i]->SetBounds(kSimpleCompressedLeft, kSimpleValueTop, 120, 13);
+        }
         chkLockPreview->SetTop(302 * Screen->PixelsPerInch / 96);
     }
     for (TComboBox* c : {ComboBox2, ComboBox16}) {
@@ -420,16 +478,19 @@ void TfIOPreviews::LoadParams() {
     W.TiffName = p.TIFF_DOCUMENTNAME, W.TiffDescription = p.TIFF_IMAGEDESCRIPTION, W.TiffPageName = p.TIFF_PAGENAME;
     W.TiffPageNumber = p.TIFF_PAGENUMBER, W.TiffPageCount = p.TIFF_PAGECOUNT;
     W.Samples = p.SAMPLESPERPIXEL, W.Bits = p.BITSPERSAMPLE;
-    W.BmpCompression = p.BMP_COMPRESSION, W.BmpSamples = p.SAMPLESPERPIXEL, W.BmpBits = p.BITSPERSAMPLE;
-    W.PngSamples = p.SAMPLESPERPIXEL, W.PngBits = p.BITSPERSAMPLE;
+    W.TiffLZWDecoder = p.TIFF_LZWDecoder, W.TiffLZWEncoder = p.TIFF_LZWEncoder;
+    W.GifLZWDecoder = p.GIF_LZWDecoder, W.GifLZWEncoder = p.GIF_LZWEncoder;
+    const int s = p.SAMPLESPERPIXEL, b = p.BITSPERSAMPLE;
+    W.BmpCompression = p.BMP_COMPRESSION, W.BmpColour = ItemFor(TIOPreviewColourList::BMP, s, b, W.BmpColour);
+    W.PngColour = ItemFor(TIOPreviewColourList::PNGTGA, s, b, W.PngColour);
     W.PngFilter = p.PNG_FILTER, W.PngInterlaced = p.PNG_INTERLACED, W.PngCompression = p.PNG_COMPRESSION;
     W.PngBackground = p.PNG_BACKGROUND;
     W.GifIndex = p.GIF_IMAGEINDEX, W.GifX = p.GIF_XPOS, W.GifY = p.GIF_YPOS, W.GifDelay = p.GIF_DELAYTIME;
     W.GifTransparent = p.GIF_TRANSPARENT, W.GifTransparentColor = p.GIF_TRANSPCOLOR;
     W.GifInterlaced = p.GIF_INTERLACED, W.GifBackground = p.GIF_BACKGROUND;
     W.GifBits = std::clamp(p.BITSPERSAMPLE, 1, 8);
-    W.PcxCompression = p.PCX_COMPRESSION, W.PcxSamples = p.SAMPLESPERPIXEL, W.PcxBits = p.BITSPERSAMPLE;
-    W.TgaSamples = p.SAMPLESPERPIXEL, W.TgaBits = p.BITSPERSAMPLE, W.TgaCompressed = p.TGA_COMPRESSED;
+    W.PcxCompression = p.PCX_COMPRESSION, W.PcxColour = ItemFor(TIOPreviewColourList::PCX, s, b, W.PcxColour);
+    W.TgaColour = ItemFor(TIOPreviewColourList::PNGTGA, s, b, W.TgaColour), W.TgaCompressed = p.TGA_COMPRESSED;
     W.TgaName = p.TGA_IMAGENAME, W.TgaDescription = p.TGA_DESCRIPTOR, W.TgaBackground = p.TGA_BACKGROUND;
     W.J2000Rate = p.J2000_RATE, W.J2000ColorSpace = p.J2000_COLORSPACE;
 }
@@ -477,9 +538,9 @@ void TfIOPreviews::ShowParams() {
         SelectColour(ComboBox17, TIOPreviewColourList::TIFFSimple, W.Samples, W.Bits);
     } else if (page == TabSheetBMP1) {
         ComboBox6->SetItemIndex(W.BmpCompression == 0 ? 0 : 1);
-        SelectColour(ComboBox7, TIOPreviewColourList::BMP, W.BmpSamples, W.BmpBits);
+        ComboBox7->SetItemIndex(W.BmpColour);
     } else if (page == TabSheetPNG1) {
-        SelectColour(ComboBox10, TIOPreviewColourList::PNGTGA, W.PngSamples, W.PngBits);
+        ComboBox10->SetItemIndex(W.PngColour);
         Panel1->SetColor(TColor(W.PngBackground.R) | TColor(W.PngBackground.G) << 8 | TColor(W.PngBackground.B) << 16);
         ComboBox11->SetItemIndex(W.PngFilter);
         CheckBox6->SetChecked(W.PngInterlaced);
@@ -489,6 +550,7 @@ void TfIOPreviews::ShowParams() {
         ComboBox5->SetItemIndex(W.GifBits - 1);
         CheckBox4->SetChecked(W.GifTransparent);
         Panel3->SetEnabled(W.GifTransparent);
+        TransparentColourLabel->SetEnabled(W.GifTransparent);
         Panel3->SetColor(ToColor(W.GifTransparentColor));
         CheckBox5->SetChecked(W.GifInterlaced);
         Panel4->SetColor(ToColor(W.GifBackground));
@@ -497,9 +559,9 @@ void TfIOPreviews::ShowParams() {
         ComboBox18->SetItemIndex(W.GifBits - 1);
     } else if (page == TabSheetPCX1) {
         ComboBox8->SetItemIndex(W.PcxCompression == 0 ? 0 : 1);
-        SelectColour(ComboBox9, TIOPreviewColourList::PCX, W.PcxSamples, W.PcxBits);
+        ComboBox9->SetItemIndex(W.PcxColour);
     } else if (page == TabSheetTGA1) {
-        SelectColour(ComboBox14, TIOPreviewColourList::PNGTGA, W.TgaSamples, W.TgaBits);
+        ComboBox14->SetItemIndex(W.TgaColour);
         Panel5->SetColor(ToColor(W.TgaBackground));
         CheckBox1->SetChecked(W.TgaCompressed);
         Edit13->SetText(W.TgaName), Edit14->SetText(W.TgaDescription);
@@ -520,19 +582,21 @@ void TfIOPreviews::PageControl1Change(TObject*) {
 }
 
 void TfIOPreviews::Changed(bool AffectsPreview) {
-    if (AffectsPreview && chkLockPreview->GetChecked()) UpdatePreview();
+    if (AffectsPreview && chkLockPreview->GetChecked()) {
+        UpdatePreview();
+        RododUz2->Update();
+    }
     Button4->SetEnabled(true);
 }
 
 void TfIOPreviews::Edit22Change(TObject*) {
     if (FUpdating) return;
     FUpdating = true;
-    int q = std::clamp(Number(Edit22, 50), 0, 100);
-    TrackBar13->SetPosition(q);
+    const int quality = Number(Edit22, 50), smooth = Number(Edit23, 0);
+    TrackBar13->SetPosition(quality);
     FUpdating = false;
-    W.JpegSmooth = Number(Edit23, 0);
-    bool affects = q != W.JpegQuality;
-    W.JpegQuality = q;
+    const bool affects = quality != W.JpegQuality || smooth != W.JpegSmooth;
+    W.JpegQuality = quality, W.JpegSmooth = smooth;
     Changed(affects);
 }
 
@@ -552,7 +616,7 @@ void TfIOPreviews::TrackBar13Change(TObject*) {
 void TfIOPreviews::Edit16Change(TObject*) {
     if (FUpdating) return;
     FUpdating = true;
-    W.JpegQuality = std::clamp(Number(Edit16, 50), 0, 100);
+    W.JpegQuality = Number(Edit16, 50);
     TrackBar2->SetPosition(W.JpegQuality);
     FUpdating = false;
     Changed(true);
@@ -620,13 +684,13 @@ void TfIOPreviews::ComboBox16Change(TObject* Sender) {
 void TfIOPreviews::ComboBox6Change(TObject*) {
     if (FUpdating) return;
     W.BmpCompression = ComboBox6->GetItemIndex() == 0 ? 0 : 1;
-    ColourOf(ComboBox7, TIOPreviewColourList::BMP, W.BmpSamples, W.BmpBits);
+    if (ComboBox7->GetItemIndex() >= 0) W.BmpColour = ComboBox7->GetItemIndex();
     Changed(true);
 }
 
 void TfIOPreviews::ComboBox10Change(TObject*) {
     if (FUpdating) return;
-    ColourOf(ComboBox10, TIOPreviewColourList::PNGTGA, W.PngSamples, W.PngBits);
+    if (ComboBox10->GetItemIndex() >= 0) W.PngColour = ComboBox10->GetItemIndex();
     W.PngFilter = std::max(ComboBox11->GetItemIndex(), 0);
     W.PngInterlaced = CheckBox6->GetChecked();
     W.PngCompression = std::max(ComboBox12->GetItemIndex(), 0);
@@ -634,7 +698,8 @@ void TfIOPreviews::ComboBox10Change(TObject*) {
 }
 
 void TfIOPreviews::Panel1Click(TObject*) {
-    PickColour(Panel1, int(std::min(256.0, std::pow(std::pow(2.0, W.PngBits), W.PngSamples))), true, W.PngBackground);
+    const TIOColourItem c = ItemOf(TIOPreviewColourList::PNGTGA, W.PngColour);
+    PickColour(Panel1, ColourCount(c.Bits, c.Samples), true, W.PngBackground);
 }
 
 void TfIOPreviews::ComboBox5Click(TObject*) {
@@ -645,6 +710,7 @@ void TfIOPreviews::ComboBox5Click(TObject*) {
     W.GifY = Number(Edit11, 0);
     W.GifTransparent = CheckBox4->GetChecked();
     Panel3->SetEnabled(W.GifTransparent);
+    TransparentColourLabel->SetEnabled(W.GifTransparent);
     const bool affects = bits != W.GifBits || interlaced != W.GifInterlaced;
     W.GifBits = bits, W.GifInterlaced = interlaced;
     Changed(affects);
@@ -659,18 +725,18 @@ void TfIOPreviews::ComboBox18Change(TObject*) {
 void TfIOPreviews::ComboBox8Change(TObject*) {
     if (FUpdating) return;
     W.PcxCompression = ComboBox8->GetItemIndex() == 0 ? 0 : 1;
-    ColourOf(ComboBox9, TIOPreviewColourList::PCX, W.PcxSamples, W.PcxBits);
+    if (ComboBox9->GetItemIndex() >= 0) W.PcxColour = ComboBox9->GetItemIndex();
     Changed(true);
 }
 
 void TfIOPreviews::ComboBox14Click(TObject*) {
     if (FUpdating) return;
-    const int samples = W.TgaSamples, bits = W.TgaBits;
+    const int colour = W.TgaColour;
     const bool compressed = W.TgaCompressed;
-    ColourOf(ComboBox14, TIOPreviewColourList::PNGTGA, W.TgaSamples, W.TgaBits);
+    if (ComboBox14->GetItemIndex() >= 0) W.TgaColour = ComboBox14->GetItemIndex();
     W.TgaCompressed = CheckBox1->GetChecked();
     W.TgaName = Edit13->GetText(), W.TgaDescription = Edit14->GetText();
-    Changed(samples != W.TgaSamples || bits != W.TgaBits || compressed != W.TgaCompressed);
+    Changed(colour != W.TgaColour || compressed != W.TgaCompressed);
 }
 
 void TfIOPreviews::Edit15Change(TObject*) {
@@ -702,15 +768,14 @@ bool TfIOPreviews::PickColour(TPanel* Panel, int Entries, bool ColourDialog, TRG
         if (picker.CancelButton) picker.CancelButton->SetCaption(FPaletteCancel);
         if ((picked = picker.Execute())) chosen = picker.SelectedColor;
     } else if (ColourDialog) {
-        TColorDialog dialog(nullptr);
-        dialog.Color = chosen;
-        if ((picked = dialog.Execute())) chosen = dialog.Color;
+        ColorDialog1->Color = chosen;
+        if ((picked = ColorDialog1->Execute())) chosen = ColorDialog1->Color;
     }
-    if (!picked) return false;
-    Panel->SetColor(chosen);
-    Colour = ToRGB(chosen);
+    // The panel's colour is the working one whatever the picker answered.
+    if (picked) Panel->SetColor(chosen);
+    Colour = ToRGB(Panel->GetColor());
     Button4->SetEnabled(true);
-    return true;
+    return picked;
 }
 
 void TfIOPreviews::Panel3Click(TObject*) {
@@ -724,7 +789,8 @@ void TfIOPreviews::Panel4Click(TObject*) {
 }
 
 void TfIOPreviews::Panel5Click(TObject*) {
-    PickColour(Panel5, int(std::min(256.0, std::pow(std::pow(2.0, W.TgaBits), W.TgaSamples))), true, W.TgaBackground);
+    const TIOColourItem c = ItemOf(TIOPreviewColourList::PNGTGA, W.TgaColour);
+    PickColour(Panel5, ColourCount(c.Bits, c.Samples), true, W.TgaBackground);
 }
 
 void TfIOPreviews::ShowSize(TLabel* const* Labels, int64_t Bytes, TTabSheet* A, TTabSheet* B) {
@@ -769,22 +835,31 @@ void TfIOPreviews::UpdatePreview() {
     } else {
         FProgressMode = 1;
         int type = kTIFF, samples = W.Samples, bits = W.Bits;
+        auto item = [&](TIOPreviewColourList Kind, int Index) {
+            const TIOColourItem c = ItemOf(Kind, Index);
+            samples = c.Samples, bits = c.Bits;
+        };
         if (page == TabSheetTIFF1 || page == TabSheetTIFF2) {
+            p.TIFF_LZWDecoder = W.TiffLZWDecoder, p.TIFF_LZWEncoder = W.TiffLZWEncoder;
             p.TIFF_COMPRESSION = uint8_t(W.TiffCompression), p.TIFF_PHOTOMETINTEPRET = uint8_t(W.TiffPhotometric);
         } else if (page == TabSheetBMP1) {
-            type = kBMP, samples = W.BmpSamples, bits = W.BmpBits;
+            type = kBMP;
+            item(TIOPreviewColourList::BMP, W.BmpColour);
             p.BMP_COMPRESSION = uint8_t(W.BmpCompression);
         } else if (page == TabSheetGIF1 || page == TabSheetGIF2) {
             type = kGIF, samples = 1, bits = W.GifBits;
             p.GIF_INTERLACED = W.GifInterlaced;
         } else if (page == TabSheetPCX1) {
-            type = kPCX, samples = W.PcxSamples, bits = W.PcxBits;
+            type = kPCX;
+            item(TIOPreviewColourList::PCX, W.PcxColour);
             p.PCX_COMPRESSION = uint8_t(W.PcxCompression);
         } else if (page == TabSheetTGA1) {
-            type = kTGA, samples = W.TgaSamples, bits = W.TgaBits;
+            type = kTGA;
+            item(TIOPreviewColourList::PNGTGA, W.TgaColour);
             p.TGA_COMPRESSED = W.TgaCompressed;
         } else {
-            type = kPNG, samples = W.PngSamples, bits = W.PngBits;
+            type = kPNG;
+            item(TIOPreviewColourList::PNGTGA, W.PngColour);
             p.PNG_FILTER = uint8_t(W.PngFilter), p.PNG_INTERLACED = W.PngInterlaced,
             p.PNG_COMPRESSION = W.PngCompression;
         }
@@ -867,11 +942,13 @@ void TfIOPreviews::WriteBack() {
         p.SAMPLESPERPIXEL = W.Samples, p.BITSPERSAMPLE = W.Bits;
         p.FILETYPE = kTIFF;
     } else if (page == TabSheetBMP1) {
+        const TIOColourItem c = ItemOf(TIOPreviewColourList::BMP, W.BmpColour);
         p.BMP_COMPRESSION = uint8_t(W.BmpCompression);
-        p.SAMPLESPERPIXEL = W.BmpSamples, p.BITSPERSAMPLE = W.BmpBits;
+        p.SAMPLESPERPIXEL = c.Samples, p.BITSPERSAMPLE = c.Bits;
         p.FILETYPE = kBMP;
     } else if (page == TabSheetPNG1) {
-        p.SAMPLESPERPIXEL = W.PngSamples, p.BITSPERSAMPLE = W.PngBits;
+        const TIOColourItem c = ItemOf(TIOPreviewColourList::PNGTGA, W.PngColour);
+        p.SAMPLESPERPIXEL = c.Samples, p.BITSPERSAMPLE = c.Bits;
         p.PNG_BACKGROUND = W.PngBackground, p.PNG_INTERLACED = W.PngInterlaced;
         p.PNG_FILTER = uint8_t(W.PngFilter), p.PNG_COMPRESSION = W.PngCompression;
         p.FILETYPE = kPNG;
@@ -883,11 +960,13 @@ void TfIOPreviews::WriteBack() {
         p.BITSPERSAMPLE = W.GifBits;
         p.FILETYPE = kGIF;
     } else if (page == TabSheetPCX1) {
+        const TIOColourItem c = ItemOf(TIOPreviewColourList::PCX, W.PcxColour);
         p.PCX_COMPRESSION = uint8_t(W.PcxCompression);
-        p.SAMPLESPERPIXEL = W.PcxSamples, p.BITSPERSAMPLE = W.PcxBits;
+        p.SAMPLESPERPIXEL = c.Samples, p.BITSPERSAMPLE = c.Bits;
         p.FILETYPE = kPCX;
     } else if (page == TabSheetTGA1) {
-        p.SAMPLESPERPIXEL = W.TgaSamples, p.BITSPERSAMPLE = W.TgaBits;
+        const TIOColourItem c = ItemOf(TIOPreviewColourList::PNGTGA, W.TgaColour);
+        p.SAMPLESPERPIXEL = c.Samples, p.BITSPERSAMPLE = c.Bits;
         p.TGA_BACKGROUND = W.TgaBackground, p.TGA_COMPRESSED = W.TgaCompressed;
         p.TGA_IMAGENAME = W.TgaName, p.TGA_DESCRIPTOR = W.TgaDescription;
         p.FILETYPE = kTGA;
@@ -928,7 +1007,7 @@ void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO) {
 bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TRDBitmap* image = IO->GetRDBitmap();
     if (image->GetPixelFormat() != rd1g && image->GetPixelFormat() != rd24RGB) image->SetPixelFormat(rd24RGB);
-    TfIOPreviews dialog(nullptr);
+    TfIOPreviews dialog(IO); // the component owns it while it shows
     TScopeGuard letGo([&dialog] { dialog.RododUz1->SetExternalBitmap(nullptr); });
     RDIOConfigurePreviewsDialog(dialog, IO);
     if (!dialog.SetPages(Pages)) return false;

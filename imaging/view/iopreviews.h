@@ -8,6 +8,7 @@
 
 #include "imaging/core/defs.h"
 #include "imaging/core/words.h"
+#include "imaging/io/ioparams.h"
 #include "platform/classlib/forms.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace tess {
 
 class TButton;
 class TCheckBox;
+class TColorDialog;
 class TComboBox;
 class TControl;
 class TEdit;
@@ -49,6 +51,10 @@ public:
     bool DefaultLockPreview = false;
     uint8_t DitherMethod = 1;
 
+    // What the form sets once its controls exist: the views' preview fonts,
+    // the track bars' thumbs, the colour panels' own background, Apply off.
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
     void FormActivate(TObject* Sender);
     // Draws the library's dialog background (none, stripes or noise) at the
     // background picture's size.
@@ -92,6 +98,7 @@ public:
     TPageControl* PageControl1;
     TButton *Button1, *Button2, *Button3, *Button4;
     TCheckBox* chkLockPreview;
+    TColorDialog* ColorDialog1; // free colours for the PNG and TGA backgrounds
     TTabSheet *TabSheetJPEG1, *TabSheetJPEG2, *TabSheetTIFF1, *TabSheetTIFF2, *TabSheetBMP1, *TabSheetPNG1;
     TTabSheet *TabSheetGIF1, *TabSheetGIF2, *TabSheetPCX1, *TabSheetTGA1, *TabSheetJ20001;
     // The "Advanced" groups of the full JPEG, the full GIF and the PNG page, and
@@ -125,6 +132,7 @@ public:
     TComboBox* ComboBox5;
     TCheckBox *CheckBox4, *CheckBox5;
     TPanel *Panel3, *Panel4;
+    TLabel* TransparentColourLabel; // follows the transparent box, as Panel3 does
     // GIF simplified.
     TComboBox* ComboBox18;
     // PCX.
@@ -141,6 +149,9 @@ public:
     // "Original size" and "Compressed size" values of each page, by page.
     static constexpr int PageCountAll = 11;
     TLabel *OriginalSize[PageCountAll], *CompressedSize[PageCountAll];
+    TLabel *OriginalSizeCaption[PageCountAll], *CompressedSizeCaption[PageCountAll];
+    // The palette picker's Cancel caption, in the dialog's language.
+    const std::string& PaletteCancelCaption() const { return FPaletteCancel; }
 
 private:
     struct TWorking {
@@ -150,15 +161,20 @@ private:
         std::string TiffName, TiffDescription, TiffPageName;
         int TiffPageNumber = -1, TiffPageCount = -1;
         int Samples = 3, Bits = 8;
-        int BmpCompression = 0, BmpSamples = 3, BmpBits = 8;
-        int PngSamples = 3, PngBits = 8, PngFilter = 0, PngCompression = 5;
+        TRDTIFFLZWDecoder TiffLZWDecoder = nullptr;
+        TRDTIFFLZWEncoder TiffLZWEncoder = nullptr;
+        TRDGIFLZWDecoder GifLZWDecoder = nullptr;
+        TRDGIFLZWEncoder GifLZWEncoder = nullptr;
+        // The colour items of BMP, PCX, PNG and TGA: what is shown is what is written.
+        int BmpCompression = 0, BmpColour = 3;
+        int PngColour = 2, PngFilter = 0, PngCompression = 5;
         bool PngInterlaced = false;
         TRGB PngBackground{};
         int GifIndex = 0, GifX = 0, GifY = 0, GifDelay = 0, GifBits = 8;
         bool GifTransparent = false, GifInterlaced = false;
         TRGB GifTransparentColor{}, GifBackground{};
-        int PcxCompression = 1, PcxSamples = 3, PcxBits = 8;
-        int TgaSamples = 3, TgaBits = 8;
+        int PcxCompression = 1, PcxColour = 3;
+        int TgaColour = 2;
         bool TgaCompressed = true;
         std::string TgaName, TgaDescription;
         TRGB TgaBackground{};
@@ -171,7 +187,7 @@ private:
     // Hides Control and the label just above it.
     void HideWithLabel(TControl* Control);
     // A label with that word just above Control.
-    void Labelled(TControl* Control, uint8_t Index, bool Colon);
+    TLabel* Labelled(TControl* Control, uint8_t Index, bool Colon);
     struct TCaptionWord {
         TControl* Control;
         uint8_t Index;

@@ -26,6 +26,11 @@ public:
     // bsSingle: a line round the panel, the sunken client edge with Ctl3D.
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
+    // Whether a visual theme's parent background shows instead of Color. No
+    // theme is active here, so the panel paints its colour either way; the
+    // setting is kept for the forms that state it.
+    bool GetParentBackground() const { return FParentBackground; }
+    void SetParentBackground(bool Value) { FParentBackground = Value; }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -40,6 +45,7 @@ private:
     int FBevelWidth = 1;
     TAlignment FAlignment = TAlignment::taCenter;
     TBorderStyle FBorderStyle = TBorderStyle::bsNone;
+    bool FParentBackground = true;
 };
 
 class TPanel : public TCustomPanel {

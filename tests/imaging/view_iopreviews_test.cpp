@@ -2,12 +2,15 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/defaults.h"
+#include "imaging/core/palettedialog.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/iopreviewsmaps.h"
 #include "imaging/view/rododuzview.h"
+#include "imaging/view/viewcursors.h"
+#include "platform/classlib/colordialogs.h"
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/comctrls.h"
 #include "platform/classlib/edits.h"
@@ -16,9 +19,12 @@
 #include "platform/classlib/pagectrls.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/window/windowtest.h"
 #include "tests/platform/classlib_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -434,6 +440,7 @@ TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
         EXPECT_EQ(Sender, &io);
         auto* d = dynamic_cast<TfIOPreviews*>(Form);
         ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetOwner(), &io) << "the component owns its dialog";
         EXPECT_EQ(d->GetFont()->GetName(), "Tahoma");
         EXPECT_EQ(d->GetFont()->GetHeight(), -11);
         EXPECT_FALSE(d->GetVisible()) << "fired before the dialog shows";
@@ -461,6 +468,208 @@ TEST_F(PreviewsDialogTest, TheComponentsImageOutlivesTheDialogWhateverEndsIt) {
     // Still the component's to use and to free.
     ASSERT_TRUE(shown->Allocate(3, 3, rd24RGB));
     EXPECT_EQ(shown->GetWidth(), 3);
+}
+
+TEST_F(PreviewsDialogTest, CreationSetsFontsPanelsAndTheMouse) {
+    TfIOPreviews d(nullptr);
+    EXPECT_EQ(d.GetClientWidth(), 527);
+    EXPECT_EQ(d.GetClientHeight(), 425);
+    for (TRododUzView* v : {d.RododUz1, d.RododUz2}) {
+        SCOPED_TRACE(v == d.RododUz1 ? "source" : "result");
+        TFont* f = v->GetIO()->GetPreviewFont();
+        EXPECT_EQ(f->GetName(), "MS Sans Serif");
+        EXPECT_EQ(f->GetHeight(), -11);
+        EXPECT_EQ(f->GetStyle(), 0u);
+        EXPECT_EQ(f->GetCharset(), 1) << "the default character set";
+        EXPECT_EQ(f->GetColor(), clWindowText);
+    }
+    EXPECT_EQ(d.PaletteCancelCaption(), "&Cancel");
+    for (TTrackBar* t : {d.TrackBar13, d.TrackBar2, d.TrackBar1}) EXPECT_EQ(t->GetThumbLength(), 10);
+    for (TPanel* p : {d.Panel1, d.Panel3, d.Panel4, d.Panel5})
+        EXPECT_FALSE(p->GetParentBackground()) << "a swatch shows its own colour";
+    EXPECT_FALSE(d.Button4->GetEnabled());
+    EXPECT_EQ(d.DitherMethod, 1);
+    EXPECT_EQ(d.ColorDialog1->GetOwner(), &d);
+    EXPECT_EQ(d.RododUz1->GetMouseInteract(), RDMi(miZoom) | RDMi(miScroll));
+    EXPECT_EQ(d.RododUz2->GetMouseInteract(), 0);
+    EXPECT_EQ(d.RododUz1->GetCursor(), crRDHand);
+    EXPECT_EQ(d.RododUz2->GetCursor(), 1780);
+
+    // What the component hands over after creation stands when the dialog shows.
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Assign(&image);
+    io.Params->FILETYPE = 3;
+    io.DefaultDitherMethod = 4;
+    io.MsgLanguage = msItalian;
+    dialog = std::make_unique<TfIOPreviews>(nullptr);
+    RDIOConfigurePreviewsDialog(*dialog, &io);
+    ASSERT_TRUE(dialog->SetPages(ioppCurrentType));
+    dialog->Show();
+    dialog->FormActivate(dialog.get());
+    EXPECT_EQ(dialog->DitherMethod, 4);
+    EXPECT_EQ(dialog->PaletteCancelCaption(), "&" + RDGetLanguageWordUTF8(4, msItalian));
+
+    // A click on the source zooms it in, and the result follows.
+    const double before = dialog->RododUz1->GetZoomX();
+    const int x = dialog->RododUz1->GetOffsetX() + 5, y = dialog->RododUz1->GetOffsetY() + 5; // on the image
+    InjectClick(dialog->RododUz1->GetHandle(), x, y);
+    Application->ProcessMessages();
+    EXPECT_GT(dialog->RododUz1->GetZoomX(), before);
+    EXPECT_EQ(dialog->RododUz2->GetZoomX(), dialog->RododUz1->GetZoomX());
+    dialog->RododUz1->SetExternalBitmap(nullptr);
+}
+
+TEST_F(PreviewsDialogTest, SimplifiedPagesShowTheSizesSideBySideUnderTheirControls) {
+    TfIOPreviews* d = Open(8, ioppAll, true);
+    for (TTabSheet* t : {d->TabSheetBMP1, d->TabSheetPCX1, d->TabSheetPNG1, d->TabSheetTGA1, d->TabSheetJ20001}) {
+        SCOPED_TRACE(t->GetName());
+        const int i = t->GetPageIndex();
+        TLabel* captions[] = {d->OriginalSizeCaption[i], d->CompressedSizeCaption[i]};
+        TLabel* values[] = {d->OriginalSize[i], d->CompressedSize[i]};
+        for (TLabel* c : captions) EXPECT_EQ(c->GetTop(), 61);
+        for (TLabel* v : values) EXPECT_EQ(v->GetTop(), 77);
+        EXPECT_EQ(d->OriginalSize[i]->GetLeft(), d->OriginalSizeCaption[i]->GetLeft())
+            << "each value under its caption";
+        EXPECT_EQ(d->CompressedSize[i]->GetLeft(), d->CompressedSizeCaption[i]->GetLeft());
+        EXPECT_LE(d->OriginalSizeCaption[i]->GetBoundsRect().right, d->CompressedSizeCaption[i]->GetLeft());
+        // Nothing still shown on the page covers them, and they fit the page.
+        std::vector<TControl*> sizes = {captions[0], captions[1], values[0], values[1]};
+        for (TControl* l : sizes) {
+            EXPECT_LE(l->GetBoundsRect().right, t->GetClientWidth());
+            EXPECT_LE(l->GetBoundsRect().bottom, t->GetClientHeight());
+        }
+        for (int k = 0; k < t->ControlCount(); ++k) {
+            TControl* c = t->Controls(k);
+            if (!c->GetVisible() || std::find(sizes.begin(), sizes.end(), c) != sizes.end()) continue;
+            for (TControl* l : sizes) {
+                TRect a = c->GetBoundsRect(), b = l->GetBoundsRect();
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << c->GetName() << " " << c->GetCaption() << " covers a size label";
+            }
+        }
+    }
+}
+
+TEST_F(PreviewsDialogTest, TransparentColourLabelAndPanelFollowTheBox) {
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        params.GIF_TRANSPARENT = transparent;
+        TfIOPreviews* d = Open(2, ioppAll);
+        EXPECT_EQ(d->TransparentColourLabel->GetCaption(), RDGetLanguageWordUTF8(60, msSystem) + ":");
+        EXPECT_EQ(d->TransparentColourLabel->GetEnabled(), transparent) << "as the parameters say";
+        EXPECT_EQ(d->Panel3->GetEnabled(), transparent);
+        d->CheckBox4->SetChecked(!transparent);
+        EXPECT_EQ(d->TransparentColourLabel->GetEnabled(), !transparent) << "as the box says";
+        EXPECT_EQ(d->Panel3->GetEnabled(), !transparent);
+    }
+}
+
+TEST_F(PreviewsDialogTest, LockedPreviewFollowsEveryPreviewValue) {
+    TfIOPreviews* d = Open(3, ioppAll);
+    TLabel* size = d->CompressedSize[d->TabSheetJPEG1->GetPageIndex()];
+    auto previewed = [&](const std::function<void()>& Change) {
+        size->SetCaption("none");
+        Change();
+        return size->GetCaption() != "none";
+    };
+    EXPECT_FALSE(previewed([&] { d->Edit23->SetText("30"); })) << "not locked: no preview";
+    d->chkLockPreview->SetChecked(true);
+    EXPECT_TRUE(previewed([&] { d->Edit23->SetText("60"); })) << "smoothing";
+    EXPECT_TRUE(previewed([&] { d->Edit22->SetText("40"); })) << "quality";
+    EXPECT_FALSE(previewed([&] { d->Edit22->SetText("040"); })) << "the same quality";
+    d->Button1Click(d);
+    EXPECT_EQ(params.JPEG_SMOOTH, 60);
+    EXPECT_EQ(params.JPEG_QUALITY, 40);
+    // A number past the track bar's end is kept as typed; the bar stops at its end.
+    d->Edit22->SetText("150");
+    EXPECT_EQ(d->TrackBar13->GetPosition(), 100);
+    d->Button1Click(d);
+    EXPECT_EQ(params.JPEG_QUALITY, 150);
+}
+
+TEST_F(PreviewsDialogTest, ColourItemShownIsTheOneWritten) {
+    struct Case {
+        const char* Name;
+        int FileType, Samples, Bits;
+        int WrittenSamples, WrittenBits;
+    };
+    constexpr Case cases[] = {
+        {"BMP 15 bits shows and writes 16M", 5, 3, 5, 3, 8},
+        {"BMP 2 bits selects nothing: the item stays", 5, 1, 2, 3, 8},
+        {"PCX 16 colours", 4, 1, 4, 1, 4},
+        {"PNG grey 4 bits shows 256", 8, 1, 4, 1, 8},
+        {"TGA 16 bits per sample shows 16M", 11, 3, 16, 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        params.SAMPLESPERPIXEL = c.Samples, params.BITSPERSAMPLE = c.Bits;
+        TfIOPreviews* d = Open(c.FileType, ioppCurrentType);
+        d->Button1Click(d);
+        EXPECT_EQ(params.SAMPLESPERPIXEL, c.WrittenSamples);
+        EXPECT_EQ(params.BITSPERSAMPLE, c.WrittenBits);
+        EXPECT_EQ(params.FILETYPE, c.FileType);
+    }
+}
+
+int lzwCalls = 0;
+void CountingLZW(const uint8_t* Data, int32_t Count, TStream* Stream, std::unique_ptr<TRDLZWState>& State,
+                 bool& Aborting) {
+    ++lzwCalls;
+    RDLZWTIFFEncoder(Data, Count, Stream, State, Aborting);
+}
+
+TEST_F(PreviewsDialogTest, TIFFPreviewUsesTheCallersLZWEncoder) {
+    ASSERT_NE(RDLZWTIFFEncoder, nullptr);
+    params.TIFF_LZWEncoder = CountingLZW;
+    params.TIFF_COMPRESSION = 5;
+    params.TIFF_PHOTOMETINTEPRET = 2;
+    lzwCalls = 0;
+    TfIOPreviews* d = Open(1, ioppAll);
+    EXPECT_GT(lzwCalls, 0) << "the first preview encodes with the caller's routine";
+    EXPECT_EQ(d->RododUz1->GetIO()->Params->TIFF_LZWEncoder, CountingLZW);
+}
+
+TEST_F(PreviewsDialogTest, CancelledPickerStillEnablesApply) {
+    TfIOPreviews* d = Open(8, ioppAll);
+    d->ComboBox10->SetItemIndex(1); // 256 colours: the result has a colour map to pick from
+    d->ComboBox10Change(d->ComboBox10);
+    d->Button3Click(d);
+    ASSERT_FALSE(d->RododUz2->GetIO()->Params->ColorMap.empty());
+    d->Button4Click(d);
+    ASSERT_FALSE(d->Button4->GetEnabled());
+    const TColor before = d->Panel1->GetColor();
+    int pickers = 0;
+    Application->OnIdle = [&](TObject*) {
+        auto* picker = dynamic_cast<TRododUzPaletteDialog*>(Screen->GetActiveForm());
+        if (picker == nullptr || !picker->GetVisible() || picker->ModalResult != mrNone) return;
+        ++pickers;
+        picker->ModalResult = mrCancel;
+        PostMessage(picker->GetHandle(), WM_NULL, 0, 0);
+    };
+    TScopeGuard noIdle([] { Application->OnIdle = nullptr; });
+    d->Panel1Click(d->Panel1);
+    EXPECT_EQ(pickers, 1);
+    EXPECT_EQ(d->Panel1->GetColor(), before);
+    EXPECT_TRUE(d->Button4->GetEnabled()) << "every visit to a colour panel enables Apply";
+}
+
+TEST_F(PreviewsDialogTest, ComingBackToTheFrontKeepsWhatWasSet) {
+    params.JPEG_QUALITY = 80;
+    TfIOPreviews* d = Open(3, ioppAll);
+    d->PageControl1->SetActivePage(d->TabSheetPNG1);
+    d->PageControl1Change(d->PageControl1);
+    d->CheckBox6->SetChecked(true);
+    ASSERT_TRUE(d->Button4->GetEnabled());
+    // As when a nested picker closes and the dialog is active again.
+    SendMessage(d->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessage(d->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    d->FormActivate(d);
+    EXPECT_EQ(d->PageControl1->GetActivePage(), d->TabSheetPNG1) << "the page the user chose";
+    EXPECT_TRUE(d->CheckBox6->GetChecked());
+    EXPECT_TRUE(d->Button4->GetEnabled());
+    d->Button1Click(d);
+    EXPECT_TRUE(params.PNG_INTERLACED);
+    EXPECT_EQ(params.FILETYPE, 8);
 }
 
 } // namespace

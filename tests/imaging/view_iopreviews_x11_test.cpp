@@ -10,10 +10,13 @@
 #include "platform/classlib/comboboxes.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
+#include "platform/classlib/pagectrls.h"
+#include "platform/classlib/stdctrls.h"
 #include "platform/sys/scopeguard.h"
 #include "tests/imaging/viewscreenshot.h"
 #include "tests/platform/x11_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -35,6 +38,40 @@ protected:
         test::X11ViewTest::TearDown();
     }
     bool started = false;
+
+    // Shows D under Title and waits until the server has it on screen.
+    static void ShowOnScreen(TfIOPreviews& D, const std::string& Title) {
+        D.SetCaption(Title);
+        D.Show();
+        D.FormActivate(&D);
+        D.SetCaption(Title); // activation may have named the result's trouble
+        const std::string cmd = "xwininfo -name " + test::ShellQuote(Title) + " 2>/dev/null | grep -q IsViewable";
+        ASSERT_TRUE(PumpUntil([&] { return test::RunCommand(cmd).ExitCode == 0; }));
+    }
+    // The screen's R, G, B under a rectangle of C's client area; empty when the grab failed.
+    std::vector<uint8_t> Grab(TControl* C, TRect R) {
+        TPoint o = C->ClientToScreen({R.left, R.top});
+        const int w = R.right - R.left, h = R.bottom - R.top;
+        const std::string path = grabs / "grab.ppm";
+        RunPumping("import -window root -depth 8 -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                   std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + path + "' 2>/dev/null");
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int sw = 0, sh = 0, max = 0;
+        in >> magic >> sw >> sh >> max;
+        in.get();
+        if (sw != w || sh != h) return {};
+        std::vector<uint8_t> d(size_t(w) * h * 3);
+        in.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
+        return d;
+    }
+    // The darkest channel value on screen over C: text drawn in black goes
+    // near 0, grey (disabled) text stays far above it.
+    int Darkest(TControl* C) {
+        std::vector<uint8_t> shot = Grab(C, C->GetClientRect());
+        return shot.empty() ? -1 : *std::min_element(shot.begin(), shot.end());
+    }
+    test::TempDir grabs;
 };
 
 TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
@@ -119,6 +156,54 @@ TEST_F(X11PreviewsTest, ScreenShowsTheStripedBackground) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             EXPECT_EQ(shot[(size_t(y) * W + size_t(x)) * 3], row[3 * (X + x)]);
         }
+    }
+}
+
+TEST_F(X11PreviewsTest, TransparentBoxLightsItsColourLabel) {
+    TRDBitmap image(64, 48, rd24RGB);
+    TIOParamsVals params(nullptr);
+    params.FILETYPE = 2;
+    TfIOPreviews d(nullptr);
+    d.Params = &params;
+    d.RododUz1->Assign(&image);
+    ASSERT_TRUE(d.SetPages(ioppAll));
+    ShowOnScreen(d, "previews-gif");
+    ASSERT_EQ(d.PageControl1->GetActivePage(), d.TabSheetGIF1);
+    TLabel* label = d.TransparentColourLabel;
+    const int grey = Darkest(label);
+    ASSERT_GE(grey, 0);
+    EXPECT_GT(grey, 90) << "greyed while the box is clear";
+    ClickOn(d.CheckBox4, 6, d.CheckBox4->GetHeight() / 2);
+    EXPECT_TRUE(PumpUntil([&] { return d.CheckBox4->GetChecked(); }));
+    int dark = -1;
+    EXPECT_TRUE(PumpUntil([&] { return (dark = Darkest(label)) >= 0 && dark < 60; }))
+        << "black once the box is checked, darkest " << dark;
+    EXPECT_TRUE(d.Panel3->GetEnabled());
+}
+
+TEST_F(X11PreviewsTest, SimplifiedPageShowsItsSizesAndTheLockBox) {
+    TRDBitmap image(64, 48, rd24RGB);
+    TIOParamsVals params(nullptr);
+    params.FILETYPE = 8;
+    TfIOPreviews d(nullptr);
+    d.Params = &params;
+    d.Simplified = true;
+    d.PageControl1->SetHeight(122);
+    d.SetHeight(360);
+    d.RododUz1->Assign(&image);
+    ASSERT_TRUE(d.SetPages(ioppCurrentType));
+    ShowOnScreen(d, "previews-simple");
+    ASSERT_EQ(d.PageControl1->GetActivePage(), d.TabSheetPNG1);
+    d.Button3Click(&d);
+    const int i = d.TabSheetPNG1->GetPageIndex();
+    EXPECT_LE(d.chkLockPreview->GetBoundsRect().bottom, d.GetClientHeight()) << "the lock box inside the form";
+    for (TControl* c :
+         std::initializer_list<TControl*>{d.OriginalSizeCaption[i], d.OriginalSize[i], d.CompressedSizeCaption[i],
+                                          d.CompressedSize[i], d.chkLockPreview}) {
+        SCOPED_TRACE(c->GetCaption());
+        int dark = -1;
+        EXPECT_TRUE(PumpUntil([&] { return (dark = Darkest(c)) >= 0 && dark < 60; }))
+            << "its text is on screen, darkest " << dark;
     }
 }
 

@@ -185,6 +185,20 @@ TEST_F(ComboBoxTest, ClicksOpenChooseAndCancel) {
     EXPECT_EQ(Events(), "drop close");
 }
 
+TEST_F(ComboBoxTest, FieldShowsNoScrollBarsOfItsOwn) {
+    // The control asks for a vertical bar, as the class library's combos do: it is the list's.
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        SCOPED_TRACE(int(style));
+        TComboBox* c = NewCombo(style, 20);
+        EXPECT_EQ(GetWindowLongPtr(c->GetHandle(), GWL_STYLE) & LONG_PTR(WS_VSCROLL | WS_HSCROLL), 0);
+        EXPECT_EQ(c->GetClientWidth(), c->GetWidth()) << "the field's whole width is its own";
+        c->SetDroppedDown(true);
+        EXPECT_NE(GetWindowLongPtr(c->GetListHandle(), GWL_STYLE) & LONG_PTR(WS_VSCROLL), 0) << "the list scrolls";
+        c->SetDroppedDown(false);
+        delete Form;
+    }
+}
+
 TEST_F(ComboBoxTest, DropDownCountAndWidth) {
     TComboBox* c = NewCombo(csDropDownList, 20);
     c->SetDropDownCount(4);

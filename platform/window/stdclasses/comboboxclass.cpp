@@ -594,6 +594,9 @@ LRESULT ComboBoxWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         c->Wnd = hWnd;
         c->Style = cs->style;
         Combos().Add(hWnd, std::move(c));
+        // The scroll styles are the list's: the field itself shows no bars.
+        if (cs->style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongPtr(hWnd, GWL_STYLE, LONG_PTR(cs->style & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProc(hWnd, Msg, wParam, lParam);
     }
     if (Msg == WM_NCDESTROY) {
