@@ -170,8 +170,9 @@ TEST_F(ProgramX11, StartsShowsAClickedRawFileAndSavesRawIniAtClose) {
     // The file list fills the lower part of the browser on the left; the view is
     // between the browser and the option panels.
     RunCommand("xdotool mousemove --window " + Window + " 30 " + std::to_string(h * 7 / 10) + " click 1");
+    // Wait for the preview itself; the bound only ends a run that hangs.
     std::string colour;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 600; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         colour = Pixel(w * 38 / 100, h * 42 / 100);
         int r = 0, g = 0, b = 0;

@@ -765,3 +765,18 @@ TEST_F(ViewTest, UpdateReasonNamesTheChangeForTheDurationOfUpdate) {
 }
 
 } // namespace
+
+TEST_F(ViewTest, FitFromAZoomWithScrollBarsFitsTheWholeClient) {
+    TRododUzView* v = NewView(304, 304);
+    SetImage(v, 1000, 800);
+    v->SetZoom(100);
+    Application->ProcessMessages();
+    ASSERT_TRUE(v->HScrollBarShown() && v->VScrollBarShown());
+    v->Fit();
+    Application->ProcessMessages();
+    EXPECT_FALSE(v->HScrollBarShown());
+    EXPECT_FALSE(v->VScrollBarShown());
+    // The whole image within the client, its width filling it.
+    EXPECT_NEAR(v->GetZoomX(), 100.0 * v->GetClientWidth() / 1000, 0.5);
+    EXPECT_LE(int(800 * v->GetZoomY() / 100 + 0.5), v->GetClientHeight());
+}
