@@ -159,8 +159,8 @@ TEST(IPTCList, DamagedBlocksStopWithinTheirBytes) {
 
 TEST(IPTCList, NegativeExtendedLengthCountsByItsMagnitude) {
     // -2 as a 4-byte length: two bytes of data, then the next dataset.
-    const std::vector<uint8_t> Block = {0x1C, 2, 25, 0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xFE, 'o', 'k',
-                                        0x1C, 2, 120, 0x00, 0x01, 'c'};
+    const std::vector<uint8_t> Block = {0x1C, 2,   25,   0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xFE,
+                                        'o',  'k', 0x1C, 2,    120,  0x00, 0x01, 'c'};
     auto Copy = std::make_unique<uint8_t[]>(Block.size());
     std::memcpy(Copy.get(), Block.data(), Block.size());
     TRDIPTCInfoList L;
