@@ -222,6 +222,8 @@ bool TJxrDecoder::SelectFrame(int Index) {
 bool TJxrDecoder::SetReduction(int Scale) {
     if (!FState->Decoder || FFullWidth <= 0) return Error = "no HD Photo frame to reduce", false;
     if (Scale != 1 && Scale != 4 && Scale != 16) return Error = "HD Photo reduction not native", false;
+    // jxrlib never ends a reduced decode of a side shorter than the divisor.
+    if (std::min(FFullWidth, FFullHeight) < Scale) return Error = "HD Photo frame too small to reduce", false;
     FScale = Scale;
     FInfo.Width = (FFullWidth + Scale - 1) / Scale;
     FInfo.Height = (FFullHeight + Scale - 1) / Scale;

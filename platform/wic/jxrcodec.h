@@ -56,7 +56,8 @@ public:
     // The codec's native reduced decodes of the selected frame: Scale 4 or 16
     // gives each side divided by Scale and rounded up, read from the low-pass
     // bands only; 1 the whole frame (what SelectFrame sets). Info() then
-    // reports the reduced size, which Decode delivers.
+    // reports the reduced size, which Decode delivers. A frame with a side
+    // shorter than Scale is refused: the codec would never end that decode.
     bool SetReduction(int Scale);
     const TJxrFrameInfo& Info() const { return FInfo; }
     // Decodes the whole frame as Target (Other is not a target) into Buffer,

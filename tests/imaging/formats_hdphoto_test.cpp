@@ -114,6 +114,26 @@ TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
     }
 }
 
+// The codec's reduction refuses a frame with a side shorter than its divisor,
+// which the codec would decode for ever, and takes the next one.
+TEST_F(HDPTest, ReductionRefusesSidesShorterThanItsDivisor) {
+    TRDBitmap thin;
+    test::FillPicture(thin, 600, 8, 20);
+    TIOParamsVals p(nullptr);
+    p.HDP_LOSSLESS = true;
+    const std::string bytes = WriteHDP(thin, p);
+    TRDMemStream stream(bytes.data(), int64_t(bytes.size()));
+    wic::TJxrDecoder decoder;
+    ASSERT_TRUE(decoder.Open(&stream)) << decoder.Error;
+    EXPECT_FALSE(decoder.SetReduction(16));
+    EXPECT_EQ(decoder.Info().Width, 600);
+    ASSERT_TRUE(decoder.SetReduction(4)) << decoder.Error;
+    EXPECT_EQ(decoder.Info().Width, 150);
+    EXPECT_EQ(decoder.Info().Height, 2);
+    std::vector<uint8_t> pixels(150 * 2 * 3);
+    EXPECT_TRUE(decoder.Decode(wic::TJxrPixelFormat::BGR24, pixels.data(), 150 * 3)) << decoder.Error;
+}
+
 // A thumbnail request reads the codec's native reduction, as the reference
 // decoder's reduced-resolution mode gives it, a quarter or a sixteenth of each
 // side; a frame too small for either gives the whole frame.
