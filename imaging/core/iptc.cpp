@@ -113,8 +113,9 @@ bool TRDIPTCInfoList::LoadFromStandardBuffer(const void* Data, int Length) {
         uint64_t L = (uint32_t(P[Pos + 3]) << 8) | P[Pos + 4];
         if (P[Pos + 3] & 0x80) {
             if (Pos + 9 > End) break;
-            L = LoadBE32(P + Pos + 5);
-            if (L & 0x80000000u) break;
+            // A negative length counts by its magnitude; the data still has to be there.
+            const auto Signed = int32_t(LoadBE32(P + Pos + 5));
+            L = Signed < 0 ? uint64_t(-int64_t(Signed)) : uint64_t(Signed);
             Header = 9;
         }
         if (Pos + Header + L > End) break;

@@ -97,18 +97,27 @@ void Progress(TRDProgressRecord& P, int Per) {
     if (P.ProgressProc) P.ProgressProc(P.Sender, Per);
 }
 
-void SetFrameParams(TIOParamsVals& Params, const wic::TJxrFrameInfo& Info, TRDPixelFormat Format) {
+// A resolution as whole dots; a value past the integer range gives 0.
+int32_t WholeDots(double Dpi) { return std::isfinite(Dpi) && std::fabs(Dpi) < 2147483647.0 ? int32_t(Dpi) : 0; }
+
+// Full is the frame's size, Info the size delivered (a reduced one for a thumbnail).
+void SetFrameParams(TIOParamsVals& Params, int FullWidth, int FullHeight, const wic::TJxrFrameInfo& Info,
+                    TRDPixelFormat Format) {
     Params.BITSPERSAMPLE = BitsOf(Format) / ChannelsOf(Format);
     Params.SAMPLESPERPIXEL = ChannelsOf(Format);
-    Params.ORIGINALWIDTH = Params.WIDTH = Info.Width;
-    Params.ORIGINALHEIGHT = Params.HEIGHT = Info.Height;
-    Params.DPIX = int32_t(Info.DpiX);
-    Params.DPIY = int32_t(Info.DpiY);
+    Params.ORIGINALWIDTH = FullWidth;
+    Params.ORIGINALHEIGHT = FullHeight;
+    Params.WIDTH = Info.Width;
+    Params.HEIGHT = Info.Height;
+    // Through the setters: the EXIF resolutions follow.
+    Params.SetDpiX(WholeDots(Info.DpiX));
+    Params.SetDpiY(WholeDots(Info.DpiY));
     Params.IMAGECOUNT = Info.FrameCount;
 }
 
 // The directory's tags, the frame's own size, depth and resolution kept: the
-// directory names the size in tags of its own.
+// directory names the size in tags of its own, and no resolution the TIFF
+// reader knows.
 void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
     const int32_t w = Params.WIDTH, h = Params.HEIGHT, ow = Params.ORIGINALWIDTH, oh = Params.ORIGINALHEIGHT;
     const int32_t bits = Params.BITSPERSAMPLE, samples = Params.SAMPLESPERPIXEL, dx = Params.DPIX, dy = Params.DPIY;
@@ -118,8 +127,22 @@ void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
     RDReadTIFFParams(Stream, Params);
     Stream->SetPosition(at);
     Params.WIDTH = w, Params.HEIGHT = h, Params.ORIGINALWIDTH = ow, Params.ORIGINALHEIGHT = oh;
-    Params.BITSPERSAMPLE = bits, Params.SAMPLESPERPIXEL = samples, Params.DPIX = dx, Params.DPIY = dy;
+    Params.BITSPERSAMPLE = bits, Params.SAMPLESPERPIXEL = samples;
+    Params.SetDpiX(dx);
+    Params.SetDpiY(dy);
     Params.IMAGECOUNT = count;
+}
+
+// A thumbnail is the smallest of the codec's native reductions whose longer
+// side still reaches this; a frame too small for either has none.
+constexpr int kThumbnailMinSide = 128;
+
+int ThumbnailScale(int Width, int Height) {
+    const int longer = std::max(Width, Height), shorter = std::min(Width, Height);
+    // The codec never ends a reduced decode of a side shorter than the divisor.
+    for (int scale : {16, 4})
+        if ((longer + scale - 1) / scale >= kThumbnailMinSide && shorter >= scale) return scale;
+    return 1;
 }
 
 } // namespace
@@ -141,11 +164,15 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (!decoder.Open(Stream) || !decoder.SelectFrame(std::max(0, Params.IMAGEINDEX)))
         return RDReaderFail(progress, decoder.Error);
     const wic::TJxrFrameInfo& info = decoder.Info();
+    const int fullWidth = info.Width, fullHeight = info.Height;
+    // Asked for a thumbnail, the codec reads a reduced image from its low-pass bands alone.
+    if (Params.GETTHUMBNAIL && !decoder.SetReduction(ThumbnailScale(info.Width, info.Height)))
+        return RDReaderFail(progress, decoder.Error);
     // Without the native switch only black-and-white and 24-bit colour stay as they are.
     const TRDPixelFormat nativeFormat = BitmapFormatOf(info.Format);
     const bool keep = Params.ISNATIVEPIXELFORMAT || nativeFormat == rd1g || nativeFormat == rd24RGB;
     const TRDPixelFormat result = keep ? nativeFormat : rd24RGB;
-    SetFrameParams(Params, info, result);
+    SetFrameParams(Params, fullWidth, fullHeight, info, result);
     if (ParamsOnly || !Bitmap) return ReadDirectoryTags(Stream, start, Params);
 
     if (!RDImageSizeAllowed(info.Width, info.Height)) return RDReaderFail(progress, "HD Photo image too large");

@@ -4,7 +4,9 @@
 // colour as rd24RGB, and with "ISNATIVEPIXELFORMAT" grey as rd8g or rd16g,
 // 48-bit colour as rdRGB48 and CMYK as rdCMYK (other formats, and these
 // without it, as rd24RGB); then the tags of the file's directory, keeping the
-// frame's size and resolution. The writer takes rd1g, rd8g, rd16g, rd24RGB,
+// frame's size and resolution. With "GETTHUMBNAIL" the codec's native
+// reduction to a quarter or a sixteenth of each side is read instead, when
+// one still has a side of 128 pixels or more. The writer takes rd1g, rd8g, rd16g, rd24RGB,
 // rdRGB48 and rdCMYK as they are and any other format converted to rd24RGB on
 // a copy, at "DPIX" x "DPIY", lossless with "HDP_LOSSLESS" or an
 // "HDP_IMAGEQUALITY" of 1 (or more), else with the quantiser

@@ -78,7 +78,7 @@ struct TImage {
 
 // Colour rows, then the AND mask rows, both bottom row first.
 void DecodeRows(TRDBitmap* Bitmap, const TImage& I, const std::vector<uint8_t>& Data, TRGB Background, bool IgnoreAlpha,
-                bool MaskPresent) {
+                bool MaskPresent, bool KeepFullMask) {
     const int64_t rowLen = (int64_t(I.Width) * I.Bits + 31) / 32 * 4;
     const int64_t maskLen = (int64_t(I.Width) + 31) / 32 * 4;
     const uint8_t* colour = Data.data();
@@ -127,15 +127,16 @@ void DecodeRows(TRDBitmap* Bitmap, const TImage& I, const std::vector<uint8_t>& 
             for (int x = 0; x < I.Width; ++x) a[x] = MaskPresent && (m[x >> 3] & RDBitMask[x & 7]) ? 0 : 255;
         }
     }
+    // An icon drops a mask that hides nothing; a cursor keeps its mask whatever it holds.
     if (alpha) {
         alpha->SyncFull();
-        if (alpha->FullFlag) Bitmap->RemoveAlphaChannel(false, 0);
+        if (alpha->FullFlag && !KeepFullMask) Bitmap->RemoveAlphaChannel(false, 0);
     }
 }
 
-int PixelsPerMetreToDpi(int32_t Ppm) {
+int PixelsPerMetreToDpi(int32_t Ppm, int32_t Default) {
     int dpi = int(std::nearbyint(Ppm / 100.0 * 2.54));
-    return dpi < 1 ? RDDefaultDPIX : dpi;
+    return dpi < 1 ? Default : dpi;
 }
 
 void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TRDProgressRecord& Progress,
@@ -186,8 +187,8 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
         return RDReaderFail(Progress, "icon image outside the stream");
     const uint32_t headerSize = std::max<uint32_t>(LoadLE32(bh), kBitmapHeaderSize);
     const int32_t headerWidth = int32_t(LoadLE32(bh + 4)), headerHeight = int32_t(LoadLE32(bh + 8));
-    Params.DPIX = PixelsPerMetreToDpi(int32_t(LoadLE32(bh + 24)));
-    Params.DPIY = PixelsPerMetreToDpi(int32_t(LoadLE32(bh + 28)));
+    Params.DPIX = PixelsPerMetreToDpi(int32_t(LoadLE32(bh + 24)), RDDefaultDPIX);
+    Params.DPIY = PixelsPerMetreToDpi(int32_t(LoadLE32(bh + 28)), RDDefaultDPIY);
 
     TImage img;
     const int headerBits = LoadLE16(bh + 14);
@@ -238,7 +239,8 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
     if (!Bitmap->Allocate(img.Width, img.Height, bilevel ? rd1g : rd24RGB))
         return RDReaderFail(Progress, "icon bitmap not allocated");
     Bitmap->RemoveAlphaChannel(false, 0);
-    DecodeRows(Bitmap, img, data, Cursor ? Params.CUR_BACKGROUND : Params.ICO_BACKGROUND, IgnoreAlpha, maskPresent);
+    DecodeRows(Bitmap, img, data, Cursor ? Params.CUR_BACKGROUND : Params.ICO_BACKGROUND, IgnoreAlpha, maskPresent,
+               Cursor);
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 100);
 }
 

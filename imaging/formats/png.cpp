@@ -4,6 +4,7 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/pixelcolor.h"
+#include "imaging/core/quantizer.h"
 #include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -310,8 +311,9 @@ struct WriteContext {
     int Depth = 8;
     bool Interlaced = false;
     std::vector<TRGB> Palette;                   // palette colour type: the entries written
-    std::unordered_map<uint32_t, uint8_t> Index; // colour -> palette index (no mask: exact colours)
-    bool UniformPalette = false;                 // more colours than entries: a 6 x 7 x 6 cube
+    std::unique_ptr<TRDBitmap> Colours;          // an rd24RGB copy for the quantizer to read
+    std::unique_ptr<TRDQuantizer> Quantizer;     // palette and its indexes, when one was built
+    std::unordered_map<uint32_t, uint8_t> Index; // colour -> the quantizer's index, remembered
     bool PaletteOwnIndexes = false;              // an rd8p bitmap written with its own palette
     int MonoThreshold = 128;                     // grey 1 bit from a bitmap that is not rd1g
     uint32_t MonoWhite = 0xFFFFFF;               // a two-colour image: the lighter colour
@@ -338,29 +340,18 @@ uint32_t Key(const uint8_t* Bgr) { return uint32_t(Bgr[0]) | uint32_t(Bgr[1]) <<
 
 int GreyLevel(const uint8_t* Bgr) { return (Bgr[2] * 21 + Bgr[1] * 71 + Bgr[0] * 8) / 100; }
 
-uint8_t UniformIndex(const uint8_t* Bgr) {
-    int r = (Bgr[2] * 5 + 127) / 255, g = (Bgr[1] * 6 + 127) / 255, b = (Bgr[0] * 5 + 127) / 255;
-    return uint8_t((r * 7 + g) * 6 + b);
-}
-
-// The image's own colours when they fit, else a uniform cube: unlike the library's
-// quantizer the cube bounds every channel's error to half a step.
-// Grey images (every pixel R = G = B) are written as grey.
+// The palette of the library's quantizer over the image (its own colours when
+// they fit); an rd8p bitmap without a mask keeps its own palette and indexes.
+// Grey images without a mask are written as grey.
 void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
     TRDBitmap* bitmap = c.Bitmap;
-    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
-    if ((bitmap->GetPixelFormat() == rd8g || bitmap->GetPixelFormat() == rd16g) && !c.Mask) {
+    const TRDPixelFormat format = bitmap->GetPixelFormat();
+    if ((format == rd8g || format == rd16g) && !c.Mask) {
         Grey = true;
         return;
     }
-    if (bitmap->GetPixelFormat() == rd8p && !c.Mask) {
-        bool allGrey = true;
-        for (int i = 0; i < 256; ++i) {
-            TRGB p;
-            bitmap->GetPaletteColor(i, p);
-            allGrey = allGrey && p.R == p.G && p.G == p.B;
-        }
-        Grey = allGrey;
+    if (format == rd8p && !c.Mask) {
+        Grey = bitmap->IsGrayScale();
         if (!Grey) {
             c.PaletteOwnIndexes = true;
             c.Palette.resize(256);
@@ -368,41 +359,31 @@ void PlanPalette(WriteContext& c, int Entries, bool& Grey) {
         }
         return;
     }
-    Grey = true;
-    std::vector<uint32_t> colours;
-    c.Bgr.resize(size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        RDConvertRowToBGR(bitmap, bitmap->GetScanline(y), c.Bgr.data(), width);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = c.Bgr.data() + 3 * x;
-            Grey = Grey && p[0] == p[1] && p[1] == p[2];
-            uint32_t key = Key(p);
-            if (colours.size() <= size_t(Entries) && c.Index.find(key) == c.Index.end()) {
-                c.Index[key] = uint8_t(colours.size());
-                colours.push_back(key);
-            }
-        }
+    // The quantizer reads colour pixels only: other formats go through a copy.
+    if (format != rd24RGB) {
+        c.Colours = std::make_unique<TRDBitmap>(bitmap->GetWidth(), bitmap->GetHeight(), rd24RGB);
+        c.Colours->CopyAndConvertFormat(bitmap);
+        c.Bitmap = bitmap = c.Colours.get();
     }
+    Grey = bitmap->IsGrayScale();
     if (Grey && !c.Mask) return;
-    if (colours.size() > size_t(Entries)) {
-        c.UniformPalette = true;
-        c.Index.clear();
-        colours.clear();
-        for (int r = 0; r < 6; ++r)
-            for (int g = 0; g < 7; ++g)
-                for (int b = 0; b < 6; ++b) {
-                    uint8_t p[3] = {uint8_t(b * 51), uint8_t(g * 255 / 6), uint8_t(r * 51)};
-                    colours.push_back(Key(p));
-                }
-    }
-    for (uint32_t key : colours) c.Palette.push_back(TRGB{uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
+    TRGB palette[256] = {};
+    c.Quantizer = std::make_unique<TRDQuantizer>(bitmap, palette, Entries);
+    c.Palette.assign(palette, palette + Entries);
     Grey = false;
 }
 
-uint8_t PaletteIndexOf(const WriteContext& c, const uint8_t* Bgr) {
-    if (c.UniformPalette) return UniformIndex(Bgr);
-    auto found = c.Index.find(Key(Bgr));
-    return found == c.Index.end() ? 0 : found->second;
+// Distinct colours remembered at most: a photograph has millions.
+constexpr size_t kRememberedColours = 1 << 16;
+
+uint8_t PaletteIndexOf(WriteContext& c, const uint8_t* Bgr) {
+    const uint32_t key = Key(Bgr);
+    auto found = c.Index.find(key);
+    if (found != c.Index.end()) return found->second;
+    const int index = c.Quantizer->RGBIndex(TRGB{Bgr[0], Bgr[1], Bgr[2]});
+    const auto entry = uint8_t(std::clamp(index, 0, int(c.Palette.size()) - 1));
+    if (c.Index.size() < kRememberedColours) c.Index.emplace(key, entry);
+    return entry;
 }
 
 // Fills c.Out (or points Row at the bitmap's own row) with one row as written.
@@ -573,14 +554,18 @@ void WriteBody(png_structp Png, png_infop Info, WriteContext& c) {
     }
     png_color_16 background{};
     if (c.ColourType == PNG_COLOR_TYPE_PALETTE && !c.Mask) {
-        // The entry nearest to the background colour.
+        // The quantizer's entry for the background colour; an exact palette
+        // without it (or the bitmap's own palette) takes the nearest entry.
         const TRGB& want = params.PNG_BACKGROUND;
-        int best = 0, bestDistance = INT32_MAX;
-        for (size_t i = 0; i < c.Palette.size(); ++i) {
-            const TRGB& p = c.Palette[i];
-            int distance =
-                (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) + (p.B - want.B) * (p.B - want.B);
-            if (distance < bestDistance) best = int(i), bestDistance = distance;
+        int best = c.Quantizer ? c.Quantizer->RGBIndex(want) : -1;
+        if (best < 0 || best >= int(c.Palette.size())) {
+            int bestDistance = INT32_MAX;
+            for (size_t i = 0; i < c.Palette.size(); ++i) {
+                const TRGB& p = c.Palette[i];
+                int distance =
+                    (p.R - want.R) * (p.R - want.R) + (p.G - want.G) * (p.G - want.G) + (p.B - want.B) * (p.B - want.B);
+                if (distance < bestDistance) best = int(i), bestDistance = distance;
+            }
         }
         background.index = png_byte(best);
     } else if (c.ColourType & PNG_COLOR_MASK_COLOR) {

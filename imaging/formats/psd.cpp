@@ -6,6 +6,8 @@
 
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -232,6 +234,39 @@ std::vector<uint8_t> MakeThumbnailResource(TRDBitmap* Thumbnail) {
 void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool LoadLayers,
              std::vector<TRDPSDLayer>* Layers);
 
+// The row layout of the colour conversion for a bitmap format; -1 for none.
+int RowLayoutOf(TRDPixelFormat F) {
+    switch (F) {
+    case rd8g: return rdrowGray;
+    case rd24RGB: return rdrowBGR;
+    case rdCMYK: return rdrowCMYKInv;
+    case rdRGB48: return rdrowRGB16;
+    case rdCIELab: return rdrowLab;
+    default: return -1;
+    }
+}
+
+// True when the embedded profile is to carry the pixels to the target profile.
+bool ProfileApplies(bool ProfileSeen, TIOParamsVals& Params) {
+    return ProfileSeen && RDEnableCMS && Params.EmbeddedICC && Params.EmbeddedICC->IsValid() &&
+           !Params.EmbeddedICC->Applied && Params.GetTargetICCProfile()->IsValid();
+}
+
+// rd24RGB through the embedded profile, as the other readers convert their
+// rows; a layout the profile does not describe falls back on arithmetic. A
+// format with no row layout keeps its pixels as read.
+void ConvertThroughProfile(TRDBitmap* B, TIOParamsVals& Params) {
+    const int layout = RowLayoutOf(B->GetPixelFormat());
+    if (layout < 0) return;
+    TRDBitmap converted;
+    converted.AssignImage(B);
+    // Arithmetic first: the rows a profile cannot take (grey under a colour profile) keep it.
+    converted.SetPixelFormat(rd24RGB);
+    for (int y = 0; y < B->GetHeight(); ++y)
+        RDConvertPixelRow(B->GetScanline(y), layout, converted.GetScanline(y), rdrowBGR, B->GetWidth(), &Params);
+    B->AssignImage(&converted);
+}
+
 } // namespace
 
 void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
@@ -292,7 +327,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 
     // Image resources.
     int transparentIndex = -1;
-    bool thumbnailTaken = false;
+    bool thumbnailTaken = false, profileSeen = false;
     len = r.U(4);
     int64_t end = r.Pos() + len;
     while (r.Ok && r.Pos() + 12 <= end) {
@@ -318,6 +353,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(size));
             } else if (id == 1039) {
                 Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(size));
+                profileSeen = true;
             } else if (id == 1060) {
                 Params.XMP_INFO.assign(data.begin(), data.end());
             } else {
@@ -485,10 +521,19 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         }
     }
     if (!Params.ISNATIVEPIXELFORMAT) {
-        if (Bitmap && !Bitmap->IsEmpty() && Bitmap->GetPixelFormat() != rd1g) Bitmap->SetPixelFormat(rd24RGB);
+        // Decided once for the layers and the merged image alike, so that they
+        // keep the same colours.
+        const bool throughProfile = ProfileApplies(profileSeen, Params);
+        auto toRGB = [&](TRDBitmap* B) {
+            if (throughProfile) ConvertThroughProfile(B, Params);
+            else B->SetPixelFormat(rd24RGB);
+        };
         if (Layers)
             for (TRDPSDLayer& l : *Layers)
-                if (!l.IsMask && l.Bitmap->GetPixelFormat() != rd1g) l.Bitmap->SetPixelFormat(rd24RGB);
+                if (!l.IsMask && l.Bitmap->GetPixelFormat() != rd1g) toRGB(l.Bitmap.get());
+        if (Bitmap && !Bitmap->IsEmpty() && Bitmap->GetPixelFormat() != rd1g) toRGB(Bitmap);
+        // The pixels are in the target space now: the profile is not applied twice.
+        if (throughProfile && Params.EmbeddedICC->IsTransforming()) Params.EmbeddedICC->FreeTransform();
     }
 }
 

@@ -281,11 +281,17 @@ public:
             Invert = (p == kPhotoWhiteIsZero) != ccitt;
         } else if (p == kPhotoRGB && b == 8 && s >= 3) {
             Kind = kRGB8;
-            bool alpha = s == 4;
-            for (size_t i = 0; i < V.ExtraSamples.size() && s > 4; ++i)
-                if (V.ExtraSamples[i] == 1 || V.ExtraSamples[i] == 2) alpha = true;
-            if (alpha && !V.IgnoreAlpha) AlphaSample = 3;
-            Associated = !V.ExtraSamples.empty() && V.ExtraSamples[0] == 1;
+            // The alpha is the extra sample marked associated (1) or unassociated
+            // (2); a fourth sample without such a mark counts as alpha too.
+            int alphaAt = s == 4 ? 3 : -1;
+            for (size_t i = 0; i < V.ExtraSamples.size() && 3 + int(i) < s; ++i)
+                if (V.ExtraSamples[i] == 1 || V.ExtraSamples[i] == 2) {
+                    alphaAt = 3 + int(i);
+                    break;
+                }
+            if (alphaAt >= 0 && !V.IgnoreAlpha) AlphaSample = alphaAt;
+            Associated =
+                alphaAt >= 0 && size_t(alphaAt - 3) < V.ExtraSamples.size() && V.ExtraSamples[size_t(alphaAt - 3)] == 1;
         } else if (p == kPhotoRGB && b == 16 && s >= 3) {
             Kind = kRGB16;
         } else if (p == kPhotoRGB && b == 16 && s == 1) {
@@ -408,7 +414,9 @@ private:
         case kGrey:
             for (int i = 0; i < n; ++i) {
                 uint32_t v = Sample(Row, int64_t(i) * s, b);
-                if (b != 8) v = (v * 255 + MaxValue / 2) / MaxValue;
+                // Seven bits are doubled, so 127 reads 254; other depths span 0..255.
+                if (b == 7) v *= 2;
+                else if (b != 8) v = (v * 255 + MaxValue / 2) / MaxValue;
                 if (Invert) v = 255 - v;
                 if (a) a[i] = Row[int64_t(i) * s + 1];
                 if (Format == rd8g) d[X + i] = uint8_t(v);

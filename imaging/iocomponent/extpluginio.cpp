@@ -7,7 +7,6 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
-#include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/ioparams.h"
@@ -15,10 +14,11 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/raw/previews.h"
 #include "platform/kernel/sync.h"
-#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "platform/sys/sysutils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -26,6 +26,8 @@
 #include <vector>
 
 namespace tess {
+
+bool (*RDIOPluginEXIFReader)(TStream* Stream, TIOParamsVals& Params) = nullptr;
 
 namespace {
 
@@ -204,39 +206,19 @@ private:
     RDXHandle FHandle = 0;
 };
 
-// The resolution, orientation and camera names of a TIFF header's first
-// directory, at the stream's position.
-bool LoadTIFFExif(TStream* Stream, TIOParamsVals& Params) {
-    TTIFFDirectoryReader ifd0;
-    ifd0.Stream = Stream;
-    ifd0.BaseOffset = Stream->GetPosition();
-    uint8_t head[8];
-    if (Stream->Read(head, 8) != 8) return false;
-    bool ii = head[0] == 'I' && head[1] == 'I', mm = head[0] == 'M' && head[1] == 'M';
-    if (!ii && !mm) return false;
-    ifd0.LittleEndian = ii;
-    if (Load16(head + 2, mm) != 42) return false;
-    if (!RDTIFFLoadDirectory(0, int64_t(Load32(head + 4, mm)), ifd0)) return false;
-    Params.EXIF_HASEXIF = true;
-    Params.EXIF_MAKE = RDTIFFGetString(ifd0, 271);
-    Params.EXIF_MODEL = RDTIFFGetString(ifd0, 272);
-    Params.EXIF_XRESOLUTION = RDTIFFGetRational(ifd0, 282);
-    Params.EXIF_YRESOLUTION = RDTIFFGetRational(ifd0, 283);
-    Params.EXIF_RESOLUTIONUNIT = RDTIFFGetInteger(ifd0, 296, 2);
-    Params.SetEXIF_Orientation(RDTIFFGetInteger(ifd0, 274, 1));
-    return true;
-}
-
 // The host's own metadata read, when the plug-in asks for it (id 260).
 void ReadHostMetadata(TStream* Stream, TIOParamsVals& Params) {
     Stream->SetPosition(0);
     int64_t header = RDSearchTIFFHeader(Stream);
     if (header >= 0) {
         Stream->SetPosition(header);
-        if (LoadTIFFExif(Stream, Params)) {
-            double f = Params.EXIF_RESOLUTIONUNIT == 3 ? 2.54 : 1.0;
-            Params.SetDpiX(int32_t(Params.EXIF_XRESOLUTION * f));
-            Params.SetDpiY(int32_t(Params.EXIF_YRESOLUTION * f));
+        // The TIFF reader gives the resolutions per inch whatever the unit tag
+        // says: a second conversion from centimetres would multiply them again.
+        // A hostile value past the integer range must not reach the conversion.
+        auto dots = [](double V) { return std::isfinite(V) ? int32_t(std::clamp(V, -2147483648.0, 2147483647.0)) : 0; };
+        if (RDIOPluginEXIFReader && RDIOPluginEXIFReader(Stream, Params)) {
+            Params.SetDpiX(dots(Params.EXIF_XRESOLUTION));
+            Params.SetDpiY(dots(Params.EXIF_YRESOLUTION));
         }
     } else {
         Stream->SetPosition(0);

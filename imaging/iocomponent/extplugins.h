@@ -69,6 +69,12 @@ void RDIOPluginRead(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, T
 bool RDIOPluginTry(TStream* Stream, int32_t FileType);
 void RDIOPluginWrite(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
 
+// The host's EXIF read for a plug-in that asks for it: the TIFF structure at
+// the stream's position (every directory, the thumbnail too) into Params, the
+// position restored. The formats' reader stands above this unit, so the
+// library's start-up hands it in (RDConnectUnits); null: no EXIF is read.
+extern bool (*RDIOPluginEXIFReader)(TStream* Stream, TIOParamsVals& Params);
+
 // Removes every plug-in's row, frees the records and unloads the modules.
 void RDIOPluginsUnload();
 

@@ -5,10 +5,12 @@
 #include "imaging/core/presetimages.h"
 #include "imaging/formats/aviframes.h"
 #include "imaging/formats/canvasdecoder.h"
+#include "imaging/formats/exiftransfer.h"
 #include "imaging/formats/formatentries.h"
 #include "imaging/formats/hdphoto.h"
 #include "imaging/formats/jpeg2000.h"
 #include "imaging/formats/psdentry.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/proc/procunit.h"
@@ -69,6 +71,7 @@ void RDConnectUnits() {
     RDIOPreviewsDialog = RDIOShowPreviewsDialog;
     RDIOObjectsLoader.FromFile = RDLoadObjectsFromFile;
     RDIOObjectsLoader.FromStream = RDLoadObjectsFromStream;
+    RDIOPluginEXIFReader = RDLoadEXIFFromTIFFStream;
 }
 
 void RDInitialize() {

@@ -215,6 +215,18 @@ bool TJxrDecoder::SelectFrame(int Index) {
     if (w <= 0 || h <= 0) return Error = "HD Photo frame size out of range", false;
     FInfo.Width = w, FInfo.Height = h, FInfo.DpiX = dx, FInfo.DpiY = dy;
     FInfo.Format = FormatOf(format);
+    FFullWidth = w, FFullHeight = h, FScale = 1;
+    return true;
+}
+
+bool TJxrDecoder::SetReduction(int Scale) {
+    if (!FState->Decoder || FFullWidth <= 0) return Error = "no HD Photo frame to reduce", false;
+    if (Scale != 1 && Scale != 4 && Scale != 16) return Error = "HD Photo reduction not native", false;
+    // jxrlib never ends a reduced decode of a side shorter than the divisor.
+    if (std::min(FFullWidth, FFullHeight) < Scale) return Error = "HD Photo frame too small to reduce", false;
+    FScale = Scale;
+    FInfo.Width = (FFullWidth + Scale - 1) / Scale;
+    FInfo.Height = (FFullHeight + Scale - 1) / Scale;
     return true;
 }
 
@@ -239,6 +251,12 @@ bool TJxrDecoder::DecodeStripes(TJxrPixelFormat Target, int64_t Stride, const TS
             converter->Release(&converter);
             return false;
         }
+    }
+    if (FScale > 1) {
+        // The decoder reads only the bands this size needs; the rectangles below count in its pixels.
+        d->WMP.wmiI.cThumbnailWidth = size_t(FInfo.Width);
+        d->WMP.wmiI.cThumbnailHeight = size_t(FInfo.Height);
+        d->WMP.wmiI.bSkipFlexbits = TRUE;
     }
     const int rows = std::min(kStripeRows, FInfo.Height);
     // Zeroed: the codec leaves the rows' padding alone, and it is sent too.

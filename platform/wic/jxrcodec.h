@@ -53,6 +53,12 @@ public:
     // would abort on fails the call.
     bool Open(TStream* Stream);
     bool SelectFrame(int Index);
+    // The codec's native reduced decodes of the selected frame: Scale 4 or 16
+    // gives each side divided by Scale and rounded up, read from the low-pass
+    // bands only; 1 the whole frame (what SelectFrame sets). Info() then
+    // reports the reduced size, which Decode delivers. A frame with a side
+    // shorter than Scale is refused: the codec would never end that decode.
+    bool SetReduction(int Scale);
     const TJxrFrameInfo& Info() const { return FInfo; }
     // Decodes the whole frame as Target (Other is not a target) into Buffer,
     // rows Stride bytes apart, top row first. Another format than the frame's
@@ -69,6 +75,7 @@ private:
     struct TState;
     std::unique_ptr<TState> FState;
     TJxrFrameInfo FInfo;
+    int FFullWidth = 0, FFullHeight = 0, FScale = 1;
 };
 
 struct TJxrEncodeSettings {

@@ -157,6 +157,24 @@ TEST(IPTCList, DamagedBlocksStopWithinTheirBytes) {
     EXPECT_FALSE(L.LoadFromStandardBuffer(nullptr, 0));
 }
 
+TEST(IPTCList, NegativeExtendedLengthCountsByItsMagnitude) {
+    // -2 as a 4-byte length: two bytes of data, then the next dataset.
+    const std::vector<uint8_t> Block = {0x1C, 2,   25,   0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xFE,
+                                        'o',  'k', 0x1C, 2,    120,  0x00, 0x01, 'c'};
+    auto Copy = std::make_unique<uint8_t[]>(Block.size());
+    std::memcpy(Copy.get(), Block.data(), Block.size());
+    TRDIPTCInfoList L;
+    ASSERT_TRUE(L.LoadFromStandardBuffer(Copy.get(), int(Block.size())));
+    ASSERT_EQ(L.Count(), 2);
+    EXPECT_EQ(L.GetRecord(0).DataSet, 25);
+    EXPECT_EQ(std::string(L.GetRecord(0).Data.begin(), L.GetRecord(0).Data.end()), "ok");
+    EXPECT_EQ(L.GetRecord(1).DataSet, 120);
+    // The largest magnitude, 2^31, runs past any block: the loop ends within the bytes.
+    const std::vector<uint8_t> Huge = {0x1C, 2, 25, 0x80, 0x04, 0x80, 0, 0, 0, 'x'};
+    std::memcpy(Copy.get(), Huge.data(), Huge.size());
+    EXPECT_FALSE(L.LoadFromStandardBuffer(Copy.get(), int(Huge.size())));
+}
+
 TEST(IPTCList, ResourceSizeHoldingTheTagByteIsNotMistakenForData) {
     // 28 (0x1C) bytes of datasets: the size field ends in the tag marker's value.
     TRDIPTCInfoList L;

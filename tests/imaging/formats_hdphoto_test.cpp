@@ -5,6 +5,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
+#include "platform/wic/jxrcodec.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testsupport.h"
 
@@ -113,6 +114,63 @@ TEST_F(HDPTools, ToolFilesReadAsTheToolDecodesThem) {
     }
 }
 
+// The codec's reduction refuses a frame with a side shorter than its divisor,
+// which the codec would decode for ever, and takes the next one.
+TEST_F(HDPTest, ReductionRefusesSidesShorterThanItsDivisor) {
+    TRDBitmap thin;
+    test::FillPicture(thin, 600, 8, 20);
+    TIOParamsVals p(nullptr);
+    p.HDP_LOSSLESS = true;
+    const std::string bytes = WriteHDP(thin, p);
+    TRDMemStream stream(bytes.data(), int64_t(bytes.size()));
+    wic::TJxrDecoder decoder;
+    ASSERT_TRUE(decoder.Open(&stream)) << decoder.Error;
+    EXPECT_FALSE(decoder.SetReduction(16));
+    EXPECT_EQ(decoder.Info().Width, 600);
+    ASSERT_TRUE(decoder.SetReduction(4)) << decoder.Error;
+    EXPECT_EQ(decoder.Info().Width, 150);
+    EXPECT_EQ(decoder.Info().Height, 2);
+    std::vector<uint8_t> pixels(150 * 2 * 3);
+    EXPECT_TRUE(decoder.Decode(wic::TJxrPixelFormat::BGR24, pixels.data(), 150 * 3)) << decoder.Error;
+}
+
+// A thumbnail request reads the codec's native reduction, as the reference
+// decoder's reduced-resolution mode gives it, a quarter or a sixteenth of each
+// side; a frame too small for either gives the whole frame.
+TEST_F(HDPTools, ThumbnailIsTheNativeReduction) {
+    struct Case {
+        int Width, Height;
+        int Mode; // the tool's reduced-resolution mode: 2 a quarter, 4 a sixteenth, 0 none
+        int ThumbWidth, ThumbHeight;
+    };
+    // A side shorter than the divisor takes the next reduction: the codec would never end that one.
+    const Case cases[] = {{518, 387, 2, 130, 97}, {2050, 16, 4, 129, 1}, {2050, 6, 2, 513, 2}, {37, 23, 0, 37, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height);
+        TRDBitmap image;
+        test::FillPicture(image, c.Width, c.Height, 200);
+        TIOParamsVals p(nullptr);
+        p.HDP_LOSSLESS = true;
+        const std::string file = dir / "t.wdp", decoded = dir / "t.bmp";
+        std::remove(decoded.c_str());
+        test::WriteFile(file, WriteHDP(image, p));
+        // The tool's mode 0 skips detail bits: without a reduction it is not asked for one.
+        ASSERT_TRUE(Run("JxrDecApp -i " + ShellQuote(file) + " -o " + ShellQuote(decoded) +
+                        (c.Mode ? " -T " + std::to_string(c.Mode) : std::string())));
+        TIOParamsVals q(nullptr);
+        q.SetGetThumbnail(true);
+        test::ReadResult r;
+        auto b = ReadHDP(test::ReadFile(file), q, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(b->GetWidth(), c.ThumbWidth);
+        EXPECT_EQ(b->GetHeight(), c.ThumbHeight);
+        EXPECT_EQ(q.WIDTH, c.ThumbWidth);
+        EXPECT_EQ(q.ORIGINALWIDTH, c.Width);
+        EXPECT_EQ(q.ORIGINALHEIGHT, c.Height);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(decoded)));
+    }
+}
+
 // What we write decodes in the reference decoder, exactly when lossless.
 TEST_F(HDPTools, OurFilesDecodeInTheTool) {
     TRDBitmap grey;
@@ -194,6 +252,30 @@ TEST_F(HDPTest, SizeAndResolutionKept) {
         EXPECT_EQ(q.SAMPLESPERPIXEL, 3);
         EXPECT_EQ(q.BITSPERSAMPLE, 8);
         EXPECT_EQ(b->GetWidth(), paramsOnly ? 0 : 37);
+    }
+}
+
+// The frame's resolution goes in through the setters, whole dots, so the EXIF
+// resolutions say the same.
+TEST_F(HDPTest, FractionalResolutionThroughTheSetters) {
+    wic::TJxrEncodeSettings settings;
+    settings.Width = 8, settings.Height = 4;
+    settings.DpiX = 96.7, settings.DpiY = 72.4;
+    std::vector<uint8_t> pixels(8 * 4 * 3, 90);
+    TMemoryStream s;
+    const char* error = nullptr;
+    ASSERT_TRUE(wic::JxrEncode(&s, settings, pixels.data(), 8 * 3, &error)) << error;
+    const std::string bytes(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+    for (bool paramsOnly : {false, true}) {
+        SCOPED_TRACE(paramsOnly);
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        ReadHDP(bytes, q, &r, paramsOnly);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(q.DPIX, 96);
+        EXPECT_EQ(q.DPIY, 72);
+        EXPECT_EQ(q.EXIF_XRESOLUTION, 96.0);
+        EXPECT_EQ(q.EXIF_YRESOLUTION, 72.0);
     }
 }
 

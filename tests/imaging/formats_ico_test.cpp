@@ -349,5 +349,32 @@ TEST(ICOFormat, CursorPaletteSizeComesFromTheBitmapHeader) {
     EXPECT_EQ(test::BitmapRGBA(*b), expect);
 }
 
+// A header without a resolution takes the library's default for each axis; a
+// cursor keeps its mask even when it hides nothing, an icon drops it.
+TEST(ICOFormat, DefaultResolutionPerAxisAndTheCursorsMask) {
+    TRDBitmap src;
+    test::FillPicture(src, 8, 4, 9);
+    TIOParamsVals params(nullptr);
+    params.DPIX = params.DPIY = 0;
+    std::string bytes = Write(src, params, {{8, 4}}, {8});
+    const int32_t x = RDDefaultDPIX, y = RDDefaultDPIY;
+    RDDefaultDPIX = 300, RDDefaultDPIY = 150;
+    TIOParamsVals icon(nullptr);
+    auto b = Read(bytes, icon, false);
+    RDDefaultDPIX = x, RDDefaultDPIY = y;
+    EXPECT_EQ(icon.DPIX, 300);
+    EXPECT_EQ(icon.DPIY, 150);
+    EXPECT_FALSE(b->HasAlphaChannel());
+
+    bytes[2] = 2; // a cursor
+    TIOParamsVals cursor(nullptr);
+    test::ReadResult r;
+    b = Read(bytes, cursor, true, &r);
+    ASSERT_FALSE(r.Aborting);
+    ASSERT_TRUE(b->HasAlphaChannel());
+    EXPECT_TRUE(b->GetAlphaChannel()->FullFlag);
+    EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(3, 2), 255);
+}
+
 } // namespace
 } // namespace tess

@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/markers.h"
+#include "imaging/core/quantizer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/exception.h"
@@ -465,13 +466,69 @@ TEST(PngWriter, ColourTypesRoundTripAndPassPngcheck) {
         }
         if (std::string(c.Name) == "mono from colour") continue; // thresholded
         if (std::string(c.Name) == "palette from colour" || std::string(c.Name) == "palette with mask") {
-            // More colours than entries: a uniform palette, each channel within half a step.
-            int worst = 0;
-            for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
-            EXPECT_LE(worst, 26);
+            // More colours than entries: the quantizer's palette, close on average.
+            int64_t error = 0;
+            for (size_t i = 0; i < got.size(); ++i) error += std::abs(int(got[i]) - int(expected[i]));
+            EXPECT_LE(double(error) / double(got.size()), 10.0);
             continue;
         }
         EXPECT_EQ(got, expected);
+    }
+}
+
+// The entries of the file's PLTE chunk, as colours.
+std::vector<TRGB> PaletteOf(const std::string& Png) {
+    std::vector<TRGB> entries;
+    for (size_t at = 8; at + 12 <= Png.size();) {
+        const auto* p = reinterpret_cast<const uint8_t*>(Png.data() + at);
+        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+        if (std::memcmp(p + 4, "PLTE", 4) == 0 && at + 12 + length <= Png.size())
+            for (size_t i = 0; i + 3 <= length; i += 3) entries.push_back(TRGB{p[8 + i + 2], p[8 + i + 1], p[8 + i]});
+        at += 12 + length;
+    }
+    return entries;
+}
+
+// A palette from a colour image is the library quantizer's, with or without a
+// mask (then after the background entry), for many colours and for few.
+TEST(PngWriter, PaletteFromColourIsTheQuantizers) {
+    auto many = PatternBitmap(48, 32); // more colours than entries
+    auto few = std::make_unique<TRDBitmap>(16, 4, rd24RGB);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 4; ++y) few->SetPixel24(x, y, TRGB{uint8_t(x * 16), 40, uint8_t(200 - x)});
+    auto mask = TRDBitmap::CreateAlpha(48, 32, rdMemory);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) mask->GetScanline(y)[x] = x < 4 ? 0 : 255;
+    mask->FullFlag = false;
+    for (TRDBitmap* image : {many.get(), few.get()}) {
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << image->GetWidth() << (masked ? " masked" : ""));
+            TIOParamsVals params{nullptr};
+            params.SAMPLESPERPIXEL = 1;
+            params.BITSPERSAMPLE = 8;
+            params.PNG_BACKGROUND = TRGB{1, 2, 3};
+            const std::string png = WritePng(*image, params, masked ? mask.get() : nullptr);
+            const int colours = masked ? 255 : 256;
+            TRGB expected[256] = {};
+            TRDQuantizer quantizer(image, expected, colours);
+            std::vector<TRGB> written = PaletteOf(png);
+            ASSERT_EQ(written.size(), 256u);
+            if (masked) {
+                EXPECT_EQ(written[0], params.PNG_BACKGROUND);
+                written.erase(written.begin());
+            }
+            for (int i = 0; i < colours; ++i) ASSERT_EQ(written[size_t(i)], expected[i]) << i;
+
+            // Every opaque pixel shows its quantizer entry.
+            ReadResult r;
+            ReadPng(png, r);
+            ASSERT_FALSE(r.Aborting);
+            for (int y = 0; y < image->GetHeight(); y += 3)
+                for (int x = masked ? 4 : 0; x < image->GetWidth(); x += 5) {
+                    const int index = quantizer.RGBIndex(image->GetPixelRGB(x, y));
+                    ASSERT_EQ(r.Bitmap.GetPixelRGB(x, y), expected[index]) << x << "," << y;
+                }
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/icc.h"
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/stream.h"
 
 #include "tests/imaging/proc_imagemagick.h"
+#include "tests/platform/colour_testprofiles.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +173,78 @@ TEST(FormatsPSDTest, ImageMagickReadsOursAndWeReadItsLayers) {
 }
 
 // Cut and flipped files end with the aborting flag or a picture, never a crash.
+// With colour management on, the embedded profile carries the merged image and
+// every layer to sRGB, as ImageMagick converts the file; the profile then
+// counts as applied. Off, the pixels come as stored.
+TEST(FormatsPSDTest, EmbeddedProfileAppliesWithColourManagement) {
+    if (!test::HaveProgram("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    test::TempDir dir;
+    // A linear profile: mid-tones brighten on their way to sRGB.
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const std::vector<uint8_t> linear = test::SaveProfile(cmsCreateRGBProfile(&d65, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    test::WriteFile(dir / "srgb.icc", test::SaveProfile(cmsCreate_sRGBProfile()));
+
+    TRDBitmap image;
+    test::SmoothPicture(image, 40, 30);
+    std::string psd;
+    {
+        PSDRun run;
+        run.Params.GetEmbeddedICCProfile()->LoadFromBuffer(linear.data(), int(linear.size()));
+        std::vector<TRDPSDLayer> none;
+        TMemoryStream s;
+        RDWritePSDStream(&s, run.Params, run.Progress, &image, none);
+        ASSERT_FALSE(run.Aborting);
+        psd.assign(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+    }
+    test::WriteFile(dir / "p.psd", psd);
+    auto oracle = test::RunCommand("/usr/bin/convert " + test::ShellQuote(dir / "p.psd") + "[0] -profile " +
+                                   test::ShellQuote(dir / "srgb.icc") + " ppm:-");
+    ASSERT_EQ(oracle.ExitCode, 0) << oracle.Output;
+    const test::Pnm expected = test::ParsePnm(oracle.Output);
+    ASSERT_EQ(expected.Width, 40);
+
+    struct TCMS {
+        ~TCMS() { RDEnableCMS = false; }
+    } restore;
+    for (bool cms : {false, true}) {
+        SCOPED_TRACE(cms ? "colour management on" : "off");
+        RDEnableCMS = cms;
+        PSDRun run;
+        TMemoryStream s;
+        s.Write(psd.data(), int64_t(psd.size()));
+        s.SetPosition(0);
+        TRDBitmap merged;
+        std::vector<TRDPSDLayer> layers;
+        RDReadPSDStream(&s, &merged, run.Params, run.Progress, false, &layers); // one layer: both come
+        ASSERT_FALSE(run.Aborting);
+        ASSERT_EQ(layers.size(), 1u);
+        ASSERT_EQ(merged.GetPixelFormat(), rd24RGB);
+        EXPECT_EQ(run.Params.EmbeddedICC->Applied, cms);
+        int worst = 0, brighter = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const TRGB c = merged.GetPixel24(x, y), stored = image.GetPixel24(x, y);
+                // The layer went the same way as the merged image.
+                ASSERT_EQ(layers[0].Bitmap->GetPixel24(x, y), c) << x << "," << y;
+                if (!cms) {
+                    ASSERT_EQ(c, stored);
+                    continue;
+                }
+                const int got[3] = {c.R, c.G, c.B};
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(got[k] - expected.Sample(x, y, k)));
+                brighter += c.G > stored.G + 10;
+            }
+        if (cms) {
+            EXPECT_GT(brighter, 40 * 30 / 4);
+            EXPECT_LE(worst, 4);
+        }
+    }
+}
+
 TEST(FormatsPSDTest, DamagedFilesFailSafely) {
     TRDBitmap image;
     test::SmoothPicture(image, 9, 7);

@@ -1330,6 +1330,69 @@ std::vector<uint8_t> PaletteFile(int Scale) {
     return bytes;
 }
 
+// A 2 x 1 strip image of the given layout, its pixel bytes as given.
+std::vector<uint8_t> StripFile(uint16_t Photometric, uint16_t Samples, uint16_t Bits,
+                               const std::vector<uint8_t>& Pixels, const std::vector<uint16_t>& Extra) {
+    test::TiffBuilder b(false);
+    auto& ifd = b.AddIFD()
+                    .Long(256, {2})
+                    .Long(257, {1})
+                    .Short(258, std::vector<uint16_t>(Samples, Bits))
+                    .Short(259, {1})
+                    .Short(262, {Photometric})
+                    .Long(273, {0})
+                    .Short(277, {Samples})
+                    .Long(278, {1})
+                    .Long(279, {uint32_t(Pixels.size())});
+    if (!Extra.empty()) ifd.Short(338, Extra);
+    ifd.Undefined(65000, Pixels);
+    auto bytes = b.Build();
+    b.SetValue(bytes, 0, 273, uint32_t(b.ValuePosition(0, 65000)));
+    return bytes;
+}
+
+// The alpha of a pixel with extra samples is the one marked as alpha, whatever
+// its place; associated alpha divides the colour back out. Seven-bit grey is doubled.
+TEST(TIFFReader, ExtraSampleAlphaAndSevenBitGrey) {
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        std::vector<uint16_t> Extra;
+        TRGB First; // the first pixel's colour
+        uint8_t Alpha;
+    };
+    // Red 10, green 20, blue 30, an unspecified 99, then 128 as alpha; the second pixel opaque.
+    const std::vector<uint8_t> pixels = {10, 20, 30, 99, 128, 40, 50, 60, 7, 255};
+    const Case cases[] = {{"unassociated second extra", {0, 2}, TRGB{30, 20, 10}, 128},
+                          {"associated second extra", {0, 1}, TRGB{59, 39, 19}, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto bytes = StripFile(2, 5, 8, pixels, c.Extra);
+        const std::string path = dir / "a.tif";
+        test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(path, bitmap, params).Aborting);
+        ASSERT_TRUE(bitmap.HasAlphaChannel());
+        EXPECT_EQ(bitmap.GetAlphaChannel()->GetPixel8(0, 0), c.Alpha);
+        EXPECT_EQ(bitmap.GetAlphaChannel()->GetPixel8(1, 0), 255);
+        EXPECT_EQ(bitmap.GetPixel24(0, 0), c.First);
+        EXPECT_EQ(bitmap.GetPixel24(1, 0), (TRGB{60, 50, 40}));
+    }
+    // 127 and 64 in seven bits each, most significant bit first.
+    const auto grey = StripFile(1, 1, 7, {0xFF, 0x00, 0, 0, 0, 0}, {}); // padded: stored out of line
+    const std::string path = dir / "g.tif";
+    test::WriteFile(path, std::string(grey.begin(), grey.end()));
+    for (bool native : {false, true}) {
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        params.ISNATIVEPIXELFORMAT = native;
+        ASSERT_FALSE(ReadTIFFFile(path, bitmap, params).Aborting);
+        EXPECT_EQ(bitmap.GetPixelRGB(0, 0), (TRGB{254, 254, 254}));
+        EXPECT_EQ(bitmap.GetPixelRGB(1, 0), (TRGB{128, 128, 128}));
+    }
+}
+
 TEST(TIFFReader, EightBitColourMapsAreUsedAsTheyStand) {
     if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
     TempDir dir;

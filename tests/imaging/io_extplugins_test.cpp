@@ -449,6 +449,47 @@ TEST_F(ExtPlugins, TheHostReadsTheMetadataWhenAsked) {
     EXPECT_EQ(params.EXIF_ORIENTATION, 6);
 }
 
+// The whole EXIF structure: the EXIF directory behind the first one, and the
+// thumbnail of the second, which a thumbnail request then delivers.
+TEST_F(ExtPlugins, TheHostMetadataReachesTheExifDirectoryAndTheThumbnail) {
+    using namespace test::rawsynth;
+    Load();
+    const Bytes thumbnailPixels(8 * 6 * 3, 0x80);
+    Bytes tiff = Tiff(false, [&](Buffer& b) {
+        const size_t exif = WriteIFD(b, {{33434, 5, 1, 0, U32s(false, {1, 250})}});
+        const size_t pixels = b.Size();
+        b.Put(thumbnailPixels);
+        b.Align2();
+        const size_t ifd1 = WriteIFD(b, {Short(256, 8),
+                                         Short(257, 6),
+                                         {258, 3, 3, 0, U16s(false, {8, 8, 8})},
+                                         Short(259, 1),
+                                         Short(262, 2),
+                                         Long(273, uint32_t(pixels)),
+                                         Short(277, 3),
+                                         Long(278, 6),
+                                         Long(279, uint32_t(thumbnailPixels.size()))});
+        return WriteIFD(b, {Short(274, 3), Long(34665, uint32_t(exif))}, uint32_t(ifd1));
+    });
+    Bytes file = TpiFile(40, 30, rd24RGB, Bytes(40 * 30 * 3, 9), kHostMeta);
+    file.insert(file.end(), tiff.begin(), tiff.end());
+    TRDBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_TRUE(Read(file, bitmap, params)) << RDIOPluginLastFailure();
+    EXPECT_DOUBLE_EQ(params.EXIF_EXPOSURETIME, 1.0 / 250);
+    EXPECT_EQ(params.EXIF_ORIENTATION, 3);
+    ASSERT_TRUE(params.EXIF_Thumbnail && !params.EXIF_Thumbnail->IsEmpty());
+    EXPECT_EQ(params.EXIF_Thumbnail->GetWidth(), 8);
+
+    TRDBitmap thumbnail;
+    TIOParamsVals asked(nullptr);
+    asked.SetGetThumbnail(true);
+    ASSERT_TRUE(Read(file, thumbnail, asked)) << RDIOPluginLastFailure();
+    EXPECT_EQ(thumbnail.GetWidth(), 8);
+    EXPECT_EQ(thumbnail.GetHeight(), 6);
+    EXPECT_EQ(thumbnail.GetPixelRGB(2, 2).G, 0x80);
+}
+
 TEST_F(ExtPlugins, WritesHandTheRowsOverAndReadBack) {
     Load();
     TRDBitmap source(2, 2, rd24RGB);
