@@ -6,6 +6,7 @@
 #include "platform/sys/stream.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,8 +113,13 @@ enum class TChildEnd { Succeeded, Failed, Crashed, NotStarted };
 
 // A child that crashes just ends: the handlers the program set for its own
 // crashes (reports, dumps) would report the parent's, which runs on.
-void DefaultCrashHandling() {
-    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(s, SIG_DFL);
+// A child that loops on damaged data is ended by its processor-time limit,
+// generous beside what the frame can need, so a read never hangs.
+void DefaultCrashHandling(uint64_t Pixels = 0) {
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGXCPU}) signal(s, SIG_DFL);
+    const rlim_t seconds = 20 + rlim_t(Pixels / 2'000'000);
+    struct rlimit limit = {seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &limit);
 }
 
 // jxrlib asserts on some bad container values, ending the process: a step
@@ -328,7 +334,7 @@ bool TJxrDecoder::Decode(TJxrPixelFormat Target, uint8_t* Buffer, int64_t Stride
         TForkExclusion exclusion(Buffer, bytes);
         child = fork();
         if (child == 0) {
-            DefaultCrashHandling();
+            DefaultCrashHandling(uint64_t(FInfo.Width) * uint64_t(FInfo.Height));
             bool direct = true;
             const bool ok = DecodeStripes(Target, Stride, [&](const uint8_t* Rows, int Y, int Count) {
                 const size_t at = size_t(Stride) * size_t(Y), n = size_t(Stride) * size_t(Count);
