@@ -729,7 +729,8 @@ void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord&
         Params.IPTC_List->SaveToStandardBuffer(iptc, false);
         if (!iptc.empty()) resource(1028, iptc.data(), iptc.size());
     }
-    if (Params.EmbeddedICC && Params.EmbeddedICC->GetRawLength() > 0)
+    // A profile already applied to the pixels would be applied again by the next reader.
+    if (Params.EmbeddedICC && Params.EmbeddedICC->GetRawLength() > 0 && !Params.EmbeddedICC->Applied)
         resource(1039, Params.EmbeddedICC->GetRaw().data(), Params.EmbeddedICC->GetRaw().size());
     if (Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
         std::vector<uint8_t> thumbnail = MakeThumbnailResource(Params.EXIF_Thumbnail.get());

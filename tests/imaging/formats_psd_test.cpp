@@ -242,6 +242,14 @@ TEST(FormatsPSDTest, EmbeddedProfileAppliesWithColourManagement) {
             EXPECT_GT(brighter, 40 * 30 / 4);
             EXPECT_LE(worst, 4);
         }
+        // Written again, the pixels carry the profile only while it is not applied to them.
+        TMemoryStream again;
+        RDWritePSDStream(&again, run.Params, run.Progress, &merged, layers);
+        PSDRun reread;
+        again.SetPosition(0);
+        TRDBitmap back;
+        RDReadPSDStream(&again, &back, reread.Params, reread.Progress, false, nullptr);
+        EXPECT_EQ(reread.Params.GetEmbeddedICCProfile()->GetRawLength() > 0, !cms);
     }
 }
 
