@@ -201,8 +201,9 @@ void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) {
     State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
 }
 
-// Range 0: libtiff with its default strips; 1: with the strips ours writes
-// (about 64 KiB), the coders compared on equal blocks.
+// Range 0: libtiff with its default strips (one 18 KB row here, as ours
+// writes); 1: libtiff with strips of about 64 KiB, which code slower for a
+// little less data.
 void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
     const std::string ours = bench::Folder() + "/ours_deflate.tif", theirs = bench::Folder() + "/libtiff_out.tif";
     RGB();

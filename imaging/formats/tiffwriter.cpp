@@ -38,8 +38,9 @@ namespace {
 
 using namespace exiffields;
 
-// Strips of about this much bitmap data; deflate strips of the second.
-constexpr int64_t kStripBytes = 524288, kDeflateStripBytes = 65536;
+// Strips of about this much bitmap data; deflate strips of about the second
+// of file data, at least one row.
+constexpr int64_t kStripBytes = 524288, kDeflateStripBytes = 16384;
 constexpr uint16_t kTIFFVersion = 42;
 
 // One directory entry with its value bytes (little-endian); values of more than
@@ -279,11 +280,12 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::span<uint8_t> Row) {
         return;
     }
     if (L.Photometric == kPhotoCIELab) return RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowLab, w, nullptr);
-    const uint8_t* alpha = L.Alpha ? B->GetAlphaChannel()->GetScanline(Y) : nullptr;
-    uint8_t* d = Row.data();
-    for (int x = 0; x < w; ++x, src += 3) {
-        *d++ = src[2], *d++ = src[1], *d++ = src[0];
-        if (alpha) *d++ = alpha[x];
+    if (L.Alpha) {
+        const uint8_t* alpha = B->GetAlphaChannel()->GetScanline(Y);
+        uint8_t* d = Row.data();
+        for (int x = 0; x < w; ++x, src += 3, d += 4) d[0] = src[2], d[1] = src[1], d[2] = src[0], d[3] = alpha[x];
+    } else {
+        RDSwapRedBlueRow(src, Row.data(), w);
     }
     if (L.Predictor)
         for (int64_t i = int64_t(Row.size()) - 1; i >= 3; --i)
@@ -373,12 +375,13 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are. Strips of about
     // 512 KiB of bitmap rows, shared evenly. Deflate takes strips of about
-    // 64 KiB: a reader inflates a strip whole, so one strip of the whole image
-    // would cost it the image's size again in memory, and the coder spends less
-    // on each byte with a shorter history to search.
+    // 16 KiB: a reader inflates a strip whole, so one strip of the whole image
+    // would cost it the image's size again in memory, and the coder's time per
+    // byte grows with the history it searches (64 KiB strips of a camera
+    // picture take a third longer than 18 KB ones, for 2 % less data).
     int64_t rowsPerStrip = 1;
     if (L.Compression == kTIFFDeflate) {
-        rowsPerStrip = std::max<int64_t>(1, kDeflateStripBytes / std::max<int64_t>(1, B->GetRowLen()));
+        rowsPerStrip = std::max<int64_t>(1, kDeflateStripBytes / std::max<int64_t>(1, rowBytes));
     } else {
         const int64_t strips = std::max<int64_t>(1, int64_t(h) * B->GetRowLen() / kStripBytes);
         rowsPerStrip = std::max<int64_t>(1, h / strips);
@@ -425,9 +428,9 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
         }
         if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
         if (zip && !Aborting) {
-            out.clear();
-            if (!zip->Block(strip.data(), int64_t(strip.size()), out)) throw EOutOfMemory("deflate coder not made");
-            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+            const std::span<const uint8_t> coded = zip->Block(strip.data(), int64_t(strip.size()));
+            if (coded.empty()) throw EOutOfMemory("deflate coder not made");
+            SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size()));
         }
         offsets.push_back(uint32_t(start));
         counts.push_back(uint32_t(S->GetPosition() - Base - start));
