@@ -48,8 +48,9 @@ public:
     TTIFFDeflater(const TTIFFDeflater&) = delete;
     TTIFFDeflater& operator=(const TTIFFDeflater&) = delete;
     // The zlib-wrapped deflate data of Size bytes at Data, valid until the next
-    // block; empty when the data could not be coded (no memory for the coder).
-    std::span<const uint8_t> Block(const uint8_t* Data, int64_t Size);
+    // block, with one spare byte of the buffer after it (for a pad to an even
+    // length); empty when the data could not be coded (no memory for the coder).
+    std::span<uint8_t> Block(const uint8_t* Data, int64_t Size);
 
 private:
     libdeflate_compressor* Coder = nullptr;

@@ -367,6 +367,34 @@ void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDir
     Dir.Shorts(530, {2, 2});
 }
 
+// Deflate strips, each strip's rows coded in one call. The position is kept
+// here rather than asked of the stream, and an odd strip's pad byte goes out
+// with it: one call into the system a strip instead of up to four.
+void WriteDeflateStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, int64_t RowBytes, int RowsPerStrip,
+                        std::vector<uint32_t>& Offsets, std::vector<uint32_t>& Counts, TRDProgressRecord& Progress,
+                        bool& Aborting) {
+    const int h = B->GetHeight();
+    TTIFFDeflater zip(L.ZipLevel);
+    std::vector<uint8_t> strip;
+    int64_t at = TDirectory::AlignedPosition(S, Base, Aborting);
+    for (int y0 = 0; y0 < h && !Aborting; y0 += RowsPerStrip) {
+        const int rows = std::min(RowsPerStrip, h - y0);
+        strip.resize(size_t(rows * RowBytes));
+        for (int y = y0; y < y0 + rows; ++y) {
+            if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+            FileRow(B, L, y, std::span(strip.data() + (y - y0) * RowBytes, size_t(RowBytes)));
+        }
+        const std::span<uint8_t> coded = zip.Block(strip.data(), int64_t(strip.size()));
+        if (coded.empty()) throw EOutOfMemory("deflate coder not made");
+        const size_t pad = coded.size() & 1;
+        if (pad) coded.data()[coded.size()] = 0; // the coder's spare byte
+        SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size() + pad));
+        Offsets.push_back(uint32_t(at));
+        Counts.push_back(uint32_t(coded.size()));
+        at += int64_t(coded.size() + pad);
+    }
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
     if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
@@ -388,10 +416,11 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     }
     rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
     std::vector<uint32_t> offsets, counts;
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out, strip;
-    std::unique_ptr<TTIFFDeflater> zip;
-    if (L.Compression == kTIFFDeflate) zip = std::make_unique<TTIFFDeflater>(L.ZipLevel);
-    for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
+    if (L.Compression == kTIFFDeflate) {
+        WriteDeflateStrips(S, Base, B, L, rowBytes, int(rowsPerStrip), offsets, counts, Progress, Aborting);
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
+    for (int y0 = 0; y0 < h && !Aborting && L.Compression != kTIFFDeflate; y0 += int(rowsPerStrip)) {
         const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
         const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
         if (L.Fax()) {
@@ -408,15 +437,8 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
             continue;
         }
         std::unique_ptr<TRDLZWState> lzw;
-        // Deflate codes the strip's rows in one call.
-        if (zip) strip.resize(size_t(rows * rowBytes));
         for (int y = y0; y < y0 + rows && !Aborting; ++y) {
             if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
-            if (zip) {
-                // Straight into the strip that is coded whole.
-                FileRow(B, L, y, std::span(strip.data() + (y - y0) * rowBytes, size_t(rowBytes)));
-                continue;
-            }
             FileRow(B, L, y, row);
             out.clear();
             switch (L.Compression) {
@@ -427,11 +449,6 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
             if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
         }
         if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
-        if (zip && !Aborting) {
-            const std::span<const uint8_t> coded = zip->Block(strip.data(), int64_t(strip.size()));
-            if (coded.empty()) throw EOutOfMemory("deflate coder not made");
-            SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size()));
-        }
         offsets.push_back(uint32_t(start));
         counts.push_back(uint32_t(S->GetPosition() - Base - start));
     }
