@@ -121,6 +121,36 @@ __attribute__((target("ssse3"))) size_t HighBytesShuffled(const uint8_t* S, uint
     }
     return i;
 }
+
+// Eight 3-byte pixels a step to eight grey bytes: each channel's bytes
+// gathered as words from two overlapping loads, weighted, summed and divided
+// by 100 as (x * 5243) >> 19, exact below 43699. Weights that are not
+// negative and add up to 100 at most keep every sum at 25500 at most and every
+// grey a byte, as the byte loop's. Returns the pixels done.
+__attribute__((target("ssse3"))) size_t GreyShuffled(const uint8_t* S, uint8_t* D, size_t N, int R, int G, int B) {
+    const __m128i blueLo = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m128i blueHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13, -1);
+    const __m128i greenLo = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i greenHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14, -1);
+    const __m128i redLo = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i redHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1);
+    const __m128i wr = _mm_set1_epi16(int16_t(R)), wg = _mm_set1_epi16(int16_t(G)), wb = _mm_set1_epi16(int16_t(B));
+    const __m128i reciprocal = _mm_set1_epi16(5243);
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 3));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 3 + 8));
+        const __m128i blue = _mm_or_si128(_mm_shuffle_epi8(lo, blueLo), _mm_shuffle_epi8(hi, blueHi));
+        const __m128i green = _mm_or_si128(_mm_shuffle_epi8(lo, greenLo), _mm_shuffle_epi8(hi, greenHi));
+        const __m128i red = _mm_or_si128(_mm_shuffle_epi8(lo, redLo), _mm_shuffle_epi8(hi, redHi));
+        __m128i sum = _mm_mullo_epi16(blue, wb);
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(green, wg));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(red, wr));
+        const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 3);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(grey, grey));
+    }
+    return i;
+}
 #endif
 
 void SwapOuterBytes(const uint8_t* S, uint8_t* D, size_t N) {
@@ -151,7 +181,12 @@ void HighBytes(const uint8_t* S, uint8_t* D, size_t N, int RedHi, int GreenHi, i
 // the compiler read them again for every pixel.
 void GreyRow(const uint8_t* S, uint8_t* D, size_t N) {
     const int32_t r = RDGrayWeights.Red, g = RDGrayWeights.Green, b = RDGrayWeights.Blue;
-    for (size_t i = 0; i < N; ++i, S += 3) D[i] = uint8_t((S[2] * r + S[1] * g + S[0] * b) / 100);
+    size_t i = 0;
+#ifdef TESS_ROW_SHUFFLE
+    const bool small = r >= 0 && g >= 0 && b >= 0 && int64_t(r) + g + b <= 100;
+    if (small && HaveShuffle()) i = GreyShuffled(S, D, N, r, g, b);
+#endif
+    for (S += i * 3; i < N; ++i, S += 3) D[i] = uint8_t((S[2] * r + S[1] * g + S[0] * b) / 100);
 }
 
 } // namespace

@@ -158,13 +158,19 @@ TEST(PixelRowConvert, WholeRowsMatchTheByteLoopAtEveryLengthAndOffset) {
                 ASSERT_TRUE(std::equal(row.begin(), row.begin() + n * c.OutBytes, want.begin() + long(at)));
                 ASSERT_TRUE(std::equal(row.begin() + n * c.InBytes, row.end(), source + n * c.InBytes));
             }
-    // Other grey weights are read at the call, as the per-pixel routine read them.
-    RDGrayWeights = {30, 59, 11};
-    std::vector<uint8_t> want(40), got(40);
-    ByteLoop(bytes.data(), rdrowBGR, want.data(), rdrowGray, 40);
-    RDConvertPixelRow(bytes.data(), rdrowBGR, got.data(), rdrowGray, 40, nullptr);
-    RDGrayWeights = {21, 71, 8};
-    EXPECT_EQ(got, want);
+    // Other grey weights are read at the call, as the per-pixel routine read
+    // them, those past 100 in all wrapping as the byte loop wraps.
+    const TRDGrayWeights weights[] = {{30, 59, 11}, {0, 0, 100},     {100, 0, 0},
+                                      {0, 0, 128},  {300, 500, 200}, {-5, 100, 5}};
+    for (const TRDGrayWeights& w : weights) {
+        SCOPED_TRACE(std::to_string(w.Red) + " " + std::to_string(w.Green) + " " + std::to_string(w.Blue));
+        RDGrayWeights = w;
+        std::vector<uint8_t> want(40), got(40);
+        ByteLoop(bytes.data(), rdrowBGR, want.data(), rdrowGray, 40);
+        RDConvertPixelRow(bytes.data(), rdrowBGR, got.data(), rdrowGray, 40, nullptr);
+        RDGrayWeights = {21, 71, 8};
+        EXPECT_EQ(got, want);
+    }
     // The red-blue swap the writer takes is the same swap.
     std::vector<uint8_t> swapped(30 * 3), rgb(30 * 3);
     RDSwapRedBlueRow(bytes.data(), swapped.data(), 30);
