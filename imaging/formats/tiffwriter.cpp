@@ -418,39 +418,40 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     std::vector<uint32_t> offsets, counts;
     if (L.Compression == kTIFFDeflate) {
         WriteDeflateStrips(S, Base, B, L, rowBytes, int(rowsPerStrip), offsets, counts, Progress, Aborting);
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
-    for (int y0 = 0; y0 < h && !Aborting && L.Compression != kTIFFDeflate; y0 += int(rowsPerStrip)) {
-        const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
-        const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
-        if (L.Fax()) {
-            // The bitmap's rows are 1 = white, as the fax coder takes them.
-            std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
-            out.clear();
-            RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
-                              TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
-            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+    } else {
+        std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
+        for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
+            const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+            const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
+            if (L.Fax()) {
+                // The bitmap's rows are 1 = white, as the fax coder takes them.
+                std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
+                for (int y = y0; y < y0 + rows; ++y)
+                    std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
+                out.clear();
+                RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
+                                  TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
+                SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+                offsets.push_back(uint32_t(start));
+                counts.push_back(uint32_t(S->GetPosition() - Base - start));
+                continue;
+            }
+            std::unique_ptr<TRDLZWState> lzw;
+            for (int y = y0; y < y0 + rows && !Aborting; ++y) {
+                if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+                FileRow(B, L, y, row);
+                out.clear();
+                switch (L.Compression) {
+                case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
+                case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
+                default: out = row; break;
+                }
+                if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+            }
+            if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
             offsets.push_back(uint32_t(start));
             counts.push_back(uint32_t(S->GetPosition() - Base - start));
-            continue;
         }
-        std::unique_ptr<TRDLZWState> lzw;
-        for (int y = y0; y < y0 + rows && !Aborting; ++y) {
-            if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
-            FileRow(B, L, y, row);
-            out.clear();
-            switch (L.Compression) {
-            case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
-            case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
-            default: out = row; break;
-            }
-            if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
-        }
-        if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
-        offsets.push_back(uint32_t(start));
-        counts.push_back(uint32_t(S->GetPosition() - Base - start));
     }
     Dir.Long(278, uint32_t(rowsPerStrip));
     Dir.Longs(273, offsets);
