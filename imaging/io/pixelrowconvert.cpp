@@ -90,7 +90,10 @@ void PutBGR(uint8_t* D, TRGB C) { D[0] = C.B, D[1] = C.G, D[2] = C.R; }
 // loaded, so Dest may be Source itself.
 #ifdef TESS_ROW_SHUFFLE
 bool HaveShuffle() {
-    static const bool have = __builtin_cpu_supports("ssse3");
+    static const bool have = [] {
+        __builtin_cpu_init(); // a reader may run before the detection's own constructor
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     return have;
 }
 
