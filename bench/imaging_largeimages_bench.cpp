@@ -322,21 +322,36 @@ void BM_Resample24MPToQuarter(benchmark::State& State) {
 }
 BENCHMARK(BM_Resample24MPToQuarter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Paired rounds, the order alternating, in processor time: "over_24MP" is the
+// median of the rounds' ratios (4 is linear), with their spread.
 void BM_Resample96MPToQuarter(benchmark::State& State) {
     const TFilterCase& f = kFilters[State.range(0)];
-    State.SetLabel(bench::MagickConvert().empty() ? std::string(f.ImageMagick) + "; no ImageMagick at /usr/bin/convert"
-                                                  : std::string(f.ImageMagick));
+    State.SetLabel(f.ImageMagick);
     const TPicture& small = Picture(kWidth, kHeight);
     const TPicture& big = Picture(2 * kWidth, 2 * kHeight);
-    double bigTime = 1e9, smallTime = 1e9;
+    auto once = [&](const TPicture& P) {
+        const double start = bench::ProcessSeconds();
+        ResampleOnce(P, f.Filter);
+        return bench::ProcessSeconds() - start;
+    };
+    bench::TPairedRuns runs;
     for (auto _ : State) {
-        double s = ResampleOnce(big, f.Filter);
-        State.SetIterationTime(s);
-        bigTime = std::min(bigTime, s);
-        smallTime = std::min(smallTime, ResampleOnce(small, f.Filter));
+        const bool bigFirst = runs.Ours.size() % 2 == 0;
+        double s = bigFirst ? 0 : once(small);
+        const double b = once(big);
+        if (bigFirst) s = once(small);
+        State.SetIterationTime(b);
+        runs.Add(b, s);
     }
-    State.counters["over_24MP"] = bigTime / smallTime;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < runs.Ours.size(); ++i) ratios.push_back(runs.Ours[i] / runs.Theirs[i]);
+    State.counters["over_24MP"] = bench::TPairedRuns::Median(ratios);
+    State.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    State.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    State.counters["ms_96MP"] = bench::TPairedRuns::Median(runs.Ours) * 1000;
+    State.counters["ms_24MP"] = bench::TPairedRuns::Median(runs.Theirs) * 1000;
+    State.counters["rounds"] = double(ratios.size());
 }
-BENCHMARK(BM_Resample96MPToQuarter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Resample96MPToQuarter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

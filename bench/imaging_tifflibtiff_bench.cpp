@@ -201,8 +201,9 @@ void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) {
     State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
 }
 
-// Range 0: libtiff with its default strips; 1: with the strips ours writes
-// (about 64 KiB), the coders compared on equal blocks.
+// Range 0: libtiff with its default strips (one 18 KB row here, as ours
+// writes); 1: libtiff with strips of about 64 KiB, which code slower for a
+// little less data.
 void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
     const std::string ours = bench::Folder() + "/ours_deflate.tif", theirs = bench::Folder() + "/libtiff_out.tif";
     RGB();
@@ -210,8 +211,11 @@ void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
     const uint32_t rows = State.range(0) == 1 ? uint32_t(std::max(1, 65536 / (kWidth * 3))) : 0;
     bench::TPairedRuns runs;
     for (auto _ : State) {
+        // Alternating who goes first, so that neither always meets a warm cache.
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double b = oursFirst ? 0 : Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
         const double a = Timed([&] { return OursWrite(ours, &Image(), 9); });
-        const double b = Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
+        if (oursFirst) b = Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
         if (a < 0 || b < 0) return State.SkipWithError("a write failed");
         State.SetIterationTime(a);
         runs.Add(a, b);
@@ -289,7 +293,7 @@ const int kRegistered = [] {
         ->Arg(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(9);
     benchmark::RegisterBenchmark("BM_TiffDeflateCopyVsTiffcp", BM_TiffDeflateCopyVsTiffcp)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -280,6 +280,42 @@ __attribute__((target("avx2"))) void VectorRow48(const uint16_t* Src, uint16_t* 
     }
 }
 
+// Three byte channels over the dense runs, four taps to a multiply-add: a
+// 16-byte load, in both halves, holds pixels p .. p + 3 (and four bytes
+// more), and the shuffle pairs the channels of neighbours as words (R R' G G'
+// B B'), p and p + 1 in the lower half, p + 2 and p + 3 in the upper. A run's
+// contiguous words replace the per-tap index and weight tables, eight bytes a
+// tap, which on a wide picture outgrow the second-level cache and made the
+// pass slower per pixel as pictures grew.
+__attribute__((target("avx2"))) void VectorRow24(const uint8_t* Src, uint8_t* Out, const TRDContrib& H) {
+    const int m = int(H.Total.size()), span = H.Span;
+    const __m256i pairs = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1, //
+                                           6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    const __m256i weightHalves = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int x = 0; x < m; ++x) {
+        const int32_t total = H.Total[size_t(x)];
+        const int32_t first = H.Window[size_t(x)];
+        // The last load reads four bytes past its four pixels.
+        if (total == 0 || first + span + 2 > H.SourceLength) {
+            ScalarPixel<uint8_t, 3>(Src, Out, H, x);
+            continue;
+        }
+        const uint8_t* s = Src + size_t(first) * 3;
+        const int16_t* w = H.Dense.data() + size_t(x) * size_t(span);
+        __m256i acc = _mm256_setzero_si256();
+        for (int k = 0; k < span; k += 4) {
+            __m256i px = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k * 3)));
+            px = _mm256_shuffle_epi8(px, pairs);
+            __m256i weights = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k)));
+            weights = _mm256_permutevar8x32_epi32(weights, weightHalves);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, weights));
+        }
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        auto bytes = uint32_t(_mm_cvtsi128_si32(SettleQuad(sum, _mm_set1_ps(float(total)))));
+        std::memcpy(Out + size_t(x) * 3, &bytes, 3);
+    }
+}
+
 // Eight 32-bit sums divided by one divisor, truncated.
 __attribute__((target("avx2"))) inline __m256i Quotients(__m256i Sums, __m256d Divisor) {
     __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(Sums)), Divisor));
@@ -411,6 +447,7 @@ bool RDResampleVectorAvailable() {
 
 void RDFilterRow8(const uint8_t* Src, uint8_t* Out, const TRDContrib& H, int C, bool Vector) {
     bool vector = Vector && H.VectorSafe && RDResampleVectorAvailable();
+    if (C == 3 && vector && H.Span > 0) return VectorRow24(Src, Out, H);
     if (C == 3) return vector ? VectorRow3(Src, Out, H) : ScalarRow<uint8_t, 3>(Src, Out, H);
     if (vector && H.Span > 0) return VectorRow1(Src, Out, H);
     ScalarRow<uint8_t, 1>(Src, Out, H);

@@ -31,7 +31,7 @@ struct TRDContrib {
     // fits 31 bits, so the 16-bit vector forms may run.
     bool VectorSafe16 = false;
     // The same weights as one run of Span source samples per destination index,
-    // for the one-channel vector forms: index i reads from Window[i] with the
+    // for the vector forms of the horizontal pass: index i reads from Window[i] with the
     // weights Dense[i * Span ..] (an index met twice at a mirrored edge takes
     // the sum of its weights). Span is a multiple of 8; 0 when a run would pass
     // the row's end or a summed weight would not fit 16 bits.

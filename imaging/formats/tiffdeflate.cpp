@@ -75,14 +75,15 @@ TTIFFDeflater::~TTIFFDeflater() {
     if (Coder) libdeflate_free_compressor(Coder);
 }
 
-bool TTIFFDeflater::Block(const uint8_t* Data, int64_t Size, std::vector<uint8_t>& Out) {
-    if (!Coder) return false;
+std::span<uint8_t> TTIFFDeflater::Block(const uint8_t* Data, int64_t Size) {
+    if (!Coder || Size < 0) return {};
     const size_t bound = libdeflate_zlib_compress_bound(Coder, size_t(Size));
-    const size_t at = Out.size();
-    Out.resize(at + bound);
-    const size_t n = libdeflate_zlib_compress(Coder, Data, size_t(Size), Out.data() + at, bound);
-    Out.resize(at + n);
-    return n > 0;
+    if (bound + 1 > OutSize) {
+        Out = std::make_unique_for_overwrite<uint8_t[]>(bound + 1);
+        OutSize = bound + 1;
+    }
+    const size_t n = libdeflate_zlib_compress(Coder, Data, size_t(Size), Out.get(), bound);
+    return {Out.get(), n};
 }
 
 } // namespace tess

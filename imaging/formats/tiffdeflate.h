@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct libdeflate_decompressor;
@@ -38,19 +39,24 @@ private:
     std::unique_ptr<z_stream_s> Stream;
 };
 
-// Level as zlib numbers it (-1 default, 1 fastest .. 9 smallest). Appends the
-// zlib-wrapped deflate data of Size bytes at Data to Out.
+// Level as zlib numbers it (-1 default, 1 fastest .. 9 smallest). One coder
+// and one output buffer serve every block of an image.
 class TTIFFDeflater {
 public:
     explicit TTIFFDeflater(int Level);
     ~TTIFFDeflater();
     TTIFFDeflater(const TTIFFDeflater&) = delete;
     TTIFFDeflater& operator=(const TTIFFDeflater&) = delete;
-    // False when the data could not be coded (no memory for the coder).
-    bool Block(const uint8_t* Data, int64_t Size, std::vector<uint8_t>& Out);
+    // The zlib-wrapped deflate data of Size bytes at Data, valid until the next
+    // block, with one spare byte of the buffer after it (for a pad to an even
+    // length); empty when the data could not be coded (no memory for the coder).
+    std::span<uint8_t> Block(const uint8_t* Data, int64_t Size);
 
 private:
     libdeflate_compressor* Coder = nullptr;
+    // Never cleared: the coder writes every byte it hands back.
+    std::unique_ptr<uint8_t[]> Out;
+    size_t OutSize = 0;
 };
 
 } // namespace tess

@@ -38,8 +38,9 @@ namespace {
 
 using namespace exiffields;
 
-// Strips of about this much bitmap data; deflate strips of the second.
-constexpr int64_t kStripBytes = 524288, kDeflateStripBytes = 65536;
+// Strips of about this much bitmap data; deflate strips of about the second
+// of file data, at least one row.
+constexpr int64_t kStripBytes = 524288, kDeflateStripBytes = 16384;
 constexpr uint16_t kTIFFVersion = 42;
 
 // One directory entry with its value bytes (little-endian); values of more than
@@ -279,11 +280,12 @@ void FileRow(TRDBitmap* B, const TLayout& L, int Y, std::span<uint8_t> Row) {
         return;
     }
     if (L.Photometric == kPhotoCIELab) return RDConvertPixelRowHook(src, rdrowBGR, Row.data(), rdrowLab, w, nullptr);
-    const uint8_t* alpha = L.Alpha ? B->GetAlphaChannel()->GetScanline(Y) : nullptr;
-    uint8_t* d = Row.data();
-    for (int x = 0; x < w; ++x, src += 3) {
-        *d++ = src[2], *d++ = src[1], *d++ = src[0];
-        if (alpha) *d++ = alpha[x];
+    if (L.Alpha) {
+        const uint8_t* alpha = B->GetAlphaChannel()->GetScanline(Y);
+        uint8_t* d = Row.data();
+        for (int x = 0; x < w; ++x, src += 3, d += 4) d[0] = src[2], d[1] = src[1], d[2] = src[0], d[3] = alpha[x];
+    } else {
+        RDSwapRedBlueRow(src, Row.data(), w);
     }
     if (L.Predictor)
         for (int64_t i = int64_t(Row.size()) - 1; i >= 3; --i)
@@ -365,6 +367,34 @@ void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDir
     Dir.Shorts(530, {2, 2});
 }
 
+// Deflate strips, each strip's rows coded in one call. The position is kept
+// here rather than asked of the stream, and an odd strip's pad byte goes out
+// with it: one call into the system a strip instead of up to four.
+void WriteDeflateStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, int64_t RowBytes, int RowsPerStrip,
+                        std::vector<uint32_t>& Offsets, std::vector<uint32_t>& Counts, TRDProgressRecord& Progress,
+                        bool& Aborting) {
+    const int h = B->GetHeight();
+    TTIFFDeflater zip(L.ZipLevel);
+    std::vector<uint8_t> strip;
+    int64_t at = TDirectory::AlignedPosition(S, Base, Aborting);
+    for (int y0 = 0; y0 < h && !Aborting; y0 += RowsPerStrip) {
+        const int rows = std::min(RowsPerStrip, h - y0);
+        strip.resize(size_t(rows * RowBytes));
+        for (int y = y0; y < y0 + rows; ++y) {
+            if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+            FileRow(B, L, y, std::span(strip.data() + (y - y0) * RowBytes, size_t(RowBytes)));
+        }
+        const std::span<uint8_t> coded = zip.Block(strip.data(), int64_t(strip.size()));
+        if (coded.empty()) throw EOutOfMemory("deflate coder not made");
+        const size_t pad = coded.size() & 1;
+        if (pad) coded.data()[coded.size()] = 0; // the coder's spare byte
+        SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size() + pad));
+        Offsets.push_back(uint32_t(at));
+        Counts.push_back(uint32_t(coded.size()));
+        at += int64_t(coded.size() + pad);
+    }
+}
+
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
                  bool& Aborting) {
     if (L.Compression == kTIFFJPEG) return WriteJPEGStrip(S, Base, B, L, Dir, Progress, Aborting);
@@ -373,64 +403,55 @@ void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDire
     const int64_t rowBytes = (int64_t(B->GetWidth()) * L.Samples * L.Bits + 7) / 8;
     // At least one row per strip, however wide the rows are. Strips of about
     // 512 KiB of bitmap rows, shared evenly. Deflate takes strips of about
-    // 64 KiB: a reader inflates a strip whole, so one strip of the whole image
-    // would cost it the image's size again in memory, and the coder spends less
-    // on each byte with a shorter history to search.
+    // 16 KiB: a reader inflates a strip whole, so one strip of the whole image
+    // would cost it the image's size again in memory, and the coder's time per
+    // byte grows with the history it searches (64 KiB strips of a camera
+    // picture take a third longer than 18 KB ones, for 2 % less data).
     int64_t rowsPerStrip = 1;
     if (L.Compression == kTIFFDeflate) {
-        rowsPerStrip = std::max<int64_t>(1, kDeflateStripBytes / std::max<int64_t>(1, B->GetRowLen()));
+        rowsPerStrip = std::max<int64_t>(1, kDeflateStripBytes / std::max<int64_t>(1, rowBytes));
     } else {
         const int64_t strips = std::max<int64_t>(1, int64_t(h) * B->GetRowLen() / kStripBytes);
         rowsPerStrip = std::max<int64_t>(1, h / strips);
     }
     rowsPerStrip = std::min<int64_t>(rowsPerStrip, h);
     std::vector<uint32_t> offsets, counts;
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out, strip;
-    std::unique_ptr<TTIFFDeflater> zip;
-    if (L.Compression == kTIFFDeflate) zip = std::make_unique<TTIFFDeflater>(L.ZipLevel);
-    for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
-        const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
-        const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
-        if (L.Fax()) {
-            // The bitmap's rows are 1 = white, as the fax coder takes them.
-            std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
-            for (int y = y0; y < y0 + rows; ++y)
-                std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
-            out.clear();
-            RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
-                              TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
-            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
-            offsets.push_back(uint32_t(start));
-            counts.push_back(uint32_t(S->GetPosition() - Base - start));
-            continue;
-        }
-        std::unique_ptr<TRDLZWState> lzw;
-        // Deflate codes the strip's rows in one call.
-        if (zip) strip.resize(size_t(rows * rowBytes));
-        for (int y = y0; y < y0 + rows && !Aborting; ++y) {
-            if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
-            if (zip) {
-                // Straight into the strip that is coded whole.
-                FileRow(B, L, y, std::span(strip.data() + (y - y0) * rowBytes, size_t(rowBytes)));
+    if (L.Compression == kTIFFDeflate) {
+        WriteDeflateStrips(S, Base, B, L, rowBytes, int(rowsPerStrip), offsets, counts, Progress, Aborting);
+    } else {
+        std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), out;
+        for (int y0 = 0; y0 < h && !Aborting; y0 += int(rowsPerStrip)) {
+            const int64_t start = TDirectory::AlignedPosition(S, Base, Aborting);
+            const int rows = int(std::min<int64_t>(rowsPerStrip, h - y0));
+            if (L.Fax()) {
+                // The bitmap's rows are 1 = white, as the fax coder takes them.
+                std::vector<uint8_t> rowsData(size_t(rows * rowBytes));
+                for (int y = y0; y < y0 + rows; ++y)
+                    std::memcpy(rowsData.data() + (y - y0) * rowBytes, B->GetScanline(y), size_t(rowBytes));
+                out.clear();
+                RDCCITTEncodeRows(rowsData.data(), rowBytes, B->GetWidth(), rows,
+                                  TFaxFormat{L.Compression, L.TwoDimensional ? 1 : 0, L.FillOrder}, out);
+                SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+                offsets.push_back(uint32_t(start));
+                counts.push_back(uint32_t(S->GetPosition() - Base - start));
                 continue;
             }
-            FileRow(B, L, y, row);
-            out.clear();
-            switch (L.Compression) {
-            case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
-            case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
-            default: out = row; break;
+            std::unique_ptr<TRDLZWState> lzw;
+            for (int y = y0; y < y0 + rows && !Aborting; ++y) {
+                if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(int64_t(y) * 100 / h));
+                FileRow(B, L, y, row);
+                out.clear();
+                switch (L.Compression) {
+                case kTIFFLZW: L.LZW(row.data(), int32_t(rowBytes), S, lzw, Aborting); break;
+                case kTIFFPackBits: PackBits(row.data(), rowBytes, out); break;
+                default: out = row; break;
+                }
+                if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
             }
-            if (!out.empty()) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+            if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
+            offsets.push_back(uint32_t(start));
+            counts.push_back(uint32_t(S->GetPosition() - Base - start));
         }
-        if (L.Compression == kTIFFLZW) L.LZW(nullptr, 0, S, lzw, Aborting);
-        if (zip && !Aborting) {
-            out.clear();
-            if (!zip->Block(strip.data(), int64_t(strip.size()), out)) throw EOutOfMemory("deflate coder not made");
-            SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
-        }
-        offsets.push_back(uint32_t(start));
-        counts.push_back(uint32_t(S->GetPosition() - Base - start));
     }
     Dir.Long(278, uint32_t(rowsPerStrip));
     Dir.Longs(273, offsets);

@@ -1,14 +1,21 @@
 #include "imaging/io/pixelrowconvert.h"
 
 #include "imaging/core/colorspace.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TESS_ROW_SHUFFLE 1
+#endif
 
 namespace tess {
 
@@ -77,7 +84,119 @@ bool ConvertThroughProfiles(const void* Source, int SourceFormat, void* Dest, in
 
 void PutBGR(uint8_t* D, TRGB C) { D[0] = C.B, D[1] = C.G, D[2] = C.R; }
 
+// The common layouts move whole rows of a picture (every RGB TIFF strip passes
+// here), so they go through byte shuffles, 16 bytes at a time, where the
+// processor has them. Every store covers only bytes whose source was already
+// loaded, so Dest may be Source itself.
+#ifdef TESS_ROW_SHUFFLE
+bool HaveShuffle() {
+    static const bool have = [] {
+        __builtin_cpu_init(); // a reader may run before the detection's own constructor
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return have;
+}
+
+// Five 3-byte pixels a step, first and third byte swapped; the 16th byte is
+// stored as it was loaded and loaded again by the next step. Returns the pixels done.
+__attribute__((target("ssse3"))) size_t SwapOuterBytesShuffled(const uint8_t* S, uint8_t* D, size_t N) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i * 3 + 16 <= N * 3; i += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i * 3), _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+// Two 6-byte pixels a step to two 3-byte ones, the bytes at Hi (the high
+// bytes of the red, green and blue samples) placed blue first; an 8-byte store
+// whose last two bytes the next step overwrites. Returns the pixels done.
+__attribute__((target("ssse3"))) size_t HighBytesShuffled(const uint8_t* S, uint8_t* D, size_t N, int RedHi,
+                                                          int GreenHi, int BlueHi) {
+    const auto b = [](int V) { return char(V); };
+    const __m128i order = _mm_setr_epi8(b(BlueHi), b(GreenHi), b(RedHi), b(BlueHi + 6), b(GreenHi + 6), b(RedHi + 6),
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i * 6 + 16 <= N * 6; i += 2) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 6));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(D + i * 3), _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+// Eight 3-byte pixels a step to eight grey bytes: each channel's bytes
+// gathered as words from two overlapping loads, weighted, summed and divided
+// by 100 as (x * 5243) >> 19, exact below 43699. Weights that are not
+// negative and add up to 100 at most keep every sum at 25500 at most and every
+// grey a byte, as the byte loop's. Returns the pixels done.
+__attribute__((target("ssse3"))) size_t GreyShuffled(const uint8_t* S, uint8_t* D, size_t N, int R, int G, int B) {
+    const __m128i blueLo = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, 15, -1, -1, -1, -1, -1);
+    const __m128i blueHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, -1, 13, -1);
+    const __m128i greenLo = _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i greenHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14, -1);
+    const __m128i redLo = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i redHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1);
+    const __m128i wr = _mm_set1_epi16(int16_t(R)), wg = _mm_set1_epi16(int16_t(G)), wb = _mm_set1_epi16(int16_t(B));
+    const __m128i reciprocal = _mm_set1_epi16(5243);
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 3));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + i * 3 + 8));
+        const __m128i blue = _mm_or_si128(_mm_shuffle_epi8(lo, blueLo), _mm_shuffle_epi8(hi, blueHi));
+        const __m128i green = _mm_or_si128(_mm_shuffle_epi8(lo, greenLo), _mm_shuffle_epi8(hi, greenHi));
+        const __m128i red = _mm_or_si128(_mm_shuffle_epi8(lo, redLo), _mm_shuffle_epi8(hi, redHi));
+        __m128i sum = _mm_mullo_epi16(blue, wb);
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(green, wg));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(red, wr));
+        const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 3);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(grey, grey));
+    }
+    return i;
+}
+#endif
+
+void SwapOuterBytes(const uint8_t* S, uint8_t* D, size_t N) {
+    size_t i = 0;
+#ifdef TESS_ROW_SHUFFLE
+    if (HaveShuffle()) i = SwapOuterBytesShuffled(S, D, N);
+#endif
+    for (S += i * 3, D += i * 3; i < N; ++i, S += 3, D += 3) {
+        const uint8_t first = S[0];
+        D[0] = S[2], D[1] = S[1], D[2] = first;
+    }
+}
+
+// 16-bit samples to their high bytes, blue first; Hi gives where each
+// sample's high byte lies in the 6-byte pixel.
+void HighBytes(const uint8_t* S, uint8_t* D, size_t N, int RedHi, int GreenHi, int BlueHi) {
+    size_t i = 0;
+#ifdef TESS_ROW_SHUFFLE
+    if (HaveShuffle()) i = HighBytesShuffled(S, D, N, RedHi, GreenHi, BlueHi);
+#endif
+    for (S += i * 6, D += i * 3; i < N; ++i, S += 6, D += 3) {
+        const uint8_t blue = S[BlueHi], green = S[GreenHi], red = S[RedHi];
+        D[0] = blue, D[1] = green, D[2] = red;
+    }
+}
+
+// The weights read once a row: a byte store may alias them, which would make
+// the compiler read them again for every pixel.
+void GreyRow(const uint8_t* S, uint8_t* D, size_t N) {
+    const int32_t r = RDGrayWeights.Red, g = RDGrayWeights.Green, b = RDGrayWeights.Blue;
+    size_t i = 0;
+#ifdef TESS_ROW_SHUFFLE
+    const bool small = r >= 0 && g >= 0 && b >= 0 && int64_t(r) + g + b <= 100;
+    if (small && HaveShuffle()) i = GreyShuffled(S, D, N, r, g, b);
+#endif
+    for (S += i * 3; i < N; ++i, S += 3) D[i] = uint8_t((S[2] * r + S[1] * g + S[0] * b) / 100);
+}
+
 } // namespace
+
+void RDSwapRedBlueRow(const uint8_t* Source, uint8_t* Dest, int Count) {
+    if (Count > 0) SwapOuterBytes(Source, Dest, size_t(Count));
+}
 
 bool RDInitDefaultCMYKTransforms() {
     TDefaultCMYK& d = Defaults();
@@ -138,12 +257,7 @@ void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int Des
     const size_t n = size_t(Count);
     if (DestFormat == rdrowBGR) {
         switch (SourceFormat) {
-        case rdrowRGB:
-            for (size_t i = 0; i < n; ++i, s += 3, d += 3) {
-                const uint8_t r = s[0];
-                d[0] = s[2], d[1] = s[1], d[2] = r;
-            }
-            return;
+        case rdrowRGB: SwapOuterBytes(s, d, n); return;
         case rdrowBGR: std::memmove(d, s, n * 3); return;
         case rdrowCMYKInv:
             for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
@@ -165,15 +279,10 @@ void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int Des
             for (size_t i = 0; i < n; ++i, s += 3, d += 3) PutBGR(d, pixcolor::LabToRGB(s));
             return;
         case rdrowRGB16:
-            for (size_t i = 0; i < n; ++i, s += 6, d += 3) {
-                uint16_t v[3];
-                std::memcpy(v, s, 6);
-                d[0] = uint8_t(v[2] >> 8), d[1] = uint8_t(v[1] >> 8), d[2] = uint8_t(v[0] >> 8);
-            }
+            if constexpr (std::endian::native == std::endian::little) HighBytes(s, d, n, 1, 3, 5);
+            else HighBytes(s, d, n, 0, 2, 4);
             return;
-        case rdrowRGB16BE:
-            for (size_t i = 0; i < n; ++i, s += 6, d += 3) d[0] = s[4], d[1] = s[2], d[2] = s[0];
-            return;
+        case rdrowRGB16BE: HighBytes(s, d, n, 0, 2, 4); return;
         case rdrowYCbCr:
             for (size_t i = 0; i < n; ++i, s += 3, d += 3) {
                 TRGB c;
@@ -195,9 +304,7 @@ void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int Des
     case rdrowLab:
         for (size_t i = 0; i < n; ++i, s += 3, d += 3) pixcolor::RGBToLab(TRGB{s[0], s[1], s[2]}, d);
         return;
-    case rdrowGray:
-        for (size_t i = 0; i < n; ++i, s += 3, ++d) d[0] = uint8_t(pixcolor::Gray8(s[2], s[1], s[0]));
-        return;
+    case rdrowGray: GreyRow(s, d, n); return;
     default: return;
     }
 }

@@ -45,8 +45,13 @@ void RDConvertCMYKPixelToRGB(const uint8_t* CMYK, TRGB& Color);
 // bytes of layout rdrowCMYKInv, cyan in the lowest byte.
 int32_t RDConvertRGBPixelToCMYK(int32_t Color);
 
+// Count 3-byte pixels with their first and third byte swapped (red-first rows
+// to blue-first and back). Dest may be Source itself.
+void RDSwapRedBlueRow(const uint8_t* Source, uint8_t* Dest, int Count);
+
 // Count pixels from Source (layout SourceFormat) into Dest (layout DestFormat).
-// Source is never written. Params, when given, brings the profiles.
+// Source is never written; Dest may be Source itself where both layouts
+// have pixels of the same size. Params, when given, brings the profiles.
 void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int DestFormat, int Count,
                        TIOParamsVals* Params);
 

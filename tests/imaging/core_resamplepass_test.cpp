@@ -64,6 +64,25 @@ TEST(ResamplePass, VectorFormsGiveTheScalarBytes) {
     }
 }
 
+// Camera-width rows take the dense runs of three channels, reducing and enlarging.
+TEST(ResamplePass, WideColourRowsThroughTheDenseRunsGiveTheScalarBytes) {
+    if (!RDResampleVectorAvailable()) GTEST_SKIP() << "no vector unit on this processor";
+    const std::pair<int, int> axes[] = {{6000, 1500}, {1500, 6000}, {6000, 751}};
+    for (TResampleFilter f : {rfLanczos3, rfTriangle, rfMitchell})
+        for (auto [n, m] : axes) {
+            SCOPED_TRACE("filter " + std::to_string(f) + " " + std::to_string(n) + " to " + std::to_string(m));
+            TRDContrib h = RDContributors(n, m, RDFilterTable[f]);
+            ASSERT_GT(h.Span, 0);
+            for (bool stripes : {false, true}) {
+                auto src = Samples(size_t(n) * 3, stripes, uint32_t(n + m));
+                std::vector<uint8_t> scalar(size_t(m) * 3), vector(size_t(m) * 3);
+                RDFilterRow8(src.data(), scalar.data(), h, 3, false);
+                RDFilterRow8(src.data(), vector.data(), h, 3, true);
+                ASSERT_EQ(vector, scalar);
+            }
+        }
+}
+
 // 16-bit noise, or hard 0/65535 stripes.
 std::vector<uint16_t> Words(size_t Count, bool Stripes, uint32_t Seed) {
     std::vector<uint16_t> v(Count);

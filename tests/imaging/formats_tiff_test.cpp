@@ -293,10 +293,21 @@ ReadResult ReadTIFFFile(const std::string& Path, TRDBitmap& Bitmap, TIOParamsVal
     return r;
 }
 
-bool HaveTools() { return test::HaveProgram("tiffcp") && test::HaveProgram("convert"); }
+// ImageMagick's convert by its full path, checked to be ImageMagick's: a
+// stand-in named convert may come first on PATH. Empty when it is missing.
+const std::string& Magick() {
+    static const std::string path = [] {
+        const std::string p = "/usr/bin/convert";
+        const auto r = RunCommand(p + " -version 2>/dev/null");
+        return r.ExitCode == 0 && r.Output.find("ImageMagick") != std::string::npos ? p : std::string();
+    }();
+    return path;
+}
+
+bool HaveTools() { return test::HaveProgram("tiffcp") && !Magick().empty(); }
 
 TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     const Source sources[] = {{"rgb", kRGB},     {"rgba", kRGBA},       {"grey8", kGrey8},
                               {"grey4", kGrey4}, {"grey2", kGrey2},     {"grey16", kGrey16},
@@ -320,7 +331,7 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
     int decoded = 0;
     for (const auto& src : sources) {
         test::WriteFile(dir / "src.pnm", SourceFile(src.Kind));
-        auto made = RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) +
+        auto made = RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(src.Kind) +
                                " -compress none " + ShellQuote(dir / "src.tif"));
         ASSERT_EQ(made.ExitCode, 0) << src.Name;
         for (const char* opt : options) {
@@ -336,7 +347,7 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
             EXPECT_FALSE(r.Aborting) << r.Why;
             if (jpeg) {
                 // Lossy: libtiff's own decoding (through ImageMagick) is the reference.
-                auto ref = RunCommand("convert " + ShellQuote(dir / "out.tif") + " -depth 8 rgb:-");
+                auto ref = RunCommand(Magick() + " " + ShellQuote(dir / "out.tif") + " -depth 8 rgb:-");
                 ASSERT_EQ(ref.Output.size(), size_t(kW * kH * 3));
                 ASSERT_EQ(bitmap.GetWidth(), kW);
                 double err = 0;
@@ -358,7 +369,7 @@ TEST(TIFFReader, MatrixOfLibtiffFilesDecodesToTheSource) {
 }
 
 TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     struct Case {
         TSource Kind;
@@ -367,7 +378,7 @@ TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
     for (const Case& c : {Case{kGrey8, rd8g}, Case{kGrey16, rd16g}, Case{kRGB48, rdRGB48}}) {
         SCOPED_TRACE(int(c.Kind));
         test::WriteFile(dir / "src.pnm", SourceFile(c.Kind));
-        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) + " -depth " +
+        ASSERT_EQ(RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " " + ConvertOptions(c.Kind) + " -depth " +
                              (c.Format == rd16g || c.Format == rdRGB48 ? "16" : "8") + " -compress lzw " +
                              ShellQuote(dir / "src.tif"))
                       .ExitCode,
@@ -403,11 +414,12 @@ TEST(TIFFReader, NativeFormatsKeepTheirSamples) {
 }
 
 TEST(TIFFReader, PagesEmbeddingAndRefusedHeaders) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
-              0);
+    ASSERT_EQ(
+        RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
+        0);
     ASSERT_EQ(RunCommand("tiffcp " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
                          ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "three.tif"))
                   .ExitCode,
@@ -543,11 +555,12 @@ namespace {
 // Seeded truncations, bit flips and large values at the directory's count and
 // offset fields over libtiff-made files: every read ends, without a crash.
 TEST(TIFFReader, MutationsNeverCrashOrHang) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
-              0);
+    ASSERT_EQ(
+        RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif")).ExitCode,
+        0);
     std::vector<std::string> seeds;
     for (const char* opt :
          {"-c lzw:2 -r 4", "-c packbits -B", "-t -w 16 -l 16 -c zip", "-p separate -c lzw", "-c jpeg -r 16"}) {
@@ -708,17 +721,28 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
         }
 }
 
-// Deflate strips of about 64 KiB of rows (21 rows of 3000 bytes), not one strip
-// of the whole image; libtiff and the reader decode them to the source.
-TEST(TIFFWriter, DeflateWritesStripsOfAbout64KiB) {
+// Deflate strips of about 16 KiB of rows (5 rows of 3000 bytes; one row when a
+// row is wider), not one strip of the whole image; libtiff and the reader
+// decode them to the source at every level.
+TEST(TIFFWriter, DeflateWritesStripsOfAbout16KiB) {
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
-    auto source = test::PatternBitmap(1000, 200);
-    for (const int level : {0, 1, 2}) {
-        SCOPED_TRACE(level);
+    struct Case {
+        int Width, Height, Level;
+        const char* Rows;
+    };
+    const Case cases[] = {
+        {1000, 200, 0, "Rows/Strip: 5\n"},
+        {1000, 200, 1, "Rows/Strip: 5\n"},
+        {1000, 200, 2, "Rows/Strip: 5\n"},
+        {6000, 7, 1, "Rows/Strip: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " wide, level " + std::to_string(c.Level));
+        auto source = test::PatternBitmap(c.Width, c.Height);
         TIOParamsVals params(nullptr);
         params.TIFF_COMPRESSION = 9;
-        params.TIFF_ZIPCOMPRESSION = level;
+        params.TIFF_ZIPCOMPRESSION = c.Level;
         TMemoryStream stream;
         bool aborting = false;
         TRDProgressRecord progress;
@@ -727,7 +751,7 @@ TEST(TIFFWriter, DeflateWritesStripsOfAbout64KiB) {
         ASSERT_FALSE(aborting);
         stream.SaveToFile(dir / "z.tif");
         auto info = RunCommand("tiffinfo -D " + ShellQuote(dir / "z.tif") + " 2>&1");
-        EXPECT_NE(info.Output.find("Rows/Strip: 21"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find(c.Rows), std::string::npos) << info.Output;
         EXPECT_EQ(info.Output.find("Error"), std::string::npos) << info.Output;
         ASSERT_EQ(
             RunCommand("tiffcp -c none " + ShellQuote(dir / "z.tif") + " " + ShellQuote(dir / "plain.tif")).ExitCode,
@@ -1065,7 +1089,7 @@ std::string ReferenceRGB(const TempDir& Dir, const std::string& Path, bool Throu
         if (RunCommand("tiff2rgba -c none " + ShellQuote(Path) + " " + ShellQuote(from) + " 2>/dev/null").ExitCode != 0)
             return {};
     }
-    return RunCommand("convert " + ShellQuote(from) + " -alpha off -depth 8 rgb:-").Output;
+    return RunCommand(Magick() + " " + ShellQuote(from) + " -alpha off -depth 8 rgb:-").Output;
 }
 
 // Largest channel difference between a 24-bit bitmap and reference bytes.
@@ -1083,18 +1107,18 @@ int MaxDifference(TRDBitmap& Bitmap, const std::string& Reference) {
 }
 
 TEST(TIFFReader, JPEGDataOfEitherPhotometricMatchesImageMagick) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
     const std::string src = ShellQuote(dir / "src.pnm"), out = ShellQuote(dir / "out.tif");
-    ASSERT_EQ(RunCommand("/usr/bin/convert " + src + " -compress none " + ShellQuote(dir / "src.tif")).ExitCode, 0);
+    ASSERT_EQ(RunCommand(Magick() + " " + src + " -compress none " + ShellQuote(dir / "src.tif")).ExitCode, 0);
     struct Case {
         const char* Name;
         std::string Command;
         const char* Photometric;
     } cases[] = {
-        {"RGB, one strip", "/usr/bin/convert " + src + " -compress JPEG " + out, "RGB color"},
-        {"RGB, strips of 8 rows", "/usr/bin/convert " + src + " -compress JPEG -define tiff:rows-per-strip=8 " + out,
+        {"RGB, one strip", Magick() + " " + src + " -compress JPEG " + out, "RGB color"},
+        {"RGB, strips of 8 rows", Magick() + " " + src + " -compress JPEG -define tiff:rows-per-strip=8 " + out,
          "RGB color"},
         {"YCbCr", "tiffcp -c jpeg " + ShellQuote(dir / "src.tif") + " " + out, "YCbCr"},
     };
@@ -1113,12 +1137,12 @@ TEST(TIFFReader, JPEGDataOfEitherPhotometricMatchesImageMagick) {
 }
 
 TEST(TIFFReader, CIELabRowsConvertLikeImageMagick) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
     for (const char* compress : {"none", "lzw"}) {
         SCOPED_TRACE(compress);
-        ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace Lab -depth 8 -compress " +
+        ASSERT_EQ(RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -colorspace Lab -depth 8 -compress " +
                              compress + " " + ShellQuote(dir / "lab.tif"))
                       .ExitCode,
                   0);
@@ -1187,7 +1211,8 @@ std::vector<uint8_t> YCbCrFile(int W, int H, int Hs, int Vs, int RowsPerStrip, b
 }
 
 TEST(TIFFReader, YCbCrRowsOfEverySubsamplingMatchLibtiff) {
-    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba"))
+        GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     struct Case {
         const char* Name;
@@ -1215,7 +1240,7 @@ TEST(TIFFReader, YCbCrRowsOfEverySubsamplingMatchLibtiff) {
     }
     // ImageMagick's own YCbCr files, unsubsampled.
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -colorspace YCbCr -depth 8 -compress none " +
+    ASSERT_EQ(RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -colorspace YCbCr -depth 8 -compress none " +
                          ShellQuote(dir / "ycc.tif"))
                   .ExitCode,
               0);
@@ -1263,7 +1288,7 @@ TEST(TIFFReader, DamagedYCbCrAndCIELabFilesNeverReadOutOfBounds) {
 }
 
 TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     // A profile whose red is darker than sRGB's: the pixels show whether it was applied.
     cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
@@ -1275,7 +1300,7 @@ TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
     test::WriteFile(dir / "p.icc", std::string(profile.begin(), profile.end()));
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
     // The first profile given to an image without one is only attached.
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 -compress none -profile " +
+    ASSERT_EQ(RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -depth 8 -compress none -profile " +
                          ShellQuote(dir / "p.icc") + " " + ShellQuote(dir / "icc.tif"))
                   .ExitCode,
               0);
@@ -1394,7 +1419,8 @@ TEST(TIFFReader, ExtraSampleAlphaAndSevenBitGrey) {
 }
 
 TEST(TIFFReader, EightBitColourMapsAreUsedAsTheyStand) {
-    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba"))
+        GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     for (int scale : {1, 257}) {
         SCOPED_TRACE(scale == 1 ? "8-bit map" : "16-bit map");
@@ -1770,10 +1796,10 @@ namespace tess {
 namespace {
 
 TEST(TIFFWriter, InsertModeAddsAPageAndKeepsTheOthersByteForByte) {
-    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     test::WriteFile(dir / "src.pnm", SourceFile(kRGB));
-    ASSERT_EQ(RunCommand("convert " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif") +
+    ASSERT_EQ(RunCommand(Magick() + " " + ShellQuote(dir / "src.pnm") + " -depth 8 " + ShellQuote(dir / "a.tif") +
                          " && tiffcp -c lzw " + ShellQuote(dir / "a.tif") + " " + ShellQuote(dir / "a.tif") + " " +
                          ShellQuote(dir / "two.tif"))
                   .ExitCode,
@@ -1842,7 +1868,8 @@ namespace tess {
 namespace {
 
 TEST(TIFFWriter, ColourImagesAskedForAsCMYKOrCIELab) {
-    if (!HaveTools() || !test::HaveProgram("tiff2rgba")) GTEST_SKIP() << "libtiff-tools and ImageMagick are needed";
+    if (!HaveTools() || !test::HaveProgram("tiff2rgba"))
+        GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;
     struct Case {
         const char* Name;
@@ -1938,7 +1965,8 @@ std::string OldJPEGStripsTIFF(const std::vector<uint8_t>& Jpeg, int Width, int H
 }
 
 TEST(TIFFReader, OldStyleJPEGStripsDecodeOneByOneLikeTheWholeStream) {
-    if (!test::HaveProgram("cjpeg") || !test::HaveProgram("djpeg")) GTEST_SKIP() << "cjpeg/djpeg missing";
+    if (!test::HaveProgram("cjpeg") || !test::HaveProgram("djpeg") || Magick().empty())
+        GTEST_SKIP() << "cjpeg/djpeg or ImageMagick at /usr/bin/convert missing";
     TempDir dir;
     // 4:4:4 keeps every strip's rows independent of its neighbours; restarts
     // every two block rows make 16-row strips, the last one short.
@@ -1946,7 +1974,7 @@ TEST(TIFFReader, OldStyleJPEGStripsDecodeOneByOneLikeTheWholeStream) {
     const auto jpeg = test::MakeJpegWithCjpeg(w, h, 90, 1, "-sample 1x1 -restart 2");
     test::WriteFile(dir / "whole.jpg", std::string(jpeg.begin(), jpeg.end()));
     const std::string reference =
-        RunCommand("djpeg -ppm " + ShellQuote(dir / "whole.jpg") + " | convert - -depth 8 rgb:-").Output;
+        RunCommand("djpeg -ppm " + ShellQuote(dir / "whole.jpg") + " | " + Magick() + " - -depth 8 rgb:-").Output;
 
     test::WriteFile(dir / "strips.tif", OldJPEGStripsTIFF(jpeg, w, h, 16));
     TRDBitmap bitmap;

@@ -1,17 +1,21 @@
 #include "imaging/io/pixelrowconvert.h"
 
 #include "imaging/core/colorspace.h"
+#include "imaging/core/defaults.h"
 #include "imaging/core/icc.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,6 +106,76 @@ TEST(PixelRowConvert, FixedConversionsByLayout) {
     RDConvertPixelRow(bgr.data(), rdrowBGR, labRow.data(), rdrowLab, 1, nullptr);
     RDConvertPixelRow(labRow.data(), rdrowLab, back.data(), rdrowBGR, 1, nullptr);
     ExpectNear(back.data(), bgr, 3);
+}
+
+// The row conversions one byte at a time, as the fast forms must come out.
+void ByteLoop(const uint8_t* S, int From, uint8_t* D, int To, size_t N) {
+    for (size_t i = 0; i < N; ++i) {
+        if (From == rdrowRGB) D[3 * i] = S[3 * i + 2], D[3 * i + 1] = S[3 * i + 1], D[3 * i + 2] = S[3 * i];
+        else if (From == rdrowRGB16) {
+            uint16_t v[3];
+            std::memcpy(v, S + 6 * i, 6);
+            D[3 * i] = uint8_t(v[2] >> 8), D[3 * i + 1] = uint8_t(v[1] >> 8), D[3 * i + 2] = uint8_t(v[0] >> 8);
+        } else if (From == rdrowRGB16BE) D[3 * i] = S[6 * i + 4], D[3 * i + 1] = S[6 * i + 2], D[3 * i + 2] = S[6 * i];
+        else if (To == rdrowGray)
+            D[i] = uint8_t((S[3 * i + 2] * RDGrayWeights.Red + S[3 * i + 1] * RDGrayWeights.Green +
+                            S[3 * i] * RDGrayWeights.Blue) /
+                           100);
+        else std::memcpy(D + 3 * i, S + 3 * i, 3);
+    }
+}
+
+TEST(PixelRowConvert, WholeRowsMatchTheByteLoopAtEveryLengthAndOffset) {
+    TSwitches guard;
+    struct Case {
+        const char* Name;
+        int From, To, InBytes, OutBytes;
+    };
+    const Case cases[] = {
+        {"RGB to BGR", rdrowRGB, rdrowBGR, 3, 3},
+        {"BGR copy", rdrowBGR, rdrowBGR, 3, 3},
+        {"machine-order 16-bit", rdrowRGB16, rdrowBGR, 6, 3},
+        {"big-endian 16-bit", rdrowRGB16BE, rdrowBGR, 6, 3},
+        {"BGR to grey", rdrowBGR, rdrowGray, 3, 1},
+    };
+    const std::vector<uint8_t> bytes = test::PatternBytes(6 * 200 + 16, 7);
+    // Lengths around the 16-byte steps and their tails, at odd alignments; the
+    // guard bytes past Count pixels must stay as they were.
+    const int lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 15, 16, 17, 31, 64, 199};
+    for (const Case& c : cases)
+        for (int n : lengths)
+            for (size_t at : {size_t(0), size_t(1), size_t(5)}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(n) + " pixels at +" + std::to_string(at));
+                const uint8_t* source = bytes.data() + at;
+                std::vector<uint8_t> want(size_t(n) * size_t(c.OutBytes) + 16 + at, 0xA5), got = want;
+                ByteLoop(source, c.From, want.data() + at, c.To, size_t(n));
+                RDConvertPixelRow(source, c.From, got.data() + at, c.To, n, nullptr);
+                ASSERT_EQ(got, want);
+                if (c.InBytes != c.OutBytes) continue;
+                // In place, as a reader converts inside its own buffer.
+                std::vector<uint8_t> row(source, source + n * c.InBytes + 16);
+                RDConvertPixelRow(row.data(), c.From, row.data(), c.To, n, nullptr);
+                ASSERT_TRUE(std::equal(row.begin(), row.begin() + n * c.OutBytes, want.begin() + long(at)));
+                ASSERT_TRUE(std::equal(row.begin() + n * c.InBytes, row.end(), source + n * c.InBytes));
+            }
+    // Other grey weights are read at the call, as the per-pixel routine read
+    // them, those past 100 in all wrapping as the byte loop wraps.
+    const TRDGrayWeights weights[] = {{30, 59, 11}, {0, 0, 100},     {100, 0, 0},
+                                      {0, 0, 128},  {300, 500, 200}, {-5, 100, 5}};
+    for (const TRDGrayWeights& w : weights) {
+        SCOPED_TRACE(std::to_string(w.Red) + " " + std::to_string(w.Green) + " " + std::to_string(w.Blue));
+        RDGrayWeights = w;
+        std::vector<uint8_t> want(40), got(40);
+        ByteLoop(bytes.data(), rdrowBGR, want.data(), rdrowGray, 40);
+        RDConvertPixelRow(bytes.data(), rdrowBGR, got.data(), rdrowGray, 40, nullptr);
+        RDGrayWeights = {21, 71, 8};
+        EXPECT_EQ(got, want);
+    }
+    // The red-blue swap the writer takes is the same swap.
+    std::vector<uint8_t> swapped(30 * 3), rgb(30 * 3);
+    RDSwapRedBlueRow(bytes.data(), swapped.data(), 30);
+    ByteLoop(bytes.data(), rdrowRGB, rgb.data(), rdrowBGR, 30);
+    EXPECT_EQ(swapped, rgb);
 }
 
 TEST(PixelRowConvert, BuiltInCMYKProfileDrivesThePixelRoutines) {

@@ -1,0 +1,87 @@
+// The pixel-row conversion over a camera-size picture (6000 x 4000) for the
+// layouts every RGB, 16-bit and grey TIFF passes through, beside the same
+// conversion one byte at a time in the same run: "ours_over_byte_loop" is our
+// processor time over the byte loop's (below 1 we are faster), the median of
+// paired rounds with their spread.
+
+#include "bench/benchtools.h"
+#include "imaging/core/defaults.h"
+#include "imaging/io/pixelrowconvert.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tess;
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+struct TConversion {
+    const char* Name;
+    int From, To, InBytes, OutBytes;
+};
+constexpr TConversion kConversions[] = {
+    {"RGB_to_BGR", rdrowRGB, rdrowBGR, 3, 3},
+    {"RGB16_to_BGR", rdrowRGB16, rdrowBGR, 6, 3},
+    {"RGB16BE_to_BGR", rdrowRGB16BE, rdrowBGR, 6, 3},
+    {"BGR_to_grey", rdrowBGR, rdrowGray, 3, 1},
+};
+
+// The conversions as they were written before: one pixel, one byte at a time.
+void ByteLoop(const uint8_t* S, const TConversion& C, uint8_t* D, size_t N) {
+    const int32_t r = RDGrayWeights.Red, g = RDGrayWeights.Green, b = RDGrayWeights.Blue;
+    for (size_t i = 0; i < N; ++i, S += C.InBytes, D += C.OutBytes) {
+        if (C.From == rdrowRGB) {
+            const uint8_t first = S[0];
+            D[0] = S[2], D[1] = S[1], D[2] = first;
+        } else if (C.From == rdrowRGB16) D[0] = S[5], D[1] = S[3], D[2] = S[1];
+        else if (C.From == rdrowRGB16BE) D[0] = S[4], D[1] = S[2], D[2] = S[0];
+        else D[0] = uint8_t((S[2] * r + S[1] * g + S[0] * b) / 100);
+    }
+}
+
+void BM_PixelRowConversion(benchmark::State& State, const TConversion* C) {
+    std::vector<uint8_t> in(size_t(kWidth) * C->InBytes * 64), out(size_t(kWidth) * C->OutBytes);
+    uint32_t x = 1;
+    for (uint8_t& v : in) x = x * 1664525u + 1013904223u, v = uint8_t(x >> 24);
+    const size_t rowIn = size_t(kWidth) * C->InBytes;
+    // Each pass converts the picture's rows from a 64-row source that stays in cache,
+    // as a strip reader does.
+    auto pass = [&](bool Ours) {
+        const double start = bench::ProcessSeconds();
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = in.data() + size_t(y % 64) * rowIn;
+            if (Ours) RDConvertPixelRow(row, C->From, out.data(), C->To, kWidth, nullptr);
+            else ByteLoop(row, *C, out.data(), size_t(kWidth));
+            benchmark::DoNotOptimize(out.data());
+        }
+        return bench::ProcessSeconds() - start;
+    };
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double theirs = oursFirst ? 0 : pass(false);
+        const double ours = pass(true);
+        if (oursFirst) theirs = pass(false);
+        State.SetIterationTime(ours);
+        runs.Add(ours, theirs);
+    }
+    runs.Report(State, "byte_loop");
+}
+
+const int kRegistered = [] {
+    for (const TConversion& c : kConversions)
+        benchmark::RegisterBenchmark((std::string("BM_PixelRowConversion/") + c.Name).c_str(), BM_PixelRowConversion,
+                                     &c)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(9);
+    return 0;
+}();
+
+} // namespace
