@@ -62,8 +62,7 @@ TEST_F(X11VectEditorTest, TabTypedIntoTheTextEditorStaysThere) {
     EXPECT_EQ(e->GetText(), "abcz");
 
     // The editor, yellow, still covers the object's box on the screen.
-    test::TempDir dir;
-    const std::vector<uint8_t> shot = ViewScreenshot(v, dir / "editor.ppm");
+    const std::vector<uint8_t> shot = ViewScreenshot(v);
     ASSERT_FALSE(shot.empty());
     const size_t at = (size_t(v->BitmapToClientY(35)) * v->GetViewWidth() + v->BitmapToClientX(115)) * 3;
     EXPECT_EQ(shot[at], 255);

@@ -51,19 +51,7 @@ protected:
     // The screen's R, G, B under a rectangle of C's client area; empty when the grab failed.
     std::vector<uint8_t> Grab(TControl* C, TRect R) {
         TPoint o = C->ClientToScreen({R.left, R.top});
-        const int w = R.right - R.left, h = R.bottom - R.top;
-        const std::string path = grabs / "grab.ppm";
-        RunPumping("import -window root -depth 8 -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                   std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + path + "' 2>/dev/null");
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int sw = 0, sh = 0, max = 0;
-        in >> magic >> sw >> sh >> max;
-        in.get();
-        if (sw != w || sh != h) return {};
-        std::vector<uint8_t> d(size_t(w) * h * 3);
-        in.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
-        return d;
+        return test::ScreenRGB(o.x, o.y, R.right - R.left, R.bottom - R.top, RunPumping);
     }
     // The darkest channel value on screen over C: text drawn in black goes
     // near 0, grey (disabled) text stays far above it.
@@ -71,7 +59,6 @@ protected:
         std::vector<uint8_t> shot = Grab(C, C->GetClientRect());
         return shot.empty() ? -1 : *std::min_element(shot.begin(), shot.end());
     }
-    test::TempDir grabs;
 };
 
 TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
@@ -90,9 +77,8 @@ TEST_F(X11PreviewsTest, ScreenShowsSourceAndResult) {
     d.ComboBox10Change(d.ComboBox10);
     d.Button3Click(&d);
     PumpUntil([] { return false; }, 400);
-    test::TempDir dir;
     for (TRododUzView* v : {d.RododUz1, d.RododUz2}) {
-        std::vector<uint8_t> shot = ViewScreenshot(v, dir / "shot.ppm");
+        std::vector<uint8_t> shot = ViewScreenshot(v);
         ASSERT_FALSE(shot.empty());
         int w = v->GetViewWidth();
         for (auto [x, y] : {std::pair{3, 3}, {40, 30}, {90, 60}, {150, 100}}) {
@@ -135,19 +121,8 @@ TEST_F(X11PreviewsTest, ScreenShowsTheStripedBackground) {
     // covers it, so the screen shows the texture there.
     constexpr int X = 300, Y = 400, W = 32, H = 12;
     TPoint o = d.ClientToScreen({X, Y});
-    test::TempDir dir;
-    const std::string path = dir / "bg.ppm";
-    RunPumping("import -window root -depth 8 -crop " + std::to_string(W) + "x" + std::to_string(H) + "+" +
-               std::to_string(o.x) + "+" + std::to_string(o.y) + " '" + path + "' 2>/dev/null");
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int sw = 0, sh = 0, max = 0;
-    in >> magic >> sw >> sh >> max;
-    in.get();
-    ASSERT_EQ(sw, W);
-    ASSERT_EQ(sh, H);
-    std::vector<uint8_t> shot(size_t(W) * H * 3);
-    in.read(reinterpret_cast<char*>(shot.data()), std::streamsize(shot.size()));
+    const std::vector<uint8_t> shot = test::ScreenRGB(o.x, o.y, W, H, RunPumping);
+    ASSERT_FALSE(shot.empty());
     TBitmap* texture = d.Image1->GetPicture()->GetBitmap();
     ASSERT_GE(texture->GetHeight(), Y + H);
     for (int y = 0; y < H; ++y) {

@@ -56,8 +56,7 @@ TEST_F(X11GestureTest, MarchingAntsSurroundADraggedRectangle) {
     EXPECT_EQ(v->GetSelectionMask()->X1, 40);
     EXPECT_EQ(v->GetSelectionMask()->Y2, 119);
     PumpUntil([] { return false; }, 500); // a few ticks of the animation
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "ants.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     const int w = v->GetViewWidth();
     // Along each side, within a pixel of the edge, nearly every pixel is an ant.
@@ -109,8 +108,7 @@ TEST_F(X11GestureTest, WhileDraggingOnlyTheCurrentRectangleShows) {
     // Out to (140, 120), then back to (80, 80) with the button still held.
     RunPumping("xdotool" + at(40, 50) + " mousedown 1" + at(90, 85) + at(140, 120) + at(110, 100) + at(80, 80));
     PumpUntil([] { return false; }, 300);
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "drag.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     RunPumping("xdotool mouseup 1");
     ASSERT_FALSE(d.empty());
     const int w = v->GetViewWidth();
@@ -136,8 +134,7 @@ TEST_F(X11GestureTest, PolygonRubberLineFollowsThePointer) {
     PumpUntil([] { return false; }, 200);
     RunPumping("xdotool" + at(170, 40) + at(180, 40));
     PumpUntil([] { return false; }, 200);
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "rubber.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     const int w = v->GetViewWidth();
     // The line from the last point (120, 40) to the pointer, inverted over grey;
@@ -166,8 +163,7 @@ TEST_F(X11GestureTest, ADraggedLayerMovesOnTheScreen) {
     EXPECT_EQ(v->Layers(1)->PosX, 80);
     EXPECT_EQ(v->Layers(1)->PosY, 50);
     PumpUntil([] { return false; }, 300);
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "layer.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     const int w = v->GetViewWidth();
     for (auto [x, y] : {std::pair{82, 52}, {100, 70}, {117, 87}}) {
@@ -206,8 +202,7 @@ TEST_F(X11GestureTest, AHostInImagePixelsSelectsTheDroppedLayer) {
     // The outline is drawn by the animation timer: wait for it to move on.
     const int phase = v->GetSelectionPhase();
     ASSERT_TRUE(PumpUntil([&] { return v->GetSelectionPhase() != phase; }));
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "host.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     const int w = v->GetViewWidth();
     int ants = 0, total = 0;

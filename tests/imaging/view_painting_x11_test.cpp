@@ -36,12 +36,11 @@ TEST_F(X11PaintingTest, TwoLayersAndADimmingNavigator) {
     nav->Update();
     PumpUntil([] { return false; }, 300);
 
-    test::TempDir dir;
     auto pixel = [](const std::vector<uint8_t>& D, TRododUzView* V, int X, int Y) {
         const uint8_t* p = &D[(size_t(Y) * size_t(V->GetViewWidth()) + size_t(X)) * 3];
         return TRGB{p[2], p[1], p[0]};
     };
-    std::vector<uint8_t> m = ViewScreenshot(main, dir / "main.ppm");
+    std::vector<uint8_t> m = ViewScreenshot(main);
     ASSERT_FALSE(m.empty());
     const int ox = main->GetOffsetX(), oy = main->GetOffsetY();
     struct Probe {
@@ -57,7 +56,7 @@ TEST_F(X11PaintingTest, TwoLayersAndADimmingNavigator) {
 
     // The navigator fits the whole image (50 %): the frame covers what the
     // main view shows, the rest of the image is dimmed.
-    std::vector<uint8_t> n = ViewScreenshot(nav, dir / "nav.ppm");
+    std::vector<uint8_t> n = ViewScreenshot(nav);
     ASSERT_FALSE(n.empty());
     const TRect fr = nav->NavigatorFrame;
     ASSERT_LT(fr.left, fr.right);

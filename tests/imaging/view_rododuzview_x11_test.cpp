@@ -31,8 +31,7 @@ TEST_F(X11ViewTest, ScreenShowsTheBackBufferAndTheWheelZooms) {
     TRododUzView* v = NewView(f);
     v->SetBackground(0x404040);
     PumpUntil([] { return false; }, 300);
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "shot.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     int w = v->GetViewWidth();
     for (auto [x, y] : {std::pair{2, 2}, {60, 80}, {149, 149}, {240, 200}, {298, 298}}) {

@@ -43,8 +43,7 @@ TEST_F(X11TransitionTest, AHalfWayWipeIsWhatTheScreenShows) {
     e->Progress = 512;
     e->TimerStep(nullptr);
     PumpUntil([] { return false; }, 300); // exposes must not paint over the frame
-    test::TempDir dir;
-    std::vector<uint8_t> d = ViewScreenshot(v, dir / "shot.ppm");
+    std::vector<uint8_t> d = ViewScreenshot(v);
     ASSERT_FALSE(d.empty());
     int edge = (512 * w) >> 10;
     struct Probe {
