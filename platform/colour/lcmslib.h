@@ -11,17 +11,17 @@
 
 namespace tess {
 
-#define TESS_LCMS_CALLS(F) \
-    F(cmsCloseProfile) \
-    F(cmsCreateMultiprofileTransform) \
-    F(cmsCreate_sRGBProfile) \
-    F(cmsDeleteTransform) \
-    F(cmsDoTransform) \
-    F(cmsGetColorSpace) \
-    F(cmsGetDeviceClass) \
-    F(cmsGetPCS) \
-    F(cmsOpenProfileFromFile) \
-    F(cmsOpenProfileFromMem) \
+#define TESS_LCMS_CALLS(F)                                                                                             \
+    F(cmsCloseProfile)                                                                                                 \
+    F(cmsCreateMultiprofileTransform)                                                                                  \
+    F(cmsCreate_sRGBProfile)                                                                                           \
+    F(cmsDeleteTransform)                                                                                              \
+    F(cmsDoTransform)                                                                                                  \
+    F(cmsGetColorSpace)                                                                                                \
+    F(cmsGetDeviceClass)                                                                                               \
+    F(cmsGetPCS)                                                                                                       \
+    F(cmsOpenProfileFromFile)                                                                                          \
+    F(cmsOpenProfileFromMem)                                                                                           \
     F(cmsSaveProfileToMem)
 
 struct TLcmsApi {

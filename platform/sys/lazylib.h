@@ -15,7 +15,7 @@ void* LazyLibrarySymbol(void* Library, const char* Soname, const char* Name);
 
 // Fills a table of function pointers, one member per name in the list macro.
 #define TESS_LAZY_MEMBER(name) decltype(&::name) name = nullptr;
-#define TESS_LAZY_BIND(name) \
+#define TESS_LAZY_BIND(name)                                                                                           \
     api.name = reinterpret_cast<decltype(&::name)>(::tess::LazyLibrarySymbol(lib, soname, #name));
 
 } // namespace tess
