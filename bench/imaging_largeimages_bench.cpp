@@ -152,6 +152,34 @@ void BM_JpegLoadCold24MP(benchmark::State& State) {
 }
 BENCHMARK(BM_JpegLoadCold24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Start-up: a 16 x 16 JPEG loaded by a fresh process beside djpeg on the same
+// file, in pairs, so that what is left is the cost of starting the library
+// (loading and relocating shared objects, the start hooks) and not of decoding.
+void BM_StartupJpegLoad16(benchmark::State& State) {
+    const std::string djpeg = "/usr/bin/djpeg";
+    if (access(djpeg.c_str(), X_OK) != 0) return State.SkipWithError("/usr/bin/djpeg is not installed");
+    if (bench::PhotoJpeg(16, 16, "start16.jpg").empty()) return State.SkipWithError("cjpeg is not installed");
+    const std::string jpeg = bench::Folder() + "/start16.jpg";
+    std::vector<double> ours, theirs;
+    for (auto _ : State) {
+        TRun a = Spawn({LoadProgram(), jpeg});
+        TRun b = Spawn({djpeg, "-outfile", "/dev/null", jpeg});
+        if (a.Seconds < 0 || b.Seconds < 0) return State.SkipWithError("a load failed");
+        State.SetIterationTime(a.Seconds);
+        ours.push_back(a.Seconds);
+        theirs.push_back(b.Seconds);
+    }
+    // Medians: a start-up is short, and the fastest of a few says little about the rest.
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double o = median(ours), t = median(theirs);
+    State.counters["djpeg_ms"] = t * 1000;
+    State.counters["ours_vs_djpeg"] = o / t; // the goal is at most 1.5
+}
+BENCHMARK(BM_StartupJpegLoad16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // Rows straight from the library in our byte order, as the reader asks for them.
 void DecodeWithLibraryOnly(std::vector<uint8_t>& Data, std::vector<uint8_t>& Pixels) {
     jpeg_decompress_struct info{};

@@ -6,11 +6,44 @@
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 
 namespace tess {
 
-TRDMessageTable& RDMessageTable() {
+namespace {
+
+// The start-up only marks the built-in rows as due; they are copied in at the
+// first look at the table, so a program that never shows a word never builds
+// its three thousand strings.
+std::atomic<bool> gBuiltinDue{false};
+std::atomic<bool> gTableMade{false};
+std::mutex gBuiltinLock;
+
+TRDMessageTable& Table() {
     static TRDMessageTable table;
+    gTableMade.store(true, std::memory_order_relaxed);
+    return table;
+}
+
+void StoreBuiltinWords(TRDMessageTable& Table) {
+    for (int l = msEnglish; l <= msKorean; ++l)
+        for (int i = 0; i < RDWordCount; ++i) {
+            const std::string_view word = RDBuiltinWord(static_cast<TMsgLanguage>(l), i);
+            if (!word.empty()) Table[l * RDWordCount + i] = word;
+        }
+}
+
+} // namespace
+
+TRDMessageTable& RDMessageTable() {
+    TRDMessageTable& table = Table();
+    if (gBuiltinDue.load(std::memory_order_acquire)) {
+        std::lock_guard lock(gBuiltinLock);
+        if (gBuiltinDue.load(std::memory_order_relaxed)) {
+            StoreBuiltinWords(table);
+            gBuiltinDue.store(false, std::memory_order_release);
+        }
+    }
     return table;
 }
 
@@ -119,11 +152,17 @@ void RDFillLanguageWords(TMsgLanguage Language) {
 
 void RDInitializeWords() {
     RDSetSystemLangId(RDReadSystemLangId());
-    for (int l = msEnglish; l <= msKorean; ++l) RDFillLanguageWords(static_cast<TMsgLanguage>(l));
+    std::lock_guard lock(gBuiltinLock);
+    gBuiltinDue.store(true, std::memory_order_release);
 }
 
 void RDFinalizeWords() {
-    for (std::string& word : RDMessageTable()) std::string().swap(word);
+    {
+        std::lock_guard lock(gBuiltinLock);
+        gBuiltinDue.store(false, std::memory_order_release);
+    }
+    if (!gTableMade.load(std::memory_order_relaxed)) return; // nothing to empty, nothing to build
+    for (std::string& word : Table()) std::string().swap(word);
 }
 
 uint16_t RDLangIdFromLocaleName(std::string_view Name) {

@@ -5,7 +5,7 @@
 // The owners free the OpenJPEG objects when they go out of scope; the codec's
 // messages are dropped (a failure shows in the calls' results).
 
-#include <openjpeg.h>
+#include "imaging/formats/openjpeglib.h"
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
-#include <png.h>
+#include "imaging/formats/pnglib.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +33,10 @@ namespace {
 
 constexpr char CreateError[] = "Error on creating PNG";
 
-[[noreturn]] void JumpOut(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+[[noreturn]] void JumpOut(png_structp Png, png_const_charp) {
+    png_longjmp(Png, 1);
+    __builtin_unreachable(); // the library's jump never returns; its loaded pointer does not say so
+}
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {

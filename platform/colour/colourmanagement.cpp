@@ -1,6 +1,6 @@
 #include "platform/colour/colourmanagement.h"
 
-#include <lcms2.h>
+#include "platform/colour/lcmslib.h"
 
 #include <atomic>
 #include <cstring>

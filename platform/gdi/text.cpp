@@ -3,12 +3,7 @@
 
 #include "platform/gdi/gdiprivate.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
+#include "platform/gdi/drawlibs.h"
 
 #include <algorithm>
 #include <cmath>

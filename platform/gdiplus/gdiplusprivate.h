@@ -3,7 +3,7 @@
 
 #include "platform/gdiplus/gdiplus.h"
 
-#include <cairo.h>
+#include "platform/gdi/drawlibs.h"
 
 #include <memory>
 #include <string>

@@ -5,9 +5,7 @@
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/sysutils.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/gdi/drawlibs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace tess {
 
@@ -56,6 +58,16 @@ struct THugePageAllocator {
     void deallocate(T* P, size_t N) noexcept {
         if (N * sizeof(T) < HugePageAllocatorThreshold) std::allocator<T>().deallocate(P, N);
         else UnmapHugePageBlock(P, N * sizeof(T));
+    }
+    // Growing leaves the new elements unset: such a container writes every
+    // element it adds itself, and a second pass over megabytes is not free.
+    template <typename U>
+    void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
     }
     template <typename U>
     bool operator==(const THugePageAllocator<U>&) const noexcept {

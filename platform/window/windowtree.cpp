@@ -251,7 +251,23 @@ void ResizeBuffer(TWnd& W) {
     constexpr uint32_t kWhite = 0x00FFFFFFu;
     const int ow = t.Width, oh = std::min(t.Height, nh), keep = std::min(nw, ow);
     auto& px = t.Pixels;
-    if (size_t(nw) * size_t(nh) > px.size()) px.resize(size_t(nw) * size_t(nh));
+    const size_t need = size_t(nw) * size_t(nh);
+    if (need > px.capacity()) {
+        // A bigger block: each kept row goes straight to its new place, instead
+        // of the whole buffer being copied over and its rows moved after.
+        std::remove_reference_t<decltype(px)> grown;
+        grown.resize(need);
+        for (int y = 0; y < oh; ++y) {
+            std::memcpy(&grown[size_t(y) * nw], &px[size_t(y) * ow], sizeof(uint32_t) * keep);
+            std::fill_n(&grown[size_t(y) * nw + keep], nw - keep, kWhite);
+        }
+        std::fill(grown.begin() + size_t(oh) * nw, grown.end(), kWhite);
+        px.swap(grown);
+        t.Width = nw;
+        t.Height = nh;
+        return;
+    }
+    if (need > px.size()) px.resize(need);
     if (nw <= ow) {
         for (int y = 1; y < oh; ++y) std::memmove(&px[size_t(y) * nw], &px[size_t(y) * ow], sizeof(uint32_t) * keep);
     } else {

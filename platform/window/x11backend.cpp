@@ -9,12 +9,7 @@
 
 #include <algorithm>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-#include <X11/extensions/shape.h>
-#include <X11/keysym.h>
+#include "platform/window/xlib.h"
 
 #include <cstring>
 #include <unordered_map>

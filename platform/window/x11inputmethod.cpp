@@ -2,8 +2,7 @@
 
 #include "platform/window/inputmethod.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/window/xlib.h"
 
 #include <algorithm>
 #include <cctype>

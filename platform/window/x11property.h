@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include <X11/Xlib.h>
+#include "platform/window/xlib.h"
 
 namespace tess {
 

@@ -12,8 +12,7 @@
 #include <poll.h>
 
 // Xlib last: it defines None, Bool and Status as macros.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "platform/window/xlib.h"
 
 namespace tess::wnd {
 namespace {

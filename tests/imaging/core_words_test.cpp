@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tess {
 
@@ -189,6 +191,24 @@ TEST_F(Words, FinalizeEmptiesEveryRow) {
     EXPECT_EQ(RDGetLanguageWord(0, msEnglish), L"");
     RDInitializeWords();
     EXPECT_EQ(RDGetLanguageWord(0, msUser), L"Preview");
+}
+
+// The built-in rows arrive at the first look at the table, whichever thread
+// looks first, and a word stored before that look is not overwritten by them.
+TEST_F(Words, BuiltinRowsArriveAtTheFirstLookFromAnyThread) {
+    std::vector<std::string> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] { seen[t] = RDGetLanguageWordUTF8(0, t % 2 ? msGerman : msEnglish); });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < seen.size(); ++t)
+        EXPECT_EQ(seen[t], std::string(RDBuiltinWord(t % 2 ? msGerman : msEnglish, 0)));
+
+    RDFinalizeWords();
+    RDInitializeWords();
+    RDSetLanguageWord(msGerman, 0, "Vorschau, eigene");
+    EXPECT_EQ(RDGetLanguageWordUTF8(0, msGerman), "Vorschau, eigene");
+    EXPECT_EQ(RDGetLanguageWordUTF8(1, msGerman), std::string(RDBuiltinWord(msGerman, 1)));
 }
 
 TEST(WordLocale, LocaleNamesMapToRows) {

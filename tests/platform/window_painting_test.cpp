@@ -124,6 +124,28 @@ TEST_F(PaintingTest, AChildRepaintedAheadOfItsParentIsNotCoveredByIt) {
     EXPECT_EQ(a->Paints, settled);
 }
 
+// A top-level window's back buffer keeps its pixels in place as it grows past
+// its block and shrinks again, and what it gains reads white until painted.
+TEST_F(PaintingTest, TheBackBufferKeepsItsPixelsAcrossAGrowthAndAShrink) {
+    TForm* f = ShownForm();
+    auto* a = new TFillControl(f, clRed);
+    a->SetBounds(0, 0, 30, 20);
+    a->SetParent(f);
+    f->Show();
+    PumpPendingMessages();
+    HWND h = f->GetHandle();
+    ASSERT_EQ(GetWindowPixel(h, 10, 10), int64_t(RGB(255, 0, 0)));
+    const int w = f->GetClientWidth(), ht = f->GetClientHeight();
+    for (TSize size : {TSize{w + 1500, ht + 1200}, TSize{w + 10, ht + 5}}) {
+        SCOPED_TRACE(size.cx);
+        f->SetBounds(f->GetLeft(), f->GetTop(), f->GetWidth() - w + size.cx, f->GetHeight() - ht + size.cy);
+        // Read before any paint: only the buffer's own rearrangement shows.
+        EXPECT_EQ(GetWindowPixel(h, 10, 10), int64_t(RGB(255, 0, 0)));
+        EXPECT_EQ(GetWindowPixel(h, 29, 19), int64_t(RGB(255, 0, 0)));
+        EXPECT_EQ(GetWindowPixel(h, f->GetClientWidth() - 1, f->GetClientHeight() - 1), int64_t(RGB(255, 255, 255)));
+    }
+}
+
 TEST_F(PaintingTest, GraphicControlInsideAPanelIsMovedAndClippedToItself) {
     TForm* f = ShownForm();
     auto* panel = new TCustomControl(f);

@@ -482,9 +482,20 @@ void TCustomKitPanel::Paint() {
     TRect client = GetClientRect();
     TBitmap buffer;
     TCanvas* c = target;
+    // Only the part the target can show is buffered: each child that paints its
+    // parent's background asks for its own small area, and a whole-panel bitmap
+    // for every one of them cost more than the drawing while a window first showed.
+    TRect area = client;
     if (Buffered) {
-        buffer.SetSize(client.right, client.bottom);
+        RECT shown{};
+        if (GetClipBox(target->GetHandle(), &shown) != ERROR) {
+            TRect visible(std::max<int>(client.left, shown.left), std::max<int>(client.top, shown.top),
+                          std::min<int>(client.right, shown.right), std::min<int>(client.bottom, shown.bottom));
+            if (visible.right > visible.left && visible.bottom > visible.top) area = visible;
+        }
+        buffer.SetSize(area.right - area.left, area.bottom - area.top);
         c = buffer.GetCanvas();
+        SetViewportOrgEx(c->GetHandle(), -area.left, -area.top, nullptr);
     }
     TRect r = client;
     PaintBody(c, r);
@@ -501,7 +512,11 @@ void TCustomKitPanel::Paint() {
     PaintStatusBar(c);
     PaintSizeGrip(c);
     if (TPanelPaintEvent h = OnPaint) h(this, c, client);
-    if (Buffered) target->Draw(0, 0, &buffer);
+    if (Buffered) {
+        // The copy reads the buffer through its own DC: from its first pixel.
+        SetViewportOrgEx(c->GetHandle(), 0, 0, nullptr);
+        target->Draw(area.left, area.top, &buffer);
+    }
 }
 
 } // namespace tess
