@@ -3,13 +3,6 @@
 
 namespace tess {
 
-// Runs once, from the function-local static of the accessor.
-const TOpenJpegApi& LoadOpenJpeg() {
-    static TOpenJpegApi api;
-    const char* soname = "libopenjp2.so.7";
-    void* lib = OpenLazyLibrary(soname);
-    TESS_OPENJPEG_CALLS(TESS_LAZY_BIND)
-    return api;
-}
+TESS_LAZY_LOADER(TOpenJpegApi, LoadOpenJpeg, "libopenjp2.so.7", TESS_OPENJPEG_CALLS)
 
 } // namespace tess

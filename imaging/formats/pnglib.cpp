@@ -3,13 +3,6 @@
 
 namespace tess {
 
-// Runs once, from the function-local static of the accessor.
-const TPngApi& LoadPng() {
-    static TPngApi api;
-    const char* soname = "libpng16.so.16";
-    void* lib = OpenLazyLibrary(soname);
-    TESS_PNG_CALLS(TESS_LAZY_BIND)
-    return api;
-}
+TESS_LAZY_LOADER(TPngApi, LoadPng, "libpng16.so.16", TESS_PNG_CALLS)
 
 } // namespace tess

@@ -3,13 +3,6 @@
 
 namespace tess {
 
-// Runs once, from the function-local static of the accessor.
-const TLcmsApi& LoadLcms() {
-    static TLcmsApi api;
-    const char* soname = "liblcms2.so.2";
-    void* lib = OpenLazyLibrary(soname);
-    TESS_LCMS_CALLS(TESS_LAZY_BIND)
-    return api;
-}
+TESS_LAZY_LOADER(TLcmsApi, LoadLcms, "liblcms2.so.2", TESS_LCMS_CALLS)
 
 } // namespace tess

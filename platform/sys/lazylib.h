@@ -18,4 +18,14 @@ void* LazyLibrarySymbol(void* Library, const char* Soname, const char* Name);
 #define TESS_LAZY_BIND(name)                                                                                           \
     api.name = reinterpret_cast<decltype(&::name)>(::tess::LazyLibrarySymbol(lib, soname, #name));
 
+// Defines Loader, which opens Soname and fills one Type table from the Calls
+// list; it runs once, from the function-local static of the table's accessor.
+#define TESS_LAZY_LOADER(Type, Loader, Soname, Calls)                                                                  \
+    const Type& Loader() {                                                                                             \
+        static Type api;                                                                                               \
+        const char* soname = Soname;                                                                                   \
+        void* lib = ::tess::OpenLazyLibrary(soname);                                                                   \
+        Calls(TESS_LAZY_BIND) return api;                                                                              \
+    }
+
 } // namespace tess
