@@ -196,9 +196,23 @@ double TRododUzView::GetFitZoom() {
 
 void TRododUzView::Fit() {
     if (BaseImage()->GetWidth() == 0 || BaseImage()->GetHeight() == 0) return;
-    HideHScrollBar();
-    HideVScrollBar();
-    SetZoom(GetFitZoom());
+    // Hiding a bar sizes the window, and an update at the old zoom would show
+    // the bar again: the fitted image would then not fit beside it.
+    const bool hid = FHBarShown || FVBarShown;
+    {
+        struct THold {
+            bool& Flag;
+            const bool Was = Flag;
+            ~THold() { Flag = Was; }
+        } hold{FUpdateRunning};
+        FUpdateRunning = true;
+        HideHScrollBar();
+        HideVScrollBar();
+    }
+    const double z = GetFitZoom();
+    const bool same = z == ZoomX && z == ZoomY;
+    SetZoom(z);
+    if (hid && same) UpdateFor(rdurLayout);
 }
 
 double TRododUzView::GetAutoZoom(int IW, int IH, int AW, int AH, bool AllowStretch, bool AllowShrink) {

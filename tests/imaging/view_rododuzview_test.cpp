@@ -767,16 +767,23 @@ TEST_F(ViewTest, UpdateReasonNamesTheChangeForTheDurationOfUpdate) {
 } // namespace
 
 TEST_F(ViewTest, FitFromAZoomWithScrollBarsFitsTheWholeClient) {
-    TRododUzView* v = NewView(304, 304);
-    SetImage(v, 1000, 800);
-    v->SetZoom(100);
-    Application->ProcessMessages();
-    ASSERT_TRUE(v->HScrollBarShown() && v->VScrollBarShown());
-    v->Fit();
-    Application->ProcessMessages();
-    EXPECT_FALSE(v->HScrollBarShown());
-    EXPECT_FALSE(v->VScrollBarShown());
-    // The whole image within the client, its width filling it.
-    EXPECT_NEAR(v->GetZoomX(), 100.0 * v->GetClientWidth() / 1000, 0.5);
-    EXPECT_LE(int(800 * v->GetZoomY() / 100 + 0.5), v->GetClientHeight());
+    struct Case {
+        int VW, VH, IW, IH;
+    } cases[] = {
+        {304, 304, 1000, 800}, {191, 135, 640, 480}, {191, 135, 200, 140}, {191, 135, 192, 100}, {191, 135, 100, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.IW << "x" << c.IH << " in " << c.VW << "x" << c.VH);
+        TRododUzView* v = NewView(c.VW, c.VH);
+        SetImage(v, c.IW, c.IH);
+        v->SetZoom(400);
+        Application->ProcessMessages();
+        ASSERT_TRUE(v->HScrollBarShown() && v->VScrollBarShown());
+        v->Fit();
+        Application->ProcessMessages();
+        EXPECT_FALSE(v->HScrollBarShown());
+        EXPECT_FALSE(v->VScrollBarShown());
+        // The whole image within the client.
+        EXPECT_LE(int(c.IW * v->GetZoomX() / 100 + 0.5), v->GetClientWidth());
+        EXPECT_LE(int(c.IH * v->GetZoomY() / 100 + 0.5), v->GetClientHeight());
+    }
 }
