@@ -13,7 +13,6 @@ namespace tess {
 namespace {
 
 constexpr int kDefaultPorts[] = {0, 80, 443, 21};
-constexpr size_t kSchemeLengths[] = {0, 7, 8, 6};
 constexpr const char* kSchemes[] = {"", "http", "https", "ftp"};
 constexpr const char* kUserAgent = "Mozilla/4.*";
 constexpr size_t kMaxExtension = 10;
@@ -41,7 +40,7 @@ TRDURLParts RDParseDownloadURL(const std::string& URL) {
     TRDURLParts parts;
     const int kind = RDGetURLType(URL);
     if (kind == 0) return Refuse(parts, "Not an http, https or ftp address");
-    const std::string rest = URL.substr(kSchemeLengths[kind]);
+    const std::string rest = URL.substr(URL.find("://") + 3);
 
     const size_t slash = rest.find('/');
     if (slash == std::string::npos) return Refuse(parts, "No path after the host");

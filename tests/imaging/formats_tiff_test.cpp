@@ -278,19 +278,23 @@ struct ReadResult {
     int32_t Pages = 0;
 };
 
+ReadResult ReadTIFFFrom(TStream* S, TRDBitmap& Bitmap, TIOParamsVals& Params) {
+    ReadResult r;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &r.Aborting;
+    if (!Params.TIFF_LZWDecoder) Params.TIFF_LZWDecoder = TIFFLZWDecompress;
+    RDReadTIFFStream(&Bitmap, S, r.Pages, &Params, progress, false, false, false);
+    if (progress.FailReason) r.Why = progress.FailReason;
+    return r;
+}
+
 ReadResult ReadTIFFFile(const std::string& Path, TRDBitmap& Bitmap, TIOParamsVals& Params, int64_t At = 0) {
     std::string bytes = test::ReadFile(Path);
     TMemoryStream s;
     s.Write(std::string(size_t(At), 'x').data(), At);
     s.Write(bytes.data(), int64_t(bytes.size()));
     s.SetPosition(At);
-    ReadResult r;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &r.Aborting;
-    if (!Params.TIFF_LZWDecoder) Params.TIFF_LZWDecoder = TIFFLZWDecompress;
-    RDReadTIFFStream(&Bitmap, &s, r.Pages, &Params, progress, false, false, false);
-    if (progress.FailReason) r.Why = progress.FailReason;
-    return r;
+    return ReadTIFFFrom(&s, Bitmap, Params);
 }
 
 // ImageMagick's convert by its full path, checked to be ImageMagick's: a
@@ -578,13 +582,8 @@ TEST(TIFFReader, MutationsNeverCrashOrHang) {
             RDTryCameraRAWTIFFStream(&m);
             TRDBitmap bitmap;
             TIOParamsVals params(nullptr);
-            params.TIFF_LZWDecoder = TIFFLZWDecompress;
             params.ISNATIVEPIXELFORMAT = native;
-            bool aborting = false;
-            TRDProgressRecord progress;
-            progress.AbortFlag = &aborting;
-            int32_t pages = 0;
-            RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+            ReadTIFFFrom(&m, bitmap, params);
         }
     };
     for (size_t s = 0; s < seeds.size(); ++s) {
@@ -793,13 +792,8 @@ TEST(TIFFReader, OneStripImagesDecodeInPieces) {
         test::CountingStream s(bytes.data(), int64_t(bytes.size()));
         TRDBitmap back;
         TIOParamsVals params(nullptr);
-        params.TIFF_LZWDecoder = TIFFLZWDecompress;
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        int32_t pages = 0;
-        RDReadTIFFStream(&back, &s, pages, &params, progress, false, false, false);
-        ASSERT_FALSE(aborting) << (progress.FailReason ? progress.FailReason : "");
+        const ReadResult r = ReadTIFFFrom(&s, back, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
         ExpectSamePixels(*source, back);
         if (std::strstr(opt, "none")) {
             EXPECT_LE(s.LargestRead, int64_t(1) << 20);
@@ -1266,12 +1260,7 @@ TEST(TIFFReader, DamagedYCbCrAndCIELabFilesNeverReadOutOfBounds) {
         TRDMemStream m(Bytes.data(), int64_t(Bytes.size()));
         TRDBitmap bitmap;
         TIOParamsVals params(nullptr);
-        params.TIFF_LZWDecoder = TIFFLZWDecompress;
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        int32_t pages = 0;
-        RDReadTIFFStream(&bitmap, &m, pages, &params, progress, false, false, false);
+        ReadTIFFFrom(&m, bitmap, params);
     };
     for (size_t s = 0; s < seeds.size(); ++s) {
         const std::string& seed = seeds[s];

@@ -9,6 +9,7 @@
 #include "ui/controls/kitofficecheckbox.h"
 
 #include "tests/platform/x11_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,8 @@ class CtlPropsX11 : public test::X11Test {
 protected:
     // The colour of one screen pixel, as $BBGGRR; -1 when it cannot be read.
     static long ScreenPixel(int X, int Y) {
-        test::TempDir dir;
-        std::string shot = dir / "p.ppm";
         PumpUntil([] { return false; }, 100);
-        RunPumping("import -window root -crop 1x1+" + std::to_string(X) + "+" + std::to_string(Y) + " -depth 8 " +
-                   test::ShellQuote("ppm:" + shot));
-        std::string bytes = test::ReadFile(shot);
-        int w = 0, h = 0, maxval = 0, used = 0;
-        if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || bytes.size() < size_t(used) + 4)
-            return -1;
-        const auto* p = reinterpret_cast<const unsigned char*>(&bytes[size_t(used) + 1]);
-        return long(p[0]) | long(p[1]) << 8 | long(p[2]) << 16;
+        return test::TScreenShot(X, Y, 1, 1, RunPumping).At(X, Y);
     }
 };
 

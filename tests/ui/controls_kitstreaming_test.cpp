@@ -25,8 +25,7 @@ class KitStreaming : public test::ControlsTest {
 protected:
     void SetUp() override {
         ControlsTest::SetUp();
-        RegisterComponentClass("TKitPanel", [](TComponent* O) { return new TKitPanel(O); });
-        RegisterComponentClass("TKitOfficeRadioGroup", [](TComponent* O) { return new TKitOfficeRadioGroup(O); });
+        RegisterPackClasses(); // as the program's start-up does
     }
     static void Items(TCustomKitOfficeRadioGroup* G, std::initializer_list<const char*> Lines) {
         TStringList l;
@@ -103,7 +102,6 @@ TEST_F(KitStreaming, ReadStateKeepsTheIndexReadBeforeTheItems) {
 // The start-up registers every class of the pack: a window stream naming one
 // of them, with no values of its own, reads back as a component of that class.
 TEST_F(KitStreaming, EveryRegisteredPackClassMakesItsNamesake) {
-    RegisterPackClasses();
     auto name = [](TMemoryStream& S, const std::string& N) {
         uint8_t n[4] = {uint8_t(N.size()), 0, 0, 0};
         S.WriteBuffer(n, 4);
@@ -131,7 +129,6 @@ TEST_F(KitStreaming, EveryRegisteredPackClassMakesItsNamesake) {
 // A window stored with a track bar, a button edit and a smooth panel reads
 // back through the start-up's registration alone.
 TEST_F(KitStreaming, AWindowNamingPackControlsReadsBack) {
-    RegisterPackClasses();
     TForm* out = ShownForm(400, 300);
     auto* bar = new kittrackbar::TKitTrackBar(out);
     bar->SetName("BrightnessBar");

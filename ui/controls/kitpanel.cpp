@@ -487,12 +487,9 @@ void TCustomKitPanel::Paint() {
     // for every one of them cost more than the drawing while a window first showed.
     TRect area = client;
     if (Buffered) {
-        RECT shown{};
-        if (GetClipBox(target->GetHandle(), &shown) != ERROR) {
-            TRect visible(std::max<int>(client.left, shown.left), std::max<int>(client.top, shown.top),
-                          std::min<int>(client.right, shown.right), std::min<int>(client.bottom, shown.bottom));
-            if (visible.right > visible.left && visible.bottom > visible.top) area = visible;
-        }
+        TRect shown{}, visible{};
+        if (GetClipBox(target->GetHandle(), &shown) != ERROR && IntersectRect(&visible, &client, &shown))
+            area = visible;
         buffer.SetSize(area.right - area.left, area.bottom - area.top);
         c = buffer.GetCanvas();
         SetViewportOrgEx(c->GetHandle(), -area.left, -area.top, nullptr);
