@@ -27,7 +27,8 @@ constexpr COLORREF kAlphaKey = RGB(3, 2, 1);
 // keeps a file of a few bytes from asking for the largest raster.
 constexpr int64_t kMetafilePixelsPerByte = 65536;
 
-// The size the Part's arguments ask for; 0 on a side when there is no picture.
+// The size the caller's width and height ask for (a negative side follows the
+// picture's proportions); 0 on a side when there is no picture.
 void AskedSize(const TMetafile& M, int32_t Width, int32_t Height, int64_t& W, int64_t& H) {
     const int64_t mw = M.GetWidth(), mh = M.GetHeight();
     if (Width >= 0 && Height >= 0) {
