@@ -1,8 +1,11 @@
 // The only unit that sees jxrlib: its streams over ours, its decoder and its
-// encoder, each result checked.
+// encoder, each result checked. jxrlib is opened at the first read or write
+// (platform/sys/lazylib.h), so a program that never meets an HD Photo file
+// maps none of it; every name this unit takes from it goes through JxrApi.
 
 #include "platform/wic/jxrcodec.h"
 
+#include "platform/sys/lazylib.h"
 #include "platform/sys/stream.h"
 
 #include <sys/mman.h>
@@ -25,6 +28,38 @@
 namespace tess::wic {
 
 namespace {
+
+constexpr const char* kJxrLibrary = "libjxrglue.so.0";
+
+#define TESS_JXR_CALLS(F)                                                                                              \
+    F(FreeDescMetadata)                                                                                                \
+    F(PKCodecFactory_CreateFormatConverter)                                                                            \
+    F(PKImageDecode_Create_WMP)                                                                                        \
+    F(PKImageDecode_Release)                                                                                           \
+    F(PKImageEncode_Create_WMP)                                                                                        \
+    F(GUID_PKPixelFormat16bppGray)                                                                                     \
+    F(GUID_PKPixelFormat24bppBGR)                                                                                      \
+    F(GUID_PKPixelFormat32bppBGRA)                                                                                     \
+    F(GUID_PKPixelFormat32bppCMYK)                                                                                     \
+    F(GUID_PKPixelFormat48bppRGB)                                                                                      \
+    F(GUID_PKPixelFormat8bppGray)                                                                                      \
+    F(GUID_PKPixelFormatBlackWhite)
+
+// Functions and pixel-format identifiers alike: each member is the address
+// the library gives for the name.
+struct TJxrApi {
+    TESS_JXR_CALLS(TESS_LAZY_MEMBER)
+};
+
+TESS_OPTIONAL_LAZY_LOADER(TJxrApi, LoadJxr, kJxrLibrary, TESS_JXR_CALLS)
+
+// The loaded library, or null with the loader's reason in Error.
+const TJxrApi* Jxr(const char*& Error) {
+    const char* reason = nullptr;
+    const TJxrApi* api = LoadJxr(&reason);
+    if (api == nullptr) Error = reason;
+    return api;
+}
 
 struct TStreamLink {
     TStream* Stream;
@@ -81,20 +116,23 @@ WMPStream* OpenLink(TStream* Stream) {
     return s;
 }
 
+// The identifiers live in the library, opened later than this table is made.
+using TGuidMember = const PKPixelFormatGUID* TJxrApi::*;
+
 struct TFormatRow {
     TJxrPixelFormat Format;
-    const PKPixelFormatGUID* Guid;
+    TGuidMember Guid;
     COLORFORMAT Coding;
 };
 
 const TFormatRow kFormats[] = {
-    {TJxrPixelFormat::BlackWhite, &GUID_PKPixelFormatBlackWhite, Y_ONLY},
-    {TJxrPixelFormat::Gray8, &GUID_PKPixelFormat8bppGray, Y_ONLY},
-    {TJxrPixelFormat::Gray16, &GUID_PKPixelFormat16bppGray, Y_ONLY},
-    {TJxrPixelFormat::BGR24, &GUID_PKPixelFormat24bppBGR, YUV_444},
-    {TJxrPixelFormat::RGB48, &GUID_PKPixelFormat48bppRGB, YUV_444},
-    {TJxrPixelFormat::CMYK32, &GUID_PKPixelFormat32bppCMYK, CMYK},
-    {TJxrPixelFormat::BGRA32, &GUID_PKPixelFormat32bppBGRA, YUV_444},
+    {TJxrPixelFormat::BlackWhite, &TJxrApi::GUID_PKPixelFormatBlackWhite, Y_ONLY},
+    {TJxrPixelFormat::Gray8, &TJxrApi::GUID_PKPixelFormat8bppGray, Y_ONLY},
+    {TJxrPixelFormat::Gray16, &TJxrApi::GUID_PKPixelFormat16bppGray, Y_ONLY},
+    {TJxrPixelFormat::BGR24, &TJxrApi::GUID_PKPixelFormat24bppBGR, YUV_444},
+    {TJxrPixelFormat::RGB48, &TJxrApi::GUID_PKPixelFormat48bppRGB, YUV_444},
+    {TJxrPixelFormat::CMYK32, &TJxrApi::GUID_PKPixelFormat32bppCMYK, CMYK},
+    {TJxrPixelFormat::BGRA32, &TJxrApi::GUID_PKPixelFormat32bppBGRA, YUV_444},
 };
 
 const TFormatRow* RowOf(TJxrPixelFormat F) {
@@ -103,9 +141,11 @@ const TFormatRow* RowOf(TJxrPixelFormat F) {
     return nullptr;
 }
 
-TJxrPixelFormat FormatOf(const PKPixelFormatGUID& Guid) {
+const PKPixelFormatGUID& GuidOf(const TJxrApi& Api, const TFormatRow& Row) { return *(Api.*Row.Guid); }
+
+TJxrPixelFormat FormatOf(const TJxrApi& Api, const PKPixelFormatGUID& Guid) {
     for (const TFormatRow& r : kFormats)
-        if (IsEqualGUID(*r.Guid, Guid)) return r.Format;
+        if (IsEqualGUID(GuidOf(Api, r), Guid)) return r.Format;
     return TJxrPixelFormat::Other;
 }
 
@@ -143,6 +183,7 @@ TChildEnd RunInChild(Step&& S) {
 } // namespace
 
 struct TJxrDecoder::TState {
+    const TJxrApi* Api = nullptr; // set before Decoder
     PKImageDecode* Decoder = nullptr;
     WMPStream* Stream = nullptr;
     ~TState() {
@@ -153,19 +194,14 @@ struct TJxrDecoder::TState {
                  {&m.pvarImageDescription, &m.pvarCameraMake, &m.pvarCameraModel, &m.pvarSoftware, &m.pvarDateTime,
                   &m.pvarArtist, &m.pvarCopyright, &m.pvarRatingStars, &m.pvarRatingValue, &m.pvarCaption,
                   &m.pvarDocumentName, &m.pvarPageName, &m.pvarPageNumber, &m.pvarHostComputer})
-                FreeDescMetadata(v);
-            PKImageDecode_Release(&Decoder);
+                Api->FreeDescMetadata(v);
+            Api->PKImageDecode_Release(&Decoder);
         }
         if (Stream) Stream->Close(&Stream);
     }
 };
 
-bool JxrAvailable() {
-    PKImageDecode* decoder = nullptr;
-    if (Failed(PKImageDecode_Create_WMP(&decoder)) || !decoder) return false;
-    PKImageDecode_Release(&decoder);
-    return true;
-}
+bool JxrAvailable() { return LazyLibraryPresent(kJxrLibrary); }
 
 TJxrDecoder::TJxrDecoder() : FState(std::make_unique<TState>()) {}
 TJxrDecoder::~TJxrDecoder() = default;
@@ -173,9 +209,11 @@ TJxrDecoder::~TJxrDecoder() = default;
 bool TJxrDecoder::Open(TStream* Stream) {
     FState = std::make_unique<TState>();
     FInfo = TJxrFrameInfo();
+    FState->Api = Jxr(Error);
+    if (!FState->Api) return false;
     FState->Stream = OpenLink(Stream);
     if (!FState->Stream) return Error = "HD Photo stream not made", false;
-    if (Failed(PKImageDecode_Create_WMP(&FState->Decoder)) || !FState->Decoder)
+    if (Failed(FState->Api->PKImageDecode_Create_WMP(&FState->Decoder)) || !FState->Decoder)
         return Error = "HD Photo decoder not made", false;
     PKImageDecode* d = FState->Decoder;
     const int64_t start = LinkOf(FState->Stream).Start;
@@ -220,7 +258,7 @@ bool TJxrDecoder::SelectFrame(int Index) {
         return Error = "HD Photo frame header not read", false;
     if (w <= 0 || h <= 0) return Error = "HD Photo frame size out of range", false;
     FInfo.Width = w, FInfo.Height = h, FInfo.DpiX = dx, FInfo.DpiY = dy;
-    FInfo.Format = FormatOf(format);
+    FInfo.Format = FormatOf(*FState->Api, format);
     FFullWidth = w, FFullHeight = h, FScale = 1;
     return true;
 }
@@ -252,8 +290,8 @@ bool TJxrDecoder::DecodeStripes(TJxrPixelFormat Target, int64_t Stride, const TS
     const TFormatRow* target = RowOf(Target);
     PKFormatConverter* converter = nullptr;
     if (Target != FInfo.Format) {
-        if (Failed(PKCodecFactory_CreateFormatConverter(&converter)) || !converter) return false;
-        if (Failed(converter->Initialize(converter, d, nullptr, *target->Guid))) {
+        if (Failed(FState->Api->PKCodecFactory_CreateFormatConverter(&converter)) || !converter) return false;
+        if (Failed(converter->Initialize(converter, d, nullptr, GuidOf(*FState->Api, *target)))) {
             converter->Release(&converter);
             return false;
         }
@@ -373,8 +411,11 @@ bool JxrEncode(TStream* Stream, const TJxrEncodeSettings& Settings, const uint8_
     const TFormatRow* format = RowOf(Settings.Format);
     if (!format) return fail("HD Photo pixel format not writable");
     if (Settings.Width <= 0 || Settings.Height <= 0) return fail("empty image");
+    const char* reason = nullptr;
+    const TJxrApi* api = Jxr(reason);
+    if (!api) return fail(reason);
     PKImageEncode* encoder = nullptr;
-    if (Failed(PKImageEncode_Create_WMP(&encoder)) || !encoder) return fail("HD Photo encoder not made");
+    if (Failed(api->PKImageEncode_Create_WMP(&encoder)) || !encoder) return fail("HD Photo encoder not made");
     WMPStream* link = OpenLink(Stream);
     if (!link) {
         encoder->Release(&encoder);
@@ -394,7 +435,7 @@ bool JxrEncode(TStream* Stream, const TJxrEncodeSettings& Settings, const uint8_
     // Pixels are only read: jxrlib's interface takes them without const.
     U8* pixels = const_cast<U8*>(Pixels);
     const bool ok = !Failed(encoder->Initialize(encoder, link, &codec, sizeof(codec))) &&
-                    !Failed(encoder->SetPixelFormat(encoder, *format->Guid)) &&
+                    !Failed(encoder->SetPixelFormat(encoder, GuidOf(*api, *format))) &&
                     !Failed(encoder->SetSize(encoder, Settings.Width, Settings.Height)) &&
                     !Failed(encoder->SetResolution(encoder, Float(Settings.DpiX), Float(Settings.DpiY))) &&
                     !Failed(encoder->WritePixels(encoder, U32(Settings.Height), pixels, U32(Stride)));

@@ -38,7 +38,10 @@ struct TJxrFrameInfo {
     int FrameCount = 0;
 };
 
-// Whether the codec can be created at all.
+// Whether jxrlib is installed where the dynamic loader finds it, told
+// without opening it: the library opens at the first read or write. One that
+// is there and still fails to open fails that read or write, with the
+// loader's reason in Error.
 bool JxrAvailable();
 
 class TJxrDecoder {
