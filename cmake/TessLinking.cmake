@@ -1,0 +1,32 @@
+# Link settings that shorten every executable's start-up: the dynamic loader's
+# work grows with the shared objects it maps and the relocations it applies.
+
+include(CheckLinkerFlag)
+
+# Relative relocations as a packed table (DT_RELR): a few kilobytes for the
+# loader to walk instead of a record of 24 bytes for each address.
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" TESS_LINKER_PACKS_RELATIVE_RELOCS)
+if(TESS_LINKER_PACKS_RELATIVE_RELOCS)
+  add_link_options(LINKER:-z,pack-relative-relocs)
+endif()
+
+# tess_static_codec(TARGET ARCHIVE SHARED)
+# An executable that links TARGET takes lib<ARCHIVE>.a where the system has it
+# (built for position-independent executables), else the shared library of
+# the imported target SHARED. A shared object (the plug-in) always takes the
+# shared library: the archives' code is not all fit for one. Headers come
+# from SHARED.
+function(tess_static_codec target archive shared)
+  find_library(TESS_ARCHIVE_${archive} NAMES lib${archive}.a)
+  # Seen from every folder, as TARGET is (call this where SHARED was found).
+  set_target_properties(${shared} PROPERTIES IMPORTED_GLOBAL TRUE)
+  add_library(${target} INTERFACE)
+  if(TESS_ARCHIVE_${archive})
+    target_link_libraries(${target} INTERFACE
+      "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,${TESS_ARCHIVE_${archive}},${shared}>")
+    target_include_directories(${target} INTERFACE "$<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>")
+  else()
+    message(STATUS "lib${archive}.a not found: linking the shared library instead")
+    target_link_libraries(${target} INTERFACE ${shared})
+  endif()
+endfunction()
