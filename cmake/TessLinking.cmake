@@ -25,6 +25,8 @@ function(tess_static_codec target archive shared)
     target_link_libraries(${target} INTERFACE
       "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,${TESS_ARCHIVE_${archive}},${shared}>")
     target_include_directories(${target} INTERFACE "$<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>")
+    # The start-up test checks that the program file needs none of these.
+    set_property(GLOBAL APPEND PROPERTY TESS_STATIC_CODECS "lib${archive}.")
   else()
     message(STATUS "lib${archive}.a not found: linking the shared library instead")
     target_link_libraries(${target} INTERFACE ${shared})

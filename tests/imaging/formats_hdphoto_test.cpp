@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -354,6 +356,31 @@ TEST_F(HDPTest, BadInputSetsTheFlag) {
     EXPECT_TRUE(WriteHDP(picture, p, &aborting).empty());
     EXPECT_TRUE(aborting);
     RDWICAvailable = true;
+}
+
+// The start-up probe finds the codec's library without opening it, so one
+// that is installed and still will not open fails each read and write with
+// the loader's reason, not the program.
+TEST(HDPDeathTest, ACodecLibraryThatWillNotOpenFailsTheLoadNotTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a new process, started with the path below
+    TempDir dir;
+    test::WriteFile(dir / "libjxrglue.so.0", std::string(64, 'x'));
+    test::ScopedEnvironment path("LD_LIBRARY_PATH", dir.Path());
+    auto readAndWrite = [] {
+        RDWICInitialize();
+        TIOParamsVals p(nullptr);
+        test::ReadResult read;
+        ReadHDP(std::string("II\xBC\x01") + std::string(60, '\0'), p, &read);
+        TRDBitmap picture;
+        test::FillPicture(picture, 5, 4, 60);
+        bool writeFailed = false;
+        WriteHDP(picture, p, &writeFailed);
+        std::fprintf(stderr, "available %d, read failed %d: %s, write failed %d\n", int(RDWICAvailable),
+                     int(read.Aborting), read.Reason ? read.Reason : "", int(writeFailed));
+        std::exit(0);
+    };
+    EXPECT_EXIT(readAndWrite(), ::testing::ExitedWithCode(0),
+                "available 1, read failed 1: cannot load libjxrglue.so.0: .*invalid ELF header.*, write failed 1");
 }
 
 TEST_F(HDPTest, MutationsEndCleanly) {
