@@ -52,6 +52,8 @@ constexpr int kHeight = 4000;
 
 struct TRun {
     double Seconds = -1; // -1: the program could not run or failed
+    double ProcessorSeconds = 0;
+    long PageFaults = 0; // minor ones: new and mapped pages
 };
 
 double Elapsed(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
@@ -77,9 +79,13 @@ TRun Spawn(const std::vector<std::string>& Args, const std::vector<std::string>&
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
     run.Seconds = Elapsed(start);
+    run.ProcessorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.PageFaults = usage.ru_minflt;
     return run;
 }
 
@@ -160,7 +166,7 @@ void BM_StartupJpegLoad16(benchmark::State& State) {
     if (access(djpeg.c_str(), X_OK) != 0) return State.SkipWithError("/usr/bin/djpeg is not installed");
     if (bench::PhotoJpeg(16, 16, "start16.jpg").empty()) return State.SkipWithError("cjpeg is not installed");
     const std::string jpeg = bench::Folder() + "/start16.jpg";
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu, oursFaults, theirsFaults;
     for (auto _ : State) {
         TRun a = Spawn({LoadProgram(), jpeg});
         TRun b = Spawn({djpeg, "-outfile", "/dev/null", jpeg});
@@ -168,6 +174,10 @@ void BM_StartupJpegLoad16(benchmark::State& State) {
         State.SetIterationTime(a.Seconds);
         ours.push_back(a.Seconds);
         theirs.push_back(b.Seconds);
+        oursCpu.push_back(a.ProcessorSeconds);
+        theirsCpu.push_back(b.ProcessorSeconds);
+        oursFaults.push_back(double(a.PageFaults));
+        theirsFaults.push_back(double(b.PageFaults));
     }
     // Medians: a start-up is short, and the fastest of a few says little about the rest.
     auto median = [](std::vector<double> v) {
@@ -177,6 +187,11 @@ void BM_StartupJpegLoad16(benchmark::State& State) {
     const double o = median(ours), t = median(theirs);
     State.counters["djpeg_ms"] = t * 1000;
     State.counters["ours_vs_djpeg"] = o / t; // the goal is at most 1.5
+    // Processor time and page faults: start-up cost follows the pages touched
+    // and the objects mapped, and these move less with the machine's load.
+    if (median(theirsCpu) > 0) State.counters["cpu_ours_vs_djpeg"] = median(oursCpu) / median(theirsCpu);
+    State.counters["faults_ours"] = median(oursFaults);
+    State.counters["faults_djpeg"] = median(theirsFaults);
 }
 BENCHMARK(BM_StartupJpegLoad16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
