@@ -33,8 +33,10 @@ void RDWriteHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
 // default, 0.9.
 int RDHDPQuantiser(double Quality, bool Lossless);
 
-// Start-up probe of the codec: sets RDWICAvailable. The end hook has nothing
-// to undo.
+// Start-up probe of the codec: sets RDWICAvailable when the codec's library
+// is installed, told without opening it (the library opens at the first read
+// or write; one that will not open then fails that read or write with the
+// loader's reason). The end hook has nothing to undo.
 void RDWICInitialize();
 void RDWICFinalize();
 
