@@ -14,8 +14,10 @@ endif()
 # An executable that links TARGET takes lib<ARCHIVE>.a where the system has it
 # (built for position-independent executables), else the shared library of
 # the imported target SHARED. A shared object (the plug-in) always takes the
-# shared library: the archives' code is not all fit for one. Headers come
-# from SHARED.
+# shared library: the archives' code is not all fit for one. So does an
+# executable whose TESS_SHARED_CODECS property is on (one that also maps a
+# library built on the shared codecs: a second copy beside them would share
+# some of its calls with that library and not others). Headers come from SHARED.
 function(tess_static_codec target archive shared)
   find_library(TESS_ARCHIVE_${archive} NAMES lib${archive}.a)
   # Seen from every folder, as TARGET is (call this where SHARED was found).
@@ -23,7 +25,7 @@ function(tess_static_codec target archive shared)
   add_library(${target} INTERFACE)
   if(TESS_ARCHIVE_${archive})
     target_link_libraries(${target} INTERFACE
-      "$<IF:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,${TESS_ARCHIVE_${archive}},${shared}>")
+      "$<IF:$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:TESS_SHARED_CODECS>>>>,${TESS_ARCHIVE_${archive}},${shared}>")
     target_include_directories(${target} INTERFACE "$<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>")
     # The start-up test checks that the program file needs none of these.
     set_property(GLOBAL APPEND PROPERTY TESS_STATIC_CODECS "lib${archive}.")
