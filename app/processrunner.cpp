@@ -1,12 +1,10 @@
 #include "app/processrunner.h"
 
 #include "platform/kernel/process.h"
-#include "platform/kernel/tempfiles.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,32 +12,26 @@ namespace tess {
 
 namespace {
 
-// Ends the step's group once this program is gone: it waits to read from a
-// fifo whose only writer is this program, and the kernel closes that writer
-// when the program dies or exits, however it ends. It removes the fifo and its
-// folder as soon as it holds it open.
-constexpr const char* kWatchScript = "exec 3<\"$2\"; rm -f \"$2\"; rmdir \"${2%/*}\"\n"
-                                     "read -r _ <&3\n"
+// Ends the step's group once this program is gone: it reads a pipe whose only
+// writer is this program, and the kernel closes that writer when the program
+// dies or exits, however it ends. The pipe is the watch's standard input from
+// the moment it starts, so a program killed right after starting a step still
+// takes the step along.
+constexpr const char* kWatchScript = "read -r _\n"
                                      "kill -9 \"-$1\" 2>/dev/null\n";
 
 // A watch on the step's group, stopped (without its kill) when the step ends.
 class TGroupWatch {
 public:
     explicit TGroupWatch(int Group) {
-        try {
-            FFolder = CreatePrivateTempDir("tessarine-step-");
-        } catch (const std::exception&) {
-            return;
-        }
-        const std::string fifo = FFolder + "/watch";
-        if (mkfifo(fifo.c_str(), 0600) != 0) return;
-        // Read and write: opening does not wait for the reader, and the watch sees
-        // the end only when this descriptor goes.
-        FWriter = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        if (FWriter < 0) return;
-        FWatch = TProcess::Start(
-            TProcessStartInfo({"/bin/sh", "-c", kWatchScript, "tessarine-step-watch", std::to_string(Group), fifo},
-                              CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW));
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        TProcessStartInfo info({"/bin/sh", "-c", kWatchScript, "tessarine-step-watch", std::to_string(Group)},
+                               CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW);
+        info.InputDescriptor = ends[0];
+        FWatch = TProcess::Start(info);
+        close(ends[0]);
+        FWriter = ends[1];
     }
     ~TGroupWatch() {
         if (FWatch) {
@@ -47,13 +39,11 @@ public:
             FWatch->Wait();
         }
         if (FWriter >= 0) close(FWriter);
-        if (!FFolder.empty()) RemoveTempDir(FFolder); // gone already once the watch held the fifo
     }
     TGroupWatch(const TGroupWatch&) = delete;
     TGroupWatch& operator=(const TGroupWatch&) = delete;
 
 private:
-    std::string FFolder;
     int FWriter = -1;
     std::unique_ptr<TProcess> FWatch;
 };

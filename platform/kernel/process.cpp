@@ -115,6 +115,7 @@ std::unique_ptr<TProcess> TProcess::Start(const TProcessStartInfo& Info, std::st
         posix_spawn_file_actions_addopen(&s.Actions, 1, Info.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&s.Actions, 1, 2);
     }
+    if (Info.InputDescriptor >= 0) posix_spawn_file_actions_adddup2(&s.Actions, Info.InputDescriptor, 0);
 
     // The child inherits none of our descriptors, whoever opened them without close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&s.Actions, 3);

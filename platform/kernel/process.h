@@ -32,6 +32,9 @@ struct TProcessStartInfo {
     // When set, the child's standard output and error go to this file (created or
     // truncated), overriding CREATE_NO_WINDOW for those two.
     std::string OutputFile;
+    // When 0 or more, the child's standard input is a copy of this descriptor,
+    // overriding CREATE_NO_WINDOW for it. It is in place before Start returns.
+    int InputDescriptor = -1;
 };
 
 class TProcess {
