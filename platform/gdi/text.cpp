@@ -297,8 +297,8 @@ std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string&
     return fonts;
 }
 
-std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
-    std::lock_guard<std::mutex> g(FontLock());
+// The font for a request. The caller holds FontLock.
+std::shared_ptr<FontImpl> Make(const LOGFONT& lf) {
     auto impl = std::make_shared<FontImpl>();
     std::string name = lf.lfFaceName;
     impl->symbol = lf.lfCharSet == SYMBOL_CHARSET || name == "Symbol";
@@ -383,6 +383,40 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
         }
     }
     return impl;
+}
+
+// What Make reads of a request: requests with equal keys give the same font.
+struct FontKey {
+    std::string face;
+    LONG height, width, escapement, weight;
+    BYTE italic, underline, strike, charSet, quality, pitch;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+// Fonts are immutable once made, and a window asks for the same few again and
+// again (every control makes its own font object): each request is made once.
+// Bounded, as a program drawing at many sizes asks for many.
+std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
+    constexpr size_t kMaxFonts = 256;
+    static std::map<FontKey, std::shared_ptr<FontImpl>> made;
+    FontKey key{std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)),
+                lf.lfHeight,
+                lf.lfWidth,
+                lf.lfEscapement,
+                lf.lfWeight,
+                lf.lfItalic,
+                lf.lfUnderline,
+                lf.lfStrikeOut,
+                lf.lfCharSet,
+                lf.lfQuality,
+                lf.lfPitchAndFamily};
+    std::lock_guard<std::mutex> g(FontLock());
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    std::shared_ptr<FontImpl> f = Make(lf);
+    if (!f) return nullptr;
+    if (made.size() >= kMaxFonts) made.clear();
+    made.emplace(std::move(key), f);
+    return f;
 }
 
 // Glyphs of a UTF-8 string laid out from x = 0, with each code point's advance.
