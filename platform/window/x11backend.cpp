@@ -257,6 +257,7 @@ public:
         Window x = Window(W.Top->Native);
         FWindows.erase(x);
         FFramed.erase(x);
+        FDefined.erase(x);
         FInputMethods->WindowGone(x);
         XDestroyWindow(FDisplay, x);
         W.Top->Native = 0;
@@ -386,8 +387,13 @@ public:
 
     void SetCursor(TWnd& W, HCURSOR C) override {
         Cursor xc = CursorFor(C);
-        XDefineCursor(FDisplay, Window(W.Top->Native), xc);
-        XFlush(FDisplay);
+        Window x = Window(W.Top->Native);
+        // Only a change goes to the server; the caller flushes once for all
+        // its windows.
+        auto [it, fresh] = FDefined.try_emplace(x, xc);
+        if (!fresh && it->second == xc) return;
+        it->second = xc;
+        XDefineCursor(FDisplay, x, xc);
     }
 
     void Present(TWnd& W, const RECT& R) override {
@@ -654,6 +660,7 @@ private:
     std::unordered_map<Window, HWND> FWindows;
     std::unordered_set<Window> FFramed; // ours, inside a window manager's frame
     std::unordered_map<HCURSOR, Cursor> FCursors;
+    std::unordered_map<Window, Cursor> FDefined; // the cursor each of our windows shows
     std::unique_ptr<TXdnd> FXdnd;
     std::unique_ptr<TXInputMethods> FInputMethods;
 };
