@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <new>
 #include <numbers>
 
 namespace tess::gdi {
@@ -536,7 +537,17 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     int by1 = std::min<int>(cb.bottom, int(std::ceil(*std::max_element(ys, ys + 4))));
     if (bx1 <= bx0 || by1 <= by0) return;
     int mw = bx1 - bx0, mh = by1 - by0;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    // The mask's memory comes from the pixel blocks kept for reuse: a run of
+    // text outputs then faults in no fresh pages.
+    const int mstride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mw);
+    if (mstride <= 0) return;
+    PixelStore maskStore;
+    try {
+        maskStore.resize(size_t(mstride) * size_t(mh));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(maskStore.data(), CAIRO_FORMAT_A8, mw, mh, mstride);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
         return;
@@ -574,8 +585,7 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     for (auto [a, b] : underlines) bar(a, b, std::round(f.underlinePos), f.underlineThick);
     cairo_destroy(cr);
     cairo_surface_flush(mask);
-    const uint8_t* mbits = cairo_image_surface_get_data(mask);
-    int mstride = cairo_image_surface_get_stride(mask);
+    const uint8_t* mbits = maskStore.data();
     uint32_t color = dc.Resolve(dc.st.textColor);
     Region area = Region::FromRect(bx0, by0, bx1, by1).Intersect(clip);
     std::vector<uint32_t> buf;
