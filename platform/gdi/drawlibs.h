@@ -47,6 +47,7 @@ namespace tess::gdi {
     F(cairo_ft_scaled_font_unlock_face)                                                                                \
     F(cairo_get_font_face)                                                                                             \
     F(cairo_get_matrix)                                                                                                \
+    F(cairo_format_stride_for_width)                                                                                   \
     F(cairo_get_scaled_font)                                                                                           \
     F(cairo_get_source)                                                                                                \
     F(cairo_glyph_free)                                                                                                \
@@ -209,6 +210,7 @@ inline const TFreetypeApi& FreetypeApi() {
 #define cairo_ft_scaled_font_unlock_face (::tess::gdi::CairoApi().cairo_ft_scaled_font_unlock_face)
 #define cairo_get_font_face (::tess::gdi::CairoApi().cairo_get_font_face)
 #define cairo_get_matrix (::tess::gdi::CairoApi().cairo_get_matrix)
+#define cairo_format_stride_for_width (::tess::gdi::CairoApi().cairo_format_stride_for_width)
 #define cairo_get_scaled_font (::tess::gdi::CairoApi().cairo_get_scaled_font)
 #define cairo_get_source (::tess::gdi::CairoApi().cairo_get_source)
 #define cairo_glyph_free (::tess::gdi::CairoApi().cairo_glyph_free)

@@ -76,8 +76,12 @@ inline COLORREF ColorRefFromPixel(uint32_t p) { return ((p & 0xFF) << 16) | (p &
 // Pixel memory arrives zeroed, so nothing writes the zeros a second time.
 // Camera-size blocks come from the large-block mappings (huge pages, reuse):
 // the first touch of a fresh 4 KB page costs more than the copy into it.
+// Blocks of a few hundred kilobytes to a few megabytes are kept when freed
+// (at most 16 MB of them) and handed out again, cleared.
 void* AllocatePixels(size_t Bytes);
 void FreePixels(void* P, size_t Bytes);
+// The bytes of freed blocks kept for reuse now.
+size_t KeptPixelBytes();
 
 template <typename T>
 struct ZeroedAllocator {

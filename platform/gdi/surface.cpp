@@ -5,8 +5,13 @@
 #include "platform/kernel/largeblocks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tess::gdi {
 
@@ -58,6 +63,107 @@ uint32_t QuadToPixel(const RGBQUAD& q) { return (uint32_t(q.rgbRed) << 16) | (ui
 
 } // namespace
 
+namespace {
+
+// Blocks of a panel's or a window's size, kept when freed for the next
+// bitmap: drawing makes and drops such buffers on every paint, and a fresh
+// page costs far more to fault in than to clear (tens of microseconds each on
+// a virtual machine). From a quarter megabyte on they are huge-page mappings,
+// one fault per 2 MB, which then serve the smaller buffers that follow. Not
+// kept under AddressSanitizer, which must see every free.
+constexpr size_t kKeptFrom = size_t{64} << 10;
+constexpr size_t kHugeFrom = size_t{256} << 10;
+constexpr size_t kKeptBytes = size_t{16} << 20; // most kept at once
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+bool Keepable(size_t Bytes) { return kKeepBlocks && Bytes >= kKeptFrom && Bytes < LargeBlockMapThreshold; }
+
+size_t KeptLength(size_t Bytes) {
+    if (Bytes >= kHugeFrom) return LargeBlockLength(Bytes);
+    return (Bytes + kKeptFrom - 1) & ~(kKeptFrom - 1);
+}
+
+void* NewBlock(size_t Length) {
+    return Length >= LargeBlockAlignment ? MapHugePageBlock(Length) : std::calloc(Length, 1);
+}
+
+void DropBlock(void* P, size_t Length) {
+    if (Length >= LargeBlockAlignment) UnmapHugePageBlock(P, Length);
+    else std::free(P);
+}
+
+struct TKeptBlocks {
+    std::mutex lock;
+    std::unordered_map<void*, size_t> lent;      // block -> its length
+    std::vector<std::pair<void*, size_t>> freed; // oldest first
+    size_t freedBytes = 0;
+};
+
+// Never destroyed: bitmaps held by other static objects may go after it.
+TKeptBlocks& Kept() {
+    static TKeptBlocks* k = new TKeptBlocks;
+    return *k;
+}
+
+void* TakeKeptBlock(size_t Bytes) {
+    TKeptBlocks& k = Kept();
+    void* p = nullptr;
+    {
+        std::lock_guard<std::mutex> g(k.lock);
+        // The smallest freed block that fits.
+        auto best = k.freed.end();
+        for (auto it = k.freed.begin(); it != k.freed.end(); ++it)
+            if (it->second >= Bytes && (best == k.freed.end() || it->second < best->second)) best = it;
+        if (best != k.freed.end()) {
+            p = best->first;
+            k.freedBytes -= best->second;
+            k.lent.emplace(p, best->second);
+            k.freed.erase(best);
+        }
+    }
+    if (p) {
+        std::memset(p, 0, Bytes);
+        return p;
+    }
+    size_t length = KeptLength(Bytes);
+    p = NewBlock(length);
+    if (!p) return nullptr;
+    std::lock_guard<std::mutex> g(k.lock);
+    k.lent.emplace(p, length);
+    return p;
+}
+
+void GiveBackBlock(void* P) {
+    TKeptBlocks& k = Kept();
+    std::vector<std::pair<void*, size_t>> drop;
+    {
+        std::lock_guard<std::mutex> g(k.lock);
+        auto it = k.lent.find(P);
+        if (it == k.lent.end()) return;
+        k.freed.emplace_back(P, it->second);
+        k.freedBytes += it->second;
+        k.lent.erase(it);
+        while (k.freedBytes > kKeptBytes) {
+            drop.push_back(k.freed.front());
+            k.freedBytes -= k.freed.front().second;
+            k.freed.erase(k.freed.begin());
+        }
+    }
+    for (auto [block, length] : drop) DropBlock(block, length);
+}
+
+} // namespace
+
 void* AllocatePixels(size_t Bytes) {
     if (Bytes >= LargeBlockMapThreshold) {
         size_t length = 0;
@@ -65,7 +171,7 @@ void* AllocatePixels(size_t Bytes) {
         if (!p) throw std::bad_alloc();
         return p;
     }
-    void* p = std::calloc(Bytes ? Bytes : 1, 1);
+    void* p = Keepable(Bytes) ? TakeKeptBlock(Bytes) : std::calloc(Bytes ? Bytes : 1, 1);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -73,7 +179,14 @@ void* AllocatePixels(size_t Bytes) {
 void FreePixels(void* P, size_t Bytes) {
     if (!P) return;
     if (Bytes >= LargeBlockMapThreshold) FreeLargeBlock(P, LargeBlockLength(Bytes));
+    else if (Keepable(Bytes)) GiveBackBlock(P);
     else std::free(P);
+}
+
+size_t KeptPixelBytes() {
+    TKeptBlocks& k = Kept();
+    std::lock_guard<std::mutex> g(k.lock);
+    return k.freedBytes;
 }
 
 bool Surface::Allocate(int w, int h, int bitCount, bool bottomUpRows) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <new>
 #include <numbers>
 
 namespace tess::gdi {
@@ -297,8 +298,8 @@ std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string&
     return fonts;
 }
 
-std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
-    std::lock_guard<std::mutex> g(FontLock());
+// The font for a request. The caller holds FontLock.
+std::shared_ptr<FontImpl> Make(const LOGFONT& lf) {
     auto impl = std::make_shared<FontImpl>();
     std::string name = lf.lfFaceName;
     impl->symbol = lf.lfCharSet == SYMBOL_CHARSET || name == "Symbol";
@@ -383,6 +384,40 @@ std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
         }
     }
     return impl;
+}
+
+// What Make reads of a request: requests with equal keys give the same font.
+struct FontKey {
+    std::string face;
+    LONG height, width, escapement, weight;
+    BYTE italic, underline, strike, charSet, quality, pitch;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+// Fonts are immutable once made, and a window asks for the same few again and
+// again (every control makes its own font object): each request is made once.
+// Bounded, as a program drawing at many sizes asks for many.
+std::shared_ptr<FontImpl> Build(const LOGFONT& lf) {
+    constexpr size_t kMaxFonts = 256;
+    static std::map<FontKey, std::shared_ptr<FontImpl>> made;
+    FontKey key{std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)),
+                lf.lfHeight,
+                lf.lfWidth,
+                lf.lfEscapement,
+                lf.lfWeight,
+                lf.lfItalic,
+                lf.lfUnderline,
+                lf.lfStrikeOut,
+                lf.lfCharSet,
+                lf.lfQuality,
+                lf.lfPitchAndFamily};
+    std::lock_guard<std::mutex> g(FontLock());
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    std::shared_ptr<FontImpl> f = Make(lf);
+    if (!f) return nullptr;
+    if (made.size() >= kMaxFonts) made.clear();
+    made.emplace(std::move(key), f);
+    return f;
 }
 
 // Glyphs of a UTF-8 string laid out from x = 0, with each code point's advance.
@@ -502,7 +537,17 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     int by1 = std::min<int>(cb.bottom, int(std::ceil(*std::max_element(ys, ys + 4))));
     if (bx1 <= bx0 || by1 <= by0) return;
     int mw = bx1 - bx0, mh = by1 - by0;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
+    // The mask's memory comes from the pixel blocks kept for reuse: a run of
+    // text outputs then faults in no fresh pages.
+    const int mstride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mw);
+    if (mstride <= 0) return;
+    PixelStore maskStore;
+    try {
+        maskStore.resize(size_t(mstride) * size_t(mh));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(maskStore.data(), CAIRO_FORMAT_A8, mw, mh, mstride);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
         return;
@@ -540,8 +585,7 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     for (auto [a, b] : underlines) bar(a, b, std::round(f.underlinePos), f.underlineThick);
     cairo_destroy(cr);
     cairo_surface_flush(mask);
-    const uint8_t* mbits = cairo_image_surface_get_data(mask);
-    int mstride = cairo_image_surface_get_stride(mask);
+    const uint8_t* mbits = maskStore.data();
     uint32_t color = dc.Resolve(dc.st.textColor);
     Region area = Region::FromRect(bx0, by0, bx1, by1).Intersect(clip);
     std::vector<uint32_t> buf;

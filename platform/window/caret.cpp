@@ -30,8 +30,9 @@ void Invert() {
     TTopLevel& t = *top->Top;
     r = RectIntersect(RectIntersect(r, v), {0, 0, t.Width, t.Height});
     if (RectIsEmpty(r)) return;
+    uint32_t* px = t.Pixels();
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) t.Pixels[size_t(y) * size_t(t.Width) + size_t(x)] ^= 0x00FFFFFFu;
+        for (int x = r.left; x < r.right; ++x) px[size_t(y) * size_t(t.Width) + size_t(x)] ^= 0x00FFFFFFu;
     MarkPresent(top, r);
 }
 

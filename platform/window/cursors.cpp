@@ -110,12 +110,17 @@ HCURSOR SetCursor(HCURSOR Cursor) {
         GCurrent = Cursor;
     }
     if (old == Cursor) return old;
-    // It takes effect at once on the window under the pointer.
+    // It takes effect at once on the window under the pointer, even while
+    // the program stays busy: one flush for every window.
+    bool any = false;
     for (HWND h : TopLevelWindows()) {
         TWnd* W = Find(h);
-        if (W != nullptr && W->Top && W->Top->Native != 0 && W->Queue->ThreadId == CurrentThreadId())
+        if (W != nullptr && W->Top && W->Top->Native != 0 && W->Queue->ThreadId == CurrentThreadId()) {
             Backend().SetCursor(*W, Cursor);
+            any = true;
+        }
     }
+    if (any) Backend().Flush();
     return old;
 }
 

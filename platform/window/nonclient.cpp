@@ -60,9 +60,9 @@ struct TPainter {
         uint32_t a = Px(GetSysColor(COLOR_BTNHIGHLIGHT)), b = Px(GetSysColor(COLOR_BTNFACE));
         RECT c = RectIntersect(RectOffset(r, Dx, Dy), ClipR);
         TTopLevel& t = *Top->Top;
+        uint32_t* px = t.Pixels();
         for (int y = c.top; y < c.bottom; ++y)
-            for (int x = c.left; x < c.right; ++x)
-                t.Pixels[size_t(y) * size_t(t.Width) + size_t(x)] = ((x + y) & 1) ? a : b;
+            for (int x = c.left; x < c.right; ++x) px[size_t(y) * size_t(t.Width) + size_t(x)] = ((x + y) & 1) ? a : b;
     }
 };
 
@@ -189,9 +189,11 @@ void FillRectPixels(TWnd* Top, const RECT& R, COLORREF Colour) {
     if (Top == nullptr || !Top->Top) return;
     TTopLevel& t = *Top->Top;
     RECT r = RectIntersect(R, {0, 0, t.Width, t.Height});
+    if (RectIsEmpty(r)) return;
     uint32_t v = Px(Colour);
+    uint32_t* px = t.Pixels();
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(&t.Pixels[size_t(y) * size_t(t.Width) + size_t(r.left)], r.right - r.left, v);
+        std::fill_n(&px[size_t(y) * size_t(t.Width) + size_t(r.left)], r.right - r.left, v);
 }
 
 bool ScrollBarRect(TWnd* W, int Bar, RECT& InWindow) {

@@ -228,7 +228,7 @@ thread_local std::vector<std::pair<HDC, TDcRec>> TDcs;
 HDC MakeDc(TWnd* W, const RECT& clip, POINT origin) {
     TWnd* top = TopOf(W);
     TTopLevel& t = *top->Top;
-    HDC dc = CreateWindowDC(t.Pixels.data(), t.Width, t.Height, t.Width * 4, origin, clip);
+    HDC dc = CreateWindowDC(t.Pixels(), t.Width, t.Height, t.Width * 4, origin, clip);
     TDcs.push_back({dc, {W->Handle, clip}});
     return dc;
 }
@@ -345,14 +345,16 @@ bool IsWindowPixelShown(HWND TopLevel, int X, int Y) {
     if (W == nullptr || !W->Top) return false;
     TTopLevel& t = *W->Top;
     if (X < 0 || Y < 0 || X >= t.Width || Y >= t.Height) return false;
-    return !t.HasKey || (t.Pixels[size_t(Y) * size_t(t.Width) + size_t(X)] & 0xFFFFFF) != t.KeyPixel;
+    if (!t.HasKey) return true;
+    if (t.Store.empty()) return t.KeyPixel != 0x00FFFFFFu; // nothing drawn yet: white
+    return (t.Pixels()[size_t(Y) * size_t(t.Width) + size_t(X)] & 0xFFFFFF) != t.KeyPixel;
 }
 
 bool GetWindowPixels(HWND hWnd, TWindowPixels& Out) {
     TWnd* W = Find(hWnd);
     if (W == nullptr) return false;
     TWnd* top = TopOf(W);
-    Out.Bits = top->Top->Pixels.data();
+    Out.Bits = top->Top->Pixels();
     Out.Width = top->Top->Width;
     Out.Height = top->Top->Height;
     Out.StrideBytes = Out.Width * 4;

@@ -22,7 +22,13 @@ struct TQueue;
 
 // A top-level window's share: its back buffer and what the back end keeps.
 struct TTopLevel {
-    std::vector<uint32_t, THugePageAllocator<uint32_t>> Pixels; // top-down B,G,R,X
+    // The back buffer, Width x Height, top-down B,G,R,X. It is made, white, at
+    // its first use: forms are built and sized hidden, and many never show.
+    uint32_t* Pixels() {
+        if (Store.empty()) Store.assign(size_t(Width) * size_t(Height), 0x00FFFFFFu);
+        return Store.data();
+    }
+    std::vector<uint32_t, THugePageAllocator<uint32_t>> Store; // empty until used
     int Width = 0, Height = 0;
     RECT Dirty{}; // part of the buffer not yet shown
     bool HasDirty = false;

@@ -245,12 +245,18 @@ void ResizeBuffer(TWnd& W) {
     TTopLevel& t = *W.Top;
     int nw = std::max(1, RectWidth(W.Rect)), nh = std::max(1, RectHeight(W.Rect));
     if (nw == t.Width && nh == t.Height) return;
+    if (t.Store.empty()) {
+        // Nothing drawn yet: the buffer is made at its first use.
+        t.Width = nw;
+        t.Height = nh;
+        return;
+    }
     // Rows are moved within one buffer: layout sizes a window several times
     // before it first shows, and fresh pages each time cost more than the
     // pixels themselves.
     constexpr uint32_t kWhite = 0x00FFFFFFu;
     const int ow = t.Width, oh = std::min(t.Height, nh), keep = std::min(nw, ow);
-    auto& px = t.Pixels;
+    auto& px = t.Store;
     const size_t need = size_t(nw) * size_t(nh);
     if (need > px.capacity()) {
         // A bigger block: each kept row goes straight to its new place, instead

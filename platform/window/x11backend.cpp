@@ -12,7 +12,10 @@
 #include "platform/window/xlib.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include <poll.h>
 
@@ -23,7 +26,25 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 struct TAtoms {
     Atom Protocols, DeleteWindow, NetWmName, Utf8, NetWmState, NetWmStateAbove, NetWmStateHidden, Opacity, ActiveWindow,
-        MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility;
+        MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility, WorkArea;
+};
+
+constexpr std::pair<Atom TAtoms::*, const char*> kAtomNames[] = {
+    {&TAtoms::Protocols, "WM_PROTOCOLS"},
+    {&TAtoms::DeleteWindow, "WM_DELETE_WINDOW"},
+    {&TAtoms::NetWmName, "_NET_WM_NAME"},
+    {&TAtoms::Utf8, "UTF8_STRING"},
+    {&TAtoms::NetWmState, "_NET_WM_STATE"},
+    {&TAtoms::NetWmStateAbove, "_NET_WM_STATE_ABOVE"},
+    {&TAtoms::NetWmStateHidden, "_NET_WM_STATE_HIDDEN"},
+    {&TAtoms::Opacity, "_NET_WM_WINDOW_OPACITY"},
+    {&TAtoms::ActiveWindow, "_NET_ACTIVE_WINDOW"},
+    {&TAtoms::MotifHints, "_MOTIF_WM_HINTS"},
+    {&TAtoms::WindowType, "_NET_WM_WINDOW_TYPE"},
+    {&TAtoms::TypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+    {&TAtoms::TypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+    {&TAtoms::TypeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+    {&TAtoms::WorkArea, "_NET_WORKAREA"},
 };
 
 int VirtualKey(KeySym ks) {
@@ -154,21 +175,13 @@ public:
         FVisual = DefaultVisual(FDisplay, FScreen);
         FDepth = DefaultDepth(FDisplay, FScreen);
         FGc = DefaultGC(FDisplay, FScreen);
-        auto atom = [&](const char* n) { return XInternAtom(FDisplay, n, False); };
-        A.Protocols = atom("WM_PROTOCOLS");
-        A.DeleteWindow = atom("WM_DELETE_WINDOW");
-        A.NetWmName = atom("_NET_WM_NAME");
-        A.Utf8 = atom("UTF8_STRING");
-        A.NetWmState = atom("_NET_WM_STATE");
-        A.NetWmStateAbove = atom("_NET_WM_STATE_ABOVE");
-        A.NetWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
-        A.Opacity = atom("_NET_WM_WINDOW_OPACITY");
-        A.ActiveWindow = atom("_NET_ACTIVE_WINDOW");
-        A.MotifHints = atom("_MOTIF_WM_HINTS");
-        A.WindowType = atom("_NET_WM_WINDOW_TYPE");
-        A.TypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
-        A.TypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
-        A.TypeUtility = atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        // One round trip for them all: each is a wait for the server, and a long one under load.
+        constexpr size_t n = std::size(kAtomNames);
+        char* names[n];
+        Atom got[n] = {};
+        for (size_t i = 0; i < n; ++i) names[i] = const_cast<char*>(kAtomNames[i].second);
+        XInternAtoms(FDisplay, names, int(n), False, got);
+        for (size_t i = 0; i < n; ++i) A.*kAtomNames[i].first = got[i];
         TXdndHost host;
         host.Display = FDisplay;
         host.Root = FRoot;
@@ -243,6 +256,8 @@ public:
     void DestroyNative(TWnd& W) override {
         Window x = Window(W.Top->Native);
         FWindows.erase(x);
+        FFramed.erase(x);
+        FDefined.erase(x);
         FInputMethods->WindowGone(x);
         XDestroyWindow(FDisplay, x);
         W.Top->Native = 0;
@@ -295,9 +310,9 @@ public:
             e.xclient.data.l[0] = 1;
             e.xclient.data.l[1] = long(FLastTime);
             XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-            XWindowAttributes wa;
-            if (XGetWindowAttributes(FDisplay, x, &wa) && wa.map_state == IsViewable)
-                XSetInputFocus(FDisplay, x, RevertToParent, CurrentTime);
+            // Without asking first whether the window is viewable: the server
+            // refuses the focus of one that is not, and that error is ignored.
+            XSetInputFocus(FDisplay, x, RevertToParent, CurrentTime);
         }
         XFlush(FDisplay);
     }
@@ -372,8 +387,13 @@ public:
 
     void SetCursor(TWnd& W, HCURSOR C) override {
         Cursor xc = CursorFor(C);
-        XDefineCursor(FDisplay, Window(W.Top->Native), xc);
-        XFlush(FDisplay);
+        Window x = Window(W.Top->Native);
+        // Only a change goes to the server; the caller flushes once for all
+        // its windows.
+        auto [it, fresh] = FDefined.try_emplace(x, xc);
+        if (!fresh && it->second == xc) return;
+        it->second = xc;
+        XDefineCursor(FDisplay, x, xc);
     }
 
     void Present(TWnd& W, const RECT& R) override {
@@ -382,9 +402,8 @@ public:
         int x = std::max(0, int(R.left)), y = std::max(0, int(R.top));
         int r = std::min(t.Width, int(R.right)), b = std::min(t.Height, int(R.bottom));
         if (r <= x || b <= y) return;
-        XImage* img =
-            XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0, reinterpret_cast<char*>(t.Pixels.data()),
-                         unsigned(t.Width), unsigned(t.Height), 32, t.Width * 4);
+        XImage* img = XCreateImage(FDisplay, FVisual, unsigned(FDepth), ZPixmap, 0, reinterpret_cast<char*>(t.Pixels()),
+                                   unsigned(t.Width), unsigned(t.Height), 32, t.Width * 4);
         if (img == nullptr) return;
         XPutImage(FDisplay, Window(t.Native), FGc, img, x, y, x, y, unsigned(r - x), unsigned(b - y));
         img->data = nullptr; // the buffer stays ours
@@ -428,10 +447,8 @@ public:
         int format;
         unsigned long n = 0, after = 0;
         unsigned char* data = nullptr;
-        Atom area = XInternAtom(FDisplay, "_NET_WORKAREA", True);
-        if (area != 0 &&
-            XGetWindowProperty(FDisplay, FRoot, area, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-                Success &&
+        if (XGetWindowProperty(FDisplay, FRoot, A.WorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                               &data) == Success &&
             data != nullptr && n >= 4 && format == 32) {
             auto* v = reinterpret_cast<long*>(data);
             r = {LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
@@ -445,8 +462,16 @@ private:
     void ApplyShape(TWnd& W) {
         TTopLevel& t = *W.Top;
         std::vector<XRectangle> rects;
+        if (t.Store.empty()) {
+            // Nothing drawn yet: all white, without making the buffer for it.
+            if (t.KeyPixel != 0x00FFFFFFu) rects.push_back({0, 0, (unsigned short)t.Width, (unsigned short)t.Height});
+            XShapeCombineRectangles(FDisplay, Window(t.Native), ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                    ShapeSet, YXBanded);
+            return;
+        }
+        const uint32_t* px = t.Pixels();
         for (int y = 0; y < t.Height; ++y) {
-            const uint32_t* row = &t.Pixels[size_t(y) * size_t(t.Width)];
+            const uint32_t* row = &px[size_t(y) * size_t(t.Width)];
             int x = 0;
             while (x < t.Width) {
                 while (x < t.Width && (row[x] & 0xFFFFFF) == t.KeyPixel) ++x;
@@ -515,11 +540,21 @@ private:
             break;
         case ConfigureNotify:
             if (TWnd* W = Top(e.xconfigure.window)) {
-                // Where the window really is on the root, frame or not.
-                int rx = 0, ry = 0;
-                Window child;
-                XTranslateCoordinates(FDisplay, e.xconfigure.window, FRoot, 0, 0, &rx, &ry, &child);
+                // Where the window really is on the root, frame or not. A window
+                // on the root, and the window manager's own notices, say it
+                // outright; only a framed window's notice needs the server.
+                int rx = e.xconfigure.x, ry = e.xconfigure.y;
+                if (!e.xconfigure.send_event && FFramed.count(e.xconfigure.window) != 0) {
+                    Window child;
+                    XTranslateCoordinates(FDisplay, e.xconfigure.window, FRoot, 0, 0, &rx, &ry, &child);
+                }
                 OnConfigure(W, rx, ry, e.xconfigure.width, e.xconfigure.height);
+            }
+            break;
+        case ReparentNotify:
+            if (FWindows.count(e.xreparent.window) != 0) {
+                if (e.xreparent.parent == FRoot) FFramed.erase(e.xreparent.window);
+                else FFramed.insert(e.xreparent.window);
             }
             break;
         case ButtonPress:
@@ -623,7 +658,9 @@ private:
     TAtoms A{};
     Time FLastTime = CurrentTime;
     std::unordered_map<Window, HWND> FWindows;
+    std::unordered_set<Window> FFramed; // ours, inside a window manager's frame
     std::unordered_map<HCURSOR, Cursor> FCursors;
+    std::unordered_map<Window, Cursor> FDefined; // the cursor each of our windows shows
     std::unique_ptr<TXdnd> FXdnd;
     std::unique_ptr<TXInputMethods> FInputMethods;
 };

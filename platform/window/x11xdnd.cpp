@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include <poll.h>
 
@@ -34,22 +35,15 @@ int MsLeft(Clock::time_point End) {
 class TXdndImpl final : public TXdnd, private IOutsideDragData {
 public:
     explicit TXdndImpl(TXdndHost H) : FHost(std::move(H)), Dpy(static_cast<Display*>(FHost.Display)) {
-        auto atom = [&](const char* n) { return XInternAtom(Dpy, n, False); };
-        A.Aware = atom("XdndAware");
-        A.Enter = atom("XdndEnter");
-        A.Position = atom("XdndPosition");
-        A.StatusMsg = atom("XdndStatus");
-        A.Leave = atom("XdndLeave");
-        A.Drop = atom("XdndDrop");
-        A.Finished = atom("XdndFinished");
-        A.Selection = atom("XdndSelection");
-        A.TypeList = atom("XdndTypeList");
-        A.Copy = atom("XdndActionCopy");
-        A.Move = atom("XdndActionMove");
-        A.Link = atom("XdndActionLink");
-        A.Targets = atom("TARGETS");
-        A.Incr = atom("INCR");
-        A.Prop = atom("TESS_XDND");
+        // One round trip for them all, in the order of TAtoms.
+        static const char* const kNames[] = {"XdndAware",    "XdndEnter",      "XdndPosition",   "XdndStatus",
+                                             "XdndLeave",    "XdndDrop",       "XdndFinished",   "XdndSelection",
+                                             "XdndTypeList", "XdndActionCopy", "XdndActionMove", "XdndActionLink",
+                                             "TARGETS",      "INCR",           "TESS_XDND"};
+        static_assert(sizeof(TAtoms) == sizeof(Atom) * std::size(kNames));
+        Atom got[std::size(kNames)] = {};
+        XInternAtoms(Dpy, const_cast<char**>(kNames), int(std::size(kNames)), False, got);
+        std::memcpy(&A, got, sizeof A);
     }
 
     bool Handle(void* Event) override {

@@ -48,6 +48,7 @@ namespace tess::wnd {
     F(XGrabPointer)                                                                                                    \
     F(XIconifyWindow)                                                                                                  \
     F(XInternAtom)                                                                                                     \
+    F(XInternAtoms)                                                                                                    \
     F(XLookupKeysym)                                                                                                   \
     F(XLookupString)                                                                                                   \
     F(XMapRaised)                                                                                                      \
@@ -139,6 +140,7 @@ inline const TXShapeApi& XShapeApi() {
 #define XGrabPointer (::tess::wnd::XlibApi().XGrabPointer)
 #define XIconifyWindow (::tess::wnd::XlibApi().XIconifyWindow)
 #define XInternAtom (::tess::wnd::XlibApi().XInternAtom)
+#define XInternAtoms (::tess::wnd::XlibApi().XInternAtoms)
 #define XLookupKeysym (::tess::wnd::XlibApi().XLookupKeysym)
 #define XLookupString (::tess::wnd::XlibApi().XLookupString)
 #define XMapRaised (::tess::wnd::XlibApi().XMapRaised)

@@ -1,6 +1,7 @@
 // Block transfers, raster operations, stretching and DIB transfers.
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiprivate.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,47 @@ TEST(GdiBlit, TransparentAndAlphaBlend) {
     AlphaBlend(d.dc, 0, 0, 1, 1, a.dc, 0, 0, 1, 1, bf);
     EXPECT_NEAR(double(d.at(0, 0) & 0xFF), 255.0, 1.0);
     EXPECT_NEAR(double((d.at(0, 0) >> 16) & 0xFF), 127.0, 1.0);
+}
+
+// Pixel blocks freed by one bitmap serve the next: each comes cleared, whatever
+// size it had before, and what is kept for reuse stays bounded.
+TEST(GdiBlit, DIBSectionsComeClearedWhenTheirMemoryIsReused) {
+    auto make = [](int W, int H, void** Bits) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = 40;
+        bi.bmiHeader.biWidth = W;
+        bi.bmiHeader.biHeight = H;
+        bi.bmiHeader.biBitCount = 32;
+        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, Bits, nullptr, 0);
+    };
+    // Small, a quarter-megabyte and a window-sized block, then a smaller one
+    // that takes the bigger block freed before it.
+    const SIZE sizes[] = {{20, 20}, {200, 120}, {400, 300}, {900, 700}, {300, 200}, {200, 120}};
+    for (SIZE s : sizes) {
+        SCOPED_TRACE(s.cx);
+        void* bits = nullptr;
+        HBITMAP h = make(s.cx, s.cy, &bits);
+        ASSERT_NE(h, nullptr);
+        const size_t bytes = size_t(s.cx) * size_t(s.cy) * 4;
+        const auto* p = static_cast<const uint8_t*>(bits);
+        EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t b) { return b == 0; }));
+        std::memset(bits, 0xA5, bytes);
+        DeleteObject(h);
+    }
+    std::vector<HBITMAP> many;
+    for (int i = 0; i < 12; ++i) {
+        void* bits = nullptr;
+        many.push_back(make(1000, 800, &bits));
+        ASSERT_NE(many.back(), nullptr);
+        std::memset(bits, 0x5A, 1000 * 800 * 4);
+    }
+    for (HBITMAP h : many) DeleteObject(h);
+    EXPECT_LE(gdi::KeptPixelBytes(), size_t{16} << 20);
+    void* bits = nullptr;
+    HBITMAP h = make(1000, 800, &bits);
+    const auto* p = static_cast<const uint8_t*>(bits);
+    EXPECT_TRUE(std::all_of(p, p + 1000 * 800 * 4, [](uint8_t b) { return b == 0; }));
+    DeleteObject(h);
 }
 
 } // namespace

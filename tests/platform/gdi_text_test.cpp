@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace tess {
@@ -77,6 +78,80 @@ TEST(GdiText, MetricsFollowBothHeightConventions) {
     char face[LF_FACESIZE];
     GetTextFace(b.dc, LF_FACESIZE, face);
     EXPECT_STREQ(face, "Arial");
+}
+
+// Fonts made once are shared by equal requests: a request that differs in any
+// field that shapes the text still gets a font of its own.
+TEST(GdiText, EqualRequestsShareAFontAndEveryFieldStillCounts) {
+    TextBuf b(10, 10);
+    auto metrics = [&](const LOGFONT& lf, SIZE* Extent) {
+        HFONT f = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(b.dc, f);
+        TEXTMETRIC tm;
+        EXPECT_TRUE(GetTextMetrics(b.dc, &tm));
+        GetTextExtentPoint32(b.dc, "Wide text", 9, Extent);
+        SelectObject(b.dc, old);
+        DeleteObject(f);
+        return tm;
+    };
+    LOGFONT base;
+    base.lfHeight = -13;
+    base.lfWeight = FW_NORMAL;
+    std::strncpy(base.lfFaceName, "Tahoma", LF_FACESIZE - 1);
+    SIZE baseExtent{}, again{};
+    const TEXTMETRIC tm0 = metrics(base, &baseExtent);
+    auto same = [](const TEXTMETRIC& a, const TEXTMETRIC& b) {
+        auto fields = [](const TEXTMETRIC& t) {
+            return std::tie(t.tmHeight, t.tmAscent, t.tmDescent, t.tmInternalLeading, t.tmAveCharWidth,
+                            t.tmMaxCharWidth, t.tmWeight, t.tmItalic, t.tmUnderlined, t.tmStruckOut, t.tmCharSet,
+                            t.tmPitchAndFamily);
+        };
+        return fields(a) == fields(b);
+    };
+    const TEXTMETRIC tm1 = metrics(base, &again);
+    EXPECT_TRUE(same(tm0, tm1));
+    EXPECT_EQ(again.cx, baseExtent.cx);
+
+    struct Case {
+        const char* name;
+        void (*change)(LOGFONT&);
+        bool (*differs)(const TEXTMETRIC&, const TEXTMETRIC&, SIZE, SIZE);
+    };
+    const Case cases[] = {
+        {"height", [](LOGFONT& l) { l.lfHeight = -20; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmHeight != b.tmHeight; }},
+        {"cell height", [](LOGFONT& l) { l.lfHeight = 13; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmHeight != b.tmHeight; }},
+        {"width", [](LOGFONT& l) { l.lfWidth = 12; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmAveCharWidth != b.tmAveCharWidth; }},
+        {"weight", [](LOGFONT& l) { l.lfWeight = FW_BOLD; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmWeight != b.tmWeight; }},
+        {"italic", [](LOGFONT& l) { l.lfItalic = 1; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmItalic != b.tmItalic; }},
+        {"underline", [](LOGFONT& l) { l.lfUnderline = 1; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmUnderlined != b.tmUnderlined; }},
+        {"strike-out", [](LOGFONT& l) { l.lfStrikeOut = 1; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmStruckOut != b.tmStruckOut; }},
+        {"character set", [](LOGFONT& l) { l.lfCharSet = SYMBOL_CHARSET; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmCharSet != b.tmCharSet; }},
+        {"pitch and family", [](LOGFONT& l) { l.lfPitchAndFamily = FF_ROMAN; },
+         [](const TEXTMETRIC& a, const TEXTMETRIC& b, SIZE, SIZE) { return a.tmPitchAndFamily != b.tmPitchAndFamily; }},
+        {"face", [](LOGFONT& l) { std::strncpy(l.lfFaceName, "DejaVu Sans Mono", LF_FACESIZE - 1); },
+         [](const TEXTMETRIC&, const TEXTMETRIC&, SIZE a, SIZE b) { return a.cx != b.cx; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOGFONT lf = base;
+        c.change(lf);
+        SIZE extent{};
+        const TEXTMETRIC tm = metrics(lf, &extent);
+        EXPECT_TRUE(c.differs(tm, tm0, extent, baseExtent));
+        // And the request as it was still gets its own font back.
+        SIZE back{};
+        const TEXTMETRIC tmBack = metrics(base, &back);
+        EXPECT_TRUE(same(tmBack, tm0));
+        EXPECT_EQ(back.cx, baseExtent.cx);
+    }
 }
 
 TEST(GdiText, ExtentsGrowWithTheString) {

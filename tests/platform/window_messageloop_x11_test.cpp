@@ -11,10 +11,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tess;
 using tess::test::RunCommand;
@@ -92,6 +99,66 @@ TEST_F(X11MessageLoopTest, AClickReadAheadByXlibIsHandledWithoutFurtherInput) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released).count();
     EXPECT_TRUE(cb->GetChecked()) << "the release stayed in Xlib's queue";
     EXPECT_FALSE(dog->Fired) << "the click was seen only when the loop was woken after " << ms << " ms";
+}
+
+} // namespace
+
+namespace {
+
+// Where the server says a window's outer top-left corner is on the root.
+bool ServerPlace(const std::string& Title, POINT& At) {
+    auto r = RunCommand("xwininfo -name " + test::ShellQuote(Title) + " 2>/dev/null");
+    auto field = [&](const char* Name, LONG& V) {
+        size_t at = r.Output.find(Name);
+        if (at == std::string::npos) return false;
+        V = std::stol(r.Output.substr(at + std::strlen(Name)));
+        return true;
+    };
+    return r.ExitCode == 0 && field("Absolute upper-left X:", At.x) && field("Absolute upper-left Y:", At.y);
+}
+
+// A window moved by another program knows its new place on the root, on the
+// root itself and inside a window manager's frame alike.
+TEST_F(X11MessageLoopTest, AWindowMovedFromOutsideKnowsItsPlaceFramedOrNot) {
+    const std::string title = "Tess moved from outside";
+    TForm* f = ShownForm(title, 40, 40, 240, 160);
+    auto placeMatches = [&] {
+        POINT server{};
+        if (!ServerPlace(title, server)) return false;
+        RECT r{};
+        GetWindowRect(f->GetHandle(), r);
+        return r.left == server.x && r.top == server.y;
+    };
+    const std::string id = RunCommand("xdotool search --name " + test::ShellQuote(title) + " | head -1").Output;
+    ASSERT_FALSE(id.empty());
+    RunCommand("xdotool windowmove " + id.substr(0, id.find('\n')) + " 210 130");
+    EXPECT_TRUE(PumpUntil([&] { return f->GetLeft() == 210 && f->GetTop() == 130 && placeMatches(); }));
+
+    if (!test::HaveProgram("openbox")) GTEST_SKIP() << "openbox missing";
+    RunCommand("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
+    pid_t wm = -1;
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawnp(&wm, "openbox", &quiet, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    auto stop = [&] {
+        kill(wm, SIGTERM);
+        int status = 0;
+        waitpid(wm, &status, 0);
+    };
+    // Framed: the frame's own corner is no longer the window's.
+    const std::string onRoot =
+        "xwininfo -tree -name " + test::ShellQuote(title) + " | grep -q 'Parent window id: .*root'";
+    bool framed = PumpUntil([&] { return RunCommand(onRoot).ExitCode != 0; }, 5000);
+    if (!framed) {
+        stop();
+        GTEST_SKIP() << "openbox did not frame the window";
+    }
+    RunCommand("xdotool windowmove " + id.substr(0, id.find('\n')) + " 300 220");
+    EXPECT_TRUE(PumpUntil([&] { return f->GetLeft() != 210 && placeMatches(); }, 5000));
+    stop();
 }
 
 } // namespace

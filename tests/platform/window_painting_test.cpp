@@ -326,3 +326,39 @@ TEST_F(PaintingTest, ProgressBarKeepsItsPositionInRangeAndFillsUpToIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A window's back buffer is made at its first use: a form sized again and
+// again while hidden reads white at its last size, keyed or not, and what is
+// then drawn lands where the size says.
+TEST_F(PaintingTest, AWindowNeverDrawnReadsWhiteAtItsLastSize) {
+    auto* f = new TForm(Application);
+    for (int w : {320, 900, 180, 640}) f->SetBounds(10, 10, w, w / 2);
+    HWND h = f->GetHandle();
+    RECT wr{};
+    GetWindowRect(h, wr);
+    // The colour key decides what shows before anything is drawn: white or not.
+    for (COLORREF key : {RGB(255, 255, 255), RGB(255, 0, 255)}) {
+        SCOPED_TRACE(key);
+        SetLayeredWindowAttributes(h, key, 255, LWA_COLORKEY);
+        EXPECT_EQ(IsWindowPixelShown(h, 5, 5), key != RGB(255, 255, 255));
+    }
+    SetLayeredWindowAttributes(h, 0, 255, 0);
+    TWindowPixels px;
+    ASSERT_TRUE(GetWindowPixels(h, px));
+    EXPECT_EQ(px.Width, wr.right - wr.left);
+    EXPECT_EQ(px.Height, wr.bottom - wr.top);
+    const int cw = f->GetClientWidth(), ch = f->GetClientHeight();
+    for (POINT p : {POINT{0, 0}, POINT{cw - 1, ch - 1}, POINT{cw / 2, ch / 3}})
+        EXPECT_EQ(GetWindowPixel(h, p.x, p.y), int64_t(RGB(255, 255, 255)));
+    auto* a = new TFillControl(f, clRed);
+    a->SetBounds(cw - 30, ch - 20, 30, 20);
+    a->SetParent(f);
+    f->Show();
+    PumpPendingMessages();
+    EXPECT_EQ(GetWindowPixel(h, cw - 10, ch - 10), int64_t(RGB(255, 0, 0)));
+    EXPECT_EQ(GetWindowPixel(h, cw - 40, ch - 10), int64_t(ColorToRGB(f->GetColor())));
+}
+
+} // namespace
