@@ -68,11 +68,12 @@ namespace {
 // Blocks of a panel's or a window's size, kept when freed for the next
 // bitmap: drawing makes and drops such buffers on every paint, and a fresh
 // page costs far more to fault in than to clear (tens of microseconds each on
-// a virtual machine). From a quarter megabyte on they are huge-page mappings,
-// one fault per 2 MB, which then serve the smaller buffers that follow. Not
+// a virtual machine). From a megabyte on (a window's back buffer) they are
+// huge-page mappings, one fault per 2 MB, which then serve the smaller
+// buffers that follow; below that the rounding would hold too much. Not
 // kept under AddressSanitizer, which must see every free.
 constexpr size_t kKeptFrom = size_t{64} << 10;
-constexpr size_t kHugeFrom = size_t{256} << 10;
+constexpr size_t kHugeFrom = size_t{1} << 20;
 constexpr size_t kKeptBytes = size_t{16} << 20; // most kept at once
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepBlocks = false;
