@@ -216,6 +216,8 @@ void TForm1::BindEvents() {
 // ---- creation, activation, close
 
 void TForm1::FormCreate(TObject*) {
+    // However the handler ends, the lists then show the folder it left them in.
+    TScopeGuard lists([this] { ShowFileControls(); });
     // Nothing waits on the mutex; it marks a running instance for other programs.
     FMutex = std::make_unique<TNamedMutex>();
     try {

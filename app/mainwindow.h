@@ -207,6 +207,7 @@ private:
     void BuildControls();    // mainwindowlayout.cpp
     void ArrangeControls();  // mainwindowlayout.cpp
     void LinkFileControls(); // mainwindowlayout.cpp
+    void ShowFileControls(); // mainwindowlayout.cpp
     void BindEvents();
     // Every option control shown from Options.
     void ShowOptions();
