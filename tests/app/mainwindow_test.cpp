@@ -18,6 +18,7 @@
 #include "app/processingwindow.h"
 #include "hash/md5.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
@@ -752,6 +753,36 @@ TEST_F(MainWindowTest, TheListsReadTheStoredFolderAndNeverTheStartingFolder) {
     EXPECT_EQ(Form1->FileListBox1->GetDirectory(), Raw);
     EXPECT_EQ(Form1->FileListBox1->GetItems()->IndexOf("shot.crw"), 0);
     EXPECT_EQ(Form1->dirtree1->GetDirectory(), Raw);
+}
+
+// The RAW plug-in is no part of the first paint: it loads at the first idle
+// after the window has shown, or at a file clicked before that.
+class MainWindowPluginTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        std::string built = TESS_PROGRAM;
+        std::string plugin = built.substr(0, built.rfind('/') + 1) + kRawPluginName;
+        ASSERT_EQ(RunCommand("cp " + ShellQuote(plugin) + " " + ShellQuote(App)).ExitCode, 0);
+        WriteSettings();
+        WriteFile(Raw + "/shot.crw", "not a picture");
+        Start();
+        ASSERT_FALSE(RDIOPluginIsLoaded(kRawPluginName)) << "loaded before the window showed";
+        ASSERT_TRUE(Application->OnIdle);
+    }
+};
+
+TEST_F(MainWindowPluginTest, TheFirstIdleLoadsIt) {
+    Application->OnIdle(Application);
+    EXPECT_TRUE(RDIOPluginIsLoaded(kRawPluginName));
+    EXPECT_FALSE(Application->OnIdle) << "once";
+}
+
+TEST_F(MainWindowPluginTest, AFileClickedBeforeTheFirstIdleLoadsItFirst) {
+    SelectFile("shot.crw");
+    EXPECT_TRUE(RDIOPluginIsLoaded(kRawPluginName));
+    EXPECT_FALSE(Application->OnIdle);
+    EXPECT_EQ(Form1->xy_Lbl->GetCaption().rfind("Cannot read", 0), 0u) << "the plug-in itself read the file";
 }
 
 // The update component carries the window's stored values; only Active comes
