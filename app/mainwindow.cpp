@@ -122,7 +122,18 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     LinkFileControls();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { UnhookIdle(); }
+
+void TForm1::UnhookIdle() {
+    if (!std::exchange(FIdleHooked, false)) return;
+    if (Application != nullptr) Application->OnIdle = nullptr;
+}
+
+void TForm1::LoadRawPlugin() {
+    UnhookIdle();
+    if (!std::exchange(FRawPluginPending, false)) return;
+    RDIOPluginLoad(ExeDir + kRawPluginName);
+}
 
 std::string TForm1::GetSpecialFolderPath(int Folder) { return ::tess::GetSpecialFolderPath(Folder); }
 
@@ -216,6 +227,8 @@ void TForm1::BindEvents() {
 // ---- creation, activation, close
 
 void TForm1::FormCreate(TObject*) {
+    // However the handler ends, the lists then show the folder it left them in.
+    TScopeGuard lists([this] { ShowFileControls(); });
     // Nothing waits on the mutex; it marks a running instance for other programs.
     FMutex = std::make_unique<TNamedMutex>();
     try {
@@ -227,7 +240,13 @@ void TForm1::FormCreate(TObject*) {
     xy_Lbl->SetVisible(false);
 
     RDFormatRegistryRemove(kFileTypeCameraRaw);
-    RDIOPluginLoad(ExeDir + kRawPluginName);
+    // The plug-in is loaded once the window has shown, or at the first file
+    // before that: nothing before the first paint needs it.
+    FRawPluginPending = true;
+    if (Application != nullptr && !Application->OnIdle) {
+        Application->OnIdle = [this](TObject*) { LoadRawPlugin(); };
+        FIdleHooked = true;
+    }
 
     TMessagePump pump = WindowMessagePump();
     auto process = pump.ProcessMessages;
@@ -519,6 +538,7 @@ void TForm1::FileListBox1Change(TObject*) {
 }
 
 void TForm1::FileListBox1Click(TObject*) {
+    LoadRawPlugin();
     img1->Blank();
     progr2->SetPosition(0);
     progr2->SetVisible(true);
@@ -563,6 +583,7 @@ void TForm1::FileListBox1Click(TObject*) {
 void TForm1::img1Progress(TObject*, int Percentage) { progr2->SetPosition(Percentage); }
 
 void TForm1::img1Click(TObject*) {
+    LoadRawPlugin();
     std::string path = SelectedFile();
     if (path.empty() || !FileExists(path) || Form5 == nullptr) return;
     Form5->MainView = img1;

@@ -200,6 +200,9 @@ public:
     // pictures); empty when there is none.
     static std::string GetSpecialFolderPath(int Folder);
 
+    // Loads the RAW preview plug-in the creation handler left for later; once.
+    void LoadRawPlugin();
+
     // Whether the "NOT found" question was asked in this run of the program.
     bool ConverterQuestionAsked() const { return FConverterAsked; }
 
@@ -207,6 +210,7 @@ private:
     void BuildControls();    // mainwindowlayout.cpp
     void ArrangeControls();  // mainwindowlayout.cpp
     void LinkFileControls(); // mainwindowlayout.cpp
+    void ShowFileControls(); // mainwindowlayout.cpp
     void BindEvents();
     // Every option control shown from Options.
     void ShowOptions();
@@ -228,10 +232,13 @@ private:
     std::unique_ptr<TProcessRunner> FRunner; // the system's, through the details
     std::unique_ptr<TBatchRun> FRun;
     std::unique_ptr<TNamedMutex> FMutex;
-    bool FShowing = false;        // controls being set from Options: their events only store
-    bool FConverterAsked = false; // the "NOT found" question was asked this start
-    bool FCloseAfterRun = false;  // a close came during a run
-    bool FCheckAsked = false;     // the user asked for the update check under way
+    bool FShowing = false;          // controls being set from Options: their events only store
+    bool FConverterAsked = false;   // the "NOT found" question was asked this start
+    bool FCloseAfterRun = false;    // a close came during a run
+    bool FCheckAsked = false;       // the user asked for the update check under way
+    bool FRawPluginPending = false; // the plug-in waits for the first idle or file
+    bool FIdleHooked = false;       // the application's idle event is ours
+    void UnhookIdle();
 };
 
 extern TForm1* Form1;

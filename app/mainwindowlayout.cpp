@@ -128,12 +128,14 @@ void TForm1::BuildControls() {
     runOptions->SetParent(KitPanel9);
     sizeStrip->SetParent(centre);
 
-    // ---- file browsing
-    DriveComboBoxEx1 = Make<TDriveComboBoxEx>(this, folders, "DriveComboBoxEx1");
-    dirtree1 = Make<TDirectoryListBoxEx>(this, folders, "dirtree1");
-    FileListBox1 = Make<TFileListBoxEx>(this, files, "FileListBox1");
+    // ---- file browsing: placed on their panels once the creation handler has
+    // moved them to the stored folder (ShowFileControls), so that they read the
+    // disk once, there, and not first wherever the program was started.
+    DriveComboBoxEx1 = Make<TDriveComboBoxEx>(this, nullptr, "DriveComboBoxEx1");
+    dirtree1 = Make<TDirectoryListBoxEx>(this, nullptr, "dirtree1");
+    FileListBox1 = Make<TFileListBoxEx>(this, nullptr, "FileListBox1");
     FileListBox1->SetShowGlyphs(true);
-    FilterComboBox1 = Make<TFilterComboBox>(this, filter, "FilterComboBox1");
+    FilterComboBox1 = Make<TFilterComboBox>(this, nullptr, "FilterComboBox1");
 
     // ---- the view
     img1 = Make<TRododUzView>(this, centre, "img1");
@@ -487,14 +489,22 @@ void TForm1::ArrangeControls() {
     progr2->SetHeight(line);
 }
 
-// The lists read the disk and fill their windows once linked; done after the
-// layout, so that placing the controls does not repaint filled windows.
+// Linked while the lists have no windows yet: nothing is read here.
 void TForm1::LinkFileControls() {
     DriveComboBoxEx1->SetDirList(dirtree1);
     dirtree1->SetFileList(FileListBox1);
     FileListBox1->SetMask(kRawMask);
     FilterComboBox1->SetFilter(kFileFilters);
     FilterComboBox1->SetFileList(FileListBox1);
+}
+
+// The lists make their windows on their panels and read their folder, once.
+void TForm1::ShowFileControls() {
+    if (FileListBox1->GetParent() != nullptr) return;
+    DriveComboBoxEx1->SetParent(Panels[1]);
+    dirtree1->SetParent(Panels[1]);
+    FileListBox1->SetParent(Panels[2]);
+    FilterComboBox1->SetParent(Panels[3]);
 }
 
 } // namespace tess

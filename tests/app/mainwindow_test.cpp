@@ -18,6 +18,7 @@
 #include "app/processingwindow.h"
 #include "hash/md5.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "imaging/view/rododuzview.h"
@@ -49,6 +50,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -713,9 +716,73 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeEndsTheCreationWithTheIOErr
                   {f.compression_radio, 0}, {f.conversion_radio, 0}, {f.JPEG_radio, 1}};
     for (const Start& s : starts) EXPECT_EQ(s.Group->GetItemIndex(), s.Index) << s.Group->GetName();
     EXPECT_EQ(f.FileListBox1->GetDirectory().rfind(Home, 0), std::string::npos) << "no RAW folder was opened";
+    for (TWinControl* c :
+         std::initializer_list<TWinControl*>{f.DriveComboBoxEx1, f.dirtree1, f.FileListBox1, f.FilterComboBox1})
+        EXPECT_TRUE(c->HandleAllocated() && c->GetParent() != nullptr) << c->GetName() << " still shows";
     EXPECT_FALSE(f.upg1->GetActive());
     EXPECT_EQ(f.upg1->InfoFileURL, kUpdateInfoURL) << "stored with the window, not read at creation";
     EXPECT_FALSE(Exists(Root / "blocked/tessarine"));
+}
+
+// The lists read the stored RAW folder and never the folder the program was
+// started in: a start from a big folder costs nothing.
+TEST_F(MainWindowTest, TheListsReadTheStoredFolderAndNeverTheStartingFolder) {
+    WriteSettings();
+    std::string start = Root / "start";
+    ASSERT_EQ(mkdir(start.c_str(), 0700), 0);
+    WriteFile(start + "/elsewhere.crw", "x");
+    WriteFile(Raw + "/shot.crw", "x");
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    // A listing opens the folder, which inotify reports on the folder itself
+    // (folding repeats that follow each other into one).
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    int startWatch = inotify_add_watch(watch, start.c_str(), IN_OPEN);
+    int rawWatch = inotify_add_watch(watch, Raw.c_str(), IN_OPEN);
+    Start();
+    std::map<int, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len == 0 && (e->mask & IN_ISDIR)) ++opens[e->wd];
+        }
+    close(watch);
+    EXPECT_EQ(opens[startWatch], 0) << "the starting folder was listed";
+    EXPECT_GE(opens[rawWatch], 1);
+    EXPECT_EQ(Form1->FileListBox1->GetDirectory(), Raw);
+    EXPECT_EQ(Form1->FileListBox1->GetItems()->IndexOf("shot.crw"), 0);
+    EXPECT_EQ(Form1->dirtree1->GetDirectory(), Raw);
+}
+
+// The RAW plug-in is no part of the first paint: it loads at the first idle
+// after the window has shown, or at a file clicked before that.
+class MainWindowPluginTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        std::string built = TESS_PROGRAM;
+        std::string plugin = built.substr(0, built.rfind('/') + 1) + kRawPluginName;
+        ASSERT_EQ(RunCommand("cp " + ShellQuote(plugin) + " " + ShellQuote(App)).ExitCode, 0);
+        WriteSettings();
+        WriteFile(Raw + "/shot.crw", "not a picture");
+        Start();
+        ASSERT_FALSE(RDIOPluginIsLoaded(kRawPluginName)) << "loaded before the window showed";
+        ASSERT_TRUE(Application->OnIdle);
+    }
+};
+
+TEST_F(MainWindowPluginTest, TheFirstIdleLoadsIt) {
+    Application->OnIdle(Application);
+    EXPECT_TRUE(RDIOPluginIsLoaded(kRawPluginName));
+    EXPECT_FALSE(Application->OnIdle) << "once";
+}
+
+TEST_F(MainWindowPluginTest, AFileClickedBeforeTheFirstIdleLoadsItFirst) {
+    SelectFile("shot.crw");
+    EXPECT_TRUE(RDIOPluginIsLoaded(kRawPluginName));
+    EXPECT_FALSE(Application->OnIdle);
+    EXPECT_EQ(Form1->xy_Lbl->GetCaption().rfind("Cannot read", 0), 0u) << "the plug-in itself read the file";
 }
 
 // The update component carries the window's stored values; only Active comes

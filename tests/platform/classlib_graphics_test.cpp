@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace tess {
 namespace {
 
@@ -67,6 +70,46 @@ TEST(CanvasDraw, ObjectsReportChanges) {
     EXPECT_EQ(g.GetStyle(), fsBold | fsItalic);
     TPen p;
     EXPECT_THROW(p.Assign(&f), EConvertError);
+}
+
+// Fonts of one description share one handle, which outlives each of them; a
+// colour is no part of it, and any change of shape gives another handle.
+TEST(CanvasDraw, FontsOfOneDescriptionShareOneHandle) {
+    auto f = std::make_unique<TFont>();
+    f->SetName("DejaVu Sans");
+    f->SetSize(11);
+    HFONT first = f->GetHandle();
+    TFont g;
+    g.Assign(f.get());
+    g.SetColor(clRed);
+    EXPECT_EQ(g.GetHandle(), first);
+    f.reset();
+    LOGFONT lf;
+    ASSERT_EQ(GetObject(g.GetHandle(), sizeof lf, &lf), int(sizeof lf)) << "still a font after the first went";
+    EXPECT_EQ(std::string(lf.lfFaceName), "DejaVu Sans");
+    struct Change {
+        const char* What;
+        std::function<void(TFont&)> Apply;
+    } changes[] = {
+        {"size", [](TFont& F) { F.SetSize(12); }},
+        {"style", [](TFont& F) { F.SetStyle(fsBold); }},
+        {"name", [](TFont& F) { F.SetName("DejaVu Serif"); }},
+        {"charset", [](TFont& F) { F.SetCharset(SYMBOL_CHARSET); }},
+        {"pitch", [](TFont& F) { F.SetPitch(TFontPitch::fpFixed); }},
+        {"orientation", [](TFont& F) { F.SetOrientation(900); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.What);
+        TFont h;
+        h.Assign(&g);
+        c.Apply(h);
+        EXPECT_NE(h.GetHandle(), first);
+        LOGFONT got;
+        ASSERT_EQ(GetObject(h.GetHandle(), sizeof got, &got), int(sizeof got));
+        EXPECT_FALSE(got.lfHeight == lf.lfHeight && got.lfWeight == lf.lfWeight &&
+                     std::string(got.lfFaceName) == lf.lfFaceName && got.lfCharSet == lf.lfCharSet &&
+                     got.lfPitchAndFamily == lf.lfPitchAndFamily && got.lfEscapement == lf.lfEscapement);
+    }
 }
 
 TEST(CanvasDraw, ShapesPenPosAndPixels) {

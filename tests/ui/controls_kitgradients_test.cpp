@@ -56,6 +56,57 @@ TEST_F(Gradients, RendererGradientBands) {
     EXPECT_EQ(uint32_t(C->GetPixels(99, 20)), uint32_t(clBlue));
 }
 
+// A band draws the pixels Rectangle draws, whatever the pen and brush hold:
+// the plain fill only where the two agree.
+TEST(GradientBands, ABandDrawsWhatRectangleDraws) {
+    struct Case {
+        const char* Name;
+        TColor Pen, Brush;
+        TPenStyle PenStyle;
+        int PenWidth;
+        TPenMode Mode;
+        TBrushStyle BrushStyle;
+        TRect R;
+    } cases[] = {
+        {"one colour", clRed, clRed, psSolid, 1, pmCopy, bsSolid, Rect(3, 4, 40, 20)},
+        {"one pixel wide", clRed, clRed, psSolid, 1, pmCopy, bsSolid, Rect(5, 2, 6, 30)},
+        {"reversed", clRed, clRed, psSolid, 1, pmCopy, bsSolid, Rect(40, 20, 3, 4)},
+        {"empty", clRed, clRed, psSolid, 1, pmCopy, bsSolid, Rect(10, 10, 10, 30)},
+        {"outside", clRed, clRed, psSolid, 1, pmCopy, bsSolid, Rect(-5, -5, 200, 100)},
+        {"two colours", clBlue, clRed, psSolid, 1, pmCopy, bsSolid, Rect(3, 4, 40, 20)},
+        {"wide pen", clRed, clRed, psSolid, 3, pmCopy, bsSolid, Rect(3, 4, 40, 20)},
+        {"dashed pen", clRed, clRed, psDash, 1, pmCopy, bsSolid, Rect(3, 4, 40, 20)},
+        {"clear pen", clRed, clRed, psClear, 1, pmCopy, bsSolid, Rect(3, 4, 40, 20)},
+        {"xor", clRed, clRed, psSolid, 1, pmXor, bsSolid, Rect(3, 4, 40, 20)},
+        {"clear brush", clRed, clRed, psSolid, 1, pmCopy, bsClear, Rect(3, 4, 40, 20)},
+        {"hatched brush", clRed, clRed, psSolid, 1, pmCopy, bsCross, Rect(3, 4, 40, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap drawn[2];
+        for (int i = 0; i < 2; ++i) {
+            drawn[i].SetPixelFormat(pf32bit);
+            drawn[i].SetSize(64, 48);
+            TCanvas* k = drawn[i].GetCanvas();
+            k->GetBrush()->SetColor(clGreen);
+            k->FillRect(Rect(0, 0, 64, 48));
+            k->GetPen()->SetColor(c.Pen);
+            k->GetPen()->SetStyle(c.PenStyle);
+            k->GetPen()->SetWidth(c.PenWidth);
+            k->GetPen()->SetMode(c.Mode);
+            k->GetBrush()->SetColor(c.Brush);
+            k->GetBrush()->SetStyle(c.BrushStyle);
+            if (i == 0) k->Rectangle(c.R);
+            else HTMLDrawBand(k, c.R.left, c.R.top, c.R.right, c.R.bottom);
+        }
+        int differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                differing += drawn[0].GetCanvas()->GetPixels(x, y) != drawn[1].GetCanvas()->GetPixels(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(Gradients, StepGradientLimitsItsSteps) {
     FillStepGradient(C, clBlack, clRed, 64, Rect(0, 0, 100, 40), true);
     ExpectBands(this, 32, 100, 0, true);

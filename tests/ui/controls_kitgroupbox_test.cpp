@@ -102,5 +102,32 @@ TEST_F(KitGroupBox, TheCaptionIsDrawnInTheBoxsFontWithinTheMeasuredPlace) {
     EXPECT_EQ(beyond, 0) << "and stays where its own font measured it";
 }
 
+// The caption's size is kept between alignments; every change of the text or
+// of the font's shape measures it again, and a colour alone does not move it.
+TEST_F(KitGroupBox, TheCaptionPlaceFollowsEachChangeOfTextAndFont) {
+    G->SetCaption("Gamma");
+    auto size = [&] {
+        TRect r = G->GetCaptionRect();
+        return TSize{r.right - r.left, r.bottom - r.top};
+    };
+    TSize last = size();
+    EXPECT_EQ(size(), last);
+    G->SetCaption("Highlights Recovery");
+    EXPECT_GT(size().cx, last.cx) << "longer text";
+    last = size();
+    G->GetFont()->SetColor(clRed);
+    EXPECT_EQ(size(), last) << "a colour keeps the size";
+    G->GetFont()->SetSize(G->GetFont()->GetSize() + 6);
+    EXPECT_GT(size().cy, last.cy) << "a bigger font";
+    last = size();
+    G->GetFont()->SetStyle(fsBold);
+    EXPECT_GT(size().cx, last.cx) << "bold";
+    last = size();
+    G->GetFont()->SetName("DejaVu Sans Mono");
+    EXPECT_NE(size().cx, last.cx) << "another face";
+    G->SetCaption("");
+    EXPECT_EQ(size().cx, 0);
+}
+
 } // namespace
 } // namespace tess

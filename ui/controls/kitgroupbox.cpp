@@ -85,17 +85,24 @@ bool TKitCustomGroupBox::TopCaption() const {
            FCaptionPosition == TCaptionPosition::cpTopCenter;
 }
 
+TSize TKitCustomGroupBox::CaptionTextSize() {
+    if (GetCaption().empty()) return {};
+    TFont* f = GetFont();
+    TCaptionMeasure key{GetCaption(),  f->GetName(),    f->GetHeight(), f->GetOrientation(),
+                        f->GetStyle(), f->GetCharset(), f->GetPitch()};
+    if (FCaptionMeasure && *FCaptionMeasure == key) return FCaptionMeasure->Size;
+    TMeasureCanvas m(f);
+    if (!m.Valid()) return {};
+    RECT r{0, 0, 1000, 100};
+    DrawText(m.Canvas().GetHandle(), GetCaption(), &r, DT_CALCRECT | DT_SINGLELINE);
+    key.Size = {r.right - r.left, r.bottom - r.top};
+    FCaptionMeasure = key;
+    return key.Size;
+}
+
 TRect TKitCustomGroupBox::GetCaptionRect() {
-    int tw = 0, th = 0;
-    if (!GetCaption().empty()) {
-        TMeasureCanvas m(GetFont());
-        if (m.Valid()) {
-            RECT r{0, 0, 1000, 100};
-            DrawText(m.Canvas().GetHandle(), GetCaption(), &r, DT_CALCRECT | DT_SINGLELINE);
-            tw = r.right - r.left;
-            th = r.bottom - r.top;
-        }
-    }
+    TSize text = CaptionTextSize();
+    int tw = text.cx, th = text.cy;
     int iw = HasImage() ? FImages->GetWidth() : 0;
     int ih = HasImage() ? FImages->GetHeight() : 0;
     int gap = tw > 0 && iw > 0 ? kImageGap : 0;

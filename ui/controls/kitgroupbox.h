@@ -11,6 +11,7 @@
 #include "platform/classlib/imglist.h"
 #include "platform/classlib/stdctrls.h"
 
+#include <optional>
 #include <string>
 
 namespace tess {
@@ -58,6 +59,22 @@ protected:
 
 private:
     void Changed(bool Realigns);
+    // The caption text's size in the font, measured again only when either
+    // changes: the client rectangle asks for it at every alignment.
+    TSize CaptionTextSize();
+    struct TCaptionMeasure {
+        std::string Caption, FontName;
+        int Height = 0, Orientation = 0;
+        TFontStyles Style = 0;
+        TFontCharset Charset = 0;
+        TFontPitch Pitch = TFontPitch::fpDefault;
+        TSize Size{};
+        bool operator==(const TCaptionMeasure& O) const {
+            return Caption == O.Caption && FontName == O.FontName && Height == O.Height &&
+                   Orientation == O.Orientation && Style == O.Style && Charset == O.Charset && Pitch == O.Pitch;
+        }
+    };
+    std::optional<TCaptionMeasure> FCaptionMeasure;
     bool FTransparent = true;
     TColor FBorderColor = clSilver;
     kitgroupbox::TBorderStyle FBorderStyle = kitgroupbox::TBorderStyle::bsSingle;

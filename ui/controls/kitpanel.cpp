@@ -483,8 +483,7 @@ void TCustomKitPanel::Paint() {
     TBitmap buffer;
     TCanvas* c = target;
     // Only the part the target can show is buffered: each child that paints its
-    // parent's background asks for its own small area, and a whole-panel bitmap
-    // for every one of them cost more than the drawing while a window first showed.
+    // parent's background asks for its own small area.
     TRect area = client;
     if (Buffered) {
         TRect shown{}, visible{};

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/colors.h"
 #include "platform/sys/scopeguard.h"
+#include "ui/html/htmldraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +53,8 @@ void FillSplitterGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, int
         Canvas->GetBrush()->SetColor(color);
         Canvas->GetPen()->SetColor(color);
         int offset = Nearest(i * band), end = offset + Nearest(band) + 1;
-        if (Horizontal) Canvas->Rectangle(r.left + offset, r.top, r.left + end, r.bottom);
-        else Canvas->Rectangle(r.left, r.top + offset, r.right, r.top + end);
+        if (Horizontal) HTMLDrawBand(Canvas, r.left + offset, r.top, r.left + end, r.bottom);
+        else HTMLDrawBand(Canvas, r.left, r.top + offset, r.right, r.top + end);
     }
 }
 

@@ -31,6 +31,15 @@ bool PathExists(const std::string& P) {
 
 } // namespace
 
+void HTMLDrawBand(TCanvas* Canvas, int Left, int Top, int Right, int Bottom) {
+    TPen* pen = Canvas->GetPen();
+    TBrush* brush = Canvas->GetBrush();
+    bool plain = pen->GetStyle() == psSolid && pen->GetWidth() <= 1 && pen->GetMode() == pmCopy &&
+                 brush->GetStyle() == bsSolid && pen->GetColor() == brush->GetColor() && Left < Right && Top < Bottom;
+    if (plain) Canvas->FillRect(TRect{Left, Top, Right, Bottom});
+    else Canvas->Rectangle(Left, Top, Right, Bottom);
+}
+
 void HTMLDrawGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, TColor BorderColor, int Steps,
                       const TRect& Rect, bool Horizontal) {
     if (!Canvas) return;
@@ -46,10 +55,10 @@ void HTMLDrawGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, TColor 
         int offset = int(uint16_t(RoundEven(i * band)));
         if (Horizontal) {
             int x = Rect.left + offset;
-            Canvas->Rectangle(x, Rect.top, std::min<int>(x + int(band) + 1, Rect.right), Rect.bottom);
+            HTMLDrawBand(Canvas, x, Rect.top, std::min<int>(x + int(band) + 1, Rect.right), Rect.bottom);
         } else {
             int y = Rect.top + offset;
-            Canvas->Rectangle(Rect.left, y, Rect.right, std::min<int>(y + int(band) + 1, Rect.bottom));
+            HTMLDrawBand(Canvas, Rect.left, y, Rect.right, std::min<int>(y + int(band) + 1, Rect.bottom));
         }
     }
     if (BorderColor != clNone) {

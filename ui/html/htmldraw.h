@@ -13,6 +13,10 @@ namespace tess {
 // BorderColor unless it is clNone. Band offsets are 16-bit, as they always were.
 void HTMLDrawGradient(TCanvas* Canvas, TColor FromColor, TColor ToColor, TColor BorderColor, int Steps,
                       const TRect& Rect, bool Horizontal);
+// Rectangle(Left, Top, Right, Bottom) of a band whose pen and brush share one
+// colour: the same pixels as Canvas->Rectangle, through a plain fill where the
+// pen and brush allow it (a region per band cost more than the whole band).
+void HTMLDrawBand(TCanvas* Canvas, int Left, int Top, int Right, int Bottom);
 // The bitmap's pixels stretched into Rect.
 void HTMLStretchDrawBitmap(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap);
 // A system shell icon at (X, Y): Source is an icon index, an existing file or
