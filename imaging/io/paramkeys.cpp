@@ -1,5 +1,6 @@
 #include "imaging/io/paramkeys.h"
 
+#include "imaging/core/constanttext.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/datetime.h"
@@ -25,8 +26,35 @@ using P = TIOParamsVals;
 
 enum class TKind : uint8_t { Int, Byte, Bool, Color, Real, Date, Text, Wide, ISO, FileTypeStr };
 
+// The setters a key may go through. A row keeps an index into these, not the
+// member function pointer, so the key table holds no address to fix up at load.
+constexpr void (P::*kIntSetters[])(int32_t) = {
+    nullptr,
+    &P::SetDpiX,
+    &P::SetDpiY,
+    &P::SetImageIndex,
+    &P::SetImageCount,
+    &P::SetTIFF_Orientation,
+    &P::SetEXIF_Orientation,
+};
+constexpr void (P::*kBoolSetters[])(bool) = {
+    nullptr,
+    &P::SetEnableAdjustOrientation,
+    &P::SetJPEG_GetExifThumbnail,
+    &P::SetRAW_GetExifThumbnail,
+    &P::SetGetThumbnail,
+};
+constexpr void (P::*kRealSetters[])(double) = {nullptr, &P::SetEXIF_XResolution, &P::SetEXIF_YResolution};
+
+template <typename TSetter, size_t N>
+consteval uint8_t SetterIndex(TSetter const (&Table)[N], TSetter Setter) {
+    for (size_t i = 0; i < N; ++i)
+        if (Table[i] == Setter) return static_cast<uint8_t>(i);
+    throw "the setter is missing from its table"; // stops the compile
+}
+
 struct TKeyDef {
-    const char* Name;
+    TRDFixedText<32> Name;
     TKind Kind;
     bool ReadOnly = false;
     double ParseDefault = 0; // stored when a written text is not a number
@@ -38,92 +66,93 @@ struct TKeyDef {
     std::string F::*T = nullptr;
     std::wstring F::*W = nullptr;
     int Index = 0; // element of an array field
-    // Setters that keep the record's invariants; null stores into the field.
-    void (P::*SetI)(int32_t) = nullptr;
-    void (P::*SetBo)(bool) = nullptr;
-    void (P::*SetR)(double) = nullptr;
+    // Setters that keep the record's invariants, by their index in the tables
+    // above; 0 stores into the field.
+    uint8_t SetI = 0;
+    uint8_t SetBo = 0;
+    uint8_t SetR = 0;
 };
 
-constexpr TKeyDef Int(const char* n, int32_t F::*m, double def = 0) {
+consteval TKeyDef Int(const char* n, int32_t F::*m, double def = 0) {
     TKeyDef k{n, TKind::Int};
     k.I = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef IntRO(const char* n, int32_t F::*m) {
+consteval TKeyDef IntRO(const char* n, int32_t F::*m) {
     TKeyDef k = Int(n, m);
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef IntSet(const char* n, int32_t F::*m, void (P::*s)(int32_t), double def = 0) {
+consteval TKeyDef IntSet(const char* n, int32_t F::*m, void (P::*s)(int32_t), double def = 0) {
     TKeyDef k = Int(n, m, def);
-    k.SetI = s;
+    k.SetI = SetterIndex(kIntSetters, s);
     return k;
 }
-constexpr TKeyDef Byte(const char* n, uint8_t F::*m, double def = 0) {
+consteval TKeyDef Byte(const char* n, uint8_t F::*m, double def = 0) {
     TKeyDef k{n, TKind::Byte};
     k.B = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef Bool(const char* n, bool F::*m) {
+consteval TKeyDef Bool(const char* n, bool F::*m) {
     TKeyDef k{n, TKind::Bool};
     k.Bo = m;
     return k;
 }
-constexpr TKeyDef BoolRO(const char* n, bool F::*m) {
+consteval TKeyDef BoolRO(const char* n, bool F::*m) {
     TKeyDef k = Bool(n, m);
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef BoolSet(const char* n, bool F::*m, void (P::*s)(bool)) {
+consteval TKeyDef BoolSet(const char* n, bool F::*m, void (P::*s)(bool)) {
     TKeyDef k = Bool(n, m);
-    k.SetBo = s;
+    k.SetBo = SetterIndex(kBoolSetters, s);
     return k;
 }
-constexpr TKeyDef Color(const char* n, TRGB F::*m) {
+consteval TKeyDef Color(const char* n, TRGB F::*m) {
     TKeyDef k{n, TKind::Color};
     k.C = m;
     return k;
 }
-constexpr TKeyDef Real(const char* n, double F::*m, double def = 0) {
+consteval TKeyDef Real(const char* n, double F::*m, double def = 0) {
     TKeyDef k{n, TKind::Real};
     k.R = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef RealSet(const char* n, double F::*m, void (P::*s)(double)) {
+consteval TKeyDef RealSet(const char* n, double F::*m, void (P::*s)(double)) {
     TKeyDef k = Real(n, m);
-    k.SetR = s;
+    k.SetR = SetterIndex(kRealSetters, s);
     return k;
 }
-constexpr TKeyDef Text(const char* n, std::string F::*m) {
+consteval TKeyDef Text(const char* n, std::string F::*m) {
     TKeyDef k{n, TKind::Text};
     k.T = m;
     return k;
 }
-constexpr TKeyDef Wide(const char* n, std::wstring F::*m, bool ro = false) {
+consteval TKeyDef Wide(const char* n, std::wstring F::*m, bool ro = false) {
     TKeyDef k{n, TKind::Wide};
     k.W = m;
     k.ReadOnly = ro;
     return k;
 }
-constexpr TKeyDef Date(const char* n, double F::*m) {
+consteval TKeyDef Date(const char* n, double F::*m) {
     TKeyDef k{n, TKind::Date};
     k.R = m;
     return k;
 }
-constexpr TKeyDef ISO(const char* n, int i) {
+consteval TKeyDef ISO(const char* n, int i) {
     TKeyDef k{n, TKind::ISO};
     k.Index = i;
     return k;
 }
-constexpr TKeyDef FileTypeStr() {
+consteval TKeyDef FileTypeStr() {
     TKeyDef k{"FILETYPESTR", TKind::FileTypeStr};
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef ColorMapItem() { return {"COLORMAPITEM", TKind::Color}; }
+consteval TKeyDef ColorMapItem() { return {"COLORMAPITEM", TKind::Color}; }
 
 constexpr auto kKeys = std::to_array<TKeyDef>({
     // Wide texts.
@@ -427,17 +456,17 @@ const TKeyDef* FindKey(const std::string& Name, int& MapIndex) {
     bool mapKey = Name.compare(0, kColorMapPrefix.size(), kColorMapPrefix) == 0;
     if (mapKey) MapIndex = TextToIntDef(Name.substr(kColorMapPrefix.size()), 0);
     for (const TKeyDef& k : kKeys)
-        if (mapKey ? kColorMapPrefix == k.Name : Name == k.Name) return &k;
+        if (mapKey ? kColorMapPrefix == k.Name.View() : Name == k.Name.View()) return &k;
     return nullptr;
 }
 
-bool IsColorMapKey(const TKeyDef* k) { return kColorMapPrefix == k->Name; }
+bool IsColorMapKey(const TKeyDef* k) { return kColorMapPrefix == k->Name.View(); }
 
 } // namespace
 
 std::vector<std::string> RDIOParamKeyNames() {
     std::vector<std::string> names;
-    for (const TKeyDef& k : kKeys) names.emplace_back(k.Name);
+    for (const TKeyDef& k : kKeys) names.emplace_back(k.Name.View());
     return names;
 }
 
@@ -494,14 +523,14 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
     auto toInt = [&] { return TextToIntDef(text, static_cast<int32_t>(k->ParseDefault)); };
     switch (k->Kind) {
     case TKind::Int:
-        if (k->SetI) (this->*(k->SetI))(toInt());
+        if (k->SetI) (this->*kIntSetters[k->SetI])(toInt());
         else this->*(k->I) = toInt();
         break;
     case TKind::Byte: this->*(k->B) = static_cast<uint8_t>(toInt() & 0xFF); break;
     case TKind::Bool: {
         std::string upper = UpperCase(text);
         bool v = upper == "1" || upper == "TRUE" || upper == "T";
-        if (k->SetBo) (this->*(k->SetBo))(v);
+        if (k->SetBo) (this->*kBoolSetters[k->SetBo])(v);
         else this->*(k->Bo) = v;
         break;
     }
@@ -516,7 +545,7 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         break;
     case TKind::Real: {
         double v = RDStrToFloatDef(text, k->ParseDefault);
-        if (k->SetR) (this->*(k->SetR))(v);
+        if (k->SetR) (this->*kRealSetters[k->SetR])(v);
         else this->*(k->R) = v;
         break;
     }
