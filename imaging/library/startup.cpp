@@ -29,13 +29,14 @@ void (*RDStartupTraceHook)(int Index, bool Start) = nullptr;
 
 namespace {
 
-// The fax codecs' code tables are constant data: their unit needs no start-up.
+// The fax codecs' code tables and the JPEG 2000 colour tables are constant
+// data: their units need no start-up.
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"GDI+ canvas", RDGDIPInitialize, RDGDIPFinalize},
     {"imaging component probe", RDWICInitialize, RDWICFinalize},
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
-    {"JPEG 2000", RDJ2000Initialize, RDJ2000Finalize},
+    {"JPEG 2000", nullptr, nullptr},
     {"vector objects", RDVectInitialize, RDVectFinalize},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", RDProcUnitInit, RDProcUnitFinal},
