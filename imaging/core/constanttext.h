@@ -23,13 +23,13 @@
 
 namespace tess {
 
-template <size_t N>
+template <size_t N, typename TChar = char>
 struct TRDFixedText {
     static_assert(N > 0);
-    char Chars[N] = {};
+    TChar Chars[N] = {};
 
     constexpr TRDFixedText() = default;
-    constexpr TRDFixedText(const char* Text) {
+    constexpr TRDFixedText(const TChar* Text) {
         size_t i = 0;
         for (; Text[i]; ++i) {
             if (i + 1 >= N) throw "the text is longer than its field"; // in a constant: stops the compile
@@ -37,9 +37,9 @@ struct TRDFixedText {
         }
     }
 
-    constexpr const char* c_str() const { return Chars; }
-    constexpr operator const char*() const { return Chars; }
-    constexpr std::string_view View() const { return Chars; }
+    constexpr const TChar* c_str() const { return Chars; }
+    constexpr operator const TChar*() const { return Chars; }
+    constexpr std::basic_string_view<TChar> View() const { return Chars; }
     constexpr bool empty() const { return Chars[0] == 0; }
 };
 

@@ -1,5 +1,6 @@
 #include "imaging/io/formatregistry.h"
 
+#include "imaging/core/constanttext.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/stream.h"
@@ -21,8 +22,8 @@ constexpr int32_t kDetectBufferSize = 8192;
 
 struct TBuiltInRow {
     int32_t FileType;
-    const char* Description;
-    const char* Extensions;
+    TRDFixedText<40> Description;
+    TRDFixedText<56> Extensions;
     uint16_t DialogPages;
 };
 
@@ -136,8 +137,8 @@ void RDFormatRegistryCreate() {
         if (r.FileType == 29 && !RDWICAvailable) continue;
         auto row = std::make_unique<TRDFileFormatInfo>();
         row->FileType = r.FileType;
-        row->Description = r.Description;
-        row->Extensions = r.Extensions;
+        row->Description = r.Description.View();
+        row->Extensions = r.Extensions.View();
         row->BuiltIn = true;
         row->DialogPages = r.DialogPages;
         Registry->push_back(std::move(row));
