@@ -6,6 +6,7 @@
 #include "imaging/core/geometry.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
@@ -178,7 +179,7 @@ void RDGDIPUnload() {
 bool RDGDIPLoaded() { return gLoaded; }
 bool RDGDIPEnabled() { return gEnabled && gLoaded; }
 
-void RDGDIPInitialize() {
+RD_START_CODE void RDGDIPInitialize() {
     gEnabled = true;
     gLoaded = false;
     gUseCount = 0;

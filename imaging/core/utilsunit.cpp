@@ -1,5 +1,6 @@
 #include "imaging/core/utilsunit.h"
 
+#include "imaging/core/startcode.h"
 #include "platform/kernel/largeblocks.h"
 
 #include "imaging/core/bitmap.h"
@@ -25,7 +26,7 @@ constexpr std::array<int32_t, 256> MakeCosineTable() {
 constexpr std::array<int32_t, 256> RDCosineTable = MakeCosineTable();
 void (*RDColorManagementUnload)() = nullptr;
 
-void RDUtilsInitialize() {
+RD_START_CODE void RDUtilsInitialize() {
     RDInitializeWords();
     RDFileThresholdSetting = -1;
     RDFileFallbackSetting = true;

@@ -1,5 +1,6 @@
 #include "imaging/core/words.h"
 
+#include "imaging/core/startcode.h"
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ void RDFillLanguageWords(TMsgLanguage Language) {
     }
 }
 
-void RDInitializeWords() {
+RD_START_CODE void RDInitializeWords() {
     RDSetSystemLangId(RDReadSystemLangId());
     std::lock_guard lock(gBuiltinLock);
     gBuiltinDue.store(true, std::memory_order_release);

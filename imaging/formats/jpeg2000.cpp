@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constmath.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -238,7 +239,7 @@ void RDJ2000Initialize() { RDJ2000BuildYCbCrTables(); }
 // OpenJPEG keeps no registry of its own: nothing to undo.
 void RDJ2000Finalize() {}
 
-void RDJ2000IOInitialize() {
+RD_START_CODE void RDJ2000IOInitialize() {
     TRDIOEntry jp2;
     jp2.Read = RDReadJ2000Stream;
     jp2.Write = WriteJP2;

@@ -1,6 +1,7 @@
 #include "imaging/io/formatregistry.h"
 
 #include "imaging/core/constanttext.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/stream.h"
@@ -130,7 +131,7 @@ int32_t DetectSteps(TStream* Stream, int64_t P, int64_t S) {
 
 } // namespace
 
-void RDFormatRegistryCreate() {
+RD_START_CODE void RDFormatRegistryCreate() {
     RDFormatRegistryFree();
     Registry = new std::vector<std::unique_ptr<TRDFileFormatInfo>>();
     for (const TBuiltInRow& r : kBuiltInRows) {

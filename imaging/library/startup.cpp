@@ -3,6 +3,7 @@
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/aviframes.h"
 #include "imaging/formats/canvasdecoder.h"
 #include "imaging/formats/exiftransfer.h"
@@ -66,7 +67,7 @@ int StartCount = 0;
 
 const std::array<TRDUnitHooks, RDUnitHookCount>& RDUnitHookTable() { return kHooks; }
 
-void RDConnectUnits() {
+RD_START_CODE void RDConnectUnits() {
     RDGDIPImageDecoder = &RDReaderImageDecoder;
     RDIOUnits = kIOUnits;
     RDIOPreviewsDialog = RDIOShowPreviewsDialog;
@@ -75,7 +76,7 @@ void RDConnectUnits() {
     RDIOPluginEXIFReader = RDLoadEXIFFromTIFFStream;
 }
 
-void RDInitialize() {
+RD_START_CODE void RDInitialize() {
     std::lock_guard guard(StartLock());
     if (StartCount == 0) {
         RDConnectUnits();

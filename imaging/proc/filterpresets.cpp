@@ -1,5 +1,7 @@
 #include "imaging/proc/filterpresets.h"
 
+#include "imaging/core/startcode.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -57,7 +59,7 @@ int RDAddFilterPreset(const TRDConvolutionKernel& Kernel, const std::string& Nam
     return int(p.Kernels.size()) - 1;
 }
 
-void RDCreateFilterPresets() {
+RD_START_CODE void RDCreateFilterPresets() {
     std::lock_guard lock(PresetLock);
     PresetList.reset();
     BuiltinDue.store(true, std::memory_order_release);
