@@ -6,6 +6,7 @@
 #include "imaging/core/geometry.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
@@ -33,40 +34,42 @@ struct TExport {
     const char* Name;
     TProc Proc;
 };
-const TExport kExports[] = {
-    {"GdiplusStartup", P(&GdiplusStartup)},
-    {"GdiplusShutdown", P(&GdiplusShutdown)},
-    {"GdipCreateFromHDC", P(&GdipCreateFromHDC)},
-    {"GdipDeleteGraphics", P(&GdipDeleteGraphics)},
-    {"GdipCreatePen1", P(&GdipCreatePen1)},
-    {"GdipDeletePen", P(&GdipDeletePen)},
-    {"GdipDrawLine", P(&GdipDrawLine)},
-    {"GdipSetSmoothingMode", P(&GdipSetSmoothingMode)},
-    {"GdipSetPenWidth", P(&GdipSetPenWidth)},
-    {"GdipSetPenColor", P(&GdipSetPenColor)},
-    {"GdipSetPenDashStyle", P(&GdipSetPenDashStyle)},
-    {"GdipSetPenDashArray", P(&GdipSetPenDashArray)},
-    {"GdipDeleteBrush", P(&GdipDeleteBrush)},
-    {"GdipCreateSolidFill", P(&GdipCreateSolidFill)},
-    {"GdipFillRectangle", P(&GdipFillRectangle)},
-    {"GdipDrawRectangle", P(&GdipDrawRectangle)},
-    {"GdipCreateHatchBrush", P(&GdipCreateHatchBrush)},
-    {"GdipDrawEllipse", P(&GdipDrawEllipse)},
-    {"GdipFillEllipse", P(&GdipFillEllipse)},
-    {"GdipDrawPolygonI", P(&GdipDrawPolygonI)},
-    {"GdipFillPolygonI", P(&GdipFillPolygonI)},
-    {"GdipDrawLinesI", P(&GdipDrawLinesI)},
-    {"GdipDrawArc", P(&GdipDrawArc)},
-    {"GdipCreatePath", P(&GdipCreatePath)},
-    {"GdipAddPathArc", P(&GdipAddPathArc)},
-    {"GdipDrawPath", P(&GdipDrawPath)},
-    {"GdipFillPath", P(&GdipFillPath)},
-    {"GdipDeletePath", P(&GdipDeletePath)},
-    {"GdipAddPathLine", P(&GdipAddPathLine)},
-    {"GdipSetPenLineJoin", P(&GdipSetPenLineJoin)},
-};
 
 TProc Lookup(const char* Name) {
+    // The casts keep the table from being constant data: made at the first
+    // look-up, it costs a start that never draws through GDI+ nothing.
+    static const TExport kExports[] = {
+        {"GdiplusStartup", P(&GdiplusStartup)},
+        {"GdiplusShutdown", P(&GdiplusShutdown)},
+        {"GdipCreateFromHDC", P(&GdipCreateFromHDC)},
+        {"GdipDeleteGraphics", P(&GdipDeleteGraphics)},
+        {"GdipCreatePen1", P(&GdipCreatePen1)},
+        {"GdipDeletePen", P(&GdipDeletePen)},
+        {"GdipDrawLine", P(&GdipDrawLine)},
+        {"GdipSetSmoothingMode", P(&GdipSetSmoothingMode)},
+        {"GdipSetPenWidth", P(&GdipSetPenWidth)},
+        {"GdipSetPenColor", P(&GdipSetPenColor)},
+        {"GdipSetPenDashStyle", P(&GdipSetPenDashStyle)},
+        {"GdipSetPenDashArray", P(&GdipSetPenDashArray)},
+        {"GdipDeleteBrush", P(&GdipDeleteBrush)},
+        {"GdipCreateSolidFill", P(&GdipCreateSolidFill)},
+        {"GdipFillRectangle", P(&GdipFillRectangle)},
+        {"GdipDrawRectangle", P(&GdipDrawRectangle)},
+        {"GdipCreateHatchBrush", P(&GdipCreateHatchBrush)},
+        {"GdipDrawEllipse", P(&GdipDrawEllipse)},
+        {"GdipFillEllipse", P(&GdipFillEllipse)},
+        {"GdipDrawPolygonI", P(&GdipDrawPolygonI)},
+        {"GdipFillPolygonI", P(&GdipFillPolygonI)},
+        {"GdipDrawLinesI", P(&GdipDrawLinesI)},
+        {"GdipDrawArc", P(&GdipDrawArc)},
+        {"GdipCreatePath", P(&GdipCreatePath)},
+        {"GdipAddPathArc", P(&GdipAddPathArc)},
+        {"GdipDrawPath", P(&GdipDrawPath)},
+        {"GdipFillPath", P(&GdipFillPath)},
+        {"GdipDeletePath", P(&GdipDeletePath)},
+        {"GdipAddPathLine", P(&GdipAddPathLine)},
+        {"GdipSetPenLineJoin", P(&GdipSetPenLineJoin)},
+    };
     for (const auto& e : kExports)
         if (std::strcmp(e.Name, Name) == 0) return e.Proc;
     return nullptr;
@@ -178,7 +181,7 @@ void RDGDIPUnload() {
 bool RDGDIPLoaded() { return gLoaded; }
 bool RDGDIPEnabled() { return gEnabled && gLoaded; }
 
-void RDGDIPInitialize() {
+RD_START_CODE void RDGDIPInitialize() {
     gEnabled = true;
     gLoaded = false;
     gUseCount = 0;

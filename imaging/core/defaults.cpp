@@ -1,11 +1,13 @@
 #include "imaging/core/defaults.h"
 
+#include "imaging/core/startcode.h"
+
 namespace tess {
 
 TRDGrayWeights RDGrayWeights = {21, 71, 8};
 uint8_t RDDialogsBackground = rdbNone;
 
-void RDDefsInitialize() {
+RD_START_CODE void RDDefsInitialize() {
     RDGrayWeights = {21, 71, 8};
     RDDialogsBackground = rdbNone;
 }

@@ -1,6 +1,7 @@
 #include "imaging/core/presetimages.h"
 
 #include "imaging/core/presetimagedata.h"
+#include "imaging/core/startcode.h"
 
 namespace tess {
 
@@ -25,7 +26,7 @@ constexpr TPresetEntry kPresets[] = {
 
 } // namespace
 
-void RDPresetImagesInitialize() {
+RD_START_CODE void RDPresetImagesInitialize() {
     RDPresetImages = std::make_unique<TRDPresetImageList>();
     for (const auto& e : kPresets) {
         auto image = std::make_unique<TRDPresetImage>();

@@ -1,28 +1,38 @@
 #include "imaging/core/utilsunit.h"
 
+#include "imaging/core/startcode.h"
 #include "platform/kernel/largeblocks.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/constmath.h"
 #include "imaging/core/words.h"
 
-#include <cmath>
 #include <numbers>
 
 namespace tess {
 
-std::array<int32_t, 256> RDCosineTable{};
+namespace {
+
+constexpr std::array<int32_t, 256> MakeCosineTable() {
+    std::array<int32_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = RDRoundHalfEven(64.0 - 64.0 * RDConstCos(i * std::numbers::pi / 255.0));
+    return table;
+}
+
+} // namespace
+
+// Made while compiling: the start then needs neither the cosine nor its pages.
+constexpr std::array<int32_t, 256> RDCosineTable = MakeCosineTable();
 void (*RDColorManagementUnload)() = nullptr;
 
-void RDUtilsInitialize() {
+RD_START_CODE void RDUtilsInitialize() {
     RDInitializeWords();
     RDFileThresholdSetting = -1;
     RDFileFallbackSetting = true;
     RDFragmentsSetting = true;
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
     RDColorManagementUnload = nullptr;
-    for (int i = 0; i < 256; ++i)
-        RDCosineTable[size_t(i)] =
-            static_cast<int32_t>(std::nearbyint(64.0 - 64.0 * std::cos(i * std::numbers::pi / 255.0)));
 }
 
 void RDUtilsFinalize() {

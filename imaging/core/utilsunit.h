@@ -7,13 +7,14 @@
 
 namespace tess {
 
-// The word table, the pixel container's storage switches and the cosine
-// table; the end hook unloads the colour-management library when it was loaded.
+// The word table and the pixel container's storage switches (the cosine table
+// is made while compiling); the end hook unloads the colour-management library
+// when it was loaded.
 void RDUtilsInitialize();
 void RDUtilsFinalize();
 
 // 64 - 64 cos(i pi / 255), rounded: 0 at 0, 64 in the middle, 128 at 255.
-extern std::array<int32_t, 256> RDCosineTable;
+extern const std::array<int32_t, 256> RDCosineTable;
 
 // Set by the colour-management unit when it loads its library; the utility
 // unit's end hook calls it to unload. The colour engine is linked with the

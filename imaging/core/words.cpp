@@ -1,5 +1,6 @@
 #include "imaging/core/words.h"
 
+#include "imaging/core/startcode.h"
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ TRDMessageTable& RDMessageTable() {
 
 // Greek, Cyrillic and Arabic script need their own character sets; Farsi reads
 // best in Tahoma.
-const TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount] = {
+constexpr TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount] = {
     {1, ""},         // msSystem
     {1, ""},         // msEnglish
     {1, ""},         // msItalian
@@ -78,7 +79,7 @@ namespace {
 
 // Primary language identifiers of ISO 639 language codes.
 struct LanguageCode {
-    std::string_view Code;
+    TRDFixedText<3> Code;
     uint16_t Primary;
 };
 constexpr LanguageCode kLanguageCodes[] = {
@@ -97,7 +98,7 @@ constexpr uint16_t kChinese = 0x04;
 // Chinese sub-languages by territory: traditional (Taiwan), simplified (PRC),
 // Hong Kong, Singapore, Macau.
 struct Territory {
-    std::string_view Code;
+    TRDFixedText<3> Code;
     uint16_t Sub;
 };
 constexpr Territory kChineseTerritories[] = {
@@ -150,7 +151,7 @@ void RDFillLanguageWords(TMsgLanguage Language) {
     }
 }
 
-void RDInitializeWords() {
+RD_START_CODE void RDInitializeWords() {
     RDSetSystemLangId(RDReadSystemLangId());
     std::lock_guard lock(gBuiltinLock);
     gBuiltinDue.store(true, std::memory_order_release);
@@ -177,14 +178,14 @@ uint16_t RDLangIdFromLocaleName(std::string_view Name) {
     }
 
     const auto code = std::find_if(std::begin(kLanguageCodes), std::end(kLanguageCodes),
-                                   [&](const LanguageCode& e) { return e.Code == lang; });
+                                   [&](const LanguageCode& e) { return e.Code.View() == lang; });
     if (code == std::end(kLanguageCodes)) return 0;
 
     uint16_t sub = 1;
     if (code->Primary == kChinese) {
         sub = 0;
         for (const Territory& t : kChineseTerritories)
-            if (t.Code == territory) sub = t.Sub;
+            if (t.Code.View() == territory) sub = t.Sub;
     }
     return RDMakeLangId(code->Primary, sub);
 }

@@ -2,6 +2,8 @@
 // The library's multilingual word table: the captions of its own dialogs in
 // twenty languages, plus a row an application fills with its own words.
 
+#include "imaging/core/constanttext.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,7 +48,7 @@ TRDMessageTable& RDMessageTable();
 // pick them.
 struct TRDLANGUAGECHARINFO {
     int32_t Charset;
-    const char* FontName;
+    TRDFixedText<12> FontName;
 };
 extern const TRDLANGUAGECHARINFO RDLanguageCharInfo[RDLanguageCount];
 

@@ -1,5 +1,6 @@
 #include "imaging/formats/aviframes.h"
 
+#include "imaging/core/startcode.h"
 #include "imaging/formats/avi.h"
 #include "imaging/io/ioentries.h"
 #include "platform/sys/stream.h"
@@ -30,7 +31,7 @@ std::unique_ptr<TRDIOFrameFile> OpenAVI(std::unique_ptr<TStream> Stream, std::st
 
 } // namespace
 
-void RDAVIEntryInitialize() {
+RD_START_CODE void RDAVIEntryInitialize() {
     TRDIOEntry avi;
     avi.OpenFrames = OpenAVI;
     RDIORegisterEntry(kRDIOAVIType, avi);

@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -341,7 +342,7 @@ void WriteBMP(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 
 } // namespace
 
-void RDBMPIOInitialize() {
+RD_START_CODE void RDBMPIOInitialize() {
     TRDIOEntry bmp;
     bmp.Read = ReadBMP;
     bmp.Write = WriteBMP;

@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dicomtags.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/formats/dicomcontext.h"
@@ -215,7 +216,7 @@ void ReadEntry(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDPro
 
 } // namespace
 
-void RDDICOMIOInitialize() {
+RD_START_CODE void RDDICOMIOInitialize() {
     TRDIOEntry dicom;
     dicom.Read = ReadEntry;
     dicom.FillDPI = false;

@@ -2,6 +2,8 @@
 
 #include "imaging/formats/dicomvr.h"
 
+#include "imaging/core/constanttext.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -25,13 +27,13 @@ constexpr bool Sorted() {
 static_assert(Sorted(), "the table is searched by halves");
 
 struct TSize {
-    std::string_view VR;
+    TRDFixedText<3> VR;
     int Bytes;
 };
 constexpr TSize kSizes[] = {{"SS", 2}, {"US", 2}, {"UL", 4}, {"SL", 4}, {"FL", 4}, {"FD", 8}};
 
 // PS3.5's explicit representations with a 32-bit length.
-constexpr std::string_view kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
+constexpr TRDFixedText<3> kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
 
 } // namespace
 
@@ -46,12 +48,12 @@ std::string RDDICOMLookupVR(uint16_t Group, uint16_t Element) {
 
 int RDDICOMValueSize(const std::string& VR) {
     for (const TSize& s : kSizes)
-        if (s.VR == VR) return s.Bytes;
+        if (s.VR.View() == VR) return s.Bytes;
     return 1;
 }
 
 bool RDDICOMLongLength(const std::string& VR) {
-    return std::find(std::begin(kLong), std::end(kLong), VR) != std::end(kLong);
+    return std::any_of(std::begin(kLong), std::end(kLong), [&](const TRDFixedText<3>& L) { return L.View() == VR; });
 }
 
 } // namespace tess

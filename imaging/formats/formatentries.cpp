@@ -1,6 +1,7 @@
 #include "imaging/formats/formatentries.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/dicom.h"
 #include "imaging/formats/exiftransfer.h"
@@ -75,7 +76,7 @@ void WritePNG(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 
 } // namespace
 
-void RDFormatEntriesInitialize() {
+RD_START_CODE void RDFormatEntriesInitialize() {
     RDLZWTIFFDecoder = TIFFLZWDecompress;
     RDLZWTIFFEncoder = TIFFLZWCompress;
     RDSaveEXIFToStandardBufferHook = RDSaveEXIFToStandardBuffer;

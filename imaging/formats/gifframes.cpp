@@ -3,6 +3,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
 #include "imaging/io/formatregistry.h"
@@ -131,7 +132,7 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     return count;
 }
 
-void RDGIFIOInitialize() {
+RD_START_CODE void RDGIFIOInitialize() {
     RDLZWGIFDecoder = GIFLZWDecompress;
     RDLZWGIFEncoder = GIFLZWCompress;
     TRDIOEntry gif;

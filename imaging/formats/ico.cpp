@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/png.h"
@@ -282,7 +283,7 @@ void WriteICO(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 
 } // namespace
 
-void RDICOIOInitialize() {
+RD_START_CODE void RDICOIOInitialize() {
     TRDIOEntry ico;
     ico.Read = ReadICO;
     ico.Write = WriteICO;

@@ -4,6 +4,8 @@
 #include "imaging/formats/jpeg2000.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/constmath.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -18,7 +20,26 @@
 
 namespace tess {
 
-TRDJ2000YCbCrTables RDJ2000YCbCrTables;
+namespace {
+
+constexpr TRDJ2000YCbCrTables MakeYCbCrTables() {
+    // Single precision and halves to even, as the tables have always been made.
+    const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
+    const float a = 2 - 2 * kr, b = 2 - 2 * kb, c = kr * a / kg, d = kb * b / kg;
+    TRDJ2000YCbCrTables t{};
+    for (int i = 0; i < 256; ++i) {
+        const float v = float(i - 128);
+        t.CrR[i] = RDRoundHalfEven(a * v);
+        t.CbB[i] = RDRoundHalfEven(b * v);
+        t.CrG[i] = RDRoundHalfEven(-c * v);
+        t.CbG[i] = RDRoundHalfEven(-d * v);
+    }
+    return t;
+}
+
+} // namespace
+
+constinit TRDJ2000YCbCrTables RDJ2000YCbCrTables = MakeYCbCrTables();
 
 namespace {
 
@@ -211,25 +232,14 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     }
 }
 
-void RDJ2000BuildYCbCrTables() {
-    // Single precision and halves to even, as the tables have always been made.
-    const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
-    const float a = 2 - 2 * kr, b = 2 - 2 * kb, c = kr * a / kg, d = kb * b / kg;
-    for (int i = 0; i < 256; ++i) {
-        const float v = float(i - 128);
-        RDJ2000YCbCrTables.CrR[i] = int32_t(std::nearbyint(a * v));
-        RDJ2000YCbCrTables.CbB[i] = int32_t(std::nearbyint(b * v));
-        RDJ2000YCbCrTables.CrG[i] = int32_t(std::nearbyint(-c * v));
-        RDJ2000YCbCrTables.CbG[i] = int32_t(std::nearbyint(-d * v));
-    }
-}
+void RDJ2000BuildYCbCrTables() { RDJ2000YCbCrTables = MakeYCbCrTables(); }
 
 void RDJ2000Initialize() { RDJ2000BuildYCbCrTables(); }
 
 // OpenJPEG keeps no registry of its own: nothing to undo.
 void RDJ2000Finalize() {}
 
-void RDJ2000IOInitialize() {
+RD_START_CODE void RDJ2000IOInitialize() {
     TRDIOEntry jp2;
     jp2.Read = RDReadJ2000Stream;
     jp2.Write = WriteJP2;

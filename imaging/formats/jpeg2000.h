@@ -44,10 +44,13 @@ struct TRDJ2000YCbCrTables {
     int32_t CrG[256];
     int32_t CbG[256];
 };
+// Made while compiling, so they are in place before any start-up;
+// RDJ2000BuildYCbCrTables makes them again.
 extern TRDJ2000YCbCrTables RDJ2000YCbCrTables;
 void RDJ2000BuildYCbCrTables();
 
-// Start-up and shut-down hooks of the library.
+// Start-up and shut-down hooks of the unit. The library's start-up leaves them
+// out: the tables the start hook would build are there already.
 void RDJ2000Initialize();
 void RDJ2000Finalize();
 

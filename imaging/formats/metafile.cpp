@@ -1,5 +1,6 @@
 #include "imaging/formats/metafile.h"
 
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "platform/sys/byteorder.h"
@@ -70,7 +71,7 @@ void ReadMetafile(TStream*, TRDBitmap*, TIOParamsVals&, TRDProgressRecord& Progr
 
 } // namespace
 
-void RDMetafileIOInitialize() {
+RD_START_CODE void RDMetafileIOInitialize() {
     TRDIOEntry metafile;
     metafile.Read = ReadMetafile;
     RDIORegisterEntry(kWMF, metafile);

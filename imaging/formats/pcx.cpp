@@ -4,6 +4,7 @@
 #include "imaging/formats/pcx.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -225,7 +226,7 @@ void ReadDCX(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 
 } // namespace
 
-void RDPCXIOInitialize() {
+RD_START_CODE void RDPCXIOInitialize() {
     TRDIOEntry pcx;
     pcx.Read = ReadPCX;
     pcx.Write = RDWritePCXStream;

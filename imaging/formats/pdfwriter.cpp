@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pdfobjects.h"
 #include "imaging/core/psencoders.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -268,7 +269,7 @@ private:
 };
 } // namespace
 
-void RDPDFIOInitialize() {
+RD_START_CODE void RDPDFIOInitialize() {
     TRDIOEntry pdf;
     pdf.Write = RDWritePDFStream;
     pdf.OpenDocument = [](std::unique_ptr<TStream> Stream, TIOParamsVals&) -> std::unique_ptr<TRDIODocument> {

@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -278,7 +279,7 @@ void RDReadPXMStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     }
 }
 
-void RDPXMIOInitialize() {
+RD_START_CODE void RDPXMIOInitialize() {
     TRDIOEntry pxm;
     pxm.Read = RDReadPXMStream;
     pxm.Write = RDWritePXMStream;

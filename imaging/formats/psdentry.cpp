@@ -1,6 +1,7 @@
 #include "imaging/formats/psdentry.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -126,7 +127,7 @@ void WritePSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 
 } // namespace
 
-void RDPSDEntryInitialize() {
+RD_START_CODE void RDPSDEntryInitialize() {
     TRDIOEntry psd;
     psd.Read = ReadPSD;
     psd.ReadIntoView = ReadPSDIntoView;

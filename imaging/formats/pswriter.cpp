@@ -7,6 +7,7 @@
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/pdfobjects.h"
 #include "imaging/core/psencoders.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/docpages.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -248,7 +249,7 @@ private:
 };
 } // namespace
 
-void RDPSIOInitialize() {
+RD_START_CODE void RDPSIOInitialize() {
     TRDIOEntry ps;
     ps.Write = RDWritePSStream;
     ps.OpenDocument = [](std::unique_ptr<TStream> Stream, TIOParamsVals& Params) -> std::unique_ptr<TRDIODocument> {

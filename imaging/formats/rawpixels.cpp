@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -105,7 +106,7 @@ void ReadRaw(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 
 } // namespace
 
-void RDRawBitmapIOInitialize() {
+RD_START_CODE void RDRawBitmapIOInitialize() {
     TRDIOEntry raw;
     raw.Read = ReadRaw;
     raw.FillDPI = false;

@@ -3,6 +3,7 @@
 #include "imaging/formats/tga.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -328,7 +329,7 @@ void WriteTGA(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
 
 } // namespace
 
-void RDTGAIOInitialize() {
+RD_START_CODE void RDTGAIOInitialize() {
     TRDIOEntry tga;
     tga.Read = ReadTGA;
     tga.Write = WriteTGA;

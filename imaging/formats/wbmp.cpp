@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -117,7 +118,7 @@ void RDWriteWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals&, TRDPr
     }
 }
 
-void RDWBMPIOInitialize() {
+RD_START_CODE void RDWBMPIOInitialize() {
     TRDIOEntry wbmp;
     wbmp.Read = RDReadWBMPStream;
     wbmp.Write = RDWriteWBMPStream;

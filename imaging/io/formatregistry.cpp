@@ -1,5 +1,7 @@
 #include "imaging/io/formatregistry.h"
 
+#include "imaging/core/constanttext.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/stream.h"
@@ -21,8 +23,8 @@ constexpr int32_t kDetectBufferSize = 8192;
 
 struct TBuiltInRow {
     int32_t FileType;
-    const char* Description;
-    const char* Extensions;
+    TRDFixedText<40> Description;
+    TRDFixedText<56> Extensions;
     uint16_t DialogPages;
 };
 
@@ -129,15 +131,15 @@ int32_t DetectSteps(TStream* Stream, int64_t P, int64_t S) {
 
 } // namespace
 
-void RDFormatRegistryCreate() {
+RD_START_CODE void RDFormatRegistryCreate() {
     RDFormatRegistryFree();
     Registry = new std::vector<std::unique_ptr<TRDFileFormatInfo>>();
     for (const TBuiltInRow& r : kBuiltInRows) {
         if (r.FileType == 29 && !RDWICAvailable) continue;
         auto row = std::make_unique<TRDFileFormatInfo>();
         row->FileType = r.FileType;
-        row->Description = r.Description;
-        row->Extensions = r.Extensions;
+        row->Description = r.Description.View();
+        row->Extensions = r.Extensions.View();
         row->BuiltIn = true;
         row->DialogPages = r.DialogPages;
         Registry->push_back(std::move(row));

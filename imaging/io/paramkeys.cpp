@@ -1,5 +1,6 @@
 #include "imaging/io/paramkeys.h"
 
+#include "imaging/core/constanttext.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/datetime.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -25,8 +27,50 @@ using P = TIOParamsVals;
 
 enum class TKind : uint8_t { Int, Byte, Bool, Color, Real, Date, Text, Wide, ISO, FileTypeStr };
 
+// The setters a key may go through. A row names its setter by one of these
+// enumerators, an index into the tables below, rather than by member function
+// pointer, so the key table holds no address to fix up at load.
+enum class SI : uint8_t {
+    None,
+    SetDpiX,
+    SetDpiY,
+    SetImageIndex,
+    SetImageCount,
+    SetTIFF_Orientation,
+    SetEXIF_Orientation
+};
+constexpr void (P::*kIntSetters[])(int32_t) = {
+    nullptr,
+    &P::SetDpiX,
+    &P::SetDpiY,
+    &P::SetImageIndex,
+    &P::SetImageCount,
+    &P::SetTIFF_Orientation,
+    &P::SetEXIF_Orientation,
+};
+enum class SB : uint8_t {
+    None,
+    SetEnableAdjustOrientation,
+    SetJPEG_GetExifThumbnail,
+    SetRAW_GetExifThumbnail,
+    SetGetThumbnail
+};
+constexpr void (P::*kBoolSetters[])(bool) = {
+    nullptr,
+    &P::SetEnableAdjustOrientation,
+    &P::SetJPEG_GetExifThumbnail,
+    &P::SetRAW_GetExifThumbnail,
+    &P::SetGetThumbnail,
+};
+enum class SR : uint8_t { None, SetEXIF_XResolution, SetEXIF_YResolution };
+constexpr void (P::*kRealSetters[])(double) = {nullptr, &P::SetEXIF_XResolution, &P::SetEXIF_YResolution};
+static_assert(std::size(kIntSetters) == size_t(SI::SetEXIF_Orientation) + 1 &&
+                  std::size(kBoolSetters) == size_t(SB::SetGetThumbnail) + 1 &&
+                  std::size(kRealSetters) == size_t(SR::SetEXIF_YResolution) + 1,
+              "one setter per enumerator, in its order");
+
 struct TKeyDef {
-    const char* Name;
+    TRDFixedText<32> Name;
     TKind Kind;
     bool ReadOnly = false;
     double ParseDefault = 0; // stored when a written text is not a number
@@ -38,92 +82,93 @@ struct TKeyDef {
     std::string F::*T = nullptr;
     std::wstring F::*W = nullptr;
     int Index = 0; // element of an array field
-    // Setters that keep the record's invariants; null stores into the field.
-    void (P::*SetI)(int32_t) = nullptr;
-    void (P::*SetBo)(bool) = nullptr;
-    void (P::*SetR)(double) = nullptr;
+    // Setters that keep the record's invariants, by their index in the tables
+    // above; 0 stores into the field.
+    uint8_t SetI = 0;
+    uint8_t SetBo = 0;
+    uint8_t SetR = 0;
 };
 
-constexpr TKeyDef Int(const char* n, int32_t F::*m, double def = 0) {
+consteval TKeyDef Int(const char* n, int32_t F::*m, double def = 0) {
     TKeyDef k{n, TKind::Int};
     k.I = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef IntRO(const char* n, int32_t F::*m) {
+consteval TKeyDef IntRO(const char* n, int32_t F::*m) {
     TKeyDef k = Int(n, m);
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef IntSet(const char* n, int32_t F::*m, void (P::*s)(int32_t), double def = 0) {
+consteval TKeyDef IntSet(const char* n, int32_t F::*m, SI s, double def = 0) {
     TKeyDef k = Int(n, m, def);
-    k.SetI = s;
+    k.SetI = uint8_t(s);
     return k;
 }
-constexpr TKeyDef Byte(const char* n, uint8_t F::*m, double def = 0) {
+consteval TKeyDef Byte(const char* n, uint8_t F::*m, double def = 0) {
     TKeyDef k{n, TKind::Byte};
     k.B = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef Bool(const char* n, bool F::*m) {
+consteval TKeyDef Bool(const char* n, bool F::*m) {
     TKeyDef k{n, TKind::Bool};
     k.Bo = m;
     return k;
 }
-constexpr TKeyDef BoolRO(const char* n, bool F::*m) {
+consteval TKeyDef BoolRO(const char* n, bool F::*m) {
     TKeyDef k = Bool(n, m);
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef BoolSet(const char* n, bool F::*m, void (P::*s)(bool)) {
+consteval TKeyDef BoolSet(const char* n, bool F::*m, SB s) {
     TKeyDef k = Bool(n, m);
-    k.SetBo = s;
+    k.SetBo = uint8_t(s);
     return k;
 }
-constexpr TKeyDef Color(const char* n, TRGB F::*m) {
+consteval TKeyDef Color(const char* n, TRGB F::*m) {
     TKeyDef k{n, TKind::Color};
     k.C = m;
     return k;
 }
-constexpr TKeyDef Real(const char* n, double F::*m, double def = 0) {
+consteval TKeyDef Real(const char* n, double F::*m, double def = 0) {
     TKeyDef k{n, TKind::Real};
     k.R = m;
     k.ParseDefault = def;
     return k;
 }
-constexpr TKeyDef RealSet(const char* n, double F::*m, void (P::*s)(double)) {
+consteval TKeyDef RealSet(const char* n, double F::*m, SR s) {
     TKeyDef k = Real(n, m);
-    k.SetR = s;
+    k.SetR = uint8_t(s);
     return k;
 }
-constexpr TKeyDef Text(const char* n, std::string F::*m) {
+consteval TKeyDef Text(const char* n, std::string F::*m) {
     TKeyDef k{n, TKind::Text};
     k.T = m;
     return k;
 }
-constexpr TKeyDef Wide(const char* n, std::wstring F::*m, bool ro = false) {
+consteval TKeyDef Wide(const char* n, std::wstring F::*m, bool ro = false) {
     TKeyDef k{n, TKind::Wide};
     k.W = m;
     k.ReadOnly = ro;
     return k;
 }
-constexpr TKeyDef Date(const char* n, double F::*m) {
+consteval TKeyDef Date(const char* n, double F::*m) {
     TKeyDef k{n, TKind::Date};
     k.R = m;
     return k;
 }
-constexpr TKeyDef ISO(const char* n, int i) {
+consteval TKeyDef ISO(const char* n, int i) {
     TKeyDef k{n, TKind::ISO};
     k.Index = i;
     return k;
 }
-constexpr TKeyDef FileTypeStr() {
+consteval TKeyDef FileTypeStr() {
     TKeyDef k{"FILETYPESTR", TKind::FileTypeStr};
     k.ReadOnly = true;
     return k;
 }
-constexpr TKeyDef ColorMapItem() { return {"COLORMAPITEM", TKind::Color}; }
+consteval TKeyDef ColorMapItem() { return {"COLORMAPITEM", TKind::Color}; }
 
 constexpr auto kKeys = std::to_array<TKeyDef>({
     // Wide texts.
@@ -192,10 +237,10 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Int("SAMPLESPERPIXEL", &F::SAMPLESPERPIXEL, 8),
     Int("WIDTH", &F::WIDTH, 1),
     Int("HEIGHT", &F::HEIGHT, 1),
-    IntSet("DPIX", &F::DPIX, &P::SetDpiX, 1),
-    IntSet("DPIY", &F::DPIY, &P::SetDpiY, 1),
+    IntSet("DPIX", &F::DPIX, SI::SetDpiX, 1),
+    IntSet("DPIY", &F::DPIY, SI::SetDpiY, 1),
     IntRO("COLORMAPCOUNT", &F::COLORMAPCOUNT),
-    IntSet("TIFF_IMAGEINDEX", &F::TIFF_IMAGEINDEX, &P::SetImageIndex),
+    IntSet("TIFF_IMAGEINDEX", &F::TIFF_IMAGEINDEX, SI::SetImageIndex),
     Int("TIFF_SUBINDEX", &F::TIFF_SUBINDEX),
     IntRO("TIFF_IMAGECOUNT", &F::TIFF_IMAGECOUNT),
     Int("TIFF_JPEGQUALITY", &F::TIFF_JPEGQUALITY),
@@ -207,9 +252,9 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Int("TIFF_PAGENUMBER", &F::TIFF_PAGENUMBER),
     Int("TIFF_PAGECOUNT", &F::TIFF_PAGECOUNT),
     Int("TIFF_FILLORDER", &F::TIFF_FILLORDER, 1),
-    IntSet("TIFF_ORIENTATION", &F::TIFF_ORIENTATION, &P::SetTIFF_Orientation, 1),
-    IntSet("DCX_IMAGEINDEX", &F::DCX_IMAGEINDEX, &P::SetImageIndex),
-    IntSet("GIF_IMAGEINDEX", &F::GIF_IMAGEINDEX, &P::SetImageIndex),
+    IntSet("TIFF_ORIENTATION", &F::TIFF_ORIENTATION, SI::SetTIFF_Orientation, 1),
+    IntSet("DCX_IMAGEINDEX", &F::DCX_IMAGEINDEX, SI::SetImageIndex),
+    IntSet("GIF_IMAGEINDEX", &F::GIF_IMAGEINDEX, SI::SetImageIndex),
     IntRO("GIF_IMAGECOUNT", &F::GIF_IMAGECOUNT),
     Int("GIF_XPOS", &F::GIF_XPOS),
     Int("GIF_YPOS", &F::GIF_YPOS),
@@ -229,8 +274,8 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Int("PCX_VERSION", &F::PCX_VERSION),
     Int("BMPRAW_ROWALIGN", &F::BMPRAW_ROWALIGN, 8),
     Int("BMPRAW_HEADERSIZE", &F::BMPRAW_HEADERSIZE),
-    IntSet("ICO_IMAGEINDEX", &F::ICO_IMAGEINDEX, &P::SetImageIndex),
-    IntSet("CUR_IMAGEINDEX", &F::CUR_IMAGEINDEX, &P::SetImageIndex),
+    IntSet("ICO_IMAGEINDEX", &F::ICO_IMAGEINDEX, SI::SetImageIndex),
+    IntSet("CUR_IMAGEINDEX", &F::CUR_IMAGEINDEX, SI::SetImageIndex),
     Int("CUR_XHOTSPOT", &F::CUR_XHOTSPOT),
     Int("CUR_YHOTSPOT", &F::CUR_YHOTSPOT),
     Int("PNG_COMPRESSION", &F::PNG_COMPRESSION, 1),
@@ -240,7 +285,7 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Int("PS_PAPERHEIGHT", &F::PS_PAPERHEIGHT, 842),
     Int("PDF_PAPERWIDTH", &F::PDF_PAPERWIDTH, 595),
     Int("PDF_PAPERHEIGHT", &F::PDF_PAPERHEIGHT, 842),
-    IntSet("EXIF_ORIENTATION", &F::EXIF_ORIENTATION, &P::SetEXIF_Orientation),
+    IntSet("EXIF_ORIENTATION", &F::EXIF_ORIENTATION, SI::SetEXIF_Orientation),
     Int("EXIF_RESOLUTIONUNIT", &F::EXIF_RESOLUTIONUNIT),
     Int("EXIF_EXPOSUREPROGRAM", &F::EXIF_EXPOSUREPROGRAM),
     Int("EXIF_METERINGMODE", &F::EXIF_METERINGMODE),
@@ -267,8 +312,8 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Int("EXIF_XPRATING", &F::EXIF_XPRATING, -1),
     Int("MEDIAFILE_FRAMECOUNT", &F::MEDIAFILE_FRAMECOUNT),
     Int("MEDIAFILE_FRAMEDELAYTIME", &F::MEDIAFILE_FRAMEDELAYTIME),
-    IntSet("IMAGEINDEX", &F::IMAGEINDEX, &P::SetImageIndex),
-    IntSet("IMAGECOUNT", &F::IMAGECOUNT, &P::SetImageCount),
+    IntSet("IMAGEINDEX", &F::IMAGEINDEX, SI::SetImageIndex),
+    IntSet("IMAGECOUNT", &F::IMAGECOUNT, SI::SetImageCount),
     // Bytes.
     Byte("TIFF_COMPRESSION", &F::TIFF_COMPRESSION),
     Byte("TIFF_PHOTOMETINTEPRET", &F::TIFF_PHOTOMETINTEPRET),
@@ -290,14 +335,14 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Byte("PDF_COMPRESSION", &F::PDF_COMPRESSION),
     // Booleans.
     Bool("ISNATIVEPIXELFORMAT", &F::ISNATIVEPIXELFORMAT),
-    BoolSet("ENABLEADJUSTORIENTATION", &F::ENABLEADJUSTORIENTATION, &P::SetEnableAdjustOrientation),
+    BoolSet("ENABLEADJUSTORIENTATION", &F::ENABLEADJUSTORIENTATION, SB::SetEnableAdjustOrientation),
     Bool("TIFF_ENABLEADJUSTORIENTATION", &F::TIFF_ENABLEADJUSTORIENTATION),
     Bool("GIF_TRANSPARENT", &F::GIF_TRANSPARENT),
     Bool("GIF_INTERLACED", &F::GIF_INTERLACED),
     Bool("JPEG_OPTIMALHUFFMAN", &F::JPEG_OPTIMALHUFFMAN),
     Bool("JPEG_PROGRESSIVE", &F::JPEG_PROGRESSIVE),
     Bool("JPEG_ENABLEADJUSTORIENTATION", &F::JPEG_ENABLEADJUSTORIENTATION),
-    BoolSet("JPEG_GETEXIFTHUMBNAIL", &F::JPEG_GETEXIFTHUMBNAIL, &P::SetJPEG_GetExifThumbnail),
+    BoolSet("JPEG_GETEXIFTHUMBNAIL", &F::JPEG_GETEXIFTHUMBNAIL, SB::SetJPEG_GetExifThumbnail),
     Bool("BMP_HANDLETRANSPARENCY", &F::BMP_HANDLETRANSPARENCY),
     Bool("PNG_INTERLACED", &F::PNG_INTERLACED),
     Bool("PSD_LOADLAYERS", &F::PSD_LOADLAYERS),
@@ -312,9 +357,9 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Bool("RAW_USEAUTOWB", &F::RAW_USEAUTOWB),
     Bool("RAW_USECAMERAWB", &F::RAW_USECAMERAWB),
     Bool("RAW_FOURCOLORRGB", &F::RAW_FOURCOLORRGB),
-    BoolSet("RAW_GETEXIFTHUMBNAIL", &F::RAW_GETEXIFTHUMBNAIL, &P::SetRAW_GetExifThumbnail),
+    BoolSet("RAW_GETEXIFTHUMBNAIL", &F::RAW_GETEXIFTHUMBNAIL, SB::SetRAW_GetExifThumbnail),
     Bool("RAW_AUTOADJUSTCOLORS", &F::RAW_AUTOADJUSTCOLORS),
-    BoolSet("GETTHUMBNAIL", &F::GETTHUMBNAIL, &P::SetGetThumbnail),
+    BoolSet("GETTHUMBNAIL", &F::GETTHUMBNAIL, SB::SetGetThumbnail),
     // Colours.
     ColorMapItem(),
     Color("GIF_TRANSPCOLOR", &F::GIF_TRANSPCOLOR),
@@ -328,8 +373,8 @@ constexpr auto kKeys = std::to_array<TKeyDef>({
     Real("TGA_ASPECTRATIO", &F::TGA_ASPECTRATIO),
     Real("TGA_GAMMA", &F::TGA_GAMMA),
     Real("J2000_RATE", &F::J2000_RATE),
-    RealSet("EXIF_XRESOLUTION", &F::EXIF_XRESOLUTION, &P::SetEXIF_XResolution),
-    RealSet("EXIF_YRESOLUTION", &F::EXIF_YRESOLUTION, &P::SetEXIF_YResolution),
+    RealSet("EXIF_XRESOLUTION", &F::EXIF_XRESOLUTION, SR::SetEXIF_XResolution),
+    RealSet("EXIF_YRESOLUTION", &F::EXIF_YRESOLUTION, SR::SetEXIF_YResolution),
     Real("EXIF_EXPOSURETIME", &F::EXIF_EXPOSURETIME),
     Real("EXIF_FNUMBER", &F::EXIF_FNUMBER),
     Real("EXIF_COMPRESSEDBITSPERPIXEL", &F::EXIF_COMPRESSEDBITSPERPIXEL),
@@ -427,17 +472,17 @@ const TKeyDef* FindKey(const std::string& Name, int& MapIndex) {
     bool mapKey = Name.compare(0, kColorMapPrefix.size(), kColorMapPrefix) == 0;
     if (mapKey) MapIndex = TextToIntDef(Name.substr(kColorMapPrefix.size()), 0);
     for (const TKeyDef& k : kKeys)
-        if (mapKey ? kColorMapPrefix == k.Name : Name == k.Name) return &k;
+        if (mapKey ? kColorMapPrefix == k.Name.View() : Name == k.Name.View()) return &k;
     return nullptr;
 }
 
-bool IsColorMapKey(const TKeyDef* k) { return kColorMapPrefix == k->Name; }
+bool IsColorMapKey(const TKeyDef* k) { return kColorMapPrefix == k->Name.View(); }
 
 } // namespace
 
 std::vector<std::string> RDIOParamKeyNames() {
     std::vector<std::string> names;
-    for (const TKeyDef& k : kKeys) names.emplace_back(k.Name);
+    for (const TKeyDef& k : kKeys) names.emplace_back(k.Name.View());
     return names;
 }
 
@@ -494,14 +539,14 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
     auto toInt = [&] { return TextToIntDef(text, static_cast<int32_t>(k->ParseDefault)); };
     switch (k->Kind) {
     case TKind::Int:
-        if (k->SetI) (this->*(k->SetI))(toInt());
+        if (k->SetI) (this->*kIntSetters[k->SetI])(toInt());
         else this->*(k->I) = toInt();
         break;
     case TKind::Byte: this->*(k->B) = static_cast<uint8_t>(toInt() & 0xFF); break;
     case TKind::Bool: {
         std::string upper = UpperCase(text);
         bool v = upper == "1" || upper == "TRUE" || upper == "T";
-        if (k->SetBo) (this->*(k->SetBo))(v);
+        if (k->SetBo) (this->*kBoolSetters[k->SetBo])(v);
         else this->*(k->Bo) = v;
         break;
     }
@@ -516,7 +561,7 @@ void TIOParamsVals::SetProperty(const std::wstring& Key, const std::wstring& Val
         break;
     case TKind::Real: {
         double v = RDStrToFloatDef(text, k->ParseDefault);
-        if (k->SetR) (this->*(k->SetR))(v);
+        if (k->SetR) (this->*kRealSetters[k->SetR])(v);
         else this->*(k->R) = v;
         break;
     }

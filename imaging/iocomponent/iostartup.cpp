@@ -1,6 +1,7 @@
 #include "imaging/iocomponent/iostartup.h"
 
 #include "imaging/core/quantizer.h"
+#include "imaging/core/startcode.h"
 
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
@@ -12,7 +13,7 @@ namespace tess {
 void (*RDIOPluginsUnloadHook)() = nullptr;
 std::span<const TRDIOUnit> RDIOUnits;
 
-void RDIOInitialize() {
+RD_START_CODE void RDIOInitialize() {
     RDUseClassLibraryFileExists = false;
     // The codec units install their entry points in their own start hooks,
     // which run after this one only for the fax codecs; keep what is there.

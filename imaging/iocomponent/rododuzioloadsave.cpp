@@ -3,6 +3,7 @@
 #include "imaging/iocomponent/rododuzio.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/constanttext.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
@@ -23,7 +24,7 @@ namespace {
 
 // The save table: extensions the component writes through a built-in entry.
 struct TSaveExt {
-    const wchar_t* Ext;
+    TRDFixedText<8, wchar_t> Ext;
     int32_t FileType;
 };
 constexpr TSaveExt kSaveExtensions[] = {
@@ -242,7 +243,7 @@ void TRododUzIO::SaveToFile(const std::wstring& FileName) {
     if (FileName.empty()) return;
     std::wstring ext = RDExtractFileExtW(FileName, true);
     for (const TSaveExt& s : kSaveExtensions) {
-        if (ext == s.Ext) {
+        if (ext == s.Ext.View()) {
             // A format whose writer is not built reports the failure and makes no file.
             SaveToFileEntry(FileName, s.FileType);
             return;

@@ -3,6 +3,7 @@
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/presetimages.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/aviframes.h"
 #include "imaging/formats/canvasdecoder.h"
 #include "imaging/formats/exiftransfer.h"
@@ -29,13 +30,14 @@ void (*RDStartupTraceHook)(int Index, bool Start) = nullptr;
 
 namespace {
 
-// The fax codecs' code tables are constant data: their unit needs no start-up.
+// The fax codecs' code tables and the JPEG 2000 colour tables are constant
+// data: their units need no start-up.
 constexpr std::array<TRDUnitHooks, RDUnitHookCount> kHooks = {{
     {"GDI+ canvas", RDGDIPInitialize, RDGDIPFinalize},
     {"imaging component probe", RDWICInitialize, RDWICFinalize},
     {"library definitions", RDDefsInitialize, RDDefsFinalize},
     {"utilities", RDUtilsInitialize, RDUtilsFinalize},
-    {"JPEG 2000", RDJ2000Initialize, RDJ2000Finalize},
+    {"JPEG 2000", nullptr, nullptr},
     {"vector objects", RDVectInitialize, RDVectFinalize},
     {"input/output", RDIOInitialize, RDIOFinalize},
     {"processing", RDProcUnitInit, RDProcUnitFinal},
@@ -65,7 +67,7 @@ int StartCount = 0;
 
 const std::array<TRDUnitHooks, RDUnitHookCount>& RDUnitHookTable() { return kHooks; }
 
-void RDConnectUnits() {
+RD_START_CODE void RDConnectUnits() {
     RDGDIPImageDecoder = &RDReaderImageDecoder;
     RDIOUnits = kIOUnits;
     RDIOPreviewsDialog = RDIOShowPreviewsDialog;
@@ -74,7 +76,7 @@ void RDConnectUnits() {
     RDIOPluginEXIFReader = RDLoadEXIFFromTIFFStream;
 }
 
-void RDInitialize() {
+RD_START_CODE void RDInitialize() {
     std::lock_guard guard(StartLock());
     if (StartCount == 0) {
         RDConnectUnits();

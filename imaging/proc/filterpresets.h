@@ -4,6 +4,8 @@
 // addition before the start makes it) and holds its own copies of the
 // kernels. Outside that span it is empty; an index outside it gives no kernel.
 
+#include "imaging/core/constanttext.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,7 +20,7 @@ struct TRDConvolutionKernel {
 static_assert(sizeof(TRDConvolutionKernel) == 40);
 
 struct TRDNamedKernel {
-    const char* Name;
+    TRDFixedText<16> Name;
     TRDConvolutionKernel Kernel;
 };
 
@@ -38,7 +40,8 @@ inline constexpr int RDBlurPresetIndex = 1;
 
 // Appends a copy of Kernel under Name; the new index.
 int RDAddFilterPreset(const TRDConvolutionKernel& Kernel, const std::string& Name);
-// Empties the list and fills it with the built-in presets.
+// Empties the list and fills it with the built-in presets (at the first look
+// at the list, so that a start that never reads a preset builds none).
 void RDCreateFilterPresets();
 void RDFreeFilterPresets();
 

@@ -1,5 +1,6 @@
 #include "imaging/proc/procunit.h"
 
+#include "imaging/core/startcode.h"
 #include "imaging/proc/filterpresets.h"
 #include "platform/window/clipboard.h"
 
@@ -11,7 +12,7 @@ uint32_t RDRawClipboardFormat() {
 }
 
 // The 1-to-24-bit expansion table is constant data and needs no start-up.
-void RDProcUnitInit() { RDCreateFilterPresets(); }
+RD_START_CODE void RDProcUnitInit() { RDCreateFilterPresets(); }
 
 void RDProcUnitFinal() { RDFreeFilterPresets(); }
 

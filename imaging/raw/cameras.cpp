@@ -42,11 +42,11 @@ void konica_balance(TRawDecoderState& S, int64_t Offset) {
 
 bool rule_applies(const TRawCameraRule& R, const TRawDecoderState& S, const uint8_t* Head) {
     if (R.not_kodak && str_is_nocase(S.maker, "KODAK")) return false;
-    auto model_is = [&] { return str_is(S.model_name, R.text) || (R.text2 && str_is(S.model_name, R.text2)); };
+    auto model_is = [&] { return str_is(S.model_name, R.text) || (!R.text2.empty() && str_is(S.model_name, R.text2)); };
     switch (R.match) {
     case TRawRuleMatch::Model: return model_is();
     case TRawRuleMatch::ModelBegins: return str_begins(S.model_name, R.text);
-    case TRawRuleMatch::CanonWidth: return S.maker_canon && S.stored_width == R.key && (!R.text[0] || model_is());
+    case TRawRuleMatch::CanonWidth: return S.maker_canon && S.stored_width == R.key && (R.text.empty() || model_is());
     case TRawRuleMatch::MakerIs:
         if (R.special == TRawRuleSpecial::Sinar && std::memcmp(Head, "8BPS", 4) != 0) return false;
         return str_is(S.maker, R.text);

@@ -3,6 +3,7 @@
 // supports and fills the decoder state with maker, model, geometry, colour filter
 // pattern, levels, fixed white balance, colour matrix and the loader to use.
 
+#include "imaging/core/constanttext.h"
 #include "imaging/raw/rawstate.h"
 
 #include <cstdint>
@@ -31,18 +32,20 @@ inline constexpr int32_t RawMaxSide = 65535;
 inline constexpr int64_t RawMaxPixels = int64_t(1) << 27;
 
 // ---- Tables ----
+// Texts are held inside the rows, so the tables carry no pointer to fix up
+// when the program loads.
 
 // Files that carry no usable header, known by their size alone.
 struct TRawFileSizeRow {
     int32_t size;
-    const char* maker; // at most 11 characters
-    const char* model; // at most 15 characters
+    TRDFixedText<12> maker;
+    TRDFixedText<16> model;
 };
 inline constexpr int RawFileSizeRowCount = 16;
 extern const TRawFileSizeRow RawFileSizeTable[RawFileSizeRowCount];
 
 inline constexpr int RawMakerCount = 7;
-extern const char* const RawMakerList[RawMakerCount];
+extern const TRDFixedText<8> RawMakerList[RawMakerCount];
 
 // A value a rule leaves as it is.
 inline constexpr int32_t rkKeep = INT32_MIN;
@@ -76,8 +79,8 @@ enum class TRawMatrix : uint8_t { None, Nikon, Sony };
 
 struct TRawCameraRule {
     TRawRuleMatch match = TRawRuleMatch::Model;
-    const char* text = "";
-    const char* text2 = nullptr;
+    TRDFixedText<24> text = {};
+    TRDFixedText<24> text2 = {}; // empty: none
     int32_t key = 0;
     bool not_kodak = false; // applies only when the maker is not "KODAK" in any case
     int32_t height = rkKeep, width = rkKeep;
@@ -101,7 +104,7 @@ extern const int RawCameraRuleCount;
 // Phase One backs by stored height.
 struct TRawPhaseOneRow {
     int32_t stored_height;
-    const char* model;
+    TRDFixedText<12> model;
     int32_t height, width, top, left;
     int8_t mult_count;
     float mult[3];
@@ -113,7 +116,7 @@ extern const TRawPhaseOneRow RawPhaseOneTable[RawPhaseOneRowCount];
 enum class TRawKodakMatch : uint8_t { Model, ModelNoCase, ExtraBegins };
 struct TRawKodakRule {
     TRawKodakMatch match;
-    const char* text;
+    TRDFixedText<16> text;
     int32_t width_delta = 0;
     int32_t left = rkKeep;
     int32_t tone_curve_length = rkKeep;

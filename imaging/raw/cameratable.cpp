@@ -20,8 +20,8 @@ constexpr TRawFileSizeRow RawFileSizeTable[RawFileSizeRowCount] = {
     {12582980, "Sinar", ""},
 };
 
-constexpr const char* RawMakerList[RawMakerCount] = {"Canon",   "NIKON",   "Kodak", "PENTAX",
-                                                     "MINOLTA", "Minolta", "Konica"};
+constexpr TRDFixedText<8> RawMakerList[RawMakerCount] = {"Canon",   "NIKON",   "Kodak", "PENTAX",
+                                                         "MINOLTA", "Minolta", "Konica"};
 
 // In order; the first rule that applies ends the chain.
 constexpr TRawCameraRule RawCameraRules[] = {

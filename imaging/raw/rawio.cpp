@@ -1,6 +1,7 @@
 #include "imaging/raw/rawio.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
@@ -50,7 +51,7 @@ void ReadCameraRAW(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TR
 
 } // namespace
 
-void RDRawIOInitialize() {
+RD_START_CODE void RDRawIOInitialize() {
     RDSetRawJpegDecoder(DecodePreview);
     RDSetRawExifLoader(LoadExif);
     TRDIOEntry entry;

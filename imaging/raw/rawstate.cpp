@@ -1,5 +1,6 @@
 #include "imaging/raw/rawstate.h"
 
+#include "imaging/core/constanttext.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 
@@ -10,45 +11,48 @@
 namespace tess {
 
 const char* RDRawLoaderName(TRawLoader Loader) {
-    static constexpr const char* Names[] = {
-        "",
-        "canon_compressed_load_raw",
-        "canon_interlaced10_load_raw",
-        "canon_packed10_load_raw",
-        "ljpeg_load_raw",
-        "nikon_compressed_load_raw",
-        "nikon_packed12_load_raw",
-        "nikon_interlaced10_load_raw",
-        "nikon_shuffled12_load_raw",
-        "fuji_diagonal2944_load_raw",
-        "fuji_diagonal1472_load_raw",
-        "fuji_diagonal2048_load_raw",
-        "fuji_dual_diode_load_raw",
-        "unpacked_be_low12_load_raw",
-        "unpacked_be_low10_load_raw",
-        "unpacked_be_high12_load_raw",
-        "unpacked_le_high12_load_raw",
-        "unpacked_be16_load_raw",
-        "packed12_load_raw",
-        "phase_one_masked_load_raw",
-        "ixpress_mirrored_load_raw",
-        "olympus_interlaced12_load_raw",
-        "sony_scrambled_load_raw",
-        "rollei_split10_load_raw",
-        "foveon_huffman_load_raw",
-        "eight_bit_load_raw",
-        "casio_packed10_load_raw",
-        "nucore_load_raw",
-        "kodak_easy_load_raw",
-        "kodak_blockcoded_load_raw",
-        "kodak_ycc_coded_load_raw",
-        "kodak_token_load_raw",
-        "kodak_ycc_jpeg_load_raw",
-        "kodak_rotated8_load_raw",
-    };
-    static_assert(std::size(Names) == size_t(TRawLoader::kodak_rotated8) + 1, "one name per loader");
+    // Packed: the names need no relocation at load.
+    static constexpr auto Names = RDPackTexts([] {
+        return std::to_array<std::string_view>({
+            "",
+            "canon_compressed_load_raw",
+            "canon_interlaced10_load_raw",
+            "canon_packed10_load_raw",
+            "ljpeg_load_raw",
+            "nikon_compressed_load_raw",
+            "nikon_packed12_load_raw",
+            "nikon_interlaced10_load_raw",
+            "nikon_shuffled12_load_raw",
+            "fuji_diagonal2944_load_raw",
+            "fuji_diagonal1472_load_raw",
+            "fuji_diagonal2048_load_raw",
+            "fuji_dual_diode_load_raw",
+            "unpacked_be_low12_load_raw",
+            "unpacked_be_low10_load_raw",
+            "unpacked_be_high12_load_raw",
+            "unpacked_le_high12_load_raw",
+            "unpacked_be16_load_raw",
+            "packed12_load_raw",
+            "phase_one_masked_load_raw",
+            "ixpress_mirrored_load_raw",
+            "olympus_interlaced12_load_raw",
+            "sony_scrambled_load_raw",
+            "rollei_split10_load_raw",
+            "foveon_huffman_load_raw",
+            "eight_bit_load_raw",
+            "casio_packed10_load_raw",
+            "nucore_load_raw",
+            "kodak_easy_load_raw",
+            "kodak_blockcoded_load_raw",
+            "kodak_ycc_coded_load_raw",
+            "kodak_token_load_raw",
+            "kodak_ycc_jpeg_load_raw",
+            "kodak_rotated8_load_raw",
+        });
+    });
+    static_assert(Names.size() == size_t(TRawLoader::kodak_rotated8) + 1, "one name per loader");
     auto i = size_t(Loader);
-    return i < std::size(Names) ? Names[i] : "";
+    return i < Names.size() ? Names[i].data() : "";
 }
 
 void reset_decoder_state(TRawDecoderState& S) {

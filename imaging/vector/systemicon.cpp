@@ -1,5 +1,6 @@
 #include "imaging/vector/systemicon.h"
 
+#include "imaging/core/constanttext.h"
 #include "platform/shell/sysicons.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@ namespace tess {
 namespace {
 
 struct TSystemIcon {
-    std::string_view Number, Name, ThemeName;
+    TRDFixedText<8> Number;
+    TRDFixedText<20> Name;
+    TRDFixedText<28> ThemeName;
 };
 
 // The system icon numbers and the theme icons that show the same thing.
@@ -29,7 +32,7 @@ constexpr TSystemIcon kSystemIcons[] = {
 
 std::string ThemeName(const std::string& IconName) {
     for (const TSystemIcon& i : kSystemIcons)
-        if (IconName == i.Number || IconName == i.Name) return std::string(i.ThemeName);
+        if (IconName == i.Number.View() || IconName == i.Name.View()) return std::string(i.ThemeName.View());
     return IconName;
 }
 

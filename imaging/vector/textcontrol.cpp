@@ -1,6 +1,7 @@
 #include "imaging/vector/textcontrol.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/startcode.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/messages.h"
 
@@ -14,7 +15,7 @@ UINT RDMemoClipboardFormat() {
     return format;
 }
 
-void RDTextControlInitialize() { RDMemoClipboardFormat(); }
+RD_START_CODE void RDTextControlInitialize() { RDMemoClipboardFormat(); }
 
 // A registered clipboard format lasts as long as the process.
 void RDTextControlFinalize() {}

@@ -2,6 +2,7 @@
 // a temporary vector view, into the component's image.
 #include "imaging/vector/vectobjectfiles.h"
 
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
@@ -31,7 +32,7 @@ bool RDTryAllStream(TStream* Stream) {
     return yes;
 }
 
-void RDIOObjectsInitialize() {
+RD_START_CODE void RDIOObjectsInitialize() {
     RDDetectors.TryRDV = RDTryRDVStream;
     RDDetectors.TryLayers = RDTryLayersStream;
     RDDetectors.TryAll = RDTryAllStream;

@@ -1,5 +1,6 @@
 #include "imaging/vector/vectunit.h"
 
+#include "imaging/core/startcode.h"
 #include "imaging/core/words.h"
 #include "imaging/vector/vectobject.h"
 #include "platform/gdi/gdi.h"
@@ -20,7 +21,7 @@ uint8_t RDVectSystemCharset() {
     }
 }
 
-void RDVectInitialize() { RDClearVectExtensions(); }
+RD_START_CODE void RDVectInitialize() { RDClearVectExtensions(); }
 void RDVectFinalize() { RDClearVectExtensions(); }
 
 } // namespace tess

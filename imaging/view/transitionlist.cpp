@@ -7,7 +7,7 @@
 
 namespace tess {
 
-const TEffect RDTransitionList[RDTransitionCount] = {
+constexpr TEffect RDTransitionList[RDTransitionCount] = {
     {"Cross Fade", nullptr},
     {"Fade Out", nullptr},
     {"Fade In", nullptr},
@@ -172,6 +172,17 @@ const TEffect RDTransitionList[RDTransitionCount] = {
     {"Rectangles from the Top", RDRegionPainter<162>},
     {"Rectangles from the Bottom", RDRegionPainter<163>},
 };
+
+void TRDTransitionPainter::operator()(TCanvas* Canvas, TBitmap*, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor,
+                                      int Percent) const {
+    switch (FKind) {
+    case TKind::None: break;
+    case TKind::Copy: RDPaintCopyEffect(FEffect, Canvas, ToBitmap, Rect, DetailFactor, Percent); break;
+    case TKind::Region: RDPaintRegionEffect(FEffect, Canvas, ToBitmap, Rect, DetailFactor, Percent); break;
+    }
+}
+
+static_assert(RDTransitionCount <= 255, "a painter keeps its effect in one byte");
 
 const TEffect* RDTransitionRow(int N) { return N >= 1 && N <= RDTransitionCount ? &RDTransitionList[N - 1] : nullptr; }
 

@@ -8,17 +8,39 @@
 // frame are clipped, empty or inverted rectangles draw nothing, and a frame
 // whose larger side is below 45 pixels divides into one piece, not zero.
 
+#include "imaging/core/constanttext.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/wintypes.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace tess {
 
-using TRDTransitionPainter = void (*)(TCanvas* Canvas, TBitmap* FromBitmap, TBitmap* ToBitmap, const TRect& Rect,
-                                      int DetailFactor, int Percent);
+// The painter of an effect, called like a function: the copy or the region
+// painter with the effect's number. It holds those two values rather than a
+// function's address, so the catalogue carries no pointer to fix up at load.
+class TRDTransitionPainter {
+public:
+    enum class TKind : uint8_t { None, Copy, Region };
+
+    constexpr TRDTransitionPainter() = default;
+    constexpr TRDTransitionPainter(std::nullptr_t) {}
+    constexpr TRDTransitionPainter(TKind Kind, int Effect) : FKind(Kind), FEffect(uint8_t(Effect)) {}
+
+    void operator()(TCanvas* Canvas, TBitmap* FromBitmap, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor,
+                    int Percent) const;
+    constexpr explicit operator bool() const { return FKind != TKind::None; }
+    friend constexpr bool operator==(const TRDTransitionPainter& P, std::nullptr_t) { return !P; }
+
+private:
+    TKind FKind = TKind::None;
+    uint8_t FEffect = 0;
+};
 
 struct TEffect {
-    const char* Name;
-    TRDTransitionPainter Painter; // null in rows 1..30
+    TRDFixedText<48> Name;
+    TRDTransitionPainter Painter; // none in rows 1..30
 };
 
 constexpr int RDTransitionCount = 163;
@@ -68,12 +90,8 @@ HRGN RDTransitionRegion(int N, const TRect& Rect, int DetailFactor, int Percent)
 void RDPaintRegionEffect(int N, TCanvas* Canvas, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor, int Percent);
 
 template <int N>
-void RDCopyPainter(TCanvas* Canvas, TBitmap*, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor, int Percent) {
-    RDPaintCopyEffect(N, Canvas, ToBitmap, Rect, DetailFactor, Percent);
-}
+inline constexpr TRDTransitionPainter RDCopyPainter{TRDTransitionPainter::TKind::Copy, N};
 template <int N>
-void RDRegionPainter(TCanvas* Canvas, TBitmap*, TBitmap* ToBitmap, const TRect& Rect, int DetailFactor, int Percent) {
-    RDPaintRegionEffect(N, Canvas, ToBitmap, Rect, DetailFactor, Percent);
-}
+inline constexpr TRDTransitionPainter RDRegionPainter{TRDTransitionPainter::TKind::Region, N};
 
 } // namespace tess

@@ -11,7 +11,7 @@
 
 namespace tess {
 
-const std::array<TRDViewCursorEntry, 37> RDViewCursorTable = {{
+constexpr std::array<TRDViewCursorEntry, 37> RDViewCursorTable = {{
     {1778, "ZOOMMENO"}, {1779, "ZOOMPIU"}, {1780, "CROCE"},   {1781, "GOMMA"},  {1782, "MANO"},    {1783, "PENNA"},
     {1784, "CROCE1"},   {1785, "CROCE3"},  {1786, "MOVE2"},   {1787, "MOVEY"},  {1788, "MOVE1"},   {1789, "MOVEX"},
     {1790, "MOVE"},     {1791, "CROCE3+"}, {1792, "CROCE3-"}, {1793, "CROCE2"}, {1794, "CROCE2+"}, {1795, "CROCE2-"},
@@ -187,7 +187,7 @@ void RDRegisterViewCursorResources() {
 void RDLoadViewCursors() {
     RDRegisterViewCursorResources();
     if (!Screen) return;
-    for (const auto& e : RDViewCursorTable) Screen->SetCursors(e.Index, LoadCursor(nullptr, e.Resource));
+    for (const auto& e : RDViewCursorTable) Screen->SetCursors(e.Index, LoadCursor(nullptr, e.Resource.c_str()));
 }
 
 } // namespace tess

@@ -4,6 +4,7 @@
 // resource names the views load, and put into the screen's cursor table at
 // the indexes 1778..1814 (some indexes share one resource).
 
+#include "imaging/core/constanttext.h"
 #include "platform/classlib/controls.h"
 
 #include <array>
@@ -21,7 +22,7 @@ inline constexpr TCursor crRDRotate1 = 1811;
 
 struct TRDViewCursorEntry {
     TCursor Index;
-    const char* Resource;
+    TRDFixedText<12> Resource;
 };
 extern const std::array<TRDViewCursorEntry, 37> RDViewCursorTable;
 

@@ -3,6 +3,7 @@
 #include "imaging/core/annotations.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/startcode.h"
 #include "imaging/view/viewcursors.h"
 #include "platform/classlib/colors.h"
 #include "platform/gdi/gdi.h"
@@ -20,7 +21,7 @@ bool RDIsLeftButtonDown() {
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
-void RDViewInitialize() {
+RD_START_CODE void RDViewInitialize() {
     TRDViewUnitValues v;
     // A memory DC answers the screen's capabilities.
     if (HDC dc = CreateCompatibleDC(nullptr)) {

@@ -14,6 +14,18 @@
 
 namespace tess {
 
+std::string ShortDateFormat = "dd/mm/yyyy";
+std::string LongDateFormat = "dddd, d mmmm yyyy";
+std::string ShortTimeFormat = "hh:nn";
+std::string LongTimeFormat = "hh:nn:ss";
+std::string TimeAMString = "AM";
+std::string TimePMString = "PM";
+std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
 namespace {
 constexpr double kMSecsPerDay = 86400000.0;
 // Days from 1970-01-01 to 1899-12-30.

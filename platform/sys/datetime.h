@@ -15,18 +15,18 @@ using TDateTime = double;
 
 inline char DateSeparator = '/';
 inline char TimeSeparator = ':';
-inline std::string ShortDateFormat = "dd/mm/yyyy";
-inline std::string LongDateFormat = "dddd, d mmmm yyyy";
-inline std::string ShortTimeFormat = "hh:nn";
-inline std::string LongTimeFormat = "hh:nn:ss";
-inline std::string TimeAMString = "AM";
-inline std::string TimePMString = "PM";
-inline std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-inline std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-inline std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-inline std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+// Defined once in datetime.cpp: as inline variables every file that includes
+// this header would carry a static initialiser for them.
+extern std::string ShortDateFormat;
+extern std::string LongDateFormat;
+extern std::string ShortTimeFormat;
+extern std::string LongTimeFormat;
+extern std::string TimeAMString;
+extern std::string TimePMString;
+extern std::string ShortMonthNames[12];
+extern std::string LongMonthNames[12];
+extern std::string ShortDayNames[7];
+extern std::string LongDayNames[7];
 
 // ---- Encoding and decoding
 

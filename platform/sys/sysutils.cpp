@@ -25,6 +25,9 @@
 
 namespace tess {
 
+std::string ThousandSeparator = ",";
+std::string CurrencyString = "$";
+
 // ---- Text
 
 namespace {

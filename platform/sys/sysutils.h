@@ -15,9 +15,10 @@ namespace tess {
 // ---- Library-wide number settings (defaults until GetLocaleFormatSettings runs)
 
 inline char DecimalSeparator = '.';
-// A string: some locales group digits with a multi-byte space.
-inline std::string ThousandSeparator = ",";
-inline std::string CurrencyString = "$";
+// A string: some locales group digits with a multi-byte space. Both defined
+// once in sysutils.cpp, so that not every includer has a static initialiser.
+extern std::string ThousandSeparator;
+extern std::string CurrencyString;
 // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
 inline int CurrencyFormat = 0;
 // 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-",

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -184,6 +186,22 @@ TEST(J2KTables, ConversionTerms) {
     EXPECT_EQ(t.CrG[255], -91); // -0.714 x 127
     EXPECT_EQ(t.CbG[255], -44); // -0.344 x 127
     EXPECT_EQ(t.CbG[0], 44);
+}
+
+// The tables made while compiling hold what the single-precision formula
+// gives at run time.
+TEST(J2KTables, MadeWhileCompilingAsAtRunTime) {
+    const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
+    const float a = 2 - 2 * kr, b = 2 - 2 * kb, c = kr * a / kg, d = kb * b / kg;
+    const TRDJ2000YCbCrTables& t = RDJ2000YCbCrTables;
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        const float v = float(i - 128);
+        EXPECT_EQ(t.CrR[i], int32_t(std::nearbyint(a * v)));
+        EXPECT_EQ(t.CbB[i], int32_t(std::nearbyint(b * v)));
+        EXPECT_EQ(t.CrG[i], int32_t(std::nearbyint(-c * v)));
+        EXPECT_EQ(t.CbG[i], int32_t(std::nearbyint(-d * v)));
+    }
 }
 
 // What we write decodes in OpenJPEG's own decoder; lossless by default.

@@ -79,6 +79,22 @@ TEST(FilterPresetsTest, StartUpFillsTheListInOrderAndShutDownEmptiesIt) {
     EXPECT_EQ(RDFilterPresetCount(), 0);
 }
 
+// The built-in presets come first even when the first call after the start adds one.
+TEST(FilterPresetsTest, AnAddRightAfterTheStartComesAfterTheBuiltIns) {
+    RDInitialize();
+    RDCreateFilterPresets(); // a fresh list, as after the first start
+    EXPECT_EQ(RDAddFilterPreset({{0, 0, 0, 0, 3, 0, 0, 0, 0}, 1}, "Triple"), 9);
+    EXPECT_EQ(RDFilterPresetName(0), "None");
+    EXPECT_EQ(RDFilterPresetName(9), "Triple");
+    RDCreateFilterPresets();
+    EXPECT_EQ(RDFilterPresetCount(), 9);
+    RDFreeFilterPresets();
+    EXPECT_EQ(RDFilterPresetCount(), 0);
+    EXPECT_EQ(RDAddFilterPreset({{0, 0, 0, 0, 1, 0, 0, 0, 0}, 0}, "Alone"), 0);
+    RDCreateFilterPresets();
+    RDFinalize();
+}
+
 TEST(ConvolutionTest, PresetsOnDotsAndFlatAreas) {
     struct Case {
         const char* Preset;
