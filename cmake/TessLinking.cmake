@@ -10,6 +10,14 @@ if(TESS_LINKER_PACKS_RELATIVE_RELOCS)
   add_link_options(LINKER:-z,pack-relative-relocs)
 endif()
 
+# Every function and object in a section of its own, so that the link drops
+# what an executable never reaches: a smaller file whose start touches fewer
+# code pages. The sanitizer builds keep everything (they are not timed).
+if(NOT TESS_SANITIZE)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(LINKER:--gc-sections)
+endif()
+
 # tess_static_codec(TARGET ARCHIVE SHARED)
 # An executable that links TARGET takes lib<ARCHIVE>.a where the system has it
 # (built for position-independent executables), else the shared library of
