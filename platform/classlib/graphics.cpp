@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <tuple>
 
 namespace tess {
 
@@ -63,49 +60,8 @@ void TFont::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-namespace {
-
-// Fonts of one description share one handle, kept for the process: a window's
-// controls, their measuring canvases and every colour change would otherwise
-// each make (and match) a font of their own. Few descriptions are in use; past
-// the limit a font makes its own handle again.
-class TFontHandles {
-public:
-    using TKey = std::tuple<std::string, int, TFontStyles, TFontCharset, TFontPitch, int>;
-    HFONT Find(const TKey& Key) {
-        std::lock_guard<std::mutex> g(FLock);
-        auto it = FHandles.find(Key);
-        return it != FHandles.end() ? it->second : nullptr;
-    }
-    // False when the handle stays the caller's.
-    bool Keep(const TKey& Key, HFONT Font) {
-        std::lock_guard<std::mutex> g(FLock);
-        if (FHandles.size() >= kLimit) return false;
-        return FHandles.emplace(Key, Font).second;
-    }
-
-private:
-    static constexpr size_t kLimit = 256;
-    std::mutex FLock;
-    std::map<TKey, HFONT> FHandles;
-};
-
-// Never destroyed: the handles outlive every font, and the window system's
-// objects are gone before static destructors run.
-TFontHandles& SharedFontHandles() {
-    static auto* handles = new TFontHandles;
-    return *handles;
-}
-
-} // namespace
-
 HFONT TFont::GetHandle() {
     if (Handle() == nullptr) {
-        TFontHandles::TKey key{FName, FHeight, FStyle, FCharset, FPitch, FOrientation};
-        if (HFONT shared = SharedFontHandles().Find(key)) {
-            BorrowHandle(shared);
-            return shared;
-        }
         LOGFONT lf;
         lf.lfHeight = FHeight;
         lf.lfWeight = (FStyle & fsBold) ? FW_BOLD : FW_NORMAL;
@@ -118,9 +74,7 @@ HFONT TFont::GetHandle() {
                               : FPitch == TFontPitch::fpVariable ? VARIABLE_PITCH
                                                                  : DEFAULT_PITCH;
         std::strncpy(lf.lfFaceName, FName.c_str(), LF_FACESIZE - 1);
-        HFONT made = CreateFontIndirect(&lf);
-        if (made != nullptr && SharedFontHandles().Keep(key, made)) BorrowHandle(made);
-        else OwnHandle(made);
+        OwnHandle(CreateFontIndirect(&lf));
     }
     return Handle();
 }

@@ -16,8 +16,8 @@ namespace tess {
 
 namespace {
 
-[[noreturn]] void Fail(const char* Soname, const char* What) {
-    std::fprintf(stderr, "cannot load %s: %s\n", Soname, What != nullptr ? What : "unknown error");
+[[noreturn]] void Fail(const std::string& Reason) {
+    std::fprintf(stderr, "%s\n", Reason.c_str());
     std::_Exit(127); // the dynamic loader's own status for a missing library
 }
 
@@ -72,16 +72,16 @@ bool InLoaderCache(const char* Soname) {
 } // namespace
 
 void* OpenLazyLibrary(const char* Soname) {
-    // A library already mapped (a dependency of another, or linked by a test)
-    // is found by its name and shared, so objects pass between them freely.
-    void* lib = dlopen(Soname, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) Fail(Soname, dlerror());
+    std::string reason;
+    void* lib = TryOpenLazyLibrary(Soname, reason);
+    if (lib == nullptr) Fail(reason);
     return lib;
 }
 
 void* LazyLibrarySymbol(void* Library, const char* Soname, const char* Name) {
-    void* f = dlsym(Library, Name);
-    if (f == nullptr) Fail(Soname, Name);
+    std::string reason;
+    void* f = TryLazyLibrarySymbol(Library, Soname, Name, reason);
+    if (f == nullptr) Fail(reason);
     return f;
 }
 
@@ -98,6 +98,8 @@ bool LazyLibraryPresent(const char* Soname) {
 }
 
 void* TryOpenLazyLibrary(const char* Soname, std::string& Reason) {
+    // A library already mapped (a dependency of another, or linked by a test)
+    // is found by its name and shared, so objects pass between them freely.
     void* lib = dlopen(Soname, RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) Reason = Describe(Soname, dlerror());
     return lib;

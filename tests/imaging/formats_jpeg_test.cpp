@@ -533,9 +533,7 @@ TEST(JpegReader, EmbeddedProfileAppliesWithColourManagement) {
                                  ShellQuote(dir / "srgb.icc") + " ppm:-");
         ASSERT_EQ(oracle.ExitCode, 0);
         const test::Pnm expected = ParsePnm(oracle.Output);
-        struct TCMS {
-            ~TCMS() { RDEnableCMS = false; }
-        } restore;
+        const test::ScopedValue restoreCMS(RDEnableCMS, false);
         for (bool cms : {false, true})
             for (bool drop : {false, true}) {
                 SCOPED_TRACE(std::string(cms ? "colour management on" : "off") + (drop ? ", dropped" : ", kept"));

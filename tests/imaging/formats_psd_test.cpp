@@ -207,9 +207,7 @@ TEST(FormatsPSDTest, EmbeddedProfileAppliesWithColourManagement) {
     const test::Pnm expected = test::ParsePnm(oracle.Output);
     ASSERT_EQ(expected.Width, 40);
 
-    struct TCMS {
-        ~TCMS() { RDEnableCMS = false; }
-    } restore;
+    const test::ScopedValue restoreCMS(RDEnableCMS, false);
     for (bool cms : {false, true}) {
         SCOPED_TRACE(cms ? "colour management on" : "off");
         RDEnableCMS = cms;

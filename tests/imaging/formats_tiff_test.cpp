@@ -1293,9 +1293,7 @@ TEST(TIFFReader, EmbeddedProfileAppliesOnceWithColourManagement) {
                          ShellQuote(dir / "p.icc") + " " + ShellQuote(dir / "icc.tif"))
                   .ExitCode,
               0);
-    struct TCMS {
-        ~TCMS() { RDEnableCMS = false; }
-    } restore;
+    const test::ScopedValue restoreCMS(RDEnableCMS, false);
     for (bool cms : {false, true}) {
         SCOPED_TRACE(cms ? "colour management on" : "off");
         RDEnableCMS = cms;

@@ -37,6 +37,21 @@ private:
     bool FHadOld = false;
 };
 
+// Sets a variable (a library switch, say) for the object's life, then puts
+// back the value it had.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T& Variable, T Value) : FVariable(Variable), FOld(Variable) { FVariable = Value; }
+    ~ScopedValue() { FVariable = FOld; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& FVariable;
+    T FOld;
+};
+
 // A tmpfs of a few pages on a private folder, for tests of a full disk; it needs
 // the right to mount (root), so a test skips when Mounted() is false. Unmounted
 // and removed when the object goes.
