@@ -42,3 +42,18 @@ function(tess_static_codec target archive shared)
     target_link_libraries(${target} INTERFACE ${shared})
   endif()
 endfunction()
+
+# tess_startup_code_first(TARGET)
+# The functions that a start runs are placed together before the rest of
+# TARGET's code (scripts/order-startup lists them): a start then faults in a
+# few stretches of the file instead of dozens spread over megabytes.
+set(TESS_STARTUP_ORDER ${PROJECT_SOURCE_DIR}/cmake/startup-order.ld)
+if(NOT TESS_SANITIZE AND EXISTS ${TESS_STARTUP_ORDER})
+  check_linker_flag(CXX "LINKER:-T,${TESS_STARTUP_ORDER}" TESS_LINKER_ORDERS_STARTUP_CODE)
+endif()
+function(tess_startup_code_first target)
+  if(TESS_LINKER_ORDERS_STARTUP_CODE)
+    target_link_options(${target} PRIVATE "LINKER:-T,${TESS_STARTUP_ORDER}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TESS_STARTUP_ORDER})
+  endif()
+endfunction()
