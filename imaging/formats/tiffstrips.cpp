@@ -74,27 +74,76 @@ public:
         }
         return FData.get();
     }
+    uint8_t* Data() const { return FData.get(); }
 
 private:
     std::unique_ptr<uint8_t[]> FData;
     size_t FCapacity = 0;
 };
 
-// Reads the block, cut to the stream's end, into Buffer; Data points at what
-// was read (an empty block: a zero byte) and the count is returned.
-int64_t ReadBlock(const TTIFFDirectoryReader& Reader, const TBlock& Block, TScratch& Buffer, const uint8_t*& Data) {
-    static const uint8_t kEmpty = 0;
-    Data = &kEmpty;
-    TStream* s = Reader.Stream;
-    const int64_t start = Reader.BaseOffset + Block.Offset;
-    const int64_t size = std::min(Block.Size, s->GetSize() - start);
-    if (Block.Offset < 0 || size <= 0) return 0;
-    uint8_t* p = Buffer.Reserve(size_t(size));
-    s->SetPosition(start);
-    const int64_t got = std::max<int64_t>(s->Read(p, size), 0);
-    if (got > 0) Data = p;
-    return got;
-}
+// The stored bytes of one plane's blocks. Writers lay strips and tiles out
+// one after the other, often a row or two each: read one at a time, the
+// stream's calls (a seek and a read per block) would cost about as much as
+// the decoding. So once a block starts where the last one ended, the bytes
+// after it come in the same read, a window at a time.
+class TBlockSource {
+public:
+    // The block's bytes, cut to the stream's end, at Data (an empty block: a
+    // zero byte); their count. Valid until the next call.
+    int64_t Read(const TTIFFDirectoryReader& Reader, const TBlock& Block, const uint8_t*& Data) {
+        static const uint8_t kEmpty = 0;
+        Data = &kEmpty;
+        const int64_t start = Reader.BaseOffset + Block.Offset;
+        const int64_t size = std::min(Block.Size, StreamSize(Reader) - start);
+        if (Block.Offset < 0 || size <= 0) return 0;
+        const bool follows = Next >= 0 && start >= Next && start - Next <= kGap;
+        Next = start + size;
+        if (start >= WindowStart && start + size <= WindowStart + WindowSize) {
+            Data = Window.Data() + (start - WindowStart);
+            return size;
+        }
+        const int64_t want = follows && size < kWindow ? std::min(kWindow, FStreamSize - start) : size;
+        uint8_t* p = Window.Reserve(size_t(want));
+        Reader.Stream->SetPosition(start);
+        const int64_t got = std::max<int64_t>(Reader.Stream->Read(p, want), 0);
+        WindowStart = start;
+        WindowSize = got;
+        if (got > 0) Data = p;
+        return std::min(got, size);
+    }
+
+    // Up to Count bytes from At into Out; the count copied. Small pieces come
+    // through the window, larger ones straight from the stream.
+    int64_t CopyOut(const TTIFFDirectoryReader& Reader, int64_t At, int64_t Count, uint8_t* Out) {
+        const int64_t want = std::max<int64_t>(0, std::min(Count, StreamSize(Reader) - At));
+        if (want <= 0) return 0;
+        if (want < kWindow / 8) {
+            const uint8_t* data = nullptr;
+            const int64_t got = Read(Reader, TBlock{At - Reader.BaseOffset, want}, data);
+            if (got > 0) std::memcpy(Out, data, size_t(got));
+            return got;
+        }
+        Reader.Stream->SetPosition(At);
+        return std::max<int64_t>(Reader.Stream->Read(Out, want), 0);
+    }
+
+private:
+    // A window of this much, and blocks this far apart (a pad byte, a
+    // writer's alignment) still count as following one another.
+    static constexpr int64_t kWindow = int64_t(512) << 10;
+    static constexpr int64_t kGap = 64;
+
+    // Asked once: a file stream answers with three seeks.
+    int64_t StreamSize(const TTIFFDirectoryReader& Reader) {
+        if (FStreamSize < 0) FStreamSize = Reader.Stream->GetSize();
+        return FStreamSize;
+    }
+
+    TScratch Window;
+    int64_t WindowStart = 0, WindowSize = 0;
+    int64_t Next = -1; // where the last block ended
+    int64_t FStreamSize = -1;
+};
 
 void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples) {
     if (V.Predictor != 2) return;
@@ -126,7 +175,8 @@ constexpr int64_t kPieceBytes = int64_t(1) << 20;
 // What decoding keeps from block to block for one plane: the compressed and
 // decoded bytes and the codec states, made once per image.
 struct TPlaneCodec {
-    TScratch Compressed, Decoded;
+    TBlockSource Compressed;
+    TScratch Decoded;
     std::unique_ptr<TRDLZWState> LZW;
     TTIFFInflater Inflater;
 };
@@ -159,7 +209,7 @@ public:
         case kTIFFLZW: return LZW(N, first, Why);
         case kTIFFAdobeDeflate:
         case kTIFFDeflate: {
-            if (first) Size = ReadBlock(Reader, Block, C.Compressed, Data);
+            if (first) Size = C.Compressed.Read(Reader, Block, Data);
             uint8_t* out = C.Decoded.Reserve(size_t(bytes));
             bool ok;
             if (PieceRows == Rows) {
@@ -178,14 +228,9 @@ private:
     // Read straight from the stream into the rows, a piece at a time.
     uint8_t* Uncompressed(int64_t Bytes) {
         uint8_t* out = C.Decoded.Reserve(size_t(Bytes));
-        TStream* s = Reader.Stream;
         const int64_t at = Reader.BaseOffset + Block.Offset + Consumed;
-        const int64_t want = std::max<int64_t>(0, std::min({Bytes, Block.Size - Consumed, s->GetSize() - at}));
-        int64_t got = 0;
-        if (Block.Offset >= 0 && want > 0) {
-            s->SetPosition(at);
-            got = std::max<int64_t>(s->Read(out, want), 0);
-        }
+        const int64_t want = std::min(Bytes, Block.Size - Consumed);
+        const int64_t got = Block.Offset >= 0 ? C.Compressed.CopyOut(Reader, at, want, out) : 0;
         Consumed += Bytes;
         if (got < Bytes) std::memset(out + got, 0, size_t(Bytes - got));
         if (V.FillOrder == 2 && V.BitsPerSample <= 8)
@@ -196,7 +241,7 @@ private:
     uint8_t* LZW(int N, bool First, const char*& Why) {
         if (!V.LZWDecoder) return Why = "no LZW decoder", nullptr;
         if (First) {
-            Size = ReadBlock(Reader, Block, C.Compressed, Data);
+            Size = C.Compressed.Read(Reader, Block, Data);
             // The state and its buffers serve the image's every strip.
             if (C.LZW && !C.LZW->Restart(Data, Size)) {
                 V.LZWDecoder(nullptr, 0, 0, C.LZW, V.FillOrder);
@@ -220,7 +265,7 @@ private:
 
     // Codings decoded a block at a time.
     uint8_t* Whole(const char*& Why) {
-        Size = ReadBlock(Reader, Block, C.Compressed, Data);
+        Size = C.Compressed.Read(Reader, Block, Data);
         const int64_t total = RowBytes * Rows;
         uint8_t* out = C.Decoded.Reserve(size_t(total));
         switch (V.Compression) {
@@ -567,7 +612,7 @@ void DecodeAndStoreBlock(const TTIFFDirectoryReader& Reader, const TTIFFVars& V,
     if (V.Compression == kTIFFJPEG) {
         if (Store.Codecs.empty()) Store.Codecs = std::vector<TPlaneCodec>(1);
         const uint8_t* data = nullptr;
-        const int64_t size = ReadBlock(Reader, Planes[0], Store.Codecs[0].Compressed, data);
+        const int64_t size = Store.Codecs[0].Compressed.Read(Reader, Planes[0], data);
         StoreJPEGBlock(V, data, size, Bitmap, X, Y, Progress);
         for (int r = 0; r < Rows; ++r) {
             // Stored whole: the rows are not cleared as missed ones.

@@ -13,7 +13,10 @@
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -797,6 +800,99 @@ TEST(TIFFReader, OneStripImagesDecodeInPieces) {
         ExpectSamePixels(*source, back);
         if (std::strstr(opt, "none")) {
             EXPECT_LE(s.LargestRead, int64_t(1) << 20);
+        }
+    }
+}
+
+// A little-endian 8-bit grey TIFF of one-row strips, the strips laid out in
+// runs taken last to first, apart by 0 to 99 bytes, two of them sharing their
+// bytes, and (uncompressed) the last one laid out cut by the file's end:
+// more bytes than the reader fetches at once. Rows gets what each row reads as.
+std::string ScatteredStrips(int Width, int Height, uint16_t Compression, std::vector<std::string>& Rows) {
+    uint32_t seed = 12345;
+    Rows.assign(size_t(Height), std::string(size_t(Width), '\0'));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            Rows[size_t(y)][size_t(x)] = char(x % 7 == 0 ? seed : y); // noise deflate cannot shrink much
+        }
+    constexpr int kShared = 5; // row 5 is stored as row 4's bytes
+    Rows[kShared] = Rows[kShared - 1];
+    std::vector<std::string> stored(static_cast<size_t>(Height));
+    for (int y = 0; y < Height; ++y) {
+        if (Compression == 1) {
+            stored[size_t(y)] = Rows[size_t(y)];
+            continue;
+        }
+        uLongf n = compressBound(uLong(Width));
+        std::string out(n, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(Rows[size_t(y)].data()),
+                  uLong(Width), 6);
+        stored[size_t(y)] = out.substr(0, n);
+    }
+    std::string file;
+    auto u16 = [&](uint16_t v) { file += char(v), file += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+    const uint32_t tables = 8 + 2 + 9 * 12 + 4, dataStart = tables + 8 * uint32_t(Height);
+    file += "II";
+    u16(42), u32(8), u16(9);
+    const std::vector<std::array<uint32_t, 4>> entries = {{256, 4, 1, uint32_t(Width)},
+                                                          {257, 4, 1, uint32_t(Height)},
+                                                          {258, 3, 1, 8},
+                                                          {259, 3, 1, Compression},
+                                                          {262, 3, 1, 1},
+                                                          {273, 4, uint32_t(Height), tables},
+                                                          {277, 3, 1, 1},
+                                                          {278, 4, 1, 1},
+                                                          {279, 4, uint32_t(Height), tables + 4 * uint32_t(Height)}};
+    for (const auto& e : entries) {
+        u16(uint16_t(e[0])), u16(uint16_t(e[1])), u32(e[2]);
+        if (e[1] == 3) u16(uint16_t(e[3])), u16(0);
+        else u32(e[3]);
+    }
+    u32(0);
+    std::string data;
+    std::vector<uint32_t> offsets(static_cast<size_t>(Height)), counts(static_cast<size_t>(Height));
+    int lastLaid = -1;
+    for (int end = Height; end > 0; end -= 37) {
+        for (int y = std::max(0, end - 37); y < end; ++y) {
+            counts[size_t(y)] = uint32_t(stored[size_t(y)].size());
+            if (y == kShared) continue;
+            data += std::string(size_t((y * 37) % 100), '\x55');
+            offsets[size_t(y)] = dataStart + uint32_t(data.size());
+            data += stored[size_t(y)];
+            lastLaid = y;
+        }
+    }
+    offsets[kShared] = offsets[kShared - 1];
+    for (uint32_t o : offsets) u32(o);
+    for (uint32_t c : counts) u32(c);
+    file += data;
+    if (Compression == 1) {
+        file.resize(file.size() - 1000);
+        std::fill(Rows[size_t(lastLaid)].end() - 1000, Rows[size_t(lastLaid)].end(), '\0');
+    }
+    return file;
+}
+
+TEST(TIFFReader, StripsOutOfOrderApartSharedOrCutReadAsTheirOffsetsSay) {
+    constexpr int kWidth = 3000, kHeight = 400; // 1.2 MB of rows
+    for (uint16_t compression : {uint16_t(1), uint16_t(8)}) {
+        SCOPED_TRACE(compression);
+        std::vector<std::string> rows;
+        const std::string file = ScatteredStrips(kWidth, kHeight, compression, rows);
+        TMemoryStream s;
+        s.Write(file.data(), int64_t(file.size()));
+        s.SetPosition(0);
+        TRDBitmap back;
+        TIOParamsVals params(nullptr);
+        params.ISNATIVEPIXELFORMAT = true;
+        const ReadResult r = ReadTIFFFrom(&s, back, params);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        ASSERT_EQ(back.GetPixelFormat(), rd8g);
+        ASSERT_EQ(back.GetHeight(), kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(std::memcmp(back.GetScanline(y), rows[size_t(y)].data(), kWidth), 0) << "row " << y;
         }
     }
 }
