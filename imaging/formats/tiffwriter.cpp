@@ -368,14 +368,20 @@ void WriteOldJPEG(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDir
 }
 
 // Deflate strips, each strip's rows coded in one call. The position is kept
-// here rather than asked of the stream, and an odd strip's pad byte goes out
-// with it: one call into the system a strip instead of up to four.
+// here rather than asked of the stream, and the coded strips (an odd one's
+// pad byte with it) go out together about every 256 KiB: one call into the
+// system for a dozen strips instead of up to four for each.
 void WriteDeflateStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, int64_t RowBytes, int RowsPerStrip,
                         std::vector<uint32_t>& Offsets, std::vector<uint32_t>& Counts, TRDProgressRecord& Progress,
                         bool& Aborting) {
+    constexpr size_t kOutBytes = size_t(256) << 10;
     const int h = B->GetHeight();
     TTIFFDeflater zip(L.ZipLevel);
-    std::vector<uint8_t> strip;
+    std::vector<uint8_t> strip, out;
+    auto flush = [&] {
+        if (!out.empty() && !Aborting) SafeStreamWrite(S, Aborting, out.data(), int64_t(out.size()));
+        out.clear();
+    };
     int64_t at = TDirectory::AlignedPosition(S, Base, Aborting);
     for (int y0 = 0; y0 < h && !Aborting; y0 += RowsPerStrip) {
         const int rows = std::min(RowsPerStrip, h - y0);
@@ -388,11 +394,17 @@ void WriteDeflateStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L
         if (coded.empty()) throw EOutOfMemory("deflate coder not made");
         const size_t pad = coded.size() & 1;
         if (pad) coded.data()[coded.size()] = 0; // the coder's spare byte
-        SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size() + pad));
+        if (out.size() + coded.size() + pad > kOutBytes) flush();
+        if (coded.size() + pad >= kOutBytes) {
+            SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size() + pad));
+        } else {
+            out.insert(out.end(), coded.data(), coded.data() + coded.size() + pad);
+        }
         Offsets.push_back(uint32_t(at));
         Counts.push_back(uint32_t(coded.size()));
         at += int64_t(coded.size() + pad);
     }
+    flush();
 }
 
 void WriteStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L, TDirectory& Dir, TRDProgressRecord& Progress,
