@@ -394,12 +394,8 @@ void WriteDeflateStrips(TStream* S, int64_t Base, TRDBitmap* B, const TLayout& L
         if (coded.empty()) throw EOutOfMemory("deflate coder not made");
         const size_t pad = coded.size() & 1;
         if (pad) coded.data()[coded.size()] = 0; // the coder's spare byte
-        if (out.size() + coded.size() + pad > kOutBytes) flush();
-        if (coded.size() + pad >= kOutBytes) {
-            SafeStreamWrite(S, Aborting, coded.data(), int64_t(coded.size() + pad));
-        } else {
-            out.insert(out.end(), coded.data(), coded.data() + coded.size() + pad);
-        }
+        out.insert(out.end(), coded.data(), coded.data() + coded.size() + pad);
+        if (out.size() >= kOutBytes) flush();
         Offsets.push_back(uint32_t(at));
         Counts.push_back(uint32_t(coded.size()));
         at += int64_t(coded.size() + pad);
