@@ -6,18 +6,57 @@
 #include "app/options.h"
 #include "platform/shell/trash.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/sysutils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tess {
 
+namespace {
+
+// A folder with less room than this, after a step failed, is why it failed.
+constexpr uint64_t kLeastRoom = 1 << 20;
+
+// Why Folder cannot take a new file, in the user's words; empty when it can.
+std::string FolderProblem(const std::string& Folder) {
+    struct statvfs fs {};
+    if (::statvfs(Folder.c_str(), &fs) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "does not exist"
+                                                   : std::string("cannot be reached: ") + std::strerror(errno);
+    if ((fs.f_flag & ST_RDONLY) != 0) return "is read-only";
+    if (::access(Folder.c_str(), W_OK | X_OK) != 0) return "is not writable";
+    return {};
+}
+
+// The folder has no room left for an output of a RAW file of RawSize bytes.
+bool OutOfRoom(const std::string& Folder, uint64_t RawSize) {
+    struct statvfs fs {};
+    if (::statvfs(Folder.c_str(), &fs) != 0) return false;
+    uint64_t room = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    return room < std::max<uint64_t>(RawSize, kLeastRoom) || (fs.f_files != 0 && fs.f_favail == 0);
+}
+
+uint64_t FileSize(const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+std::string FolderOf(const std::string& Path) {
+    size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
+} // namespace
+
 TBatchRun::TBatchRun(TConversionOptions& Options, TConversionPaths Paths, TProcessRunner& Runner, TRecycleFile Recycle)
-    : FOptions(Options), FPaths(std::move(Paths)), FRunner(Runner), FRecycle(std::move(Recycle)) {}
+    : FOptions(Options), FPaths(std::move(Paths)), FRunner(Runner), FRecycle(std::move(Recycle)),
+      FRecord(FPaths.WorkDir) {}
 
 std::string TBatchRun::ScriptPath() const { return JoinPath(FPaths.WorkDir, kScriptName); }
 
@@ -37,6 +76,12 @@ std::string TBatchRun::TIFFConverterPath() const { return FPaths.ExeDir + kDcraw
 
 bool TBatchRun::TIFFConverterReady() const { return IsRunnableProgram(TIFFConverterPath()); }
 
+std::string StopConverterQuestion(const std::string& Step) {
+    return "The converter is still converting " + Step +
+           ".\n\nStop it now? Nothing of this conversion is kept, an older output stays as it was, and the files "
+           "after it are skipped.";
+}
+
 std::string MissingTIFFConverterText(const std::string& Path) {
     return std::string("The TIFF converter is missing: the program \"") + kDcrawName + "\" is expected at\n" + Path +
            "\nas an executable file. Put the converter there (or turn TIFF off) and start the conversion again.";
@@ -53,11 +98,17 @@ bool TBatchRun::StartRun(const std::vector<std::string>& Sources) {
     FFailures.clear();
     FSources.Clear();
     FWritten.Clear();
+    FStopRequested = false;
+    FConverterFailed = false;
+    // What a step of a program killed in mid-step left.
+    TStepRecord::Recover(FPaths.WorkDir);
     for (const std::string& s : Sources) FSources.Add(AbsolutePath(s));
     return true;
 }
 
 void TBatchRun::EndRun() {
+    // A step that something raised out of keeps the older output.
+    StepFailed({}, {});
     if (FileExists(ScriptPath()) && !FSources.Holds(ScriptPath())) FileDeleteRB(ScriptPath());
     ProcessingWindow.Visible = false;
     ProcessingWindow.Step.clear();
@@ -67,6 +118,14 @@ void TBatchRun::EndRun() {
     if (!FFailures.empty()) {
         std::string text = "Conversion failed:";
         for (const std::string& f : FFailures) text += "\n" + f;
+        if (FConverterFailed) {
+            std::string log = JoinPath(FPaths.WorkDir, "details.log");
+            text += FOptions.detailsCheck
+                        ? "\n\nThe converters' own words are in Processing Details and in " + log + "."
+                        : "\n\nTo read the converters' own words, turn on \"Show Processing Details\" and convert "
+                          "again: they show while it runs and stay in " +
+                              log + ".";
+        }
         Error(text);
     }
 }
@@ -128,9 +187,22 @@ bool TBatchRun::ProcBtnClick(const std::string& Folder, const std::vector<std::s
 }
 
 void TBatchRun::AbortBtnClick() {
+    if (!RunEnabled && FStepRunning) {
+        AskStopStep();
+        return;
+    }
     RunEnabled = false;
     Message(kAbortMessage);
     ProcessingWindow.Visible = false;
+}
+
+bool TBatchRun::AskStopStep() {
+    if (!FStepRunning || FStopRequested) return FStopRequested;
+    if (!OnConfirm || !OnConfirm(StopConverterQuestion(FStepName))) return false;
+    FStopRequested = true;
+    RunEnabled = false;
+    ProcessingWindow.Visible = false;
+    return true;
 }
 
 void TBatchRun::ProcessImg(const std::string& RawPath) {
@@ -154,15 +226,15 @@ bool TBatchRun::WriteStepScript(const std::string& Step, const std::string& Text
     return true;
 }
 
-// Makes way for a step, or refuses it and touches nothing: when the file the
-// converter writes itself (ConverterOwn) is already there, since the converter
-// would write over it, or when an older output is a source of the run or was
-// written by an earlier step of it. Otherwise removes the older outputs.
-bool TBatchRun::ClearOutputs(const std::string& Step, const std::string& ConverterOwn,
-                             const std::vector<std::string>& Older) {
+// Refuses a step, and touches nothing, when the file the converter writes
+// itself (ConverterOwn) is already there, since the converter would write over
+// it, or when an older output is a source of the run or was written by an
+// earlier step of it.
+bool TBatchRun::Refused(const std::string& Step, const std::string& ConverterOwn,
+                        const std::vector<std::string>& Older) {
     auto refuse = [&](const std::string& What) {
         Fail(Step + ": refused, it would overwrite " + What);
-        return false;
+        return true;
     };
     if (!ConverterOwn.empty() && PathExists(ConverterOwn))
         return refuse((FSources.Holds(ConverterOwn) ? "the source file " : "the existing file ") +
@@ -171,20 +243,46 @@ bool TBatchRun::ClearOutputs(const std::string& Step, const std::string& Convert
         if (FSources.Holds(p)) return refuse("the source file " + ExtractFileName(p));
         if (FWritten.Holds(p)) return refuse(ExtractFileName(p) + ", written for another file of this run");
     }
-    for (const std::string& p : Older) {
-        // Nothing can be there under a name too long for the folder.
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != ENAMETOOLONG) {
-            Fail(Step + ": the older " + ExtractFileName(p) + " cannot be removed: " + std::strerror(errno));
-            return false;
-        }
-    }
-    return true;
+    return false;
 }
 
-// Removes what a failed step made: ClearOutputs left nothing at these paths.
-void TBatchRun::RemoveLeftovers(const std::vector<std::string>& Paths) {
-    for (const std::string& p : Paths)
-        if (!FSources.Holds(p) && !FWritten.Holds(p)) ::unlink(p.c_str());
+// Said before the converter runs, rather than as its status afterwards; For
+// tells why the step writes there when that is not plain.
+bool TBatchRun::FolderTakesFiles(const std::string& Step, const std::string& Folder, const std::string& For) {
+    std::string problem = FolderProblem(Folder);
+    if (problem.empty()) return true;
+    Fail(Step + ": the folder " + Folder + " " + problem + For);
+    return false;
+}
+
+bool TBatchRun::BeginStep(const std::string& Step, TStepOutputs Outputs) {
+    std::string problem = FRecord.Begin(std::move(Outputs));
+    if (problem.empty()) return true;
+    Fail(Step + ": " + problem);
+    return false;
+}
+
+// Removes what the failed step made and puts the older outputs back; Why, if
+// any, is listed.
+void TBatchRun::StepFailed(const std::string& Step, const std::string& Why) {
+    FRecord.Undo([this](const std::string& P) { return FSources.Holds(P) || FWritten.Holds(P); });
+    if (!Why.empty()) Fail(Step + ": " + Why);
+}
+
+// Why the converter's step failed, in the user's words: looked at before
+// anything of the step is removed, since its partial output holds the room.
+// Missing names the file the converter was to write when it is not there.
+std::string TBatchRun::FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders,
+                                    const std::string& Raw, const std::string& Missing) {
+    if (R.Stopped) return "stopped before it ended; nothing of it was kept";
+    FConverterFailed = true;
+    for (const std::string& f : Folders)
+        if (OutOfRoom(f, FileSize(Raw))) return "no space left in the folder " + f;
+    std::string status = R.ExitCode > 128 ? "the converter was ended by signal " + std::to_string(R.ExitCode - 128)
+                                          : "the conversion ended with status " + std::to_string(R.ExitCode);
+    // Status 1 is also the copy's when there was nothing to copy.
+    if (!Missing.empty()) return "the converter wrote no " + Missing + (R.ExitCode > 1 ? " (" + status + ")" : "");
+    return status;
 }
 
 void TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
@@ -213,23 +311,28 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
         Fail(step + ": no TIFF folder is set");
         return;
     }
-    // An older output must not pass for this conversion's, nor keep its checksum.
-    if (!ClearOutputs(step, intermediate, {target, target + ".md5"})) return;
+    std::vector<std::string> folders = {FolderOf(intermediate), folder};
+    if (Refused(step, intermediate, {target, target + ".md5"})) return;
+    if (!FolderTakesFiles(step, folders[0],
+                          ", and the TIFF converter writes its " + ExtractFileName(intermediate) + " there") ||
+        !FolderTakesFiles(step, folder))
+        return;
+    // An older output must not pass for this conversion's, nor keep its
+    // checksum; it waits aside until the new one is whole.
+    if (!BeginStep(step, {{intermediate, target, target + ".md5"}, {}, {}, {target, target + ".md5"}})) return;
 
-    TScopeGuard leftovers([&] { RemoveLeftovers({intermediate, target}); });
+    FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
-    if (!r.Started) return;
-    if (r.ExitCode != 0) {
-        Fail(step + ": the conversion ended with status " + std::to_string(r.ExitCode));
-        return;
+    if (!r.Started) return StepFailed(step, {});
+    if (r.ExitCode != 0 || r.Stopped) {
+        // The copy has made its target by then, so only the converter's own file tells.
+        bool none = !PathExists(intermediate);
+        return StepFailed(step, FailureCause(r, folders, raw, none ? ExtractFileName(intermediate) : std::string()));
     }
-    if (!FileExists(target)) {
-        Fail(step + ": no output was written");
-        return;
-    }
-    leftovers.Dismiss();
+    if (!FileExists(target)) return StepFailed(step, "no output was written");
     FWritten.Add(target);
     WriteChecksum(step, "TIFF", raw, folder);
+    FRecord.Commit();
 }
 
 void TBatchRun::ProcDNG(const std::string& RawPath) {
@@ -251,28 +354,28 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     // The converter names its output in any letter case; none of the older ones may stay.
     std::vector<std::string> older = OutputFiles(folder, name);
     older.push_back(JoinPath(folder, name + ".md5"));
-    if (!ClearOutputs(step, {}, older)) return;
+    if (Refused(step, {}, older) || !FolderTakesFiles(step, folder)) return;
+    if (!BeginStep(step, {{JoinPath(folder, name + ".md5")}, folder, name, older})) return;
 
-    TScopeGuard leftovers([&] { RemoveLeftovers(OutputFiles(folder, name)); });
+    FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
-    if (!r.Started) return;
-    if (r.ExitCode != 0) {
-        Fail(step + ": the conversion ended with status " + std::to_string(r.ExitCode));
-        return;
-    }
+    if (!r.Started) return StepFailed(step, {});
     std::string output = FindOutput(folder, name);
-    if (output.empty()) {
-        Fail(step + ": no output was written");
-        return;
-    }
-    leftovers.Dismiss();
+    std::string missing = output.empty() ? name + " into " + folder : std::string();
+    if (r.ExitCode != 0 || r.Stopped || output.empty())
+        return StepFailed(step, FailureCause(r, {folder}, raw, missing));
     FWritten.Add(output);
     WriteChecksum(step, "DNG", raw, folder);
+    FRecord.Commit();
 }
 
 TProcessResult TBatchRun::Proc(const std::string& ScriptPath, bool Wait, uint32_t CreationFlags) {
     if (!RunEnabled) return {};
-    TProcessResult r = FRunner.Run({"/bin/sh", ScriptPath}, CreationFlags, Wait, &Pump);
+    TMessagePump pump = Pump;
+    pump.StopRequested = [this] { return FStopRequested; };
+    FStepRunning = Wait;
+    TProcessResult r = FRunner.Run({"/bin/sh", ScriptPath}, CreationFlags, Wait, &pump);
+    FStepRunning = false;
     if (!r.Started) Message(kUnableToRun);
     return r;
 }

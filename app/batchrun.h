@@ -6,13 +6,16 @@
 //
 // A run never unlinks, overwrites or renames a source file of the run, under
 // any name or link that reaches it, nor an output an earlier step of the run
-// wrote: such a step is refused. A step that fails removes what it made, and a
-// failing step (a checksum file too) is listed and the run goes on; only a
-// script that cannot be written ends the run.
+// wrote: such a step is refused. An older output of a step waits aside until
+// the new one is whole and comes back when the step fails, is stopped or dies
+// with the program (TStepRecord). A step that fails removes what it made, and a
+// failing step (a checksum file too) is listed with its cause and the run goes
+// on; only a script that cannot be written ends the run.
 
 #include "app/commandlines.h"
 #include "app/filenames.h"
 #include "app/processrunner.h"
+#include "app/steprecord.h"
 
 #include <functional>
 #include <string>
@@ -54,6 +57,8 @@ inline constexpr const char* kNothingToProcess =
 inline constexpr const char* kUnableToRun = "Unable to run program.";
 inline constexpr const char* kAbortMessage = "After finishing the last sub-task the processing will be aborted.";
 inline constexpr const char* kUnableToOpen = "Unable to open file";
+// Asked when the user wants out while a converter still runs after Abort.
+std::string StopConverterQuestion(const std::string& Step);
 // Names the missing TIFF converter and the place it is expected at.
 std::string MissingTIFFConverterText(const std::string& Path);
 
@@ -66,6 +71,8 @@ public:
     // Message boxes titled with the application title: with the error icon, and without an icon.
     std::function<void(const std::string& Text)> OnError;
     std::function<void(const std::string& Text)> OnMessage;
+    // A yes-or-no question titled with the application title; true for yes.
+    std::function<bool(const std::string& Text)> OnConfirm;
     // The options' DNG check may have changed; the window shows its panel anew.
     std::function<void()> OnDNGCheckChanged;
 
@@ -84,7 +91,14 @@ public:
     bool OneBtnClick(const std::string& Folder, const std::string& SelectedItem);
     // Converts every item of the folder's list, as listed when the run starts.
     bool ProcBtnClick(const std::string& Folder, const std::vector<std::string>& Items);
+    // Stops the run after the step under way. Once aborted, with a converter
+    // still running, asks whether to stop that converter now.
     void AbortBtnClick();
+    // A converter runs now.
+    bool StepRunning() const { return FStepRunning; }
+    // Asks whether to stop the running converter now; on yes ends it (nothing
+    // of its step stays) and skips the rest of the run. True when stopped.
+    bool AskStopStep();
     void AbortBtnMouseEnter() { Hourglass = false; }
     void AbortBtnMouseLeave() { Hourglass = true; }
 
@@ -113,8 +127,12 @@ private:
     bool StartRun(const std::vector<std::string>& Sources);
     void EndRun();
     bool WriteStepScript(const std::string& Step, const std::string& Text);
-    bool ClearOutputs(const std::string& Step, const std::string& ConverterOwn, const std::vector<std::string>& Older);
-    void RemoveLeftovers(const std::vector<std::string>& Paths);
+    bool Refused(const std::string& Step, const std::string& ConverterOwn, const std::vector<std::string>& Older);
+    bool FolderTakesFiles(const std::string& Step, const std::string& Folder, const std::string& For = {});
+    bool BeginStep(const std::string& Step, TStepOutputs Outputs);
+    void StepFailed(const std::string& Step, const std::string& Why);
+    std::string FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders, const std::string& Raw,
+                             const std::string& Missing);
     void WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
                        const std::string& Folder);
     void Convert(const std::function<void()>& Steps);
@@ -129,7 +147,12 @@ private:
     std::vector<std::string> FFailures;
     TFileIdentities FSources; // the run's source files
     TFileIdentities FWritten; // outputs the run's steps wrote
+    TStepRecord FRecord;
     bool FRunning = false;
+    bool FStepRunning = false;
+    std::string FStepName; // the step whose converter runs, e.g. "a.cr2 to TIFF"
+    bool FStopRequested = false;
+    bool FConverterFailed = false; // a failure the converter's own words explain
 };
 
 } // namespace tess

@@ -258,6 +258,9 @@ void TForm1::FormCreate(TObject*) {
     FRun->Pump = pump;
     FRun->OnError = [this](const std::string& Text) { ShowError(Text); };
     FRun->OnMessage = [](const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK); };
+    FRun->OnConfirm = [](const std::string& Text) {
+        return Application->MessageBox(Text, Application->Title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
     FRun->OnDNGCheckChanged = [this] { ShowOptions(); };
     if (Form2 != nullptr) Form2->Run = FRun.get();
 
@@ -269,6 +272,8 @@ void TForm1::FormCreate(TObject*) {
         Application->HandleException(this);
         return;
     }
+    // What a conversion step of a killed program left goes, and the older outputs come back.
+    TStepRecord::Recover(WorkDir);
     try {
         TIniOptionStore store(OptionsFile());
         Options.ReadFrom(store, GetSpecialFolderPath(CSIDL_MYPICTURES), GetSpecialFolderPath(CSIDL_PERSONAL));
@@ -334,13 +339,19 @@ void TForm1::GetDNGDir() {
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
     if (FRun == nullptr || !FRun->IsRunning()) return;
     // Never torn down under a waiting run: the run stops after its current step
-    // and the window closes when it has ended.
+    // and the window closes when it has ended. A converter that goes on after
+    // that can be stopped at once, so that the program can always be ended.
     CanClose = false;
     if (!FCloseAfterRun) {
         FCloseAfterRun = true;
-        FRun->AbortBtnClick();
-        ShowRunState();
+        if (FRun->RunEnabled) {
+            FRun->AbortBtnClick();
+            ShowRunState();
+            return;
+        }
     }
+    FRun->AskStopStep();
+    ShowRunState();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {

@@ -65,7 +65,7 @@ public:
         const int group = process->Pid();
         {
             TGroupWatch watch(group);
-            r.ExitCode = WaitServicing(*process, Pump);
+            r.ExitCode = WaitServicing(*process, group, Pump, r.Stopped);
         }
         // Whatever the script left running, such as a converter whose shell was killed.
         KillProcessGroup(group, SIGKILL);
@@ -75,10 +75,18 @@ public:
 private:
     // Blocks on the process and the loop's descriptors together; the loop runs
     // whenever one of its descriptors wakes or its next timer is due.
-    static int WaitServicing(TProcess& Process, const TMessagePump* Pump) {
+    static int WaitServicing(TProcess& Process, int Group, const TMessagePump* Pump, bool& Stopped) {
         if (Pump == nullptr || !Pump->ProcessMessages) return Process.Wait();
         for (;;) {
             Pump->ProcessMessages();
+            if (Pump->StopRequested && Pump->StopRequested()) {
+                // One that ended while the user was asked has not been stopped.
+                if (WaitForProcessOrDescriptors(Process, {}, 0) == TWaitOutcome::ProcessEnded) break;
+                // A converter that hangs may ignore anything gentler.
+                KillProcessGroup(Group, SIGKILL);
+                Stopped = true;
+                break;
+            }
             std::vector<int> fds;
             if (Pump->Descriptors) fds = Pump->Descriptors();
             int timeout = Pump->TimeoutMs ? Pump->TimeoutMs() : -1;

@@ -21,19 +21,24 @@ struct TMessagePump {
     // Milliseconds until the loop's next timer is due, 0 when messages are
     // already queued, -1 for none.
     std::function<int()> TimeoutMs;
+    // True once the user asked to stop the step now; asked after each round of
+    // messages, since the answer comes from one of them.
+    std::function<bool()> StopRequested;
 };
 
 struct TProcessResult {
     bool Started = false;
-    std::string Error; // why the start failed
-    int ExitCode = -1; // the exit status; 128 + signal number when a signal ended it
+    std::string Error;    // why the start failed
+    int ExitCode = -1;    // the exit status; 128 + signal number when a signal ended it
+    bool Stopped = false; // ended by a stop the user asked for
 };
 
 class TProcessRunner {
 public:
     virtual ~TProcessRunner() = default;
     // Starts Argv (no shell in between) with the creation flags, and when Wait is
-    // set blocks until it ends, servicing Pump meanwhile; no busy loop.
+    // set blocks until it ends, servicing Pump meanwhile; no busy loop. When the
+    // pump asks for a stop, the process and everything it started are ended.
     virtual TProcessResult Run(const std::vector<std::string>& Argv, uint32_t CreationFlags, bool Wait,
                                const TMessagePump* Pump) = 0;
 };

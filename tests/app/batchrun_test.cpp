@@ -8,8 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -76,6 +81,30 @@ protected:
         return RunCommand("cd " + ShellQuote(Folder) + " && md5sum -c --strict -- " + ShellQuote(Md5) +
                           " >/dev/null 2>&1")
                    .ExitCode == 0;
+    }
+    static std::set<std::string> Names(const std::string& Folder) {
+        std::vector<std::string> v = test::FolderNames(Folder);
+        return {v.begin(), v.end()};
+    }
+    // Outputs and checksums of an earlier run of Stem.
+    void WriteOlderOutputs(const std::string& Stem) {
+        WriteFile(TiffOut + "/" + Stem + ".TIF", "old tiff");
+        WriteFile(TiffOut + "/" + Stem + ".TIF.md5", "old tiff checksum");
+        WriteFile(DngOut + "/" + Stem + ".dng", "old dng");
+        WriteFile(DngOut + "/" + Stem + ".DNG.md5", "old dng checksum");
+    }
+    // They are back, and nothing else is in the output folders (the TIFF
+    // folder only when Tiff is set).
+    void ExpectOlderOutputs(const std::string& Stem, bool Tiff = true) {
+        if (Tiff) {
+            EXPECT_EQ(ReadFile(TiffOut + "/" + Stem + ".TIF"), "old tiff");
+            EXPECT_EQ(ReadFile(TiffOut + "/" + Stem + ".TIF.md5"), "old tiff checksum");
+            EXPECT_EQ(Names(TiffOut), std::set<std::string>({Stem + ".TIF", Stem + ".TIF.md5"}));
+        }
+        EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".dng"), "old dng");
+        EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".DNG.md5"), "old dng checksum");
+        EXPECT_EQ(Names(DngOut), std::set<std::string>({Stem + ".dng", Stem + ".DNG.md5"}));
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
     }
     void ExpectRunEnded() {
         EXPECT_FALSE(Run->IsRunning());
@@ -186,35 +215,87 @@ TEST_F(BatchRunTest, AbortDuringTheFirstFileStopsAfterItsStep) {
     EXPECT_TRUE(Verifies(DngOut, "b.DNG.md5"));
 }
 
-TEST_F(BatchRunTest, FailingConverterLeavesNoChecksumOfAnOlderOutput) {
+TEST_F(BatchRunTest, AFailedConverterKeepsTheOlderOutputAndSaysWhatHappened) {
     AddRaw("a.cr2");
     // Outputs and checksums of an earlier run.
-    WriteFile(TiffOut + "/a.TIF", "old tiff");
-    WriteFile(TiffOut + "/a.TIF.md5", "old checksum");
-    WriteFile(DngOut + "/a.dng", "old dng");
-    WriteFile(DngOut + "/a.DNG.md5", "old checksum");
+    WriteOlderOutputs("a");
     WriteFile(App + "/fail", "3");
     WriteFile(Conv + "/nooutput", "");
     ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
 
-    for (const std::string& gone :
-         {TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5", DngOut + "/a.dng", DngOut + "/a.DNG.md5"})
-        EXPECT_FALSE(Exists(gone)) << gone;
+    ExpectOlderOutputs("a");
     ASSERT_EQ(Run->Failures().size(), 2u);
-    EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: the conversion ended with status 3");
-    EXPECT_EQ(Run->Failures()[1], "a.cr2 to DNG: no output was written");
+    EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: the converter wrote no a.tiff (the conversion ended with status 3)");
+    EXPECT_EQ(Run->Failures()[1], "a.cr2 to DNG: the converter wrote no a.DNG into " + DngOut);
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], "Conversion failed:\n" + Run->Failures()[0] + "\n" + Run->Failures()[1]);
+    EXPECT_EQ(Errors[0].substr(0, Errors[0].find("\n\n")),
+              "Conversion failed:\n" + Run->Failures()[0] + "\n" + Run->Failures()[1]);
+    // Where the converters' own words are.
+    EXPECT_NE(Errors[0].find("\"Show Processing Details\""), std::string::npos);
+    EXPECT_NE(Errors[0].find(Work + "/details.log"), std::string::npos);
     ExpectRunEnded();
 
     // A converter that reports success but writes nothing fails too.
     unlink((App + "/fail").c_str());
     WriteFile(App + "/nooutput", "");
     Options.DNGCheck = false;
+    Options.detailsCheck = true;
     Errors.clear();
     ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
-    EXPECT_EQ(Run->Failures().size(), 1u);
-    EXPECT_FALSE(Exists(TiffOut + "/a.TIF.md5"));
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>({"a.cr2 to TIFF: the converter wrote no a.tiff"}));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("are in Processing Details and in " + Work + "/details.log"), std::string::npos);
+    ExpectOlderOutputs("a");
+
+    // A good conversion replaces the older output and leaves nothing else.
+    unlink((App + "/nooutput").c_str());
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+    EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "TIFF of a.cr2");
+    EXPECT_TRUE(Verifies(TiffOut, "a.TIF.md5"));
+    EXPECT_EQ(Names(TiffOut), std::set<std::string>({"a.TIF", "a.TIF.md5"}));
+    ExpectRunEnded();
+}
+
+TEST_F(BatchRunTest, AStuckConverterCanBeStoppedAfterAbort) {
+    AddRaw("a.cr2");
+    AddRaw("b.cr2");
+    WriteOlderOutputs("a");
+    WriteFile(App + "/sleep", "1000");
+    std::vector<std::string> questions;
+    bool stillRunningAfterNo = false;
+    int answers = 0;
+    Run->OnConfirm = [&](const std::string& Text) {
+        questions.push_back(Text);
+        return ++answers == 2; // no, then yes
+    };
+    int pumped = 0;
+    Run->Pump.TimeoutMs = [] { return 10; };
+    Run->Pump.ProcessMessages = [&] {
+        if (!Exists(App + "/pid")) return;
+        // Abort, then Abort again as the converter goes on, twice.
+        ++pumped;
+        if (pumped == 1 || pumped == 2) Run->AbortBtnClick();
+        if (pumped == 3) {
+            stillRunningAfterNo = !test::Ended(std::atoi(ReadFile(App + "/pid").c_str()));
+            Run->AbortBtnClick();
+        }
+    };
+    ASSERT_TRUE(Run->ProcBtnClick(Raw, {"a.cr2", "b.cr2"}));
+
+    EXPECT_EQ(Messages, std::vector<std::string>({kAbortMessage}));
+    EXPECT_EQ(questions, std::vector<std::string>(2, StopConverterQuestion("a.cr2 to TIFF")));
+    EXPECT_TRUE(stillRunningAfterNo);
+    const int converter = std::atoi(ReadFile(App + "/pid").c_str());
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
+    EXPECT_EQ(Run->Failures(),
+              std::vector<std::string>({"a.cr2 to TIFF: stopped before it ended; nothing of it was kept"}));
+    // Nothing after the stopped step ran, and nothing of it stayed.
+    EXPECT_EQ(DcrawCalls().size(), 1u);
+    EXPECT_EQ(DNGCalls().size(), 0u);
+    ExpectOlderOutputs("a");
+    EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+    ExpectRunEnded();
 }
 
 TEST_F(BatchRunTest, ProblemsEndTheRunCleanly) {
@@ -387,8 +468,8 @@ TEST_F(BatchRunTest, KilledConverterLeavesNoPartialOutput) {
         std::string SteeringFolder; // the killed converter's
         std::string Failure;
     } cases[] = {
-        {"TIFF converter", App, "a.cr2 to TIFF: the conversion ended with status 137"},
-        {"DNG converter", Conv, "a.cr2 to DNG: the conversion ended with status 137"},
+        {"TIFF converter", App, "a.cr2 to TIFF: the converter was ended by signal 9"},
+        {"DNG converter", Conv, "a.cr2 to DNG: the converter was ended by signal 9"},
     };
     AddRaw("a.cr2");
     AddRaw("b.cr2");
@@ -397,18 +478,22 @@ TEST_F(BatchRunTest, KilledConverterLeavesNoPartialOutput) {
         Clear(TiffOut);
         Clear(DngOut);
         WriteFile(c.SteeringFolder + "/killhalf", "a.cr2");
+        bool tiffKilled = c.SteeringFolder == App;
+        std::string older = tiffKilled ? TiffOut + "/a.TIF" : DngOut + "/a.DNG";
+        WriteFile(older, "older output");
+        WriteFile(older + ".md5", "older checksum");
         ASSERT_TRUE(Run->ProcBtnClick(Raw, {"a.cr2", "b.cr2"}));
         unlink((c.SteeringFolder + "/killhalf").c_str());
 
         EXPECT_EQ(Run->Failures(), std::vector<std::string>({c.Failure}));
         EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
         EXPECT_EQ(ReadFile(Raw + "/b.cr2"), "raw data of b.cr2");
-        // Nothing of the killed step stays, under its name or beside the RAW file.
+        // Nothing of the killed step stays, under its name or beside the RAW
+        // file, and the older output is back.
         EXPECT_FALSE(Exists(Raw + "/a.tiff"));
-        bool tiffKilled = c.SteeringFolder == App;
-        std::string gone = tiffKilled ? TiffOut + "/a.TIF" : DngOut + "/a.DNG";
-        EXPECT_FALSE(Exists(gone));
-        EXPECT_FALSE(Exists(gone + ".md5"));
+        EXPECT_EQ(ReadFile(older), "older output");
+        EXPECT_EQ(ReadFile(older + ".md5"), "older checksum");
+        EXPECT_EQ(Names(tiffKilled ? TiffOut : DngOut).size(), 4u);
         // The other output of the file and the next file are whole.
         EXPECT_TRUE(tiffKilled ? Verifies(DngOut, "a.DNG.md5") : Verifies(TiffOut, "a.TIF.md5"));
         EXPECT_TRUE(Verifies(TiffOut, "b.TIF.md5"));
@@ -459,7 +544,7 @@ TEST_F(BatchRunTest, FullDiskFailsOnlyTheStepsItStops) {
 
     ASSERT_EQ(Run->Failures().size(), 2u);
     EXPECT_EQ(Run->Failures()[0], "a.cr2 to TIFF: Cannot write " + TiffOut + "/a.TIF.md5: No space left on device");
-    EXPECT_EQ(Run->Failures()[1], "b.cr2 to TIFF: the conversion ended with status 1");
+    EXPECT_EQ(Run->Failures()[1], "b.cr2 to TIFF: no space left in the folder " + TiffOut);
     EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "TIFF of a.cr2");
     // The copy that the full disk cut short is gone, and so is the converter's file.
     EXPECT_FALSE(Exists(TiffOut + "/b.TIF"));
@@ -501,6 +586,143 @@ TEST_F(BatchRunTest, RelativeFoldersReachTheConvertersAsPaths) {
     EXPECT_TRUE(Verifies(TiffOut, "-v.TIF.md5"));
     EXPECT_TRUE(Verifies(DngOut, "-v.DNG.md5"));
     ExpectRunEnded();
+}
+
+TEST_F(BatchRunTest, AFolderThatCannotTakeFilesIsNamedBeforeTheConverterRuns) {
+    AddRaw("a.cr2");
+    test::SmallDisk disk(16);
+    const bool readOnly = disk.Mounted() && (WriteOlderOutputs("a"), true);
+    if (readOnly) {
+        // An older output in a folder that turned read-only stays as it is.
+        WriteFile(disk / "a.DNG", "old dng");
+        ASSERT_TRUE(disk.MakeReadOnly());
+        Options.DNGDir = disk.Path();
+    }
+    Options.TIFFDir = Root / "gone";
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    std::vector<std::string> failures = {"a.cr2 to TIFF: the folder " + Root / "gone" + " does not exist"};
+    if (readOnly) failures.push_back("a.cr2 to DNG: the folder " + disk.Path() + " is read-only");
+    EXPECT_EQ(Run->Failures(), failures);
+    EXPECT_EQ(DcrawCalls().size(), 0u);
+    if (readOnly) {
+        EXPECT_EQ(DNGCalls().size(), 0u);
+        EXPECT_EQ(ReadFile(disk / "a.DNG"), "old dng");
+    }
+    EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+    ExpectRunEnded();
+}
+
+// The program's part in the next test: converts a.cr2 of the folders under the
+// root the environment names, as the fixture sets them up.
+TEST(BatchRunChild, ConvertsTheFileOfTheEnvironment) {
+    const char* root = std::getenv("TESS_BATCH_CHILD_ROOT");
+    if (!root) GTEST_SKIP() << "started by AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight only";
+    const std::string r = root;
+    TConversionOptions o;
+    o.DNGConverterPath = r + "/conv dir/DNG Converter";
+    o.Reset(true);
+    o.TIFFDir = r + "/tiff out";
+    o.DNGDir = r + "/dng out";
+    o.md5Check = true;
+    o.detailsCheck = false;
+    auto runner = NewPosixProcessRunner();
+    TBatchRun run(o, TConversionPaths{r + "/app dir/", r + "/work"}, *runner, {});
+    run.OneBtnClick(r + "/raw files", "a.cr2");
+}
+
+TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
+    struct Case {
+        const char* Name;
+        std::string SteeringFolder; // the converter killed with the program
+        std::string Half;           // what it was writing
+    } cases[] = {
+        {"TIFF converter", App, Raw + "/a.tiff"},
+        {"DNG converter", Conv, DngOut + "/a.DNG"},
+    };
+    AddRaw("a.cr2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        WriteFile(c.SteeringFolder + "/killhalf", "");
+        WriteFile(c.SteeringFolder + "/hanghalf", "");
+        auto program =
+            test::StartThisTest("BatchRunChild.ConvertsTheFileOfTheEnvironment", "TESS_BATCH_CHILD_ROOT", Root.Path());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(test::WaitUntil([&] { return Exists(c.Half) && !ReadFile(c.Half).empty(); }));
+        program->Kill(SIGKILL);
+        program->Wait();
+        const int converter = std::atoi(ReadFile(c.SteeringFolder + "/pid").c_str());
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
+        unlink((c.SteeringFolder + "/killhalf").c_str());
+        unlink((c.SteeringFolder + "/hanghalf").c_str());
+        // The half-written file is still there, the older output waits aside.
+        ASSERT_TRUE(Exists(c.Half));
+        ASSERT_TRUE(Exists(Work + "/" + kStepRecordName));
+
+        // The next run (or start) removes exactly what the step made.
+        TStepRecord::Recover(Work);
+        EXPECT_FALSE(Exists(c.Half));
+        // The TIFF step before the killed DNG step ended well and stays.
+        ExpectOlderOutputs("a", c.SteeringFolder == App);
+        EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+    }
+    // And a run converts the file, which nothing blocks.
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+    EXPECT_TRUE(Verifies(TiffOut, "a.TIF.md5"));
+    EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
+}
+
+// The program's part in the next test: begins the step the environment names
+// (a made file and an older output) and dies in it.
+TEST(StepRecordChild, BeginsAndDies) {
+    const char* root = std::getenv("TESS_STEP_CHILD_ROOT");
+    if (!root) GTEST_SKIP() << "started by ARecordOfAKilledStepTouchesNothingOlderThanTheStep only";
+    const std::string r = root;
+    TStepRecord record(r + "/work");
+    ASSERT_EQ(record.Begin({{r + "/out/x.tiff", r + "/out/made.TIF"}, {}, {}, {r + "/out/a.TIF", r + "/out/b.TIF"}}),
+              "");
+    WriteFile(r + "/out/made.TIF", "made by the step");
+    _exit(0);
+}
+
+TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
+    test::TempDir root;
+    ASSERT_EQ(mkdir((root / "work").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root / "out").c_str(), 0700), 0);
+    WriteFile(root / "out/a.TIF", "older a");
+    WriteFile(root / "out/b.TIF", "older b");
+    auto program = test::StartThisTest("StepRecordChild.BeginsAndDies", "TESS_STEP_CHILD_ROOT", root.Path());
+    ASSERT_TRUE(program);
+    program->Wait();
+    ASSERT_TRUE(Exists(root / "work/step.record"));
+    ASSERT_FALSE(Exists(root / "out/a.TIF"));
+    // Meanwhile the user put files of their own where the step's and the older
+    // output's names are: an old x.tiff, and a new b.TIF.
+    WriteFile(root / "out/x.tiff", "the user's");
+    timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "out/x.tiff").c_str(), old, 0), 0);
+    WriteFile(root / "out/b.TIF", "the user's new b");
+
+    // A program that holds the working folder is never undone under it.
+    {
+        int held = open((root / "work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        TStepRecord::Recover(root / "work");
+        EXPECT_TRUE(Exists(root / "out/made.TIF"));
+        close(held);
+    }
+
+    TStepRecord::Recover(root / "work");
+    EXPECT_FALSE(Exists(root / "out/made.TIF"));
+    EXPECT_EQ(ReadFile(root / "out/x.tiff"), "the user's");
+    EXPECT_EQ(ReadFile(root / "out/a.TIF"), "older a");
+    EXPECT_EQ(ReadFile(root / "out/b.TIF"), "the user's new b");
+    // The older b waits under its own name rather than replace the user's.
+    EXPECT_EQ(ReadFile(root / "out/b.TIF.tessarine-older"), "older b");
+    EXPECT_FALSE(Exists(root / "work/step.record"));
 }
 
 } // namespace

@@ -670,10 +670,33 @@ TEST_F(MainWindowTest, ExitDuringARunAbortsThenClosesAndSaves) {
     });
     Click(f.ProcBtn);
     EXPECT_TRUE(visibleAfterExit) << "the window stays while the converter runs";
-    EXPECT_EQ(CountBoxes(kAbortMessage), 1) << "the second close request does not ask again";
+    EXPECT_EQ(CountBoxes(kAbortMessage), 1) << "the second close request does not abort again";
+    EXPECT_EQ(CountBoxes(StopConverterQuestion("a.cr2 to TIFF")), 1) << "it asks whether to stop the converter";
     EXPECT_EQ(ReadCalls(App + "/calls.log").size(), 1u);
     EXPECT_TRUE(Application->GetTerminated()) << "closed once the run ended";
     EXPECT_EQ(Ini("Settings", "Rotation"), "3");
+}
+
+TEST_F(MainWindowTest, ClosingWhileAConverterHangsAfterAbortAsksAndStopsIt) {
+    WriteSettings();
+    for (const char* n : {"a.cr2", "b.cr2"}) WriteFile(Raw + "/" + n, "raw");
+    WriteFile(TiffOut + "/a.TIF", "older output");
+    WriteFile(App + "/sleep", "1000");
+    Start();
+    TForm1& f = *Form1;
+    Answer = [](const TBox& B) { return B.Buttons.size() > 1 ? mrYes : mrOk; };
+    DuringRun exit(200, [&] {
+        Form2->AbortBtnClick(Form2);
+        Click(f.ExitBtn);
+    });
+    Click(f.ProcBtn);
+    EXPECT_EQ(CountBoxes(kAbortMessage), 1);
+    EXPECT_EQ(CountBoxes(StopConverterQuestion("a.cr2 to TIFF")), 1);
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(std::atoi(ReadFile(App + "/pid").c_str())); }));
+    EXPECT_EQ(ReadCalls(App + "/calls.log").size(), 1u) << "the rest was skipped";
+    EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "older output");
+    EXPECT_FALSE(Exists(Raw + "/a.tiff"));
+    EXPECT_TRUE(Application->GetTerminated()) << "the program ends";
 }
 
 TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {

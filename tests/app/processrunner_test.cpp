@@ -1,6 +1,7 @@
 #include "app/processrunner.h"
 
 #include "app/commandlines.h"
+#include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 
 #include "platform/kernel/process.h"
@@ -70,23 +71,8 @@ std::string HangingStep(const test::TempDir& Dir) {
 
 int ReadPid(const std::string& Path) { return std::atoi(test::ReadFile(Path).c_str()); }
 
-// Gone, or a zombie that only waits to be collected.
-bool Ended(int Pid) {
-    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
-    std::string pid, name, state;
-    if (!(stat >> pid >> name >> state)) return true;
-    return state == "Z" || state == "X";
-}
-
-// Waits for an event another process brings about; false after a generous bound.
-template <class F>
-bool WaitUntil(F Done) {
-    for (int i = 0; i < 3000; ++i) {
-        if (Done()) return true;
-        usleep(10000);
-    }
-    return Done();
-}
+using test::Ended;
+using test::WaitUntil;
 
 TEST(ProcessRunner, AKilledShellTakesItsConverterAlong) {
     test::TempDir dir;
@@ -118,16 +104,8 @@ TEST(ProcessRunnerChild, RunsTheStepOfTheEnvironment) {
 TEST(ProcessRunner, AKilledProgramTakesItsStepAlong) {
     test::TempDir dir;
     const std::string script = HangingStep(dir);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    std::unique_ptr<TProcess> program;
-    {
-        test::ScopedEnvironment step("TESS_RUNNER_CHILD_STEP", script);
-        program = TProcess::Start(TProcessStartInfo(
-            {std::string(self, size_t(n)), "--gtest_filter=ProcessRunnerChild.RunsTheStepOfTheEnvironment"},
-            CREATE_NO_WINDOW));
-    }
+    std::unique_ptr<TProcess> program =
+        test::StartThisTest("ProcessRunnerChild.RunsTheStepOfTheEnvironment", "TESS_RUNNER_CHILD_STEP", script);
     ASSERT_TRUE(program);
     ASSERT_TRUE(WaitUntil([&] { return access((dir / "converter.pid").c_str(), F_OK) == 0; }));
     const int shell = ReadPid(dir / "shell.pid"), converter = ReadPid(dir / "converter.pid");

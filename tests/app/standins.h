@@ -3,12 +3,18 @@
 // arguments and write a known output, steered by files in their own folder
 // ("fail" holds an exit status, "sleep" seconds to wait, "nooutput" suppresses
 // the output, "killhalf" makes the converter write half its output and then
-// kill itself, for every file when empty, else for the RAW file it names).
+// kill itself, for every file when empty, else for the RAW file it names, or
+// with "hanghalf" wait to be ended instead; each call leaves its process
+// number in "pid").
 
+#include "platform/kernel/process.h"
 #include "tests/support/testsupport.h"
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tess::test {
@@ -17,6 +23,7 @@ namespace tess::test {
 inline constexpr const char* kRecordArgs = R"SH(dir=$(dirname "$0")
 printf '%s\0' "$@" >> "$dir/calls.log"
 printf '\n' >> "$dir/calls.log"
+echo $$ > "$dir/pid"
 if [ -e "$dir/sleep" ]; then sleep "$(cat "$dir/sleep")"; fi
 if [ -e "$dir/fail" ]; then exit "$(cat "$dir/fail")"; fi
 # write_output FILE TEXT, for the RAW file named in $name.
@@ -24,6 +31,8 @@ write_output() {
   if [ -e "$dir/nooutput" ]; then return; fi
   if [ -e "$dir/killhalf" ] && { [ ! -s "$dir/killhalf" ] || [ "$(cat "$dir/killhalf")" = "$name" ]; }; then
     printf '%s' "$2" | head -c $((${#2} / 2)) > "$1"
+    # "hanghalf": the half stays while the converter waits to be ended.
+    if [ -e "$dir/hanghalf" ]; then sleep 1000; fi
     kill -9 $$
   fi
   printf '%s' "$2" > "$1"
@@ -77,6 +86,36 @@ inline std::vector<std::vector<std::string>> ReadCalls(const std::string& Log) {
         i = end + 1;
     }
     return calls;
+}
+
+// Gone, or a zombie that only waits to be collected.
+inline bool Ended(int Pid) {
+    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+// Waits for an event another process brings about; false after a generous bound.
+template <class F>
+bool WaitUntil(F Done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (Done()) return true;
+        usleep(10000);
+    }
+    return Done();
+}
+
+// Starts this test program again for the one test Filter names, with the
+// variable Name set to Value: the program that a test kills.
+inline std::unique_ptr<TProcess> StartThisTest(const std::string& Filter, const std::string& Name,
+                                               const std::string& Value) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return nullptr;
+    ScopedEnvironment variable(Name, Value);
+    return TProcess::Start(
+        TProcessStartInfo({std::string(self, size_t(n)), "--gtest_filter=" + Filter}, CREATE_NO_WINDOW));
 }
 
 } // namespace tess::test

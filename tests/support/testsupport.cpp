@@ -46,6 +46,10 @@ SmallDisk::~SmallDisk() {
     if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
 }
 
+bool SmallDisk::MakeReadOnly() {
+    return FMounted && ::mount(nullptr, FDir.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 size_t SmallDisk::PageSize() { return static_cast<size_t>(::sysconf(_SC_PAGESIZE)); }
 
 void WriteFile(const std::string& Path, const std::string& Bytes) {

@@ -63,6 +63,8 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool Mounted() const { return FMounted; }
+    // Mounts it again read-only; false when the system refuses.
+    bool MakeReadOnly();
     static size_t PageSize();
     const std::string& Path() const { return FDir.Path(); }
     std::string operator/(const std::string& Name) const { return FDir / Name; }
