@@ -272,9 +272,11 @@ void TBatchRun::StepFailed(const std::string& Step, const std::string& Why) {
 // Why the converter's step failed, in the user's words: looked at before
 // anything of the step is removed, since its partial output holds the room.
 // Missing names the file the converter was to write when it is not there.
+// Empty for a step the user stopped.
 std::string TBatchRun::FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders,
                                     const std::string& Raw, const std::string& Missing) {
-    if (R.Stopped) return "stopped before it ended; nothing of it was kept";
+    // The user asked for it, and the question said what it costs.
+    if (R.Stopped) return {};
     FConverterFailed = true;
     for (const std::string& f : Folders)
         if (OutOfRoom(f, FileSize(Raw))) return "no space left in the folder " + f;

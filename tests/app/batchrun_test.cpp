@@ -288,8 +288,8 @@ TEST_F(BatchRunTest, AStuckConverterCanBeStoppedAfterAbort) {
     EXPECT_TRUE(stillRunningAfterNo);
     const int converter = std::atoi(ReadFile(App + "/pid").c_str());
     EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
-    EXPECT_EQ(Run->Failures(),
-              std::vector<std::string>({"a.cr2 to TIFF: stopped before it ended; nothing of it was kept"}));
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>()) << "a stop the user asked for is no failure";
+    EXPECT_EQ(Errors, std::vector<std::string>());
     // Nothing after the stopped step ran, and nothing of it stayed.
     EXPECT_EQ(DcrawCalls().size(), 1u);
     EXPECT_EQ(DNGCalls().size(), 0u);
