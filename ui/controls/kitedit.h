@@ -185,6 +185,8 @@ public:
     void SetLabelPosition(TLabelPosition Value);
     int GetLabelMargin() const { return FLabelMargin; }
     void SetLabelMargin(int Value);
+    bool GetLabelTransparent() const { return FLabelTransparent; }
+    void SetLabelTransparent(bool Value);
     bool GetLabelAlwaysEnabled() const { return FLabelAlwaysEnabled; }
     void SetLabelAlwaysEnabled(bool Value);
     TFont* GetLabelFont() const { return FLabelFont.get(); }
@@ -294,6 +296,10 @@ protected:
     void PickLookup();
     void HideLookup();
     void ApplyColors();
+    // The flat look of a flat edit. Changing: it was not flat before (the
+    // shown colour becomes the one to return to); else it is applied again
+    // after a move or resize (the parent's colour, the margins).
+    void ApplyFlat(bool Changing);
 
     // Key and clipboard handling (kiteditkeys.cpp).
     void WMChar(TMessage& Message);
@@ -364,6 +370,7 @@ private:
     std::string FWindowText; // kept while the window is re-created
     int FLeftMargin = 0, FRightMargin = 0;
     bool FFlatStyle = false;
+    bool FFlatShown = false; // the flat look is in force (not while only stored)
     bool FLinkLook = false;
     bool FMouseInside = false;
     TBorderStyle FSavedBorderStyle = TBorderStyle::bsSingle;
@@ -376,6 +383,7 @@ private:
     TLabelPosition FLabelPosition = lpLeftTop;
     int FLabelMargin = 4;
     bool FLabelAlwaysEnabled = false;
+    bool FLabelTransparent = false;
 
     std::unique_ptr<TLookupSettings> FLookup;
     std::unique_ptr<TPersistence> FPersistence;
