@@ -399,6 +399,7 @@ TEST_F(KitPanelBehaviour, AssignCopiesAnotherPanel) {
     source->CanMove = true;
     source->CollapsSteps = 3;
     source->Hint = "tip";
+    P->SetShowHint(true); // the source follows its parent; so does the copy
     source->Tag = 42;
     source->GetCaptionBar()->SetColor(clNavy);
     source->GetCaptionBar()->SetText("not copied");
@@ -415,6 +416,7 @@ TEST_F(KitPanelBehaviour, AssignCopiesAnotherPanel) {
     EXPECT_TRUE(P->CanMove);
     EXPECT_EQ(P->CollapsSteps, 3);
     EXPECT_EQ(P->Hint, "tip");
+    EXPECT_TRUE(P->GetParentShowHint());
     EXPECT_EQ(P->Tag, 42);
     EXPECT_EQ(P->GetCaptionBar()->GetColor(), clNavy);
     EXPECT_EQ(P->GetCaptionBar()->GetText(), "") << "the caption's own text stays";

@@ -5,9 +5,12 @@
 // their format with the locale's separators as the class library reports them
 // (DecimalSeparator, ThousandSeparator, read at each use), and the edit keeps a
 // modified state, an error state from validation and the focus-time text that
-// Escape restores. Around it: an attached TLabel at one of thirteen positions,
-// a look-up popup of matching entries (kiteditlookup.cpp) and the storage of the
-// text and look-up history in an ini file (TPersistence).
+// Escape restores. Around it: an attached TLabel at one of thirteen positions
+// that shows and hides with the edit, a look-up popup of matching entries
+// (kiteditlookup.cpp) and the storage of the text and look-up history in an
+// ini file (TPersistence). The flat look (no border, the parent's colour, text
+// margins clear of the underline) is applied when Flat is set, when loading
+// ends, and again after every move or resize.
 //
 // The edit owns its label, label font, look-up settings, storage settings and
 // popup (all freed with it). Nothing raises to the caller: a text that does not

@@ -166,7 +166,9 @@ void TCustomKitPanel::Assign(TPersistent* Source) {
     FStatusBar->Assign(s->FStatusBar.get());
     SetShadowColor(s->FShadowColor);
     SetShadowOffset(s->FShadowOffset);
-    SetShowHint(s->GetShowHint());
+    // Setting ShowHint stops following the parent: only a source with a
+    // choice of its own passes it on, or the copy would lose ParentShowHint.
+    if (!s->GetParentShowHint()) SetShowHint(s->GetShowHint());
     ShowMoveCursor = s->ShowMoveCursor;
     SetTabStop(s->GetTabStop());
     Tag = s->Tag;
