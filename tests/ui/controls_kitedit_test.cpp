@@ -728,4 +728,122 @@ TEST_F(KitEditTest, LoadingKeepsTheGivenHeightAndTheLabelFollowsTheFont) {
     EXPECT_EQ(e->GetLabel()->GetFont()->GetSize(), 14);
 }
 
+TEST_F(KitEditTest, FlatSetWhileLoadingTakesEffectWhenLoadingEnds) {
+    Form->SetColor(clYellow);
+    auto* e = new TKitEdit(Form);
+    e->BeginLoading();
+    e->SetParent(Form);
+    e->SetBounds(100, 130, 80, 21);
+    e->SetColor(clAqua);
+    e->SetFlatStyle(true);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle) << "only stored while loading";
+    e->EndLoading();
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsNone);
+    EXPECT_EQ(e->GetColor(), clYellow);
+    e->SetFlatStyle(false);
+    EXPECT_EQ(e->GetBorderStyle(), TBorderStyle::bsSingle);
+    EXPECT_EQ(e->GetColor(), clAqua) << "the colour it was loaded with is the normal one";
+}
+
+// The formatting rectangle inside the client area: flat text keeps clear of
+// the underline, and without Ctl3D of the plain border.
+TEST_F(KitEditTest, TextMarginsByFlatAndCtl3D) {
+    struct Case {
+        bool Flat, Ctl3D;
+        int Left, Top, Right, Bottom; // distances from the client edges
+    } cases[] = {
+        {false, true, 0, 0, 0, 0},
+        {true, true, 4, 3, 4, 4},
+        {false, false, 2, 0, 2, 0},
+        {true, false, 6, 3, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flat " << c.Flat << " ctl3d " << c.Ctl3D);
+        Edit->SetCtl3D(c.Ctl3D);
+        Edit->SetFlatStyle(c.Flat);
+        Edit->SetBounds(100, 40, 150, 21);
+        Application->ProcessMessages();
+        RECT fmt{}, client{};
+        SendMessage(Edit->GetHandle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
+        GetClientRect(Edit->GetHandle(), client);
+        EXPECT_EQ(fmt.left, c.Left);
+        EXPECT_EQ(fmt.top, c.Top);
+        EXPECT_EQ(client.right - fmt.right, c.Right);
+        EXPECT_EQ(client.bottom - fmt.bottom, c.Bottom);
+    }
+    // The text itself stays clear of the flat edit's top left corner.
+    Edit->SetCtl3D(true);
+    Edit->SetFlatStyle(true);
+    Edit->SetText("WWWW");
+    Other->SetFocus();
+    Application->ProcessMessages();
+    Edit->Repaint();
+    Application->ProcessMessages();
+    const int64_t paper = GetWindowPixel(Edit->GetHandle(), 100, 2);
+    int ink = 0, corner = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool dark = GetWindowPixel(Edit->GetHandle(), x, y) != paper;
+            ink += dark;
+            corner += dark && (x < 4 || y < 3);
+        }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(corner, 0);
+}
+
+// A flat edit takes the parent's colour; focus loss shows the normal colour,
+// and the width nudge that follows brings the parent's back.
+TEST_F(KitEditTest, AFlatEditKeepsTheParentsColourThroughTheFocus) {
+    Form->SetColor(clYellow);
+    Other->SetFocus();
+    Application->ProcessMessages();
+    Edit->SetFlatStyle(true);
+    Edit->SetFocus();
+    Application->ProcessMessages();
+    Other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->GetColor(), clYellow);
+    Form->SetColor(clAqua);
+    Edit->SetBounds(100, 44, 150, 21);
+    EXPECT_EQ(Edit->GetColor(), clAqua) << "a move applies the flat look again";
+    Edit->SetFlatStyle(false);
+    EXPECT_EQ(Edit->GetColor(), clWindow);
+}
+
+TEST_F(KitEditTest, TheLinkLookSurvivesTheFocus) {
+    Other->SetFocus();
+    Application->ProcessMessages();
+    const TColor normal = Edit->GetFont()->GetColor();
+    Edit->ShowURL = true;
+    Edit->SetText("www.example.org");
+    auto focus = [](TWinControl* C) {
+        C->SetFocus();
+        Application->ProcessMessages();
+    };
+    focus(Edit);
+    EXPECT_EQ(Edit->GetFont()->GetColor(), clBlue) << "a focused link keeps URLColor";
+    focus(Other);
+    EXPECT_EQ(Edit->GetFont()->GetColor(), clBlue);
+    focus(Edit);
+    Edit->SetText("plain");
+    EXPECT_EQ(Edit->GetFont()->GetColor(), normal) << "a plain text takes the normal colour";
+    focus(Other);
+    EXPECT_EQ(Edit->GetFont()->GetColor(), normal);
+}
+
+TEST_F(KitEditTest, TheLabelComesAndGoesWithTheEdit) {
+    Edit->SetLabelCaption("Name:");
+    TLabel* label = Edit->GetLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->GetVisible());
+    Edit->Hide();
+    EXPECT_FALSE(label->GetVisible());
+    Edit->Show();
+    EXPECT_TRUE(label->GetVisible());
+    EXPECT_FALSE(Edit->GetLabelTransparent());
+    EXPECT_FALSE(label->GetTransparent());
+    Edit->SetLabelTransparent(true);
+    EXPECT_TRUE(label->GetTransparent());
+}
+
 } // namespace

@@ -4,12 +4,15 @@
 
 #include "ui/controls/kitofficeradiogroup.h"
 
+#include "platform/classlib/imglist.h"
 #include "platform/classlib/stdctrls.h"
 #include "platform/sys/lists.h"
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tess {
 namespace {
@@ -75,7 +78,9 @@ TEST_F(KitOfficeRadioGroup, ItemIndexClampsAndClicksOncePerChange) {
     EXPECT_TRUE(G->GetButton(0)->GetChecked());
 }
 
-TEST_F(KitOfficeRadioGroup, ClicksOnButtonsFireOnlyOnAChange) {
+// Every button release clicks the group: also on the selected button, and
+// twice when the release itself checks a focused button.
+TEST_F(KitOfficeRadioGroup, ButtonClicksFireOnClickForEveryRelease) {
     Items({"Good", "Medium", "Very Good", "Excellent"});
     G->SetColumns(2);
     G->SetItemIndex(3);
@@ -84,19 +89,24 @@ TEST_F(KitOfficeRadioGroup, ClicksOnButtonsFireOnlyOnAChange) {
         InjectClick(G->GetButton(I)->GetHandle(), 20, 6);
         Application->ProcessMessages();
     };
-    Clicks = 0;
-    click(1);
-    EXPECT_EQ(G->GetItemIndex(), 1);
-    EXPECT_EQ(Clicks, 1);
-    click(1);
-    EXPECT_EQ(Clicks, 1) << "the selected button again changes nothing";
-    // The focused button unchecked from code, then clicked: one change, one click.
-    G->SetItemIndex(0);
-    Clicks = 0;
-    click(1);
-    EXPECT_EQ(G->GetItemIndex(), 1);
-    EXPECT_EQ(Clicks, 1);
-    EXPECT_FALSE(G->GetButton(0)->GetChecked());
+    struct Case {
+        const char* What;
+        std::function<void()> Before;
+        int Clicks;
+    } cases[] = {
+        {"an unselected button without the focus", [] {}, 1},
+        {"the selected button again", [] {}, 1},
+        {"the focused button, unchecked from code", [&] { G->SetItemIndex(0); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Before();
+        Clicks = 0;
+        click(1);
+        EXPECT_EQ(G->GetItemIndex(), 1);
+        EXPECT_EQ(Clicks, c.Clicks);
+        EXPECT_FALSE(G->GetButton(0)->GetChecked());
+    }
 }
 
 TEST_F(KitOfficeRadioGroup, LoadingOnlyStores) {
@@ -151,6 +161,64 @@ TEST_F(KitOfficeRadioGroup, TabEntersAtTheChoiceAndLeavesWhileTheArrowsMoveIt) {
     tab(true);
     EXPECT_TRUE(G->GetButton(3)->Focused()) << "the new choice is the group's Tab stop";
     EXPECT_FALSE(G->GetButton(2)->GetTabStop());
+}
+
+// The group hands its image list and picture container to the buttons, so
+// captions with image tags show their pictures.
+TEST_F(KitOfficeRadioGroup, ButtonsShowTheGroupsPictures) {
+    auto* images = new TImageList(F);
+    images->SetWidth(8);
+    images->SetHeight(8);
+    TBitmap red;
+    red.SetSize(8, 8);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect({0, 0, 8, 8});
+    images->Add(&red, nullptr);
+    auto* container = new html::TPictureContainer(F);
+    Items({"<IMG src=\"IDX:0\">", "plain"});
+    G->SetImages(images);
+    G->SetPictureContainer(container);
+    Application->ProcessMessages();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(G->GetButton(i)->GetImages(), images);
+        EXPECT_EQ(G->GetButton(i)->GetPictureContainer(), container);
+    }
+    EXPECT_EQ(G->GetImages(), images) << "also the group box's own";
+    HWND b = G->GetButton(0)->GetHandle();
+    int red_pixels = 0;
+    for (int y = 0; y < G->GetButton(0)->GetHeight(); ++y)
+        for (int x = 18; x < 40; ++x) red_pixels += GetWindowPixel(b, x, y) == 0x0000FF;
+    EXPECT_GE(red_pixels, 32) << "the picture beside the radio glyph";
+    delete container;
+    EXPECT_EQ(G->GetPictureContainer(), nullptr) << "a freed container is forgotten";
+    EXPECT_EQ(G->GetButton(0)->GetPictureContainer(), nullptr);
+}
+
+TEST_F(KitOfficeRadioGroup, RightToLeftMirrorsTheColumns) {
+    Items({"Raw Color", "sRGB", "AdobeRGB 1998", "WideGamut RGB"});
+    G->SetColumns(2);
+    G->SetBiDiMode(TBiDiMode::bdRightToLeft);
+    G->SetColumns(1);
+    G->SetColumns(2); // arranges again with the new reading order
+    int columnWidth = (250 - 10) / 2, client = G->GetClientWidth();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(G->GetButton(i)->GetLeft(), client - (8 + (i / 2) * columnWidth) - columnWidth);
+        EXPECT_EQ(G->GetButton(i)->GetBiDiMode(), TBiDiMode::bdRightToLeft);
+    }
+}
+
+TEST_F(KitOfficeRadioGroup, AButtonTheCallerDisabledStaysDisabled) {
+    Items({"a", "b", "c"});
+    G->GetButton(1)->SetEnabled(false);
+    G->SetColumns(2);
+    G->SetColumns(1);
+    EXPECT_FALSE(G->GetButton(1)->GetEnabled()) << "arranging keeps it disabled";
+    EXPECT_TRUE(G->GetButton(0)->GetEnabled());
+    G->SetEnabled(false);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(G->GetButton(i)->GetEnabled());
+    G->SetEnabled(true);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(G->GetButton(i)->GetEnabled()) << "the group's Enabled reaches them all";
 }
 
 } // namespace

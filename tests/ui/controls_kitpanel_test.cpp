@@ -340,5 +340,66 @@ TEST_F(KitPanel, BadPicturesLeaveTheImageEmpty) {
     EXPECT_EQ(img.GetWidth(), 0);
 }
 
+// Aligned children start below a top caption (right of a left one) and stop
+// short of the status bar, at the bottom or at the right edge.
+TEST_F(KitPanel, AlignedChildrenLeaveTheBarsFree) {
+    struct Case {
+        const char* What;
+        kitpanel::TCaptionPosition Caption;
+        TAlign Start, End;
+        int WantStart, WantEnd; // the first child's top or left, the second's bottom or right
+    } cases[] = {
+        {"top caption", kitpanel::TCaptionPosition::cpTop, TAlign::alTop, TAlign::alBottom, 18, 120 - 18},
+        {"left caption", kitpanel::TCaptionPosition::cpLeft, TAlign::alLeft, TAlign::alRight, 18, 200 - 18},
+    };
+    auto* first = new TPanel(F);
+    auto* second = new TPanel(F);
+    for (TPanel* p : {first, second}) {
+        p->SetBounds(0, 0, 10, 10);
+        p->SetParent(P);
+    }
+    P->GetCaptionBar()->SetVisible(true);
+    P->GetStatusBar()->SetVisible(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        P->GetCaptionBar()->SetPosition(c.Caption);
+        first->SetAlign(TAlign::alNone);
+        second->SetAlign(TAlign::alNone);
+        first->SetAlign(c.Start);
+        second->SetAlign(c.End);
+        bool top = c.Caption == kitpanel::TCaptionPosition::cpTop;
+        EXPECT_EQ(top ? first->GetTop() : first->GetLeft(), c.WantStart);
+        EXPECT_EQ(top ? second->GetTop() + second->GetHeight() : second->GetLeft() + second->GetWidth(), c.WantEnd);
+    }
+    P->GetCaptionBar()->SetPosition(kitpanel::TCaptionPosition::cpTop);
+    first->SetAlign(TAlign::alTop);
+    second->SetAlign(TAlign::alBottom);
+    P->GetCaptionBar()->SetHeight(30);
+    EXPECT_EQ(first->GetTop(), 28) << "a new caption height moves the children";
+    P->GetStatusBar()->SetVisible(false);
+    EXPECT_EQ(second->GetTop() + second->GetHeight(), 119) << "inside the bevel again";
+}
+
+TEST_F(KitPanel, ScalingScalesTheCaptionBar) {
+    P->GetCaptionBar()->SetVisible(true);
+    P->GetCaptionBar()->GetFont()->SetSize(8);
+    P->ScaleBy(2, 1);
+    EXPECT_EQ(P->GetHeight(), 240);
+    EXPECT_EQ(P->GetCaptionBar()->GetHeight(), 40);
+    EXPECT_EQ(P->GetCaptionBar()->GetFont()->GetSize(), 16);
+}
+
+TEST_F(KitPanel, ACollapsedGradientCaptionRunsFromTheCaptionColour) {
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clRed);
+    cap->SetColorTo(clBlue);
+    cap->SetCloseColor(clLime);
+    P->SetBevelOuter(TPanelBevel::bvNone);
+    P->SetCollaps(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(At(0, 5), 0x0000FFu) << "the gradient starts at the caption colour, collapsed or not";
+}
+
 } // namespace
 } // namespace tess

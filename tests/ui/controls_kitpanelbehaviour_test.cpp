@@ -7,6 +7,7 @@
 #include "ui/controls/kitpanel.h"
 
 #include "platform/classlib/forms.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/inifiles.h"
 #include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
@@ -384,6 +385,79 @@ TEST_F(KitPanelBehaviour, AFailedSaveDoesNotRaiseOutOfTheDestruction) {
     EXPECT_NO_THROW(TComponent::Free(F));
     P = nullptr;
     F = nullptr;
+}
+
+TEST_F(KitPanelBehaviour, AssignCopiesAnotherPanel) {
+    auto* source = new TKitPanel(F);
+    source->SetColor(clYellow);
+    source->SetColorTo(clRed);
+    source->SetBorderColor(clBlue);
+    source->SetBevelOuter(TPanelBevel::bvLowered);
+    source->SetHeight(77);
+    source->SetText("<b>copied</b>");
+    source->SetCanSize(true);
+    source->CanMove = true;
+    source->CollapsSteps = 3;
+    source->Hint = "tip";
+    P->SetShowHint(true); // the source follows its parent; so does the copy
+    source->Tag = 42;
+    source->GetCaptionBar()->SetColor(clNavy);
+    source->GetCaptionBar()->SetText("not copied");
+    source->GetStatusBar()->SetColor(clLime);
+    source->GetPosition()->Section = "Tools";
+    P->Assign(source);
+    EXPECT_EQ(P->GetColor(), clYellow);
+    EXPECT_EQ(P->GetColorTo(), clRed);
+    EXPECT_EQ(P->GetBorderColor(), clBlue);
+    EXPECT_EQ(P->GetBevelOuter(), TPanelBevel::bvLowered);
+    EXPECT_EQ(P->GetHeight(), 77);
+    EXPECT_EQ(P->GetText(), "<b>copied</b>");
+    EXPECT_TRUE(P->GetCanSize());
+    EXPECT_TRUE(P->CanMove);
+    EXPECT_EQ(P->CollapsSteps, 3);
+    EXPECT_EQ(P->Hint, "tip");
+    EXPECT_TRUE(P->GetParentShowHint());
+    EXPECT_EQ(P->Tag, 42);
+    EXPECT_EQ(P->GetCaptionBar()->GetColor(), clNavy);
+    EXPECT_EQ(P->GetCaptionBar()->GetText(), "") << "the caption's own text stays";
+    EXPECT_TRUE(P->GetCaptionBar()->GetVisible()) << "and so does its visibility";
+    EXPECT_EQ(P->GetStatusBar()->GetColor(), clLime);
+    EXPECT_EQ(P->GetPosition()->Section, "Tools");
+    TFont font;
+    EXPECT_THROW(P->Assign(&font), EInvalidCast);
+}
+
+// In the drag zone the panel sees the pointer as a move before the hit test
+// hands the drag to the system.
+TEST_F(KitPanelBehaviour, TheDragZoneReportsTheMoveFirst) {
+    P->CanMove = true;
+    std::vector<TPoint> moves;
+    P->OnMouseMove = [&](TObject*, TShiftState, int X, int Y) { moves.push_back({X, Y}); };
+    TPoint at = P->ClientToScreen(TPoint{60, 8});
+    LRESULT hit = SendMessage(P->GetHandle(), WM_NCHITTEST, 0, PackPoint(at.x, at.y));
+    EXPECT_EQ(hit, HTCAPTION);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], (TPoint{60, 8}));
+    at = P->ClientToScreen(TPoint{60, 100});
+    EXPECT_EQ(SendMessage(P->GetHandle(), WM_NCHITTEST, 0, PackPoint(at.x, at.y)), HTCLIENT);
+    EXPECT_EQ(moves.size(), 1u) << "the body is no drag zone";
+}
+
+// With a fixed height the width still comes from every line, also those
+// below the panel's bottom.
+TEST_F(KitPanelBehaviour, AutoSizeMeasuresTheWholeText) {
+    P->GetCaptionBar()->SetVisible(false);
+    P->SetBounds(10, 10, 50, 40);
+    const std::string longLine = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    P->SetText("a<br>a<br>a<br>a<br>a<br>a<br>" + longLine);
+    TAutoSize* size = P->GetAutoSize();
+    size->Height = false;
+    size->SetEnabled(true);
+    TBitmap scratch;
+    scratch.SetSize(1, 1);
+    scratch.GetCanvas()->SetFont(P->GetFont());
+    EXPECT_GE(P->GetWidth(), scratch.GetCanvas()->TextWidth(longLine));
+    EXPECT_EQ(P->GetHeight(), 40);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // group); colours read back with ImageMagick's import, and a click sent with
 // xdotool toggles the check box.
 
+#include "platform/classlib/extctrls.h"
 #include "platform/sys/lists.h"
 #include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficecheckbox.h"
@@ -84,6 +85,58 @@ TEST_F(KitPanelsX11, OptionPanelColoursAndACheckBoxClick) {
     PumpUntil([&] { return check->GetChecked(); });
     EXPECT_TRUE(check->GetChecked());
     EXPECT_EQ(clicks, 1);
+}
+
+// A panel with a caption bar and a status bar keeps its aligned child off
+// both; a click on the radio group's selected button still clicks the group.
+TEST_F(KitPanelsX11, BarsStayFreeAndTheSelectedButtonClicks) {
+    if (!test::HaveProgram("import")) GTEST_SKIP() << "ImageMagick missing";
+    TForm* f = ShownForm("Captioned panel", 60, 60, 420, 300);
+    auto* panel = new TKitPanel(f);
+    panel->SetBounds(10, 10, 200, 160);
+    panel->GetCaptionBar()->SetVisible(true);
+    panel->GetCaptionBar()->SetColor(clNavy);
+    panel->GetStatusBar()->SetVisible(true);
+    panel->GetStatusBar()->SetColor(clYellow);
+    panel->SetParent(f);
+    auto* child = new TPanel(f);
+    child->SetColor(clRed);
+    child->SetBevelOuter(TPanelBevel::bvNone);
+    child->SetParentBackground(false);
+    child->SetParent(panel);
+    child->SetAlign(TAlign::alClient);
+    auto* radio = new TKitOfficeRadioGroup(f);
+    radio->SetBounds(220, 10, 180, 110);
+    radio->SetCaption("Quality");
+    TStringList items;
+    for (const char* s : {"Good", "Medium"}) items.Add(s);
+    radio->SetItems(&items);
+    radio->SetItemIndex(1);
+    radio->SetParent(f);
+    int clicks = 0;
+    radio->OnClick = [&](TObject*) { ++clicks; };
+    f->Repaint();
+    PumpUntil([] { return false; }, 300);
+
+    struct Probe {
+        const char* What;
+        TPoint At;
+        long Colour;
+    } probes[] = {
+        {"caption bar", {100, 8}, 0x800000},
+        {"body", {100, 80}, 0x0000FF},
+        {"status bar", {100, 150}, 0x00FFFF},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.What);
+        TPoint s = panel->ClientToScreen(p.At);
+        EXPECT_EQ(ScreenPixel(s.x, s.y), p.Colour);
+    }
+
+    ClickOn(radio->GetButton(1), 6, 8);
+    PumpUntil([&] { return clicks == 1; });
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(radio->GetItemIndex(), 1);
 }
 
 } // namespace

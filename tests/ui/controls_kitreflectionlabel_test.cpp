@@ -3,9 +3,13 @@
 
 #include "ui/controls/kitreflectionlabel.h"
 
+#include "platform/classlib/imglist.h"
+#include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tess::kitreflection {
 namespace {
@@ -76,6 +80,71 @@ TEST_F(KitReflectionLabel, AnEmptyLabelOfZeroWidthBuildsNothing) {
     f->Repaint();
     Application->ProcessMessages();
     EXPECT_TRUE(l->GetReflectionPixels().empty());
+}
+
+// An opaque label fills its colour before the mirror, which then shows.
+TEST_F(KitReflectionLabel, AnOpaqueLabelShowsItsReflectionOverItsColour) {
+    TForm* f = ShownForm(300, 150);
+    auto* l = new TKitReflectionLabel(f);
+    l->SetBounds(10, 10, 200, 80);
+    l->SetTransparent(false);
+    l->SetColor(clWhite);
+    l->SetReflectionSize(100);
+    l->SetReflectionOpacityStart(255);
+    l->SetReflectionOpacityEnd(255);
+    l->SetHTMLText(R"(<FONT color="#FF0000">MMMM</FONT>)");
+    l->SetParent(f);
+    f->Repaint();
+    Application->ProcessMessages();
+    const int h = l->GetTextHeight();
+    ASSERT_GT(h, 10);
+    ASSERT_FALSE(l->GetReflectionPixels().empty());
+    auto at = [&](int X, int Y) { return GetWindowPixel(f->GetHandle(), 10 + X, 10 + Y); };
+    int red = 0;
+    for (int y = h + 1; y < std::min(80, 2 * h + l->GetReflectionAxis()); ++y)
+        for (int x = 0; x < l->GetTextWidth(); ++x) {
+            int64_t c = at(x, y);
+            red += (c & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x80;
+        }
+    EXPECT_GT(red, 10) << "mirrored red letters below the text";
+    EXPECT_EQ(at(l->GetTextWidth() + 20, 5), 0xFFFFFF) << "the label's colour around them";
+}
+
+TEST_F(KitReflectionLabel, ANewlyNamedLabelShowsItsName) {
+    TForm* f = ShownForm(200, 100);
+    auto* l = new TKitReflectionLabel(f);
+    l->SetName("Label7");
+    EXPECT_EQ(l->JoinedHTMLText(), "Label7");
+    l->SetName("Label8");
+    EXPECT_EQ(l->JoinedHTMLText(), "Label7") << "a text of its own is kept";
+    auto* loaded = new TKitReflectionLabel(f);
+    f->BeginLoading();
+    loaded->SetName("Label9");
+    f->EndLoading();
+    EXPECT_EQ(loaded->JoinedHTMLText(), "") << "names read with a window definition are not shown";
+}
+
+TEST_F(KitReflectionLabel, AChangeOfTheImageListRebuilds) {
+    TForm* f = ShownForm(200, 100);
+    auto* l = new TKitReflectionLabel(f);
+    l->SetBounds(0, 0, 180, 40);
+    l->SetHTMLText("text");
+    l->SetParent(f);
+    auto* images = new TImageList(f);
+    images->SetWidth(8);
+    images->SetHeight(8);
+    l->SetImages(images);
+    f->Repaint();
+    Application->ProcessMessages();
+    ASSERT_FALSE(l->RebuildPending());
+    TBitmap cell;
+    cell.SetSize(8, 8);
+    images->Add(&cell, nullptr);
+    EXPECT_TRUE(l->RebuildPending());
+    Application->ProcessMessages();
+    EXPECT_FALSE(l->RebuildPending());
+    delete images;
+    EXPECT_EQ(l->GetImages(), nullptr);
 }
 
 } // namespace

@@ -1157,5 +1157,109 @@ TEST_F(TrackBar, CornerThumbsShowTheirHighlightWithoutABorder) {
     }
 }
 
+// A red 3 x 3 picture for every value of 0..Count-1.
+std::unique_ptr<TImageList> RedTickImages(TComponent* Owner, int Count) {
+    auto images = std::make_unique<TImageList>(Owner);
+    images->SetWidth(3);
+    images->SetHeight(3);
+    TBitmap cell;
+    cell.SetSize(3, 3);
+    cell.GetCanvas()->GetBrush()->SetColor(TColor(0x0000FF));
+    cell.GetCanvas()->FillRect({0, 0, 3, 3});
+    for (int i = 0; i < Count; ++i) images->Add(&cell, nullptr);
+    return images;
+}
+
+// Only what a position change invalidates is painted here: no full repaint.
+TEST_F(TrackBar, TheTickPictureAtTheThumbFollowsAPositionChange) {
+    B->SetMin(0);
+    B->SetMax(4);
+    B->SetPosition(0);
+    auto images = RedTickImages(F, 5);
+    B->SetTickImages(images.get());
+    B->GetTickMark()->SetShowImageAtThumbOnly(true);
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect bt = B->GetBottomTickRect();
+    auto tickX = [&](int V) { return bt.left + (bt.right - bt.left) * V / 4; };
+    ASSERT_EQ(Pixel(tickX(0), bt.top + 1), 0x0000FF);
+    ASSERT_NE(Pixel(tickX(4), bt.top + 1), 0x0000FF);
+    B->SetPosition(4);
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(tickX(0), bt.top + 1), 0x0000FF) << "the old picture goes";
+    EXPECT_EQ(Pixel(tickX(4), bt.top + 1), 0x0000FF) << "the new one comes";
+}
+
+TEST_F(TrackBar, FreeingTheTickImagesRepaints) {
+    B->SetMin(0);
+    B->SetMax(2);
+    auto images = RedTickImages(F, 3);
+    B->SetTickImages(images.get());
+    B->Repaint();
+    Application->ProcessMessages();
+    TRect bt = B->GetBottomTickRect();
+    ASSERT_EQ(Pixel(bt.right, bt.top + 1), 0x0000FF);
+    images.reset();
+    Application->ProcessMessages();
+    EXPECT_NE(Pixel(bt.right, bt.top + 1), 0x0000FF) << "the pictures leave the screen with their list";
+}
+
+// A descendant reaches the label text, the range the keys use, the painting
+// of slider and thumb and the repeat timer through the virtual operations.
+class TCountingTrackBar : public TKitTrackBar {
+public:
+    using TKitTrackBar::TKitTrackBar;
+    int Sliders = 0, Thumbs = 0, Ticks = 0;
+    std::string GetLabelText() override { return "rated " + std::to_string(GetPosition()); }
+    int GetMin() const override { return 2; }
+    int GetMax() const override { return 8; }
+
+protected:
+    void DrawSlider(TCanvas* C) override {
+        ++Sliders;
+        TKitTrackBar::DrawSlider(C);
+    }
+    void DrawThumb(TCanvas* C) override {
+        ++Thumbs;
+        TKitTrackBar::DrawThumb(C);
+    }
+    void RepeatTimerTick(TObject* Sender) override {
+        ++Ticks;
+        TKitTrackBar::RepeatTimerTick(Sender);
+    }
+};
+
+TEST_F(TrackBar, ADescendantOverridesTheSixOperations) {
+    TManualClock clock;
+    auto* bar = new TCountingTrackBar(F);
+    bar->SetBounds(7, 100, 148, 26);
+    bar->SetParent(F);
+    bar->SetPosition(5);
+    EXPECT_EQ(bar->GetLabelText(), "rated 5");
+    bar->Repaint();
+    Application->ProcessMessages();
+    EXPECT_GT(bar->Sliders, 0);
+    EXPECT_GT(bar->Thumbs, 0);
+    bar->SetFocus();
+    Key(VK_HOME);
+    EXPECT_EQ(bar->GetPosition(), 2) << "Home goes to GetMin";
+    Key(VK_END);
+    EXPECT_EQ(bar->GetPosition(), 8) << "End goes to GetMax";
+    // A press beside the thumb starts the repeat timer.
+    RECT wr{};
+    GetWindowRect(F->GetHandle(), wr);
+    POINT at{20, 14};
+    ClientToScreen(bar->GetHandle(), at);
+    at = {at.x - wr.left, at.y - wr.top};
+    InjectMouseMove(F->GetHandle(), at.x, at.y);
+    InjectMouseButton(F->GetHandle(), at.x, at.y, 0, true);
+    PumpPendingMessages();
+    clock.Advance(400);
+    PumpPendingMessages();
+    EXPECT_EQ(bar->Ticks, 1);
+    InjectMouseButton(F->GetHandle(), at.x, at.y, 0, false);
+    PumpPendingMessages();
+}
+
 } // namespace
 } // namespace tess

@@ -54,7 +54,7 @@ public:
     TAutoSizeType GetAutoSizeType() const { return FAutoSizeType; }
     void SetAutoSizeType(TAutoSizeType Value);
     TCustomImageList* GetImages() const { return FImages; }
-    void SetImages(TCustomImageList* Value);
+    virtual void SetImages(TCustomImageList* Value);
     html::TPictureContainer* GetPictureContainer() const { return FPictureContainer; }
     void SetPictureContainer(html::TPictureContainer* Value);
     html::THTMLPictureCache* GetPictureCache() const { return FPictureCache.get(); }

@@ -157,7 +157,11 @@ void TKitEdit::SetMargins(int Left, int Right) {
     if (!HandleAllocated()) return;
     RECT c{};
     ::tess::GetClientRect(FHandle, c);
-    RECT r{Left, 0, c.right - Right, c.bottom};
+    // Without the 3-D look the plain border sits inside the client area.
+    const int d = GetCtl3D() ? 0 : 2;
+    // Flat text keeps clear of the underline or soft frame.
+    RECT r = FFlatShown ? RECT{d + Left + 4, 3, c.right - Right - d - 4, c.bottom - 4}
+                        : RECT{d + Left, 0, c.right - Right - d, c.bottom};
     SendMessage(FHandle, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
 }
 
@@ -166,6 +170,9 @@ void TKitEdit::Loaded() {
     if (!HasState(csDesigning)) {
         FNormalColor = GetColor();
         FNormalFontColor = GetFont()->GetColor();
+        FSavedBorderStyle = GetBorderStyle();
+        // Flat was only stored while loading.
+        if (FFlatStyle) ApplyFlat(true);
         if (!GetEnabled()) TCustomEdit::SetColor(DisabledColor);
         LoadPersist();
     }
@@ -460,7 +467,8 @@ void TKitEdit::WMSetFocus(TMessage& Message) {
     FFocused = true;
     FFocusText = GetText();
     if (FocusColor != clNone) TCustomEdit::SetColor(FocusColor);
-    if (!(ShowError && FIsError) && !ShowModified) {
+    // A link shows URLColor, which is not the colour to return to.
+    if (!(ShowError && FIsError) && !ShowModified && !FLinkLook) {
         FNormalFontColor = GetFont()->GetColor();
         if (FocusFontColor != clNone) GetFont()->SetColor(FocusFontColor);
     }
@@ -481,7 +489,7 @@ void TKitEdit::WMKillFocus(TMessage& Message) {
     if (HasState(csLoading)) return;
     FFocused = false;
     if (!(ShowError && FIsError)) TCustomEdit::SetColor(FNormalColor);
-    if (!(ShowError && FIsError) && !ShowModified) GetFont()->SetColor(FNormalFontColor);
+    if (!(ShowError && FIsError) && !ShowModified && !FLinkLook) GetFont()->SetColor(FNormalFontColor);
     if (FLabel != nullptr) FLabel->GetFont()->SetStyle(FLabel->GetFont()->GetStyle() & ~fsBold);
     NudgeWidth();
     std::string t = GetText();
@@ -541,6 +549,11 @@ void TKitEdit::SetLabelMargin(int Value) {
     UpdateLabel();
 }
 
+void TKitEdit::SetLabelTransparent(bool Value) {
+    FLabelTransparent = Value;
+    UpdateLabel();
+}
+
 void TKitEdit::SetLabelAlwaysEnabled(bool Value) {
     FLabelAlwaysEnabled = Value;
     if (FLabel != nullptr) FLabel->SetEnabled(Value || GetEnabled());
@@ -588,6 +601,7 @@ void TKitEdit::UpdateLabel() {
     }
     TPoint at = LabelPlace(FLabelPosition, GetLeft(), GetTop(), GetWidth(), GetHeight(), FLabel->GetWidth(),
                            FLabel->GetHeight(), tw, FLabelMargin);
+    FLabel->SetTransparent(FLabelTransparent);
     FLabel->SetBounds(at.x, at.y, FLabel->GetWidth(), FLabel->GetHeight());
     FLabel->SetVisible(GetVisible());
 }
@@ -596,7 +610,8 @@ void TKitEdit::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (HasState(csLoading)) FLoadHeight = AHeight;
     TCustomEdit::SetBounds(ALeft, ATop, AWidth, AHeight);
     UpdateLabel();
-    if (HandleAllocated()) SetMargins(FLeftMargin, FRightMargin);
+    if (FFlatShown) ApplyFlat(false);
+    else if (HandleAllocated()) SetMargins(FLeftMargin, FRightMargin);
 }
 
 void TKitEdit::SetParent(TWinControl* AParent) {

@@ -5,9 +5,12 @@
 // their format with the locale's separators as the class library reports them
 // (DecimalSeparator, ThousandSeparator, read at each use), and the edit keeps a
 // modified state, an error state from validation and the focus-time text that
-// Escape restores. Around it: an attached TLabel at one of thirteen positions,
-// a look-up popup of matching entries (kiteditlookup.cpp) and the storage of the
-// text and look-up history in an ini file (TPersistence).
+// Escape restores. Around it: an attached TLabel at one of thirteen positions
+// that shows and hides with the edit, a look-up popup of matching entries
+// (kiteditlookup.cpp) and the storage of the text and look-up history in an
+// ini file (TPersistence). The flat look (no border, the parent's colour, text
+// margins clear of the underline) is applied when Flat is set, when loading
+// ends, and again after every move or resize.
 //
 // The edit owns its label, label font, look-up settings, storage settings and
 // popup (all freed with it). Nothing raises to the caller: a text that does not
@@ -185,6 +188,8 @@ public:
     void SetLabelPosition(TLabelPosition Value);
     int GetLabelMargin() const { return FLabelMargin; }
     void SetLabelMargin(int Value);
+    bool GetLabelTransparent() const { return FLabelTransparent; }
+    void SetLabelTransparent(bool Value);
     bool GetLabelAlwaysEnabled() const { return FLabelAlwaysEnabled; }
     void SetLabelAlwaysEnabled(bool Value);
     TFont* GetLabelFont() const { return FLabelFont.get(); }
@@ -294,6 +299,10 @@ protected:
     void PickLookup();
     void HideLookup();
     void ApplyColors();
+    // The flat look of a flat edit. Changing: it was not flat before (the
+    // shown colour becomes the one to return to); else it is applied again
+    // after a move or resize (the parent's colour, the margins).
+    void ApplyFlat(bool Changing);
 
     // Key and clipboard handling (kiteditkeys.cpp).
     void WMChar(TMessage& Message);
@@ -364,6 +373,7 @@ private:
     std::string FWindowText; // kept while the window is re-created
     int FLeftMargin = 0, FRightMargin = 0;
     bool FFlatStyle = false;
+    bool FFlatShown = false; // the flat look is in force (not while only stored)
     bool FLinkLook = false;
     bool FMouseInside = false;
     TBorderStyle FSavedBorderStyle = TBorderStyle::bsSingle;
@@ -376,6 +386,7 @@ private:
     TLabelPosition FLabelPosition = lpLeftTop;
     int FLabelMargin = 4;
     bool FLabelAlwaysEnabled = false;
+    bool FLabelTransparent = false;
 
     std::unique_ptr<TLookupSettings> FLookup;
     std::unique_ptr<TPersistence> FPersistence;

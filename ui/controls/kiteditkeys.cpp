@@ -57,6 +57,12 @@ void TKitEdit::WndProc(TMessage& Message) {
         return;
     case CM_MOUSEENTER: return CMMouseEnter(Message);
     case CM_MOUSELEAVE: return CMMouseLeave(Message);
+    case CM_VISIBLECHANGED:
+    case CM_SHOWINGCHANGED:
+        // The label comes and goes with the edit.
+        TCustomEdit::WndProc(Message);
+        if (FLabel != nullptr) FLabel->SetVisible(GetVisible());
+        return;
     default: break;
     }
     TCustomEdit::WndProc(Message);

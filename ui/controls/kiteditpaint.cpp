@@ -41,9 +41,23 @@ void TKitEdit::SetFlatStyle(bool Value) {
     FFlatStyle = Value;
     if (HasState(csLoading)) return;
     if (Value) {
-        TColor before = GetColor();
         FSavedBorderStyle = GetBorderStyle();
-        if (FlatParentColor && GetParent() != nullptr) {
+        ApplyFlat(true);
+        return;
+    }
+    FFlatShown = false;
+    TCustomEdit::SetColor(FNormalColor);
+    SetBorderStyle(FSavedBorderStyle);
+    SetMargins(FLeftMargin, FRightMargin);
+    Invalidate();
+}
+
+void TKitEdit::ApplyFlat(bool Changing) {
+    const bool parentColour = FlatParentColor && GetParent() != nullptr;
+    if (Changing) {
+        FFlatShown = true;
+        TColor before = GetColor();
+        if (parentColour) {
             TCustomEdit::SetColor(GetParent()->GetColor());
             FocusColor = GetParent()->GetColor();
         } else {
@@ -51,9 +65,11 @@ void TKitEdit::SetFlatStyle(bool Value) {
         }
         FNormalColor = before;
         SetBorderStyle(TBorderStyle::bsNone);
-    } else {
-        TCustomEdit::SetColor(FNormalColor);
-        SetBorderStyle(FSavedBorderStyle);
+    } else if (parentColour && GetEnabled() && !(ShowError && FIsError)) {
+        // Focus loss shows the normal colour; a move or resize (the focus
+        // change's own width nudge among them) brings the parent's back.
+        FocusColor = GetParent()->GetColor();
+        TCustomEdit::SetColor(FocusColor);
     }
     SetMargins(FLeftMargin, FRightMargin);
     Invalidate();
@@ -71,10 +87,16 @@ void TKitEdit::WMPaint(TMessage& Message) {
     const bool focused = Focused();
 
     if (FFlatStyle && FlatLineColor != clNone && !FFocusBorder) {
+        // Placed from the text's formatting rectangle, as the margins left it.
+        RECT fr{};
+        SendMessage(FHandle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
         TColor c = GetEnabled() ? FlatLineColor : clGray;
-        const int left = FLeftMargin;
-        if (SoftBorder) Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, 0}, {left, 0}, {left, h - 1}});
-        else Line(dc, c, 1, {{left, h - 1}, {w - FRightMargin, h - 1}});
+        if (SoftBorder) {
+            const int left = fr.left + FLeftMargin - 4, top = fr.top - 3;
+            Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, top}, {left, top}, {left, h - 1}});
+        } else {
+            Line(dc, c, 1, {{fr.left + FLeftMargin - 2, h - 1}, {w - FRightMargin, h - 1}});
+        }
     }
     if (FDropCaret.x >= 0) {
         // Where a drag over the edit would put its text: one pixel wide, as tall as the font.

@@ -76,11 +76,25 @@ void TCustomKitOfficeRadioGroup::ButtonClick(TObject* Sender) {
     if (FUpdating) return;
     auto it = std::find(FButtons.begin(), FButtons.end(), Sender);
     if (it == FButtons.end()) return;
-    int index = int(it - FButtons.begin());
-    // A button reports every release; only a new selection is a click of the group.
-    if (index == FItemIndex) return;
-    FItemIndex = index;
+    FItemIndex = int(it - FButtons.begin());
     Click();
+}
+
+void TCustomKitOfficeRadioGroup::SetImages(TCustomImageList* Value) {
+    TKitGroupBox::SetImages(Value);
+    ArrangeButtons();
+}
+
+void TCustomKitOfficeRadioGroup::SetPictureContainer(html::TPictureContainer* Value) {
+    if (FPictureContainer) FPictureContainer->RemoveFreeNotification(this);
+    FPictureContainer = Value;
+    if (FPictureContainer) FPictureContainer->FreeNotification(this);
+    ArrangeButtons();
+}
+
+void TCustomKitOfficeRadioGroup::Notification(TComponent* AComponent, TOperation Operation) {
+    TKitGroupBox::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FPictureContainer) FPictureContainer = nullptr;
 }
 
 void TCustomKitOfficeRadioGroup::SetColumns(int Value) {
@@ -132,6 +146,7 @@ void TCustomKitOfficeRadioGroup::ArrangeButtons() {
     int top = (available % rows) / 2 + tm + 1 - (GetCaption().empty() ? tm / 2 : 0);
     for (int i = 0; i < count; ++i) {
         TKitGroupButton* b = FButtons[size_t(i)];
+        b->SetBiDiMode(GetBiDiMode());
         b->SetAlignment(FAlignment);
         b->SetButtonVertAlign(FButtonVertAlign);
         b->SetEllipsis(FEllipsis);
@@ -139,10 +154,14 @@ void TCustomKitOfficeRadioGroup::ArrangeButtons() {
         b->SetShadowColor(FShadowColor);
         b->SetDisabledFontColor(FDisabledFontColor);
         b->SetThemed(FThemed);
-        bool enabled = GetEnabled();
+        b->SetImages(GetImages());
+        b->SetPictureContainer(FPictureContainer);
+        bool enabled = GetEnabled() && b->GetEnabled();
         if (TEnabledEvent h = OnIsEnabled) h(this, i, enabled);
         b->SetEnabled(enabled);
-        b->SetBounds((i / rows) * columnWidth + kButtonLeft, (i % rows) * rowHeight + top, columnWidth, rowHeight);
+        int x = (i / rows) * columnWidth + kButtonLeft;
+        if (b->UseRightToLeftAlignment()) x = GetClientWidth() - x - columnWidth;
+        b->SetBounds(x, (i % rows) * rowHeight + top, columnWidth, rowHeight);
         b->SetVisible(true);
     }
 }
@@ -167,6 +186,8 @@ void TCustomKitOfficeRadioGroup::WndProc(TMessage& Message) {
     TKitGroupBox::WndProc(Message);
     switch (Message.Msg) {
     case CM_ENABLEDCHANGED:
+        for (TKitGroupButton* b : FButtons) b->SetEnabled(GetEnabled());
+        break;
     case CM_FONTCHANGED: ArrangeButtons(); break;
     default: break;
     }

@@ -1,11 +1,15 @@
 #pragma once
 // A group box holding one office radio button per line of Items, laid out in
-// Columns (1..16, filled top to bottom). ItemIndex is the selection (-1:
-// none), kept within the items; OnClick fires once for each change of the
-// selection, by the user or by code, and never when nothing changed (a click
-// on the selected button, or a button that reports its click twice). While
-// the group loads its stored state, ItemIndex and Items only store; Loaded
-// builds and places the buttons once. The group owns its buttons and items.
+// Columns (1..16, filled top to bottom; mirrored right to left). ItemIndex is
+// the selection (-1: none), kept within the items. OnClick fires once for
+// each change of ItemIndex from code (never for an unchanged value) and for
+// every click of a button, the selected one included; a button that reports
+// its click twice (checked by its own release) fires it twice. The buttons
+// take the group's look, Images and PictureContainer (both borrowed and
+// forgotten when freed); a button the caller disabled stays disabled until
+// the group's Enabled changes. While the group loads its stored state,
+// ItemIndex and Items only store; Loaded builds and places the buttons once.
+// The group owns its buttons and items.
 
 #include "ui/controls/kitgroupbox.h"
 #include "ui/controls/kitofficeradiobutton.h"
@@ -54,6 +58,10 @@ public:
     void SetShadowColor(TColor Value) { FShadowColor = Value, ArrangeButtons(); }
     void SetShadowOffset(int Value) { FShadowOffset = Value, ArrangeButtons(); }
     void SetDisabledFontColor(TColor Value) { FDisabledFontColor = Value; }
+    // Also the group box's own Images; both reach every button.
+    void SetImages(TCustomImageList* Value);
+    html::TPictureContainer* GetPictureContainer() const { return FPictureContainer; }
+    void SetPictureContainer(html::TPictureContainer* Value);
     bool GetThemed() const { return FThemed; }
     void SetThemed(bool Value);
     TEnabledEvent OnIsEnabled;
@@ -78,6 +86,7 @@ private:
 
 protected:
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateWnd() override;
     void ArrangeButtons();
     void UpdateButtons();
@@ -99,6 +108,7 @@ private:
     int FShadowOffset = 1;
     TColor FDisabledFontColor = 0x808080;
     bool FThemed = false;
+    html::TPictureContainer* FPictureContainer = nullptr; // borrowed
 };
 
 class TKitOfficeRadioGroup : public TCustomKitOfficeRadioGroup {

@@ -30,7 +30,7 @@ TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
     FBackground->OnChange = [this](TObject*) { Invalidate(); };
-    FCaption->OnChange = [this](TObject*) { Invalidate(); };
+    FCaption->OnChange = [this](TObject*) { BarsChanged(); };
     FCaption->OnStateChange = [this](TObject*) { StateChanged(); };
     FCaption->OnShadeChange = [this](TObject*) { BuildCaptionTexture(); };
     FCaption->OnPositionChange = [this](TObject*) {
@@ -39,7 +39,13 @@ TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
     };
     FAutoSize->OnChange = [this](TObject*) { DoAutoSize(); };
     OpenAnchor = [](const std::string& Url) { ShellOpen(Url); };
-    FStatusBar->OnChange = [this](TObject*) { Invalidate(); };
+    FStatusBar->OnChange = [this](TObject*) { BarsChanged(); };
+}
+
+// The bars' sizes decide where aligned children go.
+void TCustomKitPanel::BarsChanged() {
+    if (!FControls.empty() || !FWinControls.empty()) Realign();
+    Invalidate();
 }
 
 TCustomKitPanel::~TCustomKitPanel() {
@@ -120,6 +126,27 @@ void TCustomKitPanel::AdjustClientRect(TRect& Rect) {
     Rect = {Rect.left + FBorderLine, Rect.top + FBorderLine,
             std::max(Rect.left + FBorderLine, Rect.right - FBorderLine),
             std::max(Rect.top + FBorderLine, Rect.bottom - FBorderLine)};
+}
+
+void TCustomKitPanel::AlignControls(TControl* AControl, TRect& Rect) {
+    const bool top = IsTop(*FCaption);
+    if (FCaption->GetVisible()) {
+        int& start = top ? Rect.top : Rect.left;
+        if (start < FCaption->GetHeight()) start = FCaption->GetHeight() - 2;
+    }
+    if (FStatusBar->GetVisible()) {
+        int& end = top ? Rect.bottom : Rect.right;
+        end = std::min(end, (top ? GetHeight() : GetWidth()) - FStatusBar->GetHeight());
+    }
+    TCustomPanel::AlignControls(AControl, Rect);
+}
+
+void TCustomKitPanel::ChangeScale(int M, int D) {
+    TCustomPanel::ChangeScale(M, D);
+    if (M == D || M <= 0 || D <= 0) return;
+    FCaption->SetHeight(MulDiv(FCaption->GetHeight(), M, D));
+    TFont* font = FCaption->GetFont();
+    font->SetSize(MulDiv(font->GetSize(), M, D));
 }
 
 void TCustomKitPanel::SetImages(TCustomImageList* Value) {
@@ -296,7 +323,9 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
         C->GetPen()->SetColor(color);
         C->Rectangle(bar);
     } else {
-        FillStepGradient(C, color, cap.GetColorTo(), kGradientSteps, bar, cap.GetGradientDirection() == gdHorizontal);
+        // The gradient runs from the caption colour even while collapsed.
+        FillStepGradient(C, cap.GetColor(), cap.GetColorTo(), kGradientSteps, bar,
+                         cap.GetGradientDirection() == gdHorizontal);
     }
     // Buttons: the close cross moves the working edge, the min/max triangle does not.
     bool right = cap.GetButtonPosition() == TCaptionButtonPosition::cbpRight;

@@ -48,6 +48,11 @@ public:
     explicit TCustomKitPanel(TComponent* AOwner);
     ~TCustomKitPanel() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // From another kit panel only (EInvalidCast otherwise): its look, caption,
+    // status bar, place settings, behaviour switches, text and size.
+    void Assign(TPersistent* Source) override;
+    // The caption bar's height and font scale with the panel.
+    void ChangeScale(int M, int D) override;
 
     // Color is the class library's (it repaints only on a change).
     TColor GetColorTo() const { return FColorTo; }
@@ -93,6 +98,7 @@ public:
     void SetLineSpacing(int Value) { Store(FLineSpacing, Value); }
     TCustomImageList* GetImages() const { return FImages; }
     void SetImages(TCustomImageList* Value);
+    html::TPictureContainer* GetPictureContainer() const { return FPictureContainer; }
     void SetPictureContainer(html::TPictureContainer* Value);
     bool GetCollaps() const { return FCollaps; }
     // Collapses to the caption (or expands to FullHeight), animated over
@@ -149,6 +155,8 @@ protected:
     void Paint() override;
     void Resize() override;
     void AdjustClientRect(TRect& Rect) override;
+    // Aligned children leave the caption bar and the status bar free.
+    void AlignControls(TControl* AControl, TRect& Rect) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -170,6 +178,7 @@ protected:
     }
 
 private:
+    void BarsChanged();
     // The steps of Paint, in order, on the drawing canvas.
     void PaintBody(TCanvas* C, TRect& R);
     TRect BodyArea();

@@ -117,6 +117,67 @@ void TCustomKitPanel::StateChanged() {
     if (auto* group = dynamic_cast<TKitPanelGroup*>(GetParent())) group->StateChanged();
 }
 
+// ---------------------------------------------------------------- copying
+
+void TCustomKitPanel::Assign(TPersistent* Source) {
+    auto* s = dynamic_cast<TCustomKitPanel*>(Source);
+    if (s == nullptr) throw EInvalidCast("Invalid class typecast");
+    AnchorHint = s->AnchorHint;
+    AutoHideChildren = s->AutoHideChildren;
+    FBackground->Assign(s->FBackground.get());
+    SetBackgroundPosition(s->FBackgroundPosition);
+    SetBevelInner(s->GetBevelInner());
+    SetBevelOuter(s->GetBevelOuter());
+    SetBevelWidth(s->GetBevelWidth());
+    SetBorderColor(s->FBorderColor);
+    SetBorderShadow(s->FBorderShadow);
+    SetBorderStyle(s->GetBorderStyle());
+    CanMove = s->CanMove;
+    SetCanSize(s->FCanSize);
+    FCaption->Assign(s->FCaption.get());
+    CollapsColor = s->CollapsColor;
+    CollapsDelay = s->CollapsDelay;
+    CollapsSteps = s->CollapsSteps;
+    SetColor(s->GetColor());
+    SetColorTo(s->FColorTo);
+    SetColorMirror(s->FColorMirror);
+    SetColorMirrorTo(s->FColorMirrorTo);
+    SetCursor(s->GetCursor());
+    SetEnabled(s->GetEnabled());
+    SetFont(s->GetFont());
+    FixedTop = s->FixedTop;
+    FixedLeft = s->FixedLeft;
+    FixedHeight = s->FixedHeight;
+    FixedWidth = s->FixedWidth;
+    FreeOnClose = s->FreeOnClose;
+    SetHeight(s->GetHeight());
+    HelpContext = s->HelpContext;
+    Hint = s->Hint;
+    Hover = s->Hover;
+    HoverColor = s->HoverColor;
+    HoverFontColor = s->HoverFontColor;
+    SetImages(s->FImages);
+    SetParentColor(s->GetParentColor());
+    SetParentFont(s->GetParentFont());
+    SetParentShowHint(s->GetParentShowHint());
+    SetPictureContainer(s->FPictureContainer);
+    SetPopupMenu(s->GetPopupMenu());
+    FPosition->Assign(s->FPosition.get());
+    FStatusBar->Assign(s->FStatusBar.get());
+    SetShadowColor(s->FShadowColor);
+    SetShadowOffset(s->FShadowOffset);
+    // Setting ShowHint stops following the parent: only a source with a
+    // choice of its own passes it on, or the copy would lose ParentShowHint.
+    if (!s->GetParentShowHint()) SetShowHint(s->GetShowHint());
+    ShowMoveCursor = s->ShowMoveCursor;
+    SetTabStop(s->GetTabStop());
+    Tag = s->Tag;
+    SetText(s->FText);
+    SetTextVAlign(s->FTextVAlign);
+    SetURLColor(s->FURLColor);
+    SetVisible(s->GetVisible());
+}
+
 // ---------------------------------------------------------------- caption buttons
 
 int TCustomKitPanel::CaptionButtonSize(bool MinGlyphRule) const {
@@ -389,6 +450,10 @@ int TCustomKitPanel::WMNCHitTest(TMessage& Message) {
                                            : p.x < cap.GetHeight() && r.top < p.y && p.y < r.bottom);
     TRect hot{};
     if (inZone && CanMove && GetAnchorAt(p.x, p.y, hot).empty()) {
+        // The caption hears the pointer it is about to carry away.
+        std::shared_ptr<bool> alive = FAlive;
+        MouseMove(0, p.x, p.y);
+        if (!*alive) return HTCLIENT;
         FMoving = true;
         Message.Result = HTCAPTION;
         SetWindowPos(GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -571,7 +636,8 @@ void TCustomKitPanel::DoAutoSize() {
     TCanvas* c = scratch.GetCanvas();
     c->SetFont(GetFont());
     THTMLRenderOptions o = RenderOptions(true);
-    o.HitTest = true;
+    // Every line counts, also those below a fixed height.
+    o.MeasureOnly = true;
     THTMLRenderOutput out;
     HTMLRenderText(c, FText, m, o, out);
     const int xs = out.ExtentX + 2 * FBorderLine, ys = out.ExtentY + 2 * FBorderLine;

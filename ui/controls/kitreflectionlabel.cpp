@@ -49,7 +49,9 @@ std::vector<ARGB> BuildReflection(const std::vector<TColor>& Pixels, int W, int 
     return out;
 }
 
-TKitReflectionLabel::TKitReflectionLabel(TComponent* AOwner) : THTMLTextLabel(AOwner) {
+TKitReflectionLabel::TKitReflectionLabel(TComponent* AOwner)
+    : THTMLTextLabel(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()) {
+    FImageChangeLink->OnChange = [this](TObject*) { RequestRebuild(); };
     GetFont()->SetSize(12);
     GetFont()->SetStyle(fsBold);
     SetTransparent(true);
@@ -58,6 +60,21 @@ TKitReflectionLabel::TKitReflectionLabel(TComponent* AOwner) : THTMLTextLabel(AO
 }
 
 TKitReflectionLabel::~TKitReflectionLabel() = default;
+
+void TKitReflectionLabel::SetImages(TCustomImageList* Value) {
+    if (TCustomImageList* old = FImageChangeLink->Sender) old->UnRegisterChanges(FImageChangeLink.get());
+    THTMLTextLabel::SetImages(Value);
+    if (Value != nullptr) Value->RegisterChanges(FImageChangeLink.get());
+    RequestRebuild();
+}
+
+void TKitReflectionLabel::SetName(const std::string& NewName) {
+    auto* owner = dynamic_cast<TControl*>(GetOwner());
+    bool follows = !HasState(csLoading) && !(owner != nullptr && owner->HasState(csLoading)) &&
+                   GetHTMLText()->GetText() == GetName();
+    THTMLTextLabel::SetName(NewName);
+    if (follows) SetHTMLText(NewName);
+}
 
 void TKitReflectionLabel::RequestRebuild() {
     FRebuild = true;
@@ -109,19 +126,19 @@ void TKitReflectionLabel::WndProc(TMessage& Message) {
     THTMLTextLabel::WndProc(Message);
 }
 
-void TKitReflectionLabel::MeasureText(TCanvas* Canvas) {
+void TKitReflectionLabel::PaintText(TCanvas* Canvas) {
     THTMLRenderOptions o;
     o.Images = GetImages();
-    o.PictureContainer = GetPictureContainer();
-    o.PictureCache = GetPictureCache();
     o.URLColor = GetURLColor();
     o.ShadowColor = GetShadowColor();
     o.ShadowOffset = GetShadowOffset();
-    o.WordWrap = true;
-    o.MeasureOnly = true;
+    o.HoverColor = GetHoverColor();
+    o.HoverFontColor = GetHoverFontColor();
     THTMLRenderOutput out;
     Canvas->SetFont(GetFont());
-    HTMLRenderText(Canvas, JoinedHTMLText(), GetClientRect(), o, out);
+    Canvas->GetBrush()->SetStyle(bsClear);
+    RenderHTML(Canvas, GetClientRect(), o, out);
+    Canvas->GetBrush()->SetStyle(bsSolid);
     FTextWidth = out.ExtentX;
     FTextHeight = out.ExtentY;
 }
@@ -158,16 +175,38 @@ void TKitReflectionLabel::Build(TCanvas* Canvas) {
     FReflectionH = h;
 }
 
+// The fixed settings leave the HTML label's frame, gradient, alignment and
+// sizing steps nothing to do: the background, the mirror, then the text.
+void TKitReflectionLabel::PaintPass(TCanvas* Canvas) {
+    if (!GetTransparent()) {
+        Canvas->GetBrush()->SetStyle(bsSolid);
+        Canvas->GetBrush()->SetColor(GetColor());
+        Canvas->FillRect(GetClientRect());
+    }
+    DrawReflection(Canvas);
+    PaintText(Canvas);
+}
+
 void TKitReflectionLabel::Paint() {
+    TCustomLabel::SetText("");
     TCanvas* c = GetCanvas();
     if (c == nullptr || c->GetHandle() == nullptr) return;
-    DrawReflection(c);
-    THTMLTextLabel::Paint();
-    MeasureText(c);
-    if (FRebuild && !(GetComponentState() & csLoading) && FTextHeight > 0) {
-        Build(c);
-        if (!FReflection.empty()) Invalidate(); // once more, with the reflection under the text
+    const bool rebuild = FRebuild && !(GetComponentState() & csLoading);
+    // What lies under the label, for the second pass once the mirror exists.
+    TBitmap under;
+    const int w = GetWidth(), h = GetHeight();
+    if (rebuild && w > 0 && h > 0) {
+        under.SetSize(w, h);
+        BitBlt(under.GetCanvas()->GetHandle(), 0, 0, w, h, c->GetHandle(), 0, 0, SRCCOPY);
     }
+    PaintPass(c);
+    if (!rebuild || FTextHeight <= 0) return;
+    Build(c);
+    if (FReflection.empty()) return;
+    // Once more, now with the reflection under the text. Painted here: a
+    // repaint asked for from inside this paint would be lost with its end.
+    BitBlt(c->GetHandle(), 0, 0, w, h, under.GetCanvas()->GetHandle(), 0, 0, SRCCOPY);
+    PaintPass(c);
 }
 
 } // namespace tess::kitreflection

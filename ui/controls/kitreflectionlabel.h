@@ -1,8 +1,10 @@
 #pragma once
 // An HTML label that draws, below its text, a mirror image of the drawn text
 // fading out from top to bottom. The mirror is captured from the label's own
-// canvas after a drawing pass and kept until the text, font, size or the
-// reflection settings change. Painting never raises.
+// canvas after a drawing pass and kept until the text, font, size, image list
+// or the reflection settings change. A label that is not transparent fills
+// its colour first, so the mirror shows over it. A label named while its text
+// is empty shows its name. Painting never raises.
 
 #include "ui/controls/gdipwrappers.h"
 #include "ui/controls/htmllabel.h"
@@ -26,6 +28,10 @@ public:
     explicit TKitReflectionLabel(TComponent* AOwner);
     ~TKitReflectionLabel() override;
     void WndProc(TMessage& Message) override;
+    // A text that still equals the old name takes the new one.
+    void SetName(const std::string& NewName) override;
+    // Also rebuilds when the list's images change.
+    void SetImages(TCustomImageList* Value) override;
 
     int GetReflectionSize() const { return FReflectionSize; }
     void SetReflectionSize(int Value);
@@ -51,8 +57,10 @@ protected:
 
 private:
     void RequestRebuild();
-    // Measures the drawn text's extent into FTextWidth/FTextHeight.
-    void MeasureText(TCanvas* Canvas);
+    // Draws the text and records its extent in FTextWidth/FTextHeight.
+    void PaintText(TCanvas* Canvas);
+    // Background (when not transparent), the mirror, the text.
+    void PaintPass(TCanvas* Canvas);
     void Build(TCanvas* Canvas);
     void DrawReflection(TCanvas* Canvas);
 
@@ -63,6 +71,7 @@ private:
     int FReflectionX = 0;
     int FReflectionW = 0, FReflectionH = 0;
     std::vector<ARGB> FReflection;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
     bool FRebuild = true;
     int FReflectionSize = 20;
 };

@@ -108,6 +108,14 @@ void TCustomTrackBar::SetPosition(int Value) {
     bool completed = GetSlider()->GetColorCompleted() != clNone || !GetSlider()->GetPictureCompleted()->GetEmpty();
     InvalidateRect(completed ? GetSliderRect() : RectInflate(oldThumb, 1, 1));
     InvalidateRect(RectInflate(newThumb, 1, 1));
+    if (FTickMark->GetShowImageAtThumbOnly()) {
+        // The tick picture follows the thumb: it leaves the old place, comes to
+        // the new. The strips cross the whole bar, as the tick rows reach past
+        // the track's edge.
+        const int w = GetWidth(), h = GetHeight();
+        for (const TRect& thumb : {oldThumb, newThumb})
+            InvalidateRect(Horizontal() ? TRect{thumb.left, 0, thumb.right, h} : TRect{0, thumb.top, w, thumb.bottom});
+    }
     InvalidateLabel();
     DoChange();
 }
@@ -158,7 +166,9 @@ void TCustomTrackBar::SetTickImages(TCustomImageList* Value) {
 
 void TCustomTrackBar::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FTickImages) FTickImages = nullptr;
+    if (Operation != TOperation::opRemove || AComponent != FTickImages) return;
+    FTickImages = nullptr;
+    if (!HasState(csDestroying)) Invalidate(); // its pictures go from the screen
 }
 
 void TCustomTrackBar::SetColorTo(TColor Value) {
@@ -561,8 +571,8 @@ void TCustomTrackBar::KeyDown(WORD& Key, TShiftState Shift) {
     switch (Key) {
     case VK_PRIOR: SetPosition(FPosition + PageSize); break;
     case VK_NEXT: SetPosition(FPosition - PageSize); break;
-    case VK_END: SetPosition(Horizontal() ? FMax : FMin); break;
-    case VK_HOME: SetPosition(Horizontal() ? FMin : FMax); break;
+    case VK_END: SetPosition(Horizontal() ? GetMax() : GetMin()); break;
+    case VK_HOME: SetPosition(Horizontal() ? GetMin() : GetMax()); break;
     case VK_UP:
     case VK_RIGHT:
         if (FPosition < FMax) SetPosition(FPosition + 1);

@@ -43,9 +43,10 @@ public:
     int GetPosition() const { return FPosition; }
     // Clamps; fires OnChange once when the stored value changes.
     virtual void SetPosition(int Value);
-    int GetMin() const { return FMin; }
+    // Home and End go to these; a descendant may narrow the keys' range.
+    virtual int GetMin() const { return FMin; }
     void SetMin(int Value);
-    int GetMax() const { return FMax; }
+    virtual int GetMax() const { return FMax; }
     void SetMax(int Value);
     TTrackBarOrientation GetOrientation() const { return FOrientation; }
     void SetOrientation(TTrackBarOrientation Value);
@@ -99,7 +100,8 @@ public:
     TRect GetBottomTickRect();
     TRect GetThumbRect();
     TRect GetLabelRect();
-    std::string GetLabelText();
+    // The label's text: TrackLabel.Format with the position.
+    virtual std::string GetLabelText();
     // The value a drag to (X, Y) sets.
     int ValueAt(int X, int Y);
     bool IsInert() const { return FMax <= FMin; }
@@ -139,7 +141,10 @@ protected:
     virtual void StepDown();
     virtual void StepUp();
     virtual void PageClick();
-    void RepeatTimerTick(TObject* Sender);
+    virtual void RepeatTimerTick(TObject* Sender);
+    // The groove, and the thumb at GetThumbRect in its current state.
+    virtual void DrawSlider(TCanvas* C);
+    virtual void DrawThumb(TCanvas* C);
 
 private:
     TCustomImageList* FTickImages = nullptr;
@@ -153,9 +158,7 @@ private:
     // Painting steps.
     void DrawBackground(TCanvas* C);
     void DrawLabel(TCanvas* C);
-    void DrawSlider(TCanvas* C);
     void DrawTicks(TCanvas* C);
-    void DrawThumb(TCanvas* C);
     void DrawGripLine(TCanvas* C, const TRect& R, int Shorten);
     void DrawRoundedThumb(TCanvas* C, const TRect& R, TColor Border, TColor C1, TColor C2, TColor M1, TColor M2);
     void DrawButtons(TCanvas* C);
