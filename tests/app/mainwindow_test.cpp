@@ -589,7 +589,7 @@ TEST_F(MainWindowTest, ConvertOneAndAllOnAwkwardNamesWithChecksums) {
         EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
     }
     EXPECT_EQ(f.progr1->GetPosition(), f.progr1->GetMax());
-    EXPECT_EQ(f.progr1->GetMax(), 3);
+    EXPECT_EQ(f.progr1->GetMax(), 4);
     EXPECT_EQ(CountBoxes("Conversion failed"), 0);
 }
 
