@@ -341,8 +341,7 @@ TEST_F(TrackBar, ADisabledBarLooksDisabled) {
         int X, Y;
     };
     for (const TProbe& p : {TProbe{"thumb fill", t.left + 3, t.top + 4}, TProbe{"thumb border", t.left + 1, t.top + 3},
-                            TProbe{"slider", 100, s.top},
-                            TProbe{"tick", bt.left + 132 * 3 / 25, bt.top}}) {
+                            TProbe{"slider", 100, s.top}, TProbe{"tick", bt.left + 132 * 3 / 25, bt.top}}) {
         SCOPED_TRACE(p.Part);
         EXPECT_TRUE(grey(Pixel(p.X, p.Y))) << std::hex << Pixel(p.X, p.Y);
     }
