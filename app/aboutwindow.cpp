@@ -33,6 +33,8 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner) {
     SetBorderStyle(TFormBorderStyle::bsSingle);
     SetBorderIcons(biSystemMenu);
     Position = TPosition::poMainFormCenter;
+    KeyPreview = true; // Escape closes it from whichever control has the focus
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
 
     KitSmoothPanel1 = new TKitSmoothPanel(this);
     KitSmoothPanel1->SetName("KitSmoothPanel1");
@@ -122,5 +124,11 @@ void TForm4::LayOut() {
 }
 
 void TForm4::ExitBtnClick(TObject*) { Close(); }
+
+void TForm4::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    if (Key != VK_ESCAPE) return;
+    Close();
+    Key = 0;
+}
 
 } // namespace tess

@@ -1,7 +1,7 @@
 #pragma once
 // The about window: the program's name, its notices and a link to its web
-// page, with a picture, on a smooth panel. "&Close" closes it, as the system
-// menu does. The form owns its controls.
+// page, with a picture, on a smooth panel. "&Close" and Escape close it, as the
+// system menu does. The form owns its controls.
 
 #include "platform/classlib/forms.h"
 
@@ -31,6 +31,7 @@ public:
     TImage* Image1 = nullptr;
 
     void ExitBtnClick(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
 
 private:
     void LayOut();

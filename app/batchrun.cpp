@@ -175,10 +175,11 @@ bool TBatchRun::ProcBtnClick(const std::string& Folder, const std::vector<std::s
         Error(kNothingToProcess);
     } else {
         Convert([&] {
-            BatchProgress.Max = static_cast<int>(Items.size()) - 1;
+            // The bar counts the files done, so that the first one shows.
+            BatchProgress.Max = static_cast<int>(Items.size());
             for (size_t i = 0; i < Items.size(); ++i) {
                 ProcessImg(JoinPath(Folder, Items[i]));
-                BatchProgress.SetPosition(static_cast<int>(i));
+                BatchProgress.SetPosition(static_cast<int>(i) + 1);
             }
         });
     }

@@ -371,7 +371,18 @@ void TForm1::TakeFolders() {
 }
 
 void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-    if (Key == VK_F1) ShowHelpPage(ExeDir + "help.html");
+    if (Key != VK_F1) return;
+    ShowHelpPage(ExeDir + "help.html");
+    Key = 0; // answered: no WM_HELP as well
+}
+
+void TForm1::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_HELP) {
+        ShowHelpPage(ExeDir + "help.html");
+        Message.Result = 1;
+        return;
+    }
+    TForm::WndProc(Message);
 }
 
 void TForm1::ExitBtnClick(TObject*) { Close(); }
@@ -608,7 +619,6 @@ void TForm1::ShowSettings() {
     if (Form3 == nullptr) return;
     Form3->ConverterPath = &Options.DNGConverterPath;
     Form3->Updater = upg1;
-    Form3->OnCheckAsked = [this] { UpdateCheckAsked(); };
     Form3->ShowModal();
 }
 
@@ -638,15 +648,9 @@ void TForm1::InfoBtnClick(TObject* Sender) {
         if (Sender == InfoButtons[i]) DisplayMessage(std::string(kInfoTexts[i].Text));
 }
 
-// Only a check the user asked for reports its failure: the check at start-up
-// reads an address that may not answer, and a box at every start helps nobody.
-void TForm1::upg1Error(TObject*, const std::string&) {
-    if (std::exchange(FCheckAsked, false)) ShowUpdateError();
-}
+// The automatic check at start and "Check Now" report a failure alike.
+void TForm1::upg1Error(TObject*, const std::string&) { ShowUpdateError(); }
 
-void TForm1::upg1NoUpdateAvailable(TObject*) {
-    FCheckAsked = false;
-    ShowNoUpdateAvailable();
-}
+void TForm1::upg1NoUpdateAvailable(TObject*) { ShowNoUpdateAvailable(); }
 
 } // namespace tess

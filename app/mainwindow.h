@@ -191,8 +191,6 @@ public:
     void img1Progress(TObject* Sender, int Percentage);
     void img1Click(TObject* Sender);
     void upg1Error(TObject* Sender, const std::string& Reason);
-    // The user asked for the check under way ("Check Now"): its failure is shown.
-    void UpdateCheckAsked() { FCheckAsked = true; }
     void upg1NoUpdateAvailable(TObject* Sender);
     // Asks for the converter when it is missing.
     void GetDNGDir();
@@ -205,6 +203,10 @@ public:
 
     // Whether the "NOT found" question was asked in this run of the program.
     bool ConverterQuestionAsked() const { return FConverterAsked; }
+
+protected:
+    // F1 in any control arrives as WM_HELP: the help F1 gives on the window.
+    void WndProc(TMessage& Message) override;
 
 private:
     void BuildControls();    // mainwindowlayout.cpp
@@ -235,7 +237,6 @@ private:
     bool FShowing = false;          // controls being set from Options: their events only store
     bool FConverterAsked = false;   // the "NOT found" question was asked this start
     bool FCloseAfterRun = false;    // a close came during a run
-    bool FCheckAsked = false;       // the user asked for the update check under way
     bool FRawPluginPending = false; // the plug-in waits for the first idle or file
     bool FIdleHooked = false;       // the application's idle event is ours
     void UnhookIdle();

@@ -158,10 +158,7 @@ void TForm3::okBtnClick(TObject*) {
 void TForm3::CancelBtnClick(TObject*) { Close(); }
 
 void TForm3::verBtnClick(TObject*) {
-    if (Updater != nullptr) {
-        if (OnCheckAsked) OnCheckAsked();
-        Updater->CheckNow();
-    }
+    if (Updater != nullptr) Updater->CheckNow();
     Close();
 }
 

@@ -40,8 +40,6 @@ public:
     // What the window works on; the main window sets them before showing it.
     std::string* ConverterPath = nullptr; // the main window's DNG converter path
     TAutoUpdater* Updater = nullptr;      // "Check Now" asks it
-    // Told just before "Check Now" starts a check the user asked for.
-    std::function<void()> OnCheckAsked;
 
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);

@@ -20,6 +20,7 @@ constexpr int KCharWidth = 6, KLineHeight = 13;
 class TMessageText : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
+    int LineHeight = KLineHeight;
 
 protected:
     void Paint() override {
@@ -31,7 +32,7 @@ protected:
         int y = 0;
         for (const std::string& line : Lines(FText)) {
             c->TextOut(0, y, line);
-            y += KLineHeight;
+            y += LineHeight;
         }
     }
 };
@@ -125,6 +126,14 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     return m.Canvas().TextWidth(Text);
 }
 
+// A line's full height in the dialog's font, descent included (an underscore
+// sits below the baseline), and never less than the classic line.
+int LineHeightIn(TFont* Font) {
+    TMeasureCanvas m(Font);
+    if (!m.Valid()) return KLineHeight;
+    return std::max(KLineHeight, m.Canvas().TextHeight("Wg_"));
+}
+
 // Lines longer than MaxWidth broken at blanks; a word wider than that keeps a
 // line of its own. Line breaks of the text stay where they are.
 std::string WrapText(TFont* Font, const std::string& Msg, int MaxWidth) {
@@ -179,7 +188,8 @@ TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Butt
     std::vector<std::string> lines = Lines(shown);
     int textW = 0;
     for (auto& l : lines) textW = std::max(textW, TextWidthIn(form->GetFont(), l));
-    int textH = int(lines.size()) * KLineHeight;
+    int lineH = LineHeightIn(form->GetFont());
+    int textH = int(lines.size()) * lineH;
     if (hasIcon) {
         auto* icon = new TMessageIcon(form);
         icon->Kind = Type;
@@ -187,6 +197,7 @@ TDialogParts Build(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Butt
         icon->SetParent(form);
     }
     auto* text = new TMessageText(form);
+    text->LineHeight = lineH;
     text->SetCaption(shown);
     text->SetBounds(textLeft, KSpacing * 2, textW, textH);
     text->SetParent(form);

@@ -18,6 +18,8 @@ namespace tess {
 namespace {
 
 constexpr TColor kKey = clFuchsia;
+// Room beside a drop-down row's text: the list's border and the row's inset.
+constexpr int kDropDownTextMargin = 8;
 
 // Small pictures drawn from rows of letters: k black, w white, g grey,
 // s silver, y olive, Y yellow, b navy, B blue, . transparent.
@@ -636,6 +638,22 @@ void TFilterComboBox::SetFileList(TFileListBox* Value) {
     if (FFileList != nullptr) RemoveFreeNotification(FFileList);
     FFileList = Value;
     if (Value != nullptr) FreeNotification(Value);
+}
+
+void TFilterComboBox::DropDown() {
+    // Filter descriptions list their patterns and run far wider than the
+    // field; the list shows them whole, as far as the screen allows.
+    TMeasureCanvas m(GetFont());
+    if (m.Valid()) {
+        int widest = 0;
+        for (int i = 0; i < GetItems()->GetCount(); ++i)
+            widest = std::max(widest, m.Canvas().TextWidth(GetItems()->Get(i)));
+        int width = widest + kDropDownTextMargin;
+        if (GetItems()->GetCount() > GetDropDownCount()) width += GetSystemMetrics(SM_CXVSCROLL);
+        RECT work = GetWorkArea();
+        SetDroppedWidth(std::min<int>(width, work.right - work.left));
+    }
+    TCustomComboBox::DropDown();
 }
 
 void TFilterComboBox::Click() {

@@ -225,6 +225,8 @@ public:
 protected:
     void Click() override;
     void CreateWnd() override;
+    // Widens the list to its longest description before it shows.
+    void DropDown() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

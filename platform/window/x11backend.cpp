@@ -255,6 +255,8 @@ public:
 
     void DestroyNative(TWnd& W) override {
         Window x = Window(W.Top->Native);
+        if (FFocusWanted == x) FFocusWanted = 0;
+        FExposed.erase(x);
         FWindows.erase(x);
         FFramed.erase(x);
         FDefined.erase(x);
@@ -285,6 +287,8 @@ public:
             XMapRaised(FDisplay, x);
         } else {
             XWithdrawWindow(FDisplay, x, FScreen);
+            FExposed.erase(x);
+            if (FFocusWanted == x) FFocusWanted = 0;
         }
         XFlush(FDisplay);
     }
@@ -301,19 +305,39 @@ public:
         if (!W.Top->Mapped) return;
         XRaiseWindow(FDisplay, x);
         if (Activate) {
-            // Ask the window manager; without one, take the focus directly.
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = x;
-            e.xclient.message_type = A.ActiveWindow;
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = 1;
-            e.xclient.data.l[1] = long(FLastTime);
-            XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-            // Without asking first whether the window is viewable: the server
-            // refuses the focus of one that is not, and that error is ignored.
-            XSetInputFocus(FDisplay, x, RevertToParent, CurrentTime);
+            TakeFocus(x);
+            // A window just shown is not viewable until the window manager has
+            // framed and mapped it, and the server refuses it the focus until
+            // then: it is asked again when the window is first exposed.
+            FFocusWanted = FExposed.count(x) == 0 ? x : 0;
         }
+        XFlush(FDisplay);
+    }
+
+    // Asks the window manager to activate x; without one, takes the focus directly.
+    void TakeFocus(Window x) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = x;
+        e.xclient.message_type = A.ActiveWindow;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;
+        e.xclient.data.l[1] = long(FLastTime);
+        XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        // Without asking first whether the window is viewable: the server
+        // refuses the focus of one that is not, and that error is ignored.
+        XSetInputFocus(FDisplay, x, RevertToParent, CurrentTime);
+    }
+
+    // The window the program made active got no focus while it was not yet
+    // viewable: now that it is, it takes it, unless the program has meanwhile
+    // made another window active.
+    void FocusWhenShown(Window x) {
+        if (FFocusWanted != x) return;
+        FFocusWanted = 0;
+        TWnd* W = Top(x);
+        if (W == nullptr || Ts().Active != W->Handle) return;
+        TakeFocus(x);
         XFlush(FDisplay);
     }
 
@@ -535,6 +559,8 @@ private:
         if (protocol && FXdnd->Handle(&e)) return;
         switch (e.type) {
         case Expose:
+            if (FWindows.count(e.xexpose.window) != 0) FExposed.insert(e.xexpose.window);
+            FocusWhenShown(e.xexpose.window);
             if (TWnd* W = Top(e.xexpose.window))
                 OnExpose(W, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
             break;
@@ -620,6 +646,8 @@ private:
         }
         case FocusIn:
         case FocusOut:
+            // The focus arrived, or went to another program: nothing more to ask.
+            if (e.type == FocusIn ? e.xfocus.window == FFocusWanted : e.xfocus.mode == NotifyNormal) FFocusWanted = 0;
             if (TWnd* W = Top(e.xfocus.window); W != nullptr && e.xfocus.mode == NotifyNormal) {
                 FInputMethods->FocusChanged(e.xfocus.window, e.type == FocusIn);
                 OnFocusChange(W, e.type == FocusIn);
@@ -630,6 +658,7 @@ private:
                 if (TWnd* W = Top(e.xclient.window)) OnCloseRequest(W);
             break;
         case UnmapNotify:
+            FExposed.erase(e.xunmap.window);
             // Unmapped while we want it shown: the window manager iconified it.
             if (TWnd* W = Top(e.xunmap.window); W != nullptr && W->Top->Mapped) OnIconic(W, true);
             break;
@@ -657,6 +686,8 @@ private:
     GC FGc{};
     TAtoms A{};
     Time FLastTime = CurrentTime;
+    Window FFocusWanted = 0;             // activated while not yet viewable (Raise)
+    std::unordered_set<Window> FExposed; // viewable: exposed since last shown
     std::unordered_map<Window, HWND> FWindows;
     std::unordered_set<Window> FFramed; // ours, inside a window manager's frame
     std::unordered_map<HCURSOR, Cursor> FCursors;

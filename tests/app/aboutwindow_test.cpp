@@ -127,5 +127,20 @@ TEST_F(AboutWindow, CloseButtonClosesAndTheLinkOpensTheWebPage) {
     EXPECT_FALSE(form->GetVisible());
 }
 
+// Escape closes the window wherever the focus is, as Close does.
+TEST_F(AboutWindow, EscapeClosesIt) {
+    for (bool onButton : {false, true}) {
+        SCOPED_TRACE(onButton ? "focus on Close" : "focus on the window");
+        TModalResult r = RunModal([&] {
+            if (onButton) form->KitGlassButton1->SetFocus();
+            InjectKey(VK_ESCAPE, true);
+            InjectKey(VK_ESCAPE, false);
+            PumpPendingMessages();
+        });
+        EXPECT_EQ(r, mrCancel);
+        EXPECT_FALSE(form->GetVisible());
+    }
+}
+
 } // namespace
 } // namespace tess

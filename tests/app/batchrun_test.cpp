@@ -154,8 +154,17 @@ TEST_F(BatchRunTest, WholeFolderOfAwkwardNames) {
                                             "a;touch pwned;.cr2", "a&touch pwned&.cr2",      "100%.cr2",
                                             "back\\slash.cr2",    "line\ntouch pwned\n.cr2", "-n.cr2"};
     for (const std::string& n : names) AddRaw(n);
+    // The files done, as the window sees them while each converter runs.
+    std::vector<int> seen;
+    Run->Pump.ProcessMessages = [&] {
+        if (seen.empty() || seen.back() != Run->BatchProgress.Position) seen.push_back(Run->BatchProgress.Position);
+    };
     ASSERT_TRUE(Run->ProcBtnClick(Raw, names));
+    Run->Pump.ProcessMessages = nullptr;
     EXPECT_EQ(Errors, std::vector<std::string>());
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 1) << "the first file done shows while the second converts";
 
     auto dcraw = DcrawCalls();
     auto dng = DNGCalls();
@@ -171,13 +180,13 @@ TEST_F(BatchRunTest, WholeFolderOfAwkwardNames) {
         EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5"));
         EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
     }
-    EXPECT_EQ(Run->BatchProgress.Max, static_cast<int>(names.size()) - 1);
-    EXPECT_EQ(Run->BatchProgress.Position, static_cast<int>(names.size()) - 1);
+    EXPECT_EQ(Run->BatchProgress.Max, static_cast<int>(names.size()));
+    EXPECT_EQ(Run->BatchProgress.Position, static_cast<int>(names.size()));
     ExpectRunEnded();
 
     // An empty folder opens and closes the window and ends normally.
     ASSERT_TRUE(Run->ProcBtnClick(Raw + "/../work", {}));
-    EXPECT_EQ(Run->BatchProgress.Max, -1);
+    EXPECT_EQ(Run->BatchProgress.Max, 0);
     EXPECT_EQ(Run->BatchProgress.Position, 0);
     ExpectRunEnded();
 }

@@ -589,7 +589,7 @@ TEST_F(MainWindowTest, ConvertOneAndAllOnAwkwardNamesWithChecksums) {
         EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
     }
     EXPECT_EQ(f.progr1->GetPosition(), f.progr1->GetMax());
-    EXPECT_EQ(f.progr1->GetMax(), 3);
+    EXPECT_EQ(f.progr1->GetMax(), 4);
     EXPECT_EQ(CountBoxes("Conversion failed"), 0);
 }
 
@@ -1022,18 +1022,21 @@ TEST_F(MainWindowTest, EveryInfoButtonHasItsText) {
     }
 }
 
-TEST_F(MainWindowTest, OnlyAnUpdateCheckTheUserAskedForReportsItsFailure) {
+// The automatic check at start and "Check Now" run the same check; each
+// failure shows the error box.
+TEST_F(MainWindowTest, EveryFailedUpdateCheckShowsTheErrorBox) {
     WriteSettings();
     Start();
     Boxes.clear();
     Form1->upg1->OnError(Form1->upg1, "no connection"); // the check at start-up
-    EXPECT_TRUE(Boxes.empty());
-    Form1->UpdateCheckAsked(); // "Check Now"
-    Form1->upg1->OnError(Form1->upg1, "no connection");
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Type, TMsgDlgType::mtError);
-    Form1->upg1->OnError(Form1->upg1, "no connection"); // the next automatic one
-    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.rfind("Error Has Occurred.", 0), 0u) << Boxes[0].Text;
+    Form1->upg1->OnError(Form1->upg1, "no connection"); // "Check Now"
+    EXPECT_EQ(Boxes.size(), 2u);
+    Form1->upg1->OnNoUpdateAvailable(Form1->upg1);
+    ASSERT_EQ(Boxes.size(), 3u);
+    EXPECT_EQ(Boxes[2].Text, "No New Upgrade Available");
 }
 
 TEST_F(MainWindowTest, SetupWritesTheConverterPathAtOnce) {
@@ -1263,6 +1266,32 @@ TEST_F(MainWindowTest, HelpWithoutABrowserSaysSo) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text.rfind(kNoBrowserText, 0), 0u) << Boxes[0].Text;
     EXPECT_NE(Boxes[0].Text.find(App + "/help/help.html"), std::string::npos) << Boxes[0].Text;
+}
+
+// F1 is help wherever the focus is in the window, and says so without a
+// browser as the Help button does; once for each press.
+TEST_F(MainWindowTest, F1ShowsHelpFromAnyControlAsTheHelpButtonDoes) {
+    WriteSettings();
+    test::ScopedEnvironment path("PATH", Root / "empty bin");
+    test::ScopedEnvironment browser("BROWSER", "");
+    Start();
+    struct TCase {
+        const char* Where;
+        TWinControl* Focus;
+    };
+    for (const TCase& c : {TCase{"file list", Form1->FileListBox1}, TCase{"check box", Form1->md5Check},
+                           TCase{"help button", Form1->HelpBtn}, TCase{"window", Form1}}) {
+        SCOPED_TRACE(c.Where);
+        if (c.Focus == Form1) SetFocus(Form1->GetHandle());
+        else c.Focus->SetFocus();
+        Pump();
+        Boxes.clear();
+        PressKey(VK_F1);
+        Pump();
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text.rfind(kNoBrowserText, 0), 0u) << Boxes[0].Text;
+        EXPECT_NE(Boxes[0].Text.find(App + "/help.html"), std::string::npos) << Boxes[0].Text;
+    }
 }
 
 // The help pages call the buttons what the window calls them.

@@ -1,9 +1,12 @@
-// The common dialogs on a real X server (run under Xvfb), driven by xdotool.
+// The common dialogs and message boxes on a real X server (run under Xvfb),
+// driven by xdotool.
+#include "platform/classlib/dialogs.h"
 #include "platform/classlib/edits.h"
 #include "platform/classlib/filedialogs.h"
 #include "platform/classlib/folderdialog.h"
 #include "platform/shell/browsefolder.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ protected:
     }
     void TearDown() override {
         SetCommonDialogHook(nullptr);
+        SetMessageBoxHook(nullptr);
         FDone = true;
         if (FInput.joinable()) FInput.join();
         FinalizeForms();
@@ -80,6 +84,56 @@ TEST_F(X11DialogsTest, EscapeCancelsTheFolderBrowser) {
     FDone = true;
     EXPECT_EQ(pidl, nullptr);
     ILFree(pidl);
+}
+
+// Under a window manager a box is mapped by the manager some time after the
+// program asks, so the focus asked for at that moment finds no window to take
+// it; and a manager need not focus new windows itself (this one is told not
+// to). The box must still get the keys.
+TEST_F(X11DialogsTest, AMessageBoxTakesTheKeyboardFocusSoReturnAnswersIt) {
+    if (!test::HaveProgram("openbox")) GTEST_SKIP() << "openbox missing";
+    test::TWindowManager wm("<focus><focusNew>no</focusNew></focus>");
+    ASSERT_TRUE(wm.Managing());
+    auto focusedName = [] { return test::RunCommand("xdotool getwindowfocus getwindowname").Output; };
+    auto* owner = new TForm(Application);
+    owner->SetCaption("Tess box owner");
+    owner->SetBounds(40, 40, 400, 300);
+    owner->Show();
+    // The user brings the owner to the front.
+    std::string id;
+    for (int i = 0; i < 300 && id.empty(); ++i) {
+        Application->ProcessMessages();
+        id = test::RunCommand("xdotool search --onlyvisible --name '^Tess box owner$' | head -n 1").Output;
+    }
+    ASSERT_FALSE(id.empty());
+    test::RunCommand("xdotool windowfocus --sync " + id);
+    for (int i = 0; i < 100 && GetActiveWindow() != owner->GetHandle(); ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(focusedName(), "Tess box owner\n");
+
+    // The hook only learns the box's handle; the box stays up for the keys.
+    std::atomic<HWND> box{nullptr};
+    SetMessageBoxHook([&](const TMessageBoxInfo& Info) {
+        box = Info.Form->GetHandle();
+        return mrNone;
+    });
+    std::atomic<bool> focused{false};
+    FInput = std::thread([&] {
+        for (int i = 0; i < 300 && !focused; ++i) {
+            focused = focusedName() == "Tess question\n";
+            if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        test::RunCommand("xdotool key Return");
+        for (int i = 0; i < 300 && !FDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Return went elsewhere: close the box so that the test fails, not hangs.
+        if (!FDone) PostMessage(box, WM_CLOSE);
+    });
+    int answer = ShowMessageBox("Convert CRW_0001.crw?", "Tess question", MB_YESNO | MB_ICONQUESTION);
+    FDone = true;
+    EXPECT_TRUE(focused) << "the keyboard focus stayed in " << focusedName();
+    EXPECT_EQ(answer, IDYES);
 }
 
 } // namespace

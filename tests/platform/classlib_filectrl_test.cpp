@@ -393,6 +393,35 @@ TEST_F(FileControls, FilterComboSetsTheMaskOfItsFileList) {
     static_cast<TControl*>(filter)->Click();
 }
 
+// The drop-down is as wide as the longest filter, not clipped to the field,
+// and still on the screen.
+TEST_F(FileControls, FilterDropDownIsAsWideAsItsLongestItem) {
+    auto* filter = Add<TFilterComboBox>(140);
+    const std::string longest = "Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.png)";
+    filter->SetFilter("Camera RAW (*.crw)|*.crw|" + longest + "|*.tif|All Files (*.*)|*.*");
+    ShowForm();
+    TMeasureCanvas m(filter->GetFont());
+    ASSERT_TRUE(m.Valid());
+    int textW = m.Canvas().TextWidth(longest);
+    ASSERT_GT(textW, filter->GetWidth());
+    filter->SetDroppedDown(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(filter->GetDroppedDown());
+    RECT list{};
+    GetWindowRect(filter->GetListHandle(), list);
+    EXPECT_GE(list.right - list.left, textW + 4);
+    EXPECT_LE(list.right, Screen->GetWidth());
+    EXPECT_GE(list.left, 0);
+    filter->SetDroppedDown(false);
+    // A short list keeps the field's width.
+    filter->SetFilter("All|*.*");
+    filter->SetDroppedDown(true);
+    Application->ProcessMessages();
+    GetWindowRect(filter->GetListHandle(), list);
+    EXPECT_EQ(list.right - list.left, filter->GetWidth());
+    filter->SetDroppedDown(false);
+}
+
 TEST_F(FileControls, DriveListFromAMountTable) {
     ::mkdir((dir / "m1").c_str(), 0755);
     ::mkdir((dir / "m2").c_str(), 0755);

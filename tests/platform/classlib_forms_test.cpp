@@ -291,6 +291,36 @@ TEST_F(FormsTest, ALongMessageWrapsWithinTheScreenAndKeepsItsText) {
     EXPECT_GT(width, 200);
 }
 
+// The last line keeps its descent: an underscore in a file name shows.
+TEST_F(FormsTest, AMessageBoxDrawsTheUnderscoresOfItsLastLine) {
+    auto darkPixels = [&](const std::string& Text) {
+        int dark = -1;
+        SetMessageBoxHook([&](const TMessageBoxInfo& box) {
+            PumpPendingMessages();
+            TWindowPixels p;
+            if (!GetWindowPixels(box.Form->GetHandle(), p)) return mrOk;
+            dark = 0;
+            const RECT& r = p.ClientInBuffer;
+            // Above the buttons: the icon and the text.
+            for (int y = r.top; y < r.top + 60 && y < p.Height; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    uint32_t c = p.Bits[size_t(y) * size_t(p.StrideBytes / 4) + size_t(x)];
+                    dark += (c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60;
+                }
+            return mrOk;
+        });
+        Application->MessageBox(Text, "Tests", MB_OK | MB_ICONERROR);
+        return dark;
+    };
+    for (const char* first : {"", "Conversion failed:\r\n\r\n"}) {
+        SCOPED_TRACE(first);
+        int blank = darkPixels(std::string(first) + "CRW 0001.crw");
+        int underscore = darkPixels(std::string(first) + "CRW_0001.crw");
+        ASSERT_GT(blank, 0);
+        EXPECT_GT(underscore, blank + 2) << "the underscore is cut off";
+    }
+}
+
 TEST_F(FormsTest, MessageBoxKeysPressDefaultAndCancelButtons) {
     // Return presses the default button, Escape the cancel one.
     SetMessageBoxHook([](const TMessageBoxInfo&) {

@@ -222,6 +222,28 @@ TEST_F(FileLists, DirectOpenOpensOnASingleClick) {
     EXPECT_EQ(dirs->GetDirectory(), Dir / "a/sub");
 }
 
+// The first click on the half-shown last row scrolls it into view; the second
+// lands on the row below, but the double click opens the row first chosen.
+TEST_F(FileLists, ADoubleClickOnTheHalfShownLastRowOpensThatRow) {
+    ::mkdir((Dir / "a").c_str(), 0755);
+    for (int i = 0; i < 30; ++i) ::mkdir((Dir / ("a/sub" + std::to_string(10 + i))).c_str(), 0755);
+    auto* dirs = Add<TDirectoryListBoxEx>(10);
+    dirs->SetDirectory(Dir / "a");
+    Application->ProcessMessages();
+    int h = dirs->GetItemHeight();
+    // Half of the last row shows.
+    dirs->SetHeight(dirs->GetHeight() - dirs->GetClientHeight() % h + h / 2);
+    Application->ProcessMessages();
+    int shown = dirs->GetClientHeight() / h;
+    int row = dirs->GetTopIndex() + shown;
+    ASSERT_LT(row, dirs->GetItems()->GetCount());
+    std::string chosen = dirs->GetItemPath(row);
+    InjectClick(dirs->GetHandle(), 60, shown * h + 2);
+    InjectClick(dirs->GetHandle(), 60, shown * h + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(dirs->GetDirectory(), chosen);
+}
+
 TEST_F(FileLists, DrivesFromAFakeMountTableAndAFailingDriveEmptiesTheLists) {
     ::mkdir((Dir / "m1").c_str(), 0755);
     ::mkdir((Dir / "m2").c_str(), 0755);

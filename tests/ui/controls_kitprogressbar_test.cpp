@@ -36,7 +36,8 @@ protected:
 TEST_F(KitProgressBar, SetPositionPaintsOncePerStep) {
     B->SetMax(1000);
     B->SetPosition(0);
-    for (int v = 1; v <= 9; ++v) EXPECT_EQ(PaintsFor(v), 0) << v;
+    EXPECT_EQ(PaintsFor(1), 1) << "the first step off the minimum shows";
+    for (int v = 2; v <= 9; ++v) EXPECT_EQ(PaintsFor(v), 0) << v;
     EXPECT_EQ(PaintsFor(10), 1);
     EXPECT_EQ(PaintsFor(10), 1) << "a multiple of the step paints again";
     for (int v = 11; v <= 19; ++v) EXPECT_EQ(PaintsFor(v), 0) << v;
@@ -48,6 +49,23 @@ TEST_F(KitProgressBar, SetPositionPaintsOncePerStep) {
     // A range below 100 has step 0: every change paints.
     B->SetMax(7);
     for (int v = 1; v <= 7; ++v) EXPECT_EQ(PaintsFor(v), 1) << v;
+}
+
+// A run of 2,000 files: the bar moves when the first is done, not after the
+// first per cent, and settings that do not change do not repaint.
+TEST_F(KitProgressBar, TheFirstFileOfALongRunShows) {
+    B->SetMax(2000);
+    B->SetPosition(0);
+    Application->ProcessMessages();
+    TColor empty = TColor(GetWindowPixel(F->GetHandle(), 10 + 3, 10 + 9));
+    EXPECT_EQ(PaintsFor(1), 1);
+    EXPECT_NE(TColor(GetWindowPixel(F->GetHandle(), 10 + 3, 10 + 9)), empty) << "no fill after the first file";
+    EXPECT_EQ(B->Percentage(), 0);
+    int before = B->GetPaintCount();
+    B->SetMin(0);
+    B->SetMax(2000);
+    Application->ProcessMessages();
+    EXPECT_EQ(B->GetPaintCount(), before) << "an unchanged range repaints nothing";
 }
 
 TEST_F(KitProgressBar, EmptyAndReversedRangesNeverDivideByZero) {
@@ -138,6 +156,28 @@ TEST_F(KitGaugeDraw, BlocksOfSevenPixels) {
         for (int x : c.Filled) EXPECT_EQ(At(x, 9), s.Level0Color) << x;
         for (int x : c.Empty) EXPECT_EQ(At(x, 9), s.BackgroundColor) << x;
     }
+}
+
+// The text keeps an edge of the background colour where the fill runs under it.
+TEST_F(KitGaugeDraw, TheTextReadsOverTheFill) {
+    TGaugeSettings s = Plain();
+    s.CompletionSmooth = true;
+    s.ShowPosition = true;
+    s.Percentage = 100;
+    TFont font;
+    font.SetName("Verdana");
+    font.SetSize(10);
+    s.Font = &font;
+    Draw(s);
+    int edge = 0, ink = 0;
+    for (int y = 3; y < 15; ++y)
+        for (int x = 40; x < 88; ++x) {
+            TColor c = At(x, y);
+            edge += (c & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) > 0xC0;
+            ink += At(x, y) == 0;
+        }
+    EXPECT_GT(ink, 0) << "the text is drawn";
+    EXPECT_GT(edge, 10) << "the text has no edge over the fill";
 }
 
 TEST_F(KitGaugeDraw, InfiniteWithoutAnimationIsAFullLevelZeroBar) {

@@ -315,11 +315,39 @@ TEST_F(TrackBar, PaintsSliderTicksAndThumb) {
     int filled = Pixel(t.left + 3, t.top + 4);
     EXPECT_NE(filled, 0xFFFFFF);
     EXPECT_NE(filled, 0);
-    // Disabled: the thumb takes its disabled colours (black).
+    // Disabled: the thumb takes its disabled colours.
+    B->GetThumb()->SetColorDisabled(0x0000FF);
+    B->GetThumb()->SetColorDisabledTo(0x0000FF);
     B->SetEnabled(false);
     B->Repaint();
     Application->ProcessMessages();
-    EXPECT_EQ(Pixel(t.left + 3, t.top + 4), 0);
+    EXPECT_EQ(Pixel(t.left + 3, t.top + 4), 0x0000FF);
+}
+
+// A disabled bar is drawn in light greys, thumb, slider and ticks alike, so
+// that it reads as off (not in black, which looks more active than the bar on).
+TEST_F(TrackBar, ADisabledBarLooksDisabled) {
+    B->SetPosition(0);
+    B->SetEnabled(false);
+    B->Repaint();
+    Application->ProcessMessages();
+    auto grey = [](int C) {
+        int r = C & 0xFF, g = (C >> 8) & 0xFF, b = (C >> 16) & 0xFF;
+        return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r >= 0x80 && r <= 0xF0;
+    };
+    TRect t = B->GetThumbRect(), s = B->GetSliderRect(), bt = B->GetBottomTickRect();
+    struct TProbe {
+        const char* Part;
+        int X, Y;
+    };
+    for (const TProbe& p : {TProbe{"thumb fill", t.left + 3, t.top + 4}, TProbe{"thumb border", t.left + 1, t.top + 3},
+                            TProbe{"slider", 100, s.top}, TProbe{"tick", bt.left + 132 * 3 / 25, bt.top}}) {
+        SCOPED_TRACE(p.Part);
+        EXPECT_TRUE(grey(Pixel(p.X, p.Y))) << std::hex << Pixel(p.X, p.Y);
+    }
+    // Still visible against the white parent.
+    EXPECT_NE(Pixel(t.left + 1, t.top + 3), 0xFFFFFF);
+    EXPECT_NE(Pixel(bt.left + 132 * 3 / 25, bt.top), 0xFFFFFF);
 }
 
 TEST_F(TrackBar, TicksAtStepsAndThroughTheDrawEvent) {

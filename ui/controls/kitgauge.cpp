@@ -98,17 +98,20 @@ void DrawStacked(TCanvas* C, const TGaugeSettings& S, int P, int W, int H, int L
 constexpr int kFirstBlock = 9; // the first block runs 2..9
 constexpr int kBlockLength = 7;
 constexpr int kBlockGap = 2;
+constexpr int kLeastFill = 4; // the fill's far edge for the least progress
 
 void DrawLevelled(TCanvas* C, const TGaugeSettings& S, int P, int W, int H, int Len) {
     bool horizontal = S.Orientation == TGaugeOrientation::goHorizontal;
     int level = P < S.Level1Perc ? 0 : P < S.Level2Perc ? 1 : P < 100 ? 2 : 3;
     TLevelColors colors = Level(S, level);
+    double done = S.Fraction >= 0 ? std::min(S.Fraction, 1.0) : P / 100.0;
+    int n = Nearest(done * Len);
+    // Any progress the caller measured exactly shows, as a sliver at least.
+    if (S.Fraction > 0) n = std::max(n, kLeastFill);
     if (S.CompletionSmooth) {
-        int n = Nearest(P / 100.0 * Len);
         FillPair(C, horizontal ? TRect{2, 2, n, H - 2} : TRect{2, H - n, W - 2, H - 2}, colors, S);
         return;
     }
-    int n = Nearest(double(P * Len) / 100.0);
     if (n < 2) return;
     if (n <= kFirstBlock) {
         FillPair(C, horizontal ? TRect{2, 2, n + 1, H - 2} : TRect{2, H - n - 1, W - 2, H - 2}, colors, S);
@@ -147,15 +150,22 @@ void DrawText(TCanvas* C, const TGaugeSettings& S, int W, int H) {
     if (S.Font != nullptr) C->SetFont(S.Font);
     std::string text = GaugeText(S);
     TSize size = C->TextExtent(text);
-    if (S.Orientation == TGaugeOrientation::goHorizontal) {
-        C->TextOut(W / 2 - size.cx / 2, H / 2 - size.cy / 2, text);
-        return;
-    }
+    bool horizontal = S.Orientation == TGaugeOrientation::goHorizontal;
     TFont rotated;
-    rotated.Assign(C->GetFont());
-    rotated.SetOrientation(900);
-    C->SetFont(&rotated);
-    C->TextOut(W / 2 - size.cy / 2, H / 2 + size.cx / 2, text);
+    if (!horizontal) {
+        rotated.Assign(C->GetFont());
+        rotated.SetOrientation(900);
+        C->SetFont(&rotated);
+    }
+    int x = horizontal ? W / 2 - size.cx / 2 : W / 2 - size.cy / 2;
+    int y = horizontal ? H / 2 - size.cy / 2 : H / 2 + size.cx / 2;
+    // An edge in the background colour keeps the text readable where the fill
+    // runs under it.
+    TColor ink = C->GetFont()->GetColor();
+    C->GetFont()->SetColor(S.BackgroundColor);
+    for (TPoint d : {TPoint{-1, 0}, TPoint{1, 0}, TPoint{0, -1}, TPoint{0, 1}}) C->TextOut(x + d.x, y + d.y, text);
+    C->GetFont()->SetColor(ink);
+    C->TextOut(x, y, text);
 }
 
 } // namespace
@@ -218,9 +228,10 @@ void DrawGauge(TCanvas* Canvas, const TRect& Rect, const TGaugeSettings& Setting
     else Canvas->Rectangle(0, 0, w, h);
     int len = (horizontal ? w : h) - 2;
     DrawZones(Canvas, s, w, h, len);
-    if (p > 0) {
-        if (s.Stacked) DrawStacked(Canvas, s, p, w, h, len);
-        else DrawLevelled(Canvas, s, p, w, h, len);
+    if (s.Stacked) {
+        if (p > 0) DrawStacked(Canvas, s, p, w, h, len);
+    } else if (p > 0 || s.Fraction > 0) {
+        DrawLevelled(Canvas, s, p, w, h, len);
     }
     if (s.Infinite) DrawAnimationWindow(Canvas, s, w, h);
     if (s.ShowPosition) DrawText(Canvas, s, w, h);

@@ -2,7 +2,8 @@
 // The levelled progress bar's drawing: a snapshot of the bar's settings and
 // the routine that paints it on a canvas (border, level zones, a smooth,
 // block-wise or stacked fill with an optional two-half gradient across the
-// bar, the endless-animation window and the text). Nothing raises: a bad
+// bar, the endless-animation window and the text, edged in the background
+// colour so that it reads over the fill). Nothing raises: a bad
 // Format string shows as plain text, and the percentage is kept in 0..100.
 
 #include "platform/classlib/graphics.h"
@@ -26,6 +27,10 @@ struct TGaugeSettings {
     bool CompletionSmooth = false, ShowGradient = true;
     int Steps = 8;
     int Percentage = 0;
+    // The exact share of the range done (0..1), when the caller knows it: the
+    // fill follows it rather than the whole per cent, and any progress at all
+    // shows. Below 0: unknown, the fill follows Percentage.
+    double Fraction = -1;
     int Position = 0, Max = 100;
     TColor BackgroundColor = clWhite;
     TGaugeOrientation Orientation = TGaugeOrientation::goHorizontal;

@@ -42,17 +42,21 @@ void TKitProgressBar::SetPosition(int Value) {
         return;
     }
     FPosition = Value;
-    if (FStep == 0 || Value % FStep == 0 || Value / FStep != FLastBucket) PaintNow();
+    // The first step off the minimum shows at once, however long the range.
+    bool leavesMin = FPaintedPosition == FMin && Value != FMin;
+    if (FStep == 0 || Value % FStep == 0 || Value / FStep != FLastBucket || leavesMin) PaintNow();
     if (FStep != 0) FLastBucket = FPosition / FStep;
 }
 
 void TKitProgressBar::SetMin(int Value) {
+    if (FMin == Value) return;
     FMin = Value;
     UpdateStep();
     Invalidate();
 }
 
 void TKitProgressBar::SetMax(int Value) {
+    if (FMax == Value) return;
     FMax = Value;
     UpdateStep();
     Invalidate();
@@ -108,7 +112,9 @@ void TKitProgressBar::Paint() {
     s.Position = FPosition;
     s.Max = FMax;
     s.Percentage = Percentage();
+    s.Fraction = FMax > FMin ? double(FPosition - FMin) / double(FMax - FMin) : 0.0;
     s.Font = FBarFont.get();
+    FPaintedPosition = FPosition;
     TBitmap bitmap;
     bitmap.SetSize(w, h);
     kitgauge::DrawGauge(bitmap.GetCanvas(), {0, 0, w, h}, s);

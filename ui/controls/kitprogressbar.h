@@ -5,8 +5,10 @@
 // the percentage, the position or a formatted text on top.
 //
 // SetPosition paints at once (not through invalidation) but only about once
-// per whole per cent of the range: a long loop on the window thread still
-// sees the bar move without paying for a paint per call. The bar owns its
+// per whole per cent of the range, and on the first step off the minimum: a
+// long loop on the window thread still sees the bar move, from its first
+// step, without paying for a paint per call. The fill follows the exact share
+// of the range and shows any progress at all. The bar owns its
 // font and its animation timer. Max equal to or below Min shows 0 %, never
 // divides by zero; a Format that does not fit shows as plain text.
 
@@ -75,6 +77,7 @@ private:
     int FMin = 0, FMax = 100;
     int FStep = 1;
     int FLastBucket = 0;
+    int FPaintedPosition = 0; // the position the last paint showed
     bool FAnimated = false;
     bool FGrowing = false; // a new bar's first tick lands on 0 and turns
     int FPaintCount = 0;

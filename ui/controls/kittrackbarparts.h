@@ -127,16 +127,17 @@ private:
     TColor FColorHotTo = 0xACECFF;
     TColor FColorHot = 0xEBFDFF;
     TColor FBorderColorHot = 0x99CEDB;
-    TColor FColorDisabledTo = 0;
+    // Disabled: light greys, so that a bar that is off reads as off.
+    TColor FColorDisabledTo = 0xDCDCDC;
     TColor FBorderColorDown = 0x45667B;
-    TColor FBorderColorDisabled = 0;
+    TColor FBorderColorDisabled = 0xA0A0A0;
     TColor FColorDown = 0x76AFF1;
     TColor FColorDownTo = 0x4190F3;
-    TColor FColorDisabled = 0;
+    TColor FColorDisabled = 0xE4E4E4;
     TColor FColorMirror = 0xEDD4C0;
     TColor FColorMirrorTo = 0xF7E1D0;
-    TColor FColorMirrorDisabledTo = 0;
-    TColor FColorMirrorDisabled = 0;
+    TColor FColorMirrorDisabledTo = 0xE8E8E8;
+    TColor FColorMirrorDisabled = 0xD8D8D8;
     TGDIPGradient FGradient = ggVertical;
     TGDIPGradient FGradientMirror = ggRadial;
     bool FShowAtMinMax = true;
@@ -200,9 +201,9 @@ private:
     TColor FColorTo = 0;
     TGradientDirection FDirection = gdHorizontal;
     TColor FBorderColor = 0xC29674;
-    TColor FColorDisabledTo = 0;
-    TColor FBorderColorDisabled = 0;
-    TColor FColorDisabled = 0;
+    TColor FColorDisabledTo = 0xE4E4E4; // disabled: light greys
+    TColor FBorderColorDisabled = 0xB0B0B0;
+    TColor FColorDisabled = 0xE4E4E4;
     TColor FColorCompletedDisabledTo = clNone;
     TColor FColorCompletedTo = clNone;
     TColor FColorCompleted = clNone;
@@ -247,7 +248,7 @@ public:
 
 private:
     TColor FColor = 0;
-    TColor FColorDisabled = 0;
+    TColor FColorDisabled = 0xA0A0A0; // disabled ticks grey
     bool FShowImageAtThumbOnly = false;
     int FShowImageAtSteps = 1;
     bool FRotateFontVert = true;

@@ -36,6 +36,7 @@ struct TListBox : TWindowState {
     HFONT Font = nullptr;
     bool Focused = false;
     bool Tracking = false;
+    int PressRow = -1; // the row the last press chose
     bool Redraw = true;
     HWND Combo = nullptr; // the combo box this list drops down for
     std::string Typed;    // type-ahead prefix
@@ -571,6 +572,10 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
         SetCapture(h);
         L.Tracking = true;
         int row = RowAtY(L, y);
+        // The first press may have scrolled a half-shown row into view: the
+        // double click is on the row that press chose, not the one now under it.
+        if (Msg == WM_LBUTTONDBLCLK && L.Valid(L.PressRow)) row = L.PressRow;
+        L.PressRow = row;
         if (row >= 0 && row < L.Count()) PointAt(L, row, true, wParam);
         if (Msg == WM_LBUTTONDBLCLK && !L.Gone) Notify(L, LBN_DBLCLK);
         return 0;
@@ -644,6 +649,7 @@ LRESULT Handle(TListBox& L, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case LB_RESETCONTENT:
         L.Items.clear();
         L.Cur = -1;
+        L.PressRow = -1; // a press on the old rows chose none of the new
         L.Anchor = -1;
         L.Caret = 0;
         L.Top = 0;
