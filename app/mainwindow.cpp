@@ -256,7 +256,11 @@ void TForm1::FormCreate(TObject*) {
         if (process) process();
     };
     FRun->Pump = pump;
-    FRun->OnError = [this](const std::string& Text) { ShowError(Text); };
+    // The processing window goes first when the run has ended, so that it never covers the box.
+    FRun->OnError = [this](const std::string& Text) {
+        ShowRunState();
+        ShowError(Text);
+    };
     FRun->OnMessage = [](const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK); };
     FRun->OnConfirm = [](const std::string& Text) {
         return Application->MessageBox(Text, Application->Title, MB_YESNO | MB_ICONQUESTION) == IDYES;

@@ -699,6 +699,21 @@ TEST_F(MainWindowTest, ClosingWhileAConverterHangsAfterAbortAsksAndStopsIt) {
     EXPECT_TRUE(Application->GetTerminated()) << "the program ends";
 }
 
+TEST_F(MainWindowTest, TheFailureBoxComesAfterTheProcessingWindowHasGone) {
+    WriteSettings();
+    WriteFile(Raw + "/a.cr2", "raw");
+    WriteFile(App + "/fail", "2");
+    Start();
+    bool processingShown = true;
+    Answer = [&](const TBox& B) {
+        if (B.Text.rfind("Conversion failed:", 0) == 0) processingShown = Form2->GetVisible();
+        return mrOk;
+    };
+    Click(Form1->ProcBtn);
+    EXPECT_EQ(CountBoxes("Conversion failed:"), 1);
+    EXPECT_FALSE(processingShown);
+}
+
 TEST_F(MainWindowTest, AVanishedRawFolderFallsBackAndTheRestOfRawIniIsRead) {
     ASSERT_EQ(mkdir((Config + "/tessarine").c_str(), 0700), 0);
     WriteFile(IniPath, "[Directories]\nRAW=" + Root / "gone" + "\nTIFF=" + TiffOut +
