@@ -86,6 +86,17 @@ TRDImagingObject::TRDImagingObject(const TRDImagingObject& Source)
     Image->Assign(Source.Image.get());
 }
 
+TRDImagingObject& TRDImagingObject::operator=(const TRDImagingObject& Source) {
+    if (this == &Source) return *this;
+    TRDImagingObject copy(Source);
+    Attributes = copy.Attributes;
+    Points = std::move(copy.Points);
+    Text = std::move(copy.Text);
+    HasText = copy.HasText;
+    Image = std::move(copy.Image);
+    return *this;
+}
+
 TRDImagingObject::~TRDImagingObject() = default;
 
 int32_t TRDImagingObject::MarkType() const { return LoadI32(&Attributes[0]); }

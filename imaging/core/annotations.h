@@ -41,7 +41,7 @@ public:
 
     TRDImagingObject();
     TRDImagingObject(const TRDImagingObject& Source);
-    TRDImagingObject& operator=(const TRDImagingObject&) = delete;
+    TRDImagingObject& operator=(const TRDImagingObject& Source);
     ~TRDImagingObject();
 
     int32_t MarkType() const;

@@ -291,6 +291,8 @@ TEST(JpegReader, ColourSpacesAndNativeFormats) {
 }
 
 TEST(JpegReader, CmykFromImageMagick) {
+    // The reference tools convert CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !HaveProgram("convert")) GTEST_SKIP() << "tools missing";
     TempDir dir;
     WriteFile(dir / "in.ppm", test::ToPpm(*PatternBitmap(64, 48)));

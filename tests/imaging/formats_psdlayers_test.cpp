@@ -225,8 +225,12 @@ TEST_F(PSDLayersTest, LayeredViewSavesEveryLayer) {
     EXPECT_TRUE(Same(layers[1].Bitmap->GetPixel24(9, 9), Colour(2, 2, 2)));
     ASSERT_TRUE(layers[1].Bitmap->HasAlphaChannel());
     EXPECT_EQ(layers[1].Bitmap->GetAlphaChannel()->GetPixel8(9, 9), 128);
-    // The file's image is the merged picture over both layers' extent.
-    EXPECT_EQ(merged.GetWidth(), 13);
+    // The file's image is the merged picture over both layers' extent (read on its own: a
+    // read of the layers skips it).
+    out.SetPosition(0);
+    RDReadPSDStream(&out, &merged, p, progress, false, nullptr);
+    ASSERT_FALSE(aborting);
+    ASSERT_EQ(merged.GetWidth(), 13);
     EXPECT_EQ(merged.GetHeight(), 12);
     EXPECT_TRUE(Same(merged.GetPixel24(0, 0), Colour(1, 1, 1)));
 
