@@ -291,7 +291,7 @@ TEST(JpegReader, ColourSpacesAndNativeFormats) {
 }
 
 TEST(JpegReader, CmykFromImageMagick) {
-    // The reference tools convert CMYK by the plain arithmetic, knowing no press profile.
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
     test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !HaveProgram("convert")) GTEST_SKIP() << "tools missing";
     TempDir dir;
@@ -672,6 +672,8 @@ TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
 // ---- Writing
 
 TEST(JpegWriter, RoundTripsAndDjpegAgrees) {
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools()) GTEST_SKIP() << "cjpeg/djpeg missing";
     TempDir dir;
     auto image = PatternBitmap(120, 90);
@@ -745,6 +747,8 @@ TEST(JpegWriter, HeaderDensityAndMarkerOrder) {
 }
 
 TEST(JpegWriter, ToolsReadOurFiles) {
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !HaveProgram("exiftool")) GTEST_SKIP() << "tools missing";
     TempDir dir;
     auto image = PatternBitmap(64, 40);
