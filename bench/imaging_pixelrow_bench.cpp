@@ -2,7 +2,8 @@
 // layouts every RGB, 16-bit and grey TIFF passes through, beside the same
 // conversion one byte at a time in the same run: "ours_over_byte_loop" is our
 // processor time over the byte loop's (below 1 we are faster), the median of
-// paired rounds with their spread.
+// paired rounds with their spread. Also CMYK rows through the built-in press
+// profile, a row a call, beside one call a pixel.
 
 #include "bench/benchtools.h"
 #include "imaging/core/defaults.h"
@@ -73,6 +74,42 @@ void BM_PixelRowConversion(benchmark::State& State, const TConversion* C) {
     }
     runs.Report(State, "byte_loop");
 }
+
+// CMYK rows through the built-in press profile, a whole row a call, beside the
+// same pixels one call each (how every CMYK pixel went before):
+// "ours_over_pixel_calls" below 1 means the rows are faster.
+void BM_CMYKRowsThroughTheProfile(benchmark::State& State) {
+    constexpr int w = 2000, h = 500;
+    std::vector<uint8_t> in(size_t(w) * 4 * 64), out(size_t(w) * 3);
+    uint32_t x = 7;
+    for (uint8_t& v : in) x = x * 1664525u + 1013904223u, v = uint8_t(x >> 24);
+    if (!RDInitDefaultCMYKTransforms()) return State.SkipWithError("no CMYK profile");
+    auto pass = [&](bool Ours) {
+        const double start = bench::ProcessSeconds();
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = in.data() + size_t(y % 64) * w * 4;
+            if (Ours) {
+                RDConvertPixelRow(row, rdrowCMYKInv, out.data(), rdrowBGR, w, nullptr);
+            } else {
+                for (int i = 0; i < w; ++i)
+                    RDConvertCMYKPixelToRGB(row + 4 * i, reinterpret_cast<TRGB*>(out.data())[i]);
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        return bench::ProcessSeconds() - start;
+    };
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double theirs = oursFirst ? 0 : pass(false);
+        const double ours = pass(true);
+        if (oursFirst) theirs = pass(false);
+        State.SetIterationTime(ours);
+        runs.Add(ours, theirs);
+    }
+    runs.Report(State, "pixel_calls");
+}
+BENCHMARK(BM_CMYKRowsThroughTheProfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const int kRegistered = [] {
     for (const TConversion& c : kConversions)

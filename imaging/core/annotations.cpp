@@ -1,5 +1,6 @@
 #include "imaging/core/annotations.h"
 
+#include "imaging/core/bitmap.h"
 #include "platform/sys/byteorder.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace tess {
 
 int32_t RDScreenDPIX = 96;
 int32_t RDScreenDPIY = 96;
+TRDAnnotDIBConversion RDAnnotDIBConversion;
 
 namespace {
 
@@ -75,6 +77,28 @@ std::vector<uint8_t> Ints(std::initializer_list<int32_t> Vs) {
 
 } // namespace
 
+TRDImagingObject::TRDImagingObject() = default;
+
+TRDImagingObject::TRDImagingObject(const TRDImagingObject& Source)
+    : Attributes(Source.Attributes), Points(Source.Points), Text(Source.Text), HasText(Source.HasText) {
+    if (!Source.Image) return;
+    Image = std::make_unique<TRDBitmap>();
+    Image->Assign(Source.Image.get());
+}
+
+TRDImagingObject& TRDImagingObject::operator=(const TRDImagingObject& Source) {
+    if (this == &Source) return *this;
+    TRDImagingObject copy(Source);
+    Attributes = copy.Attributes;
+    Points = std::move(copy.Points);
+    Text = std::move(copy.Text);
+    HasText = copy.HasText;
+    Image = std::move(copy.Image);
+    return *this;
+}
+
+TRDImagingObject::~TRDImagingObject() = default;
+
 int32_t TRDImagingObject::MarkType() const { return LoadI32(&Attributes[0]); }
 
 int32_t TRDImagingObject::FontHeight() const { return LoadI32(&Attributes[FontHeightAt]); }
@@ -108,7 +132,12 @@ void TRDImagingAnnot::LoadFromStandardBuffer(const void* Data, int Length) {
                 return It == Blocks.end() ? nullptr : &It->second;
             };
             if (Type == MarkImage) {
-                if (const auto* B = Block("OiDIB")) O->ImageDIB = *B;
+                if (const auto* B = Block("OiDIB"); B && RDAnnotDIBConversion.ToBitmap) {
+                    auto Image = std::make_unique<TRDBitmap>();
+                    // A DIB that does not decode leaves the mark without an image.
+                    if (RDAnnotDIBConversion.ToBitmap(B->data(), B->size(), Image.get()) && !Image->IsEmpty())
+                        O->Image = std::move(Image);
+                }
             } else if (Type == MarkLine || Type == MarkFreehand) {
                 if (const auto* B = Block("OiAnoDat"); B && B->size() >= 8) {
                     const size_t N = std::min<size_t>(size_t(std::max(LoadI32(B->data() + 4), 0)), (B->size() - 8) / 8);
@@ -179,7 +208,10 @@ void TRDImagingAnnot::SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const {
             auto Rotation = Ints({1, 1000, ScreenDPIX(), ScreenDPIY(), ScreenDPIX(), ScreenDPIY(), 0, 0});
             Rotation.resize(56, 0);
             W.Named(RecordOwnBlock, "OiAnoDat", Rotation);
-            if (!O.ImageDIB.empty()) W.Named(RecordOwnBlock, "OiDIB", O.ImageDIB);
+            if (O.Image && !O.Image->IsEmpty() && RDAnnotDIBConversion.FromBitmap) {
+                const std::vector<uint8_t> DIB = RDAnnotDIBConversion.FromBitmap(O.Image.get(), O.ImageDPI);
+                if (!DIB.empty()) W.Named(RecordOwnBlock, "OiDIB", DIB);
+            }
         } else if (Type == MarkLine || Type == MarkFreehand) {
             const auto N = int32_t(O.Points.size());
             auto D = Ints({N, N});

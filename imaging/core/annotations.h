@@ -13,17 +13,36 @@
 namespace tess {
 
 class TIOParamsVals;
+class TRDBitmap;
 
 // The screen's pixels per inch, by which text marks scale their font heights.
 // The image view's start-up sets them from the screen; 96 until then.
 extern int32_t RDScreenDPIX;
 extern int32_t RDScreenDPIY;
 
+// The packed DIBs of image marks (a BITMAPINFOHEADER, the colour table, the
+// rows bottom up). Their conversions stand above this floor: the library's
+// start-up installs them. Until then an image mark loads without its image.
+struct TRDAnnotDIBConversion {
+    // False when the block does not decode; Bitmap then holds nothing useful.
+    bool (*ToBitmap)(const uint8_t* Block, size_t Size, TRDBitmap* Bitmap) = nullptr;
+    // The whole image at Dpi x Dpi.
+    std::vector<uint8_t> (*FromBitmap)(TRDBitmap* Bitmap, int Dpi) = nullptr;
+};
+extern TRDAnnotDIBConversion RDAnnotDIBConversion;
+
 // One mark. Of its attributes the library reads only the mark type (offset 0) and
-// the font height (the LOGFONT height at offset 48).
+// the font height (the LOGFONT height at offset 48). A copy copies the image.
 class TRDImagingObject {
 public:
     static constexpr int AttributesSize = 164;
+    // The resolution an image mark's DIB is written with.
+    static constexpr int ImageDPI = 200;
+
+    TRDImagingObject();
+    TRDImagingObject(const TRDImagingObject& Source);
+    TRDImagingObject& operator=(const TRDImagingObject& Source);
+    ~TRDImagingObject();
 
     int32_t MarkType() const;
     int32_t FontHeight() const;
@@ -33,7 +52,7 @@ public:
     std::vector<POINT> Points; // lines (mark types 3 and 4)
     std::string Text;          // text marks (7 to 10)
     bool HasText = false;
-    std::vector<uint8_t> ImageDIB; // image marks (1): the packed DIB as stored
+    std::unique_ptr<TRDBitmap> Image; // image marks (1), read from their DIB; null for none
 };
 
 class TRDImagingAnnot {

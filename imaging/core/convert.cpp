@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 
@@ -314,8 +315,7 @@ bool ConvertDirect(TRDBitmap* Dst, TRDBitmap* Src) {
             return true;
         case rdCMYK:
             Rows(Dst, Src, [&](const uint8_t* s, uint8_t* d, int) {
-                const auto* c = reinterpret_cast<const TRGB*>(s);
-                for (int x = 0; x < w; ++x) RGBToCMYK(c[x], d + 4 * x);
+                RDCMYKConversion.FromRGB(reinterpret_cast<const TRGB*>(s), d, w);
             });
             return true;
         case rdRGB48:
@@ -379,13 +379,17 @@ bool ConvertDirect(TRDBitmap* Dst, TRDBitmap* Src) {
     case rdCIELab: {
         if (df != rd24RGB && df != rd32RGB) return false;
         bool lab = sf == rdCIELab;
-        int step = lab ? 3 : 4;
+        // CMYK goes a row at a time: through a profile, one call per row costs far less than one per pixel.
+        std::vector<TRGB> colours(size_t(std::max(w, 0)));
         Rows(Dst, Src, [&](const uint8_t* s, uint8_t* d, int) {
-            for (int x = 0; x < w; ++x) {
-                TRGB c = lab ? LabToRGB(s + step * x) : CMYKToRGB(s + step * x);
-                if (df == rd24RGB) reinterpret_cast<TRGB*>(d)[x] = c;
-                else Put32(d + 4 * x, c);
+            TRGB* out = df == rd24RGB ? reinterpret_cast<TRGB*>(d) : colours.data();
+            if (lab) {
+                for (int x = 0; x < w; ++x) out[x] = LabToRGB(s + 3 * x);
+            } else {
+                RDCMYKConversion.ToRGB(s, out, w);
             }
+            if (df == rd32RGB)
+                for (int x = 0; x < w; ++x) Put32(d + 4 * x, colours[size_t(x)]);
         });
         return true;
     }

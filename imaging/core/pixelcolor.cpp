@@ -5,7 +5,7 @@
 
 namespace tess::pixcolor {
 
-void RGBToCMYK(TRGB Color, uint8_t* CMYK) {
+void RGBToCMYKArithmetic(TRGB Color, uint8_t* CMYK) {
     int k = std::max({int(Color.R), int(Color.G), int(Color.B), 1});
     CMYK[0] = uint8_t(Color.R * 255 / k);
     CMYK[1] = uint8_t(Color.G * 255 / k);
@@ -13,13 +13,24 @@ void RGBToCMYK(TRGB Color, uint8_t* CMYK) {
     CMYK[3] = uint8_t(k);
 }
 
-TRGB CMYKToRGB(const uint8_t* CMYK) {
+TRGB CMYKToRGBArithmetic(const uint8_t* CMYK) {
     int k = CMYK[3];
     return TRGB{uint8_t(CMYK[2] * k / 255), uint8_t(CMYK[1] * k / 255), uint8_t(CMYK[0] * k / 255)};
 }
 
+void CMYKRowToRGBArithmetic(const uint8_t* CMYK, TRGB* Out, int Count) {
+    for (int x = 0; x < Count; ++x) Out[x] = CMYKToRGBArithmetic(CMYK + 4 * x);
+}
+
+void RGBRowToCMYKArithmetic(const TRGB* Colors, uint8_t* CMYK, int Count) {
+    for (int x = 0; x < Count; ++x) RGBToCMYKArithmetic(Colors[x], CMYK + 4 * x);
+}
+
+TRDCMYKConversion RDCMYKConversion = {CMYKRowToRGBArithmetic, RGBRowToCMYKArithmetic};
+
 void RowToRGB(TRDPixelFormat Format, const TRGB* Palette, const uint8_t* Row, int Count, TRGB* Out) {
     auto word = [](const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); };
+    if (Format == rdCMYK) return RDCMYKConversion.ToRGB(Row, Out, Count);
     for (int x = 0; x < Count; ++x) {
         switch (Format) {
         case rd1g: Out[x] = GetBit(Row, x) ? TRGB{255, 255, 255} : TRGB{}; break;

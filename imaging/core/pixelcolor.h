@@ -38,9 +38,28 @@ inline int FloatToLevel(float V, int Max) {
     return static_cast<int>(double(V) * Max);
 }
 
-// CMYK pixels stored inverted (255 = no ink), bytes C, M, Y, K; arithmetic model.
-void RGBToCMYK(TRGB Color, uint8_t* CMYK);
-TRGB CMYKToRGB(const uint8_t* CMYK);
+// CMYK pixels stored inverted (255 = no ink), bytes C, M, Y, K, by the
+// arithmetic model: what the conversions below fall back on.
+void RGBToCMYKArithmetic(TRGB Color, uint8_t* CMYK);
+TRGB CMYKToRGBArithmetic(const uint8_t* CMYK);
+void CMYKRowToRGBArithmetic(const uint8_t* CMYK, TRGB* Out, int Count);
+void RGBRowToCMYKArithmetic(const TRGB* Colors, uint8_t* CMYK, int Count);
+
+// The pixel container's CMYK conversions, Count pixels at a time. They stand
+// above this floor (through the built-in CMYK profile): the library's start-up
+// installs them; until then they are the arithmetic ones.
+struct TRDCMYKConversion {
+    void (*ToRGB)(const uint8_t* CMYK, TRGB* Out, int Count);
+    void (*FromRGB)(const TRGB* Colors, uint8_t* CMYK, int Count);
+};
+extern TRDCMYKConversion RDCMYKConversion;
+
+inline void RGBToCMYK(TRGB Color, uint8_t* CMYK) { RDCMYKConversion.FromRGB(&Color, CMYK, 1); }
+inline TRGB CMYKToRGB(const uint8_t* CMYK) {
+    TRGB c;
+    RDCMYKConversion.ToRGB(CMYK, &c, 1);
+    return c;
+}
 
 // 8-bit CIELab pixels as stored in a row: L scaled to a byte, a and b signed bytes.
 inline void RGBToLab(TRGB Color, uint8_t* Lab) {

@@ -9,15 +9,12 @@
 namespace tess {
 
 void RDInvertedCMYKRowToBGR(const uint8_t* Source, uint8_t* Dest, int Count) {
-    for (int i = 0; i < Count; ++i, Source += 4, Dest += 3) {
-        TRGB c = pixcolor::CMYKToRGB(Source);
-        std::memcpy(Dest, &c, 3);
-    }
+    static_assert(sizeof(TRGB) == 3);
+    if (Count > 0) pixcolor::RDCMYKConversion.ToRGB(Source, reinterpret_cast<TRGB*>(Dest), Count);
 }
 
 void RDBGRRowToInvertedCMYK(const uint8_t* Source, uint8_t* Dest, int Count) {
-    for (int i = 0; i < Count; ++i, Source += 3, Dest += 4)
-        pixcolor::RGBToCMYK(TRGB{Source[0], Source[1], Source[2]}, Dest);
+    if (Count > 0) pixcolor::RDCMYKConversion.FromRGB(reinterpret_cast<const TRGB*>(Source), Dest, Count);
 }
 
 bool RDCanConvertRowToBGR(TRDPixelFormat Format) {

@@ -11,7 +11,9 @@ namespace tess {
 
 class TRDBitmap;
 
-// Inverted CMYK (255 = no ink): red = c x k / 255, and so on.
+// Inverted CMYK (255 = no ink) rows to and from blue-green-red, as the pixel
+// container converts them (through the built-in CMYK profile once the library
+// has started, by arithmetic before).
 void RDInvertedCMYKRowToBGR(const uint8_t* Source, uint8_t* Dest, int Count);
 void RDBGRRowToInvertedCMYK(const uint8_t* Source, uint8_t* Dest, int Count);
 

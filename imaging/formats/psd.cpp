@@ -2,6 +2,7 @@
 
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/resample.h"
 #include "imaging/formats/jpeg.h"
 
 #include "imaging/io/formatregistry.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tess {
 namespace {
@@ -668,19 +670,43 @@ struct TLayerOut {
 
 } // namespace
 
+namespace {
+TRDBitmap* ReferenceOf(TRDBitmap* Bitmap, std::vector<TRDPSDLayer>& Layers) {
+    return Bitmap && !Bitmap->IsEmpty() ? Bitmap : (Layers.empty() ? nullptr : Layers[0].Bitmap.get());
+}
+} // namespace
+
+void RDPSDPrepareLayers(TRDBitmap* Bitmap, std::vector<TRDPSDLayer>& Layers) {
+    TModeOut m{};
+    TRDBitmap* reference = ReferenceOf(Bitmap, Layers);
+    if (!reference || !ModeFor(reference->GetPixelFormat(), m)) return;
+    // The mode table gives one pixel format per mode and depth: the reference's own.
+    const TRDPixelFormat format = reference->GetPixelFormat();
+    for (TRDPSDLayer& l : Layers) {
+        if (!l.Bitmap || l.Bitmap->IsEmpty()) continue;
+        const int w = l.Width > 0 ? l.Width : l.Bitmap->GetWidth(), h = l.Height > 0 ? l.Height : l.Bitmap->GetHeight();
+        if (w != l.Bitmap->GetWidth() || h != l.Bitmap->GetHeight()) {
+            auto scaled = std::make_unique<TRDBitmap>();
+            if (scaled->Allocate(w, h, l.Bitmap->GetPixelFormat())) {
+                RDResample(l.Bitmap.get(), scaled.get(), l.UseResampleFilter ? l.ResampleFilter : rfNone);
+                l.Bitmap = std::move(scaled);
+            }
+        }
+        // After the scaling, which may hand back another format (bilevel sources).
+        if (l.IsMask) continue;
+        if (l.Bitmap->GetPixelFormat() != format) l.Bitmap->SetPixelFormat(format);
+        l.Bitmap->GetAlphaChannel();
+    }
+}
+
 void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
                       std::vector<TRDPSDLayer>& Layers) {
     TModeOut m{};
-    TRDBitmap* reference = Bitmap && !Bitmap->IsEmpty() ? Bitmap : (Layers.empty() ? nullptr : Layers[0].Bitmap.get());
+    TRDBitmap* reference = ReferenceOf(Bitmap, Layers);
     if (!reference || !ModeFor(reference->GetPixelFormat(), m))
         return void(Fail(Progress, "PSD cannot hold this pixel format"));
-    // Layers in the image's mode, each with an alpha channel.
-    for (TRDPSDLayer& l : Layers) {
-        if (l.IsMask || !l.Bitmap || l.Bitmap->IsEmpty()) continue;
-        if (l.Bitmap->GetPixelFormat() != reference->GetPixelFormat())
-            l.Bitmap->SetPixelFormat(reference->GetPixelFormat());
-        l.Bitmap->GetAlphaChannel();
-    }
+    RDPSDPrepareLayers(Bitmap, Layers);
+    reference = ReferenceOf(Bitmap, Layers);
     std::vector<TLayerOut> out;
     for (size_t i = 0; i < Layers.size(); ++i) {
         if (Layers[i].IsMask || !Layers[i].Bitmap || Layers[i].Bitmap->IsEmpty()) continue;

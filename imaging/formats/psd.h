@@ -26,6 +26,11 @@ struct TRDPSDLayer {
     bool Visible = true;
     bool Cropped = false;
     bool IsMask = false;
+    // The size a writer stores the layer at (0: its bitmap's), reached with
+    // ResampleFilter when UseResampleFilter is set, else nearest neighbour.
+    int Width = 0, Height = 0;
+    bool UseResampleFilter = false;
+    TResampleFilter ResampleFilter = rfNone;
 };
 
 // Reads the 26-byte header and restores the position.
@@ -40,10 +45,15 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers);
 // Writes Bitmap and Layers (an empty list: the image as its one layer), with
 // the resolution, IPTC, ICC profile, thumbnail and XMP of Params. The layers
-// are converted to the image's colour mode and given alpha channels.
-// rdNull and rd32f images set the aborting flag and write nothing.
+// are prepared first (RDPSDPrepareLayers). rdNull and rd32f images set the
+// aborting flag and write nothing.
 void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
                       std::vector<TRDPSDLayer>& Layers);
+
+// Brings every layer to the colour mode of Bitmap (of the first layer's bitmap
+// without one) and to its stored size, and gives it an alpha channel. Nothing
+// for a mode PSD cannot hold.
+void RDPSDPrepareLayers(TRDBitmap* Bitmap, std::vector<TRDPSDLayer>& Layers);
 
 // One row in PackBits: repeat runs of 4 or more bytes, literals of up to 128.
 void RDPSDPackBits(const uint8_t* Row, size_t Length, std::vector<uint8_t>& Out);

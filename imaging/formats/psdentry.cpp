@@ -9,6 +9,7 @@
 #include "platform/classlib/colors.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tess {
@@ -125,6 +126,40 @@ void WritePSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProg
     RDWritePSDStream(Stream, Params, Progress, Bitmap, none);
 }
 
+// Saves with a view attached. A view with several layers gives each of them,
+// at the size it shows it, and their merged picture as the file's image. The
+// writer works on copies: a save leaves the view's layers as they were.
+void WritePSDFromView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    TRDIOLayers* view = View->GetIOLayers();
+    // One layer: the image itself is both, exactly, with no trip through 24 bits.
+    if (!view || view->IOLayersCount() < 2) {
+        TRDBitmap* image = View->GetRDBitmap();
+        if (!image) return RDReaderFail(Progress, "the view keeps no image");
+        return WritePSD(Stream, image, Params, Progress);
+    }
+    std::vector<TRDPSDLayer> layers;
+    for (int i = 0; i < view->IOLayersCount(); ++i) {
+        const TRDIOLayer from = view->IOLayerGet(i);
+        TRDPSDLayer& to = layers.emplace_back();
+        to.Bitmap = std::make_unique<TRDBitmap>();
+        if (from.Bitmap) to.Bitmap->Assign(from.Bitmap);
+        to.PosX = from.PosX, to.PosY = from.PosY;
+        to.Transparency = uint8_t(std::clamp(from.Transparency, 0, 255));
+        to.Name = from.Name;
+        to.Visible = from.Visible;
+        to.Cropped = from.Cropped;
+        to.IsMask = from.IsMask;
+        to.Width = from.Width, to.Height = from.Height;
+        to.UseResampleFilter = from.UseResampleFilter;
+        to.ResampleFilter = from.ResampleFilter;
+    }
+    TRDBitmap merged;
+    view->IOLayersDrawTo(&merged);
+    if (!layers[0].Bitmap->IsEmpty() && merged.GetPixelFormat() != layers[0].Bitmap->GetPixelFormat())
+        merged.SetPixelFormat(layers[0].Bitmap->GetPixelFormat());
+    RDWritePSDStream(Stream, Params, Progress, &merged, layers);
+}
+
 } // namespace
 
 RD_START_CODE void RDPSDEntryInitialize() {
@@ -132,6 +167,7 @@ RD_START_CODE void RDPSDEntryInitialize() {
     psd.Read = ReadPSD;
     psd.ReadIntoView = ReadPSDIntoView;
     psd.Write = WritePSD;
+    psd.WriteFromView = WritePSDFromView;
     psd.ConvertBeforeSave = false; // the writer takes every format but rd32f
     psd.AbortBeforeOpen = false;
     RDIORegisterEntry(kPSD, psd);

@@ -6,7 +6,9 @@
 // view the file's layers become the view's layers instead (replacing them, or
 // appended with PSD_REPLACELAYERS false); a file without layers still gives
 // the merged image, and a damaged one leaves the view as it was. A save
-// writes the image as the file's one layer and its merged image.
+// writes the image as the file's one layer and its merged image; from a view
+// with several layers, each layer (copied: the view keeps its own) and their
+// merged picture.
 
 namespace tess {
 

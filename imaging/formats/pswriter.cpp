@@ -14,6 +14,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
 
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -74,8 +75,8 @@ void Report(TRDProgressRecord& Progress, int Row, int Height) {
 void BilevelPage(TRDBitmap* B, uint8_t Compression, std::string& Setup, std::string& Data,
                  TRDProgressRecord& Progress) {
     const int w = B->GetWidth(), h = B->GetHeight();
-    const std::vector<uint8_t> rows = RDPackBilevelRows(B);
     if (Compression == psG4 || Compression == psG3) {
+        const std::vector<uint8_t> rows = RDPackBilevelRows(B);
         // The coder takes 1 bits as white, the reading the filter gives by default.
         Line(Setup, std::string("currentfile /ASCII85Decode filter << /K ") + (Compression == psG4 ? "-1" : "1") +
                         " /BlackIs1 false /Columns " + std::to_string(w) + " /Rows " + std::to_string(h) +
@@ -83,12 +84,18 @@ void BilevelPage(TRDBitmap* B, uint8_t Compression, std::string& Setup, std::str
                         "/CCITTFaxDecode filter");
         const std::vector<uint8_t> codes = RDFaxEncodePage(rows, w, h, Compression == psG4);
         AppendASCII85(Data, codes.data(), codes.size());
-    } else {
-        // RunLength, also for a page asked for DCT, which has no bilevel form.
-        Line(Setup, "currentfile /ASCII85Decode filter /RunLengthDecode filter");
-        AppendRunLength85(Data, rows.data(), rows.size());
+        if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 100);
+        return;
     }
-    if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 100);
+    // RunLength, also for a page asked for DCT, which has no bilevel form.
+    Line(Setup, "currentfile /ASCII85Decode filter /RunLengthDecode filter");
+    const size_t rowBytes = (size_t(w) + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&rows[rowBytes * size_t(y)], B->GetScanline(y), rowBytes);
+        Report(Progress, y, h);
+    }
+    AppendRunLength85(Data, rows.data(), rows.size());
 }
 
 // A JPEG page; false when the JPEG writer failed.

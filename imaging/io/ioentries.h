@@ -66,6 +66,10 @@ struct TRDIOEntry {
     // The image keeps its alpha channel until the routine replaces it.
     std::function<void(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress)>
         ReadIntoView;
+    // Saves with an attached view run this instead of Write: it may take the
+    // view's layers besides its image.
+    std::function<void(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TRDProgressRecord& Progress)>
+        WriteFromView;
     // Opens a file of frames over Stream, which it takes; null with Error when
     // the stream holds none. Empty: the type has no frames.
     std::function<std::unique_ptr<TRDIOFrameFile>(std::unique_ptr<TStream> Stream, std::string& Error)> OpenFrames;

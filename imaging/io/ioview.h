@@ -14,6 +14,7 @@ namespace tess {
 
 class TComponent;
 class TRDBitmap;
+enum TResampleFilter : uint8_t;
 
 // Private messages posted from an IO thread to the attached view's window.
 constexpr UINT IOM_UPDATE = 8024;        // the view runs its Update
@@ -22,8 +23,8 @@ constexpr UINT IOM_DSHOWEVENT = 8026;    // lParam: the media object
 constexpr UINT IOM_PROGRESS = 8027;      // wParam: percentage; the view fires its OnProgress
 constexpr UINT IOM_FINISHWORK = 8028;    // the view fires its OnFinishWork
 
-// One layer a reader hands to a layered view; the view copies the bitmap,
-// which stays its caller's, and the fields.
+// One layer a reader hands to a layered view, or a writer takes from it; the
+// bitmap stays where it came from and the receiver copies it.
 struct TRDIOLayer {
     TRDBitmap* Bitmap = nullptr;
     int32_t PosX = 0, PosY = 0;
@@ -32,6 +33,10 @@ struct TRDIOLayer {
     bool Visible = true;
     bool Cropped = false;
     bool IsMask = false;
+    // The size the layer is shown at (0: its bitmap's) and how it is scaled there.
+    int32_t Width = 0, Height = 0;
+    bool UseResampleFilter = false;
+    TResampleFilter ResampleFilter{};
 };
 
 // What a reader needs of a view that keeps layers (a layered file read into
@@ -46,6 +51,11 @@ public:
     // Width x Height, fully transparent. False when it cannot be allocated.
     virtual bool IOLayerMakeBase(int Index, int32_t Width, int32_t Height) = 0;
     virtual void IOLayerAssign(int Index, const TRDIOLayer& Layer) = 0;
+    // For a layered save: the layers in order, each with its bitmap lent, and
+    // all of them merged at their own size into Bitmap (rd24RGB).
+    virtual int IOLayersCount() = 0;
+    virtual TRDIOLayer IOLayerGet(int Index) = 0;
+    virtual void IOLayersDrawTo(TRDBitmap* Bitmap) = 0;
 
 protected:
     ~TRDIOLayers() = default;

@@ -4,10 +4,12 @@
 #include "imaging/core/defaults.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/pixelcolor.h"
+#include "imaging/core/zlibstreams.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,12 +25,30 @@ namespace {
 
 enum class TTransformsState { NotTried, Ready, Failed };
 
-// The built-in CMYK profile and the two transforms prepared from it. The IO
-// thread and the window thread may both convert CMYK: one lock guards them.
+#include "imaging/io/cmykprofile.inc"
+
+// The built-in CMYK profile, as stored: inflated only when a CMYK conversion
+// first needs it, so a start that meets no CMYK pays nothing.
+std::vector<uint8_t> InflateBuiltInProfile() {
+    void* out = nullptr;
+    int64_t size = 0;
+    try {
+        ZDecompress(kCMYKProfileDeflated, int64_t(sizeof kCMYKProfileDeflated), out, size, kCMYKProfileSize);
+    } catch (const EZDecompressionError&) {
+        return {};
+    }
+    std::vector<uint8_t> profile(static_cast<const uint8_t*>(out), static_cast<const uint8_t*>(out) + size);
+    std::free(out);
+    return profile;
+}
+
+// The CMYK profile and the two transforms prepared from it. The IO thread and
+// the window thread may both convert CMYK: one lock guards them.
 struct TDefaultCMYK {
     std::mutex Lock;
     TTransformsState State = TTransformsState::NotTried;
-    std::vector<uint8_t> BuiltInProfile;
+    bool Replaced = false; // GivenProfile stands in for the built-in one
+    std::vector<uint8_t> GivenProfile;
     std::unique_ptr<TRDICC> CMYK, SRGB;
 };
 
@@ -42,7 +62,12 @@ bool Prepare(TDefaultCMYK& D) {
     if (D.State != TTransformsState::NotTried) return D.State == TTransformsState::Ready;
     D.State = TTransformsState::Failed;
     auto cmyk = std::make_unique<TRDICC>();
-    cmyk->LoadFromBuffer(D.BuiltInProfile.data(), int(D.BuiltInProfile.size()));
+    if (D.Replaced) {
+        cmyk->LoadFromBuffer(D.GivenProfile.data(), int(D.GivenProfile.size()));
+    } else {
+        const std::vector<uint8_t> inflated = InflateBuiltInProfile(); // freed once the profile holds its copy
+        cmyk->LoadFromBuffer(inflated.data(), int(inflated.size()));
+    }
     if (!cmyk->IsValid()) return false;
     auto srgb = std::make_unique<TRDICC>();
     srgb->LoadSystemSRGB();
@@ -56,6 +81,25 @@ bool Prepare(TDefaultCMYK& D) {
     D.SRGB = std::move(srgb);
     D.State = TTransformsState::Ready;
     return true;
+}
+
+void Forget(TDefaultCMYK& D) {
+    D.CMYK.reset();
+    D.SRGB.reset();
+    D.State = TTransformsState::NotTried;
+}
+
+// Count pixels of inverted CMYK to blue-green-red, or back, through the
+// prepared transforms under one lock. False when the profile is switched off
+// or cannot be used.
+bool ThroughDefaultProfile(const void* Source, int SourceFormat, void* Dest, int DestFormat, int Count) {
+    if (!RDUseDefaultCMYKProfile) return false;
+    TDefaultCMYK& d = Defaults();
+    std::lock_guard<std::mutex> lock(d.Lock);
+    if (!Prepare(d)) return false;
+    TRDICC* from = SourceFormat == rdrowCMYKInv ? d.CMYK.get() : d.SRGB.get();
+    TRDICC* to = SourceFormat == rdrowCMYKInv ? d.SRGB.get() : d.CMYK.get();
+    return from->Transform(to, SourceFormat, DestFormat, 0, 0, Source, Dest, Count);
 }
 
 // True when the profile describes the colour space of the layout: a profile
@@ -207,44 +251,46 @@ bool RDInitDefaultCMYKTransforms() {
 void RDFreeDefaultCMYKTransforms() {
     TDefaultCMYK& d = Defaults();
     std::lock_guard<std::mutex> lock(d.Lock);
-    d.CMYK.reset();
-    d.SRGB.reset();
-    d.State = TTransformsState::NotTried;
+    Forget(d);
 }
 
 void RDSetBuiltInCMYKProfile(std::vector<uint8_t> Profile) {
     TDefaultCMYK& d = Defaults();
     std::lock_guard<std::mutex> lock(d.Lock);
-    d.BuiltInProfile = std::move(Profile);
-    d.CMYK.reset();
-    d.SRGB.reset();
-    d.State = TTransformsState::NotTried;
+    d.Replaced = true;
+    d.GivenProfile = std::move(Profile);
+    Forget(d);
 }
 
-void RDConvertCMYKPixelToRGB(const uint8_t* CMYK, TRGB& Color) {
-    if (RDUseDefaultCMYKProfile) {
-        TDefaultCMYK& d = Defaults();
-        std::lock_guard<std::mutex> lock(d.Lock);
-        uint8_t bgr[3];
-        if (Prepare(d) && d.CMYK->Transform(d.SRGB.get(), rdrowCMYKInv, rdrowBGR, 0, 0, CMYK, bgr, 1)) {
-            Color = TRGB{bgr[0], bgr[1], bgr[2]};
-            return;
-        }
-    }
-    Color = pixcolor::CMYKToRGB(CMYK);
+void RDRestoreBuiltInCMYKProfile() {
+    TDefaultCMYK& d = Defaults();
+    std::lock_guard<std::mutex> lock(d.Lock);
+    d.Replaced = false;
+    d.GivenProfile.clear();
+    Forget(d);
 }
+
+std::vector<uint8_t> RDBuiltInCMYKProfile() { return InflateBuiltInProfile(); }
+
+void RDConvertCMYKRowToRGB(const uint8_t* CMYK, TRGB* Colors, int Count) {
+    static_assert(sizeof(TRGB) == 3, "a TRGB is one blue-green-red pixel");
+    if (Count <= 0) return;
+    if (!ThroughDefaultProfile(CMYK, rdrowCMYKInv, Colors, rdrowBGR, Count))
+        pixcolor::CMYKRowToRGBArithmetic(CMYK, Colors, Count);
+}
+
+void RDConvertRGBRowToCMYK(const TRGB* Colors, uint8_t* CMYK, int Count) {
+    if (Count <= 0) return;
+    if (!ThroughDefaultProfile(Colors, rdrowBGR, CMYK, rdrowCMYKInv, Count))
+        pixcolor::RGBRowToCMYKArithmetic(Colors, CMYK, Count);
+}
+
+void RDConvertCMYKPixelToRGB(const uint8_t* CMYK, TRGB& Color) { RDConvertCMYKRowToRGB(CMYK, &Color, 1); }
 
 int32_t RDConvertRGBPixelToCMYK(int32_t Color) {
     const TRGB rgb{uint8_t(Color), uint8_t(Color >> 8), uint8_t(Color >> 16)};
     uint8_t cmyk[4];
-    bool done = false;
-    if (RDUseDefaultCMYKProfile) {
-        TDefaultCMYK& d = Defaults();
-        std::lock_guard<std::mutex> lock(d.Lock);
-        const uint8_t bgr[3] = {rgb.B, rgb.G, rgb.R};
-        done = Prepare(d) && d.SRGB->Transform(d.CMYK.get(), rdrowBGR, rdrowCMYKInv, 0, 0, bgr, cmyk, 1);
-    }
-    if (!done) pixcolor::RGBToCMYK(rgb, cmyk);
+    RDConvertRGBRowToCMYK(&rgb, cmyk, 1);
     return int32_t(uint32_t(cmyk[0]) | uint32_t(cmyk[1]) << 8 | uint32_t(cmyk[2]) << 16 | uint32_t(cmyk[3]) << 24);
 }
 
@@ -259,22 +305,15 @@ void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int Des
         switch (SourceFormat) {
         case rdrowRGB: SwapOuterBytes(s, d, n); return;
         case rdrowBGR: std::memmove(d, s, n * 3); return;
-        case rdrowCMYKInv:
-            for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
-                TRGB c;
-                RDConvertCMYKPixelToRGB(s, c);
-                PutBGR(d, c);
-            }
+        case rdrowCMYKInv: RDConvertCMYKRowToRGB(s, reinterpret_cast<TRGB*>(d), Count); return;
+        case rdrowCMYK6: {
+            // Ink values, inverted into a scratch row: the caller's row stays as read.
+            std::vector<uint8_t> inverted(n * 4);
+            for (size_t i = 0; i < n; ++i)
+                for (size_t c = 0; c < 4; ++c) inverted[4 * i + c] = uint8_t(~s[6 * i + c]);
+            RDConvertCMYKRowToRGB(inverted.data(), reinterpret_cast<TRGB*>(d), Count);
             return;
-        case rdrowCMYK6:
-            // Ink values, inverted into a scratch pixel: the caller's row stays as read.
-            for (size_t i = 0; i < n; ++i, s += 6, d += 3) {
-                const uint8_t inv[4] = {uint8_t(~s[0]), uint8_t(~s[1]), uint8_t(~s[2]), uint8_t(~s[3])};
-                TRGB c;
-                RDConvertCMYKPixelToRGB(inv, c);
-                PutBGR(d, c);
-            }
-            return;
+        }
         case rdrowLab:
             for (size_t i = 0; i < n; ++i, s += 3, d += 3) PutBGR(d, pixcolor::LabToRGB(s));
             return;
@@ -295,12 +334,7 @@ void RDConvertPixelRow(const void* Source, int SourceFormat, void* Dest, int Des
     }
     if (SourceFormat != rdrowBGR) return;
     switch (DestFormat) {
-    case rdrowCMYKInv:
-        for (size_t i = 0; i < n; ++i, s += 3, d += 4) {
-            const uint32_t v = uint32_t(RDConvertRGBPixelToCMYK(int32_t(s[2]) << 16 | int32_t(s[1]) << 8 | s[0]));
-            d[0] = uint8_t(v), d[1] = uint8_t(v >> 8), d[2] = uint8_t(v >> 16), d[3] = uint8_t(v >> 24);
-        }
-        return;
+    case rdrowCMYKInv: RDConvertRGBRowToCMYK(reinterpret_cast<const TRGB*>(s), d, Count); return;
     case rdrowLab:
         for (size_t i = 0; i < n; ++i, s += 3, d += 3) pixcolor::RGBToLab(TRGB{s[0], s[1], s[2]}, d);
         return;

@@ -2,8 +2,8 @@
 // Converts rows of pixels between the colour layouts format readers meet and
 // the layouts they want: through the image's ICC profiles when colour
 // management is on and the profiles allow it, otherwise by fixed arithmetic.
-// Also the single-pixel CMYK <-> RGB routines of the pixel container, through
-// the built-in CMYK profile when there is one.
+// Also the CMYK <-> RGB routines of the pixel container, through the built-in
+// CMYK profile (inflated on first use) unless RDUseDefaultCMYKProfile is off.
 //
 // The default CMYK transforms are prepared once, under a lock, on first use,
 // and freed by RDFreeDefaultCMYKTransforms (input/output shut-down). A profile
@@ -35,15 +35,23 @@ inline constexpr int rdrowYCbCr = 8;   // Y, Cb, Cr bytes
 bool RDInitDefaultCMYKTransforms();
 // Back to "not tried"; the next CMYK conversion prepares the transforms again.
 void RDFreeDefaultCMYKTransforms();
-// The built-in CMYK profile's bytes (none are shipped: without them the CMYK
-// routines keep to arithmetic). Frees the prepared transforms.
+// Puts Profile in the place of the built-in CMYK profile (an empty one: no
+// profile, the routines keep to arithmetic); the restore brings the built-in
+// one back. Both free the prepared transforms.
 void RDSetBuiltInCMYKProfile(std::vector<uint8_t> Profile);
+void RDRestoreBuiltInCMYKProfile();
+// The built-in profile's bytes, inflated (a coated offset press, CMYK to Lab).
+std::vector<uint8_t> RDBuiltInCMYKProfile();
 
 // Four bytes of layout rdrowCMYKInv to a colour.
 void RDConvertCMYKPixelToRGB(const uint8_t* CMYK, TRGB& Color);
 // Color holds red in bits 16..23, green 8..15, blue 0..7; the result the four
 // bytes of layout rdrowCMYKInv, cyan in the lowest byte.
 int32_t RDConvertRGBPixelToCMYK(int32_t Color);
+// The same for Count pixels at a time, under one lock: the pixel container's
+// conversions, which the library's start-up points here.
+void RDConvertCMYKRowToRGB(const uint8_t* CMYK, TRGB* Colors, int Count);
+void RDConvertRGBRowToCMYK(const TRGB* Colors, uint8_t* CMYK, int Count);
 
 // Count 3-byte pixels with their first and third byte swapped (red-first rows
 // to blue-first and back). Dest may be Source itself.

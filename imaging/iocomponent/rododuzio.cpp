@@ -5,6 +5,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/acquisition.h"
 #include "imaging/iocomponent/iothread.h"
+#include "platform/classlib/colors.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
 #include "platform/classlib/thread.h"
@@ -238,6 +239,8 @@ void Post(TRDIOView* View, UINT Msg, WPARAM wParam) {
 } // namespace
 
 void TRododUzIO::Update() {
+    // A class-library bitmap shows no transparency: a kept alpha channel would only travel on into a later save.
+    if (FAttachedBitmap && RDBitmap) RDBitmap->RemoveAlphaChannel(false, clWhite);
     if (!FAttachedView) {
         // The image control repaints when its bitmap is marked modified.
         if (FAttachedBitmap) {
@@ -309,6 +312,14 @@ bool TRododUzIO::DoPreviews(uint16_t Pages) {
         OnDoPreviews(this, handled);
         if (handled) return true;
     }
-    return RDIOPreviewsDialog && RDIOPreviewsDialog(this, Pages);
+    if (!MakeConsistentBitmap()) return false;
+    const bool accepted = RDIOPreviewsDialog && RDIOPreviewsDialog(this, Pages);
+    Update();
+    return accepted;
+}
+
+TBitmap* TRododUzIO::GetBitmap() {
+    if (RDBitmap && RDBitmap->GetLocation() == rdTBitmap) return RDBitmap->GetClassBitmap();
+    return FAttachedBitmap;
 }
 } // namespace tess

@@ -154,7 +154,11 @@ public:
     virtual void DoFinishWork();
     virtual void DoProgress(TObject* Sender, int per);
     virtual void UpdateViewDPI();
-    // The save-parameters dialog, unless OnDoPreviews handles the request.
+    // The class-library bitmap of the image: the image's own when it is stored
+    // in one, else the attached one (null for none).
+    virtual TBitmap* GetBitmap();
+    // The save-parameters dialog, unless OnDoPreviews handles the request;
+    // false without an image. The display is brought up to date afterwards.
     virtual bool DoPreviews(uint16_t Pages);
 
     virtual void DoAcquireBitmapEvent(TRDBitmap* Bitmap, bool& Handled);
@@ -337,6 +341,7 @@ private:
     void GenericLoad(TStream* Stream, TRDFileFormatInfo* Row);
     void LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEntry& Entry, bool FromFile);
     void SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry);
+    void RunWriter(TStream* Stream, const TRDIOEntry& Entry, TRDProgressRecord& Progress);
     void LoadRAWHandOver(TStream* Stream);
 
     void UseOwnBitmap();

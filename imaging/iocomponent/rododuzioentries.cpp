@@ -140,6 +140,13 @@ void TRododUzIO::LoadStreamStep(TStream* Stream, int32_t FileType, const TRDIOEn
     Update();
 }
 
+// An attached view may give the writer more than its image (its layers).
+void TRododUzIO::RunWriter(TStream* Stream, const TRDIOEntry& Entry, TRDProgressRecord& Progress) {
+    if (Entry.WriteFromView && FAttachedView && !GetOwnsRDBitmap())
+        Entry.WriteFromView(Stream, FAttachedView, *Params, Progress);
+    else Entry.Write(Stream, RDBitmap, *Params, Progress);
+}
+
 void TRododUzIO::SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry) {
     if (Entry.ConvertBeforeSave) RDIOConvertForSave(RDBitmap);
     const char* tag = Entry.StreamHeaderTag;
@@ -151,7 +158,7 @@ void TRododUzIO::SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry) {
     }
     if (Entry.UpdateMarkers) UpdateJPEGMarkers();
     TRDProgressRecord progress = MakeProgress(true);
-    Entry.Write(Stream, RDBitmap, *Params, progress);
+    RunWriter(Stream, Entry, progress);
     if (withHeader && !(Aborting && std::strcmp(tag, "PCX2") == 0)) {
         int64_t end = Stream->GetPosition();
         uint8_t header[12] = {};
@@ -179,7 +186,7 @@ void TRododUzIO::SaveToFileEntry(const std::wstring& FileName, int32_t FileType)
         [&](TStream* stream) {
             Aborting = false;
             TRDProgressRecord progress = MakeProgress(true);
-            entry->Write(stream, RDBitmap, *Params, progress);
+            RunWriter(stream, *entry, progress);
         });
     Params->FILENAME = FileName;
     Params->FILETYPE = FileType;

@@ -1,7 +1,9 @@
 #include "imaging/library/startup.h"
 
+#include "imaging/core/annotations.h"
 #include "imaging/core/canvas.h"
 #include "imaging/core/defaults.h"
+#include "imaging/core/pixelcolor.h"
 #include "imaging/core/presetimages.h"
 #include "imaging/core/startcode.h"
 #include "imaging/formats/aviframes.h"
@@ -11,9 +13,11 @@
 #include "imaging/formats/hdphoto.h"
 #include "imaging/formats/jpeg2000.h"
 #include "imaging/formats/psdentry.h"
+#include "imaging/io/pixelrowconvert.h"
 #include "imaging/iocomponent/extplugins.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "imaging/proc/dibinterchange.h"
 #include "imaging/proc/procunit.h"
 #include "imaging/raw/rawio.h"
 #include "imaging/vector/textcontrol.h"
@@ -74,6 +78,13 @@ RD_START_CODE void RDConnectUnits() {
     RDIOObjectsLoader.FromFile = RDLoadObjectsFromFile;
     RDIOObjectsLoader.FromStream = RDLoadObjectsFromStream;
     RDIOPluginEXIFReader = RDLoadEXIFFromTIFFStream;
+    pixcolor::RDCMYKConversion = {RDConvertCMYKRowToRGB, RDConvertRGBRowToCMYK};
+    RDAnnotDIBConversion.ToBitmap = [](const uint8_t* Block, size_t Size, TRDBitmap* Bitmap) {
+        return RDCopyDIBToRDBitmap(Block, Size, Bitmap) != 0;
+    };
+    RDAnnotDIBConversion.FromBitmap = [](TRDBitmap* Bitmap, int Dpi) {
+        return _CopyBitmaptoDIBEx(Bitmap, 0, 0, 0, 0, Dpi, Dpi);
+    };
 }
 
 RD_START_CODE void RDInitialize() {

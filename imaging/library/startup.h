@@ -20,7 +20,9 @@ void RDFinalize();
 // Installs the services a floor reaches above itself through a seam: the
 // readers' decoder for the GDI+ canvas, the units the input/output unit starts
 // (the formats, the objects files, the camera RAW row), the save-parameters
-// dialog and the objects-file loads of the component. RDInitialize runs it
+// dialog and the objects-file loads of the component, the pixel container's
+// CMYK conversions through the built-in profile and the DIB conversions of the
+// annotation marks. RDInitialize runs it
 // first; a test that starts one unit's hook by itself runs it before.
 void RDConnectUnits();
 

@@ -1006,6 +1006,7 @@ void RDIOConfigurePreviewsDialog(TfIOPreviews& Dialog, TRododUzIO* IO) {
 
 bool RDIOShowPreviewsDialog(TRododUzIO* IO, uint16_t Pages) {
     TRDBitmap* image = IO->GetRDBitmap();
+    if (!image) return false;
     if (image->GetPixelFormat() != rd1g && image->GetPixelFormat() != rd24RGB) image->SetPixelFormat(rd24RGB);
     TfIOPreviews dialog(IO); // the component owns it while it shows
     TScopeGuard letGo([&dialog] { dialog.RododUz1->SetExternalBitmap(nullptr); });

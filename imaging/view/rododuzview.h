@@ -336,6 +336,9 @@ public:
     void IOLayersClear() override;
     bool IOLayerMakeBase(int Index, int32_t Width, int32_t Height) override;
     void IOLayerAssign(int Index, const TRDIOLayer& Layer) override;
+    int IOLayersCount() override { return LayersCount(); }
+    TRDIOLayer IOLayerGet(int Index) override;
+    void IOLayersDrawTo(TRDBitmap* Bitmap) override { LayersDrawTo(Bitmap); }
 
     // ---- navigator (viewnavigator.cpp): View shows this view's image whole,
     // its frame marking what this view shows. Options: 1 its wheel zooms this

@@ -1,4 +1,5 @@
-// The view's layers as a reader fills them from a layered file.
+// The view's layers as a reader fills them from a layered file and a writer
+// takes them for one.
 #include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
 
@@ -30,6 +31,22 @@ void TRododUzView::IOLayerAssign(int Index, const TRDIOLayer& Layer) {
     source.Cropped = Layer.Cropped;
     source.IsMask = Layer.IsMask;
     Layers(Index)->Assign(&source);
+}
+
+TRDIOLayer TRododUzView::IOLayerGet(int Index) {
+    const TRDLayer* layer = Layers(Index);
+    TRDIOLayer out;
+    out.Bitmap = layer->Bitmap;
+    out.PosX = layer->PosX, out.PosY = layer->PosY;
+    out.Transparency = layer->Transparency;
+    out.Name = layer->Name;
+    out.Visible = layer->Visible;
+    out.Cropped = layer->Cropped;
+    out.IsMask = layer->IsMask;
+    out.Width = layer->GetWidth(), out.Height = layer->GetHeight();
+    out.UseResampleFilter = layer->UseResampleFilter;
+    out.ResampleFilter = layer->ResampleFilter;
+    return out;
 }
 
 } // namespace tess

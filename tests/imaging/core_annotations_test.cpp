@@ -1,7 +1,10 @@
 #include "imaging/core/annotations.h"
+#include "imaging/core/bitmap.h"
 #include "imaging/core/dicomtags.h"
+#include "imaging/library/startup.h"
 #include "imaging/view/viewunit.h"
 #include "platform/sys/exception.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,32 @@ int32_t IntAt(const std::vector<uint8_t>& B, size_t At) {
     return V;
 }
 
+// The data of the first named block called Name, or empty.
+std::vector<uint8_t> NamedData(const std::vector<uint8_t>& B, const std::string& Wanted) {
+    size_t P = 8;
+    while (P + 8 <= B.size()) {
+        const int32_t T = IntAt(B, P);
+        P += 8;
+        if (T == 5) {
+            P += 164;
+            continue;
+        }
+        const std::string Name(reinterpret_cast<const char*>(&B[P]), strnlen(reinterpret_cast<const char*>(&B[P]), 8));
+        const size_t L = size_t(IntAt(B, P + 8));
+        if (Name == Wanted) return std::vector<uint8_t>(B.begin() + long(P + 12), B.begin() + long(P + 12 + L));
+        P += 12 + L;
+    }
+    return {};
+}
+
+bool SamePixels(TRDBitmap& A, TRDBitmap& B) {
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) return false;
+    for (int Y = 0; Y < A.GetHeight(); ++Y)
+        for (int X = 0; X < A.GetWidth(); ++X)
+            if (!(A.GetPixelRGB(X, Y) == B.GetPixelRGB(X, Y))) return false;
+    return true;
+}
+
 // The texts of every named block of a record type, in order: "name=text".
 std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type) {
     std::vector<std::string> R;
@@ -46,6 +75,7 @@ std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type)
 }
 
 TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
+    RDConnectUnits(); // the DIB conversions of image marks
     TRDImagingAnnot A;
     auto Line = Mark(3);
     Line->Points = {{1, 2}, {-30, 40}, {500, 6}};
@@ -54,7 +84,7 @@ TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
     Text->HasText = true;
     Text->SetFontHeight(-17);
     auto Image = Mark(1);
-    Image->ImageDIB = test::PatternBytes(60);
+    Image->Image = test::PatternBitmap(7, 5);
     A.Objects.push_back(std::move(Line));
     A.Objects.push_back(std::move(Text));
     A.Objects.push_back(std::move(Image));
@@ -80,7 +110,16 @@ TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
     EXPECT_EQ(Back.Objects[0]->Points[1].y, 40);
     EXPECT_EQ(Back.Objects[1]->Text, "Hello note");
     EXPECT_EQ(Back.Objects[1]->FontHeight(), -17); // same screen: same height
-    EXPECT_EQ(Back.Objects[2]->ImageDIB, A.Objects[2]->ImageDIB);
+    // The image travels as the packed DIB of the whole picture at 200 dpi and comes back as pixels.
+    const std::vector<uint8_t> DIB = NamedData(B, "OiDIB");
+    ASSERT_GE(DIB.size(), 40u);
+    EXPECT_EQ(IntAt(DIB, 4), 7);
+    EXPECT_EQ(IntAt(DIB, 8), 5);
+    EXPECT_EQ(IntAt(DIB, 24), 7874); // 200 dpi in pixels per metre
+    EXPECT_EQ(IntAt(DIB, 28), 7874);
+    ASSERT_NE(Back.Objects[2]->Image, nullptr);
+    EXPECT_TRUE(SamePixels(*Back.Objects[2]->Image, *A.Objects[2]->Image));
+    EXPECT_EQ(Back.Objects[3]->Image, nullptr);
 
     // Loading adds to what is there; Assign copies deeply.
     Back.LoadFromStandardBuffer(B.data(), int(B.size()));
@@ -90,6 +129,18 @@ TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {
     A.Clear();
     ASSERT_EQ(Copy.Count(), 4);
     EXPECT_EQ(Copy.Objects[1]->Text, "Hello note");
+    ASSERT_NE(Copy.Objects[2]->Image, nullptr);
+    EXPECT_TRUE(SamePixels(*Copy.Objects[2]->Image, *Back.Objects[2]->Image));
+
+    // A DIB block that does not decode leaves the mark without an image.
+    std::vector<uint8_t> Broken = B;
+    const auto At = std::search(Broken.begin(), Broken.end(), DIB.begin(), DIB.begin() + 40);
+    ASSERT_NE(At, Broken.end());
+    std::fill(At, At + 4, uint8_t(0)); // a header size of 0
+    TRDImagingAnnot Bad;
+    Bad.LoadFromStandardBuffer(Broken.data(), int(Broken.size()));
+    ASSERT_EQ(Bad.Count(), 4);
+    EXPECT_EQ(Bad.Objects[2]->Image, nullptr);
 }
 
 // Text heights follow the screen the view unit reports: a mark saved at 120 dpi

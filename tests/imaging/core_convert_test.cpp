@@ -1,5 +1,6 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/pixelcolor.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,11 @@ void MakeSource(TRDBitmap& B, TRDPixelFormat F) {
 // Every pair of formats keeps the picture: a colour target shows the source's
 // colours, a grey target their grey level (bilevel targets are checked apart).
 TEST(PixelsConvertTest, EveryPairKeepsThePicture) {
+    // The container's own arithmetic: a start of the library earlier in this
+    // process may have wired the press profile into its CMYK conversions.
+    test::ScopedValue<pixcolor::TRDCMYKConversion> arithmetic(
+        pixcolor::RDCMYKConversion, {pixcolor::CMYKRowToRGBArithmetic, pixcolor::RGBRowToCMYKArithmetic});
+
     for (TRDPixelFormat from : kFormats) {
         for (TRDPixelFormat to : kFormats) {
             if (to == rd1g) continue;
@@ -76,6 +82,11 @@ TEST(PixelsConvertTest, ToBilevelByThresholdAtTheMean) {
 }
 
 TEST(PixelsConvertTest, ValuesOfTheTable) {
+    // The container's own arithmetic: a start of the library earlier in this
+    // process may have wired the press profile into its CMYK conversions.
+    test::ScopedValue<pixcolor::TRDCMYKConversion> arithmetic(
+        pixcolor::RDCMYKConversion, {pixcolor::CMYKRowToRGBArithmetic, pixcolor::RGBRowToCMYKArithmetic});
+
     TRDBitmap g(1, 1, rd8g);
     g.SetPixel8(0, 0, 128);
     TRDBitmap g16(1, 1, rd16g), gf(1, 1, rd32f), g24(1, 1, rd24RGB);

@@ -1,5 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/mask.h"
+#include "imaging/core/pixelcolor.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,11 @@ TEST(PixelsMaskTest, ExchangeWithBitmaps) {
 }
 
 TEST(PixelsAccessTest, TypedAccessorsAndFullFlag) {
+    // The container's own arithmetic: a start of the library earlier in this
+    // process may have wired the press profile into its CMYK conversions.
+    test::ScopedValue<pixcolor::TRDCMYKConversion> arithmetic(
+        pixcolor::RDCMYKConversion, {pixcolor::CMYKRowToRGBArithmetic, pixcolor::RGBRowToCMYKArithmetic});
+
     TRDBitmap a(2, 2, rd8g);
     a.Fill(255);
     EXPECT_TRUE(a.FullFlag);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -267,6 +268,26 @@ TEST(PSWriter, PagesCountAndPlaceThemselves) {
         EXPECT_EQ(ps.find("%%EndData", from) - from, std::stoul((*it)[1]));
     }
     EXPECT_EQ(blocks, 3);
+}
+
+TEST(PSWriter, RunLengthPagesReportProgressRowByRow) {
+    struct TCase {
+        const char* Name;
+        TRDPixelFormat Format;
+    };
+    for (const TCase& c : {TCase{"bilevel", rd1g}, TCase{"colour", rd24RGB}}) {
+        SCOPED_TRACE(c.Name);
+        TRDBitmap b;
+        b.Allocate(9, 4, c.Format);
+        TIOParamsVals params(nullptr);
+        params.PS_COMPRESSION = 0;
+        std::vector<int> steps;
+        TRDProgressRecord progress;
+        progress.ProgressProc = [&](TObject*, int Per) { steps.push_back(Per); };
+        TMemoryStream m;
+        RDWritePSStream(&m, &b, params, progress);
+        EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
+    }
 }
 
 TEST(PSWriter, GhostscriptRendersEveryPageOfADocument) {

@@ -350,5 +350,34 @@ TEST_F(FormatsThroughComponent, LoadsIntoAnAttachedImageControl) {
     EXPECT_EQ(outside.GetWidth(), 12);
 }
 
+// An image control shows no transparency: a load into it keeps none, so a
+// later save carries none either; the component hands out the control's bitmap.
+TEST_F(FormatsThroughComponent, AnAttachedImageControlKeepsNoTransparency) {
+    auto pattern = test::PatternBitmap(8, 6);
+    pattern->GetAlphaChannel()->Fill(0);
+    pattern->GetAlphaChannel()->FullFlag = false;
+    {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path("clear.png"));
+        ASSERT_FALSE(out.Aborting);
+    }
+    TImage image(nullptr);
+    TRododUzIO io(nullptr);
+    EXPECT_EQ(io.GetBitmap(), nullptr);
+    io.SetAttachedTImage(&image);
+    EXPECT_EQ(io.GetBitmap(), image.GetPicture()->GetBitmap());
+    io.LoadFromFile(Path("clear.png"));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_FALSE(io.GetRDBitmap()->HasAlphaChannel());
+    io.SaveToFile(Path("again.png"));
+    ASSERT_FALSE(io.Aborting);
+    TRododUzIO back(nullptr);
+    back.LoadFromFile(Path("again.png"));
+    ASSERT_FALSE(back.Aborting);
+    EXPECT_FALSE(back.GetRDBitmap()->HasAlphaChannel() && !back.GetRDBitmap()->GetAlphaChannel()->FullFlag);
+    io.SetAttachedTImage(nullptr);
+}
+
 } // namespace
 } // namespace tess

@@ -291,6 +291,8 @@ TEST(JpegReader, ColourSpacesAndNativeFormats) {
 }
 
 TEST(JpegReader, CmykFromImageMagick) {
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !HaveProgram("convert")) GTEST_SKIP() << "tools missing";
     TempDir dir;
     WriteFile(dir / "in.ppm", test::ToPpm(*PatternBitmap(64, 48)));
@@ -670,6 +672,8 @@ TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
 // ---- Writing
 
 TEST(JpegWriter, RoundTripsAndDjpegAgrees) {
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools()) GTEST_SKIP() << "cjpeg/djpeg missing";
     TempDir dir;
     auto image = PatternBitmap(120, 90);
@@ -743,6 +747,8 @@ TEST(JpegWriter, HeaderDensityAndMarkerOrder) {
 }
 
 TEST(JpegWriter, ToolsReadOurFiles) {
+    // djpeg converts CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !HaveProgram("exiftool")) GTEST_SKIP() << "tools missing";
     TempDir dir;
     auto image = PatternBitmap(64, 40);

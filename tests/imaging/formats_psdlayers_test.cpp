@@ -186,6 +186,63 @@ TEST_F(PSDLayersTest, LayersReplaceTheViewsLayers) {
     }
 }
 
+// A save from a layered view writes every layer at the size the view shows it
+// and their merged picture; the view's own layers stay as they were, and a
+// load into another view gives the layers back.
+TEST_F(PSDLayersTest, LayeredViewSavesEveryLayer) {
+    TRododUzView* v = NewView();
+    v->Layers(0)->Name = "base";
+    TRDLayer* top = v->Layers(1);
+    top->Name = "top";
+    top->PosX = 3, top->PosY = 2;
+    top->Width = 10, top->Height = 10; // shown stretched
+    top->Transparency = 200;
+    TMemoryStream out;
+    TRododUzIO* io = v->GetIO();
+    io->SaveToStream(&out, 24);
+    ASSERT_FALSE(io->Aborting);
+    EXPECT_EQ(top->Bitmap->GetWidth(), 5) << "the view's layer is not rescaled by a save";
+    EXPECT_EQ(v->Layers(0)->Bitmap->HasAlphaChannel(), false) << "nor given an alpha channel";
+
+    out.SetPosition(0);
+    TRDBitmap merged;
+    std::vector<TRDPSDLayer> layers;
+    TIOParamsVals p(nullptr);
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDReadPSDStream(&out, &merged, p, progress, true, &layers);
+    ASSERT_FALSE(aborting);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].Name, "base");
+    EXPECT_EQ(layers[0].Bitmap->GetWidth(), 12);
+    EXPECT_EQ(layers[1].Name, "top");
+    EXPECT_EQ(layers[1].PosX, 3);
+    EXPECT_EQ(layers[1].PosY, 2);
+    EXPECT_EQ(layers[1].Bitmap->GetWidth(), 10);
+    EXPECT_EQ(layers[1].Bitmap->GetHeight(), 10);
+    EXPECT_EQ(layers[1].Transparency, 200);
+    EXPECT_TRUE(Same(layers[1].Bitmap->GetPixel24(9, 9), Colour(2, 2, 2)));
+    ASSERT_TRUE(layers[1].Bitmap->HasAlphaChannel());
+    EXPECT_EQ(layers[1].Bitmap->GetAlphaChannel()->GetPixel8(9, 9), 128);
+    // The file's image is the merged picture over both layers' extent (read on its own: a
+    // read of the layers skips it).
+    out.SetPosition(0);
+    RDReadPSDStream(&out, &merged, p, progress, false, nullptr);
+    ASSERT_FALSE(aborting);
+    ASSERT_EQ(merged.GetWidth(), 13);
+    EXPECT_EQ(merged.GetHeight(), 12);
+    EXPECT_TRUE(Same(merged.GetPixel24(0, 0), Colour(1, 1, 1)));
+
+    TRododUzView* other = NewView();
+    Load(other, std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize())), true);
+    ASSERT_FALSE(other->GetIO()->Aborting);
+    ASSERT_EQ(other->LayersCount(), 2);
+    EXPECT_EQ(other->Layers(1)->Name, "top");
+    EXPECT_EQ(other->Layers(1)->Bitmap->GetWidth(), 10);
+    EXPECT_EQ(other->Layers(1)->PosX, 3);
+}
+
 TEST_F(PSDLayersTest, LayersAppendedKeepTheViewsLayers) {
     TRododUzView* v = NewView();
     Load(v, LayeredPSD(kTwoLayers), false);

@@ -6,6 +6,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
@@ -662,6 +663,8 @@ void ExpectSamePixels(TRDBitmap& A, TRDBitmap& B) {
 }
 
 TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
+    // The reference tools convert CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
     TempDir dir;
     struct Format {
@@ -931,6 +934,7 @@ TEST(TIFFWriter, ShortWritesRaiseTheFlagAndLeaveNoDirectory) {
 } // namespace
 } // namespace tess
 
+#include "imaging/io/iosettings.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 
@@ -1951,6 +1955,8 @@ namespace tess {
 namespace {
 
 TEST(TIFFWriter, ColourImagesAskedForAsCMYKOrCIELab) {
+    // The reference tools convert CMYK by the plain arithmetic, knowing no press profile.
+    test::ScopedValue<bool> arithmetic(RDUseDefaultCMYKProfile, false);
     if (!HaveTools() || !test::HaveProgram("tiff2rgba"))
         GTEST_SKIP() << "libtiff-tools and ImageMagick at /usr/bin/convert are needed";
     TempDir dir;

@@ -1,10 +1,14 @@
 #include "imaging/io/pixelrowconvert.h"
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/colorspace.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/icc.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/iostartup.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "platform/sys/scopeguard.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/testsupport.h"
 
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +27,14 @@
 namespace tess {
 namespace {
 
-// Puts the library-wide switches back however a test ends.
+// Starts without a CMYK profile (the arithmetic) and puts the library-wide
+// switches and the built-in profile back however a test ends.
 struct TSwitches {
     TSwitches() { RDSetBuiltInCMYKProfile({}); }
     ~TSwitches() {
         RDEnableCMS = false;
         RDUseDefaultCMYKProfile = true;
-        RDSetBuiltInCMYKProfile({});
+        RDRestoreBuiltInCMYKProfile();
     }
 };
 
@@ -219,6 +225,109 @@ TEST(PixelRowConvert, BuiltInCMYKProfileDrivesThePixelRoutines) {
     // A profile that does not open leaves the arithmetic for good.
     RDSetBuiltInCMYKProfile({1, 2, 3});
     EXPECT_FALSE(RDInitDefaultCMYKTransforms());
+}
+
+// The program carries a CMYK press profile, inflated on first use: CMYK files
+// without a profile of their own read as a colour-managed viewer shows them.
+TEST(PixelRowConvert, BuiltInCMYKProfileShipsAndIsInflatedOnFirstUse) {
+    TSwitches guard;
+    RDRestoreBuiltInCMYKProfile();
+    ASSERT_TRUE(RDInitDefaultCMYKTransforms());
+    const std::vector<uint8_t> profile = RDBuiltInCMYKProfile();
+    ASSERT_GT(profile.size(), 128u);
+    EXPECT_EQ(std::string(profile.begin() + 12, profile.begin() + 24), "prtrCMYKLab ") << "an output CMYK profile";
+    EXPECT_EQ(std::string(profile.begin() + 36, profile.begin() + 40), "acsp");
+    cmsHPROFILE cmyk = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    ASSERT_NE(cmyk, nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const uint8_t stored[4] = {0, 255, 255, 255}; // full cyan
+    TRGB c;
+    RDConvertCMYKPixelToRGB(stored, c);
+    const auto want = Reference(cmyk, TYPE_CMYK_16, srgb, TYPE_RGB_16, {65535, 0, 0, 0}, 3);
+    const uint8_t got[3] = {c.R, c.G, c.B};
+    ExpectNear(got, want, 2);
+    EXPECT_LT(c.R, 60) << "press cyan is no arithmetic (0, 255, 255)";
+    EXPECT_LT(c.G, 250);
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(srgb);
+    // The pixel container's conversions take the same road once the library is wired.
+    RDConnectUnits();
+    TRDBitmap b;
+    ASSERT_TRUE(b.Allocate(2, 1, rdCMYK));
+    std::memcpy(b.GetScanline(0), stored, 4);
+    std::memcpy(b.GetScanline(0) + 4, stored, 4);
+    EXPECT_EQ(b.GetPixelRGB(1, 0), c);
+    b.SetPixelFormat(rd24RGB);
+    EXPECT_EQ(b.GetPixel24(0, 0), c);
+}
+
+// How far a picture lies from red-green-blue bytes: the largest channel
+// difference, the mean one, and the share of channels more than 3 apart.
+struct TDifference {
+    int Worst = 0;
+    double Mean = 0, Over3 = 0;
+};
+TDifference Compare(TRDBitmap& B, const std::string& RGB) {
+    TDifference d;
+    size_t n = 0, over = 0;
+    for (int y = 0; y < B.GetHeight(); ++y)
+        for (int x = 0; x < B.GetWidth(); ++x) {
+            const TRGB c = B.GetPixel24(x, y);
+            const auto* w = reinterpret_cast<const uint8_t*>(&RGB[(size_t(y) * size_t(B.GetWidth()) + size_t(x)) * 3]);
+            for (int k : {std::abs(c.R - w[0]), std::abs(c.G - w[1]), std::abs(c.B - w[2])}) {
+                d.Worst = std::max(d.Worst, k);
+                d.Mean += k;
+                over += k > 3;
+                ++n;
+            }
+        }
+    if (n) d.Mean /= double(n), d.Over3 = double(over) / double(n);
+    return d;
+}
+
+// CMYK TIFF and JPEG files without a profile, read here and by ImageMagick
+// told to use the same profile towards sRGB.
+TEST(PixelRowConvert, CMYKFilesMatchImageMagickWithTheSameProfile) {
+    if (!test::HaveProgram("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is needed";
+    TSwitches guard;
+    RDRestoreBuiltInCMYKProfile();
+    RDInitialize();
+    TScopeGuard finish([] { RDFinalize(); });
+    test::TempDir dir;
+    test::WriteFile(dir / "press.icc", RDBuiltInCMYKProfile());
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(cmsSaveProfileToFile(srgb, (dir / "srgb.icc").c_str()));
+    cmsCloseProfile(srgb);
+    const auto q = [](const std::string& S) { return test::ShellQuote(S); };
+    for (const char* name : {"cmyk.tif", "cmyk.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir / name;
+        ASSERT_EQ(
+            test::RunCommand("/usr/bin/convert hald:4 -colorspace CMYK -depth 8 -quality 100 " + q(file)).ExitCode, 0);
+        const test::CommandResult want =
+            test::RunCommand("/usr/bin/convert " + q(file) + " -profile " + q(dir / "press.icc") + " -profile " +
+                             q(dir / "srgb.icc") + " -depth 8 rgb:-");
+        ASSERT_EQ(want.ExitCode, 0);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(std::filesystem::path(file).wstring());
+        ASSERT_FALSE(io.Aborting);
+        TRDBitmap* b = io.GetRDBitmap();
+        ASSERT_EQ(b->GetPixelFormat(), rd24RGB);
+        ASSERT_EQ(want.Output.size(), size_t(b->GetWidth()) * size_t(b->GetHeight()) * 3);
+        // The two colour engines sample the CMYK-to-sRGB path on grids of different
+        // density: nearly every value agrees within 3; near black, where sRGB is
+        // steep, a few differ by up to about 20.
+        const TDifference ours = Compare(*b, want.Output);
+        EXPECT_LE(ours.Mean, 1.0);
+        EXPECT_LE(ours.Over3, 0.02);
+        EXPECT_LE(ours.Worst, 24);
+        // The arithmetic, which these files used to get, is far from it.
+        test::ScopedValue<bool> off(RDUseDefaultCMYKProfile, false);
+        TRododUzIO plain(nullptr);
+        plain.LoadFromFile(std::filesystem::path(file).wstring());
+        const TDifference arithmetic = Compare(*plain.GetRDBitmap(), want.Output);
+        EXPECT_GT(arithmetic.Mean, 10);
+    }
 }
 
 TEST(PixelRowConvert, EmbeddedProfileConvertsRowsWhenColourManagementIsOn) {

@@ -413,6 +413,25 @@ TEST_F(PreviewsDialogTest, NothingToShowNeverOpensTheDialog) {
     EXPECT_FALSE(RDIOShowPreviewsDialog(&io, ioppCurrentType));
 }
 
+TEST_F(PreviewsDialogTest, DoPreviewsWantsAnImageAndRefreshesTheDisplayAfter) {
+    TRododUzIO bare(nullptr);
+    bare.SetAttachedRDBitmap(nullptr);
+    ASSERT_EQ(bare.GetRDBitmap(), nullptr);
+    EXPECT_FALSE(bare.DoPreviews(ioppCurrentType));
+    EXPECT_FALSE(RDIOShowPreviewsDialog(&bare, ioppCurrentType));
+
+    TImage control(nullptr);
+    TRododUzIO io(nullptr);
+    io.SetAttachedTImage(&control);
+    io.GetRDBitmap()->Assign(&image);
+    io.Params->FILETYPE = 20; // no page to show: the dialog never opens
+    int changes = 0;
+    control.GetPicture()->GetBitmap()->OnChange = [&](TObject*) { ++changes; };
+    EXPECT_FALSE(io.DoPreviews(ioppCurrentType));
+    EXPECT_GT(changes, 0) << "the image control is told to repaint";
+    io.SetAttachedTImage(nullptr);
+}
+
 TEST_F(PreviewsDialogTest, PreviewEventSeesTheDialogInTheComponentsFont) {
     TRododUzIO io(nullptr);
     io.GetRDBitmap()->Assign(&image);
