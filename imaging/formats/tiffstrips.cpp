@@ -511,7 +511,10 @@ private:
         if (X % 8 == 0) {
             uint8_t* d = Dest + X / 8;
             const int bytes = N / 8;
-            for (int i = 0; i < bytes; ++i) d[i] = Invert ? uint8_t(~Row[i]) : Row[i];
+            // The flag read once: the stores could change it, as far as the compiler knows.
+            if (!Invert) std::memcpy(d, Row, size_t(bytes));
+            else
+                for (int i = 0; i < bytes; ++i) d[i] = uint8_t(~Row[i]);
             for (int i = bytes * 8; i < N; ++i) SetBit(Dest, X + i, Row, i);
             return;
         }
