@@ -198,6 +198,19 @@ void Decode1DRow(TBitReader& Reader, TRowChanges& Out, int Width) {
     int pos = 0;
     bool black = false;
     while (pos < Width && !r.AtEnd()) {
+        // A terminating code, the usual case: no code starts with the zeros
+        // of an end of line or of the extension code below.
+        r.Ensure();
+        const uint32_t w = r.PeekEnsured(kBlackWindow);
+        const uint16_t e = black ? kBlackRuns[w] : kWhiteRuns[w >> (kBlackWindow - kWhiteWindow)];
+        if (e != 0 && (e & 0xFFF) < 64) {
+            r.SkipEnsured(e >> 12);
+            const int run = e & 0xFFF;
+            row.PaintTo(pos + run, black);
+            pos += run;
+            black = !black;
+            continue;
+        }
         if (r.Peek(kUncompressed1DLength) == kUncompressed1D) {
             r.Skip(kUncompressed1DLength);
             if (!DecodeUncompressed(r, row, black)) break;
