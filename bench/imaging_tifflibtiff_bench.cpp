@@ -12,6 +12,13 @@
 //   same picture with deflate, both to a file; TiffDeflateCopyVsTiffcp: reading
 //   the uncompressed file and writing it with deflate against "tiffcp -c zip".
 // - BmpPcxLoadPeak: the peak memory of a process loading a 24-bit BMP and PCX.
+// - TiffRead48RowsVsLibtiff: as TiffReadVsLibtiff, on files of 48 rows a strip.
+// - TiffFreshLoadVsLibtiff: the first read in a fresh process of a file with
+//   48 rows a strip: the loader through the input/output component against a
+//   small program reading the same strips with libtiff into one buffer.
+// - FaxReadVsLibtiff and FaxLoadVsTiffinfo: bilevel pages of 6000 x 4000 (a
+//   noisy one and one of text), coded by tiffcp as Group 4 and as Group 3
+//   two-dimensional, read in the process and loaded in a fresh one as above.
 
 #include "bench/benchimages.h"
 #include "bench/benchrawfile.h"
@@ -144,8 +151,8 @@ double Timed(F&& Call) {
     return ok ? bench::ProcessSeconds() - start : -1;
 }
 
-void BM_TiffReadVsLibtiff(benchmark::State& State, const TKind* K) {
-    const std::string& path = FileOf(*K);
+// Our reader and libtiff's strip reads on the same file, in paired rounds.
+void PairedReads(benchmark::State& State, const std::string& path) {
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
     bench::TPairedRuns runs;
     for (auto _ : State) {
@@ -161,6 +168,28 @@ void BM_TiffReadVsLibtiff(benchmark::State& State, const TKind* K) {
     runs.Report(State, "libtiff");
 }
 
+void BM_TiffReadVsLibtiff(benchmark::State& State, const TKind* K) { PairedReads(State, FileOf(*K)); }
+
+// The picture as libtiff writes it with 48 rows a strip.
+const std::string& Rows48FileOf(const TKind& K) {
+    static std::string paths[2];
+    std::string& path = paths[&K == &kLzw ? 0 : 1];
+    if (path.empty()) {
+        path = bench::Folder() + "/libtiff48_" + K.Name + ".tif";
+        if (!LibtiffWrite(path, K, 48)) path = "-";
+    }
+    return path;
+}
+
+void BM_TiffRead48RowsVsLibtiff(benchmark::State& State, const TKind* K) { PairedReads(State, Rows48FileOf(*K)); }
+
+// A program of the benchmark's folder.
+std::string BenchTool(const char* Name) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + Name;
+}
+
 // The peak resident memory the load program wrote, in KiB; 0 when unknown.
 long PeakKiB(const std::string& File) {
     std::ifstream in(File);
@@ -172,11 +201,7 @@ long PeakKiB(const std::string& File) {
 // A whole process loading Picture through the component: its processor time,
 // and the peak memory above the library's own in Peak (KiB).
 double LoadProcess(const std::string& Picture, long& Peak) {
-    static const std::string program = [] {
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        return ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + "tess_loadimage";
-    }();
+    static const std::string program = BenchTool("tess_loadimage");
     const std::string peakFile = bench::Folder() + "/peak.txt";
     static long base = [&] { return bench::ChildSeconds({program, "--peak", peakFile}) < 0 ? 0 : PeakKiB(peakFile); }();
     const double seconds = bench::ChildSeconds({program, "--peak", peakFile, Picture});
@@ -184,21 +209,129 @@ double LoadProcess(const std::string& Picture, long& Peak) {
     return seconds;
 }
 
-void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) {
-    const std::string& path = FileOf(*K);
+// The same file loaded by a whole process through the component and decoded by "tiffinfo -D".
+// ImageBytes: the decoded image's size, for the peak memory's ratio.
+void PairedLoads(benchmark::State& State, const std::string& path, double ImageBytes) {
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
     if (access("/usr/bin/tiffinfo", X_OK) != 0) return State.SkipWithError("tiffinfo is not at /usr/bin/tiffinfo");
     bench::TPairedRuns runs;
     long peak = 0;
     for (auto _ : State) {
+        // Alternating who goes first, so that neither always meets a warm cache.
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double theirs = oursFirst ? 0 : bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
         const double ours = LoadProcess(path, peak);
-        const double theirs = bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
+        if (oursFirst) theirs = bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
         if (ours < 0 || theirs < 0) return State.SkipWithError("a load failed");
         State.SetIterationTime(ours);
         runs.Add(ours, theirs);
     }
     runs.Report(State, "tiffinfo");
-    State.counters["peak_over_image"] = double(peak) * 1024 / kImageBytes;
+    State.counters["peak_over_image"] = double(peak) * 1024 / ImageBytes;
+}
+
+void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) { PairedLoads(State, FileOf(*K), kImageBytes); }
+
+// The first read in a fresh process, of a file libtiff wrote with 48 rows a
+// strip: the loader against libtiff reading every strip into one buffer.
+void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
+    const std::string& path = Rows48FileOf(*K);
+    if (path == "-") return State.SkipWithError("libtiff could not write the file");
+    const std::string loader = BenchTool("tess_loadimage"), theirs = BenchTool("tess_libtiffread");
+    bench::TPairedRuns runs;
+    for (auto _ : State) {
+        // Alternating who goes first, so that neither always meets a warm cache.
+        const bool oursFirst = runs.Ours.size() % 2 == 0;
+        double b = oursFirst ? 0 : bench::ChildSeconds({theirs, path});
+        const double a = bench::ChildSeconds({loader, path});
+        if (oursFirst) b = bench::ChildSeconds({theirs, path});
+        if (a < 0 || b < 0) return State.SkipWithError("a load failed");
+        State.SetIterationTime(a);
+        runs.Add(a, b);
+    }
+    runs.Report(State, "libtiff");
+}
+
+// Bilevel pages of 6000 x 4000, 1 = black as libtiff's min-is-white rows hold
+// them: every pixel at random (the noisy page), or lines of glyph-like
+// strokes with the gaps of words and lines (the text page).
+constexpr int kPageWidth = 6000, kPageHeight = 4000;
+
+std::vector<uint8_t> PageRows(bool Noisy) {
+    const size_t rowBytes = (kPageWidth + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * kPageHeight, 0);
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < kPageHeight; ++y) {
+        uint8_t* row = rows.data() + size_t(y) * rowBytes;
+        if (Noisy) {
+            for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(next() >> 24);
+            continue;
+        }
+        const int line = (y - 300) / 60, within = (y - 300) % 60;
+        if (y < 300 || y >= kPageHeight - 300 || within >= 36) continue;
+        uint32_t words = uint32_t(line) * 7919u + 13u;
+        for (int x = 300; x < kPageWidth - 600;) {
+            words = words * 1664525u + 1013904223u;
+            const int letters = 2 + int(words >> 29);
+            for (int c = 0; c < letters; ++c, x += 26) {
+                // A glyph: up to three vertical strokes, each present in some sixths of the line's height.
+                const uint32_t glyph = (uint32_t(line) * 31u + uint32_t(x)) * 2654435761u;
+                for (int k = 0; k < 3; ++k)
+                    if ((glyph >> (k * 5 + within / 6)) & 1)
+                        for (int px = x + k * 8 + int((glyph >> 20) & 3), end = px + 3; px < end; ++px)
+                            row[px >> 3] |= uint8_t(0x80 >> (px & 7));
+            }
+            x += 26;
+        }
+    }
+    return rows;
+}
+
+struct TFaxPage {
+    const char* Name;
+    bool Noisy;
+    const char* Coding; // tiffcp's -c value
+};
+constexpr TFaxPage kFaxPages[] = {
+    {"g4_noisy", true, "g4"}, {"g4_text", false, "g4"}, {"g3_2d_noisy", true, "g3:2d"}, {"g3_2d_text", false, "g3:2d"}};
+
+// The page coded by tiffcp from an uncompressed bilevel file; "-" when it failed.
+const std::string& FaxFile(const TFaxPage& P) {
+    static std::string paths[std::size(kFaxPages)];
+    std::string& path = paths[&P - kFaxPages];
+    if (!path.empty()) return path;
+    path = "-";
+    if (access("/usr/bin/tiffcp", X_OK) != 0) return path;
+    const std::string plain = bench::Folder() + "/page_" + (P.Noisy ? "noisy" : "text") + ".tif";
+    if (access(plain.c_str(), R_OK) != 0) {
+        TIFF* t = TIFFOpen(plain.c_str(), "w");
+        if (!t) return path;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kPageWidth));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kPageHeight));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kPageHeight));
+        std::vector<uint8_t> rows = PageRows(P.Noisy);
+        const bool ok = TIFFWriteEncodedStrip(t, 0, rows.data(), tmsize_t(rows.size())) >= 0;
+        TIFFClose(t);
+        if (!ok) return path;
+    }
+    const std::string coded = bench::Folder() + "/page_" + P.Name + ".tif";
+    if (bench::ChildSeconds({"/usr/bin/tiffcp", "-c", P.Coding, plain, coded}) >= 0) path = coded;
+    return path;
+}
+
+void BM_FaxReadVsLibtiff(benchmark::State& State, const TFaxPage* P) {
+    if (FaxFile(*P) == "-") return State.SkipWithError("tiffcp at /usr/bin/tiffcp could not code the page");
+    PairedReads(State, FaxFile(*P));
+}
+
+void BM_FaxLoadVsTiffinfo(benchmark::State& State, const TFaxPage* P) {
+    if (FaxFile(*P) == "-") return State.SkipWithError("tiffcp at /usr/bin/tiffcp could not code the page");
+    PairedLoads(State, FaxFile(*P), double((kPageWidth + 7) / 8) * kPageHeight);
 }
 
 // Range 0: libtiff with its default strips (one 18 KB row here, as ours
@@ -287,6 +420,28 @@ const int kRegistered = [] {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
+    }
+    for (const TKind* k : {&kLzw, &kDeflate}) {
+        benchmark::RegisterBenchmark((std::string("BM_TiffRead48RowsVsLibtiff/") + k->Name).c_str(),
+                                     BM_TiffRead48RowsVsLibtiff, k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+        benchmark::RegisterBenchmark((std::string("BM_TiffFreshLoadVsLibtiff/") + k->Name).c_str(),
+                                     BM_TiffFreshLoadVsLibtiff, k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+    }
+    for (const TFaxPage& p : kFaxPages) {
+        benchmark::RegisterBenchmark((std::string("BM_FaxReadVsLibtiff/") + p.Name).c_str(), BM_FaxReadVsLibtiff, &p)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+        benchmark::RegisterBenchmark((std::string("BM_FaxLoadVsTiffinfo/") + p.Name).c_str(), BM_FaxLoadVsTiffinfo, &p)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
     }
     benchmark::RegisterBenchmark("BM_TiffDeflateWriteVsLibtiff", BM_TiffDeflateWriteVsLibtiff)
         ->Arg(0)

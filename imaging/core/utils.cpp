@@ -335,11 +335,16 @@ void SetHeader(uint8_t* Base, uint8_t Tag, size_t Mapped) {
     Base[kLargeHeader - 1] = Tag;
 }
 
+// Images from one huge page up take mappings of their own: a few megabytes
+// of 4 KiB pages cost more in first touches than their decoding (a bilevel
+// page, a small photograph), a virtual machine's faults above all.
+constexpr uint64_t kImageMapFrom = LargeBlockAlignment;
+
 // Global memory for a whole image: its own huge-page mapping, or the heap's
 // zero-filled memory for the smaller blocks.
 uint8_t* GlobalLarge(int64_t Bytes, size_t& Mapped) {
     Mapped = 0;
-    if (uint64_t(Bytes) < LargeBlockMapThreshold) return static_cast<uint8_t*>(RDGlobalAllocZero(Bytes));
+    if (uint64_t(Bytes) < kImageMapFrom) return static_cast<uint8_t*>(RDGlobalAllocZero(Bytes));
     if (Refused(Bytes)) return nullptr;
     return static_cast<uint8_t*>(AllocLargeBlock(size_t(Bytes), Mapped));
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
 
 namespace tess {
 
@@ -16,8 +18,10 @@ struct TFaxCode {
 
 #include "imaging/formats/faxtables.inc"
 
-constexpr int kWindow = 13; // the longest run code
 constexpr int kEOL = -3, kInvalid = -1;
+// Make-up codes may follow one another without end: a run's sum stops here,
+// far past any row, so that damaged data cannot overflow it.
+constexpr int kLongestRun = 1 << 28;
 
 constexpr std::array<uint8_t, 256> MakeReversedBytes() {
     std::array<uint8_t, 256> t{};
@@ -31,55 +35,79 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
 }
 constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
-// Every 13-bit window to the code it starts with: length << 16 | run, or 0.
-struct TLookup {
-    std::array<uint32_t, 1 << kWindow> Entry{};
-};
-
-constexpr TLookup MakeLookup(const TFaxCode (&Codes)[104]) {
-    TLookup t{};
-    for (const TFaxCode& c : Codes) {
-        const int spare = kWindow - c.Length;
-        for (uint32_t low = 0; low < (1u << spare); ++low)
-            t.Entry[(c.Bits << spare) | low] = uint32_t(c.Length) << 16 | uint32_t(c.Run);
-    }
-    return t;
-}
-constexpr TLookup kWhiteLookup = MakeLookup(kWhiteCodes);
-constexpr TLookup kBlackLookup = MakeLookup(kBlackCodes);
-
+// The coded bits, most significant first, taken into a 64-bit word eight bytes
+// at a time; bits past the end read 0.
 class TBitReader {
 public:
-    TBitReader(const uint8_t* In, int64_t Length, bool Reverse) : In(In), Bytes(Length), Reverse(Reverse) {}
-    // N bits (N <= 24) from the position; bits past the end read 0.
-    uint32_t Peek(int N) const {
-        uint32_t v = 0;
-        const int64_t byte = Pos >> 3;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte(byte + i);
-        return (v << (Pos & 7)) >> (32 - N);
+    TBitReader(const uint8_t* In, int64_t Length) : Next(In), End(In + Length), Total(Length * 8) {}
+    // N bits (N <= 32) from the position.
+    uint32_t Peek(int N) {
+        if (Count < N) Refill();
+        return uint32_t(Acc >> (64 - N));
     }
-    void Skip(int N) { Pos += N; }
-    bool AtEnd() const { return Pos >= Bytes * 8; }
-    int64_t Position() const { return Pos; }
-    void AlignToByte() { Pos = (Pos + 7) & ~int64_t(7); }
+    void Skip(int N) {
+        if (Count < N) Refill();
+        Acc <<= N;
+        Count -= N;
+        Pos += N;
+    }
+    // At least 32 bits in the word, for the unchecked calls below.
+    void Ensure() {
+        if (Count < 32) Refill();
+    }
+    uint32_t PeekEnsured(int N) const { return uint32_t(Acc >> (64 - N)); }
+    // How many one bits stand at the position, at most the word's.
+    int OnesEnsured() const { return std::min(std::countl_one(Acc), Count); }
+    void SkipEnsured(int N) {
+        Acc <<= N;
+        Count -= N;
+        Pos += N;
+    }
+    // Zero bits, at most Limit of them and never past the end.
+    void SkipZeros(int64_t Limit) {
+        while (Limit > 0 && !AtEnd()) {
+            const uint32_t w = Peek(32);
+            if (w & 0x80000000u) break;
+            const int n = int(std::min<int64_t>({w ? std::countl_zero(w) : 32, Limit, Total - Pos}));
+            Skip(n);
+            Limit -= n;
+        }
+    }
+    bool AtEnd() const { return Pos >= Total; }
+    void AlignToByte() { Skip(int(-Pos & 7)); }
 
 private:
-    uint32_t Byte(int64_t I) const {
-        if (I >= Bytes) return 0;
-        return Reverse ? kReversed[In[I]] : In[I];
+    // At least 56 bits in the word afterwards.
+    void Refill() {
+        if (End - Next >= 8) {
+            uint64_t w;
+            std::memcpy(&w, Next, 8);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            // The bits of a partly taken byte come again the next time, the same.
+            Acc |= w >> Count;
+            Next += (63 - Count) >> 3;
+            Count |= 56;
+            return;
+        }
+        while (Count <= 56) {
+            Acc |= uint64_t(Next < End ? *Next++ : 0) << (56 - Count);
+            Count += 8;
+        }
     }
-    const uint8_t* In;
-    int64_t Bytes;
-    bool Reverse;
-    int64_t Pos = 0;
+
+    const uint8_t* Next;
+    const uint8_t* End;
+    int64_t Total;
+    uint64_t Acc = 0;
+    int Count = 0;   // bits of Acc not yet taken
+    int64_t Pos = 0; // bits taken
 };
 
 // True (and consumed) when an end-of-line code, fill zeros before it included,
 // stands at the position.
 bool TakeEOL(TBitReader& R) {
     if (R.Peek(11) != 0) return false;
-    int64_t guard = 0;
-    while (!R.AtEnd() && R.Peek(1) == 0 && guard++ < 64 * 1024) R.Skip(1);
+    R.SkipZeros(64 * 1024);
     if (R.AtEnd()) return false;
     R.Skip(1);
     return true;
@@ -87,25 +115,250 @@ bool TakeEOL(TBitReader& R) {
 
 // One run of the colour (make-up codes added to the terminating code); kEOL
 // when an end of line stands there (not consumed), kInvalid for bad codes.
-int ReadRun(TBitReader& R, bool Black) {
+[[gnu::always_inline]] inline int ReadRun(TBitReader& R, bool Black) {
     int total = 0;
     while (!R.AtEnd()) {
-        if (R.Peek(11) == 0) return kEOL;
-        const uint32_t e = (Black ? kBlackLookup : kWhiteLookup).Entry[R.Peek(kWindow)];
+        R.Ensure();
+        const uint32_t w = R.PeekEnsured(kBlackWindow);
+        if ((w >> (kBlackWindow - 11)) == 0) return kEOL;
+        const uint16_t e = Black ? kBlackRuns[w] : kWhiteRuns[w >> (kBlackWindow - kWhiteWindow)];
         if (e == 0) {
-            R.Skip(1);
+            R.SkipEnsured(1);
             return kInvalid;
         }
-        R.Skip(int(e >> 16));
-        const int run = int(e & 0xFFFF);
-        total += run;
+        R.SkipEnsured(e >> 12);
+        const int run = e & 0xFFF;
+        total = std::min(total + run, kLongestRun);
         if (run < 64) return total;
     }
     return kInvalid;
 }
 
-void PaintBlack(uint8_t* Row, int From, int To) {
-    for (int x = std::max(From, 0); x < To; ++x) Row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+// A row being decoded, as the positions where its colour changes (the first
+// to black), painted by a pen that only moves right: every pixel is painted
+// once, in the colour of the code that reaches it.
+class TRowChanges {
+public:
+    TRowChanges(int* Changes, int Width) : Changes(Changes), Width(Width) {}
+    // Paints from the pen to To (cut to the row).
+    void PaintTo(int To, bool Black) {
+        To = std::min(To, Width);
+        if (To <= Pos) return;
+        if (Black != bool(N & 1)) Changes[N++] = Pos;
+        Pos = To;
+    }
+    int Position() const { return Pos; }
+    // The number of changes; pixels the pen did not reach stay white.
+    int Finish() {
+        if ((N & 1) && Pos < Width) Changes[N++] = Pos;
+        return N;
+    }
+
+private:
+    int* Changes;
+    int Width;
+    int N = 0;
+    int Pos = 0;
+};
+
+// Uncompressed mode, after its extension code: k zeros and a one give k white
+// pixels and a black one (k up to 4), or five white ones (k = 5); k from 6 to
+// 10 zeros, a one and a colour bit give k - 6 white pixels and leave the mode
+// with that colour next. False for a bad code.
+bool DecodeUncompressed(TBitReader& R, TRowChanges& Row, bool& Black) {
+    while (!R.AtEnd()) {
+        int zeros = 0;
+        while (zeros <= 10 && !R.AtEnd() && R.Peek(1) == 0) R.Skip(1), ++zeros;
+        if (zeros > 10 || R.AtEnd()) return false;
+        R.Skip(1);
+        const int at = Row.Position();
+        if (zeros <= 4) {
+            Row.PaintTo(at + zeros, false);
+            Row.PaintTo(at + zeros + 1, true);
+        } else if (zeros == 5) {
+            Row.PaintTo(at + 5, false);
+        } else {
+            Row.PaintTo(at + zeros - 6, false);
+            Black = R.Peek(1) == 1;
+            R.Skip(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The one-dimensional extension code that enters uncompressed mode.
+constexpr uint32_t kUncompressed1D = 0x00F; // 000000001111
+constexpr int kUncompressed1DLength = 12;
+
+// Works on copies of the reader and the row, as Decode2DRow does.
+void Decode1DRow(TBitReader& Reader, TRowChanges& Out, int Width) {
+    TBitReader r = Reader;
+    TRowChanges row = Out;
+    int pos = 0;
+    bool black = false;
+    while (pos < Width && !r.AtEnd()) {
+        // A terminating code, the usual case: no code starts with the zeros
+        // of an end of line or of the extension code below.
+        r.Ensure();
+        const uint32_t w = r.PeekEnsured(kBlackWindow);
+        const uint16_t e = black ? kBlackRuns[w] : kWhiteRuns[w >> (kBlackWindow - kWhiteWindow)];
+        if (e != 0 && (e & 0xFFF) < 64) {
+            r.SkipEnsured(e >> 12);
+            const int run = e & 0xFFF;
+            row.PaintTo(pos + run, black);
+            pos += run;
+            black = !black;
+            continue;
+        }
+        if (r.Peek(kUncompressed1DLength) == kUncompressed1D) {
+            r.Skip(kUncompressed1DLength);
+            if (!DecodeUncompressed(r, row, black)) break;
+            pos = row.Position();
+            continue;
+        }
+        const int run = ReadRun(r, black);
+        if (run == kEOL) {
+            if (pos == 0 && !black) {
+                TakeEOL(r);
+                continue;
+            }
+            break;
+        }
+        if (run == kInvalid) continue;
+        row.PaintTo(pos + run, black);
+        pos += run;
+        black = !black;
+    }
+    Reader = r;
+    Out = row;
+}
+
+// Mode codes of two-dimensional coding, as the generated table numbers them.
+enum TMode { mNone, mPass, mHorizontal, mV0, mVR1, mVR2, mVR3, mVL1, mVL2, mVL3, mExtension };
+constexpr int kVerticalDelta[] = {0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
+
+// Ref holds the reference row's changes, then Width three times. The reader
+// and the row are worked on as copies: the changes written through a pointer
+// would otherwise make the compiler reload them from memory after every write.
+void Decode2DRow(TBitReader& Reader, TRowChanges& Out, int Width, const int* Ref) {
+    TBitReader r = Reader;
+    TRowChanges row = Out;
+    int a0 = -1;
+    bool black = false;
+    int next = 0; // the first change of Ref right of a0
+    while (a0 < Width && !r.AtEnd()) {
+        r.Ensure();
+        const uint8_t code = kModes[r.PeekEnsured(kModeWindow)];
+        if (code == 0) {
+            // An end of line ends the row where it stands; bad bits lose one and end it too.
+            if (r.PeekEnsured(11) != 0) r.SkipEnsured(1);
+            break;
+        }
+        const TMode mode = TMode(code & 15);
+        // b1: the first change of the reference row right of a0 to the colour
+        // opposite to the current one (changes alternate, to black first); b2 the next.
+        // Mostly a step or two: taken without a branch, which noisy rows mispredict.
+        next += Ref[next] <= a0;
+        next += Ref[next] <= a0;
+        while (Ref[next] <= a0) ++next;
+        int at = next + ((next & 1) != int(black));
+        if (mode == mV0) {
+            // V0 codes one after the other (single one bits): each a1 is the
+            // reference row's next change, for a1 = b1 turns the colour.
+            const int ones = r.OnesEnsured();
+            int used = 0;
+            do {
+                const int a1 = Ref[at++];
+                row.PaintTo(a1, black);
+                a0 = std::max(a1, a0 + (a0 < 0 ? 1 : 0));
+                black = !black;
+            } while (++used < ones && a0 < Width);
+            r.SkipEnsured(used);
+            continue;
+        }
+        r.SkipEnsured(code >> 4);
+        if (mode >= mVR1 && mode <= mVL3) {
+            const int a1 = std::clamp(Ref[at] + kVerticalDelta[mode], 0, Width);
+            row.PaintTo(a1, black);
+            a0 = std::max(a1, a0 + (a0 < 0 ? 1 : 0));
+            black = !black;
+        } else if (mode == mPass) {
+            const int b2 = Ref[at + 1];
+            row.PaintTo(b2, black);
+            a0 = b2;
+        } else if (mode == mHorizontal) {
+            const int r1 = ReadRun(r, black);
+            const int r2 = r1 < 0 ? r1 : ReadRun(r, !black);
+            if (r1 < 0 || r2 < 0) break;
+            const int start = std::max(a0, 0);
+            const int a1 = std::min(start + r1, Width), a2 = std::min(a1 + r2, Width);
+            row.PaintTo(a1, black);
+            row.PaintTo(a2, !black);
+            a0 = a2;
+        } else {
+            // 111 after the extension code is uncompressed mode; other extensions end the row.
+            if (r.Peek(3) != 7) break;
+            r.Skip(3);
+            if (!DecodeUncompressed(r, row, black)) break;
+            a0 = row.Position();
+        }
+    }
+    Reader = r;
+    Out = row;
+}
+
+// Clears the bits of pixels From to To (From < To) of a row, first pixel in
+// the most significant bit.
+void ClearBits(uint8_t* Row, int From, int To) {
+    const int first = From >> 3, last = (To - 1) >> 3;
+    const uint8_t head = uint8_t(0xFF >> (From & 7)), tail = uint8_t(0xFF << (7 - ((To - 1) & 7)));
+    if (first == last) {
+        Row[first] &= uint8_t(~(head & tail));
+        return;
+    }
+    Row[first] &= uint8_t(~head);
+    for (int i = first + 1; i < last; ++i) Row[i] = 0;
+    Row[last] &= uint8_t(~tail);
+}
+
+// Pixels of 64 first pixels in the most significant bit, stored as bytes in that order.
+void StoreBigEndian(uint8_t* To, uint64_t Word) {
+    if constexpr (std::endian::native == std::endian::little) Word = __builtin_bswap64(Word);
+    std::memcpy(To, &Word, 8);
+}
+
+// A row with many changes (a dithered or noisy scan) as 64-pixel words: a
+// one bit at every change, then each bit made the parity of those up to it
+// (the colour: 1 black), with no branch per run.
+void PaintDenseRow(uint8_t* Row, int64_t RowBytes, const int* Changes, int Count, int Width, uint64_t* Words) {
+    const int words = (Width + 63) / 64;
+    std::fill_n(Words, words, uint64_t(0));
+    for (int i = 0; i < Count; ++i) Words[Changes[i] >> 6] |= uint64_t(1) << (63 - (Changes[i] & 63));
+    uint64_t carry = 0;
+    for (int i = 0; i < words; ++i) {
+        uint64_t x = Words[i];
+        x ^= x >> 1, x ^= x >> 2, x ^= x >> 4, x ^= x >> 8, x ^= x >> 16, x ^= x >> 32;
+        x ^= carry;
+        carry = uint64_t(0) - (x & 1);
+        uint64_t white = ~x;
+        // Pixels past the row's end stay white.
+        if (i == words - 1 && Width % 64) white |= ~uint64_t(0) >> (Width % 64);
+        if (int64_t(i) * 8 + 8 <= RowBytes) {
+            StoreBigEndian(Row + i * 8, white);
+        } else {
+            for (int64_t b = int64_t(i) * 8; b < RowBytes; ++b, white <<= 8) Row[b] = uint8_t(white >> 56);
+        }
+    }
+    if (int64_t(words) * 8 < RowBytes) std::memset(Row + words * 8, 0xFF, size_t(RowBytes - int64_t(words) * 8));
+}
+
+// The row's pixels from its changes: white, and the runs between a change to
+// black and the next change black. RowBytes holds at least Width pixels.
+void PaintRow(uint8_t* Row, int64_t RowBytes, const int* Changes, int Count, int Width, uint64_t* Words) {
+    if (int64_t(Count) * 16 > Width) return PaintDenseRow(Row, RowBytes, Changes, Count, Width, Words);
+    std::memset(Row, 0xFF, size_t(RowBytes));
+    for (int i = 0; i < Count; i += 2) ClearBits(Row, Changes[i], i + 1 < Count ? Changes[i + 1] : Width);
 }
 
 // Positions where the colour changes along a row, starting white, then Width twice.
@@ -128,128 +381,6 @@ void FindB(const std::vector<int>& Ref, int A0, bool Black, int Width, int& B1, 
     // Ref ends with Width twice, so B2 always exists.
     B1 = i < Ref.size() ? Ref[i] : Width;
     B2 = i + 1 < Ref.size() ? Ref[i + 1] : Width;
-}
-
-// Uncompressed mode, after its extension code: k zeros and a one give k white
-// pixels and a black one (k up to 4), or five white ones (k = 5); k from 6 to
-// 10 zeros, a one and a colour bit give k - 6 white pixels and leave the mode
-// with that colour next. Pos is where the next pixel goes; false for a bad code.
-bool DecodeUncompressed(TBitReader& R, uint8_t* Row, int Width, int& Pos, bool& Black) {
-    Pos = std::max(Pos, 0);
-    while (!R.AtEnd()) {
-        int zeros = 0;
-        while (zeros <= 10 && !R.AtEnd() && R.Peek(1) == 0) R.Skip(1), ++zeros;
-        if (zeros > 10 || R.AtEnd()) return false;
-        R.Skip(1);
-        if (zeros <= 4) {
-            PaintBlack(Row, Pos + zeros, std::min(Pos + zeros + 1, Width));
-            Pos = std::min(Pos + zeros + 1, Width);
-        } else if (zeros == 5) {
-            Pos = std::min(Pos + 5, Width);
-        } else {
-            Pos = std::min(Pos + zeros - 6, Width);
-            Black = R.Peek(1) == 1;
-            R.Skip(1);
-            return true;
-        }
-    }
-    return false;
-}
-
-// The one-dimensional extension code that enters uncompressed mode.
-constexpr uint32_t kUncompressed1D = 0x00F; // 000000001111
-constexpr int kUncompressed1DLength = 12;
-
-void Decode1DRow(TBitReader& R, uint8_t* Row, int Width) {
-    int pos = 0;
-    bool black = false;
-    while (pos < Width && !R.AtEnd()) {
-        if (R.Peek(kUncompressed1DLength) == kUncompressed1D) {
-            R.Skip(kUncompressed1DLength);
-            if (!DecodeUncompressed(R, Row, Width, pos, black)) break;
-            continue;
-        }
-        const int run = ReadRun(R, black);
-        if (run == kEOL) {
-            if (pos == 0 && !black) {
-                TakeEOL(R);
-                continue;
-            }
-            break;
-        }
-        if (run == kInvalid) continue;
-        if (black) PaintBlack(Row, pos, std::min(pos + run, Width));
-        pos += run;
-        black = !black;
-    }
-}
-
-// Mode codes of two-dimensional coding, most significant bit first.
-enum TMode { mPass, mHorizontal, mV0, mVR1, mVR2, mVR3, mVL1, mVL2, mVL3, mExtension, mEOL, mBad };
-
-TMode ReadMode(TBitReader& R) {
-    const uint32_t w = R.Peek(7);
-    if (w & 0x40) return R.Skip(1), mV0;
-    if ((w >> 4) == 3) return R.Skip(3), mVR1;
-    if ((w >> 4) == 2) return R.Skip(3), mVL1;
-    if ((w >> 4) == 1) return R.Skip(3), mHorizontal;
-    if ((w >> 3) == 1) return R.Skip(4), mPass;
-    if ((w >> 1) == 3) return R.Skip(6), mVR2;
-    if ((w >> 1) == 2) return R.Skip(6), mVL2;
-    if (w == 3) return R.Skip(7), mVR3;
-    if (w == 2) return R.Skip(7), mVL3;
-    if (w == 1) return R.Skip(7), mExtension;
-    if (R.Peek(11) == 0) return mEOL;
-    R.Skip(1);
-    return mBad;
-}
-
-void Decode2DRow(TBitReader& R, uint8_t* Row, int Width, const std::vector<int>& Ref) {
-    int a0 = -1;
-    bool black = false;
-    while (a0 < Width && !R.AtEnd()) {
-        int b1, b2;
-        const TMode mode = ReadMode(R);
-        FindB(Ref, a0, black, Width, b1, b2);
-        switch (mode) {
-        case mPass:
-            if (black) PaintBlack(Row, a0, std::min(b2, Width));
-            a0 = b2;
-            break;
-        case mHorizontal: {
-            const int r1 = ReadRun(R, black);
-            const int r2 = r1 < 0 ? r1 : ReadRun(R, !black);
-            if (r1 < 0 || r2 < 0) return;
-            const int start = std::max(a0, 0);
-            const int a1 = std::min(start + r1, Width), a2 = std::min(a1 + r2, Width);
-            if (black) PaintBlack(Row, start, a1);
-            else PaintBlack(Row, a1, a2);
-            a0 = a2;
-            break;
-        }
-        case mV0:
-        case mVR1:
-        case mVR2:
-        case mVR3:
-        case mVL1:
-        case mVL2:
-        case mVL3: {
-            static constexpr int kDelta[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
-            const int a1 = std::clamp(b1 + kDelta[mode], 0, Width);
-            if (black) PaintBlack(Row, a0, a1);
-            a0 = std::max(a1, a0 + (a0 < 0 ? 1 : 0));
-            black = !black;
-            break;
-        }
-        case mExtension:
-            // 111 after the extension code is uncompressed mode; other extensions end the row.
-            if (R.Peek(3) != 7) return;
-            R.Skip(3);
-            if (!DecodeUncompressed(R, Row, Width, a0, black)) return;
-            break;
-        default: return; // end of line and bad codes end the row
-        }
-    }
 }
 
 class TBitWriter {
@@ -335,16 +466,34 @@ constexpr int kEOLLength = 12;
 
 void RDCCITTDecodeRows(const uint8_t* Input, int64_t InputLength, const TFaxFormat& Format, int Width, int Rows,
                        uint8_t* Out, int64_t RowBytes) {
-    TBitReader r(Input, std::max<int64_t>(InputLength, 0), Format.FillOrder == 2);
-    std::vector<int> ref{Width, Width}, cur;
+    InputLength = std::max<int64_t>(InputLength, 0);
+    Width = std::max(Width, 0);
+    // Fill order 2 is read from a copy with every byte's bits reversed.
+    std::vector<uint8_t> reversed;
+    if (Format.FillOrder == 2) {
+        reversed.resize(size_t(InputLength));
+        for (int64_t i = 0; i < InputLength; ++i) reversed[size_t(i)] = kReversed[Input[i]];
+        Input = reversed.data();
+    }
+    TBitReader r(Input, InputLength);
+    // Each row's changes, then Width three times for the next row's b1 and b2.
+    const size_t span = size_t(Width) + 4;
+    const auto changes = std::make_unique_for_overwrite<int[]>(2 * span);
+    int* ref = changes.get();
+    int* cur = ref + span;
+    std::fill_n(ref, 3, Width);
+    const auto words = std::make_unique_for_overwrite<uint64_t[]>(size_t(Width) / 64 + 1);
     const bool twoD3 = Format.Compression == 3 && (Format.T4Options & 1);
     for (int y = 0; y < Rows; ++y) {
         uint8_t* row = Out + y * RowBytes;
-        std::memset(row, 0xFF, size_t(RowBytes));
-        if (r.AtEnd()) continue;
+        if (r.AtEnd()) {
+            std::memset(row, 0xFF, size_t(RowBytes));
+            continue;
+        }
+        TRowChanges decoded(cur, Width);
         switch (Format.Compression) {
         case 2:
-            Decode1DRow(r, row, Width);
+            Decode1DRow(r, decoded, Width);
             r.AlignToByte();
             break;
         case 3:
@@ -352,19 +501,21 @@ void RDCCITTDecodeRows(const uint8_t* Input, int64_t InputLength, const TFaxForm
                 TakeEOL(r);
                 const bool oneD = r.Peek(1) == 1;
                 r.Skip(1);
-                if (oneD) Decode1DRow(r, row, Width);
-                else Decode2DRow(r, row, Width, ref);
+                if (oneD) Decode1DRow(r, decoded, Width);
+                else Decode2DRow(r, decoded, Width, ref);
             } else {
-                Decode1DRow(r, row, Width);
+                Decode1DRow(r, decoded, Width);
             }
             break;
         default:
             if (Format.T4Options & 4) TakeEOL(r);
-            Decode2DRow(r, row, Width, ref);
+            Decode2DRow(r, decoded, Width, ref);
             break;
         }
-        Changes(row, Width, cur);
-        ref.swap(cur);
+        const int n = decoded.Finish();
+        PaintRow(row, RowBytes, cur, n, Width, words.get());
+        std::fill_n(cur + n, 3, Width);
+        std::swap(ref, cur);
     }
 }
 

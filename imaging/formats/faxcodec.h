@@ -20,7 +20,8 @@ struct TFaxFormat {
     int FillOrder = 1;
 };
 
-// Decodes Rows rows of Width pixels into Out (Rows x RowBytes bytes).
+// Decodes Rows rows of Width pixels into Out (Rows x RowBytes bytes, RowBytes
+// at least (Width + 7) / 8); bytes past a row's pixels are set white.
 void RDCCITTDecodeRows(const uint8_t* Input, int64_t InputLength, const TFaxFormat& Format, int Width, int Rows,
                        uint8_t* Out, int64_t RowBytes);
 

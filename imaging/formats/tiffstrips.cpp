@@ -12,6 +12,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tess {
 
@@ -145,15 +150,51 @@ private:
     int64_t FStreamSize = -1;
 };
 
+#ifdef __SSE2__
+// Three-byte pixels from the second on, five a step: the sums inside a step
+// come from three shifted adds, and the running sum of the steps' totals is
+// the only chain from step to step. The 16th byte loaded is stored as it was
+// (it belongs to the next step). Returns the pixels done.
+int64_t UndoPredictorRGB8Vector(uint8_t* Row, int64_t Pixels) {
+    const __m128i lastPixel = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i keep16th = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    // A pixel in bytes 0 to 2 repeated over the five pixels of a step.
+    auto spread = [](__m128i P) {
+        P = _mm_or_si128(P, _mm_slli_si128(P, 3));
+        P = _mm_or_si128(P, _mm_slli_si128(P, 6));
+        return _mm_or_si128(P, _mm_slli_si128(P, 12));
+    };
+    __m128i carry = spread(_mm_and_si128(_mm_cvtsi32_si128(int(LoadLE16(Row)) | Row[2] << 16), lastPixel));
+    int64_t p = 1;
+    for (; (p + 5) * 3 + 1 <= Pixels * 3; p += 5) {
+        uint8_t* at = Row + p * 3;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i sums = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+        sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 6));
+        sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 12));
+        const __m128i total = spread(_mm_and_si128(_mm_srli_si128(sums, 12), lastPixel));
+        const __m128i out = _mm_add_epi8(sums, carry);
+        carry = _mm_add_epi8(carry, total);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_andnot_si128(keep16th, out), _mm_and_si128(keep16th, v)));
+    }
+    return p;
+}
+#endif
+
 void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int64_t Width, int Samples) {
     if (V.Predictor != 2) return;
     if (V.Compression != kTIFFLZW && V.Compression != kTIFFAdobeDeflate && V.Compression != kTIFFDeflate) return;
     if (V.BitsPerSample == 8) {
         const int64_t n = Width * Samples;
         if (Samples == 3 && n >= 3) {
-            // The usual RGB case with the running sums held in registers.
-            uint8_t r = Row[0], g = Row[1], b = Row[2];
-            for (int64_t i = 3; i + 2 < n; i += 3) {
+            int64_t from = 1;
+#ifdef __SSE2__
+            from = UndoPredictorRGB8Vector(Row, Width);
+#endif
+            // The rest with the running sums held in registers.
+            uint8_t r = Row[from * 3 - 3], g = Row[from * 3 - 2], b = Row[from * 3 - 1];
+            for (int64_t i = from * 3; i + 2 < n; i += 3) {
                 Row[i] = r = uint8_t(r + Row[i]);
                 Row[i + 1] = g = uint8_t(g + Row[i + 1]);
                 Row[i + 2] = b = uint8_t(b + Row[i + 2]);
@@ -511,7 +552,10 @@ private:
         if (X % 8 == 0) {
             uint8_t* d = Dest + X / 8;
             const int bytes = N / 8;
-            for (int i = 0; i < bytes; ++i) d[i] = Invert ? uint8_t(~Row[i]) : Row[i];
+            // The flag read once: the stores could change it, as far as the compiler knows.
+            if (!Invert) std::memcpy(d, Row, size_t(bytes));
+            else
+                for (int i = 0; i < bytes; ++i) d[i] = uint8_t(~Row[i]);
             for (int i = bytes * 8; i < N; ++i) SetBit(Dest, X + i, Row, i);
             return;
         }

@@ -24,7 +24,8 @@ constexpr size_t LargeBlockCacheCount = 2;
 constexpr size_t LargeBlockLength(size_t Bytes) {
     return (Bytes + LargeBlockAlignment - 1) & ~(LargeBlockAlignment - 1);
 }
-// A zero-filled mapping of at least Bytes (which is at least the threshold);
+// A zero-filled mapping of at least Bytes (the threshold or more; whole images
+// from one huge page up);
 // Length receives the mapped length that FreeLargeBlock needs back.
 void* AllocLargeBlock(size_t Bytes, size_t& Length);
 // Keeps the block for reuse, or unmaps it when the cache is full.

@@ -1057,6 +1057,7 @@ TEST(TIFFWriter, TagTypesTextsAndOnlyTheExifFieldsPresent) {
 } // namespace
 } // namespace tess
 
+#include "imaging/core/pixelcolor.h"
 #include "imaging/formats/faxcodec.h"
 
 namespace tess {
@@ -1162,6 +1163,84 @@ TEST(FaxCodec, RunCodesOfTheStandardAndTruncatedData) {
                 RDCCITTDecodeRows(half.data(), int64_t(half.size()), format, 320, 30, back.data(), 40);
                 EXPECT_EQ(back.back(), 0xFF);
             }
+}
+
+// An uncompressed bilevel TIFF of Rows (1 = black, min-is-white), one strip.
+std::string PlainBilevelTIFF(int Width, int Height, const std::vector<uint8_t>& Rows) {
+    std::string out("II*\0", 4);
+    auto u16 = [&](uint32_t V) { out += char(V & 255), out += char(V >> 8); };
+    auto u32 = [&](uint32_t V) { u16(V & 0xFFFF), u16(V >> 16); };
+    u32(8 + uint32_t(Rows.size()));
+    out.append(Rows.begin(), Rows.end());
+    const uint32_t tags[][3] = {{256, 4, uint32_t(Width)},
+                                {257, 4, uint32_t(Height)},
+                                {258, 3, 1},
+                                {259, 3, 1},
+                                {262, 3, 0},
+                                {273, 4, 8},
+                                {277, 3, 1},
+                                {278, 4, uint32_t(Height)},
+                                {279, 4, uint32_t(Rows.size())}};
+    u16(std::size(tags));
+    for (const auto& t : tags) {
+        u16(t[0]), u16(t[1]), u32(1);
+        if (t[1] == 3) u16(t[2]), u16(0);
+        else u32(t[2]);
+    }
+    u32(0);
+    return out;
+}
+
+// Pages libtiff codes (tiffcp) in every fax coding decode to the pixels of
+// the uncompressed page: noise, strokes of text, and whole black and white
+// rows longer than the largest make-up code.
+TEST(FaxCodec, LibtiffCodedPagesDecodeToTheUncompressedPixels) {
+    if (!test::HaveProgram("tiffcp")) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    constexpr int kWidth = 2777, kHeight = 48, kRowBytes = (kWidth + 7) / 8;
+    const std::vector<uint8_t> noise = test::PatternBytes(size_t(kRowBytes) * kHeight, 11);
+    std::vector<uint8_t> text(size_t(kRowBytes) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = text.data() + size_t(y) * kRowBytes;
+        if (y % 16 == 3) std::fill_n(row, kRowBytes, uint8_t(0xFF));
+        if (y % 16 > 12) continue;
+        for (int x = 5 + (y % 7); x + 3 < kWidth; x += 9 + (x * 7 + y) % 23)
+            for (int px = x; px < x + 3; ++px) row[px >> 3] |= uint8_t(0x80 >> (px & 7));
+    }
+    const char* codings[] = {"-c g4",
+                             "-c g3:1d",
+                             "-c g3:2d",
+                             "-c g3:2d:fill",
+                             "-c g4 -f lsb2msb",
+                             "-c g3:2d -r 5",
+                             "-c g4 -r 7",
+                             "-c g3:1d:fill -f lsb2msb"};
+    for (const auto& [name, rows] : {std::pair{"noise", noise}, std::pair{"text", text}}) {
+        test::WriteFile(dir / "plain.tif", PlainBilevelTIFF(kWidth, kHeight, rows));
+        TRDBitmap plain;
+        TIOParamsVals plainParams(nullptr);
+        ASSERT_FALSE(ReadTIFFFile(dir / "plain.tif", plain, plainParams).Aborting);
+        ASSERT_EQ(plain.GetPixelFormat(), rd1g);
+        for (const char* coding : codings) {
+            SCOPED_TRACE(std::string(name) + " " + coding);
+            ASSERT_EQ(RunCommand(std::string("tiffcp ") + coding + " " + ShellQuote(dir / "plain.tif") + " " +
+                                 ShellQuote(dir / "fax.tif"))
+                          .ExitCode,
+                      0);
+            TRDBitmap fax;
+            TIOParamsVals params(nullptr);
+            ASSERT_FALSE(ReadTIFFFile(dir / "fax.tif", fax, params).Aborting);
+            ASSERT_EQ(fax.GetPixelFormat(), rd1g);
+            ASSERT_EQ(fax.GetWidth(), kWidth);
+            ASSERT_EQ(fax.GetHeight(), kHeight);
+            for (int y = 0; y < kHeight; ++y) {
+                ASSERT_EQ(std::memcmp(fax.GetScanline(y), plain.GetScanline(y), kWidth / 8), 0) << "row " << y;
+                for (int x = kWidth / 8 * 8; x < kWidth; ++x)
+                    ASSERT_EQ(pixcolor::GetBit(fax.GetScanline(y), x), pixcolor::GetBit(plain.GetScanline(y), x))
+                        << "row " << y << " column " << x;
+            }
+        }
+    }
 }
 
 } // namespace
