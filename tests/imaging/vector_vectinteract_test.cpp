@@ -338,34 +338,29 @@ protected:
 // The rubber drawings of the gestures go through the overridable operations:
 // a host that draws nothing sees nothing drawn.
 TEST_F(VectOverrides, RubberDrawingsGoThroughTheOverridableOperations) {
+    // Each gesture starts at (10, 10), pressed and held or clicked, and the
+    // pointer moves on to (50, 40). A selecting drag shows its rectangle.
     const struct {
         TRDVectInteractItem Item;
-        char First; // p: press there and move on; c: click there and move on
-        TPoint From, To;
+        bool Held;
         const char* Want;
     } cases[] = {
-        {viLine, 'p', {10, 10}, {50, 40}, "line "},
-        {viLabelLine, 'p', {10, 10}, {50, 40}, "line "},
-        {viBox, 'p', {10, 10}, {50, 40}, "box "},
-        {viText, 'p', {10, 10}, {50, 40}, "box "},
-        {viEllipse, 'p', {10, 10}, {50, 40}, "ellipse "},
-        {viRuler, 'p', {10, 10}, {50, 40}, "ruler "},
-        {viSelect, 'p', {10, 10}, {50, 40}, "box "}, // the selecting rectangle
-        {viPolyline, 'c', {10, 10}, {50, 40}, "line "},
-        {viAngle, 'c', {10, 10}, {50, 40}, "angle "},
+        {viLine, true, "line "},  {viLabelLine, true, "line "},  {viBox, true, "box "},
+        {viText, true, "box "},   {viEllipse, true, "ellipse "}, {viRuler, true, "ruler "},
+        {viSelect, true, "box "}, {viPolyline, false, "line "},  {viAngle, false, "angle "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Item);
+        SCOPED_TRACE(int(c.Item));
         TLoggingVect* v = NewLoggingVect();
         v->SetObjAntialias(false);
         v->VectorInteract = RDVi(c.Item);
-        if (c.First == 'p') Press(c.From.x, c.From.y);
-        else Click(c.From.x, c.From.y);
-        Move(c.To.x, c.To.y);
+        if (c.Held) Press(10, 10);
+        else Click(10, 10);
+        Move(50, 40);
         v->Log.clear();
         EXPECT_FALSE(AnythingLit());
         EXPECT_EQ(v->Log, c.Want);
-        if (c.First == 'p') Release(c.To.x, c.To.y);
+        if (c.Held) Release(50, 40);
         TComponent::Free(Form);
     }
 }
