@@ -72,6 +72,13 @@ private:
     }
     std::vector<std::pair<int64_t, int64_t>> FPoints;
 };
+
+// Pixels to invert in Target, each once; none in a bitmap that is not 24-bit.
+TInvertedPixels InvertedOver(TRDBitmap& Target) {
+    TInvertedPixels px;
+    if (Target.GetPixelFormat() == rd24RGB) px.Width = Target.GetWidth(), px.Height = Target.GetHeight();
+    return px;
+}
 } // namespace
 
 void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name) {
@@ -123,15 +130,6 @@ void TRododUzVect::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
     if (ObjectsPaintLock == 0 && Dest && (GetObjectsCount() > 0 || GetSelObjectCount() > 0)) DrawVectorLayer(Dest);
     if (Dest && DrawGadgets) DrawInteraction(*Dest);
 }
-
-namespace {
-// A set of inverted pixels the size of Target, applied to it once.
-TInvertedPixels InvertedOver(TRDBitmap& Target) {
-    TInvertedPixels px;
-    px.Width = Target.GetWidth(), px.Height = Target.GetHeight();
-    return px;
-}
-} // namespace
 
 void TRododUzVect::DrawRubberLine(TRDBitmap& Target, TPoint From, TPoint To) {
     TInvertedPixels px = InvertedOver(Target);

@@ -574,7 +574,8 @@ private:
     int FOutlinePhase = 0;
     std::vector<std::unique_ptr<TMemoryStream>> FSelectionStack;
     std::unique_ptr<TTimer> FSelectionTimer;
-    // The mask at the current image's size and depth (an empty one when it changed).
+    // The mask at the current image's size and depth: a size change keeps a
+    // selection's pixels (cut or widened), a depth change empties it.
     TRDMask* EnsureMask();
     // A gesture is changing the polygon, and the mask has not caught up yet.
     bool EditingSelectionPolygon() const;
