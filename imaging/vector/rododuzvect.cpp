@@ -19,20 +19,8 @@ namespace tess {
 
 namespace {
 
-// The picture a bitmap object shows until it is given one: a white square with
-// a grey frame.
-std::unique_ptr<TRDBitmap> DefaultBitmap() {
-    auto b = std::make_unique<TRDBitmap>();
-    if (!b->Allocate(kVectDefaultBitmapSize, kVectDefaultBitmapSize, rd24RGB)) return b;
-    for (int y = 0; y < kVectDefaultBitmapSize; ++y) {
-        uint8_t* row = b->GetScanline(y);
-        for (int x = 0; x < kVectDefaultBitmapSize; ++x) {
-            const bool edge = x == 0 || y == 0 || x == kVectDefaultBitmapSize - 1 || y == kVectDefaultBitmapSize - 1;
-            std::memset(row + 3 * x, edge ? 0x80 : 0xFF, 3);
-        }
-    }
-    return b;
-}
+// The system's hand icon: what a bitmap object shows until it is given a picture.
+constexpr const char* kDefaultBitmapIcon = "32513";
 
 } // namespace
 
@@ -56,7 +44,7 @@ TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     std::memcpy(lf.lfFaceName, "Arial", 5);
     FDefault.LogFont = lf;
     FDefault.PenColor = font->GetColor();
-    auto bitmap = DefaultBitmap();
+    auto bitmap = RDDrawSystemIcon(kDefaultBitmapIcon, kVectDefaultBitmapSize, kVectDefaultBitmapSize);
     FStore.SetBitmap(FDefault, bitmap.get(), FShareBitmaps);
 }
 
@@ -108,10 +96,8 @@ void TRododUzVect::DoSelectObject() {
     if (OnSelectObject) OnSelectObject(this);
 }
 
-void TRododUzVect::RemoveAllObjects() {
-    CancelVectorAction();
+void TRododUzVect::ClearObjects() {
     FPolyline = FAngle = -1;
-    SaveObjUndoBeforeChange();
     // The default object's bitmap outlives the objects, as the only entry.
     std::unique_ptr<TRDBitmap> kept;
     if (FStore.BitmapAt(FDefault.BitmapIndex)) kept = std::move(FStore.Bitmaps[FDefault.BitmapIndex].Bitmap);
@@ -121,6 +107,26 @@ void TRododUzVect::RemoveAllObjects() {
     if (kept) {
         FStore.Bitmaps.push_back({std::move(kept), 1});
         FDefault.BitmapIndex = 0;
+    }
+}
+
+void TRododUzVect::RemoveAllObjects() {
+    CancelVectorAction();
+    SaveObjUndoBeforeChange();
+    ClearObjects();
+    DoVectorialChanged();
+    Update();
+}
+
+void TRododUzVect::Assign(TObject* Source) {
+    TRododUzView::Assign(Source);
+    auto* source = dynamic_cast<TRododUzVect*>(Source);
+    if ((Source && !source) || source == this) return;
+    CancelVectorAction();
+    ClearObjects();
+    if (source) {
+        source->CopyObjectsTo(this);
+        SetMeasureScale(source->GetMeasureScale());
     }
     DoVectorialChanged();
     Update();
@@ -135,6 +141,13 @@ TRect TRododUzVect::GetObjectsExtents() {
     }
     constexpr int64_t kMax = std::numeric_limits<int>::max();
     return TRect{0, 0, int(std::min(right, kMax)), int(std::min(bottom, kMax))};
+}
+
+void TRododUzVect::SetObjGripImage(TPicture* Value) {
+    FGripImage->Assign(Value);
+    if (const TGraphic* g = FGripImage->GetGraphic(); g && !g->GetEmpty())
+        GripRadius = std::max(FGripImage->GetWidth(), FGripImage->GetHeight()) / 2;
+    Invalidate();
 }
 
 void TRododUzVect::CopyObjectsTo(TRododUzVect* Dest) {

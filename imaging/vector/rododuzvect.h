@@ -78,6 +78,10 @@ public:
     const std::vector<int>& GetDrawOrder() const { return FStore.DrawOrder; }
     int AddObjectRecord(const TRDVectObject& Record);
     void RemoveAllObjects();
+    // The image as the view's Assign takes it; null also removes every
+    // object, and another vector view's objects (copies, with bitmaps of
+    // their own) and MeasureScale replace this view's.
+    void Assign(TObject* Source) override;
     // From (0, 0) to one past the largest X and Y of all objects, at most INT_MAX.
     TRect GetObjectsExtents();
     // Adds copies of every object, in draw order, with bitmaps of their own.
@@ -182,9 +186,26 @@ public:
     int GripOutlineWidth = 1;
     TColor GripFill = 0xBAFFFF;
     TRDDrawObjectEvent OnBeforeDrawObject, OnAfterDrawObject;
+    // Drawn centred on each grip instead of the drawn grip when it holds a
+    // graphic; setting one makes GripRadius half its larger side.
+    TPicture* GetObjGripImage() const { return FGripImage.get(); }
+    void SetObjGripImage(TPicture* Value);
 
 protected:
     virtual void DoVectorialChanged();
+    // What a running interaction shows, inverted over the back buffer Target
+    // (client pixels): the rubber shape of an object being drawn or of the
+    // selecting rectangle, the line from a polyline's last point to the
+    // pointer, the ruler being drawn, the arms of an angle being built.
+    virtual void DrawRubberLine(TRDBitmap& Target, TPoint From, TPoint To);
+    virtual void DrawRubberBox(TRDBitmap& Target, TPoint From, TPoint To);
+    virtual void DrawRubberEllipse(TRDBitmap& Target, TPoint From, TPoint To);
+    virtual void DrawRulerPreview(TRDBitmap& Target, TPoint From, TPoint To);
+    virtual void DrawAnglePreview(TRDBitmap& Target, TPoint Pointer);
+    // The view scrolled under a drag: the press and pointer points follow.
+    void OffsetMousePositions(int DX, int DY) override;
+    // An open editor moves with the view.
+    void DoViewChange(int Change) override;
 
 private:
     void DoSelectObject();
@@ -212,6 +233,7 @@ private:
     // being built. Target is the view's client area.
     void DrawInteraction(TRDBitmap& Target);
     std::unique_ptr<TRDVectPainter> FPainter;
+    std::unique_ptr<TPicture> FGripImage = std::make_unique<TPicture>();
     std::unique_ptr<TTimer> FFastTimer;
     bool FObjAntialias = true, FZoomObjectsWidth = true, FFastDrawing = false, FSupersampleObjects = false;
     TResampleFilter FBitmapResampleFilter = rfNone;
@@ -309,7 +331,8 @@ public:
     TRDTextControl* GetMemoEditor() const { return FMemoEdit; }
     void ActivateTextEdit(int hobj);
     void DeactivateTextEdit();
-    void UpdateTextEditor();
+    // Places the open editor over its object's box and gives it the object's look.
+    virtual void UpdateTextEditor();
     // The view's update, then the open editor follows the object's box.
     void Update() override;
     bool IsEditingText() const { return FEditing >= 0; }
@@ -321,7 +344,9 @@ public:
     void SetOnTextEditCursorMoved(TNotifyEvent Value);
     TNotifyEvent OnActivateTextEdit, OnDeactivateTextEdit;
 
-    // Arrow keys and characters stay with the view (for the extension objects).
+    // Arrow keys and characters stay with the view (for the extension
+    // objects); a size change ends the action under way and closes an open
+    // editor; the focus goes on to an open editor.
     void WndProc(TMessage& Message) override;
 
 protected:
@@ -334,13 +359,21 @@ protected:
     virtual void DoNewObject(int hobj);
     virtual void DoUserSelectObject(int hobj);
     virtual void DoUserDeselectObject(int hobj);
+    virtual void DoObjectClick(int hobj);
+    virtual void DoObjectDblClick(int hobj);
+    virtual void DoObjectOver(int hobj);
 
 private:
+    void WMSize(TMessage& Message);
+    void WMSetFocus(TMessage& Message);
     bool HasVi(TRDVectInteractItem I) const { return (VectorInteract >> I) & 1; }
     TPoint ClampToVisibleImage(int X, int Y);
     TRDVectKind ChooseAction() const;
     // The extension object under a client point (distance 0), or null.
     TRDVectExtension* ExtensionAt(int X, int Y, int* Handle = nullptr);
+    // Empties the objects, the selection and the shared bitmaps but the
+    // default object's; no undo copy, no notice. The caller ends the action first.
+    void ClearObjects();
     void PressAngle(TShiftState Shift, int X, int Y);
     void PressPolyline(TShiftState Shift, TPoint Raw, TPoint Clamped);
     void PressEditPolyline(int X, int Y);
@@ -382,6 +415,7 @@ private:
     TPoint FPressRaw{0, 0}, FPressPt{0, 0}, FCurPt{0, 0}, FLastRawPt{0, 0};
     int FAppliedX = 0, FAppliedY = 0;
     bool FDragging = false, FDeferredSelect = false, FDoubleClick = false, FButtonDown = false;
+    bool FRubberBand = false; // a rectangle is selecting objects
     int FEditing = -1;
     int FExtensionOver = -1; // the extension object under the pointer
     bool FDestroying = false;

@@ -133,6 +133,20 @@ void TRododUzVect::Update() {
     UpdateTextEditor();
 }
 
+void TRododUzVect::DoViewChange(int Change) {
+    TRododUzView::DoViewChange(Change);
+    if (IsEditingText()) UpdateTextEditor();
+}
+
+void TRododUzVect::WMSetFocus(TMessage& Message) {
+    TRododUzView::WndProc(Message);
+    if (const TRDVectObject* o = FEditing >= 0 ? GetObjRecord(FEditing) : nullptr) {
+        TWinControl* editor = o->Kind == vokMemo ? static_cast<TWinControl*>(FMemoEdit) : FTextEdit;
+        if (editor->GetVisible() && editor->CanFocus()) editor->SetFocus();
+    }
+    Invalidate();
+}
+
 void TRododUzVect::DeactivateTextEdit() {
     TRDVectObject* o = FEditing >= 0 ? GetObjRecord(FEditing) : nullptr;
     if (!o) return;

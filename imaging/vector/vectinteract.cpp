@@ -267,6 +267,18 @@ void TRododUzVect::DoObjectMoveResize(int hobj, int Grip, int& OffsetX, int& Off
     if (OnObjectMoveResize) OnObjectMoveResize(this, hobj, Grip, OffsetX, OffsetY);
 }
 
+void TRododUzVect::DoObjectClick(int hobj) {
+    if (OnObjectClick) OnObjectClick(this, hobj);
+}
+
+void TRododUzVect::DoObjectDblClick(int hobj) {
+    if (OnObjectDblClick) OnObjectDblClick(this, hobj);
+}
+
+void TRododUzVect::DoObjectOver(int hobj) {
+    if (OnObjectOver) OnObjectOver(this, hobj);
+}
+
 void TRododUzVect::DoNewObject(int hobj) {
     if (OnNewObject) OnNewObject(this, hobj);
 }
@@ -422,7 +434,7 @@ void TRododUzVect::PressSelect(TShiftState Shift, int X, int Y) {
     double d;
     const int h = FindObjectAt(ClientToBitmapX(X), ClientToBitmapY(Y), true, d);
     if (h < 0) return;
-    if (OnObjectDblClick) OnObjectDblClick(this, h);
+    DoObjectDblClick(h);
     const TRDVectObject& o = FStore.Objects[h];
     if ((o.Kind != vokText && o.Kind != vokMemo) || d != 0) return;
     const bool was = IsSelObject(h);
@@ -457,6 +469,7 @@ void TRododUzVect::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     FAppliedX = FAppliedY = 0;
     FAction = ChooseAction();
     FDragging = FAction != vokNone;
+    FRubberBand = false;
     if (FAction != vokNone) return;
     if (HasVi(viAngle)) {
         if (!FDoubleClick) PressAngle(Shift, c.x, c.y);
@@ -563,6 +576,8 @@ void TRododUzVect::DragPolylinePoint(int X, int Y) {
 
 void TRododUzVect::RubberBandTo(TShiftState Shift, int X, int Y) {
     AutoScrollDrag();
+    FRubberBand = true;
+    FCurPt = TPoint{X, Y};
     if (!(Shift & ssShift)) FSelection.clear();
     const int x1 = ClientToBitmapX(FPressPt.x), y1 = ClientToBitmapY(FPressPt.y);
     const int x2 = ClientToBitmapX(X), y2 = ClientToBitmapY(Y);
@@ -606,9 +621,9 @@ void TRododUzVect::MouseMove(TShiftState Shift, int X, int Y) {
         FCurPt = c;
         if (FPolyline >= 0 || FAngle >= 0) {
             Invalidate();
-        } else if (OnObjectOver) {
+        } else {
             const int h = FindObjectAtClient(X, Y);
-            if (h >= 0) OnObjectOver(this, h);
+            if (h >= 0) DoObjectOver(h);
         }
         if (HasVi(viEditPolyline)) {
             // A point moves (Ctrl: goes), a segment takes a new point.
@@ -729,23 +744,42 @@ void TRododUzVect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         FAction = vokNone;
         FGrip = 0;
         FDragging = false;
-        if (HasVi(viSelect) && OnObjectClick) {
+        if (HasVi(viSelect)) {
             const int h = FindObjectAtClient(X, Y);
-            if (h >= 0) OnObjectClick(this, h);
+            if (h >= 0) DoObjectClick(h);
         }
     }
     FDeferredSelect = false;
+    FRubberBand = false;
     DropUnusedObjUndo();
     if (TRDVectExtension* e = ExtensionAt(X, Y)) e->MouseUp(Button, Shift, X, Y);
     DrawMeasureHint(X, Y);
 }
 
+void TRododUzVect::OffsetMousePositions(int DX, int DY) {
+    TRododUzView::OffsetMousePositions(DX, DY);
+    FPressRaw.x -= DX, FPressRaw.y -= DY;
+    FPressPt.x -= DX, FPressPt.y -= DY;
+    FCurPt.x -= DX, FCurPt.y -= DY;
+}
+
 void TRododUzVect::WndProc(TMessage& Message) {
-    if (Message.Msg == WM_GETDLGCODE) {
-        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    switch (Message.Msg) {
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_SIZE: WMSize(Message); return;
+    case WM_SETFOCUS: WMSetFocus(Message); return;
+    case WM_KILLFOCUS:
+        TRododUzView::WndProc(Message);
+        Invalidate();
         return;
+    default: TRododUzView::WndProc(Message);
     }
+}
+
+void TRododUzVect::WMSize(TMessage& Message) {
     TRododUzView::WndProc(Message);
+    CancelVectorAction();
+    Invalidate();
 }
 
 void TRododUzVect::KeyDown(WORD& Key, TShiftState Shift) {

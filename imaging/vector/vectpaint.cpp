@@ -624,8 +624,10 @@ void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDV
     p->SetTransparency(180);
     RDVectApplyBrush(c, Style.FillColor, bsSolid, 180);
     const int r = std::clamp(Style.Radius, 0, 256);
+    TGraphic* image = Style.Image && !Style.Image->GetEmpty() ? Style.Image : nullptr;
     auto grip = [&](TPoint P) {
-        if (Style.Round) c.Ellipse(P.x - r, P.y - r, P.x + r, P.y + r);
+        if (image) FSurface->GetCanvas()->Draw(P.x - image->GetWidth() / 2, P.y - image->GetHeight() / 2, image);
+        else if (Style.Round) c.Ellipse(P.x - r, P.y - r, P.x + r, P.y + r);
         else c.Rectangle(P.x - r, P.y - r, P.x + r, P.y + r);
     };
     const int w = FSurface->GetWidth(), h = FSurface->GetHeight();

@@ -23,6 +23,7 @@
 namespace tess {
 
 class TBitmap;
+class TGraphic;
 class TRDCanvas;
 class TRododUzVect;
 
@@ -54,6 +55,7 @@ struct TRDVectGripStyle {
     int OutlineWidth = 1;
     TColor FillColor = 0xBAFFFF;
     bool CentreGrip = false;
+    TGraphic* Image = nullptr; // borrowed: drawn centred on each grip instead, when not empty
 };
 
 class TRDVectPainter {

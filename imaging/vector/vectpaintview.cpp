@@ -72,6 +72,13 @@ private:
     }
     std::vector<std::pair<int64_t, int64_t>> FPoints;
 };
+
+// Pixels to invert in Target, each once; none in a bitmap that is not 24-bit.
+TInvertedPixels InvertedOver(TRDBitmap& Target) {
+    TInvertedPixels px;
+    if (Target.GetPixelFormat() == rd24RGB) px.Width = Target.GetWidth(), px.Height = Target.GetHeight();
+    return px;
+}
 } // namespace
 
 void TRododUzVect::GetRulerUnitFactors(uint8_t Unit, double& FX, double& FY, std::string& Name) {
@@ -124,54 +131,82 @@ void TRododUzVect::PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackgrou
     if (Dest && DrawGadgets) DrawInteraction(*Dest);
 }
 
+void TRododUzVect::DrawRubberLine(TRDBitmap& Target, TPoint From, TPoint To) {
+    TInvertedPixels px = InvertedOver(Target);
+    px.Line(From, To);
+    px.Apply(Target);
+}
+
+void TRododUzVect::DrawRubberBox(TRDBitmap& Target, TPoint From, TPoint To) {
+    TInvertedPixels px = InvertedOver(Target);
+    px.Box(From, To);
+    px.Apply(Target);
+}
+
+void TRododUzVect::DrawRubberEllipse(TRDBitmap& Target, TPoint From, TPoint To) {
+    TInvertedPixels px = InvertedOver(Target);
+    px.Ellipse(From, To);
+    px.Apply(Target);
+}
+
+void TRododUzVect::DrawRulerPreview(TRDBitmap& Target, TPoint From, TPoint To) {
+    TInvertedPixels px = InvertedOver(Target);
+    px.Line(From, To);
+    if (FDefault.RulerType != vrtGraduated && FDefault.RulerType <= vrtTextAtEnd) {
+        // The bars across both ends.
+        const double dx = To.x - From.x, dy = To.y - From.y, len = std::hypot(dx, dy);
+        const double bar = 9 * GetZoomX() / 100;
+        if (len != 0) {
+            const int bx = int(std::lround(-dy / len * bar)), by = int(std::lround(dx / len * bar));
+            for (TPoint p : {From, To}) px.Line({p.x + bx, p.y + by}, {p.x - bx, p.y - by});
+        }
+    } else {
+        double fx = 1, fy = 1;
+        std::string name;
+        GetRulerUnitFactors(FDefault.RulerUnit, fx, fy, name);
+        const double zx = GetZoomX() / 100, zy = GetZoomY() / 100;
+        for (const TRDRulerTick& t : RDRulerTicks(From.x, From.y, To.x, To.y, fx, fy, zx, zy))
+            px.Line({int(std::lround(t.X1)), int(std::lround(t.Y1))}, {int(std::lround(t.X2)), int(std::lround(t.Y2))});
+    }
+    px.Apply(Target);
+}
+
+void TRododUzVect::DrawAnglePreview(TRDBitmap& Target, TPoint Pointer) {
+    if (FAngle < 0 || FAngle >= GetObjectsCount()) return;
+    // The arms set so far, and the next one to the pointer.
+    auto client = [&](TPoint P) { return TPoint{BitmapToClientX(P.x), BitmapToClientY(P.y)}; };
+    TInvertedPixels px = InvertedOver(Target);
+    const auto& a = FStore.Objects[FAngle].AnglePoints;
+    TPoint last{kVectUnset, kVectUnset};
+    for (const TPoint& p : a) {
+        if (p.x == kVectUnset) break;
+        if (last.x != kVectUnset) px.Line(client(last), client(p));
+        last = p;
+    }
+    if (last.x != kVectUnset && a[2].x == kVectUnset) px.Line(client(last), Pointer);
+    px.Apply(Target);
+}
+
 void TRododUzVect::DrawInteraction(TRDBitmap& Target) {
     if (Target.IsEmpty() || Target.GetPixelFormat() != rd24RGB) return;
-    TInvertedPixels px;
-    px.Width = Target.GetWidth(), px.Height = Target.GetHeight();
-    auto client = [&](TPoint P) { return TPoint{BitmapToClientX(P.x), BitmapToClientY(P.y)}; };
     if (FButtonDown && FAction != vokNone && (FDefault.Flags & rdvfSizeable)) {
         // The shape of the object being drawn, from the press to the pointer.
         switch (FAction) {
         case vokLine:
-        case vokLabelLine: px.Line(FPressPt, FCurPt); break;
-        case vokEllipse: px.Ellipse(FPressPt, FCurPt); break;
-        case vokRuler: {
-            px.Line(FPressPt, FCurPt);
-            if (FDefault.RulerType != vrtGraduated && FDefault.RulerType <= vrtTextAtEnd) {
-                // The bars across both ends.
-                const double dx = FCurPt.x - FPressPt.x, dy = FCurPt.y - FPressPt.y, len = std::hypot(dx, dy);
-                const double bar = 9 * GetZoomX() / 100;
-                if (len == 0) break;
-                const int bx = int(std::lround(-dy / len * bar)), by = int(std::lround(dx / len * bar));
-                for (TPoint p : {FPressPt, FCurPt}) px.Line({p.x + bx, p.y + by}, {p.x - bx, p.y - by});
-                break;
-            }
-            double fx = 1, fy = 1;
-            std::string name;
-            GetRulerUnitFactors(FDefault.RulerUnit, fx, fy, name);
-            const double zx = GetZoomX() / 100, zy = GetZoomY() / 100;
-            for (const TRDRulerTick& t : RDRulerTicks(FPressPt.x, FPressPt.y, FCurPt.x, FCurPt.y, fx, fy, zx, zy))
-                px.Line({int(std::lround(t.X1)), int(std::lround(t.Y1))},
-                        {int(std::lround(t.X2)), int(std::lround(t.Y2))});
-            break;
+        case vokLabelLine: DrawRubberLine(Target, FPressPt, FCurPt); break;
+        case vokEllipse: DrawRubberEllipse(Target, FPressPt, FCurPt); break;
+        case vokRuler: DrawRulerPreview(Target, FPressPt, FCurPt); break;
+        default: DrawRubberBox(Target, FPressPt, FCurPt); break;
         }
-        default: px.Box(FPressPt, FCurPt); break;
-        }
+    } else if (FButtonDown && FRubberBand) {
+        DrawRubberBox(Target, FPressPt, FCurPt);
     } else if (!FButtonDown && FPolyline >= 0 && FPolyline < GetObjectsCount()) {
         const std::vector<TPoint> points = GetPolylineImagePoints(FPolyline);
-        if (!points.empty()) px.Line(client(points.back()), FCurPt);
+        if (!points.empty())
+            DrawRubberLine(Target, TPoint{BitmapToClientX(points.back().x), BitmapToClientY(points.back().y)}, FCurPt);
     } else if (!FButtonDown && FAngle >= 0 && FAngle < GetObjectsCount()) {
-        // The arms set so far, and the next one to the pointer.
-        const auto& a = FStore.Objects[FAngle].AnglePoints;
-        TPoint last{kVectUnset, kVectUnset};
-        for (const TPoint& p : a) {
-            if (p.x == kVectUnset) break;
-            if (last.x != kVectUnset) px.Line(client(last), client(p));
-            last = p;
-        }
-        if (last.x != kVectUnset && a[2].x == kVectUnset) px.Line(client(last), FCurPt);
+        DrawAnglePreview(Target, FCurPt);
     }
-    px.Apply(Target);
 }
 
 void TRododUzVect::Paint() {
@@ -214,6 +249,7 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     g.OutlineWidth = GripOutlineWidth;
     g.FillColor = GripFill;
     g.CentreGrip = MoveByCentreGrip;
+    g.Image = FGripImage->GetGraphic();
     FPainter->DrawGrips(*this, *Target, g);
     if (HasVi(viEditPolyline) && GetSelObjectCount() == 1)
         if (const TRDVectObject* o = GetObjRecord(GetSelObject(0))) FPainter->DrawPolylineMarks(*o, *Target);

@@ -33,9 +33,13 @@ public:
     void SetAttachedRododUzProc(TRododUzProc* Value);
     TColor GetBackground() const { return FBackground; }
     void SetBackground(TColor Value);
+    THistogramKind GetHistogramKind() const { return FKind; }
     void SetHistogramKind(THistogramKind Value);
+    THistogramLabels GetLabels() const { return FLabels; }
     void SetLabels(THistogramLabels Value);
+    bool GetCompBar() const { return FCompBar; }
     void SetCompBar(bool Value);
+    THistogramStyle GetHistogramStyle() const { return FStyle; }
     void SetHistogramStyle(THistogramStyle Value);
     TColor GrayColor = 0;
 

@@ -82,7 +82,7 @@ public:
     void Blank();
     void Clear();
     // Another view, a TRDBitmap or a class-library bitmap (copied), or null (blank).
-    void Assign(TObject* Source);
+    virtual void Assign(TObject* Source);
     void ImageChange() override;
     void SetBackground(TColor Value) override;
     TRododUzIO* GetIO();
@@ -175,6 +175,9 @@ public:
     bool UseDrawDibAlways = false;
     void Paint() override;
     void PaintBuffer(const TRect& R);
+    // Rect (client pixels) is drawn again at the next paint, from a back
+    // buffer rendered afresh; the window is not erased meanwhile.
+    void InvalidateRect(const TRect& Rect);
     // Without gadgets: no layer boxes, grips, selection overlays or pixel grid.
     virtual void PaintTo(TRDBitmap* Dest, const TRect* Clip, bool DrawBackground, bool DrawGadgets = true);
     TRDBitmap* GetBackBuffer() { return FBackBuffer.get(); }
@@ -349,7 +352,8 @@ public:
     void UpdateNavigator();
     bool IsNavigator = false;
     uint8_t NavigatorOptions = 0;
-    // The selection's top-left in image pixels: the box being edited, else the mask's.
+    // The selection's top-left in image pixels: the polygon's box while a
+    // gesture edits it, else the mask's bounding box.
     int SelX1();
     int SelY1();
     void SetSelectionAspectRatio(double Value);
@@ -542,8 +546,9 @@ private:
     int FSmoothX = 0, FSmoothY = 0;
     int FFilterDelay = 0;
     int FAntsDelay = 0;
-    // A zoom or scroll starts both delays (the filter's only when it is delayed).
-    void StartRedrawDelays();
+    // A zoom or scroll starts both delays; the filter's only when it is
+    // delayed and Zoomed (the zoom it was drawn at is not 100 %).
+    void StartRedrawDelays(bool Zoomed);
     // One run of the outline routine: both delays count down; true when the
     // filter's just ran out, so the view repaints with it.
     bool CountDownRedrawDelays();
@@ -572,8 +577,11 @@ private:
     int FOutlinePhase = 0;
     std::vector<std::unique_ptr<TMemoryStream>> FSelectionStack;
     std::unique_ptr<TTimer> FSelectionTimer;
-    // The mask at the current image's size and depth (an empty one when it changed).
+    // The mask at the current image's size and depth: a size change keeps a
+    // selection's pixels (cut or widened), a depth change empties it.
     TRDMask* EnsureMask();
+    // A gesture is changing the polygon, and the mask has not caught up yet.
+    bool EditingSelectionPolygon() const;
     int LayerX(int X);
     int LayerY(int Y);
     void RepaintSelection();
@@ -661,7 +669,9 @@ private:
     void HoverCursor(TShiftState Shift, int X, int Y);
     void MovingScroll(int X, int Y);
     void PolygonRubberLine(TShiftState Shift, int X, int Y);
-    void DrawRubberLine();
+    // The inverted line from the polygon's last point to the pointer, on DC
+    // within Clip (client pixels).
+    void DrawRubberLine(HDC DC, const TRect& Clip);
     void WMLButtonDblClk(TMessage& M);
     void DrawSelectionGrips(TCanvas* Canvas, int X1, int Y1, int X2, int Y2);
     bool FLassoStroke = false;

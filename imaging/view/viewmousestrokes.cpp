@@ -287,13 +287,12 @@ bool TRododUzView::SelectionMouseUp(TMouseButton Button, TShiftState Shift, int 
     return true;
 }
 
-void TRododUzView::DrawRubberLine() {
-    if (FPolygon.IsEmpty() || RDIsSeparator(FPolygon.Points.back()) || !TRDView::HandleAllocated()) return;
-    HWND hwnd = TRDView::GetHandle();
-    HDC dc = GetDC(hwnd);
-    if (!dc) return;
+void TRododUzView::DrawRubberLine(HDC DC, const TRect& Clip) {
+    if (!DC || FPolygon.IsEmpty() || RDIsSeparator(FPolygon.Points.back())) return;
+    const int saved = SaveDC(DC);
+    IntersectClipRect(DC, Clip.left, Clip.top, Clip.right, Clip.bottom);
     TCanvas c;
-    c.SetHandle(dc);
+    c.SetHandle(DC);
     c.GetPen()->SetMode(pmNot);
     c.GetPen()->SetStyle(psSolid);
     c.GetPen()->SetWidth(1);
@@ -301,22 +300,18 @@ void TRododUzView::DrawRubberLine() {
     c.MoveTo(FRubberEnd.x, FRubberEnd.y);
     c.LineTo(CurrentLayer()->LayerToClientX(q.X), CurrentLayer()->LayerToClientY(q.Y));
     c.SetHandle(nullptr);
-    ReleaseDC(hwnd, dc);
+    RestoreDC(DC, saved);
 }
 
 void TRododUzView::PolygonRubberLine(TShiftState Shift, int X, int Y) {
-    // The old line goes with a copy of the back buffer rather than by drawing
-    // it inverted again: a repaint in between would have taken it already,
-    // and inverting again would bring it back for good.
-    Paint();
-    DrawSelection(false, true);
     int32_t x = X, y = Y;
     if (((Shift & ssAlt) || SelectionConstrained) && !FPolygon.IsEmpty() && !RDIsSeparator(FPolygon.Points.back())) {
         const TRDPoint& q = FPolygon.Points.back();
         RDConstrainTo45Degrees(CurrentLayer()->LayerToClientX(q.X), CurrentLayer()->LayerToClientY(q.Y), x, y);
     }
+    // The paint covers the old line with the back buffer and draws the new one.
     FRubberEnd = TPoint{x, y};
-    DrawRubberLine();
+    Paint();
     DoSelectionChanging();
 }
 

@@ -10,14 +10,21 @@
 
 namespace tess {
 
-int TRododUzView::SelX1() { return FPolygon.IsEmpty() ? EnsureMask()->X1 : FPolygon.X1; }
+// While a gesture edits the polygon its box is the selection's: the mask
+// follows only when the gesture ends. Otherwise the mask holds every part
+// (a wand fill has no polygon), so its box is the selection's.
+bool TRododUzView::EditingSelectionPolygon() const {
+    return !FPolygon.IsEmpty() && (FPolyStroke || FRectDrag || FEllipseDrag || FGripDrag != 0 || FMoveState == 0);
+}
 
-int TRododUzView::SelY1() { return FPolygon.IsEmpty() ? EnsureMask()->Y1 : FPolygon.Y1; }
+int TRododUzView::SelX1() { return EditingSelectionPolygon() ? FPolygon.X1 : EnsureMask()->X1; }
+
+int TRododUzView::SelY1() { return EditingSelectionPolygon() ? FPolygon.Y1 : EnsureMask()->Y1; }
 
 // The polygon's box is kept with its right and bottom exclusive.
-int TRododUzView::SelX2() { return FPolygon.IsEmpty() ? EnsureMask()->X2 : FPolygon.X2 - 1; }
+int TRododUzView::SelX2() { return EditingSelectionPolygon() ? FPolygon.X2 - 1 : EnsureMask()->X2; }
 
-int TRododUzView::SelY2() { return FPolygon.IsEmpty() ? EnsureMask()->Y2 : FPolygon.Y2 - 1; }
+int TRododUzView::SelY2() { return EditingSelectionPolygon() ? FPolygon.Y2 - 1 : EnsureMask()->Y2; }
 
 void TRododUzView::SetNavigator(TRododUzView* View, uint8_t Options) {
     if (FNavigator) {

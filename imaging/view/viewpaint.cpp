@@ -58,6 +58,7 @@ void TRododUzView::Update() {
     if (cw != FLastImageWidth || ch != FLastImageHeight) {
         FLastImageWidth = cw;
         FLastImageHeight = ch;
+        EnsureMask();
         if (FImage->HasAlphaChannel()) {
             TRDBitmap* a = FImage->GetAlphaChannel();
             if (a->GetWidth() != cw || a->GetHeight() != ch) {
@@ -98,7 +99,7 @@ void TRododUzView::Update() {
     CalcDisplayExtent();
     FBufferDirty = FFullRepaint = true;
     if (HasParentWindow() && !SuppressInvalidate && InvalidateOnUpdate)
-        InvalidateRect(TRDView::GetHandle(), nullptr, false);
+        tess::InvalidateRect(TRDView::GetHandle(), nullptr, false);
     if (FNavigator && FNavigator->FPaintLock == 0) {
         // A zoom, scroll or layout change here leaves the navigator's own fit as it was.
         if (UpdateReason == rdurGeneral) FNavigator->Update();
@@ -170,19 +171,32 @@ void TRododUzView::PaintBuffer(const TRect& R) {
         if (OnDrawBackBuffer) OnDrawBackBuffer(this);
         FBufferDirty = false;
     }
+    // The copy covers the rubber line of a polygon being drawn: it goes back
+    // over the same rectangle, so it is neither lost nor inverted twice.
+    const bool rubber = FPolyStroke && !FLassoStroke;
     HDC dc = GetPaintDC();
     if (dc) {
         CopyBuffer(dc, R);
+        if (rubber) DrawRubberLine(dc, R);
     } else {
         // A direct paint outside WM_PAINT, from the zoom and scroll setters.
         HWND h = TRDView::GetHandle();
         dc = GetDC(h);
         if (!dc) return;
         CopyBuffer(dc, R);
+        if (rubber) DrawRubberLine(dc, R);
         // Graphic children (the main window's progress bar) sit on the view:
         // the copy went over them, so they are drawn again at once.
         PaintControls(dc, nullptr);
         ReleaseDC(h, dc);
+    }
+}
+
+void TRododUzView::InvalidateRect(const TRect& Rect) {
+    FBufferDirty = true;
+    if (TRDView::HandleAllocated()) {
+        RECT r{Rect.left, Rect.top, Rect.right, Rect.bottom};
+        tess::InvalidateRect(TRDView::GetHandle(), &r, false);
     }
 }
 

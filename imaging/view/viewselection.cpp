@@ -21,7 +21,19 @@ TRDMask* TRododUzView::EnsureMask() {
     const int w = FImage->GetWidth(), h = FImage->GetHeight();
     const int depth = SelectionMaskDepth == 8 ? 8 : 1;
     TRDMask* m = FSelectionMask.get();
-    if (m->Width != w || m->Height != h || m->BitsPerPixel != depth) m->AllocateBits(w, h, depth);
+    if (m->BitsPerPixel != depth) {
+        m->AllocateBits(w, h, depth);
+    } else if (m->Width != w || m->Height != h) {
+        // The image changed size under a selection: the selected pixels stay
+        // selected, so a later operation still keeps to them.
+        if (FSelectionExists) {
+            m->Resize(w, h);
+            m->SyncFull();
+            m->SyncRect();
+        } else {
+            m->AllocateBits(w, h, depth);
+        }
+    }
     return m;
 }
 

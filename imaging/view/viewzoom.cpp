@@ -93,7 +93,7 @@ void TRododUzView::SetZoomCentered(double Z) {
 void TRododUzView::SetZoom(double Z) {
     DoViewChanging(2, Z);
     if (Z <= 0 || (Z == ZoomX && Z == ZoomY)) return;
-    StartRedrawDelays();
+    StartRedrawDelays(ZoomX != 100 || ZoomY != 100);
     LockPaint();
     SetZoomCentered(Z);
     UpdateFor(rdurZoom);
@@ -108,6 +108,7 @@ void TRododUzView::SetZoom(double Z) {
 void TRododUzView::SetZoomX(double Z) {
     DoViewChanging(2, Z);
     if (Z <= 0 || Z == ZoomX) return;
+    StartRedrawDelays(ZoomX != 100);
     LockPaint();
     int hw = Half(GetViewWidth());
     int bx = RoundEven((hw + ViewX - OffsetX) * InvZoomX);
@@ -128,6 +129,7 @@ void TRododUzView::SetZoomX(double Z) {
 void TRododUzView::SetZoomY(double Z) {
     DoViewChanging(2, Z);
     if (Z <= 0 || Z == ZoomY) return;
+    StartRedrawDelays(ZoomY != 100);
     LockPaint();
     int hh = Half(GetViewHeight());
     int by = RoundEven((hh + ViewY - OffsetY) * InvZoomY);
@@ -231,7 +233,7 @@ void TRododUzView::SetViewXY(int X, int Y) {
     if (X == ViewX && Y == ViewY) return;
     ViewX = X;
     ViewY = Y;
-    StartRedrawDelays();
+    StartRedrawDelays(ZoomX != 100 || ZoomY != 100);
     FBufferDirty = FFullRepaint = true;
     Paint();
     DoViewChange(0);
@@ -245,6 +247,7 @@ void TRododUzView::SetViewX(int X) {
     ClampOrigin(X, y);
     if (X == ViewX) return;
     ViewX = X;
+    StartRedrawDelays(ZoomX != 100 || ZoomY != 100);
     FBufferDirty = FFullRepaint = true;
     Paint();
     DoViewChange(0);
@@ -257,6 +260,7 @@ void TRododUzView::SetViewY(int Y) {
     ClampOrigin(x, Y);
     if (Y == ViewY) return;
     ViewY = Y;
+    StartRedrawDelays(ZoomX != 100 || ZoomY != 100);
     FBufferDirty = FFullRepaint = true;
     Paint();
     DoViewChange(0);
@@ -598,8 +602,8 @@ void TRododUzView::CalcDisplayExtent() {
     }
 }
 
-void TRododUzView::StartRedrawDelays() {
-    if (DelayZoomFilter && FZoomFilter != rfNone && (ZoomX != 100 || ZoomY != 100)) FFilterDelay = FilterDelayTicks;
+void TRododUzView::StartRedrawDelays(bool Zoomed) {
+    if (DelayZoomFilter && FZoomFilter != rfNone && Zoomed) FFilterDelay = FilterDelayTicks;
     FAntsDelay = AntsDelayTicks;
 }
 

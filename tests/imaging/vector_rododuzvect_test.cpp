@@ -12,6 +12,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/library/startup.h"
+#include "imaging/vector/systemicon.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/kernel/memory.h"
 #include "platform/sys/stream.h"
@@ -209,6 +210,93 @@ TEST_F(VectTest, ASystemIconBecomesTheObjectsPicture) {
         EXPECT_GT(drawn, 48 * 40 / 4);
         EXPECT_EQ(p->GetPixel24(0, 0), (TRGB{255, 255, 255}));
     }
+}
+
+// A bitmap object made without a picture shows the system's hand icon.
+TEST_F(VectTest, ABitmapObjectWithoutAPictureShowsTheHandIcon) {
+    TRododUzVect* v = NewVect();
+    TRDVectObject o = *v->GetObjRecord(kVectDefault);
+    TRDBitmap* picture = v->GetSharedBitmap(o.BitmapIndex);
+    ASSERT_NE(picture, nullptr);
+    auto hand = RDDrawSystemIcon("32513", kVectDefaultBitmapSize, kVectDefaultBitmapSize);
+    EXPECT_TRUE(RDBitmapsEqual(picture, hand.get()));
+    o.Kind = vokBitmap;
+    o.X1 = 10, o.Y1 = 10, o.X2 = 10 + kVectDefaultBitmapSize - 1, o.Y2 = 10 + kVectDefaultBitmapSize - 1;
+    v->AddObjectRecord(o);
+    TRDBitmap image(100, 100, rd24RGB);
+    image.Fill(double(0xFFFFFF));
+    v->DrawObjectsToBitmap(&image, false, kVectAll);
+    // The icon covers much of its box; a blank frame would leave it white.
+    int drawn = 0;
+    for (int y = 12; y < 72; ++y)
+        for (int x = 12; x < 72; ++x) drawn += image.GetPixel24(x, y) != TRGB{255, 255, 255};
+    EXPECT_GT(drawn, 60 * 60 / 4);
+}
+
+// Assign takes another vector view's objects (as copies) and scale, or
+// removes them for null; either way the change is announced.
+TEST_F(VectTest, AssignTakesAnotherVectorViewsObjects) {
+    TRododUzVect* a = NewVect();
+    Fill(a);
+    a->SetMeasureScale(2.5);
+    TRododUzVect* b = NewVect(40, 30);
+    b->AddObjectRecord(Sample(vokBox, 7));
+    b->SelectObject(0);
+    int changed = 0;
+    b->OnVectorialChanged = [&](TObject*) { ++changed; };
+    b->Assign(a);
+    const int n = a->GetObjectsCount();
+    ASSERT_EQ(b->GetObjectsCount(), n);
+    for (int h = 0; h < n; ++h) {
+        const TRDVectObject *x = a->GetObjRecord(h), *y = b->GetObjRecord(h);
+        EXPECT_TRUE(x->Kind == y->Kind && x->X1 == y->X1 && x->Y2 == y->Y2 && x->Text == y->Text) << h;
+        if (RDVectUsesBitmap(*x)) {
+            EXPECT_TRUE(RDBitmapsEqual(a->GetSharedBitmap(x->BitmapIndex), b->GetSharedBitmap(y->BitmapIndex)));
+        }
+    }
+    EXPECT_DOUBLE_EQ(b->GetMeasureScale(), 2.5);
+    EXPECT_EQ(b->GetSelObjectCount(), 0);
+    EXPECT_EQ(b->GetRDBitmap()->GetWidth(), 100) << "and the image, as a view's Assign does";
+    EXPECT_EQ(changed, 1);
+    const int bitmap = vokBitmap - 1;
+    EXPECT_NE(b->GetSharedBitmap(b->GetObjRecord(bitmap)->BitmapIndex),
+              a->GetSharedBitmap(a->GetObjRecord(bitmap)->BitmapIndex));
+    a->RemoveAllObjects();
+    EXPECT_EQ(b->GetObjRecord(vokText - 1)->Text, Sample(vokText, vokText).Text);
+    // Any other source leaves the objects; null removes them.
+    TRDBitmap picture(20, 10, rd24RGB);
+    b->Assign(&picture);
+    EXPECT_EQ(b->GetObjectsCount(), n);
+    EXPECT_EQ(changed, 1);
+    b->Assign(nullptr);
+    EXPECT_EQ(b->GetObjectsCount(), 0);
+    EXPECT_EQ(b->GetSharedBitmapSlots(), 1);
+    EXPECT_EQ(changed, 2);
+}
+
+// A grip picture replaces the drawn grips, centred on each, and sets the
+// grip radius to half its larger side.
+TEST_F(VectTest, AGripPictureIsDrawnCentredOnEachGrip) {
+    TRododUzVect* v = PlaceVect(100, 80, 0);
+    v->Update();
+    TRDVectObject o = Sample(vokBox, 1);
+    o.X1 = 20, o.Y1 = 20, o.X2 = 60, o.Y2 = 50;
+    v->SelectObject(v->AddObjectRecord(o));
+    TBitmap red;
+    red.SetSize(10, 6);
+    red.GetCanvas()->GetBrush()->SetColor(0x0000FF);
+    red.GetCanvas()->FillRect(TRect{0, 0, 10, 6});
+    TPicture picture;
+    picture.SetGraphic(&red);
+    v->SetObjGripImage(&picture);
+    EXPECT_EQ(v->GripRadius, 5);
+    ASSERT_NE(v->GetObjGripImage()->GetGraphic(), nullptr);
+    TRDBitmap dest(v->GetViewWidth(), v->GetViewHeight(), rd24RGB);
+    v->PaintTo(&dest, nullptr, true);
+    const int cx = v->BitmapToClientX(60), cy = v->BitmapToClientY(50);
+    for (TPoint p : {TPoint{cx - 5, cy - 3}, TPoint{cx + 4, cy + 2}})
+        EXPECT_EQ(dest.GetPixel24(p.x, p.y), (TRGB{0, 0, 255})) << p.x - cx << "," << p.y - cy;
+    EXPECT_EQ(dest.GetPixel24(cx, cy + 4), (TRGB{0, 0, 0})) << "the image: no drawn grip around the picture";
 }
 
 TEST_F(VectTest, EqualBitmapsShareOneEntryOnlyWhenSharingIsOn) {

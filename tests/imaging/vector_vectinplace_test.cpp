@@ -10,6 +10,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/messages.h"
+#include "platform/window/window.h"
 #include "platform/window/windowtest.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/support/testsupport.h"
@@ -183,18 +184,82 @@ TEST_F(VectInPlace, AutoSizedTextTakesItsWidth) {
     EXPECT_EQ(o->X2, o->X1 + int(std::lround(w / 2.0)));
 }
 
+// A zoom that still fits (no scroll bar appears: the view keeps its size).
 TEST_F(VectInPlace, TheEditorFollowsTheObjectThroughZoom) {
     const int h = AddText(vokText, "abc");
     F2();
     ASSERT_TRUE(V->IsEditingText());
-    V->SetZoom(200);
+    V->SetZoom(150);
     V->Update();
+    ASSERT_TRUE(V->IsEditingText());
     const TEdit* e = V->GetTextEditor();
     const TRDVectObject* o = V->GetObjRecord(h);
     EXPECT_EQ(e->GetLeft(), V->BitmapToClientX(o->X1));
     EXPECT_EQ(e->GetTop(), V->BitmapToClientY(o->Y1));
-    EXPECT_EQ(e->GetWidth(), 100);
-    EXPECT_EQ(e->GetHeight(), 40);
+    EXPECT_EQ(e->GetWidth(), 75);
+    EXPECT_EQ(e->GetHeight(), 30);
+}
+
+// Scrolling moves the open editor with the object under it.
+TEST_F(VectInPlace, TheEditorMovesWithTheView) {
+    V->SetZoom(400); // scrollable, with its bars shown before the editor opens
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    V->SetViewXY(24, 16);
+    ASSERT_EQ(V->GetViewX(), 24);
+    const TEdit* e = V->GetTextEditor();
+    const TRDVectObject* o = V->GetObjRecord(h);
+    EXPECT_EQ(e->GetLeft(), V->BitmapToClientX(o->X1));
+    EXPECT_EQ(e->GetTop(), V->BitmapToClientY(o->Y1));
+    V->SetViewX(8);
+    EXPECT_EQ(e->GetLeft(), V->BitmapToClientX(o->X1));
+    EXPECT_TRUE(V->IsEditingText());
+}
+
+// A size change ends what the mouse was doing and closes an open editor,
+// keeping its text.
+TEST_F(VectInPlace, ResizingTheViewEndsTheActionAndClosesTheEditor) {
+    const int h = AddText(vokText, "abc");
+    F2();
+    ASSERT_TRUE(V->IsEditingText());
+    V->GetTextEditor()->SetText("typed");
+    V->SetBounds(0, 0, 190, 150);
+    EXPECT_FALSE(V->IsEditingText());
+    EXPECT_EQ(V->GetObjRecord(h)->Text, "typed");
+    EXPECT_EQ(Log, "open close changed ");
+
+    V->VectorInteract = RDVi(viBox);
+    Press(60, 40);
+    InjectMouseMove(Form->GetHandle(), 80 + DX, 60 + DY);
+    Application->ProcessMessages();
+    ASSERT_EQ(V->GetVectorAction(), vokBox);
+    V->SetBounds(0, 0, 200, 160);
+    EXPECT_EQ(V->GetVectorAction(), vokNone);
+    Release(80, 60);
+    EXPECT_EQ(V->GetObjectsCount(), 1) << "the ended drag adds no box";
+}
+
+// The view hands the focus on to its open editor.
+TEST_F(VectInPlace, TheFocusGoesOnToTheOpenEditor) {
+    auto* other = new TEdit(Form);
+    other->SetBounds(0, 170, 80, 20);
+    other->SetParent(Form);
+    for (TRDVectKind kind : {vokText, vokMemo}) {
+        SCOPED_TRACE(int(kind));
+        V->UnSelAllObjects();
+        AddText(kind, "abc");
+        F2();
+        ASSERT_TRUE(V->IsEditingText());
+        TWinControl* editor = kind == vokText ? static_cast<TWinControl*>(V->GetTextEditor()) : V->GetMemoEditor();
+        other->SetFocus();
+        ASSERT_EQ(GetFocus(), other->GetHandle());
+        V->SetFocus();
+        EXPECT_EQ(GetFocus(), editor->GetHandle());
+        Key(VK_ESCAPE);
+        ASSERT_FALSE(V->IsEditingText());
+        EXPECT_EQ(GetFocus(), V->GetHandle()) << "the closed editor gives it back";
+    }
 }
 
 TEST_F(VectInPlace, DestroyingTheViewWithAnOpenEditorKeepsTheText) {

@@ -285,6 +285,140 @@ TEST_F(VectInteract, RunningGesturesShowTheirShapeInverted) {
     }
 }
 
+// A host's vector view that logs the overridable operations; its rubber
+// drawings draw nothing.
+class TLoggingVect : public TRododUzVect {
+public:
+    using TRododUzVect::TRododUzVect;
+    std::string Log;
+
+protected:
+    void DrawRubberLine(TRDBitmap&, TPoint, TPoint) override { Log += "line "; }
+    void DrawRubberBox(TRDBitmap&, TPoint, TPoint) override { Log += "box "; }
+    void DrawRubberEllipse(TRDBitmap&, TPoint, TPoint) override { Log += "ellipse "; }
+    void DrawRulerPreview(TRDBitmap&, TPoint, TPoint) override { Log += "ruler "; }
+    void DrawAnglePreview(TRDBitmap&, TPoint) override { Log += "angle "; }
+    void DoObjectClick(int hobj) override { Log += "click" + std::to_string(hobj) + " "; }
+    void DoObjectDblClick(int hobj) override { Log += "dblclick" + std::to_string(hobj) + " "; }
+    void DoObjectOver(int hobj) override { Log += "over" + std::to_string(hobj) + " "; }
+    void UpdateTextEditor() override {
+        if (IsEditingText()) Log += "editor ";
+        TRododUzVect::UpdateTextEditor();
+    }
+};
+
+class VectOverrides : public VectInteract {
+protected:
+    TLoggingVect* NewLoggingVect() {
+        Form = ShownForm(240, 200);
+        auto* v = new TLoggingVect(Form);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(Form);
+        EXPECT_TRUE(v->GetRDBitmap()->Allocate(100, 80, rd24RGB));
+        v->GetRDBitmap()->Fill(0);
+        v->Update();
+        Application->ProcessMessages();
+        const TPoint a = v->ClientToScreen(TPoint{0, 0}), b = Form->ClientToScreen(TPoint{0, 0});
+        DX = a.x - b.x + v->GetOffsetX(), DY = a.y - b.y + v->GetOffsetY();
+        V = v;
+        return v;
+    }
+    // Whether any pixel of the painted view lit up (the image is black).
+    bool AnythingLit() {
+        TRDBitmap dest(V->GetViewWidth(), V->GetViewHeight(), rd24RGB);
+        V->PaintTo(&dest, nullptr, true);
+        const TRect r = V->GetVisibleImageRect();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (dest.GetPixel24(x, y) != TRGB{0, 0, 0}) return true;
+        return false;
+    }
+};
+
+// The rubber drawings of the gestures go through the overridable operations:
+// a host that draws nothing sees nothing drawn.
+TEST_F(VectOverrides, RubberDrawingsGoThroughTheOverridableOperations) {
+    // Each gesture starts at (10, 10), pressed and held or clicked, and the
+    // pointer moves on to (50, 40). A selecting drag shows its rectangle.
+    const struct {
+        TRDVectInteractItem Item;
+        bool Held;
+        const char* Want;
+    } cases[] = {
+        {viLine, true, "line "},  {viLabelLine, true, "line "},  {viBox, true, "box "},
+        {viText, true, "box "},   {viEllipse, true, "ellipse "}, {viRuler, true, "ruler "},
+        {viSelect, true, "box "}, {viPolyline, false, "line "},  {viAngle, false, "angle "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Item));
+        TLoggingVect* v = NewLoggingVect();
+        v->SetObjAntialias(false);
+        v->VectorInteract = RDVi(c.Item);
+        if (c.Held) Press(10, 10);
+        else Click(10, 10);
+        Move(50, 40);
+        v->Log.clear();
+        EXPECT_FALSE(AnythingLit());
+        EXPECT_EQ(v->Log, c.Want);
+        if (c.Held) Release(50, 40);
+        TComponent::Free(Form);
+    }
+}
+
+TEST_F(VectOverrides, ObjectEventsAndTheEditorGoThroughTheOverridableOperations) {
+    TLoggingVect* v = NewLoggingVect();
+    v->VectorInteract = RDVi(viSelect);
+    int events = 0;
+    v->OnObjectClick = v->OnObjectDblClick = v->OnObjectOver = [&](TObject*, int) { ++events; };
+    const int box = AddBox(10, 10, 30, 30);
+    TRDVectObject t = *v->GetObjRecord(kVectDefault);
+    t.Kind = vokText;
+    t.X1 = 50, t.Y1 = 10, t.X2 = 90, t.Y2 = 30;
+    t.Text = "abc";
+    const int text = v->AddObjectRecord(t);
+    v->Log.clear();
+    Move(20, 20);
+    Click(20, 20);
+    DoubleClick(70, 20); // opens the text's editor
+    EXPECT_EQ(v->Log.rfind("over" + std::to_string(box) + " ", 0), 0u) << v->Log;
+    EXPECT_NE(v->Log.find("click" + std::to_string(box)), std::string::npos) << v->Log;
+    EXPECT_NE(v->Log.find("dblclick" + std::to_string(text)), std::string::npos) << v->Log;
+    EXPECT_NE(v->Log.find("editor"), std::string::npos) << v->Log;
+    EXPECT_TRUE(v->IsEditingText());
+    EXPECT_EQ(events, 0) << "an override that does not call the inherited one fires no event";
+}
+
+// While the view scrolls under a drag past its edge, what is dragged or drawn
+// keeps to the image point it was pressed on.
+TEST_F(VectInteract, AutoScrollKeepsTheDragOnTheImage) {
+    PlaceInputVect(400, 300, 0);
+    V->VectorInteract = RDVi(viSelect);
+    const int h = AddBox(150, 50, 170, 70);
+    V->SelectObject(h);
+    const int edge = V->GetVisibleImageRect().right;
+    Press(160, 60);
+    Move(180, 60);
+    Move(edge + 30, 60); // past the edge: the view scrolls
+    ASSERT_GT(V->GetViewX(), 0);
+    // Moved as far as the pointer moved over the image.
+    EXPECT_EQ(V->GetObjRecord(h)->X1 - 150, edge + 30 + V->GetViewX() - 160);
+    Release(edge + 30, 60);
+
+    V->SetViewXY(0, 0);
+    V->UnSelAllObjects();
+    V->VectorInteract = RDVi(viLine);
+    Press(20, 100);
+    Move(100, 100);
+    Move(edge + 30, 100);
+    ASSERT_GT(V->GetViewX(), 0);
+    Release(edge + 30, 100);
+    const TRDVectObject* line = V->GetObjRecord(kVectLast);
+    ASSERT_EQ(line->Kind, vokLine);
+    EXPECT_EQ(line->X1, 20) << "the line starts where it was pressed";
+    EXPECT_EQ(line->Y1, 100);
+    EXPECT_EQ(line->X2, V->ClientToBitmapX(edge - 1)) << "and ends at the image's last shown column";
+}
+
 TEST_F(VectInteract, DragLengthMeasuresWithoutAnObject) {
     NewVect();
     V->VectorInteract = RDVi(viDragLength);

@@ -142,3 +142,19 @@ TEST_F(HistogramBoxTest, LargeFontInASmallBoxStaysInsideTheBuffer) {
 }
 
 } // namespace
+
+// The drawing settings read back as they were written, from the defaults on.
+TEST_F(HistogramBoxTest, DrawingSettingsReadBack) {
+    EXPECT_EQ(Box->GetHistogramKind(), hkGray);
+    EXPECT_EQ(Box->GetLabels(), hlVertical | hlHorizontal);
+    EXPECT_TRUE(Box->GetCompBar());
+    EXPECT_EQ(Box->GetHistogramStyle(), hsBars);
+    Box->SetHistogramKind(hkRed | hkBlue);
+    Box->SetLabels(0);
+    Box->SetCompBar(false);
+    Box->SetHistogramStyle(hsLines);
+    EXPECT_EQ(Box->GetHistogramKind(), hkRed | hkBlue);
+    EXPECT_EQ(Box->GetLabels(), 0);
+    EXPECT_FALSE(Box->GetCompBar());
+    EXPECT_EQ(Box->GetHistogramStyle(), hsLines);
+}

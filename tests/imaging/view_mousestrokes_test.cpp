@@ -1,6 +1,7 @@
 // Selection gestures driven by injected mouse input: strokes, ellipses, the
 // magic wand, moving and resizing a selection, zooming to a dragged rectangle.
 #include "imaging/view/rododuzview.h"
+#include "platform/window/window.h"
 #include "tests/imaging/viewmousefixture.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,26 @@ TEST_F(StrokeTest, PolygonClicksEndWithADoubleClick) {
     Click(OX + 70, OY + 12);
     Click(OX + 70, OY + 12);
     ExpectBox(v->GetSelectionMask(), 60, 5, 69, 11);
+}
+
+// The inverted line from the last point to the pointer survives repaints in
+// mid-stroke, whole or of a part of it, and is never inverted back.
+TEST_F(StrokeTest, RepaintsKeepThePolygonsRubberLine) {
+    TRododUzView* v = Open(RDMi(miSelectPolygon));
+    Click(OX + 10, OY + 10);
+    Click(OX + 50, OY + 10);
+    Move(OX + 90, OY + 10);
+    auto lit = [&](int X) { return GetWindowPixel(v->GetHandle(), OX + X, OY + 10) == 0xFFFFFF; };
+    EXPECT_TRUE(lit(70) && lit(85)) << "drawn as the pointer moves";
+    v->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_TRUE(lit(70) && lit(85)) << "a whole repaint";
+    v->InvalidateRect(TRect{OX + 60, OY, OX + 80, OY + 20});
+    Application->ProcessMessages();
+    EXPECT_TRUE(lit(70)) << "the repainted part";
+    EXPECT_TRUE(lit(85)) << "the part left alone";
+    Move(OX + 90, OY + 40);
+    EXPECT_FALSE(lit(70)) << "the old line goes when the pointer moves";
 }
 
 TEST_F(StrokeTest, RightButtonReleaseFinishesThePolygonWhenAsked) {

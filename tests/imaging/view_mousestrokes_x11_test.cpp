@@ -144,6 +144,14 @@ TEST_F(X11GestureTest, PolygonRubberLineFollowsThePointer) {
     for (int y = 60; y <= 130; ++y) stale += !IsGrey(At(d, w, ox + 120, oy + y));
     EXPECT_GE(line, 38);
     EXPECT_EQ(stale, 0);
+    // A repaint of the window in mid-stroke draws the line again over the copy.
+    v->Invalidate();
+    PumpUntil([] { return false; }, 200);
+    d = ViewScreenshot(v);
+    ASSERT_FALSE(d.empty());
+    line = 0;
+    for (int x = 130; x <= 170; ++x) line += At(d, w, ox + x, oy + 40)[0] == 0x7F;
+    EXPECT_GE(line, 38);
 }
 
 TEST_F(X11GestureTest, ADraggedLayerMovesOnTheScreen) {

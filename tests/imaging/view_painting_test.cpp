@@ -377,6 +377,19 @@ TEST_F(PaintingTest, EveryCopyRouteShowsTheBackBuffer) {
     RDViewUnit = saved;
 }
 
+// A changed part of the image reaches the window through a freshly rendered
+// buffer when only its rectangle is invalidated; the rest of the window waits.
+TEST_F(PaintingTest, InvalidateRectRendersAndRepaintsThatRectangle) {
+    TRododUzView* v = NewView(60, 50);
+    Application->ProcessMessages();
+    v->GetRDBitmap()->FillRect(0, 0, 59, 49, 0x00FF00); // no Update
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    v->InvalidateRect(TRect{ox + 5, oy + 5, ox + 25, oy + 25});
+    Application->ProcessMessages();
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), ox + 10, oy + 10), 0x00FF00);
+    EXPECT_EQ(GetWindowPixel(v->GetHandle(), ox + 40, oy + 40), int64_t(1 << 16 | 40 << 8 | 40));
+}
+
 // OnDrawCanvas draws over what the copy put on the window, not into the buffer.
 TEST_F(PaintingTest, OnDrawCanvasDrawsOverTheCopiedBuffer) {
     TRododUzView* v = NewView(60, 50);

@@ -198,6 +198,47 @@ TEST_F(ViewTest, DelayedZoomFilterComesBackAfterTheTimerTicks) {
     }
 }
 
+// Scrolling one axis (the bars and the wheel do) and zooming one axis hold
+// the filter back as the two-axis setters do.
+TEST_F(ViewTest, OneAxisScrollsAndZoomsDelayTheFilterToo) {
+    const struct {
+        const char* Name;
+        void (*Act)(TRododUzView*);
+    } cases[] = {
+        {"SetViewX", [](TRododUzView* V) { V->SetViewX(V->GetViewX() + 40); }},
+        {"SetViewY", [](TRododUzView* V) { V->SetViewY(V->GetViewY() + 40); }},
+        {"SetZoomX", [](TRododUzView* V) { V->SetZoomX(40); }},
+        {"SetZoomY", [](TRododUzView* V) { V->SetZoomY(40); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TManualClock clock;
+        TRododUzView* v = NewView(204, 204);
+        TRDBitmap* b = v->GetRDBitmap();
+        ASSERT_TRUE(b->Allocate(800, 800, rd24RGB));
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 800; ++x) b->SetPixel24(x, y, (x + y) % 2 ? TRGB{255, 255, 255} : TRGB{0, 0, 0});
+        v->Update();
+        v->SetZoomFilter(rfTriangle);
+        v->SetZoom(50);
+        auto grey = [&] {
+            TRGB p = BufferAt(v, 100, 100);
+            return p.R > 40 && p.R < 215;
+        };
+        Render(v);
+        ASSERT_TRUE(grey()) << "filtered while nothing is delayed";
+        v->DelayZoomFilter = true;
+        c.Act(v);
+        Render(v);
+        EXPECT_FALSE(grey()) << "drawn without the filter while the delay runs";
+        for (int i = 0; i < 10 && !grey(); ++i) {
+            clock.Advance(210);
+            Application->ProcessMessages();
+        }
+        EXPECT_TRUE(grey()) << "the delay ran out and the view repainted with the filter";
+    }
+}
+
 TEST_F(ViewTest, SmoothScrollEndsExactlyOnItsTarget) {
     TManualClock clock;
     TRododUzView* v = NewView(304, 304);

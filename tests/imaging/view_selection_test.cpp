@@ -1,5 +1,7 @@
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/proc/rododuzproc.h"
+
 #include "platform/classlib/forms.h"
 #include "platform/classlib/timer.h"
 #include "platform/sys/stream.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +86,58 @@ TEST_F(SelectionTest, DegenerateReplaceKeepsASelectionMadeInTheMask) {
     v->Select(10, 10, 50, 10, 0);
     EXPECT_TRUE(v->HasSelection());
     EXPECT_EQ(Selected(v->GetSelectionMask()), before);
+}
+
+// Outside a gesture the selection's box is the mask's, which holds every
+// part: a wand fill (no polygon) and a rectangle added to it.
+TEST_F(SelectionTest, TheBoxOfAMixedSelectionIsTheMasks) {
+    TRododUzView* v = NewView(100, 80);
+    v->SelectionBase = rdsbBitmap;
+    v->GetRDBitmap()->FillRect(10, 10, 29, 29, 0xFFFFFF);
+    v->MagicWandMode = 1;
+    v->SelectMagicWand(15, 15, false);
+    v->Select(60, 40, 80, 60, 1);
+    ASSERT_EQ(Selected(v->GetSelectionMask()), 20 * 20 * 2);
+    EXPECT_EQ(v->SelX1(), 10);
+    EXPECT_EQ(v->SelY1(), 10);
+    EXPECT_EQ(v->SelX2(), 79);
+    EXPECT_EQ(v->SelY2(), 59);
+    // Zooming to the selection takes in both parts, 70 x 50 pixels.
+    v->ZoomSelection(true, false);
+    EXPECT_DOUBLE_EQ(v->GetZoomX(), std::min(v->GetHeight() / 0.5, v->GetWidth() / 0.7));
+}
+
+// When the image changes size the mask keeps what was selected (cut to the
+// new size), and an operation limited to the selection still keeps to it.
+TEST_F(SelectionTest, AResizedImageKeepsItsSelection) {
+    const TRGB red{200, 30, 40};
+    TRododUzView* v = NewView(100, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) v->GetRDBitmap()->SetPixel24(x, y, red);
+    v->SelectionBase = rdsbBitmap;
+    v->Select(10, 10, 30, 30, 0);
+    TRododUzProc* proc = v->GetProc();
+    proc->ImageResize(120, 100, 0, 0, 255); // more canvas right and below
+    TRDMask* m = v->GetSelectionMask();
+    ASSERT_TRUE(v->HasSelection());
+    EXPECT_EQ(m->Width, 120);
+    EXPECT_EQ(m->Height, 100);
+    EXPECT_EQ(Selected(m), 20 * 20);
+    EXPECT_TRUE(m->X1 == 10 && m->Y1 == 10 && m->X2 == 29 && m->Y2 == 29);
+    proc->ConvertToGray();
+    auto grey = [&](int X, int Y) {
+        const TRGB c = v->GetRDBitmap()->GetPixel24(X, Y);
+        return c.R == c.G && c.G == c.B;
+    };
+    EXPECT_TRUE(grey(20, 20));
+    EXPECT_FALSE(grey(50, 50));
+    EXPECT_FALSE(grey(5, 20));
+    // Smaller than the selection: what is left of it stays selected.
+    proc->ImageResize(25, 20, 0, 0, 255);
+    m = v->GetSelectionMask();
+    EXPECT_EQ(Selected(m), 15 * 10);
+    EXPECT_TRUE(m->X1 == 10 && m->Y1 == 10 && m->X2 == 24 && m->Y2 == 19);
+    EXPECT_FALSE(m->Full);
 }
 
 TEST_F(SelectionTest, AddSelPointClampsClientPointsAndEllipsesHaveEnoughPoints) {
