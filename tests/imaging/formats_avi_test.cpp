@@ -339,8 +339,9 @@ TEST_F(AVIThroughComponent, FrameDelayOfExtremeScalesAndRates) {
 // A run-length movie's canvas is bounded by the runs drawn on it from the key
 // frame, as a BMP's runs bound its image: a 22000 x 22000 movie whose only
 // frame is an end-of-bitmap code fails before the canvas is allocated, after
-// reading its few bytes; runs that fill the canvas still load.
-TEST(AVIFile, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
+// reading its few bytes, alone and through the component (the kept file);
+// runs that fill the canvas still load.
+TEST_F(AVIThroughComponent, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
     using test::bombs::Bytes;
     constexpr int32_t W = 1020, H = 700;
     Bytes filled;
@@ -373,10 +374,17 @@ TEST(AVIFile, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
         const int last = avi.FrameCount() - 1;
         EXPECT_EQ(avi.ReadFrame(last, &bitmap, params, error), c.Loads ? 8 : 0);
         EXPECT_EQ(bitmap.GetWidth(), c.Loads ? W : 0);
-        if (c.Loads) EXPECT_EQ(bitmap.GetPixelRGB(W - 1, 0).G, 255);
-        else EXPECT_EQ(error, "frame larger than its runs can fill");
+        if (c.Loads) {
+            EXPECT_EQ(bitmap.GetPixelRGB(W - 1, 0).G, 255);
+        } else {
+            EXPECT_EQ(error, "frame larger than its runs can fill");
+        }
         EXPECT_LE(stream->BytesRead, 3 * int64_t(file.size()));
     }
+    ASSERT_EQ(io->OpenAVIFile(std::filesystem::path(TESS_TEST_DATA "/hostile/avi-rle8-one-code.avi").wstring()), 1);
+    io->LoadFromAVI(0);
+    EXPECT_TRUE(io->Aborting);
+    EXPECT_TRUE(io->GetRDBitmap()->IsEmpty());
 }
 
 TEST(AVIFile, MutationsNeverCrashOrHang) {

@@ -540,7 +540,9 @@ TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
         RDReadGIFFrames(&stream, &bitmap, params, progress);
         EXPECT_EQ(aborting, !c.Loads) << (progress.FailReason ? progress.FailReason : "");
         EXPECT_EQ(bitmap.GetWidth(), c.Loads ? 300 : 0);
-        if (!c.Loads) EXPECT_STREQ(progress.FailReason, "GIF screen larger than its frames can fill");
+        if (!c.Loads) {
+            EXPECT_STREQ(progress.FailReason, "GIF screen larger than its frames can fill");
+        }
         EXPECT_LE(stream.BytesRead, 4 * int64_t(c.File.size()));
     }
 }

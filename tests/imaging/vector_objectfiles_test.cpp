@@ -231,7 +231,9 @@ TEST_F(IOObjectsTest, PicturesOfFarObjectsAndLayersAreBoundedByTheirFile) {
         io.LoadFromFile(Wide(file));
         EXPECT_EQ(io.Aborting, c.Width == 0) << io.GetObjectsFailReason();
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width ? c.Width : 7);
-        if (c.Width == 0) EXPECT_NE(io.GetObjectsFailReason().find("what the file can fill"), std::string::npos);
+        if (c.Width == 0) {
+            EXPECT_NE(io.GetObjectsFailReason().find("what the file can fill"), std::string::npos);
+        }
     }
 }
 
