@@ -28,7 +28,6 @@ constexpr int kFileHeaderSize = 14, kOS2HeaderSize = 12, kInfoHeaderSize = 40, k
 // Headers of this size and longer carry the bit-field masks at bytes 40..51.
 constexpr int kMasksInHeaderSize = 52;
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3;
-constexpr int64_t kMaxRunPixelsPerByte = 128;
 // Uncompressed rows are read about this many bytes at a time.
 constexpr int64_t kReadChunkBytes = 256 * 1024;
 
@@ -293,7 +292,7 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
     if (!rle && rowLength * h.Height - rowLength > length)
         return RDReaderFail(Progress, "BMP pixel data shorter than the image");
     // A run gives at most 255 pixels for its two bytes.
-    if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, kMaxRunPixelsPerByte))
+    if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, RDBMPRunPixelsPerByte))
         return RDReaderFail(Progress, "BMP image larger than its runs can fill");
 
     bool inverted = false;

@@ -38,6 +38,9 @@ void RDWriteBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
 int RDBMPEncodeRLE8(const uint8_t* Row, int Count, uint8_t* Output);
 int RDBMPEncodeRLE4(const uint8_t* Row, int Count, uint8_t* Output);
 
+// The most pixels a byte of run-length data gives: a run of 255 for two bytes.
+inline constexpr int64_t RDBMPRunPixelsPerByte = 128;
+
 // Run-length data into the stored rows of Bitmap (rd24RGB through Palette, or
 // rd8p as indexes), the first stored row at the bottom unless TopDown; Palette has 256 entries. Pixels past the row's
 // end and rows outside the image are dropped.

@@ -38,8 +38,14 @@ int ReadByte(TStream* Stream) {
     return Stream->Read(&b, 1) == 1 ? b : -1;
 }
 
-void SkipSubBlocks(TStream* Stream) {
-    for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) Stream->Seek(len, TSeekOrigin::soCurrent);
+// The bytes the sub-blocks held.
+int64_t SkipSubBlocks(TStream* Stream) {
+    int64_t bytes = 0;
+    for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) {
+        Stream->Seek(len, TSeekOrigin::soCurrent);
+        bytes += len;
+    }
+    return bytes;
 }
 
 // Entries beyond the file's table stay black: a 256-entry map for any index.
@@ -139,8 +145,9 @@ void ReadComment(TStream* Stream, TIOParamsVals& Params) {
 } // namespace
 
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency) {
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover) {
     FrameCount = 0;
+    int64_t cover = 0;
     Report(Progress, 0);
     if (Aborted(Progress)) return;
     const int64_t size = Stream->GetSize();
@@ -195,9 +202,11 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         const bool hasLocal = (d[8] & 0x80) != 0;
         const int localBits = (d[8] & 7) + 1;
         if (hasLocal) ReadColorTable(Stream, 1 << localBits, f.Map);
+        const int64_t declared = int64_t(LoadLE16(d + 4)) * LoadLE16(d + 6);
         if (FrameCount != Params.GIF_IMAGEINDEX) {
             ReadByte(Stream);
-            SkipSubBlocks(Stream);
+            // A frame covers no more than its data can code.
+            cover += std::min(declared, SkipSubBlocks(Stream) * kMaxPixelsPerByte);
             ++FrameCount;
             continue;
         }
@@ -224,13 +233,16 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         Params.ColorMap.assign(f.Map, f.Map + Params.COLORMAPCOUNT);
         if (ParamsOnly) {
             ReadByte(Stream);
-            SkipSubBlocks(Stream);
+            cover += std::min(declared, SkipSubBlocks(Stream) * kMaxPixelsPerByte);
         } else if (!ReadFramePixels(Stream, Bitmap, Params, Progress, f, wanted, IgnoreTransparency)) {
             ++FrameCount;
             break;
+        } else {
+            cover += declared;
         }
         ++FrameCount;
     }
+    if (FramesCover) *FramesCover = cover;
     Params.SetImageCount(FrameCount);
     if (!Aborted(Progress)) Report(Progress, 100);
 }

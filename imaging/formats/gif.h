@@ -23,13 +23,17 @@ struct TRDProgressRecord;
 // number of frames, also in IMAGECOUNT. An index past the last frame reads no
 // pixels. A transparent colour becomes the bitmap's alpha channel (0 where the
 // transparent index is) unless IgnoreTransparency; a full channel is dropped.
+// FramesCover, when given, ends as the pixels the frames read over cover, each
+// frame counted at most at what its data can code.
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency);
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,
+                     int64_t* FramesCover = nullptr);
 
 // Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
 // and transparency (all frames when the index is past the last). A single-frame
 // file gives the frame as it is; an animation gives an rd24RGB picture with an
-// alpha channel. Returns the frame count.
+// alpha channel; a screen larger than the file's frames can fill is refused
+// before it is allocated. Returns the frame count.
 int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
 
 // A one-frame GIF89a file: palette of 2^BITSPERSAMPLE colours (an alpha channel

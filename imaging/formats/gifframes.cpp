@@ -20,8 +20,6 @@ namespace tess {
 namespace {
 
 constexpr int32_t kGIF = 2;
-// The shortest LZW code is 3 bits and no code stands for more than 4096 pixels.
-constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3;
 
 struct TPlacement {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
@@ -51,9 +49,9 @@ void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
 
 // False when the logical screen cannot be allocated: a few bytes may declare a
 // screen of 65535 x 65535, so it is held to the pixel limit and to what the
-// stream could code.
+// file's frames cover (FramesCover), each no more than its data can code.
 bool Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals& Params, TPlacement& Previous,
-             int64_t StreamSize, TRDProgressRecord& Progress) {
+             int64_t FramesCover, TRDProgressRecord& Progress) {
     const double background = double(RDSwapRB(Params.GIF_BACKGROUND));
     const int32_t w = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
     const int32_t h = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
@@ -63,8 +61,8 @@ bool Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals
         Canvas->GetAlphaChannel()->FillRect(Previous.X, Previous.Y, x2, y2, 0);
     }
     const int32_t cw = Canvas ? std::max(w, Canvas->GetWidth()) : w, ch = Canvas ? std::max(h, Canvas->GetHeight()) : h;
-    if (!RDImageSizeAllowed(cw, ch) || int64_t(cw) * ch > StreamSize * kMaxPixelsPerByte)
-        return RDReaderFail(Progress, "GIF screen larger than its data"), false;
+    if (!RDImageSizeAllowed(cw, ch) || !RDImageDataAllowed(int64_t(cw) * ch, FramesCover, 1))
+        return RDReaderFail(Progress, "GIF screen larger than its frames can fill"), false;
     if (!Canvas) {
         Canvas = std::make_unique<TRDBitmap>();
         Canvas->SetLocation(rdMemory);
@@ -111,16 +109,18 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     std::unique_ptr<TRDBitmap> canvas;
     TPlacement previous;
     int32_t count = 0;
+    int64_t cover = 0;
     for (int32_t i = 0;; ++i) {
         auto frame = std::make_unique<TRDBitmap>();
         frame->SetLocation(rdMemory);
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
-        RDReadGIFStream(Stream, frame.get(), count, Params, frameProgress, false, false);
+        // Every walk passes all frames: the first one's cover holds for the rest.
+        RDReadGIFStream(Stream, frame.get(), count, Params, frameProgress, false, false, i == 0 ? &cover : nullptr);
         if (frameProgress.FailReason) Progress.FailReason = frameProgress.FailReason;
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
         if (count >= 2) {
-            if (!Compose(canvas, frame.get(), Params, previous, Stream->GetSize() - start, Progress)) break;
+            if (!Compose(canvas, frame.get(), Params, previous, cover, Progress)) break;
         } else if (count == 1) frame->TransferImageTo(Bitmap);
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;

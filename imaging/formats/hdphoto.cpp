@@ -25,6 +25,9 @@ using wic::TJxrPixelFormat;
 
 constexpr int32_t kHDP = 29;
 constexpr double kDefaultQuality = 0.9;
+// The codec spends bits on every macroblock of 16 x 16 pixels, flat ones too
+// (half a byte each at the reference encoder's settings).
+constexpr int64_t kMaxPixelsPerByte = 1024;
 
 struct TFormatPair {
     TJxrPixelFormat Codec;
@@ -176,6 +179,9 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (ParamsOnly || !Bitmap) return ReadDirectoryTags(Stream, start, Params);
 
     if (!RDImageSizeAllowed(info.Width, info.Height)) return RDReaderFail(progress, "HD Photo image too large");
+    // The whole frame's size, reduced or not: a reduced decode still walks every macroblock.
+    if (!RDImageDataAllowed(int64_t(fullWidth) * fullHeight, info.DataBytes, kMaxPixelsPerByte))
+        return RDReaderFail(progress, "HD Photo image larger than its data can fill");
     const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
     // The codec converts BGRA to nothing narrower: its colour comes as it is, the alpha byte then left out.
     const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);

@@ -46,6 +46,11 @@ namespace {
 constexpr int32_t kJP2 = 13, kJ2K = 14;
 constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
+constexpr uint32_t kCodestreamBox = 0x6A703263; // "jp2c"
+// Packets with nothing in them take a bit each, so a few bytes of tile data
+// may declare any size; real coders, flat pictures included, stay far below
+// this many samples per byte of codestream.
+constexpr int64_t kMaxSamplesPerByte = 4096;
 
 bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const int64_t start = Stream->GetPosition();
@@ -53,6 +58,36 @@ bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const bool ok = Stream->Read(head, Size) == Size && std::memcmp(head, Signature, size_t(Size)) == 0;
     Stream->SetPosition(start);
     return ok;
+}
+
+// The bytes of the codestream from the stream's position: a JP2 file's
+// codestream box, a bare codestream to the end. The position is kept.
+int64_t CodestreamBytes(TStream* Stream, bool JP2) {
+    const int64_t start = Stream->GetPosition(), end = Stream->GetSize();
+    if (!JP2) return std::max<int64_t>(0, end - start);
+    int64_t at = start, found = 0;
+    uint8_t head[16];
+    while (at + 8 <= end) {
+        Stream->SetPosition(at);
+        if (Stream->Read(head, 8) != 8) break;
+        int64_t length = LoadBE32(head), header = 8;
+        if (length == 1) {
+            if (Stream->Read(head + 8, 8) != 8) break;
+            length =
+                int64_t(std::min<uint64_t>(uint64_t(LoadBE32(head + 8)) << 32 | LoadBE32(head + 12), INT64_MAX / 2));
+            header = 16;
+        } else if (length == 0) {
+            length = end - at;
+        }
+        if (length < header) break;
+        if (LoadBE32(head + 4) == kCodestreamBox) {
+            found = std::min(length, end - at) - header;
+            break;
+        }
+        at += length;
+    }
+    Stream->SetPosition(start);
+    return std::max<int64_t>(0, found);
 }
 
 enum class TSpace { Grey, RGB, YCbCr };
@@ -157,6 +192,7 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
     else return RDReaderFail(Progress, "not a JPEG 2000 file");
+    const int64_t codestream = CodestreamBytes(Stream, format == OPJ_CODEC_JP2);
 
     TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
     TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);
@@ -185,6 +221,9 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     // OpenJPEG keeps every component whole: the limit counts their samples.
     if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
         return RDReaderFail(Progress, "JPEG 2000 image too large");
+    // Checked before the codec allocates its planes, a sample for every pixel of each.
+    if (!RDImageDataAllowed(w * h * int64_t(image->numcomps), codestream, kMaxSamplesPerByte))
+        return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");

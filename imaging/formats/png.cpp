@@ -5,6 +5,7 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -120,6 +122,8 @@ void Fail(ReadContext& c, const char* Reason) {
     *c.Aborting = true;
     c.Progress->FailReason = Reason;
 }
+
+constexpr int32_t kReadAhead = 64 * 1024;
 
 // Deflate codes at most 258 bytes in 2 bits: no data inflates further than this.
 constexpr uint64_t MaxDeflateRatio = 1032;
@@ -634,6 +638,14 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     bool localFlag = false;
     ReadContext c;
     c.Stream = Stream;
+    // The codec asks for a chunk's length, type, data and check apart: a file
+    // of many small chunks would cost a call into the system for each. Files
+    // are read ahead, and left where the image ended.
+    std::optional<TRDBufferedReadStream> buffered;
+    if (dynamic_cast<THandleStream*>(Stream)) c.Stream = &buffered.emplace(Stream, false, kReadAhead);
+    TScopeGuard leaveAtEnd([&] {
+        if (buffered) Stream->SetPosition(buffered->GetPosition());
+    });
     c.Aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     c.Bitmap = Bitmap;
     c.Params = &Params;

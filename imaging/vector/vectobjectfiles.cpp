@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 
 namespace tess {
 
@@ -40,10 +42,36 @@ RD_START_CODE void RDIOObjectsInitialize() {
 
 namespace {
 
+// A record of a few bytes may cover any picture, so the file's bytes keep a
+// small file from asking for the largest image, as for metafiles; and what
+// the content leaves empty between far-apart pieces is paid for by their bytes
+// at a lower rate, so that a lone object far out does not make a huge canvas.
+constexpr int64_t kPixelsPerByte = 65536;
+constexpr int64_t kSpreadPixelsPerByte = 4096;
+
+// Whether a Width x Height picture may be made from a file of Bytes bytes
+// whose content covers Covered pixels of it (overlaps counted each time).
+bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
+    const int64_t units = Width * Height;
+    return RDImageDataAllowed(units, Bytes, kPixelsPerByte) &&
+           (RDImageDataAllowed(units, Covered, 1) || RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte));
+}
+
+int64_t FileBytes(const std::string& FileName) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(std::filesystem::u8path(FileName), error);
+    return error ? 0 : int64_t(bytes);
+}
+
+// Adds Width x Height to Sum, each side cut to Limit and the sum to Cap.
+void AddCover(int64_t& Sum, int64_t Width, int64_t Height, int64_t Limit, int64_t Cap) {
+    Sum = std::min(Cap, Sum + std::min(std::abs(Width), Limit) * std::min(std::abs(Height), Limit));
+}
+
 // The image of View sized to its objects and made transparent white, so that
 // only the objects show. False, with the image as it was, for objects that
-// reach too far for an image.
-bool SizeToObjects(TRododUzVect* View, std::string& Reason) {
+// reach too far for an image or for what the file holds (Bytes).
+bool SizeToObjects(TRododUzVect* View, int64_t Bytes, std::string& Reason) {
     // One past the largest X and Y of the objects, counted wide: a corner at
     // the largest coordinate must not wrap around.
     int64_t right = 0, bottom = 0;
@@ -55,6 +83,15 @@ bool SizeToObjects(TRododUzVect* View, std::string& Reason) {
     if (right > INT32_MAX || bottom > INT32_MAX ||
         !RDImageSizeAllowed(std::max<int64_t>(right, 1), std::max<int64_t>(bottom, 1))) {
         Reason = "objects reach beyond the largest image";
+        return false;
+    }
+    int64_t covered = 0;
+    for (int i = 0; i < View->GetObjectsCount(); ++i) {
+        const TRDVectObject* o = View->GetObjRecord(i);
+        AddCover(covered, int64_t(o->X2) - o->X1 + 1, int64_t(o->Y2) - o->Y1 + 1, INT32_MAX, right * bottom);
+    }
+    if (!CanvasAllowed(std::max<int64_t>(right, 1), std::max<int64_t>(bottom, 1), covered, Bytes)) {
+        Reason = "objects reach beyond what the file can fill";
         return false;
     }
     const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
@@ -74,6 +111,34 @@ bool SizeToObjects(TRododUzVect* View, std::string& Reason) {
     TRDBitmap* alpha = image->GetAlphaChannel();
     alpha->Fill(0);
     alpha->FullFlag = false;
+    return true;
+}
+
+// Whether the layers of View may be merged into one picture: the picture holds
+// every layer where it is drawn, so it must stay within the largest image and
+// what the file (Bytes) and its layers can fill.
+bool MergeAllowed(TRododUzView* View, int64_t Bytes, std::string& Reason) {
+    TRDLayer* l0 = View->Layers(0);
+    int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
+    int64_t offX = 0, offY = 0, covered = 0;
+    for (int i = 0; i < View->LayersCount(); ++i) {
+        TRDLayer* l = View->Layers(i);
+        AddCover(covered, l->GetWidth(), l->GetHeight(), INT32_MAX, INT64_MAX / 2);
+        if (l->Cropped) continue;
+        right = std::max(right, int64_t(l->PosX) + l->GetWidth());
+        bottom = std::max(bottom, int64_t(l->PosY) + l->GetHeight());
+        offX = std::max(offX, -int64_t(l->PosX));
+        offY = std::max(offY, -int64_t(l->PosY));
+    }
+    const int64_t w = std::max<int64_t>(right + offX, 1), h = std::max<int64_t>(bottom + offY, 1);
+    if (w > INT32_MAX || h > INT32_MAX || !RDImageSizeAllowed(w, h)) {
+        Reason = "layers reach beyond the largest image";
+        return false;
+    }
+    if (!CanvasAllowed(w, h, covered, Bytes)) {
+        Reason = "layers reach beyond what the file can fill";
+        return false;
+    }
     return true;
 }
 
@@ -98,7 +163,7 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
         ok = vect->LoadFromFileRDV(FileName);
         if (!ok) {
             Reason = vect->GetLoadFailReason();
-        } else if (!(ok = SizeToObjects(vect, Reason))) {
+        } else if (!(ok = SizeToObjects(vect, FileBytes(FileName), Reason))) {
             before.SetPosition(0);
             vect->LoadFromStreamRDV(&before);
         }
@@ -111,12 +176,13 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
     } else if (RDIOIsObjectsType(FileType)) {
         // No view that holds them: they are drawn into the image.
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
+        const int64_t bytes = FileBytes(FileName);
         if (FileType == kRDIOObjectsRDV) {
-            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), Reason);
+            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), bytes, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(FileName);
+            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), bytes, Reason);
         } else {
-            ok = temp->LoadFromFileAll(FileName);
+            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), bytes, Reason);
         }
         if (!ok && Reason.empty())
             Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();

@@ -4,6 +4,7 @@
 // the view's layers change only when the whole stream has been read.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/core/zlibstreams.h"
 #include "imaging/io/ioparams.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace tess {
@@ -23,6 +25,10 @@ constexpr char Signature[13] = {'R', 'O', 'D', 'O', 'D', 'U', 'Z', 'L', 'A', 'Y'
 constexpr int32_t WriterVersion = 6;
 constexpr int32_t HeaderSize = 25;
 constexpr int32_t OldestRecordSize = 43;
+// The most a layer's drawn size may magnify its image, in pixels per pixel:
+// 64 times on each side, far past any use, far short of a 1 x 1 image drawn
+// over a whole picture.
+constexpr int64_t MaxLayerMagnification = 64 * 64;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -75,7 +81,35 @@ struct TLoadedLayer {
     std::unique_ptr<TRDBitmap> Image;
     std::vector<uint8_t> UserData;
     int64_t ImageOffset = 0;
+    int64_t ImageEnd = 0;         // where the next layer's image starts, or the stream's end
+    TLoadedLayer* Same = nullptr; // an earlier layer whose image starts at the same offset
 };
+
+// Each layer's image may use only the bytes up to the next image, so that no
+// byte counts for two images; layers naming the same image share its bytes.
+void SetImageWindows(std::vector<TLoadedLayer>& Loaded, int64_t Size) {
+    std::vector<int64_t> starts;
+    for (const TLoadedLayer& ld : Loaded) starts.push_back(ld.ImageOffset);
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 0; i < Loaded.size(); ++i) {
+        TLoadedLayer& ld = Loaded[i];
+        const auto next = std::upper_bound(starts.begin(), starts.end(), ld.ImageOffset);
+        ld.ImageEnd = next == starts.end() ? Size : *next;
+        for (size_t k = 0; k < i && !ld.Same; ++k)
+            if (Loaded[k].ImageOffset == ld.ImageOffset) ld.Same = &Loaded[k];
+    }
+}
+
+// Pixels of a bitmap, counted wide.
+int64_t PixelsOf(TRDBitmap* B) { return int64_t(B->GetWidth()) * B->GetHeight(); }
+
+// A layer is drawn at Width x Height (its image's size where 0): what its
+// image can fill at the most magnification.
+bool DrawnSizeAllowed(const TRDLayer& L, TRDBitmap* Image) {
+    const int64_t w = L.Width != 0 ? std::abs(int64_t(L.Width)) : Image->GetWidth();
+    const int64_t h = L.Height != 0 ? std::abs(int64_t(L.Height)) : Image->GetHeight();
+    return RDImageDataAllowed(w * h, PixelsOf(Image), MaxLayerMagnification);
+}
 
 } // namespace
 
@@ -213,13 +247,22 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return false;
     }
 
+    SetImageWindows(loaded, size);
+    // An image named by many layers is read once and its data counted once:
+    // the copies for the other layers have no data of their own, so they
+    // pass only while they stay small.
+    int64_t copied = 0;
     for (auto& ld : loaded) {
-        Stream->SetPosition(ld.ImageOffset);
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
-        if (encoding == -1 || encoding == -2) {
+        if (ld.Same) {
+            copied += PixelsOf(ld.Same->Image.get());
+            if (!RDImageDataAllowed(copied, 0, 1)) return false;
+            ld.Image->Assign(ld.Same->Image.get());
+        } else if (encoding == -1 || encoding == -2) {
+            Stream->SetPosition(ld.ImageOffset);
             const int32_t len = in.Get<int32_t>();
-            if (!in.Ok || len <= 0 || len > size - Stream->GetPosition()) return false;
+            if (!in.Ok || len <= 0 || len > ld.ImageEnd - Stream->GetPosition()) return false;
             TStreamWindow w(Stream, Stream->GetPosition(), len);
             bool ok;
             try {
@@ -227,20 +270,24 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
                     TZDecompressionStream z(&w);
                     ok = ld.Image->LoadRawFromStream(nullptr, &z);
                 } else {
-                    ok = ld.Image->LoadRawFromStream(nullptr, &w);
+                    // A stream that tells its size: rows beyond it are refused before they are allocated.
+                    TRDBufferedReadStream sized(&w, false, 1 << 16);
+                    ok = ld.Image->LoadRawFromStream(nullptr, &sized);
                 }
             } catch (const Exception&) {
                 ok = false; // a damaged zlib stream
             }
             if (!ok) return false;
         } else {
+            TStreamWindow w(Stream, ld.ImageOffset, ld.ImageEnd - ld.ImageOffset);
             TRododUzIO io(nullptr);
             io.SetAttachedRDBitmap(ld.Image.get());
             // An 8-bit grey mask stays 8-bit.
             io.SetNativePixelFormat(ld.Layer->IsMask);
-            io.LoadFromStreamFormat(Stream, encoding);
+            io.LoadFromStreamFormat(&w, encoding);
             if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1) return false;
         }
+        if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return false;
     }
 
     // Everything was read: the new layers replace the old; layer 0 is reused.

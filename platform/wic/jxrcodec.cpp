@@ -235,6 +235,7 @@ bool TJxrDecoder::Open(TStream* Stream) {
     U32 frames = 0;
     if (Failed(FState->Decoder->GetFrameCount(FState->Decoder, &frames))) frames = 1;
     FInfo.FrameCount = int(std::max<U32>(frames, 1));
+    FInfo.DataBytes = int64_t(misc.uImageByteCount);
     return SelectFrame(0);
 }
 

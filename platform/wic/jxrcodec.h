@@ -36,6 +36,9 @@ struct TJxrFrameInfo {
     double DpiX = 0, DpiY = 0;
     TJxrPixelFormat Format = TJxrPixelFormat::Other;
     int FrameCount = 0;
+    // The coded image's bytes in the file, alpha plane aside: what a size
+    // must be checked against before anything of that size is allocated.
+    int64_t DataBytes = 0;
 };
 
 // Whether jxrlib is installed where the dynamic loader finds it, told

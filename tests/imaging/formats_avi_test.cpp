@@ -14,6 +14,7 @@
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,57 @@ TEST_F(AVIThroughComponent, FrameDelayOfExtremeScalesAndRates) {
     io->LoadFromAVI(0);
     ASSERT_FALSE(io->Aborting);
     EXPECT_EQ(io->Params->AVI_FrameDelay, INT32_MAX);
+}
+
+// A run-length movie's canvas is bounded by the runs drawn on it from the key
+// frame, as a BMP's runs bound its image: a 22000 x 22000 movie whose only
+// frame is an end-of-bitmap code fails before the canvas is allocated, after
+// reading its few bytes, alone and through the component (the kept file);
+// runs that fill the canvas still load.
+TEST_F(AVIThroughComponent, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
+    using test::bombs::Bytes;
+    constexpr int32_t W = 1020, H = 700;
+    Bytes filled;
+    for (int y = 0; y < H; ++y) {
+        for (int k = 0; k < W / 255; ++k) filled.insert(filled.end(), {255, 1});
+        filled.insert(filled.end(), {0, 0});
+    }
+    filled.insert(filled.end(), {0, 1});
+    struct Case {
+        const char* Name;
+        int32_t Side, Height;
+        std::vector<Bytes> Frames;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"22000 x 22000, one end-of-bitmap code", 22000, 22000, {{0, 1}}, false},
+        {"8000 x 8000, a thousand end-of-bitmap codes", 8000, 8000, std::vector<Bytes>(1000, Bytes{0, 1}), false},
+        {"runs over all of 1020 x 700", W, H, {filled}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = test::bombs::AviRle8(c.Side, c.Height, c.Frames);
+        auto owned = std::make_unique<test::CountingStream>(file.data(), int64_t(file.size()));
+        test::CountingStream* stream = owned.get();
+        TRDAVIFile avi;
+        std::string error;
+        ASSERT_TRUE(avi.Open(std::move(owned), error)) << error;
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        const int last = avi.FrameCount() - 1;
+        EXPECT_EQ(avi.ReadFrame(last, &bitmap, params, error), c.Loads ? 8 : 0);
+        EXPECT_EQ(bitmap.GetWidth(), c.Loads ? W : 0);
+        if (c.Loads) {
+            EXPECT_EQ(bitmap.GetPixelRGB(W - 1, 0).G, 255);
+        } else {
+            EXPECT_EQ(error, "frame larger than its runs can fill");
+        }
+        EXPECT_LE(stream->BytesRead, 3 * int64_t(file.size()));
+    }
+    ASSERT_EQ(io->OpenAVIFile(std::filesystem::path(TESS_TEST_DATA "/hostile/avi-rle8-one-code.avi").wstring()), 1);
+    io->LoadFromAVI(0);
+    EXPECT_TRUE(io->Aborting);
+    EXPECT_TRUE(io->GetRDBitmap()->IsEmpty());
 }
 
 TEST(AVIFile, MutationsNeverCrashOrHang) {

@@ -8,6 +8,7 @@
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -504,6 +505,45 @@ TEST(GIFFormat, BadHeadersAndHugeFramesFailWithAReason) {
         EXPECT_TRUE(r.Aborting);
         EXPECT_NE(r.Reason, nullptr);
         EXPECT_LT(int64_t(b->GetWidth()) * b->GetHeight(), 100);
+    }
+}
+
+// The screen is what the frames cover, not what the file could code: 2000
+// frames of 1 x 1 on a screen of 8000 x 8000 are refused after one walk over
+// the file, before the screen is allocated. A screen that the first frame
+// covers, with small frames after it, still composes.
+TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
+    struct Case {
+        const char* Name;
+        test::bombs::Bytes File;
+        bool Loads;
+    };
+    test::bombs::Bytes covered = test::bombs::GifOfTinyFrames(300, 300, 3);
+    // The first frame's descriptor follows the header and the two-colour map: made 300 x 300.
+    StoreLE16(&covered[13 + 6 + 5], 300);
+    StoreLE16(&covered[13 + 6 + 7], 300);
+    const Case cases[] = {
+        {"8000 x 8000, 2000 frames of 1 x 1", test::bombs::GifOfTinyFrames(8000, 8000, 2000), false},
+        {"300 x 300, three frames of 1 x 1", test::bombs::GifOfTinyFrames(300, 300, 3), false},
+        {"300 x 300, the first frame over all of it", covered, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = 2;
+        test::CountingStream stream(c.File.data(), int64_t(c.File.size()));
+        TRDBitmap bitmap;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDReadGIFFrames(&stream, &bitmap, params, progress);
+        EXPECT_EQ(aborting, !c.Loads) << (progress.FailReason ? progress.FailReason : "");
+        EXPECT_EQ(bitmap.GetWidth(), c.Loads ? 300 : 0);
+        if (!c.Loads) {
+            EXPECT_STREQ(progress.FailReason, "GIF screen larger than its frames can fill");
+        }
+        EXPECT_LE(stream.BytesRead, 4 * int64_t(c.File.size()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/sys/stream.h"
 #include "platform/wic/jxrcodec.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +357,26 @@ TEST_F(HDPTest, BadInputSetsTheFlag) {
     EXPECT_TRUE(WriteHDP(picture, p, &aborting).empty());
     EXPECT_TRUE(aborting);
     RDWICAvailable = true;
+}
+
+// Sizes that say 22000 x 22000 (or 10000 x 10000) over the few kilobytes of a
+// small picture's data are refused before anything of that size is allocated
+// and before the decoding child runs.
+TEST_F(HDPTest, DeclaredSizeIsBoundedByTheCodedData) {
+    TIOParamsVals p(nullptr);
+    const std::string good = WriteHDP(picture, p);
+    for (uint32_t side : {22000u, 10000u}) {
+        SCOPED_TRACE(side);
+        test::bombs::Bytes bytes(good.begin(), good.end());
+        ASSERT_TRUE(test::bombs::SetHdPhotoSize(bytes, side, side));
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        auto b = ReadHDP(std::string(bytes.begin(), bytes.end()), q, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_STREQ(r.Reason, "HD Photo image larger than its data can fill");
+        EXPECT_TRUE(b->IsEmpty());
+        EXPECT_EQ(q.ORIGINALWIDTH, int(side));
+    }
 }
 
 // The start-up probe finds the codec's library without opening it, so one

@@ -7,6 +7,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/exception.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -274,6 +275,36 @@ TEST(PngReader, ResolutionBackgroundTextAndParamsOnly) {
     ReadPng(ReadFile(dir / "o.png"), plain);
     EXPECT_EQ(plain.Params.DPIX, 300);
     EXPECT_EQ(plain.Params.DPIY, 300);
+}
+
+// A file stream that counts the reads that reach it.
+class CountingFileStream : public TFileStream {
+public:
+    using TFileStream::TFileStream;
+    int64_t Read(void* Buffer, int64_t Count) override {
+        ++Reads;
+        return TFileStream::Read(Buffer, Count);
+    }
+    int64_t Reads = 0;
+};
+
+// A 1 x 1 picture behind 200,000 text chunks (3.6 MB) is read from its file in
+// blocks, not in three reads of a few bytes for every chunk, and the stream is
+// left where the picture ends, as from memory.
+TEST(PngReader, ManySmallChunksAreReadFromAFileInBlocks) {
+    const test::bombs::Bytes png = test::bombs::PlainPng(1, 1, true, 200000);
+    TempDir dir;
+    WriteFile(dir / "texts.png", std::string(png.begin(), png.end()) + "after");
+    CountingFileStream file(dir / "texts.png", fmOpenRead);
+    ReadResult r;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &r.Aborting;
+    RDReadPNGStream(&file, &r.Bitmap, r.Params, progress, false);
+    EXPECT_FALSE(r.Aborting);
+    EXPECT_EQ(r.Bitmap.GetWidth(), 1);
+    EXPECT_FALSE(r.Params.PNG_TextKeys.empty());
+    EXPECT_LE(file.Reads, int64_t(png.size()) / 16384 + 8);
+    EXPECT_EQ(file.GetPosition(), int64_t(png.size()));
 }
 
 TEST(PngReader, DamagedFilesRaiseTheFlag) {

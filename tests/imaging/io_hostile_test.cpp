@@ -376,6 +376,10 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
              P.BMP_COMPRESSION = 1;
          }},
         {"PSD", 24, [](TIOParamsVals&) {}},
+        {"JPEG 2000, lossless", 13, [](TIOParamsVals& P) { P.J2000_RATE = 0; }},
+        {"JPEG 2000 codestream, rate 1/200", 14, [](TIOParamsVals& P) { P.J2000_RATE = 0.005; }},
+        {"HD Photo", 29, [](TIOParamsVals&) {}},
+        {"HD Photo, lossless", 29, [](TIOParamsVals& P) { P.HDP_LOSSLESS = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -409,6 +413,39 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
             EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, 0);
         }
     }
+}
+
+// The data-rule bombs kept in tests/data/hostile, each made by its builder,
+// and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
+// write them again.
+TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
+    namespace bombs = test::bombs;
+    TRDBitmap picture(37, 23, rd24RGB);
+    picture.Fill(0);
+    TMemoryStream hdp;
+    TIOParamsVals params(nullptr);
+    TRDProgressRecord progress;
+    RDIOFindEntry(29)->Write(&hdp, &picture, params, progress);
+    Bytes hdPhoto = BytesOfStream(hdp);
+    ASSERT_TRUE(bombs::SetHdPhotoSize(hdPhoto, 22000, 22000));
+    const bombs::Bytes one = bombs::PlainPng(1, 1);
+    const std::pair<const char*, Bytes> files[] = {
+        {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
+        {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
+        {"avi-rle8-one-code.avi", bombs::AviRle8(22000, 22000, {{0, 1}})},
+        {"hdp-patched-size.wdp", hdPhoto},
+        {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},
+        {"lyr-stretched-layer.lyr", bombs::LayersFile({{0, 0, 22000, 22000}}, {0}, {one})},
+        {"lyr-hundred-records-one-image.lyr",
+         bombs::LayersFile(std::vector<bombs::LayerRecord>(100), std::vector<size_t>(100, 0),
+                           {bombs::PlainPng(4000, 4000)})},
+        {"rdv-far-object.rdv", bombs::ObjectsFile({bombs::BoxObject(21999, 21999, 21999, 21999)})},
+    };
+    for (const auto& [name, bytes] : files)
+        test::WriteFile(std::string(TESS_TEST_DATA) + "/hostile/" + name, std::string(bytes.begin(), bytes.end()));
+    const Bytes seed = bombs::LayersFile({{}, {4, 2, 12, 6}}, {0, 1}, {bombs::PlainPng(8, 8), PngOf(6, 3, false)});
+    std::filesystem::create_directories(TESS_TEST_DATA "/../fuzz/corpus/layers");
+    test::WriteFile(TESS_TEST_DATA "/../fuzz/corpus/layers/two-layers.lyr", std::string(seed.begin(), seed.end()));
 }
 
 TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {

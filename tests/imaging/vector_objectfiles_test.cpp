@@ -13,6 +13,7 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,45 @@ TEST_F(IOObjectsTest, BadFilesFailCleanly) {
     TRododUzIO io(nullptr);
     io.LoadFromFile(Wide(Dir / "missing.rdv"));
     EXPECT_TRUE(io.Aborting);
+}
+
+// Pictures made from objects or layers are bounded by what their file holds:
+// a lone box far out, one box over 22000 x 22000 in a small file, or two 1 x 1
+// layers 22000 apart are refused before the picture is made, the image kept;
+// small boxes spread over a picture, with bytes enough for the space between
+// them, still load.
+TEST_F(IOObjectsTest, PicturesOfFarObjectsAndLayersAreBoundedByTheirFile) {
+    namespace bombs = test::bombs;
+    auto text = [](const bombs::Bytes& B) { return std::string(B.begin(), B.end()); };
+    std::vector<TRDVectObject> spread;
+    for (int i = 0; i < 12; ++i) spread.push_back(RedBox(i * 150, i * 100, i * 150 + 40, i * 100 + 20));
+    const bombs::Bytes one = bombs::PlainPng(1, 1);
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        const char* Ext;
+        int Width; // 0: refused
+    };
+    const Case cases[] = {
+        {"a lone box at (21999, 21999)", text(bombs::ObjectsFile({bombs::BoxObject(21999, 21999, 21999, 21999)})),
+         "rdv", 0},
+        {"one box over 22000 x 22000", text(bombs::ObjectsFile({bombs::BoxObject(0, 0, 21999, 21999)})), "rdv", 0},
+        {"two 1 x 1 layers 22000 apart", text(bombs::LayersFile({{}, {21999, 21999, 0, 0}}, {0, 0}, {one})), "lyr", 0},
+        {"boxes spread over 1691 x 1121", text(bombs::ObjectsFile(spread)), "rdv", 1691},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = Dir / (std::string("far.") + c.Ext);
+        test::WriteFile(file, c.Bytes);
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
+        io.LoadFromFile(Wide(file));
+        EXPECT_EQ(io.Aborting, c.Width == 0) << io.GetObjectsFailReason();
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width ? c.Width : 7);
+        if (c.Width == 0) {
+            EXPECT_NE(io.GetObjectsFailReason().find("what the file can fill"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(IOObjectsTest, StreamsReadOnlyIntoAViewThatHoldsThem) {

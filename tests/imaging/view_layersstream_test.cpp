@@ -6,6 +6,8 @@
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +281,44 @@ TEST_F(LayersStreamTest, DamagedStreamsFailWithTheOldLayersIntact) {
             EXPECT_EQ(t.GetPosition(), 0);
             ExpectThree(v);
             if (HasFailure()) return;
+        }
+    }
+}
+
+// Layer images are bounded by their own data: a layer drawn far larger than
+// its image can fill, or many layers naming one large image, fail the load
+// after reading the stream's bytes about once (one decode, not one per
+// layer), with the old layers intact; drawn sizes and shared images within
+// bounds still load.
+TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
+    using test::bombs::LayerRecord;
+    using test::bombs::LayersFile;
+    const test::bombs::Bytes one = test::bombs::PlainPng(1, 1), small = test::bombs::PlainPng(100, 100),
+                             large = test::bombs::PlainPng(4000, 4000);
+    struct Case {
+        const char* Name;
+        test::bombs::Bytes File;
+        int Loads; // layers loaded, 0 for a failure
+    };
+    std::vector<LayerRecord> hundred(100);
+    const Case cases[] = {
+        {"a 1 x 1 image drawn at 22000 x 22000", LayersFile({{0, 0, 22000, 22000}}, {0}, {one}), 0},
+        {"a hundred layers naming one 4000 x 4000 image", LayersFile(hundred, std::vector<size_t>(100, 0), {large}), 0},
+        {"a 100 x 100 image drawn at 6400 x 3200", LayersFile({{0, 0, 6400, 3200}}, {0}, {small}), 1},
+        {"three layers naming one 100 x 100 image", LayersFile({{}, {}, {}}, {0, 0, 0}, {small}), 3},
+    };
+    TRododUzView* v = ThreeLayers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::CountingStream stream(c.File.data(), int64_t(c.File.size()));
+        EXPECT_EQ(v->LayersLoadFromStream(&stream), c.Loads > 0);
+        EXPECT_LE(stream.BytesRead, 3 * int64_t(c.File.size()));
+        if (c.Loads == 0) {
+            ExpectThree(v);
+        } else {
+            ASSERT_EQ(v->LayersCount(), c.Loads);
+            EXPECT_EQ(v->Layers(c.Loads - 1)->Bitmap->GetWidth(), 100);
+            v = ThreeLayers();
         }
     }
 }

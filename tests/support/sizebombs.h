@@ -7,11 +7,16 @@
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/vector/vectobject.h"
+#include "imaging/vector/vectstream.h"
 #include "platform/sys/stream.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/rawsynth.h"
 
+#include <zlib.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,6 +141,227 @@ inline Bytes CiffCarrying(const Bytes& Preview) {
     return rawsynth::CiffFile(false, root);
 }
 
+// A bare JPEG 2000 codestream of one Width x Height tile of Components 8-bit
+// components, reversible 5-level wavelet, whose tile data is TileBytes zero
+// bytes: empty packets, which decode to a flat grey picture.
+inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components, size_t TileBytes) {
+    ByteWriter w(true);
+    w.U16(0xFF4F); // SOC
+    w.U16(0xFF51); // SIZ
+    w.U16(uint16_t(38 + 3 * Components));
+    w.U16(0);
+    for (uint32_t v : {Width, Height, 0u, 0u, Width, Height, 0u, 0u}) w.U32(v);
+    w.U16(Components);
+    for (int c = 0; c < Components; ++c) w.Put({7, 1, 1});
+    w.U16(0xFF52); // COD: one layer, 5 levels, 64 x 64 code-blocks, 5-3 wavelet
+    w.U16(12);
+    w.Put({0, 0, 0, 1, uint8_t(Components >= 3 ? 1 : 0), 5, 4, 4, 0, 1});
+    w.U16(0xFF5C); // QCD: no quantisation, 16 sub-bands
+    w.U16(19);
+    w.U8(0x40);
+    for (int b = 0; b < 16; ++b) w.U8(uint8_t(9 << 3));
+    w.U16(0xFF90); // SOT
+    w.U16(10);
+    w.U16(0);
+    w.U32(uint32_t(12 + 2 + TileBytes));
+    w.Put({0, 1});
+    w.U16(0xFF93); // SOD
+    w.Put(Bytes(TileBytes, 0));
+    w.U16(0xFFD9); // EOC
+    return w.Bytes;
+}
+
+// A RIFF chunk of Id holding Data (padded to even length).
+inline void RiffChunk(ByteWriter& W, const char* Id, const Bytes& Data) {
+    W.Text(Id, false);
+    W.U32(uint32_t(Data.size()));
+    W.Put(Data);
+    W.Align2();
+}
+
+inline Bytes RiffList(const char* Type, const Bytes& Body) {
+    ByteWriter w(false);
+    w.Text(Type, false);
+    w.Put(Body);
+    return w.Bytes;
+}
+
+// An AVI file with one video stream of Width x Height in 8-bit run lengths
+// (two palette entries) whose frames are Frames, each chunk as given.
+inline Bytes AviRle8(int32_t Width, int32_t Height, const std::vector<Bytes>& Frames) {
+    ByteWriter avih(false);
+    for (uint32_t v : {40000u, 0u, 0u, 0x10u, uint32_t(Frames.size()), 0u, 1u, 0u, uint32_t(Width), uint32_t(Height),
+                       0u, 0u, 0u, 0u})
+        avih.U32(v);
+    ByteWriter strh(false);
+    strh.Text("vids", false);
+    strh.Text("mrle", false);
+    for (uint32_t v : {0u, 0u, 0u, 1u, 25u, 0u, uint32_t(Frames.size()), 0u, 0u, 0u}) strh.U32(v);
+    strh.Put(Bytes(8, 0));
+    ByteWriter strf(false);
+    for (uint32_t v : {40u, uint32_t(Width), uint32_t(Height)}) strf.U32(v);
+    strf.U16(1);
+    strf.U16(8);
+    for (uint32_t v : {1u, 0u, 0u, 0u, 2u, 0u}) strf.U32(v); // RLE8, two colours
+    strf.Put({0, 0, 0, 0, 255, 255, 255, 0});
+    ByteWriter strl(false), hdrl(false), movi(false);
+    RiffChunk(strl, "strh", strh.Bytes);
+    RiffChunk(strl, "strf", strf.Bytes);
+    RiffChunk(hdrl, "avih", avih.Bytes);
+    RiffChunk(hdrl, "LIST", RiffList("strl", strl.Bytes));
+    for (const Bytes& f : Frames) RiffChunk(movi, "00dc", f);
+    ByteWriter body(false);
+    RiffChunk(body, "LIST", RiffList("hdrl", hdrl.Bytes));
+    RiffChunk(body, "LIST", RiffList("movi", movi.Bytes));
+    ByteWriter w(false);
+    RiffChunk(w, "RIFF", RiffList("AVI ", body.Bytes));
+    return w.Bytes;
+}
+
+// A PNG of Width x Height 8-bit grey (Colour false) or RGB pixels, all zero,
+// deflated at the best level; Texts tEXt chunks of a few bytes come first.
+inline Bytes PlainPng(uint32_t Width, uint32_t Height, bool Colour = false, size_t Texts = 0) {
+    auto chunk = [](ByteWriter& Png, const char* Type, const Bytes& Data) {
+        Png.U32(uint32_t(Data.size()));
+        const size_t typeAt = Png.Size();
+        Png.Text(Type, false);
+        Png.Put(Data);
+        Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
+    };
+    ByteWriter png(true);
+    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    ByteWriter header(true);
+    header.U32(Width);
+    header.U32(Height);
+    header.Put({8, uint8_t(Colour ? 2 : 0), 0, 0, 0});
+    chunk(png, "IHDR", header.Bytes);
+    const Bytes text = {'N', 'o', 't', 'e', 0, 'x'};
+    for (size_t i = 0; i < Texts; ++i) chunk(png, "tEXt", text);
+    const Bytes raw((size_t(Width) * (Colour ? 3 : 1) + 1) * Height, 0);
+    Bytes packed(compressBound(uLong(raw.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9);
+    packed.resize(packedSize);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", {});
+    return png.Bytes;
+}
+
+// A layer record of the layers stream (its newest version).
+struct LayerRecord {
+    int32_t PosX = 0, PosY = 0, Width = 0, Height = 0;
+    uint32_t ImageOffset = 0; // patched by LayersFile when 0
+};
+
+// A layers stream whose layer images are PNG files: Records name Images by
+// index (RecordImage[i]), so several records may name one image.
+inline Bytes LayersFile(const std::vector<LayerRecord>& Records, const std::vector<size_t>& RecordImage,
+                        const std::vector<Bytes>& Images) {
+    ByteWriter w(false);
+    w.Text("RODODUZLAYERS", false);
+    w.U32(6);
+    w.U32(8); // the PNG file type
+    w.U32(uint32_t(Records.size()));
+    std::vector<size_t> offsetAt;
+    for (const LayerRecord& r : Records) {
+        w.Put({1, 0});
+        w.U32(0);
+        w.U32(uint32_t(r.PosX));
+        w.U32(uint32_t(r.PosY));
+        w.Put({0, 0, 0});
+        w.Put({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}); // magnification rate 1.0
+        w.Put({0, 0, 0});
+        w.U32(uint32_t(r.Width));
+        w.U32(uint32_t(r.Height));
+        w.Put({0, 0});
+        w.U32(0); // no name
+        w.U32(0); // no user data
+        w.Put({0, 1, 0});
+        offsetAt.push_back(w.Size());
+        w.U32(r.ImageOffset);
+        w.U32(0);
+    }
+    std::vector<uint32_t> imageAt;
+    for (const Bytes& image : Images) {
+        imageAt.push_back(uint32_t(w.Size()));
+        w.Put(image);
+    }
+    for (size_t i = 0; i < Records.size(); ++i)
+        if (Records[i].ImageOffset == 0) w.Set32(offsetAt[i], imageAt.at(RecordImage.at(i)));
+    return w.Bytes;
+}
+
+// A vector objects file (RDV) of Objects and no bitmaps.
+inline Bytes ObjectsFile(const std::vector<TRDVectObject>& Objects) {
+    TMemoryStream out;
+    const char head[4] = {'R', 'D', 'V', kVectVersionCurrent};
+    out.WriteBuffer(head, 4);
+    const uint8_t rest[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0}; // length, scale 1.0, no bitmaps
+    out.WriteBuffer(rest, 16);
+    std::vector<const TRDVectObject*> objects;
+    for (const TRDVectObject& o : Objects) objects.push_back(&o);
+    RDSaveVectObjectBlock(&out, objects);
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    Bytes file(p, p + out.GetSize());
+    const uint32_t length = uint32_t(file.size());
+    std::memcpy(file.data() + 4, &length, 4);
+    return file;
+}
+
+// A box object from (X1, Y1) to (X2, Y2).
+inline TRDVectObject BoxObject(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    TRDVectObject o;
+    o.Kind = vokBox;
+    o.X1 = X1, o.Y1 = Y1, o.X2 = X2, o.Y2 = Y2;
+    return o;
+}
+
+// A GIF of a Width x Height screen and Frames frames of 1 x 1 at its corner.
+inline Bytes GifOfTinyFrames(uint16_t Width, uint16_t Height, size_t Frames) {
+    ByteWriter w(false);
+    w.Text("GIF89a", false);
+    w.U16(Width);
+    w.U16(Height);
+    w.Put({0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    for (size_t i = 0; i < Frames; ++i) {
+        w.Put({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+        // Codes of 3 bits: clear (4), index 0, end (5).
+        w.Put({2, 2, 0x44, 0x01, 0});
+    }
+    w.U8(0x3B);
+    return w.Bytes;
+}
+
+// An HD Photo file made to declare Width x Height: the container's size tags
+// and the codestream's (a short header, as a small image's has). False when
+// the file has neither.
+inline bool SetHdPhotoSize(Bytes& File, uint32_t Width, uint32_t Height) {
+    bool container = false, codestream = false;
+    if (File.size() >= 8 && File[0] == 'I' && File[1] == 'I') {
+        const uint32_t ifd = uint32_t(File[4]) | File[5] << 8 | File[6] << 16 | uint32_t(File[7]) << 24;
+        const size_t count = ifd + 2 <= File.size() ? size_t(File[ifd] | File[ifd + 1] << 8) : 0;
+        for (size_t i = 0; i < count && ifd + 2 + 12 * (i + 1) <= File.size(); ++i) {
+            uint8_t* e = &File[ifd + 2 + 12 * i];
+            const uint16_t tag = uint16_t(e[0] | e[1] << 8), type = uint16_t(e[2] | e[3] << 8);
+            if (tag != 0xBC80 && tag != 0xBC81) continue;
+            const uint32_t v = tag == 0xBC80 ? Width : Height;
+            for (int k = 0; k < (type == 3 ? 2 : 4); ++k) e[8 + k] = uint8_t(v >> (8 * k));
+            container = true;
+        }
+    }
+    const char kSignature[] = "WMPHOTO";
+    for (size_t at = 0; at + 16 <= File.size(); ++at) {
+        if (std::memcmp(&File[at], kSignature, 8) != 0 || !(File[at + 10] & 0x80)) continue;
+        for (int k = 0; k < 2; ++k) {
+            File[at + 12 + size_t(k)] = uint8_t((Width - 1) >> (8 * (1 - k)));
+            File[at + 14 + size_t(k)] = uint8_t((Height - 1) >> (8 * (1 - k)));
+        }
+        codestream = true;
+        break;
+    }
+    return container && codestream;
+}
+
 // The bombs of every reader, each declaring Side x Side pixels.
 struct Bomb {
     const char* Name;
@@ -157,6 +383,8 @@ inline std::vector<Bomb> AllBombs(uint32_t Side) {
         {"JPEG, frame header patched", Jpeg(side16, side16), 3},
         {"camera file carrying the JPEG", CiffCarrying(Jpeg(side16, side16)), 20},
         {"BMP RLE8, one end-of-bitmap code", BmpRle8(int32_t(Side), int32_t(Side)), 5},
+        {"JPEG 2000, 16 bytes of tile data", J2KCodestream(Side, Side, 1, 16), 14},
+        {"JPEG 2000, three components", J2KCodestream(Side, Side, 3, 16), 14},
     };
 }
 
