@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +46,37 @@ BENCHMARK(BM_MetafileEmfImport2MP)->Unit(benchmark::kMillisecond);
 
 void BM_MetafileWmfImport2MP(benchmark::State& State) { Import(State, test::SampleWmf()); }
 BENCHMARK(BM_MetafileWmfImport2MP)->Unit(benchmark::kMillisecond);
+
+// 2000 rectangles of a standard metafile, each a box fill of its own colour.
+std::vector<uint8_t> ManyRectangles() {
+    test::WmfWriter w(2000, 1000, 96);
+    for (int i = 0; i < 2000; ++i) {
+        const int x = (i * 37) % 1800, y = (i * 53) % 900;
+        w.Rec(0x02FC, {0, (i * 97) & 0xFFFF, i & 0xFF, 0}).Rec(0x012D, {0});
+        w.Rec(0x041B, {y + 100, x + 200, y, x}).Rec(0x01F0, {0});
+    }
+    return w.Finish();
+}
+
+// One polygon of 200,000 points: a circle with a ripple.
+std::vector<uint8_t> BigPolygon() {
+    test::EmfWriter e(2000, 1000);
+    test::ByteWriter points;
+    constexpr int kPoints = 200000;
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = 6.283185307179586 * i / kPoints, r = 450 + 30 * std::sin(a * 400);
+        points.U32(uint32_t(int32_t(1000 + r * std::cos(a))));
+        points.U32(uint32_t(int32_t(500 + r * std::sin(a))));
+    }
+    e.Rec(39, {1, 0, test::kGreen, 0}).Rec(37, {1}).Rec(3, {0, 0, 0, 0, kPoints}, points.Bytes);
+    return e.Finish();
+}
+
+void BM_MetafileManyRectangles2MP(benchmark::State& State) { Import(State, ManyRectangles()); }
+BENCHMARK(BM_MetafileManyRectangles2MP)->Unit(benchmark::kMillisecond);
+
+void BM_MetafileBigPolygon2MP(benchmark::State& State) { Import(State, BigPolygon()); }
+BENCHMARK(BM_MetafileBigPolygon2MP)->Unit(benchmark::kMillisecond);
 
 // The outside pipeline: "<tool> file -> svg; rsvg-convert -w 2000 -h 1000 svg -> png".
 void Outside(benchmark::State& State, const std::vector<uint8_t>& Bytes, const char* Name, const std::string& Program,

@@ -1,6 +1,7 @@
-// Metafiles through the component: the records played into a 24-bit DIB on
-// the background colour, copied into the image, and played once more on a key
-// colour for the alpha channel.
+// Metafiles through the component: the records played once into a 24-bit DIB
+// on the background colour, copied into the image; the pixels the playback
+// wrote make the alpha channel. The raster is as large as the file's bytes
+// can pay for, and the playback's work is bounded by the drawing layer.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
@@ -15,17 +16,20 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace tess {
 
 namespace {
 
-// What the records leave of this colour is transparent.
-constexpr COLORREF kAlphaKey = RGB(3, 2, 1);
-// One record of a few bytes can fill the whole picture; the data rule still
-// keeps a file of a few bytes from asking for the largest raster.
-constexpr int64_t kMetafilePixelsPerByte = 65536;
+// One record of a few bytes can fill the whole picture, so a file's size
+// cannot bound what it covers; it bounds the raster instead: a small file
+// draws at most a raster of so many pixels a byte (above a floor), in its
+// proportions, and no tiny file makes the largest raster.
+constexpr int64_t kRasterFloorPixels = int64_t(1) << 20;
+constexpr int64_t kRasterPixelsPerByte = 4096;
 
 // The size the caller's width and height ask for (a negative side follows the
 // picture's proportions); 0 on a side when there is no picture.
@@ -46,13 +50,28 @@ void AskedSize(const TMetafile& M, int32_t Width, int32_t Height, int64_t& W, in
     }
 }
 
-// Fills the DIB with Colour and plays the records over all of it.
-bool DrawOn(TRDDibbitmap& Dib, const TMetafile& M, COLORREF Colour) {
+// Scales W x H down, in proportion, to what Bytes of records pay for.
+void FitToData(int64_t& W, int64_t& H, int64_t Bytes) {
+    if (RDGetMaxImagePixels() <= 0) return; // lifted with the pixel limit
+    const double allowed = double(std::max(kRasterFloorPixels, Bytes * kRasterPixelsPerByte));
+    if (double(W) * double(H) <= allowed) return;
+    const double scale = std::sqrt(allowed / (double(W) * double(H)));
+    W = std::max<int64_t>(1, int64_t(double(W) * scale));
+    H = std::max<int64_t>(1, int64_t(double(H) * scale));
+}
+
+// Fills the DIB with Colour and plays the records over all of it; Cover, when
+// given (a bit a pixel, CoverStride bytes a row, top-down), gets the bits of
+// the pixels the records wrote.
+bool DrawOn(TRDDibbitmap& Dib, const TMetafile& M, COLORREF Colour, uint8_t* Cover, int CoverStride) {
     const RECT all{0, 0, int(Dib.Width), int(Dib.Height)};
     HBRUSH brush = CreateSolidBrush(Colour);
     FillRect(Dib.DC, &all, brush);
     DeleteObject(brush);
-    return M.Play(Dib.DC, all);
+    if (Cover) SetBitmapCoverage(Dib.DIBSection, Cover, CoverStride);
+    const bool played = M.Play(Dib.DC, all);
+    SetBitmapCoverage(Dib.DIBSection, nullptr, 0);
+    return played;
 }
 
 } // namespace
@@ -78,14 +97,24 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
             h = limit;
         }
     }
-    if (!RDImageSizeAllowed(w, h) ||
-        !RDImageDataAllowed(w * h, int64_t(Metafile->GetByteCount()), kMetafilePixelsPerByte)) {
+    FitToData(w, h, int64_t(Metafile->GetByteCount()));
+    if (!RDImageSizeAllowed(w, h)) {
         Aborting = true;
         return;
     }
     TRDDibbitmap dib;
-    if (!dib.AllocateBits(int(w), int(h), 24) || !DrawOn(dib, *Metafile, COLORREF(ColorToRGB(GetBackground())))) {
+    std::vector<uint8_t> cover;
+    if (!dib.AllocateBits(int(w), int(h), 24)) {
         Aborting = true;
+        return;
+    }
+    const size_t coverStride = (size_t(w) + 7) / 8;
+    if (WithAlpha) cover.assign(coverStride * size_t(h), 0);
+    if (!DrawOn(dib, *Metafile, COLORREF(ColorToRGB(GetBackground())), WithAlpha ? cover.data() : nullptr,
+                int(coverStride))) {
+        // A damaged record, or more work than the drawing layer allows.
+        Aborting = true;
+        FLoadFailReason = "the metafile's records could not be played";
         return;
     }
     Params->FILENAME.clear();
@@ -103,20 +132,14 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
     dib.FreeBits();
     RDBitmap->RemoveAlphaChannel(false, clWhite);
     if (WithAlpha) {
-        TRDDibbitmap keyed;
-        if (keyed.AllocateBits(int(w), int(h), 24) && DrawOn(keyed, *Metafile, kAlphaKey)) {
-            TRDBitmap* alpha = RDBitmap->GetAlphaChannel();
-            for (int y = 0; y < int(h); ++y) {
-                const uint8_t* px = keyed.GetScanline(y);
-                uint8_t* a = alpha->GetScanline(y);
-                for (int x = 0; x < int(w); ++x, px += 3)
-                    a[x] =
-                        px[0] == GetBValue(kAlphaKey) && px[1] == GetGValue(kAlphaKey) && px[2] == GetRValue(kAlphaKey)
-                            ? 0
-                            : 255;
-            }
-            RDBitmap->SyncFull();
+        // What the records drew is opaque, the rest transparent.
+        TRDBitmap* alpha = RDBitmap->GetAlphaChannel();
+        for (int y = 0; y < int(h); ++y) {
+            const uint8_t* bits = cover.data() + size_t(y) * coverStride;
+            uint8_t* a = alpha->GetScanline(y);
+            for (int x = 0; x < int(w); ++x) a[x] = bits[x >> 3] & (0x80 >> (x & 7)) ? 255 : 0;
         }
+        RDBitmap->SyncFull();
     }
     Update();
 }

@@ -300,6 +300,14 @@ BOOL GetBitmapDimensionEx(HBITMAP hb, SIZE* Size) {
 
 BOOL GdiFlush() { return true; }
 
+BOOL SetBitmapCoverage(HBITMAP hb, BYTE* Plane, int Stride) {
+    auto b = Bm(hb);
+    if (!b || (Plane && int64_t(Stride) * 8 < b->surf.width)) return false;
+    b->surf.cover = Plane;
+    b->surf.coverStride = Plane ? Stride : 0;
+    return true;
+}
+
 UINT GetStandardColorTable(int BitCount, RGBQUAD* Colors) {
     if (!Colors || (BitCount != 1 && BitCount != 4 && BitCount != 8)) return 0;
     auto t = DefaultColorTable(BitCount);

@@ -160,6 +160,7 @@ void Run(const Transfer& t, Combine&& combine) {
                 }
                 uint32_t* px;
                 if (ds->Is32()) {
+                    ds->Cover(y, iv.x0, n);
                     px = reinterpret_cast<uint32_t*>(ds->RowPtr(y)) + iv.x0;
                 } else {
                     dbuf.resize(size_t(n));
@@ -237,6 +238,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
                 uint32_t* o = dp + iv.x0;
                 const uint32_t* in = sp + iv.x0 + ox;
                 int n = iv.x1 - iv.x0;
+                ds->Cover(y, iv.x0, n);
                 switch (code) {
                 case 0xCC: std::memmove(o, in, size_t(n) * 4); break;
                 case 0x66:
@@ -271,6 +273,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
         for (const Band& b : area.Bands())
             for (int y = b.y0; y < b.y1; ++y)
                 for (const Interval& iv : b.xs) {
+                    ds->Cover(y, iv.x0, iv.x1 - iv.x0);
                     if (ds->bpp == 24) {
                         std::memset(ds->RowPtr(y) + 3 * iv.x0, v, size_t(iv.x1 - iv.x0) * 3);
                     } else {

@@ -97,14 +97,26 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
 // A thin (cosmetic) line in surface coordinates, with the pen's dash style.
 void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     if (!ClipLong(dc, x1, y1, x2, y2)) return;
+    // Each pixel of a thin line is looked up in the clip and mixed on its own.
+    constexpr int64_t kLinePixelUnits = 8;
+    if (!Spend(dc.budget, kLinePixelUnits * std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1)))) return;
     const PenObj& pen = *dc.st.pen;
     uint32_t color = PenColor(dc);
     int rop = dc.st.rop2;
+    Surface& s = *dc.Target();
+    // A clip of one box is a bounds test a pixel.
+    const Region& clip = dc.Clip();
+    const bool simple = clip.Kind() == SIMPLEREGION;
+    const RECT box = clip.Box();
+    auto plot = [&](int x, int y, uint32_t c) {
+        if (simple ? x >= box.left && x < box.right && y >= box.top && y < box.bottom : clip.Contains(x, y))
+            PutPixel(s, x, y, c, rop);
+    };
     std::vector<DWORD> dash = DashPattern(pen);
     DWORD total = 0;
     for (DWORD d : dash) total += d;
     if (dash.empty() || total == 0) {
-        WalkLine(x1, y1, x2, y2, [&](int x, int y) { PlotPixel(dc, x, y, color, rop); });
+        WalkLine(x1, y1, x2, y2, [&](int x, int y) { plot(x, y, color); });
         return;
     }
     uint32_t bk = dc.Resolve(dc.st.bkColor);
@@ -113,8 +125,8 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
         DWORD ph = DWORD(dc.dashPhase++) % total;
         size_t k = 0;
         while (ph >= dash[k]) ph -= dash[k++];
-        if (k % 2 == 0) PlotPixel(dc, x, y, color, rop);
-        else if (opaque) PlotPixel(dc, x, y, bk, rop);
+        if (k % 2 == 0) plot(x, y, color);
+        else if (opaque) plot(x, y, bk);
     });
 }
 
@@ -122,13 +134,64 @@ Region Disc(double cx, double cy, double r, const RECT* win) {
     return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r, win);
 }
 
-// The area a wide pen covers along a polyline, in surface coordinates.
-Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT* win) {
+// Pieces of one shape gathered row by row and merged now and then, so that
+// the union of n pieces costs their rows, not n passes over what came before.
+class RowUnion {
+public:
+    RowUnion(const RECT& Window, WorkBudget* Budget)
+        : FTop(Window.top), FBottom(Window.bottom), FBudget(Budget),
+          FRows(size_t(std::max<int64_t>(0, int64_t(Window.bottom) - Window.top))) {}
+    // Rows the piece spans inside the window, paid before it is worked out.
+    bool Pay(double Top, double Bottom) {
+        const double rows = std::clamp(std::min<double>(Bottom, FBottom) - std::max<double>(Top, FTop) + 2, 0.0,
+                                       double(FBottom - FTop));
+        return Spend(FBudget, int64_t(rows) * kShapeRowUnits);
+    }
+    void Add(const Region& G) {
+        for (const Band& b : G.Bands())
+            for (int y = std::max(b.y0, FTop); y < std::min(b.y1, FBottom); ++y) {
+                Row& r = FRows[size_t(y - FTop)];
+                r.insert(r.end(), b.xs.begin(), b.xs.end());
+                FPending += b.xs.size();
+            }
+        if (FPending > std::max<size_t>(size_t(1) << 20, 4 * FRows.size())) Merge();
+    }
+    Region Take() {
+        Merge();
+        return std::move(FOut);
+    }
+
+private:
+    // Working out one row of a piece costs about this many pixels written.
+    static constexpr int64_t kShapeRowUnits = 16;
+    void Merge() {
+        if (FPending == 0) return;
+        std::vector<Row> rows(FRows.size());
+        rows.swap(FRows);
+        FOut = Region::Combine(FOut, Region::FromRows(FTop, std::move(rows)), RGN_OR);
+        FPending = 0;
+    }
+    int FTop, FBottom;
+    WorkBudget* FBudget;
+    std::vector<Row> FRows;
+    size_t FPending = 0;
+    Region FOut;
+};
+
+// The area a wide pen covers along a polyline, in surface coordinates, within win.
+Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win, WorkBudget* budget) {
     double h = pen.width / 2.0;
     DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
-    std::vector<std::vector<PointF>> quads;
-    Region out;
+    RowUnion out(win, budget);
+    auto polygon = [&](const std::vector<PointF>& poly) {
+        double t = poly.front().y, b = t;
+        for (PointF p : poly) t = std::min(t, p.y), b = std::max(b, p.y);
+        if (out.Pay(t, b)) out.Add(PolygonRegion({poly}, WINDING, &win, budget));
+    };
+    auto disc = [&](PointF c) {
+        if (out.Pay(c.y - h, c.y + h + 1)) out.Add(Disc(c.x, c.y, h, &win));
+    };
     size_t n = pts.size();
     size_t segs = closed ? n : n - 1;
     for (size_t i = 0; i < segs; ++i) {
@@ -142,19 +205,17 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
             if (i == 0) a2 = {a.x - ux * h, a.y - uy * h};
             if (i + 1 == segs) b2 = {b.x + ux * h, b.y + uy * h};
         }
-        quads.push_back(
-            {{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
+        polygon({{a2.x + nx, a2.y + ny}, {b2.x + nx, b2.y + ny}, {b2.x - nx, b2.y - ny}, {a2.x - nx, a2.y - ny}});
     }
-    for (auto& q : quads) out = Region::Combine(out, PolygonRegion({q}, WINDING, win), RGN_OR);
     // Joins at inner vertices, caps at the ends.
     for (size_t i = 0; i < n; ++i) {
         bool end = !closed && (i == 0 || i + 1 == n);
         if (end) {
-            if (cap == PS_ENDCAP_ROUND) out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
+            if (cap == PS_ENDCAP_ROUND) disc(pts[i]);
             continue;
         }
         if (join == PS_JOIN_ROUND) {
-            out = Region::Combine(out, Disc(pts[i].x, pts[i].y, h, win), RGN_OR);
+            disc(pts[i]);
             continue;
         }
         PointF p = pts[(i + n - 1) % n], v = pts[i], q = pts[(i + 1) % n];
@@ -171,10 +232,10 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
                     if (std::sqrt(k) * ml / h <= 10) poly = {v, c1, {v.x + side * mx * k, v.y + side * my * k}, c2};
                 }
             }
-            out = Region::Combine(out, PolygonRegion({poly}, WINDING, win), RGN_OR);
+            polygon(poly);
         }
     }
-    return out;
+    return out.Take();
 }
 
 // Strokes a polyline given in logical coordinates.
@@ -189,7 +250,8 @@ void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
         paint.fg = PenColor(dc);
         paint.rop2 = dc.st.rop2;
         RECT win = dc.Clip().Box();
-        FillShape(dc, WideStroke(pen, pts, closed, &win), paint);
+        if (RectIsEmpty(win)) return;
+        FillShape(dc, WideStroke(pen, pts, closed, win, dc.budget), paint);
         return;
     }
     dc.dashPhase = 0;
@@ -504,7 +566,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
     }
     if (dc->st.brush && dc->st.brush->style != BS_NULL) {
         RECT win = dc->Clip().Box();
-        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win), BrushPaint(*dc, dc->st.brush.get()));
+        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win, dc->budget), BrushPaint(*dc, dc->st.brush.get()));
     }
     p = Points;
     for (int i = 0; i < Polys; ++i) {

@@ -51,6 +51,7 @@ namespace tess::gdi {
     F(cairo_get_scaled_font)                                                                                           \
     F(cairo_get_source)                                                                                                \
     F(cairo_glyph_free)                                                                                                \
+    F(cairo_glyph_path)                                                                                                \
     F(cairo_image_surface_create)                                                                                      \
     F(cairo_image_surface_create_for_data)                                                                             \
     F(cairo_image_surface_get_data)                                                                                    \
@@ -214,6 +215,7 @@ inline const TFreetypeApi& FreetypeApi() {
 #define cairo_get_scaled_font (::tess::gdi::CairoApi().cairo_get_scaled_font)
 #define cairo_get_source (::tess::gdi::CairoApi().cairo_get_source)
 #define cairo_glyph_free (::tess::gdi::CairoApi().cairo_glyph_free)
+#define cairo_glyph_path (::tess::gdi::CairoApi().cairo_glyph_path)
 #define cairo_image_surface_create (::tess::gdi::CairoApi().cairo_image_surface_create)
 #define cairo_image_surface_create_for_data (::tess::gdi::CairoApi().cairo_image_surface_create_for_data)
 #define cairo_image_surface_get_data (::tess::gdi::CairoApi().cairo_image_surface_get_data)

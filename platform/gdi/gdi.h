@@ -661,6 +661,12 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int Width, int Height);
 // A DIB section: Bits receives the pixel memory (zero-filled, rows padded to 32
 // bits, bottom-up for a positive height). Section and Offset are ignored.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE Section, DWORD Offset);
+// Our own: from now on every pixel a drawing call writes into Bitmap also
+// sets its bit in Plane (one bit a pixel, the first in a byte's top bit;
+// top-down rows Stride bytes apart; the caller's, outliving the use), so that
+// one playback tells what a picture covered. A null Plane stops it. False for
+// a bad handle or a stride too short for a row.
+BOOL SetBitmapCoverage(HBITMAP Bitmap, BYTE* Plane, int Stride);
 constexpr DWORD CBM_INIT = 4;
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,
                        UINT Usage);

@@ -52,8 +52,31 @@ public:
 
 private:
     void Append(int y0, int y1, Row xs);
+    static Region ClipToBox(std::vector<Band>::const_iterator First, std::vector<Band>::const_iterator Last,
+                            const Band& Box, int Top, int Bottom);
     std::vector<Band> FBands;
 };
+
+// ---- Work budgets -------------------------------------------------------------
+
+// A bound on the work drawing calls may do for a caller that plays records it
+// does not trust (metafiles): units are about one pixel written or one edge
+// stepped over a row. A call asks before it works; a call the budget cannot
+// pay for draws nothing and leaves the budget exhausted for good.
+struct WorkBudget {
+    int64_t left = 0;
+    bool exhausted = false;
+    bool Spend(int64_t Units) {
+        if (exhausted || Units > left) {
+            exhausted = true;
+            return false;
+        }
+        left -= std::max<int64_t>(Units, 0);
+        return true;
+    }
+};
+// True without a budget.
+inline bool Spend(WorkBudget* Budget, int64_t Units) { return !Budget || Budget->Spend(Units); }
 
 // Scan conversion shared by filled shapes and regions. Pixel (x, y) is taken as
 // the point (x, y); an edge's left and top sides are inside, right and bottom out.
@@ -61,8 +84,11 @@ struct PointF {
     double x, y;
 };
 // Window, when given, limits the rows and columns worked out (a clip box);
-// without one a shape taller than 1 << 22 rows gives an empty region.
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr);
+// without one a shape taller than 1 << 22 rows gives an empty region. The work
+// is the edges' rows inside the window, paid from Budget first (an empty
+// region when it cannot pay).
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr,
+                     WorkBudget* Budget = nullptr);
 // The ellipse or rounded rectangle filling the box [l, r) x [t, b) with corner
 // ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle).
 Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window = nullptr);
@@ -115,6 +141,22 @@ struct Surface {
     std::vector<RGBQUAD> colors;   // colour table for <= 8 bits
     uint32_t masks[3] = {0, 0, 0}; // 16 and 32 bits; all 0 = the default layout
     PixelStore storage;            // the pixels when owned
+    // A caller's plane of one bit a pixel (the first pixel in the top bit;
+    // top-down rows coverStride bytes apart): every pixel drawing writes gets
+    // its bit set there. Not owned.
+    uint8_t* cover = nullptr;
+    int coverStride = 0;
+    void Cover(int y, int x, int n) const {
+        if (!cover || n <= 0) return;
+        uint8_t* row = cover + ptrdiff_t(y) * coverStride;
+        const int end = x + n;
+        for (; x < end && (x & 7); ++x) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (const int whole = (end - x) >> 3; whole > 0) {
+            std::fill_n(row + (x >> 3), whole, uint8_t(0xFF));
+            x += whole << 3;
+        }
+        for (; x < end; ++x) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
 
     uint8_t* RowPtr(int y) const { return bits + ptrdiff_t(bottomUp ? height - 1 - y : y) * stride; }
     bool Is32() const { return bpp == 32 && (masks[0] == 0 || masks[0] == 0xFF0000); }
@@ -248,6 +290,7 @@ struct DC {
     POINT dcOrg;
     std::optional<Region> sysClip; // surface coordinates
     int dashPhase = 0;             // carries a styled line's pattern across LineTo calls
+    WorkBudget* budget = nullptr;  // set by a record player for its playback; not owned
 
     Surface* Target() { return memory ? (st.bitmap ? &st.bitmap->surf : nullptr) : &external; }
     // Logical to surface coordinates.
@@ -289,6 +332,8 @@ Paint BrushPaint(DC& dc, const BrushObj* Brush);
 void FillShape(DC& dc, const Region& Shape, const Paint& P);
 // Plots one pixel through the clip with a mix mode.
 void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop);
+// The same at a pixel inside the surface, the clip already checked.
+void PutPixel(Surface& s, int x, int y, uint32_t Color, int Rop);
 
 // A surface view over caller DIB memory described by Info (not owned). Rows
 // gives the number of rows the memory holds (0 = the header's height).

@@ -367,8 +367,9 @@ bool PatternBrushRec(Emf& E, const Rec& R) {
     if (!RecordDib(R, offBmi, cbBmi, offBits, cbBits, check)) return false;
     MFBrush b;
     b.style = BS_DIBPATTERN;
-    b.dib.assign(R.p + offBmi, R.p + offBmi + cbBmi);
-    b.dib.insert(b.dib.end(), R.p + offBits, R.p + offBits + cbBits);
+    std::vector<uint8_t> packed(R.p + offBmi, R.p + offBmi + cbBmi);
+    packed.insert(packed.end(), R.p + offBits, R.p + offBits + cbBits);
+    b.dib = std::make_shared<const std::vector<uint8_t>>(std::move(packed));
     return E.Store(R.U(8), std::move(b));
 }
 
@@ -646,7 +647,8 @@ bool PlayEmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Rect)
         if (size < 8 || size % 4 != 0 || size > Size - at) return false;
         if (type == 14) return true; // EMR_EOF
         if (Handler h = at > 0 ? FindHandler(type) : nullptr) {
-            if (!h(emf, Rec{Data + at, size})) return false;
+            // A damaged record, or the work budget spent: what is drawn stays.
+            if (!h(emf, Rec{Data + at, size}) || player.Exhausted()) return false;
         }
         at += size;
     }

@@ -16,6 +16,25 @@ constexpr double kPi = std::numbers::pi;
 constexpr size_t kMaxSavedStates = 1024;
 constexpr int kMaxPenWidth = 1 << 14;
 constexpr int kMaxTextHeight = 4096;
+// The work a playback may do: a floor for small targets, then so many passes
+// over the target's pixels, up to a ceiling that keeps the largest target to
+// about a second. Units are pixels written or edge rows stepped (gdiprivate.h).
+constexpr int64_t kBudgetFloor = int64_t(1) << 26;
+constexpr int64_t kBudgetPerPixel = 8;
+constexpr int64_t kBudgetCeiling = int64_t(3) << 27;
+// A point worked out of a curve costs about this many units; a path holds at
+// most so many of them (64 MB).
+constexpr int64_t kPointUnits = 4;
+constexpr size_t kMaxPathPoints = size_t(1) << 22;
+// A text output: each byte is laid out and shaped.
+constexpr int64_t kTextByteUnits = 64;
+
+// Intervals in a region: what a copy or a combination of it costs.
+int64_t RegionSize(const Region& R) {
+    int64_t n = 0;
+    for (const Band& b : R.Bands()) n += int64_t(b.xs.size()) + 1;
+    return n;
+}
 
 enum : int {
     kMMText = 1,
@@ -130,11 +149,17 @@ bool MFCheckDib(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_
     return true;
 }
 
+int64_t MetaPlayer::WorkBudgetFor(int64_t Pixels) {
+    return std::clamp(Pixels * kBudgetPerPixel, kBudgetFloor, kBudgetCeiling);
+}
+
 MetaPlayer::MetaPlayer(HDC hdc) : FDC(hdc), FTarget(GetDC(hdc)) {
     if (!FTarget) {
         FDC = nullptr;
         return;
     }
+    FOuterBudget = FTarget->budget;
+    FTarget->budget = &FBudget;
     FSaved = ::tess::SaveDC(hdc);
     HRGN base = CreateRectRgn(0, 0, 0, 0);
     if (GetClipRgn(hdc, base) == 1) {
@@ -146,10 +171,20 @@ MetaPlayer::MetaPlayer(HDC hdc) : FDC(hdc), FTarget(GetDC(hdc)) {
     Surface* s = FTarget->Target();
     const int ox = FTarget->OffX(), oy = FTarget->OffY();
     FWindow = s ? RECT{-ox, -oy, s->width - ox, s->height - oy} : RECT{};
+    // A caller that set a budget of its own lends no more than it has left.
+    FBudget.left = WorkBudgetFor(s ? int64_t(s->width) * s->height : 0);
+    if (FOuterBudget) FBudget.left = std::min(FBudget.left, FOuterBudget->left);
+    FStartBudget = FBudget.left;
 }
 
 MetaPlayer::~MetaPlayer() {
-    if (FDC) ::tess::RestoreDC(FDC, FSaved);
+    if (!FDC) return;
+    ::tess::RestoreDC(FDC, FSaved);
+    FTarget->budget = FOuterBudget;
+    if (FOuterBudget) {
+        FOuterBudget->left -= FStartBudget - FBudget.left;
+        FOuterBudget->exhausted |= FBudget.exhausted;
+    }
 }
 
 // ---- Mapping ------------------------------------------------------------------
@@ -224,7 +259,7 @@ void MetaPlayer::RestoreDC(int Relative) {
 // ---- Geometry -------------------------------------------------------------------
 
 std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B, double XS, double YS, double XE,
-                                          double YE, bool Clockwise) const {
+                                          double YE, bool Clockwise) {
     const double cx = (L + R) / 2, cy = (T + B) / 2, rx = std::abs(R - L) / 2, ry = std::abs(B - T) / 2;
     std::vector<PointF> pts;
     if (rx <= 0 || ry <= 0) return pts;
@@ -235,6 +270,7 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     const MFXform t = Full();
     const double devRadius = std::max(rx, ry) * Scale();
     const int n = Bounded(sweep * devRadius / 2 + 8, 8, 2048);
+    if (!FBudget.Spend(n * kPointUnits)) return pts;
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + (Clockwise ? -sweep : sweep) * i / n;
         pts.push_back(t.Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
@@ -242,10 +278,12 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     return pts;
 }
 
-void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) const {
+void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) {
     const double len = std::hypot(P1.x - P0.x, P1.y - P0.y) + std::hypot(P2.x - P1.x, P2.y - P1.y) +
                        std::hypot(P3.x - P2.x, P3.y - P2.y);
     const int n = Bounded(len / 3, 2, 512);
+    if (Out.size() + size_t(n) > kMaxPathPoints) FBudget.exhausted = true;
+    if (!FBudget.Spend(n * kPointUnits)) return;
     for (int i = 1; i <= n; ++i) {
         const double t = double(i) / n, u = 1 - t;
         Out.push_back({u * u * u * P0.x + 3 * u * u * t * P1.x + 3 * u * t * t * P2.x + t * t * t * P3.x,
@@ -253,15 +291,33 @@ void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<
     }
 }
 
-Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode) const {
+// The box a figure of four corners bounds when its sides run along the axes.
+static std::optional<Region> AxisBox(const MFFigure& F, const RECT& Window) {
+    if (F.pts.size() != 4) return std::nullopt;
+    const PointF* p = F.pts.data();
+    const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!across && !down) return std::nullopt;
+    // Pixels whose point lies in [min, max) on both axes, as the polygon rule gives.
+    auto edge = [](double v, LONG Lo, LONG Hi) { return LONG(std::clamp(std::ceil(v), double(Lo), double(Hi))); };
+    const double x0 = std::min(p[0].x, p[2].x), x1 = std::max(p[0].x, p[2].x);
+    const double y0 = std::min(p[0].y, p[2].y), y1 = std::max(p[0].y, p[2].y);
+    return Region::FromRect(edge(x0, Window.left, Window.right), edge(y0, Window.top, Window.bottom),
+                            edge(x1, Window.left, Window.right), edge(y1, Window.top, Window.bottom));
+}
+
+Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode) {
     std::vector<std::vector<PointF>> polys;
     for (const MFFigure& f : Figures)
         if (f.pts.size() >= 3 && AllFinite(f.pts)) polys.push_back(f.pts);
     if (polys.empty() || RectIsEmpty(FWindow)) return Region();
-    return PolygonRegion(polys, FillMode, &FWindow);
+    // A box fill is a box: no scan of its edges.
+    if (polys.size() == 1)
+        if (std::optional<Region> box = AxisBox({polys.front(), true}, FWindow)) return *box;
+    return PolygonRegion(polys, FillMode, &FWindow, &FBudget);
 }
 
-Region MetaPlayer::RectRegion(double L, double T, double R, double B) const {
+Region MetaPlayer::RectRegion(double L, double T, double R, double B) {
     const MFXform t = Full();
     MFFigure f{{t.Apply({L, T}), t.Apply({R, T}), t.Apply({R, B}), t.Apply({L, B})}, true};
     return FiguresRegion({f}, WINDING);
@@ -279,7 +335,8 @@ void MetaPlayer::FillRegion(const Region& R, const MFBrush& Brush) {
     case BS_DIBPATTERNPT:
     case BS_PATTERN: {
         MFDib dib;
-        if (!MFCheckDib(Brush.dib.data(), Brush.dib.size(), nullptr, 0, dib)) return;
+        if (!Brush.dib || !MFCheckDib(Brush.dib->data(), Brush.dib->size(), nullptr, 0, dib)) return;
+        if (!FBudget.Spend(int64_t(dib.rowBytes))) return; // the pattern is made for each fill
         ObjectHandle bitmap;
         void* bits = nullptr;
         bitmap.h = CreateDIBSection(nullptr, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -357,7 +414,7 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
 
 void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
     if (FInPath) {
-        FPath.push_back({std::move(Pts), Closed});
+        Path(Pts.size()).push_back({std::move(Pts), Closed});
         return;
     }
     Draw({{std::move(Pts), Closed}}, Closed, true);
@@ -365,7 +422,7 @@ void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
 
 void MetaPlayer::MoveTo(double X, double Y) {
     st.pos = {X, Y};
-    if (FInPath) FPath.push_back({{Map(X, Y)}, false});
+    if (FInPath) Path(1).push_back({{Map(X, Y)}, false});
 }
 
 // Extends the figure the current position ends, in a path; draws otherwise.
@@ -376,6 +433,7 @@ void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     st.pos = Pts.back();
     if (FInPath) {
+        Path(dev.size());
         if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
@@ -390,7 +448,7 @@ void MetaPlayer::Polyline(const std::vector<PointF>& Pts) {
     std::vector<PointF> dev;
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     if (FInPath) {
-        FPath.push_back({std::move(dev), false});
+        Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
     Draw({{std::move(dev), false}}, false, true);
@@ -411,7 +469,7 @@ void MetaPlayer::PolyPolygon(const std::vector<std::vector<PointF>>& Polys) {
         figures.push_back(std::move(f));
     }
     if (FInPath) {
-        FPath.insert(FPath.end(), figures.begin(), figures.end());
+        for (const MFFigure& f : figures) Path(f.pts.size()).push_back(f);
         return;
     }
     Draw(figures, true, true);
@@ -424,7 +482,7 @@ void MetaPlayer::PolyBezier(const std::vector<PointF>& Pts) {
     for (size_t i = 1; i + 2 < Pts.size(); i += 3)
         Bezier(t.Apply(Pts[i - 1]), t.Apply(Pts[i]), t.Apply(Pts[i + 1]), t.Apply(Pts[i + 2]), dev);
     if (FInPath) {
-        FPath.push_back({std::move(dev), false});
+        Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
     Draw({{std::move(dev), false}}, false, true);
@@ -441,6 +499,7 @@ void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
     }
     st.pos = last;
     if (FInPath) {
+        Path(dev.size());
         if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
@@ -505,6 +564,7 @@ void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, doubl
         dev.insert(dev.end(), pts.begin(), pts.end());
         st.pos = {cx + rx * std::cos(a1), cy - ry * std::sin(a1)};
         if (FInPath) {
+            Path(dev.size());
             if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
             FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         } else {
@@ -536,7 +596,7 @@ void MetaPlayer::SetPixel(double X, double Y, COLORREF Color) {
 
 void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const std::string& Utf8,
                       const std::vector<int>* Dx) {
-    if (FInPath) return;
+    if (FInPath || !FBudget.Spend(int64_t(Utf8.size()) * kTextByteUnits)) return;
     const MFXform t = Full();
     const double sx = std::hypot(t.m11, t.m12), sy = std::hypot(t.m21, t.m22);
     LOGFONT lf = st.font.lf;
@@ -595,6 +655,13 @@ void MetaPlayer::StretchDib(double XD, double YD, double WD, double HD, int XS, 
     const int64_t dibW = Dib.Width(), dibH = Dib.Height();
     if (XS < 0 || YS < 0 || int64_t(XS) + std::abs(int64_t(WS)) > dibW || int64_t(YS) + std::abs(int64_t(HS)) > dibH)
         return;
+    // What lands on the target, and the source rows a shrinking stretch averages.
+    const RECT dest =
+        RectIntersect(RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)}, FWindow);
+    if (RectIsEmpty(dest)) return;
+    if (!FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top) +
+                       std::abs(int64_t(WS)) * std::abs(int64_t(HS))))
+        return;
     SetStretchBltMode(FDC, st.stretchMode);
     SetROP2(FDC, st.rop2);
     SetTextColor(FDC, st.textColor);
@@ -614,6 +681,10 @@ void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
         return;
     }
     const PointF a = Map(X, Y), b = Map(X + W, Y + H);
+    const RECT dest = RectIntersect(
+        RECT{Int(std::min(a.x, b.x)), Int(std::min(a.y, b.y)), Int(std::max(a.x, b.x)), Int(std::max(a.y, b.y))},
+        FWindow);
+    if (RectIsEmpty(dest) || !FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top))) return;
     ObjectHandle brush;
     if (st.brush.style == BS_SOLID) brush.h = CreateSolidBrush(st.brush.color);
     HGDIOBJ old = brush.h ? SelectObject(FDC, brush.h) : nullptr;
@@ -634,8 +705,20 @@ void MetaPlayer::FillRects(const std::vector<RECT>& Rects, const MFBrush& Brush)
 
 // ---- Paths ------------------------------------------------------------------------
 
-void MetaPlayer::BeginPath() {
+std::vector<MFFigure>& MetaPlayer::Path(size_t Adding) {
+    FPathPoints += Adding;
+    // A path holds its points until it is drawn: past the cap the playback stops.
+    if (FPathPoints > kMaxPathPoints) FBudget.exhausted = true;
+    return FPath;
+}
+
+void MetaPlayer::ClearPath() {
     FPath.clear();
+    FPathPoints = 0;
+}
+
+void MetaPlayer::BeginPath() {
+    ClearPath();
     FInPath = true;
 }
 
@@ -644,53 +727,54 @@ void MetaPlayer::CloseFigure() {
 }
 
 void MetaPlayer::AbortPath() {
-    FPath.clear();
+    ClearPath();
     FInPath = false;
 }
 
 void MetaPlayer::FillPath() {
     FInPath = false;
     Draw(FPath, true, false);
-    FPath.clear();
+    ClearPath();
 }
 
 void MetaPlayer::StrokePath() {
     FInPath = false;
     Draw(FPath, false, true);
-    FPath.clear();
+    ClearPath();
 }
 
 void MetaPlayer::StrokeAndFillPath() {
     FInPath = false;
     for (MFFigure& f : FPath) f.closed = true;
     Draw(FPath, true, true);
-    FPath.clear();
+    ClearPath();
 }
 
 void MetaPlayer::SelectClipPath(int Mode) {
     FInPath = false;
     CombineClip(FiguresRegion(FPath, st.polyFill), Mode);
-    FPath.clear();
+    ClearPath();
 }
 
 // ---- Clipping -----------------------------------------------------------------------
 
 void MetaPlayer::CombineClip(const Region& R, int Mode) {
     if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    if (!FBudget.Spend(RegionSize(R) + (st.clip ? RegionSize(*st.clip) : 0))) return;
     if (Mode == RGN_COPY) {
-        st.clip = R;
+        SetClip(R);
     } else if (st.clip) {
-        st.clip = Region::Combine(*st.clip, R, Mode);
+        SetClip(Region::Combine(*st.clip, R, Mode));
     } else {
         // No clip yet: everything the target shows may be drawn.
         const Region all = Region::FromRect(FWindow);
-        st.clip = Mode == RGN_OR ? all : Region::Combine(all, R, Mode);
+        SetClip(Mode == RGN_OR ? all : Region::Combine(all, R, Mode));
     }
     ApplyClip();
 }
 
 void MetaPlayer::ApplyClip() {
-    if (!FDC) return;
+    if (!FDC || !FBudget.Spend(st.clip ? 2 * RegionSize(*st.clip) : 0)) return;
     std::optional<Region> clip;
     if (st.clip) {
         Region r = *st.clip;
@@ -720,9 +804,11 @@ void MetaPlayer::ExcludeClipRect(double L, double T, double R, double B) {
 }
 
 void MetaPlayer::OffsetClip(double DX, double DY) {
-    if (!st.clip) return;
+    if (!st.clip || !FBudget.Spend(RegionSize(*st.clip))) return;
     const PointF a = Map(0, 0), b = Map(DX, DY);
-    st.clip->Offset(Int(b.x - a.x), Int(b.y - a.y));
+    Region moved = *st.clip;
+    moved.Offset(Int(b.x - a.x), Int(b.y - a.y));
+    SetClip(std::move(moved));
     ApplyClip();
 }
 

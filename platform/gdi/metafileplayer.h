@@ -4,6 +4,13 @@
 // mapping mode, objects, path and clip, turns every shape into polygons in
 // the target's logical coordinates and draws them with our own calls. The
 // target DC is saved on construction and restored on destruction.
+//
+// A playback's work is bounded: the player lends the target DC a work budget
+// that grows with the target's pixels (no more than what a budget the caller
+// set on the DC has left, which then pays for the playback), every shape is
+// worked out only where it meets the target, and once the budget is spent
+// nothing more is drawn and Exhausted() says so (the readers then fail the
+// playback).
 
 #include "platform/gdi/gdiprivate.h"
 
@@ -33,7 +40,9 @@ struct MFBrush {
     UINT style = BS_SOLID;
     COLORREF color = 0xFFFFFF;
     int hatch = 0;
-    std::vector<uint8_t> dib; // BS_DIBPATTERN: a packed DIB (header, table, rows), checked
+    // BS_DIBPATTERN: a packed DIB (header, table, rows), checked; shared by
+    // the copies that selections and saved states make.
+    std::shared_ptr<const std::vector<uint8_t>> dib;
 };
 struct MFFont {
     LOGFONT lf;
@@ -52,8 +61,9 @@ struct MFState {
     int arcDir = AD_COUNTERCLOCKWISE, charExtra = 0;
     UINT textAlign = 0;
     PointF brushOrg{0, 0};
-    PointF pos{0, 0};           // current position, logical
-    std::optional<Region> clip; // the file's clip, target logical coordinates
+    PointF pos{0, 0}; // current position, logical
+    // The file's clip, target logical coordinates; shared by saved states.
+    std::shared_ptr<const Region> clip;
 };
 
 // A pen, brush or font a file created; monostate for the other kinds, which
@@ -93,6 +103,10 @@ public:
     MetaPlayer(const MetaPlayer&) = delete;
     MetaPlayer& operator=(const MetaPlayer&) = delete;
     bool Ok() const { return FDC != nullptr; }
+    // The work budget ran out: some drawing was left out.
+    bool Exhausted() const { return FBudget.exhausted; }
+    // The budget a target of Pixels pixels lends a playback.
+    static int64_t WorkBudgetFor(int64_t Pixels);
 
     MFState st;
     // Reference-device pixels to the target's logical coordinates.
@@ -168,17 +182,26 @@ private:
     void Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke);
     void DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill);
     void FillRegion(const Region& R, const MFBrush& Brush);
-    Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode) const;
-    Region RectRegion(double L, double T, double R, double B) const;
+    Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode);
+    Region RectRegion(double L, double T, double R, double B);
     void CombineClip(const Region& R, int Mode);
     void ApplyClip();
     double Scale() const;
     std::vector<PointF> ArcPoints(double L, double T, double R, double B, double XS, double YS, double XE, double YE,
-                                  bool Clockwise) const;
-    void Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out) const;
+                                  bool Clockwise);
+    void Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<PointF>& Out);
+    // The path, with Adding more points counted against its cap.
+    std::vector<MFFigure>& Path(size_t Adding);
+    void ClearPath();
+
+    bool Spend(int64_t Units) { return FBudget.Spend(Units); }
+    void SetClip(Region R) { st.clip = std::make_shared<const Region>(std::move(R)); }
 
     HDC FDC;
     std::shared_ptr<DC> FTarget;
+    WorkBudget FBudget;
+    WorkBudget* FOuterBudget = nullptr; // the target's own, put back at the end
+    int64_t FStartBudget = 0;
     int FSaved = 0;
     POINT FDevOff;                   // target logical to device
     std::optional<Region> FBaseClip; // the target's own clip, device coordinates
@@ -186,6 +209,7 @@ private:
     std::vector<MFState> FStack;
     bool FInPath = false;
     std::vector<MFFigure> FPath;
+    size_t FPathPoints = 0;
 };
 
 } // namespace tess::gdi

@@ -336,7 +336,7 @@ bool Play(Wmf& W, uint16_t Function, const Params& P) {
         MFBrush b;
         if (DibAt(P, 2, check)) {
             b.style = BS_DIBPATTERN;
-            b.dib.assign(P.Bytes(2), P.Bytes(2) + P.BytesFrom(2));
+            b.dib = std::make_shared<const std::vector<uint8_t>>(P.Bytes(2), P.Bytes(2) + P.BytesFrom(2));
         }
         return W.Create(std::move(b));
     }
@@ -381,7 +381,8 @@ bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Pictu
         player.SetViewportOrg(Rect->left, Rect->top);
         player.SetViewportExt(Rect->right - Rect->left, Rect->bottom - Rect->top);
     }
-    return Walk(Data, Size, [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P); });
+    return Walk(Data, Size,
+                [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P) && !player.Exhausted(); });
 }
 
 bool WmfWindow(const uint8_t* Data, size_t Size, RECT* Window) {

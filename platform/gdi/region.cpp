@@ -79,22 +79,56 @@ void Region::Append(int y0, int y1, Row xs) {
 
 Region Region::Combine(const Region& A, const Region& B, int Mode) {
     if (Mode == RGN_COPY) return A;
+    auto ab = A.FBands.begin(), ae = A.FBands.end(), bb = B.FBands.begin(), be = B.FBands.end();
+    if (Mode == RGN_AND) {
+        // Only the rows both hold matter: a small shape against a large clip
+        // costs the clip's bands beside it, not all of them.
+        if (A.Empty() || B.Empty()) return {};
+        const int top = std::max(A.FBands.front().y0, B.FBands.front().y0);
+        const int bottom = std::min(A.FBands.back().y1, B.FBands.back().y1);
+        if (top >= bottom) return {};
+        auto above = [top](const Band& b) { return b.y1 <= top; };
+        auto before = [bottom](const Band& b) { return b.y0 < bottom; };
+        ab = std::partition_point(ab, ae, above);
+        ae = std::partition_point(ab, ae, before);
+        bb = std::partition_point(bb, be, above);
+        be = std::partition_point(bb, be, before);
+        if (ab == ae || bb == be) return {};
+        if (be - bb == 1 && bb->xs.size() == 1) return ClipToBox(ab, ae, *bb, top, bottom);
+        if (ae - ab == 1 && ab->xs.size() == 1) return ClipToBox(bb, be, *ab, top, bottom);
+    }
     std::vector<int> ys;
-    for (const Band& b : A.FBands) ys.insert(ys.end(), {b.y0, b.y1});
-    for (const Band& b : B.FBands) ys.insert(ys.end(), {b.y0, b.y1});
+    for (auto it = ab; it != ae; ++it) ys.insert(ys.end(), {it->y0, it->y1});
+    for (auto it = bb; it != be; ++it) ys.insert(ys.end(), {it->y0, it->y1});
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     Region out;
     static const Row kEmpty;
-    size_t ia = 0, ib = 0;
     for (size_t k = 0; k + 1 < ys.size(); ++k) {
         int y = ys[k];
-        while (ia < A.FBands.size() && A.FBands[ia].y1 <= y) ++ia;
-        while (ib < B.FBands.size() && B.FBands[ib].y1 <= y) ++ib;
-        const Row& ra = ia < A.FBands.size() && A.FBands[ia].y0 <= y ? A.FBands[ia].xs : kEmpty;
-        const Row& rb = ib < B.FBands.size() && B.FBands[ib].y0 <= y ? B.FBands[ib].xs : kEmpty;
+        while (ab != ae && ab->y1 <= y) ++ab;
+        while (bb != be && bb->y1 <= y) ++bb;
+        const Row& ra = ab != ae && ab->y0 <= y ? ab->xs : kEmpty;
+        const Row& rb = bb != be && bb->y0 <= y ? bb->xs : kEmpty;
         if (ra.empty() && rb.empty()) continue;
         out.Append(y, ys[k + 1], CombineRows(ra, rb, Mode));
+    }
+    return out;
+}
+
+// The bands [First, Last) cut to the one box Box holds, within rows [Top, Bottom).
+Region Region::ClipToBox(std::vector<Band>::const_iterator First, std::vector<Band>::const_iterator Last,
+                         const Band& Box, int Top, int Bottom) {
+    const int l = Box.xs.front().x0, r = Box.xs.front().x1;
+    Region out;
+    for (auto it = First; it != Last; ++it) {
+        Row row;
+        for (const Interval& i : it->xs) {
+            if (i.x1 <= l) continue;
+            if (i.x0 >= r) break;
+            row.push_back({std::max(i.x0, l), std::min(i.x1, r)});
+        }
+        out.Append(std::max(it->y0, Top), std::min(it->y1, Bottom), std::move(row));
     }
     return out;
 }
@@ -182,12 +216,18 @@ void ClampRow(Row& row, const RECT* Window) {
 
 int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
 
+// Work units (about a pixel written each) of a row worked out, and of an edge
+// met on a row.
+constexpr int64_t kRowUnits = 8, kEdgeRowUnits = 2;
+
 } // namespace
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
+                     WorkBudget* Budget) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
+        int64_t first, last; // the rows it crosses: [first, last)
     };
     std::vector<Edge> edges;
     double ymin = 1e300, ymax = -1e300;
@@ -196,10 +236,10 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
         if (n < 2) continue;
         for (size_t i = 0; i < n; ++i) {
             PointF a = poly[i], b = poly[(i + 1) % n];
-            if (a.y == b.y) continue;
+            if (a.y == b.y || std::isnan(a.y) || std::isnan(b.y)) continue;
             int dir = b.y > a.y ? 1 : -1;
             if (a.y > b.y) std::swap(a, b);
-            edges.push_back({a.x, a.y, b.x, b.y, dir});
+            edges.push_back({a.x, a.y, b.x, b.y, dir, 0, 0});
             ymin = std::min(ymin, a.y);
             ymax = std::max(ymax, b.y);
         }
@@ -210,17 +250,55 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
             bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
     if (!Rows(top64, bottom64, Window)) return {};
     int top = int(top64), bottom = int(bottom64);
+    // An edge counts on the rows inside the window only: the work is what the
+    // shape spans there, however far its points reach.
+    int64_t work = (bottom - top) * kRowUnits;
+    for (Edge& e : edges) {
+        e.first = std::clamp(int64_t(std::clamp(std::ceil(e.y0), -1e12, 1e12)), top64, bottom64);
+        e.last = std::clamp(int64_t(std::clamp(std::ceil(e.y1), -1e12, 1e12)), top64, bottom64);
+        work += (e.last - e.first) * kEdgeRowUnits;
+    }
+    if (!Spend(Budget, work)) return {};
+    std::erase_if(edges, [](const Edge& e) { return e.last <= e.first; });
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
+    const int left = Window ? int(Window->left) : 0, width = Window ? int(Window->right - Window->left) : 0;
     std::vector<Row> rows(size_t(bottom - top));
+    std::vector<size_t> active;
     std::vector<std::pair<double, int>> xs;
+    std::vector<int> counts; // winding changes at each column of the window
+    size_t next = 0;
     for (int y = top; y < bottom; ++y) {
+        std::erase_if(active, [&](size_t i) { return edges[i].last <= y; });
+        while (next < edges.size() && edges[next].first <= y) active.push_back(next++);
+        Row& row = rows[size_t(y - top)];
+        if (width > 0 && active.size() > size_t(width) / 8) {
+            // More crossings than the window has room for: count them per
+            // column, then walk the columns once.
+            counts.assign(size_t(width) + 1, 0);
+            for (size_t i : active) {
+                const Edge& e = edges[i];
+                const int x = ClampInt(std::ceil(e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0)));
+                if (x >= left + width) continue;
+                counts[size_t(std::max(x, left) - left)] += FillMode == WINDING ? e.dir : 1;
+            }
+            int wind = 0, start = 0;
+            bool in = false;
+            for (int c = 0; c <= width; ++c) {
+                wind += c < width ? counts[size_t(c)] : 0;
+                const bool inside = c < width && (FillMode == WINDING ? wind != 0 : (wind & 1) != 0);
+                if (inside && !in) start = c;
+                if (!inside && in) row.push_back({left + start, left + c});
+                in = inside;
+            }
+            continue;
+        }
         xs.clear();
-        for (const Edge& e : edges) {
-            if (y < e.y0 || y >= e.y1) continue;
+        for (size_t i : active) {
+            const Edge& e = edges[i];
             double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
             xs.push_back({x, e.dir});
         }
         std::sort(xs.begin(), xs.end());
-        Row& row = rows[size_t(y - top)];
         int wind = 0;
         for (size_t k = 0; k + 1 < xs.size(); ++k) {
             wind += FillMode == WINDING ? xs[k].second : 1;

@@ -291,6 +291,7 @@ void Surface::ReadRow(int y, int x, int n, uint32_t* out) const {
 }
 
 void Surface::WriteRow(int y, int x, int n, const uint32_t* in) {
+    Cover(y, x, n);
     uint8_t* row = RowPtr(y);
     switch (bpp) {
     case 32:
@@ -445,22 +446,43 @@ bool Paint::At(int x, int y, uint32_t& out) const {
 
 void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     Surface* s = dc.Target();
-    if (!s || P.type == Paint::None || Shape.Empty()) return;
+    // A pen that leaves every pixel as it is draws nothing.
+    if (!s || P.type == Paint::None || P.rop2 == R2_NOP || Shape.Empty()) return;
     Region r = Shape.Intersect(dc.Clip());
+    if (dc.budget) {
+        int64_t pixels = 0;
+        for (const Band& b : r.Bands())
+            for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+        if (!dc.budget->Spend(pixels)) return;
+    }
+    const bool copy = P.type == Paint::Solid && P.rop2 == R2_COPYPEN;
     std::vector<uint32_t> buf;
     for (const Band& b : r.Bands()) {
         for (int y = b.y0; y < b.y1; ++y) {
             for (const Interval& iv : b.xs) {
                 int n = iv.x1 - iv.x0;
+                if (copy && s->bpp == 24) {
+                    // Straight to the bytes: no read of what the colour covers.
+                    s->Cover(y, iv.x0, n);
+                    uint8_t* p = s->RowPtr(y) + 3 * ptrdiff_t(iv.x0);
+                    const uint8_t c0 = uint8_t(P.fg), c1 = uint8_t(P.fg >> 8), c2 = uint8_t(P.fg >> 16);
+                    for (int i = 0; i < n; ++i, p += 3) {
+                        p[0] = c0;
+                        p[1] = c1;
+                        p[2] = c2;
+                    }
+                    continue;
+                }
                 uint32_t* px;
                 if (s->Is32()) {
+                    s->Cover(y, iv.x0, n);
                     px = reinterpret_cast<uint32_t*>(s->RowPtr(y)) + iv.x0;
                 } else {
                     buf.resize(size_t(n));
-                    s->ReadRow(y, iv.x0, n, buf.data());
+                    if (!copy) s->ReadRow(y, iv.x0, n, buf.data());
                     px = buf.data();
                 }
-                if (P.type == Paint::Solid && P.rop2 == R2_COPYPEN) {
+                if (copy) {
                     std::fill(px, px + n, P.fg);
                 } else if (P.type == Paint::Solid) {
                     for (int i = 0; i < n; ++i) px[i] = Rop2(P.rop2, P.fg, px[i] & 0xFFFFFF);
@@ -479,11 +501,23 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
 void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop) {
     Surface* s = dc.Target();
     if (!s || !dc.Clip().Contains(x, y)) return;
-    if (s->Is32()) {
-        uint32_t& d = reinterpret_cast<uint32_t*>(s->RowPtr(y))[x];
+    PutPixel(*s, x, y, Color, Rop);
+}
+
+void PutPixel(Surface& s, int x, int y, uint32_t Color, int Rop) {
+    if (Rop == R2_NOP) return;
+    if (s.Is32()) {
+        s.Cover(y, x, 1);
+        uint32_t& d = reinterpret_cast<uint32_t*>(s.RowPtr(y))[x];
         d = Rop2(Rop, Color, d & 0xFFFFFF);
+    } else if (s.bpp == 24 && Rop == R2_COPYPEN) {
+        s.Cover(y, x, 1);
+        uint8_t* p = s.RowPtr(y) + 3 * ptrdiff_t(x);
+        p[0] = uint8_t(Color);
+        p[1] = uint8_t(Color >> 8);
+        p[2] = uint8_t(Color >> 16);
     } else {
-        s->Set(x, y, Rop2(Rop, Color, s->Get(x, y)));
+        s.Set(x, y, Rop2(Rop, Color, s.Get(x, y)));
     }
 }
 

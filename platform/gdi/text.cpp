@@ -537,6 +537,32 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     int by1 = std::min<int>(cb.bottom, int(std::ceil(*std::max_element(ys, ys + 4))));
     if (bx1 <= bx0 || by1 <= by0) return;
     int mw = bx1 - bx0, mh = by1 - by0;
+    // Glyphs whose cell misses the mask are left out: a long run of large
+    // letters costs the ones that show.
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<size_t> glyphFont;
+    const double em = std::max(std::abs(f.em), std::abs(f.emX));
+    for (size_t g = 0; g < L.glyphs.size(); ++g) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (double a : {L.glyphs[g].x - em, L.glyphs[g].x + 2 * em})
+            for (double d : {L.glyphs[g].y - 2 * em, L.glyphs[g].y + em}) {
+                const double x = ox + a * c + d * sn, y = oy - a * sn + d * c;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        if (x1 < bx0 || x0 > bx1 || y1 < by0 || y0 > by1) continue;
+        glyphs.push_back(L.glyphs[g]);
+        glyphFont.push_back(L.glyphFont[g]);
+    }
+    // The mask (made, drawn into and read back: a few units a pixel), and
+    // each glyph worked out at its size, up to the mask's.
+    constexpr int64_t kMaskPixelUnits = 4;
+    const int64_t maskPixels = int64_t(mw) * mh;
+    const int64_t glyphPixels = int64_t(std::min(double(maskPixels), std::ceil(std::abs(f.em)) * std::ceil(em)));
+    if (!Spend(dc.budget, kMaskPixelUnits * maskPixels + int64_t(glyphs.size()) * glyphPixels)) return;
+    // Large glyphs are filled as outlines straight into the mask: no image of
+    // each whole glyph is made and kept in the font's cache.
+    constexpr double kOutlineEm = 256;
+    const bool outlines = em > kOutlineEm;
     // The mask's memory comes from the pixel blocks kept for reuse: a run of
     // text outputs then faults in no fresh pages.
     const int mstride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mw);
@@ -566,13 +592,21 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     cairo_set_font_options(cr, o);
     cairo_font_options_destroy(o);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    if (outlines)
+        cairo_set_antialias(cr, f.antialias == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
     // Each run of glyphs with the face that has them.
-    for (size_t g = 0; g < L.glyphs.size();) {
+    for (size_t g = 0; g < glyphs.size();) {
         size_t e = g + 1;
-        while (e < L.glyphs.size() && L.glyphFont[e] == L.glyphFont[g]) ++e;
-        if (L.glyphFont[g] != 0) cairo_set_font_face(cr, cairo_scaled_font_get_font_face(L.fonts[L.glyphFont[g]]));
+        while (e < glyphs.size() && glyphFont[e] == glyphFont[g]) ++e;
+        if (glyphFont[g] != 0) cairo_set_font_face(cr, cairo_scaled_font_get_font_face(L.fonts[glyphFont[g]]));
         else cairo_set_font_face(cr, f.face);
-        cairo_show_glyphs(cr, L.glyphs.data() + g, int(e - g));
+        if (outlines) {
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, glyphs.data() + g, int(e - g));
+            cairo_fill(cr);
+        } else {
+            cairo_show_glyphs(cr, glyphs.data() + g, int(e - g));
+        }
         g = e;
     }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -594,22 +628,30 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
             for (const Interval& iv : b.xs) {
                 int n = iv.x1 - iv.x0;
                 const uint8_t* m = mbits + size_t(y - by0) * size_t(mstride) + (iv.x0 - bx0);
-                bool any = false;
-                for (int k = 0; k < n && !any; ++k) any = m[k] != 0;
-                if (!any) continue;
-                buf.resize(size_t(n));
-                s->ReadRow(y, iv.x0, n, buf.data());
-                for (int k = 0; k < n; ++k) {
-                    uint32_t a = m[k];
-                    if (!a) continue;
-                    uint32_t d = buf[size_t(k)], out = 0;
-                    for (int sh = 0; sh < 24; sh += 8) {
-                        uint32_t tc = (color >> sh) & 0xFF, dc8 = (d >> sh) & 0xFF;
-                        out |= ((tc * a + dc8 * (255 - a) + 127) / 255) << sh;
+                // Only the runs the glyphs cover are written: what a write
+                // touches counts as drawn.
+                for (int k0 = 0; k0 < n;) {
+                    if (!m[k0]) {
+                        ++k0;
+                        continue;
                     }
-                    buf[size_t(k)] = out;
+                    int k1 = k0;
+                    while (k1 < n && m[k1]) ++k1;
+                    const int run = k1 - k0;
+                    buf.resize(size_t(run));
+                    s->ReadRow(y, iv.x0 + k0, run, buf.data());
+                    for (int k = 0; k < run; ++k) {
+                        uint32_t a = m[k0 + k];
+                        uint32_t d = buf[size_t(k)], out = 0;
+                        for (int sh = 0; sh < 24; sh += 8) {
+                            uint32_t tc = (color >> sh) & 0xFF, dc8 = (d >> sh) & 0xFF;
+                            out |= ((tc * a + dc8 * (255 - a) + 127) / 255) << sh;
+                        }
+                        buf[size_t(k)] = out;
+                    }
+                    s->WriteRow(y, iv.x0 + k0, run, buf.data());
+                    k0 = k1;
                 }
-                s->WriteRow(y, iv.x0, n, buf.data());
             }
     cairo_surface_destroy(mask);
 }
@@ -630,7 +672,7 @@ void FillCell(DC& dc, const FontImpl& f, double width, double ox, double oy, con
         for (auto [a, d] : {std::pair{0.0, -asc}, {width, -asc}, {width, desc}, {0.0, desc}})
             poly.push_back({ox + a * c + d * sn - 0.5, oy - a * sn + d * c - 0.5});
         RECT win = dc.Clip().Box();
-        shape = PolygonRegion({poly}, WINDING, &win);
+        shape = PolygonRegion({poly}, WINDING, &win, dc.budget);
     }
     if (extraClip) shape = shape.Intersect(Region::FromRect(*extraClip));
     FillShape(dc, shape, p);

@@ -51,8 +51,9 @@ protected:
 };
 
 TEST_F(MetafileImport, SizeArgumentsKeepProportionsAndTheLimit) {
+    // Enough bytes (a comment of 8 KB) to pay for a raster of 8000 x 4000.
     test::EmfWriter huge(20000, 10000);
-    huge.Rec(43, {0, 0, 100, 100});
+    huge.Rec(43, {0, 0, 100, 100}).Rec(70, {8192}, std::vector<uint8_t>(8192));
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
@@ -112,6 +113,85 @@ TEST_F(MetafileImport, BackgroundParametersAndAlpha) {
     io.ImportMetafile(w.get(), -1, -1, false);
     EXPECT_EQ(io.Params->FILETYPE, 9);
     EXPECT_FALSE(Image().HasAlphaChannel());
+}
+
+// One rectangle of an enhanced metafile whose frame is Side x Side hundredths
+// of a millimetre (132 bytes).
+std::vector<uint8_t> OneRectangleInAFrameOf(uint32_t Right, uint32_t Bottom) {
+    test::EmfWriter e(100, 100);
+    e.Rec(43, {0, 0, 100, 100});
+    std::vector<uint8_t> bytes = e.Finish();
+    for (int i = 0; i < 4; ++i) {
+        bytes[32 + size_t(i)] = uint8_t(Right >> (8 * i));
+        bytes[36 + size_t(i)] = uint8_t(Bottom >> (8 * i));
+    }
+    return bytes;
+}
+
+TEST_F(MetafileImport, ARasterIsNoLargerThanItsBytesPayFor) {
+    // Files of a few hundred bytes asked for the largest raster, 8000 x 8000,
+    // and filled it; now they get a raster their bytes pay for, in their
+    // proportions.
+    test::WmfWriter rectangles(32000, 32000, 96);
+    rectangles.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
+    for (int i = 0; i < 10; ++i) rectangles.Rec(0x041B, {32000, 32000, 0, 0});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int proportion; // width over height
+    };
+    const Case cases[] = {
+        {"one rectangle, a frame of 2^31 - 1", OneRectangleInAFrameOf(0x7FFFFFFF, 0x7FFFFFFF), 1},
+        {"one rectangle, a wide frame", OneRectangleInAFrameOf(0x7FFFFFFF, 0x3FFFFFFF), 2},
+        {"ten rectangles over the whole picture", rectangles.Finish(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.file.size(), 300u);
+        auto m = Load(c.file);
+        io.ImportMetafile(m.get(), -1, -1, true);
+        ASSERT_FALSE(io.Aborting);
+        const int w = Image().GetWidth(), h = Image().GetHeight();
+        EXPECT_LE(int64_t(w) * h, int64_t(1) << 20);
+        EXPECT_GE(int64_t(w) * h, int64_t(1) << 19);
+        EXPECT_NEAR(double(w) / h, c.proportion, 0.01);
+    }
+    // The rectangles fill their picture.
+    const TRGB centre = Image().GetPixelRGB(Image().GetWidth() / 2, Image().GetHeight() / 2);
+    EXPECT_EQ((std::array{centre.R, centre.G, centre.B}), (std::array<uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(0, 0), 255);
+}
+
+TEST_F(MetafileImport, AlphaIsWhatThePlaybackDrew) {
+    // One playback: the pixels it wrote are opaque, whatever their colour
+    // (the key colour of a second playback, RGB 3, 2, 1, included).
+    io.SetBackground(clWhite);
+    test::EmfWriter e(100, 100);
+    e.Rec(39, {1, 0, 0x010203, 0}).Rec(37, {1}).Rec(37, {0x80000008}).Rec(43, {10, 10, 50, 50});
+    e.Rec(20, {11}).Rec(43, {60, 60, 90, 90}); // R2_NOP: a rectangle that leaves every pixel
+    auto m = Load(e.Finish());
+    io.ImportMetafile(m.get(), -1, -1, true);
+    ASSERT_FALSE(io.Aborting);
+    TRDBitmap* alpha = Image().GetAlphaChannel();
+    const TRGB key = Image().GetPixelRGB(30, 30);
+    EXPECT_EQ((std::array{key.R, key.G, key.B}), (std::array<uint8_t, 3>{3, 2, 1}));
+    EXPECT_EQ(alpha->GetPixel8(30, 30), 255) << "drawn in the key colour";
+    EXPECT_EQ(alpha->GetPixel8(75, 75), 0) << "a pen mode that draws nothing";
+    EXPECT_EQ(alpha->GetPixel8(5, 5), 0) << "undrawn";
+}
+
+TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
+    // 5000 rectangles over the whole picture (70 KB): the raster its bytes pay
+    // for filled 5000 times over; the playback stops at its budget instead.
+    test::WmfWriter w(32000, 32000, 96);
+    w.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
+    for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {32000, 32000, 0, 0});
+    test::WriteFile(dir / "many.wmf", Str(w.Finish()));
+    io.LoadFromFile(W(dir / "many.wmf"));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_FALSE(io.GetLoadFailReason().empty());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
 }
 
 TEST_F(MetafileImport, LoadsByNameAndType) {

@@ -4,6 +4,7 @@
 
 #include "platform/classlib/metafile.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiprivate.h"
 #include "platform/gdi/metafile.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 
 using namespace tess;
 using namespace tess::test;
@@ -324,6 +327,147 @@ TEST(GdiMetafile, PlaybackLeavesTheTargetAsItWas) {
     RECT box{};
     GetClipBox(c.dc, &box);
     EXPECT_EQ(box, clip) << "the caller's clip is back";
+}
+
+// A work budget lent to playbacks through the target DC: what they spent.
+class Lent {
+public:
+    Lent(HDC Dc, int64_t Units) : FDC(gdi::GetDC(Dc)) {
+        FBudget.left = Units;
+        FDC->budget = &FBudget;
+    }
+    ~Lent() { FDC->budget = nullptr; }
+    int64_t Spent(int64_t Units) const { return Units - FBudget.left; }
+    bool Exhausted() const { return FBudget.exhausted; }
+
+private:
+    std::shared_ptr<gdi::DC> FDC;
+    gdi::WorkBudget FBudget;
+};
+
+constexpr int64_t kPlenty = int64_t(1) << 40;
+constexpr uint32_t kStockNullPen = 0x80000008;
+
+// POLYGON of 32-bit points (bounds left empty).
+EmfWriter& Polygon(EmfWriter& E, const std::vector<POINT>& Points) {
+    ByteWriter tail;
+    for (const POINT& p : Points) {
+        tail.U32(uint32_t(p.x));
+        tail.U32(uint32_t(p.y));
+    }
+    return E.Rec(3, {0, 0, 0, 0, int64_t(Points.size())}, tail.Bytes);
+}
+
+TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
+    // 50 rectangles over all of 640 x 640 with no pen: each fills its pixels
+    // and works out nothing else (no edges, no rows).
+    Canvas c(640, 640);
+    EmfWriter e(640, 640);
+    e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
+    for (int i = 0; i < 50; ++i) e.Rec(43, {0, 0, 640, 640});
+    {
+        Lent lent(c.dc, kPlenty);
+        ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
+        EXPECT_EQ(lent.Spent(kPlenty), 50 * 640 * 640);
+    }
+    EXPECT_EQ(c.At(639, 639), RGB(0, 0, 255));
+
+    // 5000 of them in a standard metafile: past the budget of a 640 x 640
+    // target, the playback stops with a failure, having spent what it had.
+    WmfWriter w(640, 640, 96);
+    w.Rec(0x02FC, {0, int(kGreen & 0xFFFF), int(kGreen >> 16), 0}).Rec(0x012D, {0});
+    for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {640, 640, 0, 0});
+    Lent lent(c.dc, kPlenty);
+    EXPECT_FALSE(PlayWmf(w.Finish(), c, {0, 0, 640, 640}, {0, 0, 640, 640}));
+    EXPECT_TRUE(lent.Exhausted());
+    EXPECT_LE(lent.Spent(kPlenty), int64_t(1) << 26) << "no more than a 640 x 640 target's budget";
+    EXPECT_EQ(c.At(320, 320), RGB(0, 128, 0)) << "what was drawn stays";
+}
+
+TEST(GdiMetafile, ShapesCostWhatTheyCoverOnTheTarget) {
+    constexpr int kSide = 400;
+    std::vector<POINT> circle;
+    for (int i = 0; i < 200000; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 200000;
+        circle.push_back({LONG(200 + 150 * std::cos(a)), LONG(200 + 150 * std::sin(a))});
+    }
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> records;
+        int64_t most; // work units
+    };
+    const Case cases[] = {
+        // Before: every row stepped over all 200,000 edges (80 million).
+        {"a polygon of 200,000 points", [&](EmfWriter& e) { Polygon(e, circle); }, 4 * 200000 + 4 * kSide * kSide},
+        // Shapes reaching a million pixels past the target cost the part on it.
+        {"an ellipse around the target",
+         [](EmfWriter& e) {
+             e.Rec(42, {-1000000, -1000000, 1000400, 1000400});
+         },
+         8 * kSide * kSide},
+        {"lines far beyond the target",
+         [](EmfWriter& e) {
+             for (int i = 0; i < 100; ++i) e.Rec(4, {0, 0, 0, 0, 2, -1000000, 4 * i, 1000000, 4 * i + 1});
+         },
+         100 * 16 * (kSide + 100)},
+        {"dashed lines far beyond the target",
+         [](EmfWriter& e) {
+             e.Rec(38, {3, 1, 0, 0, kRed}).Rec(37, {3});
+             for (int i = 0; i < 100; ++i) e.Rec(4, {0, 0, 0, 0, 2, -1000000, 4 * i, 1000000, 4 * i + 1});
+         },
+         100 * 16 * (kSide + 100)},
+        {"a 30-pixel pen along a far-reaching polyline",
+         [](EmfWriter& e) {
+             e.Rec(38, {3, 0, 30, 0, kRed}).Rec(37, {3});
+             e.Rec(4, {0, 0, 0, 0, 3, -1000000, 100, 1000000, 200, -1000000, 300});
+         },
+         20 * kSide * kSide},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c(kSide, kSide);
+        EmfWriter e(kSide, kSide);
+        e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1});
+        k.records(e);
+        Lent lent(c.dc, kPlenty);
+        EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, kSide, kSide}));
+        EXPECT_LE(lent.Spent(kPlenty), k.most);
+        EXPECT_GT(lent.Spent(kPlenty), 0);
+    }
+}
+
+TEST(GdiMetafile, WorkPastTheBudgetIsRefusedBeforeItIsDone) {
+    // 200,000 spikes from the top row to the bottom one: 80 million edge rows
+    // on 400 x 400, refused whole against a budget of 10 million.
+    std::vector<POINT> spikes;
+    for (int i = 0; i < 200000; ++i) spikes.push_back({LONG(i / 500), LONG(i % 2 ? 399 : 0)});
+    Canvas c(400, 400);
+    EmfWriter e(400, 400);
+    e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
+    Polygon(e, spikes);
+    constexpr int64_t kUnits = 10000000;
+    Lent lent(c.dc, kUnits);
+    EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_TRUE(lent.Exhausted());
+    EXPECT_LT(lent.Spent(kUnits), 1000) << "nothing of it was worked out";
+    EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
+}
+
+TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
+    // Text 4000 pixels high, turned 30 degrees, over an 800 x 800 target: a
+    // few outputs use up the budget; the playback then fails at once.
+    Canvas c(800, 800);
+    EmfWriter e(800, 800);
+    std::vector<uint8_t> face = Utf16(u"DejaVu Sans");
+    face.resize(64, 0);
+    e.Rec(82, {3, -4000, 0, 300, 300, 400, 0, 0}, face).Rec(37, {3});
+    const std::vector<uint8_t> text = Utf16(u"WWWWWWWWWWWWWWWW");
+    for (int i = 0; i < 2000; ++i) e.Rec(84, {0, 0, 0, 0, 1, 0, 0, 100, 700, 16, 76, 0, 0, 0, 0, 0, 0}, text);
+    constexpr int64_t kUnits = int64_t(1) << 28;
+    Lent lent(c.dc, kUnits);
+    EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 800, 800}));
+    EXPECT_TRUE(lent.Exhausted());
+    EXPECT_LE(lent.Spent(kUnits), kUnits);
 }
 
 } // namespace
