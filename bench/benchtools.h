@@ -87,6 +87,23 @@ struct TPairedRuns {
         return V.empty() ? 0 : V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
     }
 
+    // Times OursRun and TheirsRun once an iteration each, taking turns at going
+    // first so that neither always meets a warm cache; false as soon as either
+    // reports a failure (a negative time).
+    template <class FOurs, class FTheirs>
+    bool Alternate(benchmark::State& State, FOurs&& OursRun, FTheirs&& TheirsRun) {
+        for (auto _ : State) {
+            const bool oursFirst = Ours.size() % 2 == 0;
+            double theirs = oursFirst ? 0 : TheirsRun();
+            const double ours = OursRun();
+            if (oursFirst) theirs = TheirsRun();
+            if (ours < 0 || theirs < 0) return false;
+            State.SetIterationTime(ours);
+            Add(ours, theirs);
+        }
+        return true;
+    }
+
     void Report(benchmark::State& State, const std::string& Tool) const {
         if (Ours.empty()) return;
         std::vector<double> ratios;

@@ -64,14 +64,8 @@ void BM_PixelRowConversion(benchmark::State& State, const TConversion* C) {
         return bench::ProcessSeconds() - start;
     };
     bench::TPairedRuns runs;
-    for (auto _ : State) {
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double theirs = oursFirst ? 0 : pass(false);
-        const double ours = pass(true);
-        if (oursFirst) theirs = pass(false);
-        State.SetIterationTime(ours);
-        runs.Add(ours, theirs);
-    }
+    runs.Alternate(
+        State, [&] { return pass(true); }, [&] { return pass(false); });
     runs.Report(State, "byte_loop");
 }
 
@@ -99,14 +93,8 @@ void BM_CMYKRowsThroughTheProfile(benchmark::State& State) {
         return bench::ProcessSeconds() - start;
     };
     bench::TPairedRuns runs;
-    for (auto _ : State) {
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double theirs = oursFirst ? 0 : pass(false);
-        const double ours = pass(true);
-        if (oursFirst) theirs = pass(false);
-        State.SetIterationTime(ours);
-        runs.Add(ours, theirs);
-    }
+    runs.Alternate(
+        State, [&] { return pass(true); }, [&] { return pass(false); });
     runs.Report(State, "pixel_calls");
 }
 BENCHMARK(BM_CMYKRowsThroughTheProfile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -155,16 +155,10 @@ double Timed(F&& Call) {
 void PairedReads(benchmark::State& State, const std::string& path) {
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
     bench::TPairedRuns runs;
-    for (auto _ : State) {
-        // Alternating who goes first, so that neither always meets a warm cache.
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double theirs = oursFirst ? 0 : Timed([&] { return LibtiffRead(path); });
-        const double ours = Timed([&] { return OursRead(path); });
-        if (oursFirst) theirs = Timed([&] { return LibtiffRead(path); });
-        if (ours < 0 || theirs < 0) return State.SkipWithError("a read failed");
-        State.SetIterationTime(ours);
-        runs.Add(ours, theirs);
-    }
+    if (!runs.Alternate(
+            State, [&] { return Timed([&] { return OursRead(path); }); },
+            [&] { return Timed([&] { return LibtiffRead(path); }); }))
+        return State.SkipWithError("a read failed");
     runs.Report(State, "libtiff");
 }
 
@@ -216,16 +210,12 @@ void PairedLoads(benchmark::State& State, const std::string& path, double ImageB
     if (access("/usr/bin/tiffinfo", X_OK) != 0) return State.SkipWithError("tiffinfo is not at /usr/bin/tiffinfo");
     bench::TPairedRuns runs;
     long peak = 0;
-    for (auto _ : State) {
-        // Alternating who goes first, so that neither always meets a warm cache.
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double theirs = oursFirst ? 0 : bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
-        const double ours = LoadProcess(path, peak);
-        if (oursFirst) theirs = bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
-        if (ours < 0 || theirs < 0) return State.SkipWithError("a load failed");
-        State.SetIterationTime(ours);
-        runs.Add(ours, theirs);
-    }
+    if (!runs.Alternate(
+            State, [&] { return LoadProcess(path, peak); },
+            [&] {
+                return bench::ChildSeconds({"/usr/bin/tiffinfo", "-D", path});
+            }))
+        return State.SkipWithError("a load failed");
     runs.Report(State, "tiffinfo");
     State.counters["peak_over_image"] = double(peak) * 1024 / ImageBytes;
 }
@@ -239,16 +229,15 @@ void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
     const std::string loader = BenchTool("tess_loadimage"), theirs = BenchTool("tess_libtiffread");
     bench::TPairedRuns runs;
-    for (auto _ : State) {
-        // Alternating who goes first, so that neither always meets a warm cache.
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double b = oursFirst ? 0 : bench::ChildSeconds({theirs, path});
-        const double a = bench::ChildSeconds({loader, path});
-        if (oursFirst) b = bench::ChildSeconds({theirs, path});
-        if (a < 0 || b < 0) return State.SkipWithError("a load failed");
-        State.SetIterationTime(a);
-        runs.Add(a, b);
-    }
+    if (!runs.Alternate(
+            State,
+            [&] {
+                return bench::ChildSeconds({loader, path});
+            },
+            [&] {
+                return bench::ChildSeconds({theirs, path});
+            }))
+        return State.SkipWithError("a load failed");
     runs.Report(State, "libtiff");
 }
 
@@ -343,16 +332,10 @@ void BM_TiffDeflateWriteVsLibtiff(benchmark::State& State) {
     Image();
     const uint32_t rows = State.range(0) == 1 ? uint32_t(std::max(1, 65536 / (kWidth * 3))) : 0;
     bench::TPairedRuns runs;
-    for (auto _ : State) {
-        // Alternating who goes first, so that neither always meets a warm cache.
-        const bool oursFirst = runs.Ours.size() % 2 == 0;
-        double b = oursFirst ? 0 : Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
-        const double a = Timed([&] { return OursWrite(ours, &Image(), 9); });
-        if (oursFirst) b = Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); });
-        if (a < 0 || b < 0) return State.SkipWithError("a write failed");
-        State.SetIterationTime(a);
-        runs.Add(a, b);
-    }
+    if (!runs.Alternate(
+            State, [&] { return Timed([&] { return OursWrite(ours, &Image(), 9); }); },
+            [&] { return Timed([&] { return LibtiffWrite(theirs, kDeflate, rows); }); }))
+        return State.SkipWithError("a write failed");
     runs.Report(State, "libtiff");
     State.counters["ours_bytes"] = double(std::ifstream(ours, std::ios::ate | std::ios::binary).tellg());
     State.counters["libtiff_bytes"] = double(std::ifstream(theirs, std::ios::ate | std::ios::binary).tellg());

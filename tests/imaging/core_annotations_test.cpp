@@ -28,8 +28,10 @@ int32_t IntAt(const std::vector<uint8_t>& B, size_t At) {
     return V;
 }
 
-// The data of the first named block called Name, or empty.
-std::vector<uint8_t> NamedData(const std::vector<uint8_t>& B, const std::string& Wanted) {
+// Calls Visit(type, name, data offset, data length) for every named block of
+// the marks' records, in order.
+template <class F>
+void ForEachNamedBlock(const std::vector<uint8_t>& B, F Visit) {
     size_t P = 8;
     while (P + 8 <= B.size()) {
         const int32_t T = IntAt(B, P);
@@ -40,10 +42,31 @@ std::vector<uint8_t> NamedData(const std::vector<uint8_t>& B, const std::string&
         }
         const std::string Name(reinterpret_cast<const char*>(&B[P]), strnlen(reinterpret_cast<const char*>(&B[P]), 8));
         const size_t L = size_t(IntAt(B, P + 8));
-        if (Name == Wanted) return std::vector<uint8_t>(B.begin() + long(P + 12), B.begin() + long(P + 12 + L));
+        Visit(T, Name, P + 12, L);
         P += 12 + L;
     }
-    return {};
+}
+
+// The data of the first named block called Name, or empty.
+std::vector<uint8_t> NamedData(const std::vector<uint8_t>& B, const std::string& Wanted) {
+    std::vector<uint8_t> R;
+    bool found = false;
+    ForEachNamedBlock(B, [&](int32_t, const std::string& Name, size_t At, size_t L) {
+        if (found || Name != Wanted) return;
+        found = true;
+        R.assign(B.begin() + long(At), B.begin() + long(At + L));
+    });
+    return R;
+}
+
+// The texts of every named block of a record type, in order: "name=text".
+std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type) {
+    std::vector<std::string> R;
+    ForEachNamedBlock(B, [&](int32_t T, const std::string& Name, size_t At, size_t) {
+        if (T == Type && (Name == "OiGroup" || Name == "OiIndex"))
+            R.push_back(Name + "=" + reinterpret_cast<const char*>(&B[At]));
+    });
+    return R;
 }
 
 bool SamePixels(TRDBitmap& A, TRDBitmap& B) {
@@ -52,26 +75,6 @@ bool SamePixels(TRDBitmap& A, TRDBitmap& B) {
         for (int X = 0; X < A.GetWidth(); ++X)
             if (!(A.GetPixelRGB(X, Y) == B.GetPixelRGB(X, Y))) return false;
     return true;
-}
-
-// The texts of every named block of a record type, in order: "name=text".
-std::vector<std::string> NamedTexts(const std::vector<uint8_t>& B, int32_t Type) {
-    std::vector<std::string> R;
-    size_t P = 8;
-    while (P + 8 <= B.size()) {
-        const int32_t T = IntAt(B, P);
-        P += 8;
-        if (T == 5) {
-            P += 164;
-            continue;
-        }
-        const std::string Name(reinterpret_cast<const char*>(&B[P]), strnlen(reinterpret_cast<const char*>(&B[P]), 8));
-        const size_t L = size_t(IntAt(B, P + 8));
-        if (T == Type && (Name == "OiGroup" || Name == "OiIndex"))
-            R.push_back(Name + "=" + reinterpret_cast<const char*>(&B[P + 12]));
-        P += 12 + L;
-    }
-    return R;
 }
 
 TEST(ImagingAnnotations, SaveAndLoadKeepEveryMark) {

@@ -4,6 +4,7 @@
 #include "platform/classlib/forms.h"
 #include "platform/window/window.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/windowmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,7 @@ protected:
     void TearDown() override { FinalizeForms(); }
 
     // Runs the loop until Done holds or the time is up.
-    static bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) { return PumpMessagesUntil(Done, Ms); }
 
     // A shown form, once the server says it is viewable.
     static TForm* ShownForm(const std::string& Title, int X = 60, int Y = 60, int W = 300, int H = 200) {

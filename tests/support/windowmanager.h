@@ -21,6 +21,17 @@ extern char** environ;
 
 namespace tess::test {
 
+// Runs the loop until Done holds or Ms milliseconds have passed.
+inline bool PumpMessagesUntil(const std::function<bool()>& Done, int Ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        if (Done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class TWindowManager {
 public:
     explicit TWindowManager(const std::string& Settings = "") {
@@ -75,15 +86,7 @@ public:
     }
 
 private:
-    static bool PumpUntil(const std::function<bool()>& Done, int Ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-        while (std::chrono::steady_clock::now() < end) {
-            Application->ProcessMessages();
-            if (Done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& Done, int Ms) { return PumpMessagesUntil(Done, Ms); }
     TempDir FDir;
     pid_t FPid = -1;
 };
