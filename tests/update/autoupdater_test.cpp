@@ -514,7 +514,11 @@ TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
     struct stat st {};
     ASSERT_EQ(stat((dir / "tessarine").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    for (int i = 0; i < 500 && access((download / "Upgrade.tmp").c_str(), F_OK) == 0; ++i) usleep(10000);
+    // The upgrader removes the download, then itself: wait for both.
+    for (int i = 0; i < 500 && (access((download / "Upgrade.tmp").c_str(), F_OK) == 0 ||
+                                access((download / "Upgrader").c_str(), F_OK) == 0);
+         ++i)
+        usleep(10000);
     EXPECT_NE(access((download / "Upgrade.tmp").c_str(), F_OK), 0);
     EXPECT_NE(access((download / "Upgrader").c_str(), F_OK), 0);
 
