@@ -100,8 +100,6 @@ bool TBatchRun::StartRun(const std::vector<std::string>& Sources) {
     FWritten.Clear();
     FStopRequested = false;
     FConverterFailed = false;
-    // What a step of a program killed in mid-step left.
-    TStepRecord::Recover(FPaths.WorkDir);
     for (const std::string& s : Sources) FSources.Add(AbsolutePath(s));
     return true;
 }

@@ -128,14 +128,21 @@ bool Parse(const std::string& Text, TRecordData& D) {
 }
 
 // Removes what the step made and puts the older outputs back; an older output
-// whose place is taken stays where it waits rather than replace anything.
+// whose place is taken stays where it waits rather than replace anything. An
+// older output that was never moved aside (the step ended before it got that
+// far) is still in its place and is no file the step made.
 void UndoOutputs(const TRecordData& D, const std::function<bool(const std::string&)>& Keep) {
     std::vector<std::string> made = D.Outputs.Made;
     if (!D.Outputs.AnyCaseName.empty()) {
         for (const std::string& p : OutputFiles(D.Outputs.AnyCaseFolder, D.Outputs.AnyCaseName)) made.push_back(p);
     }
+    auto unmoved = [&](const std::string& P) {
+        for (const auto& [older, aside] : D.Aside)
+            if (older == P && !Present(aside)) return true;
+        return false;
+    };
     for (const std::string& p : made)
-        if ((!Keep || !Keep(p)) && MadeSince(p, D.StartedNs)) ::unlink(p.c_str());
+        if ((!Keep || !Keep(p)) && !unmoved(p) && MadeSince(p, D.StartedNs)) ::unlink(p.c_str());
     for (const auto& [older, aside] : D.Aside)
         if (Present(aside)) MoveNoReplace(aside, older);
 }
@@ -235,8 +242,8 @@ std::string TStepRecord::Begin(TStepOutputs Outputs) {
         if (!Present(p)) continue;
         std::string aside = AsideName(p);
         if (aside.empty()) {
-            FActive = true;
-            Undo();
+            // Nothing was moved or recorded yet.
+            Finish();
             return "the older " + ExtractFileName(p) + " cannot be kept aside: no free name beside it";
         }
         FAside.emplace_back(p, aside);
@@ -252,7 +259,6 @@ std::string TStepRecord::Begin(TStepOutputs Outputs) {
         int err = MoveNoReplace(FAside[i].first, FAside[i].second);
         if (err != 0) {
             std::string older = FAside[i].first;
-            FAside.resize(i); // only those moved go back
             Undo();
             return "the older " + ExtractFileName(older) + " cannot be kept aside: " + std::strerror(err);
         }

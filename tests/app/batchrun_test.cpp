@@ -734,5 +734,22 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
     EXPECT_FALSE(Exists(root / "work/step.record"));
 }
 
+TEST(StepRecord, AStepThatCannotBeginLeavesEveryOlderOutputInItsPlace) {
+    test::TempDir root;
+    ASSERT_EQ(mkdir((root / "work").c_str(), 0700), 0);
+    // Just written, as by a run a moment ago: as new as anything the step makes.
+    WriteFile(root / "a.TIF", "older a");
+    WriteFile(root / "a.TIF.md5", "older checksum");
+    for (int n = 1; n < 1000; ++n)
+        WriteFile(root / ("a.TIF.md5.tessarine-older" + (n == 1 ? std::string() : "-" + std::to_string(n))), "");
+    TStepRecord record(root / "work");
+    EXPECT_NE(record.Begin({{root / "a.TIF", root / "a.TIF.md5"}, {}, {}, {root / "a.TIF", root / "a.TIF.md5"}}), "");
+    EXPECT_FALSE(record.Active());
+    EXPECT_EQ(ReadFile(root / "a.TIF"), "older a");
+    EXPECT_EQ(ReadFile(root / "a.TIF.md5"), "older checksum");
+    EXPECT_FALSE(Exists(root / "a.TIF.tessarine-older"));
+    EXPECT_FALSE(Exists(root / "work/step.record"));
+}
+
 } // namespace
 } // namespace tess
