@@ -242,9 +242,9 @@ std::string TStepRecord::Begin(TStepOutputs Outputs) {
         if (!Present(p)) continue;
         std::string aside = AsideName(p);
         if (aside.empty()) {
-            // Nothing was moved or recorded yet.
-            Finish();
-            return "the older " + ExtractFileName(p) + " cannot be kept aside: no free name beside it";
+            std::string why = "the older " + ExtractFileName(p) + " cannot be kept aside: no free name beside it";
+            Finish(); // nothing was moved or recorded yet
+            return why;
         }
         FAside.emplace_back(p, aside);
     }
