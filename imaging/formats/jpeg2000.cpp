@@ -60,12 +60,17 @@ bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     return ok;
 }
 
-// The bytes of the codestream from the stream's position: a JP2 file's
-// codestream box, a bare codestream to the end. The position is kept.
-int64_t CodestreamBytes(TStream* Stream, bool JP2) {
+struct TCodestream {
+    int64_t At = 0;    // where it starts in the stream
+    int64_t Bytes = 0; // how many bytes it has
+};
+
+// The codestream from the stream's position: a JP2 file's codestream box, a
+// bare codestream to the end. The position is kept.
+TCodestream FindCodestream(TStream* Stream, bool JP2) {
     const int64_t start = Stream->GetPosition(), end = Stream->GetSize();
-    if (!JP2) return std::max<int64_t>(0, end - start);
-    int64_t at = start, found = 0;
+    if (!JP2) return {start, std::max<int64_t>(0, end - start)};
+    int64_t at = start, found = 0, foundAt = 0;
     uint8_t head[16];
     while (at + 8 <= end) {
         Stream->SetPosition(at);
@@ -82,12 +87,37 @@ int64_t CodestreamBytes(TStream* Stream, bool JP2) {
         if (length < header) break;
         if (LoadBE32(head + 4) == kCodestreamBox) {
             found = std::min(length, end - at) - header;
+            foundAt = at + header;
             break;
         }
         at += length;
     }
     Stream->SetPosition(start);
-    return std::max<int64_t>(0, found);
+    return {foundAt, std::max<int64_t>(0, found)};
+}
+
+// The decoder builds its records of every tile and component while it reads
+// the main header, before any size can be checked. A whole codestream holds,
+// for each tile, a tile-part header and its data marker (14 bytes) and at
+// least a byte of packets for each component: a codestream shorter than that
+// for what its size marker declares is refused before the decoder sees it.
+// What cannot be read here is left to the decoder to refuse.
+bool TilesFitCodestream(TStream* Stream, const TCodestream& Code) {
+    uint8_t siz[42];
+    const int64_t start = Stream->GetPosition();
+    Stream->SetPosition(Code.At);
+    const bool read = Stream->Read(siz, sizeof(siz)) == int64_t(sizeof(siz));
+    Stream->SetPosition(start);
+    if (!read || LoadBE16(siz) != 0xFF4F || LoadBE16(siz + 2) != 0xFF51) return true;
+    const int64_t width = LoadBE32(siz + 8), height = LoadBE32(siz + 12);
+    const int64_t tileWidth = LoadBE32(siz + 24), tileHeight = LoadBE32(siz + 28);
+    const int64_t tileX = LoadBE32(siz + 32), tileY = LoadBE32(siz + 36);
+    const int64_t components = LoadBE16(siz + 40);
+    if (tileWidth == 0 || tileHeight == 0 || width <= tileX || height <= tileY) return true;
+    const int64_t across = (width - tileX + tileWidth - 1) / tileWidth;
+    const int64_t down = (height - tileY + tileHeight - 1) / tileHeight;
+    // Doubles: each count may reach 2^32.
+    return double(across) * double(down) * double(14 + components) <= double(Code.Bytes);
 }
 
 enum class TSpace { Grey, RGB, YCbCr };
@@ -192,7 +222,10 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
     else return RDReaderFail(Progress, "not a JPEG 2000 file");
-    const int64_t codestream = CodestreamBytes(Stream, format == OPJ_CODEC_JP2);
+    const TCodestream code = FindCodestream(Stream, format == OPJ_CODEC_JP2);
+    const int64_t codestream = code.Bytes;
+    if (!TilesFitCodestream(Stream, code))
+        return RDReaderFail(Progress, "JPEG 2000 image has more tiles than its codestream can fill");
 
     TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
     TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);

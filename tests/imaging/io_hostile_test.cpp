@@ -415,6 +415,36 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     }
 }
 
+TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesThanItsBytesIsRefusedBeforeTheDecoderReadsIt) {
+    // 97 bytes declaring 65535 tiles of one pixel: the decoder's records of
+    // them took 640 MB before the picture loaded. Refused for the parameters
+    // alone as well, since reading the header is what costs.
+    const Bytes bomb = test::bombs::J2KCodestream(65535, 1, 1, 1, 1, 1);
+    ASSERT_LT(bomb.size(), 100u);
+    TRododUzIO io(nullptr);
+    io.LoadFromBuffer(bomb.data(), int32_t(bomb.size()), 14);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+    TRDMemStream stream(bomb.data(), int64_t(bomb.size()));
+    TRDBitmap bitmap;
+    TIOParamsVals params{nullptr};
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDIOFindEntry(14)->Read(&stream, &bitmap, params, progress, true);
+    EXPECT_TRUE(aborting);
+    ASSERT_NE(progress.FailReason, nullptr);
+    EXPECT_STREQ(progress.FailReason, "JPEG 2000 image has more tiles than its codestream can fill");
+
+    // Every tile present, each with its header and a packet: the picture loads.
+    const Bytes tiled = test::bombs::J2KCodestream(1024, 1024, 1, 1, 16, 16, true);
+    TRododUzIO whole(nullptr);
+    whole.LoadFromBuffer(tiled.data(), int32_t(tiled.size()), 14);
+    EXPECT_FALSE(whole.Aborting);
+    EXPECT_EQ(whole.GetRDBitmap()->GetWidth(), 1024);
+    EXPECT_EQ(whole.GetRDBitmap()->GetPixelRGB(1023, 1023).G, 128);
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
@@ -432,6 +462,7 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
     const std::pair<const char*, Bytes> files[] = {
         {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
         {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
+        {"j2k-one-pixel-tiles.j2k", bombs::J2KCodestream(65535, 1, 1, 1, 1, 1)},
         {"avi-rle8-one-code.avi", bombs::AviRle8(22000, 22000, {{0, 1}})},
         {"hdp-patched-size.wdp", hdPhoto},
         {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},

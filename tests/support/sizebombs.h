@@ -15,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -141,32 +142,42 @@ inline Bytes CiffCarrying(const Bytes& Preview) {
     return rawsynth::CiffFile(false, root);
 }
 
-// A bare JPEG 2000 codestream of one Width x Height tile of Components 8-bit
-// components, reversible 5-level wavelet, whose tile data is TileBytes zero
-// bytes: empty packets, which decode to a flat grey picture.
-inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components, size_t TileBytes) {
+// A bare JPEG 2000 codestream of Width x Height in tiles of TileWidth x
+// TileHeight (0: one tile) and Components 8-bit components, reversible
+// wavelet (5 levels, none for tiles under 32 pixels), whose tile data is
+// TileBytes zero bytes: empty packets, which decode to a flat grey picture.
+// Only the first tile is written unless EveryTile.
+inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components, size_t TileBytes,
+                           uint32_t TileWidth = 0, uint32_t TileHeight = 0, bool EveryTile = false) {
+    if (TileWidth == 0) TileWidth = Width;
+    if (TileHeight == 0) TileHeight = Height;
+    const uint8_t levels = std::min(TileWidth, TileHeight) < 32 ? 0 : 5;
     ByteWriter w(true);
     w.U16(0xFF4F); // SOC
     w.U16(0xFF51); // SIZ
     w.U16(uint16_t(38 + 3 * Components));
     w.U16(0);
-    for (uint32_t v : {Width, Height, 0u, 0u, Width, Height, 0u, 0u}) w.U32(v);
+    for (uint32_t v : {Width, Height, 0u, 0u, TileWidth, TileHeight, 0u, 0u}) w.U32(v);
     w.U16(Components);
     for (int c = 0; c < Components; ++c) w.Put({7, 1, 1});
-    w.U16(0xFF52); // COD: one layer, 5 levels, 64 x 64 code-blocks, 5-3 wavelet
+    w.U16(0xFF52); // COD: one layer, 64 x 64 code-blocks, 5-3 wavelet
     w.U16(12);
-    w.Put({0, 0, 0, 1, uint8_t(Components >= 3 ? 1 : 0), 5, 4, 4, 0, 1});
-    w.U16(0xFF5C); // QCD: no quantisation, 16 sub-bands
-    w.U16(19);
+    w.Put({0, 0, 0, 1, uint8_t(Components >= 3 ? 1 : 0), levels, 4, 4, 0, 1});
+    w.U16(0xFF5C); // QCD: no quantisation, a value for each sub-band
+    w.U16(uint16_t(4 + 3 * levels));
     w.U8(0x40);
-    for (int b = 0; b < 16; ++b) w.U8(uint8_t(9 << 3));
-    w.U16(0xFF90); // SOT
-    w.U16(10);
-    w.U16(0);
-    w.U32(uint32_t(12 + 2 + TileBytes));
-    w.Put({0, 1});
-    w.U16(0xFF93); // SOD
-    w.Put(Bytes(TileBytes, 0));
+    for (int b = 0; b < 1 + 3 * levels; ++b) w.U8(uint8_t(9 << 3));
+    const uint32_t tiles =
+        EveryTile ? ((Width + TileWidth - 1) / TileWidth) * ((Height + TileHeight - 1) / TileHeight) : 1;
+    for (uint32_t t = 0; t < tiles; ++t) {
+        w.U16(0xFF90); // SOT
+        w.U16(10);
+        w.U16(uint16_t(t));
+        w.U32(uint32_t(12 + 2 + TileBytes));
+        w.Put({0, 1});
+        w.U16(0xFF93); // SOD
+        w.Put(Bytes(TileBytes, 0));
+    }
     w.U16(0xFFD9); // EOC
     return w.Bytes;
 }
