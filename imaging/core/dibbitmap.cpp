@@ -48,7 +48,7 @@ void TRDDibbitmap::Assign(TObject* Source) {
     if (Bits && src->Bits) std::memcpy(Bits, src->Bits, size_t(RowLength) * Height);
 }
 
-bool TRDDibbitmap::AllocateBits(int AWidth, int AHeight, int ABitCount) {
+bool TRDDibbitmap::AllocateBits(int AWidth, int AHeight, int ABitCount, uint8_t* Over) {
     if (AWidth <= 0 || AHeight <= 0) return false;
     FreeBits();
     Width = uint32_t(AWidth);
@@ -64,8 +64,13 @@ bool TRDDibbitmap::AllocateBits(int AWidth, int AHeight, int ABitCount) {
     BitmapInfo.bmiHeader.biHeight = AHeight;
     BitmapInfo.bmiHeader.biSizeImage = DWORD(int64_t(RowLength) * AHeight);
     void* bits = nullptr;
-    DIBSection =
-        CreateDIBSection(DC, reinterpret_cast<const BITMAPINFO*>(&BitmapInfo), DIB_RGB_COLORS, &bits, nullptr, 0);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&BitmapInfo);
+    if (Over) {
+        DIBSection = CreateDIBSectionOver(DC, info, DIB_RGB_COLORS, Over);
+        bits = Over;
+    } else {
+        DIBSection = CreateDIBSection(DC, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
     if (!DIBSection) return false;
     Bits = static_cast<uint8_t*>(bits);
     SelectObject(DC, DIBSection);

@@ -37,7 +37,9 @@ public:
 
     // False, with nothing changed, when a size is 0; false when the context or
     // the section cannot be made (then the sizes already hold the new values).
-    bool AllocateBits(int AWidth, int AHeight, int ABitCount);
+    // Over, when given, is the memory the section uses instead of its own: the
+    // caller's, laid out as the section's would be and outliving it.
+    bool AllocateBits(int AWidth, int AHeight, int ABitCount, uint8_t* Over = nullptr);
     void FreeBits();
 
     uint32_t Width = 0;

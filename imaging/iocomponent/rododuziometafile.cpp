@@ -74,6 +74,27 @@ bool DrawOn(TRDDibbitmap& Dib, const TMetafile& M, COLORREF Colour, uint8_t* Cov
     return played;
 }
 
+// Sets Dib over the rows of a new W x H 24-bit image in Image when they make
+// one bottom-up block of DIB rows in memory, as Target's would be kept (the
+// image moves to it whole; not into a class-library bitmap, which keeps its
+// own); false, with Image empty, otherwise.
+bool DrawInto(TRDBitmap& Image, TRDBitmap* Target, int W, int H, TRDDibbitmap& Dib) {
+    if (Target->GetLocation() == rdTBitmap) return false;
+    // The settings that go with the image when it moves, and those deciding
+    // where its rows are kept, as the target has them.
+    Image.SetBitAlignment(Target->GetBitAlignment());
+    Image.MonoMethod = Target->MonoMethod;
+    Image.AllocatorKind = Target->AllocatorKind;
+    Image.FileThreshold = Target->FileThreshold;
+    const int64_t rowLength = RDBitmapRowLen(W, 24, 32);
+    const bool block = Image.Allocate(W, H, rd24RGB) && Image.GetLocation() == rdMemory &&
+                       Image.GetFragmentCount() == 0 && Image.GetRowLen() == rowLength &&
+                       Image.GetScanline(0) == Image.GetScanline(H - 1) + rowLength * (H - 1);
+    if (block && Dib.AllocateBits(W, H, 24, Image.GetScanline(H - 1))) return true;
+    Image.FreeImage(true);
+    return false;
+}
+
 } // namespace
 
 void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Height, bool WithAlpha) {
@@ -102,9 +123,13 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
         Aborting = true;
         return;
     }
+    // Drawn straight into the rows of a new image when they lie as a DIB's do,
+    // handed over only when the playback succeeds: one raster, not a second
+    // for a copy. Other storage takes a copy of a DIB of its own.
+    TRDBitmap direct;
     TRDDibbitmap dib;
     std::vector<uint8_t> cover;
-    if (!dib.AllocateBits(int(w), int(h), 24)) {
+    if (!DrawInto(direct, RDBitmap, int(w), int(h), dib) && !dib.AllocateBits(int(w), int(h), 24)) {
         Aborting = true;
         return;
     }
@@ -128,8 +153,13 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
     Params->ColorMap.clear();
     Params->COLORMAPCOUNT = 0;
     UpdateViewDPI();
-    RDBitmap->CopyFromTDibBitmap(&dib);
-    dib.FreeBits();
+    if (direct.IsEmpty()) {
+        RDBitmap->CopyFromTDibBitmap(&dib);
+        dib.FreeBits();
+    } else {
+        dib.FreeBits();
+        direct.TransferImageTo(RDBitmap);
+    }
     RDBitmap->RemoveAlphaChannel(false, clWhite);
     if (WithAlpha) {
         // What the records drew is opaque, the rest transparent.

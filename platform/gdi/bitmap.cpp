@@ -148,7 +148,10 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int Width, int Height) {
     return CreateBitmap(Width, Height, 1, mono ? 1 : 32, nullptr);
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE, DWORD) {
+namespace {
+
+// A DIB section of its own pixels, or over Over's when given.
+HBITMAP MakeDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, void* Over) {
     if (Bits) *Bits = nullptr;
     auto dc = hdc ? GetDC(hdc) : nullptr;
     if (!Info) return nullptr;
@@ -157,7 +160,17 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bit
     if (!DibView(Info, Usage, dc.get(), kDummy, 1, view)) return nullptr;
     const BITMAPINFOHEADER& h = Info->bmiHeader;
     auto b = std::make_shared<BitmapObj>();
-    if (!b->surf.Allocate(h.biWidth, std::abs(h.biHeight), h.biBitCount, h.biHeight > 0)) return nullptr;
+    if (Over) {
+        if (h.biWidth <= 0 || h.biHeight == 0) return nullptr;
+        b->surf.bits = static_cast<uint8_t*>(Over);
+        b->surf.width = h.biWidth;
+        b->surf.height = std::abs(h.biHeight);
+        b->surf.bpp = h.biBitCount;
+        b->surf.stride = int(BytesPerScanline(h.biWidth, h.biBitCount));
+        b->surf.bottomUp = h.biHeight > 0;
+    } else if (!b->surf.Allocate(h.biWidth, std::abs(h.biHeight), h.biBitCount, h.biHeight > 0)) {
+        return nullptr;
+    }
     b->surf.colors = view.colors;
     std::memcpy(b->surf.masks, view.masks, sizeof view.masks);
     if (h.biBitCount <= 8 && b->surf.colors.size() < (size_t(1) << h.biBitCount))
@@ -169,6 +182,16 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bit
     HBITMAP hb = AddObj(b);
     if (hb && Bits) *Bits = b->surf.bits;
     return hb;
+}
+
+} // namespace
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE, DWORD) {
+    return MakeDIBSection(hdc, Info, Usage, Bits, nullptr);
+}
+
+HBITMAP CreateDIBSectionOver(HDC hdc, const BITMAPINFO* Info, UINT Usage, void* Bits) {
+    return Bits ? MakeDIBSection(hdc, Info, Usage, nullptr, Bits) : nullptr;
 }
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,

@@ -97,20 +97,28 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
 // A thin (cosmetic) line in surface coordinates, with the pen's dash style.
 void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     if (!ClipLong(dc, x1, y1, x2, y2)) return;
-    // Each pixel of a thin line is looked up in the clip and mixed on its own.
-    constexpr int64_t kLinePixelUnits = 8;
+    // Each pixel of a thin line is looked up in the clip and the dash pattern
+    // and written on its own: it costs what 16 pixels of a box fill do.
+    constexpr int64_t kLinePixelUnits = 16;
     if (!Spend(dc.budget, kLinePixelUnits * std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1)))) return;
     const PenObj& pen = *dc.st.pen;
     uint32_t color = PenColor(dc);
     int rop = dc.st.rop2;
     Surface& s = *dc.Target();
-    // A clip of one box is a bounds test a pixel.
+    // A clip of one box is a bounds test a pixel; a plain pen on 24 bits
+    // writes the bytes where they are.
     const Region& clip = dc.Clip();
     const bool simple = clip.Kind() == SIMPLEREGION;
     const RECT box = clip.Box();
+    const bool bytes = s.bpp == 24 && rop == R2_COPYPEN;
     auto plot = [&](int x, int y, uint32_t c) {
-        if (simple ? x >= box.left && x < box.right && y >= box.top && y < box.bottom : clip.Contains(x, y))
-            PutPixel(s, x, y, c, rop);
+        if (!(simple ? x >= box.left && x < box.right && y >= box.top && y < box.bottom : clip.Contains(x, y))) return;
+        if (!bytes) return PutPixel(s, x, y, c, rop);
+        s.Cover(y, x, 1);
+        uint8_t* p = s.RowPtr(y) + 3 * ptrdiff_t(x);
+        p[0] = uint8_t(c);
+        p[1] = uint8_t(c >> 8);
+        p[2] = uint8_t(c >> 16);
     };
     std::vector<DWORD> dash = DashPattern(pen);
     DWORD total = 0;
@@ -121,12 +129,21 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     }
     uint32_t bk = dc.Resolve(dc.st.bkColor);
     bool opaque = dc.st.bkMode == OPAQUE;
+    // The pattern goes on from where the last line left it: the dash the
+    // phase falls in, and what is left of it.
+    DWORD left = DWORD(dc.dashPhase) % total;
+    size_t k = 0;
+    while (left >= dash[k]) left -= dash[k++];
+    left = dash[k] - left;
     WalkLine(x1, y1, x2, y2, [&](int x, int y) {
-        DWORD ph = DWORD(dc.dashPhase++) % total;
-        size_t k = 0;
-        while (ph >= dash[k]) ph -= dash[k++];
         if (k % 2 == 0) plot(x, y, color);
         else if (opaque) plot(x, y, bk);
+        ++dc.dashPhase;
+        if (--left > 0) return;
+        do {
+            k = (k + 1) % dash.size();
+        } while (dash[k] == 0);
+        left = dash[k];
     });
 }
 

@@ -661,6 +661,9 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int Width, int Height);
 // A DIB section: Bits receives the pixel memory (zero-filled, rows padded to 32
 // bits, bottom-up for a positive height). Section and Offset are ignored.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE Section, DWORD Offset);
+// Our own: a DIB section whose pixels are the caller's Bits, laid out as
+// CreateDIBSection's would be (left as they are; they must outlive the bitmap).
+HBITMAP CreateDIBSectionOver(HDC hdc, const BITMAPINFO* Info, UINT Usage, void* Bits);
 // Our own: from now on every pixel a drawing call writes into Bitmap also
 // sets its bit in Plane (one bit a pixel, the first in a byte's top bit;
 // top-down rows Stride bytes apart; the caller's, outliving the use), so that

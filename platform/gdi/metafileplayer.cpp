@@ -325,7 +325,7 @@ Region MetaPlayer::RectRegion(double L, double T, double R, double B) {
 
 // ---- Drawing --------------------------------------------------------------------
 
-void MetaPlayer::FillRegion(const Region& R, const MFBrush& Brush) {
+void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     if (R.Empty() || Brush.style == BS_NULL) return;
     ObjectHandle brush;
     switch (Brush.style) {
@@ -353,9 +353,9 @@ void MetaPlayer::FillRegion(const Region& R, const MFBrush& Brush) {
     SetBkMode(FDC, st.bkMode);
     SetBkColor(FDC, st.bkColor);
     SetTextColor(FDC, st.textColor);
-    Region shape = R;
-    shape.Offset(FTarget->OffX(), FTarget->OffY());
-    FillShape(*FTarget, shape, BrushPaint(*FTarget, obj.get()));
+    // Moved, not copied: a shape of many crossings can hold a great many intervals.
+    R.Offset(FTarget->OffX(), FTarget->OffY());
+    FillShape(*FTarget, R, BrushPaint(*FTarget, obj.get()));
 }
 
 void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke) {

@@ -181,7 +181,7 @@ private:
     void AddFigure(std::vector<PointF> Pts, bool Closed);
     void Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke);
     void DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill);
-    void FillRegion(const Region& R, const MFBrush& Brush);
+    void FillRegion(Region R, const MFBrush& Brush);
     Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode);
     Region RectRegion(double L, double T, double R, double B);
     void CombineClip(const Region& R, int Mode);

@@ -217,8 +217,9 @@ void ClampRow(Row& row, const RECT* Window) {
 int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
 
 // Work units (about a pixel written each) of a row worked out, and of an edge
-// met on a row.
-constexpr int64_t kRowUnits = 8, kEdgeRowUnits = 2;
+// met on a row: an edge's crossing is a division and a place in a sorted or
+// counted row, a good deal dearer than a pixel of a solid fill.
+constexpr int64_t kRowUnits = 8, kEdgeRowUnits = 16;
 
 } // namespace
 

@@ -444,11 +444,42 @@ bool Paint::At(int x, int y, uint32_t& out) const {
     }
 }
 
+namespace {
+
+// N pixels of one colour from P: the first pixel written, then copies of what
+// is written, doubling, so a long run goes at the speed of a block copy.
+void FillRow24(uint8_t* P, int N, uint32_t Color) {
+    if (N <= 0) return;
+    const uint8_t c0 = uint8_t(Color), c1 = uint8_t(Color >> 8), c2 = uint8_t(Color >> 16);
+    const size_t total = 3 * size_t(N);
+    if (c0 == c1 && c1 == c2) {
+        std::memset(P, c0, total);
+        return;
+    }
+    P[0] = c0;
+    P[1] = c1;
+    P[2] = c2;
+    for (size_t done = 3; done < total;) {
+        const size_t step = std::min(done, total - done);
+        std::memcpy(P + done, P, step);
+        done += step;
+    }
+}
+
+} // namespace
+
 void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     Surface* s = dc.Target();
     // A pen that leaves every pixel as it is draws nothing.
     if (!s || P.type == Paint::None || P.rop2 == R2_NOP || Shape.Empty()) return;
-    Region r = Shape.Intersect(dc.Clip());
+    // The usual clip is one box around the whole shape: no copy of it then.
+    const Region& clip = dc.Clip();
+    const RECT box = Shape.Box(), bounds = clip.Box();
+    const bool inside = clip.Kind() == SIMPLEREGION && box.left >= bounds.left && box.top >= bounds.top &&
+                        box.right <= bounds.right && box.bottom <= bounds.bottom;
+    Region clipped;
+    if (!inside) clipped = Shape.Intersect(clip);
+    const Region& r = inside ? Shape : clipped;
     if (dc.budget) {
         int64_t pixels = 0;
         for (const Band& b : r.Bands())
@@ -464,13 +495,7 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                 if (copy && s->bpp == 24) {
                     // Straight to the bytes: no read of what the colour covers.
                     s->Cover(y, iv.x0, n);
-                    uint8_t* p = s->RowPtr(y) + 3 * ptrdiff_t(iv.x0);
-                    const uint8_t c0 = uint8_t(P.fg), c1 = uint8_t(P.fg >> 8), c2 = uint8_t(P.fg >> 16);
-                    for (int i = 0; i < n; ++i, p += 3) {
-                        p[0] = c0;
-                        p[1] = c1;
-                        p[2] = c2;
-                    }
+                    FillRow24(s->RowPtr(y) + 3 * ptrdiff_t(iv.x0), n, P.fg);
                     continue;
                 }
                 uint32_t* px;

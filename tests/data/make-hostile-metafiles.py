@@ -90,6 +90,7 @@ HOSTILE = {
     "emf-wide-pen-lines.emf": lambda: emf_wide_pen_lines(3000),
     "emf-dashed-lines.emf": lambda: emf_dashed_lines(10000),
     "emf-zigzag-polygon.emf": lambda: emf_zigzag_polygon(40000),
+    "emf-15000-spike-polygon.emf": lambda: emf_zigzag_polygon(15000),
     "emf-rotated-4000-pixel-text.emf": lambda: emf_rotated_text(2000),
 }
 

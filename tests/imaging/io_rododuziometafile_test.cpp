@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 namespace tess {
 namespace {
@@ -160,6 +161,43 @@ TEST_F(MetafileImport, ARasterIsNoLargerThanItsBytesPayFor) {
     const TRGB centre = Image().GetPixelRGB(Image().GetWidth() / 2, Image().GetHeight() / 2);
     EXPECT_EQ((std::array{centre.R, centre.G, centre.B}), (std::array<uint8_t, 3>{255, 0, 0}));
     EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(0, 0), 255);
+}
+
+TEST_F(MetafileImport, ThePictureIsTheSameWhereverTheImageKeepsItsRows) {
+    // In memory the records draw straight into the new image's rows; in a
+    // temporary file or a class-library bitmap they draw into a DIB of their
+    // own, copied over. The image keeps its storage settings either way.
+    io.SetBackground(clWhite);
+    test::EmfWriter e(101, 37); // rows of 303 bytes: padded
+    e.Rec(39, {1, 0, test::kYellow, 0}).Rec(37, {1}).Rec(37, {0x80000008}).Rec(43, {10, 5, 90, 30});
+    const std::vector<uint8_t> file = e.Finish();
+    struct Case {
+        const char* name;
+        TRDLocation location;
+        int64_t threshold;
+    } cases[] = {{"memory", rdMemory, int64_t(1) << 40}, {"temporary file", rdFile, 0}, {"class bitmap", rdTBitmap, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image().FileThreshold = c.threshold;
+        Image().MonoMethod = 0;
+        Image().SetLocation(c.location);
+        auto m = Load(file);
+        io.ImportMetafile(m.get(), -1, -1, true);
+        ASSERT_FALSE(io.Aborting);
+        EXPECT_EQ(Image().GetLocation(), c.location);
+        EXPECT_EQ(Image().FileThreshold, c.threshold);
+        EXPECT_EQ(Image().MonoMethod, 0);
+        ASSERT_EQ(Image().GetWidth(), 101);
+        ASSERT_EQ(Image().GetHeight(), 37);
+        for (auto [x, y, drawn] : {std::tuple{50, 20, true}, {100, 36, false}, {0, 0, false}, {89, 29, true}}) {
+            const TRGB p = Image().GetPixelRGB(x, y);
+            EXPECT_EQ((std::array{p.R, p.G, p.B}),
+                      drawn ? (std::array<uint8_t, 3>{255, 255, 0}) : (std::array<uint8_t, 3>{255, 255, 255}))
+                << x << ", " << y;
+            EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(x, y), drawn ? 255 : 0);
+        }
+        Image().SetLocation(rdMemory);
+    }
 }
 
 TEST_F(MetafileImport, AlphaIsWhatThePlaybackDrew) {

@@ -451,6 +451,20 @@ TEST(GdiMetafile, WorkPastTheBudgetIsRefusedBeforeItIsDone) {
     EXPECT_TRUE(lent.Exhausted());
     EXPECT_LT(lent.Spent(kUnits), 1000) << "nothing of it was worked out";
     EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
+
+    // Against the playback's own budget for 400 x 400 (2^26): 50,000 spikes,
+    // 20 million edge rows. Each crossing is a division and a place in its
+    // row, dearer than a pixel filled: once priced at two pixels, these were
+    // worked out (a fuzzed file of this kind took seconds on the largest raster).
+    std::vector<POINT> fewer(spikes.begin(), spikes.begin() + 50000);
+    for (size_t i = 0; i < fewer.size(); ++i) fewer[i].x = LONG(i / 125);
+    EmfWriter f(400, 400);
+    f.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
+    Polygon(f, fewer);
+    Lent plenty(c.dc, kPlenty);
+    EXPECT_FALSE(PlayEmf(f.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_TRUE(plenty.Exhausted());
+    EXPECT_LT(plenty.Spent(kPlenty), 1000) << "nothing of it was worked out";
 }
 
 TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
