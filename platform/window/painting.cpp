@@ -191,8 +191,14 @@ void UpdateTree(HWND h) {
         if (!CallProcAndRefind(W, WM_NCPAINT, 1, 0)) return;
     }
     if (W->HasUpdate) {
+        const uint32_t paints = W->Paints;
         if (!CallProcAndRefind(W, WM_PAINT, 0, 0)) return;
-        W->HasUpdate = false;
+        // What the paint itself asked to draw again stays asked for; only a
+        // handler that did not paint is let off, as the message loop does.
+        if (W->Paints == paints && !W->InPaint) {
+            W->HasUpdate = false;
+            W->Erase = false;
+        }
     }
     std::vector<HWND> kids;
     for (TWnd* c : W->Children) kids.push_back(c->Handle);

@@ -24,6 +24,7 @@ std::vector<UINT> GWatch;
 RECT GLastPaint;
 int GPaints = 0;
 int GClientWidthAtSize = -1;
+RECT GAskDuringPaint{}; // invalidated from inside the next paint when not empty
 
 LRESULT CALLBACK_Record(HWND h, UINT m, WPARAM w, LPARAM l) {
     for (UINT x : GWatch)
@@ -33,6 +34,10 @@ LRESULT CALLBACK_Record(HWND h, UINT m, WPARAM w, LPARAM l) {
         BeginPaint(h, ps);
         GLastPaint = ps.rcPaint;
         ++GPaints;
+        if (GAskDuringPaint.right > GAskDuringPaint.left) {
+            InvalidateRect(h, &GAskDuringPaint, false);
+            GAskDuringPaint = RECT{};
+        }
         EndPaint(h, ps);
         return 0;
     }
@@ -52,6 +57,7 @@ protected:
         GLog.clear();
         GWatch.clear();
         GPaints = 0;
+        GAskDuringPaint = RECT{};
         Top = CreateWindowEx(0, "TestWindow", "top", WS_POPUP, 0, 0, 300, 200, nullptr);
         ShowWindow(Top, SW_SHOW);
         PumpPendingMessages();
@@ -117,6 +123,30 @@ TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaint) {
     PumpPendingMessages();
     EXPECT_EQ(GPaints, 1);
     EXPECT_EQ(GLastPaint, (RECT{10, 5, 60, 45}));
+}
+
+TEST_F(WindowTest, ARepaintAskedForDuringAPaintIsKept) {
+    // Through UpdateWindow (its paint ran at once) and through the loop's own
+    // paint: the area asked for during the paint is painted next.
+    for (bool now : {true, false}) {
+        SCOPED_TRACE(now ? "UpdateWindow" : "message loop");
+        GPaints = 0;
+        RECT first{0, 0, 30, 30}, again{100, 100, 120, 110};
+        GAskDuringPaint = again;
+        InvalidateRect(Top, &first, false);
+        if (now) UpdateWindow(Top);
+        else PumpPendingMessages();
+        RECT left{};
+        if (now) {
+            EXPECT_EQ(GPaints, 1);
+            EXPECT_TRUE(GetUpdateRect(Top, &left, false));
+            EXPECT_EQ(left, again);
+        }
+        PumpPendingMessages();
+        EXPECT_EQ(GPaints, 2);
+        EXPECT_EQ(GLastPaint, again);
+        EXPECT_FALSE(GetUpdateRect(Top, &left, false));
+    }
 }
 
 TEST_F(WindowTest, RegionInvalidatesItsBoundingBox) {
