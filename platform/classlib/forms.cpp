@@ -324,11 +324,24 @@ TModalResult TCustomForm::ShowModal() {
                 disabled.push_back(f->FHandle);
             }
         }
+    // A window of the program that stays on top (a progress window) would
+    // cover this one, which the user must answer: while one is up, this one
+    // stays on top too, as a window it owned would.
+    bool raised = false;
+    if (FFormStyle != TFormStyle::fsStayOnTop && Screen != nullptr)
+        for (int i = 0; i < Screen->FormCount() && !raised; ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            raised = f != this && f->FFormStyle == TFormStyle::fsStayOnTop && f->HandleAllocated() &&
+                     IsWindowVisible(f->FHandle);
+        }
+    if (raised) SetWindowPos(GetHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TScopeGuard restore([&] {
         for (HWND h : disabled)
             if (IsWindow(h)) EnableWindow(h, true);
         FModal = false;
         Hide();
+        if (raised && HandleAllocated())
+            SetWindowPos(FHandle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (before != nullptr && IsWindow(before) && IsWindowVisible(before)) SetActiveWindow(before);
     });
     Show();

@@ -120,6 +120,41 @@ TEST_F(FormsTest, ModalFormDisablesTheOthersAndActivatesThemAgain) {
     EXPECT_EQ(activations, 2);
 }
 
+TEST_F(FormsTest, AModalWindowStaysAboveAWindowThatStaysOnTop) {
+    // A progress window that stays on top covered a message box raised while
+    // it was up; the box must be answered, so it goes on top as well, and
+    // only for as long as it shows.
+    TForm* main = NewForm();
+    Application->SetMainForm(main);
+    main->Show();
+    TForm* progress = NewForm(200, 100);
+    progress->SetFormStyle(TFormStyle::fsStayOnTop);
+    TForm* dlg = NewForm(100, 100);
+    auto topmost = [](TForm* F) { return (GetWindowLongPtr(F->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    for (bool up : {true, false}) {
+        SCOPED_TRACE(up ? "progress window up" : "progress window hidden");
+        progress->SetVisible(up);
+        Application->ProcessMessages();
+        bool onTop = false;
+        PostThreadCall(GetCurrentThreadIdForWindows(), [&] {
+            onTop = topmost(dlg);
+            dlg->ModalResult = mrOk;
+        });
+        dlg->ShowModal();
+        EXPECT_EQ(onTop, up);
+        EXPECT_FALSE(topmost(dlg));
+    }
+    // A message box the same way.
+    progress->Show();
+    bool boxOnTop = false;
+    SetMessageBoxHook([&](const TMessageBoxInfo& Info) {
+        boxOnTop = (GetWindowLongPtr(Info.Form->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        return mrOk;
+    });
+    Application->MessageBox("After finishing the last sub-task the processing will be aborted.", "Tests", MB_OK);
+    EXPECT_TRUE(boxOnTop);
+}
+
 TEST_F(FormsTest, TimerFreedInItsOwnHandler) {
     TManualClock clock;
     auto* t = new TTimer(nullptr);
