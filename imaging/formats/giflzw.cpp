@@ -245,7 +245,7 @@ private:
 class TPixelCursor {
 public:
     TPixelCursor(const uint8_t* Pixels, int32_t Width, int32_t Height, bool Interlaced)
-        : FPixels(Pixels), FWidth(Width), FHeight(Height) {
+        : FPixels(Pixels), FWidth(Width) {
         if (Interlaced) ForEachInterlacedRow(Height, [&](int32_t, int32_t Row) { FRows.push_back(Row); });
         FRemaining = int64_t(Width) * Height;
         Seat();
@@ -268,7 +268,7 @@ private:
         FRow = FPixels + int64_t(r) * FWidth;
     }
     const uint8_t* FPixels;
-    int32_t FWidth, FHeight;
+    int32_t FWidth;
     std::vector<int32_t> FRows;
     int32_t FRowIndex = 0, FColumn = 0;
     const uint8_t* FRow = nullptr;
