@@ -91,8 +91,12 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      const TFrame& F, const TControl& Control, bool IgnoreTransparency) {
     if (F.Width <= 0 || F.Height <= 0) return RDReaderFail(Progress, "GIF frame without pixels"), false;
     const int64_t pixels = int64_t(F.Width) * F.Height;
-    const int64_t rest = Stream->GetSize() - Stream->GetPosition();
-    if (!RDImageSizeAllowed(F.Width, F.Height) || pixels > std::max<int64_t>(rest, 0) * kMaxPixelsPerByte)
+    // The frame's own data blocks bound it, not the bytes of the frames after it.
+    const int64_t start = Stream->GetPosition();
+    ReadByte(Stream);
+    const int64_t data = SkipSubBlocks(Stream);
+    Stream->SetPosition(start);
+    if (!RDImageSizeAllowed(F.Width, F.Height) || !RDImageDataAllowed(pixels, data, kMaxPixelsPerByte))
         return RDReaderFail(Progress, "GIF frame larger than its data"), false;
     TRDGIFLZWDecoder decode = Params.GIF_LZWDecoder ? Params.GIF_LZWDecoder : RDLZWGIFDecoder;
     if (!decode) return RDReaderFail(Progress, "no GIF LZW decoder"), false;

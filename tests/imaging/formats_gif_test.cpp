@@ -547,6 +547,33 @@ TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
     }
 }
 
+TEST(GIFFormat, AFrameIsBoundedByItsOwnDataNotByTheFramesAfterIt) {
+    // The first of 2000 tiny frames made 8000 x 8000 with its two bytes of
+    // data: the 30 KB of frames after it once paid for it, and a 64 MB frame
+    // decoded from two bytes loaded. A frame its data fills still loads.
+    struct Case {
+        const char* Name;
+        uint16_t Side;
+        bool Loads;
+    } cases[] = {{"8000 x 8000 from two bytes", 8000, false}, {"200 x 200 from two bytes", 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string file;
+        for (uint8_t b : test::bombs::GifOfTinyFrames(c.Side, c.Side, 2000)) file.push_back(char(b));
+        StoreLE16(reinterpret_cast<uint8_t*>(&file[13 + 6 + 5]), c.Side);
+        StoreLE16(reinterpret_cast<uint8_t*>(&file[13 + 6 + 7]), c.Side);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        test::ReadResult r;
+        auto b = ReadFrame(file, params, false, &r);
+        EXPECT_EQ(r.Aborting, !c.Loads);
+        EXPECT_EQ(b->GetWidth(), c.Loads ? c.Side : 0);
+        if (!c.Loads) {
+            EXPECT_STREQ(r.Reason, "GIF frame larger than its data");
+        }
+    }
+}
+
 TEST(GIFFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap src;

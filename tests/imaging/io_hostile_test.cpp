@@ -459,6 +459,8 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
     Bytes hdPhoto = BytesOfStream(hdp);
     ASSERT_TRUE(bombs::SetHdPhotoSize(hdPhoto, 22000, 22000));
     const bombs::Bytes one = bombs::PlainPng(1, 1);
+    bombs::Bytes paidByLater = bombs::GifOfTinyFrames(8000, 8000, 2000);
+    for (size_t at : {13 + 6 + 5, 13 + 6 + 7}) paidByLater[at] = 0x40, paidByLater[at + 1] = 0x1F; // 8000
     const std::pair<const char*, Bytes> files[] = {
         {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
         {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
@@ -466,6 +468,7 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
         {"avi-rle8-one-code.avi", bombs::AviRle8(22000, 22000, {{0, 1}})},
         {"hdp-patched-size.wdp", hdPhoto},
         {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},
+        {"gif-frame-paid-by-later-frames.gif", paidByLater},
         {"lyr-stretched-layer.lyr", bombs::LayersFile({{0, 0, 22000, 22000}}, {0}, {one})},
         {"lyr-hundred-records-one-image.lyr",
          bombs::LayersFile(std::vector<bombs::LayerRecord>(100), std::vector<size_t>(100, 0),
