@@ -187,6 +187,9 @@ void TRododUzIO::SetNativePixelFormat(bool Value) {
 
 bool TRododUzIO::MakeConsistentBitmap(std::initializer_list<TRDPixelFormat> AllowedFormats) {
     if (!RDBitmap) return false;
+    // What its owner drew on the control's bitmap (a new size included) shows,
+    // and no row kept from before it is used.
+    if (FAttachedBitmap) RDBitmap->EncapsulateTBitmap(FAttachedBitmap, false);
     if (AllowedFormats.size() == 0) return true;
     return std::find(AllowedFormats.begin(), AllowedFormats.end(), RDBitmap->GetPixelFormat()) != AllowedFormats.end();
 }

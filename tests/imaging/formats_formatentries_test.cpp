@@ -6,6 +6,7 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "platform/classlib/colors.h"
 #include "platform/classlib/extctrls.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/stream.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -348,6 +350,52 @@ TEST_F(FormatsThroughComponent, LoadsIntoAnAttachedImageControl) {
     delete second;
     io.LoadFromFile(Path("p.png"));
     EXPECT_EQ(outside.GetWidth(), 12);
+}
+
+// The control's owner may draw on its bitmap directly, or give it new pixels
+// of the same size: the next operation of the component works on what the
+// bitmap holds then, not on rows it kept from before.
+TEST_F(FormatsThroughComponent, WhatIsDrawnOnTheAttachedBitmapIsWhatIsSaved) {
+    auto pattern = test::PatternBitmap(12, 9);
+    {
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path("p.png"));
+        ASSERT_FALSE(out.Aborting);
+    }
+    auto image = std::make_unique<TImage>(nullptr);
+    TRododUzIO io(nullptr);
+    io.SetAttachedTImage(image.get());
+    io.LoadFromFile(Path("p.png"));
+    ASSERT_FALSE(io.Aborting);
+    TBitmap* bitmap = image->GetPicture()->GetBitmap();
+    struct Case {
+        const char* Name;
+        int Width, Height;
+        TColor Colour;
+        bool Assigned; // new pixels from another bitmap, else drawn at a new size
+    } cases[] = {{"drawn at a new size", 20, 15, clRed, false}, {"assigned at the same size", 20, 15, clBlue, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap other;
+        TBitmap* target = c.Assigned ? &other : bitmap;
+        target->SetPixelFormat(pf24bit);
+        target->SetSize(c.Width, c.Height);
+        target->GetCanvas()->GetBrush()->SetColor(c.Colour);
+        target->GetCanvas()->FillRect(TRect(0, 0, c.Width, c.Height));
+        if (c.Assigned) bitmap->Assign(&other);
+        io.SaveToFile(Path("q.png"));
+        ASSERT_FALSE(io.Aborting);
+        TRododUzIO back(nullptr);
+        back.LoadFromFile(Path("q.png"));
+        ASSERT_FALSE(back.Aborting);
+        ASSERT_EQ(back.GetRDBitmap()->GetWidth(), c.Width);
+        ASSERT_EQ(back.GetRDBitmap()->GetHeight(), c.Height);
+        const TRGB corner = back.GetRDBitmap()->GetPixelRGB(c.Width - 1, c.Height - 1);
+        const TRGB want = c.Colour == clRed ? TRGB{0, 0, 255} : TRGB{255, 0, 0}; // stored B, G, R
+        EXPECT_EQ((std::array{corner.R, corner.G, corner.B}), (std::array{want.R, want.G, want.B}));
+    }
+    io.SetAttachedTImage(nullptr);
 }
 
 // An image control shows no transparency: a load into it keeps none, so a

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -494,21 +499,53 @@ TEST_F(AutoUpdater, HttpsChecksTheCertificate) {
     }
 }
 
+// Whether a "sleep" runs whose parent's command line holds Script.
+bool SleepsUnder(const std::string& Script) {
+    auto read = [](const std::filesystem::path& P) {
+        std::ifstream in(P, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<std::string> parents;
+    std::vector<std::pair<std::string, std::string>> sleeps; // pid, parent pid
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read(e.path() / "cmdline").find(Script) != std::string::npos) parents.push_back(pid);
+        const std::string stat = read(e.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (stat.find("(sleep)") == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        sleeps.emplace_back(pid, parent);
+    }
+    for (const auto& [pid, parent] : sleeps)
+        if (std::find(parents.begin(), parents.end(), parent) != parents.end()) return true;
+    return false;
+}
+
 TEST(Upgrader, ReplacesTheProgramOnceItHasEnded) {
     test::TempDir dir;
     test::TempDir download;
     // The "program" is a copy of the shell, so it can start the upgrader itself
-    // and stay a little while, as the program does while its window closes.
+    // and stay, as the program does while its window closes, until told to end.
     ASSERT_EQ(test::RunCommand("cp /bin/sh " + test::ShellQuote(dir / "tessarine")).ExitCode, 0);
     test::WriteFile(download / "Upgrade.tmp", "new release");
     test::WriteFile(download / "Upgrader", DefaultUpgraderScript());
     std::string cmd = "cd " + test::ShellQuote(dir.Path()) +
-                      " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & sleep 0.6; exit 0' " +
+                      " && ./tessarine -c 'sh \"$0\" tessarine \"$1\" r.bin & "
+                      "while [ ! -e end ]; do sleep 0.02; done; exit 0' " +
                       test::ShellQuote(download / "Upgrader") + " " + test::ShellQuote(download / "Upgrade.tmp") +
                       " >/dev/null 2>&1 &";
     ASSERT_EQ(test::RunCommand(cmd).ExitCode, 0);
-    usleep(300000);
-    EXPECT_NE(test::ReadFile(dir / "tessarine"), "new release"); // still running: untouched
+    // Once the upgrader sleeps in its wait it has seen the program running:
+    // the program must be untouched then.
+    bool seen = false;
+    for (int i = 0; i < 3000 && !(seen = SleepsUnder(download / "Upgrader")); ++i) usleep(10000);
+    ASSERT_TRUE(seen) << "the upgrader never waited";
+    EXPECT_NE(test::ReadFile(dir / "tessarine"), "new release");
+    test::WriteFile(dir / "end", "");
     for (int i = 0; i < 500 && test::ReadFile(dir / "tessarine") != "new release"; ++i) usleep(10000);
     EXPECT_EQ(test::ReadFile(dir / "tessarine"), "new release");
     struct stat st {};
