@@ -149,8 +149,10 @@ void ReadComment(TStream* Stream, TIOParamsVals& Params) {
 } // namespace
 
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover) {
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover,
+                     TRDGIFResume* Resume) {
     FrameCount = 0;
+    const bool resumed = Resume && Resume->Frame > 0;
     int64_t cover = 0;
     Report(Progress, 0);
     if (Aborted(Progress)) return;
@@ -168,7 +170,7 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
     Params.DPIX = RDDefaultDPIX;
     Params.DPIY = RDDefaultDPIY;
     Params.SAMPLESPERPIXEL = 1;
-    Params.GIF_CommentList.clear();
+    if (!resumed) Params.GIF_CommentList.clear();
     const int globalBits = (h[10] & 7) + 1;
     TRGB global[256] = {};
     const bool hasGlobal = (h[10] & 0x80) != 0;
@@ -177,6 +179,10 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         Params.GIF_BACKGROUND = global[h[11]];
     }
     if (Stream->GetPosition() >= size) RDReaderFail(Progress, "GIF file ends after its header");
+    if (resumed) {
+        Stream->SetPosition(Resume->Position);
+        FrameCount = Resume->Frame;
+    }
 
     TControl control, wanted;
     bool wantedControl = false;
@@ -245,7 +251,10 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
             cover += declared;
         }
         ++FrameCount;
+        if (Resume) *Resume = {Stream->GetPosition(), FrameCount};
+        if (resumed) return;
     }
+    if (resumed) return; // the frame was not there: what the first walk found stands
     if (FramesCover) *FramesCover = cover;
     Params.SetImageCount(FrameCount);
     if (!Aborted(Progress)) Report(Progress, 100);

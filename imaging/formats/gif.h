@@ -25,9 +25,18 @@ struct TRDProgressRecord;
 // transparent index is) unless IgnoreTransparency; a full channel is dropped.
 // FramesCover, when given, ends as the pixels the frames read over cover, each
 // frame counted at most at what its data can code.
+// Resume, when given, takes the place where the blocks of the frame after the
+// one read begin; a Resume of a frame past the first starts the walk there
+// and ends it with the frame read, leaving the count, the comments and
+// IMAGECOUNT as the first walk found them (FrameCount then ends past the
+// frame read). Reading frames in order so costs one walk over the file.
+struct TRDGIFResume {
+    int64_t Position = 0; // in the stream
+    int32_t Frame = 0;    // the frame whose blocks begin there
+};
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,
-                     int64_t* FramesCover = nullptr);
+                     int64_t* FramesCover = nullptr, TRDGIFResume* Resume = nullptr);
 
 // Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
 // and transparency (all frames when the index is past the last). A single-frame

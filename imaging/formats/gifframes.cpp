@@ -110,15 +110,20 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     TPlacement previous;
     int32_t count = 0;
     int64_t cover = 0;
+    TRDGIFResume resume;
     for (int32_t i = 0;; ++i) {
         auto frame = std::make_unique<TRDBitmap>();
         frame->SetLocation(rdMemory);
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
-        // Every walk passes all frames: the first one's cover holds for the rest.
-        RDReadGIFStream(Stream, frame.get(), count, Params, frameProgress, false, false, i == 0 ? &cover : nullptr);
+        // The first walk passes all frames (their count and cover hold for the
+        // rest); each later one starts where the frame before ended.
+        int32_t walked = 0;
+        RDReadGIFStream(Stream, frame.get(), i == 0 ? count : walked, Params, frameProgress, false, false,
+                        i == 0 ? &cover : nullptr, &resume);
         if (frameProgress.FailReason) Progress.FailReason = frameProgress.FailReason;
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
+        if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
         if (count >= 2) {
             if (!Compose(canvas, frame.get(), Params, previous, cover, Progress)) break;
         } else if (count == 1) frame->TransferImageTo(Bitmap);

@@ -52,7 +52,11 @@ private:
         std::memmove(FBuf, FBuf + FAt, keep);
         FAt = 0;
         FCount = keep;
-        int64_t got = FStream->Read(FBuf + keep, int64_t(sizeof(FBuf) - keep));
+        // Small frames follow one another: the read-ahead starts short and
+        // doubles, so a frame of a few bytes does not read the next 64 KB.
+        const size_t want = std::min(FChunk, sizeof(FBuf) - keep);
+        FChunk = std::min(2 * FChunk, sizeof(FBuf));
+        int64_t got = FStream->Read(FBuf + keep, int64_t(want));
         if (got > 0) FCount += size_t(got);
         return FCount > 0;
     }
@@ -76,6 +80,7 @@ private:
     int64_t FBase;
     uint8_t FBuf[65536];
     size_t FAt = 0, FCount = 0;
+    size_t FChunk = 128;
 };
 
 struct TDecodeTable {

@@ -574,6 +574,31 @@ TEST(GIFFormat, AFrameIsBoundedByItsOwnDataNotByTheFramesAfterIt) {
     }
 }
 
+TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
+    // Frame 9999 of 10,000 (150 KB): each frame was found by a walk from the
+    // start, 10,000 walks over the file and seconds for a small one, and each
+    // frame's decoder read 64 KB ahead. The frames are composed in order, each
+    // read from where the one before ended, with a read-ahead that grows.
+    const test::bombs::Bytes file = test::bombs::GifOfTinyFrames(100, 100, 10000);
+    for (int32_t index : {0, 1, 9999}) {
+        SCOPED_TRACE(index);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = index;
+        test::CountingStream stream(file.data(), int64_t(file.size()));
+        TRDBitmap bitmap;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        EXPECT_EQ(RDReadGIFFrames(&stream, &bitmap, params, progress), 10000);
+        EXPECT_FALSE(aborting);
+        EXPECT_EQ(bitmap.GetWidth(), 100);
+        EXPECT_EQ(params.IMAGECOUNT, 10000);
+        EXPECT_EQ(params.GIF_IMAGEINDEX, index);
+        EXPECT_LE(stream.BytesRead, 16 * int64_t(file.size())) << "once: 512 MB";
+    }
+}
+
 TEST(GIFFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap src;
