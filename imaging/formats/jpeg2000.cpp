@@ -48,9 +48,11 @@ constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x
 constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint32_t kCodestreamBox = 0x6A703263; // "jp2c"
 // Packets with nothing in them take a bit each, so a few bytes of tile data
-// may declare any size; real coders, flat pictures included, stay far below
-// this many samples per byte of codestream.
-constexpr int64_t kMaxSamplesPerByte = 4096;
+// may declare any size, and a flat picture from a real coder is a few hundred
+// bytes whatever its size. Photographs stay far below this many samples a
+// byte even at ratios of 1000:1; the decoder holds four bytes a sample of every
+// component, so a file above it would cost far more than its bytes.
+constexpr int64_t kMaxSamplesPerByte = 512;
 
 bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const int64_t start = Stream->GetPosition();

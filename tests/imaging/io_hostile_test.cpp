@@ -415,7 +415,7 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     }
 }
 
-TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesThanItsBytesIsRefusedBeforeTheDecoderReadsIt) {
+TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesOrSamplesThanItsBytesIsRefusedBeforeTheDecoderWorks) {
     // 97 bytes declaring 65535 tiles of one pixel: the decoder's records of
     // them took 640 MB before the picture loaded. Refused for the parameters
     // alone as well, since reading the header is what costs.
@@ -435,6 +435,15 @@ TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesThanItsBytesIsRefusedBeforeTheDecod
     EXPECT_TRUE(aborting);
     ASSERT_NE(progress.FailReason, nullptr);
     EXPECT_STREQ(progress.FailReason, "JPEG 2000 image has more tiles than its codestream can fill");
+
+    // 1000 flat components of 256 x 256 in 3 KB: the decoder held 65 million
+    // samples (272 MB, more than a second). Refused before it decodes.
+    const Bytes components = test::bombs::J2KCodestream(256, 256, 1000, 16);
+    ASSERT_LT(components.size(), 3200u);
+    TRododUzIO many(nullptr);
+    many.LoadFromBuffer(components.data(), int32_t(components.size()), 14);
+    EXPECT_TRUE(many.Aborting);
+    EXPECT_EQ(many.GetLoadFailReason(), "JPEG 2000 image larger than its codestream can fill");
 
     // Every tile present, each with its header and a packet: the picture loads.
     const Bytes tiled = test::bombs::J2KCodestream(1024, 1024, 1, 1, 16, 16, true);
