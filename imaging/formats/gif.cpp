@@ -198,7 +198,8 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
                 wanted = TControl{c[0], LoadLE16(c + 1), c[3]};
                 wantedControl = true;
                 SkipSubBlocks(Stream);
-            } else if (label == kComment) {
+            } else if (label == kComment && !resumed) {
+                // A later walk passes comments the first one took.
                 ReadComment(Stream, Params);
             } else {
                 SkipSubBlocks(Stream);

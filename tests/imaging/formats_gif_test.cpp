@@ -579,7 +579,10 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
     // start, 10,000 walks over the file and seconds for a small one, and each
     // frame's decoder read 64 KB ahead. The frames are composed in order, each
     // read from where the one before ended, with a read-ahead that grows.
-    const test::bombs::Bytes file = test::bombs::GifOfTinyFrames(100, 100, 10000);
+    test::bombs::Bytes file = test::bombs::GifOfTinyFrames(100, 100, 10000);
+    // A comment after the second frame, taken once whichever frame is read.
+    const test::bombs::Bytes comment{0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    file.insert(file.begin() + 13 + 6 + 2 * 15, comment.begin(), comment.end());
     for (int32_t index : {0, 1, 9999}) {
         SCOPED_TRACE(index);
         TIOParamsVals params(nullptr);
@@ -595,6 +598,7 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
         EXPECT_EQ(bitmap.GetWidth(), 100);
         EXPECT_EQ(params.IMAGECOUNT, 10000);
         EXPECT_EQ(params.GIF_IMAGEINDEX, index);
+        EXPECT_EQ(params.GIF_CommentList, std::vector<std::string>{"abc"});
         EXPECT_LE(stream.BytesRead, 16 * int64_t(file.size())) << "once: 512 MB";
     }
 }
