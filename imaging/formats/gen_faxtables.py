@@ -85,29 +85,29 @@ MODES = [
 ]
 
 
-def lookup(rows, window):
-    """Every window of bits to length << 12 | run of the code it starts with;
-    0 where no code starts (fill zeros of an end of line, or a bad code)."""
+def prefix_table(window, codes):
+    """Every window of bits to the value of the code it starts with, for
+    (code, value) pairs of a prefix-free set; 0 where no code starts."""
     entries = [0] * (1 << window)
-    for c, run in rows:
-        assert len(c) <= window and len(c) < 16 and run < 4096
+    for c, value in codes:
         spare = window - len(c)
         base = int(c, 2) << spare
         for low in range(1 << spare):
             assert entries[base | low] == 0
-            entries[base | low] = len(c) << 12 | run
+            entries[base | low] = value
     return entries
+
+
+def lookup(rows, window):
+    """Run codes to length << 12 | run (fill zeros of an end of line and bad
+    codes stay 0)."""
+    for c, run in rows:
+        assert len(c) <= window and len(c) < 16 and run < 4096
+    return prefix_table(window, ((c, len(c) << 12 | run) for c, run in rows))
 
 
 def mode_lookup():
-    entries = [0] * (1 << MODE_WINDOW)
-    for c, mode, _ in MODES:
-        spare = MODE_WINDOW - len(c)
-        base = int(c, 2) << spare
-        for low in range(1 << spare):
-            assert entries[base | low] == 0
-            entries[base | low] = len(c) << 4 | mode
-    return entries
+    return prefix_table(MODE_WINDOW, ((c, len(c) << 4 | mode) for c, mode, _ in MODES))
 
 
 def emit(name, rows):

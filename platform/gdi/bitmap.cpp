@@ -155,24 +155,20 @@ HBITMAP MakeDIBSection(HDC hdc, const BITMAPINFO* Info, UINT Usage, void** Bits,
     if (Bits) *Bits = nullptr;
     auto dc = hdc ? GetDC(hdc) : nullptr;
     if (!Info) return nullptr;
+    // Over the caller's rows, or a view of one row over nothing to take the
+    // layout from before the pixels are allocated.
     static const uint8_t kDummy[4] = {};
     Surface view;
-    if (!DibView(Info, Usage, dc.get(), kDummy, 1, view)) return nullptr;
+    if (!DibView(Info, Usage, dc.get(), Over ? Over : kDummy, Over ? 0 : 1, view)) return nullptr;
     const BITMAPINFOHEADER& h = Info->bmiHeader;
     auto b = std::make_shared<BitmapObj>();
     if (Over) {
-        if (h.biWidth <= 0 || h.biHeight == 0) return nullptr;
-        b->surf.bits = static_cast<uint8_t*>(Over);
-        b->surf.width = h.biWidth;
-        b->surf.height = std::abs(h.biHeight);
-        b->surf.bpp = h.biBitCount;
-        b->surf.stride = int(BytesPerScanline(h.biWidth, h.biBitCount));
-        b->surf.bottomUp = h.biHeight > 0;
-    } else if (!b->surf.Allocate(h.biWidth, std::abs(h.biHeight), h.biBitCount, h.biHeight > 0)) {
-        return nullptr;
+        b->surf = std::move(view);
+    } else {
+        if (!b->surf.Allocate(h.biWidth, std::abs(h.biHeight), h.biBitCount, h.biHeight > 0)) return nullptr;
+        b->surf.colors = view.colors;
+        std::memcpy(b->surf.masks, view.masks, sizeof view.masks);
     }
-    b->surf.colors = view.colors;
-    std::memcpy(b->surf.masks, view.masks, sizeof view.masks);
     if (h.biBitCount <= 8 && b->surf.colors.size() < (size_t(1) << h.biBitCount))
         b->surf.colors.resize(size_t(1) << h.biBitCount);
     b->dib = true;

@@ -113,12 +113,8 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     const bool bytes = s.bpp == 24 && rop == R2_COPYPEN;
     auto plot = [&](int x, int y, uint32_t c) {
         if (!(simple ? x >= box.left && x < box.right && y >= box.top && y < box.bottom : clip.Contains(x, y))) return;
-        if (!bytes) return PutPixel(s, x, y, c, rop);
-        s.Cover(y, x, 1);
-        uint8_t* p = s.RowPtr(y) + 3 * ptrdiff_t(x);
-        p[0] = uint8_t(c);
-        p[1] = uint8_t(c >> 8);
-        p[2] = uint8_t(c >> 16);
+        if (bytes) s.Put24(x, y, c);
+        else PutPixel(s, x, y, c, rop);
     };
     std::vector<DWORD> dash = DashPattern(pen);
     DWORD total = 0;

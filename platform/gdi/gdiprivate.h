@@ -159,6 +159,14 @@ struct Surface {
     }
 
     uint8_t* RowPtr(int y) const { return bits + ptrdiff_t(bottomUp ? height - 1 - y : y) * stride; }
+    // Pixel (x, y) of a 24-bit surface made Color, its coverage bit set.
+    void Put24(int x, int y, uint32_t Color) {
+        Cover(y, x, 1);
+        uint8_t* p = RowPtr(y) + 3 * ptrdiff_t(x);
+        p[0] = uint8_t(Color);
+        p[1] = uint8_t(Color >> 8);
+        p[2] = uint8_t(Color >> 16);
+    }
     bool Is32() const { return bpp == 32 && (masks[0] == 0 || masks[0] == 0xFF0000); }
     // Reads or writes n pixels of row y from x (all inside the surface).
     void ReadRow(int y, int x, int n, uint32_t* out) const;

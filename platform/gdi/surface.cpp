@@ -536,11 +536,7 @@ void PutPixel(Surface& s, int x, int y, uint32_t Color, int Rop) {
         uint32_t& d = reinterpret_cast<uint32_t*>(s.RowPtr(y))[x];
         d = Rop2(Rop, Color, d & 0xFFFFFF);
     } else if (s.bpp == 24 && Rop == R2_COPYPEN) {
-        s.Cover(y, x, 1);
-        uint8_t* p = s.RowPtr(y) + 3 * ptrdiff_t(x);
-        p[0] = uint8_t(Color);
-        p[1] = uint8_t(Color >> 8);
-        p[2] = uint8_t(Color >> 16);
+        s.Put24(x, y, Color);
     } else {
         s.Set(x, y, Rop2(Rop, Color, s.Get(x, y)));
     }

@@ -403,11 +403,7 @@ LRESULT DispatchMessage(const MSG& Msg) {
     uint32_t paints = W->Paints;
     LRESULT r = 0;
     bool alive = CallProcAndRefind(W, Msg.message, Msg.wParam, Msg.lParam, &r);
-    if (Msg.message == WM_PAINT && alive && W->HasUpdate && !W->InPaint && W->Paints == paints) {
-        // A handler that did not paint would be asked for ever.
-        W->HasUpdate = false;
-        W->Erase = false;
-    }
+    if (Msg.message == WM_PAINT && alive) AfterPaintMessage(W, paints);
     return r;
 }
 

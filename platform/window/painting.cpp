@@ -122,6 +122,12 @@ TWnd* NextPaintWindow(HWND filter) {
     return nullptr;
 }
 
+void AfterPaintMessage(TWnd* W, uint32_t Paints) {
+    if (!W->HasUpdate || W->InPaint || W->Paints != Paints) return;
+    W->HasUpdate = false;
+    W->Erase = false;
+}
+
 void FlushPresent() {
     std::vector<TWnd*> tops;
     {
@@ -193,12 +199,7 @@ void UpdateTree(HWND h) {
     if (W->HasUpdate) {
         const uint32_t paints = W->Paints;
         if (!CallProcAndRefind(W, WM_PAINT, 0, 0)) return;
-        // What the paint itself asked to draw again stays asked for; only a
-        // handler that did not paint is let off, as the message loop does.
-        if (W->Paints == paints && !W->InPaint) {
-            W->HasUpdate = false;
-            W->Erase = false;
-        }
+        AfterPaintMessage(W, paints);
     }
     std::vector<HWND> kids;
     for (TWnd* c : W->Children) kids.push_back(c->Handle);

@@ -94,6 +94,10 @@ void InvalidateClient(TWnd* W, const RECT* r, bool erase);
 void InvalidateWhole(TWnd* W);
 void InvalidateParentArea(TWnd* Parent, const RECT& InParentClient);
 TWnd* NextPaintWindow(HWND filter);
+// After W's WM_PAINT handler returned, Paints being its paint count before:
+// a handler that did not paint is let off what it was asked to draw (else it
+// would be asked for ever); what a paint asked to draw again stays asked for.
+void AfterPaintMessage(TWnd* W, uint32_t Paints);
 void FlushPresent();
 
 // Input (input.cpp): raw events wait in the queue as these private messages and

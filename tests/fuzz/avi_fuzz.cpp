@@ -8,37 +8,20 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
+#include "tests/fuzz/scratchfile.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 using namespace tess;
-
-namespace {
-
-// One file per fuzzing process, rewritten for every input.
-const std::string& FramesFile() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/avi_fuzz-" + std::to_string(getpid()) + ".avi";
-    }();
-    return path;
-}
-
-void RemoveFramesFile() { std::remove(FramesFile().c_str()); }
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TESS_HEADLESS", "1", 0);
     RDInitialize();
-    std::atexit(RemoveFramesFile);
+    fuzz::ScratchFile("avi_fuzz");
     return 0;
 }
 
@@ -55,13 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         avi.ReadFrame(i, &bitmap, params, error);
     }
 
-    FILE* f = std::fopen(FramesFile().c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(Data, 1, Size, f) == Size;
-    std::fclose(f);
-    if (!written) return 0;
+    if (!fuzz::WriteScratchFile(Data, Size)) return 0;
     TRododUzIO io(nullptr);
-    const int32_t frames = io.OpenAVIFile(std::wstring(FramesFile().begin(), FramesFile().end()));
+    const int32_t frames = io.OpenAVIFile(std::wstring(fuzz::ScratchFile().begin(), fuzz::ScratchFile().end()));
     for (int32_t i = 0; i < std::min(frames, 3); ++i) io.LoadFromAVI(i);
     io.CloseAVIFile();
     return 0;

@@ -2,7 +2,7 @@
 // own pixel limit, which the other targets lower for speed. Run it with the
 // memory bound of a load on single allocations, so that a file whose declared
 // size its data cannot fill shows up as a failure ("-malloc_limit_mb=300
-// -rss_limit_mb=1024 -timeout=2"; the sanitizers alone hold a few hundred MB of
+// -rss_limit_mb=1024 -timeout=5"; the sanitizers alone hold a few hundred MB of
 // resident memory): every reader must refuse such a file before it allocates.
 // Movies, metafiles and the objects and layers files open only from a file:
 // an input found to be one by its content is written out and opened by name.
@@ -13,31 +13,17 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "tests/fuzz/scratchfile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 using namespace tess;
 
 namespace {
 
 constexpr int32_t kWMF = 9, kEMF = 10, kAVI = 15;
-
-// One file per fuzzing process, rewritten for every such input; the AVI
-// extension, as the component opens movies only by it.
-const std::string& InputFile() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/io_limits_fuzz-" + std::to_string(getpid()) + ".avi";
-    }();
-    return path;
-}
-
-void RemoveInputFile() { std::remove(InputFile().c_str()); }
 
 bool OpensByName(int32_t FileType) {
     return FileType == kAVI || FileType == kWMF || FileType == kEMF || RDIOIsObjectsType(FileType);
@@ -48,7 +34,7 @@ bool OpensByName(int32_t FileType) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TESS_HEADLESS", "1", 0);
     RDInitialize(); // the default pixel limit stays
-    std::atexit(RemoveInputFile);
+    fuzz::ScratchFile("io_limits_fuzz");
     return 0;
 }
 
@@ -66,13 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     stream.SetPosition(0);
     const int32_t type = RDDetectStreamFormat(&stream);
     if (!OpensByName(type)) return 0;
-    FILE* f = std::fopen(InputFile().c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(Data, 1, Size, f) == Size;
-    std::fclose(f);
-    if (!written) return 0;
+    if (!fuzz::WriteScratchFile(Data, Size)) return 0;
     TRododUzIO byName(nullptr);
-    const std::wstring name(InputFile().begin(), InputFile().end());
+    const std::wstring name(fuzz::ScratchFile().begin(), fuzz::ScratchFile().end());
     if (type == kAVI) byName.LoadFromFile(name); // by its extension
     else byName.LoadFromFileAuto(name);
     return 0;

@@ -31,6 +31,16 @@ protected:
     void TearDown() override { RDFinalize(); }
     std::wstring Path(const std::string& Name) { return std::filesystem::path(dir / Name).wstring(); }
 
+    // A W x H pattern saved as Name; the pattern back.
+    std::unique_ptr<TRDBitmap> SavedPattern(const std::string& Name, int W, int H) {
+        auto pattern = test::PatternBitmap(W, H);
+        TRododUzIO out(nullptr);
+        out.GetRDBitmap()->Assign(pattern.get());
+        out.SaveToFile(Path(Name));
+        EXPECT_FALSE(out.Aborting);
+        return pattern;
+    }
+
     // Mean difference of the samples of two rd24RGB images of one size.
     static double Difference(TRDBitmap& A, TRDBitmap& B) {
         double sum = 0;
@@ -288,13 +298,8 @@ TEST_F(FormatsThroughComponent, ExifBlockTooLargeForItsMarkerLeavesTheThumbnailO
 // A page past the last one is a failed load: with no flag the caller would take
 // the image it already had for the page it asked for.
 TEST_F(FormatsThroughComponent, MissingTiffPageFailsTheLoad) {
-    auto pattern = test::PatternBitmap(12, 9);
-    {
-        TRododUzIO out(nullptr);
-        out.GetRDBitmap()->Assign(pattern.get());
-        out.SaveToFile(Path("one.tif"));
-        ASSERT_FALSE(out.Aborting);
-    }
+    SavedPattern("one.tif", 12, 9);
+    ASSERT_FALSE(HasFailure());
     TRododUzIO io(nullptr);
     io.Params->TIFF_IMAGEINDEX = 0;
     io.LoadFromFile(Path("one.tif"));
@@ -309,13 +314,8 @@ TEST_F(FormatsThroughComponent, MissingTiffPageFailsTheLoad) {
 // lands in it and marks it modified; freeing the control first leaves the
 // component working on an image of its own.
 TEST_F(FormatsThroughComponent, LoadsIntoAnAttachedImageControl) {
-    auto pattern = test::PatternBitmap(12, 9);
-    {
-        TRododUzIO out(nullptr);
-        out.GetRDBitmap()->Assign(pattern.get());
-        out.SaveToFile(Path("p.png"));
-        ASSERT_FALSE(out.Aborting);
-    }
+    auto pattern = SavedPattern("p.png", 12, 9);
+    ASSERT_FALSE(HasFailure());
     auto* image = new TImage(nullptr);
     TRododUzIO io(nullptr);
     TRDBitmap outside;
@@ -356,13 +356,8 @@ TEST_F(FormatsThroughComponent, LoadsIntoAnAttachedImageControl) {
 // of the same size: the next operation of the component works on what the
 // bitmap holds then, not on rows it kept from before.
 TEST_F(FormatsThroughComponent, WhatIsDrawnOnTheAttachedBitmapIsWhatIsSaved) {
-    auto pattern = test::PatternBitmap(12, 9);
-    {
-        TRododUzIO out(nullptr);
-        out.GetRDBitmap()->Assign(pattern.get());
-        out.SaveToFile(Path("p.png"));
-        ASSERT_FALSE(out.Aborting);
-    }
+    SavedPattern("p.png", 12, 9);
+    ASSERT_FALSE(HasFailure());
     auto image = std::make_unique<TImage>(nullptr);
     TRododUzIO io(nullptr);
     io.SetAttachedTImage(image.get());

@@ -12,6 +12,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "platform/sys/byteorder.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/rastertools.h"
@@ -425,16 +426,14 @@ TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesOrSamplesThanItsBytesIsRefusedBefor
     io.LoadFromBuffer(bomb.data(), int32_t(bomb.size()), 14);
     EXPECT_TRUE(io.Aborting);
     EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
-    TRDMemStream stream(bomb.data(), int64_t(bomb.size()));
-    TRDBitmap bitmap;
-    TIOParamsVals params{nullptr};
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    RDIOFindEntry(14)->Read(&stream, &bitmap, params, progress, true);
-    EXPECT_TRUE(aborting);
-    ASSERT_NE(progress.FailReason, nullptr);
-    EXPECT_STREQ(progress.FailReason, "JPEG 2000 image has more tiles than its codestream can fill");
+    const test::ReadResult header =
+        test::ReadBytes(std::string(bomb.begin(), bomb.end()), [](TStream* S, TRDProgressRecord& P) {
+            TRDBitmap bitmap;
+            TIOParamsVals params{nullptr};
+            RDIOFindEntry(14)->Read(S, &bitmap, params, P, true);
+        });
+    EXPECT_TRUE(header.Aborting);
+    EXPECT_STREQ(header.Reason, "JPEG 2000 image has more tiles than its codestream can fill");
 
     // 1000 flat components of 256 x 256 in 3 KB: the decoder held 65 million
     // samples (272 MB, more than a second). Refused before it decodes.
@@ -469,7 +468,7 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
     ASSERT_TRUE(bombs::SetHdPhotoSize(hdPhoto, 22000, 22000));
     const bombs::Bytes one = bombs::PlainPng(1, 1);
     bombs::Bytes paidByLater = bombs::GifOfTinyFrames(8000, 8000, 2000);
-    for (size_t at : {13 + 6 + 5, 13 + 6 + 7}) paidByLater[at] = 0x40, paidByLater[at + 1] = 0x1F; // 8000
+    for (size_t at : {13 + 6 + 5, 13 + 6 + 7}) StoreLE16(&paidByLater[at], 8000); // the first frame's sides
     const std::pair<const char*, Bytes> files[] = {
         {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
         {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
