@@ -20,7 +20,11 @@ bool RDFragmentsSetting = true;
 namespace {
 // Readers may run on the IO thread while the window thread changes the limit.
 std::atomic<int64_t> MaxImagePixels{RDDefaultMaxImagePixels};
+std::atomic<int64_t> DataFloorBytes{RDDefaultDataFloorBytes};
 } // namespace
+
+int64_t RDGetDataFloorBytes() { return DataFloorBytes.load(std::memory_order_relaxed); }
+void RDSetDataFloorBytes(int64_t Bytes) { DataFloorBytes.store(Bytes, std::memory_order_relaxed); }
 
 int64_t RDGetMaxImagePixels() { return MaxImagePixels.load(std::memory_order_relaxed); }
 void RDSetMaxImagePixels(int64_t Pixels) { MaxImagePixels.store(Pixels, std::memory_order_relaxed); }
@@ -32,8 +36,15 @@ bool RDImageSizeAllowed(int64_t Width, int64_t Height) {
     return limit <= 0 || Height <= limit / Width;
 }
 
-bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion) {
-    if (RDGetMaxImagePixels() <= 0 || Units <= RDDataFloorUnits) return true;
+int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel) {
+    if (Width <= 0 || Height <= 0) return 0;
+    // Doubles: a header's sides times its depth may pass 2^63.
+    const double bytes = double((Width * std::max(BitsPerPixel, 32) + 31) / 32 * 4) * double(Height);
+    return bytes >= 9.0e18 ? INT64_MAX : int64_t(bytes);
+}
+
+bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes) {
+    if (RDGetMaxImagePixels() <= 0 || MemoryBytes <= RDGetDataFloorBytes()) return true;
     // Doubles: a declared size and a file size times a bound may pass 2^63.
     const double most = double(std::max<int64_t>(PresentBytes, 0)) * double(std::max<int64_t>(Expansion, 1));
     return double(Units) <= most * double(RDDataCoverageSlack);

@@ -116,12 +116,22 @@ bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 // the file holds PresentBytes of coded data, and Expansion is the most units
 // one coded byte can give (uncompressed 1; PackBits 64, the BMP runs 128; LZW
 // 4096; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
-// fax 8 rows). A file cut short still loads with its missing part filled while
-// its data could fill one part in RDDataCoverageSlack of the image, and an
-// image of at most RDDataFloorUnits always passes. Lifted with the limit.
-inline constexpr int64_t RDDataCoverageSlack = 8;
-inline constexpr int64_t RDDataFloorUnits = 65536;
-bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion);
+// fax 8 rows). MemoryBytes is what the picture costs (RDImageCost): one of at
+// most RDGetDataFloorBytes() always passes, whatever its data (sprites on a wide GIF
+// screen, RLE escapes that skip most of a bitmap), since any file may cost that
+// much without harm. Above it, a file cut short still loads with its missing
+// part filled while its data could fill one part in RDDataCoverageSlack of the
+// image. Lifted with the limit.
+inline constexpr int64_t RDDataCoverageSlack = 2;
+inline constexpr int64_t RDDefaultDataFloorBytes = int64_t(64) << 20;
+// Library-wide like the limit; the start-up puts the default back.
+int64_t RDGetDataFloorBytes();
+void RDSetDataFloorBytes(int64_t Bytes);
+bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes);
+// What a Width x Height picture of BitsPerPixel bits costs: its rows padded to
+// 32 bits, at no less than 32 bits a pixel, since it is shown and converted at
+// that (16 megapixels cost 64 MB). Counted wide, never negative.
+int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel);
 
 class TRDBitmap : public TRDBaseBitmap {
 public:

@@ -32,6 +32,7 @@ RD_START_CODE void RDUtilsInitialize() {
     RDFileFallbackSetting = true;
     RDFragmentsSetting = true;
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+    RDSetDataFloorBytes(RDDefaultDataFloorBytes);
     RDColorManagementUnload = nullptr;
 }
 

@@ -292,7 +292,8 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
     if (!rle && rowLength * h.Height - rowLength > length)
         return RDReaderFail(Progress, "BMP pixel data shorter than the image");
     // A run gives at most 255 pixels for its two bytes.
-    if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, RDBMPRunPixelsPerByte))
+    if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, RDBMPRunPixelsPerByte,
+                                   RDImageCost(h.Width, h.Height, 24)))
         return RDReaderFail(Progress, "BMP image larger than its runs can fill");
 
     bool inverted = false;

@@ -96,7 +96,8 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     ReadByte(Stream);
     const int64_t data = SkipSubBlocks(Stream);
     Stream->SetPosition(start);
-    if (!RDImageSizeAllowed(F.Width, F.Height) || !RDImageDataAllowed(pixels, data, kMaxPixelsPerByte))
+    if (!RDImageSizeAllowed(F.Width, F.Height) ||
+        !RDImageDataAllowed(pixels, data, kMaxPixelsPerByte, RDImageCost(F.Width, F.Height, 8)))
         return RDReaderFail(Progress, "GIF frame larger than its data"), false;
     TRDGIFLZWDecoder decode = Params.GIF_LZWDecoder ? Params.GIF_LZWDecoder : RDLZWGIFDecoder;
     if (!decode) return RDReaderFail(Progress, "no GIF LZW decoder"), false;

@@ -61,7 +61,7 @@ bool Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals
         Canvas->GetAlphaChannel()->FillRect(Previous.X, Previous.Y, x2, y2, 0);
     }
     const int32_t cw = Canvas ? std::max(w, Canvas->GetWidth()) : w, ch = Canvas ? std::max(h, Canvas->GetHeight()) : h;
-    if (!RDImageSizeAllowed(cw, ch) || !RDImageDataAllowed(int64_t(cw) * ch, FramesCover, 1))
+    if (!RDImageSizeAllowed(cw, ch) || !RDImageDataAllowed(int64_t(cw) * ch, FramesCover, 1, RDImageCost(cw, ch, 32)))
         return RDReaderFail(Progress, "GIF screen larger than its frames can fill"), false;
     if (!Canvas) {
         Canvas = std::make_unique<TRDBitmap>();

@@ -180,7 +180,8 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
 
     if (!RDImageSizeAllowed(info.Width, info.Height)) return RDReaderFail(progress, "HD Photo image too large");
     // The whole frame's size, reduced or not: a reduced decode still walks every macroblock.
-    if (!RDImageDataAllowed(int64_t(fullWidth) * fullHeight, info.DataBytes, kMaxPixelsPerByte))
+    if (!RDImageDataAllowed(int64_t(fullWidth) * fullHeight, info.DataBytes, kMaxPixelsPerByte,
+                            RDImageCost(fullWidth, fullHeight, 32)))
         return RDReaderFail(progress, "HD Photo image larger than its data can fill");
     const TJxrPixelFormat decodeAs = info.Format == TJxrPixelFormat::Other ? TJxrPixelFormat::BGR24 : info.Format;
     // The codec converts BGRA to nothing narrower: its colour comes as it is, the alpha byte then left out.

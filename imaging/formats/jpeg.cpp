@@ -314,8 +314,13 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             return fail("image larger than the pixel limit");
         // The codec pads missing data: blocks no data could code would come out grey.
         const int64_t present = Stream->GetSize() - Stream->GetPosition() + int64_t(info->src->bytes_in_buffer);
+        // A multi-scan file keeps two bytes a coefficient of every component besides the rows.
+        const int64_t memory = RDImageCost(info->output_width, info->output_height, 8 * info->out_color_components) +
+                               (jpeg_has_multiple_scans(info)
+                                    ? RDImageCost(info->image_width, info->image_height, 16 * info->num_components)
+                                    : 0);
         if (!RDImageDataAllowed(FirstScanBlocks(info), present,
-                                info->arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte))
+                                info->arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte, memory))
             return fail("image larger than its data can fill");
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
             *aborting = true;

@@ -257,7 +257,8 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
         return RDReaderFail(Progress, "JPEG 2000 image too large");
     // Checked before the codec allocates its planes, a sample for every pixel of each.
-    if (!RDImageDataAllowed(w * h * int64_t(image->numcomps), codestream, kMaxSamplesPerByte))
+    if (!RDImageDataAllowed(w * h * int64_t(image->numcomps), codestream, kMaxSamplesPerByte,
+                            RDImageCost(w, h, 32 * int(image->numcomps))))
         return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))

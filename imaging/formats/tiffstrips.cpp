@@ -810,7 +810,8 @@ bool RDTIFFDataCanFill(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, b
         default: break;
         }
     }
-    return RDImageDataAllowed(rowBytes * height, present, expansion);
+    return RDImageDataAllowed(rowBytes * height, present, expansion,
+                              std::max(rowBytes * height, RDImageCost(width, height, 32)));
 }
 
 int64_t RDTIFFUnpackBits(const uint8_t* Input, int64_t Size, uint8_t* Out, int64_t OutSize, bool Reverse) {

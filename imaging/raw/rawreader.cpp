@@ -84,7 +84,8 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
     }
     // Every sensor coding spends a bit on a pixel at the least: a small file
     // declaring a large sensor is refused before its buffer exists.
-    if (S.stream && !RDImageDataAllowed(int64_t(S.image_height) * S.image_width, S.stream->GetSize(), 8)) {
+    if (S.stream && !RDImageDataAllowed(int64_t(S.image_height) * S.image_width, S.stream->GetSize(), 8,
+                                        RDImageCost(S.image_width, S.image_height, 64))) {
         RDReaderFail(Progress, "image larger than its data can fill");
         return false;
     }

@@ -52,9 +52,10 @@ constexpr int64_t kSpreadPixelsPerByte = 4096;
 // Whether a Width x Height picture may be made from a file of Bytes bytes
 // whose content covers Covered pixels of it (overlaps counted each time).
 bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
-    const int64_t units = Width * Height;
-    return RDImageDataAllowed(units, Bytes, kPixelsPerByte) &&
-           (RDImageDataAllowed(units, Covered, 1) || RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte));
+    const int64_t units = Width * Height, memory = RDImageCost(Width, Height, 32);
+    return RDImageDataAllowed(units, Bytes, kPixelsPerByte, memory) &&
+           (RDImageDataAllowed(units, Covered, 1, memory) ||
+            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory));
 }
 
 int64_t FileBytes(const std::string& FileName) {

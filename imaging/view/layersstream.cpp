@@ -108,7 +108,7 @@ int64_t PixelsOf(TRDBitmap* B) { return int64_t(B->GetWidth()) * B->GetHeight();
 bool DrawnSizeAllowed(const TRDLayer& L, TRDBitmap* Image) {
     const int64_t w = L.Width != 0 ? std::abs(int64_t(L.Width)) : Image->GetWidth();
     const int64_t h = L.Height != 0 ? std::abs(int64_t(L.Height)) : Image->GetHeight();
-    return RDImageDataAllowed(w * h, PixelsOf(Image), MaxLayerMagnification);
+    return RDImageDataAllowed(w * h, PixelsOf(Image), MaxLayerMagnification, RDImageCost(w, h, 32));
 }
 
 } // namespace
@@ -257,7 +257,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         ld.Image->SetLocation(FImage->GetLocation());
         if (ld.Same) {
             copied += PixelsOf(ld.Same->Image.get());
-            if (!RDImageDataAllowed(copied, 0, 1)) return false;
+            if (!RDImageDataAllowed(copied, 0, 1, copied * 4)) return false;
             ld.Image->Assign(ld.Same->Image.get());
         } else if (encoding == -1 || encoding == -2) {
             Stream->SetPosition(ld.ImageOffset);

@@ -524,7 +524,8 @@ TEST(GIFFormat, ScreenIsBoundedByWhatItsFramesCover) {
     StoreLE16(&covered[13 + 6 + 7], 300);
     const Case cases[] = {
         {"8000 x 8000, 2000 frames of 1 x 1", test::bombs::GifOfTinyFrames(8000, 8000, 2000), false},
-        {"300 x 300, three frames of 1 x 1", test::bombs::GifOfTinyFrames(300, 300, 3), false},
+        {"300 x 300, three frames of 1 x 1 (costs too little to be refused)", test::bombs::GifOfTinyFrames(300, 300, 3),
+         true},
         {"300 x 300, the first frame over all of it", covered, true},
     };
     for (const Case& c : cases) {

@@ -358,7 +358,9 @@ TEST_F(HostileFiles, SizeBombsAreRefusedBeforeTheirPixels) {
 
 TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     // A plain 2400 x 1800 picture packs into very few bytes in every coding:
-    // the bound must be one that real data never passes.
+    // the bound must be one that real data never passes, even where the floor
+    // under which every picture passes is taken away.
+    test::bombs::DataFloorScope noFloor(0);
     TRDBitmap plain(2400, 1800, rd24RGB);
     plain.Fill(0);
     for (int y = 0; y < plain.GetHeight(); ++y) plain.GetScanline(y)[3 * (y % 2400)] = 200;
@@ -400,19 +402,45 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     }
 
     // An uncompressed TIFF whose strip holds part of its rows loads, the rest
-    // cleared, while its data could fill an eighth of the image; below that it
-    // is refused.
+    // cleared, while its data could fill half of the image; below that it is
+    // refused.
     const int64_t rows = 2400 * 3 * 1800;
-    for (int64_t kept : {rows / 2, rows / 7, rows / 9}) {
+    for (int64_t kept : {rows, rows / 2, rows / 3, rows / 9}) {
         SCOPED_TRACE(kept);
         const Bytes file = test::bombs::Tiff(2400, 1800, 8, 1, Bytes(size_t(kept), 0x40));
         TRododUzIO in(nullptr);
         in.LoadFromBuffer(file.data(), int32_t(file.size()), 1);
-        EXPECT_EQ(in.Aborting, kept < rows / 8);
+        EXPECT_EQ(in.Aborting, kept < rows / 2);
         if (!in.Aborting) {
             EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(0, 0).G, 0x40);
-            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, 0);
+            EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, kept < rows ? 0 : 0x40);
         }
+    }
+}
+
+TEST_F(HostileFiles, APictureThatCostsLittlePassesTheDataRuleWhateverItsData) {
+    // Sprites on a wide GIF screen, RLE escapes that skip most of a bitmap, a
+    // strip cut short: valid files whose data fills little of a picture that
+    // costs little. Only a picture past the floor must be paid for.
+    struct Case {
+        const char* Name;
+        Bytes File;
+        int32_t FileType, Width;
+        bool Loads;
+    } cases[] = {
+        {"GIF, 640 x 480 screen, ten 1 x 1 frames", test::bombs::GifOfTinyFrames(640, 480, 10), 2, 640, true},
+        {"BMP RLE8, 1000 x 1000, one end-of-bitmap code", test::bombs::BmpRle8(1000, 1000), 5, 1000, true},
+        {"TIFF, 2400 x 1800, a ninth of its rows", test::bombs::Tiff(2400, 1800, 8, 1, Bytes(1440000, 0x40)), 1, 2400,
+         true},
+        {"GIF, 5000 x 5000 screen, ten 1 x 1 frames", test::bombs::GifOfTinyFrames(5000, 5000, 10), 2, 5000, false},
+        {"BMP RLE8, 5000 x 5000, one end-of-bitmap code", test::bombs::BmpRle8(5000, 5000), 5, 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO in(nullptr);
+        EXPECT_NO_THROW(in.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
+        EXPECT_EQ(in.Aborting, !c.Loads);
+        EXPECT_EQ(in.GetRDBitmap()->GetWidth(), c.Loads ? c.Width : 0);
     }
 }
 

@@ -25,6 +25,16 @@ namespace tess::test::bombs {
 
 using Bytes = std::vector<uint8_t>;
 
+// Lowers the data rule's floor for a test's scope, so that the rule itself can
+// be tried on pictures small enough to make and load quickly.
+struct DataFloorScope {
+    explicit DataFloorScope(int64_t Bytes) : Old(RDGetDataFloorBytes()) { RDSetDataFloorBytes(Bytes); }
+    ~DataFloorScope() { RDSetDataFloorBytes(Old); }
+    DataFloorScope(const DataFloorScope&) = delete;
+    DataFloorScope& operator=(const DataFloorScope&) = delete;
+    int64_t Old;
+};
+
 // A little-endian TIFF: Strip right after the header as the only strip, then
 // one directory for Width x Height pixels of Samples samples of Bits each.
 inline Bytes Tiff(uint32_t Width, uint32_t Height, uint16_t Bits, uint16_t Compression, const Bytes& Strip,
