@@ -138,7 +138,8 @@ bool IsRawName(const std::string& Path, const std::string& Raw) {
 
 // Path is the RAW file itself, under any name or link.
 bool IsRawFile(const std::string& Path, const std::string& Raw) {
-    struct stat p {}, r {};
+    struct stat p {};
+    struct stat r {};
     if (::lstat(Path.c_str(), &p) != 0) return false;
     if (::lstat(Raw.c_str(), &r) == 0 && p.st_dev == r.st_dev && p.st_ino == r.st_ino) return true;
     return ::stat(Raw.c_str(), &r) == 0 && p.st_dev == r.st_dev && p.st_ino == r.st_ino;
@@ -262,14 +263,12 @@ bool Trusted(const TRecordData& D, std::string& Why) {
     for (const std::string* folder : {&s.TIFFFolder, &s.DNGFolder})
         if (!folder->empty() && !NormalPath(*folder)) return fail("an output folder is not named by a whole path");
     TStepNames names(s);
-    auto own = [&](const std::string& P) {
-        return NormalFile(P) && names.Holds(P) && !IsRawName(P, s.Raw);
-    };
+    auto own = [&](const std::string& P) { return NormalFile(P) && names.Holds(P) && !IsRawName(P, s.Raw); };
     for (const std::string& p : D.Made)
         if (!own(p)) return fail(p + " is not a file the step writes");
     if (!D.AnyCaseName.empty() || !D.AnyCaseFolder.empty()) {
-        if (D.AnyCaseFolder != names.AnyCaseFolder || D.AnyCaseName != names.AnyCaseName ||
-            names.AnyCaseName.empty() || IsRawName(JoinPath(D.AnyCaseFolder, D.AnyCaseName), s.Raw))
+        if (D.AnyCaseFolder != names.AnyCaseFolder || D.AnyCaseName != names.AnyCaseName || names.AnyCaseName.empty() ||
+            IsRawName(JoinPath(D.AnyCaseFolder, D.AnyCaseName), s.Raw))
             return fail(JoinPath(D.AnyCaseFolder, D.AnyCaseName) + " is not the file the DNG converter writes");
     }
     for (const auto& [older, aside] : D.Aside) {
@@ -337,8 +336,7 @@ bool ReadRecord(const std::string& Path, std::string& Text, long long& ChangedNs
     ChangedNs = Ns(st.st_ctim);
     char buffer[4096];
     ssize_t n = 0;
-    while (Text.size() <= kMaxRecordBytes &&
-           ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+    while (Text.size() <= kMaxRecordBytes && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
         if (n > 0) Text.append(buffer, static_cast<size_t>(n));
     ::close(fd);
     if (Text.size() > kMaxRecordBytes) Why = "it is larger than any step record";
@@ -363,8 +361,7 @@ std::string SetAside(const std::string& WorkDir, const std::string& Path, const 
         if (err == 0) return told + " It is kept as " + kept + ".";
         if (err != EEXIST) break;
     }
-    return told + " It stays as " + Path + ", since it cannot be kept under another name (" + std::strerror(err) +
-           ").";
+    return told + " It stays as " + Path + ", since it cannot be kept under another name (" + std::strerror(err) + ").";
 }
 
 // Puts right what the record in WorkDir says, with the folder's lock held;
