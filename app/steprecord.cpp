@@ -28,9 +28,10 @@ constexpr const char* kRejectedPrefix = "step.record.rejected-";
 constexpr const char* kAsideSuffix = ".tessarine-older";
 constexpr const char* kShortAside = "tessarine-older-";
 constexpr int kAsideNames = 1000;
-// A record names one RAW file, two folders and a handful of outputs.
-constexpr size_t kMaxRecordBytes = 64 * 1024;
-constexpr size_t kMaxEntries = 32;
+// A record names one RAW file, two folders and a handful of outputs (more
+// only for older DNG files in many letter cases).
+constexpr size_t kMaxRecordBytes = 1 << 20;
+constexpr size_t kMaxEntries = 256;
 constexpr size_t kMaxNameBytes = 255;
 // File systems that keep modification times to 2 seconds (FAT on memory cards).
 constexpr long long kTimeSlackNs = 2'000'000'000LL;
@@ -204,6 +205,7 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
         Why = Reason;
         return false;
     };
+    if (Text.size() > kMaxRecordBytes) return fail("it is larger than any step record");
     if (Text.empty() || Text.back() != '\0') return fail("it is not whole");
     std::vector<std::string> f;
     for (size_t i = 0; i < Text.size();) {
@@ -318,8 +320,9 @@ void DropAsideRecovered(const TRecordData& D, long long RecordNs) {
 
 int OpenFolder(const std::string& Path) { return ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-// The record's bytes and when the file was last written, which no text can
-// set. False, with why, for anything but a plain file of a record's size.
+// The record's bytes, no more than one byte past the most a record holds, and
+// when the file was last written, which no text can set. False, with why, for
+// anything but a plain file that reads.
 bool ReadRecord(const std::string& Path, std::string& Text, long long& ChangedNs, std::string& Why) {
     // Never opened when it is anything but a plain file: a device or a pipe could act or block.
     struct stat st {};
@@ -338,9 +341,9 @@ bool ReadRecord(const std::string& Path, std::string& Text, long long& ChangedNs
     ssize_t n = 0;
     while (Text.size() <= kMaxRecordBytes && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
         if (n > 0) Text.append(buffer, static_cast<size_t>(n));
+    int err = n < 0 ? errno : 0;
     ::close(fd);
-    if (Text.size() > kMaxRecordBytes) Why = "it is larger than any step record";
-    else if (n < 0) Why = std::string("it cannot be read: ") + std::strerror(errno);
+    if (err != 0) Why = std::string("it cannot be read: ") + std::strerror(err);
     return Why.empty();
 }
 
@@ -498,7 +501,10 @@ std::string TStepRecord::Begin(const TStepOutputs& Outputs) {
         FAside.emplace_back(p, aside);
     }
     // The step's record must read back as its own, or a killed step could not be put right.
-    if (std::string why; !Trusted({kRunning, FStep, FPlan.Made, FPlan.AnyCaseFolder, FPlan.AnyCaseName, FAside}, why)) {
+    TRecordData back;
+    if (std::string why;
+        !Parse(Serialise({kRunning, FStep, FPlan.Made, FPlan.AnyCaseFolder, FPlan.AnyCaseName, FAside}), back, why) ||
+        !Trusted(back, why)) {
         Finish();
         return "its files cannot be recorded safely: " + why;
     }

@@ -126,7 +126,7 @@ TEST_F(StepRecordTest, APlantedOrDamagedRecordTouchesNothingAndIsKeptUnderAName)
     std::string junk(100000, 'x');
     std::vector<uint8_t> noise = test::PatternBytes(4096, 7);
     std::string manyEntries = tiffStep("running");
-    for (int i = 0; i < 40; ++i) manyEntries += Fields({"made", tiff + "/IMG_1.TIF" + std::to_string(i)});
+    for (int i = 0; i < 300; ++i) manyEntries += Fields({"made", tiff + "/IMG_1.TIF" + std::to_string(i)});
     struct Case {
         const char* Name;
         std::string Bytes;
@@ -197,6 +197,7 @@ TEST_F(StepRecordTest, APlantedOrDamagedRecordTouchesNothingAndIsKeptUnderAName)
         {"an empty name", tiffStep("running") + Fields({"made", ""})},
         {"more entries than a step makes", manyEntries},
         {"a long line", junk},
+        {"larger than any record", tiffStep("running") + Fields({"made", std::string(3 << 20, 'x')})},
         {"NUL bytes only", std::string(70000, '\0')},
         {"a NUL inside a name", tiffStep("running") + Fields({"made", tiff + std::string("/IMG_1.TIF\0/x", 13)})},
         {"noise", std::string(noise.begin(), noise.end())},
