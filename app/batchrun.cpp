@@ -255,7 +255,8 @@ bool TBatchRun::FolderTakesFiles(const std::string& Step, const std::string& Fol
 }
 
 bool TBatchRun::BeginStep(const std::string& Step, TStepOutputs Outputs) {
-    std::string problem = FRecord.Begin(std::move(Outputs));
+    std::string problem = FRecord.Begin(Outputs);
+    if (std::string told = FRecord.TakeNotice(); !told.empty()) Message(told);
     if (problem.empty()) return true;
     Fail(Step + ": " + problem);
     return false;
@@ -320,7 +321,7 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
         return;
     // An older output must not pass for this conversion's, nor keep its
     // checksum; it waits aside until the new one is whole.
-    if (!BeginStep(step, {{intermediate, target, target + ".md5"}, {}, {}, {target, target + ".md5"}})) return;
+    if (!BeginStep(step, {raw, folder, {}})) return;
 
     FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
@@ -356,7 +357,7 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     std::vector<std::string> older = OutputFiles(folder, name);
     older.push_back(JoinPath(folder, name + ".md5"));
     if (Refused(step, {}, older) || !FolderTakesFiles(step, folder)) return;
-    if (!BeginStep(step, {{JoinPath(folder, name + ".md5")}, folder, name, older})) return;
+    if (!BeginStep(step, {raw, {}, folder})) return;
 
     FStepName = step;
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);

@@ -277,7 +277,8 @@ void TForm1::FormCreate(TObject*) {
         return;
     }
     // What a conversion step of a killed program left goes, and the older outputs come back.
-    TStepRecord::Recover(WorkDir);
+    // A record that names anything but that step's own files is kept aside untouched, and said so.
+    if (std::string told = TStepRecord::Recover(WorkDir); !told.empty()) ShowError(told);
     try {
         TIniOptionStore store(OptionsFile());
         Options.ReadFrom(store, GetSpecialFolderPath(CSIDL_MYPICTURES), GetSpecialFolderPath(CSIDL_PERSONAL));

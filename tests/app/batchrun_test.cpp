@@ -684,53 +684,54 @@ TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
     EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
 }
 
-// The program's part in the next test: begins the step the environment names
-// (a made file and an older output) and dies in it.
+// The program's part in the next test: begins the TIFF step of raw/a.cr2 into
+// out (older outputs there) and dies in it with the new a.TIF written.
 TEST(StepRecordChild, BeginsAndDies) {
     const char* root = std::getenv("TESS_STEP_CHILD_ROOT");
     if (!root) GTEST_SKIP() << "started by ARecordOfAKilledStepTouchesNothingOlderThanTheStep only";
     const std::string r = root;
     TStepRecord record(r + "/work");
-    ASSERT_EQ(record.Begin({{r + "/out/x.tiff", r + "/out/made.TIF"}, {}, {}, {r + "/out/a.TIF", r + "/out/b.TIF"}}),
-              "");
-    WriteFile(r + "/out/made.TIF", "made by the step");
+    ASSERT_EQ(record.Begin({r + "/raw/a.cr2", r + "/out", {}}), "");
+    WriteFile(r + "/out/a.TIF", "made by the step");
     _exit(0);
 }
 
 TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
     test::TempDir root;
-    ASSERT_EQ(mkdir((root / "work").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((root / "out").c_str(), 0700), 0);
+    for (const char* d : {"work", "out", "raw"}) ASSERT_EQ(mkdir((root / d).c_str(), 0700), 0);
+    WriteFile(root / "raw/a.cr2", "raw data");
     WriteFile(root / "out/a.TIF", "older a");
-    WriteFile(root / "out/b.TIF", "older b");
+    WriteFile(root / "out/a.TIF.md5", "older checksum");
     auto program = test::StartThisTest("StepRecordChild.BeginsAndDies", "TESS_STEP_CHILD_ROOT", root.Path());
     ASSERT_TRUE(program);
     program->Wait();
     ASSERT_TRUE(Exists(root / "work/step.record"));
-    ASSERT_FALSE(Exists(root / "out/a.TIF"));
-    // Meanwhile the user put files of their own where the step's and the older
-    // output's names are: an old x.tiff, and a new b.TIF.
-    WriteFile(root / "out/x.tiff", "the user's");
+    ASSERT_EQ(ReadFile(root / "out/a.TIF.tessarine-older"), "older a");
+    // Meanwhile the user put files of their own, from before the step, where
+    // the step's and the older output's names are: an a.tiff beside the RAW
+    // file, and a checksum.
     timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root / "out/x.tiff").c_str(), old, 0), 0);
-    WriteFile(root / "out/b.TIF", "the user's new b");
+    for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5"}) {
+        WriteFile(p, "the user's");
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+    }
 
     // A program that holds the working folder is never undone under it.
     {
         int held = open((root / "work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(flock(held, LOCK_EX), 0);
-        TStepRecord::Recover(root / "work");
-        EXPECT_TRUE(Exists(root / "out/made.TIF"));
+        EXPECT_EQ(TStepRecord::Recover(root / "work"), "");
+        EXPECT_EQ(ReadFile(root / "out/a.TIF"), "made by the step");
         close(held);
     }
 
-    TStepRecord::Recover(root / "work");
-    EXPECT_FALSE(Exists(root / "out/made.TIF"));
-    EXPECT_EQ(ReadFile(root / "out/x.tiff"), "the user's");
+    EXPECT_EQ(TStepRecord::Recover(root / "work"), "");
     EXPECT_EQ(ReadFile(root / "out/a.TIF"), "older a");
-    EXPECT_EQ(ReadFile(root / "out/b.TIF"), "the user's new b");
-    // The older b waits under its own name rather than replace the user's.
-    EXPECT_EQ(ReadFile(root / "out/b.TIF.tessarine-older"), "older b");
+    EXPECT_EQ(ReadFile(root / "raw/a.tiff"), "the user's");
+    EXPECT_EQ(ReadFile(root / "raw/a.cr2"), "raw data");
+    EXPECT_EQ(ReadFile(root / "out/a.TIF.md5"), "the user's");
+    // The older checksum waits under its own name rather than replace the user's.
+    EXPECT_EQ(ReadFile(root / "out/a.TIF.md5.tessarine-older"), "older checksum");
     EXPECT_FALSE(Exists(root / "work/step.record"));
 }
 
@@ -743,7 +744,7 @@ TEST(StepRecord, AStepThatCannotBeginLeavesEveryOlderOutputInItsPlace) {
     for (int n = 1; n < 1000; ++n)
         WriteFile(root / ("a.TIF.md5.tessarine-older" + (n == 1 ? std::string() : "-" + std::to_string(n))), "");
     TStepRecord record(root / "work");
-    EXPECT_NE(record.Begin({{root / "a.TIF", root / "a.TIF.md5"}, {}, {}, {root / "a.TIF", root / "a.TIF.md5"}}), "");
+    EXPECT_NE(record.Begin({root / "a.cr2", root.Path(), {}}), "");
     EXPECT_FALSE(record.Active());
     EXPECT_EQ(ReadFile(root / "a.TIF"), "older a");
     EXPECT_EQ(ReadFile(root / "a.TIF.md5"), "older checksum");

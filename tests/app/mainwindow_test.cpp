@@ -762,6 +762,33 @@ TEST_F(MainWindowTest, AWorkingFolderThatCannotBeMadeEndsTheCreationWithTheIOErr
     EXPECT_FALSE(Exists(Root / "blocked/tessarine"));
 }
 
+// A step record that names a file not its step's own (the RAW file) touches
+// nothing; the start says where it is kept, once.
+TEST_F(MainWindowTest, AStepRecordThatIsNotTheStepsOwnIsKeptAsideAndSaidAtStart) {
+    WriteSettings();
+    WriteFile(Raw + "/a.cr2", "raw data");
+    std::string record;
+    for (const std::string& f : {std::string("tessarine step record 2"), std::string("running"), std::string("raw"),
+                                 Raw + "/a.cr2", std::string("tiff"), TiffOut, std::string("made"), Raw + "/a.cr2"})
+        record += f + '\0';
+    WriteFile(Config + "/tessarine/step.record", record);
+    Start();
+    EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data");
+    ASSERT_EQ(CountBoxes("The record of an unfinished conversion step"), 1);
+    std::string kept;
+    for (const std::string& n : test::FolderNames(Config + "/tessarine"))
+        if (n.rfind("step.record.rejected-", 0) == 0) kept = Config + "/tessarine/" + n;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(ReadFile(kept), record);
+    for (const TBox& b : Boxes)
+        if (b.Text.rfind("The record of", 0) == 0) {
+            EXPECT_NE(b.Text.find(kept), std::string::npos) << b.Text;
+            EXPECT_EQ(b.Type, TMsgDlgType::mtError);
+        }
+    Restart();
+    EXPECT_EQ(CountBoxes("The record of an unfinished conversion step"), 1);
+}
+
 // The lists read the stored RAW folder and never the folder the program was
 // started in: a start from a big folder costs nothing.
 TEST_F(MainWindowTest, TheListsReadTheStoredFolderAndNeverTheStartingFolder) {
