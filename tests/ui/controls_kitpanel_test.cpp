@@ -47,6 +47,9 @@ TEST_F(KitPanel, DefaultsAreColourAndARaisedBevel) {
     EXPECT_EQ(At(1, 1), 0xFFE4CAu) << "BorderColor black with BorderWidth 0: no line, no frame";
     EXPECT_EQ(At(100, 60), 0xFFE4CAu);
     EXPECT_EQ(P->GetVersion(), "1.8.1.0");
+    EXPECT_EQ(P->CollapsColor, clGray);
+    EXPECT_EQ(P->CollapsDelay, 20);
+    EXPECT_EQ(P->CollapsSteps, 0) << "no animation unless asked for";
 }
 
 TEST_F(KitPanel, ColorToGivesThirtyTwoBands) {

@@ -115,8 +115,8 @@ public:
     int FullHeight = 0;
     std::string GetVersion() const { return "1.8.1.0"; }
 
-    TColor CollapsColor = clBtnFace;
-    int CollapsDelay = 0, CollapsSteps = 0;
+    TColor CollapsColor = clGray;
+    int CollapsDelay = 20, CollapsSteps = 0;
     bool AutoHideChildren = true, FreeOnClose = false, CanMove = false, ShowMoveCursor = false;
     bool FixedTop = false, FixedLeft = false, FixedHeight = false, FixedWidth = false;
     bool AnchorHint = false, Hover = false;
