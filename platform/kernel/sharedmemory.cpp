@@ -76,7 +76,9 @@ int OpenFolder(const TSharedObjectFolder& F, bool Make, std::string& Why) {
         if (F.MakeParents) MakeFolders(F.Path);
         else mkdir(F.Path.c_str(), 0700);
     }
-    int fd = open(F.Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The system's folder may be a link to where the system keeps it; a
+    // folder of the user's own may not.
+    int fd = open(F.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (F.Private ? O_NOFOLLOW : 0));
     if (fd < 0) {
         Why = errno == ELOOP ? "is a symbolic link" : SysErrorText(errno);
         return -1;

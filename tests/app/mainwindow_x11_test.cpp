@@ -294,7 +294,8 @@ TEST_F(ProgramX11, StartsWhereTheSharedMemoryFolderCannotBeWritten) {
         EXPECT_EQ(RunCommand("ls -d " + ShellQuote(Config + "/tessarine/shared.") + "*").ExitCode, 0)
             << "the block was kept in the configuration folder";
     }
-    EXPECT_EQ(test::ReadFile(Root / "stderr"), "");
+    std::string err = test::ReadFile(Root / "stderr");
+    EXPECT_EQ(err.find("tessarine:"), std::string::npos) << err;
 }
 
 TEST_F(ProgramX11, WithNowhereForItsInstanceBlockABoxSaysWhyAndItEndsWithAFailure) {

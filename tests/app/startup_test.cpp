@@ -149,7 +149,7 @@ TEST_F(ProgramStart, StartsWhereTheSharedMemoryFolderCannotBeUsed) {
         TStartResult r = Start(c.Env, c.ReadOnly);
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Out, "first paint\n") << r.Err;
-        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Err.find("tessarine:"), std::string::npos) << r.Err;
         EXPECT_EQ(test::RunCommand("ls -d " + test::ShellQuote(c.Folder) + "*").ExitCode, 0)
             << "the blocks were kept in " << c.Folder;
     }

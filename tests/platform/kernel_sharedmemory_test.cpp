@@ -388,6 +388,19 @@ TEST_F(KernelSharedFolders, FilesAndFoldersThatSomeoneElseCouldHavePutThereAreNo
     }
 }
 
+TEST_F(KernelSharedFolders, TheSystemFolderMayBeALinkToWhereTheSystemKeepsIt) {
+    ASSERT_EQ(mkdir((Root / "run-shm").c_str(), 01777), 0);
+    ASSERT_EQ(symlink((Root / "run-shm").c_str(), (Root / "shm").c_str()), 0);
+    test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "shm");
+    test::ScopedEnvironment run("XDG_RUNTIME_DIR", "");
+    std::string name = UniqueName("linked");
+    TSharedMemoryBlock block;
+    bool existed = true;
+    block.Create(name, 8, existed);
+    EXPECT_EQ(block.Path(), Root / "shm" + SharedObjectName(name));
+    EXPECT_TRUE(IsFile(Root / "run-shm" + SharedObjectName(name)));
+}
+
 TEST_F(KernelSharedFolders, WithoutAnyUsableFolderTheErrorNamesEachFolderAndWhy) {
     WriteFile(Root / "plain file", "x");
     test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "missing");
