@@ -166,7 +166,9 @@ TEST_F(TrackBar, DraggingMapsThePointerOverTheTrackLessHalfTheThumb) {
     } cases[] = {{140, 19}, {80, 8}, {8, -5}, {34, 0}, {145, 20}, {-4, -5}, {400, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.X);
-        if (c.X >= t.left && c.X <= t.right) EXPECT_EQ(mapped(c.X), c.Value);
+        if (c.X >= t.left && c.X <= t.right) {
+            EXPECT_EQ(mapped(c.X), c.Value);
+        }
         Move(c.X, y);
         PumpPendingMessages();
         EXPECT_EQ(B->GetPosition(), c.Value);
