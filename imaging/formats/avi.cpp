@@ -166,8 +166,7 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
     if (Index < 0 || size_t(Index) >= FFrames.size()) return Error = "frame not in the file", 0;
     const uint32_t compression = LoadLE32(FFormat.data() + 16);
     const TBlockCodec block = BlockCodec(compression, FHandler, LoadLE16(FFormat.data() + 14));
-    if (block != TBlockCodec::None)
-        return ReadBlockCodedFrame(Index, block == TBlockCodec::Cinepak, Bitmap, Error);
+    if (block != TBlockCodec::None) return ReadBlockCodedFrame(Index, block == TBlockCodec::Cinepak, Bitmap, Error);
     if (compression == kRLE8 || compression == kRLE4) return ReadRunLengthFrame(Index, Bitmap, Error);
     // An empty chunk repeats the frame before it.
     int32_t i = Index;
@@ -300,10 +299,8 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
         data.resize(frame.Size);
         if (!ReadAt(frame.Offset, data.data(), int64_t(data.size())))
             return FCanvasFrame = -1, Error = "frame cut short", 0;
-        if (Cinepak)
-            FCinepak->Decode(canvas, data.data(), data.size());
-        else
-            RDDecodeVideo1(canvas, data.data(), data.size(), bits == 16, colours);
+        if (Cinepak) FCinepak->Decode(canvas, data.data(), data.size());
+        else RDDecodeVideo1(canvas, data.data(), data.size(), bits == 16, colours);
         FCanvasFrame = i;
     }
     if (!Bitmap->Allocate(width, h, rd24RGB)) return Error = "no room for the frame", 0;

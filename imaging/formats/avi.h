@@ -62,9 +62,9 @@ private:
     int32_t FLength = 0;
     std::vector<uint8_t> FFormat; // the video stream's BITMAPINFOHEADER and colour table
     std::vector<TFrame> FFrames;
-    std::unique_ptr<TRDBitmap> FCanvas; // the last run-length frame decoded
-    int32_t FCanvasFrame = -1;          // its index (or the block-coded frame's), -1 for none
-    std::vector<TRGB> FPixels;          // the last block-coded frame decoded, rows top first
+    std::unique_ptr<TRDBitmap> FCanvas;          // the last run-length frame decoded
+    int32_t FCanvasFrame = -1;                   // its index (or the block-coded frame's), -1 for none
+    std::vector<TRGB> FPixels;                   // the last block-coded frame decoded, rows top first
     std::unique_ptr<TRDCinepakDecoder> FCinepak; // with the codebooks of that frame
 };
 

@@ -65,8 +65,7 @@ uint8_t Clamp(int V) { return uint8_t(std::clamp(V, 0, 255)); }
 
 } // namespace
 
-void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Size, bool Sixteen,
-                    const TRGB* Palette) {
+void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Size, bool Sixteen, const TRGB* Palette) {
     const int across = Canvas.Width / kBlock;
     const int64_t blocks = int64_t(across) * (Canvas.Height / kBlock);
     const size_t colourBytes = Sixteen ? 2 : 1;
@@ -136,8 +135,7 @@ void TRDCinepakDecoder::Decode(const TRDFrameCanvas& Canvas, const uint8_t* Data
             if (chunk < kChunkHeader) break;
             const uint8_t* body = Data + c + kChunkHeader;
             const size_t bodySize = std::min(end, c + chunk) - c - kChunkHeader;
-            if (id >= kCodebookFirst && id <= kCodebookLast)
-                ReadCodebook(id, body, bodySize, FStrips[s]);
+            if (id >= kCodebookFirst && id <= kCodebookLast) ReadCodebook(id, body, bodySize, FStrips[s]);
             else if (id == kIntraChunk || id == kInterChunk || id == kV1Chunk)
                 DrawStrip(id, body, bodySize, FStrips[s], Canvas, x1, top, right, bottom);
             c += chunk;
@@ -170,7 +168,8 @@ void TRDCinepakDecoder::ReadCodebook(uint8_t Id, const uint8_t* Data, size_t Siz
         at += entry;
         // r = y + 2v, g = y - u/2 - v, b = y + 2u.
         const int u = luma || FGrey ? 0 : int8_t(e[4]), v = luma || FGrey ? 0 : int8_t(e[5]);
-        for (int k = 0; k < 4; ++k) book[i][k] = TRGB{Clamp(e[k] + 2 * u), Clamp(e[k] - u / 2 - v), Clamp(e[k] + 2 * v)};
+        for (int k = 0; k < 4; ++k)
+            book[i][k] = TRGB{Clamp(e[k] + 2 * u), Clamp(e[k] - u / 2 - v), Clamp(e[k] + 2 * v)};
     }
 }
 

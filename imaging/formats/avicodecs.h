@@ -33,8 +33,7 @@ inline constexpr int64_t RDCinepakPixelsPerByte = 16;
 
 // One Video 1 frame over Canvas, blocks from the bottom row up. Sixteen
 // selects RGB555 colours, else 8-bit colours through Palette (256 entries).
-void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Size, bool Sixteen,
-                    const TRGB* Palette);
+void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Size, bool Sixteen, const TRGB* Palette);
 
 class TRDCinepakDecoder {
 public:
@@ -53,8 +52,8 @@ private:
         TVector V4[256];
     };
     void ReadCodebook(uint8_t Id, const uint8_t* Data, size_t Size, TCodebooks& Books);
-    void DrawStrip(uint8_t Id, const uint8_t* Data, size_t Size, const TCodebooks& Books,
-                   const TRDFrameCanvas& Canvas, int Left, int Top, int Right, int Bottom);
+    void DrawStrip(uint8_t Id, const uint8_t* Data, size_t Size, const TCodebooks& Books, const TRDFrameCanvas& Canvas,
+                   int Left, int Top, int Right, int Bottom);
 
     bool FGrey;
     std::vector<TCodebooks> FStrips; // by strip index, grown as strips appear

@@ -4,7 +4,6 @@
 #include "imaging/formats/avi.h"
 
 #include "imaging/core/bitmap.h"
-#include "imaging/formats/avicodecs.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
@@ -120,9 +119,9 @@ std::string CodeRows(const std::vector<uint16_t>& Picture, int W, int H, bool Si
         for (int x = 0; x < W; ++x) {
             const TRGB g = Got.GetPixelRGB(x, y), e = Expected[size_t(y * W + x)];
             if (!(g == e))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(g.R) << ","
-                                                     << int(g.G) << "," << int(g.B) << ", not " << int(e.R) << ","
-                                                     << int(e.G) << "," << int(e.B);
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(g.R) << "," << int(g.G) << "," << int(g.B)
+                       << ", not " << int(e.R) << "," << int(e.G) << "," << int(e.B);
         }
     return ::testing::AssertionSuccess();
 }
@@ -321,9 +320,12 @@ TEST_F(AVIThroughComponent, Video1FramesShowTheirPicturesOverTheFrameBefore) {
         const char* Handler;
     };
     const Case cases[] = {
-        {"8-bit CRAM", false, "CRAM", "none"},        {"8-bit msvc", false, "msvc", "none"},
-        {"8-bit, run-length code, CRAM", false, "1", "CRAM"}, {"16-bit MSVC", true, "MSVC", "none"},
-        {"16-bit cram", true, "cram", "none"},        {"16-bit, run-length code", true, "1", "mrle"},
+        {"8-bit CRAM", false, "CRAM", "none"},
+        {"8-bit msvc", false, "msvc", "none"},
+        {"8-bit, run-length code, CRAM", false, "1", "CRAM"},
+        {"16-bit MSVC", true, "MSVC", "none"},
+        {"16-bit cram", true, "cram", "none"},
+        {"16-bit, run-length code", true, "1", "mrle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -342,9 +344,8 @@ TEST_F(AVIThroughComponent, Video1FramesShowTheirPicturesOverTheFrameBefore) {
             rows.push_back(CodeRows(shown[i], W, H, c.Sixteen));
             const bool key = i == 0 || i == 4;
             test::avi::Video1Counts n;
-            frames.push_back(i == 3 ? ""
-                                    : test::avi::Video1Frame(shown[i], key ? nullptr : &shown[i - 1], W, H,
-                                                             c.Sixteen, &n));
+            frames.push_back(
+                i == 3 ? "" : test::avi::Video1Frame(shown[i], key ? nullptr : &shown[i - 1], W, H, c.Sixteen, &n));
             codes += n;
         }
         EXPECT_GT(codes.Skips, 0);
@@ -417,9 +418,9 @@ TEST_F(AVIThroughComponent, CinepakFramesDrawFromCodebooksKeptAcrossStripsAndFra
         }
         // Strips keep their own codebooks: the top one replaces half, the bottom one none.
         plan[1].OwnBooks = true;
-        plan[1].Strips = {strip(Top, changed(plan[0].Strips[0].V1, 1), changed(plan[0].Strips[0].V4, 0), false,
-                                kCinepakInter, 2, 3),
-                          strip(Bottom, plan[0].Strips[1].V1, plan[0].Strips[1].V4, false, kCinepakInter, 3, 2)};
+        plan[1].Strips = {
+            strip(Top, changed(plan[0].Strips[0].V1, 1), changed(plan[0].Strips[0].V4, 0), false, kCinepakInter, 2, 3),
+            strip(Bottom, plan[0].Strips[1].V1, plan[0].Strips[1].V4, false, kCinepakInter, 3, 2)};
         // The bottom strip inherits the top one's codebooks again, unchanged.
         plan[2].Strips = {strip(Top, plan[1].Strips[0].V1, plan[1].Strips[0].V4, false, kCinepakInter, 2, 2),
                           strip(Bottom, plan[1].Strips[0].V1, plan[1].Strips[0].V4, false, kCinepakInter, 2, 3)};
@@ -430,9 +431,9 @@ TEST_F(AVIThroughComponent, CinepakFramesDrawFromCodebooksKeptAcrossStripsAndFra
                               strip(Bottom, changed(v1, 1), changed(v4, 0), false, kCinepakIntra, 2, 0)};
         }
         plan[5].OwnBooks = true;
-        plan[5].Strips = {strip(Top, plan[4].Strips[0].V1, changed(plan[4].Strips[0].V4, 1), false, kCinepakIntra,
-                                4, 0),
-                          strip(Bottom, plan[4].Strips[1].V1, plan[4].Strips[1].V4, false, kCinepakInter, 2, 2)};
+        plan[5].Strips = {
+            strip(Top, plan[4].Strips[0].V1, changed(plan[4].Strips[0].V4, 1), false, kCinepakIntra, 4, 0),
+            strip(Bottom, plan[4].Strips[1].V1, plan[4].Strips[1].V4, false, kCinepakInter, 2, 2)};
         CinepakEncoder encoder(W, H, grey);
         std::vector<std::string> frames;
         std::vector<std::vector<TRGB>> shown;
@@ -629,10 +630,9 @@ TEST(AVIFile, CutBlockCodedFramesShowTheBlocksTheyHold) {
         const std::vector<uint16_t> picture = test::avi::Video1Picture(W, H, sixteen, 21);
         std::vector<TRGB> shown;
         for (uint16_t v : picture)
-            shown.push_back(sixteen ? TRGB{uint8_t((v & 0x1F) << 3), uint8_t((v >> 5 & 0x1F) << 3),
-                                           uint8_t((v >> 10 & 0x1F) << 3)}
-                                    : TRGB{uint8_t(palette[4 * v]), uint8_t(palette[4 * v + 1]),
-                                           uint8_t(palette[4 * v + 2])});
+            shown.push_back(
+                sixteen ? TRGB{uint8_t((v & 0x1F) << 3), uint8_t((v >> 5 & 0x1F) << 3), uint8_t((v >> 10 & 0x1F) << 3)}
+                        : TRGB{uint8_t(palette[4 * v]), uint8_t(palette[4 * v + 1]), uint8_t(palette[4 * v + 2])});
         cases.push_back({sixteen ? "Video 1, 16-bit" : "Video 1, 8-bit",
                          BitmapInfo(W, H, sixteen ? 16 : 8, "CRAM", sixteen ? "" : palette),
                          test::avi::Video1Frame(picture, nullptr, W, H, sixteen), shown,
@@ -640,8 +640,8 @@ TEST(AVIFile, CutBlockCodedFramesShowTheBlocksTheyHold) {
     }
     for (bool grey : {false, true}) {
         auto [frame, shown] = CinepakKeyFrame(W, H, grey, 31);
-        cases.push_back({grey ? "Cinepak, grey" : "Cinepak", BitmapInfo(W, H, grey ? 8 : 24, "cvid"), frame, shown,
-                         TRGB{}});
+        cases.push_back(
+            {grey ? "Cinepak, grey" : "Cinepak", BitmapInfo(W, H, grey ? 8 : 24, "cvid"), frame, shown, TRGB{}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -699,8 +699,8 @@ TEST(AVIFile, BlockCodedCanvasIsBoundedByTheFrameBytes) {
         {"Video 1, one skip code", 20000, "CRAM", 16, {std::string("\xFF\x87", 2)}, 0},
         {"Video 1, a thousand one-colour codes", 20000, "MSVC", 16, {std::string(2000, char(0x80))}, 0},
         {"Cinepak, a frame header", 20000, "cvid", 24, {be16(0) + be16(10) + be16(20000) + be16(20000) + be16(1)}, 0},
-        {"Cinepak, a thousand frame headers", 20000, "cvid", 24,
-         std::vector<std::string>(1000, std::string(10, '\0')), 0},
+        {"Cinepak, a thousand frame headers", 20000, "cvid", 24, std::vector<std::string>(1000, std::string(10, '\0')),
+         0},
         {"Cinepak, huge sizes inside a 16 x 16 movie", 16, "cvid", 24, {wide}, 24},
     };
     for (const Case& c : cases) {

@@ -99,10 +99,8 @@ inline std::string Video1Frame(const std::vector<uint16_t>& Picture, const std::
             const bool flat = std::all_of(px, px + 16, [&](uint16_t v) { return v == px[0]; });
             if (flat && !(Sixteen && (px[0] >> 10) == 1)) {
                 ++n.OneColour;
-                if (Sixteen)
-                    byte(px[0] & 0xFF), byte((px[0] >> 8) | 0x80);
-                else
-                    byte(px[0]), byte(0x80 + (px[0] & 3));
+                if (Sixteen) byte(px[0] & 0xFF), byte((px[0] >> 8) | 0x80);
+                else byte(px[0]), byte(0x80 + (px[0] & 3));
                 continue;
             }
             // Two colours: the second is the top right pixel's, so that the top flag stays clear.
@@ -166,8 +164,9 @@ enum CinepakImage : uint8_t { kCinepakIntra = 0x30, kCinepakInter = 0x31, kCinep
 
 struct CinepakStrip {
     int Height = 0;
-    CinepakBook V1, V4; // what the strip draws with
+    CinepakBook V1, V4;      // what the strip draws with
     bool WholeBooks = false; // sent in full, else only the entries the decoder does not hold
+    int WholeEntries = 256;  // a whole codebook's first entries, all that is sent of it
     CinepakImage Image = kCinepakIntra;
     std::vector<CinepakBlock> Blocks; // left to right, top down
 };
@@ -224,35 +223,37 @@ private:
         Put16(c, int(4 + Data.size()));
         return c + Data;
     }
-    std::string Book(const CinepakBook& Want, CinepakBook& Held, bool Whole, int Id) {
+    std::string Book(const CinepakBook& Want, CinepakBook& Held, bool Whole, int Entries, int Id) {
         auto entry = [&](std::string& S, const CinepakVector& V) {
             for (uint8_t y : V.Y) S += char(y);
             if (!Grey) S += char(V.U), S += char(V.V);
         };
         std::string data;
+        const int luma = Grey ? 0x400 : 0;
         if (Whole) {
-            for (const CinepakVector& v : Want) entry(data, v);
-        } else {
-            bool any = false;
-            for (int i = 0; i < 256; i += 32) {
-                uint32_t flags = 0;
-                std::string entries;
-                for (int k = 0; k < 32; ++k)
-                    if (!Same(Want[size_t(i + k)], Held[size_t(i + k)], Grey)) {
-                        flags |= 0x80000000u >> k;
-                        entry(entries, Want[size_t(i + k)]);
-                    }
-                Put32(data, flags);
-                data += entries;
-                any = any || flags;
-            }
-            if (!any) return "";
+            for (int i = 0; i < Entries; ++i) entry(data, Held[size_t(i)] = Want[size_t(i)]);
+            return Chunk(Id | luma, data);
+        }
+        // A partial update: a mask before each 32 entries, the changed ones after it.
+        bool any = false;
+        for (int i = 0; i < 256; i += 32) {
+            uint32_t flags = 0;
+            std::string entries;
+            for (int k = 0; k < 32; ++k)
+                if (!Same(Want[size_t(i + k)], Held[size_t(i + k)], Grey)) {
+                    flags |= 0x80000000u >> k;
+                    entry(entries, Want[size_t(i + k)]);
+                }
+            Put32(data, flags);
+            data += entries;
+            any = any || flags;
         }
         Held = Want;
-        return Chunk(Id | (Whole ? 0 : 0x100) | (Grey ? 0x400 : 0), data);
+        return any ? Chunk(Id | 0x100 | luma, data) : "";
     }
     std::string Strip(const CinepakStrip& S, Books& Held, int Top) {
-        std::string body = Book(S.V4, Held.V4, S.WholeBooks, 0x2000) + Book(S.V1, Held.V1, S.WholeBooks, 0x2200);
+        std::string body = Book(S.V4, Held.V4, S.WholeBooks, S.WholeEntries, 0x2000) +
+                           Book(S.V1, Held.V1, S.WholeBooks, S.WholeEntries, 0x2200);
         // Flag words go in where the decoder reads them: before the first
         // block that needs a bit they do not hold.
         std::string image;
@@ -260,7 +261,8 @@ private:
         int used = 32;
         auto bit = [&](bool B) {
             if (used == 32) word = image.size(), image.append(4, '\0'), used = 0;
-            if (B) image[word + size_t(used / 8)] = char(uint8_t(image[word + size_t(used / 8)]) | (0x80 >> (used % 8)));
+            if (B)
+                image[word + size_t(used / 8)] = char(uint8_t(image[word + size_t(used / 8)]) | (0x80 >> (used % 8)));
             ++used;
         };
         for (const CinepakBlock& b : S.Blocks) {
@@ -296,8 +298,8 @@ inline void CinepakDraw(std::vector<TRGB>& Picture, int Width, const CinepakFram
                 for (int r = 0; r < 4 && y + r < std::min(height, top + s.Height); ++r)
                     for (int c = 0; c < 4 && x + c < Width; ++c) {
                         const int q = (r / 2) * 2 + c / 2;
-                        const CinepakVector& v = block.Kind == CinepakBlock::V1 ? s.V1[block.Index[0]]
-                                                                                 : s.V4[block.Index[q]];
+                        const CinepakVector& v =
+                            block.Kind == CinepakBlock::V1 ? s.V1[block.Index[0]] : s.V4[block.Index[q]];
                         const int k = block.Kind == CinepakBlock::V1 ? q : (r % 2) * 2 + c % 2;
                         Picture[size_t(y + r) * size_t(Width) + size_t(x + c)] = CinepakRGB(v.Y[k], v.U, v.V);
                     }
@@ -323,7 +325,7 @@ inline std::vector<CinepakBlock> CinepakRandomBlocks(uint32_t& Seed, int Width, 
     std::vector<CinepakBlock> blocks(size_t((Width + 3) / 4) * size_t((Height + 3) / 4));
     for (CinepakBlock& b : blocks) {
         const uint32_t r = NextRandom(Seed);
-        b.Kind = SkipOneIn && r % uint32_t(SkipOneIn) == 0 ? CinepakBlock::Skip
+        b.Kind = SkipOneIn && r % uint32_t(SkipOneIn) == 0      ? CinepakBlock::Skip
                  : V4OneIn && (r >> 8) % uint32_t(V4OneIn) == 0 ? CinepakBlock::V4
                                                                 : CinepakBlock::V1;
         for (uint8_t& i : b.Index) i = uint8_t(NextRandom(Seed));
