@@ -702,6 +702,9 @@ TEST(AVIFile, BlockCodedCanvasIsBoundedByTheFrameBytes) {
         {"Cinepak, a thousand frame headers", 20000, "cvid", 24, std::vector<std::string>(1000, std::string(10, '\0')),
          0},
         {"Cinepak, huge sizes inside a 16 x 16 movie", 16, "cvid", 24, {wide}, 24},
+        // Frames of other codes are refused before their picture is allocated.
+        {"a codec not decoded here", 20000, "XVID", 24, {"codes"}, 0},
+        {"YUY2, four bytes", 20000, "YUY2", 16, {"abcd"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -717,7 +720,9 @@ TEST(AVIFile, BlockCodedCanvasIsBoundedByTheFrameBytes) {
         if (c.Loads) {
             EXPECT_EQ(bitmap.GetWidth(), c.Side);
         } else {
-            EXPECT_EQ(error, "frame larger than its data can fill");
+            if (std::string(c.Codec) == "CRAM" || std::string(c.Codec) == "MSVC" || std::string(c.Codec) == "cvid")
+                EXPECT_EQ(error, "frame larger than its data can fill");
+            else EXPECT_NE(error, "");
             EXPECT_TRUE(bitmap.IsEmpty());
         }
         EXPECT_LE(stream->BytesRead, 3 * int64_t(file.size()));
