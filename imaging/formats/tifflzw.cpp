@@ -29,9 +29,11 @@ constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
 // Each code is its prefix code plus one last byte. A new code's string is the
 // previous code's string plus one byte, so it already stands in the output where
-// the previous code was emitted: a table entry is that place and the length,
-// and strings are copied from there while that part of the output is kept.
-// Otherwise they are rebuilt back to front from the prefix chain.
+// the previous code was emitted: a table entry is that place and the length.
+// Strings of up to 8 bytes are also kept whole in the entry, and copied from
+// there: a copy from output written a moment ago would wait for those stores.
+// Everything a table entry points at lies after the last Clear, so the output
+// is kept from there on.
 struct TLZWDecodeState : TRDLZWState {
     const uint8_t* Input = nullptr;
     int64_t InputBytes = 0;
@@ -40,18 +42,23 @@ struct TLZWDecodeState : TRDLZWState {
     int BitCount = 0;     // how many of Bits are unread
     int Width = 9;
     int NextCode = kFirstCode;
-    int Previous = -1; // -1 at a strip's start, kAfterClear after a Clear
-    static constexpr int kAfterClear = -2;
-    int64_t PreviousAt = 0; // where Previous's string was emitted (output position)
-    int PreviousLength = 0;
+    // Where the table stands: at a strip's start, after a Clear, or with a previous code.
+    enum TStage { kStripStart, kAfterClear, kTableCode } Stage = kStripStart;
+    uint64_t PreviousHead = 0; // the previous code's first 8 bytes, zero past its end
+    int64_t PreviousAt = 0;    // where the previous code's string was emitted (output position)
+    size_t PreviousLength = 0;
+    int64_t TableStart = 0; // output position of the last Clear
     bool Failed = false;
     bool Ended = false;
     bool Reverse = false;
-    // Output position << kLengthBits | length of each table code's string.
+
+    struct TEntry {
+        uint64_t Head;   // the first 8 bytes of the string, zero past its end
+        uint64_t PosLen; // output position << kLengthBits | length
+    };
     static constexpr int kLengthBits = 13;
-    std::array<uint64_t, kTableSize> Entry{};
-    std::array<uint16_t, kTableSize> Prefix{};
-    std::array<uint8_t, kTableSize> Suffix{};
+    static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
+    std::array<TEntry, kTableSize> Table{};
     // Out[0] is output position OutBase; bytes before Pending were handed out.
     // The buffer keeps kSlack bytes past OutLength for fixed-size copies; it is
     // never cleared, for every byte handed out is written first, and it stays
@@ -70,7 +77,7 @@ struct TLZWDecodeState : TRDLZWState {
     static constexpr size_t kWindow = size_t(1) << 18;
 
     TLZWDecodeState() {
-        for (int i = 0; i < 256; ++i) Suffix[size_t(i)] = uint8_t(i);
+        for (int i = 0; i < 256; ++i) Table[size_t(i)] = TEntry{uint64_t(i), 1};
     }
 
     void Reserve(size_t Len) {
@@ -82,6 +89,17 @@ struct TLZWDecodeState : TRDLZWState {
         Capacity = capacity;
     }
 
+    // Drops handed-out output no table entry can point at once there is a
+    // window of it.
+    void Drop() {
+        const size_t from = std::min(Pending, size_t(TableStart - OutBase));
+        if (from <= kWindow) return;
+        std::memmove(Out.get(), Out.get() + from, OutLength - from);
+        OutBase += int64_t(from);
+        OutLength -= from;
+        Pending -= from;
+    }
+
     // A new strip over the same tables and buffer.
     bool Restart(const uint8_t* In, int64_t InLength) override {
         Input = In;
@@ -91,9 +109,11 @@ struct TLZWDecodeState : TRDLZWState {
         BitCount = 0;
         NextCode = kFirstCode;
         Width = 9;
-        Previous = -1;
+        Stage = kStripStart;
+        PreviousHead = 0;
         PreviousAt = 0;
         PreviousLength = 0;
+        TableStart = 0;
         Failed = Ended = false;
         OutBase = 0;
         OutLength = Pending = 0;
@@ -111,104 +131,98 @@ struct TLZWDecodeState : TRDLZWState {
         const uint8_t* const in = Input;
         const int64_t inBytes = InputBytes, base = OutBase;
         const size_t goal = Pending + Need;
+        TEntry* const table = Table.data();
         uint64_t bits = Bits;
-        int bitCount = BitCount, width = Width, nextCode = NextCode, previous = Previous,
-            previousLength = PreviousLength;
-        int64_t nextByte = NextByte, previousAt = PreviousAt;
+        int bitCount = BitCount, width = Width, nextCode = NextCode;
         int widenAt = (1 << width) - 1;
-        size_t length = OutLength;
-        uint64_t* const entry = Entry.data();
-        uint16_t* const prefix = Prefix.data();
-        uint8_t* const suffix = Suffix.data();
+        TStage stage = Stage;
+        uint64_t previousHead = PreviousHead;
+        int64_t nextByte = NextByte, previousAt = PreviousAt, tableStart = TableStart;
+        size_t previousLength = PreviousLength, length = OutLength;
         bool ok = true;
 
-        // The string of a table code (or of the previous one) of Len bytes at
-        // output position From, written at D.
-        auto copy = [&](uint8_t* D, int64_t From, size_t Len, int Code) {
-            if (From >= base) {
-                // 16 bytes at a time: the source ends at or before D, and what
-                // is written past the string is rewritten later.
-                const uint8_t* src = out + (From - base);
-                size_t k = 0;
-                do {
-                    uint8_t v[16];
-                    std::memcpy(v, src + k, 16);
-                    std::memcpy(D + k, v, 16);
-                    k += 16;
-                } while (k < Len);
-            } else {
-                uint8_t* p = D + Len;
-                for (int c = Code; p > D; c = prefix[c]) *--p = suffix[c];
+        // At least Width bits in bits; false when the input has no whole code left.
+        auto refill = [&] {
+            if (!Reverse && nextByte + 8 <= inBytes) {
+                // Bits past bitCount are the input's own next bits, so ORing
+                // the same bytes in again later changes nothing.
+                uint64_t word;
+                std::memcpy(&word, in + nextByte, 8);
+                if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+                bits |= word >> bitCount;
+                nextByte += (63 - bitCount) >> 3;
+                bitCount |= 56;
+                return true;
             }
+            while (bitCount <= 56 && nextByte < inBytes) {
+                const uint8_t b = Reverse ? kReversed[in[nextByte]] : in[nextByte];
+                bits |= uint64_t(b) << (56 - bitCount);
+                ++nextByte;
+                bitCount += 8;
+            }
+            return bitCount >= width;
         };
         // The entry after the previous code: its string plus First.
         auto add = [&](uint8_t First) {
             if (nextCode >= kTableSize) return false;
-            entry[nextCode] = uint64_t(previousAt) << kLengthBits | uint64_t(previousLength + 1);
-            prefix[nextCode] = uint16_t(previous);
-            suffix[nextCode] = First;
+            const uint64_t head =
+                previousLength < 8 ? previousHead | uint64_t(First) << (8 * previousLength) : previousHead;
+            table[nextCode] = TEntry{head, uint64_t(previousAt) << kLengthBits | (previousLength + 1)};
             ++nextCode;
             // Early change: the width grows one code before the power of two.
             if (nextCode >= widenAt && width < kMaxWidth) widenAt = (1 << ++width) - 1;
             return true;
         };
+        // Len bytes of output from position From (before D) to D, 16 at a
+        // time: what is written past them is rewritten later.
+        auto copy = [&](uint8_t* D, int64_t From, size_t Len) {
+            const uint8_t* src = out + (From - base);
+            size_t k = 0;
+            do {
+                uint8_t v[16];
+                std::memcpy(v, src + k, 16);
+                std::memcpy(D + k, v, 16);
+                k += 16;
+            } while (k < Len);
+        };
 
         while (length < goal) {
-            if (bitCount < width) {
-                if (!Reverse && nextByte + 8 <= inBytes) {
-                    // Bits past bitCount are the input's own next bits, so ORing
-                    // the same bytes in again later changes nothing.
-                    uint64_t word;
-                    std::memcpy(&word, in + nextByte, 8);
-                    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-                    bits |= word >> bitCount;
-                    nextByte += (63 - bitCount) >> 3;
-                    bitCount |= 56;
-                } else {
-                    while (bitCount <= 56 && nextByte < inBytes) {
-                        const uint8_t b = Reverse ? kReversed[in[nextByte]] : in[nextByte];
-                        bits |= uint64_t(b) << (56 - bitCount);
-                        ++nextByte;
-                        bitCount += 8;
-                    }
-                    if (bitCount < width) {
-                        Ended = true;
-                        break;
-                    }
-                }
+            if (bitCount < width && !refill()) {
+                Ended = true;
+                break;
             }
             const int code = int(bits >> (64 - width));
             bits <<= width;
             bitCount -= width;
             uint8_t* const d = out + length;
             const int64_t here = base + int64_t(length);
-            if (unsigned(code - kFirstCode) < unsigned(nextCode - kFirstCode)) {
-                const uint64_t e = entry[code];
-                const size_t len = size_t(e & ((1u << kLengthBits) - 1));
-                copy(d, int64_t(e >> kLengthBits), len, code);
-                if (!add(d[0])) {
+            if (code < nextCode && unsigned(code - kClear) >= 2u && stage == kTableCode) {
+                const TEntry e = table[code];
+                const size_t len = size_t(e.PosLen & kLengthMask);
+                if (len <= 8) {
+                    std::memcpy(d, &e.Head, 8);
+                } else {
+                    const int64_t from = int64_t(e.PosLen >> kLengthBits);
+                    // Never so: entries point after the last Clear, which is kept.
+                    if (from < base) {
+                        ok = false;
+                        break;
+                    }
+                    copy(d, from, len);
+                }
+                if (!add(uint8_t(e.Head))) {
                     ok = false;
                     break;
                 }
-                previous = code, previousAt = here, previousLength = int(len);
+                previousHead = e.Head, previousAt = here, previousLength = len;
                 length += len;
-                continue;
-            }
-            if (code < 256 && previous >= 0) {
-                d[0] = uint8_t(code);
-                if (!add(d[0])) {
-                    ok = false;
-                    break;
-                }
-                previous = code, previousAt = here, previousLength = 1;
-                length += 1;
                 continue;
             }
             if (code == kEnd) {
                 Ended = true;
                 break;
             }
-            if (previous == kAfterClear) {
+            if (stage == kAfterClear) {
                 // The code after a Clear stands alone; a second Clear there
                 // stands for the empty string.
                 if (code >= kFirstCode) {
@@ -216,47 +230,59 @@ struct TLZWDecodeState : TRDLZWState {
                     break;
                 }
                 if (code < 256) d[0] = uint8_t(code);
-                previous = code, previousAt = here, previousLength = code < 256 ? 1 : 0;
-                length += size_t(previousLength);
+                previousHead = code < 256 ? uint64_t(code) : 0, previousAt = here;
+                previousLength = code < 256 ? 1 : 0;
+                length += previousLength;
+                stage = kTableCode;
                 continue;
             }
             if (code == kClear) {
                 nextCode = kFirstCode;
                 width = 9;
                 widenAt = (1 << width) - 1;
-                previous = kAfterClear;
+                stage = kAfterClear;
+                tableStart = here;
                 continue;
             }
-            if (previous < 0) {
+            if (stage == kStripStart) {
                 // A strip that does not start with Clear starts with a byte.
                 if (code >= 256) {
                     ok = false;
                     break;
                 }
                 d[0] = uint8_t(code);
-                previous = code, previousAt = here, previousLength = 1;
+                previousHead = uint64_t(code), previousAt = here, previousLength = 1;
                 length += 1;
+                stage = kTableCode;
                 continue;
             }
             if (code == nextCode) {
-                // The previous string once more plus its own first byte, which
-                // an empty string (after a second Clear) has as 0.
-                copy(d, previousAt, size_t(previousLength), previous);
-                d[previousLength] = previousLength > 0 ? d[0] : 0;
-                if (!add(d[0])) {
+                // The previous string once more plus its own first byte (0 for
+                // the empty string of a second Clear).
+                const uint8_t first = uint8_t(previousHead);
+                const size_t len = previousLength + 1;
+                if (len <= 8) {
+                    const uint64_t head = previousHead | uint64_t(first) << (8 * previousLength);
+                    std::memcpy(d, &head, 8);
+                } else {
+                    copy(d, previousAt, previousLength);
+                    d[previousLength] = first;
+                }
+                if (!add(first)) {
                     ok = false;
                     break;
                 }
-                previous = code, previousAt = here, previousLength = previousLength + 1;
-                length += size_t(previousLength);
+                const TEntry& e = table[nextCode - 1];
+                previousHead = e.Head, previousAt = here, previousLength = len;
+                length += len;
                 continue;
             }
             ok = false;
             break;
         }
-        Bits = bits, BitCount = bitCount, Width = width, NextCode = nextCode;
-        Previous = previous, PreviousAt = previousAt, PreviousLength = previousLength;
-        NextByte = nextByte;
+        Bits = bits, BitCount = bitCount, Width = width, NextCode = nextCode, Stage = stage;
+        PreviousHead = previousHead, PreviousAt = previousAt, PreviousLength = previousLength;
+        NextByte = nextByte, TableStart = tableStart;
         OutLength = length;
         if (!ok) Failed = true;
         return ok;
@@ -280,13 +306,7 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     }
     auto* s = static_cast<TLZWDecodeState*>(State.get());
     if (s->Failed || RowBytes < 0) return nullptr;
-    // Drop handed-out bytes once they pass the window, keeping the rest.
-    if (s->Pending > TLZWDecodeState::kWindow) {
-        std::memmove(s->Out.get(), s->Out.get() + s->Pending, s->OutLength - s->Pending);
-        s->OutBase += int64_t(s->Pending);
-        s->OutLength -= s->Pending;
-        s->Pending = 0;
-    }
+    s->Drop();
     // Room for the whole request at once: the buffer does not grow code by code.
     s->Reserve(size_t(RowBytes));
     if (!s->Fill(size_t(RowBytes))) return nullptr;
