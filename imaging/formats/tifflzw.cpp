@@ -33,7 +33,8 @@ constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 // Strings of up to 8 bytes are also kept whole in the entry, and copied from
 // there: a copy from output written a moment ago would wait for those stores.
 // Everything a table entry points at lies after the last Clear, so the output
-// is kept from there on.
+// is kept from there on: at most some 7 MB, for a table holds 3838 codes and
+// each new string is at most one byte longer than the longest before it.
 struct TLZWDecodeState : TRDLZWState {
     const uint8_t* Input = nullptr;
     int64_t InputBytes = 0;
@@ -73,7 +74,7 @@ struct TLZWDecodeState : TRDLZWState {
     static constexpr size_t kSlack = 16;
     // The longest string a code can stand for, and one byte more.
     static constexpr size_t kLongest = kTableSize;
-    // Handed-out output kept for copies before it is dropped.
+    // Handed-out output is dropped once there is this much of it to drop.
     static constexpr size_t kWindow = size_t(1) << 18;
 
     TLZWDecodeState() {
@@ -265,6 +266,10 @@ struct TLZWDecodeState : TRDLZWState {
                     const uint64_t head = previousHead | uint64_t(first) << (8 * previousLength);
                     std::memcpy(d, &head, 8);
                 } else {
+                    if (previousAt < base) {
+                        ok = false;
+                        break;
+                    }
                     copy(d, previousAt, previousLength);
                     d[previousLength] = first;
                 }
