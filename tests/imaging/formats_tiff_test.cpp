@@ -726,6 +726,35 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
         }
 }
 
+// LZW rows with the horizontal predictor of every width, so that the vector
+// sums meet rows that end anywhere in their steps.
+TEST(TIFFReader, PredictorRowsOfEveryWidthReadBack) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {99, 100, 101, 1001});
+    for (int w : widths) {
+        SCOPED_TRACE(w);
+        TRDBitmap source(w, 3, rd24RGB);
+        const auto noise = test::PatternBytes(size_t(w) * 9, uint32_t(w));
+        for (int y = 0; y < 3; ++y) std::memcpy(source.GetScanline(y), noise.data() + size_t(y) * w * 3, size_t(w) * 3);
+        TIOParamsVals params(nullptr);
+        params.TIFF_COMPRESSION = 5;
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        TMemoryStream stream;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        ASSERT_EQ(RDWriteTIFFStream(&stream, &source, params, progress), 1);
+        stream.SetPosition(0);
+        TRDBitmap back;
+        TIOParamsVals readParams(nullptr);
+        const ReadResult r = ReadTIFFFrom(&stream, back, readParams);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        EXPECT_EQ(readParams.TIFF_COMPRESSION, 5);
+        ExpectSamePixels(source, back);
+    }
+}
+
 // Deflate strips of about 16 KiB of rows (5 rows of 3000 bytes; one row when a
 // row is wider), not one strip of the whole image; libtiff and the reader
 // decode them to the source at every level.
