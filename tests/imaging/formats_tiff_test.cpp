@@ -1922,6 +1922,36 @@ TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
     }
 }
 
+TEST(TIFFWriter, FormatsWithoutALayoutOfTheirOwnAreWrittenAsColour) {
+    // Their rows were written as if of three-byte pixels: scrambled colours.
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    TRDBitmap source(kW, kH, rd24RGB);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) source.SetPixel24(x, y, TRGB{uint8_t(x * 9), uint8_t(y * 5), uint8_t(200 - x)});
+    for (TRDPixelFormat format : {rd32RGB, rdCIELab}) {
+        SCOPED_TRACE(int(format));
+        TRDBitmap wide, expected;
+        wide.Assign(&source);
+        wide.SetPixelFormat(format);
+        ASSERT_EQ(wide.GetPixelFormat(), format);
+        // What the image shows: Lab holds the colours to within rounding.
+        expected.Assign(&wide);
+        expected.SetPixelFormat(rd24RGB);
+        for (int compression : {0, 5}) {
+            SCOPED_TRACE(compression);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            const std::string path = WriteToFile(dir, &wide, params, "wide.tif");
+            const std::string libtiff = ReferenceRGB(dir, path, true);
+            ASSERT_EQ(libtiff.size(), size_t(kW * kH * 3));
+            EXPECT_EQ(MaxDifference(expected, libtiff), 0);
+            EXPECT_EQ(wide.GetPixelFormat(), format); // the caller's image is not changed
+        }
+    }
+}
+
 } // namespace
 } // namespace tess
 
