@@ -8,6 +8,7 @@
 
 #include "platform/kernel/sharedmemory.h"
 #include "platform/window/window.h"
+#include "tests/support/sharedplaces.h"
 #include "tests/support/testsupport.h"
 
 #include <csignal>
@@ -136,32 +137,11 @@ TInstanceBlock ReadBlock(const std::string& Path) {
     return *static_cast<TInstanceBlock*>(block.Data());
 }
 
-// Where the blocks of a test live: the system's folder as this machine has it,
-// or a private folder of the user's because the system's cannot be used.
-enum class TWhere { System, Fallback };
+using test::TWhere;
 
-class AppInstanceGuard : public ::testing::TestWithParam<TWhere> {
-protected:
-    test::TempDir Root;
-    // Never the real configuration folder of whoever runs the tests.
-    test::ScopedEnvironment Config{"XDG_CONFIG_HOME", Root / "config"};
-    std::optional<test::ScopedEnvironment> Shm, Run;
+class AppInstanceGuard : public test::SharedPlaces {};
 
-    void SetUp() override {
-        if (GetParam() == TWhere::Fallback) {
-            Shm.emplace("TESS_SHM_DIR", Root / "no such folder");
-            ASSERT_EQ(mkdir((Root / "run").c_str(), 0700), 0);
-            Run.emplace("XDG_RUNTIME_DIR", Root / "run");
-        } else {
-            Run.emplace("XDG_RUNTIME_DIR", "");
-        }
-    }
-};
-
-INSTANTIATE_TEST_SUITE_P(Where, AppInstanceGuard, ::testing::Values(TWhere::System, TWhere::Fallback),
-                         [](const ::testing::TestParamInfo<TWhere>& Info) {
-                             return Info.param == TWhere::System ? "SystemFolder" : "PrivateFolder";
-                         });
+INSTANTIATE_TEST_SUITE_P(Where, AppInstanceGuard, ::testing::Values(TWhere::System, TWhere::Fallback), test::WhereName);
 
 TEST_P(AppInstanceGuard, SecondStartIsRefusedAndActivatesTheFirst) {
     std::string path = UniquePath("second");

@@ -20,6 +20,7 @@
 
 #include "platform/kernel/syserror.h"
 #include "platform/sys/exception.h"
+#include "tests/support/sharedplaces.h"
 #include "tests/support/testsupport.h"
 
 namespace tess {
@@ -92,31 +93,9 @@ struct Holder {
     }
 };
 
-// Where the blocks of a test live: the system's folder as this machine has it,
-// or a private folder of the user's because the system's cannot be used.
-enum class TWhere { System, Fallback };
-
-class SharedObjects : public ::testing::TestWithParam<TWhere> {
-protected:
-    test::TempDir Root;
-    // Never the real configuration folder of whoever runs the tests.
-    test::ScopedEnvironment Config{"XDG_CONFIG_HOME", Root / "config"};
-    std::optional<test::ScopedEnvironment> Shm, Run;
-
-    void SetUp() override {
-        if (GetParam() == TWhere::Fallback) {
-            Shm.emplace("TESS_SHM_DIR", Root / "no such folder");
-            ASSERT_EQ(mkdir((Root / "run").c_str(), 0700), 0);
-            Run.emplace("XDG_RUNTIME_DIR", Root / "run");
-        } else {
-            Run.emplace("XDG_RUNTIME_DIR", "");
-        }
-    }
-};
-
-std::string WhereName(const ::testing::TestParamInfo<TWhere>& Info) {
-    return Info.param == TWhere::System ? "SystemFolder" : "PrivateFolder";
-}
+using test::TWhere;
+using test::WhereName;
+using SharedObjects = test::SharedPlaces;
 
 class KernelSharedMemory : public SharedObjects {};
 class KernelNamedMutex : public SharedObjects {};
