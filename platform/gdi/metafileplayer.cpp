@@ -22,8 +22,8 @@ constexpr int kMaxTextHeight = 4096;
 // about half a second. Units are pixels written or edge rows stepped
 // (gdiprivate.h); the prices below make every kind of record cost about a
 // nanosecond a unit or less (bench: BM_MetafileWorkUnit), so the floor gives
-// a small target a quarter of a second: room for tens of thousands of shapes.
-constexpr int64_t kBudgetFloor = int64_t(1) << 28;
+// a small target a tenth of a second: room for tens of thousands of shapes.
+constexpr int64_t kBudgetFloor = int64_t(1) << 27;
 constexpr int64_t kBudgetPerPixel = 8;
 constexpr int64_t kBudgetCeiling = int64_t(3) << 27;
 // A point worked out of a curve costs about this many units; a path holds at

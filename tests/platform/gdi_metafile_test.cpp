@@ -537,6 +537,30 @@ TEST(GdiMetafile, TextCostsItsLayoutBeforeItIsLaidOut) {
     // Across the target the glyphs' pixels are paid for too.
     EXPECT_GT(Cost(file(ascii, 1, 200)) - asciiOnce, 400 * 12);
 
+    // Ordinary text costs a small part of a small target's budget: a page of
+    // 80 lines of 90 characters, and a chart of 40 bars with two labels each.
+    {
+        Canvas c(800, 1000);
+        EmfWriter page(800, 1000);
+        Font(page, 10, u"Liberation Serif");
+        const std::u16string line = u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                                    u"incididunt ut";
+        for (int i = 0; i < 80; ++i) Text(page, 40, 40 + 12 * i, line);
+        EmfWriter chart(800, 1000);
+        chart.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1});
+        Font(chart, 11, u"Liberation Sans");
+        for (int i = 0; i < 40; ++i) {
+            chart.Rec(43, {10 + 19 * i, 700 - 10 * i, 25 + 19 * i, 700});
+            Text(chart, 10 + 19 * i, 710, u"Item " + std::u16string(1, char16_t(u'A' + i % 26)));
+            Text(chart, 10 + 19 * i, 680 - 10 * i, u"12.5");
+        }
+        for (const std::vector<uint8_t>& bytes : {page.Finish(), chart.Finish()}) {
+            Lent lent(c.dc, kPlenty);
+            EXPECT_TRUE(PlayEmf(bytes, c, {0, 0, 800, 1000}));
+            EXPECT_LT(lent.Spent(kPlenty), gdi::MetaPlayer::WorkBudgetFor(800 * 1000) / 10);
+        }
+    }
+
     // Each font a file makes is matched and built once; 2000 outputs of one
     // character, each in a face of its own name, ask for that 2000 times.
     Canvas c(400, 400);
