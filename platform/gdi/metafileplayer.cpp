@@ -667,7 +667,7 @@ int64_t MetaPlayer::TextPrice(const LOGFONT& Font, const std::string& Utf8, bool
         const std::string faceKey = face + '/' + std::to_string(Font.lfWeight) + '/' + std::to_string(Font.lfItalic);
         if (FMatchedFaces.insert(faceKey).second) units += kNewFaceUnits;
     }
-    const uint64_t font = std::hash<std::string>{}(key)&0xFFFFFFFF;
+    const uint64_t font = uint64_t(std::hash<std::string>{}(key)) & 0xFFFFFFFF;
     if (FRecentGlyphs.empty()) FRecentGlyphs.assign(kRecentGlyphs, ~uint64_t(0));
     int64_t chars = 0;
     for (size_t i = 0; i < Utf8.size();) {
