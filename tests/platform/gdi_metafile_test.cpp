@@ -1,6 +1,6 @@
 // Metafile playback: the common records of both kinds drawn at chosen points,
-// transforms and mapping modes, text, and damaged records refused without a
-// crash or a hang.
+// transforms and mapping modes, text, damaged records refused without a
+// crash or a hang, and what records cost against the playback's work budget.
 
 #include "platform/classlib/metafile.h"
 #include "platform/gdi/gdi.h"
