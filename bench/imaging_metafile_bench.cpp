@@ -6,6 +6,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "platform/classlib/metafile.h"
+#include "platform/gdi/gdiprivate.h"
+#include "platform/gdi/metafile.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -108,5 +111,315 @@ void BM_MetafileWmfWmf2SvgRsvg2MP(benchmark::State& State) {
                 "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" |' %2");
 }
 BENCHMARK(BM_MetafileWmfWmf2SvgRsvg2MP)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- What the playback's work units cost ----------------------------------------
+//
+// Each scene is played into a 4000 x 4000 24-bit DIB with a budget lent through
+// the DC, so the units the player charged are known; "ns/unit" is processor
+// time over those units. The prices in the player are right when every kind
+// of record costs about the same per unit (and the budget's ceiling then
+// bounds the playback's time).
+
+namespace {
+
+constexpr int kSide = 4000;
+
+test::EmfWriter& Text(test::EmfWriter& E, int X, int Y, const std::u16string& S) {
+    const std::vector<uint8_t> text = test::Utf16(S);
+    return E.Rec(84, {0, 0, 0, 0, 1, 0, 0, X, Y, int64_t(S.size()), 76, 0, 0, 0, 0, 0, 0}, text);
+}
+
+std::u16string Line(size_t Chars) {
+    const std::u16string words = u"The quick brown fox jumps over the lazy dog. ";
+    std::u16string s;
+    while (s.size() < Chars) s += words;
+    s.resize(Chars);
+    return s;
+}
+
+std::u16string Scattered(size_t Chars, uint32_t Seed) {
+    std::u16string s;
+    for (size_t i = 0; i < Chars; ++i) {
+        Seed = Seed * 1664525u + 1013904223u;
+        s += char16_t(0x100 + (Seed >> 8) % 0xD000);
+    }
+    return s;
+}
+
+test::EmfWriter WithFont(int Height) {
+    test::EmfWriter e(kSide, kSide);
+    std::vector<uint8_t> face = test::Utf16(u"DejaVu Sans");
+    face.resize(64, 0);
+    e.Rec(82, {3, -Height, 0, 0, 0, 400, 0, 0}, face).Rec(37, {3});
+    return e;
+}
+
+std::vector<uint8_t> Pixels(int SrcW, int SrcH) {
+    std::vector<uint32_t> pixels(size_t(SrcW) * SrcH);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    return test::PackedDib24(SrcW, SrcH, pixels);
+}
+
+test::EmfWriter& Stretch(test::EmfWriter& E, int SrcW, int SrcH, int X, int Y, int W, int H) {
+    const std::vector<uint8_t> dib = Pixels(SrcW, SrcH);
+    return E.Rec(81, {0, 0, 0, 0, X, Y, 0, 0, SrcW, SrcH, 80, 40, 120, int64_t(dib.size() - 40), 0, 0x00CC0020, W, H},
+                 dib);
+}
+
+struct Scene {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+};
+
+const std::vector<Scene>& Scenes() {
+    static const std::vector<Scene> scenes = {
+        {"box fills",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(39, {1, 0, test::kBlue, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+             for (int i = 0; i < 5; ++i) e.Rec(43, {0, 0, kSide, kSide});
+             return e.Finish();
+         }},
+        {"12-pixel text across",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             for (int i = 0; i < 100; ++i) Text(e, 0, 20 + 39 * i, Line(2000));
+             return e.Finish();
+         }},
+        {"12-pixel text across, transparent",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             e.Rec(18, {1});
+             for (int i = 0; i < 100; ++i) Text(e, 0, 20 + 39 * i, Line(2000));
+             return e.Finish();
+         }},
+        {"12-pixel labels",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             for (int i = 0; i < 1000; ++i) Text(e, (i * 97) % 3000, 20 + (i * 61) % 3960, Line(60));
+             return e.Finish();
+         }},
+        {"12-pixel text outside",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             for (int i = 0; i < 200; ++i) Text(e, 0, -100000, Line(2000));
+             return e.Finish();
+         }},
+        {"scattered characters outside",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             for (int i = 0; i < 20; ++i) Text(e, 0, -100000, Scattered(2000, uint32_t(i)));
+             return e.Finish();
+         }},
+        {"ideographs outside",
+         [] {
+             // The commonest few hundred ideographs, from the fallback face.
+             test::EmfWriter e = WithFont(12);
+             std::u16string s;
+             for (int i = 0; i < 2000; ++i) s += char16_t(0x4E00 + (i * 37) % 500);
+             for (int i = 0; i < 50; ++i) Text(e, 0, -100000, s);
+             return e.Finish();
+         }},
+        {"accented letters outside",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             std::u16string s;
+             for (int i = 0; i < 2000; ++i) s += char16_t(0xC0 + i % 64);
+             for (int i = 0; i < 50; ++i) Text(e, 0, -100000, s);
+             return e.Finish();
+         }},
+        {"characters no face has, outside",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             for (int i = 0; i < 20; ++i) {
+                 std::u16string s;
+                 for (int k = 0; k < 2000; ++k) s += char16_t(0xE000 + (i * 2000 + k) % 6400);
+                 Text(e, 0, -100000, s);
+             }
+             return e.Finish();
+         }},
+        {"ideographs across",
+         [] {
+             test::EmfWriter e = WithFont(12);
+             std::u16string s;
+             for (int i = 0; i < 2000; ++i) s += char16_t(0x4E00 + (i * 37) % 500);
+             for (int i = 0; i < 100; ++i) Text(e, 0, 20 + 39 * i, s);
+             return e.Finish();
+         }},
+        {"60-pixel text across",
+         [] {
+             test::EmfWriter e = WithFont(60);
+             for (int i = 0; i < 20; ++i) Text(e, 0, 60 + 197 * i, Line(2000));
+             return e.Finish();
+         }},
+        {"400-pixel text across",
+         [] {
+             test::EmfWriter e = WithFont(400);
+             for (int i = 0; i < 5; ++i) Text(e, 0, 400 + 700 * i, Line(200));
+             return e.Finish();
+         }},
+        {"1 x 1 stretched over all",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             Stretch(e, 1, 1, 0, 0, kSide, kSide);
+             return e.Finish();
+         }},
+        {"1000 x 1000 stretched over all",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             Stretch(e, 1000, 1000, 0, 0, kSide, kSide);
+             return e.Finish();
+         }},
+        {"2000 x 2000 shrunk to 200 x 200",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             for (int i = 0; i < 10; ++i) Stretch(e, 2000, 2000, 100 * i, 100 * i, 200, 200);
+             return e.Finish();
+         }},
+        {"2000 x 2000 averaged down to 200 x 200",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(21, {4}); // HALFTONE
+             for (int i = 0; i < 10; ++i) Stretch(e, 2000, 2000, 100 * i, 100 * i, 200, 200);
+             return e.Finish();
+         }},
+        {"inverting blits over all",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             for (int i = 0; i < 1; ++i)
+                 e.Rec(76, {0, 0, 0, 0, 0, 0, kSide, kSide, 0x00550009, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+             return e.Finish();
+         }},
+        {"3-pixel pen dots",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(38, {3, 0, 3, 0, test::kRed}).Rec(37, {3});
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(4, {0, 0, 0, 0, 2, (i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 1, (i * 7) % kSide});
+             return e.Finish();
+         }},
+        {"40-pixel pen lines",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(38, {3, 0, 40, 0, test::kRed}).Rec(37, {3});
+             for (int i = 0; i < 50; ++i) e.Rec(4, {0, 0, 0, 0, 2, 0, 80 * i, kSide, 80 * i + 500});
+             return e.Finish();
+         }},
+        {"thin lines",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             for (int i = 0; i < 2000; ++i) e.Rec(4, {0, 0, 0, 0, 2, 0, 2 * i, kSide, 2 * i + 700});
+             return e.Finish();
+         }},
+        {"thin dots",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(4, {0, 0, 0, 0, 2, (i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 2, (i * 7) % kSide});
+             return e.Finish();
+         }},
+        {"small boxes",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(39, {1, 0, test::kBlue, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(43, {(i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 3, (i * 7) % kSide + 3});
+             return e.Finish();
+         }},
+        {"small ellipses",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(39, {1, 0, test::kBlue, 0}).Rec(37, {1});
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(42, {(i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 5, (i * 7) % kSide + 5});
+             return e.Finish();
+         }},
+        {"outlined circles",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(37, {0x80000005}); // NULL_BRUSH
+             for (int i = 0; i < 3000; ++i)
+                 e.Rec(42, {(i * 13) % 3800, (i * 7) % 3800, (i * 13) % 3800 + 200, (i * 7) % 3800 + 200});
+             return e.Finish();
+         }},
+        {"a polyline of 200,000 short steps",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             test::ByteWriter points;
+             for (int i = 0; i < 200000; ++i) {
+                 points.U32(uint32_t(100 + (i % 3000)));
+                 points.U32(uint32_t(100 + (i / 3000) * 50 + (i % 2) * 3));
+             }
+             return e.Rec(4, {0, 0, 0, 0, 200000}, points.Bytes).Finish();
+         }},
+        {"small filled ellipses",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(39, {1, 0, test::kBlue, 0}).Rec(37, {1}).Rec(37, {0x80000008});
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(42, {(i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 5, (i * 7) % kSide + 5});
+             return e.Finish();
+         }},
+        {"small outlined ellipses",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             e.Rec(37, {0x80000005});
+             for (int i = 0; i < 20000; ++i)
+                 e.Rec(42, {(i * 13) % kSide, (i * 7) % kSide, (i * 13) % kSide + 5, (i * 7) % kSide + 5});
+             return e.Finish();
+         }},
+        {"a polygon of 200,000 points",
+         [] {
+             test::EmfWriter e(kSide, kSide);
+             test::ByteWriter points;
+             for (int i = 0; i < 200000; ++i) {
+                 const double a = 6.283185307179586 * i / 200000;
+                 points.U32(uint32_t(int32_t(2000 + 1500 * std::cos(a))));
+                 points.U32(uint32_t(int32_t(2000 + 1500 * std::sin(a))));
+             }
+             e.Rec(39, {1, 0, test::kGreen, 0}).Rec(37, {1});
+             return e.Rec(3, {0, 0, 0, 0, 200000}, points.Bytes).Finish();
+         }},
+    };
+    return scenes;
+}
+
+void BM_MetafileWorkUnit(benchmark::State& State) {
+    const Scene& scene = Scenes()[size_t(State.range(0))];
+    State.SetLabel(scene.name);
+    const std::vector<uint8_t> bytes = scene.make();
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = kSide;
+    info.bmiHeader.biHeight = kSide;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, kSide, kSide, WHITENESS); // its pages in place before the clock runs
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    const RECT all{0, 0, kSide, kSide};
+    int64_t units = 0;
+    bool played = true;
+    for (auto _ : State) {
+        gdi::WorkBudget budget;
+        budget.left = int64_t(1) << 50;
+        gdi::GetDC(dc)->budget = &budget;
+        played &= PlayEnhMetaFile(dc, h, &all) != 0;
+        gdi::GetDC(dc)->budget = nullptr;
+        units += (int64_t(1) << 50) - budget.left;
+    }
+    DeleteEnhMetaFile(h);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    if (!played) State.SkipWithError("the playback ran out of its budget");
+    State.counters["units"] = benchmark::Counter(double(units), benchmark::Counter::kAvgIterations);
+    State.counters["ns/unit"] =
+        benchmark::Counter(double(units) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, 27)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,9 @@
 // Metafiles through the component: the records played once into a 24-bit DIB
 // on the background colour, copied into the image; the pixels the playback
-// wrote make the alpha channel. The raster is as large as the file's bytes
-// can pay for, and the playback's work is bounded by the drawing layer.
+// wrote make the alpha channel. The raster is the size asked for, within the
+// side and pixel limits; one record of a few bytes can fill any raster, so it
+// is the playback's work, bounded by the drawing layer, that a file's records
+// must stay within, not its bytes.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
@@ -11,25 +13,18 @@
 #include "imaging/iocomponent/rododuziosteps.h"
 #include "platform/classlib/colors.h"
 #include "platform/classlib/metafile.h"
+#include "platform/gdi/metafile.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace tess {
 
 namespace {
-
-// One record of a few bytes can fill the whole picture, so a file's size
-// cannot bound what it covers; it bounds the raster instead: a small file
-// draws at most a raster of so many pixels a byte (above a floor), in its
-// proportions, and no tiny file makes the largest raster.
-constexpr int64_t kRasterFloorPixels = int64_t(1) << 20;
-constexpr int64_t kRasterPixelsPerByte = 4096;
 
 // The size the caller's width and height ask for (a negative side follows the
 // picture's proportions); 0 on a side when there is no picture.
@@ -48,16 +43,6 @@ void AskedSize(const TMetafile& M, int32_t Width, int32_t Height, int64_t& W, in
         W = mw;
         H = mh;
     }
-}
-
-// Scales W x H down, in proportion, to what Bytes of records pay for.
-void FitToData(int64_t& W, int64_t& H, int64_t Bytes) {
-    if (RDGetMaxImagePixels() <= 0) return; // lifted with the pixel limit
-    const double allowed = double(std::max(kRasterFloorPixels, Bytes * kRasterPixelsPerByte));
-    if (double(W) * double(H) <= allowed) return;
-    const double scale = std::sqrt(allowed / (double(W) * double(H)));
-    W = std::max<int64_t>(1, int64_t(double(W) * scale));
-    H = std::max<int64_t>(1, int64_t(double(H) * scale));
 }
 
 // Fills the DIB with Colour and plays the records over all of it; Cover, when
@@ -118,9 +103,11 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
             h = limit;
         }
     }
-    FitToData(w, h, int64_t(Metafile->GetByteCount()));
+    // Past the pixel limit the picture is refused, not drawn smaller: a
+    // raster of another size than asked is no success.
     if (!RDImageSizeAllowed(w, h)) {
         Aborting = true;
+        FLoadFailReason = "the metafile's picture is larger than the pixel limit allows";
         return;
     }
     // Drawn straight into the rows of a new image when they lie as a DIB's do,
@@ -131,6 +118,7 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
     std::vector<uint8_t> cover;
     if (!DrawInto(direct, RDBitmap, int(w), int(h), dib) && !dib.AllocateBits(int(w), int(h), 24)) {
         Aborting = true;
+        FLoadFailReason = "no memory for the metafile's picture";
         return;
     }
     const size_t coverStride = (size_t(w) + 7) / 8;
@@ -139,7 +127,9 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
                 int(coverStride))) {
         // A damaged record, or more work than the drawing layer allows.
         Aborting = true;
-        FLoadFailReason = "the metafile's records could not be played";
+        FLoadFailReason = GetLastMetaPlayFailure() == TMetaPlayFailure::TooMuchWork
+                              ? "the metafile's records ask for more drawing than its picture allows"
+                              : "the metafile's records could not be played";
         return;
     }
     Params->FILENAME.clear();

@@ -149,11 +149,13 @@ Region Disc(double cx, double cy, double r, const RECT* win) {
 
 // Pieces of one shape gathered row by row and merged now and then, so that
 // the union of n pieces costs their rows, not n passes over what came before.
+// It holds the rows Top to Bottom only: those the shape can reach.
 class RowUnion {
 public:
-    RowUnion(const RECT& Window, WorkBudget* Budget)
-        : FTop(Window.top), FBottom(Window.bottom), FBudget(Budget),
-          FRows(size_t(std::max<int64_t>(0, int64_t(Window.bottom) - Window.top))) {}
+    RowUnion(int Top, int Bottom, WorkBudget* Budget)
+        : FTop(Top), FBottom(Bottom), FBudget(Budget), FRows(size_t(std::max(0, Bottom - Top))) {}
+    // Keeping and merging one row costs about this many pixels written.
+    static constexpr int64_t kKeptRowUnits = 4;
     // Rows the piece spans inside the window, paid before it is worked out.
     bool Pay(double Top, double Bottom) {
         const double rows = std::clamp(std::min<double>(Bottom, FBottom) - std::max<double>(Top, FTop) + 2, 0.0,
@@ -196,7 +198,18 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
     double h = pen.width / 2.0;
     DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
-    RowUnion out(win, budget);
+    // The stroke keeps within its points' box grown by the longest reach of a
+    // join (a miter, up to ten half widths); its rows are kept only where that
+    // box meets the window, paid for before they are made.
+    double x0 = pts.front().x, x1 = x0, y0 = pts.front().y, y1 = y0;
+    for (PointF p : pts) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    const double reach = 10 * h + 2;
+    if (!(x1 + reach >= win.left && x0 - reach < win.right && y1 + reach >= win.top && y0 - reach < win.bottom))
+        return {};
+    const int top = int(std::max<double>(win.top, std::floor(y0 - reach)));
+    const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
+    if (top >= bottom || !Spend(budget, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
+    RowUnion out(top, bottom, budget);
     auto polygon = [&](const std::vector<PointF>& poly) {
         double t = poly.front().y, b = t;
         for (PointF p : poly) t = std::min(t, p.y), b = std::max(b, p.y);
@@ -242,7 +255,9 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
                 double mx = n1.x + n2.x, my = n1.y + n2.y, ml = std::hypot(mx, my);
                 if (ml > 0) {
                     double k = 2 * h * h / (ml * ml);
-                    if (std::sqrt(k) * ml / h <= 10) poly = {v, c1, {v.x + side * mx * k, v.y + side * my * k}, c2};
+                    // The miter reaches 2h^2 / ml from the vertex; past ten half
+                    // widths (the miter limit) the join is bevelled.
+                    if (2 * h <= 10 * ml) poly = {v, c1, {v.x + side * mx * k, v.y + side * my * k}, c2};
                 }
             }
             polygon(poly);

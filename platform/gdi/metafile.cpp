@@ -74,7 +74,23 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE Handle) {
     return Metafiles().Remove(reinterpret_cast<uintptr_t>(Handle)) != nullptr;
 }
 
+namespace {
+thread_local TMetaPlayFailure LastFailure = TMetaPlayFailure::None;
+} // namespace
+
+TMetaPlayFailure GetLastMetaPlayFailure() { return LastFailure; }
+
+namespace gdi {
+bool EndPlayback(bool Played, const MetaPlayer& Player) {
+    LastFailure = Played               ? TMetaPlayFailure::None
+                  : Player.Exhausted() ? TMetaPlayFailure::TooMuchWork
+                                       : TMetaPlayFailure::Damaged;
+    return Played;
+}
+} // namespace gdi
+
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE Handle, const RECT* Rect) {
+    LastFailure = TMetaPlayFailure::Damaged; // until a playback says otherwise
     auto m = Find(Handle, true);
     if (!m || !Rect) return false;
     return gdi::PlayEmfRecords(hdc, m->bytes.data(), m->bytes.size(), Rect);
@@ -102,11 +118,13 @@ BOOL DeleteMetaFile(HMETAFILE Handle) {
 }
 
 BOOL PlayMetaFile(HDC hdc, HMETAFILE Handle) {
+    LastFailure = TMetaPlayFailure::Damaged;
     auto m = Find(Handle, false);
     return m && gdi::PlayWmfRecords(hdc, m->bytes.data(), m->bytes.size(), nullptr, nullptr);
 }
 
 BOOL PlayMetaFileInRect(HDC hdc, HMETAFILE Handle, const RECT* Picture, const RECT* Rect) {
+    LastFailure = TMetaPlayFailure::Damaged;
     auto m = Find(Handle, false);
     return m && Picture && Rect && gdi::PlayWmfRecords(hdc, m->bytes.data(), m->bytes.size(), Picture, Rect);
 }
@@ -644,15 +662,15 @@ bool PlayEmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Rect)
     size_t at = 0;
     while (at + 8 <= Size) {
         const uint32_t type = LoadLE32(Data + at), size = LoadLE32(Data + at + 4);
-        if (size < 8 || size % 4 != 0 || size > Size - at) return false;
-        if (type == 14) return true; // EMR_EOF
+        if (size < 8 || size % 4 != 0 || size > Size - at) return EndPlayback(false, player);
+        if (type == 14) return EndPlayback(true, player); // EMR_EOF
         if (Handler h = at > 0 ? FindHandler(type) : nullptr) {
             // A damaged record, or the work budget spent: what is drawn stays.
-            if (!h(emf, Rec{Data + at, size}) || player.Exhausted()) return false;
+            if (!h(emf, Rec{Data + at, size}) || player.Exhausted()) return EndPlayback(false, player);
         }
         at += size;
     }
-    return true;
+    return EndPlayback(true, player);
 }
 
 } // namespace tess::gdi

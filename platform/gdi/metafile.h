@@ -108,6 +108,11 @@ BOOL PlayMetaFileInRect(HDC hdc, HMETAFILE Handle, const RECT* Picture, const RE
 // and extent records); false when it sets no extent.
 BOOL GetMetaFileWindow(HMETAFILE Handle, RECT* Window);
 
+// Why the last Play... call on the calling thread answered false: a damaged
+// record (or a bad handle), or drawing past the playback's work budget.
+enum class TMetaPlayFailure { None, Damaged, TooMuchWork };
+TMetaPlayFailure GetLastMetaPlayFailure();
+
 // The placeable header's checksum over its first ten words.
 WORD MetaPlaceableChecksum(const METAPLACEABLEHEADER& Header);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -18,16 +19,48 @@ constexpr int kMaxPenWidth = 1 << 14;
 constexpr int kMaxTextHeight = 4096;
 // The work a playback may do: a floor for small targets, then so many passes
 // over the target's pixels, up to a ceiling that keeps the largest target to
-// about a second. Units are pixels written or edge rows stepped (gdiprivate.h).
-constexpr int64_t kBudgetFloor = int64_t(1) << 26;
+// about half a second. Units are pixels written or edge rows stepped
+// (gdiprivate.h); the prices below make every kind of record cost about a
+// nanosecond a unit or less (bench: BM_MetafileWorkUnit), so the floor gives
+// a small target a tenth of a second: room for tens of thousands of shapes.
+constexpr int64_t kBudgetFloor = int64_t(1) << 27;
 constexpr int64_t kBudgetPerPixel = 8;
 constexpr int64_t kBudgetCeiling = int64_t(3) << 27;
 // A point worked out of a curve costs about this many units; a path holds at
 // most so many of them (64 MB).
-constexpr int64_t kPointUnits = 4;
+constexpr int64_t kPointUnits = 16;
+// Filling or stroking a figure, beside the pixels and edge rows the drawing
+// layer prices: the objects made and selected and the region built, about a
+// microsecond, and each point's edge or line set up, about 30 ns (small
+// ellipses, markers and polylines of short steps, bench: BM_MetafileWorkUnit).
+constexpr int64_t kFigureUnits = 1024;
+constexpr int64_t kFigurePointUnits = 32;
+constexpr int64_t kWideRunUnits = 1024;
 constexpr size_t kMaxPathPoints = size_t(1) << 22;
-// A text output: each byte is laid out and shaped.
-constexpr int64_t kTextByteUnits = 64;
+// Text is priced before it is laid out (the drawing layer prices the glyphs'
+// pixels, clipped, before it draws them). Measured per output, per code point
+// and per font, beside box fills (bench: BM_MetafileWorkUnit): an output costs
+// about a microsecond whatever its text; a character whose glyph was laid out
+// lately in the same font about 40 ns, one outside ASCII about 300 ns (the
+// face's coverage and the fallback faces are looked up); a glyph not among the
+// recent ones about 2 us (loaded from its face), and a font not made lately
+// about 50 us, or 250 us for a face name not matched before.
+constexpr int64_t kTextOutputUnits = 1024;
+constexpr int64_t kAsciiCharUnits = 40;
+constexpr int64_t kOtherCharUnits = 320;
+constexpr int64_t kNewGlyphUnits = 2048;
+constexpr int64_t kNewFontUnits = 1 << 16;
+constexpr int64_t kNewFaceUnits = 1 << 18;
+// The glyphs counted as recent: fewer than the drawing layer keeps, so that
+// a glyph priced as recent is one it still has.
+constexpr size_t kRecentGlyphs = 4096;
+// Fonts counted as made, as many as the drawing layer keeps made.
+constexpr size_t kMadeFonts = 256;
+// A stretch writes each destination pixel through a source lookup and the
+// raster operation: about four box-fill pixels. Each source row it reads is
+// converted whole, the bitmap's full width; a halftone shrink also adds up
+// every source pixel it covers.
+constexpr int64_t kRopPixelUnits = 4;
 
 // Intervals in a region: what a copy or a combination of it costs.
 int64_t RegionSize(const Region& R) {
@@ -98,6 +131,22 @@ bool ClipSegment(PointF& A, PointF& B, const double (&Box)[4]) {
     if (t1 < 1) B = {a.x + t1 * dx, a.y + t1 * dy};
     if (t0 > 0) A = {a.x + t0 * dx, a.y + t0 * dy};
     return true;
+}
+
+// The code point of valid UTF-8 at S[I], with I moved past it.
+char32_t NextCodePoint(const std::string& S, size_t& I) {
+    const uint8_t c = uint8_t(S[I++]);
+    if (c < 0x80) return c;
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t cp = c & (0x3F >> more);
+    for (int k = 0; k < more && I < S.size(); ++k) cp = (cp << 6) | (uint8_t(S[I++]) & 0x3F);
+    return cp;
+}
+
+// Saturating products of counts that files choose.
+int64_t Times(int64_t A, int64_t B) {
+    const double p = double(A) * double(B);
+    return p >= 4.0e18 ? int64_t(4e18) : int64_t(p);
 }
 
 // Code points of UTF-8 text with the byte each starts at.
@@ -358,10 +407,19 @@ void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     FillShape(*FTarget, R, BrushPaint(*FTarget, obj.get()));
 }
 
+int64_t MetaPlayer::FiguresPrice(const std::vector<MFFigure>& Figures) {
+    int64_t units = 0;
+    for (const MFFigure& f : Figures) units += kFigureUnits + Times(int64_t(f.pts.size()), kFigurePointUnits);
+    return units;
+}
+
 void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke) {
-    if (Fill && st.brush.style != BS_NULL) FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
+    if (Fill && st.brush.style != BS_NULL) {
+        if (!FBudget.Spend(FiguresPrice(Figures))) return;
+        FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
+    }
     const int style = int(st.pen.style & PS_STYLE_MASK);
-    if (!Stroke || style == PS_NULL) return;
+    if (!Stroke || style == PS_NULL || !FBudget.Spend(FiguresPrice(Figures))) return;
     const int width =
         st.pen.cosmetic || st.pen.width <= 0 ? 1 : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
     ObjectHandle pen;
@@ -390,7 +448,9 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
         if (f.closed) pts.push_back(pts.front());
         std::vector<POINT> run;
         auto flush = [&] {
-            if (run.size() >= 2) ::tess::Polyline(FDC, run.data(), int(run.size()));
+            // A wide pen's run is a union of pieces made and merged: a few microseconds.
+            if (run.size() >= 2 && (width == 1 || FBudget.Spend(kWideRunUnits)))
+                ::tess::Polyline(FDC, run.data(), int(run.size()));
             run.clear();
         };
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -594,9 +654,39 @@ void MetaPlayer::SetPixel(double X, double Y, COLORREF Color) {
     ::tess::SetPixelV(FDC, Int(std::floor(p.x)), Int(std::floor(p.y)), Color);
 }
 
+int64_t MetaPlayer::TextPrice(const LOGFONT& Font, const std::string& Utf8, bool Twice) {
+    int64_t units = kTextOutputUnits;
+    // The font as the drawing layer keys the fonts it makes.
+    std::string key(reinterpret_cast<const char*>(&Font), offsetof(LOGFONT, lfFaceName));
+    const std::string face(Font.lfFaceName, strnlen(Font.lfFaceName, LF_FACESIZE));
+    key += face;
+    if (std::find(FMadeFonts.begin(), FMadeFonts.end(), key) == FMadeFonts.end()) {
+        units += kNewFontUnits;
+        if (FMadeFonts.size() >= kMadeFonts) FMadeFonts.clear();
+        FMadeFonts.push_back(key);
+        const std::string faceKey = face + '/' + std::to_string(Font.lfWeight) + '/' + std::to_string(Font.lfItalic);
+        if (FMatchedFaces.insert(faceKey).second) units += kNewFaceUnits;
+    }
+    const uint64_t font = uint64_t(std::hash<std::string>{}(key)) & 0xFFFFFFFF;
+    if (FRecentGlyphs.empty()) FRecentGlyphs.assign(kRecentGlyphs, ~uint64_t(0));
+    int64_t chars = 0;
+    for (size_t i = 0; i < Utf8.size();) {
+        const char32_t cp = NextCodePoint(Utf8, i);
+        chars += cp < 0x80 ? kAsciiCharUnits : kOtherCharUnits;
+        uint64_t& slot = FRecentGlyphs[size_t((cp * 2654435761u) ^ font) % kRecentGlyphs];
+        const uint64_t tag = font << 32 | cp;
+        if (slot != tag) {
+            units += kNewGlyphUnits;
+            slot = tag;
+        }
+    }
+    // Moving the current position lays the text out a second time.
+    return units + (Twice ? 2 : 1) * chars;
+}
+
 void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const std::string& Utf8,
                       const std::vector<int>* Dx) {
-    if (FInPath || !FBudget.Spend(int64_t(Utf8.size()) * kTextByteUnits)) return;
+    if (FInPath) return;
     const MFXform t = Full();
     const double sx = std::hypot(t.m11, t.m12), sy = std::hypot(t.m21, t.m22);
     LOGFONT lf = st.font.lf;
@@ -610,6 +700,7 @@ void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const 
     lf.lfOrientation = lf.lfEscapement;
     std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
     std::memcpy(lf.lfFaceName, st.font.face.data(), std::min<size_t>(st.font.face.size(), LF_FACESIZE - 1));
+    if (!FBudget.Spend(TextPrice(lf, Utf8, st.textAlign & TA_UPDATECP))) return;
     ObjectHandle font;
     font.h = CreateFontIndirect(&lf);
     if (!font.h) return;
@@ -659,9 +750,16 @@ void MetaPlayer::StretchDib(double XD, double YD, double WD, double HD, int XS, 
     const RECT dest =
         RectIntersect(RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)}, FWindow);
     if (RectIsEmpty(dest)) return;
-    if (!FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top) +
-                       std::abs(int64_t(WS)) * std::abs(int64_t(HS))))
-        return;
+    const int64_t cols = dest.right - dest.left, rows = dest.bottom - dest.top;
+    const int64_t dw = std::abs(int64_t(w)), dh = std::abs(int64_t(h));
+    const int64_t sw = std::abs(int64_t(WS)), sh = std::abs(int64_t(HS));
+    int64_t perPixel = kRopPixelUnits, rowsRead = std::min(rows, sh);
+    if (st.stretchMode == HALFTONE && (sw > dw || sh > dh)) {
+        const int64_t across = (sw + dw - 1) / dw, down = (sh + dh - 1) / dh;
+        perPixel += Times(across, down);
+        rowsRead = Times(rows, down);
+    }
+    if (!FBudget.Spend(Times(Times(cols, rows), perPixel) + Times(rowsRead, dibW))) return;
     SetStretchBltMode(FDC, st.stretchMode);
     SetROP2(FDC, st.rop2);
     SetTextColor(FDC, st.textColor);
@@ -684,7 +782,9 @@ void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
     const RECT dest = RectIntersect(
         RECT{Int(std::min(a.x, b.x)), Int(std::min(a.y, b.y)), Int(std::max(a.x, b.x)), Int(std::max(a.y, b.y))},
         FWindow);
-    if (RectIsEmpty(dest) || !FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top))) return;
+    if (RectIsEmpty(dest) ||
+        !FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top) * kRopPixelUnits))
+        return;
     ObjectHandle brush;
     if (st.brush.style == BS_SOLID) brush.h = CreateSolidBrush(st.brush.color);
     HGDIOBJ old = brush.h ? SelectObject(FDC, brush.h) : nullptr;

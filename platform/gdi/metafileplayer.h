@@ -15,6 +15,7 @@
 #include "platform/gdi/gdiprivate.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -194,6 +195,11 @@ private:
     std::vector<MFFigure>& Path(size_t Adding);
     void ClearPath();
 
+    // What a text output of Utf8 in Font costs to lay out (Twice: and to
+    // measure again); notes its font and glyphs as recent.
+    int64_t TextPrice(const LOGFONT& Font, const std::string& Utf8, bool Twice);
+    // What filling or stroking Figures costs beyond their pixels.
+    static int64_t FiguresPrice(const std::vector<MFFigure>& Figures);
     bool Spend(int64_t Units) { return FBudget.Spend(Units); }
     void SetClip(Region R) { st.clip = std::make_shared<const Region>(std::move(R)); }
 
@@ -210,6 +216,11 @@ private:
     bool FInPath = false;
     std::vector<MFFigure> FPath;
     size_t FPathPoints = 0;
+    // What text has laid out: fonts (keyed as the drawing layer keys them),
+    // face names matched, and the recent glyphs (font and code point a slot).
+    std::vector<std::string> FMadeFonts;
+    std::set<std::string> FMatchedFaces;
+    std::vector<uint64_t> FRecentGlyphs;
 };
 
 } // namespace tess::gdi
@@ -226,5 +237,7 @@ bool PlayEmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Rect)
 // anisotropic mapping onto Rect.
 bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Picture, const RECT* Rect);
 bool WmfWindow(const uint8_t* Data, size_t Size, RECT* Window);
+// Notes how a playback ended, for GetLastMetaPlayFailure; answers Played.
+bool EndPlayback(bool Played, const MetaPlayer& Player);
 
 } // namespace tess::gdi

@@ -381,8 +381,10 @@ bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Pictu
         player.SetViewportOrg(Rect->left, Rect->top);
         player.SetViewportExt(Rect->right - Rect->left, Rect->bottom - Rect->top);
     }
-    return Walk(Data, Size,
-                [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P) && !player.Exhausted(); });
+    return EndPlayback(
+        Walk(Data, Size,
+             [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P) && !player.Exhausted(); }),
+        player);
 }
 
 bool WmfWindow(const uint8_t* Data, size_t Size, RECT* Window) {

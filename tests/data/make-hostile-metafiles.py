@@ -3,7 +3,8 @@
 far more work than their bytes suggest. "make-hostile-metafiles.py DIR" writes
 the ones that must fail cleanly (the files of tests/data/hostile); with --cheap
 it writes instead the ones that must load, cheaply (their tests build them
-themselves), for measuring by hand."""
+themselves), and with --large costly ones too large to keep, both for
+measuring by hand."""
 
 import struct
 import sys
@@ -79,6 +80,90 @@ def emf_rotated_text(n):
     return emf([font, rec(37, 3)] + [out] * n)
 
 
+# A frame of 8000 pixels at the reference device's 96 dpi: logical units are
+# about pixels of the raster a load at the file's own size makes.
+PAGE = 211666
+
+
+def font_record(index, height, face="DejaVu Sans"):
+    """EXTCREATEFONTINDIRECTW of a plain font Height logical units high."""
+    name = face.encode("utf-16-le").ljust(64, b"\0")
+    return rec(82, index, height, 0, 0, 0, 400, 0, 0, tail=name)
+
+
+def text_record(x, y, text, dx=None):
+    """EXTTEXTOUTW of Text at (X, Y), with advances Dx when given."""
+    units = text.encode("utf-16-le")
+    count = len(units) // 2
+    offdx = 76 + len(units) + (-len(units) % 4) if dx is not None else 0
+    tail = units + b"\0" * (-len(units) % 4)
+    if dx is not None:
+        tail += struct.pack("<%di" % count, *dx)
+    return rec(84, 0, 0, 0, 0, 1, 0, 0, x, y, count, 76, 0, 0, 0, 0, 0, offdx, tail=tail)
+
+
+def emf_long_texts(n, chars, y_step=4, y_start=12):
+    # Lines of 12-pixel text, each far longer than the raster is wide.
+    line = ("The quick brown fox jumps over the lazy dog. " * (chars // 45 + 1))[:chars]
+    return emf([font_record(3, -12), rec(37, 3)] +
+               [text_record(0, y_start + (y_step * i) % 7990, line) for i in range(n)], frame=PAGE)
+
+
+def emf_stretched_pixels(n):
+    # A 1 x 1 bitmap stretched over the whole picture (81 million reference pixels).
+    dib = struct.pack("<3i2H6I", 40, 1, 1, 1, 24, 0, 4, 0, 0, 0, 0) + b"\x00\x80\xff\x00"
+    blit = rec(81, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 80, 40, 120, 4, 0, 0x00CC0020, 81000000, 81000000, tail=dib)
+    return emf([blit] * n)
+
+
+def emf_face_names(n):
+    # Each output in a font of a face name of its own: each name is matched
+    # and a font built for it.
+    recs = []
+    for i in range(n):
+        recs += [font_record(3, -12, "Face %05d" % i), rec(37, 3), text_record(0, -100000, "a")]
+    return emf(recs, frame=PAGE)
+
+
+def emf_scattered_characters(n, chars=2000):
+    # Lines of distinct characters far outside the picture: each glyph is
+    # looked up in the face and the fallback faces and loaded.
+    recs = [font_record(3, -12), rec(37, 3)]
+    for i in range(n):
+        line = "".join(chr(0x100 + (i * chars + k) * 7919 % 0xD700) for k in range(chars))
+        recs.append(text_record(0, -100000, line))
+    return emf(recs, frame=PAGE)
+
+
+def emf_wide_pen_dots(n):
+    # Dots of a 3-pixel pen, one polyline each, all in one record.
+    pts = []
+    for i in range(n):
+        x, y = (i * 13) % 8000, (i * 7) % 8000
+        pts += [x, y, x + 1, y]
+    pen = [rec(38, 3, 0, 3, 0, 0x00FF00), rec(37, 3)]
+    return emf(pen + [rec(7, 0, 0, 0, 0, n, 2 * n, *([2] * n), *pts)], frame=PAGE)
+
+
+def emf_text_page(lines, chars=90):
+    # A page of 10-pixel text: ordinary, and must load.
+    line = ("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. " * 2)[:chars]
+    return emf([font_record(3, -10, "Liberation Serif"), rec(37, 3)] +
+               [text_record(40, 40 + 12 * i, line) for i in range(lines)], frame=PAGE // 8)
+
+
+def emf_labelled_chart(bars):
+    # Bars with a label and a value each, and a title: a chart, must load.
+    recs = [rec(39, 1, 0, 0x00A06020, 0), rec(37, 1), font_record(3, -11, "Liberation Sans"), rec(37, 3)]
+    for i in range(bars):
+        x = 40 + 30 * i
+        recs.append(rec(43, x, 700 - 5 * (i % 100), x + 20, 700))
+        recs.append(text_record(x, 710, "Item %d" % i))
+        recs.append(text_record(x, 690 - 5 * (i % 100), "%d.%d" % (i * 7 % 100, i % 10)))
+    recs.append(text_record(40, 20, "Quarterly figures of every branch, all regions"))
+    return emf(recs, frame=PAGE // 8 * 3)
+
+
 def wmf_rectangles(n):
     brush = [wrec(0x02FC, 0, 0x00FF, 0, 0), wrec(0x012D, 0)]
     return wmf(brush + [wrec(0x041B, 32000, 32000, 0, 0)] * n)
@@ -92,16 +177,28 @@ HOSTILE = {
     "emf-zigzag-polygon.emf": lambda: emf_zigzag_polygon(40000),
     "emf-15000-spike-polygon.emf": lambda: emf_zigzag_polygon(15000),
     "emf-rotated-4000-pixel-text.emf": lambda: emf_rotated_text(2000),
+    "emf-six-stretched-pixels.emf": lambda: emf_stretched_pixels(6),
+}
+
+# Costly files too large to keep among the hostile files; their tests build
+# smaller ones of the same kind. Written with --large, for measuring by hand.
+LARGE = {
+    "emf-2000-texts-of-2000-characters.emf": lambda: emf_long_texts(2000, 2000),
+    "emf-5000-stretched-pixels.emf": lambda: emf_stretched_pixels(5000),
+    "emf-2000-face-names.emf": lambda: emf_face_names(2000),
+    "emf-2000-lines-of-scattered-characters.emf": lambda: emf_scattered_characters(2000),
+    "emf-50000-wide-pen-dots.emf": lambda: emf_wide_pen_dots(50000),
 }
 
 CHEAP = {
     "emf-one-rectangle-huge-frame.emf": lambda: emf([rec(43, 0, 0, 100, 100)]),
-    "wmf-10-full-rectangles.wmf": lambda: wmf_rectangles(10),
-    "wmf-100-full-rectangles.wmf": lambda: wmf_rectangles(100),
+    "wmf-5-full-rectangles.wmf": lambda: wmf_rectangles(5),
+    "emf-page-of-text.emf": lambda: emf_text_page(80),
+    "emf-labelled-chart.emf": lambda: emf_labelled_chart(40),
 }
 
 if __name__ == "__main__":
-    cheap = "--cheap" in sys.argv
+    kind = CHEAP if "--cheap" in sys.argv else LARGE if "--large" in sys.argv else HOSTILE
     out = Path([a for a in sys.argv[1:] if not a.startswith("--")][0])
-    for name, make in (CHEAP if cheap else HOSTILE).items():
+    for name, make in kind.items():
         (out / name).write_bytes(make())

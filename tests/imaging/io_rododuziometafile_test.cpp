@@ -52,7 +52,6 @@ protected:
 };
 
 TEST_F(MetafileImport, SizeArgumentsKeepProportionsAndTheLimit) {
-    // Enough bytes (a comment of 8 KB) to pay for a raster of 8000 x 4000.
     test::EmfWriter huge(20000, 10000);
     huge.Rec(43, {0, 0, 100, 100}).Rec(70, {8192}, std::vector<uint8_t>(8192));
     struct Case {
@@ -129,38 +128,50 @@ std::vector<uint8_t> OneRectangleInAFrameOf(uint32_t Right, uint32_t Bottom) {
     return bytes;
 }
 
-TEST_F(MetafileImport, ARasterIsNoLargerThanItsBytesPayFor) {
-    // Files of a few hundred bytes asked for the largest raster, 8000 x 8000,
-    // and filled it; now they get a raster their bytes pay for, in their
-    // proportions.
-    test::WmfWriter rectangles(32000, 32000, 96);
-    rectangles.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
-    for (int i = 0; i < 10; ++i) rectangles.Rec(0x041B, {32000, 32000, 0, 0});
+TEST_F(MetafileImport, TheSizeAskedIsTheSizeGivenOrTheLoadFails) {
+    // Small files once got a raster their bytes paid for: a file of 2 KB asked
+    // at 8000 wide came back at 4011 x 2005, and reported success.
+    test::EmfWriter sample(200, 100);
+    sample.Rec(39, {1, 0, test::kRed, 0}).Rec(37, {1}).Rec(43, {0, 0, 200, 100});
+    sample.Rec(70, {1800}, std::vector<uint8_t>(1800)); // a comment: about 2 KB in all
+    const std::vector<uint8_t> small = sample.Finish();
+    ASSERT_LT(small.size(), 2100u);
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
-        int proportion; // width over height
+        int width, height, expectW, expectH;
     };
     const Case cases[] = {
-        {"one rectangle, a frame of 2^31 - 1", OneRectangleInAFrameOf(0x7FFFFFFF, 0x7FFFFFFF), 1},
-        {"one rectangle, a wide frame", OneRectangleInAFrameOf(0x7FFFFFFF, 0x3FFFFFFF), 2},
-        {"ten rectangles over the whole picture", rectangles.Finish(), 1},
+        {"one rectangle in a frame of 2^31 - 1 by 2^30 - 1, its own size",
+         OneRectangleInAFrameOf(0x7FFFFFFF, 0x3FFFFFFF), -1, -1, 8000, 4000},
+        {"both given", small, 6000, 5000, 6000, 5000},
+        {"4000 high, width by proportion", small, -1, 4000, 8000, 4000},
+        {"8000 wide, height by proportion", small, 8000, -1, 8000, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_LT(c.file.size(), 300u);
         auto m = Load(c.file);
-        io.ImportMetafile(m.get(), -1, -1, true);
-        ASSERT_FALSE(io.Aborting);
-        const int w = Image().GetWidth(), h = Image().GetHeight();
-        EXPECT_LE(int64_t(w) * h, int64_t(1) << 20);
-        EXPECT_GE(int64_t(w) * h, int64_t(1) << 19);
-        EXPECT_NEAR(double(w) / h, c.proportion, 0.01);
+        io.ImportMetafile(m.get(), c.width, c.height, false);
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        EXPECT_EQ(Image().GetWidth(), c.expectW);
+        EXPECT_EQ(Image().GetHeight(), c.expectH);
+        EXPECT_EQ(io.Params->WIDTH, c.expectW);
+        EXPECT_EQ(io.Params->HEIGHT, c.expectH);
     }
-    // The rectangles fill their picture.
-    const TRGB centre = Image().GetPixelRGB(Image().GetWidth() / 2, Image().GetHeight() / 2);
-    EXPECT_EQ((std::array{centre.R, centre.G, centre.B}), (std::array<uint8_t, 3>{255, 0, 0}));
-    EXPECT_EQ(Image().GetAlphaChannel()->GetPixel8(0, 0), 255);
+    // The records fill the picture they were asked for, to its far corner.
+    const TRGB corner = Image().GetPixelRGB(7999, 3999);
+    EXPECT_EQ((std::array{corner.R, corner.G, corner.B}), (std::array<uint8_t, 3>{255, 0, 0}));
+
+    // Past the pixel limit the load fails, and says why; the image stays.
+    const int64_t limit = RDGetMaxImagePixels();
+    RDSetMaxImagePixels(1000000);
+    Image().Allocate(3, 3, rd8g);
+    auto m = Load(small);
+    io.ImportMetafile(m.get(), 8000, -1, true);
+    RDSetMaxImagePixels(limit);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_NE(io.GetLoadFailReason().find("pixel limit"), std::string::npos) << io.GetLoadFailReason();
+    EXPECT_EQ(Image().GetWidth(), 3);
 }
 
 TEST_F(MetafileImport, ThePictureIsTheSameWhereverTheImageKeepsItsRows) {
@@ -219,17 +230,25 @@ TEST_F(MetafileImport, AlphaIsWhatThePlaybackDrew) {
 }
 
 TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
-    // 5000 rectangles over the whole picture (70 KB): the raster its bytes pay
-    // for filled 5000 times over; the playback stops at its budget instead.
-    test::WmfWriter w(32000, 32000, 96);
+    // 5000 rectangles over the whole picture (70 KB): the raster filled 5000
+    // times over; the playback stops at its budget instead, the load failing
+    // with that reason. A damaged record gives another.
+    test::WmfWriter w(3200, 3200, 96);
     w.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
-    for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {32000, 32000, 0, 0});
+    for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {3200, 3200, 0, 0});
     test::WriteFile(dir / "many.wmf", Str(w.Finish()));
     io.LoadFromFile(W(dir / "many.wmf"));
     EXPECT_TRUE(io.Aborting);
-    EXPECT_FALSE(io.GetLoadFailReason().empty());
+    EXPECT_NE(io.GetLoadFailReason().find("more drawing"), std::string::npos) << io.GetLoadFailReason();
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
+
+    std::vector<uint8_t> cut = test::SampleEmf();
+    cut[88 + 7] = 0x10; // the first record runs past the end
+    auto m = Load(cut);
+    io.ImportMetafile(m.get(), -1, -1, false);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.GetLoadFailReason(), "the metafile's records could not be played");
 }
 
 TEST_F(MetafileImport, LoadsByNameAndType) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -513,6 +514,63 @@ TEST(GdiDraw, GeometricPenCapsAndPatternBrushes) {
     EXPECT_EQ(cv.At(6, 1), RGB(255, 0, 0));
     EXPECT_EQ(cv.At(9, 1), RGB(0, 255, 0)); // the pattern repeats
     DeleteObject(pat);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+TEST(GdiDraw, AWidePenWorksOnlyOnTheRowsItReaches) {
+    // 3000 dots of a 3-pixel pen: each kept one row list for every row of the
+    // clip, 40,000 on the tall canvas (1 MB made and walked a dot), whatever
+    // it drew. Now each keeps the rows it can reach: both canvases take about
+    // as long.
+    auto dots = [](int Height) {
+        Canvas32 c(50, Height);
+        LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 3, &lb, 0, nullptr);
+        SelectObject(c.dc, pen);
+        const double start = ThreadSeconds();
+        for (int i = 0; i < 3000; ++i) {
+            const POINT p[2] = {{(i * 13) % 50, (i * 7) % 50}, {(i * 13) % 50 + 1, (i * 7) % 50}};
+            Polyline(c.dc, p, 2);
+        }
+        const double spent = ThreadSeconds() - start;
+        EXPECT_EQ(c.At(0, 0), RGB(0, 0, 255));
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+        return spent;
+    };
+    const double shortCanvas = dots(50), tallCanvas = dots(40000);
+    EXPECT_LT(tallCanvas, 4 * shortCanvas + 0.05) << shortCanvas << " s on 50 rows";
+}
+
+TEST(GdiDraw, MiterJoinsPastTheLimitAreBevelled) {
+    // A 20-pixel pen turning almost back on itself: the miter's point lay
+    // 2000 pixels beyond the turn, a spike across the picture. Past ten half
+    // widths the join is bevelled, as the system's miter limit has it.
+    Canvas32 c(400, 100);
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 20, &lb, 0, nullptr);
+    SelectObject(c.dc, pen);
+    const POINT back[3] = {{10, 50}, {300, 50}, {10, 53}};
+    Polyline(c.dc, back, 3);
+    EXPECT_EQ(c.At(200, 50), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(380, 51), RGB(255, 255, 255)) << "no spike";
+    // A right angle keeps its square corner.
+    const POINT corner[3] = {{320, 20}, {370, 20}, {370, 90}};
+    Polyline(c.dc, corner, 3);
+    EXPECT_EQ(c.At(378, 12), RGB(0, 0, 255));
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
 }
 
 } // namespace

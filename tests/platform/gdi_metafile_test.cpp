@@ -1,11 +1,12 @@
 // Metafile playback: the common records of both kinds drawn at chosen points,
-// transforms and mapping modes, text, and damaged records refused without a
-// crash or a hang.
+// transforms and mapping modes, text, damaged records refused without a
+// crash or a hang, and what records cost against the playback's work budget.
 
 #include "platform/classlib/metafile.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdiprivate.h"
 #include "platform/gdi/metafile.h"
+#include "platform/gdi/metafileplayer.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
 
@@ -360,7 +361,7 @@ EmfWriter& Polygon(EmfWriter& E, const std::vector<POINT>& Points) {
 
 TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
     // 50 rectangles over all of 640 x 640 with no pen: each fills its pixels
-    // and works out nothing else (no edges, no rows).
+    // and, beside its set-up, works out nothing else (no edges, no rows).
     Canvas c(640, 640);
     EmfWriter e(640, 640);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
@@ -368,7 +369,8 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
     {
         Lent lent(c.dc, kPlenty);
         ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
-        EXPECT_EQ(lent.Spent(kPlenty), 50 * 640 * 640);
+        EXPECT_GE(lent.Spent(kPlenty), 50 * 640 * 640);
+        EXPECT_LE(lent.Spent(kPlenty), 50 * 640 * 640 + 50 * 2000);
     }
     EXPECT_EQ(c.At(639, 639), RGB(0, 0, 255));
 
@@ -380,7 +382,8 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
     Lent lent(c.dc, kPlenty);
     EXPECT_FALSE(PlayWmf(w.Finish(), c, {0, 0, 640, 640}, {0, 0, 640, 640}));
     EXPECT_TRUE(lent.Exhausted());
-    EXPECT_LE(lent.Spent(kPlenty), int64_t(1) << 26) << "no more than a 640 x 640 target's budget";
+    EXPECT_LE(lent.Spent(kPlenty), gdi::MetaPlayer::WorkBudgetFor(640 * 640))
+        << "no more than a 640 x 640 target's budget";
     EXPECT_EQ(c.At(320, 320), RGB(0, 128, 0)) << "what was drawn stays";
 }
 
@@ -397,8 +400,9 @@ TEST(GdiMetafile, ShapesCostWhatTheyCoverOnTheTarget) {
         int64_t most; // work units
     };
     const Case cases[] = {
-        // Before: every row stepped over all 200,000 edges (80 million).
-        {"a polygon of 200,000 points", [&](EmfWriter& e) { Polygon(e, circle); }, 4 * 200000 + 4 * kSide * kSide},
+        // Before: every row stepped over all 200,000 edges (80 million); now
+        // each point's edge and line is set up once.
+        {"a polygon of 200,000 points", [&](EmfWriter& e) { Polygon(e, circle); }, 80 * 200000 + 4 * kSide * kSide},
         // Shapes reaching a million pixels past the target cost the part on it.
         {"an ellipse around the target",
          [](EmfWriter& e) {
@@ -449,10 +453,10 @@ TEST(GdiMetafile, WorkPastTheBudgetIsRefusedBeforeItIsDone) {
     Lent lent(c.dc, kUnits);
     EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
     EXPECT_TRUE(lent.Exhausted());
-    EXPECT_LT(lent.Spent(kUnits), 1000) << "nothing of it was worked out";
+    EXPECT_LT(lent.Spent(kUnits), 40 * 200000) << "its points set up, none of its edge rows worked out";
     EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
 
-    // Against the playback's own budget for 400 x 400 (2^26): 50,000 spikes,
+    // Against the playback's own budget for 400 x 400: 50,000 spikes,
     // 20 million edge rows. Each crossing is a division and a place in its
     // row, dearer than a pixel filled: once priced at two pixels, these were
     // worked out (a fuzzed file of this kind took seconds on the largest raster).
@@ -464,7 +468,7 @@ TEST(GdiMetafile, WorkPastTheBudgetIsRefusedBeforeItIsDone) {
     Lent plenty(c.dc, kPlenty);
     EXPECT_FALSE(PlayEmf(f.Finish(), c, {0, 0, 400, 400}));
     EXPECT_TRUE(plenty.Exhausted());
-    EXPECT_LT(plenty.Spent(kPlenty), 1000) << "nothing of it was worked out";
+    EXPECT_LT(plenty.Spent(kPlenty), 40 * 50000) << "its points set up, none of its edge rows worked out";
 }
 
 TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
@@ -485,3 +489,115 @@ TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// EXTCREATEFONTINDIRECTW of a Height-pixel font of Face, selected, in slot 3.
+EmfWriter& Font(EmfWriter& E, int Height, const std::u16string& Face = u"DejaVu Sans") {
+    std::vector<uint8_t> face = Utf16(Face);
+    face.resize(64, 0);
+    return E.Rec(82, {3, -Height, 0, 0, 0, 400, 0, 0}, face).Rec(37, {3});
+}
+
+// EXTTEXTOUTW of Text at (X, Y).
+EmfWriter& Text(EmfWriter& E, int X, int Y, const std::u16string& Text) {
+    return E.Rec(84, {0, 0, 0, 0, 1, 0, 0, X, Y, int64_t(Text.size()), 76, 0, 0, 0, 0, 0, 0}, Utf16(Text));
+}
+
+// What playing Bytes on a fresh 400 x 400 canvas spends.
+int64_t Cost(const std::vector<uint8_t>& Bytes) {
+    Canvas c(400, 400);
+    Lent lent(c.dc, kPlenty);
+    EXPECT_TRUE(PlayEmf(Bytes, c, {0, 0, 400, 400}));
+    return lent.Spent(kPlenty);
+}
+
+} // namespace
+
+TEST(GdiMetafile, TextCostsItsLayoutBeforeItIsLaidOut) {
+    std::u16string ascii, scattered;
+    for (int i = 0; i < 2000; ++i) ascii += char16_t(u'a' + i % 26);
+    for (int i = 0; i < 2000; ++i) scattered += char16_t(0x4E00 + i * 7 % 20000);
+    auto file = [](const std::u16string& S, int Times, int Y) {
+        EmfWriter e(400, 400);
+        Font(e, 12);
+        for (int i = 0; i < Times; ++i) Text(e, 0, Y, S);
+        return e.Finish();
+    };
+    // Far outside the target nothing is drawn, but each character is still
+    // shaped: a little for one whose glyph was laid out lately, a great deal
+    // for one the face must load (and look for in the fallback faces).
+    const int64_t asciiOnce = Cost(file(ascii, 1, -100000));
+    const int64_t asciiAgain = Cost(file(ascii, 2, -100000)) - asciiOnce;
+    EXPECT_GE(asciiAgain, 2000 * 20);
+    EXPECT_LE(asciiAgain, 2000 * 100);
+    const int64_t once = Cost(file(scattered, 1, -100000)), twice = Cost(file(scattered, 2, -100000));
+    EXPECT_GE(once - asciiOnce, 2000 * 1000) << "2000 glyphs loaded";
+    EXPECT_LT(twice - once, (once - asciiOnce) / 4) << "the same glyphs again";
+    // Across the target the glyphs' pixels are paid for too.
+    EXPECT_GT(Cost(file(ascii, 1, 200)) - asciiOnce, 400 * 12);
+
+    // Ordinary text costs a small part of a small target's budget: a page of
+    // 80 lines of 90 characters, and a chart of 40 bars with two labels each.
+    {
+        Canvas c(800, 1000);
+        EmfWriter page(800, 1000);
+        Font(page, 10, u"Liberation Serif");
+        const std::u16string line = u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                                    u"incididunt ut";
+        for (int i = 0; i < 80; ++i) Text(page, 40, 40 + 12 * i, line);
+        EmfWriter chart(800, 1000);
+        chart.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1});
+        Font(chart, 11, u"Liberation Sans");
+        for (int i = 0; i < 40; ++i) {
+            chart.Rec(43, {10 + 19 * i, 700 - 10 * i, 25 + 19 * i, 700});
+            Text(chart, 10 + 19 * i, 710, u"Item " + std::u16string(1, char16_t(u'A' + i % 26)));
+            Text(chart, 10 + 19 * i, 680 - 10 * i, u"12.5");
+        }
+        for (const std::vector<uint8_t>& bytes : {page.Finish(), chart.Finish()}) {
+            Lent lent(c.dc, kPlenty);
+            EXPECT_TRUE(PlayEmf(bytes, c, {0, 0, 800, 1000}));
+            EXPECT_LT(lent.Spent(kPlenty), gdi::MetaPlayer::WorkBudgetFor(800 * 1000) / 10);
+        }
+    }
+
+    // Each font a file makes is matched and built once; 2000 outputs of one
+    // character, each in a face of its own name, ask for that 2000 times.
+    Canvas c(400, 400);
+    EmfWriter e(400, 400);
+    for (int i = 0; i < 2000; ++i) Text(Font(e, 12, u"Face " + std::u16string(1, char16_t(0x4E00 + i))), 0, 50, u"a");
+    constexpr int64_t kUnits = 10000000;
+    Lent lent(c.dc, kUnits);
+    EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_TRUE(lent.Exhausted());
+}
+
+TEST(GdiMetafile, StretchesCostTheirPixelsAndTheSourceTheyRead) {
+    // STRETCHDIBITS of a W x 1 DIB's first pixel over (X, Y, Side, Side).
+    auto stretch = [](int DibWidth, int X, int Y, int Side, uint32_t Mode = 0) {
+        EmfWriter e(400, 400);
+        if (Mode) e.Rec(21, {Mode});
+        const std::vector<uint8_t> dib = PackedDib24(DibWidth, 1, std::vector<uint32_t>(size_t(DibWidth), 0xFF8000));
+        e.Rec(81, {0, 0, 0, 0, X, Y, 0, 0, 1, 1, 80, 40, 120, int64_t(dib.size() - 40), 0, 0x00CC0020, Side, Side},
+              dib);
+        return e.Finish();
+    };
+    // Each pixel written is a source lookup and a raster operation: dearer
+    // than a pixel of a box fill (5000 such records of 620 KB took 2.5 s).
+    const int64_t all = Cost(stretch(1, 0, 0, 400));
+    EXPECT_GE(all, 3 * 400 * 400);
+    EXPECT_LE(all, 5 * 400 * 400);
+    // What misses the target costs nothing; half of it, half.
+    EXPECT_EQ(Cost(stretch(1, 1000, 0, 400)), 0);
+    EXPECT_NEAR(double(Cost(stretch(1, 200, 0, 400))), all / 2.0, all / 20.0);
+    // A source row is read whole, however little of it is shown.
+    EXPECT_GE(Cost(stretch(100000, 0, 0, 400)) - all, 100000 - 1);
+}
+
+TEST(GdiMetafile, EveryFigureCostsItsSetUp) {
+    // 20,000 ellipses of 5 pixels (24 bytes each) cost 4 us each, mostly in
+    // objects, regions and short lines made for them, not in pixels.
+    EmfWriter e(400, 400);
+    for (int i = 0; i < 20000; ++i) e.Rec(42, {(i * 13) % 400, (i * 7) % 400, (i * 13) % 400 + 5, (i * 7) % 400 + 5});
+    EXPECT_GE(Cost(e.Finish()), 20000 * 2 * 1000);
+}
