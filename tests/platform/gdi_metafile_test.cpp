@@ -361,7 +361,8 @@ EmfWriter& Polygon(EmfWriter& E, const std::vector<POINT>& Points) {
 
 TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
     // 50 rectangles over all of 640 x 640 with no pen: each fills its pixels
-    // and, beside its set-up, works out nothing else (no edges, no rows).
+    // (a solid fill of 24-bit rows at a quarter unit each) and, beside its
+    // set-up, works out nothing else (no edges, no rows).
     Canvas c(640, 640);
     EmfWriter e(640, 640);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
@@ -369,8 +370,8 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
     {
         Lent lent(c.dc, kPlenty);
         ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
-        EXPECT_GE(lent.Spent(kPlenty), 50 * 640 * 640);
-        EXPECT_LE(lent.Spent(kPlenty), 50 * 640 * 640 + 50 * 2000);
+        EXPECT_GE(lent.Spent(kPlenty), 50 * 640 * 640 / 4);
+        EXPECT_LE(lent.Spent(kPlenty), 50 * 640 * 640 / 4 + 50 * 2000);
     }
     EXPECT_EQ(c.At(639, 639), RGB(0, 0, 255));
 
