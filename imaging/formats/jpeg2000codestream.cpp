@@ -105,8 +105,7 @@ void ApplyStyle(std::vector<TStyle>& Styles, uint16_t Marker, const uint8_t* Bod
         const int indexBytes = Styles.size() < 257 ? 1 : 2;
         if (Bytes < indexBytes + 1) return;
         const size_t c = indexBytes == 1 ? Body[0] : LoadBE16(Body);
-        if (c < Styles.size())
-            Merge(Styles[c], Body + indexBytes + 1, Bytes - indexBytes - 1, Body[indexBytes] & 1);
+        if (c < Styles.size()) Merge(Styles[c], Body + indexBytes + 1, Bytes - indexBytes - 1, Body[indexBytes] & 1);
     }
 }
 

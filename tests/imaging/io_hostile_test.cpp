@@ -481,6 +481,62 @@ TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesOrSamplesThanItsBytesIsRefusedBefor
     EXPECT_EQ(whole.GetRDBitmap()->GetPixelRGB(1023, 1023).G, 128);
 }
 
+// Bytes that carry no picture data pay for nothing: zero bytes are empty
+// packets, junk in one tile pays for no other tile, and what the decoder builds
+// for components, precincts, layers and palette columns is paid for as its
+// samples are. Each once loaded or allocated before failing (the figures);
+// each is now refused before the decoder reads its header or decodes.
+TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
+    namespace bombs = test::bombs;
+    constexpr const char* kTiles = "JPEG 2000 image has more tiles than its codestream can fill";
+    constexpr const char* kLarger = "JPEG 2000 image larger than its codestream can fill";
+    auto shape = [](uint32_t Side, uint16_t Components, size_t ZeroBytes) {
+        bombs::J2KShape s;
+        s.Width = s.Height = Side, s.Components = Components, s.TileData = Bytes(ZeroBytes, 0);
+        return s;
+    };
+    bombs::J2KShape junkTiles;
+    junkTiles.Width = 65535, junkTiles.Height = 1, junkTiles.TileWidth = junkTiles.TileHeight = 1;
+    junkTiles.FirstTileData = test::PatternBytes(1 << 20, 7);
+    bombs::J2KShape precincts = shape(4000, 1, 64);
+    precincts.PrecinctExponent = 1, precincts.BlockExponent = 2;
+    bombs::J2KShape layers = shape(4000, 1, 64);
+    layers.PrecinctExponent = 3, layers.Layers = 1000;
+    struct Case {
+        const char* Name;
+        Bytes File;
+        int32_t FileType;
+        const char* Reason;
+    } cases[] = {
+        // A flat picture of 3.3 GB loaded in 10 s from the larger.
+        {"22000 x 22000, 120,000 zero bytes", bombs::J2KCodestreamOf(shape(22000, 1, 120000)), 14, kLarger},
+        {"22000 x 22000, 480,000 zero bytes", bombs::J2KCodestreamOf(shape(22000, 1, 480000)), 14, kLarger},
+        {"the same in a JP2 file", bombs::J2KInJP2(bombs::J2KCodestreamOf(shape(22000, 1, 480000))), 13, kLarger},
+        // 640 MB of tile records, success.
+        {"65535 tiles of a pixel, 1 MB of junk in the first", bombs::J2KCodestreamOf(junkTiles), 14, kTiles},
+        // 1.1 GB, success.
+        {"1024 components of 512 x 512, 73 KB of zero bytes", bombs::J2KCodestreamOf(shape(512, 1024, 70000)), 14,
+         kLarger},
+        {"1024 components of 512 x 512, 270 KB of zero bytes", bombs::J2KCodestreamOf(shape(512, 1024, 270000)), 14,
+         kLarger},
+        // Under the data floor by its samples: 9 GB of precinct and block records in 24 s.
+        {"4000 x 4000, precincts of 2 x 2", bombs::J2KCodestreamOf(precincts), 14, kLarger},
+        // 1.2 GB and 14 s of walking empty packets.
+        {"4000 x 4000, 1000 layers of 8 x 8 precincts", bombs::J2KCodestreamOf(layers), 14, kLarger},
+        // 255 planes of 4 MB each for the first 1000 x 1000 (1 GB), 16 GB here.
+        {"JP2, 4000 x 4000, a palette of 255 columns", bombs::J2KInJP2(bombs::J2KCodestreamOf(shape(4000, 1, 64)), 255),
+         13, kLarger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO io(nullptr);
+        EXPECT_NO_THROW(io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+        EXPECT_EQ(io.GetLoadFailReason(), c.Reason);
+    }
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
