@@ -234,7 +234,10 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);
     opj_dparameters_t settings;
     opj_set_default_decoder_parameters(&settings);
-    if (!codec || !input || !opj_setup_decoder(codec.get(), &settings))
+    // A file cut short decodes what it holds, the rest of the picture left
+    // flat, as far as the data rule lets it through.
+    if (!codec || !input || !opj_setup_decoder(codec.get(), &settings) ||
+        !opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE))
         return RDReaderFail(Progress, "JPEG 2000 decoder not set up");
     opj_image_t* header = nullptr;
     const bool headerRead = opj_read_header(input.get(), codec.get(), &header);

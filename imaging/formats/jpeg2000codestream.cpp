@@ -324,8 +324,11 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
         decodeCovered += std::min(tile, paid);
     }
     // With more than one tile, a tile decodes into its own planes before its
-    // samples are copied to the picture's.
-    if (cost.Tiles > 1) decode += kBytesPerSample * tileSamples;
+    // samples are copied to the picture's: paid by whichever tile decodes.
+    if (cost.Tiles > 1) {
+        decode += kBytesPerSample * tileSamples;
+        if (decodeCovered > 0) decodeCovered += kBytesPerSample * tileSamples;
+    }
     cost.HeaderCost = ToBytes(header * double(cost.Tiles));
     cost.HeaderCovered = ToBytes(headerCovered);
     cost.DecodeCost = ToBytes(decode);

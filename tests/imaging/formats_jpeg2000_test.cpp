@@ -165,6 +165,43 @@ TEST_F(J2KTools, ToolFilesOfEveryRateAndTilingPayForThemselves) {
     }
 }
 
+// A file cut short loads what it holds, the rest as the tool fills it, while
+// its data can pay for half the picture (the data floor lowered to 256 KB,
+// below the picture and above the records of its tiles): one tile cut at half;
+// twelve tiles cut where the tiles it holds cost more than half the picture,
+// not cut to a tenth. Tiles cut at half hold about half the picture, as strips
+// do, and load or not by their content.
+TEST_F(J2KTools, AFileCutShortLoadsWhatItHolds) {
+    const std::string source = dir / "c.ppm";
+    ASSERT_TRUE(Run("convert -size 400x300 plasma:fractal -seed 7 -depth 8 " + ShellQuote(source)));
+    struct Case {
+        const char* Name;
+        const char* File;
+        const char* Options;
+        double Kept;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"one tile, cut at half", "one.j2k", "", 0.5, true},
+        {"twelve tiles, cut at three fifths", "tiles.jp2", "-t 128,128", 0.6, true},
+        {"twelve tiles, cut to a tenth", "tiles.jp2", "-t 128,128", 0.1, false},
+    };
+    test::bombs::DataFloorScope floor(256 << 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string whole = dir / c.File, cut = dir / (std::string("cut-") + c.File);
+        ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(source) + " -o " + ShellQuote(whole) + " " + c.Options));
+        const std::string bytes = test::ReadFile(whole);
+        test::WriteFile(cut, bytes.substr(0, size_t(double(bytes.size()) * c.Kept)));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(test::ReadFile(cut), params, &r);
+        EXPECT_EQ(r.Aborting, !c.Loads);
+        if (c.Loads) EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), ToolPixels(cut, "-allow-partial")));
+        else EXPECT_STREQ(r.Reason, "JPEG 2000 image larger than its codestream can fill");
+    }
+}
+
 // Samples of other precisions and signed samples come to 8 bits by their top
 // bits; signed ones are moved up by half their range first.
 TEST_F(J2KTools, PrecisionAndSignedSamples) {
@@ -453,8 +490,10 @@ TEST(J2KReader, BadInputSetsTheFlag) {
         std::string Bytes;
     };
     const Case cases[] = {
-        {"not JPEG 2000", "hello, world"},        {"truncated", jp2.substr(0, jp2.size() / 2)},
-        {"header only", jp2.substr(0, 20)},       {"CMYK colour space", cmyk},
+        {"not JPEG 2000", "hello, world"},
+        {"cut before its first tile-part", jp2.substr(0, jp2.find("\xFF\x90"))},
+        {"header only", jp2.substr(0, 20)},
+        {"CMYK colour space", cmyk},
         {"declared size beyond the limit", huge},
     };
     for (const Case& c : cases) {
