@@ -110,9 +110,10 @@ TCodestream FindCodestream(TStream* Stream, bool JP2) {
     TBox box;
     for (int64_t at = start; ReadBox(Stream, at, end, box); at = box.End) {
         if (box.Type == kHeaderBox) found.PaletteColumns = std::max(found.PaletteColumns, PaletteColumns(Stream, box));
+        // The decoder reads on past the box's end: so does the measure.
         if (box.Type == kCodestreamBox) {
             found.At = box.Contents;
-            found.Bytes = box.End - box.Contents;
+            found.Bytes = end - box.Contents;
             break;
         }
     }

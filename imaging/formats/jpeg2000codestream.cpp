@@ -14,7 +14,15 @@ namespace tess {
 
 namespace {
 
-constexpr uint16_t kSOC = 0xFF4F, kSIZ = 0xFF51, kCOD = 0xFF52, kCOC = 0xFF53, kSOT = 0xFF90, kSOD = 0xFF93;
+constexpr uint16_t kSOC = 0xFF4F, kSIZ = 0xFF51, kCOD = 0xFF52, kCOC = 0xFF53, kSOT = 0xFF90, kSOD = 0xFF93,
+                   kEOC = 0xFFD9;
+// The decoder passes over these segments by their lengths (or refuses them);
+// past any other marker it searches the following bytes for one it knows, and
+// would find there a coding style this walk never saw: such files are refused.
+constexpr uint16_t kMainHeaderMarkers[] = {0xFF50, 0xFF52, 0xFF53, 0xFF55, 0xFF57, 0xFF59, 0xFF5C, 0xFF5D, 0xFF5E,
+                                           0xFF5F, 0xFF60, 0xFF63, 0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78};
+constexpr uint16_t kTilePartMarkers[] = {0xFF52, 0xFF53, 0xFF58, 0xFF5C, 0xFF5D, 0xFF5E,
+                                         0xFF5F, 0xFF61, 0xFF64, 0xFF74, 0xFF75, 0xFF77};
 constexpr int kMaxLevels = 32;
 constexpr int64_t kMaxComponents = 16384;
 constexpr int kSizFixedBytes = 42; // SOC, SIZ, Lsiz .. Csiz
@@ -109,30 +117,13 @@ void ApplyStyle(std::vector<TStyle>& Styles, uint16_t Marker, const uint8_t* Bod
     }
 }
 
-// Reads the marker segment at Offset: false at the end or on a byte that is
-// not a marker. A segment's own length is left to the caller; SOT and SOD
-// are read as markers alone.
-struct TMarker {
-    uint16_t Code = 0;
-    int64_t Length = 0; // after the marker, the length field included
-};
-bool ReadMarker(TCodeReader& Code, int64_t Offset, TMarker& M) {
-    uint8_t head[4];
-    if (!Code.Read(Offset, head, 2)) return false;
-    M.Code = LoadBE16(head);
-    if ((M.Code >> 8) != 0xFF) return false;
-    if (M.Code == kSOT || M.Code == kSOD) return true;
-    if (!Code.Read(Offset + 2, head + 2, 2)) return false;
-    M.Length = LoadBE16(head + 2);
-    return M.Length >= 2;
-}
-
-// Applies a COD or COC at Offset; other segments are passed over.
-void ReadStyle(TCodeReader& Code, int64_t Offset, const TMarker& M, std::vector<TStyle>& Styles) {
-    if (M.Code != kCOD && M.Code != kCOC) return;
+// Applies the COD or COC segment of Length bytes (its length field included)
+// at Offset; other segments are passed over.
+void ReadStyle(TCodeReader& Code, int64_t Offset, uint16_t Marker, int64_t Length, std::vector<TStyle>& Styles) {
+    if (Marker != kCOD && Marker != kCOC) return;
     uint8_t body[64];
-    const int64_t bytes = std::min<int64_t>(M.Length - 2, sizeof(body));
-    if (Code.Read(Offset + 4, body, bytes)) ApplyStyle(Styles, M.Code, body, bytes);
+    const int64_t bytes = std::min<int64_t>(Length - 2, sizeof(body));
+    if (Code.Read(Offset + 4, body, bytes)) ApplyStyle(Styles, Marker, body, bytes);
 }
 
 // A run of Length coordinates whose start is a multiple of Align (a power of
@@ -232,26 +223,58 @@ bool ReadGrid(TCodeReader& Code, TGrid& G) {
     return true;
 }
 
+template <size_t N>
+bool Known(const uint16_t (&Markers)[N], uint16_t Code) {
+    return std::find(std::begin(Markers), std::end(Markers), Code) != std::end(Markers);
+}
+
+enum class THeaderEnd { Ending, Cut, Bad };
+
+// Reads the header segments from Offset up to the marker that ends them (SOT
+// for the main header, SOD for a tile-part's, before End), applying the coding
+// styles; Offset is left at the ending marker. Cut when the data end first;
+// Bad at a marker the decoder would not pass over by its length, or at End.
+template <size_t N>
+THeaderEnd ReadHeader(TCodeReader& Code, int64_t& Offset, int64_t End, uint16_t Ending, const uint16_t (&Markers)[N],
+                      std::vector<TStyle>& Styles) {
+    for (;;) {
+        uint8_t head[4];
+        if (Code.Size() - Offset < 2) return THeaderEnd::Cut;
+        if (Offset >= End || !Code.Read(Offset, head, 2)) return THeaderEnd::Bad;
+        const uint16_t marker = LoadBE16(head);
+        if (marker == Ending) return THeaderEnd::Ending;
+        if (!Known(Markers, marker)) return THeaderEnd::Bad;
+        if (!Code.Read(Offset + 2, head + 2, 2)) return THeaderEnd::Cut;
+        const int64_t length = LoadBE16(head + 2);
+        if (length < 2) return THeaderEnd::Bad;
+        ReadStyle(Code, Offset, marker, length, Styles);
+        Offset += 2 + length;
+    }
+}
+
 // Walks the tile-parts from the first SOT by their lengths: each tile's bytes
-// that can carry data, and the coding styles of the tile-part headers. Stops
-// at the first thing that is not a tile-part: what follows counts for nothing.
-void WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<int64_t>& Data, std::vector<TStyle>& Styles) {
-    while (Offset <= Code.Size() - kSotBytes) {
+// that can carry data, and the coding styles of the tile-part headers. The
+// walk must end at an EOC, at the end of the data or in a tile-part cut
+// short: anything else between tile-parts is refused, since the decoder
+// searches past it for more.
+bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<int64_t>& Data, std::vector<TStyle>& Styles) {
+    for (;;) {
         uint8_t sot[kSotBytes];
-        if (!Code.Read(Offset, sot, kSotBytes) || LoadBE16(sot) != kSOT || LoadBE16(sot + 2) != 10) return;
+        if (Code.Size() - Offset < 2) return true;
+        if (!Code.Read(Offset, sot, 2)) return false;
+        if (LoadBE16(sot) == kEOC) return true;
+        if (LoadBE16(sot) != kSOT) return false;
+        if (Code.Size() - Offset < kSotBytes) return true;
+        if (!Code.Read(Offset, sot, kSotBytes) || LoadBE16(sot + 2) != 10) return false;
         const size_t tile = LoadBE16(sot + 4);
         const int64_t length = LoadBE32(sot + 6);
-        if (tile >= Data.size() || (length != 0 && length < kSotBytes + 2)) return;
+        if (tile >= Data.size() || (length != 0 && length < kSotBytes + 2)) return false;
         const int64_t end = length == 0 ? Code.Size() : Offset + length;
         int64_t at = Offset + kSotBytes;
-        TMarker m;
-        while (at < end && ReadMarker(Code, at, m) && m.Code != kSOD && m.Code != kSOT) {
-            ReadStyle(Code, at, m, Styles);
-            at += 2 + m.Length;
-        }
-        if (at >= end || m.Code != kSOD) return;
+        const THeaderEnd header = ReadHeader(Code, at, end, kSOD, kTilePartMarkers, Styles);
+        if (header != THeaderEnd::Ending) return header == THeaderEnd::Cut;
         Data[tile] += Code.NonZero(at + 2, end);
-        if (length == 0) return;
+        if (length == 0 || end >= Code.Size()) return true;
         Offset = end;
     }
 }
@@ -284,14 +307,15 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     // The main header's coding styles up to the first tile-part, then the walk.
     std::vector<TStyle> styles(g.StepX.size());
     int64_t at = 2 + 2 + (38 + 3 * cost.Components);
-    TMarker m;
-    while (ReadMarker(code, at, m) && m.Code != kSOT && m.Code != kSOD) {
-        ReadStyle(code, at, m, styles);
-        at += 2 + m.Length;
-    }
     std::vector<int64_t> data(size_t(cost.Tiles), 0);
-    if (m.Code == kSOT) WalkTileParts(code, at, data, styles);
+    const THeaderEnd mainHeader = ReadHeader(code, at, code.Size(), kSOT, kMainHeaderMarkers, styles);
+    const bool sound =
+        mainHeader == THeaderEnd::Cut || (mainHeader == THeaderEnd::Ending && WalkTileParts(code, at, data, styles));
     Stream->SetPosition(start);
+    if (!sound) {
+        cost.Read = false;
+        return cost;
+    }
 
     // Tiles differ only in being first, inside or last along each side.
     double tileCost[3][3] = {}, tileSamples = 0;

@@ -490,6 +490,7 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
     namespace bombs = test::bombs;
     constexpr const char* kTiles = "JPEG 2000 image has more tiles than its codestream can fill";
     constexpr const char* kLarger = "JPEG 2000 image larger than its codestream can fill";
+    constexpr const char* kBad = "bad JPEG 2000 header";
     auto shape = [](uint32_t Side, uint16_t Components, size_t ZeroBytes) {
         bombs::J2KShape s;
         s.Width = s.Height = Side, s.Components = Components, s.TileData = Bytes(ZeroBytes, 0);
@@ -502,6 +503,25 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
     precincts.PrecinctExponent = 1, precincts.BlockExponent = 2;
     bombs::J2KShape layers = shape(4000, 1, 64);
     layers.PrecinctExponent = 3, layers.Layers = 1000;
+    // Under the data floor by their samples, with a coding style of 2 x 2
+    // precincts where only the decoder finds it: past a marker it does not
+    // know (it searches the bytes after one), past junk between tile-parts,
+    // past the end of the codestream box.
+    const Bytes tinyPrecincts = bombs::J2KCodSegment(5, 1, 2);
+    bombs::J2KShape hiddenInMain = shape(2800, 1, 64);
+    hiddenInMain.MainHeaderExtra = bombs::J2KSegment(0xFF30, tinyPrecincts);
+    bombs::J2KShape hiddenInTile = shape(2800, 1, 64);
+    hiddenInTile.TileHeaderExtra = hiddenInMain.MainHeaderExtra;
+    bombs::J2KShape twoTiles = shape(2800, 1, 64);
+    twoTiles.TileHeight = 1400, twoTiles.EveryTile = true, twoTiles.ExtraTile = 1;
+    twoTiles.TileHeaderExtra = tinyPrecincts;
+    bombs::J2KShape afterJunk = twoTiles;
+    afterJunk.BetweenTileParts = {0xFF, 0x30, 0, 4, 1, 2};
+    const Bytes beyondBox = bombs::J2KCodestreamOf(twoTiles);
+    const size_t secondTilePart =
+        size_t(std::search(beyondBox.begin(), beyondBox.end(), tinyPrecincts.begin(), tinyPrecincts.end()) -
+               beyondBox.begin()) -
+        12;
     struct Case {
         const char* Name;
         Bytes File;
@@ -526,6 +546,11 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
         // 255 planes of 4 MB each for the first 1000 x 1000 (1 GB), 16 GB here.
         {"JP2, 4000 x 4000, a palette of 255 columns", bombs::J2KInJP2(bombs::J2KCodestreamOf(shape(4000, 1, 64)), 255),
          13, kLarger},
+        // Each took the 4 GB a process was allowed, 9 GB at 4000 x 4000.
+        {"a coding style past an unknown marker", bombs::J2KCodestreamOf(hiddenInMain), 14, kBad},
+        {"the same in a tile-part header", bombs::J2KCodestreamOf(hiddenInTile), 14, kBad},
+        {"a tile-part with the coding style past junk", bombs::J2KCodestreamOf(afterJunk), 14, kBad},
+        {"JP2, the tile-part past the codestream box", bombs::J2KInJP2(beyondBox, 0, secondTilePart), 13, kLarger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

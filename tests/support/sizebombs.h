@@ -166,7 +166,28 @@ struct J2KShape {
     uint8_t PrecinctExponent = 0;           // 0: the largest precincts, else 2^e at every resolution
     uint16_t Layers = 1;
     uint8_t BlockExponent = 6; // code-blocks of 2^e x 2^e
+    Bytes MainHeaderExtra;     // marker segments after the quantisation marker
+    Bytes TileHeaderExtra;     // marker segments in the header of ExtraTile's tile-part
+    uint32_t ExtraTile = 0;
+    Bytes BetweenTileParts; // bytes after the first tile-part
 };
+
+// A marker segment: the marker, its length and Body.
+inline Bytes J2KSegment(uint16_t Marker, const Bytes& Body) {
+    ByteWriter w(true);
+    w.U16(Marker);
+    w.U16(uint16_t(2 + Body.size()));
+    w.Put(Body);
+    return w.Bytes;
+}
+
+// A COD segment of the 5-3 wavelet over Levels levels, one layer, code-blocks
+// of 2^BlockExponent and precincts of 2^PrecinctExponent at every resolution.
+inline Bytes J2KCodSegment(uint8_t Levels, uint8_t PrecinctExponent, uint8_t BlockExponent) {
+    Bytes body = {1, 0, 0, 1, 0, Levels, uint8_t(BlockExponent - 2), uint8_t(BlockExponent - 2), 0, 1};
+    for (int r = 0; r <= Levels; ++r) body.push_back(uint8_t(PrecinctExponent * 0x11));
+    return J2KSegment(0xFF52, body);
+}
 
 inline Bytes J2KCodestreamOf(const J2KShape& S) {
     const uint32_t tileWidth = S.TileWidth ? S.TileWidth : S.Width, tileHeight = S.TileHeight ? S.TileHeight : S.Height;
@@ -191,17 +212,21 @@ inline Bytes J2KCodestreamOf(const J2KShape& S) {
     w.U16(uint16_t(4 + 3 * levels));
     w.U8(0x40);
     for (int b = 0; b < 1 + 3 * levels; ++b) w.U8(uint8_t(9 << 3));
+    w.Put(S.MainHeaderExtra);
     const uint32_t tiles =
         S.EveryTile ? ((S.Width + tileWidth - 1) / tileWidth) * ((S.Height + tileHeight - 1) / tileHeight) : 1;
     for (uint32_t t = 0; t < tiles; ++t) {
         const Bytes& data = t == 0 && !S.FirstTileData.empty() ? S.FirstTileData : S.TileData;
+        const Bytes& extra = t == S.ExtraTile ? S.TileHeaderExtra : Bytes();
         w.U16(0xFF90); // SOT
         w.U16(10);
         w.U16(uint16_t(t));
-        w.U32(uint32_t(12 + 2 + data.size()));
+        w.U32(uint32_t(12 + extra.size() + 2 + data.size()));
         w.Put({0, 1});
+        w.Put(extra);
         w.U16(0xFF93); // SOD
         w.Put(data);
+        if (t == 0) w.Put(S.BetweenTileParts);
     }
     w.U16(0xFFD9); // EOC
     return w.Bytes;
@@ -222,8 +247,8 @@ inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components,
 // Codestream in a JP2 file: signature, file type, a header of the size marker's
 // grid (grey for fewer than three components, else sRGB) and, for
 // PaletteColumns, a palette of one entry mapping the first component to that
-// many columns.
-inline Bytes J2KInJP2(const Bytes& Codestream, uint8_t PaletteColumns = 0) {
+// many columns. The codestream box says it holds BoxBytes of it (0: all).
+inline Bytes J2KInJP2(const Bytes& Codestream, uint8_t PaletteColumns = 0, size_t BoxBytes = 0) {
     auto box = [](ByteWriter& W, const char* Type, const Bytes& Contents) {
         W.U32(uint32_t(8 + Contents.size()));
         W.Text(Type, false);
@@ -253,7 +278,9 @@ inline Bytes J2KInJP2(const Bytes& Codestream, uint8_t PaletteColumns = 0) {
     w.Put({0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A});
     box(w, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
     box(w, "jp2h", header.Bytes);
-    box(w, "jp2c", Codestream);
+    w.U32(uint32_t(8 + (BoxBytes ? BoxBytes : Codestream.size())));
+    w.Text("jp2c", false);
+    w.Put(Codestream);
     return w.Bytes;
 }
 
