@@ -57,6 +57,7 @@ public:
         To = std::min(To, Bytes);
         Stream->SetPosition(At + From);
         while (From < To) {
+            Chunk.resize(65536);
             const int64_t want = std::min<int64_t>(To - From, int64_t(Chunk.size()));
             const int64_t got = Stream->Read(Chunk.data(), want);
             if (got <= 0) break;
@@ -69,12 +70,14 @@ public:
 private:
     TStream* Stream;
     int64_t At, Bytes;
-    std::array<uint8_t, 65536> Chunk{};
+    std::vector<uint8_t> Chunk;
 };
 
 // A component's coding style: the most costly of every COD and COC that may
 // apply to it in any tile (the most levels and layers, the smallest blocks
-// and precincts), so that one estimate bounds every tile.
+// and precincts), so that one estimate bounds every tile. Precincts are kept
+// by the scale of their resolution (0 the whole tile, 1 half of it, ...), so
+// that styles of different levels meet at the same sizes.
 struct TStyle {
     int Levels = 0;
     int Layers = 1;
@@ -96,8 +99,9 @@ void Merge(TStyle& S, const uint8_t* SP, int64_t Bytes, bool Precincts) {
     S.BlockHeight = std::min(S.BlockHeight, std::clamp(SP[2] + 2, 2, 10));
     if (!Precincts) return;
     for (int r = 0; r <= levels && 5 + r < Bytes; ++r) {
-        S.PrecinctWidth[size_t(r)] = std::min<uint8_t>(S.PrecinctWidth[size_t(r)], SP[5 + r] & 0x0F);
-        S.PrecinctHeight[size_t(r)] = std::min<uint8_t>(S.PrecinctHeight[size_t(r)], uint8_t(SP[5 + r] >> 4));
+        const size_t scale = size_t(levels - r);
+        S.PrecinctWidth[scale] = std::min<uint8_t>(S.PrecinctWidth[scale], SP[5 + r] & 0x0F);
+        S.PrecinctHeight[scale] = std::min<uint8_t>(S.PrecinctHeight[scale], uint8_t(SP[5 + r] >> 4));
     }
 }
 
@@ -161,7 +165,7 @@ double TileComponentCost(TSpan X, TSpan Y, const TStyle& S) {
     for (int r = 0; r <= S.Levels; ++r) {
         const int k = S.Levels - r;
         const TSpan rx = Divide(X, int64_t(1) << k), ry = Divide(Y, int64_t(1) << k);
-        const int px = S.PrecinctWidth[size_t(r)], py = S.PrecinctHeight[size_t(r)];
+        const int px = S.PrecinctWidth[size_t(k)], py = S.PrecinctHeight[size_t(k)];
         precincts += Cells(rx, px) * Cells(ry, py);
         // Blocks of a sub-band never cross its precincts.
         const int bx = std::max(0, std::min(S.BlockWidth, r ? px - 1 : px));

@@ -210,6 +210,13 @@ Bytes HiddenCodingStyle(HiddenIn Where) {
     return bombs::J2KCodestreamOf(s);
 }
 
+// Five levels in the main header, one with precincts of 2 x 2 in the tile's.
+Bytes OneLevelTileStyle() {
+    bombs::J2KShape s = Flat(2800, 1, 64);
+    s.TileHeaderExtra = bombs::J2KCodSegment(1, 1, 6);
+    return bombs::J2KCodestreamOf(s);
+}
+
 // The box ends where the second tile-part begins.
 Bytes PastTheCodestreamBox() {
     const Bytes code = bombs::J2KCodestreamOf(TwoTilesSecondStyled());
@@ -584,6 +591,9 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
         {"JP2, the tile-part past the codestream box", PastTheCodestreamBox(), 13, kLarger},
         {"the same in a tile-part header", HiddenCodingStyle(HiddenIn::TilePartHeader), 14, kBad},
         {"a tile-part with the coding style past junk", HiddenCodingStyle(HiddenIn::TilePartAfterJunk), 14, kBad},
+        // The first measure set the precincts of a one-level style at the
+        // coarsest resolutions of the main header's five levels.
+        {"a tile-part style of one level and 2 x 2 precincts", OneLevelTileStyle(), 14, kLarger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -621,6 +631,7 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
         {"j2k-palette-columns.jp2", j2kbombs::PaletteColumns()},
         {"j2k-hidden-coding-style.j2k", j2kbombs::HiddenCodingStyle(j2kbombs::HiddenIn::MainHeader)},
         {"j2k-past-codestream-box.jp2", j2kbombs::PastTheCodestreamBox()},
+        {"j2k-one-level-tile-style.j2k", j2kbombs::OneLevelTileStyle()},
         {"avi-rle8-one-code.avi", bombs::AviRle8(22000, 22000, {{0, 1}})},
         {"hdp-patched-size.wdp", hdPhoto},
         {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},
