@@ -256,12 +256,17 @@ THeaderEnd ReadHeader(TCodeReader& Code, int64_t& Offset, int64_t End, uint16_t 
     }
 }
 
+struct TTileData {
+    int64_t Carrying = 0; // bytes that can carry data
+    int64_t Declared = 0; // the tile-parts' lengths: the decoder takes buffers of them
+};
+
 // Walks the tile-parts from the first SOT by their lengths: each tile's bytes
-// that can carry data, and the coding styles of the tile-part headers. The
+// that can carry data and declared lengths, and the coding styles of the tile-part headers. The
 // walk must end at an EOC, at the end of the data or in a tile-part cut
 // short: anything else between tile-parts is refused, since the decoder
 // searches past it for more.
-bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<int64_t>& Data, std::vector<TStyle>& Styles) {
+bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<TTileData>& Data, std::vector<TStyle>& Styles) {
     for (;;) {
         uint8_t sot[kSotBytes];
         if (Code.Size() - Offset < 2) return true;
@@ -277,7 +282,8 @@ bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<int64_t>& Data
         int64_t at = Offset + kSotBytes;
         const THeaderEnd header = ReadHeader(Code, at, end, kSOD, kTilePartMarkers, Styles);
         if (header != THeaderEnd::Ending) return header == THeaderEnd::Cut;
-        Data[tile] += Code.NonZero(at + 2, end);
+        Data[tile].Carrying += Code.NonZero(at + 2, end);
+        Data[tile].Declared += end - Offset;
         if (length == 0 || end >= Code.Size()) return true;
         Offset = end;
     }
@@ -311,7 +317,7 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     // The main header's coding styles up to the first tile-part, then the walk.
     std::vector<TStyle> styles(g.StepX.size());
     int64_t at = 2 + 2 + (38 + 3 * cost.Components);
-    std::vector<int64_t> data(size_t(cost.Tiles), 0);
+    std::vector<TTileData> data(size_t(cost.Tiles));
     const THeaderEnd mainHeader = ReadHeader(code, at, code.Size(), kSOT, kMainHeaderMarkers, styles);
     const bool sound =
         mainHeader == THeaderEnd::Cut || (mainHeader == THeaderEnd::Ending && WalkTileParts(code, at, data, styles));
@@ -345,8 +351,10 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     const double header = kTileRecord + kTileComponentRecord * double(cost.Components);
     double headerCovered = 0, decode = 0, decodeCovered = 0;
     for (int64_t t = 0; t < cost.Tiles; ++t) {
-        const double tile = tileCost[LineClass(t / g.Across, g.Down)][LineClass(t % g.Across, g.Across)];
-        const double paid = double(data[size_t(t)]) * double(RDJ2KCostPerDataByte);
+        const TTileData& d = data[size_t(t)];
+        const double tile =
+            tileCost[LineClass(t / g.Across, g.Down)][LineClass(t % g.Across, g.Across)] + double(d.Declared);
+        const double paid = double(d.Carrying) * double(RDJ2KCostPerDataByte);
         headerCovered += std::min(header, paid);
         decode += tile;
         decodeCovered += std::min(tile, paid);

@@ -33,7 +33,8 @@ struct TJ2KCodestreamCost {
     // the part of it the tiles' own data covers.
     int64_t HeaderCost = 0, HeaderCovered = 0;
     // Everything decoding holds (samples, palette planes, the records of tiles,
-    // resolutions, precincts, code-blocks and packets), and the part covered.
+    // resolutions, precincts, code-blocks and packets, buffers of the lengths
+    // the tile-parts declare), and the part covered.
     int64_t DecodeCost = 0, DecodeCovered = 0;
 };
 

@@ -217,6 +217,13 @@ Bytes OneLevelTileStyle() {
     return bombs::J2KCodestreamOf(s);
 }
 
+// A 16 x 12 picture whose only tile-part says it holds 3.3 GB.
+Bytes DeclaredTilePart() {
+    bombs::J2KShape s = Flat(16, 1, 64);
+    s.Height = 12, s.FirstLength = 0xC400003F;
+    return bombs::J2KCodestreamOf(s);
+}
+
 // The box ends where the second tile-part begins.
 Bytes PastTheCodestreamBox() {
     const Bytes code = bombs::J2KCodestreamOf(TwoTilesSecondStyled());
@@ -591,6 +598,8 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
         {"JP2, the tile-part past the codestream box", PastTheCodestreamBox(), 13, kLarger},
         {"the same in a tile-part header", HiddenCodingStyle(HiddenIn::TilePartHeader), 14, kBad},
         {"a tile-part with the coding style past junk", HiddenCodingStyle(HiddenIn::TilePartAfterJunk), 14, kBad},
+        // Partial decoding took a buffer of the length declared (jpeg2000_fuzz).
+        {"a tile-part declaring 3 GB", DeclaredTilePart(), 14, kLarger},
         // The first measure set the precincts of a one-level style at the
         // coarsest resolutions of the main header's five levels.
         {"a tile-part style of one level and 2 x 2 precincts", OneLevelTileStyle(), 14, kLarger},

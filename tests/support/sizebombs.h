@@ -169,7 +169,8 @@ struct J2KShape {
     Bytes MainHeaderExtra;     // marker segments after the quantisation marker
     Bytes TileHeaderExtra;     // marker segments in the header of ExtraTile's tile-part
     uint32_t ExtraTile = 0;
-    Bytes BetweenTileParts; // bytes after the first tile-part
+    Bytes BetweenTileParts;   // bytes after the first tile-part
+    uint32_t FirstLength = 0; // the length the first tile-part declares (0: its own)
 };
 
 // A marker segment: the marker, its length and Body.
@@ -221,7 +222,7 @@ inline Bytes J2KCodestreamOf(const J2KShape& S) {
         w.U16(0xFF90); // SOT
         w.U16(10);
         w.U16(uint16_t(t));
-        w.U32(uint32_t(12 + extra.size() + 2 + data.size()));
+        w.U32(t == 0 && S.FirstLength ? S.FirstLength : uint32_t(12 + extra.size() + 2 + data.size()));
         w.Put({0, 1});
         w.Put(extra);
         w.U16(0xFF93); // SOD
