@@ -27,7 +27,7 @@ inline constexpr int64_t RDJ2KCostPerDataByte = 512 * 4;
 inline constexpr int64_t RDJ2KMaxTiles = 65535;
 
 struct TJ2KCodestreamCost {
-    bool Read = false; // SOC and a sound size marker at the start
+    bool Read = false; // every marker understood as the decoder understands it
     int64_t Width = 0, Height = 0, Left = 0, Top = 0, Components = 0, Tiles = 0;
     // What OpenJPEG builds for every tile while it reads the main header, and
     // the part of it the tiles' own data covers.
@@ -38,11 +38,15 @@ struct TJ2KCodestreamCost {
     int64_t DecodeCost = 0, DecodeCovered = 0;
 };
 
-// Measures the codestream of Bytes bytes at At in Stream. PaletteColumns is the
+// Measures the codestream of Bytes bytes at At in Stream (to the end of the
+// stream: the decoder reads past a JP2 codestream box). PaletteColumns is the
 // number of components a JP2 palette makes (0 when there is none): each is a
 // plane of samples decoding adds. Read is false when the codestream does not
-// start with SOC and a size marker the decoder would accept; Tiles may exceed
-// RDJ2KMaxTiles, and then no cost is counted.
+// start with SOC and a size marker the decoder would accept, holds a header
+// marker the decoder does not pass over by its length (it searches the bytes
+// after one, and may find there what this measure never saw), or has
+// something other than a tile-part between its tile-parts before an EOC.
+// Tiles may exceed RDJ2KMaxTiles, and then no cost is counted.
 TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t Bytes, int PaletteColumns);
 
 } // namespace tess
