@@ -6,6 +6,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constmath.h"
 #include "imaging/core/startcode.h"
+#include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -47,12 +48,8 @@ constexpr int32_t kJP2 = 13, kJ2K = 14;
 constexpr uint8_t kJP2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint32_t kCodestreamBox = 0x6A703263; // "jp2c"
-// Packets with nothing in them take a bit each, so a few bytes of tile data
-// may declare any size, and a flat picture from a real coder is a few hundred
-// bytes whatever its size. Photographs stay far below this many samples a
-// byte even at ratios of 1000:1; the decoder holds four bytes a sample of every
-// component, so a file above it would cost far more than its bytes.
-constexpr int64_t kMaxSamplesPerByte = 512;
+constexpr uint32_t kHeaderBox = 0x6A703268;     // "jp2h"
+constexpr uint32_t kPaletteBox = 0x70636C72;    // "pclr"
 
 bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const int64_t start = Stream->GetPosition();
@@ -63,63 +60,65 @@ bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
 }
 
 struct TCodestream {
-    int64_t At = 0;    // where it starts in the stream
-    int64_t Bytes = 0; // how many bytes it has
+    int64_t At = 0;         // where it starts in the stream
+    int64_t Bytes = 0;      // how many bytes it has
+    int PaletteColumns = 0; // the components a JP2 palette makes of one
 };
 
+// A box from At within End: its type and where its contents lie.
+struct TBox {
+    uint32_t Type = 0;
+    int64_t Contents = 0, End = 0;
+};
+bool ReadBox(TStream* Stream, int64_t At, int64_t End, TBox& Box) {
+    uint8_t head[16];
+    if (At + 8 > End) return false;
+    Stream->SetPosition(At);
+    if (Stream->Read(head, 8) != 8) return false;
+    int64_t length = LoadBE32(head), header = 8;
+    if (length == 1) {
+        if (Stream->Read(head + 8, 8) != 8) return false;
+        length = int64_t(std::min<uint64_t>(uint64_t(LoadBE32(head + 8)) << 32 | LoadBE32(head + 12), INT64_MAX / 2));
+        header = 16;
+    } else if (length == 0) {
+        length = End - At;
+    }
+    if (length < header) return false;
+    Box = {LoadBE32(head + 4), At + header, std::min(At + length, End)};
+    return true;
+}
+
+// The most components a palette box of the JP2 header makes.
+int PaletteColumns(TStream* Stream, const TBox& Header) {
+    int columns = 0;
+    TBox box;
+    for (int64_t at = Header.Contents; ReadBox(Stream, at, Header.End, box); at = box.End) {
+        uint8_t pclr[3];
+        if (box.Type == kPaletteBox && box.End - box.Contents >= 3 && Stream->Read(pclr, 3) == 3)
+            columns = std::max<int>(columns, pclr[2]);
+    }
+    return columns;
+}
+
 // The codestream from the stream's position: a JP2 file's codestream box, a
-// bare codestream to the end. The position is kept.
+// bare codestream to the end; and the palette of a JP2 header before it. The
+// position is kept.
 TCodestream FindCodestream(TStream* Stream, bool JP2) {
     const int64_t start = Stream->GetPosition(), end = Stream->GetSize();
     if (!JP2) return {start, std::max<int64_t>(0, end - start)};
-    int64_t at = start, found = 0, foundAt = 0;
-    uint8_t head[16];
-    while (at + 8 <= end) {
-        Stream->SetPosition(at);
-        if (Stream->Read(head, 8) != 8) break;
-        int64_t length = LoadBE32(head), header = 8;
-        if (length == 1) {
-            if (Stream->Read(head + 8, 8) != 8) break;
-            length =
-                int64_t(std::min<uint64_t>(uint64_t(LoadBE32(head + 8)) << 32 | LoadBE32(head + 12), INT64_MAX / 2));
-            header = 16;
-        } else if (length == 0) {
-            length = end - at;
-        }
-        if (length < header) break;
-        if (LoadBE32(head + 4) == kCodestreamBox) {
-            found = std::min(length, end - at) - header;
-            foundAt = at + header;
+    TCodestream found;
+    TBox box;
+    for (int64_t at = start; ReadBox(Stream, at, end, box); at = box.End) {
+        if (box.Type == kHeaderBox) found.PaletteColumns = std::max(found.PaletteColumns, PaletteColumns(Stream, box));
+        // The decoder reads on past the box's end: so does the measure.
+        if (box.Type == kCodestreamBox) {
+            found.At = box.Contents;
+            found.Bytes = end - box.Contents;
             break;
         }
-        at += length;
     }
     Stream->SetPosition(start);
-    return {foundAt, std::max<int64_t>(0, found)};
-}
-
-// The decoder builds its records of every tile and component while it reads
-// the main header, before any size can be checked. A whole codestream holds,
-// for each tile, a tile-part header and its data marker (14 bytes) and at
-// least a byte of packets for each component: a codestream shorter than that
-// for what its size marker declares is refused before the decoder sees it.
-// What cannot be read here is left to the decoder to refuse.
-bool TilesFitCodestream(TStream* Stream, const TCodestream& Code) {
-    uint8_t siz[42];
-    const int64_t start = Stream->GetPosition();
-    Stream->SetPosition(Code.At);
-    const bool read = Stream->Read(siz, sizeof(siz)) == int64_t(sizeof(siz));
-    Stream->SetPosition(start);
-    if (!read || LoadBE16(siz) != 0xFF4F || LoadBE16(siz + 2) != 0xFF51) return true;
-    const int64_t width = LoadBE32(siz + 8), height = LoadBE32(siz + 12);
-    const int64_t tileWidth = LoadBE32(siz + 24), tileHeight = LoadBE32(siz + 28);
-    const int64_t tileX = LoadBE32(siz + 32), tileY = LoadBE32(siz + 36);
-    const int64_t components = LoadBE16(siz + 40);
-    if (tileWidth == 0 || tileHeight == 0 || width <= tileX || height <= tileY) return true;
-    const int64_t across = (width - tileX + tileWidth - 1) / tileWidth;
-    const int64_t down = (height - tileY + tileHeight - 1) / tileHeight;
-    // Doubles: each count may reach 2^32.
-    return double(across) * double(down) * double(14 + components) <= double(Code.Bytes);
+    return found;
 }
 
 enum class TSpace { Grey, RGB, YCbCr };
@@ -224,21 +223,31 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
     else return RDReaderFail(Progress, "not a JPEG 2000 file");
+    // The decoder builds its records of every tile and component while it reads
+    // the main header: what they cost is measured and must be paid for first.
     const TCodestream code = FindCodestream(Stream, format == OPJ_CODEC_JP2);
-    const int64_t codestream = code.Bytes;
-    if (!TilesFitCodestream(Stream, code))
+    const TJ2KCodestreamCost cost = RDJ2KMeasureCodestream(Stream, code.At, code.Bytes, code.PaletteColumns);
+    if (!cost.Read) return RDReaderFail(Progress, "bad JPEG 2000 header");
+    if (cost.Tiles > RDJ2KMaxTiles || !RDImageDataAllowed(cost.HeaderCost, cost.HeaderCovered, 1, cost.HeaderCost))
         return RDReaderFail(Progress, "JPEG 2000 image has more tiles than its codestream can fill");
 
     TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
     TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);
     opj_dparameters_t settings;
     opj_set_default_decoder_parameters(&settings);
-    if (!codec || !input || !opj_setup_decoder(codec.get(), &settings))
+    // A file cut short decodes what it holds, the rest of the picture left
+    // flat, as far as the data rule lets it through.
+    if (!codec || !input || !opj_setup_decoder(codec.get(), &settings) ||
+        !opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE))
         return RDReaderFail(Progress, "JPEG 2000 decoder not set up");
     opj_image_t* header = nullptr;
     const bool headerRead = opj_read_header(input.get(), codec.get(), &header);
     TJ2KImageOwner image(header);
     if (!headerRead || !image || image->numcomps == 0) return RDReaderFail(Progress, "bad JPEG 2000 header");
+    // The costs stand only for the picture the decoder found.
+    if (image->x0 != cost.Left || image->y0 != cost.Top || int64_t(image->x1) - image->x0 != cost.Width ||
+        int64_t(image->y1) - image->y0 != cost.Height || image->numcomps != cost.Components)
+        return RDReaderFail(Progress, "bad JPEG 2000 header");
 
     TSpace space;
     if (!ColourSpace(*image, space)) return RDReaderFail(Progress, "unsupported JPEG 2000 colour space");
@@ -256,9 +265,8 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
     // OpenJPEG keeps every component whole: the limit counts their samples.
     if (w <= 0 || h <= 0 || !RDImageSizeAllowed(w, h * int64_t(image->numcomps)))
         return RDReaderFail(Progress, "JPEG 2000 image too large");
-    // Checked before the codec allocates its planes, a sample for every pixel of each.
-    if (!RDImageDataAllowed(w * h * int64_t(image->numcomps), codestream, kMaxSamplesPerByte,
-                            RDImageCost(w, h, 32 * int(image->numcomps))))
+    // Checked before the codec allocates its planes and the records of each tile.
+    if (!RDImageDataAllowed(cost.DecodeCost, cost.DecodeCovered, 1, cost.DecodeCost))
         return RDReaderFail(Progress, "JPEG 2000 image larger than its codestream can fill");
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))

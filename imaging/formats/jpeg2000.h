@@ -11,10 +11,16 @@
 // samples (1 or more, or 0 and below: lossless), "J2000_SCALABLEBY" the
 // progression (0 layers, 1 resolutions).
 //
+// A file cut short loads what it holds, the rest flat. Before the decoder
+// reads the header, and again before it decodes, what it will hold (samples,
+// and its records of tiles, precincts, code-blocks and packets) must be paid
+// for by each tile's own bytes that can carry data (jpeg2000codestream.h).
+//
 // Failures (data neither form recognises, a decoding or encoding failure, a
-// colour space other than grey, RGB or YCbCr, an image beyond the pixel limit,
-// "J2000_COLORSPACE" outside 0..2) raise the aborting flag with a reason.
-// Nothing is raised but the stream's own errors.
+// colour space other than grey, RGB or YCbCr, an image beyond the pixel limit
+// or more than its data can pay for, "J2000_COLORSPACE" outside 0..2) raise
+// the aborting flag with a reason. Nothing is raised but the stream's own
+// errors.
 
 #include <cstdint>
 

@@ -15,6 +15,7 @@ namespace tess {
     F(opj_create_compress)                                                                                             \
     F(opj_create_decompress)                                                                                           \
     F(opj_decode)                                                                                                      \
+    F(opj_decoder_set_strict_mode)                                                                                     \
     F(opj_destroy_codec)                                                                                               \
     F(opj_encode)                                                                                                      \
     F(opj_end_compress)                                                                                                \
@@ -57,6 +58,7 @@ inline const TOpenJpegApi& OpenJpegApi() {
 #define opj_create_compress (::tess::OpenJpegApi().opj_create_compress)
 #define opj_create_decompress (::tess::OpenJpegApi().opj_create_decompress)
 #define opj_decode (::tess::OpenJpegApi().opj_decode)
+#define opj_decoder_set_strict_mode (::tess::OpenJpegApi().opj_decoder_set_strict_mode)
 #define opj_destroy_codec (::tess::OpenJpegApi().opj_destroy_codec)
 #define opj_encode (::tess::OpenJpegApi().opj_encode)
 #define opj_end_compress (::tess::OpenJpegApi().opj_end_compress)

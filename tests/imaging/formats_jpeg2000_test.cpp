@@ -7,11 +7,14 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -54,8 +57,30 @@ protected:
         if (!Run("opj_decompress -i " + ShellQuote(File) + " -o " + ShellQuote(png))) return {};
         return test::ToolRGBA(png);
     }
+    // What the tool decodes of File as our reader gives it: the top 8 bits of
+    // the first component (grey) or the first three, as RGBA rows.
+    std::string ToolPixels(const std::string& File, const std::string& Options = "") {
+        const std::string base = dir / ("split" + std::to_string(++splits));
+        if (!Run("opj_decompress " + Options + " -i " + ShellQuote(File) + " -split-pnm -o " +
+                 ShellQuote(base + ".pnm")))
+            return {};
+        std::vector<test::Pnm> planes;
+        if (!std::filesystem::exists(base + "_0.pgm")) planes.push_back(test::ParsePnm(test::ReadFile(base + ".pnm")));
+        else
+            for (int c = 0; c < 3; ++c)
+                planes.push_back(test::ParsePnm(test::ReadFile(base + "_" + std::to_string(c) + ".pgm")));
+        const int shift = planes[0].MaxVal > 255 ? 8 : 0;
+        std::string out;
+        for (int y = 0; y < planes[0].Height; ++y)
+            for (int x = 0; x < planes[0].Width; ++x) {
+                for (int c = 0; c < 3; ++c) out += char(planes[planes.size() == 1 ? 0 : c].Sample(x, y, 0) >> shift);
+                out += char(255);
+            }
+        return out;
+    }
     TempDir dir;
     TRDBitmap picture;
+    int splits = 0;
 };
 
 // Files made by OpenJPEG's own encoder read as its decoder reads them.
@@ -91,6 +116,89 @@ TEST_F(J2KTools, ToolFilesReadAsTheToolDecodesThem) {
         EXPECT_EQ(params.WIDTH, 37);
         EXPECT_EQ(params.HEIGHT, 21);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), Decoded(file)));
+    }
+}
+
+// OpenJPEG's own files at rates 1 to 200, tiled or not, of one, three and four
+// components of 8 and 16 bits, as JP2 files and codestreams: each pays for
+// itself even where the data rule asks every picture to (its floor lowered to
+// 4 KB), and reads as the tool decodes it.
+TEST_F(J2KTools, ToolFilesOfEveryRateAndTilingPayForThemselves) {
+    const std::string plasma = dir / "plasma.png";
+    ASSERT_TRUE(Run("convert -size 400x300 plasma:fractal -seed 5 " + ShellQuote(plasma)));
+    struct Input {
+        const char* File;
+        const char* Convert;
+    };
+    const Input inputs[] = {
+        {"g8.pgm", "-colorspace gray -depth 8"},
+        {"g16.pgm", "-colorspace gray -depth 16"},
+        {"c8.ppm", "-depth 8"},
+        {"c16.ppm", "-depth 16"},
+        {"a8.png", "\\( +clone -colorspace gray -evaluate multiply 0.8 \\) -alpha off -compose CopyOpacity -composite "
+                   "-depth 8"},
+        {"a16.png", "\\( +clone -colorspace gray \\) -alpha off -compose CopyOpacity -composite -depth 16"},
+    };
+    const char* rates[] = {"-r 1", "-r 20", "-r 200"};
+    const char* tilings[] = {"", "-t 128,128", "-t 96,80"};
+    test::bombs::DataFloorScope floor(4096);
+    int n = 0;
+    for (const Input& in : inputs) {
+        const std::string source = dir / in.File;
+        ASSERT_TRUE(Run("convert " + ShellQuote(plasma) + " " + in.Convert + " " + ShellQuote(source)));
+        const bool deep = std::string(in.File).find("16") != std::string::npos;
+        for (size_t i = 0; i < std::size(rates); ++i)
+            for (size_t k = 0; k < std::size(tilings); ++k) {
+                // Deeper samples at each rate once.
+                if (deep && i != k) continue;
+                const char *rate = rates[i], *tiles = tilings[k];
+                const std::string file = dir / (++n % 2 ? "f.jp2" : "f.j2k");
+                SCOPED_TRACE(std::string(in.File) + " " + rate + " " + tiles + " " + file);
+                ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(source) + " -o " + ShellQuote(file) + " " + rate + " " +
+                                tiles));
+                TIOParamsVals params(nullptr);
+                test::ReadResult r;
+                auto b = ReadJ2K(test::ReadFile(file), params, &r);
+                ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+                EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), ToolPixels(file)));
+            }
+    }
+}
+
+// A file cut short loads what it holds, the rest as the tool fills it, while
+// its data can pay for half the picture (the data floor lowered to 256 KB,
+// below the picture and above the records of its tiles): one tile cut at half;
+// twelve tiles cut where the tiles it holds cost more than half the picture,
+// not cut to a tenth. Tiles cut at half hold about half the picture, as strips
+// do, and load or not by their content.
+TEST_F(J2KTools, AFileCutShortLoadsWhatItHolds) {
+    const std::string source = dir / "c.ppm";
+    ASSERT_TRUE(Run("convert -size 400x300 plasma:fractal -seed 7 -depth 8 " + ShellQuote(source)));
+    struct Case {
+        const char* Name;
+        const char* File;
+        const char* Options;
+        double Kept;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"one tile, cut at half", "one.j2k", "", 0.5, true},
+        {"twelve tiles, cut at three fifths", "tiles.jp2", "-t 128,128", 0.6, true},
+        {"twelve tiles, cut to a tenth", "tiles.jp2", "-t 128,128", 0.1, false},
+    };
+    test::bombs::DataFloorScope floor(256 << 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string whole = dir / c.File, cut = dir / (std::string("cut-") + c.File);
+        ASSERT_TRUE(Run("opj_compress -i " + ShellQuote(source) + " -o " + ShellQuote(whole) + " " + c.Options));
+        const std::string bytes = test::ReadFile(whole);
+        test::WriteFile(cut, bytes.substr(0, size_t(double(bytes.size()) * c.Kept)));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(test::ReadFile(cut), params, &r);
+        EXPECT_EQ(r.Aborting, !c.Loads);
+        if (c.Loads) EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), ToolPixels(cut, "-allow-partial")));
+        else EXPECT_STREQ(r.Reason, "JPEG 2000 image larger than its codestream can fill");
     }
 }
 
@@ -382,8 +490,10 @@ TEST(J2KReader, BadInputSetsTheFlag) {
         std::string Bytes;
     };
     const Case cases[] = {
-        {"not JPEG 2000", "hello, world"},        {"truncated", jp2.substr(0, jp2.size() / 2)},
-        {"header only", jp2.substr(0, 20)},       {"CMYK colour space", cmyk},
+        {"not JPEG 2000", "hello, world"},
+        {"cut before its first tile-part", jp2.substr(0, jp2.find("\xFF\x90"))},
+        {"header only", jp2.substr(0, 20)},
+        {"CMYK colour space", cmyk},
         {"declared size beyond the limit", huge},
     };
     for (const Case& c : cases) {
@@ -393,6 +503,45 @@ TEST(J2KReader, BadInputSetsTheFlag) {
         ReadJ2K(c.Bytes, q, &r);
         EXPECT_TRUE(r.Aborting);
         EXPECT_NE(r.Reason, nullptr);
+    }
+}
+
+// With the data floor lowered below a 256 x 256 picture of 16 tiles (but above
+// the records of its tiles alone), what each tile's own bytes can carry pays
+// for that tile alone: 16 bytes in each tile pay for the picture, the same 256
+// bytes in the first tile do not, and zero bytes (empty packets) pay for
+// nothing.
+TEST(J2KReader, EachTilePaysForItselfWithBytesThatCanCarryData) {
+    RDJ2000Initialize();
+    test::bombs::DataFloorScope floor(256 << 10);
+    auto tiled = [](const test::bombs::Bytes& Each, const test::bombs::Bytes& First) {
+        test::bombs::J2KShape s;
+        s.Width = s.Height = 256, s.TileWidth = s.TileHeight = 64, s.EveryTile = true;
+        s.TileData = Each, s.FirstTileData = First;
+        const test::bombs::Bytes b = test::bombs::J2KCodestreamOf(s);
+        return std::string(b.begin(), b.end());
+    };
+    // A packet header of one bit set and no block included: a packet that
+    // carries nothing, but a byte that could.
+    const test::bombs::Bytes some(16, 0x80), none(16, 0), lot(256, 0x80);
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"16 bytes in each tile", tiled(some, {}), true},
+        {"256 bytes in the first tile", tiled(none, lot), false},
+        {"zero bytes", tiled(test::bombs::Bytes(256, 0), {}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals q(nullptr);
+        test::ReadResult r;
+        auto b = ReadJ2K(c.Bytes, q, &r);
+        EXPECT_EQ(r.Aborting, !c.Loads);
+        if (c.Loads) EXPECT_EQ(b->GetPixelRGB(255, 255).G, 128);
+        else EXPECT_STREQ(r.Reason, "JPEG 2000 image larger than its codestream can fill");
     }
 }
 

@@ -161,6 +161,78 @@ void FixChunkCrcs(Bytes& Png) {
     }
 }
 
+// JPEG 2000 bombs of the decoder's records rather than its samples, each a
+// few hundred bytes (kept in tests/data/hostile too).
+namespace j2kbombs {
+
+namespace bombs = test::bombs;
+
+bombs::J2KShape Flat(uint32_t Side, uint16_t Components, size_t ZeroBytes) {
+    bombs::J2KShape s;
+    s.Width = s.Height = Side, s.Components = Components, s.TileData = Bytes(ZeroBytes, 0);
+    return s;
+}
+
+Bytes TinyPrecincts() {
+    bombs::J2KShape s = Flat(4000, 1, 64);
+    s.PrecinctExponent = 1, s.BlockExponent = 2;
+    return bombs::J2KCodestreamOf(s);
+}
+
+Bytes ThousandLayers() {
+    bombs::J2KShape s = Flat(4000, 1, 64);
+    s.PrecinctExponent = 3, s.Layers = 1000;
+    return bombs::J2KCodestreamOf(s);
+}
+
+Bytes PaletteColumns() { return bombs::J2KInJP2(bombs::J2KCodestreamOf(Flat(4000, 1, 64)), 255); }
+
+// A 2800 x 2800 picture, under the data floor by its samples, whose precincts
+// of 2 x 2 stand where only the decoder reads them.
+enum class HiddenIn { MainHeader, TilePartHeader, TilePartAfterJunk };
+const Bytes kTinyPrecinctStyle = bombs::J2KCodSegment(5, 1, 2);
+
+bombs::J2KShape TwoTilesSecondStyled() {
+    bombs::J2KShape s = Flat(2800, 1, 64);
+    s.TileHeight = 1400, s.EveryTile = true, s.ExtraTile = 1, s.TileHeaderExtra = kTinyPrecinctStyle;
+    return s;
+}
+
+Bytes HiddenCodingStyle(HiddenIn Where) {
+    bombs::J2KShape s = Flat(2800, 1, 64);
+    const Bytes unknown = bombs::J2KSegment(0xFF30, kTinyPrecinctStyle);
+    if (Where == HiddenIn::MainHeader) s.MainHeaderExtra = unknown;
+    if (Where == HiddenIn::TilePartHeader) s.TileHeaderExtra = unknown;
+    if (Where == HiddenIn::TilePartAfterJunk) {
+        s = TwoTilesSecondStyled();
+        s.BetweenTileParts = {0xFF, 0x30, 0, 4, 1, 2};
+    }
+    return bombs::J2KCodestreamOf(s);
+}
+
+// Five levels in the main header, one with precincts of 2 x 2 in the tile's.
+Bytes OneLevelTileStyle() {
+    bombs::J2KShape s = Flat(2800, 1, 64);
+    s.TileHeaderExtra = bombs::J2KCodSegment(1, 1, 6);
+    return bombs::J2KCodestreamOf(s);
+}
+
+// A 16 x 12 picture whose only tile-part says it holds 3.3 GB.
+Bytes DeclaredTilePart() {
+    bombs::J2KShape s = Flat(16, 1, 64);
+    s.Height = 12, s.FirstLength = 0xC400003F;
+    return bombs::J2KCodestreamOf(s);
+}
+
+// The box ends where the second tile-part begins.
+Bytes PastTheCodestreamBox() {
+    const Bytes code = bombs::J2KCodestreamOf(TwoTilesSecondStyled());
+    const auto style = std::search(code.begin(), code.end(), kTinyPrecinctStyle.begin(), kTinyPrecinctStyle.end());
+    return bombs::J2KInJP2(code, 0, size_t(style - code.begin()) - 12);
+}
+
+} // namespace j2kbombs
+
 class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override { RDInitialize(); }
@@ -481,6 +553,67 @@ TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesOrSamplesThanItsBytesIsRefusedBefor
     EXPECT_EQ(whole.GetRDBitmap()->GetPixelRGB(1023, 1023).G, 128);
 }
 
+// Bytes that carry no picture data pay for nothing: zero bytes are empty
+// packets, junk in one tile pays for no other tile, and what the decoder builds
+// for components, precincts, layers and palette columns is paid for as its
+// samples are. Each once loaded or allocated before failing (the figures);
+// each is now refused before the decoder reads its header or decodes.
+TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
+    namespace bombs = test::bombs;
+    using namespace j2kbombs;
+    constexpr const char* kTiles = "JPEG 2000 image has more tiles than its codestream can fill";
+    constexpr const char* kLarger = "JPEG 2000 image larger than its codestream can fill";
+    constexpr const char* kBad = "bad JPEG 2000 header";
+    bombs::J2KShape junkTiles;
+    junkTiles.Width = 65535, junkTiles.Height = 1, junkTiles.TileWidth = junkTiles.TileHeight = 1;
+    junkTiles.FirstTileData = test::PatternBytes(1 << 20, 7);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        int32_t FileType;
+        const char* Reason;
+    } cases[] = {
+        // A flat picture of 3.3 GB loaded in 10 s from the larger.
+        {"22000 x 22000, 120,000 zero bytes", bombs::J2KCodestreamOf(Flat(22000, 1, 120000)), 14, kLarger},
+        {"22000 x 22000, 480,000 zero bytes", bombs::J2KCodestreamOf(Flat(22000, 1, 480000)), 14, kLarger},
+        {"the same in a JP2 file", bombs::J2KInJP2(bombs::J2KCodestreamOf(Flat(22000, 1, 480000))), 13, kLarger},
+        // 640 MB of tile records, success.
+        {"65535 tiles of a pixel, 1 MB of junk in the first", bombs::J2KCodestreamOf(junkTiles), 14, kTiles},
+        // 1.1 GB, success.
+        {"1024 components of 512 x 512, 73 KB of zero bytes", bombs::J2KCodestreamOf(Flat(512, 1024, 70000)), 14,
+         kLarger},
+        {"1024 components of 512 x 512, 270 KB of zero bytes", bombs::J2KCodestreamOf(Flat(512, 1024, 270000)), 14,
+         kLarger},
+        // Under the data floor by its samples: 9 GB of precinct and block
+        // records in 24 s, success.
+        {"4000 x 4000, precincts of 2 x 2", TinyPrecincts(), 14, kLarger},
+        // 1.2 GB and 14 s of walking empty packets.
+        {"4000 x 4000, 1000 layers of 8 x 8 precincts", ThousandLayers(), 14, kLarger},
+        // 255 planes of 4 MB each for 1000 x 1000 (1 GB), 16 GB here.
+        {"JP2, 4000 x 4000, a palette of 255 columns", PaletteColumns(), 13, kLarger},
+        // Precincts of 2 x 2 where only the decoder finds them (4.4 GB in 8 s
+        // and 2.2 GB in 4 s, success); the decoder refuses the other two
+        // itself, but only as it decodes.
+        {"a coding style past an unknown marker", HiddenCodingStyle(HiddenIn::MainHeader), 14, kBad},
+        {"JP2, the tile-part past the codestream box", PastTheCodestreamBox(), 13, kLarger},
+        {"the same in a tile-part header", HiddenCodingStyle(HiddenIn::TilePartHeader), 14, kBad},
+        {"a tile-part with the coding style past junk", HiddenCodingStyle(HiddenIn::TilePartAfterJunk), 14, kBad},
+        // Partial decoding took a buffer of the length declared (jpeg2000_fuzz).
+        {"a tile-part declaring 3 GB", DeclaredTilePart(), 14, kLarger},
+        // The first measure set the precincts of a one-level style at the
+        // coarsest resolutions of the main header's five levels.
+        {"a tile-part style of one level and 2 x 2 precincts", OneLevelTileStyle(), 14, kLarger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO io(nullptr);
+        EXPECT_NO_THROW(io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_TRUE(io.GetRDBitmap()->IsEmpty());
+        EXPECT_EQ(io.GetLoadFailReason(), c.Reason);
+    }
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
@@ -501,6 +634,13 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
         {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
         {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
         {"j2k-one-pixel-tiles.j2k", bombs::J2KCodestream(65535, 1, 1, 1, 1, 1)},
+        {"j2k-flat-in-jp2-box.jp2", bombs::J2KInJP2(bombs::J2KCodestream(22000, 22000, 1, 16))},
+        {"j2k-tiny-precincts.j2k", j2kbombs::TinyPrecincts()},
+        {"j2k-thousand-layers.j2k", j2kbombs::ThousandLayers()},
+        {"j2k-palette-columns.jp2", j2kbombs::PaletteColumns()},
+        {"j2k-hidden-coding-style.j2k", j2kbombs::HiddenCodingStyle(j2kbombs::HiddenIn::MainHeader)},
+        {"j2k-past-codestream-box.jp2", j2kbombs::PastTheCodestreamBox()},
+        {"j2k-one-level-tile-style.j2k", j2kbombs::OneLevelTileStyle()},
         {"avi-rle8-one-code.avi", bombs::AviRle8(22000, 22000, {{0, 1}})},
         {"hdp-patched-size.wdp", hdPhoto},
         {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},

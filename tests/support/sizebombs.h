@@ -152,43 +152,136 @@ inline Bytes CiffCarrying(const Bytes& Preview) {
     return rawsynth::CiffFile(false, root);
 }
 
-// A bare JPEG 2000 codestream of Width x Height in tiles of TileWidth x
-// TileHeight (0: one tile) and Components 8-bit components, reversible
-// wavelet (5 levels, none for tiles under 32 pixels), whose tile data is
-// TileBytes zero bytes: empty packets, which decode to a flat grey picture.
-// Only the first tile is written unless EveryTile.
-inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components, size_t TileBytes,
-                           uint32_t TileWidth = 0, uint32_t TileHeight = 0, bool EveryTile = false) {
-    if (TileWidth == 0) TileWidth = Width;
-    if (TileHeight == 0) TileHeight = Height;
-    const uint8_t levels = std::min(TileWidth, TileHeight) < 32 ? 0 : 5;
+// The shape of a bare JPEG 2000 codestream of 8-bit components, reversible
+// wavelet, whose tile data decode to a flat grey picture when they are zero
+// bytes (empty packets).
+struct J2KShape {
+    uint32_t Width = 0, Height = 0;
+    uint16_t Components = 1;
+    uint32_t TileWidth = 0, TileHeight = 0; // 0: one tile
+    bool EveryTile = false;                 // a tile-part for each tile, or for the first only
+    Bytes TileData;                         // each tile-part's data
+    Bytes FirstTileData;                    // the first tile's instead, when not empty
+    int Levels = -1;                        // -1: 5, none for tiles under 32 pixels
+    uint8_t PrecinctExponent = 0;           // 0: the largest precincts, else 2^e at every resolution
+    uint16_t Layers = 1;
+    uint8_t BlockExponent = 6; // code-blocks of 2^e x 2^e
+    Bytes MainHeaderExtra;     // marker segments after the quantisation marker
+    Bytes TileHeaderExtra;     // marker segments in the header of ExtraTile's tile-part
+    uint32_t ExtraTile = 0;
+    Bytes BetweenTileParts;   // bytes after the first tile-part
+    uint32_t FirstLength = 0; // the length the first tile-part declares (0: its own)
+};
+
+// A marker segment: the marker, its length and Body.
+inline Bytes J2KSegment(uint16_t Marker, const Bytes& Body) {
+    ByteWriter w(true);
+    w.U16(Marker);
+    w.U16(uint16_t(2 + Body.size()));
+    w.Put(Body);
+    return w.Bytes;
+}
+
+// A COD segment of the 5-3 wavelet over Levels levels, one layer, code-blocks
+// of 2^BlockExponent and precincts of 2^PrecinctExponent at every resolution.
+inline Bytes J2KCodSegment(uint8_t Levels, uint8_t PrecinctExponent, uint8_t BlockExponent) {
+    Bytes body = {1, 0, 0, 1, 0, Levels, uint8_t(BlockExponent - 2), uint8_t(BlockExponent - 2), 0, 1};
+    for (int r = 0; r <= Levels; ++r) body.push_back(uint8_t(PrecinctExponent * 0x11));
+    return J2KSegment(0xFF52, body);
+}
+
+inline Bytes J2KCodestreamOf(const J2KShape& S) {
+    const uint32_t tileWidth = S.TileWidth ? S.TileWidth : S.Width, tileHeight = S.TileHeight ? S.TileHeight : S.Height;
+    const uint8_t levels = uint8_t(S.Levels >= 0 ? S.Levels : std::min(tileWidth, tileHeight) < 32 ? 0 : 5);
     ByteWriter w(true);
     w.U16(0xFF4F); // SOC
     w.U16(0xFF51); // SIZ
-    w.U16(uint16_t(38 + 3 * Components));
+    w.U16(uint16_t(38 + 3 * S.Components));
     w.U16(0);
-    for (uint32_t v : {Width, Height, 0u, 0u, TileWidth, TileHeight, 0u, 0u}) w.U32(v);
-    w.U16(Components);
-    for (int c = 0; c < Components; ++c) w.Put({7, 1, 1});
-    w.U16(0xFF52); // COD: one layer, 64 x 64 code-blocks, 5-3 wavelet
-    w.U16(12);
-    w.Put({0, 0, 0, 1, uint8_t(Components >= 3 ? 1 : 0), levels, 4, 4, 0, 1});
+    for (uint32_t v : {S.Width, S.Height, 0u, 0u, tileWidth, tileHeight, 0u, 0u}) w.U32(v);
+    w.U16(S.Components);
+    for (int c = 0; c < S.Components; ++c) w.Put({7, 1, 1});
+    w.U16(0xFF52); // COD: layer progression, the 5-3 wavelet
+    w.U16(uint16_t(12 + (S.PrecinctExponent ? levels + 1 : 0)));
+    w.U8(S.PrecinctExponent ? 1 : 0);
+    w.U8(0);
+    w.U16(S.Layers);
+    const uint8_t block = uint8_t(S.BlockExponent - 2);
+    w.Put({uint8_t(S.Components >= 3 ? 1 : 0), levels, block, block, 0, 1});
+    for (int r = 0; S.PrecinctExponent && r <= levels; ++r) w.U8(uint8_t(S.PrecinctExponent * 0x11));
     w.U16(0xFF5C); // QCD: no quantisation, a value for each sub-band
     w.U16(uint16_t(4 + 3 * levels));
     w.U8(0x40);
     for (int b = 0; b < 1 + 3 * levels; ++b) w.U8(uint8_t(9 << 3));
+    w.Put(S.MainHeaderExtra);
     const uint32_t tiles =
-        EveryTile ? ((Width + TileWidth - 1) / TileWidth) * ((Height + TileHeight - 1) / TileHeight) : 1;
+        S.EveryTile ? ((S.Width + tileWidth - 1) / tileWidth) * ((S.Height + tileHeight - 1) / tileHeight) : 1;
     for (uint32_t t = 0; t < tiles; ++t) {
+        const Bytes& data = t == 0 && !S.FirstTileData.empty() ? S.FirstTileData : S.TileData;
+        const Bytes& extra = t == S.ExtraTile ? S.TileHeaderExtra : Bytes();
         w.U16(0xFF90); // SOT
         w.U16(10);
         w.U16(uint16_t(t));
-        w.U32(uint32_t(12 + 2 + TileBytes));
+        w.U32(t == 0 && S.FirstLength ? S.FirstLength : uint32_t(12 + extra.size() + 2 + data.size()));
         w.Put({0, 1});
+        w.Put(extra);
         w.U16(0xFF93); // SOD
-        w.Put(Bytes(TileBytes, 0));
+        w.Put(data);
+        if (t == 0) w.Put(S.BetweenTileParts);
     }
     w.U16(0xFFD9); // EOC
+    return w.Bytes;
+}
+
+// A codestream of Width x Height in tiles of TileWidth x TileHeight (0: one
+// tile) and Components components whose tile data is TileBytes zero bytes.
+// Only the first tile is written unless EveryTile.
+inline Bytes J2KCodestream(uint32_t Width, uint32_t Height, uint16_t Components, size_t TileBytes,
+                           uint32_t TileWidth = 0, uint32_t TileHeight = 0, bool EveryTile = false) {
+    J2KShape s;
+    s.Width = Width, s.Height = Height, s.Components = Components;
+    s.TileWidth = TileWidth, s.TileHeight = TileHeight, s.EveryTile = EveryTile;
+    s.TileData = Bytes(TileBytes, 0);
+    return J2KCodestreamOf(s);
+}
+
+// Codestream in a JP2 file: signature, file type, a header of the size marker's
+// grid (grey for fewer than three components, else sRGB) and, for
+// PaletteColumns, a palette of one entry mapping the first component to that
+// many columns. The codestream box says it holds BoxBytes of it (0: all).
+inline Bytes J2KInJP2(const Bytes& Codestream, uint8_t PaletteColumns = 0, size_t BoxBytes = 0) {
+    auto box = [](ByteWriter& W, const char* Type, const Bytes& Contents) {
+        W.U32(uint32_t(8 + Contents.size()));
+        W.Text(Type, false);
+        W.Put(Contents);
+    };
+    const uint32_t width = uint32_t(Codestream[8]) << 24 | Codestream[9] << 16 | Codestream[10] << 8 | Codestream[11];
+    const uint32_t height =
+        uint32_t(Codestream[12]) << 24 | Codestream[13] << 16 | Codestream[14] << 8 | Codestream[15];
+    const uint16_t components = uint16_t(Codestream[40] << 8 | Codestream[41]);
+    ByteWriter ihdr(true), colr(true), pclr(true), cmap(true), header(true), w(true);
+    ihdr.U32(height);
+    ihdr.U32(width);
+    ihdr.U16(components);
+    ihdr.Put({7, 7, 0, 0});
+    colr.Put({1, 0, 0});
+    colr.U32(components < 3 ? 17 : 16);
+    box(header, "ihdr", ihdr.Bytes);
+    box(header, "colr", colr.Bytes);
+    if (PaletteColumns) {
+        pclr.U16(1);
+        pclr.U8(PaletteColumns);
+        for (int i = 0; i < 2 * PaletteColumns; ++i) pclr.U8(i < PaletteColumns ? 7 : uint8_t(i));
+        for (int i = 0; i < PaletteColumns; ++i) cmap.Put({0, 0, 1, uint8_t(i)});
+        box(header, "pclr", pclr.Bytes);
+        box(header, "cmap", cmap.Bytes);
+    }
+    w.Put({0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A});
+    box(w, "ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+    box(w, "jp2h", header.Bytes);
+    w.U32(uint32_t(8 + (BoxBytes ? BoxBytes : Codestream.size())));
+    w.Text("jp2c", false);
+    w.Put(Codestream);
     return w.Bytes;
 }
 
