@@ -353,6 +353,68 @@ inline Bytes GifOfTinyFrames(uint16_t Width, uint16_t Height, size_t Frames) {
     return w.Bytes;
 }
 
+// GIF LZW data of about Bytes bytes (2-bit codes, index 0) that codes as many
+// pixels as LZW can: each code extends the string before it by one pixel until
+// the table is full, then the longest string again and again. Pixels, when
+// given, receives how many it codes.
+inline Bytes GifLzwOfMostPixels(size_t Bytes, int64_t* Pixels = nullptr) {
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    int pending = 0, width = 3, next = 6;
+    auto put = [&](int Code) {
+        acc |= uint64_t(Code) << pending;
+        for (pending += width; pending >= 8; pending -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+    };
+    put(4); // clear
+    put(0);
+    int64_t pixels = 1;
+    while (out.size() + 3 < Bytes) {
+        if (next < 4096) {
+            // The code just made: the last string and its first pixel again.
+            put(next);
+            pixels += next - 4;
+            if (++next == 1 << width && width < 12) ++width;
+        } else {
+            put(4095);
+            pixels += 4095 - 4;
+        }
+    }
+    put(5); // end
+    if (pending > 0) out.push_back(uint8_t(acc));
+    if (Pixels) *Pixels = pixels;
+    return out;
+}
+
+// A GIF of a Width x Height screen whose frames are Frames (each placed at the
+// corner, of the given size), with Data as every frame's LZW data, in
+// sub-blocks after a code size of 2; each frame is disposed to background.
+struct GifFrame {
+    uint16_t Width, Height;
+    Bytes Data;
+};
+inline Bytes GifOfFrames(uint16_t Width, uint16_t Height, const std::vector<GifFrame>& Frames) {
+    ByteWriter w(false);
+    w.Text("GIF89a", false);
+    w.U16(Width);
+    w.U16(Height);
+    w.Put({0x81, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
+    for (const GifFrame& f : Frames) {
+        w.Put({0x21, 0xF9, 4, 8, 0, 0, 0, 0});
+        w.Put({0x2C, 0, 0, 0, 0});
+        w.U16(f.Width);
+        w.U16(f.Height);
+        w.Put({0, 2});
+        for (size_t at = 0; at < f.Data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, f.Data.size() - at);
+            w.U8(uint8_t(n));
+            w.Put(Bytes(f.Data.begin() + long(at), f.Data.begin() + long(at + n)));
+        }
+        w.U8(0);
+    }
+    w.U8(0x3B);
+    return w.Bytes;
+}
+
 // An HD Photo file made to declare Width x Height: the container's size tags
 // and the codestream's (a short header, as a small image's has). False when
 // the file has neither.
