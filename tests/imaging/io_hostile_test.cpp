@@ -418,6 +418,36 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     }
 }
 
+TEST_F(HostileFiles, ACodingIsPaidAtTheMostOneOfItsBytesGives) {
+    // 2400 x 1800 RGB (12.96 MB of samples) from 2000 bytes, without the floor:
+    // more than LZW codes from them (a 12-bit code for 4096 bytes at most), than
+    // JPEG blocks of a bit each give (64 samples of each component a block),
+    // and anything at all for a coding no decoder here reads. Each is refused
+    // before its pixels; the bytes half the picture needs load.
+    test::bombs::DataFloorScope noFloor(0);
+    struct Case {
+        const char* Name;
+        uint16_t Compression;
+        size_t Bytes;
+        bool Loads;
+    } cases[] = {
+        {"LZW", 5, 2000, false},
+        {"JPEG", 7, 2000, false},
+        {"a coding no decoder reads", 12345, 2000, false},
+        {"uncompressed, half the rows", 1, 2400 * 3 * 900, true},
+        {"uncompressed, less", 1, 2400 * 3 * 800, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = test::bombs::Tiff(2400, 1800, 8, c.Compression, Bytes(c.Bytes, 0x80));
+        TRododUzIO io(nullptr);
+        io.LoadFromBuffer(file.data(), int32_t(file.size()), 1);
+        EXPECT_EQ(io.Aborting, !c.Loads);
+        EXPECT_EQ(io.GetLoadFailReason(), c.Loads ? "" : "image larger than its data can fill");
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Loads ? 2400 : 0);
+    }
+}
+
 TEST_F(HostileFiles, APictureThatCostsLittlePassesTheDataRuleWhateverItsData) {
     // Sprites on a wide GIF screen, RLE escapes that skip most of a bitmap, a
     // strip cut short: valid files whose data fills little of a picture that
