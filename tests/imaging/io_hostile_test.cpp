@@ -373,6 +373,7 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
         {"TIFF, PackBits", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 8; }},
         {"TIFF, deflate", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 9; }},
         {"JPEG", kJPEG, [](TIOParamsVals&) {}},
+        {"JPEG, progressive", kJPEG, [](TIOParamsVals& P) { P.JPEG_PROGRESSIVE = true; }},
         {"BMP RLE8", 5,
          [](TIOParamsVals& P) {
              P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 1;

@@ -140,6 +140,37 @@ inline Bytes Jpeg(uint16_t Width, uint16_t Height) {
     return {};
 }
 
+// A progressive grey JPEG of Side x Side whose blocks are all flat (grey 128):
+// a first scan of every block's DC, then Scans scans of every block's AC
+// coefficients, each block coded in one bit of each scan.
+inline Bytes JpegOfScans(uint16_t Side, int Scans) {
+    ByteWriter w(true);
+    const auto segment = [&](uint8_t Code, Bytes Body) {
+        w.Put({0xFF, Code});
+        w.U16(uint16_t(Body.size() + 2));
+        w.Put(Body);
+    };
+    w.Put({0xFF, 0xD8});
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    segment(0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+    // One code of one bit in each table: a DC difference of 0, an end of block.
+    for (uint8_t table : {0x00, 0x10}) {
+        Bytes huffman(17, 0);
+        huffman[0] = table, huffman[1] = 1;
+        huffman.push_back(0);
+        segment(0xC4, huffman);
+    }
+    const size_t blocks = size_t((Side + 7) / 8) * size_t((Side + 7) / 8);
+    for (int scan = 0; scan <= Scans; ++scan) {
+        segment(0xDA, {1, 1, 0x00, uint8_t(scan ? 1 : 0), uint8_t(scan ? 63 : 0), 0});
+        w.Put(Bytes((blocks + 7) / 8, 0));
+    }
+    w.Put({0xFF, 0xD9});
+    return w.Bytes;
+}
+
 // A camera file of the CIFF kind that the camera identification knows, with
 // Preview as its embedded JPEG.
 inline Bytes CiffCarrying(const Bytes& Preview) {
