@@ -9,10 +9,12 @@
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
+#include "platform/sys/exception.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/rastertools.h"
@@ -26,9 +28,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -510,6 +515,119 @@ TEST_F(HostileFiles, AJpeg2000FileOfMoreTilesOrSamplesThanItsBytesIsRefusedBefor
     EXPECT_FALSE(whole.Aborting);
     EXPECT_EQ(whole.GetRDBitmap()->GetWidth(), 1024);
     EXPECT_EQ(whole.GetRDBitmap()->GetPixelRGB(1023, 1023).G, 128);
+}
+
+// A reader that raises what the test asks, before it touches the image or
+// after it allocated it anew.
+struct TRaising {
+    std::function<void()> Raise;
+    bool AfterAllocating = false;
+};
+TRaising gRaising;
+
+void RaisingRead(TStream*, TRDBitmap* Bitmap, TIOParamsVals&, TRDProgressRecord&, bool ParamsOnly) {
+    if (gRaising.AfterAllocating && !ParamsOnly && Bitmap) Bitmap->Allocate(640, 480, rd8g);
+    gRaising.Raise();
+}
+
+bool TriesRaising(TStream* Stream, int32_t) {
+    char magic[4] = {};
+    return Stream->Read(magic, 4) == 4 && std::memcmp(magic, "RAIS", 4) == 0;
+}
+
+TEST_F(HostileFiles, AReaderThatRaisesEndsAsAFailedLoad) {
+    // A format of the test's own (a plug-in row) and the BMP entry, both
+    // raising: whatever a reader or an allocation raises ends every load as
+    // the reader's failure, with its reason, and the image as it was.
+    constexpr int32_t kRaising = 4321, kBMP = 5;
+    auto row = std::make_unique<TRDFileFormatInfo>();
+    row->FileType = kRaising;
+    row->Description = "Raising";
+    row->Extensions = "RAIS";
+    row->ReadRoutine = RaisingRead;
+    row->TryRoutine = TriesRaising;
+    RDFormatRegistryAdd(std::move(row));
+    const TRDIOEntry bmp = *RDIOFindEntry(kBMP);
+    TRDIOEntry raising = bmp;
+    raising.Read = RaisingRead;
+    RDIORegisterEntry(kBMP, raising);
+    struct TRestore {
+        TRDIOEntry Entry;
+        ~TRestore() {
+            RDIORegisterEntry(5, Entry);
+            gRaising = {};
+        }
+    } restore{bmp};
+
+    test::TempDir dir;
+    const std::string content = "RAIS and then anything", bmpContent = "BM" + std::string(60, '\0');
+    test::WriteFile(dir / "a.rais", content);
+    test::WriteFile(dir / "a.bmp", bmpContent);
+    const std::wstring rais = std::filesystem::path(dir / "a.rais").wstring();
+    const std::wstring bmpName = std::filesystem::path(dir / "a.bmp").wstring();
+    struct Load {
+        const char* Name;
+        std::function<void(TRododUzIO&)> Run;
+    };
+    const Load loads[] = {
+        {"a plug-in's file by name", [&](TRododUzIO& Io) { Io.LoadFromFile(rais); }},
+        {"a built-in's file by name", [&](TRododUzIO& Io) { Io.LoadFromFile(bmpName); }},
+        {"by name and content", [&](TRododUzIO& Io) { Io.LoadFromFileAuto(rais); }},
+        {"by name and type", [&](TRododUzIO& Io) { Io.LoadFromFileFormat(bmpName, kBMP); }},
+        {"from a buffer by content",
+         [&](TRododUzIO& Io) { Io.LoadFromBuffer(content.data(), int32_t(content.size()), 0); }},
+        {"from a buffer by type",
+         [&](TRododUzIO& Io) { Io.LoadFromBuffer(bmpContent.data(), int32_t(bmpContent.size()), kBMP); }},
+        {"from a stream by content",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(content.data(), int64_t(content.size()));
+             Io.LoadFromStream(&s);
+         }},
+        {"from a stream by type",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(content.data(), int64_t(content.size()));
+             Io.LoadFromStreamFormat(&s, kRaising);
+         }},
+        {"from a BMP stream",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(bmpContent.data(), int64_t(bmpContent.size()));
+             Io.LoadFromStreamBMP(&s);
+         }},
+        {"the parameters of a file", [&](TRododUzIO& Io) { Io.ReadParamsFromFile(bmpName); }},
+    };
+    struct Raise {
+        const char* Name;
+        std::function<void()> Raise;
+        bool AfterAllocating;
+        const char* Reason;
+    };
+    const Raise raises[] = {
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, false, "out of memory"},
+        {"EOutOfMemory", [] { throw EOutOfMemory("no room"); }, false, "out of memory"},
+        {"std::runtime_error", [] { throw std::runtime_error("broken"); }, false, "the reader raised"},
+        {"an int", [] { throw 7; }, false, "the reader raised"},
+        {"std::bad_alloc after allocating", [] { throw std::bad_alloc(); }, true, "out of memory"},
+    };
+    for (const Raise& r : raises) {
+        for (const Load& l : loads) {
+            SCOPED_TRACE(std::string(r.Name) + ", " + l.Name);
+            gRaising = {r.Raise, r.AfterAllocating};
+            TRododUzIO io(nullptr);
+            io.GetRDBitmap()->Allocate(4, 3, rd24RGB);
+            io.GetRDBitmap()->Fill(double(0x123456));
+            EXPECT_NO_THROW(l.Run(io));
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_EQ(io.GetLoadFailReason(), r.Reason);
+            TRDBitmap* image = io.GetRDBitmap();
+            if (r.AfterAllocating && std::string(l.Name) != "the parameters of a file") {
+                // Its first rows made again: nothing half made stays.
+                EXPECT_TRUE(image->IsEmpty());
+            } else {
+                ASSERT_EQ(image->GetWidth(), 4);
+                EXPECT_EQ(image->GetPixelRGB(3, 2), (TRGB{0x12, 0x34, 0x56}));
+            }
+        }
+    }
 }
 
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
