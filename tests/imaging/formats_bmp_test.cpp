@@ -347,6 +347,45 @@ TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
     EXPECT_EQ(back.GetPixel24(1499, 1), picture.GetPixel24(1499, 1));
 }
 
+// Past the floor under which any picture passes: 6000 x 4000 (24 megapixels)
+// holding half its rows loads, the rows it lacks black; a third is refused.
+TEST(BMPFormat, ALargeFileCutAtHalfLoads) {
+    constexpr int32_t W = 6000, H = 4000;
+    constexpr int64_t rowLength = W * 3;
+    std::string header(54, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(header.data());
+    p[0] = 'B', p[1] = 'M';
+    StoreLE32(p + 2, uint32_t(54 + rowLength * H));
+    StoreLE32(p + 10, 54);
+    StoreLE32(p + 14, 40);
+    StoreLE32(p + 18, W);
+    StoreLE32(p + 22, H);
+    StoreLE16(p + 26, 1);
+    StoreLE16(p + 28, 24);
+    for (const auto& [rows, loads] : {std::pair{H / 2, true}, {H / 3, false}}) {
+        SCOPED_TRACE(rows);
+        std::string file = header;
+        file.reserve(size_t(54 + rowLength * rows));
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < W; ++x) file += {char(x), char(r), char(x + r)};
+        TIOParamsVals params(nullptr);
+        test::ReadResult result;
+        auto b = ReadBMP(file, params, &result);
+        EXPECT_EQ(result.Aborting, !loads);
+        if (!loads) {
+            EXPECT_STREQ(result.Reason, "BMP image larger than its rows can fill");
+            EXPECT_TRUE(b->IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(b->GetWidth(), W);
+        // The file holds the bottom row first.
+        EXPECT_EQ(b->GetPixel24(5, H - 1), (TRGB{5, 0, 5}));
+        EXPECT_EQ(b->GetPixel24(300, H / 2), (TRGB{uint8_t(300), uint8_t(H / 2 - 1), uint8_t(300 + H / 2 - 1)}));
+        EXPECT_EQ(b->GetPixel24(300, H / 2 - 1), (TRGB{0, 0, 0}));
+        EXPECT_EQ(b->GetPixel24(W - 1, 0), (TRGB{0, 0, 0}));
+    }
+}
+
 TEST(BMPFormat, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap src;
