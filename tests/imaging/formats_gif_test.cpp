@@ -660,8 +660,8 @@ TEST(GIFFormat, FramesAndTheScreenArePaidForByTheirData) {
 
     // Fuzzing's shape at the real floor: a 17487 x 23125 screen over a 4096 x
     // 4096 frame of three bytes and 10 KB said to cover 65535 x 65535 (loaded
-    // at 1.55 GB), and a 15800 x 15900 screen over the same (1 GB). The kept
-    // file is the first.
+    // at 1.55 GB), and a 15800 x 15900 screen over the same (1 GB, the kept
+    // file).
     for (const auto& [w, h] : {std::pair<uint16_t, uint16_t>{17487, 23125}, {15800, 15900}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         const bombs::Bytes file =
