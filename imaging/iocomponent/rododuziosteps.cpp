@@ -24,8 +24,8 @@ void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitma
             RDDebugLog(std::string("Load failed: ") + E.what());
         } catch (...) {
         }
-        if (Bitmap && (Bitmap->GetWidth() != width || Bitmap->GetHeight() != height ||
-                       Bitmap->GetPixelFormat() != format))
+        if (Bitmap &&
+            (Bitmap->GetWidth() != width || Bitmap->GetHeight() != height || Bitmap->GetPixelFormat() != format))
             Bitmap->FreeImage(true);
         return;
     }
