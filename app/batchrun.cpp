@@ -70,7 +70,7 @@ void TBatchRun::Message(const std::string& Text) {
 
 void TBatchRun::Fail(const std::string& Text) { FFailures.push_back(Text); }
 
-bool TBatchRun::ConverterExists() const { return FileExists(FOptions.DNGConverterPath); }
+bool TBatchRun::ConverterExists() const { return FileExists(RunOptions().DNGConverterPath); }
 
 std::string TBatchRun::TIFFConverterPath() const { return FPaths.ExeDir + kDcrawName; }
 
@@ -88,7 +88,10 @@ std::string MissingTIFFConverterText(const std::string& Path) {
 }
 
 void TBatchRun::DNGCheckClick() {
-    FOptions.DNGCheckClick(ConverterExists());
+    bool exists = ConverterExists();
+    // The rule holds for the run's copy too: a converter that went is not run again.
+    if (FTaken) FTaken->DNGCheckClick(exists);
+    FOptions.DNGCheckClick(exists);
     if (OnDNGCheckChanged) OnDNGCheckChanged();
 }
 
@@ -112,32 +115,35 @@ void TBatchRun::EndRun() {
     ProcessingWindow.Step.clear();
     Hourglass = false;
     RunEnabled = true;
-    FRunning = false;
+    std::string text;
     if (!FFailures.empty()) {
-        std::string text = "Conversion failed:";
+        text = "Conversion failed:";
         for (const std::string& f : FFailures) text += "\n" + f;
         if (FConverterFailed) {
             std::string log = JoinPath(FPaths.WorkDir, "details.log");
-            text += FOptions.detailsCheck
+            text += RunOptions().detailsCheck
                         ? "\n\nThe converters' own words are in Processing Details and in " + log + "."
                         : "\n\nTo read the converters' own words, turn on \"Show Processing Details\" and convert "
                           "again: they show while it runs and stay in " +
                               log + ".";
         }
-        Error(text);
     }
+    FTaken.reset();
+    FRunning = false;
+    if (!text.empty()) Error(text);
 }
 
 // Runs the steps with the processing window shown; whatever the steps raise
 // ends the run cleanly and is reported.
 void TBatchRun::Convert(const std::function<void()>& Steps) {
-    std::string unsupported = UnsupportedOption(FOptions);
+    FTaken = FOptions;
+    std::string unsupported = UnsupportedOption(Used());
     if (!unsupported.empty()) {
         Error(unsupported);
         return;
     }
     // Said before anything runs, rather than as a shell's status per file.
-    if (FOptions.TIFFCheck && !TIFFConverterReady()) {
+    if (Used().TIFFCheck && !TIFFConverterReady()) {
         Error(MissingTIFFConverterText(TIFFConverterPath()));
         return;
     }
@@ -206,9 +212,10 @@ bool TBatchRun::AskStopStep() {
 
 void TBatchRun::ProcessImg(const std::string& RawPath) {
     if (!RunEnabled) return;
-    FParameters.LoadParameters(FOptions);
-    if (FOptions.TIFFCheck) ProcTIFF(RawPath);
-    if (FOptions.DNGCheck) {
+    TConversionOptions& options = Used();
+    FParameters.LoadParameters(options);
+    if (options.TIFFCheck) ProcTIFF(RawPath);
+    if (options.DNGCheck) {
         ProcDNG(RawPath);
         DNGCheckClick();
     }
@@ -289,7 +296,7 @@ std::string TBatchRun::FailureCause(const TProcessResult& R, const std::vector<s
 
 void TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, const std::string& RawPath,
                               const std::string& Folder) {
-    if (!FOptions.md5Check) return;
+    if (!Used().md5Check) return;
     try {
         if (!check_md5(Kind, RawPath, Folder)) Error(kUnableToOpen);
     } catch (const EInOutError& e) {
@@ -302,7 +309,8 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
     std::string raw = AbsolutePath(RawPath);
     std::string file = ExtractFileName(raw);
     std::string step = file + " to TIFF";
-    std::string folder = FOptions.TIFFDir.empty() ? std::string() : AbsolutePath(FOptions.TIFFDir);
+    const std::string& dir = Used().TIFFDir;
+    std::string folder = dir.empty() ? std::string() : AbsolutePath(dir);
     std::string target = JoinPath(folder, ChecksumOutputName("TIFF", raw));
     std::string intermediate = IntermediateTIFFPath(raw);
     FSources.Add(raw);
@@ -342,9 +350,10 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     std::string file = ExtractFileName(raw);
     std::string step = file + " to DNG";
     std::string name = ChecksumOutputName("DNG", raw);
-    std::string folder = FOptions.DNGDir.empty() ? std::string() : AbsolutePath(FOptions.DNGDir);
+    const TConversionOptions& options = Used();
+    std::string folder = options.DNGDir.empty() ? std::string() : AbsolutePath(options.DNGDir);
     // The converter that was found, not one of that name on the search path.
-    std::string converter = FOptions.DNGConverterPath.empty() ? std::string() : AbsolutePath(FOptions.DNGConverterPath);
+    std::string converter = options.DNGConverterPath.empty() ? std::string() : AbsolutePath(options.DNGConverterPath);
     FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to DNG";
     if (!WriteStepScript(step, DNGScript(FParameters.DNGCommand(converter, folder, raw), raw))) return;

@@ -14,10 +14,12 @@
 
 #include "app/commandlines.h"
 #include "app/filenames.h"
+#include "app/options.h"
 #include "app/processrunner.h"
 #include "app/steprecord.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,6 @@ namespace tess {
 
 // Moves one file to the recycle bin; false when it does not exist or stays.
 using TRecycleFile = std::function<bool(const std::string& Path)>;
-
-struct TConversionOptions;
 
 // The processing window: its texts, whether it shows, and the step under way.
 struct TProcessingWindowState {
@@ -85,6 +85,10 @@ public:
 
     // A run is under way; the run buttons do nothing meanwhile.
     bool IsRunning() const { return FRunning; }
+    // The options a run converts with: a copy taken as its conversion starts,
+    // so that no change made meanwhile (a click, a program's write) reaches its
+    // later files; the window's options outside a run.
+    const TConversionOptions& RunOptions() const { return FTaken ? *FTaken : FOptions; }
 
     // Converts Folder/SelectedItem; nothing runs when no item is selected or the
     // file is missing. False when a run was already going.
@@ -139,7 +143,10 @@ private:
     void DNGCheckClick();
     bool ConverterExists() const;
 
+    TConversionOptions& Used() { return FTaken ? *FTaken : FOptions; }
+
     TConversionOptions& FOptions;
+    std::optional<TConversionOptions> FTaken; // the run's own copy, while it runs
     TConversionPaths FPaths;
     TProcessRunner& FRunner;
     TRecycleFile FRecycle;

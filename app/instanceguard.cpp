@@ -90,8 +90,9 @@ TInstanceGuard::~TInstanceGuard() {
         try {
             TBlockLock lock(s.BlockName);
             if (s.Data()->Count > 0) --s.Data()->Count;
-        } catch (const std::exception&) {
-            // Without the lock the place is still ours to give back.
+        } catch (...) {
+            // Without the lock the place is still ours to give back; nothing
+            // raised here may end the program at its exit.
             if (s.Data()->Count > 0) --s.Data()->Count;
         }
     }

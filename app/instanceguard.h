@@ -11,8 +11,10 @@
 // there (the instance died without lowering the count) it takes over the
 // instance's place instead. Only a registered instance ever lowers the count.
 // The block is read and written under a named lock, so two starts at once
-// cannot both take the last place. Failing to get the block or to listen
-// raises EOSError.
+// cannot both take the last place. The block and its lock live where
+// TSharedMemoryBlock finds a place for them (/dev/shm, else a private folder
+// of the user's). Failing to get the block anywhere or to listen raises
+// EOSError; the end of the guard never raises.
 
 #include <cstdint>
 #include <functional>

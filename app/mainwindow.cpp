@@ -318,8 +318,9 @@ void TForm1::FormActivate(TObject*) {
         Options.DNGCheck = false;
         Options.DNGCheckClick(false);
         ShowOptions();
-        // Asked once per start: the question's own close activates the window again.
-        if (!FConverterAsked) {
+        // Asked once per start: the question's own close activates the window
+        // again. Not during a run, which leaves Setup alone.
+        if (!FConverterAsked && !FRun->IsRunning()) {
             FConverterAsked = true;
             GetDNGDir();
         }
@@ -432,21 +433,26 @@ void TForm1::ShowOptions() {
     FShowing = true;
     TScopeGuard done([this] { FShowing = false; });
     const TConversionOptions& o = Options;
+    // During a run no option takes input: the run converts with the options it
+    // started with, and the controls must not say otherwise.
+    auto enable = [this](TControl* C, bool On) { C->SetEnabled(On && !FOptionsLocked); };
 
+    enable(TIFFCheck, true);
     TIFFCheck->SetChecked(o.TIFFCheck);
     KitPanel8->SetColor(o.TIFFCheck ? kLightBlue : kSilver);
     KitPanel8->SetColorTo(o.TIFFCheck ? kPaleBlue : kSilver);
     TIFFCheck->GetFont()->SetColor(o.TIFFCheck ? kYellow : kRed);
-    TIFFDir->SetEnabled(o.TIFFDirEnabled);
+    enable(TIFFDir, o.TIFFDirEnabled);
     TIFFLbl->SetEnabled(o.TIFFCheck);
     TIFFLbl->GetFont()->SetColor(o.TIFFCheck ? kBlue : kSilver);
     for (TControl* c :
          std::initializer_list<TControl*>{WB_cam, WB_auto, bit_radio, rotat_radio, quality_radio, colspace_radio})
-        c->SetEnabled(o.TIFFCheck);
-    gammaCombo->SetEnabled(o.gammaComboEnabled);
+        enable(c, o.TIFFCheck);
+    enable(gammaCombo, o.gammaComboEnabled);
     gammaCombo->SetColor(o.gammaComboEnabled ? clWindow : kSilver);
-    BrightnessBar->SetEnabled(o.BrightnessBarEnabled);
-    HighlCombo->SetEnabled(o.HighlComboEnabled);
+    enable(BrightnessBar, o.BrightnessBarEnabled);
+    enable(HighlCombo, o.HighlComboEnabled);
+    enable(ColMatrixCheck, true);
     // The Brightness group only lets the panel through or not; the Gamma and
     // Highlights groups also follow their enabled state and the bit depth's colour.
     BrightBox->SetTransparent(o.GroupsTransparent);
@@ -479,9 +485,12 @@ void TForm1::ShowOptions() {
     DNGLbl->SetEnabled(dng);
     DNGLbl->GetFont()->SetColor(dng ? kBlue : kSilver);
     // The two combos' captions are their attached labels, which follow them.
+    enable(DNGCheck, true);
     for (TControl* c : std::initializer_list<TControl*>{DNGDir, compression_radio, conversion_radio, JPEG_radio,
-                                                        original_check, CamRawCombo, BackCombo, CamRawLbl, BackLbl})
-        c->SetEnabled(dng);
+                                                        original_check, CamRawCombo, BackCombo})
+        enable(c, dng);
+    CamRawLbl->SetEnabled(dng);
+    BackLbl->SetEnabled(dng);
     compression_radio->SetItemIndex(o.compression_radio);
     conversion_radio->SetItemIndex(o.conversion_radio);
     JPEG_radio->SetItemIndex(o.JPEG_radio);
@@ -490,6 +499,8 @@ void TForm1::ShowOptions() {
     BackCombo->SetItemIndex(o.BackCombo);
     if (DNGDir->GetText() != o.DNGDir) DNGDir->SetText(o.DNGDir);
 
+    enable(md5Check, true);
+    enable(detailsCheck, true);
     md5Check->SetChecked(o.md5Check);
     detailsCheck->SetChecked(o.detailsCheck);
 }
@@ -514,6 +525,9 @@ void TForm1::SetRunControlsEnabled(bool Enabled) {
     for (TControl* c : std::initializer_list<TControl*>{OneBtn, ProcBtn, ResetBtn, SetupBtn, DriveComboBoxEx1, dirtree1,
                                                         FileListBox1, FilterComboBox1})
         c->SetEnabled(Enabled);
+    // The option controls come back as their rules leave them.
+    FOptionsLocked = !Enabled;
+    ShowOptions();
 }
 
 void TForm1::RunGuarded(const std::function<void()>& Start) {

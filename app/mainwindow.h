@@ -6,8 +6,10 @@
 // copies its value into the record and runs the record's rule, then every
 // control is shown from the record again. Runs go through one TBatchRun; the
 // window shows its state (processing window, batch progress, cursor) while the
-// run waits for a converter. During a run the run buttons, Reset, Setup and
-// the folder and file lists are disabled, and a close request aborts the run
+// run waits for a converter. During a run the run buttons, Reset, Setup, the
+// folder and file lists and every option control (the output folders too) are
+// disabled, and the run converts with a copy of the options taken as it
+// started; Abort, Exit and a close request stay live: a close aborts the run
 // after its current step and closes the window once the run has ended.
 //
 // raw.ini is read once at creation and written once at close (Setup writes the
@@ -237,6 +239,7 @@ private:
     bool FShowing = false;          // controls being set from Options: their events only store
     bool FConverterAsked = false;   // the "NOT found" question was asked this start
     bool FCloseAfterRun = false;    // a close came during a run
+    bool FOptionsLocked = false;    // a run is under way: no option control takes input
     bool FRawPluginPending = false; // the plug-in waits for the first idle or file
     bool FIdleHooked = false;       // the application's idle event is ours
     void UnhookIdle();

@@ -14,8 +14,11 @@
 // - BmpPcxLoadPeak: the peak memory of a process loading a 24-bit BMP and PCX.
 // - TiffRead48RowsVsLibtiff: as TiffReadVsLibtiff, on files of 48 rows a strip.
 // - TiffFreshLoadVsLibtiff: the first read in a fresh process of a file with
-//   48 rows a strip: the loader through the input/output component against a
-//   small program reading the same strips with libtiff into one buffer.
+//   48 rows a strip (LZW with the predictor, deflate, uncompressed): the
+//   loader through the input/output component against the leanest libtiff
+//   reader (tools/libtiffread: every strip with TIFFReadEncodedStrip into one
+//   malloc'ed buffer, nothing else), in alternating pairs of processes;
+//   ours_over_lean_libtiff is the ratio of the medians.
 // - FaxReadVsLibtiff and FaxLoadVsTiffinfo: bilevel pages of 6000 x 4000 (a
 //   noisy one and one of text), coded by tiffcp as Group 4 and as Group 3
 //   two-dimensional, read in the process and loaded in a fresh one as above.
@@ -166,8 +169,8 @@ void BM_TiffReadVsLibtiff(benchmark::State& State, const TKind* K) { PairedReads
 
 // The picture as libtiff writes it with 48 rows a strip.
 const std::string& Rows48FileOf(const TKind& K) {
-    static std::string paths[2];
-    std::string& path = paths[&K == &kLzw ? 0 : 1];
+    static std::string paths[3];
+    std::string& path = paths[&K == &kLzw ? 0 : &K == &kDeflate ? 1 : 2];
     if (path.empty()) {
         path = bench::Folder() + "/libtiff48_" + K.Name + ".tif";
         if (!LibtiffWrite(path, K, 48)) path = "-";
@@ -223,7 +226,7 @@ void PairedLoads(benchmark::State& State, const std::string& path, double ImageB
 void BM_TiffLoadVsTiffinfo(benchmark::State& State, const TKind* K) { PairedLoads(State, FileOf(*K), kImageBytes); }
 
 // The first read in a fresh process, of a file libtiff wrote with 48 rows a
-// strip: the loader against libtiff reading every strip into one buffer.
+// strip: the loader against the lean libtiff reader, taking turns at going first.
 void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
     const std::string& path = Rows48FileOf(*K);
     if (path == "-") return State.SkipWithError("libtiff could not write the file");
@@ -238,7 +241,7 @@ void BM_TiffFreshLoadVsLibtiff(benchmark::State& State, const TKind* K) {
                 return bench::ChildSeconds({theirs, path});
             }))
         return State.SkipWithError("a load failed");
-    runs.Report(State, "libtiff");
+    runs.Report(State, "lean_libtiff");
 }
 
 // Bilevel pages of 6000 x 4000, 1 = black as libtiff's min-is-white rows hold
@@ -410,12 +413,13 @@ const int kRegistered = [] {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(7);
+    }
+    for (const TKind* k : {&kLzw, &kDeflate, &kNone})
         benchmark::RegisterBenchmark((std::string("BM_TiffFreshLoadVsLibtiff/") + k->Name).c_str(),
                                      BM_TiffFreshLoadVsLibtiff, k)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(7);
-    }
+            ->Iterations(9);
     for (const TFaxPage& p : kFaxPages) {
         benchmark::RegisterBenchmark((std::string("BM_FaxReadVsLibtiff/") + p.Name).c_str(), BM_FaxReadVsLibtiff, &p)
             ->UseManualTime()

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/avicodecs.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tess {
 
@@ -31,6 +33,25 @@ constexpr uint32_t kRLE8 = 1, kRLE4 = 2;
 constexpr int kIndexEntry = 16;
 constexpr uint32_t kKeyFrameFlag = 0x10;
 constexpr uint32_t kJPEGCodecs[] = {FourCC("MJPG"), FourCC("mjpg"), FourCC("AVRn"), FourCC("dmb1")};
+constexpr uint32_t kVideo1Codecs[] = {FourCC("CRAM"), FourCC("cram"), FourCC("MSVC"),
+                                      FourCC("msvc"), FourCC("WHAM"), FourCC("wham")};
+constexpr uint32_t kCinepakCodecs[] = {FourCC("cvid"), FourCC("CVID")};
+
+template <size_t N>
+bool Among(const uint32_t (&Codecs)[N], uint32_t Codec) {
+    return std::find(std::begin(Codecs), std::end(Codecs), Codec) != std::end(Codecs);
+}
+
+enum class TBlockCodec { None, Video1, Cinepak };
+
+TBlockCodec BlockCodec(uint32_t Compression, uint32_t Handler, uint16_t Bits) {
+    if (Among(kVideo1Codecs, Compression)) return TBlockCodec::Video1;
+    // Some writers store Video 1 under the run-length code: the stream header
+    // names the codec, and run-length frames never have 16 bits.
+    if (Compression == kRLE8 && (Among(kVideo1Codecs, Handler) || Bits == 16)) return TBlockCodec::Video1;
+    if (Among(kCinepakCodecs, Compression)) return TBlockCodec::Cinepak;
+    return TBlockCodec::None;
+}
 
 bool IsFrameChunk(uint32_t Id, int Stream) {
     const char c[4] = {char(Id), char(Id >> 8), char(Id >> 16), char(Id >> 24)};
@@ -66,6 +87,9 @@ bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
     FFormat.clear();
     FCanvas.reset();
     FCanvasFrame = -1;
+    FHandler = 0;
+    FPixels = {};
+    FCinepak.reset();
     uint8_t h[12] = {};
     bool ok = ReadAt(0, h, 12) && LoadLE32(h) == FourCC("RIFF") && LoadLE32(h + 8) == FourCC("AVI ");
     if (!ok) Error = "not a RIFF AVI file";
@@ -100,6 +124,7 @@ bool TRDAVIFile::ParseList(int64_t Start, int64_t End, int Depth, std::string& E
             uint8_t s[36] = {};
             if (dataEnd - data >= 36 && ReadAt(data, s, 36) && LoadLE32(s) == FourCC("vids")) {
                 FVideoStream = FStreamCount - 1;
+                FHandler = LoadLE32(s + 4);
                 FScale = LoadLE32(s + 20);
                 FRate = LoadLE32(s + 24);
                 FLength = int32_t(std::min<uint32_t>(LoadLE32(s + 32), INT32_MAX));
@@ -140,6 +165,8 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
     if (!FStream) return Error = "no AVI file open", 0;
     if (Index < 0 || size_t(Index) >= FFrames.size()) return Error = "frame not in the file", 0;
     const uint32_t compression = LoadLE32(FFormat.data() + 16);
+    const TBlockCodec block = BlockCodec(compression, FHandler, LoadLE16(FFormat.data() + 14));
+    if (block != TBlockCodec::None) return ReadBlockCodedFrame(Index, block == TBlockCodec::Cinepak, Bitmap, Error);
     if (compression == kRLE8 || compression == kRLE4) return ReadRunLengthFrame(Index, Bitmap, Error);
     // An empty chunk repeats the frame before it.
     int32_t i = Index;
@@ -220,6 +247,68 @@ int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string
     const size_t rowBytes = size_t(width) * 3;
     for (int y = 0; y < h; ++y) std::memcpy(Bitmap->GetScanline(y), FCanvas->GetScanline(y), rowBytes);
     return four ? 4 : 8;
+}
+
+// Block-coded frames draw over their canvas as run-length frames do: from the
+// canvas's own frame on when it is at or after the key frame, else from the key
+// frame up to Index, with Cinepak's codebooks begun afresh there.
+int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitmap, std::string& Error) {
+    const uint8_t* f = FFormat.data();
+    const int32_t width = int32_t(LoadLE32(f + 4)), height = int32_t(LoadLE32(f + 8));
+    const uint16_t bits = LoadLE16(f + 14);
+    if (width <= 0 || height == 0 || !RDImageSizeAllowed(width, std::abs(int64_t(height))))
+        return Error = "frame size out of range", 0;
+    if (!Cinepak && bits != 8 && bits != 16) return Error = "Video 1 frames have 8 or 16 bits", 0;
+    const int h = int(std::abs(int64_t(height)));
+    const bool palette = !Cinepak && bits == 8;
+    TRGB colours[256] = {};
+    if (palette) {
+        const uint32_t used = LoadLE32(f + 32);
+        const size_t entries = std::min<size_t>({used ? used : 256u, 256, (FFormat.size() - kBitmapInfoHeader) / 4});
+        for (size_t k = 0; k < entries; ++k) {
+            const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
+            colours[k] = TRGB{e[0], e[1], e[2]};
+        }
+    }
+
+    int32_t key = Index;
+    while (key > 0 && !FFrames[size_t(key)].Key) --key;
+    int32_t from = key;
+    if (!FPixels.empty() && FCanvasFrame >= key && FCanvasFrame <= Index) {
+        from = FCanvasFrame + 1;
+    } else {
+        FCanvasFrame = -1;
+        // The frames drawn from the key frame on must be able to fill the canvas.
+        int64_t bytes = 0;
+        for (int32_t i = key; i <= Index; ++i) bytes += FFrames[size_t(i)].Size;
+        const int64_t most = Cinepak ? RDCinepakPixelsPerByte : RDVideo1PixelsPerByte;
+        if (!RDImageDataAllowed(int64_t(width) * h, bytes, most, RDImageCost(width, h, 24)))
+            return FPixels = {}, Error = "frame larger than its data can fill", 0;
+        // What no frame has drawn yet shows colour 0 (black without a palette).
+        try {
+            FPixels.assign(size_t(width) * size_t(h), colours[0]);
+        } catch (const std::bad_alloc&) {
+            return FPixels = {}, Error = "no room for the frame", 0;
+        }
+        if (Cinepak && !FCinepak) FCinepak = std::make_unique<TRDCinepakDecoder>(bits == 8);
+        if (FCinepak) FCinepak->Reset();
+    }
+    const TRDFrameCanvas canvas{FPixels.data(), width, h};
+    std::vector<uint8_t> data;
+    for (int32_t i = from; i <= Index; ++i) {
+        const TFrame& frame = FFrames[size_t(i)];
+        data.resize(frame.Size);
+        if (!ReadAt(frame.Offset, data.data(), int64_t(data.size())))
+            return FCanvasFrame = -1, Error = "frame cut short", 0;
+        if (Cinepak) FCinepak->Decode(canvas, data.data(), data.size());
+        else RDDecodeVideo1(canvas, data.data(), data.size(), bits == 16, colours);
+        FCanvasFrame = i;
+    }
+    if (!Bitmap->Allocate(width, h, rd24RGB)) return Error = "no room for the frame", 0;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < h; ++y) std::memcpy(Bitmap->GetScanline(y), &FPixels[size_t(y) * size_t(width)], rowBytes);
+    if (!Cinepak) return bits;
+    return bits == 8 ? 8 : 24;
 }
 
 } // namespace tess

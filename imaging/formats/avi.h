@@ -2,15 +2,18 @@
 // AVI files read by our own RIFF parser: the first video stream's format, rate
 // and length, and its frames found in the movie list. Frames decode through the
 // DIB routines (uncompressed, bit fields and the YUV layouts), the BMP
-// run-length decoder (RLE8, RLE4) and the JPEG reader (MJPG); any other codec
-// fails. Run-length frames are deltas: each decodes over the pixels of the
-// frame before it, kept from the last read, so frames read in order cost one
-// frame each; a seek decodes from the last key frame at or before the frame
-// (the index's key flags; frame 0 without an index).
+// run-length decoder (RLE8, RLE4), the JPEG reader (MJPG) and the block codecs
+// (Microsoft Video 1, Cinepak); any other codec fails. Run-length and
+// block-coded frames are deltas: each decodes over the pixels of the frame
+// before it, kept from the last read, so frames read in order cost one frame
+// each; a seek decodes from the last key frame at or before the frame (the
+// index's key flags; frame 0 without an index).
 //
 // Failures (not a RIFF AVI, no video stream, chunk sizes past the file, a frame
 // the codec cannot decode) return false with a short reason. Nothing is raised
 // but the file stream's own errors.
+
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +25,7 @@ namespace tess {
 class TStream;
 class TRDBitmap;
 class TIOParamsVals;
+class TRDCinepakDecoder;
 
 class TRDAVIFile {
 public:
@@ -33,8 +37,8 @@ public:
     int32_t FrameCount() const { return FLength; }
     // Whole milliseconds per frame (0 without a rate).
     int32_t FrameDelay() const;
-    // Frame Index into Bitmap; returns the frame's bits per pixel (24 for JPEG),
-    // or 0 with Error.
+    // Frame Index into Bitmap; returns the frame's bits per pixel (24 for JPEG
+    // and colour Cinepak), or 0 with Error.
     int ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error);
 
 private:
@@ -47,17 +51,21 @@ private:
     void ReadIndexFlags(int64_t Start, int64_t End);
     bool ReadAt(int64_t Offset, void* Buffer, int64_t Count);
     int ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error);
+    int ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitmap, std::string& Error);
 
     std::unique_ptr<TStream> FStream;
     int64_t FSize = 0;
     int FStreamCount = 0;  // stream lists seen so far
     int FVideoStream = -1; // index of the first video stream
+    uint32_t FHandler = 0; // the video stream header's codec
     uint32_t FScale = 0, FRate = 0;
     int32_t FLength = 0;
     std::vector<uint8_t> FFormat; // the video stream's BITMAPINFOHEADER and colour table
     std::vector<TFrame> FFrames;
-    std::unique_ptr<TRDBitmap> FCanvas; // the last run-length frame decoded
-    int32_t FCanvasFrame = -1;          // its index, -1 for none
+    std::unique_ptr<TRDBitmap> FCanvas;          // the last run-length frame decoded
+    int32_t FCanvasFrame = -1;                   // its index (or the block-coded frame's), -1 for none
+    std::vector<TRGB> FPixels;                   // the last block-coded frame decoded, rows top first
+    std::unique_ptr<TRDCinepakDecoder> FCinepak; // with the codebooks of that frame
 };
 
 // True for a RIFF file of form "AVI "; the position is kept.

@@ -237,6 +237,7 @@ RD_START_CODE void RDPCXIOInitialize() {
     dcx.Read = ReadDCX;
     dcx.Write = RDWriteDCXStream;
     dcx.ConvertBeforeSave = false;
+    dcx.EmptyStreamBeforeSave = true;
     dcx.AbortBeforeOpen = false;
     RDIORegisterEntry(kDCX, dcx);
     RDDetectors.TryDCX = RDTryDCXStream;

@@ -582,6 +582,8 @@ bool ModeFor(TRDPixelFormat F, TModeOut& M) {
     case rd8g: M = {1, 8, 1}; return true;
     case rd16g: M = {1, 16, 1}; return true;
     case rd24RGB: M = {3, 8, 3}; return true;
+    // The fourth channel of the merged image is its transparency.
+    case rd32RGB: M = {3, 8, 4}; return true;
     case rdRGB48: M = {3, 16, 3}; return true;
     case rdCMYK: M = {4, 8, 4}; return true;
     case rdCIELab: M = {9, 8, 3}; return true;
@@ -630,6 +632,16 @@ void ChannelRow(TRDBitmap* B, const TModeOut& M, int Channel, int Y, std::vector
         return;
     case rd24RGB:
         for (int x = 0; x < w; ++x) Row[x] = s[3 * x + 2 - Channel];
+        return;
+    case rd32RGB:
+        if (Channel < 3) {
+            for (int x = 0; x < w; ++x) Row[x] = s[4 * x + 2 - Channel];
+            return;
+        }
+        // The fourth byte is no transparency here: the alpha channel is, and
+        // without one the image is opaque.
+        if (B->HasAlphaChannel()) std::memcpy(Row.data(), B->GetAlphaChannel()->GetScanline(Y), size_t(w));
+        else std::fill(Row.begin(), Row.end(), uint8_t(255));
         return;
     case rdRGB48:
         for (int x = 0; x < w; ++x) Row[2 * x] = s[6 * x + 2 * Channel + 1], Row[2 * x + 1] = s[6 * x + 2 * Channel];
@@ -680,8 +692,10 @@ void RDPSDPrepareLayers(TRDBitmap* Bitmap, std::vector<TRDPSDLayer>& Layers) {
     TModeOut m{};
     TRDBitmap* reference = ReferenceOf(Bitmap, Layers);
     if (!reference || !ModeFor(reference->GetPixelFormat(), m)) return;
-    // The mode table gives one pixel format per mode and depth: the reference's own.
-    const TRDPixelFormat format = reference->GetPixelFormat();
+    // The mode table gives one pixel format per mode and depth: the reference's
+    // own, but for 8-bit RGB, whose layers are 24-bit (their transparency is their
+    // alpha channel).
+    const TRDPixelFormat format = reference->GetPixelFormat() == rd32RGB ? rd24RGB : reference->GetPixelFormat();
     for (TRDPSDLayer& l : Layers) {
         if (!l.Bitmap || l.Bitmap->IsEmpty()) continue;
         const int w = l.Width > 0 ? l.Width : l.Bitmap->GetWidth(), h = l.Height > 0 ? l.Height : l.Bitmap->GetHeight();
@@ -706,7 +720,10 @@ void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord&
     if (!reference || !ModeFor(reference->GetPixelFormat(), m))
         return void(Fail(Progress, "PSD cannot hold this pixel format"));
     RDPSDPrepareLayers(Bitmap, Layers);
+    // Without a merged image the first layer is the reference, now in the layers' format.
     reference = ReferenceOf(Bitmap, Layers);
+    ModeFor(reference->GetPixelFormat(), m);
+    const int colours = ColourChannels(m.Mode);
     std::vector<TLayerOut> out;
     for (size_t i = 0; i < Layers.size(); ++i) {
         if (Layers[i].IsMask || !Layers[i].Bitmap || Layers[i].Bitmap->IsEmpty()) continue;
@@ -779,14 +796,14 @@ void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord&
         w.U(uint32_t(y), 4), w.U(uint32_t(x), 4), w.U(uint32_t(y + l.Bitmap->GetHeight()), 4),
             w.U(uint32_t(x + l.Bitmap->GetWidth()), 4);
         bool alpha = l.Bitmap->HasAlphaChannel();
-        w.U(uint32_t(m.Channels + (alpha ? 1 : 0) + (l.Mask ? 1 : 0)), 2);
+        w.U(uint32_t(colours + (alpha ? 1 : 0) + (l.Mask ? 1 : 0)), 2);
         auto entry = [&](int Id) {
             w.U(uint32_t(uint16_t(int16_t(Id))), 2);
             lengthAt[i].push_back(w.Mark());
             w.U(0, 4);
         };
         if (alpha) entry(-1);
-        for (int c = 0; c < m.Channels; ++c) entry(c);
+        for (int c = 0; c < colours; ++c) entry(c);
         if (l.Mask) entry(-2);
         w.Bytes("8BIMnorm", 8);
         w.U(l.Fields ? l.Fields->Transparency : 255, 1), w.U(0, 1), w.U(l.Fields && !l.Fields->Visible ? 2 : 0, 1),
@@ -809,13 +826,20 @@ void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord&
         while ((w.Mark() - extra - 4) % 4) w.U(1, 1);
         w.Patch(extra, uint32_t(w.Mark() - extra - 4), 4);
     }
+    // Progress runs once from the first layer to the merged image's last channel.
+    const size_t steps = out.size() + size_t(m.Channels);
+    size_t done = 0;
+    auto stepDone = [&] {
+        ++done;
+        if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(done * 100 / steps));
+    };
     for (size_t i = 0; i < out.size(); ++i) {
         const TLayerOut& l = out[i];
         size_t k = 0;
         if (l.Bitmap->HasAlphaChannel()) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Bitmap, m, -1), 4);
-        for (int c = 0; c < m.Channels; ++c) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Bitmap, m, c), 4);
+        for (int c = 0; c < colours; ++c) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Bitmap, m, c), 4);
         if (l.Mask) w.Patch(lengthAt[i][k++], WriteChannel(w, l.Mask, TModeOut{1, 8, 1}, -2), 4);
-        if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int(i * 100 / out.size()));
+        stepDone();
     }
     if ((w.Mark() - info - 4) & 1) w.U(0, 1); // the layer info length is even
     w.Patch(info, uint32_t(w.Mark() - info - 4), 4);
@@ -826,17 +850,20 @@ void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord&
     w.U(1, 2);
     const int h = reference->GetHeight();
     size_t table = w.Mark();
-    for (int i = 0; i < m.Channels * h; ++i) w.U(0, 2);
+    for (size_t i = 0; i < size_t(m.Channels) * size_t(h); ++i) w.U(0, 2);
     std::vector<uint8_t> row, packed;
-    for (int c = 0; c < m.Channels; ++c)
+    for (int c = 0; c < m.Channels; ++c) {
         for (int y = 0; y < h; ++y) {
             ChannelRow(reference, m, c, y, row);
             packed.clear();
             RDPSDPackBits(row.data(), row.size(), packed);
-            w.Patch(table + 2 * size_t(c * h + y), uint32_t(packed.size()), 2);
+            w.Patch(table + 2 * (size_t(c) * size_t(h) + size_t(y)), uint32_t(packed.size()), 2);
             w.Bytes(packed.data(), packed.size());
         }
+        if (c + 1 < m.Channels) stepDone();
+    }
     Stream->WriteBuffer(w.Out.data(), int64_t(w.Out.size()));
+    stepDone();
 }
 
 } // namespace tess

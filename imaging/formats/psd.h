@@ -45,8 +45,11 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers);
 // Writes Bitmap and Layers (an empty list: the image as its one layer), with
 // the resolution, IPTC, ICC profile, thumbnail and XMP of Params. The layers
-// are prepared first (RDPSDPrepareLayers). rdNull and rd32f images set the
-// aborting flag and write nothing.
+// are prepared first (RDPSDPrepareLayers). An rd32RGB image is 8-bit RGB with
+// its alpha channel (opaque without one) as the merged image's fourth channel;
+// its layers are 24-bit. Progress rises over the layers and the merged image's
+// channels and reaches 100 when the file is written. rdNull and rd32f images
+// set the aborting flag and write nothing.
 void RDWritePSDStream(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDBitmap* Bitmap,
                       std::vector<TRDPSDLayer>& Layers);
 

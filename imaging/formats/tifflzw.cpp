@@ -27,18 +27,14 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
 }
 constexpr std::array<uint8_t, 256> kReversed = MakeReversedBytes();
 
-// Every byte value, with room for an 8-byte read from any of them.
-constexpr std::array<uint8_t, 256 + 8> MakeSingleBytes() {
-    std::array<uint8_t, 256 + 8> t{};
-    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i);
-    return t;
-}
-constexpr std::array<uint8_t, 256 + 8> kSingleBytes = MakeSingleBytes();
-
 // Each code is its prefix code plus one last byte. A new code's string is the
 // previous code's string plus one byte, so it already stands in the output where
-// the previous code was emitted: strings are copied from there while that part
-// of the output is kept, and rebuilt back to front from the chain otherwise.
+// the previous code was emitted: a table entry is that place and the length.
+// Strings of up to 8 bytes are also kept whole in the entry, and copied from
+// there: a copy from output written a moment ago would wait for those stores.
+// Everything a table entry points at lies after the last Clear, so the output
+// is kept from there on: at most some 7 MB, for a table holds 3838 codes and
+// each new string is at most one byte longer than the longest before it.
 struct TLZWDecodeState : TRDLZWState {
     const uint8_t* Input = nullptr;
     int64_t InputBytes = 0;
@@ -47,16 +43,23 @@ struct TLZWDecodeState : TRDLZWState {
     int BitCount = 0;     // how many of Bits are unread
     int Width = 9;
     int NextCode = kFirstCode;
-    int Previous = -1;
-    int64_t PreviousAt = 0; // where Previous's string was emitted (output position)
+    // Where the table stands: at a strip's start, after a Clear, or with a previous code.
+    enum TStage { kStripStart, kAfterClear, kTableCode } Stage = kStripStart;
+    uint64_t PreviousHead = 0; // the previous code's first 8 bytes, zero past its end
+    int64_t PreviousAt = 0;    // where the previous code's string was emitted (output position)
+    size_t PreviousLength = 0;
+    int64_t TableStart = 0; // output position of the last Clear
     bool Failed = false;
     bool Ended = false;
     bool Reverse = false;
-    std::array<uint16_t, kTableSize> Prefix{};
-    std::array<uint8_t, kTableSize> Suffix{};
-    std::array<uint8_t, kTableSize> First{};
-    std::array<uint16_t, kTableSize> Length{};
-    std::array<int64_t, kTableSize> At{}; // output position of a copy of the string
+
+    struct TEntry {
+        uint64_t Head;   // the first 8 bytes of the string, zero past its end
+        uint64_t PosLen; // output position << kLengthBits | length
+    };
+    static constexpr int kLengthBits = 13;
+    static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
+    std::array<TEntry, kTableSize> Table{};
     // Out[0] is output position OutBase; bytes before Pending were handed out.
     // The buffer keeps kSlack bytes past OutLength for fixed-size copies; it is
     // never cleared, for every byte handed out is written first, and it stays
@@ -69,48 +72,13 @@ struct TLZWDecodeState : TRDLZWState {
     std::vector<uint8_t> Row;
 
     static constexpr size_t kSlack = 16;
-    // Handed-out output kept for copies before it is dropped.
+    // The longest string a code can stand for, and one byte more.
+    static constexpr size_t kLongest = kTableSize;
+    // Handed-out output is dropped once there is this much of it to drop.
     static constexpr size_t kWindow = size_t(1) << 18;
 
     TLZWDecodeState() {
-        for (int i = 0; i < 256; ++i) {
-            Suffix[size_t(i)] = First[size_t(i)] = uint8_t(i);
-            Length[size_t(i)] = 1;
-        }
-        At.fill(-1);
-    }
-
-    // Tops Bits up to at least 57 bits, or to what the input has left.
-    void Refill() {
-        if (!Reverse && NextByte + 8 <= InputBytes) {
-            // Bits past BitCount are the input's own next bits, so ORing the
-            // same bytes in again later changes nothing.
-            uint64_t word;
-            std::memcpy(&word, Input + NextByte, 8);
-            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-            Bits |= word >> BitCount;
-            NextByte += (63 - BitCount) >> 3;
-            BitCount |= 56;
-            return;
-        }
-        while (BitCount <= 56 && NextByte < InputBytes) {
-            uint8_t b = Reverse ? kReversed[Input[NextByte]] : Input[NextByte];
-            Bits |= uint64_t(b) << (56 - BitCount);
-            ++NextByte;
-            BitCount += 8;
-        }
-    }
-
-    // -1 when the input has no whole code left.
-    int ReadCode() {
-        if (BitCount < Width) {
-            Refill();
-            if (BitCount < Width) return -1;
-        }
-        int code = int(Bits >> (64 - Width));
-        Bits <<= Width;
-        BitCount -= Width;
-        return code;
+        for (int i = 0; i < 256; ++i) Table[size_t(i)] = TEntry{uint64_t(i), 1};
     }
 
     void Reserve(size_t Len) {
@@ -122,6 +90,17 @@ struct TLZWDecodeState : TRDLZWState {
         Capacity = capacity;
     }
 
+    // Drops handed-out output no table entry can point at once there is a
+    // window of it.
+    void Drop() {
+        const size_t from = std::min(Pending, size_t(TableStart - OutBase));
+        if (from <= kWindow) return;
+        std::memmove(Out.get(), Out.get() + from, OutLength - from);
+        OutBase += int64_t(from);
+        OutLength -= from;
+        Pending -= from;
+    }
+
     // A new strip over the same tables and buffer.
     bool Restart(const uint8_t* In, int64_t InLength) override {
         Input = In;
@@ -129,125 +108,189 @@ struct TLZWDecodeState : TRDLZWState {
         NextByte = 0;
         Bits = 0;
         BitCount = 0;
-        ClearTable();
-        Previous = -1;
+        NextCode = kFirstCode;
+        Width = 9;
+        Stage = kStripStart;
+        PreviousHead = 0;
         PreviousAt = 0;
+        PreviousLength = 0;
+        TableStart = 0;
         Failed = Ended = false;
         OutBase = 0;
         OutLength = Pending = 0;
         return true;
     }
 
-    // Appends Code's string; returns its output position.
-    int64_t Emit(int Code) {
-        const size_t len = Length[size_t(Code)];
-        Reserve(len);
-        uint8_t* dst = Out.get() + OutLength;
-        const int64_t here = OutBase + int64_t(OutLength);
-        const int64_t from = At[size_t(Code)];
-        // Single bytes copy from a constant table, so short strings of any
-        // length take one path. Copies end at or before dst and may read past
-        // their string into bytes that are rewritten later.
-        const uint8_t* src = Code < 256        ? &kSingleBytes[size_t(Code)]
-                             : from >= OutBase ? Out.get() + (from - OutBase)
-                                               : nullptr;
-        if (src != nullptr && len <= 8) {
-            uint64_t v;
-            std::memcpy(&v, src, 8);
-            std::memcpy(dst, &v, 8);
-        } else if (src != nullptr && len <= 16) {
-            uint64_t v[2];
-            std::memcpy(v, src, 16);
-            std::memcpy(dst, v, 16);
-        } else if (src != nullptr) {
-            std::memcpy(dst, src, len);
-        } else {
-            uint8_t* p = dst + len;
-            for (int c = Code; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
-        }
-        OutLength += len;
-        return here;
-    }
-
-    // Appends the string of the code just added while the previous string is
-    // the last thing written: the previous string once more plus its first byte.
-    int64_t EmitRepeat() {
-        const size_t len = Length[size_t(Previous)];
-        Reserve(len + 1);
-        uint8_t* dst = Out.get() + OutLength;
-        const int64_t here = OutBase + int64_t(OutLength);
-        if (PreviousAt >= OutBase) {
-            std::memcpy(dst, Out.get() + (PreviousAt - OutBase), len);
-        } else {
-            uint8_t* p = dst + len;
-            for (int c = Previous; p > dst; c = Prefix[size_t(c)]) *--p = Suffix[size_t(c)];
-        }
-        dst[len] = First[size_t(Previous)];
-        OutLength += len + 1;
-        return here;
-    }
-
-    bool AddEntry(int PrefixCode, uint8_t Byte) {
-        if (NextCode >= kTableSize) {
-            Failed = true;
-            return false;
-        }
-        Prefix[size_t(NextCode)] = uint16_t(PrefixCode);
-        Suffix[size_t(NextCode)] = Byte;
-        First[size_t(NextCode)] = First[size_t(PrefixCode)];
-        Length[size_t(NextCode)] = uint16_t(Length[size_t(PrefixCode)] + 1);
-        At[size_t(NextCode)] = PreviousAt;
-        ++NextCode;
-        // Early change: the width grows one code before the power of two.
-        if (NextCode + 1 >= (1 << Width) && Width < kMaxWidth) ++Width;
-        return true;
-    }
-
-    void ClearTable() {
-        NextCode = kFirstCode;
-        Width = 9;
-    }
-
     // Decodes until Need bytes are pending or the data end; false on bad data.
+    // The state lives in locals here: every byte stored through the output
+    // pointer could otherwise change it, as far as the compiler knows.
     bool Fill(size_t Need) {
-        while (!Ended && OutLength - Pending < Need) {
-            int code = ReadCode();
-            if (code < 0 || code == kEnd) {
+        if (Ended || OutLength - Pending >= Need) return true;
+        // Each code adds at most kLongest bytes: room for the whole call now.
+        Reserve(Pending + Need - OutLength + kLongest);
+        uint8_t* const out = Out.get();
+        const uint8_t* const in = Input;
+        const int64_t inBytes = InputBytes, base = OutBase;
+        const size_t goal = Pending + Need;
+        TEntry* const table = Table.data();
+        uint64_t bits = Bits;
+        int bitCount = BitCount, width = Width, nextCode = NextCode;
+        int widenAt = (1 << width) - 1;
+        TStage stage = Stage;
+        uint64_t previousHead = PreviousHead;
+        int64_t nextByte = NextByte, previousAt = PreviousAt, tableStart = TableStart;
+        size_t previousLength = PreviousLength, length = OutLength;
+        bool ok = true;
+
+        // At least Width bits in bits; false when the input has no whole code left.
+        auto refill = [&] {
+            if (!Reverse && nextByte + 8 <= inBytes) {
+                // Bits past bitCount are the input's own next bits, so ORing
+                // the same bytes in again later changes nothing.
+                uint64_t word;
+                std::memcpy(&word, in + nextByte, 8);
+                if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+                bits |= word >> bitCount;
+                nextByte += (63 - bitCount) >> 3;
+                bitCount |= 56;
+                return true;
+            }
+            while (bitCount <= 56 && nextByte < inBytes) {
+                const uint8_t b = Reverse ? kReversed[in[nextByte]] : in[nextByte];
+                bits |= uint64_t(b) << (56 - bitCount);
+                ++nextByte;
+                bitCount += 8;
+            }
+            return bitCount >= width;
+        };
+        // The entry after the previous code: its string plus First.
+        auto add = [&](uint8_t First) {
+            if (nextCode >= kTableSize) return false;
+            const uint64_t head =
+                previousLength < 8 ? previousHead | uint64_t(First) << (8 * previousLength) : previousHead;
+            table[nextCode] = TEntry{head, uint64_t(previousAt) << kLengthBits | (previousLength + 1)};
+            ++nextCode;
+            // Early change: the width grows one code before the power of two.
+            if (nextCode >= widenAt && width < kMaxWidth) widenAt = (1 << ++width) - 1;
+            return true;
+        };
+        // Len bytes of output from position From (before D) to D, 16 at a
+        // time: what is written past them is rewritten later.
+        auto copy = [&](uint8_t* D, int64_t From, size_t Len) {
+            const uint8_t* src = out + (From - base);
+            size_t k = 0;
+            do {
+                uint8_t v[16];
+                std::memcpy(v, src + k, 16);
+                std::memcpy(D + k, v, 16);
+                k += 16;
+            } while (k < Len);
+        };
+
+        while (length < goal) {
+            if (bitCount < width && !refill()) {
                 Ended = true;
                 break;
             }
-            if (code == kClear) {
-                ClearTable();
-                code = ReadCode();
-                if (code < 0 || code == kEnd) {
-                    Ended = true;
+            const int code = int(bits >> (64 - width));
+            bits <<= width;
+            bitCount -= width;
+            uint8_t* const d = out + length;
+            const int64_t here = base + int64_t(length);
+            if (code < nextCode && unsigned(code - kClear) >= 2u && stage == kTableCode) {
+                const TEntry e = table[code];
+                const size_t len = size_t(e.PosLen & kLengthMask);
+                if (len <= 8) {
+                    std::memcpy(d, &e.Head, 8);
+                } else {
+                    const int64_t from = int64_t(e.PosLen >> kLengthBits);
+                    // Never so: entries point after the last Clear, which is kept.
+                    if (from < base) {
+                        ok = false;
+                        break;
+                    }
+                    copy(d, from, len);
+                }
+                if (!add(uint8_t(e.Head))) {
+                    ok = false;
                     break;
                 }
-                if (code >= kFirstCode) return Failed = true, false;
-                PreviousAt = Emit(code);
-                Previous = code;
+                previousHead = e.Head, previousAt = here, previousLength = len;
+                length += len;
                 continue;
             }
-            if (Previous < 0) {
-                // A strip that does not start with Clear.
-                if (code >= 256) return Failed = true, false;
-                PreviousAt = Emit(code);
-                Previous = code;
+            if (code == kEnd) {
+                Ended = true;
+                break;
+            }
+            if (stage == kAfterClear) {
+                // The code after a Clear stands alone; a second Clear there
+                // stands for the empty string.
+                if (code >= kFirstCode) {
+                    ok = false;
+                    break;
+                }
+                if (code < 256) d[0] = uint8_t(code);
+                previousHead = code < 256 ? uint64_t(code) : 0, previousAt = here;
+                previousLength = code < 256 ? 1 : 0;
+                length += previousLength;
+                stage = kTableCode;
                 continue;
             }
-            if (code < NextCode) {
-                const int64_t at = Emit(code);
-                if (!AddEntry(Previous, First[size_t(code)])) return false;
-                PreviousAt = at;
-            } else if (code == NextCode) {
-                if (!AddEntry(Previous, First[size_t(Previous)])) return false;
-                PreviousAt = EmitRepeat();
-            } else {
-                return Failed = true, false;
+            if (code == kClear) {
+                nextCode = kFirstCode;
+                width = 9;
+                widenAt = (1 << width) - 1;
+                stage = kAfterClear;
+                tableStart = here;
+                continue;
             }
-            Previous = code;
+            if (stage == kStripStart) {
+                // A strip that does not start with Clear starts with a byte.
+                if (code >= 256) {
+                    ok = false;
+                    break;
+                }
+                d[0] = uint8_t(code);
+                previousHead = uint64_t(code), previousAt = here, previousLength = 1;
+                length += 1;
+                stage = kTableCode;
+                continue;
+            }
+            if (code == nextCode) {
+                // The previous string once more plus its own first byte (0 for
+                // the empty string of a second Clear).
+                const uint8_t first = uint8_t(previousHead);
+                const size_t len = previousLength + 1;
+                if (len <= 8) {
+                    const uint64_t head = previousHead | uint64_t(first) << (8 * previousLength);
+                    std::memcpy(d, &head, 8);
+                } else {
+                    if (previousAt < base) {
+                        ok = false;
+                        break;
+                    }
+                    copy(d, previousAt, previousLength);
+                    d[previousLength] = first;
+                }
+                if (!add(first)) {
+                    ok = false;
+                    break;
+                }
+                const TEntry& e = table[nextCode - 1];
+                previousHead = e.Head, previousAt = here, previousLength = len;
+                length += len;
+                continue;
+            }
+            ok = false;
+            break;
         }
-        return true;
+        Bits = bits, BitCount = bitCount, Width = width, NextCode = nextCode, Stage = stage;
+        PreviousHead = previousHead, PreviousAt = previousAt, PreviousLength = previousLength;
+        NextByte = nextByte, TableStart = tableStart;
+        OutLength = length;
+        if (!ok) Failed = true;
+        return ok;
     }
 };
 
@@ -268,13 +311,7 @@ const uint8_t* TIFFLZWDecompress(const uint8_t* Input, int64_t InputLength, int3
     }
     auto* s = static_cast<TLZWDecodeState*>(State.get());
     if (s->Failed || RowBytes < 0) return nullptr;
-    // Drop handed-out bytes once they pass the window, keeping the rest.
-    if (s->Pending > TLZWDecodeState::kWindow) {
-        std::memmove(s->Out.get(), s->Out.get() + s->Pending, s->OutLength - s->Pending);
-        s->OutBase += int64_t(s->Pending);
-        s->OutLength -= s->Pending;
-        s->Pending = 0;
-    }
+    s->Drop();
     // Room for the whole request at once: the buffer does not grow code by code.
     s->Reserve(size_t(RowBytes));
     if (!s->Fill(size_t(RowBytes))) return nullptr;

@@ -154,7 +154,9 @@ private:
 // Three-byte pixels from the second on, five a step: the sums inside a step
 // come from three shifted adds, and the running sum of the steps' totals is
 // the only chain from step to step. The 16th byte loaded is stored as it was
-// (it belongs to the next step). Returns the pixels done.
+// (it belongs to the next step), and the next step's bytes are loaded before
+// that store: loaded after it, they would wait for it to reach the cache.
+// Returns the pixels done.
 int64_t UndoPredictorRGB8Vector(uint8_t* Row, int64_t Pixels) {
     const __m128i lastPixel = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i keep16th = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
@@ -165,10 +167,13 @@ int64_t UndoPredictorRGB8Vector(uint8_t* Row, int64_t Pixels) {
         return _mm_or_si128(P, _mm_slli_si128(P, 12));
     };
     __m128i carry = spread(_mm_and_si128(_mm_cvtsi32_si128(int(LoadLE16(Row)) | Row[2] << 16), lastPixel));
-    int64_t p = 1;
-    for (; (p + 5) * 3 + 1 <= Pixels * 3; p += 5) {
-        uint8_t* at = Row + p * 3;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Steps whose 16 bytes lie inside the row.
+    const int64_t steps = Pixels >= 6 ? (Pixels * 3 - 4) / 15 : 0;
+    if (steps == 0) return 1;
+    uint8_t* at = Row + 3;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    for (int64_t k = 0; k < steps; ++k, at += 15) {
+        const __m128i next = k + 1 < steps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15)) : v;
         __m128i sums = _mm_add_epi8(v, _mm_slli_si128(v, 3));
         sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 6));
         sums = _mm_add_epi8(sums, _mm_slli_si128(sums, 12));
@@ -177,8 +182,9 @@ int64_t UndoPredictorRGB8Vector(uint8_t* Row, int64_t Pixels) {
         carry = _mm_add_epi8(carry, total);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
                          _mm_or_si128(_mm_andnot_si128(keep16th, out), _mm_and_si128(keep16th, v)));
+        v = next;
     }
-    return p;
+    return 1 + steps * 5;
 }
 #endif
 

@@ -739,6 +739,15 @@ void RowColours(TRDBitmap* B, int Y, std::vector<TRGB>& Out) {
 std::unique_ptr<TRDBitmap> PrepareImage(TRDBitmap* B, TIOParamsVals& P, int& PackedBits) {
     PackedBits = 8;
     const TRDPixelFormat f = B->GetPixelFormat();
+    // Formats the file has no layout for are written as 24-bit colour (their
+    // rows would otherwise be read as three-byte pixels), alpha kept.
+    if (f == rd32RGB || f == rd32f || f == rdCIELab) {
+        auto colour = std::make_unique<TRDBitmap>();
+        colour->Assign(B);
+        colour->SetPixelFormat(rd24RGB);
+        if (auto fewer = PrepareImage(colour.get(), P, PackedBits)) return fewer;
+        return colour;
+    }
     const int bits = P.BITSPERSAMPLE;
     if (P.SAMPLESPERPIXEL != 1 || f == rd1g) return nullptr;
     if (bits == 1) {

@@ -49,6 +49,9 @@ struct TRDIOEntry {
     TRDWriteRoutine Write; // empty: the format cannot be saved
     // Saves first turn an image that is neither rd24RGB nor rd1g into rd24RGB.
     bool ConvertBeforeSave = true;
+    // A stream save empties the stream first, so that it holds the new file
+    // alone (the writer would otherwise take what it holds as its input).
+    bool EmptyStreamBeforeSave = false;
     // The 12-byte stream header's tag ("JFIF", "TIFF", "PCX2"), or null.
     const char* StreamHeaderTag = nullptr;
     // A file load sets Aborting before it opens the file, so that a file that

@@ -153,6 +153,10 @@ void TRododUzIO::RunWriter(TStream* Stream, const TRDIOEntry& Entry, TRDProgress
 
 void TRododUzIO::SaveStreamStep(TStream* Stream, const TRDIOEntry& Entry) {
     if (Entry.ConvertBeforeSave) RDIOConvertForSave(RDBitmap);
+    if (Entry.EmptyStreamBeforeSave) {
+        Stream->SetSize(0);
+        Stream->SetPosition(0);
+    }
     const char* tag = Entry.StreamHeaderTag;
     bool withHeader = tag && StreamHeaders;
     int64_t start = Stream->GetPosition();

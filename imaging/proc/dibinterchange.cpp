@@ -84,6 +84,16 @@ uint8_t FieldValue(uint32_t Pixel, uint32_t Mask) {
     return uint8_t(width >= 8 ? v >> (width - 8) : v << (8 - width));
 }
 
+// The bytes a W x H frame of Code takes; 0 for a layout not decoded here.
+size_t YUVFrameBytes(uint32_t Code, int W, int H) {
+    for (const TPackedLayout& l : PackedLayouts)
+        if (l.Code == Code) return size_t((W + l.Pixels - 1) / l.Pixels) * size_t(l.Bytes) * size_t(H);
+    if (Code == FourCC("YVU9")) return size_t(W) * size_t(H) + 2 * size_t(W / 4) * size_t(H / 4);
+    if (Code == FourCC("I420") || Code == FourCC("IYUV") || Code == FourCC("YV12"))
+        return size_t(W) * size_t(H) + 2 * size_t(W / 2) * size_t(H / 2);
+    return 0;
+}
+
 bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bool TopFirst, TRDBitmap* Bitmap,
                std::string* Error) {
     auto destRow = [&](int Row) {
@@ -242,7 +252,11 @@ uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitma
 
     if (compression != 0 && compression != 3) {
         if (compression == 1 || compression == 2) return Fail(Error, "Run-length DIBs are not decoded"), 0;
-        Bitmap->Allocate(width, height, rd24RGB);
+        // Known and whole before the frame is allocated: a header may declare any size.
+        const size_t need = YUVFrameBytes(compression, width, height);
+        if (need == 0) return Fail(Error, "Unsupported DIB compression"), 0;
+        if (need > available) return Fail(Error, "YUV frame shorter than its size"), 0;
+        if (!Bitmap->Allocate(width, height, rd24RGB)) return Fail(Error, "no room for the frame"), 0;
         // Video frames: a positive height writes row 0 first, except in these two layouts.
         bool reversed = compression == FourCC("Y41P") || compression == FourCC("cyuv");
         if (!DecodeYUV(compression, data, available, width, height, reversed ? rawHeight < 0 : rawHeight > 0, Bitmap,

@@ -36,6 +36,14 @@ TRododUzVect::TRododUzVect(TComponent* AOwner) : TRododUzView(AOwner) {
     HintBrush = std::make_unique<TBrush>();
     HintBrush->SetColor(0x60FFFF);
     HintBrush->SetStyle(bsSolid);
+    GripOutline = std::make_unique<TPen>();
+    GripOutline->SetColor(clBlack);
+    GripOutline->SetStyle(psSolid);
+    GripOutline->SetMode(pmCopy);
+    GripOutline->SetWidth(1);
+    GripFill = std::make_unique<TBrush>();
+    GripFill->SetColor(0xBAFFFF);
+    GripFill->SetStyle(bsSolid);
     TFont* font = GetCanvas()->GetFont();
     font->SetName("Arial");
     LOGFONT lf{};

@@ -182,9 +182,10 @@ public:
     bool FastDragDrawing = true;
     bool RulerTextUpright = true;
     bool GripRound = true;
-    TColor GripOutlineColor = 0;
-    int GripOutlineWidth = 1;
-    TColor GripFill = 0xBAFFFF;
+    // The drawn grips' outline (colour, width, style, mode) and fill (colour,
+    // style), both laid on at transparency 180.
+    std::unique_ptr<TPen> GripOutline;
+    std::unique_ptr<TBrush> GripFill;
     TRDDrawObjectEvent OnBeforeDrawObject, OnAfterDrawObject;
     // Drawn centred on each grip instead of the drawn grip when it holds a
     // graphic; setting one makes GripRadius half its larger side.

@@ -615,14 +615,16 @@ void TRDVectPainter::DrawGrips(TRododUzVect& View, TRDBitmap& Target, const TRDV
     opt.OnView = true;
     TRDVectObject scratch;
     TRDVectDraw d{View, opt, FSurface.get(), FArea, 1, 1, false, true, 1, &scratch};
-    TRDCanvas c(FSurface->GetCanvas(), true, true);
+    // GDI+ knows no raster modes: a grip drawn in another mode than a plain
+    // copy goes through the canvas itself, where the mode takes effect.
+    TRDCanvas c(FSurface->GetCanvas(), true, Style.OutlineMode == pmCopy);
     TRDPen* p = c.GetPen();
     p->SetColor(ColorToRGB(Style.OutlineColor));
     p->SetWidth(float(std::max(1, Style.OutlineWidth)));
-    p->SetStyle(psSolid);
-    p->SetMode(pmCopy);
+    p->SetStyle(Style.OutlineStyle);
+    p->SetMode(Style.OutlineMode);
     p->SetTransparency(180);
-    RDVectApplyBrush(c, Style.FillColor, bsSolid, 180);
+    RDVectApplyBrush(c, Style.FillColor, uint8_t(Style.FillStyle), 180);
     const int r = std::clamp(Style.Radius, 0, 256);
     TGraphic* image = Style.Image && !Style.Image->GetEmpty() ? Style.Image : nullptr;
     auto grip = [&](TPoint P) {

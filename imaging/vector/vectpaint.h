@@ -53,7 +53,10 @@ struct TRDVectGripStyle {
     bool Round = true;
     TColor OutlineColor = 0;
     int OutlineWidth = 1;
+    TPenStyle OutlineStyle = psSolid;
+    TPenMode OutlineMode = pmCopy;
     TColor FillColor = 0xBAFFFF;
+    TBrushStyle FillStyle = bsSolid;
     bool CentreGrip = false;
     TGraphic* Image = nullptr; // borrowed: drawn centred on each grip instead, when not empty
 };

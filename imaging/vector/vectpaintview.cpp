@@ -245,9 +245,12 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
     TRDVectGripStyle g;
     g.Radius = GripRadius;
     g.Round = GripRound;
-    g.OutlineColor = GripOutlineColor;
-    g.OutlineWidth = GripOutlineWidth;
-    g.FillColor = GripFill;
+    g.OutlineColor = GripOutline->GetColor();
+    g.OutlineWidth = GripOutline->GetWidth();
+    g.OutlineStyle = GripOutline->GetStyle();
+    g.OutlineMode = GripOutline->GetMode();
+    g.FillColor = GripFill->GetColor();
+    g.FillStyle = GripFill->GetStyle();
     g.CentreGrip = MoveByCentreGrip;
     g.Image = FGripImage->GetGraphic();
     FPainter->DrawGrips(*this, *Target, g);

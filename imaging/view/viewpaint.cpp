@@ -431,6 +431,8 @@ void TRododUzView::DrawLayer(TRDLayer* L, TRDBitmap* B, bool Simple, TRDBitmap* 
 }
 
 void TRododUzView::SetZoomFilter(TResampleFilter Value) {
+    // A drag in progress gives back the host's latest choice on release.
+    FPressFilter = Value;
     if (Value == FZoomFilter) return;
     FZoomFilter = Value;
     Update();

@@ -5,16 +5,36 @@
 // nobody holds any more (its last holder crashed) is found stale by the next
 // creator and handed out as new, zero-filled, so a crash never locks out later
 // starts. The last holder to close a block removes its name.
+//
+// A block is a file mapped by its holders. It lives in the first folder of
+// SharedObjectFolders that works for this user: /dev/shm, then a folder of the
+// user's own under $XDG_RUNTIME_DIR, then one in the program's configuration
+// folder (containers and sandboxes often mount /dev/shm read-only). Every
+// start of the user tries them in the same order, so all meet in one place. A
+// file there is taken only when it is a plain file of this user with no other
+// link, reached without a symbolic link, and kept private (0600).
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tess {
 
-// The object name under /dev/shm for a caller's name: "/" + Name when that is a
-// valid name, else a fixed-length name derived from a hash of Name (names may
-// hold "/" or be longer than the system allows).
+// The object name for a caller's name: "/" + Name when that is a valid name,
+// else a fixed-length name derived from a hash of Name (names may hold "/" or
+// be longer than the system allows). The file of the block is this name
+// without its "/".
 std::string SharedObjectName(const std::string& Name);
+
+// Where named blocks may live, in the order they are tried. The first is the
+// system's shared memory folder (the variable TESS_SHM_DIR names another, for
+// tests); the others are folders of the user's own, made when missing.
+struct TSharedObjectFolder {
+    std::string Path;
+    bool Private = false;     // must be the user's own and closed to others
+    bool MakeParents = false; // missing parent folders are made too
+};
+std::vector<TSharedObjectFolder> SharedObjectFolders();
 
 class TSharedMemoryBlock {
 public:
@@ -25,7 +45,8 @@ public:
 
     // Creates the block or joins an existing live one, and maps Size bytes of it.
     // AlreadyExisted tells whether a live holder had it first; a new block is
-    // zero-filled. Raises EOSError when the block cannot be had.
+    // zero-filled. Raises EOSError, naming each folder and why it failed, when
+    // the block cannot be had anywhere.
     void Create(const std::string& Name, size_t Size, bool& AlreadyExisted);
     // Joins an existing live block; false (and nothing held) when there is none
     // or it cannot be opened. Size is what to map.
@@ -36,20 +57,25 @@ public:
     bool IsOpen() const { return FHandle >= 0; }
     void* Data() const { return FData; }
     size_t Size() const { return FSize; }
-    const std::string& Name() const { return FName; }
+    // The block's file, folder included; empty while closed.
+    const std::string& Path() const { return FPath; }
     // The open object, for locks of the holder's own (the named mutex).
     int Handle() const { return FHandle; }
 
 private:
-    // Opens the name (creating it when asked) and joins it as a holder under the
-    // creation lock. Returns 1 joined live, 0 joined fresh, -1 nothing there.
-    int Join(const std::string& Name, size_t Size, bool Create);
+    // Opens the name in the open folder FFolder (creating it when asked) and
+    // joins it as a holder under the creation lock. Returns 1 joined live,
+    // 0 joined fresh, -1 nothing there or, with Why said, unusable.
+    int Join(const std::string& File, size_t Size, bool Create, std::string& Why);
+    bool Map(size_t Size, std::string& Why);
     void Unmap();
 
+    int FFolder = -1; // the folder the block lives in
     int FHandle = -1;
     void* FData = nullptr;
     size_t FSize = 0;
-    std::string FName; // the object name
+    std::string FFile; // the block's name in its folder
+    std::string FPath;
 };
 
 // A mutex known by name to every process of the user. Ownership is released

@@ -1,12 +1,20 @@
+// The single-instance guard between real processes, both where the system's
+// shared memory folder works and where it cannot be used (a read-only
+// /dev/shm): the guard then keeps its block in a private folder of the user's.
+
 #include "app/instanceguard.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/kernel/sharedmemory.h"
 #include "platform/window/window.h"
+#include "tests/support/sharedplaces.h"
+#include "tests/support/testsupport.h"
 
 #include <csignal>
+#include <optional>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,8 +36,9 @@ constexpr char kRegistered = 'R', kRefused = 'E', kActivated = 'A', kFailed = 'X
 class TStart {
 public:
     // With a Gate the child waits until the gate's write end closes, and the
-    // outcome is left for the test to read.
-    explicit TStart(const std::string& Path, uid_t AsUser = 0, int Gate = -1) {
+    // outcome is left for the test to read. Another user gets folders of its
+    // own under Home.
+    explicit TStart(const std::string& Path, uid_t AsUser = 0, int Gate = -1, const std::string& Home = {}) {
         int down[2], up[2];
         EXPECT_EQ(pipe(down), 0);
         EXPECT_EQ(pipe(up), 0);
@@ -39,6 +48,10 @@ public:
             close(up[0]);
             // Ends of other starts' pipes would keep them from seeing the test let go.
             for (int fd : ParentEnds()) close(fd);
+            if (!Home.empty()) {
+                setenv("XDG_CONFIG_HOME", (Home + "/config").c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", (Home + "/run").c_str(), 1);
+            }
             if (AsUser != 0 && setuid(AsUser) != 0) Tell(up[1], kFailed);
             char c;
             if (Gate >= 0) (void)!read(Gate, &c, 1);
@@ -124,7 +137,13 @@ TInstanceBlock ReadBlock(const std::string& Path) {
     return *static_cast<TInstanceBlock*>(block.Data());
 }
 
-TEST(AppInstanceGuard, SecondStartIsRefusedAndActivatesTheFirst) {
+using test::TWhere;
+
+class AppInstanceGuard : public test::SharedPlaces {};
+
+INSTANTIATE_TEST_SUITE_P(Where, AppInstanceGuard, ::testing::Values(TWhere::System, TWhere::Fallback), test::WhereName);
+
+TEST_P(AppInstanceGuard, SecondStartIsRefusedAndActivatesTheFirst) {
     std::string path = UniquePath("second");
     TStart first(path);
     ASSERT_EQ(first.Outcome, kRegistered);
@@ -146,9 +165,14 @@ TEST(AppInstanceGuard, SecondStartIsRefusedAndActivatesTheFirst) {
     EXPECT_LE(ReadBlock(path).Count, 0);
     TStart next(path);
     EXPECT_EQ(next.Outcome, kRegistered);
+    if (GetParam() == TWhere::Fallback) {
+        TSharedMemoryBlock block;
+        ASSERT_TRUE(block.Open(InstanceBlockName(path), sizeof(TInstanceBlock)));
+        EXPECT_EQ(block.Path().rfind(Root / "run/tessarine/", 0), 0u) << block.Path();
+    }
 }
 
-TEST(AppInstanceGuard, DifferentProgramFilesRunSideBySide) {
+TEST_P(AppInstanceGuard, DifferentProgramFilesRunSideBySide) {
     TStart a(UniquePath("side"));
     TStart b(UniquePath("side"));
     EXPECT_EQ(a.Outcome, kRegistered);
@@ -156,17 +180,24 @@ TEST(AppInstanceGuard, DifferentProgramFilesRunSideBySide) {
     EXPECT_EQ(a.Next(200), 0);
 }
 
-TEST(AppInstanceGuard, AnotherUsersInstanceIsNoReason) {
+TEST_P(AppInstanceGuard, AnotherUsersInstanceIsNoReason) {
     if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
     std::string path = UniquePath("user");
+    // The other user's own folders, where a private block of theirs may go.
+    std::string home = Root / "other";
+    ASSERT_EQ(chmod(Root.Path().c_str(), 0711), 0);
+    for (const std::string& d : {home, home + "/config", home + "/run"}) {
+        ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+        ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0);
+    }
     TStart mine(path);
-    TStart theirs(path, 65534);
+    TStart theirs(path, 65534, -1, home);
     EXPECT_EQ(mine.Outcome, kRegistered);
     EXPECT_EQ(theirs.Outcome, kRegistered);
     EXPECT_EQ(mine.Next(200), 0);
 }
 
-TEST(AppInstanceGuard, CrashedInstanceNeverLocksOutTheNextStart) {
+TEST_P(AppInstanceGuard, CrashedInstanceNeverLocksOutTheNextStart) {
     // Alone, the crashed instance's block goes with it; with another holder
     // (here the test) the block stays, with the dead instance still counted.
     for (bool held : {false, true}) {
@@ -198,7 +229,7 @@ TEST(AppInstanceGuard, CrashedInstanceNeverLocksOutTheNextStart) {
     }
 }
 
-TEST(AppInstanceGuard, SimultaneousStartsRegisterOnce) {
+TEST_P(AppInstanceGuard, SimultaneousStartsRegisterOnce) {
     std::string path = UniquePath("race");
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);

@@ -30,6 +30,8 @@ TEST_F(InstanceGuardX11, SecondStartRestoresAndActivatesTheIconifiedFirst) {
     ASSERT_TRUE(wm.Managing());
 
     test::TempDir dir;
+    // Where /dev/shm cannot be used, the blocks go to the test's folder, not the user's.
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", dir / "config");
     std::string path = dir / "tessarine";
     TInstanceGuard guard(path);
     ASSERT_FALSE(guard.CheckPreviousInstance(1));

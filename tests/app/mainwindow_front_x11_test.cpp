@@ -4,6 +4,8 @@
 // "Show Processing Details" puts the converters' output in a window that is
 // still there, readable, after the run; 48 bit greys the Gamma group, and
 // TIFF off and on again lets the panel show through it while 48 bit stays.
+// Clicks on the options during a run do nothing: every file of the run gets
+// the options it started with.
 
 #include "app/mainwindow.h"
 
@@ -257,6 +259,55 @@ TEST_F(MainWindowFrontX11, TheBitDepthGreysTheGammaGroupAndTIFFOnAgainShowsThePa
     EXPECT_TRUE(PumpUntil([&] { return Bluish(gamma()); }, 5000))
         << "the panel shows through the Gamma group again: " << trace(gamma());
     EXPECT_TRUE(f.GammaGroup->GetEnabled());
+}
+
+TEST_F(MainWindowFrontX11, ClicksOnTheOptionsDuringARunDoNothing) {
+    for (const char* n : {"a.cr2", "b.cr2"}) WriteFile(Raw + "/" + n, "raw");
+    std::string ini = test::ReadFile(Config + "/tessarine/raw.ini");
+    WriteFile(Config + "/tessarine/raw.ini", ini + "Quality=0\n");
+    test::WriteGatedDcrawStandIn(App + "/dcraw");
+    test::TGate gate(App);
+    ASSERT_TRUE(gate.Ready());
+    Open();
+    TForm1& f = *Form1;
+    ASSERT_EQ(f.quality_radio->GetItemIndex(), 0);
+    auto at = [](TControl* C) { return C->ClientToScreen({4, C->GetHeight() / 2}); };
+    const std::vector<TPoint> clicks = {at(f.quality_radio->GetButton(3)), at(f.TIFFCheck), at(f.md5Check)};
+    // A box that an Info button opens tells that the clicks before it were taken.
+    std::atomic<int> boxes{0};
+    SetMessageBoxHook([&](const TMessageBoxInfo&) {
+        ++boxes;
+        return mrOk;
+    });
+    TPoint info =
+        f.InfoButtons[0]->ClientToScreen({f.InfoButtons[0]->GetWidth() / 2, f.InfoButtons[0]->GetHeight() / 2});
+    std::string calls = App + "/calls.log";
+    std::atomic<bool> released{false};
+    Driver = std::thread([&] {
+        for (int i = 0; i < 2000 && !Stop && test::ReadCalls(calls).size() != 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (TPoint p : clicks)
+            RunCommand("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+        RunCommand("xdotool mousemove --sync " + std::to_string(info.x) + " " + std::to_string(info.y) + " click 1");
+        for (int i = 0; i < 2000 && !Stop && boxes == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gate.Open(2);
+        released = true;
+    });
+    ClickMiddle(f.ProcBtn);
+    ASSERT_TRUE(PumpUntil([&] { return released && !f.Run().IsRunning(); }, 30000));
+    Driver.join();
+    EXPECT_EQ(boxes, 1) << "the Info button took its click during the run";
+    EXPECT_EQ(test::ReadCalls(calls).size(), 2u) << "TIFF stayed on";
+    for (const auto& call : test::ReadCalls(calls)) {
+        std::string line;
+        for (const std::string& a : call) line += " " + a;
+        EXPECT_NE(line.find(" -q 0 "), std::string::npos) << line;
+    }
+    EXPECT_EQ(f.Options.quality_radio, 0);
+    EXPECT_TRUE(f.Options.TIFFCheck);
+    EXPECT_FALSE(f.Options.md5Check);
+    EXPECT_TRUE(f.quality_radio->GetEnabled()) << "the options take clicks again";
 }
 
 } // namespace

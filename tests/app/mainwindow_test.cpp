@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -697,6 +698,135 @@ TEST_F(MainWindowTest, ClosingWhileAConverterHangsAfterAbortAsksAndStopsIt) {
     EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "older output");
     EXPECT_FALSE(Exists(Raw + "/a.tiff"));
     EXPECT_TRUE(Application->GetTerminated()) << "the program ends";
+}
+
+// Every control of the window that sets an option of a run, the output folders included.
+std::vector<TWinControl*> OptionControls(TForm1& F) {
+    return {F.TIFFCheck,   F.TIFFDir,       F.BrightnessBar,     F.WB_cam,           F.WB_auto,    F.rotat_radio,
+            F.bit_radio,   F.quality_radio, F.colspace_radio,    F.gammaCombo,       F.HighlCombo, F.ColMatrixCheck,
+            F.DNGCheck,    F.DNGDir,        F.compression_radio, F.conversion_radio, F.JPEG_radio, F.original_check,
+            F.CamRawCombo, F.BackCombo,     F.md5Check,          F.detailsCheck,     F.SetupBtn,   F.ResetBtn};
+}
+
+// Calls the action once, on the window thread, when Ready says so: what the
+// user does while a converter waits at its gate.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> Ready, std::function<void()> Action) : FTimer(new TTimer(Application)) {
+        FTimer->SetInterval(10);
+        FTimer->SetOnTimer([this, Ready, Action](TObject*) {
+            if (!Ready()) return;
+            FTimer->SetEnabled(false);
+            Action();
+        });
+        FTimer->SetEnabled(true);
+    }
+
+private:
+    TTimer* FTimer;
+};
+
+TEST_F(MainWindowTest, ARunKeepsTheOptionsItStartedWithAndNoOptionTakesInputMeanwhile) {
+    WriteSettings("Quality=0\nRotation=0\n");
+    const std::vector<std::string> names = {"a.cr2", "b.cr2", "c.cr2"};
+    for (const std::string& n : names) WriteFile(Raw + "/" + n, "raw data of " + n);
+    test::WriteGatedDcrawStandIn(App + "/dcraw");
+    test::TGate gate(App);
+    ASSERT_TRUE(gate.Ready());
+    Start();
+    TForm1& f = *Form1;
+    // 48 bit: the brightness bar and the highlights are off by their rule, and stay off.
+    ClickBox(f.bit_radio->GetButton(1));
+    ASSERT_EQ(f.Options.bit_radio, 1);
+    std::vector<bool> before;
+    for (TWinControl* c : OptionControls(f)) before.push_back(c->GetEnabled());
+    ASSERT_FALSE(f.BrightnessBar->GetEnabled());
+    ASSERT_TRUE(f.quality_radio->GetEnabled());
+    // A folder browser that opened would pick a folder of its own.
+    int browsers = 0;
+    SetCommonDialogHook([&](TCommonDialogView& V) {
+        ++browsers;
+        auto& d = dynamic_cast<TFolderDialogView&>(V);
+        EXPECT_TRUE(d.Select(Root / "elsewhere"));
+        EXPECT_TRUE(d.Accept());
+    });
+    ASSERT_EQ(mkdir((Root / "elsewhere").c_str(), 0700), 0);
+
+    auto waiting = [&](size_t Calls) {
+        return [this, Calls] { return ReadCalls(App + "/calls.log").size() == Calls; };
+    };
+    std::vector<std::string> enabledDuring;
+    bool shown = false;
+    WhenReady meanwhile(waiting(1), [&] {
+        shown = Form2->GetVisible();
+        for (TWinControl* c : OptionControls(f))
+            if (c->GetEnabled()) enabledDuring.push_back(c->GetName());
+        // The user clicks options (through the processing window, or beside it)...
+        ClickBox(f.quality_radio->GetButton(3));
+        ClickBox(f.TIFFCheck);
+        ClickBox(f.md5Check);
+        ClickBox(f.original_check);
+        ClickBox(f.rotat_radio->GetButton(2));
+        Click(f.TIFFDir->GetButtonHolder());
+        // ...and a change that comes from the program itself reaches the window's
+        // options, but not the run.
+        f.Options.colspace_radio = 4;
+        f.Options.DNGDir = Root / "elsewhere";
+        gate.Open(int(names.size()));
+    });
+    Click(f.ProcBtn);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(enabledDuring.empty()) << "took input during the run: " << ::testing::PrintToString(enabledDuring);
+
+    auto dcraw = ReadCalls(App + "/calls.log");
+    ASSERT_EQ(dcraw.size(), names.size()) << "TIFF stayed on for the whole run";
+    for (const auto& call : dcraw) {
+        SCOPED_TRACE(call.back());
+        std::string line;
+        for (const std::string& a : call) line += " " + a;
+        EXPECT_NE(line.find(" -4 -o 2 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" -q 0 "), std::string::npos) << line;
+        EXPECT_EQ(line.find(" -t "), std::string::npos) << line;
+    }
+    auto dng = ReadCalls(Conv + "/calls.log");
+    ASSERT_EQ(dng.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_NE(std::find(dng[i].begin(), dng[i].end(), "-e"), dng[i].end());
+        EXPECT_NE(std::find(dng[i].begin(), dng[i].end(), DngOut), dng[i].end());
+        std::string stem = names[i].substr(0, 1);
+        EXPECT_TRUE(Verifies(TiffOut, stem + ".TIF.md5")) << "checksums stayed on";
+        EXPECT_TRUE(Verifies(DngOut, stem + ".DNG.md5"));
+    }
+    EXPECT_EQ(browsers, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Root / "elsewhere")) << "nothing of the run went to the later folder";
+    EXPECT_EQ(CountBoxes("Conversion failed"), 0);
+
+    // The clicks did nothing; the controls are back as they were.
+    EXPECT_EQ(f.Options.quality_radio, 0);
+    EXPECT_EQ(f.quality_radio->GetItemIndex(), 0);
+    EXPECT_TRUE(f.Options.TIFFCheck);
+    EXPECT_TRUE(f.Options.md5Check);
+    EXPECT_TRUE(f.Options.original_check);
+    EXPECT_EQ(f.Options.rotat_radio, 0);
+    EXPECT_EQ(f.colspace_radio->GetItemIndex(), 4) << "the window shows its own options after the run";
+    std::vector<TWinControl*> controls = OptionControls(f);
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i]->GetEnabled(), before[i]) << controls[i]->GetName();
+
+    // Abort takes clicks during a run: the run ends after the step under way.
+    unlink((App + "/calls.log").c_str());
+    unlink((Conv + "/calls.log").c_str());
+    WhenReady abort(waiting(1), [&] {
+        Click(Form2->AbortBtn);
+        gate.Open(int(names.size()));
+    });
+    Click(f.ProcBtn);
+    EXPECT_EQ(CountBoxes(kAbortMessage), 1);
+    EXPECT_EQ(ReadCalls(App + "/calls.log").size(), 1u);
+    EXPECT_TRUE(ReadCalls(Conv + "/calls.log").empty());
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(controls[i]->GetEnabled(), before[i]) << controls[i]->GetName();
 }
 
 TEST_F(MainWindowTest, TheFailureBoxComesAfterTheProcessingWindowHasGone) {

@@ -2,7 +2,9 @@
 // RAW plug-in beside it, maps its main window, shows a clicked RAW file's
 // embedded preview in the view, and writes raw.ini when it is closed; walked
 // with Tab and Shift+Tab from xdotool it changes no option, while the arrows
-// and Space do.
+// and Space do. It starts where /dev/shm cannot be written, and where no folder
+// can hold its single-instance block a message box says why and the program
+// ends with a failure status.
 
 #include "tests/app/standins.h"
 #include "tests/support/rawsynth.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -63,6 +66,10 @@ protected:
     std::string IniPath = Config + "/tessarine/raw.ini";
     pid_t Pid = -1;
     std::string Window;
+    // Set for the program after the test's home (an empty value unsets).
+    std::vector<std::pair<std::string, std::string>> Env;
+    // Started under a read-only /dev/shm of its own.
+    bool ReadOnlyShm = false;
 
     void SetUp() override {
         for (const char* tool : {"xdotool", "crudini", "cjpeg", "convert", "import"})
@@ -97,8 +104,17 @@ protected:
             setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
             setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
             unsetenv("TESS_HEADLESS");
+            for (const auto& [name, value] : Env) {
+                if (value.empty()) unsetenv(name.c_str());
+                else setenv(name.c_str(), value.c_str(), 1);
+            }
+            int err = open((Root / "stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            dup2(err, 2);
             std::string program = App + "/tessarine";
-            execl(program.c_str(), program.c_str(), nullptr);
+            if (ReadOnlyShm)
+                execlp("unshare", "unshare", "-m", "sh", "-c", "mount -t tmpfs -o ro tmpfs /dev/shm && exec \"$0\"",
+                       program.c_str(), nullptr);
+            else execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
         }
         return pid;
@@ -253,6 +269,52 @@ TEST_F(ProgramX11, ASecondStartEndsAtOnceAndAKilledFirstNeverLocksOutTheNext) {
     Pid = -1;
     Launch(); // the next start runs and maps its window
     EXPECT_EQ(MainWindows(), 1);
+}
+
+// Whether a process may have a read-only /dev/shm of its own here.
+bool CanMakeReadOnlyShm() {
+    return RunCommand("unshare -m sh -c 'mount -t tmpfs -o ro tmpfs /dev/shm && ! mkdir /dev/shm/probe' 2>/dev/null")
+               .ExitCode == 0;
+}
+
+TEST_F(ProgramX11, StartsWhereTheSharedMemoryFolderCannotBeWritten) {
+    WriteFile(Root / "plain file", "x");
+    bool readOnly = CanMakeReadOnlyShm();
+    if (!readOnly) std::printf("[  NOTE    ] no private mounts here: a read-only /dev/shm is left out\n");
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "a read-only /dev/shm" : "/dev/shm named as a plain file");
+        if (real && !readOnly) continue;
+        ReadOnlyShm = real;
+        Env = {{"XDG_RUNTIME_DIR", ""}};
+        if (!real) Env.push_back({"TESS_SHM_DIR", Root / "plain file"});
+        Launch();
+        EXPECT_EQ(MainWindows(), 1);
+        RunCommand("xdotool windowfocus --sync " + Window + " key alt+x");
+        EXPECT_EQ(WaitExit(10), 0);
+        EXPECT_EQ(RunCommand("ls -d " + ShellQuote(Config + "/tessarine/shared.") + "*").ExitCode, 0)
+            << "the block was kept in the configuration folder";
+    }
+    std::string err = test::ReadFile(Root / "stderr");
+    EXPECT_EQ(err.find("tessarine:"), std::string::npos) << err;
+}
+
+TEST_F(ProgramX11, WithNowhereForItsInstanceBlockABoxSaysWhyAndItEndsWithAFailure) {
+    WriteFile(Root / "plain file", "x");
+    Env = {{"TESS_SHM_DIR", Root / "plain file"}, {"XDG_RUNTIME_DIR", ""}, {"XDG_CONFIG_HOME", Root / "plain file"}};
+    Pid = Spawn();
+    ASSERT_GT(Pid, 0);
+    auto found = RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Tessarine$'");
+    ASSERT_EQ(found.ExitCode, 0) << "no box";
+    std::string box;
+    std::istringstream(found.Output) >> box;
+    EXPECT_EQ(MainWindows(), 0);
+    std::string err = test::ReadFile(Root / "stderr");
+    EXPECT_NE(err.find("Tessarine cannot start"), std::string::npos) << err;
+    EXPECT_NE(err.find(Root / "plain file: "), std::string::npos) << err;
+    // OK closes the box, and the program ends.
+    RunCommand("xdotool windowfocus --sync " + box + " key Return");
+    EXPECT_EQ(WaitExit(10), 1);
+    EXPECT_EQ(MainWindows(), 0);
 }
 
 } // namespace

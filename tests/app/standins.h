@@ -10,6 +10,7 @@
 #include "platform/kernel/process.h"
 #include "tests/support/testsupport.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -61,6 +62,45 @@ write_output "$out/${name%.*}.DNG" "DNG of $name"
 )SH");
     ::chmod(Path.c_str(), 0755);
 }
+
+// The TIFF converter of WriteDcrawStandIn that, once it has recorded its call,
+// waits at the gate in its folder (TGate) while there is one.
+inline void WriteGatedDcrawStandIn(const std::string& Path) {
+    WriteFile(Path,
+              std::string("#!/bin/sh\n") + kRecordArgs + R"SH(if [ -p "$dir/gate" ]; then read go < "$dir/gate"; fi
+for raw in "$@"; do :; done
+name=${raw##*/}
+write_output "${raw%.*}.tiff" "TIFF of $name"
+)SH");
+    ::chmod(Path.c_str(), 0755);
+}
+
+// The gate a gated stand-in waits at, in folder Dir: each Open lets one call
+// through, one that waits already or one still to come. Whatever waits goes
+// on when the gate goes.
+class TGate {
+public:
+    explicit TGate(const std::string& Dir) : FPath(Dir + "/gate") {
+        ::mkfifo(FPath.c_str(), 0600);
+        // Holding both ends, so that neither a call nor the test ever waits to open it.
+        FFd = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~TGate() {
+        ::unlink(FPath.c_str());
+        Open(64);
+        ::close(FFd);
+    }
+    TGate(const TGate&) = delete;
+    TGate& operator=(const TGate&) = delete;
+    bool Ready() const { return FFd >= 0; }
+    void Open(int Calls = 1) {
+        for (int i = 0; i < Calls; ++i) (void)!::write(FFd, "\n", 1);
+    }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+};
 
 // The recorded calls, each as its argument vector.
 inline std::vector<std::vector<std::string>> ReadCalls(const std::string& Log) {

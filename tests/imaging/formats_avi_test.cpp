@@ -13,6 +13,7 @@
 #include "imaging/proc/dibinterchange.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/aviencoders.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -79,6 +80,63 @@ std::string Rows24(TRDBitmap& B) {
     }
     return s;
 }
+
+// The file with its video stream header naming Handler as the codec.
+std::string WithHandler(std::string File, const char* Handler) {
+    const size_t at = File.find("vidsnone");
+    if (at != std::string::npos) File.replace(at + 4, 4, Handler);
+    return File;
+}
+
+// 256 colours, each its own.
+std::string DistinctPalette() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += std::string{char(i), char(255 - i), char(i * 7 + 3), 0};
+    return s;
+}
+
+// A picture of colour codes (indexes or RGB555) stored as an uncompressed DIB.
+std::string CodeRows(const std::vector<uint16_t>& Picture, int W, int H, bool Sixteen) {
+    std::string s;
+    for (int y = H - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < W; ++x) {
+            const uint16_t v = Picture[size_t(y * W + x)];
+            row += char(v & 0xFF);
+            if (Sixteen) row += char(v >> 8);
+        }
+        row.resize((row.size() + 3) / 4 * 4, '\0');
+        s += row;
+    }
+    return s;
+}
+
+::testing::AssertionResult SamePicture(TRDBitmap& Got, const std::vector<TRGB>& Expected, int W) {
+    const int h = int(Expected.size()) / W;
+    if (Got.GetWidth() != W || Got.GetHeight() != h)
+        return ::testing::AssertionFailure() << "size " << Got.GetWidth() << " x " << Got.GetHeight();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < W; ++x) {
+            const TRGB g = Got.GetPixelRGB(x, y), e = Expected[size_t(y * W + x)];
+            if (!(g == e))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(g.R) << "," << int(g.G) << "," << int(g.B)
+                       << ", not " << int(e.R) << "," << int(e.G) << "," << int(e.B);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Orders of reading six frames, the fifth a key frame when the index says so.
+struct ReadOrder {
+    const char* Name;
+    std::vector<bool> Keys;
+    std::vector<int> Order;
+};
+const ReadOrder kReadOrders[] = {
+    {"in order, no index", {}, {0, 1, 2, 3, 4, 5}},
+    {"seeks, no index", {}, {3, 1, 5, 2, 2, 0, 3}},
+    {"seeks, key frames indexed", {true, false, false, false, true, false}, {5, 3, 4, 1, 5, 0}},
+};
 
 class AVIThroughComponent : public ::testing::Test {
 protected:
@@ -250,6 +308,157 @@ TEST_F(AVIThroughComponent, YUVFramesDecodeThroughTheDIBRoutines) {
     EXPECT_EQ(c.R, bgr[2]);
 }
 
+// Video 1 frames under every name they come with: each a key frame or one
+// that skips what did not change, read as the same pictures stored
+// uncompressed read through the DIB routines.
+TEST_F(AVIThroughComponent, Video1FramesShowTheirPicturesOverTheFrameBefore) {
+    constexpr int W = 32, H = 24;
+    struct Case {
+        const char* Name;
+        bool Sixteen;
+        std::string Compression;
+        const char* Handler;
+    };
+    const Case cases[] = {
+        {"8-bit CRAM", false, "CRAM", "none"},
+        {"8-bit msvc", false, "msvc", "none"},
+        {"8-bit, run-length code, CRAM", false, "1", "CRAM"},
+        {"16-bit MSVC", true, "MSVC", "none"},
+        {"16-bit cram", true, "cram", "none"},
+        {"16-bit, run-length code", true, "1", "mrle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        using test::avi::Video1Picture;
+        // A key frame, two deltas, an empty chunk, a key frame and a delta.
+        std::vector<std::vector<uint16_t>> shown;
+        shown.push_back(Video1Picture(W, H, c.Sixteen, 5));
+        shown.push_back(Video1Picture(W, H, c.Sixteen, 6, &shown[0], 3));
+        shown.push_back(Video1Picture(W, H, c.Sixteen, 7, &shown[1], 4));
+        shown.push_back(shown[2]);
+        shown.push_back(Video1Picture(W, H, c.Sixteen, 8));
+        shown.push_back(Video1Picture(W, H, c.Sixteen, 9, &shown[4], 2));
+        std::vector<std::string> frames, rows;
+        test::avi::Video1Counts codes;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            rows.push_back(CodeRows(shown[i], W, H, c.Sixteen));
+            const bool key = i == 0 || i == 4;
+            test::avi::Video1Counts n;
+            frames.push_back(
+                i == 3 ? "" : test::avi::Video1Frame(shown[i], key ? nullptr : &shown[i - 1], W, H, c.Sixteen, &n));
+            codes += n;
+        }
+        EXPECT_GT(codes.Skips, 0);
+        EXPECT_GT(codes.OneColour, 0);
+        EXPECT_GT(codes.TwoColours, 0);
+        EXPECT_GT(codes.EightColours, 0);
+        if (c.Sixteen) {
+            EXPECT_GT(codes.FlatAsTwo, 0);
+        }
+
+        const std::string palette = c.Sixteen ? "" : DistinctPalette();
+        const int bits = c.Sixteen ? 16 : 8;
+        ASSERT_EQ(io->OpenAVIFile(Write(AVI(BitmapInfo(W, H, bits, "0", palette), rows))), 6);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 6; ++i) {
+            io->LoadFromAVI(i);
+            ASSERT_FALSE(io->Aborting);
+            expected.push_back(test::BitmapRGBA(*io->GetRDBitmap()));
+        }
+        const std::string format = BitmapInfo(W, H, bits, c.Compression, palette);
+        for (const ReadOrder& order : kReadOrders) {
+            SCOPED_TRACE(order.Name);
+            ASSERT_EQ(io->OpenAVIFile(Write(WithHandler(AVI(format, frames, 0, order.Keys), c.Handler))), 6);
+            for (int i : order.Order) {
+                SCOPED_TRACE(i);
+                io->LoadFromAVI(i);
+                ASSERT_FALSE(io->Aborting);
+                ASSERT_TRUE(test::SamePixels(test::BitmapRGBA(*io->GetRDBitmap()), expected[size_t(i)]));
+                EXPECT_EQ(io->Params->BITSPERSAMPLE, 8);
+                EXPECT_EQ(io->Params->SAMPLESPERPIXEL, c.Sixteen ? 3 : 1);
+            }
+        }
+    }
+    // Video 1 has no 24-bit frames.
+    ASSERT_EQ(io->OpenAVIFile(Write(AVI(BitmapInfo(W, H, 24, "CRAM"), {std::string("\0\x80", 2)}))), 1);
+    io->LoadFromAVI(0);
+    EXPECT_TRUE(io->Aborting);
+}
+
+// Cinepak frames of two strips whose sizes are no multiples of 4 (blocks are
+// cut to their strip and to the frame): codebooks
+// sent whole or in part, inherited by the strip below (frame flag clear) or
+// kept by each strip from the frame before (flag set); intra, inter and
+// V1-only blocks; colour (12-bit vectors) and grey (8-bit ones).
+TEST_F(AVIThroughComponent, CinepakFramesDrawFromCodebooksKeptAcrossStripsAndFrames) {
+    using namespace test::avi;
+    constexpr int W = 22, H = 14, Top = 8, Bottom = 6;
+    for (bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "8-bit grey" : "12-bit colour");
+        uint32_t seed = grey ? 11 : 12;
+        // Every second entry of Book, from Phase on, replaced.
+        auto changed = [&](CinepakBook Book, size_t Phase) {
+            const CinepakBook other = CinepakRandomBook(seed, grey);
+            for (size_t i = Phase; i < 256; i += 2) Book[i] = other[i];
+            return Book;
+        };
+        auto strip = [&](int Height, CinepakBook V1, CinepakBook V4, bool Whole, CinepakImage Image, int V4OneIn,
+                         int SkipOneIn) {
+            CinepakStrip s;
+            s.Height = Height, s.V1 = V1, s.V4 = V4, s.WholeBooks = Whole, s.Image = Image;
+            s.Blocks = CinepakRandomBlocks(seed, W, Height, V4OneIn, SkipOneIn);
+            return s;
+        };
+        std::vector<CinepakFrame> plan(6);
+        // A key frame: the top strip's codebooks whole, the bottom's inherited with half of them replaced.
+        {
+            const CinepakBook v1 = CinepakRandomBook(seed, grey), v4 = CinepakRandomBook(seed, grey);
+            plan[0].Strips = {strip(Top, v1, v4, true, kCinepakIntra, 2, 0),
+                              strip(Bottom, changed(v1, 0), changed(v4, 1), false, kCinepakV1Only, 0, 0)};
+        }
+        // Strips keep their own codebooks: the top one replaces half, the bottom one none.
+        plan[1].OwnBooks = true;
+        plan[1].Strips = {
+            strip(Top, changed(plan[0].Strips[0].V1, 1), changed(plan[0].Strips[0].V4, 0), false, kCinepakInter, 2, 3),
+            strip(Bottom, plan[0].Strips[1].V1, plan[0].Strips[1].V4, false, kCinepakInter, 3, 2)};
+        // The bottom strip inherits the top one's codebooks again, unchanged.
+        plan[2].Strips = {strip(Top, plan[1].Strips[0].V1, plan[1].Strips[0].V4, false, kCinepakInter, 2, 2),
+                          strip(Bottom, plan[1].Strips[0].V1, plan[1].Strips[0].V4, false, kCinepakInter, 2, 3)};
+        // Frame 3 is an empty chunk; frame 4 a key frame with new codebooks.
+        {
+            const CinepakBook v1 = CinepakRandomBook(seed, grey), v4 = CinepakRandomBook(seed, grey);
+            plan[4].Strips = {strip(Top, v1, v4, true, kCinepakIntra, 3, 0),
+                              strip(Bottom, changed(v1, 1), changed(v4, 0), false, kCinepakIntra, 2, 0)};
+        }
+        plan[5].OwnBooks = true;
+        plan[5].Strips = {
+            strip(Top, plan[4].Strips[0].V1, changed(plan[4].Strips[0].V4, 1), false, kCinepakIntra, 4, 0),
+            strip(Bottom, plan[4].Strips[1].V1, plan[4].Strips[1].V4, false, kCinepakInter, 2, 2)};
+        CinepakEncoder encoder(W, H, grey);
+        std::vector<std::string> frames;
+        std::vector<std::vector<TRGB>> shown;
+        std::vector<TRGB> picture(size_t(W * H));
+        for (size_t i = 0; i < plan.size(); ++i) {
+            frames.push_back(i == 3 ? "" : encoder.Encode(plan[i]));
+            CinepakDraw(picture, W, plan[i]);
+            shown.push_back(picture);
+        }
+        const std::string format = BitmapInfo(W, H, grey ? 8 : 24, "cvid");
+        for (const ReadOrder& order : kReadOrders) {
+            SCOPED_TRACE(order.Name);
+            ASSERT_EQ(io->OpenAVIFile(Write(AVI(format, frames, 0, order.Keys))), 6);
+            for (int i : order.Order) {
+                SCOPED_TRACE(i);
+                io->LoadFromAVI(i);
+                ASSERT_FALSE(io->Aborting);
+                ASSERT_TRUE(SamePicture(*io->GetRDBitmap(), shown[size_t(i)], W));
+                EXPECT_EQ(io->Params->BITSPERSAMPLE, 8);
+                EXPECT_EQ(io->Params->SAMPLESPERPIXEL, grey ? 1 : 3);
+            }
+        }
+    }
+}
+
 TEST_F(AVIThroughComponent, OutOfRangeFramesAndUnknownCodecs) {
     TRDBitmap picture;
     test::FillPicture(picture, 6, 4, 7);
@@ -406,15 +615,157 @@ TEST_F(AVIThroughComponent, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
     EXPECT_TRUE(io->GetRDBitmap()->IsEmpty());
 }
 
+// A Cinepak key frame of two strips, whole codebooks and then a partial update,
+// with the picture it shows over black.
+std::pair<std::string, std::vector<TRGB>> CinepakKeyFrame(int W, int H, bool Grey, uint32_t Seed) {
+    using namespace test::avi;
+    CinepakFrame f;
+    f.Strips.resize(2);
+    f.Strips[0].Height = H / 2;
+    f.Strips[1].Height = H - H / 2;
+    f.Strips[0].V1 = CinepakRandomBook(Seed, Grey), f.Strips[0].V4 = CinepakRandomBook(Seed, Grey);
+    f.Strips[0].WholeBooks = true;
+    f.Strips[1].V1 = f.Strips[0].V1, f.Strips[1].V4 = CinepakRandomBook(Seed, Grey);
+    for (size_t s = 0; s < 2; ++s) f.Strips[s].Blocks = CinepakRandomBlocks(Seed, W, f.Strips[s].Height, 2);
+    std::vector<TRGB> picture(size_t(W * H));
+    CinepakDraw(picture, W, f);
+    return {CinepakEncoder(W, H, Grey).Encode(f), picture};
+}
+
+// A key frame cut anywhere still loads: the blocks its bytes hold show, the
+// rest keeps the colour of an empty canvas.
+TEST(AVIFile, CutBlockCodedFramesShowTheBlocksTheyHold) {
+    constexpr int W = 16, H = 12;
+    const std::string palette = DistinctPalette();
+    struct Case {
+        const char* Name;
+        std::string Format;
+        std::string Frame;
+        std::vector<TRGB> Shown;
+        TRGB Empty;
+    };
+    std::vector<Case> cases;
+    for (bool sixteen : {false, true}) {
+        const std::vector<uint16_t> picture = test::avi::Video1Picture(W, H, sixteen, 21);
+        std::vector<TRGB> shown;
+        for (uint16_t v : picture)
+            shown.push_back(
+                sixteen ? TRGB{uint8_t((v & 0x1F) << 3), uint8_t((v >> 5 & 0x1F) << 3), uint8_t((v >> 10 & 0x1F) << 3)}
+                        : TRGB{uint8_t(palette[4 * v]), uint8_t(palette[4 * v + 1]), uint8_t(palette[4 * v + 2])});
+        cases.push_back({sixteen ? "Video 1, 16-bit" : "Video 1, 8-bit",
+                         BitmapInfo(W, H, sixteen ? 16 : 8, "CRAM", sixteen ? "" : palette),
+                         test::avi::Video1Frame(picture, nullptr, W, H, sixteen), shown,
+                         sixteen ? TRGB{} : TRGB{0, 255, 3}});
+    }
+    for (bool grey : {false, true}) {
+        auto [frame, shown] = CinepakKeyFrame(W, H, grey, 31);
+        cases.push_back(
+            {grey ? "Cinepak, grey" : "Cinepak", BitmapInfo(W, H, grey ? 8 : 24, "cvid"), frame, shown, TRGB{}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (size_t cut = 0; cut <= c.Frame.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            auto m = std::make_unique<TMemoryStream>();
+            const std::string file = AVI(c.Format, {c.Frame.substr(0, cut)});
+            m->Write(file.data(), int64_t(file.size()));
+            TRDAVIFile avi;
+            std::string error;
+            ASSERT_TRUE(avi.Open(std::move(m), error));
+            TRDBitmap b;
+            TIOParamsVals params(nullptr);
+            ASSERT_NE(avi.ReadFrame(0, &b, params, error), 0) << error;
+            ASSERT_EQ(b.GetWidth(), W);
+            ASSERT_EQ(b.GetHeight(), H);
+            int drawn = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const TRGB g = b.GetPixelRGB(x, y), e = c.Shown[size_t(y * W + x)];
+                    ASSERT_TRUE(g == e || g == c.Empty) << x << ", " << y;
+                    drawn += g == e;
+                }
+            if (cut == c.Frame.size()) {
+                EXPECT_EQ(drawn, W * H);
+            }
+        }
+    }
+}
+
+// A block-coded movie's canvas is bounded by the bytes of the frames drawn on
+// it from the key frame: 20000 x 20000 frames of a few bytes fail before the
+// canvas is allocated. Sizes inside the frames (Cinepak's frame and strip
+// headers) only clip to the movie's.
+TEST(AVIFile, BlockCodedCanvasIsBoundedByTheFrameBytes) {
+    auto be16 = [](int V) { return std::string{char(V >> 8), char(V)}; };
+    // A frame header of 65535 x 65535 and 65535 strips, then strips of the
+    // same size, each an inter chunk of set flags and a V1 chunk.
+    std::string wide = std::string("\0\0\0\0", 4) + be16(0xFFFF) + be16(0xFFFF) + be16(0xFFFF);
+    for (int s = 0; s < 40; ++s) {
+        const std::string inter = be16(0x3100) + be16(4 + 400) + std::string(400, char(0xFF));
+        const std::string v1 = be16(0x3200) + be16(4 + 400) + std::string(400, char(7));
+        wide += be16(0x1000) + be16(int(12 + inter.size() + v1.size())) + be16(0) + be16(0) + be16(0xFFFF) +
+                be16(0xFFFF) + inter + v1;
+    }
+    struct Case {
+        const char* Name;
+        int Side;
+        const char* Codec;
+        int Bits;
+        std::vector<std::string> Frames;
+        int Loads;
+    };
+    const Case cases[] = {
+        {"Video 1, one skip code", 20000, "CRAM", 16, {std::string("\xFF\x87", 2)}, 0},
+        {"Video 1, a thousand one-colour codes", 20000, "MSVC", 16, {std::string(2000, char(0x80))}, 0},
+        {"Cinepak, a frame header", 20000, "cvid", 24, {be16(0) + be16(10) + be16(20000) + be16(20000) + be16(1)}, 0},
+        {"Cinepak, a thousand frame headers", 20000, "cvid", 24, std::vector<std::string>(1000, std::string(10, '\0')),
+         0},
+        {"Cinepak, huge sizes inside a 16 x 16 movie", 16, "cvid", 24, {wide}, 24},
+        // Frames of other codes are refused before their picture is allocated.
+        {"a codec not decoded here", 20000, "XVID", 24, {"codes"}, 0},
+        {"YUY2, four bytes", 20000, "YUY2", 16, {"abcd"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = AVI(BitmapInfo(c.Side, c.Side, c.Bits, c.Codec), c.Frames);
+        auto owned = std::make_unique<test::CountingStream>(file.data(), int64_t(file.size()));
+        test::CountingStream* stream = owned.get();
+        TRDAVIFile avi;
+        std::string error;
+        ASSERT_TRUE(avi.Open(std::move(owned), error)) << error;
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_EQ(avi.ReadFrame(avi.FrameCount() - 1, &bitmap, params, error), c.Loads);
+        if (c.Loads) {
+            EXPECT_EQ(bitmap.GetWidth(), c.Side);
+        } else {
+            if (std::string(c.Codec) == "CRAM" || std::string(c.Codec) == "MSVC" || std::string(c.Codec) == "cvid")
+                EXPECT_EQ(error, "frame larger than its data can fill");
+            else EXPECT_NE(error, "");
+            EXPECT_TRUE(bitmap.IsEmpty());
+        }
+        EXPECT_LE(stream->BytesRead, 3 * int64_t(file.size()));
+    }
+}
+
 TEST(AVIFile, MutationsNeverCrashOrHang) {
     RDSetMaxImagePixels(1 << 20);
     TRDBitmap picture;
     test::FillPicture(picture, 6, 4, 7);
     std::string palette;
     for (int i = 0; i < 16; ++i) palette += std::string{char(i * 16), char(i), char(255 - i), 0};
+    auto video1 = [](bool Sixteen) {
+        const std::vector<uint16_t> p = test::avi::Video1Picture(8, 8, Sixteen, Sixteen ? 2 : 1);
+        // 16 palette entries: indexes past them read as black.
+        return test::avi::Video1Frame(p, nullptr, 8, 8, Sixteen);
+    };
     const std::string seeds[] = {AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
                                  AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
-                                 AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')})};
+                                 AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')}),
+                                 AVI(BitmapInfo(8, 8, 8, "CRAM", palette), {video1(false), video1(false)}),
+                                 AVI(BitmapInfo(8, 8, 16, "MSVC"), {video1(true), video1(true)}),
+                                 AVI(BitmapInfo(12, 8, 24, "cvid"), {CinepakKeyFrame(12, 8, false, 3).first}),
+                                 AVI(BitmapInfo(12, 8, 8, "cvid"), {CinepakKeyFrame(12, 8, true, 4).first})};
     for (size_t s = 0; s < std::size(seeds); ++s)
         test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
             auto m = std::make_unique<TMemoryStream>();

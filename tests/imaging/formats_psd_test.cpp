@@ -8,11 +8,13 @@
 
 #include "tests/imaging/proc_imagemagick.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tess {
@@ -170,6 +172,88 @@ TEST(FormatsPSDTest, ImageMagickReadsOursAndWeReadItsLayers) {
     EXPECT_TRUE(test::SamePixels24(*layers[1].Bitmap, layer));
     ASSERT_TRUE(ReadPSD(test::ReadFile(dir / "im.psd"), &merged, nullptr, false));
     EXPECT_TRUE(test::SamePixels24(merged, image));
+}
+
+// A 32-bit image is 8-bit RGB, red first, with its alpha channel (opaque
+// without one) as the merged image's fourth channel: its fourth bytes, here
+// 0, are no transparency. ImageMagick and our reader see the same pixels.
+TEST(FormatsPSDTest, ThirtyTwoBitImageIsWrittenAsRGB) {
+    test::TempDir dir;
+    for (bool withAlpha : {false, true}) {
+        SCOPED_TRACE(withAlpha);
+        TRDBitmap expected;
+        test::SmoothPicture(expected, 23, 11);
+        TRDBitmap image(23, 11, rd32RGB);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 23; ++x) {
+                const uint8_t* c = expected.GetScanline(y) + 3 * x;
+                uint8_t* d = image.GetScanline(y) + 4 * x;
+                d[0] = c[0], d[1] = c[1], d[2] = c[2], d[3] = 0;
+            }
+        if (withAlpha)
+            for (TRDBitmap* b : {&image, &expected})
+                for (int y = 0; y < 11; ++y)
+                    for (int x = 0; x < 23; ++x) b->GetAlphaChannel()->SetPixel8(x, y, uint8_t(x * 11 + y * 3));
+        std::vector<TRDPSDLayer> none;
+        const std::string data = WritePSD(&image, none);
+        ASSERT_GT(data.size(), 26u);
+        EXPECT_EQ(uint8_t(data[13]), 4) << "four channels";
+        EXPECT_EQ(uint8_t(data[25]), 3) << "RGB";
+
+        TRDBitmap back;
+        ASSERT_TRUE(ReadPSD(data, &back, nullptr, false));
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(back), test::BitmapRGBA(expected)));
+        // A 32-bit layer is written as a 24-bit one with its alpha channel.
+        std::vector<TRDPSDLayer> layers(1);
+        layers[0].Bitmap = std::make_unique<TRDBitmap>();
+        layers[0].Bitmap->Assign(&image);
+        std::vector<TRDPSDLayer> read;
+        ASSERT_TRUE(ReadPSD(WritePSD(&image, layers), &back, &read, true));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*read[0].Bitmap), test::BitmapRGBA(expected)));
+
+        if (!test::HaveConvert()) continue;
+        const std::string file = dir / "32.psd";
+        test::WriteFile(file, data);
+        auto id =
+            test::RunCommand("/usr/bin/identify -format '%m %w %h %[channels]' " + test::ShellQuote(file + "[0]"));
+        ASSERT_EQ(id.ExitCode, 0);
+        EXPECT_EQ(id.Output.substr(0, 10), "PSD 23 11 ") << id.Output;
+        // Its merged image is opaque to others (the fourth channel is an extra one
+        // there); the transparency is the layer's.
+        TRDBitmap opaque;
+        opaque.Assign(&expected);
+        opaque.RemoveAlphaChannel(false, 0);
+        EXPECT_TRUE(test::SamePixels(test::ToolRGBA(file, 0), test::BitmapRGBA(opaque)));
+        EXPECT_TRUE(test::SamePixels(test::ToolRGBA(file, 1), test::BitmapRGBA(expected)));
+    }
+}
+
+// A layered save reports rising progress that ends at 100, after the merged image.
+TEST(FormatsPSDTest, ProgressRisesToTheEnd) {
+    TRDBitmap image;
+    test::SmoothPicture(image, 9, 7);
+    for (size_t count : {0u, 1u, 2u, 5u}) {
+        SCOPED_TRACE(count);
+        std::vector<TRDPSDLayer> layers(count);
+        for (TRDPSDLayer& l : layers) {
+            l.Bitmap = std::make_unique<TRDBitmap>();
+            test::SmoothPicture(*l.Bitmap, 5, 4);
+        }
+        PSDRun run;
+        std::vector<int> seen;
+        TMemoryStream s;
+        run.Progress.ProgressProc = [&](TObject*, int Per) {
+            EXPECT_EQ(Per == 100, s.GetSize() > 0) << "100 comes when the file is written";
+            seen.push_back(Per);
+        };
+        RDWritePSDStream(&s, run.Params, run.Progress, &image, layers);
+        ASSERT_FALSE(run.Aborting);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.size(), std::max<size_t>(count, 1) + 3) << "every layer and every merged channel";
+    }
 }
 
 // Cut and flipped files end with the aborting flag or a picture, never a crash.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace tess {
@@ -121,6 +122,49 @@ TEST_F(PSDEntryTest, LoadsByStreamWithDetection) {
     io.LoadFromStream(&s);
     ASSERT_FALSE(io.Aborting);
     EXPECT_TRUE(SamePixels(*io.GetRDBitmap(), image));
+}
+
+// The component saves a 32-bit image as it stands, by type, by name and by
+// file; it loads back with its colours and transparency.
+TEST_F(PSDEntryTest, ThirtyTwoBitImageSavesAndLoadsBack) {
+    TRDBitmap image;
+    Noise(image, 11, 6, rd32RGB, 8);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 11; ++x) image.GetAlphaChannel()->SetPixel8(x, y, uint8_t(20 * x + y));
+    const std::function<void(TRododUzIO&, TMemoryStream&)> saves[] = {
+        [](TRododUzIO& IO, TMemoryStream& S) { IO.SaveToStream(&S, 24); },
+        [](TRododUzIO& IO, TMemoryStream& S) { IO.SaveToStreamPSD(&S); },
+        [this](TRododUzIO& IO, TMemoryStream& S) {
+            IO.SaveToFile(W(Path("32.psd")));
+            const std::string data = test::ReadFile(Path("32.psd"));
+            S.Write(data.data(), int64_t(data.size()));
+        },
+    };
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        SCOPED_TRACE(i);
+        TMemoryStream s;
+        {
+            TRododUzIO io(nullptr);
+            io.GetRDBitmap()->Assign(&image);
+            saves[i](io, s);
+            ASSERT_FALSE(io.Aborting);
+            EXPECT_EQ(io.GetRDBitmap()->GetPixelFormat(), rd32RGB) << "saved as it stands";
+        }
+        ASSERT_GT(s.GetSize(), 26);
+        s.SetPosition(0);
+        TRododUzIO io(nullptr);
+        io.LoadFromStream(&s);
+        ASSERT_FALSE(io.Aborting);
+        TRDBitmap* back = io.GetRDBitmap();
+        ASSERT_EQ(back->GetWidth(), 11);
+        ASSERT_TRUE(back->HasAlphaChannel());
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                EXPECT_EQ(back->GetPixelRGB(x, y), image.GetPixelRGB(x, y));
+                EXPECT_EQ(back->GetAlphaChannel()->GetPixel8(x, y), image.GetAlphaChannel()->GetPixel8(x, y));
+            }
+    }
 }
 
 TEST_F(PSDEntryTest, LoneLayerGivesTheImageItsTransparency) {

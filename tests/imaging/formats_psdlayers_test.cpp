@@ -243,6 +243,18 @@ TEST_F(PSDLayersTest, LayeredViewSavesEveryLayer) {
     EXPECT_EQ(other->Layers(1)->PosX, 3);
 }
 
+TEST_F(PSDLayersTest, LayeredSaveReportsProgressToTheEnd) {
+    TRododUzView* v = NewView();
+    TRododUzIO* io = v->GetIO();
+    std::vector<int> seen;
+    io->OnProgress = [&](TObject*, int Per) { seen.push_back(Per); };
+    TMemoryStream out;
+    io->SaveToStream(&out, 24);
+    ASSERT_FALSE(io->Aborting);
+    // Two layers and the merged image's three channels, then the finish's 100.
+    EXPECT_EQ(seen, (std::vector<int>{20, 40, 60, 80, 100, 100}));
+}
+
 TEST_F(PSDLayersTest, LayersAppendedKeepTheViewsLayers) {
     TRododUzView* v = NewView();
     Load(v, LayeredPSD(kTwoLayers), false);

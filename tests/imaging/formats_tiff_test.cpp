@@ -726,6 +726,35 @@ TEST(TIFFWriter, MatrixReadsBackInLibtiffAndInTheReader) {
         }
 }
 
+// LZW rows with the horizontal predictor of every width, so that the vector
+// sums meet rows that end anywhere in their steps.
+TEST(TIFFReader, PredictorRowsOfEveryWidthReadBack) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {99, 100, 101, 1001});
+    for (int w : widths) {
+        SCOPED_TRACE(w);
+        TRDBitmap source(w, 3, rd24RGB);
+        const auto noise = test::PatternBytes(size_t(w) * 9, uint32_t(w));
+        for (int y = 0; y < 3; ++y) std::memcpy(source.GetScanline(y), noise.data() + size_t(y) * w * 3, size_t(w) * 3);
+        TIOParamsVals params(nullptr);
+        params.TIFF_COMPRESSION = 5;
+        params.TIFF_LZWEncoder = TIFFLZWCompress;
+        TMemoryStream stream;
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        ASSERT_EQ(RDWriteTIFFStream(&stream, &source, params, progress), 1);
+        stream.SetPosition(0);
+        TRDBitmap back;
+        TIOParamsVals readParams(nullptr);
+        const ReadResult r = ReadTIFFFrom(&stream, back, readParams);
+        ASSERT_FALSE(r.Aborting) << r.Why;
+        EXPECT_EQ(readParams.TIFF_COMPRESSION, 5);
+        ExpectSamePixels(source, back);
+    }
+}
+
 // Deflate strips of about 16 KiB of rows (5 rows of 3000 bytes; one row when a
 // row is wider), not one strip of the whole image; libtiff and the reader
 // decode them to the source at every level.
@@ -1890,6 +1919,36 @@ TEST(TIFFWriter, OneSampleRequestsWritePaletteGreyOrBilevel) {
         ASSERT_FALSE(ReadTIFFFile(path, back, read).Aborting);
         back.SetPixelFormat(rd24RGB);
         EXPECT_EQ(MaxDifference(back, libtiff), 0);
+    }
+}
+
+TEST(TIFFWriter, FormatsWithoutALayoutOfTheirOwnAreWrittenAsColour) {
+    // Their rows were written as if of three-byte pixels: scrambled colours.
+    if (!HaveTools()) GTEST_SKIP() << "libtiff-tools are needed";
+    TempDir dir;
+    TRDBitmap source(kW, kH, rd24RGB);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) source.SetPixel24(x, y, TRGB{uint8_t(x * 9), uint8_t(y * 5), uint8_t(200 - x)});
+    for (TRDPixelFormat format : {rd32RGB, rdCIELab}) {
+        SCOPED_TRACE(int(format));
+        TRDBitmap wide, expected;
+        wide.Assign(&source);
+        wide.SetPixelFormat(format);
+        ASSERT_EQ(wide.GetPixelFormat(), format);
+        // What the image shows: Lab holds the colours to within rounding.
+        expected.Assign(&wide);
+        expected.SetPixelFormat(rd24RGB);
+        for (int compression : {0, 5}) {
+            SCOPED_TRACE(compression);
+            TIOParamsVals params(nullptr);
+            params.TIFF_COMPRESSION = uint8_t(compression);
+            params.TIFF_LZWEncoder = TIFFLZWCompress;
+            const std::string path = WriteToFile(dir, &wide, params, "wide.tif");
+            const std::string libtiff = ReferenceRGB(dir, path, true);
+            ASSERT_EQ(libtiff.size(), size_t(kW * kH * 3));
+            EXPECT_EQ(MaxDifference(expected, libtiff), 0);
+            EXPECT_EQ(wide.GetPixelFormat(), format); // the caller's image is not changed
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // settings nothing reads.
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/pcx.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/iocomponent/acquisition.h"
@@ -216,6 +217,59 @@ TEST_F(NamedEntries, RoundTripsAndCountsThroughTheRealFormats) {
     io.LoadFromURL(L"http://127.0.0.1:9/none.png");
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes, 1);
+}
+
+// A DCX save into a stream that held something (junk, or a DCX of its own)
+// leaves it holding the one-page container a fresh stream gets, and through the
+// type-numbered save too.
+TEST_F(NamedEntries, DCXStreamSaveHoldsOnlyTheNewPage) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 9, 5, 6);
+    io.GetRDBitmap()->Assign(&picture);
+    auto bytes = [](TMemoryStream& S) {
+        return std::string(static_cast<const char*>(S.GetMemory()), size_t(S.GetSize()));
+    };
+    TMemoryStream fresh;
+    io.SaveToStreamDCX(&fresh);
+    ASSERT_FALSE(io.Aborting);
+    const std::string expected = bytes(fresh);
+    ASSERT_GT(expected.size(), 12u);
+
+    TMemoryStream twoPages;
+    io.SaveToStreamDCX(&twoPages);
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteDCXStream(&twoPages, io.GetRDBitmap(), *io.Params, progress);
+    ASSERT_FALSE(aborting);
+    twoPages.SetPosition(4);
+    ASSERT_EQ(RDDCXReadTable(&twoPages).size(), 2u);
+
+    const std::string junk(3000, '\x5A');
+    const std::function<void(TStream*)> saves[] = {[&](TStream* S) { io.SaveToStreamDCX(S); },
+                                                   [&](TStream* S) { io.SaveToStream(S, 19); }};
+    for (const auto& save : saves) {
+        for (const std::string& held : {junk, bytes(twoPages)}) {
+            SCOPED_TRACE(held.size());
+            TMemoryStream reused;
+            reused.Write(held.data(), int64_t(held.size()));
+            reused.SetPosition(int64_t(held.size()) / 2);
+            finishes = 0;
+            save(&reused);
+            EXPECT_FALSE(io.Aborting);
+            EXPECT_EQ(finishes, 1);
+            EXPECT_EQ(bytes(reused), expected);
+            EXPECT_EQ(reused.GetPosition(), reused.GetSize());
+        }
+    }
+    // What it holds loads back as the one page.
+    TMemoryStream again;
+    again.Write(expected.data(), int64_t(expected.size()));
+    again.SetPosition(0);
+    io.LoadFromStreamDCX(&again);
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params->IMAGECOUNT, 1);
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::BitmapRGBA(picture)));
 }
 
 TEST_F(NamedEntries, SettingsNothingReadsHaveTheirDefaults) {

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -306,6 +308,53 @@ TEST_F(VectPaintTest, ViewDrawsAtZoomAndScrollWithGrips) {
     v->Update();
     v->PaintTo(&dest, nullptr, true);
     EXPECT_EQ(v->GetDrawnObjectCount(), 0);
+}
+
+// The grips take their outline's style and mode and their fill's style from
+// the view's settings.
+TEST_F(VectPaintTest, GripOutlineAndFillStylesReachTheGrips) {
+    TRododUzVect* v = NewVect(200, 160);
+    EXPECT_EQ(v->GripOutline->GetColor(), TColor(clBlack));
+    EXPECT_EQ(v->GripOutline->GetStyle(), psSolid);
+    EXPECT_EQ(v->GripOutline->GetMode(), pmCopy);
+    EXPECT_EQ(v->GripOutline->GetWidth(), 1);
+    EXPECT_EQ(v->GripFill->GetColor(), TColor(0xBAFFFF));
+    EXPECT_EQ(v->GripFill->GetStyle(), bsSolid);
+
+    v->AddObjectRecord(Obj(vokLine, 40, 40, 120, 100));
+    v->SetObjAntialias(false);
+    v->GripRadius = 12;
+    v->GripRound = false;
+    v->SetViewXY(0, 0);
+    v->Update();
+    v->SelectObject(0);
+    // The square grip around the line's far end, away from the line itself.
+    const int gx = v->BitmapToClientX(120), gy = v->BitmapToClientY(100);
+    auto grip = [&] {
+        TRDBitmap dest(200, 160, rd24RGB);
+        v->PaintTo(&dest, nullptr, true);
+        std::vector<TColor> px;
+        for (int y = gy - 13; y <= gy + 13; ++y)
+            for (int x = gx - 13; x <= gx + 13; ++x) px.push_back(At(dest, x, y));
+        return px;
+    };
+    const std::vector<TColor> plain = grip();
+    struct Case {
+        const char* What;
+        std::function<void()> Set, Reset;
+    } cases[] = {
+        {"psDash", [&] { v->GripOutline->SetStyle(psDash); }, [&] { v->GripOutline->SetStyle(psSolid); }},
+        {"bsClear", [&] { v->GripFill->SetStyle(bsClear); }, [&] { v->GripFill->SetStyle(bsSolid); }},
+        {"bsCross", [&] { v->GripFill->SetStyle(bsCross); }, [&] { v->GripFill->SetStyle(bsSolid); }},
+        {"pmXor", [&] { v->GripOutline->SetMode(pmXor); }, [&] { v->GripOutline->SetMode(pmCopy); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Set();
+        EXPECT_NE(grip(), plain);
+        c.Reset();
+        EXPECT_EQ(grip(), plain);
+    }
 }
 
 TEST_F(VectPaintTest, PointsOfTheOnePolylineBeingEditedAreMarked) {

@@ -126,6 +126,33 @@ TEST_F(MouseTest, LayersArePickedAndMoved) {
     EXPECT_EQ(events, (std::vector<TRDLayerEvent>{rdlSelected}));
 }
 
+// A drag with the filter delayed draws without it and gives the press-time
+// filter back on release, unless the host chose another one meanwhile.
+TEST_F(MouseTest, ReleaseKeepsAFilterTheHostSetDuringTheDrag) {
+    TRododUzView* v = NewView(100, 80);
+    v->SetMouseInteract(RDMi(miSelect));
+    v->DelayZoomFilter = true;
+    v->SetZoomFilter(rfTriangle);
+    const int ox = v->GetOffsetX(), oy = v->GetOffsetY();
+    Press(ox + 10, oy + 10);
+    EXPECT_EQ(v->GetZoomFilter(), rfNone) << "no filter while dragging";
+    Move(ox + 20, oy + 20);
+    Release(ox + 20, oy + 20);
+    EXPECT_EQ(v->GetZoomFilter(), rfTriangle);
+
+    Press(ox + 10, oy + 10);
+    v->SetZoomFilter(rfLanczos3);
+    Move(ox + 20, oy + 20);
+    Release(ox + 20, oy + 20);
+    EXPECT_EQ(v->GetZoomFilter(), rfLanczos3);
+
+    // Setting the filter in force still updates the one restored.
+    Press(ox + 10, oy + 10);
+    v->SetZoomFilter(rfNone);
+    Release(ox + 10, oy + 10);
+    EXPECT_EQ(v->GetZoomFilter(), rfNone);
+}
+
 // A host that works in image pixels answers each gesture event with a
 // selection call: it must find its own base in force, not the gesture's.
 TEST_F(MouseTest, GestureEventsRunInTheHostsSelectionBase) {

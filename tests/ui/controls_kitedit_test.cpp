@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace tess;
@@ -539,7 +540,7 @@ TEST_F(KitEditTest, DisablingShowsDisabledColourAndRestores) {
 }
 
 TEST_F(KitEditTest, EmptyTextShowsGreyOnlyWhileEmptyAndUnfocused) {
-    Edit->EmptyText = "type here";
+    Edit->SetEmptyText("type here");
     Edit->SetText("");
     auto greyPixels = [this] {
         Edit->Invalidate();
@@ -558,6 +559,50 @@ TEST_F(KitEditTest, EmptyTextShowsGreyOnlyWhileEmptyAndUnfocused) {
     EXPECT_GT(greyPixels(), 5);
     Edit->SetText("x");
     EXPECT_EQ(greyPixels(), 0);
+}
+
+// Each appearance setting repaints a shown edit when its value changes, and
+// leaves it alone when written with the value it has.
+TEST_F(KitEditTest, AppearanceSettingsRepaintOnlyOnAChange) {
+    struct Case {
+        const char* What;
+        std::function<void()> Change, Same;
+    } cases[] = {
+        {"EmptyText", [&] { Edit->SetEmptyText("type here"); }, [&] { Edit->SetEmptyText("type here"); }},
+        {"ErrorMarkerPos", [&] { Edit->SetErrorMarkerPos(2); }, [&] { Edit->SetErrorMarkerPos(2); }},
+        {"ErrorMarkerLen", [&] { Edit->SetErrorMarkerLen(3); }, [&] { Edit->SetErrorMarkerLen(3); }},
+        {"FlatLineColor", [&] { Edit->SetFlatLineColor(clRed); }, [&] { Edit->SetFlatLineColor(clRed); }},
+        {"FlatParentColor", [&] { Edit->SetFlatParentColor(false); }, [&] { Edit->SetFlatParentColor(false); }},
+        {"DisabledColor", [&] { Edit->SetDisabledColor(clYellow); }, [&] { Edit->SetDisabledColor(clYellow); }},
+        {"DisabledBorder", [&] { Edit->SetDisabledBorder(false); }, [&] { Edit->SetDisabledBorder(false); }},
+        {"SoftBorder", [&] { Edit->SetSoftBorder(true); }, [&] { Edit->SetSoftBorder(true); }},
+    };
+    const HWND h = Edit->GetHandle();
+    RECT r{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Application->ProcessMessages();
+        ASSERT_FALSE(GetUpdateRect(h, &r, false));
+        c.Change();
+        EXPECT_TRUE(GetUpdateRect(h, &r, false)) << "a new value repaints";
+        Application->ProcessMessages();
+        c.Same();
+        EXPECT_FALSE(GetUpdateRect(h, &r, false)) << "the same value does not";
+    }
+    EXPECT_EQ(Edit->GetEmptyText(), "type here");
+    EXPECT_EQ(Edit->GetErrorMarkerPos(), 2);
+    EXPECT_EQ(Edit->GetErrorMarkerLen(), 3);
+    EXPECT_EQ(Edit->GetFlatLineColor(), clRed);
+    EXPECT_FALSE(Edit->GetFlatParentColor());
+    EXPECT_FALSE(Edit->GetDisabledBorder());
+    EXPECT_TRUE(Edit->GetSoftBorder());
+    // A disabled edit shows a new disabled colour at once.
+    Edit->SetEnabled(false);
+    EXPECT_EQ(Edit->GetColor(), clYellow);
+    Edit->SetDisabledColor(clAqua);
+    EXPECT_EQ(Edit->GetColor(), clAqua);
+    Edit->SetEnabled(true);
+    EXPECT_EQ(Edit->GetColor(), clWindow);
 }
 
 TEST_F(KitEditTest, LinkLookFollowsTheText) {
@@ -629,7 +674,7 @@ TEST_F(KitEditTest, BorderOnTheWindowFrameByState) {
     EXPECT_EQ(corner(), int64_t(ColorToRGB(clSilver)));
     Edit->SetEnabled(true);
     EXPECT_EQ(corner(), plain);
-    Edit->DisabledBorder = false;
+    Edit->SetDisabledBorder(false);
     Edit->SetEnabled(false);
     EXPECT_EQ(corner(), plain);
     Edit->SetEnabled(true);

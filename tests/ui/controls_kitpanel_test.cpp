@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/fake_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,9 @@ TEST_F(KitPanel, DefaultsAreColourAndARaisedBevel) {
     EXPECT_EQ(At(1, 1), 0xFFE4CAu) << "BorderColor black with BorderWidth 0: no line, no frame";
     EXPECT_EQ(At(100, 60), 0xFFE4CAu);
     EXPECT_EQ(P->GetVersion(), "1.8.1.0");
+    EXPECT_EQ(P->CollapsColor, clGray);
+    EXPECT_EQ(P->CollapsDelay, 20);
+    EXPECT_EQ(P->CollapsSteps, 0) << "no animation unless asked for";
 }
 
 TEST_F(KitPanel, ColorToGivesThirtyTwoBands) {
@@ -279,6 +283,71 @@ TEST_F(KitPanel, ShadedCaptionBar) {
     cap->SetColor(clNavy);
     EXPECT_EQ(At(130, 8), 0x800000u) << "no visual style: the plain fill";
     EXPECT_EQ(P->GetCaptionTexture()->GetWidth(), 0) << "nothing built for a type without a texture";
+}
+
+// An stXPCaption caption on a themed panel takes its background and buttons
+// from the visual style's window parts; without a style, with a style that
+// has no window parts, or with another shade type, the plain bar and the
+// drawn buttons stay.
+TEST_F(KitPanel, ThemedCaptionComesFromTheVisualStyle) {
+    using kitpanel::TShadeType;
+    using test::TFakeTheme;
+    using test::TThemeDraw;
+    P->SetColor(clWhite);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(clNavy);
+    cap->SetCloseButton(true);
+    cap->SetMinMaxButton(true);
+    cap->SetShadeType(TShadeType::stXPCaption);
+    auto same = [](const TThemeDraw& D, int Part, RECT R) {
+        return D.Class == L"window" && D.Part == Part && D.State == 1 && D.Rect.left == R.left && D.Rect.top == R.top &&
+               D.Rect.right == R.right && D.Rect.bottom == R.bottom;
+    };
+    {
+        TFakeTheme theme(true, {L"window"});
+        EXPECT_TRUE(P->IsThemed());
+        theme.Draws.clear();
+        EXPECT_EQ(At(130, 8), TFakeTheme::PartColour) << "the style's caption instead of the plain bar";
+        // Inside the bevel the bar is (1, 1, 199, 19), drawn one pixel larger; the
+        // close button 14 square at the right end, the minimise button 14 further in.
+        ASSERT_EQ(theme.Draws.size(), 3u);
+        EXPECT_TRUE(same(theme.Draws[0], 1, {0, 0, 200, 20}));
+        EXPECT_TRUE(same(theme.Draws[1], 18, {183, 5, 197, 19}));
+        EXPECT_TRUE(same(theme.Draws[2], 15, {169, 5, 183, 19}));
+        EXPECT_EQ(theme.Closed, 3) << "each theme handle is closed again";
+        P->SetCollaps(true);
+        Application->ProcessMessages();
+        theme.Draws.clear();
+        At(130, 8);
+        ASSERT_EQ(theme.Draws.size(), 3u);
+        EXPECT_EQ(theme.Draws[2].Part, 17) << "collapsed: the maximise button";
+        P->SetCollaps(false);
+        Application->ProcessMessages();
+
+        cap->SetShadeType(TShadeType::stNormal);
+        theme.Draws.clear();
+        EXPECT_EQ(At(130, 8), 0x800000u) << "another shade type: the plain bar";
+        EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "and the drawn cross";
+        EXPECT_TRUE(theme.Draws.empty());
+        cap->SetShadeType(TShadeType::stXPCaption);
+    }
+    {
+        TFakeTheme inactive(false, {L"window"});
+        EXPECT_FALSE(P->IsThemed());
+        EXPECT_EQ(At(130, 8), 0x800000u);
+        EXPECT_TRUE(inactive.Draws.empty());
+    }
+    {
+        TFakeTheme noWindowParts(true, {L"button"});
+        EXPECT_TRUE(P->IsThemed());
+        EXPECT_EQ(At(130, 8), 0x800000u) << "a style without window parts: the plain bar";
+        EXPECT_EQ(At(191, 8), 0xFFFFFFu) << "and the drawn cross";
+        EXPECT_TRUE(noWindowParts.Draws.empty());
+    }
+    EXPECT_FALSE(P->IsThemed()) << "no binding";
+    EXPECT_EQ(At(130, 8), 0x800000u);
+    EXPECT_EQ(At(191, 8), 0xFFFFFFu);
 }
 
 std::string BitmapBytes(int W, int H, TColor Color) {

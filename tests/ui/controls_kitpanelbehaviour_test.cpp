@@ -13,8 +13,13 @@
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/fake_theme.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -132,6 +137,40 @@ TEST_F(KitPanelBehaviour, CaptionButtonsAndCaptionClicks) {
     Application->ProcessMessages();
     EXPECT_FALSE(P->GetVisible());
     EXPECT_EQ(closed, 1);
+}
+
+// The visual style's caption buttons are 16 pixels square to the click: a
+// point beside the drawn 12-pixel button still closes a themed stXPCaption.
+TEST_F(KitPanelBehaviour, ThemedCaptionButtonsAreSixteenPixels) {
+    using kitpanel::TShadeType;
+    struct Case {
+        const char* What;
+        bool Theme;
+        TShadeType Shade;
+        bool Closes;
+    } cases[] = {
+        {"themed stXPCaption", true, TShadeType::stXPCaption, true},
+        {"stXPCaption without a style", false, TShadeType::stXPCaption, false},
+        {"themed stNormal", true, TShadeType::stNormal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<test::TFakeTheme> theme;
+        if (c.Theme) theme = std::make_unique<test::TFakeTheme>(true, std::vector<std::wstring>{L"window"});
+        P->SetVisible(true);
+        TPanelCaption* cap = P->GetCaptionBar();
+        cap->SetShadeType(c.Shade);
+        cap->SetCloseButton(true);
+        int closed = 0, captionClicks = 0;
+        P->OnClose = [&](TObject*) { ++closed; };
+        P->OnCaptionClick = [&](TObject*) { ++captionClicks; };
+        // (184, 16) lies in (182, 2, 198, 18) but not in (186, 2, 198, 14).
+        InjectClick(P->GetHandle(), 184, 16);
+        Application->ProcessMessages();
+        EXPECT_EQ(closed, c.Closes ? 1 : 0);
+        EXPECT_EQ(P->GetVisible(), !c.Closes);
+        EXPECT_EQ(captionClicks, c.Closes ? 0 : 1) << "otherwise the click is the caption's";
+    }
 }
 
 TEST_F(KitPanelBehaviour, FreeOnCloseReleasesAfterTheClick) {

@@ -29,15 +29,15 @@ TEST_F(TrackBarX11, DraggingTheThumbSetsPositionAndFiresOnChange) {
     PumpUntil([] { return false; }, 200);
     TRect thumb = bar->GetThumbRect();
     TPoint from = bar->ClientToScreen({thumb.left + 5, (thumb.top + thumb.bottom) / 2});
-    // The centre of the thumb at 10 lies at 3 + 132 * 15 / 25 + 5.
-    TPoint to = bar->ClientToScreen({3 + 132 * 15 / 25 + 5, (thumb.top + thumb.bottom) / 2});
+    // The drag maps x over the track less half the thumb: (140 - 8) / 137 * 25 - 5 rounds to 19.
+    TPoint to = bar->ClientToScreen({140, (thumb.top + thumb.bottom) / 2});
     RunPumping("xdotool mousemove --sync " + std::to_string(from.x) + " " + std::to_string(from.y) +
                " mousedown 1 mousemove --sync " + std::to_string((from.x + to.x) / 2) + " " + std::to_string(to.y) +
                " mousemove --sync " + std::to_string(to.x) + " " + std::to_string(to.y) + " mouseup 1");
-    PumpUntil([&] { return !bar->IsThumbDragging() && bar->GetPosition() == 10; }, 3000);
-    EXPECT_EQ(bar->GetPosition(), 10);
+    PumpUntil([&] { return !bar->IsThumbDragging() && bar->GetPosition() == 19; }, 3000);
+    EXPECT_EQ(bar->GetPosition(), 19);
     ASSERT_FALSE(changes.empty());
-    EXPECT_EQ(changes.back(), 10);
+    EXPECT_EQ(changes.back(), 19);
     EXPECT_FALSE(bar->IsThumbDragging());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/controls/kitcaptionshape.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/sysversion.h"
 
 #include <algorithm>
 
@@ -83,10 +84,32 @@ struct TRegion {
 
 } // namespace
 
-void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, TBitmap* Texture, const TSize& Panel) {
+bool DrawWindowThemePart(HWND Window, TCanvas* C, int Part, int State, const TRect& R) {
+    const TThemeBinding& theme = ThemeBinding();
+    if (!theme.OpenThemeData || !theme.DrawThemeBackground) return false;
+    HTHEME data = theme.OpenThemeData(Window, L"window");
+    if (data == nullptr) return false;
+    C->Refresh(); // the style draws on the device context itself
+    RECT r = R;
+    theme.DrawThemeBackground(data, C->GetHandle(), Part, State, &r, nullptr);
+    if (theme.CloseThemeData) theme.CloseThemeData(data);
+    return true;
+}
+
+bool DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, TBitmap* Texture, const TSize& Panel,
+                      HWND ThemeWindow) {
     TShadeType type = Cap.GetShadeType();
-    if (type == TShadeType::stNormal || type == TShadeType::stXPCaption) return;
-    if (type >= TShadeType::stBitmap) return PictureBackground(C, Bar, Cap, Panel);
+    if (type == TShadeType::stNormal) return false;
+    if (type == TShadeType::stXPCaption) {
+        if (ThemeWindow == nullptr) return false;
+        // The style's caption reaches one pixel past the bar on every side.
+        return DrawWindowThemePart(ThemeWindow, C, kThemeCaption, 1,
+                                   {Bar.left - 1, Bar.top - 1, Bar.right + 1, Bar.bottom + 1});
+    }
+    if (type >= TShadeType::stBitmap) {
+        PictureBackground(C, Bar, Cap, Panel);
+        return true;
+    }
     int L = Bar.left, T = Bar.top, R = Bar.right, B = Bar.bottom;
     TPen* pen = C->GetPen();
     auto line = [C](std::initializer_list<TPoint> Points) { C->Polyline(std::vector<TPoint>(Points)); };
@@ -144,6 +167,7 @@ void DrawCaptionShade(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, TB
     }
     }
     C->GetBrush()->SetStyle(bsSolid);
+    return true;
 }
 
 } // namespace tess

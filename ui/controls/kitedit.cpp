@@ -173,7 +173,7 @@ void TKitEdit::Loaded() {
         FSavedBorderStyle = GetBorderStyle();
         // Flat was only stored while loading.
         if (FFlatStyle) ApplyFlat(true);
-        if (!GetEnabled()) TCustomEdit::SetColor(DisabledColor);
+        if (!GetEnabled()) TCustomEdit::SetColor(FDisabledColor);
         LoadPersist();
     }
     // The class library fits the height to the font when loading ends; the
@@ -445,7 +445,7 @@ void TKitEdit::SetEnabled(bool Value) {
     if (changed && !HasState(csLoading) && !HasState(csDesigning)) {
         if (!Value) {
             FNormalColor = GetColor();
-            TCustomEdit::SetColor(DisabledColor);
+            TCustomEdit::SetColor(FDisabledColor);
         } else {
             TCustomEdit::SetColor(FNormalColor);
         }
@@ -475,7 +475,7 @@ void TKitEdit::WMSetFocus(TMessage& Message) {
     if (FocusLabel && FLabel != nullptr) FLabel->GetFont()->SetStyle(FLabel->GetFont()->GetStyle() | fsBold);
     NudgeWidth();
     if (FocusWidthInc != 0) SetWidth(GetWidth() + FocusWidthInc);
-    if (FFocusBorder || FocusBorderColor != clNone || (!EmptyText.empty() && GetText().empty())) Invalidate();
+    if (FFocusBorder || FocusBorderColor != clNone || (!FEmptyText.empty() && GetText().empty())) Invalidate();
     FSavedAlign = FEditAlign;
     if (FocusAlign != eaDefault && FocusAlign != FEditAlign) SetEditAlign(FocusAlign);
     if (AutoSelect) SelectValue();
@@ -509,7 +509,7 @@ void TKitEdit::WMKillFocus(TMessage& Message) {
     }
     if (FocusWidthInc != 0) SetWidth(GetWidth() - FocusWidthInc);
     if (FSavedAlign != FEditAlign) SetEditAlign(FSavedAlign);
-    if (FFocusBorder || FocusBorderColor != clNone || !EmptyText.empty() || ErrorMarkerLen > 0) Invalidate();
+    if (FFocusBorder || FocusBorderColor != clNone || !FEmptyText.empty() || FErrorMarkerLen > 0) Invalidate();
 }
 
 void TKitEdit::NudgeWidth() {

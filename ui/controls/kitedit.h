@@ -220,12 +220,19 @@ public:
     void SetFocusBorder(bool Value);
     // The hint shows a value wider than the edit.
     bool HintShowLargeText = false;
-    TColor FlatLineColor = clBlack;
-    bool FlatParentColor = true;
-    bool SoftBorder = false;
+    // These writers store and repaint when the value changed.
+    TColor GetFlatLineColor() const { return FFlatLineColor; }
+    void SetFlatLineColor(TColor Value) { Store(FFlatLineColor, Value); }
+    bool GetFlatParentColor() const { return FFlatParentColor; }
+    void SetFlatParentColor(bool Value) { Store(FFlatParentColor, Value); }
+    bool GetSoftBorder() const { return FSoftBorder; }
+    void SetSoftBorder(bool Value) { Store(FSoftBorder, Value); }
     TColor FocusBorderColor = clNone;
-    int ErrorMarkerPos = 0;
-    int ErrorMarkerLen = 0;
+    // The red zigzag under the value's characters Pos .. Pos + Len - 1.
+    int GetErrorMarkerPos() const { return FErrorMarkerPos; }
+    void SetErrorMarkerPos(int Value) { Store(FErrorMarkerPos, Value); }
+    int GetErrorMarkerLen() const { return FErrorMarkerLen; }
+    void SetErrorMarkerLen(int Value) { Store(FErrorMarkerLen, Value); }
     bool AutoFocus = false;
     TURLClickEvent OnURLClick;
     TNotifyEvent OnMouseEnter, OnMouseLeave;
@@ -240,15 +247,21 @@ public:
     bool ShowError = false;
     bool ShowURL = false;
     std::string ValidChars;
-    std::string EmptyText;
+    // Grey text shown while the value is empty and the edit unfocused.
+    const std::string& GetEmptyText() const { return FEmptyText; }
+    void SetEmptyText(const std::string& Value) { Store(FEmptyText, Value); }
     TColor FocusColor = clNone;
     TColor FocusFontColor = clWindowText;
     TColor ErrorColor = clRed;
     TColor ErrorFontColor = clWhite;
     TColor ModifiedColor = clHighlight;
-    TColor DisabledColor = clSilver;
+    // Shown at once by a disabled edit.
+    TColor GetDisabledColor() const { return FDisabledColor; }
+    void SetDisabledColor(TColor Value);
     TColor URLColor = clBlue;
-    bool DisabledBorder = true;
+    // The silver frame of a disabled edit.
+    bool GetDisabledBorder() const { return FDisabledBorder; }
+    void SetDisabledBorder(bool Value);
     bool FocusLabel = false;
     int FocusWidthInc = 0;
     TEditAlign FocusAlign = eaDefault;
@@ -337,6 +350,12 @@ protected:
     void ToggleSign();
     // Runs the class library's handling of a character.
     void AcceptChar(TMessage& Message);
+    template <class T>
+    void Store(T& Field, const T& Value) {
+        if (Field == Value) return;
+        Field = Value;
+        Invalidate();
+    }
 
     bool FSkipNextSpecialKey = false;
     bool FSuppressNextChange = false;
@@ -379,6 +398,13 @@ private:
     TBorderStyle FSavedBorderStyle = TBorderStyle::bsSingle;
     bool FTransparent = false;
     bool FFocusBorder = false;
+    TColor FFlatLineColor = clBlack;
+    bool FFlatParentColor = true;
+    bool FSoftBorder = false;
+    int FErrorMarkerPos = 0, FErrorMarkerLen = 0;
+    std::string FEmptyText;
+    TColor FDisabledColor = clSilver;
+    bool FDisabledBorder = true;
     int FLoadHeight = -1; // Height given while loading, applied again at its end
 
     TLabel* FLabel = nullptr; // owned as a component

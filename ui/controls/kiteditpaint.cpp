@@ -53,7 +53,7 @@ void TKitEdit::SetFlatStyle(bool Value) {
 }
 
 void TKitEdit::ApplyFlat(bool Changing) {
-    const bool parentColour = FlatParentColor && GetParent() != nullptr;
+    const bool parentColour = FFlatParentColor && GetParent() != nullptr;
     if (Changing) {
         FFlatShown = true;
         TColor before = GetColor();
@@ -86,12 +86,12 @@ void TKitEdit::WMPaint(TMessage& Message) {
     const int w = client.right, h = client.bottom;
     const bool focused = Focused();
 
-    if (FFlatStyle && FlatLineColor != clNone && !FFocusBorder) {
+    if (FFlatStyle && FFlatLineColor != clNone && !FFocusBorder) {
         // Placed from the text's formatting rectangle, as the margins left it.
         RECT fr{};
         SendMessage(FHandle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
-        TColor c = GetEnabled() ? FlatLineColor : clGray;
-        if (SoftBorder) {
+        TColor c = GetEnabled() ? FFlatLineColor : clGray;
+        if (FSoftBorder) {
             const int left = fr.left + FLeftMargin - 4, top = fr.top - 3;
             Line(dc, c, 1, {{left, h - 1}, {w - 1, h - 1}, {w - 1, top}, {left, top}, {left, h - 1}});
         } else {
@@ -105,14 +105,14 @@ void TKitEdit::WMPaint(TMessage& Message) {
         FillRect(dc, &caret, b);
         DeleteObject(b);
     }
-    if (!EmptyText.empty() && GetText().empty() && !focused) {
+    if (!FEmptyText.empty() && GetText().empty() && !focused) {
         int oldMode = SetBkMode(dc, TRANSPARENT);
         COLORREF oldColour = SetTextColor(dc, ColorToRGB(clGray));
-        TextOut(dc, 2, 2, EmptyText.c_str(), int(EmptyText.size()));
+        TextOut(dc, 2, 2, FEmptyText.c_str(), int(FEmptyText.size()));
         SetTextColor(dc, oldColour);
         SetBkMode(dc, oldMode);
     }
-    if (!focused && ErrorMarkerLen > 0) {
+    if (!focused && FErrorMarkerLen > 0) {
         const int len = int(WindowText().size());
         auto xOf = [&](int Index) {
             int at = int(FPrefix.size()) + Index;
@@ -120,7 +120,7 @@ void TKitEdit::WMPaint(TMessage& Message) {
             int x = r == -1 ? 0 : GET_X_LPARAM(r);
             return at > len ? x + 4 : x;
         };
-        int x0 = xOf(ErrorMarkerPos), x1 = xOf(ErrorMarkerPos + ErrorMarkerLen);
+        int x0 = xOf(FErrorMarkerPos), x1 = xOf(FErrorMarkerPos + FErrorMarkerLen);
         HGDIOBJ oldFont = SelectObject(dc, GetFont()->GetHandle());
         SIZE gh{};
         GetTextExtentPoint32(dc, "gh", 2, &gh);
@@ -137,7 +137,7 @@ void TKitEdit::WMPaint(TMessage& Message) {
     }
     if (given == nullptr) ReleaseDC(FHandle, dc);
     if (FFlatStyle && FFocusBorder) DrawBorder();
-    else if (FocusBorderColor != clNone || (!GetEnabled() && DisabledBorder)) DrawBorder();
+    else if (FocusBorderColor != clNone || (!GetEnabled() && FDisabledBorder)) DrawBorder();
 }
 
 void TKitEdit::WMNCPaint(TMessage& Message) {
@@ -156,7 +156,7 @@ void TKitEdit::DrawBorder() {
     GetWindowRect(FHandle, r);
     OffsetRect(&r, -r.left, -r.top);
     if (!enabled) {
-        if (DisabledBorder) Frame(dc, r, clSilver);
+        if (FDisabledBorder) Frame(dc, r, clSilver);
     } else if (FocusBorderColor != clNone) {
         if (Focused()) Frame(dc, r, FocusBorderColor);
     } else if (hot) {
@@ -179,6 +179,19 @@ void TKitEdit::RepaintFrame() {
 void TKitEdit::SetFocusBorder(bool Value) {
     FFocusBorder = Value;
     RepaintFrame();
+}
+
+void TKitEdit::SetDisabledColor(TColor Value) {
+    if (Value == FDisabledColor) return;
+    FDisabledColor = Value;
+    if (!GetEnabled() && !HasState(csLoading) && !HasState(csDesigning)) TCustomEdit::SetColor(Value);
+    Invalidate();
+}
+
+void TKitEdit::SetDisabledBorder(bool Value) {
+    if (Value == FDisabledBorder) return;
+    FDisabledBorder = Value;
+    RepaintFrame(); // the frame is drawn over the window's border
 }
 
 void TKitEdit::SetTransparent(bool Value) {

@@ -3,6 +3,7 @@
 #include "platform/classlib/controlcanvas.h"
 #include "platform/gdi/gdi.h"
 #include "platform/shell/shellopen.h"
+#include "platform/sys/sysversion.h"
 #include "ui/controls/kitcaptionshape.h"
 #include "ui/controls/kitpanelstyler.h"
 
@@ -29,6 +30,9 @@ TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
       FAutoSize(std::make_unique<TAutoSize>()) {
     ControlStyle &= ~csSetCaption;
     DoubleBuffered = true;
+    const DWORD version = ::tess::GetVersion(); // the system's, not the panel's
+    const int major = int(version & 0xFF), minor = int((version >> 8) & 0xFF);
+    FThemeSystem = major > 5 || (major == 5 && minor != 0);
     FBackground->OnChange = [this](TObject*) { Invalidate(); };
     FCaption->OnChange = [this](TObject*) { BarsChanged(); };
     FCaption->OnStateChange = [this](TObject*) { StateChanged(); };
@@ -40,6 +44,12 @@ TCustomKitPanel::TCustomKitPanel(TComponent* AOwner)
     FAutoSize->OnChange = [this](TObject*) { DoAutoSize(); };
     OpenAnchor = [](const std::string& Url) { ShellOpen(Url); };
     FStatusBar->OnChange = [this](TObject*) { BarsChanged(); };
+}
+
+bool TCustomKitPanel::IsThemed() const { return FThemeSystem && ThemeActive(); }
+
+bool TCustomKitPanel::ThemedCaption() const {
+    return FCaption->GetShadeType() == TShadeType::stXPCaption && IsThemed();
 }
 
 // The bars' sizes decide where aligned children go.
@@ -308,21 +318,25 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
                     : TRect{r.left, r.top, r.left + thick, r.bottom - (FBorderShadow ? 3 : 0)};
     TColor color = FCollaps ? cap.GetCloseColor() : cap.GetColor();
     TShadeType shade = cap.GetShadeType();
-    // A themed caption needs a visual style, which this system does not have:
-    // it shows the plain fill.
-    if (shade != TShadeType::stNormal && shade != TShadeType::stXPCaption) {
+    // Without a visual style (or one without window parts) a themed caption
+    // shows the plain fill.
+    const bool themed = ThemedCaption();
+    bool shaded = false;
+    if (shade != TShadeType::stNormal && (shade != TShadeType::stXPCaption || themed)) {
         TSize need = CaptionTextureSize();
         if (IsTextureShade(shade) &&
             (FCaptionTexture->GetWidth() != need.cx || FCaptionTexture->GetHeight() != need.cy))
             BuildCaptionTexture();
         TRect full = top ? bar : TRect{bar.left, bar.top, bar.right, r.bottom};
-        DrawCaptionShade(C, full, cap, FCaptionTexture.get(), {GetWidth(), GetHeight()});
-    } else if (cap.GetColorTo() == clNone) {
+        shaded = DrawCaptionShade(C, full, cap, FCaptionTexture.get(), {GetWidth(), GetHeight()},
+                                  themed ? GetHandle() : nullptr);
+    }
+    if (!shaded && cap.GetColorTo() == clNone) {
         C->GetBrush()->SetStyle(bsSolid);
         C->GetBrush()->SetColor(color);
         C->GetPen()->SetColor(color);
         C->Rectangle(bar);
-    } else {
+    } else if (!shaded) {
         // The gradient runs from the caption colour even while collapsed.
         FillStepGradient(C, cap.GetColor(), cap.GetColorTo(), kGradientSteps, bar,
                          cap.GetGradientDirection() == gdHorizontal);
@@ -340,11 +354,20 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
         TPoint at = top ? TPoint{right ? rr - gw : l, t + 2} : TPoint{l + 2, right ? t : b - gh};
         C->Draw(at.x, at.y, &g);
     };
+    // The style's buttons are 14 pixels square, 2 in from the button end.
+    constexpr int kThemedButton = 14;
+    auto themedButton = [&](int Part) {
+        TRect at = top ? (right ? TRect{rr - 16, t + 4, rr - 2, t + 18} : TRect{l + 2, t + 4, l + 16, t + 18})
+                       : (right ? TRect{l + 4, t + 2, l + 18, t + 16} : TRect{l + 4, b - 16, l + 18, b - 2});
+        return themed && DrawWindowThemePart(GetHandle(), C, Part, 1, at);
+    };
     if (cap.GetCloseButton()) {
         ++buttons;
         const TBitmap* closeMin = cap.GetCloseMinGlyph();
         const TBitmap* closeMax = cap.GetCloseMaxGlyph();
-        if (!closeMin->GetEmpty() && !closeMax->GetEmpty()) {
+        if (themedButton(kThemeCloseButton)) {
+            (top ? (right ? rr : l) : (right ? t : b)) += (right == top ? -kThemedButton : kThemedButton);
+        } else if (!closeMin->GetEmpty() && !closeMax->GetEmpty()) {
             const TBitmap* g = FCollaps ? closeMin : closeMax;
             glyphAt(g);
             int step = top ? g->GetWidth() : g->GetHeight();
@@ -372,7 +395,9 @@ void TCustomKitPanel::PaintCaptionBar(TCanvas* C) {
     if (cap.GetMinMaxButton()) {
         ++buttons;
         const TBitmap* g = FCollaps ? cap.GetMaxGlyph() : cap.GetMinGlyph();
-        if (!g->GetEmpty()) {
+        if (themedButton(FCollaps ? kThemeMaxButton : kThemeMinButton)) {
+            // drawn by the style; the edge stays
+        } else if (!g->GetEmpty()) {
             glyphAt(g);
         } else {
             bool hover = FMinMaxHover && cap.MinMaxButtonHoverColor != clNone;

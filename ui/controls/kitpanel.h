@@ -4,6 +4,8 @@
 // background picture, body text in the caption tag language with vertical
 // alignment, an optional caption bar (top or left, plain or gradient, close
 // and minimise/maximise buttons) and an optional status bar and size grip.
+// A caption of the stXPCaption type on a themed panel takes its background
+// and buttons from the visual style's window parts.
 //
 // Beyond painting (kitpanelbehaviour.cpp): collapsing to the caption and
 // expanding, with an optional animation that ends quietly when the panel is
@@ -114,9 +116,11 @@ public:
     // The expanded height (or width, for a caption at the left).
     int FullHeight = 0;
     std::string GetVersion() const { return "1.8.1.0"; }
+    // A visual style is active (on a system recent enough to have them).
+    bool IsThemed() const;
 
-    TColor CollapsColor = clBtnFace;
-    int CollapsDelay = 0, CollapsSteps = 0;
+    TColor CollapsColor = clGray;
+    int CollapsDelay = 20, CollapsSteps = 0;
     bool AutoHideChildren = true, FreeOnClose = false, CanMove = false, ShowMoveCursor = false;
     bool FixedTop = false, FixedLeft = false, FixedHeight = false, FixedWidth = false;
     bool AnchorHint = false, Hover = false;
@@ -167,8 +171,11 @@ protected:
     // ---- Streaming (kitpanelstreaming.cpp): stores "FullHeight" beside the published values.
     void DefineProperties(TFiler* Filer) override;
     // ---- end of streaming
-    // The caption button's side: 12, or the width of the pictures that replace it.
+    // The caption button's side: 12, the width of the pictures that replace
+    // it, or 16 for the visual style's buttons.
     int CaptionButtonSize(bool MinGlyphRule) const;
+    // The caption's background and buttons come from the visual style.
+    bool ThemedCaption() const;
     TRect CaptionButtonRect(const TRect& Client, int Size) const;
     template <class T>
     void Store(T& Field, const T& Value) {
@@ -212,6 +219,7 @@ private:
     html::TPictureContainer* FPictureContainer = nullptr; // borrowed
     bool FCollaps = false;
     bool FCanSize = false;
+    bool FThemeSystem = false; // the system's version allows visual styles
 
     // Behaviour state.
     void AnimateCollaps(bool Value);

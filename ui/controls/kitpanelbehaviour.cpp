@@ -20,6 +20,7 @@ using namespace kitpanel;
 namespace {
 
 constexpr int kButtonSize = 12;
+constexpr int kThemedButtonSize = 16; // the visual style's buttons take a little more room
 constexpr int kNoMeasure = 65535;
 
 bool IsTop(const TPanelCaption& C) { return C.GetPosition() == TCaptionPosition::cpTop; }
@@ -186,6 +187,7 @@ int TCustomKitPanel::CaptionButtonSize(bool MinGlyphRule) const {
     if (!c.GetCloseMinGlyph()->GetEmpty() && !c.GetCloseMaxGlyph()->GetEmpty()) s = c.GetCloseMinGlyph()->GetWidth();
     if (!c.GetMinGlyph()->GetEmpty() && !c.GetMaxGlyph()->GetEmpty())
         s = MinGlyphRule ? c.GetMinGlyph()->GetWidth() : c.GetMaxGlyph()->GetWidth();
+    if (ThemedCaption()) s = kThemedButtonSize;
     return s;
 }
 

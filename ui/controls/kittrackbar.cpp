@@ -398,8 +398,9 @@ int TCustomTrackBar::ValueAt(int X, int Y) {
     if (IsInert()) return FPosition;
     TRect t = GetTrackRect();
     int w = FThumb->GetWidth();
-    // One span both ways: the thumb's placement and the drag use the same one.
-    double span = Horizontal() ? double(t.right - t.left - w) : double(t.bottom - t.top - w);
+    // The drag's span keeps half the thumb while the placement takes off the
+    // whole thumb: hosts rely on the values a drag gives.
+    double span = Horizontal() ? double(t.right - t.left - w / 2) : double(t.bottom - t.top - w / 2);
     double offset = Horizontal() ? double(X - t.left - w / 2) : double(t.bottom - w / 2 - Y);
     if (span <= 0) return FPosition;
     double v = std::nearbyint(offset / span * (FMax - FMin)) + FMin;

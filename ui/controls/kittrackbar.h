@@ -5,10 +5,12 @@
 // keys and wheel. Every effective change stores Position and then fires
 // OnChange once; an unchanged or clamped-equal value fires nothing.
 //
-// Positions map to thumb pixels and back over one span (track length less
-// the thumb width), so a dragged thumb's centre lands on the value under the
-// pointer. A range with Max <= Min holds Position at Min and the bar is inert:
-// nothing divides by the range, input changes nothing, no ticks are drawn.
+// Positions map to thumb pixels over the track length less the thumb width;
+// a drag maps the pointer back over the track length less half the thumb, so
+// toward the top of the range the value lags the thumb's centre a little
+// (hosts rely on the values a drag gives). A range with Max <= Min holds
+// Position at Min and the bar is inert: nothing divides by the range, input
+// changes nothing, no ticks are drawn.
 //
 // The layout rectangles are recomputed from the properties on every use, and
 // painting and hit-testing share them.
