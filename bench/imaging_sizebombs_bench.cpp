@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -66,6 +67,7 @@ TLoad LoadInOwnProcess(const std::string& File) {
 const char* Extension(int32_t FileType) {
     switch (FileType) {
     case 1: return ".tif";
+    case 2: return ".gif";
     case 3: return ".jpg";
     case 5: return ".bmp";
     case 20: return ".crw";
@@ -95,7 +97,7 @@ void BM_SizeBombLoad(benchmark::State& State) {
     State.counters["loaded"] = worst.Loaded;
     State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
 }
-BENCHMARK(BM_SizeBombLoad)->DenseRange(0, 11)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeBombLoad)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A valid 24-megapixel picture of each bomb's format still loads.
 void BM_Valid24MPLoad(benchmark::State& State) {
@@ -104,12 +106,10 @@ void BM_Valid24MPLoad(benchmark::State& State) {
         const char* Name;
         int32_t FileType;
         uint8_t TIFFCompression;
-        bool RLE;
-    } cases[] = {{"TIFF", 1, 0, false},
-                 {"TIFF, LZW", 1, 5, false},
-                 {"PSD", 24, 0, false},
-                 {"JPEG", 3, 0, false},
-                 {"BMP RLE8", 5, 0, true}};
+        bool RLE, Half; // Half: the file cut after half its rows
+    } cases[] = {{"TIFF", 1, 0, false, false},    {"TIFF, LZW", 1, 5, false, false},
+                 {"PSD", 24, 0, false, false},    {"JPEG", 3, 0, false, false},
+                 {"BMP RLE8", 5, 0, true, false}, {"BMP, half its rows", 5, 0, false, true}};
     const TCase& c = cases[State.range(0)];
     State.SetLabel(c.Name);
     const std::string file = bench::Folder() + "/valid" + std::to_string(State.range(0)) + Extension(c.FileType);
@@ -129,6 +129,7 @@ void BM_Valid24MPLoad(benchmark::State& State) {
         out.SaveToFile(UTF8Decode(file));
         if (out.Aborting) return State.SkipWithError("the picture was not written");
     }
+    if (c.Half) std::filesystem::resize_file(file, 54 + (std::filesystem::file_size(file) - 54) / 2);
     TLoad last;
     for (auto _ : State) last = LoadInOwnProcess(file);
     State.counters["seconds"] = last.Seconds;
@@ -136,6 +137,6 @@ void BM_Valid24MPLoad(benchmark::State& State) {
     State.counters["loaded"] = last.Loaded;
     if (!last.Loaded) State.SkipWithError("a valid picture did not load");
 }
-BENCHMARK(BM_Valid24MPLoad)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Valid24MPLoad)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

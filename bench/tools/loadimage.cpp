@@ -1,12 +1,15 @@
 // Loads one picture through the input/output component in a fresh process and
 // exits: the cold load the benchmarks time beside command-line decoders and
-// whose peak memory they read. "loadimage [--peak FILE] [PICTURE]": without a
-// picture it only starts the library, for the memory baseline; --peak writes
+// whose peak memory they read. "loadimage [--peak FILE] [--index N] [PICTURE]":
+// without a picture it only starts the library, for the memory baseline;
+// --index N loads image N (a page, or a GIF's frames composed up to N); --peak writes
 // the process's own peak resident memory (the status line "VmHWM", which the
 // parent cannot take from the wait status of a vfork-started child) and the
-// memory held in huge pages to FILE. Exit status 0 when the picture loaded, 1 when it did not.
+// memory held in huge pages to FILE. A movie (".avi") loads frame N, by default
+// its last, the one that costs the most. Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
@@ -17,8 +20,10 @@
 int main(int argc, char** argv) {
     using namespace tess;
     std::string peak, picture;
+    int32_t index = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
+        else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
     }
     // Peak resident memory, and how much of the present one sits in huge pages.
@@ -36,7 +41,11 @@ int main(int argc, char** argv) {
     if (picture.empty()) report();
     else {
         TRododUzIO io(nullptr);
-        io.LoadFromFile(UTF8Decode(picture));
+        const bool movie = picture.size() > 4 && LowerCase(picture.substr(picture.size() - 4)) == ".avi";
+        if (index >= 0) io.Params->SetImageIndex(index);
+        if (!movie) io.LoadFromFile(UTF8Decode(picture));
+        else if (const int32_t frames = io.OpenAVIFile(UTF8Decode(picture)); frames > 0)
+            io.LoadFromAVI(index >= 0 ? index : frames - 1);
         loaded = !io.Aborting && !io.GetRDBitmap()->IsEmpty();
         report();
     }

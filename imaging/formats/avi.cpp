@@ -219,10 +219,11 @@ int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string
         from = FCanvasFrame + 1;
     } else {
         FCanvasFrame = -1;
-        // The frames drawn from the key frame on must be able to fill the canvas, as a BMP's runs must.
+        // The frames drawn from the key frame on must be able to fill the canvas,
+        // as a BMP's runs must; the canvas is kept beside the frame made from it.
         int64_t runs = 0;
         for (int32_t i = key; i <= Index; ++i) runs += FFrames[size_t(i)].Size;
-        if (!RDImageDataAllowed(int64_t(width) * h, runs, RDBMPRunPixelsPerByte, RDImageCost(width, h, 24)))
+        if (!RDImageDataAllowed(int64_t(width) * h, runs, RDBMPRunPixelsPerByte, 2 * RDImageCost(width, h, 24)))
             return FCanvas.reset(), Error = "frame larger than its runs can fill", 0;
         if (!FCanvas) FCanvas = std::make_unique<TRDBitmap>();
         if (!FCanvas->Allocate(width, h, rd24RGB)) return FCanvas.reset(), Error = "no room for the frame", 0;

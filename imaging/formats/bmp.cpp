@@ -288,9 +288,10 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
     const bool rle = (h.Compression == kRLE8 && h.Bits == 8) || (h.Compression == kRLE4 && h.Bits == 4);
     const int64_t rowLength = (int64_t(h.Width) * h.Bits + 31) / 32 * 4;
     if (!RDImageSizeAllowed(h.Width, h.Height)) return RDReaderFail(Progress, "BMP image beyond the pixel limit");
-    // A last row may lack its padding; anything shorter is not this image.
-    if (!rle && rowLength * h.Height - rowLength > length)
-        return RDReaderFail(Progress, "BMP pixel data shorter than the image");
+    // A file cut short loads with the rows it lacks black, while what it holds
+    // could fill the part of the image the data rule asks for.
+    if (!rle && !RDImageDataAllowed(rowLength * h.Height, length, 1, RDImageCost(h.Width, h.Height, h.Bits)))
+        return RDReaderFail(Progress, "BMP image larger than its rows can fill");
     // A run gives at most 255 pixels for its two bytes.
     if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, RDBMPRunPixelsPerByte,
                                    RDImageCost(h.Width, h.Height, 24)))
@@ -308,8 +309,9 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
         Bitmap->ColorsUsed = 1 << h.Bits;
     }
     if (rle) {
-        // Runs may skip pixels, which keep the cleared image's black.
-        Bitmap->Fill(0);
+        // Runs may skip pixels, which keep colour 0, as the indexes of a
+        // cleared native image do.
+        Bitmap->Fill(format == rd8p ? 0 : double(RDSwapRB(h.Palette[0])));
         std::vector<uint8_t> data;
         try {
             data.resize(size_t(length));

@@ -25,8 +25,10 @@ namespace {
 constexpr uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
 constexpr uint8_t kGraphicControl = 0xF9, kComment = 0xFE;
 constexpr int kHeaderSize = 13, kDescriptorSize = 9;
-// The shortest LZW code is 3 bits and no code stands for more than 4096 pixels.
-constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 3;
+// A code of w bits stands for at most 2^w pixels (the table holds no string
+// longer than its size), and 2^w / w is largest at the widest codes: 4096 pixels
+// for 12 bits.
+constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 12;
 
 void Report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
@@ -86,19 +88,27 @@ void StoreRows(TRDBitmap* Bitmap, const uint8_t* Indexes, const TFrame& F, TRDPi
     }
 }
 
-// The frame's indexes into Bitmap; false when the frame cannot be read.
+// The frame's indexes into Bitmap, and in Data the bytes of its data blocks;
+// false when the frame cannot be read. Read holds the pixels and data bytes of
+// the frames this load read before it (none when nullptr): a frame that costs
+// little passes whatever its data, but a thousand of them must be paid for.
 bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-                     const TFrame& F, const TControl& Control, bool IgnoreTransparency) {
+                     const TFrame& F, const TControl& Control, bool IgnoreTransparency, const TRDGIFResume* Read,
+                     int64_t& Data) {
     if (F.Width <= 0 || F.Height <= 0) return RDReaderFail(Progress, "GIF frame without pixels"), false;
     const int64_t pixels = int64_t(F.Width) * F.Height;
     // The frame's own data blocks bound it, not the bytes of the frames after it.
     const int64_t start = Stream->GetPosition();
     ReadByte(Stream);
-    const int64_t data = SkipSubBlocks(Stream);
+    const int64_t data = Data = SkipSubBlocks(Stream);
     Stream->SetPosition(start);
     if (!RDImageSizeAllowed(F.Width, F.Height) ||
         !RDImageDataAllowed(pixels, data, kMaxPixelsPerByte, RDImageCost(F.Width, F.Height, 8)))
         return RDReaderFail(Progress, "GIF frame larger than its data"), false;
+    // All the frames read, as one row of their pixels.
+    const int64_t allPixels = pixels + (Read ? Read->Pixels : 0), allData = data + (Read ? Read->Data : 0);
+    if (!RDImageDataAllowed(allPixels, allData, kMaxPixelsPerByte, RDImageCost(allPixels, 1, 8)))
+        return RDReaderFail(Progress, "GIF frames larger than their data"), false;
     TRDGIFLZWDecoder decode = Params.GIF_LZWDecoder ? Params.GIF_LZWDecoder : RDLZWGIFDecoder;
     if (!decode) return RDReaderFail(Progress, "no GIF LZW decoder"), false;
     std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(pixels)]());
@@ -243,17 +253,23 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         Params.BITSPERSAMPLE = f.Bits;
         Params.COLORMAPCOUNT = 1 << f.Bits;
         Params.ColorMap.assign(f.Map, f.Map + Params.COLORMAPCOUNT);
+        int64_t data = 0;
         if (ParamsOnly) {
             ReadByte(Stream);
-            cover += std::min(declared, SkipSubBlocks(Stream) * kMaxPixelsPerByte);
-        } else if (!ReadFramePixels(Stream, Bitmap, Params, Progress, f, wanted, IgnoreTransparency)) {
+            data = SkipSubBlocks(Stream);
+        } else if (!ReadFramePixels(Stream, Bitmap, Params, Progress, f, wanted, IgnoreTransparency, Resume, data)) {
             ++FrameCount;
             break;
-        } else {
-            cover += declared;
         }
+        // Counted as any other frame: a frame small enough to pass whatever
+        // its data pays for no screen beyond it.
+        cover += std::min(declared, data * kMaxPixelsPerByte);
         ++FrameCount;
-        if (Resume) *Resume = {Stream->GetPosition(), FrameCount};
+        if (Resume) {
+            Resume->Position = Stream->GetPosition();
+            Resume->Frame = FrameCount;
+            if (!ParamsOnly) Resume->Pixels += declared, Resume->Data += data;
+        }
         if (resumed) return;
     }
     if (resumed) return; // the frame was not there: what the first walk found stands

@@ -29,10 +29,13 @@ struct TRDProgressRecord;
 // one read begin; a Resume of a frame past the first starts the walk there
 // and ends it with the frame read, leaving the count, the comments and
 // IMAGECOUNT as the first walk found them (FrameCount then ends past the
-// frame read). Reading frames in order so costs one walk over the file.
+// frame read). Reading frames in order so costs one walk over the file. The
+// frames read with one Resume must be paid for by their data together.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
+    int64_t Pixels = 0;   // of the frames read so far
+    int64_t Data = 0;     // the bytes of their data blocks
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,

@@ -36,27 +36,96 @@ constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP2 = 0xE2, APP13 = 0xED, APP14 = 0
 // at least; the arithmetic coder can spend about 2^-15 bits on a likely event.
 constexpr int64_t HuffmanBlocksPerByte = 8, ArithmeticBlocksPerByte = 8 * 32768;
 
-// The 8 x 8 blocks the first scan codes, from the frame and scan headers.
-int64_t FirstScanBlocks(j_decompress_ptr Info) {
-    int hMax = 1, vMax = 1;
-    for (int c = 0; c < Info->num_components; ++c) {
-        hMax = std::max(hMax, Info->comp_info[c].h_samp_factor);
-        vMax = std::max(vMax, Info->comp_info[c].v_samp_factor);
-    }
+// The 8 x 8 blocks of a component, from the frame header.
+int64_t ComponentBlocks(j_decompress_ptr Info, const jpeg_component_info& C, int HMax, int VMax) {
     const auto up = [](int64_t A, int64_t B) { return (A + B - 1) / B; };
-    const int64_t w = Info->image_width, h = Info->image_height;
+    return up(int64_t(Info->image_width) * C.h_samp_factor, 8 * HMax) *
+           up(int64_t(Info->image_height) * C.v_samp_factor, 8 * VMax);
+}
+
+void MaxSampling(j_decompress_ptr Info, int& HMax, int& VMax) {
+    HMax = VMax = 1;
+    for (int c = 0; c < Info->num_components; ++c) {
+        HMax = std::max(HMax, Info->comp_info[c].h_samp_factor);
+        VMax = std::max(VMax, Info->comp_info[c].v_samp_factor);
+    }
+}
+
+// The 8 x 8 blocks the scan whose header was read last codes, from the frame
+// and scan headers.
+int64_t ScanBlocks(j_decompress_ptr Info) {
+    int hMax, vMax;
+    MaxSampling(Info, hMax, vMax);
+    const auto up = [](int64_t A, int64_t B) { return (A + B - 1) / B; };
     int64_t blocks = 0;
     for (int i = 0; i < Info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info* c = Info->cur_comp_info[i];
         if (!c) continue;
         if (Info->comps_in_scan == 1) {
-            blocks += up(w * c->h_samp_factor, 8 * hMax) * up(h * c->v_samp_factor, 8 * vMax);
+            blocks += ComponentBlocks(Info, *c, hMax, vMax);
         } else {
             // Interleaved: whole MCUs, each with h x v blocks of the component.
-            blocks += up(w, 8 * hMax) * up(h, 8 * vMax) * c->h_samp_factor * c->v_samp_factor;
+            blocks += up(Info->image_width, 8 * hMax) * up(Info->image_height, 8 * vMax) * c->h_samp_factor *
+                      c->v_samp_factor;
         }
     }
     return blocks;
+}
+
+// Every scan visits each block of its components, however few bytes code it
+// (a run of 32767 blocks without coefficients takes two), and the library
+// reads them all before the first row. A progression that sends every
+// coefficient of every component in a scan of its own passes over the blocks
+// 64 times; a file asking for more passes is refused when it does.
+constexpr int64_t MaxScanPasses = 64;
+
+struct TScanBudget {
+    jpeg_progress_mgr Pub{};
+    int Scan = 0;
+    int64_t Left = 0; // block visits the scans still may make
+    bool Spent = false;
+};
+
+void SpendOnScans(j_common_ptr Info) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(Info);
+    auto* budget = reinterpret_cast<TScanBudget*>(Info->progress);
+    if (d->input_scan_number == budget->Scan) return;
+    budget->Scan = d->input_scan_number;
+    budget->Left -= ScanBlocks(d);
+    if (budget->Left >= 0) return;
+    budget->Spent = true;
+    Info->err->msg_code = JERR_BAD_PROGRESSION;
+    Info->err->error_exit(Info);
+}
+
+// The bytes of the scan whose header the source has just read: the rest of
+// the source's buffer and of the stream up to the next marker (restart markers
+// and stuffed bytes belong to the scan). Whatever follows the marker codes
+// nothing of this scan: later scans, or bytes of padding before the end. The
+// count stops once Enough(count) holds; the stream is left where it stood.
+template <typename EnoughFn>
+int64_t ScanBytes(j_decompress_ptr Info, TStream* Stream, EnoughFn&& Enough) {
+    int64_t count = 0;
+    bool afterFF = false;
+    // True at the marker that ends the scan, whose 0xFF is not counted.
+    const auto walk = [&](const uint8_t* P, size_t N) {
+        for (size_t i = 0; i < N; ++i) {
+            const uint8_t b = P[i];
+            if (afterFF && b != 0xFF && b != 0 && (b < 0xD0 || b > 0xD7)) return --count, true;
+            afterFF = b == 0xFF;
+            ++count;
+        }
+        return false;
+    };
+    if (walk(Info->src->next_input_byte, Info->src->bytes_in_buffer)) return count;
+    const int64_t at = Stream->GetPosition();
+    std::vector<uint8_t> chunk(size_t(64) << 10);
+    while (!Enough(count)) {
+        const int64_t got = Stream->Read(chunk.data(), int64_t(chunk.size()));
+        if (got <= 0 || walk(chunk.data(), size_t(got))) break;
+    }
+    Stream->SetPosition(at);
+    return count;
 }
 
 // Reports Trunc(rows done x step) whenever it changes; the first report always happens.
@@ -191,6 +260,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     d.Created = true;
     info->mem->max_memory_to_use = MaxCoefficientMemory;
 
+    TScanBudget scans;
     int rowsDone = 0;
     int bitmapRows = 0;
     bool allocated = false;
@@ -312,17 +382,27 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             return fail("damaged JPEG header");
         if (!RDImageSizeAllowed(info->output_width, info->output_height))
             return fail("image larger than the pixel limit");
-        // The codec pads missing data: blocks no data could code would come out grey.
-        const int64_t present = Stream->GetSize() - Stream->GetPosition() + int64_t(info->src->bytes_in_buffer);
+        // The codec pads missing data: blocks no data could code would come out
+        // grey. The first scan must code its blocks, from its own bytes.
         // A multi-scan file keeps two bytes a coefficient of every component besides the rows.
         const int64_t memory = RDImageCost(info->output_width, info->output_height, 8 * info->out_color_components) +
                                (jpeg_has_multiple_scans(info)
                                     ? RDImageCost(info->image_width, info->image_height, 16 * info->num_components)
                                     : 0);
-        if (!RDImageDataAllowed(FirstScanBlocks(info), present,
-                                info->arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte, memory))
-            return fail("image larger than its data can fill");
+        const int64_t blocks = ScanBlocks(info);
+        const auto paid = [&](int64_t Bytes) {
+            return RDImageDataAllowed(blocks, Bytes, info->arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte,
+                                      memory);
+        };
+        if (!paid(ScanBytes(info, Stream, paid))) return fail("image larger than its data can fill");
+        int hMax, vMax;
+        MaxSampling(info, hMax, vMax);
+        for (int c = 0; c < info->num_components; ++c)
+            scans.Left += MaxScanPasses * ComponentBlocks(info, info->comp_info[c], hMax, vMax);
+        scans.Pub.progress_monitor = SpendOnScans;
+        info->progress = &scans.Pub;
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
+            if (scans.Spent) return fail("more scans than a progression needs");
             *aborting = true;
             return;
         }

@@ -798,14 +798,18 @@ bool RDTIFFDataCanFill(const TTIFFDirectoryReader& Reader, const TTIFFVars& V, b
     // A damaged count must not overflow the sums below: a SHORT's range and 64 bits at most.
     const int64_t spp = std::clamp(V.SamplesPerPixel, 1, 65535), bits = std::clamp(V.BitsPerSample, 1, 64);
     const int64_t rowBytes = (width * spp * bits + 7) / 8;
-    int64_t expansion = 4096; // LZW, and whatever else no decoder here reads
+    // What no decoder here reads gives nothing.
+    int64_t expansion = 1;
     if (JPEGData || V.Compression == kTIFFJPEG || V.Compression == kTIFFOldJPEG) {
-        // A bit per 8 x 8 block at least, a block standing for at most 256
-        // pixels of every sample when the components are subsampled 4 x 4.
-        expansion = 8 * 256 * spp * std::max<int64_t>(1, bits / 8);
+        // A bit per 8 x 8 block at least; the component sampled most finely
+        // has a block for every 64 pixels, so no block stands for more than 64
+        // samples of every component, however the others are subsampled.
+        expansion = 8 * 64 * spp * ((bits + 7) / 8);
     } else {
         switch (V.Compression) {
-        case kTIFFNone: expansion = 1; break;
+        case kTIFFNone: break;
+        // A code of w bits stands for at most 2^w bytes: 4096 for 12 bits.
+        case kTIFFLZW: expansion = 4096 * 8 / 12; break;
         case kTIFFPackBits: expansion = 64; break;
         case kTIFFAdobeDeflate:
         case kTIFFDeflate: expansion = 1032; break;

@@ -329,6 +329,9 @@ private:
     // Whether HandOver would start a thread now.
     bool WillHandOver();
     int32_t CountedLoad(const std::function<void()>& Load);
+    // Runs a load: whatever it raises, but a stream's own (a file that cannot be
+    // opened), ends it as a failed load with its reason.
+    void GuardedLoad(const std::function<void()>& Load);
     // The AVI load by name: the first frame asked for, on the calling thread.
     void LoadAVIByName(const std::wstring& FileName);
     void ReadAVIFrame(int32_t FrameIndex);

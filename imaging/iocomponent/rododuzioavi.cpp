@@ -71,11 +71,19 @@ void TRododUzIO::LoadFromAVI(int32_t FrameIndex) {
 
 void TRododUzIO::ReadAVIFrame(int32_t FrameIndex) {
     Aborting = false;
+    FLoadFailReason.clear();
     if (MakeConsistentBitmap() && FAVIFile && FrameIndex >= 0 && FrameIndex < FAVIFile->FrameCount()) {
         std::string error;
-        const int bits = FAVIFile->ReadFrame(FrameIndex, RDBitmap, *Params, error);
+        int bits = 0;
+        // A decoder that raises fails the frame, as any reader's failure does.
+        try {
+            bits = FAVIFile->ReadFrame(FrameIndex, RDBitmap, *Params, error);
+        } catch (...) {
+            error = RDIOCaughtReason("the frame's decoder raised");
+        }
         if (bits == 0) {
             Aborting = true;
+            FLoadFailReason = error;
         } else {
             RDBitmap->RemoveAlphaChannel(false, 0);
             Params->AVI_FrameCount = FAVIFile->FrameCount();

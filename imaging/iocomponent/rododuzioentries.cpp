@@ -29,46 +29,50 @@ bool TRododUzIO::StartStreamSave(bool CanWrite) {
 }
 
 void TRododUzIO::LoadFromFileEntry(const std::wstring& FileName, int32_t FileType) {
-    if (HandOver([this, FileName, FileType] { LoadFromFileEntry(FileName, FileType); })) return;
-    const TRDIOEntry* entry = RDIOFindEntry(FileType);
-    if (!entry || !entry->Read) {
-        Aborting = true;
+    GuardedLoad([&] {
+        if (HandOver([this, FileName, FileType] { LoadFromFileEntry(FileName, FileType); })) return;
+        const TRDIOEntry* entry = RDIOFindEntry(FileType);
+        if (!entry || !entry->Read) {
+            Aborting = true;
+            DoFinishWork();
+            return;
+        }
+        if (entry->AbortBeforeOpen) Aborting = true;
+        if (!MakeConsistentBitmap()) {
+            DoFinishWork();
+            return;
+        }
+        RDIORunOnFile(
+            FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
+            [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
+        Params->FILENAME = FileName;
         DoFinishWork();
-        return;
-    }
-    if (entry->AbortBeforeOpen) Aborting = true;
-    if (!MakeConsistentBitmap()) {
-        DoFinishWork();
-        return;
-    }
-    RDIORunOnFile(
-        FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
-        [&](TStream* stream) { LoadStreamStep(stream, FileType, *entry, true); });
-    Params->FILENAME = FileName;
-    DoFinishWork();
+    });
 }
 
 void TRododUzIO::LoadFromStreamEntry(TStream* Stream, int32_t FileType) {
-    if (HandOver([this, Stream, FileType] { LoadFromStreamEntry(Stream, FileType); })) return;
-    if (FileType == 20 && RDFindTypeOfExt(L"RAW") != 20) {
-        LoadRAWHandOver(Stream);
-        return;
-    }
-    const TRDIOEntry* entry = RDIOFindEntry(FileType);
-    Aborting = false;
-    if (!entry || !entry->Read) {
-        Aborting = true;
-        DoFinishWork();
-        return;
-    }
-    if (!MakeConsistentBitmap()) {
-        DoFinishWork();
-        return;
-    }
-    // The finish event comes also when the step raises.
-    TScopeGuard finish([this] { DoFinishWork(); });
-    LoadStreamStep(Stream, FileType, *entry, false);
-    Params->FILENAME.clear();
+    GuardedLoad([&] {
+        if (HandOver([this, Stream, FileType] { LoadFromStreamEntry(Stream, FileType); })) return;
+        if (FileType == 20 && RDFindTypeOfExt(L"RAW") != 20) {
+            LoadRAWHandOver(Stream);
+            return;
+        }
+        const TRDIOEntry* entry = RDIOFindEntry(FileType);
+        Aborting = false;
+        if (!entry || !entry->Read) {
+            Aborting = true;
+            DoFinishWork();
+            return;
+        }
+        if (!MakeConsistentBitmap()) {
+            DoFinishWork();
+            return;
+        }
+        // The finish event comes also when the step raises.
+        TScopeGuard finish([this] { DoFinishWork(); });
+        LoadStreamStep(Stream, FileType, *entry, false);
+        Params->FILENAME.clear();
+    });
 }
 
 void TRododUzIO::LoadRAWHandOver(TStream* Stream) {

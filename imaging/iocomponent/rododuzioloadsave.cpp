@@ -49,6 +49,18 @@ bool HasSaveEntry(int32_t FileType) {
 
 } // namespace
 
+void TRododUzIO::GuardedLoad(const std::function<void()>& Load) {
+    FLoadFailReason.clear();
+    try {
+        Load();
+    } catch (const EStreamError&) {
+        throw;
+    } catch (...) {
+        Aborting = true;
+        FLoadFailReason = RDIOCaughtReason("the load raised");
+    }
+}
+
 bool TRododUzIO::StartRowLoad(const TRDFileFormatInfo& Row) {
     Params->ClearMetadata();
     Params->FILENAME.clear();
@@ -72,57 +84,59 @@ void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
 }
 
 void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
-    if (!RDBitmap) return;
-    FLoadFailReason.clear();
-    if (FileName.empty()) {
+    GuardedLoad([&] {
+        if (!RDBitmap) return;
+        FLoadFailReason.clear();
+        if (FileName.empty()) {
+            Aborting = true;
+            DoFinishWork();
+            return;
+        }
+        if (RDGetURLType(UTF8Encode(FileName)) != 0) {
+            LoadFromURL(FileName);
+            return;
+        }
+        std::wstring ext = RDExtractFileExtW(FileName, true);
+        if (ext == L".avi") {
+            LoadAVIByName(FileName);
+            return;
+        }
+        TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
+        if (!row) {
+            Aborting = true;
+            DoFinishWork();
+            return;
+        }
+        if (row->BuiltIn && RDIOIsObjectsType(row->FileType)) {
+            LoadObjectsFromFile(FileName, row->FileType);
+            return;
+        }
+        if (row->BuiltIn && IsMetafileType(row->FileType)) {
+            ImportMetafileFromFile(FileName, -1, -1, true);
+            return;
+        }
+        if (row->BuiltIn && HasLoadEntry(row->FileType)) {
+            LoadFromFileEntry(FileName, row->FileType);
+            return;
+        }
+        if (!StartRowLoad(*row)) return;
+        if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
         Aborting = true;
+        if (!MakeConsistentBitmap()) return;
+        std::unique_ptr<TStream> stream;
+        try {
+            stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
+        } catch (const EStreamError&) {
+            // A file that cannot be opened ends like any failed load: one finish event.
+            DoFinishWork();
+            return;
+        }
+        Aborting = false;
+        Params->FILENAME = FileName;
+        GenericLoad(stream.get(), row);
+        stream.reset();
         DoFinishWork();
-        return;
-    }
-    if (RDGetURLType(UTF8Encode(FileName)) != 0) {
-        LoadFromURL(FileName);
-        return;
-    }
-    std::wstring ext = RDExtractFileExtW(FileName, true);
-    if (ext == L".avi") {
-        LoadAVIByName(FileName);
-        return;
-    }
-    TRDFileFormatInfo* row = RDFormatRegistryFindByExt(ext);
-    if (!row) {
-        Aborting = true;
-        DoFinishWork();
-        return;
-    }
-    if (row->BuiltIn && RDIOIsObjectsType(row->FileType)) {
-        LoadObjectsFromFile(FileName, row->FileType);
-        return;
-    }
-    if (row->BuiltIn && IsMetafileType(row->FileType)) {
-        ImportMetafileFromFile(FileName, -1, -1, true);
-        return;
-    }
-    if (row->BuiltIn && HasLoadEntry(row->FileType)) {
-        LoadFromFileEntry(FileName, row->FileType);
-        return;
-    }
-    if (!StartRowLoad(*row)) return;
-    if (HandOver([this, FileName] { LoadFromFile(FileName); })) return;
-    Aborting = true;
-    if (!MakeConsistentBitmap()) return;
-    std::unique_ptr<TStream> stream;
-    try {
-        stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
-    } catch (const EStreamError&) {
-        // A file that cannot be opened ends like any failed load: one finish event.
-        DoFinishWork();
-        return;
-    }
-    Aborting = false;
-    Params->FILENAME = FileName;
-    GenericLoad(stream.get(), row);
-    stream.reset();
-    DoFinishWork();
+    });
 }
 
 void TRododUzIO::LoadFromURL(const std::wstring& URL) {
@@ -145,98 +159,108 @@ void TRododUzIO::LoadFromURL(const std::wstring& URL) {
 }
 
 void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
-    int32_t type = RDDetectFileFormat(FileName, false);
-    if (type != 0) LoadFromFileFormat(FileName, type);
-    else LoadFromFile(FileName);
+    GuardedLoad([&] {
+        int32_t type = RDDetectFileFormat(FileName, false);
+        if (type != 0) LoadFromFileFormat(FileName, type);
+        else LoadFromFile(FileName);
+    });
 }
 
 void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileType) {
-    TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
-    if (!row) {
+    GuardedLoad([&] {
+        TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
+        if (!row) {
+            Aborting = true;
+            return;
+        }
+        if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+            LoadObjectsFromFile(FileName, FileType);
+            return;
+        }
+        if (row->BuiltIn && IsMetafileType(FileType)) {
+            ImportMetafileFromFile(FileName, -1, -1, true);
+            return;
+        }
+        if (row->BuiltIn) {
+            if (HasLoadEntry(FileType)) LoadFromFileEntry(FileName, FileType);
+            else LoadFromFile(FileName);
+            return;
+        }
+        if (!StartRowLoad(*row)) return;
+        if (HandOver([this, FileName, FileType] { LoadFromFileFormat(FileName, FileType); })) return;
         Aborting = true;
-        return;
-    }
-    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
-        LoadObjectsFromFile(FileName, FileType);
-        return;
-    }
-    if (row->BuiltIn && IsMetafileType(FileType)) {
-        ImportMetafileFromFile(FileName, -1, -1, true);
-        return;
-    }
-    if (row->BuiltIn) {
-        if (HasLoadEntry(FileType)) LoadFromFileEntry(FileName, FileType);
-        else LoadFromFile(FileName);
-        return;
-    }
-    if (!StartRowLoad(*row)) return;
-    if (HandOver([this, FileName, FileType] { LoadFromFileFormat(FileName, FileType); })) return;
-    Aborting = true;
-    if (!MakeConsistentBitmap()) {
+        if (!MakeConsistentBitmap()) {
+            DoFinishWork();
+            return;
+        }
+        RDIORunOnFile(
+            FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
+            [&](TStream* stream) {
+                Aborting = false;
+                TRDProgressRecord progress = MakeProgress(true);
+                Params->FILENAME = FileName;
+                Params->FILETYPE = row->FileType;
+                RDIORunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
+            });
+        if (AutoAdjustDPI) AdjustDPI();
+        UpdateViewDPI();
+        Update();
         DoFinishWork();
-        return;
-    }
-    RDIORunOnFile(
-        FileName, kRDIOOpenRead, [this] { DoFinishWork(); },
-        [&](TStream* stream) {
-            Aborting = false;
-            TRDProgressRecord progress = MakeProgress(true);
-            Params->FILENAME = FileName;
-            Params->FILETYPE = row->FileType;
-            RDIORunReader(row->ReadRoutine, stream, RDBitmap, *Params, progress);
-        });
-    if (AutoAdjustDPI) AdjustDPI();
-    UpdateViewDPI();
-    Update();
-    DoFinishWork();
+    });
 }
 
 void TRododUzIO::LoadFromStream(TStream* Stream) {
-    int64_t position = Stream->GetPosition();
-    int32_t type = RDDetectStreamFormat(Stream);
-    TRDFileFormatInfo* row = RDFormatRegistryFind(type);
-    if (!row) {
-        // Nothing recognised: no event, but no stale success either.
-        Aborting = true;
-        return;
-    }
-    Stream->SetPosition(position);
-    LoadFromStreamFormat(Stream, type);
+    GuardedLoad([&] {
+        int64_t position = Stream->GetPosition();
+        int32_t type = RDDetectStreamFormat(Stream);
+        TRDFileFormatInfo* row = RDFormatRegistryFind(type);
+        if (!row) {
+            // Nothing recognised: no event, but no stale success either.
+            Aborting = true;
+            return;
+        }
+        Stream->SetPosition(position);
+        LoadFromStreamFormat(Stream, type);
+    });
 }
 
 void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
-    if (FileType == 0) {
-        LoadFromStream(Stream);
-        return;
-    }
-    TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
-    if (!row) {
-        Aborting = true;
-        return;
-    }
-    if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
-        LoadObjectsFromStream(Stream, FileType);
-        return;
-    }
-    if (row->BuiltIn && (HasLoadEntry(FileType) || FileType == 20)) {
-        LoadFromStreamEntry(Stream, FileType);
-        return;
-    }
-    if (HandOver([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
-    if (!StartRowLoad(*row)) return;
-    Aborting = false;
-    if (!MakeConsistentBitmap()) {
+    GuardedLoad([&] {
+        if (FileType == 0) {
+            LoadFromStream(Stream);
+            return;
+        }
+        TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
+        if (!row) {
+            Aborting = true;
+            return;
+        }
+        if (row->BuiltIn && RDIOIsObjectsType(FileType)) {
+            LoadObjectsFromStream(Stream, FileType);
+            return;
+        }
+        if (row->BuiltIn && (HasLoadEntry(FileType) || FileType == 20)) {
+            LoadFromStreamEntry(Stream, FileType);
+            return;
+        }
+        if (HandOver([this, Stream, FileType] { LoadFromStreamFormat(Stream, FileType); })) return;
+        if (!StartRowLoad(*row)) return;
+        Aborting = false;
+        if (!MakeConsistentBitmap()) {
+            DoFinishWork();
+            return;
+        }
+        GenericLoad(Stream, row);
         DoFinishWork();
-        return;
-    }
-    GenericLoad(Stream, row);
-    DoFinishWork();
+    });
 }
 
 void TRododUzIO::LoadFromBuffer(const void* Buffer, int32_t Size, int32_t FileType) {
-    TRDMemStream stream(Buffer, Size);
-    if (FileType != 0) LoadFromStreamFormat(&stream, FileType);
-    else LoadFromStream(&stream);
+    GuardedLoad([&] {
+        TRDMemStream stream(Buffer, Size);
+        if (FileType != 0) LoadFromStreamFormat(&stream, FileType);
+        else LoadFromStream(&stream);
+    });
 }
 
 void TRododUzIO::SaveToFile(const std::wstring& FileName) {

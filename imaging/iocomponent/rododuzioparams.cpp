@@ -13,6 +13,8 @@ void TRododUzIO::ReadParamsFromFile(const std::wstring& FileName) {
         ReadParamsFromFileFormat(FileName, RDDetectFileFormat(FileName, true));
     } catch (...) {
         Params->FILETYPE = 0;
+        Aborting = true;
+        FLoadFailReason = RDIOCaughtReason("the load raised");
     }
 }
 
@@ -21,6 +23,8 @@ void TRododUzIO::ReadParamsFromStream(TStream* Stream) {
         ReadParamsFromStreamFormat(Stream, RDDetectStreamFormat(Stream));
     } catch (...) {
         Params->FILETYPE = 0;
+        Aborting = true;
+        FLoadFailReason = RDIOCaughtReason("the load raised");
     }
 }
 
@@ -47,6 +51,8 @@ void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t 
         if (TRDReadRoutine read = ParamsReader(FileType)) read(stream.get(), RDBitmap, *Params, progress, true);
     } catch (...) {
         Params->FILETYPE = 0;
+        Aborting = true;
+        FLoadFailReason = RDIOCaughtReason("the reader raised");
     }
     if (Aborting) Params->FILETYPE = 0;
     Params->FILENAME = FileName;
@@ -63,6 +69,8 @@ void TRododUzIO::ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType) {
         if (TRDReadRoutine read = ParamsReader(FileType)) read(Stream, RDBitmap, *Params, progress, true);
     } catch (...) {
         Params->FILETYPE = 0;
+        Aborting = true;
+        FLoadFailReason = RDIOCaughtReason("the reader raised");
     }
     if (Aborting) Params->FILETYPE = 0;
     DoFinishWork();

@@ -3,23 +3,48 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/iocomponent/iostartup.h"
+#include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
+
+#include <new>
 
 namespace tess {
 
 void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                    TRDProgressRecord& Progress) {
+    const int width = Bitmap ? Bitmap->GetWidth() : 0, height = Bitmap ? Bitmap->GetHeight() : 0;
+    const TRDPixelFormat format = Bitmap ? Bitmap->GetPixelFormat() : rdNull;
     try {
         Read(Stream, Bitmap, Params, Progress, false);
-    } catch (const std::exception& E) {
-        RDReaderFail(Progress, "the reader raised");
-        RDDebugLog(std::string("Load failed: ") + E.what());
-        return;
     } catch (...) {
-        RDReaderFail(Progress, "the reader raised");
+        RDReaderFail(Progress, RDIOCaughtReason("the reader raised"));
+        try {
+            throw;
+        } catch (const std::exception& E) {
+            RDDebugLog(std::string("Load failed: ") + E.what());
+        } catch (...) {
+        }
+        if (Bitmap &&
+            (Bitmap->GetWidth() != width || Bitmap->GetHeight() != height || Bitmap->GetPixelFormat() != format))
+            Bitmap->FreeImage(true);
+        return;
     }
     if (Progress.AbortFlag && *Progress.AbortFlag && Progress.FailReason)
         RDDebugLog(std::string("Load failed: ") + Progress.FailReason);
+}
+
+const char* RDIOCaughtReason(const char* Otherwise) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const EOutOfMemory&) {
+        return "out of memory";
+    } catch (const EStreamError&) {
+        return "the file could not be read";
+    } catch (...) {
+        return Otherwise;
+    }
 }
 
 void RDIORunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish,

@@ -21,6 +21,8 @@ inline constexpr uint16_t kRDIOCreate = 0xFFFF;
 
 // Runs a read routine. Whatever a file makes the reader do ends in the failure
 // flag, never in an exception out of the load; the reason goes to the debug log.
+// A reader that raises after it began to remake the image leaves it empty, not
+// half made.
 void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
                    TRDProgressRecord& Progress);
 
@@ -28,6 +30,9 @@ void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitma
 // the file is closed, Finish runs and the exception goes on to the caller.
 void RDIORunOnFile(const std::wstring& FileName, uint16_t Mode, const std::function<void()>& Finish,
                    const std::function<void(TStream*)>& Body);
+
+// Inside a catch block: the reason a load that raised it fails with.
+const char* RDIOCaughtReason(const char* Otherwise);
 
 // An image that is neither rd24RGB nor rd1g becomes rd24RGB.
 void RDIOConvertForSave(TRDBitmap* Bitmap);

@@ -590,6 +590,25 @@ TEST_F(AVIThroughComponent, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
         }
         EXPECT_LE(stream->BytesRead, 3 * int64_t(file.size()));
     }
+    // Above the floor the runs must fill half the canvas: a quarter is too
+    // little (a megabyte of runs over a quarter of 22000 x 22000 took 2.8 GB).
+    // The canvas and the frame made from it count together against the floor.
+    test::bombs::DataFloorScope floor(8 << 20);
+    for (const auto& [rows, loads] : {std::pair{350, false}, {700, true}}) {
+        SCOPED_TRACE(rows);
+        Bytes runs;
+        for (int y = 0; y < rows; ++y) runs.insert(runs.end(), {255, 1, 255, 1, 255, 1, 255, 1, 0, 0});
+        runs.insert(runs.end(), {0, 1});
+        const Bytes file = test::bombs::AviRle8(1020, 1400, {runs});
+        TRDAVIFile avi;
+        std::string error;
+        ASSERT_TRUE(avi.Open(std::make_unique<test::CountingStream>(file.data(), int64_t(file.size())), error));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_EQ(avi.ReadFrame(0, &bitmap, params, error), loads ? 8 : 0) << error;
+        EXPECT_EQ(bitmap.GetWidth(), loads ? 1020 : 0);
+    }
+
     ASSERT_EQ(io->OpenAVIFile(std::filesystem::path(TESS_TEST_DATA "/hostile/avi-rle8-one-code.avi").wstring()), 1);
     io->LoadFromAVI(0);
     EXPECT_TRUE(io->Aborting);

@@ -98,6 +98,55 @@ TEST_F(BMPTools, ImageMagickFilesDecodeToItsPixels) {
     }
 }
 
+// A run-length file of Width x Height at Bits 8 or 4, whose palette's entry 0
+// is neither black nor white, with Runs as its run data.
+std::string RunLengthBMP(int32_t Width, int32_t Height, int Bits, const std::vector<uint8_t>& Runs) {
+    const int entries = 1 << Bits;
+    const uint32_t dataAt = 14 + 40 + 4 * uint32_t(entries);
+    std::string f(dataAt, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(f.data());
+    p[0] = 'B', p[1] = 'M';
+    StoreLE32(p + 2, dataAt + uint32_t(Runs.size()));
+    StoreLE32(p + 10, dataAt);
+    StoreLE32(p + 14, 40);
+    StoreLE32(p + 18, uint32_t(Width));
+    StoreLE32(p + 22, uint32_t(Height));
+    StoreLE16(p + 26, 1);
+    StoreLE16(p + 28, uint16_t(Bits));
+    StoreLE32(p + 30, Bits == 8 ? 1 : 2);
+    StoreLE32(p + 34, uint32_t(Runs.size()));
+    StoreLE32(p + 46, uint32_t(entries));
+    for (int i = 0; i < entries; ++i) {
+        uint8_t* e = p + 54 + 4 * i;
+        e[0] = uint8_t(i == 0 ? 30 : i * 7), e[1] = uint8_t(i == 0 ? 20 : 255 - i), e[2] = uint8_t(i == 0 ? 10 : i);
+    }
+    f.append(Runs.begin(), Runs.end());
+    return f;
+}
+
+// 2000 x 1500 in a few runs, absolute runs, deltas and an early end of bitmap:
+// most pixels untouched, as colour 0. ImageMagick refuses a file of so few bytes
+// for so many pixels: it reads the same runs followed by zeros.
+TEST_F(BMPTools, SparseRunLengthFilesEqualImageMagick) {
+    std::vector<uint8_t> runs = {255, 1, 255, 2, 100, 3, 0, 2, 100, 10, 200, 4, 0, 5, 9, 8, 7, 6, 5, 0, 0, 0};
+    for (int k = 0; k < 20; ++k) runs.insert(runs.end(), {0, 2, uint8_t(40 + 9 * k), 60, 50, uint8_t(5 + k % 3), 0, 0});
+    runs.insert(runs.end(), {0, 0, 30, 6, 0, 1});
+    for (int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        const std::string file = RunLengthBMP(2000, 1500, bits, runs);
+        std::vector<uint8_t> padded = runs;
+        padded.resize(runs.size() + 20000);
+        test::WriteFile(dir / "sparse.bmp", RunLengthBMP(2000, 1500, bits, padded));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        auto b = ReadBMP(file, params, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetWidth(), 2000);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(dir / "sparse.bmp")));
+        EXPECT_EQ(b->GetPixelRGB(1000, 700), (TRGB{30, 20, 10}));
+    }
+}
+
 TEST_F(BMPTools, OurFilesReadBackByTheTools) {
     struct Case {
         const char* Name;
@@ -275,12 +324,15 @@ TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
         TIOParamsVals params(nullptr);
         RDReadBMPStream(&s, &back, 0, params, progress, false, false, true);
         EXPECT_LE(s.LargestRead, 256 * 1024);
+        ASSERT_FALSE(aborting) << (progress.FailReason ? progress.FailReason : "");
         if (cut) {
-            // Too short for its image: refused before any row, as the size check says.
-            EXPECT_TRUE(aborting);
+            // The bottom rows are there, the top ones black.
+            EXPECT_EQ(back.GetPixel24(700, 999), picture.GetPixel24(700, 999));
+            EXPECT_EQ(back.GetPixel24(700, 600), picture.GetPixel24(700, 600));
+            EXPECT_EQ(back.GetPixel24(700, 400), (TRGB{0, 0, 0}));
+            EXPECT_EQ(back.GetPixel24(1499, 0), (TRGB{0, 0, 0}));
             continue;
         }
-        ASSERT_FALSE(aborting);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(back), test::BitmapRGBA(picture)));
     }
     // A last row without its padding still reads; the missing bytes' pixels are black.
@@ -293,6 +345,45 @@ TEST(BMPFormat, RowsAreReadAsTheyGoAndACutLeavesBlackRows) {
     EXPECT_EQ(back.GetPixel24(1499, 0), (TRGB{0, 0, 0}));
     EXPECT_EQ(back.GetPixel24(0, 0), picture.GetPixel24(0, 0));
     EXPECT_EQ(back.GetPixel24(1499, 1), picture.GetPixel24(1499, 1));
+}
+
+// Past the floor under which any picture passes: 6000 x 4000 (24 megapixels)
+// holding half its rows loads, the rows it lacks black; a third is refused.
+TEST(BMPFormat, ALargeFileCutAtHalfLoads) {
+    constexpr int32_t W = 6000, H = 4000;
+    constexpr int64_t rowLength = W * 3;
+    std::string header(54, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(header.data());
+    p[0] = 'B', p[1] = 'M';
+    StoreLE32(p + 2, uint32_t(54 + rowLength * H));
+    StoreLE32(p + 10, 54);
+    StoreLE32(p + 14, 40);
+    StoreLE32(p + 18, W);
+    StoreLE32(p + 22, H);
+    StoreLE16(p + 26, 1);
+    StoreLE16(p + 28, 24);
+    for (const auto& [rows, loads] : {std::pair{H / 2, true}, {H / 3, false}}) {
+        SCOPED_TRACE(rows);
+        std::string file = header;
+        file.reserve(size_t(54 + rowLength * rows));
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < W; ++x) file += {char(x), char(r), char(x + r)};
+        TIOParamsVals params(nullptr);
+        test::ReadResult result;
+        auto b = ReadBMP(file, params, &result);
+        EXPECT_EQ(result.Aborting, !loads);
+        if (!loads) {
+            EXPECT_STREQ(result.Reason, "BMP image larger than its rows can fill");
+            EXPECT_TRUE(b->IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(b->GetWidth(), W);
+        // The file holds the bottom row first.
+        EXPECT_EQ(b->GetPixel24(5, H - 1), (TRGB{5, 0, 5}));
+        EXPECT_EQ(b->GetPixel24(300, H / 2), (TRGB{uint8_t(300), uint8_t(H / 2 - 1), uint8_t(300 + H / 2 - 1)}));
+        EXPECT_EQ(b->GetPixel24(300, H / 2 - 1), (TRGB{0, 0, 0}));
+        EXPECT_EQ(b->GetPixel24(W - 1, 0), (TRGB{0, 0, 0}));
+    }
 }
 
 TEST(BMPFormat, MutationsNeverCrashOrHang) {

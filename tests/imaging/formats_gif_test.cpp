@@ -292,6 +292,42 @@ TEST_F(GIFTools, ComposedFramesEqualImageMagickCoalesce) {
     }
 }
 
+// Ten 40 x 40 sprites (discs of noise, transparent around them) on a 640 x 480
+// screen, made by ImageMagick: the frames cover a fortieth of the screen, which
+// costs too little to be refused for it.
+TEST_F(GIFTools, SpritesOnAWideScreenEqualImageMagickCoalesce) {
+    std::string sprites;
+    for (int i = 0; i < 10; ++i)
+        sprites += " \\( -size 40x40 plasma:red-blue \\( -size 40x40 xc:black -fill white -draw 'circle 20,20 20," +
+                   std::to_string(3 + i) + "' \\) -alpha off -compose CopyOpacity -composite -repage 640x480+" +
+                   std::to_string(i * 60) + "+" + std::to_string(i * 40) + " \\)";
+    ASSERT_EQ(RunCommand(std::string(test::kConvert) + " -seed 7 -dispose background -delay 10" + sprites + " " +
+                         ShellQuote(dir / "s.gif"))
+                  .ExitCode,
+              0);
+    ASSERT_EQ(RunCommand(std::string(test::kConvert) + " " + ShellQuote(dir / "s.gif") + " -coalesce -depth 8 " +
+                         ShellQuote(dir / "s.rgba"))
+                  .ExitCode,
+              0);
+    const std::string bytes = test::ReadFile(dir / "s.gif"), all = test::ReadFile(dir / "s.rgba");
+    const size_t frameBytes = 640 * 480 * 4;
+    ASSERT_EQ(all.size(), 10 * frameBytes);
+    for (int frame : {0, 4, 9}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = frame;
+        test::ReadResult r;
+        auto b = ReadFrame(bytes, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.IMAGECOUNT, 10);
+        ASSERT_EQ(b->GetWidth(), 640);
+        ASSERT_EQ(b->GetHeight(), 480);
+        EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                                     test::VisibleRGBA(all.substr(size_t(frame) * frameBytes, frameBytes))));
+    }
+}
+
 TEST_F(GIFTools, FrameParametersAndComments) {
     const std::string bytes = Build(kAnimation);
     TIOParamsVals params(nullptr);
@@ -572,6 +608,72 @@ TEST(GIFFormat, AFrameIsBoundedByItsOwnDataNotByTheFramesAfterIt) {
         if (!c.Loads) {
             EXPECT_STREQ(r.Reason, "GIF frame larger than its data");
         }
+    }
+}
+
+// Frames whose LZW data codes as many pixels as LZW can: a code of 12 bits
+// stands for 4096 pixels at most, not 4096 pixels for every 3 bits. A frame
+// that costs little passes whatever its data, but the screen over it and the
+// frames read together must be paid for, each frame at what its data codes.
+TEST(GIFFormat, FramesAndTheScreenArePaidForByTheirData) {
+    namespace bombs = test::bombs;
+    int64_t coded = 0;
+    const bombs::Bytes most = bombs::GifLzwOfMostPixels(2000, &coded), three = bombs::GifLzwOfMostPixels(3);
+    ASSERT_GT(coded, 1000 * 1000);
+    ASSERT_LT(coded, 2000 * 4096 * 8 / 12);
+    struct Case {
+        const char* Name;
+        bombs::Bytes File;
+        int32_t Index;
+        int64_t Floor;
+        const char* Reason; // nullptr: loads
+    };
+    const Case cases[] = {
+        // Under a floor of 256 KB: each 256 x 256 frame passes alone.
+        {"a hundred 256 x 256 frames of three bytes each, all read",
+         bombs::GifOfFrames(256, 256, std::vector<bombs::GifFrame>(100, {256, 256, three})), 99, 256 << 10,
+         "GIF frames larger than their data"},
+        {"the first of them alone", bombs::GifOfFrames(256, 256, std::vector<bombs::GifFrame>(100, {256, 256, three})),
+         0, 256 << 10, nullptr},
+        {"a 2400 x 2400 screen over a 256 x 256 frame of three bytes and 300 bytes said to cover 65535 x 65535",
+         bombs::GifOfFrames(2400, 2400, {{256, 256, three}, {65535, 65535, bombs::GifLzwOfMostPixels(300)}}), 0,
+         256 << 10, "GIF screen larger than its frames can fill"},
+        // No floor: the most the data codes pays for the frame and a screen twice its size.
+        {"1000 x 1000 from the most its 2000 bytes code, on a 1400 x 1400 screen",
+         bombs::GifOfFrames(1400, 1400, {{1000, 1000, most}, {1, 1, three}}), 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bombs::DataFloorScope floor(c.Floor);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = c.Index;
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(c.File.begin(), c.File.end()), params, true, &r);
+        EXPECT_EQ(r.Aborting, c.Reason != nullptr);
+        EXPECT_STREQ(r.Reason, c.Reason);
+        if (!c.Reason) {
+            EXPECT_GE(b->GetWidth(), 256);
+            EXPECT_EQ(b->GetPixelRGB(0, 0), (TRGB{0, 0, 0}));
+        }
+    }
+
+    // Fuzzing's shape at the real floor: a 17487 x 23125 screen over a 4096 x
+    // 4096 frame of three bytes and 10 KB said to cover 65535 x 65535 (loaded
+    // at 1.55 GB), and a 15800 x 15900 screen over the same (1 GB, the kept
+    // file).
+    for (const auto& [w, h] : {std::pair<uint16_t, uint16_t>{17487, 23125}, {15800, 15900}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const bombs::Bytes file =
+            bombs::GifOfFrames(w, h, {{4096, 4096, three}, {65535, 65535, bombs::GifLzwOfMostPixels(10000)}});
+        EXPECT_LT(file.size(), 10500u);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r);
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_STREQ(r.Reason, "GIF screen larger than its frames can fill");
+        EXPECT_TRUE(b->IsEmpty());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -47,6 +48,7 @@ struct ReadResult {
     TIOParamsVals Params{nullptr};
     bool Aborting = false;
     int Rows = 0;
+    const char* Reason = nullptr;
 };
 
 struct ReadOptions {
@@ -62,6 +64,7 @@ void ReadJpeg(const std::string& Bytes, ReadResult& R, const ReadOptions& O = {}
     progress.AbortFlag = &R.Aborting;
     R.Rows = RDReadJPEGStream(stream.get(), Tables, &R.Bitmap, R.Params, progress, O.ParamsOnly, O.RawColor,
                               O.ReadMetadata, O.InvertCMYK, O.DropAppliedProfile, O.ReadICC, O.MaxRows, O.Native);
+    R.Reason = progress.FailReason;
 }
 
 std::string WriteJpeg(TRDBitmap& Bitmap, TIOParamsVals& Params, bool* AbortingOut = nullptr) {
@@ -665,6 +668,65 @@ TEST(JpegReader, DamagedFilesFailWithoutCrashing) {
             ReadJpeg(damaged, r);
             if (r.Aborting) continue;
             EXPECT_EQ(r.Bitmap.GetHeight(), r.Params.HEIGHT);
+        }
+    }
+}
+
+TEST(JpegReader, OnlyTheFirstScansOwnBytesPayForItsBlocks) {
+    // A progressive 64 x 48 picture said to be 2000 x 2000, with zeros before
+    // its end marker: more than enough bytes for the first scan's blocks, but
+    // none of them in it (a copy of 22000 x 22000 with 300 KB of zeros cost
+    // 2.8 GB). Without the floor, so that a small picture tries the rule.
+    test::bombs::DataFloorScope noFloor(0);
+    auto image = PatternBitmap(64, 48);
+    TIOParamsVals params{nullptr};
+    params.JPEG_PROGRESSIVE = true;
+    const std::string real = WriteJpeg(*image, params);
+    size_t scan = 0;
+    std::string patched = real;
+    for (auto& [code, bytes] : Segments(real, scan)) {
+        if (code != 0xC2) continue;
+        const size_t at = real.find(bytes);
+        patched[at + 5] = patched[at + 7] = char(2000 >> 8);
+        patched[at + 6] = patched[at + 8] = char(2000 & 0xFF);
+    }
+    patched.insert(patched.size() - 2, std::string(2000 * 2000 * 3 / 64 / 8, '\0'));
+    struct Case {
+        const char* Name;
+        std::string File;
+        const char* Reason; // nullptr: loads
+    } cases[] = {
+        {"the picture as written", real, nullptr},
+        {"said to be 2000 x 2000, zeros before the end", patched, "image larger than its data can fill"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReadResult r;
+        ReadJpeg(c.File, r);
+        EXPECT_EQ(r.Aborting, c.Reason != nullptr);
+        EXPECT_STREQ(r.Reason, c.Reason);
+        EXPECT_EQ(r.Bitmap.GetWidth(), c.Reason ? 0 : 64);
+    }
+}
+
+TEST(JpegReader, ScansPastWhatAProgressionNeedsAreRefused) {
+    // Each scan visits every block, however few bytes code it: a 220 KB file
+    // of a thousand scans over 8000 x 8000 took 6 s. A DC scan and 63 more
+    // (every coefficient alone) load; one more is refused.
+    struct Case {
+        int Scans;
+        const char* Reason;
+    } cases[] = {{1, nullptr}, {63, nullptr}, {64, "more scans than a progression needs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Scans);
+        const test::bombs::Bytes file = test::bombs::JpegOfScans(64, c.Scans);
+        ReadResult r;
+        ReadJpeg(std::string(file.begin(), file.end()), r);
+        EXPECT_EQ(r.Aborting, c.Reason != nullptr);
+        EXPECT_STREQ(r.Reason, c.Reason);
+        if (!c.Reason) {
+            ASSERT_EQ(r.Bitmap.GetWidth(), 64);
+            EXPECT_EQ(r.Bitmap.GetPixelRGB(63, 63), (TRGB{128, 128, 128}));
         }
     }
 }

@@ -9,10 +9,12 @@
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/io/formatregistry.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
+#include "platform/sys/exception.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/rastertools.h"
@@ -26,9 +28,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -445,6 +450,7 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
         {"TIFF, PackBits", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 8; }},
         {"TIFF, deflate", 1, [](TIOParamsVals& P) { P.TIFF_COMPRESSION = 9; }},
         {"JPEG", kJPEG, [](TIOParamsVals&) {}},
+        {"JPEG, progressive", kJPEG, [](TIOParamsVals& P) { P.JPEG_PROGRESSIVE = true; }},
         {"BMP RLE8", 5,
          [](TIOParamsVals& P) {
              P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 1;
@@ -487,6 +493,36 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
             EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(0, 0).G, 0x40);
             EXPECT_EQ(in.GetRDBitmap()->GetPixelRGB(2399, 1799).G, kept < rows ? 0 : 0x40);
         }
+    }
+}
+
+TEST_F(HostileFiles, ACodingIsPaidAtTheMostOneOfItsBytesGives) {
+    // 2400 x 1800 RGB (12.96 MB of samples) from 2000 bytes, without the floor:
+    // more than LZW codes from them (a 12-bit code for 4096 bytes at most), than
+    // JPEG blocks of a bit each give (64 samples of each component a block),
+    // and anything at all for a coding no decoder here reads. Each is refused
+    // before its pixels; the bytes half the picture needs load.
+    test::bombs::DataFloorScope noFloor(0);
+    struct Case {
+        const char* Name;
+        uint16_t Compression;
+        size_t Bytes;
+        bool Loads;
+    } cases[] = {
+        {"LZW", 5, 2000, false},
+        {"JPEG", 7, 2000, false},
+        {"a coding no decoder reads", 12345, 2000, false},
+        {"uncompressed, half the rows", 1, 2400 * 3 * 900, true},
+        {"uncompressed, less", 1, 2400 * 3 * 800, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = test::bombs::Tiff(2400, 1800, 8, c.Compression, Bytes(c.Bytes, 0x80));
+        TRododUzIO io(nullptr);
+        io.LoadFromBuffer(file.data(), int32_t(file.size()), 1);
+        EXPECT_EQ(io.Aborting, !c.Loads);
+        EXPECT_EQ(io.GetLoadFailReason(), c.Loads ? "" : "image larger than its data can fill");
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Loads ? 2400 : 0);
     }
 }
 
@@ -614,6 +650,119 @@ TEST_F(HostileFiles, Jpeg2000BytesThatCarryNoPictureDataPayForNothing) {
     }
 }
 
+// A reader that raises what the test asks, before it touches the image or
+// after it allocated it anew.
+struct TRaising {
+    std::function<void()> Raise;
+    bool AfterAllocating = false;
+};
+TRaising gRaising;
+
+void RaisingRead(TStream*, TRDBitmap* Bitmap, TIOParamsVals&, TRDProgressRecord&, bool ParamsOnly) {
+    if (gRaising.AfterAllocating && !ParamsOnly && Bitmap) Bitmap->Allocate(640, 480, rd8g);
+    gRaising.Raise();
+}
+
+bool TriesRaising(TStream* Stream, int32_t) {
+    char magic[4] = {};
+    return Stream->Read(magic, 4) == 4 && std::memcmp(magic, "RAIS", 4) == 0;
+}
+
+TEST_F(HostileFiles, AReaderThatRaisesEndsAsAFailedLoad) {
+    // A format of the test's own (a plug-in row) and the BMP entry, both
+    // raising: whatever a reader or an allocation raises ends every load as
+    // the reader's failure, with its reason, and the image as it was.
+    constexpr int32_t kRaising = 4321, kBMP = 5;
+    auto row = std::make_unique<TRDFileFormatInfo>();
+    row->FileType = kRaising;
+    row->Description = "Raising";
+    row->Extensions = "RAIS";
+    row->ReadRoutine = RaisingRead;
+    row->TryRoutine = TriesRaising;
+    RDFormatRegistryAdd(std::move(row));
+    const TRDIOEntry bmp = *RDIOFindEntry(kBMP);
+    TRDIOEntry raising = bmp;
+    raising.Read = RaisingRead;
+    RDIORegisterEntry(kBMP, raising);
+    struct TRestore {
+        TRDIOEntry Entry;
+        ~TRestore() {
+            RDIORegisterEntry(5, Entry);
+            gRaising = {};
+        }
+    } restore{bmp};
+
+    test::TempDir dir;
+    const std::string content = "RAIS and then anything", bmpContent = "BM" + std::string(60, '\0');
+    test::WriteFile(dir / "a.rais", content);
+    test::WriteFile(dir / "a.bmp", bmpContent);
+    const std::wstring rais = std::filesystem::path(dir / "a.rais").wstring();
+    const std::wstring bmpName = std::filesystem::path(dir / "a.bmp").wstring();
+    struct Load {
+        const char* Name;
+        std::function<void(TRododUzIO&)> Run;
+    };
+    const Load loads[] = {
+        {"a plug-in's file by name", [&](TRododUzIO& Io) { Io.LoadFromFile(rais); }},
+        {"a built-in's file by name", [&](TRododUzIO& Io) { Io.LoadFromFile(bmpName); }},
+        {"by name and content", [&](TRododUzIO& Io) { Io.LoadFromFileAuto(rais); }},
+        {"by name and type", [&](TRododUzIO& Io) { Io.LoadFromFileFormat(bmpName, kBMP); }},
+        {"from a buffer by content",
+         [&](TRododUzIO& Io) { Io.LoadFromBuffer(content.data(), int32_t(content.size()), 0); }},
+        {"from a buffer by type",
+         [&](TRododUzIO& Io) { Io.LoadFromBuffer(bmpContent.data(), int32_t(bmpContent.size()), kBMP); }},
+        {"from a stream by content",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(content.data(), int64_t(content.size()));
+             Io.LoadFromStream(&s);
+         }},
+        {"from a stream by type",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(content.data(), int64_t(content.size()));
+             Io.LoadFromStreamFormat(&s, kRaising);
+         }},
+        {"from a BMP stream",
+         [&](TRododUzIO& Io) {
+             TRDMemStream s(bmpContent.data(), int64_t(bmpContent.size()));
+             Io.LoadFromStreamBMP(&s);
+         }},
+        {"the parameters of a file", [&](TRododUzIO& Io) { Io.ReadParamsFromFile(bmpName); }},
+    };
+    struct Raise {
+        const char* Name;
+        std::function<void()> Raise;
+        bool AfterAllocating;
+        const char* Reason;
+    };
+    const Raise raises[] = {
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, false, "out of memory"},
+        {"EOutOfMemory", [] { throw EOutOfMemory("no room"); }, false, "out of memory"},
+        {"std::runtime_error", [] { throw std::runtime_error("broken"); }, false, "the reader raised"},
+        {"an int", [] { throw 7; }, false, "the reader raised"},
+        {"std::bad_alloc after allocating", [] { throw std::bad_alloc(); }, true, "out of memory"},
+    };
+    for (const Raise& r : raises) {
+        for (const Load& l : loads) {
+            SCOPED_TRACE(std::string(r.Name) + ", " + l.Name);
+            gRaising = {r.Raise, r.AfterAllocating};
+            TRododUzIO io(nullptr);
+            io.GetRDBitmap()->Allocate(4, 3, rd24RGB);
+            io.GetRDBitmap()->Fill(double(0x123456));
+            EXPECT_NO_THROW(l.Run(io));
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_EQ(io.GetLoadFailReason(), r.Reason);
+            TRDBitmap* image = io.GetRDBitmap();
+            if (r.AfterAllocating && std::string(l.Name) != "the parameters of a file") {
+                // Its first rows made again: nothing half made stays.
+                EXPECT_TRUE(image->IsEmpty());
+            } else {
+                ASSERT_EQ(image->GetWidth(), 4);
+                EXPECT_EQ(image->GetPixelRGB(3, 2), (TRGB{0x12, 0x34, 0x56}));
+            }
+        }
+    }
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
@@ -645,6 +794,9 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
         {"hdp-patched-size.wdp", hdPhoto},
         {"gif-tiny-frames-huge-screen.gif", bombs::GifOfTinyFrames(8000, 8000, 2000)},
         {"gif-frame-paid-by-later-frames.gif", paidByLater},
+        {"gif-lzw-frames-huge-screen.gif", bombs::GifOfFrames(15800, 15900,
+                                                              {{4096, 4096, bombs::GifLzwOfMostPixels(3)},
+                                                               {65535, 65535, bombs::GifLzwOfMostPixels(10000)}})},
         {"lyr-stretched-layer.lyr", bombs::LayersFile({{0, 0, 22000, 22000}}, {0}, {one})},
         {"lyr-hundred-records-one-image.lyr",
          bombs::LayersFile(std::vector<bombs::LayerRecord>(100), std::vector<size_t>(100, 0),

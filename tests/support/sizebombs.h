@@ -140,6 +140,37 @@ inline Bytes Jpeg(uint16_t Width, uint16_t Height) {
     return {};
 }
 
+// A progressive grey JPEG of Side x Side whose blocks are all flat (grey 128):
+// a first scan of every block's DC, then Scans scans of every block's AC
+// coefficients, each block coded in one bit of each scan.
+inline Bytes JpegOfScans(uint16_t Side, int Scans) {
+    ByteWriter w(true);
+    const auto segment = [&](uint8_t Code, Bytes Body) {
+        w.Put({0xFF, Code});
+        w.U16(uint16_t(Body.size() + 2));
+        w.Put(Body);
+    };
+    w.Put({0xFF, 0xD8});
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    segment(0xDB, quant);
+    segment(0xC2, {8, uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), 1, 1, 0x11, 0});
+    // One code of one bit in each table: a DC difference of 0, an end of block.
+    for (uint8_t table : {0x00, 0x10}) {
+        Bytes huffman(17, 0);
+        huffman[0] = table, huffman[1] = 1;
+        huffman.push_back(0);
+        segment(0xC4, huffman);
+    }
+    const size_t blocks = size_t((Side + 7) / 8) * size_t((Side + 7) / 8);
+    for (int scan = 0; scan <= Scans; ++scan) {
+        segment(0xDA, {1, 1, 0x00, uint8_t(scan ? 1 : 0), uint8_t(scan ? 63 : 0), 0});
+        w.Put(Bytes((blocks + 7) / 8, 0));
+    }
+    w.Put({0xFF, 0xD9});
+    return w.Bytes;
+}
+
 // A camera file of the CIFF kind that the camera identification knows, with
 // Preview as its embedded JPEG.
 inline Bytes CiffCarrying(const Bytes& Preview) {
@@ -446,6 +477,68 @@ inline Bytes GifOfTinyFrames(uint16_t Width, uint16_t Height, size_t Frames) {
     return w.Bytes;
 }
 
+// GIF LZW data of about Bytes bytes (2-bit codes, index 0) that codes as many
+// pixels as LZW can: each code extends the string before it by one pixel until
+// the table is full, then the longest string again and again. Pixels, when
+// given, receives how many it codes.
+inline Bytes GifLzwOfMostPixels(size_t Bytes, int64_t* Pixels = nullptr) {
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    int pending = 0, width = 3, next = 6;
+    auto put = [&](int Code) {
+        acc |= uint64_t(Code) << pending;
+        for (pending += width; pending >= 8; pending -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+    };
+    put(4); // clear
+    put(0);
+    int64_t pixels = 1;
+    while (out.size() + 3 < Bytes) {
+        if (next < 4096) {
+            // The code just made: the last string and its first pixel again.
+            put(next);
+            pixels += next - 4;
+            if (++next == 1 << width && width < 12) ++width;
+        } else {
+            put(4095);
+            pixels += 4095 - 4;
+        }
+    }
+    put(5); // end
+    if (pending > 0) out.push_back(uint8_t(acc));
+    if (Pixels) *Pixels = pixels;
+    return out;
+}
+
+// A GIF of a Width x Height screen whose frames are Frames (each placed at the
+// corner, of the given size), with Data as every frame's LZW data, in
+// sub-blocks after a code size of 2; each frame is disposed to background.
+struct GifFrame {
+    uint16_t Width, Height;
+    Bytes Data;
+};
+inline Bytes GifOfFrames(uint16_t Width, uint16_t Height, const std::vector<GifFrame>& Frames) {
+    ByteWriter w(false);
+    w.Text("GIF89a", false);
+    w.U16(Width);
+    w.U16(Height);
+    w.Put({0x81, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
+    for (const GifFrame& f : Frames) {
+        w.Put({0x21, 0xF9, 4, 8, 0, 0, 0, 0});
+        w.Put({0x2C, 0, 0, 0, 0});
+        w.U16(f.Width);
+        w.U16(f.Height);
+        w.Put({0, 2});
+        for (size_t at = 0; at < f.Data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, f.Data.size() - at);
+            w.U8(uint8_t(n));
+            w.Put(Bytes(f.Data.begin() + long(at), f.Data.begin() + long(at + n)));
+        }
+        w.U8(0);
+    }
+    w.U8(0x3B);
+    return w.Bytes;
+}
+
 // An HD Photo file made to declare Width x Height: the container's size tags
 // and the codestream's (a short header, as a small image's has). False when
 // the file has neither.
@@ -491,12 +584,16 @@ inline std::vector<Bomb> AllBombs(uint32_t Side) {
         {"TIFF, PackBits, runs of 128", Tiff(Side, Side, 8, 32773, Bytes{0x81, 0x00, 0x81, 0x00}), 1},
         {"TIFF, deflate, a few bytes", Tiff(Side, Side, 8, 8, Bytes{0x78, 0x9C, 0x03, 0x00}), 1},
         {"TIFF, Group 4, one byte", Tiff(Side, Side, 1, 4, Bytes{0x80}, 1), 1},
+        {"TIFF, a coding no decoder reads", Tiff(Side, Side, 8, 12345, Bytes(64, 0x55)), 1},
         {"PSD, raw, 8-bit", Psd(Side, Side, 8, 0, 32), 24},
         {"PSD, raw, 16-bit", Psd(Side, Side, 16, 0, 32), 24},
         {"PSD, run lengths, 16-bit", Psd(Side, Side, 16, 1, 64), 24},
         {"JPEG, frame header patched", Jpeg(side16, side16), 3},
         {"camera file carrying the JPEG", CiffCarrying(Jpeg(side16, side16)), 20},
         {"BMP RLE8, one end-of-bitmap code", BmpRle8(int32_t(Side), int32_t(Side)), 5},
+        {"GIF, a frame at the floor and 1 KB coding the most LZW can",
+         GifOfFrames(side16, side16, {{4096, 4096, GifLzwOfMostPixels(3)}, {65535, 65535, GifLzwOfMostPixels(1000)}}),
+         2},
         {"JPEG 2000, 16 bytes of tile data", J2KCodestream(Side, Side, 1, 16), 14},
         {"JPEG 2000, three components", J2KCodestream(Side, Side, 3, 16), 14},
     };
