@@ -115,7 +115,7 @@ bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 // reader's own (decoded bytes, pixels, 8 x 8 blocks): the image needs Units,
 // the file holds PresentBytes of coded data, and Expansion is the most units
 // one coded byte can give (uncompressed 1; PackBits 64, the BMP runs 128; LZW
-// 4096; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
+// 2730, 4096 a 12-bit code; deflate 1032; JPEG 8 blocks for Huffman, more for arithmetic coding;
 // fax 8 rows). MemoryBytes is what the picture costs (RDImageCost): one of at
 // most RDGetDataFloorBytes() always passes, whatever its data (sprites on a wide GIF
 // screen, RLE escapes that skip most of a bitmap), since any file may cost that

@@ -194,6 +194,16 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
     return got ? (bits ? bits : got) : 0;
 }
 
+void TRDAVIFile::ReadPalette(TRGB* Palette, uint32_t Default) const {
+    const uint8_t* f = FFormat.data();
+    const uint32_t used = LoadLE32(f + 32);
+    const size_t entries = std::min<size_t>({used ? used : Default, 256, (FFormat.size() - kBitmapInfoHeader) / 4});
+    for (size_t k = 0; k < entries; ++k) {
+        const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
+        Palette[k] = TRGB{e[0], e[1], e[2]};
+    }
+}
+
 // Frames from the canvas's own (when it is at or after the key frame) or from
 // the key frame up to Index, each over the one before; empty chunks change nothing.
 int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error) {
@@ -204,13 +214,7 @@ int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string
         return Error = "frame size out of range", 0;
     const int h = int(std::abs(int64_t(height)));
     TRGB palette[256] = {};
-    const uint32_t used = LoadLE32(f + 32);
-    const size_t entries =
-        std::min<size_t>({used ? used : 1u << (four ? 4 : 8), 256, (FFormat.size() - kBitmapInfoHeader) / 4});
-    for (size_t k = 0; k < entries; ++k) {
-        const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
-        palette[k] = TRGB{e[0], e[1], e[2]};
-    }
+    ReadPalette(palette, 1u << (four ? 4 : 8));
 
     int32_t key = Index;
     while (key > 0 && !FFrames[size_t(key)].Key) --key;
@@ -262,14 +266,7 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
     const int h = int(std::abs(int64_t(height)));
     const bool palette = !Cinepak && bits == 8;
     TRGB colours[256] = {};
-    if (palette) {
-        const uint32_t used = LoadLE32(f + 32);
-        const size_t entries = std::min<size_t>({used ? used : 256u, 256, (FFormat.size() - kBitmapInfoHeader) / 4});
-        for (size_t k = 0; k < entries; ++k) {
-            const uint8_t* e = f + kBitmapInfoHeader + 4 * k;
-            colours[k] = TRGB{e[0], e[1], e[2]};
-        }
-    }
+    if (palette) ReadPalette(colours, 256);
 
     int32_t key = Index;
     while (key > 0 && !FFrames[size_t(key)].Key) --key;

@@ -52,6 +52,9 @@ private:
     bool ReadAt(int64_t Offset, void* Buffer, int64_t Count);
     int ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error);
     int ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitmap, std::string& Error);
+    // The stream format's colour table into Palette: its used count, else
+    // Default entries, never more than 256 or than the format holds.
+    void ReadPalette(TRGB* Palette, uint32_t Default) const;
 
     std::unique_ptr<TStream> FStream;
     int64_t FSize = 0;

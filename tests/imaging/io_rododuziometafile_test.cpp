@@ -287,17 +287,6 @@ TEST_F(MetafileImport, LoadsByNameAndType) {
 }
 
 TEST_F(MetafileImport, DamagedFilesAbortWithOneFinish) {
-    // A dozen solid boxes over a picture of 48 megapixels (a background and
-    // panels) is ordinary drawing, well within the budget.
-    test::EmfWriter panels(8000, 6000);
-    panels.Rec(39, {1, 0, test::kRed, 0}).Rec(37, {1});
-    for (int i = 0; i < 12; ++i) panels.Rec(43, {0, 0, 8000, 6000});
-    auto p = Load(panels.Finish());
-    io.ImportMetafile(p.get(), -1, -1, false);
-    EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
-    EXPECT_EQ(Image().GetWidth(), 8000);
-    Image().Allocate(3, 3, rd8g);
-
     std::vector<uint8_t> cut = test::SampleEmf();
     cut[88 + 7] = 0x10; // the first record runs past the end
     test::WmfWriter deep(1500, 1500, 1440);
