@@ -251,7 +251,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
     // pass only while they stay small.
-    int64_t copied = 0;
+    int64_t copied = 0, data = 0;
     for (auto& ld : loaded) {
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
@@ -288,6 +288,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1) return false;
         }
         if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return false;
+        if (!ld.Same) data += PixelsOf(ld.Image.get());
     }
 
     // Everything was read: the new layers replace the old; layer 0 is reused.
@@ -328,6 +329,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         layers.push_back(std::move(ld.Layer));
     }
     FLayers = std::move(layers);
+    FLayersDataPixels = data;
     {
         // The last layer read is current, as if each had been made current in turn.
         const bool skip = LayersSkipUnselectable;
