@@ -133,15 +133,20 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     if (w <= 0 || h <= 0) return false;
-    // Kept between drawings; a new size only when the area changed.
-    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()})
-        if (b->GetWidth() != w || b->GetHeight() != h) b->SetSize(w, h);
+    // Kept between drawings; a new size only when the area changed. The work
+    // planes are sized when a drawing needs them.
+    if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
         auto* to = static_cast<uint8_t*>(FSurface->GetScanLine(y));
         for (int x = 0; x < w; ++x, from += 3, to += 4) to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 0;
     }
     return true;
+}
+
+void TRDVectPainter::SizePlane(TBitmap* Plane) {
+    if (Plane->GetWidth() != FSurface->GetWidth() || Plane->GetHeight() != FSurface->GetHeight())
+        Plane->SetSize(FSurface->GetWidth(), FSurface->GetHeight());
 }
 
 void TRDVectPainter::End(TRDBitmap& Target) {
@@ -190,6 +195,7 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them.
     if (!Options.OnView && Target.HasAlphaChannel()) {
+        SizePlane(FWorkAlpha.get());
         std::swap(FSurface, FWorkAlpha);
         FillSurface(FSurface.get(), clBlack);
         TRDVectPaintOptions alphaOpt = Options;
@@ -227,6 +233,10 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
     std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
     std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
+    if (Scale == 1) {
+        SizePlane(FWork.get());
+        SizePlane(FWorkAlpha.get());
+    }
     TBitmap* const work = workPlane.get();
     TBitmap* const workAlpha = alphaPlane.get();
     const int w = work->GetWidth(), h = work->GetHeight();

@@ -258,13 +258,14 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
 
 void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj) {
     if (!Bitmap || Bitmap->IsEmpty()) return;
-    if (!FPainter) FPainter = std::make_unique<TRDVectPainter>();
+    // A painter of its own: its planes, as large as the image, go with it.
+    TRDVectPainter painter;
     TRDVectPaintOptions o = PaintOptions(Antialias);
     // Never in the plain fast way. Anti-aliasing here is the canvas's own, as
     // it is wherever that canvas smooths: only the view's setting supersamples.
     o.Fast = false;
     if (Bitmap->GetPixelFormat() == rd24RGB) {
-        FPainter->Draw(*this, *Bitmap, hobj, o);
+        painter.Draw(*this, *Bitmap, hobj, o);
         return;
     }
     // Other formats are drawn on through a 24-bit copy and converted back.
@@ -273,7 +274,7 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     work.Assign(Bitmap);
     work.SetPixelFormat(rd24RGB);
     if (work.IsEmpty() || work.GetPixelFormat() != rd24RGB) return;
-    FPainter->Draw(*this, work, hobj, o);
+    painter.Draw(*this, work, hobj, o);
     work.SetPixelFormat(format);
     Bitmap->AssignImage(&work);
     if (work.HasAlphaChannel()) Bitmap->GetAlphaChannel()->AssignImage(work.GetAlphaChannel());
