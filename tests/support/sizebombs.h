@@ -342,7 +342,7 @@ inline Bytes RepeatedObjectsFile(const TRDVectObject& Object, size_t Count) {
         TZCompressionStream z(&out, zcDefault);
         const uint32_t count = uint32_t(Count);
         z.WriteBuffer(&count, 4);
-        for (size_t i = 0; i < Count; ++i) RDSaveVectObject(&z, Object, int32_t(i));
+        for (size_t i = 0; i < Count; ++i) RDSaveVectObject(&z, Object, 0); // the reader numbers them
         z.Finish();
     }
     const auto* p = static_cast<const uint8_t*>(out.GetMemory());
