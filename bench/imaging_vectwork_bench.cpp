@@ -68,8 +68,8 @@ void DrawWork(benchmark::State& State, const TScenario& S) {
             benchmark::DoNotOptimize(image.GetScanline(0));
         }
         State.counters["units"] = double(units);
-        State.counters["ns_per_unit"] =
-            benchmark::Counter(double(units), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        State.counters["ns_per_unit"] = benchmark::Counter(
+            double(units), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
     RDFinalize();
 }
@@ -145,20 +145,27 @@ VECT_WORK(GraduatedRulers, 2000, 2000, 40, [](int i) {
     o.RulerType = vrtGraduated;
     return o;
 });
-VECT_WORK(Polylines, 2000, 2000, 10, [](int i) {
-    TRDVectObject o = Shape(vokPolyline, 0, 0, 1999, 1999, 3, i % 2 == 0);
-    for (int k = 0; k < 2000; ++k) o.PolyPoints.push_back(TPoint{k, (k * 37 + i * 11) % 2000});
+// A polyline of N points over 2000 x 2000, each Step rows below the last
+// (wrapping): small steps are freehand, large ones cross the picture.
+TRDVectObject Poly(int N, int Pen, bool Closed, int Step) {
+    TRDVectObject o = Shape(vokPolyline, 0, 0, 1999, 1999, Pen, Closed);
+    for (int k = 0; k < N; ++k) o.PolyPoints.push_back(TPoint{(k * 7) % 2000, (k * Step) % 2000});
     o.PolyFrame = TRect{0, 0, 1999, 1999};
-    o.PolyClosed = i % 2 == 0;
+    o.PolyClosed = Closed;
     return o;
-});
+}
+VECT_WORK(FreehandPolylines, 2000, 2000, 10, [](int i) { return Poly(2000, 3, false, 1 + i % 2); });
+VECT_WORK(ZigzagPolylines, 2000, 2000, 10, [](int i) { return Poly(2000, 3, i % 2 == 0, 37); });
+VECT_WORK(CrossingPolyline, 2000, 2000, 2, [](int i) { return Poly(2000, 1 + 2 * i, false, 997); });
+VECT_WORK(CrossingPolygon, 2000, 2000, 2, [](int) { return Poly(2000, 1, true, 997); });
 VECT_WORK(Angles, 2000, 2000, 200, [](int i) {
     TRDVectObject o = Shape(vokAngle, 0, 0, 10, 10, 2);
     o.AnglePoints = {TPoint{i * 9, 100}, TPoint{i * 9 + 50, 400}, TPoint{i * 9 + 100, 120}};
     return o;
 });
 VECT_WORK(
-    Bitmaps, 2000, 2000, 20, [](int i) {
+    Bitmaps, 2000, 2000, 20,
+    [](int i) {
         TRDVectObject o = Shape(vokBitmap, i * 10, i * 10, i * 10 + 799, i * 10 + 599);
         o.BitmapIndex = 0;
         return o;
@@ -169,7 +176,8 @@ VECT_WORK(
         V.SetObjBitmap(kVectDefault, &b);
     });
 VECT_WORK(
-    FilteredBitmaps, 2000, 2000, 10, [](int i) {
+    FilteredBitmaps, 2000, 2000, 10,
+    [](int i) {
         TRDVectObject o = Shape(vokBitmap, i * 10, i * 10, i * 10 + 1599, i * 10 + 1199);
         o.BitmapIndex = 0;
         return o;
@@ -208,28 +216,9 @@ VECT_WORK(HighlightBoxes, 2000, 2000, 50, [](int i) {
     o.BrushColor = 0x80FFFF;
     return o;
 });
-VECT_WORK(TinyBoxes, 2000, 2000, 20000, [](int i) { return Shape(vokBox, (i % 190) * 10, (i / 190) * 10, (i % 190) * 10 + 9, (i / 190) * 10 + 9); });
-VECT_WORK(FarObjects, 500, 500, 2000, [](int i) { return Shape(vokEllipse, -4000000 + i, -4000000, 4000000, 4000000, 4096, true); });
+VECT_WORK(TinyBoxes, 2000, 2000, 20000,
+          [](int i) { return Shape(vokBox, (i % 190) * 10, (i / 190) * 10, (i % 190) * 10 + 9, (i / 190) * 10 + 9); });
+VECT_WORK(FarObjects, 500, 500, 2000,
+          [](int i) { return Shape(vokEllipse, -4000000 + i, -4000000, 4000000, 4000000, 4096, true); });
 
 } // namespace
-namespace {
-using namespace tess;
-TRDVectObject Poly(int N, int Pen, bool Closed, int Step, bool Filled) {
-    TRDVectObject o = Shape(vokPolyline, 0, 0, 1999, 1999, Pen, Filled);
-    for (int k = 0; k < N; ++k) o.PolyPoints.push_back(TPoint{(k * 7) % 2000, (k * Step) % 2000});
-    o.PolyFrame = TRect{0, 0, 1999, 1999};
-    o.PolyClosed = Closed;
-    return o;
-}
-VECT_WORK(PolyZigOpen1, 2000, 2000, 4, [](int) { return Poly(2000, 1, false, 37, false); });
-VECT_WORK(PolyZigOpen3, 2000, 2000, 4, [](int) { return Poly(2000, 3, false, 37, false); });
-VECT_WORK(PolyZigClosed, 2000, 2000, 4, [](int) { return Poly(2000, 1, true, 37, true); });
-VECT_WORK(PolyFree, 2000, 2000, 4, [](int) { return Poly(2000, 3, false, 1, false); });
-VECT_WORK(PolyFar, 2000, 2000, 4, [](int) { return Poly(2000, 3, false, 997, false); });
-}
-namespace {
-VECT_WORK(PolyFar1000, 2000, 2000, 4, [](int) { return Poly(1000, 3, false, 997, false); });
-VECT_WORK(PolyFar4000, 2000, 2000, 4, [](int) { return Poly(4000, 3, false, 997, false); });
-VECT_WORK(PolyFar4000Pen1, 2000, 2000, 4, [](int) { return Poly(4000, 1, false, 997, false); });
-VECT_WORK(PolyFarFill, 2000, 2000, 4, [](int) { return Poly(4000, 1, true, 997, true); });
-}

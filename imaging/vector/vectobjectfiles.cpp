@@ -55,13 +55,14 @@ constexpr int64_t kSpreadPixelsPerByte = 4096;
 
 // Merging draws each visible layer at its drawn size onto the picture: a
 // pixel blended through the layer's alpha, or worked out by a resampling
-// filter for a layer drawn at another size than its image's. A merge may do
-// a floor of that work and so many passes over the picture; each pixel of the
-// layers' own images pays for more.
+// filter for a layer drawn at another size than its image's (in the units of
+// vectpaintwork.h: about a pixel filled). A merge may do a floor of that work
+// and so many passes over the picture; each pixel of the layers' own images
+// pays for more.
 constexpr int64_t kMergePixelUnits = 8;
-constexpr int64_t kMergeFilterPixelUnits = 64;
+constexpr int64_t kMergeFilterPixelUnits = 24;
 constexpr int64_t kMergeFloor = int64_t(1) << 26;
-constexpr int64_t kMergePerPixel = 16;
+constexpr int64_t kMergePerPixel = 64;
 constexpr int64_t kMergePerDataPixel = 64;
 
 // Whether a Width x Height picture may be made from Bytes of data whose

@@ -194,8 +194,8 @@ private:
     // What laying out the memo O in a Width x Height box at Zoom writes.
     int64_t MemoLayout(const TRDVectObject& O, int Width, int Height, double Zoom, int64_t Area);
     // The extent of Text in the font the drawing makes of O (TRDVectFont's arguments).
-    TSize Extent(const TRDVectObject& O, const std::string& Text, double Zoom, int Height0, int Escapement,
-                 int MinSize, uint8_t Charset = 0);
+    TSize Extent(const TRDVectObject& O, const std::string& Text, double Zoom, int Height0, int Escapement, int MinSize,
+                 uint8_t Charset = 0);
     TRDCanvas& Measure();
 
     TRododUzVect& FView;
@@ -243,10 +243,10 @@ TRDVectWork TPricer::Run(int hobj) {
         // The objects once more in grey, each a copy of its record.
         FWork.Units = Add(FWork.Units, Mul(pixels, 2 * kTargetPixelUnits));
         each([&](const TRDVectObject& O, int H) {
-            const int64_t bytes = int64_t(O.Text.size() + O.PolyPoints.size() * sizeof(TPoint) +
-                                          O.CurvePoints.size() * sizeof(TRDDoublePoint) +
-                                          O.MemoFormats.size() * kMemoFormatSize) +
-                                  (O.MemoCharFormats ? int64_t(O.MemoCharFormats->size()) * 4 : 0);
+            const int64_t bytes =
+                int64_t(O.Text.size() + O.PolyPoints.size() * sizeof(TPoint) +
+                        O.CurvePoints.size() * sizeof(TRDDoublePoint) + O.MemoFormats.size() * kMemoFormatSize) +
+                (O.MemoCharFormats ? int64_t(O.MemoCharFormats->size()) * 4 : 0);
             FWork.Units = Add(FWork.Units, Add(One(O, 1, true, H).Units, Mul(bytes, kByteCopyUnits)));
         });
     }
@@ -324,8 +324,9 @@ TPricer::TShape TPricer::One(const TRDVectObject& O, int Scale, bool AlphaPass, 
         box.bottom = d.ToY(RDVectClampCoord(int64_t(std::max(O.Y1, O.Y2)) + 1)) - 1;
     }
     if (FOpt.OnView && O.Kind != vokLabelLine && O.Kind != vokPolyline && O.Kind != vokAngle) {
-        const int64_t m = 64 + pen + int64_t(std::max(std::abs(double(O.ShapeWidth)), std::abs(double(O.ShapeLength))) *
-                                             std::max(d.ZX, d.ZY));
+        const int64_t m =
+            64 + pen +
+            int64_t(std::max(std::abs(double(O.ShapeWidth)), std::abs(double(O.ShapeLength))) * std::max(d.ZX, d.ZY));
         if (box.right + m < 0 || box.bottom + m < 0 || box.left - m > s.W || box.top - m > s.H) return r;
     }
     r.Drawn = O.Kind != vokNone && O.Kind < kVectKindCount;
@@ -350,10 +351,9 @@ TPricer::TShape TPricer::One(const TRDVectObject& O, int Scale, bool AlphaPass, 
         edges(2 * RowsIn(B.top, B.bottom, 0, s), Count);
     };
     auto boxOutline = [&](const TRect& B, bool Fill) {
-        const double l = LengthIn(B.left, B.top, B.right, B.top, half, s) +
-                         LengthIn(B.right, B.top, B.right, B.bottom, half, s) +
-                         LengthIn(B.left, B.bottom, B.right, B.bottom, half, s) +
-                         LengthIn(B.left, B.top, B.left, B.bottom, half, s);
+        const double l =
+            LengthIn(B.left, B.top, B.right, B.top, half, s) + LengthIn(B.right, B.top, B.right, B.bottom, half, s) +
+            LengthIn(B.left, B.bottom, B.right, B.bottom, half, s) + LengthIn(B.left, B.top, B.left, B.bottom, half, s);
         if (Fill) inside(B, 4);
         outline(B, l, 4);
     };
@@ -491,8 +491,8 @@ TPricer::TShape TPricer::One(const TRDVectObject& O, int Scale, bool AlphaPass, 
                          int(std::clamp<int64_t>(int64_t(v.y) + e.cy, INT32_MIN, INT32_MAX))};
         const int64_t mask = AreaIn(Grown(text, em + 2), 0, s);
         r.Units = Add(r.Units, TextUnits(int64_t(label.size()), em, 2 * em, mask));
-        const int rad = std::min(RoundI(std::hypot(p3.x - v.x, p3.y - v.y)) / 4,
-                                 RoundI(std::hypot(p1.x - v.x, p1.y - v.y)) / 4);
+        const int rad =
+            std::min(RoundI(std::hypot(p3.x - v.x, p3.y - v.y)) / 4, RoundI(std::hypot(p1.x - v.x, p1.y - v.y)) / 4);
         r.Reach = Union(r.Reach, Ordered(v, TPoint{text.right, text.bottom}));
         if (rad <= 0) break;
         const TRect arc{v.x - rad, v.y - rad, v.x + rad, v.y + rad};
@@ -517,17 +517,16 @@ void TPricer::Bitmap(TShape& R, const TRDVectDraw& D, const TRDVectObject& O, TR
     R.Pixels = Add(R.Pixels, area);
     if (!b) {
         // The box crossed: four sides and two diagonals of one pixel.
-        const double l =
-            2 * (LengthIn(Box.left, Box.top, Box.right, Box.bottom, 1, S) + double(Box.right - Box.left)) +
-            2 * double(Box.bottom - Box.top);
+        const double l = 2 * (LengthIn(Box.left, Box.top, Box.right, Box.bottom, 1, S) + double(Box.right - Box.left)) +
+                         2 * double(Box.bottom - Box.top);
         R.Units = Add(R.Units, Add(6 * kCallUnits, std::min(area, Sat(4 * l))));
         return;
     }
     if (O.BitmapBorder) R.Units = Add(R.Units, area);
     R.Units = Add(R.Units, Mul(area, kBlendPixelUnits));
     const int64_t bw = int64_t(Box.right) - Box.left + 1, bh = int64_t(Box.bottom) - Box.top + 1;
-    if (D.Opt.BitmapFilter != rfNone && !D.Opt.Dragging && !AlphaPass && (bw != b->GetWidth() || bh != b->GetHeight()) &&
-        bw * bh <= 4 * S.W * S.H)
+    if (D.Opt.BitmapFilter != rfNone && !D.Opt.Dragging && !AlphaPass &&
+        (bw != b->GetWidth() || bh != b->GetHeight()) && bw * bh <= 4 * S.W * S.H)
         R.Units = Add(R.Units, Add(Mul(bw * bh, kFilterPixelUnits),
                                    Mul(int64_t(b->GetWidth()) * b->GetHeight(), 4 * kPlanePixelUnits)));
 }
@@ -537,12 +536,14 @@ void TPricer::Text(TShape& R, const TRDVectDraw& D, const TRDVectObject& O, TRec
     const int64_t n = int64_t(O.Text.size());
     const int64_t bh = int64_t(Box.bottom) - Box.top;
     const int64_t em = FontHeight(O.LogFont && O.LogFont->lfHeight ? O.LogFont->lfHeight * D.ZY : double(bh));
-    const int64_t emW =
-        O.LogFont && O.LogFont->lfWidth ? int64_t(std::clamp(std::abs(O.LogFont->lfWidth * D.ZX), 1.0, 4000.0)) : 2 * em;
+    const int64_t emW = O.LogFont && O.LogFont->lfWidth
+                            ? int64_t(std::clamp(std::abs(O.LogFont->lfWidth * D.ZX), 1.0, 4000.0))
+                            : 2 * em;
     if (!O.CurvePoints.empty()) {
         // Along a curve: a font for each turn, and each character written on its own.
         const int64_t cell = Mul(2 * em + 4, emW + em + 4);
-        R.Units = Add(R.Units, Mul(n, 2 * kFontUnits + 2 * kCallUnits + TextUnits(1, em, emW, std::min(cell, S.W * S.H))));
+        R.Units =
+            Add(R.Units, Mul(n, 2 * kFontUnits + 2 * kCallUnits + TextUnits(1, em, emW, std::min(cell, S.W * S.H))));
         R.Exact = false; // each letter reaches as far as it is wide
         return;
     }
@@ -658,7 +659,7 @@ void TPricer::Ruler(TShape& R, const TRDVectDraw& D, const TRDVectObject& O, TPo
         const int64_t labels = std::min<int64_t>(ticks, Sat(along / 24.0) + 2);
         const int64_t mask = std::min(AreaIn(R.Reach, 0, S), Mul(2 * em + 4, 8 * em + 4));
         R.Units = Add(R.Units, Add(kFontUnits, Add(Mul(ticks, tick), Mul(labels, TextUnits(8, em, 2 * em, mask) -
-                                                                                    kFontUnits + kCallUnits))));
+                                                                                     kFontUnits + kCallUnits))));
         return;
     }
     const int64_t mask = std::min(AreaIn(R.Reach, 0, S), Mul(2 * em + 4, 40 * em + 4));

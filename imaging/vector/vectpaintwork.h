@@ -14,8 +14,8 @@
 #include "imaging/vector/vectpaint.h"
 #include "platform/sys/rect.h"
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 
 namespace tess {
 

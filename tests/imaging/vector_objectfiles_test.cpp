@@ -358,8 +358,37 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
 // Records that deflate to almost nothing may hold far more memory than their
 // file: beyond the data floor the block's own bytes pay for what the objects
 // read take, and the read stops as soon as they do not. Boxes whose records
-// differ, as a drawing's do, load at the same count.
+// differ, as a drawing's do, load at the same count. Bitmap entries each
+// below the floor are paid for together, as one image of all their pixels.
 TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
+    {
+        // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
+        // (version "2" keeps bitmap files): 120 bytes each, 320 MB together.
+        test::ByteWriter bmp(false);
+        bmp.Text("BM", false);
+        for (uint32_t v : {120u, 0u, 14u + 40u + 64u, 40u, 2000u, 2000u}) bmp.U32(v);
+        bmp.U16(1);
+        bmp.U16(4);
+        for (uint32_t v : {2u, 2u, 2835u, 2835u, 16u, 0u}) bmp.U32(v);
+        for (int i = 0; i < 16; ++i) bmp.U32(uint32_t(i * 0x111111));
+        bmp.Put({0, 1});
+        test::ByteWriter rdv(false);
+        rdv.Text("RDV2", false);
+        rdv.U32(0);
+        rdv.Put({0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+        rdv.U32(20);
+        for (int i = 0; i < 20; ++i) {
+            rdv.U32(1);
+            rdv.Put(bmp.Bytes);
+        }
+        TMemoryStream block;
+        RDSaveVectObjectBlock(&block, {});
+        const auto* p = static_cast<const uint8_t*>(block.GetMemory());
+        rdv.Put(std::vector<uint8_t>(p, p + block.GetSize()));
+        const std::string file = Dir / "bitmaps.rdv";
+        test::WriteFile(file, Text(rdv.Bytes));
+        ExpectLoad(file, 0, "bitmaps larger than the file's data can fill");
+    }
     test::bombs::DataFloorScope floor(1 << 20);
     const std::string same = Dir / "same.rdv", spread = Dir / "spread.rdv";
     test::WriteFile(same, Text(test::bombs::RepeatedObjectsFile(RedBox(0, 0, 9, 9), 20000)));
