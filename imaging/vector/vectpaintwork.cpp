@@ -71,7 +71,7 @@ int64_t AreaIn(const TRect& R, int64_t G, const TSurf& S) {
     return r > l && b > t ? (r - l) * (b - t) : 0;
 }
 
-// R grown by G, within +-kGeomLimit.
+// R grown by G, each side kept within an int.
 TRect Grown(const TRect& R, int64_t G) {
     auto c = [](int64_t V) { return int(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); };
     return TRect{c(int64_t(R.left) - G), c(int64_t(R.top) - G), c(int64_t(R.right) + G), c(int64_t(R.bottom) + G)};
@@ -265,7 +265,7 @@ int64_t TPricer::Layered(const TRDVectObject& O, int Scale, int hobj) {
     const int64_t room = shadow ? int64_t(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
     bool exact = false;
     const TSurf s{int64_t(FWidth) * Scale, int64_t(FHeight) * Scale};
-    const int64_t grow = room + 2 * Scale + 2;
+    const int64_t grow = room + 2 * Scale + 3;
     const int64_t ready = AreaIn(Ready(O, Scale, hobj, grow, exact), 0, s);
     // A highlighter's plane is a copy of what lies under it, pixel by pixel.
     int64_t units = Mul(ready, O.Highlight ? 4 * kPlanePixelUnits : kPlanePixelUnits);
@@ -333,7 +333,7 @@ TPricer::TShape TPricer::One(const TRDVectObject& O, int Scale, bool AlphaPass, 
     const int64_t half = pen / 2 + 2;
     const int64_t boxArea = AreaIn(box, half, s);
     const bool filled = (O.BrushStyle <= bsDiagCross && O.BrushStyle != bsClear) || O.Highlight;
-    // An outline: each side clipped, the pen along it.
+    // Pixels the shape touches (they are its cover too) and the rasterizer's work.
     auto pixels = [&](int64_t P) {
         r.Pixels = Add(r.Pixels, P);
         r.Units = Add(r.Units, P);
