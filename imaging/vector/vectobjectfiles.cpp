@@ -65,13 +65,16 @@ constexpr int64_t kMergeFloor = int64_t(1) << 26;
 constexpr int64_t kMergePerPixel = 64;
 constexpr int64_t kMergePerDataPixel = 64;
 
-// Whether a Width x Height picture may be made from Bytes of data whose
-// content covers Covered pixels of it (overlaps counted each time).
-bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
+// Whether a Width x Height picture may be made from Bytes of data, and, when
+// its content covers Covered pixels of it (overlaps counted each time),
+// whether that or the bytes fill it.
+bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Bytes) {
+    return RDImageDataAllowed(Width * Height, Bytes, kPixelsPerByte, RDImageCost(Width, Height, 32));
+}
+bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
     const int64_t units = Width * Height, memory = RDImageCost(Width, Height, 32);
-    return RDImageDataAllowed(units, Bytes, kPixelsPerByte, memory) &&
-           (RDImageDataAllowed(units, Covered, 1, memory) ||
-            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory));
+    return RDImageDataAllowed(units, Covered, 1, memory) ||
+           RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory);
 }
 
 // Whether drawing the objects of View onto a Width x Height picture of Format
@@ -112,9 +115,10 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     // An empty image has no format to keep: it starts as 24-bit colour.
     const TRDPixelFormat format = image->IsEmpty() ? rd24RGB : image->GetPixelFormat();
     // What the objects draw there covers the picture, not their boxes.
-    const int64_t allowed = RDVectWorkAllowed(int64_t(w) * h, View->GetLoadedPictureBytes());
-    const TRDVectWork work = View->ObjectsDrawWork(w, h, format, true, Antialias, allowed);
-    if (work.Units <= allowed && !CanvasAllowed(w, h, work.Cover, View->GetLoadedPictureBytes())) {
+    const int64_t bytes = View->GetLoadedPictureBytes(), allowed = RDVectWorkAllowed(int64_t(w) * h, bytes);
+    const TRDVectWork work =
+        CanvasAllowed(w, h, bytes) ? View->ObjectsDrawWork(w, h, format, true, Antialias, allowed) : TRDVectWork{};
+    if (!CanvasAllowed(w, h, bytes) || (work.Units <= allowed && !CanvasFilled(w, h, work.Cover, bytes))) {
         Reason = "objects reach beyond what the file can fill";
         return false;
     }

@@ -40,10 +40,13 @@ constexpr int64_t kReducePixelUnits = 32; // a pixel of the supersampled planes 
 constexpr int64_t kByteCopyUnits = 1;     // a byte of a record copied for the alpha pass
 
 // What drawing a picture may cost without its file's bytes: a floor, and so
-// many passes over the picture's pixels; each byte that carries what is drawn
+// many passes over the picture's pixels up to a ceiling of about a second or
+// two (a picture large enough to reach it costs that much to copy in and out
+// and raise an alpha channel over); each byte that carries what is drawn
 // pays for more.
 constexpr int64_t kWorkFloor = int64_t(1) << 26;
 constexpr int64_t kWorkPerPixel = 128;
+constexpr int64_t kWorkCeiling = int64_t(3) << 30;
 constexpr int64_t kWorkPerByte = 4096;
 
 constexpr int64_t kGeomLimit = int64_t(1) << 40;
@@ -680,8 +683,8 @@ TRect RDVectDrawReach(TRododUzVect& View, const TRDVectPaintOptions& Options, co
 }
 
 int64_t RDVectWorkAllowed(int64_t Pixels, int64_t PictureBytes) {
-    return Add(Add(kWorkFloor, Mul(std::max<int64_t>(Pixels, 0), kWorkPerPixel)),
-               Mul(std::max<int64_t>(PictureBytes, 0), kWorkPerByte));
+    const int64_t picture = std::min(kWorkCeiling, Add(kWorkFloor, Mul(std::max<int64_t>(Pixels, 0), kWorkPerPixel)));
+    return Add(picture, Mul(std::max<int64_t>(PictureBytes, 0), kWorkPerByte));
 }
 
 } // namespace tess

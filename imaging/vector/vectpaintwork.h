@@ -43,8 +43,8 @@ TRect RDVectDrawReach(TRododUzVect& View, const TRDVectPaintOptions& Options, co
                       int Width, int Height, int Scale, bool& Exact);
 
 // The work a file's objects may ask of a drawing onto a picture of Pixels
-// pixels, when PictureBytes of the file carry what is drawn: a floor, so many
-// passes over the picture, and a part for each byte.
+// pixels, when PictureBytes of the file carry what is drawn: a floor and so
+// many passes over the picture, up to a ceiling, and a part for each byte.
 int64_t RDVectWorkAllowed(int64_t Pixels, int64_t PictureBytes);
 
 } // namespace tess

@@ -309,9 +309,9 @@ TEST_F(IOObjectsTest, BytesThatDrawNothingPayForNoPicture) {
 // A drawing of a few kilobytes may ask for hours of work: many shapes over the
 // whole picture, pens wider than it, wide shadows, a polyline whose every
 // segment crosses the picture, memos justified into blank after blank,
-// rulers of wide ticks. Each is refused before anything is drawn (the image
-// as it was); before, each took seconds to minutes (the same shapes at
-// 8000 x 8000 far longer).
+// rulers of wide ticks, boxes over a huge picture its records pay for. Each
+// is refused before anything is drawn (the image as it was); before, each
+// took seconds to minutes (the same shapes at 8000 x 8000 far longer).
 TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
     namespace bombs = test::bombs;
     TRDVectObject ellipse = RedBox(0, 0, 1999, 1999);
@@ -328,6 +328,9 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
     for (int k = 0; k < 60; ++k) memo.Text += "a " + std::string(200, 'w') + " ";
     TRDVectObject ruler = RedBox(0, 1000, 1999, 1000);
     ruler.Kind = vokRuler, ruler.RulerType = vrtGraduated, ruler.PenWidth = 4096;
+    // Boxes over a picture of 22000 x 22000 that other records pay for.
+    std::vector<TRDVectObject> poster = SpreadBoxes(600, 22000, 22000, 9);
+    for (int i = 0; i < 40; ++i) poster.push_back(RedBox(i, 0, 21999, 21999));
     struct Case {
         const char* What;
         bombs::Bytes File;
@@ -339,10 +342,11 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
         {"a polyline of 4000 points across the picture", bombs::ObjectsFile({zigzag})},
         {"20 justified memos", bombs::RepeatedObjectsFile(memo, 20)},
         {"40 rulers of wide ticks", bombs::RepeatedObjectsFile(ruler, 40)},
+        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        EXPECT_LT(c.File.size(), 10000u);
+        EXPECT_LT(c.File.size(), 16000u);
         const std::string file = Dir / "dear.rdv";
         test::WriteFile(file, Text(c.File));
         ExpectLoad(file, 0, "ask for more drawing");
