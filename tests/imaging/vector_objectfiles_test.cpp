@@ -518,11 +518,11 @@ void Photo(TRDBitmap& B, int W, int H, uint32_t Seed) {
 // A drawing of Count objects of every kind over W x H, as a user makes them:
 // shapes of every size, texts, memos, measures, polylines, pictures, a few
 // with shadows, translucent or highlighting; one reaches the far corner.
-void AddEveryKind(TRododUzVect* V, int Count, int W, int H, uint32_t Seed) {
+void AddEveryKind(TRododUzVect* V, int Count, int W, int H, uint32_t Seed, int PictureWidth = 160) {
     std::mt19937 rng(Seed);
     auto r = [&](int N) { return int(rng() % uint32_t(N)); };
     TRDBitmap picture;
-    Photo(picture, 160, 120, Seed);
+    Photo(picture, PictureWidth, PictureWidth * 3 / 4, Seed);
     V->SetObjBitmap(kVectDefault, &picture);
     for (int i = 0; i < Count; ++i) {
         TRDVectObject o;
@@ -622,6 +622,22 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
         EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 2000);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::BitmapRGBA(*direct->GetRDBitmap())));
     }
+}
+
+// The fuzzers' seeds of objects of every kind, alone and over two layers: run
+// this (--gtest_also_run_disabled_tests) to write them again.
+TEST_F(IOObjectsTest, DISABLED_WriteFuzzSeeds) {
+    TRododUzVect* v = NewVect(64, 48);
+    Photo(*v->GetRDBitmap(), 64, 48, 4);
+    AddEveryKind(v, 24, 300, 220, 5, 16);
+    v->SetLayersCurrent(v->LayersAdd());
+    Photo(*v->GetRDBitmap(), 24, 16, 6);
+    v->CurrentLayer()->PosX = 120, v->CurrentLayer()->PosY = 90;
+    TMemoryStream rdv, all;
+    v->SaveToStreamRDV(&rdv);
+    v->SaveToStreamAll(&all, 1);
+    test::WriteFile(TESS_TEST_DATA "/../fuzz/corpus/vect/every-kind.rdv", Bytes(rdv));
+    test::WriteFile(TESS_TEST_DATA "/../fuzz/corpus/layers/layers-and-objects.all", Bytes(all));
 }
 
 TEST_F(IOObjectsTest, StreamsReadOnlyIntoAViewThatHoldsThem) {
