@@ -26,6 +26,8 @@ constexpr int64_t kRDVLengthOffset = 4;
 // a zlib alpha block.
 constexpr char kRDVLastBMPVersion = '2';
 constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
+// The most pixels a byte of a bitmap entry gives: deflate's bound.
+constexpr int64_t kRDVImagePixelsPerByte = 1032;
 
 void WriteI32(TStream* S, int32_t V) {
     uint8_t b[4];
@@ -137,7 +139,7 @@ void TRododUzVect::SaveToStreamRDV(TStream* Stream) {
     Stream->SetPosition(end);
 }
 
-bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) {
+bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, int64_t& PictureBytes) {
     auto fail = [&](std::string Why) {
         FLoadFailReason = std::move(Why);
         return false;
@@ -159,14 +161,26 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) 
     if (!ReadI32(Stream, count)) return fail("header cut short");
     if (count < 0) return fail("negative bitmap count");
 
-    // Bitmaps are shared while loading, as stored.
+    // Bitmaps are shared while loading, as stored. Each image is bounded by
+    // its own data; many images each below the floor are bounded together,
+    // as one image of all their pixels would be.
+    std::vector<int64_t> imageBytes;
+    int64_t pixels = 0, memory = 0, bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t refs;
         if (!ReadI32(Stream, refs)) return fail("bitmap list cut short");
         Store.Bitmaps.emplace_back();
+        imageBytes.push_back(0);
         if (refs <= 0) continue;
+        const int64_t at = Stream->GetPosition();
         auto b = ReadImage(Stream, version, FLoadFailReason);
         if (!b) return false;
+        imageBytes.back() = Stream->GetPosition() - at;
+        pixels += int64_t(b->GetWidth()) * b->GetHeight();
+        memory += RDImageCost(b->GetWidth(), b->GetHeight(), 32);
+        bytes += imageBytes.back();
+        if (!RDImageDataAllowed(pixels, bytes, kRDVImagePixelsPerByte, memory))
+            return fail("bitmaps larger than the file's data can fill");
         Store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
     }
     TRDVectReadContext context;
@@ -184,13 +198,18 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale) 
         if (TRDVectExtension* e = Store.Objects[h].Extension.Get()) e->SetHandle(h);
     };
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
-    // Slots no object took are emptied.
-    for (TRDSharedBitmap& e : Store.Bitmaps)
+    // Slots no object took are emptied; the images objects show are data.
+    PictureBytes = context.PictureBytes;
+    for (size_t i = 0; i < Store.Bitmaps.size(); ++i) {
+        TRDSharedBitmap& e = Store.Bitmaps[i];
         if (e.Count == 0) e.Bitmap.reset();
+        else PictureBytes += imageBytes[i];
+    }
     return true;
 }
 
-void TRododUzVect::CommitRDV(TRDVectStore&& Store, double Scale) {
+void TRododUzVect::CommitRDV(TRDVectStore&& Store, double Scale, int64_t PictureBytes) {
+    FLoadedPictureBytes = PictureBytes;
     // The default object's bitmap goes back in.
     TRDBitmap* own = FStore.BitmapAt(FDefault.BitmapIndex);
     FDefault.BitmapIndex = -1;
@@ -210,8 +229,9 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     // whole stream has been read.
     TRDVectStore store;
     double scale = 1;
-    if (!ReadRDV(Stream, store, scale)) return false;
-    CommitRDV(std::move(store), scale);
+    int64_t picture = 0;
+    if (!ReadRDV(Stream, store, scale, picture)) return false;
+    CommitRDV(std::move(store), scale, picture);
     return true;
 }
 
@@ -251,11 +271,12 @@ bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     Stream->SetPosition(at);
     TRDVectStore store;
     double scale = 1;
-    if (!ReadRDV(Stream, store, scale)) return false;
+    int64_t picture = 0;
+    if (!ReadRDV(Stream, store, scale, picture)) return false;
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(layers);
     if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable", false;
-    CommitRDV(std::move(store), scale);
+    CommitRDV(std::move(store), scale, picture);
     Stream->SetPosition(end);
     return true;
 }

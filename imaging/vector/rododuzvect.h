@@ -29,6 +29,7 @@ namespace tess {
 class TStream;
 class TRDVectPainter;
 struct TRDVectPaintOptions;
+struct TRDVectWork;
 class TTimer;
 
 // Around the drawing of each object: the destination, the object's corners in
@@ -140,6 +141,10 @@ public:
     // block's size; false (objects kept) when there is none or it does not fit.
     bool LoadFromClipboardRDV();
     const std::string& GetLoadFailReason() const { return FLoadFailReason; }
+    // The bytes of the last stream loaded that carry what is drawn: the
+    // records' drawn fields (a share of their deflated block) and the images
+    // objects show; not names, user data or bytes past the stream.
+    int64_t GetLoadedPictureBytes() const { return FLoadedPictureBytes; }
 
     // ---- settings
     double GetMeasureScale() const { return FMeasureScale; }
@@ -160,6 +165,11 @@ public:
     // format (drawn through a 24-bit copy). An alpha channel is raised where
     // objects are drawn, so they show in an image that was transparent.
     void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
+    // What DrawObjectsToBitmap of every object would cost on a Width x Height
+    // bitmap of Format (with an alpha channel when Alpha); nothing is drawn.
+    // Pricing stops past Limit.
+    TRDVectWork ObjectsDrawWork(int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
+                                int64_t Limit = INT64_MAX);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).
@@ -213,9 +223,9 @@ private:
     int Resolve(int hobj) const;
     // An RDV stream read whole into Store and Scale, the view untouched; false
     // with the reason in FLoadFailReason.
-    bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale);
+    bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, int64_t& PictureBytes);
     // Puts a store read whole in place of the objects, the selection and the scale.
-    void CommitRDV(TRDVectStore&& Store, double Scale);
+    void CommitRDV(TRDVectStore&& Store, double Scale, int64_t PictureBytes);
 
     TRDVectStore FStore;
     TRDVectObject FDefault;
@@ -224,6 +234,7 @@ private:
     bool FObjAutoUndo = false;
     double FMeasureScale = 1.0;
     std::string FLoadFailReason;
+    int64_t FLoadedPictureBytes = 0;
 
     // painting
     void FastDrawTimer(TObject* Sender);

@@ -7,6 +7,7 @@
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaintwork.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -15,7 +16,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
+#include <new>
 
 namespace tess {
 
@@ -42,37 +44,59 @@ RD_START_CODE void RDIOObjectsInitialize() {
 
 namespace {
 
-// A record of a few bytes may cover any picture, so the file's bytes keep a
-// small file from asking for the largest image, as for metafiles; and what
-// the content leaves empty between far-apart pieces is paid for by their bytes
-// at a lower rate, so that a lone object far out does not make a huge canvas.
+// A record of a few bytes may cover any picture, so the bytes that carry what
+// is drawn keep a small file from asking for the largest image, as for
+// metafiles; and what the content leaves empty between far-apart pieces is
+// paid for by those bytes at a lower rate, so that a lone object far out does
+// not make a huge canvas. Names, user data and bytes past the stream pay for
+// nothing.
 constexpr int64_t kPixelsPerByte = 65536;
 constexpr int64_t kSpreadPixelsPerByte = 4096;
 
-// Whether a Width x Height picture may be made from a file of Bytes bytes
-// whose content covers Covered pixels of it (overlaps counted each time).
-bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
+// Merging draws each visible layer at its drawn size onto the picture: a
+// pixel blended through the layer's alpha, or worked out by a resampling
+// filter for a layer drawn at another size than its image's (in the units of
+// vectpaintwork.h: about a pixel filled). A merge may do a floor of that work
+// and so many passes over the picture; each pixel of the layers' own images
+// pays for more.
+constexpr int64_t kMergePixelUnits = 8;
+constexpr int64_t kMergeFilterPixelUnits = 24;
+constexpr int64_t kMergeFloor = int64_t(1) << 26;
+constexpr int64_t kMergePerPixel = 64;
+constexpr int64_t kMergePerDataPixel = 64;
+
+// Whether a Width x Height picture may be made from Bytes of data, and, when
+// its content covers Covered pixels of it (overlaps counted each time),
+// whether that or the bytes fill it.
+bool CanvasAllowed(int64_t Width, int64_t Height, int64_t Bytes) {
+    return RDImageDataAllowed(Width * Height, Bytes, kPixelsPerByte, RDImageCost(Width, Height, 32));
+}
+bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes) {
     const int64_t units = Width * Height, memory = RDImageCost(Width, Height, 32);
-    return RDImageDataAllowed(units, Bytes, kPixelsPerByte, memory) &&
-           (RDImageDataAllowed(units, Covered, 1, memory) ||
-            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory));
+    return RDImageDataAllowed(units, Covered, 1, memory) ||
+           RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory);
 }
 
-int64_t FileBytes(const std::string& FileName) {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(std::filesystem::u8path(FileName), error);
-    return error ? 0 : int64_t(bytes);
+// Whether drawing the objects of View onto a Width x Height picture of Format
+// is paid for by the data they were read from.
+bool DrawingAllowed(TRododUzVect* View, int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
+                    std::string& Reason) {
+    const int64_t allowed = RDVectWorkAllowed(int64_t(Width) * Height, View->GetLoadedPictureBytes());
+    if (View->ObjectsDrawWork(Width, Height, Format, Alpha, Antialias, allowed).Units <= allowed) return true;
+    Reason = "objects ask for more drawing than the file pays for";
+    return false;
 }
 
-// Adds Width x Height to Sum, each side cut to Limit and the sum to Cap.
-void AddCover(int64_t& Sum, int64_t Width, int64_t Height, int64_t Limit, int64_t Cap) {
-    Sum = std::min(Cap, Sum + std::min(std::abs(Width), Limit) * std::min(std::abs(Height), Limit));
+bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason) {
+    return Image->IsEmpty() || DrawingAllowed(View, Image->GetWidth(), Image->GetHeight(), Image->GetPixelFormat(),
+                                              Image->HasAlphaChannel(), Antialias, Reason);
 }
 
 // The image of View sized to its objects and made transparent white, so that
 // only the objects show. False, with the image as it was, for objects that
-// reach too far for an image or for what the file holds (Bytes).
-bool SizeToObjects(TRododUzVect* View, int64_t Bytes, std::string& Reason) {
+// reach too far for an image, for what their data can fill, or whose drawing
+// there costs more than their data pays for (Antialias: as they are drawn).
+bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     // One past the largest X and Y of the objects, counted wide: a corner at
     // the largest coordinate must not wrap around.
     int64_t right = 0, bottom = 0;
@@ -86,19 +110,23 @@ bool SizeToObjects(TRododUzVect* View, int64_t Bytes, std::string& Reason) {
         Reason = "objects reach beyond the largest image";
         return false;
     }
-    int64_t covered = 0;
-    for (int i = 0; i < View->GetObjectsCount(); ++i) {
-        const TRDVectObject* o = View->GetObjRecord(i);
-        AddCover(covered, int64_t(o->X2) - o->X1 + 1, int64_t(o->Y2) - o->Y1 + 1, INT32_MAX, right * bottom);
-    }
-    if (!CanvasAllowed(std::max<int64_t>(right, 1), std::max<int64_t>(bottom, 1), covered, Bytes)) {
+    const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
+    TRDBitmap* image = View->GetRDBitmap();
+    // An empty image has no format to keep: it starts as 24-bit colour.
+    const TRDPixelFormat format = image->IsEmpty() ? rd24RGB : image->GetPixelFormat();
+    // What the objects draw there covers the picture, not their boxes.
+    const int64_t bytes = View->GetLoadedPictureBytes(), allowed = RDVectWorkAllowed(int64_t(w) * h, bytes);
+    const TRDVectWork work =
+        CanvasAllowed(w, h, bytes) ? View->ObjectsDrawWork(w, h, format, true, Antialias, allowed) : TRDVectWork{};
+    if (!CanvasAllowed(w, h, bytes) || (work.Units <= allowed && !CanvasFilled(w, h, work.Cover, bytes))) {
         Reason = "objects reach beyond what the file can fill";
         return false;
     }
-    const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
+    if (work.Units > allowed) {
+        Reason = "objects ask for more drawing than the file pays for";
+        return false;
+    }
     TRododUzProc* proc = View->GetProc();
-    TRDBitmap* image = View->GetRDBitmap();
-    // An empty image has no format to keep: it starts as 24-bit colour.
     if (image->IsEmpty() && !image->Allocate(w, h, rd24RGB)) {
         Reason = "image not allocated";
         return false;
@@ -117,14 +145,15 @@ bool SizeToObjects(TRododUzVect* View, int64_t Bytes, std::string& Reason) {
 
 // Whether the layers of View may be merged into one picture: the picture holds
 // every layer where it is drawn, so it must stay within the largest image and
-// what the file (Bytes) and its layers can fill.
-bool MergeAllowed(TRododUzView* View, int64_t Bytes, std::string& Reason) {
+// what the layers' own images can fill (a layer drawn larger than its image,
+// or another copy of one, fills no more than that image), and the merge's
+// work must be paid for by the picture and those images.
+bool MergeAllowed(TRododUzView* View, std::string& Reason) {
     TRDLayer* l0 = View->Layers(0);
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
-    int64_t offX = 0, offY = 0, covered = 0;
+    int64_t offX = 0, offY = 0;
     for (int i = 0; i < View->LayersCount(); ++i) {
         TRDLayer* l = View->Layers(i);
-        AddCover(covered, l->GetWidth(), l->GetHeight(), INT32_MAX, INT64_MAX / 2);
         if (l->Cropped) continue;
         right = std::max(right, int64_t(l->PosX) + l->GetWidth());
         bottom = std::max(bottom, int64_t(l->PosY) + l->GetHeight());
@@ -136,8 +165,22 @@ bool MergeAllowed(TRododUzView* View, int64_t Bytes, std::string& Reason) {
         Reason = "layers reach beyond the largest image";
         return false;
     }
-    if (!CanvasAllowed(w, h, covered, Bytes)) {
-        Reason = "layers reach beyond what the file can fill";
+    const int64_t data = View->GetLayersDataPixels();
+    if (!RDImageDataAllowed(w * h, data, 1, RDImageCost(w, h, 32))) {
+        Reason = "layers reach beyond what their images can fill";
+        return false;
+    }
+    double work = 0;
+    for (int i = 0; i < View->LayersCount(); ++i) {
+        TRDLayer* l = View->Layers(i);
+        TRDBitmap* b = l->Bitmap;
+        if (!l->Visible || l->IsMask || !b || b->GetWidth() < 1 || b->GetHeight() < 1) continue;
+        const int64_t lw = std::abs(int64_t(l->GetWidth())), lh = std::abs(int64_t(l->GetHeight()));
+        const bool resampled = lw != b->GetWidth() || lh != b->GetHeight();
+        work += double(std::min(lw * lh, w * h)) * double(resampled ? kMergeFilterPixelUnits : kMergePixelUnits);
+    }
+    if (work > double(kMergeFloor) + double(w * h) * kMergePerPixel + double(data) * kMergePerDataPixel) {
+        Reason = "layers ask for more drawing than their images pay for";
         return false;
     }
     return true;
@@ -150,10 +193,20 @@ std::unique_ptr<TRododUzVect> TemporaryView() {
     return v;
 }
 
-} // namespace
+// The objects of an ALL stream drawn over the view's image must be paid for
+// before the view takes them: Load reads the stream into a temporary view
+// first, which is then checked and dropped.
+bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
+    std::unique_ptr<TRododUzVect> temp = TemporaryView();
+    if (!Load(temp.get())) {
+        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
+        return false;
+    }
+    return DrawingAllowed(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
+}
 
-bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType,
-                           bool& ThroughImage, std::string& Reason) {
+bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType, bool& ThroughImage,
+                  std::string& Reason) {
     auto* vect = dynamic_cast<TRododUzVect*>(View);
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
@@ -161,37 +214,47 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
         // Objects that no image can hold are put back out again.
         TMemoryStream before;
         vect->SaveToStreamRDV(&before);
-        ok = vect->LoadFromFileRDV(FileName);
-        if (!ok) {
-            Reason = vect->GetLoadFailReason();
-        } else if (!(ok = SizeToObjects(vect, FileBytes(FileName), Reason))) {
+        auto restore = [&] {
             before.SetPosition(0);
             vect->LoadFromStreamRDV(&before);
+        };
+        try {
+            ok = vect->LoadFromFileRDV(FileName);
+            if (!ok) Reason = vect->GetLoadFailReason();
+            else if (!(ok = SizeToObjects(vect, vect->GetObjAntialias(), Reason))) restore();
+        } catch (...) {
+            restore();
+            throw;
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromFile(FileName);
         if (!ok) Reason = "not a readable layers file";
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = vect->LoadFromFileAll(FileName);
-        if (!ok) Reason = vect->GetLoadFailReason();
+        ok = AllDrawingAllowed(
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileAll(FileName); }, Reason);
+        if (ok) {
+            ok = vect->LoadFromFileAll(FileName);
+            if (!ok) Reason = vect->GetLoadFailReason();
+        }
     } else if (RDIOIsObjectsType(FileType)) {
         // No view that holds them: they are drawn into the image.
+        ThroughImage = true;
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
-        const int64_t bytes = FileBytes(FileName);
         if (FileType == kRDIOObjectsRDV) {
-            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), bytes, Reason);
+            ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), bytes, Reason);
+            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
         } else {
-            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), bytes, Reason);
+            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);
         }
         if (!ok && Reason.empty())
             Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
-        if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
+        if (ok && FileType != kRDIOObjectsRDV) {
+            temp->LayersMergeAll();
+            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason);
+        }
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         if (ok) Image->Assign(temp->GetRDBitmap());
-        temp.reset();
-        ThroughImage = true;
         return ok;
     } else {
         Reason = "not a type of objects or layers";
@@ -199,23 +262,71 @@ bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string&
     return ok;
 }
 
-bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) {
+bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) {
     auto* vect = dynamic_cast<TRododUzVect*>(View);
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        ok = vect->LoadFromStreamRDV(Stream);
-        if (!ok) Reason = vect->GetLoadFailReason();
+        TMemoryStream before;
+        vect->SaveToStreamRDV(&before);
+        auto restore = [&] {
+            before.SetPosition(0);
+            vect->LoadFromStreamRDV(&before);
+        };
+        try {
+            ok = vect->LoadFromStreamRDV(Stream);
+            if (!ok) Reason = vect->GetLoadFailReason();
+            else if (!(ok = DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Reason))) restore();
+        } catch (...) {
+            restore();
+            throw;
+        }
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromStream(Stream);
         if (!ok) Reason = "not a readable layers stream";
     } else if (FileType == kRDIOObjectsAll && vect) {
-        ok = vect->LoadFromStreamAll(Stream);
-        if (!ok) Reason = vect->GetLoadFailReason();
+        const int64_t start = Stream->GetPosition();
+        ok = AllDrawingAllowed(
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromStreamAll(Stream); }, Reason);
+        Stream->SetPosition(start);
+        if (ok) {
+            ok = vect->LoadFromStreamAll(Stream);
+            if (!ok) Reason = vect->GetLoadFailReason();
+        }
     } else {
         // Nothing read is no success.
         Reason = "no view that holds them";
     }
+    return ok;
+}
+
+// What escapes a load is its failure: memory that could not be had, or a
+// stream or format error the readers raise.
+template <class TLoad>
+bool Caught(std::string& Reason, TLoad&& Load) {
+    try {
+        return Load();
+    } catch (const std::bad_alloc&) {
+        Reason = "out of memory";
+    } catch (const std::exception& e) {
+        Reason = *e.what() ? e.what() : "not readable";
+    } catch (...) {
+        Reason = "not readable";
+    }
+    return false;
+}
+
+} // namespace
+
+bool RDLoadObjectsFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType,
+                           bool& ThroughImage, std::string& Reason) {
+    return Caught(Reason, [&] { return LoadFromFile(View, Image, FileName, FileType, ThroughImage, Reason); });
+}
+
+bool RDLoadObjectsFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::string& Reason) {
+    const int64_t start = Stream->GetPosition();
+    const bool ok = Caught(Reason, [&] { return LoadFromStream(View, Stream, FileType, Reason); });
+    if (!ok) Stream->SetPosition(start);
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "imaging/core/resample.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
+#include "imaging/vector/vectpaintwork.h"
 #include "platform/classlib/colors.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -33,6 +34,13 @@ uint32_t Bgrx(TColor C) {
 void FillSurface(TBitmap* B, TColor C) {
     const uint32_t v = Bgrx(C);
     for (int y = 0; y < B->GetHeight(); ++y) std::fill_n(static_cast<uint32_t*>(B->GetScanLine(y)), B->GetWidth(), v);
+}
+
+// R, within B, filled with C.
+void FillRect(TBitmap* B, const TRect& R, TColor C) {
+    const uint32_t v = Bgrx(C);
+    for (int y = R.top; y < R.bottom; ++y)
+        std::fill_n(static_cast<uint32_t*>(B->GetScanLine(y)) + R.left, R.right - R.left, v);
 }
 
 TRect Ordered(TPoint A, TPoint B) {
@@ -125,15 +133,20 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     if (w <= 0 || h <= 0) return false;
-    // Kept between drawings; a new size only when the area changed.
-    for (TBitmap* b : {FSurface.get(), FWork.get(), FWorkAlpha.get()})
-        if (b->GetWidth() != w || b->GetHeight() != h) b->SetSize(w, h);
+    // Kept between drawings; a new size only when the area changed. The work
+    // planes are sized when a drawing needs them.
+    if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* from = Target.GetScanline(FArea.top + y) + 3 * size_t(FArea.left);
         auto* to = static_cast<uint8_t*>(FSurface->GetScanLine(y));
         for (int x = 0; x < w; ++x, from += 3, to += 4) to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 0;
     }
     return true;
+}
+
+void TRDVectPainter::SizePlane(TBitmap* Plane) {
+    if (Plane->GetWidth() != FSurface->GetWidth() || Plane->GetHeight() != FSurface->GetHeight())
+        Plane->SetSize(FSurface->GetWidth(), FSurface->GetHeight());
 }
 
 void TRDVectPainter::End(TRDBitmap& Target) {
@@ -182,6 +195,7 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them.
     if (!Options.OnView && Target.HasAlphaChannel()) {
+        SizePlane(FWorkAlpha.get());
         std::swap(FSurface, FWorkAlpha);
         FillSurface(FSurface.get(), clBlack);
         TRDVectPaintOptions alphaOpt = Options;
@@ -219,20 +233,46 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
     std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
     std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
+    if (Scale == 1) {
+        SizePlane(FWork.get());
+        SizePlane(FWorkAlpha.get());
+    }
     TBitmap* const work = workPlane.get();
     TBitmap* const workAlpha = alphaPlane.get();
     const int w = work->GetWidth(), h = work->GetHeight();
-    if (O.Highlight) {
-        // A highlighter works on what lies under it.
-        for (int y = 0; y < h; ++y) {
-            const auto* from = static_cast<const uint32_t*>(FSurface->GetScanLine(y / Scale));
-            auto* to = static_cast<uint32_t*>(work->GetScanLine(y));
-            for (int x = 0; x < w; ++x) to[x] = from[x / Scale];
-        }
-    } else if (Scale == 1 || S.Opt.Antialias) {
-        // Reduced edges mix with the pen's colour, not with what was there before.
-        FillSurface(work, O.PenColor);
+    const TRect whole{0, 0, w, h};
+    // Room for the shadow around the drawn rectangle.
+    const TRDVSoftShadow& sh = O.SoftShadow;
+    const bool shadow = sh.Enabled && !S.Opt.Fast;
+    const double radius = std::clamp(sh.Radius, 0.0, 200.0) * Scale;
+    const int sx = std::clamp(sh.ShadowX, -1000, 1000) * Scale, sy = std::clamp(sh.ShadowY, -1000, 1000) * Scale;
+    const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
+    // Only the planes' part that is read back is made ready: what the object
+    // reaches (all of them when that is not known before it is drawn), with
+    // room for its pen and shadow. Drawing changes a pixel by what that pixel
+    // held alone, so the rest may hold anything.
+    TRect ready = whole;
+    bool exact = false;
+    const TRect reach =
+        RDVectDrawReach(S.View, S.Opt, O, hobj, FArea.right - FArea.left, FArea.bottom - FArea.top, Scale, exact);
+    if (exact) {
+        const int g = room + 2 * Scale + 2;
+        ready = Clipped(TRect{reach.left - g, reach.top - g, reach.right + g + 1, reach.bottom + g + 1}, whole);
     }
+    auto prepare = [&](const TRect& R) {
+        if (O.Highlight) {
+            // A highlighter works on what lies under it.
+            for (int y = R.top; y < R.bottom; ++y) {
+                const auto* from = static_cast<const uint32_t*>(FSurface->GetScanLine(y / Scale));
+                auto* to = static_cast<uint32_t*>(work->GetScanLine(y));
+                for (int x = R.left; x < R.right; ++x) to[x] = from[x / Scale];
+            }
+        } else if (Scale == 1 || S.Opt.Antialias) {
+            // Reduced edges mix with the pen's colour, not with what was there before.
+            FillRect(work, R, O.PenColor);
+        }
+    };
+    prepare(ready);
     // Supersampled objects are drawn opaque with hard edges: the alpha plane
     // carries their opacity, the reduction smooths them.
     TRDVectObject opaque;
@@ -251,11 +291,32 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         std::swap(FSurface, Plane);
         return drawn;
     };
-    const bool drawn = drawOn(workPlane, *colour);
+    bool drawn = drawOn(workPlane, *colour);
     if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
     if (!drawn) return;
+    // What is read back: the drawn rectangle with the pen's margin, and the
+    // shadow's room around it in whole cells of the reduction.
+    TRect r = O.DrawnRect;
+    const int m = O.DrawnMargin;
+    r = Clipped(TRect{r.left - m, r.top - m, r.right + m + 1, r.bottom + m + 1}, whole);
+    if (Scale > 1) r = TRect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    TRect outer = Clipped(TRect{r.left - room, r.top - room, r.right + room, r.bottom + room}, whole);
+    outer.left -= outer.left % Scale, outer.top -= outer.top % Scale;
+    outer.right = std::min(w, int(outer.right + (Scale - outer.right % Scale) % Scale));
+    outer.bottom = std::min(h, int(outer.bottom + (Scale - outer.bottom % Scale) % Scale));
+    if (outer.right > outer.left && outer.bottom > outer.top &&
+        (outer.left < ready.left || outer.top < ready.top || outer.right > ready.right ||
+         outer.bottom > ready.bottom)) {
+        // It reached further than foreseen: drawn again over all it reached.
+        ready = Clipped(TRect{std::min(ready.left, outer.left), std::min(ready.top, outer.top),
+                              std::max(ready.right, outer.right), std::max(ready.bottom, outer.bottom)},
+                        whole);
+        prepare(ready);
+        drawn = drawOn(workPlane, *colour);
+        if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
+    }
     ++S.Drawn;
-    FillSurface(workAlpha, clBlack);
+    FillRect(workAlpha, ready, clBlack);
     TRDVectObject grey = O;
     if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
         grey.PenColor = grey.BrushColor = grey.LabelBrushColor = grey.MemoBorderColor = Grey(O.Transparency);
@@ -265,27 +326,12 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     drawOn(alphaPlane, grey);
     FAlphaPass = false;
 
-    TRect r = O.DrawnRect;
-    const int m = O.DrawnMargin;
-    r = Clipped(TRect{r.left - m, r.top - m, r.right + m + 1, r.bottom + m + 1}, TRect{0, 0, w, h});
     if (Scale > 1) {
-        r = TRect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
         const TRect& dr = O.DrawnRect;
         O.DrawnRect = TRect{dr.left / Scale, dr.top / Scale, dr.right / Scale, dr.bottom / Scale};
         O.DrawnMargin = (O.DrawnMargin + Scale - 1) / Scale;
     }
     if (r.right <= r.left || r.bottom <= r.top) return;
-    // Room for the shadow around the drawn rectangle.
-    const TRDVSoftShadow& sh = O.SoftShadow;
-    const bool shadow = sh.Enabled && !S.Opt.Fast;
-    const double radius = std::clamp(sh.Radius, 0.0, 200.0) * Scale;
-    const int sx = std::clamp(sh.ShadowX, -1000, 1000) * Scale, sy = std::clamp(sh.ShadowY, -1000, 1000) * Scale;
-    const int room = shadow ? int(std::ceil(3 * radius)) + std::max(std::abs(sx), std::abs(sy)) + 4 : 0;
-    TRect outer = Clipped(TRect{r.left - room, r.top - room, r.right + room, r.bottom + room}, TRect{0, 0, w, h});
-    // Whole cells of the reduction.
-    outer.left -= outer.left % Scale, outer.top -= outer.top % Scale;
-    outer.right = std::min(w, int(outer.right + (Scale - outer.right % Scale) % Scale));
-    outer.bottom = std::min(h, int(outer.bottom + (Scale - outer.bottom % Scale) % Scale));
     const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
     if (ow < Scale || oh < Scale) return;
     TRDBitmap layer(ow, oh, rd24RGB);

@@ -78,6 +78,8 @@ private:
     struct TState;
     bool Begin(TRDBitmap& Target, const TRect& Area);
     void End(TRDBitmap& Target);
+    // A work plane of the surface's size.
+    void SizePlane(TBitmap* Plane);
     bool DrawOne(TState& S, TRDVectObject& O, int hobj);
     // Scale 1: the planes have the surface's size; above 1 the big planes,
     // and the result is reduced by the scale before it is blended on.

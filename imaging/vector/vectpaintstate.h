@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tess {
 
 class TRDCanvas;
+class TRDTextControl;
 
 // Object coordinates beyond this are drawn as if there: far enough for any
 // zoom, near enough that zoomed values stay inside an int.
@@ -68,8 +70,16 @@ private:
     LOGFONT FLog{};
 };
 
+// The character set measures are written in, and a measure's value as written.
+uint8_t RDVectMeasureCharset();
+std::string RDVectFormatValue(double V, int Digits);
+
 void RDVectDrawText(TRDVectDraw& D, TRDCanvas& Canvas, const TRDVectObject& O, int hobj);
 void RDVectDrawMemo(TRDVectDraw& D, TRDCanvas& Canvas, TRDVectObject& O, int hobj);
+// A memo editor set up to lay out and draw the memo object O at Zoom (its
+// text, formats and character formats already in it); KeepColors for the
+// alpha pass.
+void RDVectSetUpMemo(TRDTextControl& Memo, const TRDVectObject& O, double Zoom, bool KeepColors);
 void RDVectDrawLabel(TRDVectDraw& D, TRDCanvas& Canvas, const TRDVectObject& O);
 void RDVectDrawRuler(TRDVectDraw& D, TRDCanvas& Canvas, const TRDVectObject& O, TPoint A, TPoint B);
 void RDVectDrawAngle(TRDVectDraw& D, TRDCanvas& Canvas, const TRDVectObject& O);

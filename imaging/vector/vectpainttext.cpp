@@ -27,8 +27,7 @@ constexpr int kMaxRulerTicks = 20000;
 constexpr double kMinTickStep = 2.0;
 constexpr double kMinLabelStep = 24.0;
 
-// Measures are written in Greek letters on a Greek system.
-uint8_t MeasureCharset() { return RDVectSystemCharset() == GREEK_CHARSET ? GREEK_CHARSET : 0; }
+uint8_t MeasureCharset() { return RDVectMeasureCharset(); }
 
 int RoundI(double V) { return int(std::lround(std::clamp(V, -1e9, 1e9))); }
 
@@ -36,13 +35,18 @@ TColor TextColor(const TRDVectDraw&, const TRDVectObject& O) { return ColorToRGB
 
 void ClearBrush(TRDCanvas& C) { C.GetBrush()->SetStyle(bsClear); }
 
-std::string FormatValue(double V, int Digits) {
+std::string FormatValue(double V, int Digits) { return RDVectFormatValue(V, Digits); }
+
+} // namespace
+
+// Measures are written in Greek letters on a Greek system.
+uint8_t RDVectMeasureCharset() { return RDVectSystemCharset() == GREEK_CHARSET ? GREEK_CHARSET : 0; }
+
+std::string RDVectFormatValue(double V, int Digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", std::clamp(Digits, 0, 18), std::isfinite(V) ? V : 0.0);
     return buf;
 }
-
-} // namespace
 
 TRDVectFont::TRDVectFont(TCanvas* Canvas, const TRDVectObject& O, double Zoom, int Height0, int Escapement, int MinSize,
                          uint8_t Charset)
@@ -160,6 +164,36 @@ void RDVectDrawText(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, int ho
     C.TextRect(TRect{box.left, box.top, box.right + 1, box.bottom + 1}, box.left + dx, box.top + dy, O.Text);
 }
 
+void RDVectSetUpMemo(TRDTextControl& Memo, const TRDVectObject& O, double Zoom, bool KeepColors) {
+    Memo.Zoom = Zoom;
+    Memo.Margins = O.MemoMargins;
+    if (O.LogFont) {
+        Memo.Font->SetName(
+            std::string(O.LogFont->lfFaceName, ::strnlen(O.LogFont->lfFaceName, sizeof(O.LogFont->lfFaceName))));
+        TFontStyles st{};
+        if (O.LogFont->lfWeight >= 700) st |= fsBold;
+        if (O.LogFont->lfItalic) st |= fsItalic;
+        if (O.LogFont->lfUnderline) st |= fsUnderline;
+        if (O.LogFont->lfStrikeOut) st |= fsStrikeOut;
+        Memo.Font->SetStyle(st);
+        Memo.Font->SetHeight(std::clamp(int(O.LogFont->lfHeight), -4096, 4096));
+    }
+    Memo.Font->SetColor(ColorToRGB(O.PenColor));
+    Memo.TextBrush->SetColor(ColorToRGB(O.BrushColor));
+    Memo.TextBrush->SetStyle(O.MemoFillStyle <= bsDiagCross ? TBrushStyle(O.MemoFillStyle) : bsClear);
+    Memo.Alignment = O.TextAlign;
+    Memo.FrameBrush->SetColor(ColorToRGB(O.BrushColor));
+    Memo.FrameBrush->SetStyle(O.BrushStyle <= bsDiagCross ? TBrushStyle(O.BrushStyle) : bsClear);
+    Memo.KeepColors = KeepColors;
+    Memo.SetFixedFormat(O.MemoFixedFormat != 0);
+    Memo.AutoHeight = O.AutoSize != 0;
+    Memo.LineSpacing = std::clamp(O.MemoLineSpacing, -1000, 1000);
+    Memo.FramePen->SetColor(ColorToRGB(O.MemoBorderColor));
+    Memo.FramePen->SetStyle(O.MemoBorderStyle <= psInsideFrame ? TPenStyle(O.MemoBorderStyle) : psSolid);
+    Memo.FixedCharHeight = std::clamp(O.MemoCharHeight, 0, 4096);
+    Memo.PrepareText();
+}
+
 void RDVectDrawMemo(TRDVectDraw& D, TRDCanvas& C, TRDVectObject& O, int hobj) {
     const TPoint a = D.To(O.X1, O.Y1), b = D.To(O.X2, O.Y2);
     const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
@@ -170,33 +204,7 @@ void RDVectDrawMemo(TRDVectDraw& D, TRDCanvas& C, TRDVectObject& O, int hobj) {
     memo.Text = std::move(O.Text);
     memo.Formats = std::move(O.MemoFormats);
     if (O.MemoCharFormats) memo.CharFormats = std::move(*O.MemoCharFormats);
-    memo.Zoom = D.ZY;
-    memo.Margins = O.MemoMargins;
-    if (O.LogFont) {
-        memo.Font->SetName(
-            std::string(O.LogFont->lfFaceName, ::strnlen(O.LogFont->lfFaceName, sizeof(O.LogFont->lfFaceName))));
-        TFontStyles st{};
-        if (O.LogFont->lfWeight >= 700) st |= fsBold;
-        if (O.LogFont->lfItalic) st |= fsItalic;
-        if (O.LogFont->lfUnderline) st |= fsUnderline;
-        if (O.LogFont->lfStrikeOut) st |= fsStrikeOut;
-        memo.Font->SetStyle(st);
-        memo.Font->SetHeight(std::clamp(int(O.LogFont->lfHeight), -4096, 4096));
-    }
-    memo.Font->SetColor(ColorToRGB(O.PenColor));
-    memo.TextBrush->SetColor(ColorToRGB(O.BrushColor));
-    memo.TextBrush->SetStyle(O.MemoFillStyle <= bsDiagCross ? TBrushStyle(O.MemoFillStyle) : bsClear);
-    memo.Alignment = O.TextAlign;
-    memo.FrameBrush->SetColor(ColorToRGB(O.BrushColor));
-    memo.FrameBrush->SetStyle(O.BrushStyle <= bsDiagCross ? TBrushStyle(O.BrushStyle) : bsClear);
-    memo.KeepColors = D.AlphaPass;
-    memo.SetFixedFormat(O.MemoFixedFormat != 0);
-    memo.AutoHeight = O.AutoSize != 0;
-    memo.LineSpacing = std::clamp(O.MemoLineSpacing, -1000, 1000);
-    memo.FramePen->SetColor(ColorToRGB(O.MemoBorderColor));
-    memo.FramePen->SetStyle(O.MemoBorderStyle <= psInsideFrame ? TPenStyle(O.MemoBorderStyle) : psSolid);
-    memo.FixedCharHeight = std::clamp(O.MemoCharHeight, 0, 4096);
-    memo.PrepareText();
+    RDVectSetUpMemo(memo, O, D.ZY, D.AlphaPass);
     const int w = int(std::min<int64_t>(std::abs(int64_t(O.X2) - O.X1), kVectPaintCoordLimit));
     const int h = int(std::min<int64_t>(std::abs(int64_t(O.Y2) - O.Y1), kVectPaintCoordLimit));
     memo.LayoutAndDraw(&C, x, y, w + 1, h + 1);

@@ -3,6 +3,7 @@
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectmeasure.h"
 #include "imaging/vector/vectpaint.h"
+#include "imaging/vector/vectpaintwork.h"
 #include "imaging/view/viewunit.h"
 #include "platform/classlib/timer.h"
 
@@ -260,13 +261,14 @@ void TRododUzVect::DrawVectorLayer(TRDBitmap* Target) {
 
 void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj) {
     if (!Bitmap || Bitmap->IsEmpty()) return;
-    if (!FPainter) FPainter = std::make_unique<TRDVectPainter>();
+    // A painter of its own: its planes, as large as the image, go with it.
+    TRDVectPainter painter;
     TRDVectPaintOptions o = PaintOptions(Antialias);
     // Never in the plain fast way. Anti-aliasing here is the canvas's own, as
     // it is wherever that canvas smooths: only the view's setting supersamples.
     o.Fast = false;
     if (Bitmap->GetPixelFormat() == rd24RGB) {
-        FPainter->Draw(*this, *Bitmap, hobj, o);
+        painter.Draw(*this, *Bitmap, hobj, o);
         return;
     }
     // Other formats are drawn on through a 24-bit copy and converted back.
@@ -275,10 +277,21 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     work.Assign(Bitmap);
     work.SetPixelFormat(rd24RGB);
     if (work.IsEmpty() || work.GetPixelFormat() != rd24RGB) return;
-    FPainter->Draw(*this, work, hobj, o);
+    painter.Draw(*this, work, hobj, o);
     work.SetPixelFormat(format);
     Bitmap->AssignImage(&work);
     if (work.HasAlphaChannel()) Bitmap->GetAlphaChannel()->AssignImage(work.GetAlphaChannel());
+}
+
+TRDVectWork TRododUzVect::ObjectsDrawWork(int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
+                                          int64_t Limit) {
+    if (Width <= 0 || Height <= 0) return {};
+    TRDVectPaintOptions o = PaintOptions(Antialias);
+    o.Fast = false;
+    TRDVectWork w = RDVectDrawWork(*this, Width, Height, Alpha, kVectAll, o, Limit);
+    // Another format is drawn through a 24-bit copy, converted there and back.
+    if (Format != rd24RGB) w.Units += 16 * int64_t(Width) * Height;
+    return w;
 }
 
 void TRododUzVect::CopyObjectsToBack(bool Antialias) {

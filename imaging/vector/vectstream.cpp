@@ -1,5 +1,6 @@
 #include "imaging/vector/vectstream.h"
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/zlibstreams.h"
 #include "platform/sys/byteorder.h"
 
@@ -48,7 +49,13 @@ public:
         if (FReason.empty()) FReason = Why;
         return false;
     }
-    bool Bytes(void* P, int64_t N) { return FS->Read(P, N) == N || Fail("record cut short"); }
+    bool Bytes(void* P, int64_t N) {
+        const int64_t n = FS->Read(P, N);
+        FConsumed += std::max<int64_t>(n, 0);
+        return n == N || Fail("record cut short");
+    }
+    // Bytes read so far.
+    int64_t Consumed() const { return FConsumed; }
     bool U8(uint8_t& V) { return Bytes(&V, 1); }
     template <class E>
     bool Enum(E& V) {
@@ -120,6 +127,21 @@ public:
 private:
     TStream* FS;
     std::string& FReason;
+    int64_t FConsumed = 0;
+};
+
+// Counts what a read adds to the bytes of what is never drawn.
+class TUndrawn {
+public:
+    TUndrawn(TReader& R, TRDVectReadContext& C) : FR(R), FC(C), FStart(R.Consumed()) {}
+    ~TUndrawn() { FC.UndrawnBytes += FR.Consumed() - FStart; }
+    TUndrawn(const TUndrawn&) = delete;
+    TUndrawn& operator=(const TUndrawn&) = delete;
+
+private:
+    TReader& FR;
+    TRDVectReadContext& FC;
+    int64_t FStart;
 };
 
 void DecodeCurve(const uint8_t* P, TRDDoublePoint& Q) {
@@ -148,6 +170,7 @@ LOGFONT FallbackFont(const LOGFONT* Default, int Height) {
 
 bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     const char v = C.Version;
+    ++C.Records;
     TRDVectObject o;
     int32_t handle;
     if (v >= '<' && !R.I32(handle)) return false;
@@ -165,7 +188,11 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
             !R.U8(o.SoftShadow.Color.R))
             return false;
     }
-    if (!R.Str(o.Name) || !R.Bytes(o.Reserved.data(), 4)) return false;
+    {
+        TUndrawn name(R, C);
+        if (!R.Str(o.Name)) return false;
+    }
+    if (!R.Bytes(o.Reserved.data(), 4)) return false;
     if (!R.I32(o.PenColor) || !R.U8(o.PenStyle) || !R.I32(o.PenWidth) || !R.I32(o.BrushColor) || !R.U8(o.BrushStyle) ||
         !R.U8(o.Flags))
         return false;
@@ -173,6 +200,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     if (v >= '@' && !R.U8(o.Highlight)) return false;
     if (v >= 'Q' && !R.Enum(o.FontQuality)) return false;
     if (v >= 'I') {
+        TUndrawn user(R, C);
         int32_t n;
         if (!R.Count(n, "negative user data length")) return false;
         std::vector<uint8_t> bytes;
@@ -201,6 +229,7 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     if (k == vokBitmap) {
         if (!R.I32(o.BitmapIndex)) return false;
         if (v >= 'B' && !R.U8(o.BitmapBorder)) return false;
+        TUndrawn fileName(R, C); // a bitmap's text is its file's name
         if (v >= 'F' && !R.Str(o.Text)) return false;
     }
     if (IsTextKind(k)) {
@@ -274,7 +303,10 @@ bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
         if (!R.U8(flag)) return false;
         if (flag) {
             std::string cls;
-            if (!R.Str(cls)) return false;
+            {
+                TUndrawn name(R, C);
+                if (!R.Str(cls)) return false;
+            }
             std::unique_ptr<TRDVectExtension> ext = RDCreateVectExtension(cls);
             if (!ext) return R.Fail("extension class not registered");
             ext->SetOwner(C.Owner);
@@ -438,17 +470,74 @@ void RDSaveVectObjectBlock(TStream* Stream, const std::vector<const TRDVectObjec
     z.Finish();
 }
 
+namespace {
+
+// What the objects read take in memory: each record, and the bytes inflated
+// for their texts and lists twice over (a list grows by doubling, and a
+// polyline keeps its points once more as drawn). Above the data floor the
+// block's own bytes pay for it at this many bytes each; a block of records
+// each unlike the last packs to far fewer.
+constexpr int64_t kObjectMemoryPerByte = 64;
+
+// The inflated block as the records read it, refused (a short read) once the
+// memory of what they hold is more than the deflated bytes taken so far pay.
+class TPaidInflate : public TStream {
+public:
+    TPaidInflate(TStream* Inflated, TStream* Source, const TRDVectReadContext& Context)
+        : FInflated(Inflated), FSource(Source), FStart(Source->GetPosition()), FContext(Context) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        if (Count <= 0) return 0;
+        const int64_t memory = 2 * (FDelivered + Count) + FContext.Records * RDVectObjectMemory();
+        if (!RDImageDataAllowed(memory, FSource->GetPosition() - FStart, kObjectMemoryPerByte, memory)) {
+            Refused = true;
+            return 0;
+        }
+        const int64_t n = FInflated->Read(Buffer, Count);
+        FDelivered += std::max<int64_t>(n, 0);
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FDelivered;
+        return FDelivered = FInflated->Seek(Offset, Origin);
+    }
+    int64_t Delivered() const { return FDelivered; }
+    int64_t SourceBytes() { return FSource->GetPosition() - FStart; }
+    bool Refused = false;
+
+private:
+    TStream* FInflated;
+    TStream* FSource;
+    int64_t FStart;
+    const TRDVectReadContext& FContext;
+    int64_t FDelivered = 0;
+};
+
+} // namespace
+
+int64_t RDVectObjectMemory() { return int64_t(sizeof(TRDVectObject)); }
+
 bool RDLoadVectObjectBlock(TStream* Stream, TRDVectReadContext& Context) {
     try {
         TZDecompressionStream z(Stream);
-        TReader r(&z, Context.Reason);
+        TPaidInflate paid(&z, Stream, Context);
+        const auto refused = [&] {
+            if (paid.Refused) Context.Reason = "objects hold more than the file's data pays for";
+            return false;
+        };
+        TReader r(&paid, Context.Reason);
         int32_t n;
-        if (!r.Count(n, "negative object count")) return false;
+        if (!r.Count(n, "negative object count")) return refused();
         for (int32_t i = 0; i < n; ++i)
-            if (!RDLoadVectObject(&z, Context)) return false;
+            if (!RDLoadVectObject(&paid, Context)) return refused();
         // Reach the block's end, so that a cut checksum fails too.
         uint8_t rest;
         z.Read(&rest, 1);
+        // The inflated bytes that carry what is drawn, as a share of the deflated ones.
+        const int64_t inflated = std::max<int64_t>(paid.Delivered(), 1);
+        const int64_t drawn = std::clamp<int64_t>(inflated - Context.UndrawnBytes, 0, inflated);
+        Context.BlockBytes = paid.SourceBytes();
+        Context.PictureBytes = int64_t(double(Context.BlockBytes) * double(drawn) / double(inflated));
         return true;
     } catch (const EZDecompressionError& e) {
         Context.Reason = std::string("object block: ") + e.Message;

@@ -9,6 +9,11 @@
 // class is not registered stops the read (its data has no length to skip). A
 // failed read returns false with a short reason; the records delivered before
 // it stay with the caller.
+//
+// An object block of a few bytes may inflate to far more records than it
+// holds: what the objects read take in memory is paid for by the block's own
+// bytes above the data floor (RDImageDataAllowed), and the block tells how
+// many of its bytes carry what is drawn (names and user data do not).
 
 #include "imaging/vector/vectobject.h"
 #include "platform/sys/stream.h"
@@ -33,7 +38,18 @@ struct TRDVectReadContext {
     const LOGFONT* DefaultFont = nullptr;     // the default object's font, for rulers and angles without one
     std::function<void(TRDVectObject&&)> Add; // receives every object, group members one by one
     std::string Reason;                       // why the read failed
+    // Counted while reading: records (groups and members included), and the
+    // bytes of what is never drawn (names, user data, file and class names).
+    int64_t Records = 0;
+    int64_t UndrawnBytes = 0;
+    // Set by RDLoadVectObjectBlock: the block's bytes in the stream, and the
+    // share of them that carries what is drawn.
+    int64_t BlockBytes = 0;
+    int64_t PictureBytes = 0;
 };
+
+// Memory one object read takes beyond the bytes of its texts and lists.
+int64_t RDVectObjectMemory();
 
 // Writes one record in the current version; Handle goes first.
 void RDSaveVectObject(TStream* Stream, const TRDVectObject& Object, int32_t Handle);

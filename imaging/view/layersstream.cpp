@@ -29,6 +29,9 @@ constexpr int32_t OldestRecordSize = 43;
 // 64 times on each side, far past any use, far short of a 1 x 1 image drawn
 // over a whole picture.
 constexpr int64_t MaxLayerMagnification = 64 * 64;
+// The most pixels a byte of a layer image gives in any coding a layers stream
+// holds (LZW's bound; deflate gives 1032).
+constexpr int64_t MaxImagePixelsPerByte = 4096;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -250,8 +253,10 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     SetImageWindows(loaded, size);
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
-    // pass only while they stay small.
-    int64_t copied = 0;
+    // pass only while they stay small. Each image is bounded by its own data,
+    // and the images together as one image of all their pixels would be: many
+    // each below the data floor do not pass for nothing.
+    int64_t copied = 0, data = 0, memory = 0, bytes = 0;
     for (auto& ld : loaded) {
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
@@ -288,6 +293,12 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1) return false;
         }
         if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return false;
+        if (!ld.Same) {
+            data += PixelsOf(ld.Image.get());
+            memory += RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
+            bytes += ld.ImageEnd - ld.ImageOffset;
+            if (!RDImageDataAllowed(data, bytes, MaxImagePixelsPerByte, memory)) return false;
+        }
     }
 
     // Everything was read: the new layers replace the old; layer 0 is reused.
@@ -328,6 +339,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         layers.push_back(std::move(ld.Layer));
     }
     FLayers = std::move(layers);
+    FLayersDataPixels = data;
     {
         // The last layer read is current, as if each had been made current in turn.
         const bool skip = LayersSkipUnselectable;

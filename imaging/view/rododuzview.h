@@ -382,6 +382,10 @@ public:
     // or is damaged; true when every layer was read.
     bool LayersLoadFromStream(TStream* Stream);
     bool LayersLoadFromFile(const std::string& FileName);
+    // The pixels of the images the last loaded layers stream held, each image
+    // once however many layers name it: what the layers' own data can fill,
+    // however large they are drawn.
+    int64_t GetLayersDataPixels() const { return FLayersDataPixels; }
     bool LayersSameSize = false;
     bool LayersShowAllBoxes = false;
     bool LayersSkipUnselectable = true;
@@ -589,6 +593,7 @@ private:
     // Layers; the current one's bitmap is owned by FImage, the others by the layers.
     std::vector<std::unique_ptr<TRDLayer>> FLayers;
     int FLayersCurrent = 0;
+    int64_t FLayersDataPixels = 0;
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);

@@ -779,6 +779,12 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
     const bombs::Bytes one = bombs::PlainPng(1, 1);
     bombs::Bytes paidByLater = bombs::GifOfTinyFrames(8000, 8000, 2000);
     for (size_t at : {13 + 6 + 5, 13 + 6 + 7}) StoreLE16(&paidByLater[at], 8000); // the first frame's sides
+    TRDVectObject ellipse = bombs::BoxObject(0, 0, 7999, 7999);
+    ellipse.Kind = vokEllipse, ellipse.BrushStyle = 0;
+    TRDVectObject widePen = bombs::BoxObject(0, 0, 3999, 3999);
+    widePen.PenWidth = INT32_MAX;
+    std::vector<bombs::LayerRecord> grid;
+    for (int i = 0; i < 100; ++i) grid.push_back({(i % 10) * 1600, (i / 10) * 1600, 1600, 1600});
     const std::pair<const char*, Bytes> files[] = {
         {"j2k-flat-tile-data.j2k", bombs::J2KCodestream(22000, 22000, 1, 16)},
         {"j2k-flat-three-components.j2k", bombs::J2KCodestream(8000, 8000, 3, 16)},
@@ -802,6 +808,9 @@ TEST_F(HostileFiles, DISABLED_WriteDataRuleBombs) {
          bombs::LayersFile(std::vector<bombs::LayerRecord>(100), std::vector<size_t>(100, 0),
                            {bombs::PlainPng(4000, 4000)})},
         {"rdv-far-object.rdv", bombs::ObjectsFile({bombs::BoxObject(21999, 21999, 21999, 21999)})},
+        {"rdv-ellipses-over-the-picture.rdv", bombs::RepeatedObjectsFile(ellipse, 20000)},
+        {"rdv-widest-pen-boxes.rdv", bombs::RepeatedObjectsFile(widePen, 20000)},
+        {"lyr-magnified-copies.lyr", bombs::LayersFile(grid, std::vector<size_t>(100, 0), {bombs::PlainPng(25, 25)})},
     };
     for (const auto& [name, bytes] : files)
         test::WriteFile(std::string(TESS_TEST_DATA) + "/hostile/" + name, std::string(bytes.begin(), bytes.end()));

@@ -10,15 +10,21 @@
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectobjectfiles.h"
+#include "imaging/vector/vectpaintwork.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <random>
 
 namespace tess {
 namespace {
@@ -232,9 +238,406 @@ TEST_F(IOObjectsTest, PicturesOfFarObjectsAndLayersAreBoundedByTheirFile) {
         EXPECT_EQ(io.Aborting, c.Width == 0) << io.GetObjectsFailReason();
         EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width ? c.Width : 7);
         if (c.Width == 0) {
-            EXPECT_NE(io.GetObjectsFailReason().find("what the file can fill"), std::string::npos);
+            EXPECT_NE(io.GetObjectsFailReason().find("can fill"), std::string::npos) << io.GetObjectsFailReason();
         }
     }
+}
+
+std::string Text(const test::bombs::Bytes& B) { return std::string(B.begin(), B.end()); }
+
+// The load of a file through a component without a view: Width 0 for a
+// failure whose reason holds Why (the image then as it was: 7 x 7).
+void ExpectLoad(const std::string& File, int Width, const char* Why = "") {
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
+    EXPECT_NO_THROW(io.LoadFromFile(Wide(File)));
+    EXPECT_EQ(io.Aborting, Width == 0) << io.GetObjectsFailReason();
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), Width ? Width : 7);
+    if (Width == 0) {
+        EXPECT_NE(io.GetObjectsFailReason().find(Why), std::string::npos) << io.GetObjectsFailReason();
+    }
+}
+
+// Boxes of random places and sizes inside W x H, none alike: records that
+// deflate about as little as a drawing's do.
+std::vector<TRDVectObject> SpreadBoxes(int Count, int W, int H, uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    std::vector<TRDVectObject> boxes;
+    for (int i = 0; i < Count; ++i) {
+        const int x = int(rng() % uint32_t(W - 40)), y = int(rng() % uint32_t(H - 40));
+        TRDVectObject o = RedBox(x, y, x + 2 + int(rng() % 37), y + 2 + int(rng() % 37));
+        o.PenColor = TColor(rng() & 0xFFFFFF);
+        boxes.push_back(o);
+    }
+    return boxes;
+}
+
+// Only the bytes that carry what is drawn pay for a picture: two small boxes
+// far apart, with bytes enough for the space between them only in a long
+// name, in user data or past the end of the stream, are refused before the
+// picture is made; the same boxes among others whose records pay load.
+TEST_F(IOObjectsTest, BytesThatDrawNothingPayForNoPicture) {
+    test::bombs::DataFloorScope floor(1 << 20); // 2000 x 2000 is then above it
+    namespace bombs = test::bombs;
+    std::mt19937 rng(5);
+    std::string noise(4096, 0);
+    for (char& c : noise) c = char(rng() | 1);
+    const std::vector<TRDVectObject> far = {bombs::BoxObject(0, 0, 0, 0), bombs::BoxObject(1999, 1999, 1999, 1999)};
+    std::vector<TRDVectObject> named = far, userData = far, spread = SpreadBoxes(300, 2000, 2000, 7);
+    named[0].Name = noise;
+    userData[0].UserData.Adopt(std::vector<uint8_t>(noise.begin(), noise.end()));
+    spread.insert(spread.end(), far.begin(), far.end());
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        int Width;
+    };
+    const Case cases[] = {
+        {"junk after the stream", Text(bombs::ObjectsFile(far)) + noise, 0},
+        {"a long name", Text(bombs::ObjectsFile(named)), 0},
+        {"user data", Text(bombs::ObjectsFile(userData)), 0},
+        {"boxes whose records fill the space", Text(bombs::ObjectsFile(spread)), 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = Dir / "far.rdv";
+        test::WriteFile(file, c.Bytes);
+        ExpectLoad(file, c.Width, "what the file can fill");
+    }
+}
+
+// A drawing of a few kilobytes may ask for hours of work: many shapes over the
+// whole picture, pens wider than it, wide shadows, a polyline whose every
+// segment crosses the picture, memos justified into blank after blank,
+// rulers of wide ticks, boxes over a huge picture its records pay for. Each
+// is refused before anything is drawn (the image as it was); before, each
+// took seconds to minutes (the same shapes at 8000 x 8000 far longer).
+TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
+    namespace bombs = test::bombs;
+    TRDVectObject ellipse = RedBox(0, 0, 1999, 1999);
+    ellipse.Kind = vokEllipse;
+    TRDVectObject widePen = RedBox(0, 0, 1999, 1999);
+    widePen.BrushStyle = bsClear, widePen.PenWidth = INT32_MAX;
+    TRDVectObject shadow = RedBox(0, 0, 1999, 1999);
+    shadow.SoftShadow.Enabled = 1, shadow.SoftShadow.Radius = 200, shadow.SoftShadow.ShadowX = 1000;
+    TRDVectObject zigzag = RedBox(0, 0, 1999, 1999);
+    zigzag.Kind = vokPolyline, zigzag.BrushStyle = bsClear, zigzag.PolyFrame = TRect{0, 0, 1999, 1999};
+    for (int k = 0; k < 4000; ++k) zigzag.PolyPoints.push_back(TPoint{(k * 7) % 2000, (k * 997) % 2000});
+    TRDVectObject memo = RedBox(0, 0, 1999, 1999);
+    memo.Kind = vokMemo, memo.TextAlign = vaJustify;
+    for (int k = 0; k < 60; ++k) memo.Text += "a " + std::string(200, 'w') + " ";
+    TRDVectObject ruler = RedBox(0, 1000, 1999, 1000);
+    ruler.Kind = vokRuler, ruler.RulerType = vrtGraduated, ruler.PenWidth = 4096;
+    // Boxes over a picture of 22000 x 22000 that other records pay for.
+    std::vector<TRDVectObject> poster = SpreadBoxes(600, 22000, 22000, 9);
+    for (int i = 0; i < 40; ++i) poster.push_back(RedBox(i, 0, 21999, 21999));
+    struct Case {
+        const char* What;
+        bombs::Bytes File;
+    };
+    const Case cases[] = {
+        {"200 filled ellipses over the picture", bombs::RepeatedObjectsFile(ellipse, 200)},
+        {"200 boxes of the widest pen", bombs::RepeatedObjectsFile(widePen, 200)},
+        {"50 boxes with wide shadows", bombs::RepeatedObjectsFile(shadow, 50)},
+        {"a polyline of 4000 points across the picture", bombs::ObjectsFile({zigzag})},
+        {"20 justified memos", bombs::RepeatedObjectsFile(memo, 20)},
+        {"40 rulers of wide ticks", bombs::RepeatedObjectsFile(ruler, 40)},
+        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_LT(c.File.size(), 16000u);
+        const std::string file = Dir / "dear.rdv";
+        test::WriteFile(file, Text(c.File));
+        ExpectLoad(file, 0, "ask for more drawing");
+        TRododUzVect* v = NewVect();
+        v->AddObjectRecord(RedBox(1, 1, 5, 5));
+        v->GetIO()->LoadFromFile(Wide(file));
+        EXPECT_TRUE(v->GetIO()->Aborting);
+        EXPECT_EQ(v->GetObjectsCount(), 1) << "the view's objects stay";
+        EXPECT_EQ(v->GetRDBitmap()->GetWidth(), 30);
+    }
+}
+
+// Records that deflate to almost nothing may hold far more memory than their
+// file: beyond the data floor the block's own bytes pay for what the objects
+// read take, and the read stops as soon as they do not. Boxes whose records
+// differ, as a drawing's do, load at the same count. Bitmap entries each
+// below the floor are paid for together, as one image of all their pixels.
+TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
+    {
+        // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
+        // (version "2" keeps bitmap files): 120 bytes each, 320 MB together.
+        test::ByteWriter bmp(false);
+        bmp.Text("BM", false);
+        for (uint32_t v : {120u, 0u, 14u + 40u + 64u, 40u, 2000u, 2000u}) bmp.U32(v);
+        bmp.U16(1);
+        bmp.U16(4);
+        for (uint32_t v : {2u, 2u, 2835u, 2835u, 16u, 0u}) bmp.U32(v);
+        for (int i = 0; i < 16; ++i) bmp.U32(uint32_t(i * 0x111111));
+        bmp.Put({0, 1});
+        test::ByteWriter rdv(false);
+        rdv.Text("RDV2", false);
+        rdv.U32(0);
+        rdv.Put({0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+        rdv.U32(20);
+        for (int i = 0; i < 20; ++i) {
+            rdv.U32(1);
+            rdv.Put(bmp.Bytes);
+        }
+        TMemoryStream block;
+        RDSaveVectObjectBlock(&block, {});
+        const auto* p = static_cast<const uint8_t*>(block.GetMemory());
+        rdv.Put(std::vector<uint8_t>(p, p + block.GetSize()));
+        const std::string file = Dir / "bitmaps.rdv";
+        test::WriteFile(file, Text(rdv.Bytes));
+        ExpectLoad(file, 0, "bitmaps larger than the file's data can fill");
+    }
+    test::bombs::DataFloorScope floor(1 << 20);
+    const std::string same = Dir / "same.rdv", spread = Dir / "spread.rdv";
+    test::WriteFile(same, Text(test::bombs::RepeatedObjectsFile(RedBox(0, 0, 9, 9), 20000)));
+    test::WriteFile(spread, Text(test::bombs::ObjectsFile(SpreadBoxes(5000, 1000, 1000, 3))));
+    ExpectLoad(same, 0, "objects hold more than the file's data pays for");
+    TRododUzVect* v = NewVect();
+    v->AddObjectRecord(RedBox(1, 1, 5, 5));
+    v->GetIO()->LoadFromFile(Wide(same));
+    EXPECT_TRUE(v->GetIO()->Aborting);
+    EXPECT_EQ(v->GetObjectsCount(), 1);
+    v->GetIO()->LoadFromFile(Wide(spread));
+    EXPECT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetObjectsFailReason();
+    EXPECT_EQ(v->GetObjectsCount(), 5000);
+}
+
+// The picture merged from layers is paid for by the layers' own images: a
+// copy of an image, or an image drawn larger than it is, fills no more than
+// that image. A hundred copies of one small image spread over a large
+// picture, a hundred tiny images each drawn large, and a hundred copies of one
+// image drawn large over a small picture (the merge's work) are refused.
+TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
+    test::bombs::DataFloorScope floor(4 << 20); // a million pixels
+    namespace bombs = test::bombs;
+    std::vector<bombs::LayerRecord> grid, stacked;
+    std::vector<size_t> each;
+    std::vector<bombs::Bytes> tiny;
+    for (int i = 0; i < 100; ++i) {
+        grid.push_back({(i % 10) * 320, (i / 10) * 320, 320, 320});
+        stacked.push_back({0, 0, 1000, 1000});
+        each.push_back(size_t(i));
+        tiny.push_back(bombs::PlainPng(2, 2 + uint32_t(i % 2), true));
+    }
+    const std::vector<size_t> one(100, 0);
+    struct Case {
+        const char* What;
+        bombs::Bytes File;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {"copies of one image over 3200 x 3200", bombs::LayersFile(grid, one, {bombs::PlainPng(5, 5)}),
+         "what their images can fill"},
+        {"tiny images drawn over 3200 x 3200", bombs::LayersFile(grid, each, tiny), "what their images can fill"},
+        {"copies drawn large over 1000 x 1000", bombs::LayersFile(stacked, one, {bombs::PlainPng(25, 25)}),
+         "ask for more drawing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = Dir / "many.lyr";
+        test::WriteFile(file, Text(c.File));
+        ExpectLoad(file, 0, c.Why);
+    }
+}
+
+// What escapes while objects are read or drawn, memory that could not be had
+// or a reader's exception, is the load's failure: nothing leaves the load,
+// the image and the view's objects stay as they were.
+class TThrowing : public TRDVectExtension {
+public:
+    uint8_t Mode = 0; // 1: the load raises; 2: the drawing runs out of memory
+    void SaveToStream(TStream* Stream) override { Stream->WriteBuffer(&Mode, 1); }
+    bool LoadFromStream(TStream* Stream) override {
+        if (Stream->Read(&Mode, 1) != 1) return false;
+        if (Mode == 1) throw EOutOfMemory("Out of system resources");
+        return true;
+    }
+    std::unique_ptr<TRDVectExtension> Clone() const override { return std::make_unique<TThrowing>(*this); }
+    void Draw(TBitmap*, const TRect&, double, double, bool) override {
+        if (Mode == 2) throw std::bad_alloc();
+    }
+};
+
+TEST_F(IOObjectsTest, ExceptionsWhileLoadingAreTheLoadsFailure) {
+    RDRegisterVectExtension<TThrowing>("throwing");
+    for (const uint8_t mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "raised while read" : "out of memory while drawn");
+        TRododUzVect* source = NewVect();
+        source->AddObjectRecord(RedBox(10, 10, 19, 19));
+        TRDVectObject e = RedBox(20, 20, 40, 30);
+        e.Kind = vokExtension;
+        const int h = source->AddObjectRecord(e);
+        auto ext = std::make_unique<TThrowing>();
+        ext->Mode = mode;
+        source->SetObjExtension(h, std::move(ext));
+        TMemoryStream s;
+        source->SaveToStreamRDV(&s);
+        const std::string file = Dir / "throwing.rdv";
+        test::WriteFile(file, Bytes(s));
+
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Allocate(7, 7, rd24RGB);
+        EXPECT_NO_THROW(io.LoadFromFile(Wide(file)));
+        EXPECT_NO_THROW(io.LoadFromFileAuto(Wide(file)));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_FALSE(io.GetObjectsFailReason().empty());
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 7);
+        if (mode == 1) {
+            TRododUzVect* v = NewVect();
+            v->AddObjectRecord(RedBox(1, 1, 5, 5));
+            EXPECT_NO_THROW(v->GetIO()->LoadFromFile(Wide(file)));
+            EXPECT_TRUE(v->GetIO()->Aborting);
+            EXPECT_EQ(v->GetObjectsCount(), 1);
+        }
+    }
+    RDUnregisterVectExtension("throwing");
+}
+
+// A picture of W x H that looks like a photograph: smooth light, edges and
+// grain, which deflates about as badly as a real one.
+void Photo(TRDBitmap& B, int W, int H, uint32_t Seed) {
+    B.Allocate(W, H, rd24RGB);
+    std::mt19937 rng(Seed);
+    const double cx = W * (0.3 + 0.4 * (rng() % 100) / 100.0), cy = H * (0.3 + 0.4 * (rng() % 100) / 100.0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double d = std::hypot(x - cx, y - cy) / W;
+            const int grain = int(rng() % 13) - 6;
+            const int edge = (x * 3 + y * 2) % 400 < 200 ? 40 : 0;
+            auto c = [&](double v) { return uint8_t(std::clamp(int(v) + grain, 0, 255)); };
+            B.SetPixel24(x, y, TRGB{c(200 - 150 * d + edge), c(120 + 80 * std::sin(x / 90.0)), c(60 + 100 * d)});
+        }
+}
+
+// A drawing of Count objects of every kind over W x H, as a user makes them:
+// shapes of every size, texts, memos, measures, polylines, pictures, a few
+// with shadows, translucent or highlighting; one reaches the far corner.
+void AddEveryKind(TRododUzVect* V, int Count, int W, int H, uint32_t Seed, int PictureWidth = 160) {
+    std::mt19937 rng(Seed);
+    auto r = [&](int N) { return int(rng() % uint32_t(N)); };
+    TRDBitmap picture;
+    Photo(picture, PictureWidth, PictureWidth * 3 / 4, Seed);
+    V->SetObjBitmap(kVectDefault, &picture);
+    for (int i = 0; i < Count; ++i) {
+        TRDVectObject o;
+        o.Kind = TRDVectKind(vokLine + i % 11);
+        const int x = r(W - 200), y = r(H - 200), w = 20 + r(std::min(900, W - x - 1)),
+                  h = 20 + r(std::min(600, H - y - 1));
+        o.X1 = x, o.Y1 = y, o.X2 = std::min(W - 1, x + w), o.Y2 = std::min(H - 1, y + h);
+        o.PenColor = TColor(rng() & 0xFFFFFF), o.BrushColor = TColor(rng() & 0xFFFFFF);
+        o.PenWidth = 1 + r(6);
+        o.BrushStyle = r(3) == 0 ? bsClear : bsSolid;
+        LOGFONT lf{};
+        lf.lfHeight = -(12 + r(30));
+        std::memcpy(lf.lfFaceName, "Arial", 6);
+        switch (o.Kind) {
+        case vokLine: o.EndShape = vleArrow; break;
+        case vokLabelLine: o.Text = "label " + std::to_string(i), o.LogFont = lf; break;
+        case vokBitmap: o.BitmapIndex = 0; break;
+        case vokText: o.Text = "Text number " + std::to_string(i), o.LogFont = lf; break;
+        case vokMemo:
+            o.Text = "A memo of a few lines, written as a user writes them, number " + std::to_string(i) +
+                     ".\nIt goes on for a second line and wraps where it must.";
+            o.LogFont = lf;
+            o.TextAlign = i % 4 == 0 ? vaJustify : vaLeft;
+            break;
+        case vokRuler: o.RulerType = TRDVectRulerType(r(4)), o.Y2 = o.Y1 + r(40); break;
+        case vokPolyline:
+            for (int k = 0; k < 40; ++k) o.PolyPoints.push_back(TPoint{r(1000), r(1000)});
+            o.PolyFrame = TRect{0, 0, 999, 999};
+            o.PolyClosed = uint8_t(r(2));
+            break;
+        case vokAngle: o.AnglePoints = {TPoint{x, y}, TPoint{x + w / 2, y + h}, TPoint{x + w, y + h / 3}}; break;
+        default: break;
+        }
+        if (i % 10 == 3) o.SoftShadow.Enabled = 1;
+        if (i % 17 == 5 && (o.Kind == vokText || o.Kind == vokMemo)) o.Transparency = 160;
+        if (i % 23 == 7 && o.Kind == vokBox) o.Highlight = 1, o.BrushColor = 0x80FFFF;
+        V->AddObjectRecord(o);
+    }
+    V->AddObjectRecord(RedBox(W - 30, H - 20, W - 1, H - 1));
+}
+
+// Files a user makes with the program's own save load as they did, and as
+// their objects and layers draw: 300 objects of every kind over 4000 x 3000,
+// five photographs of 1000 x 800 as layers, and both together.
+TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
+    TRododUzVect* drawing = NewVect(4000, 3000);
+    AddEveryKind(drawing, 300, 4000, 3000, 11);
+    TMemoryStream rdv;
+    drawing->SaveToStreamRDV(&rdv);
+    // As read back: rulers and angles without a font of their own get one.
+    TRododUzVect* read = NewVect();
+    rdv.SetPosition(0);
+    ASSERT_TRUE(read->LoadFromStreamRDV(&rdv));
+    const TRDVectWork work = read->ObjectsDrawWork(4000, 3000, rd24RGB, true, true);
+    EXPECT_LT(work.Units, RDVectWorkAllowed(4000 * 3000, read->GetLoadedPictureBytes()) * 7 / 8)
+        << "a drawing within its price";
+    TRDBitmap expected(4000, 3000, rd24RGB);
+    expected.Fill(double(0xFFFFFF));
+    expected.GetAlphaChannel()->Fill(0);
+    read->DrawObjectsToBitmap(&expected, true, kVectAll);
+    const std::string file = Dir / "drawing.rdv";
+    test::WriteFile(file, Bytes(rdv));
+    {
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(file));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::BitmapRGBA(expected)));
+    }
+
+    // Five photographs as layers, with the objects over them.
+    TRododUzVect* photos = NewVect(1000, 800);
+    Photo(*photos->GetRDBitmap(), 1000, 800, 1);
+    const TPoint at[5] = {{0, 0}, {900, 100}, {1800, 300}, {300, 900}, {2000, 1200}};
+    for (int i = 1; i < 5; ++i) {
+        photos->SetLayersCurrent(photos->LayersAdd());
+        Photo(*photos->GetRDBitmap(), 1000, 800, uint32_t(i + 1));
+        photos->CurrentLayer()->PosX = at[i].x, photos->CurrentLayer()->PosY = at[i].y;
+    }
+    AddEveryKind(photos, 300, 3000, 2000, 12);
+    for (const bool objects : {false, true}) {
+        SCOPED_TRACE(objects ? "layers and objects" : "layers");
+        TMemoryStream s;
+        if (objects) photos->SaveToStreamAll(&s, 1);
+        else photos->LayersSaveToStream(&s, 1);
+        const std::string name = Dir / (objects ? "photos.all" : "photos.lyr");
+        test::WriteFile(name, Bytes(s));
+        std::unique_ptr<TRododUzVect> direct = std::make_unique<TRododUzVect>(nullptr);
+        direct->SetLegacyBitmap(false);
+        s.SetPosition(0);
+        ASSERT_TRUE(objects ? direct->LoadFromStreamAll(&s) : direct->LayersLoadFromStream(&s));
+        direct->LayersMergeAll();
+        if (objects) direct->CopyObjectsToBack(true);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(name));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 3000);
+        EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 2000);
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), test::BitmapRGBA(*direct->GetRDBitmap())));
+    }
+}
+
+// The fuzzers' seeds of objects of every kind, alone and over two layers: run
+// this (--gtest_also_run_disabled_tests) to write them again.
+TEST_F(IOObjectsTest, DISABLED_WriteFuzzSeeds) {
+    TRododUzVect* v = NewVect(64, 48);
+    Photo(*v->GetRDBitmap(), 64, 48, 4);
+    AddEveryKind(v, 24, 300, 220, 5, 16);
+    v->SetLayersCurrent(v->LayersAdd());
+    Photo(*v->GetRDBitmap(), 24, 16, 6);
+    v->CurrentLayer()->PosX = 120, v->CurrentLayer()->PosY = 90;
+    TMemoryStream rdv, all;
+    v->SaveToStreamRDV(&rdv);
+    v->SaveToStreamAll(&all, 1);
+    test::WriteFile(TESS_TEST_DATA "/../fuzz/corpus/vect/every-kind.rdv", Bytes(rdv));
+    test::WriteFile(TESS_TEST_DATA "/../fuzz/corpus/layers/layers-and-objects.all", Bytes(all));
 }
 
 TEST_F(IOObjectsTest, StreamsReadOnlyIntoAViewThatHoldsThem) {

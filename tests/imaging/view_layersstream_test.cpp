@@ -301,11 +301,28 @@ TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
         int Loads; // layers loaded, 0 for a failure
     };
     std::vector<LayerRecord> hundred(100);
+    // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
+    // (120 bytes each), held as bitmap files: each one alone costs less than
+    // the data floor, all of them 320 MB.
+    test::ByteWriter rle(false);
+    rle.Text("BM", false);
+    for (uint32_t v : {120u, 0u, 14u + 40u + 64u, 40u, 2000u, 2000u}) rle.U32(v);
+    rle.U16(1);
+    rle.U16(4);
+    for (uint32_t v : {2u, 2u, 2835u, 2835u, 16u, 0u}) rle.U32(v);
+    for (int i = 0; i < 16; ++i) rle.U32(uint32_t(i * 0x111111));
+    rle.Put({0, 1});
+    std::vector<size_t> twentyImages;
+    for (size_t i = 0; i < 20; ++i) twentyImages.push_back(i);
+    test::bombs::Bytes bitmaps =
+        LayersFile(std::vector<LayerRecord>(20), twentyImages, std::vector<test::bombs::Bytes>(20, rle.Bytes));
+    bitmaps[17] = 5; // the images are bitmap files
     const Case cases[] = {
         {"a 1 x 1 image drawn at 22000 x 22000", LayersFile({{0, 0, 22000, 22000}}, {0}, {one}), 0},
         {"a hundred layers naming one 4000 x 4000 image", LayersFile(hundred, std::vector<size_t>(100, 0), {large}), 0},
         {"a 100 x 100 image drawn at 6400 x 3200", LayersFile({{0, 0, 6400, 3200}}, {0}, {small}), 1},
         {"three layers naming one 100 x 100 image", LayersFile({{}, {}, {}}, {0, 0, 0}, {small}), 3},
+        {"twenty large images of almost no data", bitmaps, 0},
     };
     TRododUzView* v = ThreeLayers();
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 // benchmarks rather than kept as files. Each returns the whole file.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/zlibstreams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -446,6 +447,28 @@ inline Bytes ObjectsFile(const std::vector<TRDVectObject>& Objects) {
     std::vector<const TRDVectObject*> objects;
     for (const TRDVectObject& o : Objects) objects.push_back(&o);
     RDSaveVectObjectBlock(&out, objects);
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    Bytes file(p, p + out.GetSize());
+    const uint32_t length = uint32_t(file.size());
+    std::memcpy(file.data() + 4, &length, 4);
+    return file;
+}
+
+// A vector objects file (RDV) of Count copies of Object and no bitmaps,
+// written one record at a time: the deflated block packs the repeats.
+inline Bytes RepeatedObjectsFile(const TRDVectObject& Object, size_t Count) {
+    TMemoryStream out;
+    const char head[4] = {'R', 'D', 'V', kVectVersionCurrent};
+    out.WriteBuffer(head, 4);
+    const uint8_t rest[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0}; // length, scale 1.0, no bitmaps
+    out.WriteBuffer(rest, 16);
+    {
+        TZCompressionStream z(&out, zcDefault);
+        const uint32_t count = uint32_t(Count);
+        z.WriteBuffer(&count, 4);
+        for (size_t i = 0; i < Count; ++i) RDSaveVectObject(&z, Object, 0); // the reader numbers them
+        z.Finish();
+    }
     const auto* p = static_cast<const uint8_t*>(out.GetMemory());
     Bytes file(p, p + out.GetSize());
     const uint32_t length = uint32_t(file.size());
