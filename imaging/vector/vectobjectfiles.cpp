@@ -205,6 +205,20 @@ bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect
     return DrawingAllowed(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
+// A view's objects as they were, put back when a load cannot keep its own.
+class TKeptObjects {
+public:
+    explicit TKeptObjects(TRododUzVect* Vect) : FVect(Vect) { Vect->SaveToStreamRDV(&FBefore); }
+    void Restore() {
+        FBefore.SetPosition(0);
+        FVect->LoadFromStreamRDV(&FBefore);
+    }
+
+private:
+    TRododUzVect* FVect; // not owned
+    TMemoryStream FBefore;
+};
+
 bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType, bool& ThroughImage,
                   std::string& Reason) {
     auto* vect = dynamic_cast<TRododUzVect*>(View);
@@ -212,18 +226,13 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
         // Objects that no image can hold are put back out again.
-        TMemoryStream before;
-        vect->SaveToStreamRDV(&before);
-        auto restore = [&] {
-            before.SetPosition(0);
-            vect->LoadFromStreamRDV(&before);
-        };
+        TKeptObjects before(vect);
         try {
             ok = vect->LoadFromFileRDV(FileName);
             if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = SizeToObjects(vect, vect->GetObjAntialias(), Reason))) restore();
+            else if (!(ok = SizeToObjects(vect, vect->GetObjAntialias(), Reason))) before.Restore();
         } catch (...) {
-            restore();
+            before.Restore();
             throw;
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
@@ -267,18 +276,14 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        TMemoryStream before;
-        vect->SaveToStreamRDV(&before);
-        auto restore = [&] {
-            before.SetPosition(0);
-            vect->LoadFromStreamRDV(&before);
-        };
+        TKeptObjects before(vect);
         try {
             ok = vect->LoadFromStreamRDV(Stream);
             if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Reason))) restore();
+            else if (!(ok = DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Reason)))
+                before.Restore();
         } catch (...) {
-            restore();
+            before.Restore();
             throw;
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
