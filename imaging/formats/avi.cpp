@@ -279,7 +279,8 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
         int64_t bytes = 0;
         for (int32_t i = key; i <= Index; ++i) bytes += FFrames[size_t(i)].Size;
         const int64_t most = Cinepak ? RDCinepakPixelsPerByte : RDVideo1PixelsPerByte;
-        if (!RDImageDataAllowed(int64_t(width) * h, bytes, most, RDImageCost(width, h, 24)))
+        // The canvas is kept beside the frame made from it, as a run-length one is.
+        if (!RDImageDataAllowed(int64_t(width) * h, bytes, most, 2 * RDImageCost(width, h, 24)))
             return FPixels = {}, Error = "frame larger than its data can fill", 0;
         // What no frame has drawn yet shows colour 0 (black without a palette).
         try {

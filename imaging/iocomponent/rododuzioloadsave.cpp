@@ -53,7 +53,8 @@ void TRododUzIO::GuardedLoad(const std::function<void()>& Load) {
     FLoadFailReason.clear();
     try {
         Load();
-    } catch (const EStreamError&) {
+    } catch (const EFOpenError&) {
+        // A file that cannot be opened is the caller's to hear of, as before any load.
         throw;
     } catch (...) {
         Aborting = true;

@@ -274,17 +274,7 @@ TEST_F(AVIThroughComponent, RunLengthDeltaFramesKeepThePixelsTheyDoNotDraw) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) ASSERT_EQ(got->GetPixelRGB(x, y).G, shown[size_t(Frame)][size_t(W * y + x)]);
     };
-    struct Case {
-        const char* Name;
-        std::vector<bool> Keys;
-        std::vector<int> Order;
-    };
-    const Case cases[] = {
-        {"in order, no index", {}, {0, 1, 2, 3, 4, 5}},
-        {"seeks, no index", {}, {3, 1, 5, 2, 2, 0, 3}},
-        {"seeks, key frames indexed", {true, false, false, false, true, false}, {5, 3, 4, 1, 5, 0}},
-    };
-    for (const Case& c : cases) {
+    for (const ReadOrder& c : kReadOrders) {
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(io->OpenAVIFile(Write(AVI(format, frames, 0, c.Keys))), int(frames.size()));
         for (int i : c.Order) {

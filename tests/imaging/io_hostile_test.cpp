@@ -668,6 +668,35 @@ bool TriesRaising(TStream* Stream, int32_t) {
     return Stream->Read(magic, 4) == 4 && std::memcmp(magic, "RAIS", 4) == 0;
 }
 
+// A stream whose reads fail part way (a disk or network error): the stream
+// raises its read error wherever the component reads, not only in a reader.
+class FailingStream : public TStream {
+public:
+    explicit FailingStream(const Bytes& Data) : FInner(Data.data(), int64_t(Data.size())) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        if (FInner.GetPosition() >= 64) throw EReadError("Stream read error");
+        return FInner.Read(Buffer, std::min<int64_t>(Count, 64 - FInner.GetPosition()));
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FInner.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FInner.GetSize(); }
+
+private:
+    TRDMemStream FInner;
+};
+
+TEST_F(HostileFiles, AStreamThatFailsToReadEndsAsAFailedLoad) {
+    const Bytes file = test::bombs::Tiff(64, 64, 8, 1, Bytes(64 * 64 * 3, 0x40));
+    for (int32_t type : {0, 1}) {
+        SCOPED_TRACE(type);
+        FailingStream stream(file);
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Allocate(4, 3, rd24RGB);
+        EXPECT_NO_THROW(io.LoadFromStreamFormat(&stream, type));
+        EXPECT_TRUE(io.Aborting);
+    }
+}
+
 TEST_F(HostileFiles, AReaderThatRaisesEndsAsAFailedLoad) {
     // A format of the test's own (a plug-in row) and the BMP entry, both
     // raising: whatever a reader or an allocation raises ends every load as
