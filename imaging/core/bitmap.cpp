@@ -29,11 +29,45 @@ void RDSetDataFloorBytes(int64_t Bytes) { DataFloorBytes.store(Bytes, std::memor
 int64_t RDGetMaxImagePixels() { return MaxImagePixels.load(std::memory_order_relaxed); }
 void RDSetMaxImagePixels(int64_t Pixels) { MaxImagePixels.store(Pixels, std::memory_order_relaxed); }
 
+namespace {
+
+// The load under way on this thread: a reader runs on one thread from start to end.
+struct TLoadTally {
+    int Depth = 0;
+    int64_t Bytes = 0;
+    int64_t Pixels = 0;
+};
+thread_local TLoadTally LoadTally;
+
+int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_MAX : A + B; }
+
+} // namespace
+
+TRDLoadScope::TRDLoadScope() : FOuter(LoadTally.Depth++ == 0) {
+    if (FOuter) LoadTally.Bytes = LoadTally.Pixels = 0;
+}
+
+TRDLoadScope::~TRDLoadScope() {
+    --LoadTally.Depth;
+    if (FOuter) LoadTally.Bytes = LoadTally.Pixels = 0;
+}
+
+void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
+    if (LoadTally.Depth == 0) return;
+    LoadTally.Bytes = SaturatingAdd(LoadTally.Bytes, std::max<int64_t>(MemoryBytes, 0));
+    LoadTally.Pixels = SaturatingAdd(LoadTally.Pixels, std::max<int64_t>(Pixels, 0));
+}
+
+int64_t RDLoadHeldBytes() { return LoadTally.Depth ? LoadTally.Bytes : 0; }
+int64_t RDLoadHeldPixels() { return LoadTally.Depth ? LoadTally.Pixels : 0; }
+
 bool RDImageSizeAllowed(int64_t Width, int64_t Height) {
     if (Width < 1 || Height < 1) return false;
     const int64_t limit = RDGetMaxImagePixels();
+    if (limit <= 0) return true;
     // Division, not a product: sides from a header may be anything up to 2^32.
-    return limit <= 0 || Height <= limit / Width;
+    const int64_t room = limit - std::min(RDLoadHeldPixels(), limit);
+    return room > 0 && Height <= room / Width;
 }
 
 int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel) {
@@ -44,7 +78,8 @@ int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel) {
 }
 
 bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes) {
-    if (RDGetMaxImagePixels() <= 0 || MemoryBytes <= RDGetDataFloorBytes()) return true;
+    if (RDGetMaxImagePixels() <= 0) return true;
+    if (SaturatingAdd(std::max<int64_t>(MemoryBytes, 0), RDLoadHeldBytes()) <= RDGetDataFloorBytes()) return true;
     // Doubles: a declared size and a file size times a bound may pass 2^63.
     const double most = double(std::max<int64_t>(PresentBytes, 0)) * double(std::max<int64_t>(Expansion, 1));
     return double(Units) <= most * double(RDDataCoverageSlack);

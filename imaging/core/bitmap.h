@@ -106,7 +106,8 @@ extern bool RDFragmentsSetting;        // rows may be split into heap fragments
 inline constexpr int64_t RDDefaultMaxImagePixels = 500'000'000;
 int64_t RDGetMaxImagePixels();
 void RDSetMaxImagePixels(int64_t Pixels);
-// True when a Width x Height image (both at least 1) is within the limit.
+// True when a Width x Height image (both at least 1) is within the limit,
+// beside what the load already holds (TRDLoadScope).
 bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 
 // The data rule beside the limit: below it, a small file could still declare an
@@ -121,13 +122,39 @@ bool RDImageSizeAllowed(int64_t Width, int64_t Height);
 // screen, RLE escapes that skip most of a bitmap), since any file may cost that
 // much without harm. Above it, a file cut short still loads with its missing
 // part filled while its data could fill one part in RDDataCoverageSlack of the
-// image. Lifted with the limit.
+// image. Lifted with the limit. Within a load the floor is the load's: what it
+// already holds counts beside MemoryBytes.
 inline constexpr int64_t RDDataCoverageSlack = 2;
 inline constexpr int64_t RDDefaultDataFloorBytes = int64_t(64) << 20;
 // Library-wide like the limit; the start-up puts the default back.
 int64_t RDGetDataFloorBytes();
 void RDSetDataFloorBytes(int64_t Bytes);
 bool RDImageDataAllowed(int64_t Units, int64_t PresentBytes, int64_t Expansion, int64_t MemoryBytes);
+// One load as a whole. Every picture a load holds or composes at once (the
+// pages, layers, object bitmaps and frames of one file, the merged canvas)
+// counts against one data floor and one pixel limit, so that a file of many
+// cheap pictures is no cheaper to attack than one big picture. A reader judges
+// each picture with RDImageDataAllowed and RDImageSizeAllowed as before, then
+// holds what it keeps with RDLoadHold; the checks of the pictures after it see
+// what the load already holds. Scopes nest: an inner one joins the outermost
+// one of its thread. Outside a scope each picture is judged alone.
+class TRDLoadScope {
+public:
+    TRDLoadScope();
+    ~TRDLoadScope();
+    TRDLoadScope(const TRDLoadScope&) = delete;
+    TRDLoadScope& operator=(const TRDLoadScope&) = delete;
+
+private:
+    bool FOuter;
+};
+// Counts a picture the load keeps, by what it costs (RDImageCost) and its
+// pixels; nothing outside a scope.
+void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);
+// What the load of this thread holds so far; 0 outside a scope.
+int64_t RDLoadHeldBytes();
+int64_t RDLoadHeldPixels();
+
 // What a Width x Height picture of BitsPerPixel bits costs: its rows padded to
 // 32 bits, at no less than 32 bits a pixel, since it is shown and converted at
 // that (16 megapixels cost 64 MB). Counted wide, never negative.

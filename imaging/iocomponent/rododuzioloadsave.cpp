@@ -51,6 +51,7 @@ bool HasSaveEntry(int32_t FileType) {
 
 void TRododUzIO::GuardedLoad(const std::function<void()>& Load) {
     FLoadFailReason.clear();
+    TRDLoadScope whole; // every picture of the load counts together
     try {
         Load();
     } catch (const EFOpenError&) {

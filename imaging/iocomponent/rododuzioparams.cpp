@@ -1,6 +1,7 @@
 // Reading only the parameters of an image file or stream.
 #include "imaging/iocomponent/rododuzio.h"
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/iocomponent/rododuziosteps.h"
@@ -40,6 +41,7 @@ TRDReadRoutine ParamsReader(int32_t FileType) {
 } // namespace
 
 void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t FileType) {
+    TRDLoadScope whole;
     Params->FILETYPE = FileType;
     std::unique_ptr<TStream> stream;
     try {
@@ -61,6 +63,7 @@ void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t 
 }
 
 void TRododUzIO::ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType) {
+    TRDLoadScope whole;
     Params->FILETYPE = FileType;
     try {
         Params->ClearMetadata();

@@ -225,6 +225,7 @@ void TRododUzVect::CommitRDV(TRDVectStore&& Store, double Scale, int64_t Picture
 
 bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     FLoadFailReason.clear();
+    TRDLoadScope whole; // the objects' pictures count together
     // Everything goes into a new store first; the view changes only once the
     // whole stream has been read.
     TRDVectStore store;
@@ -262,6 +263,7 @@ void TRododUzVect::SaveToStreamAll(TStream* Stream, int Compression) {
 
 bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     FLoadFailReason.clear();
+    TRDLoadScope whole; // layers and objects count together
     int32_t at;
     if (!ReadI32(Stream, at)) return FLoadFailReason = "offset cut short", false;
     if (at < 4 || at > Stream->GetSize()) return FLoadFailReason = "object offset outside the stream", false;

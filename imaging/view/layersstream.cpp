@@ -198,6 +198,7 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
 }
 
 bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
+    TRDLoadScope whole; // the layers and the merged picture count together
     const int64_t start = Stream->GetPosition();
     const int64_t size = Stream->GetSize();
     // Any failure leaves the stream where it was and the layers as they were.

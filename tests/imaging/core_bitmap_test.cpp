@@ -497,5 +497,41 @@ TEST_F(BitmapTest, TransferLeavesAnEmptyBitmap) {
     EXPECT_TRUE(Painted(b));
 }
 
+// A load counts its pictures together: the floor and the pixel limit are the
+// load's, so many cheap pictures cost what one big one does.
+TEST(LoadScope, PicturesOfOneLoadShareTheFloorAndThePixelLimit) {
+    const int64_t floor = RDGetDataFloorBytes();
+    const int64_t half = floor / 2;
+    // Outside a load nothing is held, and each cheap picture passes alone.
+    RDLoadHold(floor, 1000);
+    EXPECT_EQ(RDLoadHeldBytes(), 0);
+    EXPECT_TRUE(RDImageDataAllowed(1000, 0, 1, floor));
+    {
+        TRDLoadScope load;
+        EXPECT_TRUE(RDImageDataAllowed(1000, 0, 1, half)); // data-less, under the floor
+        RDLoadHold(half, 10);
+        EXPECT_TRUE(RDImageDataAllowed(1000, 0, 1, half)); // exactly at the floor together
+        RDLoadHold(half, 10);
+        {
+            TRDLoadScope inner; // joins the outer load
+            EXPECT_EQ(RDLoadHeldBytes(), floor);
+            EXPECT_FALSE(RDImageDataAllowed(1000, 0, 1, 1));  // past the floor, no data
+            EXPECT_TRUE(RDImageDataAllowed(1000, 500, 1, 1)); // past it, paid by its data
+        }
+        EXPECT_EQ(RDLoadHeldBytes(), floor);
+        // The pixel limit is the load's too.
+        const int64_t limit = RDGetMaxImagePixels();
+        RDLoadHold(0, limit - 20 - 100);
+        EXPECT_TRUE(RDImageSizeAllowed(10, 10));
+        EXPECT_FALSE(RDImageSizeAllowed(10, 11));
+        RDLoadHold(0, INT64_MAX); // saturates, never wraps
+        EXPECT_FALSE(RDImageSizeAllowed(1, 1));
+    }
+    EXPECT_EQ(RDLoadHeldBytes(), 0);
+    EXPECT_TRUE(RDImageSizeAllowed(10, 11));
+    TRDLoadScope next; // a new load starts from nothing
+    EXPECT_EQ(RDLoadHeldPixels(), 0);
+}
+
 } // namespace
 } // namespace tess
