@@ -605,6 +605,14 @@ private:
             if (FWindows.count(e.xreparent.window) != 0) {
                 if (e.xreparent.parent == FRoot) FFramed.erase(e.xreparent.window);
                 else FFramed.insert(e.xreparent.window);
+                // A window manager that came up after the window was shown
+                // takes it into a frame, and the focus falls to the frame:
+                // the window the program made active asks again once it is
+                // viewable in there.
+                if (TWnd* W = Top(e.xreparent.window); W != nullptr && W->Top->Mapped && Ts().Active == W->Handle) {
+                    FExposed.erase(e.xreparent.window);
+                    FFocusWanted = e.xreparent.window;
+                }
             }
             break;
         case ButtonPress:
