@@ -279,7 +279,8 @@ int TSharedMemoryBlock::Join(const std::string& File, size_t Size, bool Create, 
         if (fresh) {
             // Handed out as new: its data zero-filled, its header kept.
             if (ftruncate(fd, off_t(kSharedBlockDataOffset)) != 0 || ftruncate(fd, whole) != 0) err = errno;
-            else if (Size > 0) err = posix_fallocate(fd, off_t(kSharedBlockDataOffset), off_t(Size)) == ENOSPC ? ENOSPC : 0;
+            else if (Size > 0)
+                err = posix_fallocate(fd, off_t(kSharedBlockDataOffset), off_t(Size)) == ENOSPC ? ENOSPC : 0;
         } else if (st.st_size < whole) {
             if (!Create) err = EINVAL; // smaller than the caller expects: do not map past its end
             else if (ftruncate(fd, whole) != 0) err = errno;

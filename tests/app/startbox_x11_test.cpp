@@ -96,7 +96,8 @@ protected:
     }
     // The visible window whose title matches Pattern; 0 until there is one.
     static unsigned long Find(const std::string& Pattern) {
-        return WindowId(RunCommand("xdotool search --onlyvisible --name " + ShellQuote(Pattern) + " 2>/dev/null").Output);
+        return WindowId(
+            RunCommand("xdotool search --onlyvisible --name " + ShellQuote(Pattern) + " 2>/dev/null").Output);
     }
     // The managed window the window manager keeps on top.
     static unsigned long TopOfStack() {
@@ -110,9 +111,7 @@ TEST_F(StartBoxX11, ABoxShownAtStartIsActiveOnTopAndTakesReturn) {
     // The window that has the focus when the program starts, where the window manager is there first.
     TForm* other = ShownForm("Tessarine test terminal", 700, 500, 300, 150);
     ASSERT_NE(other, nullptr);
-    auto viewable = [](bool Shown) {
-        return [Shown] { return (Find("^Tessarine test terminal$") != 0) == Shown; };
-    };
+    auto viewable = [](bool Shown) { return [Shown] { return (Find("^Tessarine test terminal$") != 0) == Shown; }; };
 
     for (int start = 0; start < 16; ++start) {
         bool question = start % 2 == 1;

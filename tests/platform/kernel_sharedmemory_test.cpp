@@ -459,8 +459,7 @@ TEST_F(KernelSharedFolders, WithoutAnyUsableFolderEachLineNamesTheRealCause) {
                          [&] {
                              // The runtime folder is there, and the configuration folder's parent.
                              return mkdir((Root / "locked/run").c_str(), 0700) == 0 &&
-                                    mkdir((Root / "locked/config").c_str(), 0700) == 0 &&
-                                    BindReadOnly(Root / "locked");
+                                    mkdir((Root / "locked/config").c_str(), 0700) == 0 && BindReadOnly(Root / "locked");
                          },
                          EROFS});
     else std::printf("[  NOTE    ] no private mounts here: the read-only file system is left out\n");
