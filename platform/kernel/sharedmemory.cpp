@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -61,26 +63,33 @@ std::string HostName() {
     return name;
 }
 
-// Makes every missing folder of Path, each closed to others.
-void MakeFolders(const std::string& Path) {
+// Makes Path when missing, closed to others; the cause when that failed for
+// another reason than that it is there.
+int MakeFolder(const std::string& Path) { return mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno; }
+
+// Makes every missing folder of Path; the first failure's cause, 0 when none.
+int MakeFolders(const std::string& Path) {
+    int first = 0;
     for (size_t at = Path.find('/', 1);; at = Path.find('/', at + 1)) {
-        mkdir(Path.substr(0, at).c_str(), 0700);
+        int err = MakeFolder(Path.substr(0, at));
+        if (first == 0) first = err;
         if (at == std::string::npos) break;
     }
+    return first;
 }
 
 // Opens a folder that blocks may live in; -1 and Why when it cannot serve.
 // With Make a missing folder of the user's own is made.
 int OpenFolder(const TSharedObjectFolder& F, bool Make, std::string& Why) {
-    if (Make && F.Private) {
-        if (F.MakeParents) MakeFolders(F.Path);
-        else mkdir(F.Path.c_str(), 0700);
-    }
+    int made = 0;
+    if (Make && F.Private) made = F.MakeParents ? MakeFolders(F.Path) : MakeFolder(F.Path);
     // The system's folder may be a link to where the system keeps it; a
     // folder of the user's own may not.
     int fd = open(F.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (F.Private ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        Why = errno == ELOOP ? "is a symbolic link" : SysErrorText(errno);
+        // Missing because it could not be made: that is the cause, not the later lookup.
+        int err = errno == ENOENT && made != 0 ? made : errno;
+        Why = err == ELOOP ? "is a symbolic link" : SysErrorText(err);
         return -1;
     }
     if (!F.Private) return fd;
@@ -94,16 +103,58 @@ int OpenFolder(const TSharedObjectFolder& F, bool Make, std::string& Why) {
     return -1;
 }
 
-// Why an opened block file may not be used; empty when it may. A block of the
-// user's own that others could read is closed to them.
-std::string RefusedFile(int Fd) {
+// What a block file starts with: the device and inode of the very file it was
+// written into, by the process that made it. A file of the user's, or a copy
+// of a block, cannot show it.
+constexpr char kMagic[8] = {'T', 'E', 'S', 'S', 'B', 'L', 'K', '1'};
+struct TBlockHeader {
+    char Magic[8];
+    uint64_t Device;
+    uint64_t Inode;
+    int64_t Born;  // the file's birth time in ns where the file system keeps one (a reused inode has another)
+    int64_t Maker; // process id
+};
+static_assert(sizeof(TBlockHeader) <= kSharedBlockDataOffset);
+
+// When the file was made, in ns; 0 where the file system does not say.
+int64_t BirthNs(int Fd) {
+    struct statx sx {};
+    if (statx(Fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0) return 0;
+    return int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+}
+
+// Why an opened file at a block's name is not one of the program's blocks;
+// empty when it proves to be. Nothing of the file is changed either way.
+std::string NotABlock(int Fd) {
     struct stat st {};
     if (fstat(Fd, &st) != 0) return SysErrorText(errno);
     if (!S_ISREG(st.st_mode)) return "is not a plain file";
     if (st.st_uid != geteuid()) return "belongs to another user";
-    // The last holder may just have removed the name (0 links): that is seen later.
-    if (st.st_nlink > 1) return "has other links";
-    if ((st.st_mode & 077) != 0 && fchmod(Fd, 0600) != 0) return SysErrorText(errno);
+    if ((st.st_mode & 07777) != 0600) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return std::string("was not made by this program (mode ") + mode + "): left as it is";
+    }
+    TBlockHeader h{};
+    if (pread(Fd, &h, sizeof h, 0) != ssize_t(sizeof h) || std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 ||
+        h.Device != uint64_t(st.st_dev) || h.Inode != uint64_t(st.st_ino) || h.Born != BirthNs(Fd))
+        return "was not made by this program: left as it is";
+    return {};
+}
+
+// A name for a block file being made, unlikely to be taken.
+std::string PassingName(const std::string& File, int Try) {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return "." + File + ".new-" + std::to_string(getpid()) + "-" + std::to_string(t.tv_nsec) + "-" +
+           std::to_string(Try);
+}
+
+// The runtime folder's place when the system names none.
+std::string RuntimeFolderMissing() {
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    if (run == nullptr || run[0] == '\0') return "$XDG_RUNTIME_DIR: not set";
+    if (run[0] != '/') return "$XDG_RUNTIME_DIR: not an absolute path (" + std::string(run) + ")";
     return {};
 }
 
@@ -134,6 +185,59 @@ std::vector<TSharedObjectFolder> SharedObjectFolders() {
 
 TSharedMemoryBlock::~TSharedMemoryBlock() { Close(); }
 
+int TSharedMemoryBlock::Make(const std::string& File, size_t Size, std::string& Why) {
+    std::string temp;
+    int fd = -1;
+    for (int i = 0; fd < 0 && i < 8; ++i) {
+        temp = PassingName(File, i);
+        fd = openat(FFolder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        Why = SysErrorText(errno);
+        return -1;
+    }
+    auto drop = [&](int Err) {
+        unlinkat(FFolder, temp.c_str(), 0);
+        close(fd);
+        Why = "cannot set up " + File + ": " + SysErrorText(Err);
+        return -1;
+    };
+    struct stat st {};
+    // The process's mask may have taken bits of 0600 away.
+    if (fstat(fd, &st) != 0 || fchmod(fd, 0600) != 0) return drop(errno);
+    TBlockHeader h{};
+    std::memcpy(h.Magic, kMagic, sizeof kMagic);
+    h.Device = uint64_t(st.st_dev);
+    h.Inode = uint64_t(st.st_ino);
+    h.Born = BirthNs(fd);
+    h.Maker = getpid();
+    ssize_t wrote = pwrite(fd, &h, sizeof h, 0);
+    if (wrote != ssize_t(sizeof h)) return drop(wrote < 0 ? errno : ENOSPC);
+    if (ftruncate(fd, off_t(kSharedBlockDataOffset + Size)) != 0) return drop(errno);
+    // A disk folder has its room taken now, so that a full disk is an error
+    // here rather than a fault at the first write to the block.
+    if (Size > 0 && posix_fallocate(fd, off_t(kSharedBlockDataOffset), off_t(Size)) == ENOSPC) return drop(ENOSPC);
+    // Held through the move, so that nobody joins it while it has two names.
+    if (!Lock(fd, kSetupLock, F_WRLCK, false) || !Lock(fd, kHolderLock, F_RDLCK, false)) return drop(errno);
+    // Put in place, never over a file that is there.
+    int err = renameat2(FFolder, temp.c_str(), FFolder, File.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (err == EINVAL || err == ENOSYS) { // a file system without it: a link fails on a name that is taken too
+        err = linkat(FFolder, temp.c_str(), FFolder, File.c_str(), 0) == 0 ? 0 : errno;
+        unlinkat(FFolder, temp.c_str(), 0);
+    }
+    if (err != 0) {
+        unlinkat(FFolder, temp.c_str(), 0);
+        close(fd);
+        if (err == EEXIST) return 0;
+        Why = "cannot set up " + File + ": " + SysErrorText(err);
+        return -1;
+    }
+    Lock(fd, kSetupLock, F_UNLCK, false);
+    FHandle = fd;
+    return 1;
+}
+
 int TSharedMemoryBlock::Join(const std::string& File, size_t Size, bool Create, std::string& Why) {
     auto fail = [&](int Fd, const std::string& Text) {
         close(Fd);
@@ -141,38 +245,45 @@ int TSharedMemoryBlock::Join(const std::string& File, size_t Size, bool Create, 
         return -1;
     };
     for (;;) {
-        int fd = openat(FFolder, File.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (Create ? O_CREAT : 0), 0600);
+        int fd = openat(FFolder, File.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            if (!Create && errno == ENOENT) return -1;
+            if (errno == ENOENT) {
+                if (!Create) return -1;
+                int made = Make(File, Size, Why);
+                if (made != 0) return made > 0 ? 0 : -1;
+                continue; // another start put its block there meanwhile
+            }
             Why = errno == ELOOP ? "is a symbolic link" : SysErrorText(errno);
             return -1;
         }
-        if (std::string refused = RefusedFile(fd); !refused.empty()) return fail(fd, File + " " + refused);
+        // Proved the program's own before anything waits on it or changes it.
+        if (std::string refused = NotABlock(fd); !refused.empty()) return fail(fd, File + " " + refused);
         if (!Lock(fd, kSetupLock, F_WRLCK, true)) return fail(fd, "cannot lock " + File + ": " + SysErrorText(errno));
         if (!NameStillOurs(FFolder, File, fd)) { // removed meanwhile: start over on the new name
             close(fd);
-            if (!Create) return -1;
             continue;
         }
-        // Nobody holds it: new, or left behind by a holder that died.
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return fail(fd, SysErrorText(errno));
+        // The last holder may just have removed the name (0 links): that was seen above.
+        if (st.st_nlink > 1) return fail(fd, File + " has other links");
+        // Nobody holds it: left behind by a holder of ours that died.
         bool fresh = Lock(fd, kHolderLock, F_WRLCK, false);
         if (fresh && !Create) {
             unlinkat(FFolder, File.c_str(), 0);
             close(fd);
             return -1;
         }
-        struct stat st {};
         int err = 0;
+        off_t whole = off_t(kSharedBlockDataOffset + Size);
         if (fresh) {
-            if (ftruncate(fd, 0) != 0 || ftruncate(fd, off_t(Size)) != 0) err = errno;
-            // A disk folder has its room taken now, so that a full disk is an
-            // error here rather than a fault at the first write to the block.
-            else if (Size > 0) err = posix_fallocate(fd, 0, off_t(Size)) == ENOSPC ? ENOSPC : 0;
-        } else if (fstat(fd, &st) != 0) {
-            err = errno;
-        } else if (size_t(st.st_size) < Size) {
+            // Handed out as new: its data zero-filled, its header kept.
+            if (ftruncate(fd, off_t(kSharedBlockDataOffset)) != 0 || ftruncate(fd, whole) != 0) err = errno;
+            else if (Size > 0)
+                err = posix_fallocate(fd, off_t(kSharedBlockDataOffset), off_t(Size)) == ENOSPC ? ENOSPC : 0;
+        } else if (st.st_size < whole) {
             if (!Create) err = EINVAL; // smaller than the caller expects: do not map past its end
-            else if (ftruncate(fd, off_t(Size)) != 0) err = errno;
+            else if (ftruncate(fd, whole) != 0) err = errno;
         }
         if (err == 0 && !Lock(fd, kHolderLock, F_RDLCK, false)) err = errno;
         Lock(fd, kSetupLock, F_UNLCK, false);
@@ -190,7 +301,7 @@ int TSharedMemoryBlock::Join(const std::string& File, size_t Size, bool Create, 
 
 bool TSharedMemoryBlock::Map(size_t Size, std::string& Why) {
     if (Size == 0) return true;
-    void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, FHandle, 0);
+    void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, FHandle, off_t(kSharedBlockDataOffset));
     if (p == MAP_FAILED) {
         Why = "cannot map " + FFile + ": " + SysErrorText(errno);
         return false;
@@ -204,7 +315,8 @@ void TSharedMemoryBlock::Create(const std::string& Name, size_t Size, bool& Alre
     Close();
     std::string file = SharedObjectName(Name).substr(1);
     std::string reasons;
-    for (const TSharedObjectFolder& folder : SharedObjectFolders()) {
+    const std::vector<TSharedObjectFolder> folders = SharedObjectFolders();
+    for (const TSharedObjectFolder& folder : folders) {
         std::string why;
         FFolder = OpenFolder(folder, true, why);
         if (FFolder >= 0) {
@@ -220,6 +332,9 @@ void TSharedMemoryBlock::Create(const std::string& Name, size_t Size, bool& Alre
             Close();
         }
         reasons += "\n" + folder.Path + ": " + why;
+        // The runtime folder's turn, when the system names none.
+        if (&folder == &folders.front())
+            if (std::string missing = RuntimeFolderMissing(); !missing.empty()) reasons += "\n" + missing;
     }
     throw EOSError("Cannot create the shared memory block " + file + " in any folder:" + reasons);
 }

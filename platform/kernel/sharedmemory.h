@@ -10,9 +10,15 @@
 // SharedObjectFolders that works for this user: /dev/shm, then a folder of the
 // user's own under $XDG_RUNTIME_DIR, then one in the program's configuration
 // folder (containers and sandboxes often mount /dev/shm read-only). Every
-// start of the user tries them in the same order, so all meet in one place. A
-// file there is taken only when it is a plain file of this user with no other
-// link, reached without a symbolic link, and kept private (0600).
+// start of the user tries them in the same order, so all meet in one place.
+//
+// A block's file is made whole under a name of its own and only then put in
+// place, never over an existing file. It starts with a header that names the
+// file's own device and inode, so that a file at the block's name is taken
+// (joined, reused after a crash, removed by its last holder) only when it
+// proves to be one the program made there: a plain file of this user with no
+// other link, reached without a symbolic link, private (0600), with that
+// header. Any other file is left exactly as it is, and the folder is passed by.
 
 #include <cstddef>
 #include <string>
@@ -35,6 +41,10 @@ struct TSharedObjectFolder {
     bool MakeParents = false; // missing parent folders are made too
 };
 std::vector<TSharedObjectFolder> SharedObjectFolders();
+
+// Where a block's data starts in its file: after the header, on a boundary
+// that any page size divides.
+inline constexpr size_t kSharedBlockDataOffset = 65536;
 
 class TSharedMemoryBlock {
 public:
@@ -63,10 +73,14 @@ public:
     int Handle() const { return FHandle; }
 
 private:
-    // Opens the name in the open folder FFolder (creating it when asked) and
-    // joins it as a holder under the creation lock. Returns 1 joined live,
-    // 0 joined fresh, -1 nothing there or, with Why said, unusable.
+    // Opens the name in the open folder FFolder (making it when asked and
+    // missing) and joins it as a holder under the creation lock. Returns 1
+    // joined live, 0 joined fresh, -1 nothing there or, with Why said, unusable.
     int Join(const std::string& File, size_t Size, bool Create, std::string& Why);
+    // Makes a block file whole under a passing name and puts it in place as
+    // File unless something is there already. 1 made (FHandle holds it), 0
+    // the name was taken meanwhile, -1 with Why when it cannot be made here.
+    int Make(const std::string& File, size_t Size, std::string& Why);
     bool Map(size_t Size, std::string& Why);
     void Unmap();
 

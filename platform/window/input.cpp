@@ -370,6 +370,13 @@ void OnFocusChange(TWnd* Top, bool In) {
             TFocusedTops.push_back(Top->Handle);
         SetAppActive(true);
         if (ts.Active != Top->Handle && (Top->Style & WS_DISABLED) == 0) SetActiveWindow(Top->Handle);
+        // A window that waits for a box of ours (disabled while the box is
+        // up) was given the focus: the box takes it, above it, as a click on
+        // the waiting window would show it.
+        TWnd* active = ts.Active != nullptr ? Mine(ts.Active) : nullptr;
+        if ((Top->Style & WS_DISABLED) != 0 && active != nullptr && active != Top && active->Top &&
+            active->Top->Mapped && (active->Style & WS_DISABLED) == 0 && !active->Top->Iconic)
+            Backend().Raise(*active, true);
         return;
     }
     // The active window stays: activation follows our own windows. The program

@@ -26,7 +26,7 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 struct TAtoms {
     Atom Protocols, DeleteWindow, NetWmName, Utf8, NetWmState, NetWmStateAbove, NetWmStateHidden, Opacity, ActiveWindow,
-        MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility, WorkArea;
+        MotifHints, WindowType, TypeDialog, TypeNormal, TypeUtility, WorkArea, ClientLeader;
 };
 
 constexpr std::pair<Atom TAtoms::*, const char*> kAtomNames[] = {
@@ -45,6 +45,7 @@ constexpr std::pair<Atom TAtoms::*, const char*> kAtomNames[] = {
     {&TAtoms::TypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
     {&TAtoms::TypeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"},
     {&TAtoms::WorkArea, "_NET_WORKAREA"},
+    {&TAtoms::ClientLeader, "WM_CLIENT_LEADER"},
 };
 
 int VirtualKey(KeySym ks) {
@@ -163,6 +164,7 @@ public:
     ~TX11() override {
         FXdnd.reset();
         FInputMethods.reset();
+        if (FDisplay != nullptr && FLeader != 0) XDestroyWindow(FDisplay, FLeader);
         if (FDisplay != nullptr) XCloseDisplay(FDisplay);
     }
 
@@ -182,6 +184,11 @@ public:
         for (size_t i = 0; i < n; ++i) names[i] = const_cast<char*>(kAtomNames[i].second);
         XInternAtoms(FDisplay, names, int(n), False, got);
         for (size_t i = 0; i < n; ++i) A.*kAtomNames[i].first = got[i];
+        // Never shown: it stands for the program, so that the window manager
+        // knows all our windows as one group. A box of the program is then
+        // allowed the focus while the window it belongs to is still on its way.
+        FLeader = XCreateSimpleWindow(FDisplay, FRoot, 0, 0, 1, 1, 0, 0, 0);
+        SetGroup(FLeader);
         TXdndHost host;
         host.Display = FDisplay;
         host.Root = FRoot;
@@ -234,6 +241,7 @@ public:
         cls.res_name = res.data();
         cls.res_class = name.data();
         XSetClassHint(FDisplay, x, &cls);
+        SetGroup(x);
         if (TWnd* owner = Find(W.Owner); owner != nullptr && owner->Top && owner->Top->Native != 0)
             XSetTransientForHint(FDisplay, x, Window(owner->Top->Native));
         // Frame: borderless popups carry no decorations.
@@ -308,10 +316,26 @@ public:
             TakeFocus(x);
             // A window just shown is not viewable until the window manager has
             // framed and mapped it, and the server refuses it the focus until
-            // then: it is asked again when the window is first exposed.
-            FFocusWanted = FExposed.count(x) == 0 ? x : 0;
+            // then; a window manager may also turn the request down while the
+            // focus is still on its way to a window of ours. It is wanted
+            // until it arrives: asked again when the window is first exposed.
+            FFocusWanted = x;
         }
         XFlush(FDisplay);
+    }
+
+    // Names the program's group on a window: its leader, and that it takes
+    // the focus when given it.
+    void SetGroup(Window x) {
+        long hints[9] = {};
+        hints[0] = InputHint | WindowGroupHint;
+        hints[1] = True;
+        hints[8] = long(FLeader);
+        XChangeProperty(FDisplay, x, XA_WM_HINTS, XA_WM_HINTS, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(hints), 9);
+        long leader = long(FLeader);
+        XChangeProperty(FDisplay, x, A.ClientLeader, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&leader), 1);
     }
 
     // Asks the window manager to activate x; without one, takes the focus directly.
@@ -581,6 +605,14 @@ private:
             if (FWindows.count(e.xreparent.window) != 0) {
                 if (e.xreparent.parent == FRoot) FFramed.erase(e.xreparent.window);
                 else FFramed.insert(e.xreparent.window);
+                // A window manager that came up after the window was shown
+                // takes it into a frame, and the focus falls to the frame:
+                // the window the program made active asks again once it is
+                // viewable in there.
+                if (TWnd* W = Top(e.xreparent.window); W != nullptr && W->Top->Mapped && Ts().Active == W->Handle) {
+                    FExposed.erase(e.xreparent.window);
+                    FFocusWanted = e.xreparent.window;
+                }
             }
             break;
         case ButtonPress:
@@ -646,8 +678,11 @@ private:
         }
         case FocusIn:
         case FocusOut:
-            // The focus arrived, or went to another program: nothing more to ask.
-            if (e.type == FocusIn ? e.xfocus.window == FFocusWanted : e.xfocus.mode == NotifyNormal) FFocusWanted = 0;
+            // The focus arrived, or the window had it and lost it: nothing more
+            // to ask. The focus leaving another of our windows on its way
+            // there is no reason to stop.
+            if (e.xfocus.window == FFocusWanted && (e.type == FocusIn || e.xfocus.mode == NotifyNormal))
+                FFocusWanted = 0;
             if (TWnd* W = Top(e.xfocus.window); W != nullptr && e.xfocus.mode == NotifyNormal) {
                 FInputMethods->FocusChanged(e.xfocus.window, e.type == FocusIn);
                 OnFocusChange(W, e.type == FocusIn);
@@ -686,7 +721,8 @@ private:
     GC FGc{};
     TAtoms A{};
     Time FLastTime = CurrentTime;
-    Window FFocusWanted = 0;             // activated while not yet viewable (Raise)
+    Window FLeader = 0;                  // the group's leader, never mapped
+    Window FFocusWanted = 0;             // activated, the focus not yet there (Raise)
     std::unordered_set<Window> FExposed; // viewable: exposed since last shown
     std::unordered_map<Window, HWND> FWindows;
     std::unordered_set<Window> FFramed; // ours, inside a window manager's frame

@@ -404,5 +404,183 @@ TEST_F(KernelSharedFolders, WithoutAnyUsableFolderTheErrorNamesEachFolderAndWhy)
     EXPECT_FALSE(mutex.IsOpen());
 }
 
+// Makes Folder read-only, contents and all, for this process alone.
+bool BindReadOnly(const std::string& Folder) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(Folder.c_str(), Folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// What a start says when no folder can hold a block, from a child process
+// that Prepare (a private mount, a mode) sets up first.
+std::string NoPlaceText(const std::string& Name, const std::function<bool()>& Prepare) {
+    int up[2];
+    if (pipe(up) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(up[0]);
+        std::string text = "not prepared";
+        if (!Prepare || Prepare()) {
+            try {
+                TSharedMemoryBlock block;
+                bool existed = false;
+                block.Create(Name, 8, existed);
+                text = "created in " + block.Path();
+            } catch (const EOSError& e) {
+                text = e.what();
+            }
+        }
+        (void)!write(up[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(up[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(up[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(up[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// Each folder's line names the step that really failed: making the file or
+// the folder, not the lookup that came after it.
+TEST_F(KernelSharedFolders, WithoutAnyUsableFolderEachLineNamesTheRealCause) {
+    std::string name = UniqueName("cause");
+    ASSERT_EQ(mkdir((Root / "locked").c_str(), 0700), 0);
+    struct Case {
+        const char* What;
+        std::string Run; // $XDG_RUNTIME_DIR, empty for unset
+        std::function<bool()> Prepare;
+        int Err; // the cause each folder's line names
+    };
+    std::vector<Case> cases;
+    if (CanMountReadOnly(Root / "locked"))
+        cases.push_back({"a read-only file system", Root / "locked/run",
+                         [&] {
+                             // The runtime folder is there, and the configuration folder's parent.
+                             return mkdir((Root / "locked/run").c_str(), 0700) == 0 &&
+                                    mkdir((Root / "locked/config").c_str(), 0700) == 0 && BindReadOnly(Root / "locked");
+                         },
+                         EROFS});
+    else std::printf("[  NOTE    ] no private mounts here: the read-only file system is left out\n");
+    if (geteuid() != 0)
+        cases.push_back({"folders closed to writing", Root / "locked/run",
+                         [&] {
+                             return mkdir((Root / "locked/run").c_str(), 0700) == 0 &&
+                                    mkdir((Root / "locked/config").c_str(), 0700) == 0 &&
+                                    chmod((Root / "locked/run").c_str(), 0500) == 0 &&
+                                    chmod((Root / "locked/config").c_str(), 0500) == 0 &&
+                                    chmod((Root / "locked").c_str(), 0500) == 0;
+                         },
+                         EACCES});
+    else std::printf("[  NOTE    ] run as root, which no mode denies: the closed folders are left out\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "locked");
+        test::ScopedEnvironment run("XDG_RUNTIME_DIR", c.Run);
+        test::ScopedEnvironment config("XDG_CONFIG_HOME", Root / "locked/config");
+        std::string text = NoPlaceText(name, c.Prepare);
+        std::string why = SysErrorText(c.Err);
+        EXPECT_NE(text.find("\n" + (Root / "locked") + ": " + why), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + c.Run + "/tessarine: " + why), std::string::npos) << text;
+        EXPECT_NE(text.find("/locked/config/tessarine/shared." + std::string()), std::string::npos) << text;
+        EXPECT_EQ(text.find(SysErrorText(ENOENT)), std::string::npos) << text;
+        chmod((Root / "locked").c_str(), 0700);
+        chmod((Root / "locked/run").c_str(), 0700);
+        chmod((Root / "locked/config").c_str(), 0700);
+        std::filesystem::remove_all(Root / "locked/run");
+        std::filesystem::remove_all(Root / "locked/config");
+    }
+
+    // No runtime folder named: said so, in its turn between the other two.
+    WriteFile(Root / "plain file", "x");
+    test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "plain file");
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", Root / "plain file/config");
+    for (const char* run : {"", "relative/run"}) {
+        test::ScopedEnvironment unset("XDG_RUNTIME_DIR", run);
+        std::string text = NoPlaceText(name, {});
+        size_t shmLine = text.find("\n" + (Root / "plain file") + ": "), runLine = text.find("\n$XDG_RUNTIME_DIR: ");
+        size_t configLine = text.find("\n" + (Root / "plain file/config/tessarine/shared."));
+        EXPECT_LT(shmLine, runLine) << text;
+        EXPECT_LT(runLine, configLine) << text;
+        EXPECT_NE(text.find(*run == '\0' ? "$XDG_RUNTIME_DIR: not set" : "not an absolute path (relative/run)"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// A file at a block's name that the program did not make (the user's own,
+// of another mode, or a copy of a block) keeps its bytes, its mode and its
+// name; the folder is passed by, and the reason said.
+TEST_F(KernelSharedFolders, AFileAtTheBlocksNameThatTheProgramDidNotMakeIsLeftAsItIs) {
+    std::string name = UniqueName("users");
+    std::string mine = Root / "run/tessarine";
+    std::string file = mine + SharedObjectName(name);
+    test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "missing");
+    test::ScopedEnvironment run("XDG_RUNTIME_DIR", Root / "run");
+    ASSERT_EQ(mkdir((Root / "run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    // A real block, made elsewhere and held meanwhile, to copy.
+    TSharedMemoryBlock made;
+    {
+        test::ScopedEnvironment other("TESS_SHM_DIR", Root / "elsewhere");
+        ASSERT_EQ(mkdir((Root / "elsewhere").c_str(), 0700), 0);
+        bool existed = true;
+        made.Create(name, 8, existed);
+    }
+    std::string block = test::ReadFile(made.Path());
+    ASSERT_EQ(block.size(), kSharedBlockDataOffset + 8);
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        mode_t Mode;
+    };
+    const Case cases[] = {
+        {"the user's text, readable by all", "my notes\n", 0644},
+        {"the user's text, private", "my notes\n", 0600},
+        {"an empty file", "", 0600},
+        {"bytes as long as a block", std::string(kSharedBlockDataOffset + 8, '\0'), 0600},
+        {"a copy of a block", block, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(file, c.Bytes);
+        ASSERT_EQ(chmod(file.c_str(), c.Mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        auto unchanged = [&] {
+            struct stat after {};
+            ASSERT_EQ(stat(file.c_str(), &after), 0) << "still there";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode & 07777, c.Mode);
+            EXPECT_EQ(test::ReadFile(file), c.Bytes);
+        };
+        {
+            // The configuration folder serves instead; the file stays through the block's life.
+            TSharedMemoryBlock a, b;
+            bool existed = true;
+            a.Create(name, 8, existed);
+            EXPECT_FALSE(existed);
+            EXPECT_EQ(a.Path(), ConfigPlace() + SharedObjectName(name));
+            b.Create(name, 8, existed);
+            EXPECT_TRUE(existed) << "every start meets in the same place";
+            static_cast<int32_t*>(a.Data())[0] = 0x41414141;
+        }
+        unchanged();
+        // With nowhere else to go, the reason is said and the file still kept.
+        {
+            test::ScopedEnvironment noConfig("XDG_CONFIG_HOME", file + "/config");
+            std::string text = NoPlaceText(name, {});
+            EXPECT_NE(text.find(mine + ": " + SharedObjectName(name).substr(1) + " was not made by this program"),
+                      std::string::npos)
+                << text;
+        }
+        unchanged();
+        TSharedMemoryBlock probe;
+        EXPECT_FALSE(probe.Open(name, 8)) << "nothing is joined there";
+        unchanged();
+    }
+}
+
 } // namespace
 } // namespace tess
