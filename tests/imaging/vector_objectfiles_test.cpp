@@ -408,6 +408,52 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
     EXPECT_EQ(v->GetObjectsCount(), 5000);
 }
 
+// A load holds each bitmap object's picture as it reads it: past the load's
+// data floor (shrunk here, as a 16-megapixel picture is to the real one) the
+// bitmaps' data pays for all their pixels together, judged from each PNG
+// entry's header and data before it is decoded. Pictures of noise load and
+// draw as they were; blank ones each within the floor do not pass for nothing.
+TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
+    const int side = 600;
+    auto bitmapsFile = [&](bool Blank) {
+        TRododUzVect* v = NewVect(side, side);
+        v->SetShareBitmaps(false);
+        for (int i = 0; i < 3; ++i) {
+            TRDBitmap b(side, side, rd24RGB);
+            uint32_t r = 777u + uint32_t(i);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    r = r * 1664525u + 1013904223u;
+                    b.SetPixel24(x, y, Blank ? TRGB{} : TRGB{uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(i)});
+                }
+            TRDVectObject o;
+            o.Kind = vokBitmap;
+            o.X1 = i * 10, o.Y1 = i * 10, o.X2 = o.X1 + side - 1, o.Y2 = o.Y1 + side - 1;
+            v->SetObjBitmap(v->AddObjectRecord(o), &b);
+        }
+        TMemoryStream s;
+        v->SaveToStreamRDV(&s);
+        return Bytes(s);
+    };
+    const std::string noise = Dir / "noise.rdv", blank = Dir / "blank.rdv";
+    test::WriteFile(noise, bitmapsFile(false));
+    test::WriteFile(blank, bitmapsFile(true));
+    std::string drawn;
+    {
+        test::bombs::DataFloorScope lifted(int64_t(1) << 40);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(noise));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        drawn = test::BitmapRGBA(*io.GetRDBitmap());
+    }
+    test::bombs::DataFloorScope floor(int64_t(side) * side * 4 + 1000);
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(Wide(noise));
+    ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), drawn));
+    ExpectLoad(blank, 0, "bitmaps larger than the file's data can fill");
+}
+
 // The picture merged from layers is paid for by the layers' own images: a
 // copy of an image, or an image drawn larger than it is, fills no more than
 // that image. A hundred copies of one small image spread over a large
