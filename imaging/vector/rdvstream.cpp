@@ -129,6 +129,7 @@ std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reas
     }
     if (aborting || b->IsEmpty()) {
         Reason = "bitmap entry is not a readable image";
+        if (progress.FailReason) Reason += std::string(": ") + progress.FailReason;
         return nullptr;
     }
     if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock && !ReadAlphaBlock(S, b.get(), Reason))

@@ -363,7 +363,7 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
 // file: beyond the data floor the block's own bytes pay for what the objects
 // read take, and the read stops as soon as they do not. Boxes whose records
 // differ, as a drawing's do, load at the same count. Bitmap entries each
-// below the floor are paid for together, as one image of all their pixels.
+// below the floor are paid for together: the load holds them all.
 TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
     {
         // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
@@ -391,7 +391,8 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
         rdv.Put(std::vector<uint8_t>(p, p + block.GetSize()));
         const std::string file = Dir / "bitmaps.rdv";
         test::WriteFile(file, Text(rdv.Bytes));
-        ExpectLoad(file, 0, "bitmaps larger than the file's data can fill");
+        // The bitmap reader refuses the second itself: it sees what the load holds.
+        ExpectLoad(file, 0, "larger than its runs can fill");
     }
     test::bombs::DataFloorScope floor(1 << 20);
     const std::string same = Dir / "same.rdv", spread = Dir / "spread.rdv";
@@ -458,7 +459,7 @@ TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
 // copy of an image, or an image drawn larger than it is, fills no more than
 // that image. A hundred copies of one small image spread over a large
 // picture, a hundred tiny images each drawn large, and a hundred copies of one
-// image drawn large over a small picture (the merge's work) are refused.
+// image drawn large over a picture within the floor (the merge's work) are refused.
 TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
     test::bombs::DataFloorScope floor(4 << 20); // a million pixels
     namespace bombs = test::bombs;
@@ -467,7 +468,7 @@ TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
     std::vector<bombs::Bytes> tiny;
     for (int i = 0; i < 100; ++i) {
         grid.push_back({(i % 10) * 320, (i / 10) * 320, 320, 320});
-        stacked.push_back({0, 0, 1000, 1000});
+        stacked.push_back({0, 0, 900, 900});
         each.push_back(size_t(i));
         tiny.push_back(bombs::PlainPng(2, 2 + uint32_t(i % 2), true));
     }
@@ -481,7 +482,7 @@ TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
         {"copies of one image over 3200 x 3200", bombs::LayersFile(grid, one, {bombs::PlainPng(5, 5)}),
          "what their images can fill"},
         {"tiny images drawn over 3200 x 3200", bombs::LayersFile(grid, each, tiny), "what their images can fill"},
-        {"copies drawn large over 1000 x 1000", bombs::LayersFile(stacked, one, {bombs::PlainPng(25, 25)}),
+        {"copies drawn large over 900 x 900", bombs::LayersFile(stacked, one, {bombs::PlainPng(25, 25)}),
          "ask for more drawing"},
     };
     for (const Case& c : cases) {
