@@ -313,7 +313,8 @@ bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     if (!ReadRDV(Stream, store, scale, picture)) return false;
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(layers);
-    if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable: " + GetLayersLoadFailReason(), false;
+    if (!LayersLoadFromStream(Stream))
+        return FLoadFailReason = "layers not readable: " + GetLayersLoadFailReason(), false;
     CommitRDV(std::move(store), scale, picture);
     Stream->SetPosition(end);
     return true;

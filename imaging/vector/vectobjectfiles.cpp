@@ -271,8 +271,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         if (ok && FileType != kRDIOObjectsRDV) {
             temp->LayersMergeAll();
             // One work budget for the load: the objects have what the merge left.
-            if (FileType == kRDIOObjectsAll)
-                ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
+            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
         }
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         if (ok) Image->Assign(temp->GetRDBitmap());

@@ -270,7 +270,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         ld.Image->SetLocation(FImage->GetLocation());
         if (ld.Same) {
             copied += PixelsOf(ld.Same->Image.get());
-            if (!RDImageDataAllowed(copied, 0, 1, copied * 4)) return fail("copies of layer images beyond the data floor");
+            if (!RDImageDataAllowed(copied, 0, 1, copied * 4))
+                return fail("copies of layer images beyond the data floor");
             ld.Image->Assign(ld.Same->Image.get());
         } else if (encoding == -1 || encoding == -2) {
             Stream->SetPosition(ld.ImageOffset);

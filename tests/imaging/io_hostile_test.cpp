@@ -1024,7 +1024,8 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
     for (const auto& [name, why] : files) {
         SCOPED_TRACE(name);
         TRododUzIO io(nullptr);
-        EXPECT_NO_THROW(io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
+        EXPECT_NO_THROW(
+            io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
         EXPECT_TRUE(io.Aborting);
         EXPECT_NE(io.GetObjectsFailReason().find(why), std::string::npos) << io.GetObjectsFailReason();
     }

@@ -2,8 +2,8 @@
 
 #include "imaging/library/startup.h"
 
-#include "platform/classlib/forms.h"
 #include "imaging/core/streams.h"
+#include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
 #include "tests/platform/classlib_fixture.h"
