@@ -14,6 +14,7 @@
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tess {
@@ -26,8 +27,10 @@ constexpr int64_t kRDVLengthOffset = 4;
 // a zlib alpha block.
 constexpr char kRDVLastBMPVersion = '2';
 constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
-// The most pixels a byte of a bitmap entry gives: deflate's bound.
-constexpr int64_t kRDVImagePixelsPerByte = 1032;
+// Past the load's data floor the bitmaps pay for their pixels together at
+// what the data of real pictures gives: a photograph or a drawing packs to far
+// fewer pixels a byte, while an image of one colour packs to a thousand.
+constexpr int64_t kRDVPaidPixelsPerByte = 64;
 
 void WriteI32(TStream* S, int32_t V) {
     uint8_t b[4];
@@ -88,6 +91,29 @@ bool ReadAlphaBlock(TStream* S, TRDBitmap* Bitmap, std::string& Reason) {
     return true;
 }
 
+// The size a PNG entry declares and the bytes of its image data, from its
+// chunk headers alone; the position is restored. False where they cannot be
+// told (the PNG reader then gives the reason).
+bool PeekPNG(TStream* S, int64_t& Width, int64_t& Height, int64_t& DataBytes) {
+    const int64_t start = S->GetPosition(), size = S->GetSize();
+    uint8_t head[24];
+    bool ok = S->Read(head, 24) == 24 && LoadBE32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0;
+    Width = ok ? LoadBE32(head + 16) : 0;
+    Height = ok ? LoadBE32(head + 20) : 0;
+    DataBytes = 0;
+    for (int64_t at = start + 33; ok;) {
+        uint8_t chunk[8];
+        S->SetPosition(at);
+        if (S->Read(chunk, 8) != 8) break;
+        const int64_t len = LoadBE32(chunk);
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) DataBytes += std::min(len, size - at - 8);
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        at += 12 + len;
+    }
+    S->SetPosition(start);
+    return ok;
+}
+
 std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reason) {
     auto b = std::make_unique<TRDBitmap>();
     TIOParamsVals params(nullptr);
@@ -103,6 +129,7 @@ std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reas
     }
     if (aborting || b->IsEmpty()) {
         Reason = "bitmap entry is not a readable image";
+        if (progress.FailReason) Reason += std::string(": ") + progress.FailReason;
         return nullptr;
     }
     if (Version >= kRDVFirstAlphaBlock && Version <= kRDVLastAlphaBlock && !ReadAlphaBlock(S, b.get(), Reason))
@@ -161,11 +188,11 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     if (!ReadI32(Stream, count)) return fail("header cut short");
     if (count < 0) return fail("negative bitmap count");
 
-    // Bitmaps are shared while loading, as stored. Each image is bounded by
-    // its own data; many images each below the floor are bounded together,
-    // as one image of all their pixels would be.
+    // Bitmaps are shared while loading, as stored. The load holds each as it
+    // is read: past its data floor the bitmaps' data pays for all their
+    // pixels together, so many images each below the floor do not pass for nothing.
     std::vector<int64_t> imageBytes;
-    int64_t pixels = 0, memory = 0, bytes = 0;
+    int64_t pixels = 0, bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t refs;
         if (!ReadI32(Stream, refs)) return fail("bitmap list cut short");
@@ -173,14 +200,23 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
         imageBytes.push_back(0);
         if (refs <= 0) continue;
         const int64_t at = Stream->GetPosition();
+        // A PNG entry is judged by its header and its data before it is decoded.
+        int64_t w, h, data;
+        if (version > kRDVLastBMPVersion && PeekPNG(Stream, w, h, data) && w > 0 && h > 0) {
+            if (!RDImageSizeAllowed(w, h)) return fail("bitmaps larger than the largest image");
+            if (!RDImageDataAllowed(pixels + w * h, bytes + data, kRDVPaidPixelsPerByte, RDImageCost(w, h, 32)))
+                return fail("bitmaps larger than the file's data can fill");
+        }
         auto b = ReadImage(Stream, version, FLoadFailReason);
         if (!b) return false;
         imageBytes.back() = Stream->GetPosition() - at;
+        const int64_t cost = RDImageCost(b->GetWidth(), b->GetHeight(), 32);
         pixels += int64_t(b->GetWidth()) * b->GetHeight();
-        memory += RDImageCost(b->GetWidth(), b->GetHeight(), 32);
         bytes += imageBytes.back();
-        if (!RDImageDataAllowed(pixels, bytes, kRDVImagePixelsPerByte, memory))
+        if (!RDImageDataAllowed(pixels, bytes, kRDVPaidPixelsPerByte, cost))
             return fail("bitmaps larger than the file's data can fill");
+        // Kept until the load ends: the bitmaps after it, and the picture they are drawn on, see it.
+        RDLoadHold(cost, int64_t(b->GetWidth()) * b->GetHeight());
         Store.Bitmaps.back().Bitmap = std::move(b); // counts are rebuilt as the objects take them
     }
     TRDVectReadContext context;
@@ -277,7 +313,8 @@ bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     if (!ReadRDV(Stream, store, scale, picture)) return false;
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(layers);
-    if (!LayersLoadFromStream(Stream)) return FLoadFailReason = "layers not readable", false;
+    if (!LayersLoadFromStream(Stream))
+        return FLoadFailReason = "layers not readable: " + GetLayersLoadFailReason(), false;
     CommitRDV(std::move(store), scale, picture);
     Stream->SetPosition(end);
     return true;

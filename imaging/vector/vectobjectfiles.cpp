@@ -78,18 +78,19 @@ bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes)
 }
 
 // Whether drawing the objects of View onto a Width x Height picture of Format
-// is paid for by the data they were read from.
+// is paid for by the data they were read from, with Left of the load's work
+// not spent by what it did before (merging the layers of the same file).
 bool DrawingAllowed(TRododUzVect* View, int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                    std::string& Reason) {
-    const int64_t allowed = RDVectWorkAllowed(int64_t(Width) * Height, View->GetLoadedPictureBytes());
+                    std::string& Reason, int64_t Left = 0) {
+    const int64_t allowed = RDVectWorkAllowed(int64_t(Width) * Height, View->GetLoadedPictureBytes()) + Left;
     if (View->ObjectsDrawWork(Width, Height, Format, Alpha, Antialias, allowed).Units <= allowed) return true;
     Reason = "objects ask for more drawing than the file pays for";
     return false;
 }
 
-bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason) {
+bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason, int64_t Left = 0) {
     return Image->IsEmpty() || DrawingAllowed(View, Image->GetWidth(), Image->GetHeight(), Image->GetPixelFormat(),
-                                              Image->HasAlphaChannel(), Antialias, Reason);
+                                              Image->HasAlphaChannel(), Antialias, Reason, Left);
 }
 
 // The image of View sized to its objects and made transparent white, so that
@@ -126,6 +127,8 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
         Reason = "objects ask for more drawing than the file pays for";
         return false;
     }
+    // The picture is held beside the objects' bitmaps until the load ends.
+    RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
     TRododUzProc* proc = View->GetProc();
     if (image->IsEmpty() && !image->Allocate(w, h, rd24RGB)) {
         Reason = "image not allocated";
@@ -147,8 +150,9 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
 // every layer where it is drawn, so it must stay within the largest image and
 // what the layers' own images can fill (a layer drawn larger than its image,
 // or another copy of one, fills no more than that image), and the merge's
-// work must be paid for by the picture and those images.
-bool MergeAllowed(TRododUzView* View, std::string& Reason) {
+// work must be paid for by the picture and those images. Left is what the
+// load's work budget keeps after the merge, for the objects drawn over it.
+bool MergeAllowed(TRododUzView* View, std::string& Reason, int64_t& Left) {
     TRDLayer* l0 = View->Layers(0);
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
     int64_t offX = 0, offY = 0;
@@ -179,10 +183,14 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
         const bool resampled = lw != b->GetWidth() || lh != b->GetHeight();
         work += double(std::min(lw * lh, w * h)) * double(resampled ? kMergeFilterPixelUnits : kMergePixelUnits);
     }
-    if (work > double(kMergeFloor) + double(w * h) * kMergePerPixel + double(data) * kMergePerDataPixel) {
+    const double allowed = double(kMergeFloor) + double(w * h) * kMergePerPixel + double(data) * kMergePerDataPixel;
+    if (work > allowed) {
         Reason = "layers ask for more drawing than their images pay for";
         return false;
     }
+    Left = int64_t(std::min(allowed - work, 9.0e18));
+    // The merged picture is held beside the layers until the load ends.
+    RDLoadHold(RDImageCost(w, h, 32), w * h);
     return true;
 }
 
@@ -237,7 +245,7 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromFile(FileName);
-        if (!ok) Reason = "not a readable layers file";
+        if (!ok) Reason = "not a readable layers file: " + view->GetLayersLoadFailReason();
     } else if (FileType == kRDIOObjectsAll && vect) {
         ok = AllDrawingAllowed(
             vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileAll(FileName); }, Reason);
@@ -249,18 +257,21 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         // No view that holds them: they are drawn into the image.
         ThroughImage = true;
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
+        int64_t left = 0;
         if (FileType == kRDIOObjectsRDV) {
             ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
+            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason, left);
         } else {
-            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);
+            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason, left);
         }
-        if (!ok && Reason.empty())
-            Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
+        if (!ok && Reason.empty()) Reason = temp->GetLoadFailReason();
+        if (!ok && Reason.empty()) Reason = temp->GetLayersLoadFailReason();
+        if (!ok && Reason.empty()) Reason = "not readable";
         if (ok && FileType != kRDIOObjectsRDV) {
             temp->LayersMergeAll();
-            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason);
+            // One work budget for the load: the objects have what the merge left.
+            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
         }
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         if (ok) Image->Assign(temp->GetRDBitmap());
@@ -288,7 +299,7 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
         }
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromStream(Stream);
-        if (!ok) Reason = "not a readable layers stream";
+        if (!ok) Reason = "not a readable layers stream: " + view->GetLayersLoadFailReason();
     } else if (FileType == kRDIOObjectsAll && vect) {
         const int64_t start = Stream->GetPosition();
         ok = AllDrawingAllowed(

@@ -4,7 +4,9 @@
 #include "imaging/core/zlibstreams.h"
 #include "platform/sys/byteorder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 
@@ -481,36 +483,69 @@ constexpr int64_t kObjectMemoryPerByte = 64;
 
 // The inflated block as the records read it, refused (a short read) once the
 // memory of what they hold is more than the deflated bytes taken so far pay.
+// It inflates in blocks: a record's fields are many small reads, and asking
+// the source for its position (a system call on a file) for each would cost
+// more than the reading.
 class TPaidInflate : public TStream {
 public:
     TPaidInflate(TStream* Inflated, TStream* Source, const TRDVectReadContext& Context)
         : FInflated(Inflated), FSource(Source), FStart(Source->GetPosition()), FContext(Context) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         if (Count <= 0) return 0;
+        if (FAt == FEnd) Refill();
         const int64_t memory = 2 * (FDelivered + Count) + FContext.Records * RDVectObjectMemory();
-        if (!RDImageDataAllowed(memory, FSource->GetPosition() - FStart, kObjectMemoryPerByte, memory)) {
+        if (!RDImageDataAllowed(memory, FTaken, kObjectMemoryPerByte, memory)) {
             Refused = true;
             return 0;
         }
-        const int64_t n = FInflated->Read(Buffer, Count);
-        FDelivered += std::max<int64_t>(n, 0);
-        return n;
+        return Take(static_cast<uint8_t*>(Buffer), Count);
     }
     int64_t Write(const void*, int64_t) override { return 0; }
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FDelivered;
-        return FDelivered = FInflated->Seek(Offset, Origin);
+        if (Origin == TSeekOrigin::soCurrent && Offset >= 0) return Skip(Offset);
+        if (Origin == TSeekOrigin::soBeginning && Offset >= FDelivered) return Skip(Offset - FDelivered);
+        // Anything else goes to the inflated stream, past what is kept here.
+        FAt = FEnd = 0;
+        FDelivered = FInflated->Seek(Offset, Origin);
+        FTaken = SourceBytes();
+        return FDelivered;
     }
     int64_t Delivered() const { return FDelivered; }
     int64_t SourceBytes() { return FSource->GetPosition() - FStart; }
     bool Refused = false;
 
 private:
+    static constexpr int64_t kBlock = 65536;
+    int64_t Take(uint8_t* To, int64_t Count) {
+        int64_t done = 0;
+        while (done < Count) {
+            if (FAt == FEnd && !Refill()) break;
+            const int64_t n = std::min(Count - done, FEnd - FAt);
+            if (To) std::memcpy(To + done, FBlock.data() + FAt, size_t(n));
+            FAt += n, done += n;
+        }
+        FDelivered += done;
+        return done;
+    }
+    int64_t Skip(int64_t Count) {
+        Take(nullptr, Count);
+        return FDelivered;
+    }
+    bool Refill() {
+        FBlock.resize(kBlock);
+        const int64_t n = FInflated->Read(FBlock.data(), kBlock);
+        FAt = 0, FEnd = std::max<int64_t>(n, 0);
+        FTaken = SourceBytes();
+        return FEnd > 0;
+    }
     TStream* FInflated;
     TStream* FSource;
     int64_t FStart;
     const TRDVectReadContext& FContext;
     int64_t FDelivered = 0;
+    int64_t FTaken = 0; // the source's bytes inflated so far
+    std::vector<uint8_t> FBlock;
+    int64_t FAt = 0, FEnd = 0;
 };
 
 } // namespace

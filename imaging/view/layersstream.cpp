@@ -29,9 +29,11 @@ constexpr int32_t OldestRecordSize = 43;
 // 64 times on each side, far past any use, far short of a 1 x 1 image drawn
 // over a whole picture.
 constexpr int64_t MaxLayerMagnification = 64 * 64;
-// The most pixels a byte of a layer image gives in any coding a layers stream
-// holds (LZW's bound; deflate gives 1032).
-constexpr int64_t MaxImagePixelsPerByte = 4096;
+// Past the load's data floor the layers' images pay for their pixels together
+// at what the data of real pictures gives: a photograph or a drawing packs to
+// far fewer pixels a byte, while an image of one colour packs to a thousand.
+// A layer of one colour still loads beside others whose data pays for it.
+constexpr int64_t PaidImagePixelsPerByte = 64;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -203,14 +205,19 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     const int64_t size = Stream->GetSize();
     // Any failure leaves the stream where it was and the layers as they were.
     TScopeGuard rewind([&] { Stream->SetPosition(start); });
+    FLayersLoadFailReason.clear();
+    const auto fail = [&](const char* Why) {
+        FLayersLoadFailReason = Why;
+        return false;
+    };
     TChecked in{Stream};
     char sig[13];
-    if (!in.Bytes(sig, 13) || std::memcmp(sig, Signature, 13) != 0) return false;
+    if (!in.Bytes(sig, 13) || std::memcmp(sig, Signature, 13) != 0) return fail("not a layers stream");
     const int32_t version = in.Get<int32_t>();
     const int32_t encoding = in.Get<int32_t>();
     const int32_t count = in.Get<int32_t>();
     if (!in.Ok || version <= 0 || count < 1 || int64_t(count) > (size - start - HeaderSize) / OldestRecordSize)
-        return false;
+        return fail("layers header damaged");
 
     std::vector<TLoadedLayer> loaded(static_cast<size_t>(count));
     for (auto& ld : loaded) {
@@ -235,40 +242,41 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             l.ResampleFilter = filter <= rfProjectWB ? TResampleFilter(filter) : rfNone;
             l.UseResampleFilter = in.Get<uint8_t>() != 0;
             const int32_t n = in.Get<int32_t>();
-            if (!in.Ok || n < 0 || n > size - Stream->GetPosition()) return false;
+            if (!in.Ok || n < 0 || n > size - Stream->GetPosition()) return fail("layer record damaged");
             l.Name.resize(size_t(n));
-            if (!in.Bytes(l.Name.data(), n)) return false;
+            if (!in.Bytes(l.Name.data(), n)) return fail("layer record damaged");
             const int32_t u = in.Get<int32_t>();
-            if (!in.Ok || u < 0 || u > size - Stream->GetPosition()) return false;
+            if (!in.Ok || u < 0 || u > size - Stream->GetPosition()) return fail("layer record damaged");
             ld.UserData.resize(size_t(u));
-            if (u > 0 && !in.Bytes(ld.UserData.data(), u)) return false;
+            if (u > 0 && !in.Bytes(ld.UserData.data(), u)) return fail("layer record damaged");
             l.IsMask = in.Get<uint8_t>() != 0;
         }
         if (version >= 4) l.Selectable = in.Get<uint8_t>() != 0;
         if (version >= 6) l.ShadeOutside = in.Get<uint8_t>() != 0;
         const uint32_t lo = in.Get<uint32_t>(), hi = in.Get<uint32_t>();
         ld.ImageOffset = int64_t((uint64_t(hi) << 32) | lo);
-        if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return false;
+        if (!in.Ok || ld.ImageOffset < 0 || ld.ImageOffset >= size) return fail("layer record damaged");
     }
 
     SetImageWindows(loaded, size);
     // An image named by many layers is read once and its data counted once:
     // the copies for the other layers have no data of their own, so they
-    // pass only while they stay small. Each image is bounded by its own data,
-    // and the images together as one image of all their pixels would be: many
-    // each below the data floor do not pass for nothing.
-    int64_t copied = 0, data = 0, memory = 0, bytes = 0;
+    // pass only while the load stays within its data floor. The load holds
+    // each image as it is read: past the floor the images' data pays for all
+    // their pixels together, so many each below the floor do not pass for nothing.
+    int64_t copied = 0, data = 0, bytes = 0;
     for (auto& ld : loaded) {
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
         if (ld.Same) {
             copied += PixelsOf(ld.Same->Image.get());
-            if (!RDImageDataAllowed(copied, 0, 1, copied * 4)) return false;
+            if (!RDImageDataAllowed(copied, 0, 1, copied * 4))
+                return fail("copies of layer images beyond the data floor");
             ld.Image->Assign(ld.Same->Image.get());
         } else if (encoding == -1 || encoding == -2) {
             Stream->SetPosition(ld.ImageOffset);
             const int32_t len = in.Get<int32_t>();
-            if (!in.Ok || len <= 0 || len > ld.ImageEnd - Stream->GetPosition()) return false;
+            if (!in.Ok || len <= 0 || len > ld.ImageEnd - Stream->GetPosition()) return fail("layer image damaged");
             TStreamWindow w(Stream, Stream->GetPosition(), len);
             bool ok;
             try {
@@ -283,7 +291,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             } catch (const Exception&) {
                 ok = false; // a damaged zlib stream
             }
-            if (!ok) return false;
+            if (!ok) return fail("layer image damaged");
         } else {
             TStreamWindow w(Stream, ld.ImageOffset, ld.ImageEnd - ld.ImageOffset);
             TRododUzIO io(nullptr);
@@ -291,15 +299,19 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             // An 8-bit grey mask stays 8-bit.
             io.SetNativePixelFormat(ld.Layer->IsMask);
             io.LoadFromStreamFormat(&w, encoding);
-            if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1) return false;
+            if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
+                return fail("layer image not readable");
         }
-        if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return false;
+        if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return fail("a layer drawn larger than its image can fill");
+        const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {
             data += PixelsOf(ld.Image.get());
-            memory += RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
             bytes += ld.ImageEnd - ld.ImageOffset;
-            if (!RDImageDataAllowed(data, bytes, MaxImagePixelsPerByte, memory)) return false;
+            if (!RDImageDataAllowed(data, bytes, PaidImagePixelsPerByte, cost))
+                return fail("layer images larger than the file's data can fill");
         }
+        // Kept until the load ends: the images after it, and the merged picture, see it.
+        RDLoadHold(cost, PixelsOf(ld.Image.get()));
     }
 
     // Everything was read: the new layers replace the old; layer 0 is reused.

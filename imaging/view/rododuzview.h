@@ -386,6 +386,8 @@ public:
     // once however many layers name it: what the layers' own data can fill,
     // however large they are drawn.
     int64_t GetLayersDataPixels() const { return FLayersDataPixels; }
+    // Why the last layers stream failed to load; empty after a success.
+    const std::string& GetLayersLoadFailReason() const { return FLayersLoadFailReason; }
     bool LayersSameSize = false;
     bool LayersShowAllBoxes = false;
     bool LayersSkipUnselectable = true;
@@ -594,6 +596,7 @@ private:
     std::vector<std::unique_ptr<TRDLayer>> FLayers;
     int FLayersCurrent = 0;
     int64_t FLayersDataPixels = 0;
+    std::string FLayersLoadFailReason;
     // The current image goes back to its layer; no layer is current until Activate.
     void ParkCurrentImage();
     void ActivateLayer(int Index);

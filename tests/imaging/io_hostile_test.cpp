@@ -13,6 +13,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "imaging/vector/rododuzvect.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "tests/platform/colour_testprofiles.h"
@@ -964,6 +965,69 @@ TEST_F(HostileFiles, MutatedFilesThroughTheWholeComponent) {
             if (io.Params->FILETYPE == s.FileType) ++loaded;
         }
         EXPECT_GT(loaded, 0); // some damage is survived, so the readers ran deep
+    }
+}
+
+// ---- files of many cheap pictures: the layers and object bitmaps of one load
+// count together, and what a load refuses it refuses early.
+
+// A vector objects file of Count bitmap objects, each its own blank picture of
+// Side x Side, as the library writes it.
+Bytes BlankBitmapObjects(int Count, int Side) {
+    TRododUzVect v(nullptr);
+    v.SetLegacyBitmap(false);
+    v.SetShareBitmaps(false);
+    TRDBitmap blank(Side, Side, rd24RGB);
+    blank.Fill(0);
+    for (int i = 0; i < Count; ++i) {
+        TRDVectObject o;
+        o.Kind = vokBitmap;
+        o.X1 = i, o.Y1 = i, o.X2 = i + Side - 1, o.Y2 = i + Side - 1;
+        v.SetObjBitmap(v.AddObjectRecord(o), &blank);
+    }
+    TMemoryStream s;
+    v.SaveToStreamRDV(&s);
+    return BytesOfStream(s);
+}
+
+// The files of many cheap pictures kept in tests/data/hostile: run this
+// (--gtest_also_run_disabled_tests) to write them again.
+TEST_F(HostileFiles, DISABLED_WriteManyPictureBombs) {
+    namespace bombs = test::bombs;
+    std::vector<size_t> sixty, twentyFive;
+    for (size_t i = 0; i < 60; ++i) sixty.push_back(i);
+    for (size_t i = 0; i < 25; ++i) twentyFive.push_back(i);
+    std::vector<bombs::LayerRecord> grid;
+    for (int i = 0; i < 25; ++i) grid.push_back({(i % 5) * 4000, (i / 5) * 4000, 0, 0});
+    const bombs::Bytes blank = bombs::PlainPng(4000, 4000);
+    const std::pair<const char*, Bytes> files[] = {
+        {"lyr-sixty-blank-layers.lyr",
+         bombs::LayersFile(std::vector<bombs::LayerRecord>(60), sixty, std::vector<bombs::Bytes>(60, blank))},
+        {"lyr-blank-layers-on-a-grid.lyr", bombs::LayersFile(grid, twentyFive, std::vector<bombs::Bytes>(25, blank))},
+        {"rdv-eight-blank-bitmaps.rdv", BlankBitmapObjects(8, 4000)},
+        {"rdv-twenty-blank-bitmaps.rdv", BlankBitmapObjects(20, 4000)},
+        {"rdv-fifty-thousand-boxes.rdv", bombs::RepeatedObjectsFile(bombs::BoxObject(0, 0, 3999, 3999), 50000)},
+    };
+    for (const auto& [name, bytes] : files)
+        test::WriteFile(std::string(TESS_TEST_DATA) + "/hostile/" + name, std::string(bytes.begin(), bytes.end()));
+}
+
+// Each is refused with its reason, and without an exception out of the load.
+TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
+    const std::pair<const char*, const char*> files[] = {
+        {"lyr-sixty-blank-layers.lyr", "layer images larger than the file's data can fill"},
+        {"lyr-blank-layers-on-a-grid.lyr", "layer images larger than the file's data can fill"},
+        {"rdv-eight-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
+        {"rdv-twenty-blank-bitmaps.rdv", "bitmaps larger than the file's data can fill"},
+        {"rdv-fifty-thousand-boxes.rdv", "objects ask for more drawing than the file pays for"},
+    };
+    for (const auto& [name, why] : files) {
+        SCOPED_TRACE(name);
+        TRododUzIO io(nullptr);
+        EXPECT_NO_THROW(
+            io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NE(io.GetObjectsFailReason().find(why), std::string::npos) << io.GetObjectsFailReason();
     }
 }
 

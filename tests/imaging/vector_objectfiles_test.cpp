@@ -363,7 +363,7 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
 // file: beyond the data floor the block's own bytes pay for what the objects
 // read take, and the read stops as soon as they do not. Boxes whose records
 // differ, as a drawing's do, load at the same count. Bitmap entries each
-// below the floor are paid for together, as one image of all their pixels.
+// below the floor are paid for together: the load holds them all.
 TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
     {
         // Twenty bitmaps of 2000 x 2000 whose run-length data is only its end
@@ -391,7 +391,8 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
         rdv.Put(std::vector<uint8_t>(p, p + block.GetSize()));
         const std::string file = Dir / "bitmaps.rdv";
         test::WriteFile(file, Text(rdv.Bytes));
-        ExpectLoad(file, 0, "bitmaps larger than the file's data can fill");
+        // The bitmap reader refuses the second itself: it sees what the load holds.
+        ExpectLoad(file, 0, "larger than its runs can fill");
     }
     test::bombs::DataFloorScope floor(1 << 20);
     const std::string same = Dir / "same.rdv", spread = Dir / "spread.rdv";
@@ -408,11 +409,57 @@ TEST_F(IOObjectsTest, ObjectsHoldNoMoreMemoryThanTheirFilePaysFor) {
     EXPECT_EQ(v->GetObjectsCount(), 5000);
 }
 
+// A load holds each bitmap object's picture as it reads it: past the load's
+// data floor (shrunk here, as a 16-megapixel picture is to the real one) the
+// bitmaps' data pays for all their pixels together, judged from each PNG
+// entry's header and data before it is decoded. Pictures of noise load and
+// draw as they were; blank ones each within the floor do not pass for nothing.
+TEST_F(IOObjectsTest, BitmapObjectsPastTheFloorArePaidForByTheirData) {
+    const int side = 600;
+    auto bitmapsFile = [&](bool Blank) {
+        TRododUzVect* v = NewVect(side, side);
+        v->SetShareBitmaps(false);
+        for (int i = 0; i < 3; ++i) {
+            TRDBitmap b(side, side, rd24RGB);
+            uint32_t r = 777u + uint32_t(i);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    r = r * 1664525u + 1013904223u;
+                    b.SetPixel24(x, y, Blank ? TRGB{} : TRGB{uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(i)});
+                }
+            TRDVectObject o;
+            o.Kind = vokBitmap;
+            o.X1 = i * 10, o.Y1 = i * 10, o.X2 = o.X1 + side - 1, o.Y2 = o.Y1 + side - 1;
+            v->SetObjBitmap(v->AddObjectRecord(o), &b);
+        }
+        TMemoryStream s;
+        v->SaveToStreamRDV(&s);
+        return Bytes(s);
+    };
+    const std::string noise = Dir / "noise.rdv", blank = Dir / "blank.rdv";
+    test::WriteFile(noise, bitmapsFile(false));
+    test::WriteFile(blank, bitmapsFile(true));
+    std::string drawn;
+    {
+        test::bombs::DataFloorScope lifted(int64_t(1) << 40);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(noise));
+        ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+        drawn = test::BitmapRGBA(*io.GetRDBitmap());
+    }
+    test::bombs::DataFloorScope floor(int64_t(side) * side * 4 + 1000);
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(Wide(noise));
+    ASSERT_FALSE(io.Aborting) << io.GetObjectsFailReason();
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), drawn));
+    ExpectLoad(blank, 0, "bitmaps larger than the file's data can fill");
+}
+
 // The picture merged from layers is paid for by the layers' own images: a
 // copy of an image, or an image drawn larger than it is, fills no more than
 // that image. A hundred copies of one small image spread over a large
 // picture, a hundred tiny images each drawn large, and a hundred copies of one
-// image drawn large over a small picture (the merge's work) are refused.
+// image drawn large over a picture within the floor (the merge's work) are refused.
 TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
     test::bombs::DataFloorScope floor(4 << 20); // a million pixels
     namespace bombs = test::bombs;
@@ -421,7 +468,7 @@ TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
     std::vector<bombs::Bytes> tiny;
     for (int i = 0; i < 100; ++i) {
         grid.push_back({(i % 10) * 320, (i / 10) * 320, 320, 320});
-        stacked.push_back({0, 0, 1000, 1000});
+        stacked.push_back({0, 0, 900, 900});
         each.push_back(size_t(i));
         tiny.push_back(bombs::PlainPng(2, 2 + uint32_t(i % 2), true));
     }
@@ -435,7 +482,7 @@ TEST_F(IOObjectsTest, MergedLayersArePaidForByTheirOwnImages) {
         {"copies of one image over 3200 x 3200", bombs::LayersFile(grid, one, {bombs::PlainPng(5, 5)}),
          "what their images can fill"},
         {"tiny images drawn over 3200 x 3200", bombs::LayersFile(grid, each, tiny), "what their images can fill"},
-        {"copies drawn large over 1000 x 1000", bombs::LayersFile(stacked, one, {bombs::PlainPng(25, 25)}),
+        {"copies drawn large over 900 x 900", bombs::LayersFile(stacked, one, {bombs::PlainPng(25, 25)}),
          "ask for more drawing"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "imaging/library/startup.h"
 
+#include "imaging/core/streams.h"
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
@@ -337,6 +338,63 @@ TEST_F(LayersStreamTest, LayerImagesAreBoundedByTheirOwnData) {
             EXPECT_EQ(v->Layers(c.Loads - 1)->Bitmap->GetWidth(), 100);
             v = ThreeLayers();
         }
+    }
+}
+
+// A load holds each layer's image as it reads it: past the load's data floor
+// (shrunk here, as a 16-megapixel layer is to the real one) the images' data
+// pays for all their pixels together. Real pictures' data does; blank images
+// each within the floor do not pass for nothing, alone or on a grid.
+TEST_F(LayersStreamTest, LayersPastTheFloorArePaidForByTheirData) {
+    const int side = 600;
+    // Layers of noise or of zeros, saved as PNG by the view itself, and their pixels.
+    auto layersOf = [&](int Count, int BlankFrom, bool Grid) {
+        TRododUzView* v = NewView(side, side);
+        std::vector<std::string> pixels;
+        for (int i = 0; i < Count; ++i) {
+            if (i > 0) {
+                v->LayersAdd();
+                v->GetRDBitmap()->Allocate(side, side, rd24RGB);
+            }
+            TRDBitmap* b = v->GetRDBitmap();
+            uint32_t r = 12345u + uint32_t(i);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    r = r * 1664525u + 1013904223u;
+                    const uint8_t n = i >= BlankFrom ? 0 : uint8_t(r >> 24);
+                    b->SetPixel24(x, y, TRGB{n, uint8_t(n ^ 0x55), uint8_t(i >= BlankFrom ? 0 : x + y)});
+                }
+            if (Grid) v->CurrentLayer()->PosX = (i % 3) * side, v->CurrentLayer()->PosY = (i / 3) * side;
+            pixels.push_back(test::BitmapRGBA(*b));
+        }
+        TMemoryStream out;
+        v->LayersSaveToStream(&out, 8);
+        return std::make_pair(Bytes(out), pixels);
+    };
+    struct Case {
+        const char* Name;
+        std::pair<std::string, std::vector<std::string>> File;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"three layers of noise", layersOf(3, 3, false), true},
+        {"a layer of noise paying for two blank ones", layersOf(3, 1, false), true},
+        {"six blank layers", layersOf(6, 0, false), false},
+        {"six blank layers on a grid", layersOf(6, 0, true), false},
+    };
+    test::bombs::DataFloorScope floor(int64_t(side) * side * 4 + 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzView* v = ThreeLayers();
+        TRDMemStream in(c.File.first.data(), int64_t(c.File.first.size()));
+        EXPECT_EQ(v->LayersLoadFromStream(&in), c.Loads);
+        if (!c.Loads) {
+            ExpectThree(v);
+            continue;
+        }
+        ASSERT_EQ(v->LayersCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*v->GetLayerBitmap(i)), c.File.second[size_t(i)])) << i;
     }
 }
 
