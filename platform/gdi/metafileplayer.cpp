@@ -52,8 +52,8 @@ constexpr int64_t kAsciiCharUnits = 40;
 // every 16 pixels of em (1 us a character at the largest size).
 constexpr double kEmPixelsPerCharUnit = 16;
 // Text wholly outside the clip is not laid out: it costs what reading it
-// costs, a few units a character.
-constexpr int64_t kSkippedCharUnits = 4;
+// costs, a few units a character (its conversion to UTF-8 and its advances).
+constexpr int64_t kSkippedCharUnits = 16;
 // Bounds for where text can reach, before it is laid out: no advance is
 // wider than this many ems, and no glyph reaches further than this many ems
 // from its baseline or its advance (the drawing layer's em is at most 2000
