@@ -201,8 +201,8 @@ private:
     // Whether text in Font from At (target coordinates) may reach the clip:
     // Starts are its code points' first bytes, DxBytes its advances by byte
     // when the file gives them, Box its rectangle (target coordinates).
-    bool TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts,
-                     const std::vector<int>* DxBytes, UINT Options, const RECT* Box) const;
+    bool TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts, const std::vector<int>* DxBytes,
+                     UINT Options, const RECT* Box) const;
     // What filling or stroking Figures costs beyond their pixels.
     static int64_t FiguresPrice(const std::vector<MFFigure>& Figures);
     bool Spend(int64_t Units) { return FBudget.Spend(Units); }

@@ -974,7 +974,8 @@ TEST_F(HostileFiles, MetafileTextAdvancesCannotOverflow) {
     // added for its one character (undefined behaviour under the sanitizer),
     // then a record cut short: the text plays, and the load fails on the
     // damaged record with that reason.
-    const std::wstring name = std::filesystem::path(TESS_TEST_DATA "/hostile/emf-surrogate-pair-advances.emf").wstring();
+    const std::wstring name =
+        std::filesystem::path(TESS_TEST_DATA "/hostile/emf-surrogate-pair-advances.emf").wstring();
     TRododUzIO io(nullptr);
     EXPECT_NO_THROW(io.LoadFromFile(name));
     EXPECT_TRUE(io.Aborting);

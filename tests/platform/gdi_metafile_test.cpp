@@ -585,9 +585,10 @@ EmfWriter& TextWith(EmfWriter& E, int X, int Y, const std::u16string& Text, UINT
     const int64_t offDx = Dx.empty() ? 0 : 76 + int64_t(tail.size());
     for (int32_t d : Dx)
         for (int k = 0; k < 4; ++k) tail.push_back(uint8_t(uint32_t(d) >> (8 * k)));
-    return E.Rec(84, {0, 0, 0, 0, 1, 0, 0, X, Y, int64_t(Text.size()), 76, Options, Box.left, Box.top, Box.right,
-                      Box.bottom, offDx},
-                 tail);
+    return E.Rec(
+        84,
+        {0, 0, 0, 0, 1, 0, 0, X, Y, int64_t(Text.size()), 76, Options, Box.left, Box.top, Box.right, Box.bottom, offDx},
+        tail);
 }
 
 // Whether anything but white is on the canvas, looking every Step pixels.
@@ -630,15 +631,23 @@ TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
     };
     const Case cases[] = {
         {"an advance brings the second letter in",
-         [](EmfWriter& e) { TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {100100, 40}); }, true},
-        {"advances keep it out", [](EmfWriter& e) { TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {40, 40}); },
+         [](EmfWriter& e) {
+             TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {100100, 40});
+         },
+         true},
+        {"advances keep it out",
+         [](EmfWriter& e) {
+             TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {40, 40});
+         },
          false},
-        {"turned up from below", [&](EmfWriter& e) {
+        {"turned up from below",
+         [&](EmfWriter& e) {
              std::vector<uint8_t> face = Utf16(u"DejaVu Sans");
              face.resize(64, 0);
              e.Rec(82, {3, -12, 0, 900, 900, 400, 0, 0}, face).Rec(37, {3});
              Text(e, 200, 1500, line.substr(0, 400));
-         }, true},
+         },
+         true},
         {"large, beside the target", [&](EmfWriter& e) { Text(Font(e, 300), -300, 300, u"WWWW"); }, true},
         {"outside the file's clip",
          [&](EmfWriter& e) {
