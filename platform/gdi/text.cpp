@@ -705,8 +705,10 @@ bool TextAt(DC& dc, int x, int y, const std::string& text, const int* dx, const 
     double c = std::cos(f->angle), sn = std::sin(f->angle);
     double ox = dc.SX(x) + along * c + down * sn, oy = dc.SY(y) - along * sn + down * c;
     if (align & TA_UPDATECP) {
-        int w = int(std::lround(width));
-        dc.st.pos.x += (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? -w : w;
+        // Held within the range of the position, however far the advances run.
+        const int64_t w = std::llround(std::clamp(width, -1e12, 1e12));
+        const int64_t x = int64_t(dc.st.pos.x) + ((align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? -w : w);
+        dc.st.pos.x = LONG(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     }
     if (!dc.Target()) return true;
     if (opaqueCell) FillCell(dc, *f, width, std::round(ox), std::round(oy), clipRect);

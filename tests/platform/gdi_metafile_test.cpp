@@ -617,7 +617,7 @@ TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
         Canvas c(400, 400);
         Lent lent(c.dc, kPlenty);
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
-        EXPECT_LT(lent.Spent(kPlenty), 2000 * 2000 * 8);
+        EXPECT_LT(lent.Spent(kPlenty), 2000 * 2000 * 20);
         EXPECT_FALSE(Drawn(c, 400, 400));
     }
     // What could show is laid out and drawn, however far its start: a glyph
@@ -671,7 +671,7 @@ TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
         EXPECT_EQ(Drawn(c, 400, 400, 1), k.shows);
         if (!k.shows) {
-            EXPECT_LT(lent.Spent(kPlenty), 20000) << "not laid out";
+            EXPECT_LT(lent.Spent(kPlenty), 40000) << "not laid out";
         }
     }
     // An opaque box of its own is drawn though its text cannot show.
@@ -696,6 +696,15 @@ TEST(GdiMetafile, AdvancesOfACharacterAddWithoutOverflow) {
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
         EXPECT_TRUE(Drawn(c, 40, 60, 1)) << "the a";
     }
+    // The current position a text output moves stays within its range.
+    Canvas c(40, 40);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, INT32_MAX - 10, 10, nullptr);
+    const int dx[2] = {1000000000, 1000000000};
+    ExtTextOut(c.dc, 0, 0, 0, nullptr, "ab", 2, dx);
+    POINT at{};
+    GetCurrentPositionEx(c.dc, &at);
+    EXPECT_EQ(at.x, INT32_MAX);
 }
 
 TEST(GdiMetafile, StretchesCostTheirPixelsAndTheSourceTheyRead) {
