@@ -260,6 +260,21 @@ const std::vector<Scene>& Scenes() {
              for (int i = 0; i < 5; ++i) Text(e, 0, 400 + 700 * i, Line(200));
              return e.Finish();
          }},
+        {"4000-pixel text across",
+         [] {
+             // One line: its mask and outlines take most of the playback's budget.
+             test::EmfWriter e = WithFont(4000);
+             e.Rec(18, {1});
+             return Text(e, -500, 3000, Line(5)).Finish();
+         }},
+        {"4000-pixel text beside, laid out",
+         [] {
+             // Ending right of the picture: it could reach back into it, so
+             // it is laid out, but nothing of it is drawn.
+             test::EmfWriter e = WithFont(4000);
+             for (int i = 0; i < 50; ++i) Text(e, 10000, 2000, Line(2000));
+             return e.Finish();
+         }},
         {"1 x 1 stretched over all",
          [] {
              test::EmfWriter e(kSide, kSide);
@@ -420,6 +435,6 @@ void BM_MetafileWorkUnit(benchmark::State& State) {
     State.counters["ns/unit"] =
         benchmark::Counter(double(units) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, 27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/kernel/handletable.h"
 #include "platform/sys/byteorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <variant>
@@ -418,12 +419,14 @@ bool TextRec(Emf& E, const Rec& R, bool Wide) {
     const size_t step = options & kETOPdy ? 8 : 4;
     if (offDx && R.Has(offDx, size_t(chars) * step))
         for (uint32_t i = 0; i < chars; ++i) dx.push_back(R.I(offDx + i * step));
-    // Dx counts UTF-16 units; a pair for one character gives one advance.
+    // Dx counts UTF-16 units; a pair for one character gives one advance,
+    // their sum held within the range of an int.
     if (Wide && !dx.empty()) {
         std::vector<int> merged;
         for (uint32_t i = 0; i < chars; ++i) {
             const uint16_t u = LoadLE16(R.p + offString + 2 * i);
-            if (u >= 0xDC00 && u < 0xE000 && !merged.empty()) merged.back() += dx[i];
+            if (u >= 0xDC00 && u < 0xE000 && !merged.empty())
+                merged.back() = int(std::clamp<int64_t>(int64_t(merged.back()) + dx[i], INT32_MIN, INT32_MAX));
             else merged.push_back(dx[i]);
         }
         dx = std::move(merged);

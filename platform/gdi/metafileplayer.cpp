@@ -47,6 +47,20 @@ constexpr size_t kMaxPathPoints = size_t(1) << 22;
 // about 50 us, or 250 us for a face name not matched before.
 constexpr int64_t kTextOutputUnits = 1024;
 constexpr int64_t kAsciiCharUnits = 40;
+// Laying a character out costs more as its glyph grows (its outline is
+// scaled, and its metrics worked out, at that size): about a unit more for
+// every 16 pixels of em (1 us a character at the largest size).
+constexpr double kEmPixelsPerCharUnit = 16;
+// Text wholly outside the clip is not laid out: it costs what reading it
+// costs, a few units a character (its conversion to UTF-8 and its advances).
+constexpr int64_t kSkippedCharUnits = 16;
+// Bounds for where text can reach, before it is laid out: no advance is
+// wider than this many ems, and no glyph reaches further than this many ems
+// from its baseline or its advance (the drawing layer's em is at most 2000
+// pixels high and 4000 wide).
+constexpr double kMaxAdvanceEms = 4;
+constexpr double kMaxReachEms = 4;
+constexpr double kMaxEm = 2000, kMaxEmX = 4000, kDefaultEm = 12;
 constexpr int64_t kOtherCharUnits = 320;
 constexpr int64_t kNewGlyphUnits = 2048;
 constexpr int64_t kNewFontUnits = 1 << 16;
@@ -656,6 +670,7 @@ void MetaPlayer::SetPixel(double X, double Y, COLORREF Color) {
 
 int64_t MetaPlayer::TextPrice(const LOGFONT& Font, const std::string& Utf8, bool Twice) {
     int64_t units = kTextOutputUnits;
+    const int64_t sizeUnits = int64_t(std::min(std::abs(double(Font.lfHeight)), kMaxEm) / kEmPixelsPerCharUnit);
     // The font as the drawing layer keys the fonts it makes.
     std::string key(reinterpret_cast<const char*>(&Font), offsetof(LOGFONT, lfFaceName));
     const std::string face(Font.lfFaceName, strnlen(Font.lfFaceName, LF_FACESIZE));
@@ -672,7 +687,7 @@ int64_t MetaPlayer::TextPrice(const LOGFONT& Font, const std::string& Utf8, bool
     int64_t chars = 0;
     for (size_t i = 0; i < Utf8.size();) {
         const char32_t cp = NextCodePoint(Utf8, i);
-        chars += cp < 0x80 ? kAsciiCharUnits : kOtherCharUnits;
+        chars += (cp < 0x80 ? kAsciiCharUnits : kOtherCharUnits) + sizeUnits;
         uint64_t& slot = FRecentGlyphs[size_t((cp * 2654435761u) ^ font) % kRecentGlyphs];
         const uint64_t tag = font << 32 | cp;
         if (slot != tag) {
@@ -682,6 +697,38 @@ int64_t MetaPlayer::TextPrice(const LOGFONT& Font, const std::string& Utf8, bool
     }
     // Moving the current position lays the text out a second time.
     return units + (Twice ? 2 : 1) * chars;
+}
+
+bool MetaPlayer::TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts,
+                             const std::vector<int>* DxBytes, UINT Options, const RECT* Box) const {
+    // The em as the drawing layer makes it, or more.
+    const double em = Font.lfHeight ? std::min(std::abs(double(Font.lfHeight)), kMaxEm) : kDefaultEm;
+    const double emX = Font.lfWidth ? std::min(std::max(em, 4.0 * std::abs(double(Font.lfWidth))), kMaxEmX) : em;
+    // How far along its baseline the text reaches, each way from its start:
+    // the advances given, else the widest any can be, and the character spacing.
+    double lo = 0, hi = 0;
+    if (DxBytes) {
+        double x = 0;
+        for (size_t start : Starts) {
+            x += (*DxBytes)[start];
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    } else {
+        hi = double(Starts.size()) * kMaxAdvanceEms * emX;
+    }
+    const double extra = std::abs(st.charExtra * std::hypot(Full().m11, Full().m12)) * double(Starts.size());
+    // Any alignment: the reach is taken each way from the reference point.
+    const double along = std::max(-lo, hi) + extra + kMaxReachEms * emX;
+    const double down = kMaxReachEms * em;
+    const double angle = Font.lfEscapement / 10.0 * kPi / 180, c = std::cos(angle), sn = std::sin(angle);
+    const double halfW = std::abs(along * c) + std::abs(down * sn), halfH = std::abs(along * sn) + std::abs(down * c);
+    RECT clip = FWindow;
+    if (st.clip) clip = RectIntersect(clip, st.clip->Box());
+    if (Box && (Options & ETO_CLIPPED)) clip = RectIntersect(clip, *Box);
+    if (RectIsEmpty(clip) || !std::isfinite(halfW) || !std::isfinite(halfH)) return !RectIsEmpty(clip);
+    return At.x + halfW >= clip.left && At.x - halfW <= clip.right && At.y + halfH >= clip.top &&
+           At.y - halfH <= clip.bottom;
 }
 
 void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const std::string& Utf8,
@@ -700,24 +747,36 @@ void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const 
     lf.lfOrientation = lf.lfEscapement;
     std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
     std::memcpy(lf.lfFaceName, st.font.face.data(), std::min<size_t>(st.font.face.size(), LF_FACESIZE - 1));
-    if (!FBudget.Spend(TextPrice(lf, Utf8, st.textAlign & TA_UPDATECP))) return;
-    ObjectHandle font;
-    font.h = CreateFontIndirect(&lf);
-    if (!font.h) return;
-    const PointF at = (st.textAlign & TA_UPDATECP) ? t.Apply(st.pos) : t.Apply({X, Y});
+    const bool updateCP = st.textAlign & TA_UPDATECP;
+    const PointF at = updateCP ? t.Apply(st.pos) : t.Apply({X, Y});
     RECT box{};
     if (Rect) {
         PointF a = t.Apply({double(Rect->left), double(Rect->top)}),
                b = t.Apply({double(Rect->right), double(Rect->bottom)});
         box = {Int(std::min(a.x, b.x)), Int(std::min(a.y, b.y)), Int(std::max(a.x, b.x)), Int(std::max(a.y, b.y))};
     }
+    std::vector<size_t> starts = CodePointStarts(Utf8);
     std::vector<int> dxBytes;
     if (Dx) {
-        std::vector<size_t> starts = CodePointStarts(Utf8);
         dxBytes.assign(Utf8.size(), 0);
         for (size_t i = 0; i < starts.size() && i < Dx->size(); ++i)
             dxBytes[starts[i]] = Int(std::clamp((*Dx)[i] * sx, -1e6, 1e6));
     }
+    // Text whose whole reach misses the clip is not laid out (the current
+    // position, moved by its width, needs it laid out): only an opaque box
+    // of its own is drawn.
+    const std::string* text = &Utf8;
+    static const std::string kNothing;
+    if (!updateCP && !TextMayShow(lf, at, starts, Dx ? &dxBytes : nullptr, Options, Rect ? &box : nullptr)) {
+        if (!FBudget.Spend(kTextOutputUnits + kSkippedCharUnits * int64_t(starts.size()))) return;
+        if (!(Rect && (Options & ETO_OPAQUE))) return;
+        text = &kNothing;
+        dxBytes.clear();
+    }
+    if (!FBudget.Spend(TextPrice(lf, *text, updateCP))) return;
+    ObjectHandle font;
+    font.h = CreateFontIndirect(&lf);
+    if (!font.h) return;
     HGDIOBJ old = SelectObject(FDC, font.h);
     SetTextAlign(FDC, st.textAlign & ~UINT(TA_UPDATECP));
     SetTextColor(FDC, st.textColor);
@@ -725,9 +784,9 @@ void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const 
     SetBkMode(FDC, st.bkMode);
     SetROP2(FDC, st.rop2);
     SetTextCharacterExtra(FDC, Int(st.charExtra * sx));
-    ExtTextOut(FDC, Int(at.x), Int(at.y), Options & (ETO_OPAQUE | ETO_CLIPPED), Rect ? &box : nullptr, Utf8.data(),
-               UINT(Utf8.size()), Dx && !dxBytes.empty() ? dxBytes.data() : nullptr);
-    if (st.textAlign & TA_UPDATECP) {
+    ExtTextOut(FDC, Int(at.x), Int(at.y), Options & (ETO_OPAQUE | ETO_CLIPPED), Rect ? &box : nullptr, text->data(),
+               UINT(text->size()), Dx && !dxBytes.empty() ? dxBytes.data() : nullptr);
+    if (updateCP) {
         SIZE size{};
         GetTextExtentPoint32(FDC, Utf8.data(), int(Utf8.size()), &size);
         if (sx > 0) st.pos.x += size.cx / sx;

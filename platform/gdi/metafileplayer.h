@@ -198,6 +198,11 @@ private:
     // What a text output of Utf8 in Font costs to lay out (Twice: and to
     // measure again); notes its font and glyphs as recent.
     int64_t TextPrice(const LOGFONT& Font, const std::string& Utf8, bool Twice);
+    // Whether text in Font from At (target coordinates) may reach the clip:
+    // Starts are its code points' first bytes, DxBytes its advances by byte
+    // when the file gives them, Box its rectangle (target coordinates).
+    bool TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts, const std::vector<int>* DxBytes,
+                     UINT Options, const RECT* Box) const;
     // What filling or stroking Figures costs beyond their pixels.
     static int64_t FiguresPrice(const std::vector<MFFigure>& Figures);
     bool Spend(int64_t Units) { return FBudget.Spend(Units); }

@@ -521,8 +521,14 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     double c = std::cos(f.angle), sn = std::sin(f.angle);
     // The run's cell corners: along (c, -sn), down (sn, c).
     double asc = f.tm.tmAscent, desc = f.tm.tmDescent, pad = f.em * 0.5 + 2;
+    // Advances may run backwards: the cell spans every glyph's place.
+    double first = std::min(0.0, width), last = std::max(0.0, width);
+    for (const cairo_glyph_t& g : L.glyphs) {
+        first = std::min(first, g.x);
+        last = std::max(last, g.x + std::max(f.em, f.emX));
+    }
     double xs[4], ys[4];
-    double alongs[2] = {-pad, width + pad}, downs[2] = {-asc - pad, desc + pad};
+    double alongs[2] = {first - pad, last + pad}, downs[2] = {-asc - pad, desc + pad};
     for (int i = 0; i < 4; ++i) {
         double a = alongs[i & 1], d = downs[i >> 1];
         xs[i] = ox + a * c + d * sn;
@@ -699,8 +705,10 @@ bool TextAt(DC& dc, int x, int y, const std::string& text, const int* dx, const 
     double c = std::cos(f->angle), sn = std::sin(f->angle);
     double ox = dc.SX(x) + along * c + down * sn, oy = dc.SY(y) - along * sn + down * c;
     if (align & TA_UPDATECP) {
-        int w = int(std::lround(width));
-        dc.st.pos.x += (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? -w : w;
+        // Held within the range of the position, however far the advances run.
+        const int64_t w = std::llround(std::clamp(width, -1e12, 1e12));
+        const int64_t x = int64_t(dc.st.pos.x) + ((align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? -w : w);
+        dc.st.pos.x = LONG(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     }
     if (!dc.Target()) return true;
     if (opaqueCell) FillCell(dc, *f, width, std::round(ox), std::round(oy), clipRect);

@@ -116,6 +116,23 @@ def emf_stretched_pixels(n):
     return emf([blit] * n)
 
 
+def emf_large_texts_outside(n, chars, height=4000):
+    # Lines of letters 4000 pixels high, far above the picture: nothing of
+    # them can show, yet each was shaped at that size.
+    line = ("The quick brown fox jumps over the lazy dog. " * (chars // 45 + 1))[:chars]
+    return emf([font_record(3, -height), rec(37, 3)] + [text_record(0, -1000000, line)] * n, frame=PAGE)
+
+
+def emf_surrogate_pair_advances():
+    # A surrogate pair whose two advances, added for its one character, pass
+    # the range of a 32-bit integer; then a record cut short, so that the
+    # load fails once the text is played.
+    return emf([font_record(3, -12), rec(37, 3),
+                text_record(10, 10, "a\U0001F600b", [7, 0x7FFFFFF0, 0x7FFFFFF0, 7]),
+                text_record(10, 30, "\U0001F600", [-0x7FFFFFF0, -0x7FFFFFF0]),
+                struct.pack("<2I", 84, 0x10000)], frame=PAGE)
+
+
 def emf_face_names(n):
     # Each output in a font of a face name of its own: each name is matched
     # and a font built for it.
@@ -178,6 +195,7 @@ HOSTILE = {
     "emf-15000-spike-polygon.emf": lambda: emf_zigzag_polygon(15000),
     "emf-rotated-4000-pixel-text.emf": lambda: emf_rotated_text(2000),
     "emf-six-stretched-pixels.emf": lambda: emf_stretched_pixels(6),
+    "emf-surrogate-pair-advances.emf": emf_surrogate_pair_advances,
 }
 
 # Costly files too large to keep among the hostile files; their tests build
@@ -188,6 +206,7 @@ LARGE = {
     "emf-2000-face-names.emf": lambda: emf_face_names(2000),
     "emf-2000-lines-of-scattered-characters.emf": lambda: emf_scattered_characters(2000),
     "emf-50000-wide-pen-dots.emf": lambda: emf_wide_pen_dots(50000),
+    "emf-2000-texts-4000-pixels-high-outside.emf": lambda: emf_large_texts_outside(2000, 2000),
 }
 
 CHEAP = {

@@ -1031,5 +1031,20 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
     }
 }
 
+// ---- Metafiles ----------------------------------------------------------------
+
+TEST_F(HostileFiles, MetafileTextAdvancesCannotOverflow) {
+    // A surrogate pair whose two advances passed the range of an int when
+    // added for its one character (undefined behaviour under the sanitizer),
+    // then a record cut short: the text plays, and the load fails on the
+    // damaged record with that reason.
+    const std::wstring name =
+        std::filesystem::path(TESS_TEST_DATA "/hostile/emf-surrogate-pair-advances.emf").wstring();
+    TRododUzIO io(nullptr);
+    EXPECT_NO_THROW(io.LoadFromFile(name));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(io.GetLoadFailReason(), "the metafile's records could not be played");
+}
+
 } // namespace
 } // namespace tess

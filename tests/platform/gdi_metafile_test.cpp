@@ -519,24 +519,26 @@ TEST(GdiMetafile, TextCostsItsLayoutBeforeItIsLaidOut) {
     std::u16string ascii, scattered;
     for (int i = 0; i < 2000; ++i) ascii += char16_t(u'a' + i % 26);
     for (int i = 0; i < 2000; ++i) scattered += char16_t(0x4E00 + i * 7 % 20000);
-    auto file = [](const std::u16string& S, int Times, int Y) {
+    auto file = [](const std::u16string& S, int Times, int X) {
         EmfWriter e(400, 400);
         Font(e, 12);
-        for (int i = 0; i < Times; ++i) Text(e, 0, Y, S);
+        for (int i = 0; i < Times; ++i) Text(e, X, 200, S);
         return e.Finish();
     };
-    // Far outside the target nothing is drawn, but each character is still
-    // shaped: a little for one whose glyph was laid out lately, a great deal
-    // for one the face must load (and look for in the fallback faces).
-    const int64_t asciiOnce = Cost(file(ascii, 1, -100000));
-    const int64_t asciiAgain = Cost(file(ascii, 2, -100000)) - asciiOnce;
+    // Ending far left of the target nothing is drawn, but the text could
+    // reach it before it is laid out, so each character is shaped: a little
+    // for one whose glyph was laid out lately, a great deal for one the face
+    // must load (and look for in the fallback faces).
+    constexpr int kBeside = -50000;
+    const int64_t asciiOnce = Cost(file(ascii, 1, kBeside));
+    const int64_t asciiAgain = Cost(file(ascii, 2, kBeside)) - asciiOnce;
     EXPECT_GE(asciiAgain, 2000 * 20);
     EXPECT_LE(asciiAgain, 2000 * 100);
-    const int64_t once = Cost(file(scattered, 1, -100000)), twice = Cost(file(scattered, 2, -100000));
+    const int64_t once = Cost(file(scattered, 1, kBeside)), twice = Cost(file(scattered, 2, kBeside));
     EXPECT_GE(once - asciiOnce, 2000 * 1000) << "2000 glyphs loaded";
     EXPECT_LT(twice - once, (once - asciiOnce) / 4) << "the same glyphs again";
     // Across the target the glyphs' pixels are paid for too.
-    EXPECT_GT(Cost(file(ascii, 1, 200)) - asciiOnce, 400 * 12);
+    EXPECT_GT(Cost(file(ascii, 1, 0)) - asciiOnce, 400 * 12);
 
     // Ordinary text costs a small part of a small target's budget: a page of
     // 80 lines of 90 characters, and a chart of 40 bars with two labels each.
@@ -571,6 +573,138 @@ TEST(GdiMetafile, TextCostsItsLayoutBeforeItIsLaidOut) {
     Lent lent(c.dc, kUnits);
     EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
     EXPECT_TRUE(lent.Exhausted());
+}
+
+namespace {
+
+// EXTTEXTOUTW of Text at (X, Y) with Options, a rectangle and advances (one a UTF-16 unit).
+EmfWriter& TextWith(EmfWriter& E, int X, int Y, const std::u16string& Text, UINT Options, RECT Box,
+                    const std::vector<int32_t>& Dx) {
+    std::vector<uint8_t> tail = Utf16(Text);
+    tail.resize((tail.size() + 3) & ~size_t(3), 0);
+    const int64_t offDx = Dx.empty() ? 0 : 76 + int64_t(tail.size());
+    for (int32_t d : Dx)
+        for (int k = 0; k < 4; ++k) tail.push_back(uint8_t(uint32_t(d) >> (8 * k)));
+    return E.Rec(
+        84,
+        {0, 0, 0, 0, 1, 0, 0, X, Y, int64_t(Text.size()), 76, Options, Box.left, Box.top, Box.right, Box.bottom, offDx},
+        tail);
+}
+
+// Whether anything but white is on the canvas, looking every Step pixels.
+bool Drawn(const Canvas& C, int W, int H, int Step = 2) {
+    for (int y = 0; y < H; y += Step)
+        for (int x = 0; x < W; x += Step)
+            if (C.At(x, y) != RGB(255, 255, 255)) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
+    const std::u16string line = [] {
+        std::u16string s;
+        while (s.size() < 2000) s += u"The quick brown fox jumps over the lazy dog. ";
+        return s.substr(0, 2000);
+    }();
+    // 2000 lines of 2000 letters 4000 pixels high, far above the target
+    // (8 MB): each was shaped at that size (6 s at the largest raster). Now
+    // each costs what reading it costs.
+    {
+        EmfWriter e(400, 400);
+        Font(e, 4000);
+        for (int i = 0; i < 2000; ++i) Text(e, 0, -1000000, line);
+        Canvas c(400, 400);
+        Lent lent(c.dc, kPlenty);
+        EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+        EXPECT_LT(lent.Spent(kPlenty), 2000 * 2000 * 20);
+        EXPECT_FALSE(Drawn(c, 400, 400));
+    }
+    // What could show is laid out and drawn, however far its start: a glyph
+    // brought in by its advance, text turned up into the target from below
+    // it, text that is large and starts beside the target. What the file's
+    // clip leaves out is skipped like what lies outside the target.
+    struct Case {
+        const char* what;
+        std::function<void(EmfWriter&)> records;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"an advance brings the second letter in",
+         [](EmfWriter& e) {
+             TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {100100, 40});
+         },
+         true},
+        {"advances keep it out",
+         [](EmfWriter& e) {
+             TextWith(Font(e, 40), -100000, 200, u"WW", 0, {}, {40, 40});
+         },
+         false},
+        {"turned up from below",
+         [&](EmfWriter& e) {
+             std::vector<uint8_t> face = Utf16(u"DejaVu Sans");
+             face.resize(64, 0);
+             e.Rec(82, {3, -12, 0, 900, 900, 400, 0, 0}, face).Rec(37, {3});
+             Text(e, 200, 1500, line.substr(0, 400));
+         },
+         true},
+        {"large, beside the target", [&](EmfWriter& e) { Text(Font(e, 300), -300, 300, u"WWWW"); }, true},
+        {"outside the file's clip",
+         [&](EmfWriter& e) {
+             e.Rec(30, {0, 0, 100, 100});
+             Text(Font(e, 12), 0, 300, line);
+         },
+         false},
+        {"inside the file's clip",
+         [&](EmfWriter& e) {
+             e.Rec(30, {0, 0, 100, 100});
+             Text(Font(e, 12), 0, 50, line);
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EmfWriter e(400, 400);
+        k.records(e);
+        Canvas c(400, 400);
+        Lent lent(c.dc, kPlenty);
+        EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+        EXPECT_EQ(Drawn(c, 400, 400, 1), k.shows);
+        if (!k.shows) {
+            EXPECT_LT(lent.Spent(kPlenty), 40000) << "not laid out";
+        }
+    }
+    // An opaque box of its own is drawn though its text cannot show.
+    EmfWriter e(400, 400);
+    e.Rec(25, {0x0000FF});
+    TextWith(Font(e, 12), 0, -100000, line, ETO_OPAQUE, {10, 10, 50, 50}, {});
+    Canvas c(400, 400);
+    EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_EQ(c.At(30, 30), RGB(255, 0, 0));
+    EXPECT_EQ(c.At(60, 60), RGB(255, 255, 255));
+}
+
+TEST(GdiMetafile, AdvancesOfACharacterAddWithoutOverflow) {
+    // A surrogate pair's two advances make one; near the largest int each,
+    // their sum once overflowed. It holds at the largest, and the letters
+    // around it still draw, whichever way the advances run.
+    for (int32_t big : {0x7FFFFFF0, -0x7FFFFFF0}) {
+        SCOPED_TRACE(big);
+        EmfWriter e(400, 400);
+        TextWith(Font(e, 40), 10, 10, u"a\U0001F600b", 0, {}, {30, big, big, 30});
+        Canvas c(400, 400);
+        EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+        EXPECT_TRUE(Drawn(c, 40, 60, 1)) << "the a";
+    }
+    // The current position a text output moves stays within its range.
+    Canvas c(40, 40);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, INT32_MAX - 10, 10, nullptr);
+    const int dx[2] = {1000000000, 1000000000};
+    ExtTextOut(c.dc, 0, 0, 0, nullptr, "ab", 2, dx);
+    POINT at{};
+    GetCurrentPositionEx(c.dc, &at);
+    EXPECT_EQ(at.x, INT32_MAX);
 }
 
 TEST(GdiMetafile, StretchesCostTheirPixelsAndTheSourceTheyRead) {
