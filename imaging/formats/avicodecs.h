@@ -13,8 +13,8 @@
 
 #include "imaging/core/defs.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -767,17 +767,15 @@ TEST(AVIFile, MutationsNeverCrashOrHang) {
         // 16 palette entries: indexes past them read as black.
         return test::avi::Video1Frame(p, nullptr, 8, 8, Sixteen);
     };
-    const std::string seeds[] = {AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
-                                 AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
-                                 AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')}),
-                                 AVI(BitmapInfo(8, 8, 8, "CRAM", palette), {video1(false), video1(false)}),
-                                 AVI(BitmapInfo(8, 8, 16, "MSVC"), {video1(true), video1(true)}),
-                                 AVI(CinepakFormat(12, 8, CinepakKind::Colour),
-                                     {CinepakKeyFrame(12, 8, CinepakKind::Colour, 3).first}),
-                                 AVI(CinepakFormat(12, 8, CinepakKind::Grey),
-                                     {CinepakKeyFrame(12, 8, CinepakKind::Grey, 4).first}),
-                                 AVI(CinepakFormat(12, 8, CinepakKind::Paletted),
-                                     {CinepakKeyFrame(12, 8, CinepakKind::Paletted, 5).first})};
+    const std::string seeds[] = {
+        AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
+        AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
+        AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')}),
+        AVI(BitmapInfo(8, 8, 8, "CRAM", palette), {video1(false), video1(false)}),
+        AVI(BitmapInfo(8, 8, 16, "MSVC"), {video1(true), video1(true)}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Colour), {CinepakKeyFrame(12, 8, CinepakKind::Colour, 3).first}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Grey), {CinepakKeyFrame(12, 8, CinepakKind::Grey, 4).first}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Paletted), {CinepakKeyFrame(12, 8, CinepakKind::Paletted, 5).first})};
     for (size_t s = 0; s < std::size(seeds); ++s)
         test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
             auto m = std::make_unique<TMemoryStream>();

@@ -52,8 +52,8 @@ TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, in
 }
 
 TKitCustomCombo::TKitCustomCombo(TComponent* AOwner)
-    : TCustomComboBox(AOwner), FVisualStyles(IsXPOrLater()), FThemesAvailable(GetModuleMajorVersion("COMCTL32.DLL") > 5),
-      FLabelFont(std::make_unique<TFont>()) {
+    : TCustomComboBox(AOwner), FVisualStyles(IsXPOrLater()),
+      FThemesAvailable(GetModuleMajorVersion("COMCTL32.DLL") > 5), FLabelFont(std::make_unique<TFont>()) {
     FButtonWidth = GetSystemMetrics(SM_CXVSCROLL) + 2;
     FLabelFont->OnChange = [this](TObject*) { PlaceLabel(); };
 }
