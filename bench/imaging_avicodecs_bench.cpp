@@ -61,7 +61,7 @@ void BM_AVICinepakFrame640x480(benchmark::State& State) {
     const std::string& bytes = CinepakBytes();
     std::vector<TRGB> pixels(size_t(kWidth) * kHeight);
     const TRDFrameCanvas canvas{pixels.data(), kWidth, kHeight};
-    TRDCinepakDecoder decoder(false);
+    TRDCinepakDecoder decoder;
     for (auto _ : State) {
         decoder.Decode(canvas, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         benchmark::DoNotOptimize(pixels.data());

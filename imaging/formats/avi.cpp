@@ -264,9 +264,12 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
         return Error = "frame size out of range", 0;
     if (!Cinepak && bits != 8 && bits != 16) return Error = "Video 1 frames have 8 or 16 bits", 0;
     const int h = int(std::abs(int64_t(height)));
-    const bool palette = !Cinepak && bits == 8;
+    const bool palette = bits == 8;
     TRGB colours[256] = {};
-    if (palette) ReadPalette(colours, 256);
+    // An 8-bit Cinepak stream without a colour table is grey.
+    if (Cinepak && palette && FFormat.size() < kBitmapInfoHeader + 4)
+        for (int i = 0; i < 256; ++i) colours[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+    else if (palette) ReadPalette(colours, 256);
 
     int32_t key = Index;
     while (key > 0 && !FFrames[size_t(key)].Key) --key;
@@ -288,7 +291,7 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
         } catch (const std::bad_alloc&) {
             return FPixels = {}, Error = "no room for the frame", 0;
         }
-        if (Cinepak && !FCinepak) FCinepak = std::make_unique<TRDCinepakDecoder>(bits == 8);
+        if (Cinepak && !FCinepak) FCinepak = std::make_unique<TRDCinepakDecoder>(palette ? colours : nullptr);
         if (FCinepak) FCinepak->Reset();
     }
     const TRDFrameCanvas canvas{FPixels.data(), width, h};

@@ -108,7 +108,9 @@ void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Si
     }
 }
 
-TRDCinepakDecoder::TRDCinepakDecoder(bool Grey) : FGrey(Grey) {}
+TRDCinepakDecoder::TRDCinepakDecoder(const TRGB* Palette) {
+    if (Palette) FPalette.emplace(), std::copy(Palette, Palette + 256, FPalette->begin());
+}
 
 void TRDCinepakDecoder::Reset() { FStrips.clear(); }
 
@@ -166,8 +168,12 @@ void TRDCinepakDecoder::ReadCodebook(uint8_t Id, const uint8_t* Data, size_t Siz
         if (at + entry > Size) return;
         const uint8_t* e = Data + at;
         at += entry;
+        if (FPalette) {
+            for (int k = 0; k < 4; ++k) book[i][k] = (*FPalette)[e[k]];
+            continue;
+        }
         // r = y + 2v, g = y - u/2 - v, b = y + 2u.
-        const int u = luma || FGrey ? 0 : int8_t(e[4]), v = luma || FGrey ? 0 : int8_t(e[5]);
+        const int u = luma ? 0 : int8_t(e[4]), v = luma ? 0 : int8_t(e[5]);
         for (int k = 0; k < 4; ++k)
             book[i][k] = TRGB{Clamp(e[k] + 2 * u), Clamp(e[k] - u / 2 - v), Clamp(e[k] + 2 * v)};
     }

@@ -13,8 +13,10 @@
 
 #include "imaging/core/defs.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tess {
@@ -37,8 +39,10 @@ void RDDecodeVideo1(const TRDFrameCanvas& Canvas, const uint8_t* Data, size_t Si
 
 class TRDCinepakDecoder {
 public:
-    // Grey: an 8-bit stream, whose vectors give luminance only.
-    explicit TRDCinepakDecoder(bool Grey);
+    // Without a palette the vectors are colours (luminances and U, V). An
+    // 8-bit stream's vector values index Palette (256 entries, copied), as an
+    // 8-bit frame's pixels index its colour table; a grey stream's is a ramp.
+    explicit TRDCinepakDecoder(const TRGB* Palette = nullptr);
     // Forgets every codebook, as before a key frame decoded from scratch.
     void Reset();
     // One frame over Canvas, strips from the top down.
@@ -55,7 +59,7 @@ private:
     void DrawStrip(uint8_t Id, const uint8_t* Data, size_t Size, const TCodebooks& Books, const TRDFrameCanvas& Canvas,
                    int Left, int Top, int Right, int Bottom);
 
-    bool FGrey;
+    std::optional<std::array<TRGB, 256>> FPalette;
     std::vector<TCodebooks> FStrips; // by strip index, grown as strips appear
 };
 

@@ -80,6 +80,9 @@ bool TRododUzVect::GetMeasureHint(double& Value, std::string& Text) {
     } else {
         return false;
     }
+    // A measure of exactly 0 (a drag back where it began, an empty
+    // selection) shows the last one instead.
+    if (Value == 0) Value = FLastMeasure;
     FLastMeasure = Value;
     Text = RDMeasureText(Value, FFloatPrecision, FFloatDigits, FMUnit) + suffix;
     if (OnMeasureHint) OnMeasureHint(this, Text, Value);

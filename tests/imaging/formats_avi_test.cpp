@@ -89,10 +89,22 @@ std::string WithHandler(std::string File, const char* Handler) {
 }
 
 // 256 colours, each its own.
-std::string DistinctPalette() {
-    std::string s;
-    for (int i = 0; i < 256; ++i) s += std::string{char(i), char(255 - i), char(i * 7 + 3), 0};
-    return s;
+std::vector<TRGB> DistinctColours() {
+    std::vector<TRGB> c;
+    for (int i = 0; i < 256; ++i) c.push_back(TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7 + 3)});
+    return c;
+}
+std::string DistinctPalette() { return test::avi::CinepakColourTable(DistinctColours()); }
+
+// The three kinds of Cinepak stream: 12-bit colour vectors, 8-bit grey ones,
+// and 8-bit colour indexes into the stream's colour table.
+enum class CinepakKind { Colour, Grey, Paletted };
+const char* Name(CinepakKind K) {
+    return K == CinepakKind::Colour ? "12-bit colour" : K == CinepakKind::Grey ? "8-bit grey" : "8-bit paletted";
+}
+std::string CinepakFormat(int W, int H, CinepakKind K) {
+    return BitmapInfo(W, H, K == CinepakKind::Colour ? 24 : 8, "cvid",
+                      K == CinepakKind::Paletted ? DistinctPalette() : "");
 }
 
 // A picture of colour codes (indexes or RGB555) stored as an uncompressed DIB.
@@ -379,13 +391,16 @@ TEST_F(AVIThroughComponent, Video1FramesShowTheirPicturesOverTheFrameBefore) {
 // cut to their strip and to the frame): codebooks
 // sent whole or in part, inherited by the strip below (frame flag clear) or
 // kept by each strip from the frame before (flag set); intra, inter and
-// V1-only blocks; colour (12-bit vectors) and grey (8-bit ones).
+// V1-only blocks; colour (12-bit vectors), grey (8-bit ones) and paletted
+// (8-bit indexes drawn in the stream's colour table).
 TEST_F(AVIThroughComponent, CinepakFramesDrawFromCodebooksKeptAcrossStripsAndFrames) {
     using namespace test::avi;
     constexpr int W = 22, H = 14, Top = 8, Bottom = 6;
-    for (bool grey : {false, true}) {
-        SCOPED_TRACE(grey ? "8-bit grey" : "12-bit colour");
-        uint32_t seed = grey ? 11 : 12;
+    const std::vector<TRGB> colours = DistinctColours();
+    for (CinepakKind kind : {CinepakKind::Colour, CinepakKind::Grey, CinepakKind::Paletted}) {
+        SCOPED_TRACE(Name(kind));
+        const bool grey = kind != CinepakKind::Colour;
+        uint32_t seed = 11 + uint32_t(kind);
         // Every second entry of Book, from Phase on, replaced.
         auto changed = [&](CinepakBook Book, size_t Phase) {
             const CinepakBook other = CinepakRandomBook(seed, grey);
@@ -430,10 +445,10 @@ TEST_F(AVIThroughComponent, CinepakFramesDrawFromCodebooksKeptAcrossStripsAndFra
         std::vector<TRGB> picture(size_t(W * H));
         for (size_t i = 0; i < plan.size(); ++i) {
             frames.push_back(i == 3 ? "" : encoder.Encode(plan[i]));
-            CinepakDraw(picture, W, plan[i]);
+            CinepakDraw(picture, W, plan[i], kind == CinepakKind::Paletted ? &colours : nullptr);
             shown.push_back(picture);
         }
-        const std::string format = BitmapInfo(W, H, grey ? 8 : 24, "cvid");
+        const std::string format = CinepakFormat(W, H, kind);
         for (const ReadOrder& order : kReadOrders) {
             SCOPED_TRACE(order.Name);
             ASSERT_EQ(io->OpenAVIFile(Write(AVI(format, frames, 0, order.Keys))), 6);
@@ -606,20 +621,22 @@ TEST_F(AVIThroughComponent, RunLengthCanvasIsBoundedByTheRunsDrawnOnIt) {
 }
 
 // A Cinepak key frame of two strips, whole codebooks and then a partial update,
-// with the picture it shows over black.
-std::pair<std::string, std::vector<TRGB>> CinepakKeyFrame(int W, int H, bool Grey, uint32_t Seed) {
+// with the picture it shows.
+std::pair<std::string, std::vector<TRGB>> CinepakKeyFrame(int W, int H, CinepakKind Kind, uint32_t Seed) {
     using namespace test::avi;
+    const bool grey = Kind != CinepakKind::Colour;
+    const std::vector<TRGB> colours = DistinctColours();
     CinepakFrame f;
     f.Strips.resize(2);
     f.Strips[0].Height = H / 2;
     f.Strips[1].Height = H - H / 2;
-    f.Strips[0].V1 = CinepakRandomBook(Seed, Grey), f.Strips[0].V4 = CinepakRandomBook(Seed, Grey);
+    f.Strips[0].V1 = CinepakRandomBook(Seed, grey), f.Strips[0].V4 = CinepakRandomBook(Seed, grey);
     f.Strips[0].WholeBooks = true;
-    f.Strips[1].V1 = f.Strips[0].V1, f.Strips[1].V4 = CinepakRandomBook(Seed, Grey);
+    f.Strips[1].V1 = f.Strips[0].V1, f.Strips[1].V4 = CinepakRandomBook(Seed, grey);
     for (size_t s = 0; s < 2; ++s) f.Strips[s].Blocks = CinepakRandomBlocks(Seed, W, f.Strips[s].Height, 2);
     std::vector<TRGB> picture(size_t(W * H));
-    CinepakDraw(picture, W, f);
-    return {CinepakEncoder(W, H, Grey).Encode(f), picture};
+    CinepakDraw(picture, W, f, Kind == CinepakKind::Paletted ? &colours : nullptr);
+    return {CinepakEncoder(W, H, grey).Encode(f), picture};
 }
 
 // A key frame cut anywhere still loads: the blocks its bytes hold show, the
@@ -647,10 +664,11 @@ TEST(AVIFile, CutBlockCodedFramesShowTheBlocksTheyHold) {
                          test::avi::Video1Frame(picture, nullptr, W, H, sixteen), shown,
                          sixteen ? TRGB{} : TRGB{0, 255, 3}});
     }
-    for (bool grey : {false, true}) {
-        auto [frame, shown] = CinepakKeyFrame(W, H, grey, 31);
-        cases.push_back(
-            {grey ? "Cinepak, grey" : "Cinepak", BitmapInfo(W, H, grey ? 8 : 24, "cvid"), frame, shown, TRGB{}});
+    for (CinepakKind kind : {CinepakKind::Colour, CinepakKind::Grey, CinepakKind::Paletted}) {
+        auto [frame, shown] = CinepakKeyFrame(W, H, kind, 31);
+        // An empty canvas shows colour 0: the table's first entry when there is one.
+        cases.push_back({Name(kind), CinepakFormat(W, H, kind), frame, shown,
+                         kind == CinepakKind::Paletted ? DistinctColours()[0] : TRGB{}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -749,13 +767,15 @@ TEST(AVIFile, MutationsNeverCrashOrHang) {
         // 16 palette entries: indexes past them read as black.
         return test::avi::Video1Frame(p, nullptr, 8, 8, Sixteen);
     };
-    const std::string seeds[] = {AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
-                                 AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
-                                 AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')}),
-                                 AVI(BitmapInfo(8, 8, 8, "CRAM", palette), {video1(false), video1(false)}),
-                                 AVI(BitmapInfo(8, 8, 16, "MSVC"), {video1(true), video1(true)}),
-                                 AVI(BitmapInfo(12, 8, 24, "cvid"), {CinepakKeyFrame(12, 8, false, 3).first}),
-                                 AVI(BitmapInfo(12, 8, 8, "cvid"), {CinepakKeyFrame(12, 8, true, 4).first})};
+    const std::string seeds[] = {
+        AVI(BitmapInfo(6, 4, 24, "0"), {Rows24(picture), ""}),
+        AVI(BitmapInfo(6, 4, 8, "1", palette), {std::string("\3\5\0\0\0\1", 6)}),
+        AVI(BitmapInfo(4, 2, 16, "YUY2"), {std::string(16, 'x')}),
+        AVI(BitmapInfo(8, 8, 8, "CRAM", palette), {video1(false), video1(false)}),
+        AVI(BitmapInfo(8, 8, 16, "MSVC"), {video1(true), video1(true)}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Colour), {CinepakKeyFrame(12, 8, CinepakKind::Colour, 3).first}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Grey), {CinepakKeyFrame(12, 8, CinepakKind::Grey, 4).first}),
+        AVI(CinepakFormat(12, 8, CinepakKind::Paletted), {CinepakKeyFrame(12, 8, CinepakKind::Paletted, 5).first})};
     for (size_t s = 0; s < std::size(seeds); ++s)
         test::MutateAndRead(seeds[s], uint32_t(s + 1), [](const std::string& Bytes) {
             auto m = std::make_unique<TMemoryStream>();

@@ -427,6 +427,17 @@ TEST_F(VectInteract, DragLengthMeasuresWithoutAnObject) {
     DragTo(10, 10, 40, 50);
     EXPECT_EQ(V->GetObjectsCount(), 0);
     EXPECT_DOUBLE_EQ(got, 50);
+    // Back at its start the drag measures 0: the hint and the event keep the last length.
+    std::vector<std::string> texts;
+    V->OnMeasureHint = [&](TObject*, std::string& T, double) { texts.push_back(T); };
+    Press(10, 10);
+    Move(13, 14);
+    Move(10, 10);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "5.00 pixels");
+    Release(10, 10);
+    EXPECT_DOUBLE_EQ(got, 5);
+    EXPECT_DOUBLE_EQ(V->GetLastMeasure(), 5);
 }
 
 TEST_F(VectInteract, GripsMoveAndResize) {

@@ -199,12 +199,18 @@ TEST_F(VectMeasureView, SelectionMeasuresInTheViewUnit) {
     v->VectorInteract = RDVi(viLength);
     ASSERT_TRUE(v->GetMeasureHint(value, text));
     EXPECT_EQ(text, "x");
-    // A cleared selection shows 0, not the value it had.
-    p.Points.clear();
+    // A measure of 0 shows the last value instead, and stays the last value.
     v->OnMeasureHint = nullptr;
     ASSERT_TRUE(v->GetMeasureHint(value, text));
-    EXPECT_EQ(value, 0);
-    EXPECT_EQ(text, "0.00 cm");
+    const double length = value;
+    p.Points.clear();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(v->GetMeasureHint(value, text));
+        EXPECT_EQ(value, length);
+        EXPECT_EQ(text, "8.67 cm");
+        EXPECT_EQ(v->GetLastMeasure(), length);
+    }
     v->VectorInteract = 0;
     EXPECT_FALSE(v->GetMeasureHint(value, text));
 }

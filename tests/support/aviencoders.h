@@ -183,7 +183,9 @@ inline TRGB CinepakRGB(int Y, int U, int V) {
 }
 
 // Writes frames as a decoder would read them, keeping the codebooks it holds
-// to send only what changed; Luma: 8-bit (luminance-only) codebook chunks.
+// to send only what changed; Luma: 8-bit codebook chunks, four values a
+// vector: luminances of a grey stream, or colour indexes of a paletted one
+// (whose stream format carries the colour table, CinepakColourTable).
 class CinepakEncoder {
 public:
     CinepakEncoder(int Width, int Height, bool Luma) : W(Width), H(Height), Grey(Luma) {}
@@ -284,9 +286,19 @@ private:
     std::vector<Books> Held; // by strip, what the decoder holds
 };
 
+// A paletted stream's colour table as its stream format carries it: blue,
+// green, red and a zero byte an entry.
+inline std::string CinepakColourTable(const std::vector<TRGB>& Palette) {
+    std::string s;
+    for (const TRGB& c : Palette) s += std::string{char(c.B), char(c.G), char(c.R), '\0'};
+    return s;
+}
+
 // Draws Frame over Picture (Width wide, rows top first) as the codebooks say,
-// each block cut to its strip and to the picture.
-inline void CinepakDraw(std::vector<TRGB>& Picture, int Width, const CinepakFrame& Frame) {
+// each block cut to its strip and to the picture; with a Palette (256
+// entries) the vectors' values are its indexes.
+inline void CinepakDraw(std::vector<TRGB>& Picture, int Width, const CinepakFrame& Frame,
+                        const std::vector<TRGB>* Palette = nullptr) {
     const int height = int(Picture.size()) / Width;
     int top = 0;
     for (const CinepakStrip& s : Frame.Strips) {
@@ -301,7 +313,8 @@ inline void CinepakDraw(std::vector<TRGB>& Picture, int Width, const CinepakFram
                         const CinepakVector& v =
                             block.Kind == CinepakBlock::V1 ? s.V1[block.Index[0]] : s.V4[block.Index[q]];
                         const int k = block.Kind == CinepakBlock::V1 ? q : (r % 2) * 2 + c % 2;
-                        Picture[size_t(y + r) * size_t(Width) + size_t(x + c)] = CinepakRGB(v.Y[k], v.U, v.V);
+                        Picture[size_t(y + r) * size_t(Width) + size_t(x + c)] =
+                            Palette ? Palette->at(v.Y[k]) : CinepakRGB(v.Y[k], v.U, v.V);
                     }
             }
         top += s.Height;

@@ -51,6 +51,52 @@ TEST_F(KitPanel, DefaultsAreColourAndARaisedBevel) {
     EXPECT_EQ(P->CollapsColor, clGray);
     EXPECT_EQ(P->CollapsDelay, 20);
     EXPECT_EQ(P->CollapsSteps, 0) << "no animation unless asked for";
+    EXPECT_TRUE(P->Buffered);
+}
+
+// Buffered or not, into the window (whose back buffer the buffered paint
+// draws in) or into a bitmap's DC (through the panel's own bitmap), the
+// picture is the same.
+TEST_F(KitPanel, BufferedPaintsThePictureAnUnbufferedOneDoes) {
+    P->SetColor(0xFFE4CA);
+    P->SetColorTo(0x3050A0);
+    P->SetBorderColor(clRed);
+    P->SetBorderWidth(1);
+    P->SetBorderShadow(true);
+    P->SetText("Panel <b>text</b> with <font color=\"clBlue\">colour</font> and a <a href=\"x\">link</a>");
+    P->GetCaptionBar()->SetVisible(true);
+    P->GetCaptionBar()->SetText("<i>Caption</i>");
+    P->GetCaptionBar()->SetColorTo(clWhite);
+    P->GetCaptionBar()->SetCloseButton(true);
+    P->GetStatusBar()->SetVisible(true);
+    P->GetStatusBar()->SetText("Status");
+    P->OnPaint = [](TObject*, TCanvas* C, const TRect&) { C->TextOut(30, 70, "OnPaint"); };
+    const int w = P->GetWidth(), h = P->GetHeight();
+    auto inWindow = [&](bool Buffered) {
+        P->Buffered = Buffered;
+        P->Repaint();
+        std::vector<int64_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px.push_back(GetWindowPixel(P->GetHandle(), x, y));
+        return px;
+    };
+    auto inBitmap = [&](bool Buffered) {
+        P->Buffered = Buffered;
+        TBitmap b;
+        b.SetSize(w, h);
+        HDC dc = b.GetCanvas()->GetHandle();
+        EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(dc)), DWORD(OBJ_MEMDC));
+        P->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        std::vector<int64_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px.push_back(GetPixel(dc, x, y));
+        return px;
+    };
+    const std::vector<int64_t> plain = inWindow(false);
+    EXPECT_EQ(std::set<int64_t>(plain.begin(), plain.end()).size() > 20, true) << "a picture with some detail";
+    EXPECT_TRUE(inWindow(true) == plain) << "through the window's back buffer";
+    EXPECT_TRUE(inBitmap(true) == plain) << "through the panel's own bitmap";
+    EXPECT_TRUE(inBitmap(false) == plain);
 }
 
 TEST_F(KitPanel, ColorToGivesThirtyTwoBands) {

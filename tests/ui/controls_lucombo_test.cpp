@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/fake_theme.h"
 #include "ui/controls/keychars.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,87 @@ TEST_F(LUCombo, FlatBodyPaintsItsOwnDropButtonOfButtonWidth) {
     int arrow = 0;
     for (int x = cw - 31; x < cw - 1; ++x) arrow += pixel(x, mid) == int64_t(ColorToRGB(clBtnText));
     EXPECT_GT(arrow, 0) << "the arrow is drawn in the button";
+}
+
+// With common controls 6 and an active style a combo that paints itself draws
+// the style's drop button (part 1 of "combobox") in the state of the moment,
+// and its flat frame leaves that button's edge alone; an inactive style, or
+// one without the class, leaves the classic button.
+TEST_F(LUCombo, ActiveStyleDrawsTheThemedDropButton) {
+    C = Make(kGamma, csDropDownList);
+    C->SetFlat(true);
+    const int cw = C->GetClientWidth(), ch = C->GetClientHeight(), bw = C->GetButtonWidth();
+    auto repaint = [&] {
+        C->Repaint();
+        Application->ProcessMessages();
+    };
+    // Inside the themed button, on the classic button's face beside the arrow.
+    auto edge = [&] { return GetWindowPixel(C->GetHandle(), cw - bw + 2, ch / 2); };
+    const int64_t face = int64_t(ColorToRGB(clBtnFace));
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "no combobox class" : "inactive");
+        test::TFakeTheme classic(active, {L"button"});
+        repaint();
+        EXPECT_TRUE(classic.Draws.empty());
+        EXPECT_EQ(edge(), face);
+    }
+    test::TFakeTheme theme;
+    auto last = [&] { return theme.Draws.empty() ? test::TThemeDraw{} : theme.Draws.back(); };
+    repaint();
+    ASSERT_EQ(theme.Draws.size(), 1u);
+    const test::TThemeDraw d = last();
+    EXPECT_EQ(d.Class, L"combobox");
+    EXPECT_EQ(d.Part, 1);
+    EXPECT_EQ(d.State, 1) << "normal";
+    EXPECT_EQ(d.Rect.left, cw - bw + 1);
+    EXPECT_EQ(d.Rect.top, 1);
+    EXPECT_EQ(d.Rect.right, C->GetWidth() - 1);
+    EXPECT_EQ(d.Rect.bottom, C->GetHeight() - 1);
+    EXPECT_EQ(edge(), int64_t(test::TFakeTheme::PartColour)) << "no classic edge over the themed button";
+    EXPECT_EQ(theme.Closed, 1);
+
+    // The pointer over the button, then away: entry and exit paint again.
+    auto at = [&](int X, int Y) {
+        POINT p{X, Y};
+        ClientToScreen(C->GetHandle(), p);
+        RECT r;
+        GetWindowRect(F->GetHandle(), r);
+        return POINT{p.x - r.left, p.y - r.top};
+    };
+    const POINT button = at(cw - bw / 2, ch / 2), away = at(-20, ch / 2);
+    theme.Draws.clear();
+    InjectMouseMove(F->GetHandle(), button.x, button.y);
+    Application->ProcessMessages();
+    EXPECT_EQ(last().State, 2) << "hot";
+    theme.Draws.clear();
+    InjectMouseMove(F->GetHandle(), away.x, away.y);
+    Application->ProcessMessages();
+    ASSERT_FALSE(theme.Draws.empty()) << "the exit paints again";
+    EXPECT_EQ(last().State, 1);
+    // A press drops the list: pressed while the button is held.
+    InjectMouseMove(F->GetHandle(), button.x, button.y);
+    InjectMouseButton(F->GetHandle(), button.x, button.y, 0, true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(C->GetDroppedDown());
+    repaint();
+    EXPECT_EQ(last().State, 3) << "pressed";
+    InjectMouseButton(F->GetHandle(), button.x, button.y, 0, false);
+    Application->ProcessMessages();
+    repaint();
+    EXPECT_EQ(last().State, 1) << "dropped without a button down";
+    C->SetDroppedDown(false);
+    C->SetEnabled(false);
+    repaint();
+    EXPECT_EQ(last().State, 4) << "disabled";
+
+    // Not flat: a disabled combo paints itself only when themed and without DisabledBorder.
+    C->SetFlat(false);
+    theme.Draws.clear();
+    repaint();
+    EXPECT_TRUE(theme.Draws.empty()) << "DisabledBorder on: the class paints";
+    C->SetDisabledBorder(false);
+    repaint();
+    EXPECT_EQ(last().State, 4);
 }
 
 TEST(DropButton, ThemedStates) {

@@ -6,18 +6,17 @@
 #include "platform/gdi/gdi.h"
 #include "platform/sys/rect.h"
 #include "platform/sys/scopeguard.h"
+#include "platform/sys/sysversion.h"
 #include "platform/window/controlmessages.h"
 #include "platform/window/window.h"
+#include "ui/controls/kitgradients.h"
 
 namespace tess::kitcombo {
 
 namespace {
 constexpr uint32_t kVersion = (1u << 24) | (2u << 16) | (5u << 8) | 2u;
 constexpr TColor kDisabledFrame = 0xB99D7F;
-// The loaded common controls are version 6 (themes available) while no visual
-// style is active, so the themed branches never run.
-constexpr bool kThemesAvailable = true;
-constexpr bool kThemed = false;
+constexpr int CP_DROPDOWNBUTTON = 1;
 
 void Frame(HDC DC, const RECT& R, TColor Color) {
     HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
@@ -52,7 +51,9 @@ TPoint LabelOrigin(TLabelPosition Position, const TRect& Combo, int w, int h, in
     return {L, T};
 }
 
-TKitCustomCombo::TKitCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner), FLabelFont(std::make_unique<TFont>()) {
+TKitCustomCombo::TKitCustomCombo(TComponent* AOwner)
+    : TCustomComboBox(AOwner), FVisualStyles(IsXPOrLater()),
+      FThemesAvailable(GetModuleMajorVersion("COMCTL32.DLL") > 5), FLabelFont(std::make_unique<TFont>()) {
     FButtonWidth = GetSystemMetrics(SM_CXVSCROLL) + 2;
     FLabelFont->OnChange = [this](TObject*) { PlaceLabel(); };
 }
@@ -60,6 +61,9 @@ TKitCustomCombo::TKitCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner), 
 TKitCustomCombo::~TKitCustomCombo() { FLabelFont->OnChange = nullptr; }
 
 uint32_t TKitCustomCombo::GetVersionNumber() const { return kVersion; }
+
+// Asked at each use: a style can be switched on or off while the combo lives.
+bool TKitCustomCombo::IsThemed() const { return FThemesAvailable && ThemeActive(); }
 
 std::string TKitCustomCombo::GetVersion() const {
     uint32_t v = GetVersionNumber();
@@ -259,7 +263,7 @@ void TKitCustomCombo::DrawFrame() {
     TScopeGuard release([&] { ReleaseDC(GetHandle(), dc); });
     RECT r{0, 0, GetWidth(), GetHeight()};
     const int cw = GetClientWidth(), ch = GetClientHeight();
-    if (!enabled && kThemesAvailable && !FDisabledBorder) {
+    if (!enabled && FThemesAvailable && !FDisabledBorder) {
         Frame(dc, r, kDisabledFrame);
         return;
     }
@@ -290,7 +294,8 @@ void TKitCustomCombo::DrawFrame() {
         SelectObject(dc, old);
         DeleteObject(pen);
     }
-    if (GetStyle() == csSimple || kThemed) return;
+    // A themed drop button has its own edge.
+    if (GetStyle() == csSimple || (FVisualStyles && IsThemed())) return;
     // The drop button: a flat arrow, raised or etched while the frame shows.
     RECT button{cw - FButtonWidth - 2, 0, GetWidth(), GetHeight()};
     button = RectInflate(button, -2, -2);
@@ -308,7 +313,7 @@ void TKitCustomCombo::DrawFrame() {
 }
 
 bool TKitCustomCombo::PaintsItself() {
-    return FFlat || (FFocusBorderColor != clNone && FHasFocus) || (!GetEnabled() && kThemed && !FDisabledBorder);
+    return FFlat || (FFocusBorderColor != clNone && FHasFocus) || (!GetEnabled() && IsThemed() && !FDisabledBorder);
 }
 
 void TKitCustomCombo::DrawDropButton(HDC DC) {
@@ -316,16 +321,24 @@ void TKitCustomCombo::DrawDropButton(HDC DC) {
     RECT r{cw - FButtonWidth, 0, GetWidth(), GetHeight()};
     r = RectInflate(r, -1, -1);
     bool enabled = GetEnabled();
-    if constexpr (kThemed) {
-        // A visual style would draw the button part in this state; none is active.
-        bool down = (GetKeyState(VK_LBUTTON) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
-        (void)DropButtonState(enabled, down, GetDroppedDown(), FButtonHot);
-    } else {
+    if (!IsThemed() || !DrawThemedDropButton(DC, r))
         DrawFrameControl(DC, &r, DFC_SCROLL,
                          enabled ? DFCS_SCROLLCOMBOBOX | DFCS_FLAT : DFCS_SCROLLCOMBOBOX | DFCS_INACTIVE);
-    }
     // The class's content must not paint over the button strip.
     ExcludeClipRect(DC, cw - FButtonWidth - 4, 0, cw + 2, ch);
+}
+
+// False when the style lacks the calls or the class: the classic button is drawn instead.
+bool TKitCustomCombo::DrawThemedDropButton(HDC DC, const RECT& R) {
+    const TThemeBinding& theme = ThemeBinding();
+    if (!theme.OpenThemeData || !theme.DrawThemeBackground) return false;
+    HTHEME data = theme.OpenThemeData(GetHandle(), L"combobox");
+    if (data == nullptr) return false;
+    const bool down = (GetKeyState(VK_LBUTTON) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0;
+    const int state = DropButtonState(GetEnabled(), down, GetDroppedDown(), FButtonHot);
+    theme.DrawThemeBackground(data, DC, CP_DROPDOWNBUTTON, state, &R, nullptr);
+    if (theme.CloseThemeData) theme.CloseThemeData(data);
+    return true;
 }
 
 // The body painted here: the client filled with the control's colour, the
@@ -374,13 +387,15 @@ void TKitCustomCombo::WndProc(TMessage& Message) {
             DrawFrame();
         }
         if (FAutoFocus && CanFocus()) SetFocus();
+        // The themed button shows hot: the whole combo paints again.
+        if (FVisualStyles && IsThemed()) Invalidate();
         break;
     case CM_MOUSELEAVE:
         if (FMouseInside && GetEnabled()) {
             FMouseInside = false;
             DrawFrame();
         }
-        if (FButtonHot) {
+        if (FButtonHot || (FVisualStyles && IsThemed())) {
             FButtonHot = false;
             Invalidate();
         }

@@ -7,6 +7,11 @@
 //
 // Colours set while the combo loads are its normal colour, the one a flat
 // combo returns to. ButtonWidth takes 14..32 and ignores anything else.
+//
+// With common controls 6 and an active visual style (the theme binding's
+// IsThemeActive), the drop button is the style's combo-box button part and
+// the flat frame leaves its edge alone; without a binding the classic look
+// is drawn.
 
 #include "platform/classlib/comboboxes.h"
 
@@ -113,11 +118,14 @@ protected:
     // the frame instead of the class's painting.
     bool PaintsItself();
     bool IsButtonHot() const { return FButtonHot; }
+    // Common controls 6 and an active visual style.
+    bool IsThemed() const;
 
 private:
     void FlatEnabledChange(bool Enabling);
     void PaintBody(TMessage& Message);
     void DrawDropButton(HDC DC);
+    bool DrawThemedDropButton(HDC DC, const RECT& R);
     bool FAutoFocus = false;
     bool FFlat = false;
     bool FEtched = false;
@@ -129,6 +137,8 @@ private:
     bool FMouseInside = false;
     int FDropWidth = 0;
     bool FButtonHot = false;
+    const bool FVisualStyles;    // the system is XP or later
+    const bool FThemesAvailable; // common controls 6 or later
     bool FLabelAlwaysEnabled = false;
     bool FLabelTransparent = false;
     int FLabelMargin = 4;

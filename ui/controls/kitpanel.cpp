@@ -530,6 +530,13 @@ void TCustomKitPanel::PaintSizeGrip(TCanvas* C) {
     line(R, B - 12, R - 12, B), line(R, B - 8, R - 8, B), line(R, B - 4, R - 4, B);
 }
 
+namespace {
+// A window's DC: its pixels show when the message loop presents the back
+// buffer, never while the paint is under way. Any other DC (a bitmap's) gets
+// the panel's own bitmap, as Buffered says.
+bool DrawsIntoBackBuffer(HDC DC) { return GetObjectType(reinterpret_cast<HGDIOBJ>(DC)) == OBJ_DC; }
+} // namespace
+
 void TCustomKitPanel::Paint() {
     TCanvas* target = GetCanvas();
     if (target->GetHandle() == nullptr) return;
@@ -539,7 +546,8 @@ void TCustomKitPanel::Paint() {
     // Only the part the target can show is buffered: each child that paints its
     // parent's background asks for its own small area.
     TRect area = client;
-    if (Buffered) {
+    const bool ownBitmap = Buffered && !DrawsIntoBackBuffer(target->GetHandle());
+    if (ownBitmap) {
         TRect shown{}, visible{};
         if (GetClipBox(target->GetHandle(), &shown) != ERROR && IntersectRect(&visible, &client, &shown))
             area = visible;
@@ -562,7 +570,7 @@ void TCustomKitPanel::Paint() {
     PaintStatusBar(c);
     PaintSizeGrip(c);
     if (TPanelPaintEvent h = OnPaint) h(this, c, client);
-    if (Buffered) {
+    if (ownBitmap) {
         // The copy reads the buffer through its own DC: from its first pixel.
         SetViewportOrgEx(c->GetHandle(), 0, 0, nullptr);
         target->Draw(area.left, area.top, &buffer);

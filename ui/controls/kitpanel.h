@@ -108,11 +108,11 @@ public:
     void SetCollaps(bool Value);
     bool GetCanSize() const { return FCanSize; }
     void SetCanSize(bool Value) { Store(FCanSize, Value); }
-    // Paints through a bitmap of its own first. Off by default: a window's
-    // drawing already lands in its top-level back buffer, shown only once the
-    // paint ends, and a fresh bitmap per panel and per child asking for the
-    // background cost more than the drawing while a window first showed.
-    bool Buffered = false;
+    // Paints through an off-screen bitmap first. A window's own drawing
+    // already lands in its top-level back buffer, shown only once the paint
+    // ends: there the panel draws straight into it, the same picture without
+    // a fresh bitmap per panel and per child asking for the background.
+    bool Buffered = true;
     // The expanded height (or width, for a caption at the left).
     int FullHeight = 0;
     std::string GetVersion() const { return "1.8.1.0"; }
