@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tess {
@@ -67,58 +68,66 @@ protected:
     test::TempDir FDir;
 };
 
-TEST_F(LargePictures, EveryFormatAt24MegapixelsEqualsTheOutsideTools) {
-    const std::string in = test::ShellQuote(FDir / "in.ppm");
-    struct Case {
-        const char* File;
-        std::string Make;   // writes the file from in.ppm, its name last unless "{}" stands for it
-        const char* Decode; // the tool that decodes it: ImageMagick, djpeg or opj_decompress
-    } cases[] = {
-        {"lzw.tif", "/usr/bin/convert " + in + " -compress lzw", "convert"},
-        {"packbits.tif", "/usr/bin/convert " + in + " -compress rle", "convert"},
-        {"a.png", "/usr/bin/convert " + in, "convert"},
-        {"a.bmp", "/usr/bin/convert " + in, "convert"},
-        {"a.gif", "/usr/bin/convert " + in, "convert"},
-        {"a.pcx", "/usr/bin/convert " + in, "convert"},
-        {"a.tga", "/usr/bin/convert " + in, "convert"},
-        {"a.ppm", "/usr/bin/convert " + in, "convert"},
-        {"a.psd", "/usr/bin/convert " + in, "convert"},
-        {"a.jpg", "/usr/bin/cjpeg -quality 90 -outfile {} " + in, "djpeg"},
-        {"a.jp2", "/usr/bin/opj_compress -i " + in + " -o", "opj_decompress"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.File);
-        const std::string path = FDir / c.File;
-        const std::string tool = c.Make.substr(0, c.Make.find(' '));
-        if (!test::HaveProgram(tool)) {
-            ADD_FAILURE() << tool << " is missing";
-            continue;
-        }
-        std::string make = c.Make;
-        if (const size_t at = make.find("{}"); at != std::string::npos) make.replace(at, 2, test::ShellQuote(path));
-        else make += " " + test::ShellQuote(path);
-        ASSERT_TRUE(RunQuietly(make));
-        TRododUzIO io(nullptr);
-        io.LoadFromFile(Wide(path));
-        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
-        ASSERT_EQ(io.GetRDBitmap()->GetWidth(), kWidth);
-        ASSERT_EQ(io.GetRDBitmap()->GetHeight(), kHeight);
-        std::string expected;
-        const std::string quoted = test::ShellQuote(path);
-        // ImageMagick keeps a bottom-up TGA's rows in file order unless asked to orient them.
-        if (std::string(c.Decode) == "convert") expected = test::ToolRGBA(path, 0, "-auto-orient");
-        else if (std::string(c.Decode) == "djpeg")
-            expected = PnmRGBA(test::ParsePnm(test::RunCommand("/usr/bin/djpeg -pnm " + quoted).Output));
-        else {
-            const test::CommandResult r = test::RunCommand("/usr/bin/opj_decompress -i " + quoted + " -o " +
-                                                           test::ShellQuote(FDir / "back.ppm") + " 2>&1");
-            ASSERT_EQ(r.ExitCode, 0) << r.Output;
-            expected = PnmRGBA(test::ParsePnm(test::ReadFile(FDir / "back.ppm")));
-        }
-        ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), expected));
+struct TFormatCase {
+    const char* File;
+    const char* Make;   // writes {out} from {in}
+    const char* Decode; // the tool that decodes it: ImageMagick, djpeg or opj_decompress
+};
+
+const TFormatCase kFormats[] = {
+    {"lzw.tif", "/usr/bin/convert {in} -compress lzw {out}", "convert"},
+    {"packbits.tif", "/usr/bin/convert {in} -compress rle {out}", "convert"},
+    {"a.png", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.bmp", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.gif", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.pcx", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.tga", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.ppm", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.psd", "/usr/bin/convert {in} {out}", "convert"},
+    {"a.jpg", "/usr/bin/cjpeg -quality 90 -outfile {out} {in}", "djpeg"},
+    {"a.jp2", "/usr/bin/opj_compress -i {in} -o {out}", "opj_decompress"},
+};
+
+void PrintTo(const TFormatCase& C, std::ostream* Out) { *Out << C.File; }
+
+class EachFormat : public LargePictures, public ::testing::WithParamInterface<TFormatCase> {};
+
+TEST_P(EachFormat, At24MegapixelsEqualsTheOutsideTools) {
+    const TFormatCase& c = GetParam();
+    const std::string path = FDir / c.File, quoted = test::ShellQuote(path);
+    std::string make = c.Make;
+    const std::string tool = make.substr(0, make.find(' '));
+    if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " is missing";
+    make.replace(make.find("{in}"), 4, test::ShellQuote(FDir / "in.ppm"));
+    make.replace(make.find("{out}"), 5, quoted);
+    ASSERT_TRUE(RunQuietly(make));
+    TRododUzIO io(nullptr);
+    io.LoadFromFile(Wide(path));
+    ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+    ASSERT_EQ(io.GetRDBitmap()->GetWidth(), kWidth);
+    ASSERT_EQ(io.GetRDBitmap()->GetHeight(), kHeight);
+    std::string expected;
+    // ImageMagick keeps a bottom-up TGA's rows in file order unless asked to orient them.
+    if (std::string(c.Decode) == "convert") expected = test::ToolRGBA(path, 0, "-auto-orient");
+    else if (std::string(c.Decode) == "djpeg")
+        expected = PnmRGBA(test::ParsePnm(test::RunCommand("/usr/bin/djpeg -pnm " + quoted).Output));
+    else {
+        const test::CommandResult r = test::RunCommand("/usr/bin/opj_decompress -i " + quoted + " -o " +
+                                                       test::ShellQuote(FDir / "back.ppm") + " 2>&1");
+        ASSERT_EQ(r.ExitCode, 0) << r.Output;
+        expected = PnmRGBA(test::ParsePnm(test::ReadFile(FDir / "back.ppm")));
     }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*io.GetRDBitmap()), expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(LargePictures, EachFormat, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<TFormatCase>& Info) {
+                             std::string name = Info.param.File;
+                             for (char& ch : name)
+                                 if (ch == '.') ch = '_';
+                             return name;
+                         });
 
 // Three pages of 24 megapixels joined by the TIFF tools: the last loads as
 // ImageMagick reads it, the walk past the others costing nothing.
