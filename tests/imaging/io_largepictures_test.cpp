@@ -49,7 +49,9 @@ std::string PnmRGBA(const test::Pnm& P) {
     return out;
 }
 
-bool RunQuietly(const std::string& CommandLine) { return test::RunCommand(CommandLine + " >/dev/null 2>&1").ExitCode == 0; }
+bool RunQuietly(const std::string& CommandLine) {
+    return test::RunCommand(CommandLine + " >/dev/null 2>&1").ExitCode == 0;
+}
 
 std::wstring Wide(const std::string& S) { return std::wstring(S.begin(), S.end()); }
 
@@ -136,11 +138,12 @@ TEST_F(LargePictures, AMultiPageTiffLoadsItsLastPage) {
     for (int page = 0; page < 3; ++page) {
         test::WriteFile(FDir / "p.ppm", SourcePpm(page * 5));
         ASSERT_TRUE(RunQuietly("/usr/bin/convert " + test::ShellQuote(FDir / "p.ppm") + " -compress lzw " +
-                        test::ShellQuote(FDir / ("p" + std::to_string(page) + ".tif"))));
+                               test::ShellQuote(FDir / ("p" + std::to_string(page) + ".tif"))));
     }
     const std::string multi = FDir / "multi.tif";
-    ASSERT_TRUE(RunQuietly("/usr/bin/tiffcp " + test::ShellQuote(FDir / "p0.tif") + " " + test::ShellQuote(FDir / "p1.tif") +
-                    " " + test::ShellQuote(FDir / "p2.tif") + " " + test::ShellQuote(multi)));
+    ASSERT_TRUE(RunQuietly("/usr/bin/tiffcp " + test::ShellQuote(FDir / "p0.tif") + " " +
+                           test::ShellQuote(FDir / "p1.tif") + " " + test::ShellQuote(FDir / "p2.tif") + " " +
+                           test::ShellQuote(multi)));
     TRododUzIO io(nullptr);
     io.Params->SetImageIndex(2);
     io.LoadFromFile(Wide(multi));
@@ -159,9 +162,9 @@ TEST_F(LargePictures, ATiffCutAtHalfLoads) {
         test::ByteWriter w(false);
         w.Put({'I', 'I', 42, 0});
         w.U32(8);
-        const uint32_t entries[][3] = {{256, 4, kWidth}, {257, 4, kHeight}, {258, 3, 8}, {259, 3, 1},
-                                       {262, 3, 2},      {273, 4, 0},       {277, 3, 3}, {278, 4, kHeight},
-                                       {279, 4, uint32_t(kWidth) * kHeight * 3}};
+        const uint32_t entries[][3] = {{256, 4, kWidth}, {257, 4, kHeight}, {258, 3, 8},
+                                       {259, 3, 1},      {262, 3, 2},       {273, 4, 0},
+                                       {277, 3, 3},      {278, 4, kHeight}, {279, 4, uint32_t(kWidth) * kHeight * 3}};
         const uint32_t dataAt = 8 + 2 + 12 * 9 + 4 + 6;
         w.U16(9);
         for (const auto& e : entries) {

@@ -601,7 +601,7 @@ inline Bytes TiffOfPages(uint32_t Width, uint32_t Height, size_t Pages) {
     w.Put({'I', 'I', 42, 0});
     w.U32(10);
     w.Put({0, 0});
-    const uint32_t entries[][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 8},     {259, 3, 1}, {262, 3, 1},
+    const uint32_t entries[][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 8},      {259, 3, 1}, {262, 3, 1},
                                    {273, 4, 8},     {277, 3, 1},      {278, 4, Height}, {279, 4, 1}};
     for (size_t page = 0; page < Pages; ++page) {
         w.U16(uint16_t(std::size(entries)));
