@@ -40,12 +40,14 @@ struct TLoad {
 };
 
 // The load program beside this benchmark, on one file, in a process of its own.
-TLoad LoadInOwnProcess(const std::string& File) {
+TLoad LoadInOwnProcess(const std::string& File, int32_t Index = -1) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     const std::string program = ExtractFilePath(std::string(exe, n > 0 ? size_t(n) : 0)) + "tess_loadimage";
     const std::string peak = bench::Folder() + "/bomb-peak.txt";
-    std::vector<std::string> args = {program, "--peak", peak, File};
+    std::vector<std::string> args = {program, "--peak", peak};
+    if (Index >= 0) args.insert(args.end(), {"--index", std::to_string(Index)});
+    args.push_back(File);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,6 +100,45 @@ void BM_SizeBombLoad(benchmark::State& State) {
     State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
 }
 BENCHMARK(BM_SizeBombLoad)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Containers of many cheap pictures, their last one asked (a movie's last
+// frame composed from all the frames before it).
+void BM_ContainerBombLoad(benchmark::State& State) {
+    RDInitialize();
+    namespace bombs = test::bombs;
+    struct TCase {
+        const char* Name;
+        bombs::Bytes File;
+        const char* Extension;
+        int32_t Index;
+    };
+    const std::vector<TCase> cases = {
+        {"TIFF, 300 pages of 4000 x 4000", bombs::TiffOfPages(4000, 4000, 300), ".tif", 299},
+        {"DCX, 1023 pages of 4000 x 4000", bombs::DcxOfPages(4000, 4000, 1023, 4000 * 500 / 63 + 1), ".dcx", 1022},
+        {"ICO, 4000 PNG entries of 4000 x 4000", bombs::IcoOfPngEntries(4000, bombs::PlainPng(4000, 4000)), ".ico",
+         3999},
+        {"AVI, 40000 run-length frames of 4000 x 4000",
+         bombs::AviRle8(4000, 4000, std::vector<bombs::Bytes>(40000, bombs::Bytes{254, 0, 0, 1})), ".avi", -1},
+    };
+    const TCase& c = cases[size_t(State.range(0))];
+    State.SetLabel(c.Name);
+    const std::string file = bench::Folder() + "/container" + std::to_string(State.range(0)) + c.Extension;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.File.data()), std::streamsize(c.File.size()));
+    TLoad worst;
+    for (auto _ : State) {
+        const TLoad load = LoadInOwnProcess(file, c.Index);
+        if (!load.Ran) return State.SkipWithError("the load program did not run");
+        worst.Seconds = std::max(worst.Seconds, load.Seconds);
+        worst.PeakMB = std::max(worst.PeakMB, load.PeakMB);
+        worst.Loaded = load.Loaded;
+    }
+    State.counters["seconds"] = worst.Seconds;
+    State.counters["peak_MB"] = worst.PeakMB;
+    State.counters["loaded"] = worst.Loaded;
+    State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
+}
+BENCHMARK(BM_ContainerBombLoad)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A valid 24-megapixel picture of each bomb's format still loads.
 void BM_Valid24MPLoad(benchmark::State& State) {

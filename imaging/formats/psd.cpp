@@ -178,8 +178,22 @@ bool AllocateChecked(TRDBitmap* B, int W, int H, TRDPixelFormat F) {
 
 // PackBits gives at most 128 bytes for every 2 read, so a rectangle larger
 // than its channel data can fill is a damaged record, not a plane to allocate.
+constexpr int64_t kPackBitsExpansion = 64;
 bool PlaneFits(int64_t W, int64_t H, int Depth, int64_t ChannelLength) {
-    return double(W) * double(H) * Depth / 8 <= 64.0 * double(ChannelLength) + 64;
+    return double(W) * double(H) * Depth / 8 <= double(kPackBitsExpansion) * double(ChannelLength) + 64;
+}
+
+// The pixel limit for a picture on its own, without what the load holds.
+bool WithinLimitAlone(int64_t W, int64_t H) {
+    const int64_t limit = RDGetMaxImagePixels();
+    return limit <= 0 || (W > 0 && H <= limit / W);
+}
+
+// The layers a load keeps count together: past the floor, each is paid for
+// by the data of the channels that fill it (Planes of them, Bytes in all).
+bool LayerPaid(int64_t W, int64_t H, int Depth, int Planes, int64_t Bytes) {
+    const int64_t units = (W * Depth + 7) / 8 * H * Planes;
+    return RDImageDataAllowed(units, Bytes, kPackBitsExpansion, RDImageCost(W, H, Depth * Planes));
 }
 
 } // namespace
@@ -414,16 +428,24 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                 layer.Name = rec.Name, layer.Visible = (rec.Flags & 2) == 0, layer.Cropped = rec.Clipping == 0;
                 TRDPSDLayer mask;
                 const int64_t w = int64_t(rec.Right) - rec.Left, hgt = int64_t(rec.Bottom) - rec.Top;
-                int64_t longest = 0, total = 0;
-                for (const auto& channel : rec.Channels) {
-                    longest = std::max<int64_t>(longest, channel.second);
-                    total += channel.second;
+                int64_t longest = 0, total = 0, placedBytes = 0;
+                for (const auto& [id, length] : rec.Channels) {
+                    longest = std::max<int64_t>(longest, length);
+                    total += length;
+                    if (id == -1 ? HasAlphaSlot(h.Mode) : id >= 0 && id < ColourChannels(h.Mode)) placedBytes += length;
                 }
                 // Channel data beyond the file's end fail the read below: nothing is allocated for them.
                 if (total > r.Size() - r.Pos()) return void(Fail(Progress, "PSD channel data cut short"));
                 bool sized = format != rdNull && w > 0 && hgt > 0 && w < INT32_MAX && hgt < INT32_MAX &&
-                             PlaneFits(w, hgt, h.Depth, longest) &&
-                             AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
+                             PlaneFits(w, hgt, h.Depth, longest);
+                if (sized && !LayerPaid(w, hgt, h.Depth, ColourChannels(h.Mode), placedBytes))
+                    return void(Fail(Progress, "PSD layers larger than their data can fill"));
+                // A layer too large alone is a damaged record and is dropped; one
+                // that the layers before it push past the limit ends the load.
+                if (sized && RDLoadHeldPixels() > 0 && !RDImageSizeAllowed(w, hgt) && WithinLimitAlone(w, hgt))
+                    return void(Fail(Progress, "PSD layers larger than the pixel limit"));
+                sized = sized && AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
+                if (sized) RDLoadHold(RDImageCost(w, hgt, h.Depth * ColourChannels(h.Mode)), w * hgt);
                 if (sized && h.Mode == 2 && palette.size() == 768)
                     for (int i = 0; i < 256; ++i)
                         layer.Bitmap->SetPaletteColor(i, TRGB{palette[512 + i], palette[256 + i], palette[i]});
@@ -443,8 +465,11 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                         const bool fits = mw64 > 0 && mh64 > 0 && mw64 < INT32_MAX && mh64 < INT32_MAX &&
                                           PlaneFits(mw64, mh64, 8, length);
                         const int mw = fits ? int(mw64) : 0, mh = fits ? int(mh64) : 0;
+                        if (fits && !LayerPaid(mw, mh, 8, 1, length))
+                            return void(Fail(Progress, "PSD layers larger than their data can fill"));
                         if ((compression == 0 || compression == 1) && fits &&
                             AllocateChecked(mask.Bitmap.get(), mw, mh, rd8g)) {
+                            RDLoadHold(RDImageCost(mw, mh, 8), int64_t(mw) * mh);
                             std::vector<uint16_t> counts;
                             size_t nextCount = 0;
                             if (compression == 0 || ReadCounts(r, size_t(mh), counts))

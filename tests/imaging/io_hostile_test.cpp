@@ -8,6 +8,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -793,6 +794,119 @@ TEST_F(HostileFiles, AReaderThatRaisesEndsAsAFailedLoad) {
     }
 }
 
+// ---- Containers of many pictures, each cheap on its own (a load reads one
+// page, entry or frame, or holds its layers together).
+
+constexpr int32_t kPSD = 24;
+
+std::string HostilePath(const char* Name) { return std::string(TESS_TEST_DATA) + "/hostile/" + Name; }
+
+// The containers whose one picture asked loads: the walk to it costs little.
+bool LoadsOnePicture(const std::filesystem::path& File) {
+    for (const char* name : {"tiff-300-pages-of-4000.tif", "dcx-1023-pages-of-4000.dcx", "ico-4000-png-entries.ico"})
+        if (File.filename() == name) return true;
+    return false;
+}
+
+TEST_F(HostileFiles, AContainerLoadsThePictureAskedWithoutTheOthers) {
+    struct Case {
+        const char* Name;
+        int32_t Index;
+        int Width;
+    } cases[] = {
+        {"tiff-300-pages-of-4000.tif", 299, 4000},
+        {"dcx-1023-pages-of-4000.dcx", 1022, 4000},
+        {"ico-4000-png-entries.ico", 3999, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO io(nullptr);
+        io.Params->SetImageIndex(c.Index);
+        const std::string path = HostilePath(c.Name);
+        ASSERT_NO_THROW(io.LoadFromFile(std::wstring(path.begin(), path.end())));
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width);
+        EXPECT_EQ(io.GetRDBitmap()->GetPixelRGB(c.Width - 1, 0), (TRGB{0, 0, 0}));
+        EXPECT_EQ(RDLoadHeldPixels(), 0) << "the load's tally ends with the load";
+    }
+    // A page past the last is no page.
+    TRododUzIO io(nullptr);
+    io.Params->SetImageIndex(300);
+    const std::string path = HostilePath("tiff-300-pages-of-4000.tif");
+    io.LoadFromFile(std::wstring(path.begin(), path.end()));
+    EXPECT_TRUE(io.Aborting);
+}
+
+// Layers of 2000 x 2000 whose red channel alone seems to hold a layer's data:
+// each passed on its own; together the first few pass under the floor and
+// the next is refused, since its channels cannot fill it.
+TEST_F(HostileFiles, LayersOfOneFileCountTogether) {
+    const std::string file = test::ReadFile(HostilePath("psd-layers-one-paid-channel.psd"));
+    auto read = [&](std::vector<TRDPSDLayer>& Layers) {
+        TRDLoadScope whole;
+        TRDMemStream s(file.data(), int64_t(file.size()));
+        TIOParamsVals params(nullptr);
+        test::ReadResult r;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &r.Aborting;
+        RDReadPSDStream(&s, nullptr, params, progress, true, &Layers);
+        r.Reason = progress.FailReason;
+        return r;
+    };
+    std::vector<TRDPSDLayer> layers;
+    const test::ReadResult r = read(layers);
+    EXPECT_TRUE(r.Aborting);
+    EXPECT_STREQ(r.Reason, "PSD layers larger than their data can fill");
+    EXPECT_LE(layers.size(), 4u);
+    {
+        // Under a larger floor the same layers load, until the pixel limit
+        // takes them all together.
+        test::bombs::DataFloorScope floor(int64_t(1) << 40);
+        RDSetMaxImagePixels(5 * 2000 * 2000);
+        std::vector<TRDPSDLayer> more;
+        const test::ReadResult limited = read(more);
+        EXPECT_TRUE(limited.Aborting);
+        EXPECT_STREQ(limited.Reason, "PSD layers larger than the pixel limit");
+        EXPECT_EQ(more.size(), 5u);
+        RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+    }
+    // Without a layered view only the merged image is read, and it is in a
+    // coding the reader does not know.
+    TRododUzIO io(nullptr);
+    io.LoadFromBuffer(file.data(), int32_t(file.size()), kPSD);
+    EXPECT_TRUE(io.Aborting);
+}
+
+// A movie of many run-length frames composed up to the last: drawing them
+// costs no more than their runs, which pay for the canvas together.
+TEST_F(HostileFiles, RunLengthFramesComposedUpToTheLastAreBoundedByTheirRuns) {
+    const std::string path = HostilePath("avi-rle8-frames-composed.avi");
+    TRododUzIO io(nullptr);
+    ASSERT_EQ(io.OpenAVIFile(std::wstring(path.begin(), path.end())), 40000);
+    io.LoadFromAVI(39999);
+    ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+    EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 4000);
+    EXPECT_EQ(io.GetRDBitmap()->GetPixelRGB(3999, 0), (TRGB{0, 0, 0}));
+}
+
+// The container bombs kept in tests/data/hostile: run this
+// (--gtest_also_run_disabled_tests) to write them again.
+TEST_F(HostileFiles, DISABLED_WriteContainerBombs) {
+    namespace bombs = test::bombs;
+    // A frame of one run of 254 zero pixels and an end of bitmap.
+    const std::vector<Bytes> frames(40000, Bytes{254, 0, 0, 1});
+    Bytes psd = bombs::PsdOfLayers(2000, 2000, 24, 2000 * 2000 / 64);
+    psd[psd.size() - 2 * 3 * 2000 - 1] = 2; // the merged image's coding: one not read
+    const std::pair<const char*, Bytes> files[] = {
+        {"tiff-300-pages-of-4000.tif", bombs::TiffOfPages(4000, 4000, 300)},
+        {"dcx-1023-pages-of-4000.dcx", bombs::DcxOfPages(4000, 4000, 1023, 4000 * 500 / 63 + 1)},
+        {"ico-4000-png-entries.ico", bombs::IcoOfPngEntries(4000, bombs::PlainPng(4000, 4000))},
+        {"psd-layers-one-paid-channel.psd", psd},
+        {"avi-rle8-frames-composed.avi", bombs::AviRle8(4000, 4000, frames)},
+    };
+    for (const auto& [name, bytes] : files) test::WriteFile(HostilePath(name), std::string(bytes.begin(), bytes.end()));
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
@@ -854,6 +968,7 @@ TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
         // Movies open through the AVI calls (their own tests), not as pictures.
         if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
+        if (LoadsOnePicture(entry.path())) continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();

@@ -592,6 +592,121 @@ inline bool SetHdPhotoSize(Bytes& File, uint32_t Width, uint32_t Height) {
     return container && codestream;
 }
 
+// Containers of many pictures, each picture cheap on its own.
+
+// A little-endian TIFF of Pages pages of Width x Height 8-bit grey, each
+// uncompressed and sharing one byte of data.
+inline Bytes TiffOfPages(uint32_t Width, uint32_t Height, size_t Pages) {
+    ByteWriter w(false);
+    w.Put({'I', 'I', 42, 0});
+    w.U32(10);
+    w.Put({0, 0});
+    const uint32_t entries[][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 8},      {259, 3, 1}, {262, 3, 1},
+                                   {273, 4, 8},     {277, 3, 1},      {278, 4, Height}, {279, 4, 1}};
+    for (size_t page = 0; page < Pages; ++page) {
+        w.U16(uint16_t(std::size(entries)));
+        for (const auto& e : entries) {
+            w.U16(uint16_t(e[0]));
+            w.U16(uint16_t(e[1]));
+            w.U32(1);
+            w.U32(e[2]);
+        }
+        w.U32(page + 1 < Pages ? uint32_t(w.Size() + 4) : 0);
+    }
+    return w.Bytes;
+}
+
+// A DCX of Pages entries naming one bilevel PCX page of Width x Height: its
+// header and Runs runs of 63 zero bytes.
+inline Bytes DcxOfPages(uint16_t Width, uint16_t Height, size_t Pages, size_t Runs) {
+    ByteWriter page(false);
+    page.Put({0x0A, 5, 1, 1});
+    for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(Width - 1), uint16_t(Height - 1), uint16_t(72), uint16_t(72)})
+        page.U16(v);
+    page.Put(Bytes(48, 0));
+    page.U8(0);
+    page.U8(1);
+    page.U16(uint16_t((Width + 15) / 16 * 2));
+    page.U16(1);
+    page.PadTo(128);
+    for (size_t i = 0; i < Runs; ++i) page.Put({0xFF, 0x00});
+    ByteWriter w(false);
+    w.U32(987654321);
+    const size_t first = 4 + 4 * (Pages + 1);
+    for (size_t i = 0; i < Pages; ++i) w.U32(uint32_t(first));
+    w.U32(0);
+    w.Put(page.Bytes);
+    return w.Bytes;
+}
+
+// An icon file of Entries entries said to be 256 x 256, each the same
+// embedded PNG (whatever size that declares).
+inline Bytes IcoOfPngEntries(size_t Entries, const Bytes& Png) {
+    ByteWriter w(false);
+    w.U16(0);
+    w.U16(1);
+    w.U16(uint16_t(Entries));
+    const uint32_t at = uint32_t(6 + 16 * Entries);
+    for (size_t i = 0; i < Entries; ++i) {
+        w.Put({0, 0, 0, 0});
+        w.U16(1);
+        w.U16(32);
+        w.U32(uint32_t(Png.size()));
+        w.U32(at);
+    }
+    w.Put(Png);
+    return w.Bytes;
+}
+
+// An RGB Photoshop file of Width x Height whose Layers layers each cover the
+// whole picture: run-length channels whose rows are all empty (zero), the
+// red one padded to RedBytes so that it seems to hold the layer's data. The
+// merged image is empty run lengths too.
+inline Bytes PsdOfLayers(uint32_t Width, uint32_t Height, size_t Layers, uint32_t RedBytes) {
+    const uint32_t empty = 2 + 2 * Height;
+    const uint32_t red = std::max(RedBytes, empty);
+    ByteWriter records(true);
+    records.U16(uint16_t(Layers));
+    for (size_t i = 0; i < Layers; ++i) {
+        for (uint32_t v : {0u, 0u, Height, Width}) records.U32(v);
+        records.U16(3);
+        for (uint16_t c = 0; c < 3; ++c) {
+            records.U16(c);
+            records.U32(c == 0 ? red : empty);
+        }
+        records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+        records.U32(12); // extra data: no mask, no blending ranges, an empty name
+        records.U32(0);
+        records.U32(0);
+        records.Put({0, 0, 0, 0});
+    }
+    Bytes channel(empty, 0);
+    channel[1] = 1;
+    Bytes redChannel(red, 0);
+    redChannel[1] = 1;
+    for (size_t i = 0; i < Layers; ++i) {
+        records.Put(redChannel);
+        records.Put(channel);
+        records.Put(channel);
+    }
+    records.Align2();
+    ByteWriter w(true);
+    w.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
+    w.U16(3);
+    w.U32(Height);
+    w.U32(Width);
+    w.U16(8);
+    w.U16(3);
+    w.U32(0);
+    w.U32(0);
+    w.U32(uint32_t(4 + records.Size()));
+    w.U32(uint32_t(records.Size()));
+    w.Put(records.Bytes);
+    w.U16(1);
+    w.Put(Bytes(size_t(2) * 3 * Height, 0));
+    return w.Bytes;
+}
+
 // The bombs of every reader, each declaring Side x Side pixels.
 struct Bomb {
     const char* Name;
