@@ -52,6 +52,14 @@ TRDLoadScope::~TRDLoadScope() {
     if (FOuter) LoadTally.Bytes = LoadTally.Pixels = 0;
 }
 
+TRDLoadTrial::TRDLoadTrial() : FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {}
+
+TRDLoadTrial::~TRDLoadTrial() {
+    if (LoadTally.Depth == 0) return;
+    LoadTally.Bytes = FBytes;
+    LoadTally.Pixels = FPixels;
+}
+
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
     if (LoadTally.Depth == 0) return;
     LoadTally.Bytes = SaturatingAdd(LoadTally.Bytes, std::max<int64_t>(MemoryBytes, 0));

@@ -148,6 +148,19 @@ public:
 private:
     bool FOuter;
 };
+// A trial read within a load (a file read once only to judge it, before the
+// load proper reads it again): what it held is let go when the trial ends, so
+// the file's pictures are not counted twice.
+class TRDLoadTrial {
+public:
+    TRDLoadTrial();
+    ~TRDLoadTrial();
+    TRDLoadTrial(const TRDLoadTrial&) = delete;
+    TRDLoadTrial& operator=(const TRDLoadTrial&) = delete;
+
+private:
+    int64_t FBytes, FPixels;
+};
 // Counts a picture the load keeps, by what it costs (RDImageCost) and its
 // pixels; nothing outside a scope.
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);

@@ -205,6 +205,7 @@ std::unique_ptr<TRododUzVect> TemporaryView() {
 // before the view takes them: Load reads the stream into a temporary view
 // first, which is then checked and dropped.
 bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
+    TRDLoadTrial trial; // the load proper reads the file again and counts it then
     std::unique_ptr<TRododUzVect> temp = TemporaryView();
     if (!Load(temp.get())) {
         Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();

@@ -529,6 +529,18 @@ TEST(LoadScope, PicturesOfOneLoadShareTheFloorAndThePixelLimit) {
     }
     EXPECT_EQ(RDLoadHeldBytes(), 0);
     EXPECT_TRUE(RDImageSizeAllowed(10, 11));
+    {
+        // A trial read lets go of what it held; the load around it keeps its own.
+        TRDLoadScope load;
+        RDLoadHold(100, 10);
+        {
+            TRDLoadTrial trial;
+            RDLoadHold(floor, 1000);
+            EXPECT_EQ(RDLoadHeldBytes(), floor + 100);
+        }
+        EXPECT_EQ(RDLoadHeldBytes(), 100);
+        EXPECT_EQ(RDLoadHeldPixels(), 10);
+    }
     TRDLoadScope next; // a new load starts from nothing
     EXPECT_EQ(RDLoadHeldPixels(), 0);
 }
