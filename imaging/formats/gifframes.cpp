@@ -51,6 +51,19 @@ bool Clip(TRDBitmap* Canvas, TPlacement& P) {
     return P.Width > 0 && P.Height > 0;
 }
 
+// Fills the rectangle R (on the canvas) with Colour and its alpha with Alpha:
+// the first row pixel by pixel, the others copied from it.
+void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alpha) {
+    Canvas->FillRect(R.X, R.Y, R.X + R.Width - 1, R.Y, Colour);
+    TRDBitmap* alpha = Canvas->GetAlphaChannel();
+    const auto* first = reinterpret_cast<const TRGB*>(Canvas->GetScanline(R.Y)) + R.X;
+    for (int32_t y = 0; y < R.Height; ++y) {
+        auto* row = reinterpret_cast<TRGB*>(Canvas->GetScanline(R.Y + y)) + R.X;
+        if (y > 0) std::memcpy(row, first, size_t(R.Width) * sizeof(TRGB));
+        std::memset(alpha->GetScanline(R.Y + y) + R.X, Alpha, size_t(R.Width));
+    }
+}
+
 // Frame over Canvas at (X, Y): transparent pixels leave the canvas as it was,
 // and the canvas keeps the larger of the two alpha values.
 void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
@@ -101,7 +114,8 @@ void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
 // code; and composing costs each frame's rectangle, so the frames composed
 // must be paid for by their data together, at the most LZW codes (a frame cut
 // short fills the rest of its rectangle for nothing, and a thousand of them
-// would cost without end).
+// would cost without end), and count beside the screen against the pixel
+// limit (what the data pays for is still thousands of times their bytes).
 bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
              TRDProgressRecord& Progress) {
     const int32_t w = std::max(Params.GIF_WINWIDTH, Walk.Right), h = std::max(Params.GIF_WINHEIGHT, Walk.Bottom);
@@ -110,6 +124,8 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
     if (!RDImageDataAllowed(Walk.UntilPixels * RDDataCoverageSlack, Walk.UntilData, kGIFLZWMostPixelsPerByte,
                             RDImageCost(Walk.UntilPixels, 1, 8)))
         return RDReaderFail(Progress, "GIF frames larger than their data"), false;
+    if (!RDImageSizeAllowed(Walk.UntilPixels + int64_t(w) * h, 1))
+        return RDReaderFail(Progress, "GIF frames larger than the pixel limit"), false;
     C.Canvas = std::make_unique<TRDBitmap>();
     C.Canvas->SetLocation(rdMemory);
     if (!C.Canvas->Allocate(w, h, rd24RGB)) {
@@ -119,22 +135,18 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
     RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
     C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
     C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
-    C.Canvas->Fill(double(RDSwapRB(Params.GIF_BACKGROUND)));
+    FillArea(C.Canvas.get(), TPlacement{0, 0, w, h}, double(RDSwapRB(Params.GIF_BACKGROUND)), 255);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
-    alpha->Fill(255);
-    alpha->FillRect(0, 0, C.Width - 1, C.Height - 1, 0);
+    for (int32_t y = 0; y < C.Height; ++y) std::memset(alpha->GetScanline(y), 0, size_t(C.Width));
     return true;
 }
 
 // Disposes of the frame before, then draws Frame; false when the pixels a
 // frame disposed to what was before it cannot be kept.
 bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
-    TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
-    if (C.Previous.Disposal == 2) {
-        const TPlacement& p = C.Previous;
-        const int32_t x2 = p.X + p.Width - 1, y2 = p.Y + p.Height - 1;
-        C.Canvas->FillRect(p.X, p.Y, x2, y2, double(RDSwapRB(Params.GIF_BACKGROUND)));
-        alpha->FillRect(p.X, p.Y, x2, y2, 0);
+    TPlacement previous = C.Previous;
+    if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
+        FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
     } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
         CopyKept(C, C.Kept, false);
     }
@@ -195,9 +207,10 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     int64_t cover = 0;
     TRDGIFResume resume;
     resume.Until = std::max(target, 0);
+    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
+    auto frame = std::make_unique<TRDBitmap>();
+    frame->SetLocation(rdMemory);
     for (int32_t i = 0;; ++i) {
-        auto frame = std::make_unique<TRDBitmap>();
-        frame->SetLocation(rdMemory);
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
         // The first walk passes all frames (their count and cover hold for the

@@ -739,18 +739,26 @@ TEST(GIFFormat, ComposingIsPaidForByTheFramesData) {
         const char* Name;
         uint16_t Side;
         int32_t Index;
+        int64_t Limit;      // pixels; 0: the default
         const char* Reason; // nullptr: loads
     };
     // Under a floor of 256 KB, each frame and the screen pass alone; three bytes code 8190 pixels.
     const Case cases[] = {
-        {"a hundred 64 x 64 frames, all composed (409,600 pixels, paid by 300 bytes)", 64, 99, nullptr},
-        {"a hundred 100 x 100 frames, all composed (a million pixels)", 100, 99, "GIF frames larger than their data"},
-        {"the first fifty of them", 100, 49, "GIF frames larger than their data"},
-        {"the first six of them (costs too little to be refused)", 100, 5, nullptr},
+        {"a hundred 64 x 64 frames, all composed (409,600 pixels, paid by 300 bytes)", 64, 99, 0, nullptr},
+        {"a hundred 100 x 100 frames, all composed (a million pixels)", 100, 99, 0,
+         "GIF frames larger than their data"},
+        {"the first fifty of them", 100, 49, 0, "GIF frames larger than their data"},
+        {"the first six of them (costs too little to be refused)", 100, 5, 0, nullptr},
+        // The frames composed and the screen against the pixel limit.
+        {"a hundred 64 x 64 frames under a limit of 400,000 pixels", 64, 99, 400000,
+         "GIF frames larger than the pixel limit"},
+        {"the first ninety-one of them (376,832 pixels with the screen)", 64, 90, 400000, nullptr},
     };
+    const int64_t limit = RDGetMaxImagePixels();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         bombs::DataFloorScope floor(256 << 10);
+        RDSetMaxImagePixels(c.Limit ? c.Limit : limit);
         const bombs::Bytes file =
             bombs::GifOfFrames(c.Side, c.Side, std::vector<bombs::GifFrame>(100, {c.Side, c.Side, three}));
         TIOParamsVals params(nullptr);
@@ -762,6 +770,7 @@ TEST(GIFFormat, ComposingIsPaidForByTheFramesData) {
         EXPECT_STREQ(r.Reason, c.Reason);
         EXPECT_EQ(b->GetWidth(), c.Reason ? 0 : c.Side);
     }
+    RDSetMaxImagePixels(limit);
 }
 
 // The screen and the pixels a frame disposed to what was before it are kept
