@@ -1,6 +1,8 @@
 // Decoding of camera-size (6000 x 4000) GIF, RLE8 BMP and run-length TGA files
 // beside ImageMagick on the same files in the same run. The ImageMagick rows
 // time "convert file null:": the whole process, decoding with nothing written.
+// The animation rows compose the last of 300 frames, each a square of noise
+// placed over the screen with disposals in turn, small and screen-sized.
 
 #include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,56 @@ void BM_GifDecode24MP(benchmark::State& State) {
            [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) { RDReadGIFFrames(S, B, P, R); });
 }
 BENCHMARK(BM_GifDecode24MP)->Unit(benchmark::kMillisecond);
+
+// 300 frames of Side x Side on a 1920 x 1080 screen, each moved along
+// the screen and disposed in turn as none, to background and to previous, with
+// index 0 transparent.
+const std::string& AnimationBytes(int Side) {
+    static std::string cache[2];
+    std::string& bytes = cache[Side > 100 ? 1 : 0];
+    if (!bytes.empty()) return bytes;
+    constexpr int kScreenW = 1920, kScreenH = 1080, kFrames = 300;
+    auto le16 = [&](int V) { bytes += char(V & 255), bytes += char(V >> 8); };
+    bytes = "GIF89a";
+    le16(kScreenW);
+    le16(kScreenH);
+    bytes += char(0xF7), bytes += char(0), bytes += char(0);
+    for (int i = 0; i < 256; ++i) bytes += char(i), bytes += char(255 - i), bytes += char(i * 7);
+    std::vector<uint8_t> pixels(size_t(Side) * Side);
+    uint32_t seed = 7;
+    for (int f = 0; f < kFrames; ++f) {
+        // Runs of a few pixels over 200 colours, as in the still picture.
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                pixels[size_t(y) * Side + x] = uint8_t((x / 7 + y / 5 + f + (seed >> 30)) % 200);
+            }
+        const int disposal = 1 + f % 3;
+        bytes += "\x21\xF9\x04";
+        bytes += char(disposal << 2 | 1);
+        bytes += std::string("\x05\x00\x00\x00", 4);
+        bytes += char(0x2C);
+        le16((f * 37) % (kScreenW - Side));
+        le16((f * 23) % (kScreenH - Side));
+        le16(Side);
+        le16(Side);
+        bytes += char(0);
+        TMemoryStream lzw;
+        GIFLZWCompress(&lzw, Side, Side, false, pixels.data(), 8);
+        bytes.append(static_cast<const char*>(lzw.GetMemory()), size_t(lzw.GetSize()));
+    }
+    bytes += char(0x3B);
+    return bytes;
+}
+
+void BM_GifComposeLastOf300Frames(benchmark::State& State) {
+    const int side = int(State.range(0));
+    Decode(State, AnimationBytes(side), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.GIF_IMAGEINDEX = 299;
+        if (RDReadGIFFrames(S, B, P, R) != 300 || B->GetWidth() != 1920) *R.AbortFlag = true;
+    });
+}
+BENCHMARK(BM_GifComposeLastOf300Frames)->Arg(64)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRle8Decode24MP(benchmark::State& State) {
     Decode(State, BmpBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {

@@ -25,10 +25,7 @@ namespace {
 constexpr uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
 constexpr uint8_t kGraphicControl = 0xF9, kComment = 0xFE;
 constexpr int kHeaderSize = 13, kDescriptorSize = 9;
-// A code of w bits stands for at most 2^w pixels (the table holds no string
-// longer than its size), and 2^w / w is largest at the widest codes: 4096 pixels
-// for 12 bits.
-constexpr int64_t kMaxPixelsPerByte = 4096 * 8 / 12;
+constexpr int64_t kMaxPixelsPerByte = kGIFLZWMostPixelsPerByte;
 
 void Report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
@@ -225,10 +222,20 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         const int localBits = (d[8] & 7) + 1;
         if (hasLocal) ReadColorTable(Stream, 1 << localBits, f.Map);
         const int64_t declared = int64_t(LoadLE16(d + 4)) * LoadLE16(d + 6);
+        // What the frames up to the one a composition stops at cost it.
+        auto tally = [&](int64_t Data) {
+            if (resumed || !Resume || FrameCount > Resume->Until) return;
+            Resume->UntilPixels += declared;
+            Resume->UntilData += Data;
+            Resume->Right = std::max<int32_t>(Resume->Right, LoadLE16(d) + LoadLE16(d + 4));
+            Resume->Bottom = std::max<int32_t>(Resume->Bottom, LoadLE16(d + 2) + LoadLE16(d + 6));
+        };
         if (FrameCount != Params.GIF_IMAGEINDEX) {
             ReadByte(Stream);
+            const int64_t skipped = SkipSubBlocks(Stream);
             // A frame covers no more than its data can code.
-            cover += std::min(declared, SkipSubBlocks(Stream) * kMaxPixelsPerByte);
+            cover += std::min(declared, skipped * kMaxPixelsPerByte);
+            tally(skipped);
             ++FrameCount;
             continue;
         }
@@ -264,6 +271,7 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
         // Counted as any other frame: a frame small enough to pass whatever
         // its data pays for no screen beyond it.
         cover += std::min(declared, data * kMaxPixelsPerByte);
+        tally(data);
         ++FrameCount;
         if (Resume) {
             Resume->Position = Stream->GetPosition();

@@ -31,21 +31,30 @@ struct TRDProgressRecord;
 // IMAGECOUNT as the first walk found them (FrameCount then ends past the
 // frame read). Reading frames in order so costs one walk over the file. The
 // frames read with one Resume must be paid for by their data together.
+// The first walk also sums up frames 0 .. Until, read or passed, for a
+// composition that stops there.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
     int64_t Pixels = 0;   // of the frames read so far
     int64_t Data = 0;     // the bytes of their data blocks
+    int32_t Until = -1;
+    int64_t UntilPixels = 0;       // their rectangles
+    int64_t UntilData = 0;         // the bytes of their data blocks
+    int32_t Right = 0, Bottom = 0; // the farthest their rectangles reach
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,
                      int64_t* FramesCover = nullptr, TRDGIFResume* Resume = nullptr);
 
 // Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
-// and transparency (all frames when the index is past the last). A single-frame
-// file gives the frame as it is; an animation gives an rd24RGB picture with an
-// alpha channel; a screen larger than the file's frames can fill is refused
-// before it is allocated. Returns the frame count.
+// (none, to background, to the pixels before the frame) and transparency (all
+// frames when the index is past the last). A single-frame file gives the frame
+// as it is; an animation gives an rd24RGB picture with an alpha channel. A
+// screen larger than the file's frames can fill, and frames whose rectangles
+// are more than their data codes together, are refused before the screen is
+// allocated; the screen and the pixels kept for a disposal count in the load.
+// Returns the frame count.
 int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress);
 
 // A one-frame GIF89a file: palette of 2^BITSPERSAMPLE colours (an alpha channel

@@ -13,7 +13,9 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace tess {
 
@@ -26,6 +28,42 @@ struct TPlacement {
     int Disposal = 0;
 };
 
+// The canvas frames are composed on. It is allocated once, as large as the
+// frames composed reach, and each frame touches only its rectangle: the screen
+// grows to a frame past its edge without a copy, since the area beyond it
+// already holds what growing gives (the background, opaque).
+struct TComposition {
+    std::unique_ptr<TRDBitmap> Canvas;
+    int32_t Width = 0, Height = 0; // the screen so far
+    TPlacement Previous;
+    // The rectangle of a frame disposed to the pixels before it, as they were.
+    TPlacement Kept;
+    std::unique_ptr<TRGB[]> KeptRGB;
+    std::unique_ptr<uint8_t[]> KeptAlpha;
+    int64_t KeptRoom = 0;
+};
+
+// A placement clipped to the canvas; false when nothing of it is on it.
+bool Clip(TRDBitmap* Canvas, TPlacement& P) {
+    const int32_t x1 = std::min(Canvas->GetWidth(), P.X + P.Width), y1 = std::min(Canvas->GetHeight(), P.Y + P.Height);
+    P.X = std::max(0, P.X), P.Y = std::max(0, P.Y);
+    P.Width = x1 - P.X, P.Height = y1 - P.Y;
+    return P.Width > 0 && P.Height > 0;
+}
+
+// Fills the rectangle R (on the canvas) with Colour and its alpha with Alpha:
+// the first row pixel by pixel, the others copied from it.
+void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alpha) {
+    Canvas->FillRect(R.X, R.Y, R.X + R.Width - 1, R.Y, Colour);
+    TRDBitmap* alpha = Canvas->GetAlphaChannel();
+    const auto* first = reinterpret_cast<const TRGB*>(Canvas->GetScanline(R.Y)) + R.X;
+    for (int32_t y = 0; y < R.Height; ++y) {
+        auto* row = reinterpret_cast<TRGB*>(Canvas->GetScanline(R.Y + y)) + R.X;
+        if (y > 0) std::memcpy(row, first, size_t(R.Width) * sizeof(TRGB));
+        std::memset(alpha->GetScanline(R.Y + y) + R.X, Alpha, size_t(R.Width));
+    }
+}
+
 // Frame over Canvas at (X, Y): transparent pixels leave the canvas as it was,
 // and the canvas keeps the larger of the two alpha values.
 void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
@@ -33,54 +71,110 @@ void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
     TRDBitmap* frameAlpha = Frame->HasAlphaChannel() ? Frame->GetAlphaChannel() : nullptr;
     TRDBitmap* canvasAlpha = Canvas->GetAlphaChannel();
     const int32_t x0 = std::max(0, -X), x1 = std::min(Frame->GetWidth(), Canvas->GetWidth() - X);
-    for (int32_t y = std::max(0, -Y); y < Frame->GetHeight() && y + Y < Canvas->GetHeight(); ++y) {
+    for (int32_t y = std::max(0, -Y); x0 < x1 && y < Frame->GetHeight() && y + Y < Canvas->GetHeight(); ++y) {
         const auto* src = reinterpret_cast<const TRGB*>(Frame->GetScanline(y));
-        const uint8_t* fa = frameAlpha ? frameAlpha->GetScanline(y) : nullptr;
         auto* dst = reinterpret_cast<TRGB*>(Canvas->GetScanline(y + Y)) + X;
         uint8_t* ca = canvasAlpha->GetScanline(y + Y) + X;
+        if (!frameAlpha) {
+            std::memcpy(dst + x0, src + x0, size_t(x1 - x0) * sizeof(TRGB));
+            std::memset(ca + x0, 255, size_t(x1 - x0));
+            continue;
+        }
+        const uint8_t* fa = frameAlpha->GetScanline(y);
         for (int32_t x = x0; x < x1; ++x) {
-            const uint8_t a = fa ? fa[x] : 255;
-            if (a != 0) dst[x] = src[x];
-            ca[x] = std::max(ca[x], a);
+            if (fa[x] != 0) dst[x] = src[x];
+            ca[x] = std::max(ca[x], fa[x]);
         }
     }
     canvasAlpha->FullFlag = false;
 }
 
-// False when the logical screen cannot be allocated: a few bytes may declare a
-// screen of 65535 x 65535, so it is held to the pixel limit and to what the
-// file's frames cover (FramesCover), each no more than its data can code.
-bool Compose(std::unique_ptr<TRDBitmap>& Canvas, TRDBitmap* Frame, TIOParamsVals& Params, TPlacement& Previous,
-             int64_t FramesCover, TRDProgressRecord& Progress) {
-    const double background = double(RDSwapRB(Params.GIF_BACKGROUND));
-    const int32_t w = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
-    const int32_t h = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
-    if (Canvas && Previous.Disposal == 2) {
-        const int32_t x2 = Previous.X + Previous.Width - 1, y2 = Previous.Y + Previous.Height - 1;
-        Canvas->FillRect(Previous.X, Previous.Y, x2, y2, background);
-        Canvas->GetAlphaChannel()->FillRect(Previous.X, Previous.Y, x2, y2, 0);
-    }
-    const int32_t cw = Canvas ? std::max(w, Canvas->GetWidth()) : w, ch = Canvas ? std::max(h, Canvas->GetHeight()) : h;
-    if (!RDImageSizeAllowed(cw, ch) || !RDImageDataAllowed(int64_t(cw) * ch, FramesCover, 1, RDImageCost(cw, ch, 32)))
-        return RDReaderFail(Progress, "GIF screen larger than its frames can fill"), false;
-    if (!Canvas) {
-        Canvas = std::make_unique<TRDBitmap>();
-        Canvas->SetLocation(rdMemory);
-        if (!Canvas->Allocate(w, h, rd24RGB)) {
-            Canvas.reset();
-            return RDReaderFail(Progress, "GIF screen not allocated"), false;
+// Copies the rectangle R of the canvas (colours and alpha) to or from Kept.
+void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
+    TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
+    for (int32_t y = 0; y < R.Height; ++y) {
+        auto* rgb = reinterpret_cast<TRGB*>(C.Canvas->GetScanline(R.Y + y)) + R.X;
+        uint8_t* a = alpha->GetScanline(R.Y + y) + R.X;
+        TRGB* keptRGB = C.KeptRGB.get() + int64_t(y) * R.Width;
+        uint8_t* keptAlpha = C.KeptAlpha.get() + int64_t(y) * R.Width;
+        if (Keep) {
+            std::memcpy(keptRGB, rgb, size_t(R.Width) * sizeof(TRGB));
+            std::memcpy(keptAlpha, a, size_t(R.Width));
+        } else {
+            std::memcpy(rgb, keptRGB, size_t(R.Width) * sizeof(TRGB));
+            std::memcpy(a, keptAlpha, size_t(R.Width));
         }
-        Canvas->Fill(background);
-        Canvas->GetAlphaChannel()->Fill(0);
     }
-    if (Canvas->GetWidth() < w || Canvas->GetHeight() < h)
-        Canvas->Resize(std::max(w, Canvas->GetWidth()), std::max(h, Canvas->GetHeight()), background, 255, 0, 0);
-    DrawFrame(Frame, Canvas.get(), Params.GIF_XPOS, Params.GIF_YPOS);
-    Previous = TPlacement{Params.GIF_XPOS, Params.GIF_YPOS, Frame->GetWidth(), Frame->GetHeight(), Params.GIF_Disposal};
+}
+
+// The canvas for the frames up to the one asked, which the first walk summed
+// up in Walk. False when it is refused or cannot be allocated: a few bytes may
+// declare a screen of 65535 x 65535, so it is held to the pixel limit and to
+// what the file's frames cover (FramesCover), each no more than its data can
+// code; and composing costs each frame's rectangle, so the frames composed
+// must be paid for by their data together, at the most LZW codes (a frame cut
+// short fills the rest of its rectangle for nothing, and a thousand of them
+// would cost without end), and count beside the screen against the pixel
+// limit (what the data pays for is still thousands of times their bytes).
+bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
+             TRDProgressRecord& Progress) {
+    const int32_t w = std::max(Params.GIF_WINWIDTH, Walk.Right), h = std::max(Params.GIF_WINHEIGHT, Walk.Bottom);
+    if (!RDImageSizeAllowed(w, h) || !RDImageDataAllowed(int64_t(w) * h, FramesCover, 1, RDImageCost(w, h, 32)))
+        return RDReaderFail(Progress, "GIF screen larger than its frames can fill"), false;
+    if (!RDImageDataAllowed(Walk.UntilPixels * RDDataCoverageSlack, Walk.UntilData, kGIFLZWMostPixelsPerByte,
+                            RDImageCost(Walk.UntilPixels, 1, 8)))
+        return RDReaderFail(Progress, "GIF frames larger than their data"), false;
+    if (!RDImageSizeAllowed(Walk.UntilPixels + int64_t(w) * h, 1))
+        return RDReaderFail(Progress, "GIF frames larger than the pixel limit"), false;
+    C.Canvas = std::make_unique<TRDBitmap>();
+    C.Canvas->SetLocation(rdMemory);
+    if (!C.Canvas->Allocate(w, h, rd24RGB)) {
+        C.Canvas.reset();
+        return RDReaderFail(Progress, "GIF screen not allocated"), false;
+    }
+    RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
+    C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
+    C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
+    FillArea(C.Canvas.get(), TPlacement{0, 0, w, h}, double(RDSwapRB(Params.GIF_BACKGROUND)), 255);
+    TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
+    for (int32_t y = 0; y < C.Height; ++y) std::memset(alpha->GetScanline(y), 0, size_t(C.Width));
+    return true;
+}
+
+// Disposes of the frame before, then draws Frame; false when the pixels a
+// frame disposed to what was before it cannot be kept.
+bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    TPlacement previous = C.Previous;
+    if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
+        FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
+    } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
+        CopyKept(C, C.Kept, false);
+    }
+    const TPlacement placement{Params.GIF_XPOS, Params.GIF_YPOS, Frame->GetWidth(), Frame->GetHeight(),
+                               Params.GIF_Disposal};
+    C.Kept = placement;
+    if (placement.Disposal != 3 || !Clip(C.Canvas.get(), C.Kept)) {
+        C.Kept.Width = 0;
+    } else {
+        const int64_t pixels = int64_t(C.Kept.Width) * C.Kept.Height;
+        if (pixels > C.KeptRoom) {
+            // Never more than the canvas, which the load holds already.
+            C.KeptRGB.reset(new (std::nothrow) TRGB[size_t(pixels)]);
+            C.KeptAlpha.reset(new (std::nothrow) uint8_t[size_t(pixels)]);
+            if (!C.KeptRGB || !C.KeptAlpha) return RDReaderFail(Progress, "GIF frame's screen not kept"), false;
+            RDLoadHold(RDImageCost(pixels, 1, 32) - RDImageCost(C.KeptRoom, 1, 32), pixels - C.KeptRoom);
+            C.KeptRoom = pixels;
+        }
+        CopyKept(C, C.Kept, true);
+    }
+    DrawFrame(Frame, C.Canvas.get(), placement.X, placement.Y);
+    C.Width = std::max(C.Width, placement.X + placement.Width);
+    C.Height = std::max(C.Height, placement.Y + placement.Height);
+    C.Previous = placement;
     Params.GIF_Disposal = 2;
     Params.GIF_XPOS = Params.GIF_YPOS = 0;
-    Params.WIDTH = Canvas->GetWidth();
-    Params.HEIGHT = Canvas->GetHeight();
+    Params.WIDTH = C.Width;
+    Params.HEIGHT = C.Height;
     return true;
 }
 
@@ -106,14 +200,17 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     quiet.ProgressProc = nullptr;
     quiet.Sender = nullptr;
     TRDProgressRecord& frameProgress = target > 0 ? quiet : Progress;
-    std::unique_ptr<TRDBitmap> canvas;
-    TPlacement previous;
+    // Called alone (tests, tools) the frames still count as one load.
+    TRDLoadScope load;
+    TComposition composition;
     int32_t count = 0;
     int64_t cover = 0;
     TRDGIFResume resume;
+    resume.Until = std::max(target, 0);
+    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
+    auto frame = std::make_unique<TRDBitmap>();
+    frame->SetLocation(rdMemory);
     for (int32_t i = 0;; ++i) {
-        auto frame = std::make_unique<TRDBitmap>();
-        frame->SetLocation(rdMemory);
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
         // The first walk passes all frames (their count and cover hold for the
@@ -125,14 +222,20 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
         if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
         if (count >= 2) {
-            if (!Compose(canvas, frame.get(), Params, previous, cover, Progress)) break;
+            if (i == 0 && !Prepare(composition, frame.get(), Params, resume, cover, Progress)) break;
+            if (!Compose(composition, frame.get(), Params, Progress)) break;
         } else if (count == 1) frame->TransferImageTo(Bitmap);
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;
     }
     // The composed picture keeps its colours and alpha: it is not turned back
-    // into the last frame's format.
-    if (canvas) canvas->TransferImageTo(Bitmap);
+    // into the last frame's format. A composition that ended early gives the
+    // screen as far as it grew.
+    if (TRDBitmap* canvas = composition.Canvas.get()) {
+        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
+            canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
+        canvas->TransferImageTo(Bitmap);
+    }
     Params.SetImageIndex(target);
     return count;
 }

@@ -22,6 +22,11 @@ namespace tess {
 
 class TStream;
 
+// The most pixels one byte of LZW data codes: a code of w bits stands for at
+// most 2^w pixels (the table holds no string longer than its size), and 2^w / w
+// is largest at the widest codes: 4096 pixels for 12 bits.
+inline constexpr int64_t kGIFLZWMostPixelsPerByte = 4096 * 8 / 12;
+
 void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels);
 
 bool GIFLZWCompress(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, const uint8_t* Pixels,

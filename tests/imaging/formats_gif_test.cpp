@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,57 @@ TEST_F(GIFTools, SpritesOnAWideScreenEqualImageMagickCoalesce) {
         ASSERT_EQ(b->GetHeight(), 480);
         EXPECT_TRUE(test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
                                      test::VisibleRGBA(all.substr(size_t(frame) * frameBytes, frameBytes))));
+    }
+}
+
+// 300 frames of noise (index 0 transparent, a quarter of the pixels) that
+// overlap on a 96 x 64 screen, 8 to 20 pixels a side, disposed in turn as
+// undefined, none, to background and to the pixels before them, each with a
+// local map of its own: every frame asked equals ImageMagick's coalesce.
+TEST_F(GIFTools, ThreeHundredOverlappingFramesOfEveryDisposalEqualImageMagickCoalesce) {
+    std::string file = "GIF89a";
+    auto le16 = [&](int V) { file += char(V & 255), file += char(V >> 8); };
+    le16(96);
+    le16(64);
+    file += std::string("\x00\x00\x00", 3);
+    for (int i = 0; i < 300; ++i) {
+        const int w = 8 + i % 13, h = 8 + i * 7 % 13;
+        file += std::string("\x21\xF9\x04", 3) + char((i % 4) << 2 | 1) + std::string("\x02\x00\x00\x00", 4);
+        file += '\x2C';
+        le16(i * 7 % (96 - w));
+        le16(i * 5 % (64 - h));
+        le16(w);
+        le16(h);
+        file += char(0x82); // a local map of 8 colours
+        for (int k = 0; k < 24; ++k) file += char((i * 31 + k * 57) & 255);
+        auto pixels = test::PatternBytes(size_t(w) * h, uint32_t(i + 1));
+        for (auto& p : pixels) p = uint8_t(p % 8 < 2 ? 0 : p % 8);
+        file +=
+            test::WriteBytes([&](TStream* S, TRDProgressRecord&) { GIFLZWCompress(S, h, w, false, pixels.data(), 3); });
+    }
+    file += '\x3B';
+    test::WriteFile(dir / "d.gif", file);
+    ASSERT_EQ(RunCommand(std::string(test::kConvert) + " " + ShellQuote(dir / "d.gif") + " -coalesce -depth 8 " +
+                         ShellQuote(dir / "d.rgba"))
+                  .ExitCode,
+              0);
+    const std::string all = test::ReadFile(dir / "d.rgba");
+    const size_t frameBytes = 96 * 64 * 4;
+    ASSERT_EQ(all.size(), 300 * frameBytes);
+    for (int frame : {0, 1, 2, 3, 4, 5, 6, 7, 8, 150, 298, 299, 400}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = frame;
+        test::ReadResult r;
+        auto b = ReadFrame(file, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(params.IMAGECOUNT, 300);
+        ASSERT_EQ(b->GetWidth(), 96);
+        ASSERT_EQ(b->GetHeight(), 64);
+        EXPECT_TRUE(
+            test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
+                             test::VisibleRGBA(all.substr(size_t(std::min(frame, 299)) * frameBytes, frameBytes))));
     }
 }
 
@@ -674,6 +726,78 @@ TEST(GIFFormat, FramesAndTheScreenArePaidForByTheirData) {
         EXPECT_TRUE(r.Aborting);
         EXPECT_STREQ(r.Reason, "GIF screen larger than its frames can fill");
         EXPECT_TRUE(b->IsEmpty());
+    }
+}
+
+// Composing costs each frame's rectangle, whatever its data: the frames up to
+// the one asked must be paid for by their data together, at the most LZW codes
+// (not twice that, as one picture cut short is), unless they cost little.
+TEST(GIFFormat, ComposingIsPaidForByTheFramesData) {
+    namespace bombs = test::bombs;
+    const bombs::Bytes three = bombs::GifLzwOfMostPixels(3);
+    struct Case {
+        const char* Name;
+        uint16_t Side;
+        int32_t Index;
+        int64_t Limit;      // pixels; 0: the default
+        const char* Reason; // nullptr: loads
+    };
+    // Under a floor of 256 KB, each frame and the screen pass alone; three bytes code 8190 pixels.
+    const Case cases[] = {
+        {"a hundred 64 x 64 frames, all composed (409,600 pixels, paid by 300 bytes)", 64, 99, 0, nullptr},
+        {"a hundred 100 x 100 frames, all composed (a million pixels)", 100, 99, 0,
+         "GIF frames larger than their data"},
+        {"the first fifty of them", 100, 49, 0, "GIF frames larger than their data"},
+        {"the first six of them (costs too little to be refused)", 100, 5, 0, nullptr},
+        // The frames composed and the screen against the pixel limit.
+        {"a hundred 64 x 64 frames under a limit of 400,000 pixels", 64, 99, 400000,
+         "GIF frames larger than the pixel limit"},
+        {"the first ninety-one of them (376,832 pixels with the screen)", 64, 90, 400000, nullptr},
+    };
+    const int64_t limit = RDGetMaxImagePixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bombs::DataFloorScope floor(256 << 10);
+        RDSetMaxImagePixels(c.Limit ? c.Limit : limit);
+        const bombs::Bytes file =
+            bombs::GifOfFrames(c.Side, c.Side, std::vector<bombs::GifFrame>(100, {c.Side, c.Side, three}));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = c.Index;
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r);
+        EXPECT_EQ(r.Aborting, c.Reason != nullptr);
+        EXPECT_STREQ(r.Reason, c.Reason);
+        EXPECT_EQ(b->GetWidth(), c.Reason ? 0 : c.Side);
+    }
+    RDSetMaxImagePixels(limit);
+}
+
+// The screen and the pixels a frame disposed to what was before it are kept
+// while the frames are composed: the load holds them, so that what the load
+// reads beside them pays for less.
+TEST(GIFFormat, TheScreenAndTheKeptPixelsCountInTheLoad) {
+    namespace bombs = test::bombs;
+    const bombs::Bytes three = bombs::GifLzwOfMostPixels(3);
+    bombs::Bytes file = bombs::GifOfFrames(300, 200, {{300, 200, three}, {100, 50, three}, {40, 40, three}});
+    // The second frame is disposed to the pixels before it.
+    const uint8_t control[] = {0x21, 0xF9, 4, 8};
+    int found = 0;
+    for (size_t at = 0; at + 4 < file.size(); ++at)
+        if (std::equal(control, control + 4, file.begin() + long(at)) && found++ == 1) file[at + 3] = 3 << 2;
+    ASSERT_EQ(found, 3);
+    for (int32_t index : {0, 2}) {
+        SCOPED_TRACE(index);
+        TRDLoadScope load;
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = index;
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        const int64_t kept = index > 0 ? 100 * 50 : 0;
+        EXPECT_EQ(RDLoadHeldPixels(), 300 * 200 + kept);
+        EXPECT_EQ(RDLoadHeldBytes(), RDImageCost(300, 200, 32) + RDImageCost(kept, 1, 32));
     }
 }
 

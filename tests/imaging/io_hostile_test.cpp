@@ -907,6 +907,31 @@ TEST_F(HostileFiles, DISABLED_WriteContainerBombs) {
     for (const auto& [name, bytes] : files) test::WriteFile(HostilePath(name), std::string(bytes.begin(), bytes.end()));
 }
 
+// ---- A GIF animation composed up to the frame asked
+
+// 300 frames of 4000 x 4000, each of 3000 bytes that code what LZW codes most
+// (909 KB): frame 299 took 36 s, each frame decoded and drawn over all of the
+// screen, though the data code half of what the frames cover. Composing is now
+// paid for by the frames' data together, and refused after one walk over the
+// file; frame 0 alone is a picture that costs little, and loads. The file is
+// made here, not kept: its first frame loads, and every kept file is refused.
+TEST_F(HostileFiles, AnAnimationOfScreenSizedFramesIsRefusedBeforeItsFramesAreComposed) {
+    namespace bombs = test::bombs;
+    const Bytes file = bombs::GifOfFrames(
+        4000, 4000, std::vector<bombs::GifFrame>(300, {4000, 4000, bombs::GifLzwOfMostPixels(3000)}));
+    ASSERT_EQ(file.size() / 1000, 909u);
+    for (int32_t index : {299, 1000, 0}) {
+        SCOPED_TRACE(index);
+        TRododUzIO io(nullptr);
+        io.Params->SetImageIndex(index);
+        EXPECT_NO_THROW(io.LoadFromBuffer(file.data(), int32_t(file.size()), 2));
+        EXPECT_EQ(io.Aborting, index > 0);
+        EXPECT_EQ(io.GetLoadFailReason(), index > 0 ? "GIF frames larger than their data" : "");
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), index > 0 ? 0 : 4000);
+        EXPECT_EQ(io.Params->IMAGECOUNT, 300);
+    }
+}
+
 // The data-rule bombs kept in tests/data/hostile, each made by its builder,
 // and the fuzzers' layers seed: run this (--gtest_also_run_disabled_tests) to
 // write them again.
