@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -261,9 +262,14 @@ bool TBatchRun::FolderTakesFiles(const std::string& Step, const std::string& Fol
     return false;
 }
 
+// Says what the step record has for the user.
+void TBatchRun::TellRecord() {
+    if (std::string told = FRecord.TakeNotice(); !told.empty()) Message(told);
+}
+
 bool TBatchRun::BeginStep(const std::string& Step, TStepOutputs Outputs) {
     std::string problem = FRecord.Begin(Outputs);
-    if (std::string told = FRecord.TakeNotice(); !told.empty()) Message(told);
+    TellRecord();
     if (problem.empty()) return true;
     Fail(Step + ": " + problem);
     return false;
@@ -273,6 +279,7 @@ bool TBatchRun::BeginStep(const std::string& Step, TStepOutputs Outputs) {
 // any, is listed.
 void TBatchRun::StepFailed(const std::string& Step, const std::string& Why) {
     FRecord.Undo([this](const std::string& P) { return FSources.Holds(P) || FWritten.Holds(P); });
+    TellRecord();
     if (!Why.empty()) Fail(Step + ": " + Why);
 }
 
@@ -298,7 +305,10 @@ void TBatchRun::WriteChecksum(const std::string& Step, const std::string& Kind, 
                               const std::string& Folder) {
     if (!Used().md5Check) return;
     try {
-        if (!check_md5(Kind, RawPath, Folder)) Error(kUnableToOpen);
+        // Hashed first: a checksum file exists only for an output that was read whole.
+        std::string text;
+        if (!ChecksumText(Kind, RawPath, Folder, std::time(nullptr), text)) return Error(kUnableToOpen);
+        FRecord.PlaceFile(JoinPath(Folder, ChecksumOutputName(Kind, RawPath) + ".md5"), text);
     } catch (const EInOutError& e) {
         // The output is whole and stays; the other steps and files go on.
         Fail(Step + ": " + e.Message);
@@ -315,7 +325,8 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
     std::string intermediate = IntermediateTIFFPath(raw);
     FSources.Add(raw);
     ProcessingWindow.Step = "Converting file " + file + " to TIFF";
-    if (!WriteStepScript(step, TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, raw), raw, target))) return;
+    std::string copy = StepTempPath(target);
+    if (!WriteStepScript(step, TIFFScript(FParameters.DcrawCommand(FPaths.ExeDir, raw), raw, copy))) return;
     if (!RunEnabled) return;
     if (folder.empty()) {
         Fail(step + ": no TIFF folder is set");
@@ -335,14 +346,16 @@ void TBatchRun::ProcTIFF(const std::string& RawPath) {
     TProcessResult r = Proc(ScriptPath(), true, FParameters.CreationFlags);
     if (!r.Started) return StepFailed(step, {});
     if (r.ExitCode != 0 || r.Stopped) {
-        // The copy has made its target by then, so only the converter's own file tells.
+        // The copy has made its file by then, so only the converter's own file tells.
         bool none = !PathExists(intermediate);
         return StepFailed(step, FailureCause(r, folders, raw, none ? ExtractFileName(intermediate) : std::string()));
     }
-    if (!FileExists(target)) return StepFailed(step, "no output was written");
+    // The copy is whole: it takes the output's name now.
+    if (std::string why = FRecord.PlaceCopy(); !why.empty()) return StepFailed(step, why);
     FWritten.Add(target);
     WriteChecksum(step, "TIFF", raw, folder);
     FRecord.Commit();
+    TellRecord();
 }
 
 void TBatchRun::ProcDNG(const std::string& RawPath) {
@@ -375,15 +388,26 @@ void TBatchRun::ProcDNG(const std::string& RawPath) {
     std::string missing = output.empty() ? name + " into " + folder : std::string();
     if (r.ExitCode != 0 || r.Stopped || output.empty())
         return StepFailed(step, FailureCause(r, {folder}, raw, missing));
+    if (std::string why = FRecord.Adopt(output); !why.empty()) return StepFailed(step, why);
     FWritten.Add(output);
     WriteChecksum(step, "DNG", raw, folder);
     FRecord.Commit();
+    TellRecord();
 }
 
 TProcessResult TBatchRun::Proc(const std::string& ScriptPath, bool Wait, uint32_t CreationFlags) {
     if (!RunEnabled) return {};
     TMessagePump pump = Pump;
     pump.StopRequested = [this] { return FStopRequested; };
+    // The step record is refreshed about once a second while the script runs.
+    pump.ProcessMessages = [this, inner = Pump.ProcessMessages] {
+        if (inner) inner();
+        FRecord.Refresh();
+    };
+    pump.TimeoutMs = [this, inner = Pump.TimeoutMs] {
+        int loop = inner ? inner() : -1, refresh = FRecord.MsToRefresh();
+        return loop < 0 ? refresh : refresh < 0 ? loop : std::min(loop, refresh);
+    };
     FStepRunning = Wait;
     TProcessResult r = FRunner.Run({"/bin/sh", ScriptPath}, CreationFlags, Wait, &pump);
     FStepRunning = false;

@@ -134,6 +134,7 @@ private:
     bool Refused(const std::string& Step, const std::string& ConverterOwn, const std::vector<std::string>& Older);
     bool FolderTakesFiles(const std::string& Step, const std::string& Folder, const std::string& For = {});
     bool BeginStep(const std::string& Step, TStepOutputs Outputs);
+    void TellRecord();
     void StepFailed(const std::string& Step, const std::string& Why);
     std::string FailureCause(const TProcessResult& R, const std::vector<std::string>& Folders, const std::string& Raw,
                              const std::string& Missing);

@@ -29,7 +29,7 @@ constexpr const char* kClearScreen = "if [ -t 1 ]; then printf '\\033[H\\033[2J'
 
 std::string IntermediateTIFFPath(const std::string& RawPath) { return ChangeFileExt(RawPath, ".tiff"); }
 
-std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& TargetPath) {
+std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, const std::string& CopyPath) {
     std::string intermediate = QuoteForSh(IntermediateTIFFPath(RawPath));
     std::string s = kHeader;
     s += "echo\n";
@@ -38,7 +38,7 @@ std::string TIFFScript(const TCommandLine& Dcraw, const std::string& RawPath, co
     // noclobber: the copy creates its target and never writes into a file that
     // is there (the run clears older outputs itself).
     s += "set -C\n";
-    s += "cat -- " + intermediate + " > " + QuoteForSh(TargetPath) + " || exit\n";
+    s += "cat -- " + intermediate + " > " + QuoteForSh(CopyPath) + " || exit\n";
     s += "rm -f -- " + intermediate + "\n";
     s += kClearScreen;
     s += "echo\n";

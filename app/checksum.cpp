@@ -139,25 +139,31 @@ std::string GeneratedLine(std::time_t When) {
     return std::string("# Generated ") + text;
 }
 
-bool check_md5(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder, std::time_t When) {
-    std::string name = ChecksumOutputName(Kind, RawPath);
-    std::string checksumPath = JoinPath(OutputFolder, name + ".md5");
-
-    // Hash first: a checksum file exists only for an output that was read whole.
-    std::string output = FindOutput(OutputFolder, name);
+bool ChecksumText(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder,
+                  std::time_t When, std::string& Text) {
+    std::string output = FindOutput(OutputFolder, ChecksumOutputName(Kind, RawPath));
     TDG_md5 md5(nullptr);
     md5.Init();
     if (output.empty() || !HashFile(md5, output)) {
         md5.Wipe();
-        ::unlink(checksumPath.c_str());
         return false;
     }
     uint8_t digest[16];
     md5.Final(digest);
-
     // The digest line names the file as it is on disk, so md5sum finds it.
-    std::string text = "# MD5 checksum created by Tessarine\r\n" + GeneratedLine(When) + "\r\n\r\n" +
-                       DigestLine(DigestToHex(digest, sizeof digest, true), ExtractFileName(output)) + "\r\n";
+    Text = "# MD5 checksum created by Tessarine\r\n" + GeneratedLine(When) + "\r\n\r\n" +
+           DigestLine(DigestToHex(digest, sizeof digest, true), ExtractFileName(output)) + "\r\n";
+    return true;
+}
+
+bool check_md5(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder, std::time_t When) {
+    std::string checksumPath = JoinPath(OutputFolder, ChecksumOutputName(Kind, RawPath) + ".md5");
+    // Hash first: a checksum file exists only for an output that was read whole.
+    std::string text;
+    if (!ChecksumText(Kind, RawPath, OutputFolder, When, text)) {
+        ::unlink(checksumPath.c_str());
+        return false;
+    }
 
     std::string temp;
     int fd = CreateSibling(checksumPath, temp);

@@ -33,6 +33,11 @@ bool HashFile(TDG_hash& Hash, const std::string& Path);
 // formats.
 std::string GeneratedLine(std::time_t When);
 
+// The checksum file's text for the output M of the RAW file in OutputFolder;
+// false when the output cannot be found or read.
+bool ChecksumText(const std::string& Kind, const std::string& RawPath, const std::string& OutputFolder,
+                  std::time_t When, std::string& Text);
+
 // Writes Folder/M.md5 for the output M of the RAW file, replacing an older one,
 // and only once the output was hashed: false (and no checksum file) when the
 // output cannot be found or read. Raises EInOutError when the checksum file

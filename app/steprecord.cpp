@@ -3,60 +3,117 @@
 #include "app/batchscript.h"
 #include "app/checksum.h"
 #include "app/filenames.h"
+#include "platform/sys/exception.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tess {
 
 namespace {
 
-constexpr const char* kMagic = "tessarine step record 2";
+constexpr const char* kMagic = "tessarine step record 3";
 constexpr const char* kRunning = "running";
 constexpr const char* kDone = "done";
+constexpr const char* kEnd = "end"; // the last field: a record cut short never reads
 constexpr const char* kRejectedPrefix = "step.record.rejected-";
 constexpr const char* kAsideSuffix = ".tessarine-older";
 constexpr const char* kShortAside = "tessarine-older-";
+constexpr const char* kTempSuffix = ".tessarine-new";
+constexpr const char* kShortTemp = "tessarine-new-";
 constexpr int kAsideNames = 1000;
-// A record names one RAW file, two folders and a handful of outputs (more
-// only for older DNG files in many letter cases).
+// A record names one RAW file, two folders and a handful of files (more only
+// for older DNG files in many letter cases).
 constexpr size_t kMaxRecordBytes = 1 << 20;
 constexpr size_t kMaxEntries = 256;
 constexpr size_t kMaxNameBytes = 255;
-// File systems that keep modification times to 2 seconds (FAT on memory cards).
-constexpr long long kTimeSlackNs = 2'000'000'000LL;
+constexpr long long kSecondNs = 1'000'000'000LL;
+constexpr int kRefreshMs = 1000;
+// File systems that keep modification times to 2 seconds (FAT on memory
+// cards) round them down: a file written as the step began may seem older.
+constexpr long long kCoarseNs = 2 * kSecondNs;
+// The step's programs end with the program, up to one refresh after the last
+// one; half a second more for a refresh that came late.
+constexpr long long kLeaseNs = kRefreshMs * 1'000'000LL + kSecondNs / 2;
 
-long long NowNs() {
+long long RealNow() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+    return static_cast<long long>(t.tv_sec) * kSecondNs + t.tv_nsec;
 }
 
-long long Ns(const timespec& T) { return static_cast<long long>(T.tv_sec) * 1'000'000'000LL + T.tv_nsec; }
+long long Ns(const statx_timestamp& T) { return static_cast<long long>(T.tv_sec) * kSecondNs + T.tv_nsec; }
 
-// Moves From to To, never over a file that is there.
-int MoveNoReplace(const std::string& From, const std::string& To) {
-    if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// What makes a file the one the record means: a file rewritten in place has
+// another size or time, a new one another inode.
+struct TIdentity {
+    unsigned long long Dev = 0, Ino = 0;
+    long long Size = 0, MtimeNs = 0;
+    bool operator==(const TIdentity&) const = default;
+    bool SameInode(const TIdentity& O) const { return Dev == O.Dev && Ino == O.Ino; }
+};
+
+// What is found at a name, never through a link.
+struct TLook {
+    bool Found = false;
+    bool Plain = false; // a plain file of one name
+    TIdentity Id;
+    long long BirthNs = 0; // 0 where the file system keeps none
+};
+
+TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
+    TLook l;
+    struct statx sx {};
+    if (Dir < 0 || ::statx(Dir, Name, Flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return l;
+    l.Found = true;
+    l.Plain = S_ISREG(sx.stx_mode) && sx.stx_nlink == 1;
+    l.Id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, static_cast<long long>(sx.stx_size),
+            Ns(sx.stx_mtime)};
+    if ((sx.stx_mask & STATX_BTIME) != 0) l.BirthNs = Ns(sx.stx_btime);
+    return l;
+}
+TLook LookAt(int Dir, const std::string& Name) { return LookAt(Dir, Name.c_str()); }
+TLook LookAtFd(int Fd) { return LookAt(Fd, "", AT_EMPTY_PATH); }
+
+// Moves From to To in Dir, never over a file that is there; 0 or errno.
+int MoveNoReplaceAt(int Dir, const std::string& From, const std::string& To) {
+    if (::renameat2(Dir, From.c_str(), Dir, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without the flag: a look first, then a plain move.
-    struct stat st {};
-    if (::lstat(To.c_str(), &st) == 0) return EEXIST;
-    return ::rename(From.c_str(), To.c_str()) == 0 ? 0 : errno;
+    if (LookAt(Dir, To).Found) return EEXIST;
+    return ::renameat(Dir, From.c_str(), Dir, To.c_str()) == 0 ? 0 : errno;
 }
 
-bool Present(const std::string& Path) {
-    struct stat st {};
-    return ::lstat(Path.c_str(), &st) == 0;
+// Removes Name from Dir while it is still the file (the inode) Was names.
+bool RemoveIfSame(int Dir, const std::string& Name, const TIdentity& Was) {
+    TLook l = LookAt(Dir, Name);
+    return l.Found && l.Id.SameInode(Was) && ::unlinkat(Dir, Name.c_str(), 0) == 0;
+}
+
+bool WriteAll(int Fd, const std::string& Text, int& Err) {
+    for (size_t done = 0; done < Text.size();) {
+        ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Err = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -84,52 +141,61 @@ bool SameNameAnyCase(const std::string& A, const std::string& B) {
     return A.size() == B.size() && ::strncasecmp(A.data(), B.data(), A.size()) == 0;
 }
 
-// The name an older output waits under, the N-th choice: a short one when the
-// long one is more than the folder takes.
-std::string AsideCandidate(const std::string& Path, int N) {
-    std::string folder = Path.substr(0, Path.rfind('/') + 1);
-    std::string name = ExtractFileName(Path) + kAsideSuffix + (N == 1 ? std::string() : "-" + std::to_string(N));
-    if (name.size() > kMaxNameBytes) name = kShortAside + std::to_string(N);
-    return folder + name;
+// Opens a whole path one folder at a time without following a link; 0 or
+// errno (ELOOP or ENOTDIR for a link on the way).
+int OpenNoLinks(const std::string& Path, int& Fd) {
+    Fd = -1;
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 1; fd >= 0 && i < Path.size();) {
+        size_t end = std::min(Path.find('/', i), Path.size());
+        int next = ::openat(fd, Path.substr(i, end - i).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int err = errno;
+        ::close(fd);
+        fd = next;
+        errno = err;
+        i = end + 1;
+    }
+    if (fd < 0) return errno;
+    // Readable where it may be, to list it and flush it.
+    if (int readable = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); readable >= 0) {
+        ::close(fd);
+        fd = readable;
+    }
+    Fd = fd;
+    return 0;
 }
 
-// A free name beside Path for its older version.
-std::string AsideName(const std::string& Path) {
-    for (int n = 1; n < kAsideNames; ++n)
-        if (std::string c = AsideCandidate(Path, n); !Present(c)) return c;
-    return {};
+// Names in Dir equal to Name in any letter case, the exact one first.
+std::vector<std::string> CaseVariantsAt(int Dir, const std::string& Name) {
+    std::vector<std::string> found;
+    int fd = Dir < 0 ? -1 : ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return found;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        if (::strcasecmp(e->d_name, Name.c_str()) != 0) continue;
+        if (Name == e->d_name) found.insert(found.begin(), e->d_name);
+        else found.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The name an older output waits under, the N-th choice: a short one when the
+// long one is more than the folder takes.
+std::string AsideCandidate(const std::string& Name, int N) {
+    std::string aside = Name + kAsideSuffix + (N == 1 ? std::string() : "-" + std::to_string(N));
+    return aside.size() > kMaxNameBytes ? kShortAside + std::to_string(N) : aside;
 }
 
 bool IsAsideNameOf(const std::string& Older, const std::string& Aside) {
+    if (FolderOf(Older) != FolderOf(Aside)) return false;
     for (int n = 1; n < kAsideNames; ++n)
-        if (AsideCandidate(Older, n) == Aside) return true;
+        if (AsideCandidate(ExtractFileName(Older), n) == ExtractFileName(Aside)) return true;
     return false;
 }
-
-// The files of the step that converts Step.Raw, named as the converters and
-// the run name them.
-struct TStepNames {
-    std::vector<std::string> Exact;
-    std::string AnyCaseFolder, AnyCaseName; // the DNG converter's output
-    explicit TStepNames(const TStepOutputs& Step) {
-        if (!Step.TIFFFolder.empty()) {
-            std::string target = JoinPath(Step.TIFFFolder, ChecksumOutputName("TIFF", Step.Raw));
-            Exact = {IntermediateTIFFPath(Step.Raw), target, target + ".md5"};
-        }
-        if (!Step.DNGFolder.empty()) {
-            AnyCaseFolder = Step.DNGFolder;
-            AnyCaseName = ChecksumOutputName("DNG", Step.Raw);
-            Exact.push_back(JoinPath(Step.DNGFolder, AnyCaseName + ".md5"));
-        }
-    }
-    bool AnyCase(const std::string& Path) const {
-        return !AnyCaseName.empty() && FolderOf(Path) == AnyCaseFolder &&
-               SameNameAnyCase(ExtractFileName(Path), AnyCaseName);
-    }
-    bool Holds(const std::string& Path) const {
-        return std::find(Exact.begin(), Exact.end(), Path) != Exact.end() || AnyCase(Path);
-    }
-};
 
 // Path is the RAW file by its name, in any letter case, since a file system
 // may not tell the cases apart.
@@ -137,37 +203,132 @@ bool IsRawName(const std::string& Path, const std::string& Raw) {
     return FolderOf(Path) == FolderOf(Raw) && SameNameAnyCase(ExtractFileName(Path), ExtractFileName(Raw));
 }
 
-// Path is the RAW file itself, under any name or link.
-bool IsRawFile(const std::string& Path, const std::string& Raw) {
-    struct stat p {};
-    struct stat r {};
-    if (::lstat(Path.c_str(), &p) != 0) return false;
-    if (::lstat(Raw.c_str(), &r) == 0 && p.st_dev == r.st_dev && p.st_ino == r.st_ino) return true;
-    return ::stat(Raw.c_str(), &r) == 0 && p.st_dev == r.st_dev && p.st_ino == r.st_ino;
-}
-
-// The step's own file: a plain file of one name whose last change came after
-// SinceNs. Anything older was there before and is the user's; a time set back
-// by hand counts as older.
-bool MadeSince(const std::string& Path, long long SinceNs) {
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-    return std::min(Ns(st.st_mtim), Ns(st.st_ctim)) >= SinceNs - kTimeSlackNs;
-}
+// A file the step made or moved, and what it was then.
+struct TMade {
+    std::string Path;
+    TIdentity Id;
+};
+struct TAside {
+    std::string Older, Aside;
+    TIdentity Id;
+};
+// A file at a name the step's programs write, as the last refresh saw it.
+struct TSeen {
+    std::string Path;
+    unsigned long long Dev = 0, Ino = 0;
+    long long BirthNs = 0;
+};
 
 struct TRecordData {
     std::string State;
     TStepOutputs Step;
-    std::vector<std::string> Made;
-    std::string AnyCaseFolder, AnyCaseName;
-    std::vector<std::pair<std::string, std::string>> Aside;
+    long long StartedNs = 0, RefreshedNs = 0;
+    std::vector<std::string> Free;          // names the step's programs write, free when it began
+    std::string AnyCaseFolder, AnyCaseName; // such a name in any letter case (the DNG converter's)
+    std::vector<TSeen> Seen;
+    std::vector<TMade> Made;
+    std::vector<TAside> Aside;
 };
+
+// The files of the step that converts Step.Raw, named as the converters and
+// the run name them.
+struct TStepNames {
+    std::vector<std::string> Free, Made, Older;
+    std::string AnyCaseFolder, AnyCaseName;
+    explicit TStepNames(const TStepOutputs& Step) {
+        if (!Step.TIFFFolder.empty()) {
+            std::string target = JoinPath(Step.TIFFFolder, ChecksumOutputName("TIFF", Step.Raw));
+            std::string sum = target + ".md5";
+            Free = {IntermediateTIFFPath(Step.Raw), StepTempPath(target), StepTempPath(sum)};
+            Made = {target, sum, StepTempPath(target), StepTempPath(sum)};
+            Older = {target, sum};
+        }
+        if (!Step.DNGFolder.empty()) {
+            AnyCaseFolder = Step.DNGFolder;
+            AnyCaseName = ChecksumOutputName("DNG", Step.Raw);
+            std::string sum = JoinPath(Step.DNGFolder, AnyCaseName + ".md5");
+            Free.push_back(StepTempPath(sum));
+            Made.insert(Made.end(), {sum, StepTempPath(sum)});
+            Older.push_back(sum);
+        }
+    }
+};
+
+bool Holds(const std::vector<std::string>& Names, const std::string& Path) {
+    return std::find(Names.begin(), Names.end(), Path) != Names.end();
+}
+
+// Records Path as made by the step, as it is now.
+void AddMade(TRecordData& D, const std::string& Path, const TIdentity& Id) {
+    std::erase_if(D.Made, [&](const TMade& M) { return M.Path == Path; });
+    D.Made.push_back({Path, Id});
+}
+
+bool IsAnyCase(const TRecordData& D, const std::string& Path) {
+    return !D.AnyCaseName.empty() && FolderOf(Path) == D.AnyCaseFolder &&
+           SameNameAnyCase(ExtractFileName(Path), D.AnyCaseName);
+}
+
+// The step's folders, each opened without following a link: the RAW file's,
+// the TIFF and the DNG folder.
+struct TFolders {
+    std::string Path[3];
+    int Fd[3] = {-1, -1, -1};
+    TFolders() = default;
+    TFolders(const TFolders&) = delete;
+    TFolders& operator=(const TFolders&) = delete;
+    ~TFolders() {
+        for (int fd : Fd)
+            if (fd >= 0) ::close(fd);
+    }
+    // Empty, or why a folder cannot be used. A folder that is gone holds
+    // nothing of the step, when Gone allows it.
+    std::string Open(const TStepOutputs& Step, bool Gone) {
+        const std::string paths[3] = {FolderOf(Step.Raw), Step.TIFFFolder, Step.DNGFolder};
+        for (int i = 0; i < 3; ++i) {
+            if (paths[i].empty()) continue;
+            Path[i] = paths[i];
+            int err = OpenNoLinks(paths[i], Fd[i]);
+            if (err == 0 || (err == ENOENT && Gone)) continue;
+            if (err == ELOOP || err == ENOTDIR)
+                return "the folder " + paths[i] + " is not a folder's own path (a symbolic link is on the way)";
+            return "the folder " + paths[i] + " cannot be opened: " + std::strerror(err);
+        }
+        return {};
+    }
+    // The handle of the folder Path lies in; -1 when it is none of the
+    // step's folders or is gone.
+    int Dir(const std::string& Path) const {
+        std::string folder = FolderOf(Path);
+        for (int i = 0; i < 3; ++i)
+            if (!this->Path[i].empty() && this->Path[i] == folder) return Fd[i];
+        return -1;
+    }
+    TLook Look(const std::string& Path) const { return LookAt(Dir(Path), ExtractFileName(Path)); }
+    bool Remove(const std::string& Path) const { return ::unlinkat(Dir(Path), ExtractFileName(Path).c_str(), 0) == 0; }
+};
+
+// What is at the names the step's programs write.
+std::vector<std::string> AtFreeNames(const TRecordData& D, const TFolders& F) {
+    std::vector<std::string> found;
+    for (const std::string& p : D.Free)
+        if (F.Look(p).Found) found.push_back(p);
+    if (!D.AnyCaseName.empty()) {
+        for (const std::string& n : CaseVariantsAt(F.Dir(JoinPath(D.AnyCaseFolder, D.AnyCaseName)), D.AnyCaseName))
+            found.push_back(JoinPath(D.AnyCaseFolder, n));
+    }
+    return found;
+}
 
 std::string Serialise(const TRecordData& D) {
     std::string s;
     auto field = [&](const std::string& F) {
         s += F;
         s += '\0';
+    };
+    auto id = [&](const TIdentity& I) {
+        for (long long n : {static_cast<long long>(I.Dev), static_cast<long long>(I.Ino), I.Size, I.MtimeNs})
+            field(std::to_string(n));
     };
     field(kMagic);
     field(D.State);
@@ -181,8 +342,12 @@ std::string Serialise(const TRecordData& D) {
         field("dng");
         field(D.Step.DNGFolder);
     }
-    for (const std::string& p : D.Made) {
-        field("made");
+    field("started");
+    field(std::to_string(D.StartedNs));
+    field("refreshed");
+    field(std::to_string(D.RefreshedNs));
+    for (const std::string& p : D.Free) {
+        field("free");
         field(p);
     }
     if (!D.AnyCaseName.empty()) {
@@ -190,16 +355,41 @@ std::string Serialise(const TRecordData& D) {
         field(D.AnyCaseFolder);
         field(D.AnyCaseName);
     }
-    for (const auto& [older, aside] : D.Aside) {
-        field("aside");
-        field(older);
-        field(aside);
+    for (const TSeen& e : D.Seen) {
+        field("seen");
+        field(e.Path);
+        field(std::to_string(static_cast<long long>(e.Dev)));
+        field(std::to_string(static_cast<long long>(e.Ino)));
+        field(std::to_string(e.BirthNs));
     }
+    for (const TMade& m : D.Made) {
+        field("made");
+        field(m.Path);
+        id(m.Id);
+    }
+    for (const TAside& a : D.Aside) {
+        field("aside");
+        field(a.Older);
+        field(a.Aside);
+        id(a.Id);
+    }
+    field(kEnd);
     return s;
 }
 
+// A number as the record writes it: digits, a "-" before them at most.
+bool Number(const std::string& Text, long long& N) {
+    size_t digits = !Text.empty() && Text[0] == '-' ? 1 : 0;
+    if (Text.size() == digits || Text.size() > 20 || Text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    errno = 0;
+    N = std::strtoll(Text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
 // Only a whole record of this program's making reads: it is only ever
-// replaced whole, and names each thing once. Why says what is wrong.
+// replaced whole, ends with its end mark, and names each thing once. Why says
+// what is wrong.
 bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
     auto fail = [&](const char* Reason) {
         Why = Reason;
@@ -216,44 +406,70 @@ bool Parse(const std::string& Text, TRecordData& D, std::string& Why) {
     if (f.size() < 2 || f[0] != kMagic) return fail("it is not a step record of this version");
     if (f[1] != kRunning && f[1] != kDone) return fail("its state is unknown");
     D.State = f[1];
-    bool raw = false, tiff = false, dng = false, anyCase = false;
+    bool raw = false, tiff = false, dng = false, started = false, refreshed = false, anyCase = false, end = false;
     size_t entries = 0;
     for (size_t k = 2; k < f.size();) {
         const std::string& kind = f[k];
-        size_t need = kind == "anycase" || kind == "aside" ? 2 : 1;
+        if (end) return fail("it goes on after its end");
+        if (kind == kEnd) {
+            end = true;
+            ++k;
+            continue;
+        }
+        size_t need = kind == "anycase" ? 2 : kind == "seen" ? 4 : kind == "made" ? 5 : kind == "aside" ? 6 : 1;
         if (k + need >= f.size()) return fail("an entry is cut short");
         if (++entries > kMaxEntries) return fail("it holds more entries than a step makes");
         const std::string& a = f[k + 1];
+        long long n[4] = {};
+        size_t numbers = kind == "seen" ? 3 : kind == "made" || kind == "aside" ? 4 : 0;
+        size_t first = k + 1 + need - numbers;
+        for (size_t i = 0; i < numbers; ++i)
+            if (!Number(f[first + i], n[i])) return fail("a number in it is not one");
+        TIdentity id{static_cast<unsigned long long>(n[0]), static_cast<unsigned long long>(n[1]), n[2], n[3]};
         if (kind == "raw" || kind == "tiff" || kind == "dng") {
             bool& seen = kind == "raw" ? raw : kind == "tiff" ? tiff : dng;
             if (seen) return fail("it names a file or folder twice");
             seen = true;
             (kind == "raw" ? D.Step.Raw : kind == "tiff" ? D.Step.TIFFFolder : D.Step.DNGFolder) = a;
-        } else if (kind == "made") {
-            if (std::find(D.Made.begin(), D.Made.end(), a) != D.Made.end())
-                return fail("it names a file or folder twice");
-            D.Made.push_back(a);
+        } else if (kind == "started" || kind == "refreshed") {
+            bool& seen = kind == "started" ? started : refreshed;
+            if (seen) return fail("it names a time twice");
+            seen = true;
+            if (!Number(a, (kind == "started" ? D.StartedNs : D.RefreshedNs))) return fail("a time in it is not one");
+        } else if (kind == "free") {
+            if (Holds(D.Free, a)) return fail("it names a file or folder twice");
+            D.Free.push_back(a);
         } else if (kind == "anycase") {
             if (anyCase) return fail("it names a file or folder twice");
             anyCase = true;
             D.AnyCaseFolder = a;
             D.AnyCaseName = f[k + 2];
+        } else if (kind == "seen") {
+            D.Seen.push_back({a, id.Dev, id.Ino, n[2]});
+        } else if (kind == "made") {
+            for (const TMade& m : D.Made)
+                if (m.Path == a) return fail("it names a file or folder twice");
+            D.Made.push_back({a, id});
         } else if (kind == "aside") {
-            for (const auto& [older, aside] : D.Aside)
-                if (older == a || aside == f[k + 2] || older == f[k + 2] || aside == a)
+            const std::string& b = f[k + 2];
+            for (const TAside& x : D.Aside)
+                if (x.Older == a || x.Aside == b || x.Older == b || x.Aside == a)
                     return fail("it names a file or folder twice");
-            D.Aside.emplace_back(a, f[k + 2]);
+            D.Aside.push_back({a, b, id});
         } else {
             return fail("it holds an entry of an unknown kind");
         }
         k += need + 1;
     }
+    if (!end) return fail("it is not whole");
+    if (!raw || !started || !refreshed) return fail("it does not name its RAW file and its times");
     return true;
 }
 
 // True when every name in the record is one the step writes: the RAW file's
 // outputs in the step's folders, never the RAW file itself, and the older
-// outputs' names meanwhile the ones AsideName gives. Why says what is wrong.
+// outputs' names meanwhile the ones the step gives them. Why says what is
+// wrong.
 bool Trusted(const TRecordData& D, std::string& Why) {
     auto fail = [&](std::string Reason) {
         Why = std::move(Reason);
@@ -265,78 +481,146 @@ bool Trusted(const TRecordData& D, std::string& Why) {
     for (const std::string* folder : {&s.TIFFFolder, &s.DNGFolder})
         if (!folder->empty() && !NormalPath(*folder)) return fail("an output folder is not named by a whole path");
     TStepNames names(s);
-    auto own = [&](const std::string& P) { return NormalFile(P) && names.Holds(P) && !IsRawName(P, s.Raw); };
-    for (const std::string& p : D.Made)
-        if (!own(p)) return fail(p + " is not a file the step writes");
-    if (!D.AnyCaseName.empty() || !D.AnyCaseFolder.empty()) {
-        if (D.AnyCaseFolder != names.AnyCaseFolder || D.AnyCaseName != names.AnyCaseName || names.AnyCaseName.empty() ||
-            IsRawName(JoinPath(D.AnyCaseFolder, D.AnyCaseName), s.Raw))
-            return fail(JoinPath(D.AnyCaseFolder, D.AnyCaseName) + " is not the file the DNG converter writes");
-    }
-    for (const auto& [older, aside] : D.Aside) {
-        if (!own(older)) return fail(older + " is not a file the step replaces");
-        if (!NormalFile(aside) || !IsAsideNameOf(older, aside) || IsRawName(aside, s.Raw))
-            return fail(aside + " is not where the step keeps " + ExtractFileName(older));
+    if (D.AnyCaseFolder != names.AnyCaseFolder || D.AnyCaseName != names.AnyCaseName)
+        return fail("it does not name the DNG converter's file as its step does");
+    auto own = [&](const std::string& P, const std::vector<std::string>& Names) {
+        return NormalFile(P) && (Holds(Names, P) || IsAnyCase(D, P)) && !IsRawName(P, s.Raw);
+    };
+    for (const std::string& p : D.Free)
+        if (!NormalFile(p) || !Holds(names.Free, p) || IsRawName(p, s.Raw))
+            return fail(p + " is not a file the step's programs write");
+    if (!D.AnyCaseName.empty() && IsRawName(JoinPath(D.AnyCaseFolder, D.AnyCaseName), s.Raw))
+        return fail(JoinPath(D.AnyCaseFolder, D.AnyCaseName) + " is not the file the DNG converter writes");
+    for (const TSeen& e : D.Seen)
+        if (!own(e.Path, D.Free)) return fail(e.Path + " is not a file the step's programs write");
+    for (const TMade& m : D.Made)
+        if (!own(m.Path, names.Made)) return fail(m.Path + " is not a file the step writes");
+    for (const TAside& a : D.Aside) {
+        if (!own(a.Older, names.Older)) return fail(a.Older + " is not a file the step replaces");
+        if (!NormalFile(a.Aside) || !IsAsideNameOf(a.Older, a.Aside) || IsRawName(a.Aside, s.Raw))
+            return fail(a.Aside + " is not where the step keeps " + ExtractFileName(a.Older));
     }
     return true;
 }
 
-// Removes what the step made and puts the older outputs back; an older output
-// whose place is taken stays where it waits rather than replace anything. An
-// older output that was never moved aside (the step ended before it got that
-// far) is still in its place and is no file the step made. The RAW file is
-// never touched, whatever name reaches it.
-void UndoOutputs(const TRecordData& D, long long SinceNs, const std::function<bool(const std::string&)>& Keep) {
-    std::vector<std::string> made = D.Made;
-    if (!D.AnyCaseName.empty()) {
-        for (const std::string& p : OutputFiles(D.AnyCaseFolder, D.AnyCaseName)) made.push_back(p);
+// What undoing a step did, and what it left that was not its own.
+struct TUndone {
+    bool Acted = false;
+    std::vector<std::string> Left;                            // files at the step's names it did not make
+    std::vector<std::pair<std::string, std::string>> Waiting; // older outputs that stay aside: name, aside
+};
+
+// What takes the place of an older output but the step's older outputs; for
+// the DNG converter's file, in any letter case.
+std::vector<std::string> InPlace(const TRecordData& D, const TFolders& F, const std::string& Older) {
+    int dir = F.Dir(Older);
+    std::vector<std::string> there =
+        IsAnyCase(D, Older) ? CaseVariantsAt(dir, D.AnyCaseName) : std::vector<std::string>{ExtractFileName(Older)};
+    std::vector<std::string> taken;
+    for (const std::string& n : there) {
+        TLook l = LookAt(dir, n);
+        bool older = std::any_of(D.Aside.begin(), D.Aside.end(), [&](const TAside& a) { return a.Id == l.Id; });
+        if (l.Found && !older) taken.push_back(JoinPath(FolderOf(Older), n));
     }
-    auto unmoved = [&](const std::string& P) {
-        for (const auto& [older, aside] : D.Aside)
-            if (older == P && !Present(aside)) return true;
-        return false;
+    return taken;
+}
+
+// Puts an older output back where its place is free; else it stays aside, and
+// what is in its place stays too.
+void PutBack(const TRecordData& D, const TFolders& F, const TAside& A, TUndone& U) {
+    std::vector<std::string> taken = InPlace(D, F, A.Older);
+    if (taken.empty() && MoveNoReplaceAt(F.Dir(A.Aside), ExtractFileName(A.Aside), ExtractFileName(A.Older)) == 0)
+        return;
+    U.Waiting.emplace_back(A.Older, A.Aside);
+    for (const std::string& p : taken)
+        if (!Holds(U.Left, p)) U.Left.push_back(p);
+}
+
+// Removes what the step made and puts the older outputs back. A file the step
+// made is known by its identity; one its programs wrote by a time between the
+// step's start and UntilNs, and by being the one the last refresh saw there.
+// Anything else at those names is left as it is, and its older output aside.
+// The RAW file is never touched, whatever name reaches it.
+void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
+              const std::function<bool(const std::string&)>& Keep, TUndone& U) {
+    TLook raw = F.Look(D.Step.Raw);
+    auto removable = [&](const TLook& L, const std::string& P) {
+        return L.Plain && !(raw.Found && raw.Id.SameInode(L.Id)) && !(Keep && Keep(P));
     };
-    for (const std::string& p : made)
-        if ((!Keep || !Keep(p)) && !unmoved(p) && !IsRawFile(p, D.Step.Raw) && MadeSince(p, SinceNs))
-            ::unlink(p.c_str());
-    for (const auto& [older, aside] : D.Aside)
-        if (Present(aside) && !IsRawFile(aside, D.Step.Raw)) MoveNoReplace(aside, older);
-}
-
-// A step read back that ended well: lets go of the older outputs it kept
-// aside, but only those set aside before the record was last written, and
-// only where the new output stands; one whose place is empty goes back.
-void DropAsideRecovered(const TRecordData& D, long long RecordNs) {
-    for (const auto& [older, aside] : D.Aside) {
-        struct stat st {};
-        if (::lstat(aside.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsRawFile(aside, D.Step.Raw)) continue;
-        if (Ns(st.st_ctim) > RecordNs + kTimeSlackNs) continue;
-        bool replaced = Present(older) || (!D.AnyCaseName.empty() && FolderOf(older) == D.AnyCaseFolder &&
-                                           !OutputFiles(D.AnyCaseFolder, D.AnyCaseName).empty());
-        if (replaced) ::unlink(aside.c_str());
-        else MoveNoReplace(aside, older);
+    auto remove = [&](const std::string& P) { U.Acted = F.Remove(P) || U.Acted; };
+    std::vector<std::string> done;
+    for (const TMade& m : D.Made) {
+        TLook l = F.Look(m.Path);
+        if (!l.Found) continue;
+        done.push_back(m.Path);
+        if (removable(l, m.Path) && l.Id == m.Id) remove(m.Path);
+        else if (!(Keep && Keep(m.Path))) U.Left.push_back(m.Path);
+    }
+    for (const std::string& p : AtFreeNames(D, F)) {
+        TLook l = F.Look(p);
+        // An older output the step never got to move aside is still in its place.
+        bool older = std::any_of(D.Aside.begin(), D.Aside.end(), [&](const TAside& a) { return a.Id == l.Id; });
+        if (Holds(done, p) || (Keep && Keep(p)) || older) continue;
+        bool seenAny = false, seenThis = false;
+        for (const TSeen& e : D.Seen) {
+            if (e.Path != p && !(IsAnyCase(D, e.Path) && IsAnyCase(D, p))) continue;
+            seenAny = true;
+            seenThis = seenThis || (e.Dev == l.Id.Dev && e.Ino == l.Id.Ino &&
+                                    (e.BirthNs == 0 || l.BirthNs == 0 || e.BirthNs == l.BirthNs));
+        }
+        bool inTime = l.Id.MtimeNs >= D.StartedNs - kCoarseNs && l.Id.MtimeNs <= UntilNs;
+        if (removable(l, p) && inTime && (!seenAny || seenThis)) remove(p);
+        else U.Left.push_back(p);
+    }
+    for (const TAside& a : D.Aside) {
+        TLook l = F.Look(a.Aside);
+        if (!l.Found || !(l.Id == a.Id) || (raw.Found && raw.Id.SameInode(l.Id))) continue;
+        U.Acted = true;
+        PutBack(D, F, a, U);
     }
 }
 
-int OpenFolder(const std::string& Path) { return ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// A step that ended well: lets go of the older outputs it kept aside, only
+// those that are still the files it moved, and only where the new output
+// stands; one whose place is empty goes back.
+void DropAsides(const TRecordData& D, const TFolders& F, TUndone& U) {
+    TLook raw = F.Look(D.Step.Raw);
+    for (const TAside& a : D.Aside) {
+        TLook l = F.Look(a.Aside);
+        if (!l.Found || !(l.Id == a.Id) || (raw.Found && raw.Id.SameInode(l.Id))) continue;
+        U.Acted = true;
+        if (!InPlace(D, F, a.Older).empty()) F.Remove(a.Aside);
+        else PutBack(D, F, a, U);
+    }
+}
+
+// The files left, in the user's words: each file at the step's names that it
+// did not make, and where the older output waits.
+std::string LeftText(const TUndone& U) {
+    std::string s;
+    for (const std::string& p : U.Left) s += "\n" + p + " was not made by the step and stays as it is.";
+    for (const auto& [older, aside] : U.Waiting)
+        s += "\nThe older " + ExtractFileName(older) + " waits beside it as " + aside + ".";
+    return s;
+}
 
 // The record's bytes, no more than one byte past the most a record holds, and
-// when the file was last written, which no text can set. False, with why, for
-// anything but a plain file that reads.
-bool ReadRecord(const std::string& Path, std::string& Text, long long& ChangedNs, std::string& Why) {
+// its identity. False, with why, for anything but a plain file that reads.
+bool ReadRecord(int Work, std::string& Text, TIdentity& Id, std::string& Why) {
     // Never opened when it is anything but a plain file: a device or a pipe could act or block.
-    struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        Why = "it is not a plain file";
+    TLook l = LookAt(Work, kStepRecordName);
+    int fd = l.Plain ? ::openat(Work, kStepRecordName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
+    if (fd < 0 && l.Plain) {
+        Why = std::string("it cannot be read: ") + std::strerror(errno);
         return false;
     }
-    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Why = fd < 0 ? std::string("it cannot be read: ") + std::strerror(errno) : "it is not a plain file";
+    if (fd >= 0) l = LookAtFd(fd);
+    if (fd < 0 || !l.Plain) {
+        Why = "it is not a plain file of its own";
         if (fd >= 0) ::close(fd);
         return false;
     }
-    ChangedNs = Ns(st.st_ctim);
+    Id = l.Id;
     char buffer[4096];
     ssize_t n = 0;
     while (Text.size() <= kMaxRecordBytes && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
@@ -349,7 +633,7 @@ bool ReadRecord(const std::string& Path, std::string& Text, long long& ChangedNs
 
 // Keeps an untrusted record under a name of its own beside it, never over a
 // file that is there; what the user is told.
-std::string SetAside(const std::string& WorkDir, const std::string& Path, const std::string& Why) {
+std::string SetAside(int Work, const std::string& WorkDir, const std::string& Why) {
     std::string told = "The record of an unfinished conversion step in " + WorkDir + " was not used: " + Why +
                        ". Nothing it names was removed or moved.";
     char stamp[32] = "";
@@ -358,28 +642,38 @@ std::string SetAside(const std::string& WorkDir, const std::string& Path, const 
     if (::localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     int err = 0;
     for (int n = 1; n < kAsideNames; ++n) {
-        std::string kept = JoinPath(WorkDir, kRejectedPrefix + std::string(stamp) +
-                                                 (n == 1 ? std::string() : "-" + std::to_string(n)));
-        err = MoveNoReplace(Path, kept);
-        if (err == 0) return told + " It is kept as " + kept + ".";
+        std::string kept = kRejectedPrefix + std::string(stamp) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        err = MoveNoReplaceAt(Work, kStepRecordName, kept);
+        if (err == 0) return told + " It is kept as " + JoinPath(WorkDir, kept) + ".";
         if (err != EEXIST) break;
     }
-    return told + " It stays as " + Path + ", since it cannot be kept under another name (" + std::strerror(err) + ").";
+    return told + " It stays as " + JoinPath(WorkDir, kStepRecordName) +
+           ", since it cannot be kept under another name (" + std::strerror(err) + ").";
 }
 
-// Puts right what the record in WorkDir says, with the folder's lock held;
-// what the user is to be told of a record set aside.
-std::string RecoverHeld(const std::string& WorkDir) {
-    std::string path = JoinPath(WorkDir, kStepRecordName);
-    if (!Present(path)) return {};
+// Puts right what the record in the working folder says, with the folder's
+// lock held; what the user is to be told.
+std::string RecoverHeld(int Work, const std::string& WorkDir) {
+    if (!LookAt(Work, kStepRecordName).Found) return {};
     std::string text, why;
-    long long written = 0;
+    TIdentity id;
     TRecordData d;
-    if (!ReadRecord(path, text, written, why) || !Parse(text, d, why) || !Trusted(d, why))
-        return SetAside(WorkDir, path, why);
-    if (d.State == kDone) DropAsideRecovered(d, written);
-    else UndoOutputs(d, written, {});
-    ::unlink(path.c_str());
+    if (!ReadRecord(Work, text, id, why) || !Parse(text, d, why) || !Trusted(d, why))
+        return SetAside(Work, WorkDir, why);
+    TFolders folders;
+    if (why = folders.Open(d.Step, true); !why.empty()) return SetAside(Work, WorkDir, why);
+    TUndone u;
+    if (d.State == kDone) DropAsides(d, folders, u);
+    else UndoStep(d, folders, d.RefreshedNs + kLeaseNs, {}, u);
+    RemoveIfSame(Work, kStepRecordName, id);
+    if (!u.Left.empty() || !u.Waiting.empty())
+        return "A conversion step of " + d.Step.Raw +
+               " did not finish (the program ended during it). What it made was removed and the older outputs "
+               "were put back, but for these:" +
+               LeftText(u);
+    if (!u.Acted)
+        return "The record of an unfinished conversion step in " + WorkDir +
+               " named nothing that is still there. Nothing was removed or moved, and the record was dropped.";
     return {};
 }
 
@@ -406,20 +700,43 @@ std::string Resolved(const TStepOutputs& Step, TStepOutputs& Out) {
 
 } // namespace
 
-TStepRecord::TStepRecord(std::string WorkDir) : FWorkDir(std::move(WorkDir)) {}
+std::string StepTempPath(const std::string& Path) {
+    std::string name = ExtractFileName(Path);
+    std::string temp = name + kTempSuffix;
+    if (temp.size() > kMaxNameBytes) {
+        // FNV-1a: a short name of its own for each long one.
+        unsigned long long h = 0xcbf29ce484222325ULL;
+        for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ULL;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", h);
+        temp = kShortTemp + std::string(hex);
+    }
+    return Path.substr(0, Path.size() - name.size()) + temp;
+}
+
+struct TStepRecord::TStep {
+    TRecordData Data;
+    TFolders Folders;
+    TIdentity Record;     // the record file this step wrote last
+    bool Written = false; // it wrote one
+    bool Lost = false;    // another file took its place
+    int Err = 0;          // why the last write failed
+    long long NextRefreshNs = 0;
+    std::string Output() const { return Data.Step.TIFFFolder.empty() ? Data.Step.DNGFolder : Data.Step.TIFFFolder; }
+};
+
+TStepRecord::TStepRecord(std::string WorkDir) : Clock(RealNow), FWorkDir(std::move(WorkDir)) {}
 
 TStepRecord::~TStepRecord() {
     if (FActive) Undo();
     Unlock();
 }
 
-std::string TStepRecord::RecordPath() const { return JoinPath(FWorkDir, kStepRecordName); }
-
 std::string TStepRecord::TakeNotice() { return std::exchange(FNotice, {}); }
 
 bool TStepRecord::Lock() {
     if (FLock >= 0) return true;
-    FLock = OpenFolder(FWorkDir);
+    FLock = ::open(FWorkDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FLock < 0) return false;
     if (::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
         Unlock();
@@ -433,32 +750,94 @@ void TStepRecord::Unlock() {
     FLock = -1;
 }
 
-// Replaces the record whole, so that a program killed at any moment leaves the
-// old record or the new one, never a part. The temporary file is made new,
-// never opened through a name something else put there.
-bool TStepRecord::Write(const char* State) {
-    TRecordData d{State, FStep, FPlan.Made, FPlan.AnyCaseFolder, FPlan.AnyCaseName, FAside};
+// Replaces the record whole with what the step knows now, so that a program
+// killed at any moment leaves the old record or the new one, never a part,
+// and never over a file that took the record's place. True when the step may
+// go on: written, or no longer the step's to write.
+bool TStepRecord::Write() {
+    TStep& s = *FStep;
+    if (s.Lost) return true;
+    s.Err = 0;
+    TRecordData& d = s.Data;
+    // What the step's programs have written so far, but for older outputs not yet moved aside.
+    d.RefreshedNs = Clock();
+    d.Seen.clear();
+    for (const std::string& p : AtFreeNames(d, s.Folders)) {
+        TLook l = s.Folders.Look(p);
+        if (std::none_of(d.Aside.begin(), d.Aside.end(), [&](const TAside& a) { return a.Id.SameInode(l.Id); }))
+            d.Seen.push_back({p, l.Id.Dev, l.Id.Ino, l.BirthNs});
+    }
     std::string text = Serialise(d);
-    std::string temp = RecordPath() + ".new";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), RecordPath().c_str()) != 0) {
-        ::unlink(temp.c_str());
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int n = 0; n < 100 && fd < 0; ++n) {
+        temp = std::string(kStepRecordName) + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        fd = ::openat(FLock, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        s.Err = errno;
         return false;
     }
+    bool ok = WriteAll(fd, text, s.Err) && ::fsync(fd) == 0;
+    TIdentity mine = LookAtFd(fd).Id;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && s.Err == 0) s.Err = errno;
+    // The first record never goes over a file that is there; a later one
+    // swaps places with the record and looks at what it swapped out.
+    bool placed = false;
+    if (ok && !s.Written) {
+        placed = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0;
+    } else if (ok && ::renameat2(FLock, temp.c_str(), FLock, kStepRecordName, RENAME_EXCHANGE) == 0) {
+        placed = LookAt(FLock, temp).Id.SameInode(s.Record);
+        if (placed) RemoveIfSame(FLock, temp, s.Record);
+        else ::renameat2(FLock, temp.c_str(), FLock, kStepRecordName, RENAME_EXCHANGE); // back, untouched
+        s.Lost = !placed;
+    } else if (ok && errno == ENOENT) {
+        placed = (s.Err = MoveNoReplaceAt(FLock, temp, kStepRecordName)) == 0; // removed meanwhile: written anew
+    } else if (ok) {
+        // A file system that cannot swap two names: a look first.
+        TLook there = LookAt(FLock, kStepRecordName);
+        s.Lost = there.Found && !there.Id.SameInode(s.Record);
+        placed = !s.Lost && ::renameat(FLock, temp.c_str(), FLock, kStepRecordName) == 0;
+        if (!placed && !s.Lost) s.Err = errno;
+    }
+    if (s.Lost)
+        FNotice += "While the conversion step of " + d.Step.Raw + " ran, another file took the place of its record " +
+                   JoinPath(FWorkDir, kStepRecordName) + "; that file is left as it is.\n";
+    if (!placed) {
+        RemoveIfSame(FLock, temp, mine);
+        return s.Lost;
+    }
     ::fsync(FLock);
+    s.Record = mine;
+    s.Written = true;
+    s.NextRefreshNs = d.RefreshedNs + kRefreshMs * 1'000'000LL;
     return true;
 }
 
+void TStepRecord::Refresh() {
+    if (!FActive || Clock() < FStep->NextRefreshNs) return;
+    // Due again in a second even when this one fails, so the wait never spins.
+    FStep->NextRefreshNs = Clock() + kRefreshMs * 1'000'000LL;
+    Write();
+}
+
+int TStepRecord::MsToRefresh() const {
+    if (!FActive) return -1;
+    long long ns = FStep->NextRefreshNs - Clock();
+    return ns <= 0 ? 0 : static_cast<int>(std::min<long long>((ns + 999'999) / 1'000'000, kRefreshMs));
+}
+
+void TStepRecord::RemoveRecord() {
+    if (FStep && FStep->Written && !FStep->Lost) RemoveIfSame(FLock, kStepRecordName, FStep->Record);
+}
+
 void TStepRecord::Finish() {
-    ::unlink(RecordPath().c_str());
+    RemoveRecord();
     FActive = false;
-    FAside.clear();
-    FPlan = {};
-    FStep = {};
+    FStep.reset();
     Unlock();
 }
 
@@ -466,85 +845,150 @@ std::string TStepRecord::Begin(const TStepOutputs& Outputs) {
     if (FActive) Undo();
     if (!Lock()) return "the working folder " + FWorkDir + " is in use by another conversion or cannot be opened";
     // A step of a program that died in it comes first.
-    FNotice = RecoverHeld(FWorkDir);
-    if (!FNotice.empty() && Present(RecordPath())) {
-        Unlock();
-        return std::exchange(FNotice, {});
-    }
-    TStepOutputs step;
-    if (std::string why = Resolved(Outputs, step); !why.empty()) {
-        Unlock();
-        return why;
-    }
-    FStep = step;
-    TStepNames names(step);
-    FPlan = {};
-    FPlan.Made = names.Exact;
-    // Every output and checksum is replaced, the converter's own file beside the RAW file is not.
-    for (const std::string& p : names.Exact)
-        if (p != IntermediateTIFFPath(step.Raw)) FPlan.Older.push_back(p);
-    if (!step.DNGFolder.empty()) {
-        FPlan.AnyCaseFolder = names.AnyCaseFolder;
-        FPlan.AnyCaseName = names.AnyCaseName;
-        for (const std::string& p : OutputFiles(names.AnyCaseFolder, names.AnyCaseName)) FPlan.Older.push_back(p);
-    }
-    FStartedNs = NowNs();
-    FAside.clear();
-    for (const std::string& p : FPlan.Older) {
-        if (!Present(p)) continue;
-        std::string aside = AsideName(p);
-        if (aside.empty()) {
-            std::string why = "the older " + ExtractFileName(p) + " cannot be kept aside: no free name beside it";
-            Finish(); // nothing was moved or recorded yet
-            return why;
+    FNotice = RecoverHeld(FLock, FWorkDir);
+    auto fail = [&](std::string Why) {
+        Finish();
+        return Why;
+    };
+    if (LookAt(FLock, kStepRecordName).Found)
+        return fail(FNotice.empty() ? "a step record in " + FWorkDir + " is in the way" : std::exchange(FNotice, {}));
+    FStep = std::make_unique<TStep>();
+    TRecordData& d = FStep->Data;
+    if (std::string why = Resolved(Outputs, d.Step); !why.empty()) return fail(why);
+    if (std::string why = FStep->Folders.Open(d.Step, false); !why.empty()) return fail(why);
+    const TFolders& folders = FStep->Folders;
+    TStepNames names(d.Step);
+    d.State = kRunning;
+    d.StartedNs = Clock();
+    d.Free = names.Free;
+    d.AnyCaseFolder = names.AnyCaseFolder;
+    d.AnyCaseName = names.AnyCaseName;
+    for (const std::string& p : d.Free)
+        if (folders.Look(p).Found) return fail("the file " + p + " is in the way of the step's own");
+    std::vector<std::string> older = names.Older;
+    for (const std::string& p : AtFreeNames(d, folders)) older.push_back(p); // the DNG converter's, any case
+    for (const std::string& p : older) {
+        std::string name = ExtractFileName(p);
+        int dir = folders.Dir(p);
+        TLook l = LookAt(dir, name);
+        if (!l.Found) continue;
+        std::string aside;
+        for (int n = 1; n < kAsideNames && aside.empty(); ++n) {
+            std::string c = AsideCandidate(name, n);
+            bool taken = std::any_of(d.Aside.begin(), d.Aside.end(),
+                                     [&](const TAside& a) { return a.Aside == JoinPath(FolderOf(p), c); });
+            if (!taken && !LookAt(dir, c).Found) aside = c;
         }
-        FAside.emplace_back(p, aside);
+        if (aside.empty())
+            return fail("the older " + name + " cannot be kept aside: no free name beside it"); // nothing moved yet
+        d.Aside.push_back({p, JoinPath(FolderOf(p), aside), l.Id});
     }
     // The step's record must read back as its own, or a killed step could not be put right.
     TRecordData back;
-    if (std::string why;
-        !Parse(Serialise({kRunning, FStep, FPlan.Made, FPlan.AnyCaseFolder, FPlan.AnyCaseName, FAside}), back, why) ||
-        !Trusted(back, why)) {
-        Finish();
-        return "its files cannot be recorded safely: " + why;
-    }
+    if (std::string why; !Parse(Serialise(d), back, why) || !Trusted(back, why))
+        return fail("its files cannot be recorded safely: " + why);
     FActive = true;
-    if (!Write(kRunning)) {
-        int err = errno;
-        FAside.clear();
-        Finish();
-        return std::string("the step record in ") + FWorkDir + " cannot be written: " + std::strerror(err);
-    }
-    for (size_t i = 0; i < FAside.size(); ++i) {
-        int err = MoveNoReplace(FAside[i].first, FAside[i].second);
-        if (err != 0) {
-            std::string older = FAside[i].first;
+    if (!Write() || FStep->Lost)
+        return fail("the step record in " + FWorkDir + " cannot be written: " + std::strerror(FStep->Err));
+    for (const TAside& a : d.Aside) {
+        std::string name = ExtractFileName(a.Older);
+        if (int err = MoveNoReplaceAt(folders.Dir(a.Older), name, ExtractFileName(a.Aside)); err != 0) {
             Undo();
-            return "the older " + ExtractFileName(older) + " cannot be kept aside: " + std::strerror(err);
+            return "the older " + name + " cannot be kept aside: " + std::strerror(err);
         }
     }
     return {};
 }
 
+std::string TStepRecord::PlaceCopy() {
+    if (!FActive) return "no step is under way";
+    TRecordData& d = FStep->Data;
+    std::string target = JoinPath(d.Step.TIFFFolder, ChecksumOutputName("TIFF", d.Step.Raw));
+    std::string temp = StepTempPath(target), name = ExtractFileName(temp);
+    int dir = FStep->Folders.Dir(target);
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "no output was written";
+    // On the disk before it takes the output's name.
+    TLook l = LookAtFd(fd);
+    bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!l.Plain || !flushed) return "the output " + temp + " cannot be kept";
+    AddMade(d, temp, l.Id);
+    AddMade(d, target, l.Id);
+    if (!Write()) return "the step record cannot be written: " + std::string(std::strerror(FStep->Err));
+    if (int err = MoveNoReplaceAt(dir, name, ExtractFileName(target)); err != 0)
+        return err == EEXIST ? "another file took the name " + target + " meanwhile; it stays as it is"
+                             : "the output cannot take the name " + target + ": " + std::strerror(err);
+    ::fsync(dir);
+    return {};
+}
+
+std::string TStepRecord::Adopt(const std::string& Path) {
+    if (!FActive) return "no step is under way";
+    TRecordData& d = FStep->Data;
+    std::string path = JoinPath(d.AnyCaseFolder, ExtractFileName(Path));
+    TLook l = FStep->Folders.Look(path);
+    if (!IsAnyCase(d, path) || !l.Plain) return "the output " + Path + " is not a plain file of its own";
+    AddMade(d, path, l.Id);
+    return Write() ? std::string() : "the step record cannot be written: " + std::string(std::strerror(FStep->Err));
+}
+
+void TStepRecord::PlaceFile(const std::string& Path, const std::string& Text) {
+    if (!FActive) throw EInOutError("Cannot create " + Path + ": no step is under way");
+    TRecordData& d = FStep->Data;
+    std::string path = JoinPath(FStep->Output(), ExtractFileName(Path));
+    std::string temp = StepTempPath(path), name = ExtractFileName(path), tempName = ExtractFileName(temp);
+    int dir = FStep->Folders.Dir(path);
+    int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) throw EInOutError("Cannot create " + Path + ": " + std::strerror(errno));
+    int err = 0;
+    bool ok = WriteAll(fd, Text, err) && ::fsync(fd) == 0;
+    TLook l = LookAtFd(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && err == 0) err = errno;
+    if (!ok) {
+        RemoveIfSame(dir, tempName, l.Id);
+        throw EInOutError("Cannot write " + Path + ": " + std::strerror(err));
+    }
+    std::vector<TMade> before = d.Made;
+    AddMade(d, temp, l.Id);
+    AddMade(d, path, l.Id);
+    err = Write() ? MoveNoReplaceAt(dir, tempName, name) : FStep->Err;
+    if (err != 0) {
+        RemoveIfSame(dir, tempName, l.Id);
+        d.Made = before; // a file there before is not this one
+        throw EInOutError("Cannot create " + Path + ": " + std::strerror(err));
+    }
+}
+
 void TStepRecord::Commit() {
     if (!FActive) return;
-    // Marked done first: a program killed now keeps the new output.
-    Write(kDone);
-    for (const auto& [older, aside] : FAside) ::unlink(aside.c_str());
+    // Marked done first: a program killed now keeps the new output. Without
+    // that mark the record goes first, and the older outputs stay aside.
+    FStep->Data.State = kDone;
+    if (!Write()) RemoveRecord();
+    for (const TAside& a : FStep->Data.Aside)
+        if (FStep->Folders.Look(a.Aside).Id == a.Id) FStep->Folders.Remove(a.Aside);
     Finish();
 }
 
 void TStepRecord::Undo(const std::function<bool(const std::string&)>& Keep) {
     if (!FActive) return;
-    UndoOutputs({kRunning, FStep, FPlan.Made, FPlan.AnyCaseFolder, FPlan.AnyCaseName, FAside}, FStartedNs, Keep);
+    TUndone u;
+    UndoStep(FStep->Data, FStep->Folders, Clock(), Keep, u);
+    if (!u.Left.empty() || !u.Waiting.empty())
+        FNotice +=
+            "The conversion step of " + FStep->Data.Step.Raw +
+            " was undone: what it made was removed and the older outputs were put back, but for these:" + LeftText(u) +
+            "\n";
     Finish();
 }
 
 std::string TStepRecord::Recover(const std::string& WorkDir) {
-    int lock = OpenFolder(WorkDir);
+    int lock = ::open(WorkDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0) return {};
     std::string told;
-    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) told = RecoverHeld(WorkDir);
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) told = RecoverHeld(lock, WorkDir);
     ::close(lock);
     return told;
 }

@@ -2,41 +2,52 @@
 // A conversion step that can fail, be stopped or die with the program without
 // losing the last good output.
 //
-// While a step runs, the older outputs it replaces wait under a name of their
-// own in their folder, and a small record in the working folder lists them and
-// the files the step makes. A step that ends well drops the older outputs; one
-// that fails removes what it made and puts them back. A program killed in mid-
-// step leaves the record behind, and the next run or start does the same from
-// it. Only files made after the step began are removed, so a file of the
-// user's that was there before is never touched.
+// The step keeps a journal in the working folder, as a database keeps its
+// rollback journal: before it makes, moves or renames a file it records that
+// file's identity (device, inode, size, modification time), and it acts on a
+// file only while the identity still matches. The older outputs it replaces
+// wait under a name of their own in their folder. A step that ends well drops
+// them; one that fails removes what it made and puts them back. A program
+// killed in mid-step leaves the record behind, and the next run or start does
+// the same from it.
+//
+// The one file whose identity cannot be known in advance is what the step's
+// programs write (the converter's output, the script's copy): the record says
+// its name was free when the step began and is refreshed about once a second
+// while they run. Such a file is the step's only when it changed between the
+// step's start and the last refresh (and is the one seen there then); a file
+// changed later is the user's and stays, and so does the older output, aside.
 //
 // A record read back is untrusted: it may be damaged, planted, or an honest
 // one brought back by a restore. It is acted on only when every name in it is
 // one the step itself writes, all named after its RAW file in the step's own
-// folders (never the RAW file itself), and an older output's name meanwhile is
-// the one this unit gives it. When the step began is told by the file system
-// (the record file's change time), never by the record's text, so a record
-// newer than a file cannot claim it. Any other record touches nothing: it is
-// kept beside as step.record.rejected-<time> for the user to look at, and the
-// caller is told so.
+// folders (never the RAW file itself), and its folders are whole paths
+// without a link on the way. Any other record touches nothing: it is kept
+// beside as step.record.rejected-<time> for the user to look at, and the
+// caller is told so. Everything is done through folder handles opened without
+// following links, so nothing put in the way meanwhile redirects it.
 //
 // The record is held under a lock on the working folder for as long as the
-// step runs, so a second program sharing the folder never undoes a live step.
+// step runs, so a second program sharing the folder never undoes a live step;
+// it is replaced and removed only as the file this step wrote.
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tess {
 
 inline constexpr const char* kStepRecordName = "step.record";
 
+// The name a step writes a file under until it is whole: beside Path, named
+// after it, and a short name of its own when that would be too long.
+std::string StepTempPath(const std::string& Path);
+
 // One step: the RAW file and the folder of the output it converts to. The
-// TIFF step writes <stem>.tiff beside the RAW file and <stem>.TIF and its
-// checksum into TIFFFolder; the DNG step writes <stem>.DNG, in any letter
-// case, and its checksum into DNGFolder. Those are all the files a step makes
-// or replaces.
+// TIFF step writes <stem>.tiff beside the RAW file, and <stem>.TIF and its
+// checksum (each first under its StepTempPath) into TIFFFolder; the DNG step
+// writes <stem>.DNG, in any letter case, and its checksum into DNGFolder.
+// Those are all the files a step makes or replaces.
 struct TStepOutputs {
     std::string Raw;
     std::string TIFFFolder; // set for the TIFF step
@@ -53,46 +64,53 @@ public:
     // Records the step, then moves each older output that exists aside. Empty
     // on success; otherwise why it could not, with everything put back.
     std::string Begin(const TStepOutputs& Outputs);
+    // While the step's programs run: writes the record anew, with the time and
+    // the files at their names, once a refresh is due.
+    void Refresh();
+    // Milliseconds until the next refresh is due; -1 without a step.
+    int MsToRefresh() const;
+    // The TIFF step's script ended well: its copy, flushed and recorded, takes
+    // the name <stem>.TIF. Empty, or why not.
+    std::string PlaceCopy();
+    // The DNG converter ended well: its output (Path) is recorded as the
+    // step's. Empty, or why not.
+    std::string Adopt(const std::string& Path);
+    // Writes a file of the step (a checksum) at Path in its output folder,
+    // first under its temporary name, never over a file that is there. Raises
+    // EInOutError.
+    void PlaceFile(const std::string& Path, const std::string& Text);
     // The new output is whole: the older outputs go.
     void Commit();
     // The step failed: removes what it made, but for the files Keep names, and
     // puts the older outputs back.
     void Undo(const std::function<bool(const std::string&)>& Keep = {});
     bool Active() const { return FActive; }
-    // The older outputs and where they wait meanwhile.
-    const std::vector<std::pair<std::string, std::string>>& Aside() const { return FAside; }
-    // What the last Begin found of an untrusted record left behind, for the
-    // user; empty when there was none. Cleared by the call.
+    // What the user is to be told of the last Begin, Undo or Commit: a record
+    // left behind and set aside or dropped, files at the step's names it did
+    // not make, a record replaced by another file. Cleared by the call.
     std::string TakeNotice();
 
     // Clears what a step of a program that ended in mid-step left in WorkDir;
     // nothing when no record is there or a running program holds it. Returns
-    // what the user is to be told: a record set aside untouched, and where it
-    // is kept; empty otherwise.
+    // what the user is to be told (a record set aside or dropped, files left);
+    // empty otherwise.
     static std::string Recover(const std::string& WorkDir);
 
-    // The files a step makes and replaces.
-    struct TPlan {
-        std::vector<std::string> Made; // files the step creates; none is there when it begins
-        // A file the step creates in this folder under this name in any letter case.
-        std::string AnyCaseFolder, AnyCaseName;
-        std::vector<std::string> Older; // older outputs, kept aside until the step ends well
-    };
+    // Nanoseconds since the epoch; tests move it.
+    std::function<long long()> Clock;
 
 private:
-    std::string RecordPath() const;
+    struct TStep;
     bool Lock();
     void Unlock();
-    bool Write(const char* State);
+    bool Write();
+    void RemoveRecord();
     void Finish();
 
     std::string FWorkDir;
     int FLock = -1; // the working folder, locked while a step runs
     bool FActive = false;
-    long long FStartedNs = 0;
-    TStepOutputs FStep; // its folders made whole, without links
-    TPlan FPlan;
-    std::vector<std::pair<std::string, std::string>> FAside; // older output, its name meanwhile
+    std::unique_ptr<TStep> FStep;
     std::string FNotice;
 };
 

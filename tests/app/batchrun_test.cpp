@@ -11,6 +11,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <set>
@@ -105,6 +106,37 @@ protected:
         EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".DNG.md5"), "old dng checksum");
         EXPECT_EQ(Names(DngOut), std::set<std::string>({Stem + ".dng", Stem + ".DNG.md5"}));
         EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+    }
+    // Starts the program converting a.cr2 of the fixture's folders, waits until
+    // Ready, and kills it as a power cut would; the converter it ran ends with it.
+    void KillProgramWhen(const std::function<bool()>& Ready) {
+        auto program =
+            test::StartThisTest("BatchRunChild.ConvertsTheFileOfTheEnvironment", "TESS_BATCH_CHILD_ROOT", Root.Path());
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(test::WaitUntil(Ready));
+        program->Kill(SIGKILL);
+        program->Wait();
+    }
+    // The program's converter, steered from its folder, is killed with it once
+    // it has written half its file Half and the step record was refreshed after.
+    void KillInMidStep(const std::string& Steering, const std::string& Half) {
+        WriteFile(Steering + "/killhalf", "");
+        WriteFile(Steering + "/hanghalf", "");
+        KillProgramWhen([&] { return RecordSaw(Half); });
+        const int converter = std::atoi(ReadFile(Steering + "/pid").c_str());
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
+        unlink((Steering + "/killhalf").c_str());
+        unlink((Steering + "/hanghalf").c_str());
+    }
+    // The step record names the file at Path as one its programs wrote, as it is now.
+    bool RecordSaw(const std::string& Path) {
+        std::string seen = test::SeenFields(Path), record;
+        try {
+            record = ReadFile(Work + "/" + kStepRecordName);
+        } catch (...) {
+            return false;
+        }
+        return !seen.empty() && record.find(test::Fields({"seen", Path}) + seen) != std::string::npos;
     }
     void ExpectRunEnded() {
         EXPECT_FALSE(Run->IsRunning());
@@ -365,9 +397,10 @@ TEST_F(BatchRunTest, WaitingUsesAlmostNoProcessorTime) {
     };
     EXPECT_GE(seconds, 3.0);
     EXPECT_LT(micros(after) - micros(before), 150000L) << "the wait must block, not poll";
-    // Once before waiting, once for the message; a few more at most.
+    // Once before waiting, once for the message, once a second for the step
+    // record; a few more at most.
     EXPECT_GE(pumped.load(), 2);
-    EXPECT_LE(pumped.load(), 5);
+    EXPECT_LE(pumped.load(), 5 + static_cast<int>(seconds));
     EXPECT_TRUE(Verifies(TiffOut, "slow.TIF.md5"));
 }
 
@@ -654,24 +687,13 @@ TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
         Clear(TiffOut);
         Clear(DngOut);
         WriteOlderOutputs("a");
-        WriteFile(c.SteeringFolder + "/killhalf", "");
-        WriteFile(c.SteeringFolder + "/hanghalf", "");
-        auto program =
-            test::StartThisTest("BatchRunChild.ConvertsTheFileOfTheEnvironment", "TESS_BATCH_CHILD_ROOT", Root.Path());
-        ASSERT_TRUE(program);
-        ASSERT_TRUE(test::WaitUntil([&] { return Exists(c.Half) && !ReadFile(c.Half).empty(); }));
-        program->Kill(SIGKILL);
-        program->Wait();
-        const int converter = std::atoi(ReadFile(c.SteeringFolder + "/pid").c_str());
-        EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
-        unlink((c.SteeringFolder + "/killhalf").c_str());
-        unlink((c.SteeringFolder + "/hanghalf").c_str());
+        KillInMidStep(c.SteeringFolder, c.Half);
         // The half-written file is still there, the older output waits aside.
         ASSERT_TRUE(Exists(c.Half));
         ASSERT_TRUE(Exists(Work + "/" + kStepRecordName));
 
         // The next run (or start) removes exactly what the step made.
-        TStepRecord::Recover(Work);
+        EXPECT_EQ(TStepRecord::Recover(Work), "");
         EXPECT_FALSE(Exists(c.Half));
         // The TIFF step before the killed DNG step ended well and stays.
         ExpectOlderOutputs("a", c.SteeringFolder == App);
@@ -684,15 +706,227 @@ TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
     EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
 }
 
+// Killed with its converter; three seconds later the user writes files of
+// their own at every name of the step. The next start, or the next run of
+// another file, keeps every one of them, and the older outputs wait aside;
+// the user is told both names, once.
+TEST_F(BatchRunTest, AKilledStepKeepsTheUsersLaterFilesAtEveryName) {
+    struct Case {
+        const char* Name;
+        std::string SteeringFolder, Half;
+        std::vector<std::string> Users;                           // the user's files
+        std::vector<std::pair<std::string, std::string>> Waiting; // the older outputs aside, with their text
+    } cases[] = {
+        {"TIFF converter",
+         App,
+         Raw + "/a.tiff",
+         {Raw + "/a.tiff", TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5"},
+         {{TiffOut + "/a.TIF.tessarine-older", "old tiff"},
+          {TiffOut + "/a.TIF.md5.tessarine-older", "old tiff checksum"}}},
+        {"DNG converter",
+         Conv,
+         DngOut + "/a.DNG",
+         {DngOut + "/a.DNG", DngOut + "/a.dng", DngOut + "/a.DNG.md5"},
+         {{DngOut + "/a.dng.tessarine-older", "old dng"}, {DngOut + "/a.DNG.md5.tessarine-older", "old dng checksum"}}},
+    };
+    AddRaw("a.cr2");
+    AddRaw("b.cr2");
+    for (const Case& c : cases) {
+        for (bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (atStart ? ", the next start" : ", the next run"));
+            Clear(TiffOut);
+            Clear(DngOut);
+            WriteOlderOutputs("a");
+            KillInMidStep(c.SteeringFolder, c.Half);
+            // The user converts by hand: the converter's half file written over in
+            // place, the others new; three seconds on, as their times say.
+            const long long later = test::NowNs() + 3'000'000'000LL;
+            for (const std::string& p : c.Users) {
+                WriteFile(p, "the user's " + ExtractFileName(p));
+                ASSERT_TRUE(test::SetModifiedNs(p, later));
+            }
+            std::string told;
+            if (atStart) {
+                told = TStepRecord::Recover(Work);
+            } else {
+                Messages.clear();
+                ASSERT_TRUE(Run->OneBtnClick(Raw, "b.cr2"));
+                EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+                ASSERT_EQ(Messages.size(), 1u);
+                told = Messages[0];
+            }
+            for (const std::string& p : c.Users) {
+                EXPECT_EQ(ReadFile(p), "the user's " + ExtractFileName(p)) << p;
+                EXPECT_NE(told.find(p + " was not made by the step"), std::string::npos) << told;
+            }
+            for (const auto& [aside, text] : c.Waiting) {
+                EXPECT_EQ(ReadFile(aside), text) << aside;
+                EXPECT_NE(told.find(aside), std::string::npos) << told;
+            }
+            EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+            EXPECT_EQ(TStepRecord::Recover(Work), "") << "told once";
+            EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+            for (const std::string& p : c.Users) unlink(p.c_str());
+        }
+    }
+}
+
+// A killed step's record brought back (a restore, a synced folder) after a
+// later run converted the file again, a moment after the step's last refresh
+// or later: today's outputs stay.
+TEST_F(BatchRunTest, ARecordBroughtBackAfterLaterRunsKeepsTodaysOutputs) {
+    struct Case {
+        const char* Name;
+        std::string SteeringFolder, Half;
+        long long After; // when today's outputs were written, after the record's last refresh
+    } cases[] = {
+        {"TIFF converter, within 1 s", App, Raw + "/a.tiff", 500'000'000LL},
+        {"TIFF converter, after 3 s", App, Raw + "/a.tiff", 3'000'000'000LL},
+        {"DNG converter, within 1 s", Conv, DngOut + "/a.DNG", 500'000'000LL},
+        {"DNG converter, after 3 s", Conv, DngOut + "/a.DNG", 3'000'000'000LL},
+    };
+    AddRaw("a.cr2");
+    const std::vector<std::string> today = {TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5", DngOut + "/a.DNG",
+                                            DngOut + "/a.DNG.md5"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        KillInMidStep(c.SteeringFolder, c.Half);
+        const std::string record = ReadFile(Work + "/" + kStepRecordName);
+        // The next start, then a run.
+        EXPECT_EQ(TStepRecord::Recover(Work), "");
+        ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+        EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+        std::vector<std::string> texts;
+        for (const std::string& p : today) {
+            texts.push_back(ReadFile(p));
+            ASSERT_TRUE(test::SetModifiedNs(p, test::RecordNumber(record, "refreshed") + c.After));
+        }
+        WriteFile(Work + "/" + kStepRecordName, record);
+        TStepRecord::Recover(Work);
+        for (size_t i = 0; i < today.size(); ++i) EXPECT_EQ(ReadFile(today[i]), texts[i]) << today[i];
+        EXPECT_TRUE(Verifies(TiffOut, "a.TIF.md5"));
+        EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+    }
+}
+
+// The record of a step that ended well, brought back over the record of a
+// later step that was killed, lets go of no older output but its own: the
+// later step's older output (the first step's new one) stays.
+TEST_F(BatchRunTest, ADoneRecordOverALaterKilledStepsRecordKeepsTheOlderOutput) {
+    AddRaw("a.cr2");
+    WriteOlderOutputs("a");
+    const std::string first = TiffOut + "/a.TIF", aside = first + ".tessarine-older";
+    const std::string olderIdentity = test::IdentityFields(first);
+    const long long started = test::NowNs();
+    Options.DNGCheck = false;
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    ASSERT_EQ(ReadFile(first), "TIFF of a.cr2");
+    // What the first step's record said once its output was whole.
+    const std::string done =
+        test::Fields({test::kRecordV3, "done", "raw", Raw + "/a.cr2", "tiff", TiffOut, "started",
+                      std::to_string(started), "refreshed", std::to_string(test::NowNs()), "made", first}) +
+        test::IdentityFields(first) + test::Fields({"aside", first, aside}) + olderIdentity + test::Fields({"end"});
+    KillInMidStep(App, Raw + "/a.tiff");
+    ASSERT_EQ(ReadFile(aside), "TIFF of a.cr2");
+    WriteFile(Work + "/" + kStepRecordName, done);
+    std::string told = TStepRecord::Recover(Work);
+    EXPECT_EQ(ReadFile(aside), "TIFF of a.cr2") << "the last good output";
+    EXPECT_NE(told.find("named nothing that is still there"), std::string::npos) << told;
+    EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+}
+
+// A killed step's folder replaced by a symbolic link: the record is set aside
+// and nothing the link reaches, nor anything of the step, is touched.
+TEST_F(BatchRunTest, ARecordWhoseFolderIsNowASymbolicLinkTouchesNothing) {
+    AddRaw("a.cr2");
+    WriteOlderOutputs("a");
+    KillInMidStep(App, Raw + "/a.tiff");
+    const std::string real = Root / "tiff real", elsewhere = Root / "elsewhere";
+    ASSERT_EQ(rename(TiffOut.c_str(), real.c_str()), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    for (const char* n : {"a.TIF", "a.TIF.md5", "a.TIF.tessarine-older", "a.TIF.tessarine-new"})
+        WriteFile(elsewhere + "/" + n, std::string("elsewhere's ") + n);
+    ASSERT_EQ(symlink(elsewhere.c_str(), TiffOut.c_str()), 0);
+    const std::set<std::string> before = Names(real);
+    std::string told = TStepRecord::Recover(Work);
+    EXPECT_NE(told.find("symbolic link"), std::string::npos) << told;
+    EXPECT_NE(told.find("Nothing it names was removed or moved"), std::string::npos) << told;
+    for (const char* n : {"a.TIF", "a.TIF.md5", "a.TIF.tessarine-older", "a.TIF.tessarine-new"})
+        EXPECT_EQ(ReadFile(elsewhere + "/" + n), std::string("elsewhere's ") + n);
+    EXPECT_EQ(Names(real), before);
+    EXPECT_EQ(ReadFile(real + "/a.TIF.tessarine-older"), "old tiff");
+    EXPECT_TRUE(Exists(Raw + "/a.tiff"));
+    EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+}
+
+// A file of the user's renamed over the step record while the step runs is
+// never written over nor removed; the step goes on and says so.
+TEST_F(BatchRunTest, AFileRenamedOverTheRecordWhileTheStepRunsIsLeftAlone) {
+    AddRaw("a.cr2");
+    WriteOlderOutputs("a");
+    Options.DNGCheck = false;
+    const std::string record = Work + "/" + kStepRecordName;
+    bool renamed = false;
+    Run->Pump.ProcessMessages = [&] {
+        if (renamed || !Exists(record)) return;
+        WriteFile(Work + "/mine", "the user's file");
+        renamed = rename((Work + "/mine").c_str(), record.c_str()) == 0;
+    };
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+    EXPECT_EQ(ReadFile(record), "the user's file");
+    EXPECT_EQ(ReadFile(TiffOut + "/a.TIF"), "TIFF of a.cr2");
+    EXPECT_TRUE(Verifies(TiffOut, "a.TIF.md5"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("took the place of its record"), std::string::npos) << Messages[0];
+    // The next run finds it where a record belongs: it is kept under a name of its own, whole.
+    Run->Pump.ProcessMessages = nullptr;
+    ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
+    EXPECT_FALSE(Exists(record));
+    std::vector<std::string> kept;
+    for (const std::string& n : Names(Work))
+        if (n.rfind("step.record.rejected-", 0) == 0) kept.push_back(n);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(Work + "/" + kept[0]), "the user's file");
+}
+
+// Killed while the script copies the converter's TIFF into the TIFF folder:
+// no part of the copy ever shows under the output's name.
+TEST_F(BatchRunTest, AKillDuringTheCopyNeverLeavesAPartUnderTheOutputsName) {
+    AddRaw("a.cr2");
+    WriteOlderOutputs("a");
+    const std::string copy = StepTempPath(TiffOut + "/a.TIF");
+    WriteFile(App + "/slowcopy", "");
+    bool partShown = false;
+    KillProgramWhen([&] {
+        partShown = partShown || (Exists(TiffOut + "/a.TIF") && ReadFile(TiffOut + "/a.TIF") != "old tiff");
+        return Exists(copy) && ReadFile(copy) == "first half of TIFF of a.cr2";
+    });
+    unlink((App + "/slowcopy").c_str());
+    const int writer = std::atoi(ReadFile(App + "/writer").c_str());
+    EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(writer); }));
+    EXPECT_FALSE(partShown);
+    EXPECT_FALSE(Exists(TiffOut + "/a.TIF")) << "the older output waits aside";
+    // The stand-in's pipe is no converter's output; a real converter's file is plain.
+    unlink((Raw + "/a.tiff").c_str());
+    EXPECT_EQ(TStepRecord::Recover(Work), "");
+    ExpectOlderOutputs("a");
+}
+
 // The program's part in the next test: begins the TIFF step of raw/a.cr2 into
-// out (older outputs there) and dies in it with the new a.TIF written.
+// out (older outputs there) and dies in it with half of its copy written.
 TEST(StepRecordChild, BeginsAndDies) {
     const char* root = std::getenv("TESS_STEP_CHILD_ROOT");
     if (!root) GTEST_SKIP() << "started by ARecordOfAKilledStepTouchesNothingOlderThanTheStep only";
     const std::string r = root;
     TStepRecord record(r + "/work");
     ASSERT_EQ(record.Begin({r + "/raw/a.cr2", r + "/out", {}}), "");
-    WriteFile(r + "/out/a.TIF", "made by the step");
+    WriteFile(StepTempPath(r + "/out/a.TIF"), "half made by the step");
     _exit(0);
 }
 
@@ -710,10 +944,9 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
     // Meanwhile the user put files of their own, from before the step, where
     // the step's and the older output's names are: an a.tiff beside the RAW
     // file, and a checksum.
-    timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
     for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5"}) {
         WriteFile(p, "the user's");
-        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+        ASSERT_TRUE(test::SetModifiedNs(p, test::NowNs() - 3600'000'000'000LL));
     }
 
     // A program that holds the working folder is never undone under it.
@@ -721,11 +954,12 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
         int held = open((root / "work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(flock(held, LOCK_EX), 0);
         EXPECT_EQ(TStepRecord::Recover(root / "work"), "");
-        EXPECT_EQ(ReadFile(root / "out/a.TIF"), "made by the step");
+        EXPECT_EQ(ReadFile(StepTempPath(root / "out/a.TIF")), "half made by the step");
         close(held);
     }
 
-    EXPECT_EQ(TStepRecord::Recover(root / "work"), "");
+    std::string told = TStepRecord::Recover(root / "work");
+    EXPECT_FALSE(Exists(StepTempPath(root / "out/a.TIF")));
     EXPECT_EQ(ReadFile(root / "out/a.TIF"), "older a");
     EXPECT_EQ(ReadFile(root / "raw/a.tiff"), "the user's");
     EXPECT_EQ(ReadFile(root / "raw/a.cr2"), "raw data");
@@ -733,6 +967,8 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
     // The older checksum waits under its own name rather than replace the user's.
     EXPECT_EQ(ReadFile(root / "out/a.TIF.md5.tessarine-older"), "older checksum");
     EXPECT_FALSE(Exists(root / "work/step.record"));
+    for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5", root / "out/a.TIF.md5.tessarine-older"})
+        EXPECT_NE(told.find(p), std::string::npos) << told;
 }
 
 TEST(StepRecord, AStepThatCannotBeginLeavesEveryOlderOutputInItsPlace) {

@@ -32,14 +32,16 @@ TEST(BatchScript, TIFFScriptText) {
     o.detailsCheck = false;
     TConverterParameters p;
     p.LoadParameters(o);
-    std::string script = TIFFScript(p.DcrawCommand("/opt/tess/", "/raw/a b.cr2"), "/raw/a b.cr2", "/out/a b.TIF");
+    // The copy goes under a temporary name; the run names it a b.TIF once it is whole.
+    std::string script =
+        TIFFScript(p.DcrawCommand("/opt/tess/", "/raw/a b.cr2"), "/raw/a b.cr2", "/out/a b.TIF.tessarine-new");
     EXPECT_EQ(script, "#!/bin/sh\n"
                       "# shellcheck disable=SC2016,SC2289\n"
                       "echo\n"
                       "printf '%s\\n' 'Converting file a b.cr2 to TIFF. PLEASE WAIT ...'\n"
                       "'/opt/tess/dcraw' -v -o 2 -w -q 3 -g 2.2 0 -H 0 -M -T '/raw/a b.cr2' || exit\n"
                       "set -C\n"
-                      "cat -- '/raw/a b.tiff' > '/out/a b.TIF' || exit\n"
+                      "cat -- '/raw/a b.tiff' > '/out/a b.TIF.tessarine-new' || exit\n"
                       "rm -f -- '/raw/a b.tiff'\n"
                       "if [ -t 1 ]; then printf '\\033[H\\033[2J'; fi\n"
                       "echo\n"
@@ -70,7 +72,8 @@ TEST(BatchScript, AwkwardNamesPassTheShellCheckers) {
         std::string out = std::string("/out ") + name;
         std::string tiff = dir / ("tiff" + std::to_string(n) + ".sh");
         std::string dng = dir / ("dng" + std::to_string(n++) + ".sh");
-        WriteScript(tiff, TIFFScript(p.DcrawCommand(std::string("/app ") + name + "/", raw), raw, out + "/x.TIF"));
+        WriteScript(tiff, TIFFScript(p.DcrawCommand(std::string("/app ") + name + "/", raw), raw,
+                                     out + "/x.TIF.tessarine-new"));
         WriteScript(dng, DNGScript(p.DNGCommand(std::string("/c/") + name, out, raw), raw));
         for (const std::string& script : {tiff, dng}) {
             auto syntax = RunCommand("sh -n " + ShellQuote(script) + " 2>&1");
@@ -82,7 +85,7 @@ TEST(BatchScript, AwkwardNamesPassTheShellCheckers) {
 }
 
 TEST(BatchScript, CopyNeverReplacesAFile) {
-    // The converter's file is there; a file at the target stays as it is and ends the script.
+    // The converter's file is there; a file where the copy goes stays as it is and ends the script.
     struct Case {
         const char* Name;
         bool TargetExists;
@@ -90,7 +93,7 @@ TEST(BatchScript, CopyNeverReplacesAFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
-        std::string raw = dir / "a.cr2", target = dir / "a.TIF";
+        std::string raw = dir / "a.cr2", target = dir / "a.TIF.tessarine-new";
         test::WriteFile(IntermediateTIFFPath(raw), "converted");
         if (c.TargetExists) test::WriteFile(target, "someone else's");
         TCommandLine converter;

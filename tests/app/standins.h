@@ -4,17 +4,23 @@
 // ("fail" holds an exit status, "sleep" seconds to wait, "nooutput" suppresses
 // the output, "killhalf" makes the converter write half its output and then
 // kill itself, for every file when empty, else for the RAW file it names, or
-// with "hanghalf" wait to be ended instead; each call leaves its process
-// number in "pid").
+// with "hanghalf" wait to be ended instead; "slowcopy" makes the TIFF
+// converter's file a pipe that gives the first half of its text and then
+// waits to be ended (its process number in "writer"), so that the script's
+// copy stops half-way; each call leaves its process number in "pid").
 
 #include "platform/kernel/process.h"
 #include "tests/support/testsupport.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +50,12 @@ write_output() {
 inline void WriteDcrawStandIn(const std::string& Path) {
     WriteFile(Path, std::string("#!/bin/sh\n") + kRecordArgs + R"SH(for raw in "$@"; do :; done
 name=${raw##*/}
+if [ -e "$dir/slowcopy" ]; then
+  mkfifo "${raw%.*}.tiff"
+  { printf '%s' "first half of TIFF of $name"; exec sleep 1000; } > "${raw%.*}.tiff" &
+  echo $! > "$dir/writer"
+  exit 0
+fi
 write_output "${raw%.*}.tiff" "TIFF of $name"
 )SH");
     ::chmod(Path.c_str(), 0755);
@@ -156,6 +168,62 @@ inline std::unique_ptr<TProcess> StartThisTest(const std::string& Filter, const 
     ScopedEnvironment variable(Name, Value);
     return TProcess::Start(
         TProcessStartInfo({std::string(self, size_t(n)), "--gtest_filter=" + Filter}, CREATE_NO_WINDOW));
+}
+
+// The step record as the tests write and read it, apart from the program:
+// fields each ended by NUL.
+inline const std::string kRecordV3 = "tessarine step record 3";
+
+inline std::string Fields(std::initializer_list<std::string> F) {
+    std::string s;
+    for (const std::string& f : F) {
+        s += f;
+        s += '\0';
+    }
+    return s;
+}
+
+inline long long NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// A file's identity as a record holds it: device, inode, size, modification time.
+inline std::string IdentityFields(const std::string& Path) {
+    struct stat st {};
+    if (lstat(Path.c_str(), &st) != 0) return Fields({"0", "0", "0", "0"});
+    return Fields({std::to_string(static_cast<long long>(st.st_dev)), std::to_string(st.st_ino),
+                   std::to_string(st.st_size),
+                   std::to_string(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec)});
+}
+
+// What a refresh records of a file at a name the step's programs write:
+// device, inode and birth time (0 where the file system keeps none).
+inline std::string SeenFields(const std::string& Path) {
+    struct statx sx {};
+    if (statx(AT_FDCWD, Path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return {};
+    long long birth = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec * 1'000'000'000LL + sx.stx_btime.tv_nsec : 0;
+    return Fields({std::to_string(static_cast<long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor))),
+                   std::to_string(sx.stx_ino), std::to_string(birth)});
+}
+
+inline long long ModifiedNs(const std::string& Path) {
+    struct stat st {};
+    if (lstat(Path.c_str(), &st) != 0) return 0;
+    return st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+}
+
+// Sets a file's modification time: the passage of time, faked.
+inline bool SetModifiedNs(const std::string& Path, long long Ns) {
+    timespec t[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(Ns / 1'000'000'000LL), Ns % 1'000'000'000LL}};
+    return utimensat(AT_FDCWD, Path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The number after the field Name in a record's bytes; 0 when there is none.
+inline long long RecordNumber(const std::string& Bytes, const std::string& Name) {
+    size_t at = Bytes.find(Fields({Name}));
+    return at == std::string::npos ? 0 : std::atoll(Bytes.c_str() + at + Name.size() + 1);
 }
 
 } // namespace tess::test

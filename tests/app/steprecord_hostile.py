@@ -11,11 +11,14 @@ from the record in each working folder WORK, from the folder above it, and
 writes what the user would be told to TOLD. SCRATCH is an empty folder.
 
 The record's format and the rules are written out here again, apart from the
-program: a record of step.record 2 is NUL-separated fields; an honest one names
-its RAW file, its output folders, the files it made and the older outputs it
-keeps aside. Every record below but the honest ones names something that is not
-the step's own, and must leave every file as it was and be kept under a name
-of its own.
+program: a record of step.record 3 is NUL-separated fields ending with "end";
+an honest one names its RAW file and output folders (whole paths without a
+link on the way), when it began and was last refreshed, the names its
+programs write (free when it began), the files it made and the older outputs
+it keeps aside, each with its identity (device, inode, size, modification time
+in ns). Every record below but the honest ones names something that is not the
+step's own, or reaches it through a link, and must leave every file as it was
+and be kept under a name of its own.
 """
 
 import os
@@ -24,8 +27,10 @@ import subprocess
 import sys
 import time
 
+V3 = "tessarine step record 3"
 V2 = "tessarine step record 2"
 V1 = "tessarine step record 1"
+SECOND = 1_000_000_000
 
 TREE = {
     "raw/IMG_0001.CR2": "raw 1",
@@ -47,6 +52,8 @@ TREE = {
     "home/IMG_0001.TIF": "the user's copy",
     "work/raw.ini": "[Directories]\n",
 }
+# Links in the tree: a name and what it leads to.
+LINKS = {"home/tiff link": "../tiff", "home/raw link": "../raw"}
 
 
 # The files of IMG_0001.CR2's steps, which a record of those steps may remove.
@@ -55,7 +62,25 @@ NOISE = bytes((i * 7919 + 13) % 256 for i in range(5000))
 
 
 def fields(*values):
-    return b"".join(v.encode() + b"\0" for v in values)
+    return b"".join(str(v).encode() + b"\0" for v in values)
+
+
+def ident(path):
+    """A file's identity as a record holds it: device, inode, size, time."""
+    st = os.lstat(path)
+    return (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns)
+
+
+def record(state, raw, folders, *entries, started=None, refreshed=None):
+    """A record of the step of raw into folders ("tiff" or "dng" to a path),
+    begun at started and refreshed last at refreshed, with its entries."""
+    now = time.time_ns()
+    head = fields(V3, state, "raw", raw)
+    for kind, path in folders:
+        head += fields(kind, path)
+    head += fields("started", now - 10 * SECOND if started is None else started,
+                   "refreshed", now if refreshed is None else refreshed)
+    return head + b"".join(entries) + fields("end")
 
 
 def build(root):
@@ -64,6 +89,8 @@ def build(root):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(text)
+    for name, target in LINKS.items():
+        os.symlink(target, os.path.join(root, name))
 
 
 def snapshot(root):
@@ -85,12 +112,18 @@ def snapshot(root):
 
 
 def hostile_records(root):
-    """(name, bytes) of records that name something not their step's own."""
+    """(name, bytes) of records that name something not their step's own, or
+    reach it through a link; made over a built tree, so that each names the
+    true identity of what it names."""
     r = root
     raw = f"{r}/raw/IMG_0001.CR2"
     tiff, dng = f"{r}/tiff", f"{r}/dng"
-    step = lambda state="running": fields(V2, state, "raw", raw, "tiff", tiff, "dng", dng)
-    victims = [name for name in TREE if not name.startswith("work/")]
+    both = [("tiff", tiff), ("dng", dng)]
+    step = lambda *entries, state="running": record(state, raw, both, fields("anycase", dng, "IMG_0001.DNG"),
+                                                    *entries)
+    made = lambda p, of=None: fields("made", p, *ident(of or p))
+    aside = lambda older, place: fields("aside", older, place, *ident(place))
+    victims = list(TREE)
     out = []
     for v in victims:
         p = f"{r}/{v}"
@@ -98,63 +131,89 @@ def hostile_records(root):
         rel_folder = os.path.relpath(folder, r)
         if v not in OWN:
             out += [
-                (f"made {v}", step() + fields("made", p)),
-                (f"{v} put aside", step() + fields("aside", p, p + ".tessarine-older")),
-                (f"every case of {v}", step() + fields("anycase", folder, name)),
+                (f"made {v}", step(made(p))),
+                (f"{v} put aside", step(fields("aside", p, p + ".tessarine-older", *ident(p)))),
+                (f"every case of {v}", record("running", raw, [("dng", folder)], fields("anycase", folder, name))),
+                (f"{v} as a free name", step(fields("free", p))),
+                (f"{v} as seen", step(fields("free", f"{r}/raw/IMG_0001.tiff", "seen", p, *ident(p)[:2], 0))),
             ]
         out += [
-            (f"made {v} as its own RAW file", fields(V2, "running", "raw", p, "tiff", folder, "made", p)),
-            (f"made {v} through ..", step() + fields("made", f"{tiff}/../{v}")),
-            (f"made {v} through .", step() + fields("made", f"{folder}/./{name}")),
-            (f"made {v} with //", step() + fields("made", f"{folder}//{name}")),
-            (f"made {v} relative", step() + fields("made", v)),
-            (f"made {v} relative to its folder", fields(V2, "running", "raw", raw, "tiff", rel_folder, "made", v)),
-            (f"{v} as a place", step() + fields("aside", f"{tiff}/IMG_0001.TIF", p)),
-            (f"{v} as the place of a free name", step() + fields("aside", f"{r}/home/free", p)),
-            (f"done with {v} as a place", step("done") + fields("aside", f"{tiff}/IMG_0001.TIF", p)),
-            (f"done with {v}'s own place", step("done") + fields("aside", p.removesuffix(".tessarine-older"), p)),
+            (f"made {v} as its own RAW file", record("running", p, [("tiff", folder)], made(p))),
+            (f"{v} as its own RAW file's free name", record("running", p, [("tiff", folder)], fields("free", p))),
+            (f"made {v} through ..", step(made(f"{tiff}/../{v}", p))),
+            (f"made {v} through .", step(made(f"{folder}/./{name}", p))),
+            (f"made {v} with //", step(made(f"{folder}//{name}", p))),
+            (f"made {v} relative", step(made(v, p))),
+            (f"made {v} relative to its folder",
+             record("running", raw, [("tiff", rel_folder)], made(v, p))),
+            (f"{v} as a place", step(aside(f"{tiff}/IMG_0001.TIF", p))),
+            (f"{v} as the place of a free name", step(aside(f"{r}/home/free", p))),
+            (f"done with {v} as a place", step(aside(f"{tiff}/IMG_0001.TIF", p), state="done")),
+            (f"done with {v}'s own place", step(aside(p.removesuffix(".tessarine-older"), p), state="done")),
             (f"the earlier kind, made {v}", fields(V1, "running", "0", "made", p)),
             (f"the earlier kind, done with {v}", fields(V1, "done", "0", "aside", f"{tiff}/IMG_0001.TIF", p)),
-            (f"the earlier kind, every case of {v}", fields(V1, "running", "0", "anycase", folder, name)),
+            (f"the second kind, made {v}", fields(V2, "running", "raw", raw, "tiff", tiff, "made", p)),
         ]
+    # The step's own files, reached through a link: the link is not the folder.
+    for link, real in (("tiff link", tiff), ("raw link", f"{r}/raw")):
+        via = f"{r}/home/{link}"
+        if real == tiff:
+            out.append((f"the TIFF folder through {link}",
+                        record("running", raw, [("tiff", via)], made(f"{via}/IMG_0001.TIF"),
+                               made(f"{via}/IMG_0001.TIF.md5"))))
+        else:
+            out.append((f"the RAW folder through {link}",
+                        record("running", f"{via}/IMG_0004.CR2", [("tiff", tiff)],
+                               fields("free", f"{via}/IMG_0004.tiff"))))
     out += [
         ("the DNG of a RAW file that is a DNG, beside it",
-         fields(V2, "running", "raw", f"{r}/raw/IMG_0003.dng", "dng", f"{r}/raw", "anycase", f"{r}/raw",
-                "IMG_0003.DNG")),
+         record("running", f"{r}/raw/IMG_0003.dng", [("dng", f"{r}/raw")],
+                fields("anycase", f"{r}/raw", "IMG_0003.DNG"))),
         ("the TIFF converter's file of a RAW file named like it",
-         fields(V2, "running", "raw", f"{r}/raw/IMG_0004.tiff", "tiff", tiff, "made", f"{r}/raw/IMG_0004.tiff")),
+         record("running", f"{r}/raw/IMG_0004.tiff", [("tiff", tiff)], fields("free", f"{r}/raw/IMG_0004.tiff"))),
         ("empty", b""),
-        ("not ended", step() + b"made"),
+        ("not ended", step()[:-4]),
+        ("going on after its end", step() + made(f"{tiff}/IMG_0001.TIF")),
         ("a long line", b"x" * 200000),
         ("NUL bytes", b"\0" * 100000),
         ("noise", NOISE),
-        ("the RAW file twice", step() + fields("raw", f"{r}/home/notes.txt")),
-        ("a folder twice", step() + fields("tiff", f"{r}/home")),
-        ("an unknown entry", step() + fields("remove", f"{r}/home/notes.txt")),
+        ("the RAW file twice", step(fields("raw", f"{r}/home/notes.txt"))),
+        ("a folder twice", step(fields("tiff", f"{r}/home"))),
+        ("an unknown entry", step(fields("remove", f"{r}/home/notes.txt"))),
+        ("a time that is no number", record("running", raw, both, started="soon")),
     ]
     return out
 
 
 def honest_records(root):
-    """(name, bytes, after record, before record, changes): the first changes
-    the tree once the record is there, as the killed step left it, the second
-    before; the changes are what recovery makes of the tree as it was before
-    the record (None: the file goes)."""
+    """(name, record, after record, before record, changes, tells): record is
+    made from the tree once "before record" changed it; "after record" changes
+    the tree once the record is there, as the killed step left it; the changes
+    are what recovery makes of the tree as it was before the record (None: the
+    file goes); tells is whether the user is to be told of files left."""
     r = root
     raw = f"{r}/raw/IMG_0001.CR2"
     tiff, dng = f"{r}/tiff", f"{r}/dng"
-    tiff_step = lambda state: fields(V2, state, "raw", raw, "tiff", tiff, "made", f"{r}/raw/IMG_0001.tiff",
-                                     "made", f"{tiff}/IMG_0001.TIF", "made", f"{tiff}/IMG_0001.TIF.md5")
-    aside_tiff = fields("aside", f"{tiff}/IMG_0001.TIF", f"{tiff}/IMG_0001.TIF.tessarine-older",
-                        "aside", f"{tiff}/IMG_0001.TIF.md5", f"{tiff}/IMG_0001.TIF.md5.tessarine-older")
+    tiff_names = [fields("free", f"{r}/raw/IMG_0001.tiff"), fields("free", f"{tiff}/IMG_0001.TIF.tessarine-new"),
+                  fields("free", f"{tiff}/IMG_0001.TIF.md5.tessarine-new")]
+    aside = lambda folder, name: fields("aside", f"{folder}/{name}", f"{folder}/{name}.tessarine-older",
+                                        *ident(f"{folder}/{name}"))
+    aside_tiff = lambda: aside(tiff, "IMG_0001.TIF") + aside(tiff, "IMG_0001.TIF.md5")
+    killed_tiff_record = lambda: record("running", raw, [("tiff", tiff)], *tiff_names, aside_tiff())
 
-    def killed_tiff(root):
+    def killed_tiff(root, later=False):
         for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"):
             os.rename(f"{root}/tiff/{n}", f"{root}/tiff/{n}.tessarine-older")
-        with open(f"{root}/tiff/IMG_0001.TIF", "w") as f:
-            f.write("half a TIFF")
+        with open(f"{root}/tiff/IMG_0001.TIF.tessarine-new", "w") as f:
+            f.write("half a copy")
         with open(f"{root}/raw/IMG_0001.tiff", "w") as f:
             f.write("half the converter's TIFF")
+        if later:
+            # The user's own, written three seconds after.
+            with open(f"{root}/raw/IMG_0001.tiff", "w") as f:
+                f.write("the user's TIFF")
+            t = time.time_ns() + 3 * SECOND
+            os.utime(f"{root}/raw/IMG_0001.tiff", ns=(t, t))
 
     def killed_dng(root):
         for n in ("IMG_0001.DNG", "IMG_0001.DNG.md5"):
@@ -163,43 +222,60 @@ def honest_records(root):
             f.write("half a DNG")
 
     def new_tiff_whole(root):
-        # Done before the record was last written: asides first, then the record
-        # (written here again), then nothing.
+        # Done before the record was last written: asides first, then the new files.
         for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"):
             os.rename(f"{root}/tiff/{n}", f"{root}/tiff/{n}.tessarine-older")
             with open(f"{root}/tiff/{n}", "w") as f:
                 f.write("new " + n)
 
-    def stale(root):
-        hour_ago = time.time() - 3600
-        for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"):
-            os.utime(f"{root}/tiff/{n}", (hour_ago, hour_ago))
+    def done_record():
+        made = b"".join(fields("made", f"{tiff}/{n}", *ident(f"{tiff}/{n}"))
+                        for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"))
+        moved = b"".join(fields("aside", f"{tiff}/{n}", f"{tiff}/{n}.tessarine-older",
+                                *ident(f"{tiff}/{n}.tessarine-older"))
+                         for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"))
+        return record("done", raw, [("tiff", tiff)], made, moved)
+
+    def brought_back():
+        # Its own files are gone; today's outputs are not the ones it names.
+        gone = (1, 1, 1, 1)
+        return record("running", raw, [("tiff", tiff)], *tiff_names,
+                      fields("made", f"{tiff}/IMG_0001.TIF", *gone),
+                      fields("aside", f"{tiff}/IMG_0001.TIF.md5", f"{tiff}/IMG_0001.TIF.md5.tessarine-older", *gone))
 
     return [
-        ("a killed TIFF step", tiff_step("running") + aside_tiff, killed_tiff, None, {}),
+        ("a killed TIFF step", killed_tiff_record, killed_tiff, None, {}, False),
         ("a killed DNG step",
-         fields(V2, "running", "raw", raw, "dng", dng, "made", f"{dng}/IMG_0001.DNG.md5", "anycase", dng,
-                "IMG_0001.DNG", "aside", f"{dng}/IMG_0001.DNG", f"{dng}/IMG_0001.DNG.tessarine-older",
-                "aside", f"{dng}/IMG_0001.DNG.md5", f"{dng}/IMG_0001.DNG.md5.tessarine-older"),
-         killed_dng, None, {}),
-        ("a TIFF step that ended well", tiff_step("done") + aside_tiff, None, new_tiff_whole,
-         {"tiff/IMG_0001.TIF.tessarine-older": None, "tiff/IMG_0001.TIF.md5.tessarine-older": None}),
-        ("a record newer than the outputs it names", tiff_step("running"), None, stale, {}),
+         lambda: record("running", raw, [("dng", dng)], fields("anycase", dng, "IMG_0001.DNG"),
+                        fields("free", f"{dng}/IMG_0001.DNG.md5.tessarine-new"),
+                        aside(dng, "IMG_0001.DNG"), aside(dng, "IMG_0001.DNG.md5")),
+         killed_dng, None, {}, False),
+        ("a killed TIFF step, and the user's file 3 s later", killed_tiff_record,
+         lambda root: killed_tiff(root, later=True), None,
+         {"raw/IMG_0001.tiff": b"the user's TIFF"}, True),
+        ("a TIFF step that ended well", done_record, None, new_tiff_whole,
+         {"tiff/IMG_0001.TIF.tessarine-older": None, "tiff/IMG_0001.TIF.md5.tessarine-older": None}, False),
+        ("a record brought back after a later run", brought_back, None, None, {}, True),
     ]
 
 
 def main():
     program, scratch = sys.argv[1], os.path.abspath(sys.argv[2])
-    kinds = [(False, lambda root: [(a, b, None, None, {}) for a, b in hostile_records(root)]),
-             (True, honest_records)]
-    cases = []  # (root, name, planted bytes, honest, expected snapshot)
-    for honest, make in kinds:
-        for i in range(len(make(scratch))):
+    probe = os.path.join(scratch, "probe")
+    build(probe)
+    kinds = [(False, len(hostile_records(probe))), (True, len(honest_records(probe)))]
+    cases = []  # (root, name, planted bytes, honest, tells, expected snapshot)
+    for honest, count in kinds:
+        for i in range(count):
             root = os.path.join(scratch, f"case{len(cases):04d}")
-            name, rec, after_record, before_record, changed = make(root)[i]
             build(root)
-            if before_record:
-                before_record(root)
+            if honest:
+                name, rec, after_record, before_record, changed, tells = honest_records(root)[i]
+                if before_record:
+                    before_record(root)
+                rec = rec()
+            else:
+                (name, rec), after_record, changed, tells = hostile_records(root)[i], None, {}, False
             expected = snapshot(root)
             for rel, data in changed.items():
                 if data is None:
@@ -210,7 +286,7 @@ def main():
                 f.write(rec)
             if after_record:
                 after_record(root)
-            cases.append((root, name, rec, honest, expected))
+            cases.append((root, name, rec, honest, tells, expected))
 
     listing = os.path.join(scratch, "list")
     with open(listing, "w") as f:
@@ -224,7 +300,7 @@ def main():
         return 1
 
     failures = []
-    for root, name, rec, honest, expected in cases:
+    for root, name, rec, honest, tells, expected in cases:
         after = snapshot(root)
         kept = {k: v for k, v in after.items() if k.startswith("work/step.record.rejected-")}
         with open(f"{root}.told") as f:
@@ -236,8 +312,10 @@ def main():
             if expected.get(rel) != after.get(rel):
                 failures.append(f"{name}: {rel}: {expected.get(rel)!r} became {after.get(rel)!r}")
         if honest:
-            if kept or told:
+            if kept:
                 failures.append(f"{name}: an honest record was set aside: {told}")
+            elif bool(told) != tells:
+                failures.append(f"{name}: the user is {'not ' if tells else ''}told: {told!r}")
         else:
             if list(kept.values()) != [rec]:
                 failures.append(f"{name}: the record was not kept whole under a name of its own: {list(kept)}")

@@ -1,5 +1,6 @@
 #include "app/steprecord.h"
 
+#include "platform/sys/exception.h"
 #include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 
@@ -24,17 +25,15 @@ bool Exists(const std::string& Path) {
     return lstat(Path.c_str(), &st) == 0;
 }
 
-// A record's fields, each ended by NUL.
-std::string Fields(std::initializer_list<std::string> F) {
-    std::string s;
-    for (const std::string& f : F) {
-        s += f;
-        s += '\0';
-    }
-    return s;
-}
+using test::Fields;
+using test::IdentityFields;
+using test::kRecordV3;
+using test::NowNs;
+using test::SeenFields;
 const std::string kV1 = "tessarine step record 1";
 const std::string kV2 = "tessarine step record 2";
+const std::string kEnd = Fields({"end"});
+constexpr long long kSecond = 1'000'000'000LL;
 
 // A RAW folder, output folders with today's outputs, and a home folder with
 // the user's files; the working folder is empty. The current folder is the
@@ -44,6 +43,7 @@ protected:
     test::TempDir Root;
     std::string R = Root.Path();
     std::string Work = Root / "work";
+    std::string Raw = R + "/raw/IMG_1.CR2", Tiff = R + "/tiff", Dng = R + "/dng";
     std::string OldCwd;
     // Everything but the working folder, as the test wrote it.
     const std::map<std::string, std::string> Files = {
@@ -79,9 +79,8 @@ protected:
             unlink((Root / name).c_str());
             WriteFile(Root / name, text);
         }
-        timespec hourAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
         for (const char* p : {"tiff/IMG_1.TIF", "tiff/IMG_1.TIF.md5"})
-            ASSERT_EQ(utimensat(AT_FDCWD, (Root / p).c_str(), hourAgo, 0), 0);
+            ASSERT_TRUE(test::SetModifiedNs(Root / p, NowNs() - 3600 * kSecond));
     }
     // Every file under the root but the working folder, with its bytes.
     std::map<std::string, std::string> Snapshot() const {
@@ -101,6 +100,14 @@ protected:
         return kept;
     }
     void Plant(const std::string& Bytes) const { WriteFile(Work + "/" + kStepRecordName, Bytes); }
+    // The beginning of a record of IMG_1.CR2's step to TIFF or DNG, begun at
+    // Started and last refreshed at Refreshed.
+    std::string Head(const std::string& State, const std::string& Folder, long long Started,
+                     long long Refreshed) const {
+        return Fields({kRecordV3, State, "raw", Raw, Folder == Tiff ? "tiff" : "dng", Folder, "started",
+                       std::to_string(Started), "refreshed", std::to_string(Refreshed)}) +
+               (Folder == Dng ? Fields({"anycase", Dng, "IMG_1.DNG"}) : std::string());
+    }
 
     // Recovers from the record in place and expects it kept under a name of its
     // own, every other file as it was, and the user told where it is.
@@ -118,90 +125,125 @@ protected:
 };
 
 TEST_F(StepRecordTest, APlantedOrDamagedRecordTouchesNothingAndIsKeptUnderAName) {
-    const std::string yesterday = std::to_string((std::time(nullptr) - 86400) * 1'000'000'000LL);
-    const std::string raw = R + "/raw/IMG_1.CR2", tiff = R + "/tiff", dng = R + "/dng";
-    // The step of IMG_1.CR2 to TIFF, as a record names it, and to DNG.
-    auto tiffStep = [&](const std::string& State) { return Fields({kV2, State, "raw", raw, "tiff", tiff}); };
-    auto dngStep = [&](const std::string& State) { return Fields({kV2, State, "raw", raw, "dng", dng}); };
+    const std::string yesterday = std::to_string((std::time(nullptr) - 86400) * kSecond);
+    const std::string raw = Raw, tiff = Tiff, dng = Dng;
+    const long long now = NowNs();
+    // The step of IMG_1.CR2 to TIFF, as a record names it, and to DNG, with
+    // the body of entries given.
+    auto tiffStep = [&](const std::string& State, const std::string& Body) {
+        return Head(State, tiff, now - 10 * kSecond, now) + Body + kEnd;
+    };
+    auto dngStep = [&](const std::string& State, const std::string& Body) {
+        return Fields({kRecordV3, State, "raw", raw, "dng", dng, "started", std::to_string(now - 10 * kSecond),
+                       "refreshed", std::to_string(now)}) +
+               Body + kEnd;
+    };
+    // A file's name with its true identity: a planted record can know both.
+    auto made = [&](const std::string& P) { return Fields({"made", P}) + IdentityFields(P); };
+    auto aside = [&](const std::string& Older, const std::string& Aside) {
+        return Fields({"aside", Older, Aside}) + IdentityFields(Aside);
+    };
     std::string junk(100000, 'x');
     std::vector<uint8_t> noise = test::PatternBytes(4096, 7);
-    std::string manyEntries = tiffStep("running");
-    for (int i = 0; i < 300; ++i) manyEntries += Fields({"made", tiff + "/IMG_1.TIF" + std::to_string(i)});
+    std::string manyEntries;
+    for (int i = 0; i < 300; ++i) manyEntries += Fields({"free", tiff + "/IMG_1.TIF" + std::to_string(i)});
     struct Case {
         const char* Name;
         std::string Bytes;
     } cases[] = {
-        // Records of the earlier kind, as they were read.
+        // Records of the earlier kinds, as they were read.
         {"running from time 0, making a RAW file", Fields({kV1, "running", "0", "made", raw})},
-        {"a RAW file as an older output's place",
-         Fields({kV1, "running", "0", "aside", R + "/home/free name", R + "/raw/IMG_2.CR2"})},
         {"done, with a text file as the place",
          Fields({kV1, "done", "0", "aside", tiff + "/IMG_1.TIF", R + "/home/notes.txt"})},
-        {"made through ..", Fields({kV1, "running", "0", "made", tiff + "/../raw/IMG_1.CR2"})},
-        {"made relative", Fields({kV1, "running", "0", "made", "raw/IMG_2.CR2"})},
-        {"every case of a RAW file", Fields({kV1, "running", "0", "anycase", R + "/raw", "IMG_1.CR2"})},
-        {"an honest record of a day earlier",
-         Fields({kV1, "running", yesterday, "made", raw.substr(0, raw.size() - 4) + ".tiff", "made",
-                 tiff + "/IMG_1.TIF", "made", tiff + "/IMG_1.TIF.md5"})},
+        {"an honest record of the second kind",
+         Fields({kV2, "running", "raw", raw, "tiff", tiff, "made", R + "/raw/IMG_1.tiff", "made", tiff + "/IMG_1.TIF",
+                 "made", tiff + "/IMG_1.TIF.md5"})},
+        {"an honest record of a day earlier, second kind",
+         Fields({kV2, "running", yesterday, "made", tiff + "/IMG_1.TIF"})},
         // Records that name their step, with a name that is not its own.
-        {"the RAW file as made", tiffStep("running") + Fields({"made", raw})},
-        {"another RAW file as made", tiffStep("running") + Fields({"made", R + "/raw/IMG_2.CR2"})},
-        {"a home file as made", tiffStep("running") + Fields({"made", R + "/home/notes.txt"})},
-        {"made through .. to the RAW file", tiffStep("running") + Fields({"made", tiff + "/../raw/IMG_1.CR2"})},
-        {"made through ..", tiffStep("running") + Fields({"made", tiff + "/../tiff/IMG_1.TIF"})},
-        {"made through .", tiffStep("running") + Fields({"made", tiff + "/./IMG_1.TIF"})},
-        {"made with an empty part", tiffStep("running") + Fields({"made", tiff + "//IMG_1.TIF"})},
-        {"made with a slash at the end", tiffStep("running") + Fields({"made", tiff + "/IMG_1.TIF/"})},
-        {"made relative", tiffStep("running") + Fields({"made", "tiff/IMG_1.TIF"})},
+        {"the RAW file as made", tiffStep("running", made(raw))},
+        {"another RAW file as made", tiffStep("running", made(R + "/raw/IMG_2.CR2"))},
+        {"a home file as made", tiffStep("running", made(R + "/home/notes.txt"))},
+        {"the RAW file as a free name", tiffStep("running", Fields({"free", raw}))},
+        {"a home file as a free name", tiffStep("running", Fields({"free", R + "/home/notes.txt"}))},
+        {"another RAW file's TIFF as a free name", tiffStep("running", Fields({"free", R + "/raw/IMG_2.tiff"}))},
+        {"a home file as seen",
+         tiffStep("running", Fields({"free", R + "/raw/IMG_1.tiff", "seen", R + "/home/notes.txt"}) +
+                                 SeenFields(R + "/home/notes.txt"))},
+        {"today's DNG as made by a TIFF step", tiffStep("running", made(dng + "/IMG_1.DNG"))},
+        {"made through .. to the RAW file", tiffStep("running", made(tiff + "/../raw/IMG_1.CR2"))},
+        {"made through ..", tiffStep("running", made(tiff + "/../tiff/IMG_1.TIF"))},
+        {"made through .", tiffStep("running", made(tiff + "/./IMG_1.TIF"))},
+        {"made with an empty part", tiffStep("running", made(tiff + "//IMG_1.TIF"))},
+        {"made with a slash at the end", tiffStep("running", made(tiff + "/IMG_1.TIF/"))},
+        {"made relative", tiffStep("running", made("tiff/IMG_1.TIF"))},
         {"a relative RAW file",
-         Fields({kV2, "running", "raw", "raw/IMG_1.CR2", "tiff", tiff, "made", tiff + "/IMG_1.TIF"})},
-        {"the root as the RAW file", Fields({kV2, "running", "raw", "/", "tiff", tiff})},
-        {"a relative output folder", Fields({kV2, "running", "raw", raw, "tiff", "tiff", "made", "tiff/IMG_1.TIF"})},
-        {"an output folder with a slash at the end", Fields({kV2, "running", "raw", raw, "tiff", tiff + "/"})},
-        {"no output folder", Fields({kV2, "running", "raw", raw, "made", tiff + "/IMG_1.TIF"})},
-        {"no RAW file", Fields({kV2, "running", "tiff", tiff, "made", tiff + "/IMG_1.TIF"})},
-        {"the RAW file as a place", tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", raw})},
+         Fields({kRecordV3, "running", "raw", "raw/IMG_1.CR2", "tiff", tiff, "started", "0", "refreshed", "0"}) +
+             made(tiff + "/IMG_1.TIF") + kEnd},
+        {"the root as the RAW file",
+         Fields({kRecordV3, "running", "raw", "/", "tiff", tiff, "started", "0", "refreshed", "0"}) + kEnd},
+        {"a relative output folder",
+         Fields({kRecordV3, "running", "raw", raw, "tiff", "tiff", "started", "0", "refreshed", "0"}) +
+             made("tiff/IMG_1.TIF") + kEnd},
+        {"an output folder with a slash at the end",
+         Fields({kRecordV3, "running", "raw", raw, "tiff", tiff + "/", "started", "0", "refreshed", "0"}) + kEnd},
+        {"no output folder", Fields({kRecordV3, "running", "raw", raw, "started", "0", "refreshed", "0"}) +
+                                 made(tiff + "/IMG_1.TIF") + kEnd},
+        {"no RAW file", Fields({kRecordV3, "running", "tiff", tiff, "started", "0", "refreshed", "0"}) +
+                            made(tiff + "/IMG_1.TIF") + kEnd},
+        {"no times", Fields({kRecordV3, "running", "raw", raw, "tiff", tiff}) + made(tiff + "/IMG_1.TIF") + kEnd},
+        {"a time that is no number",
+         Fields({kRecordV3, "running", "raw", raw, "tiff", tiff, "started", "12x", "refreshed", "0"}) + kEnd},
+        {"an identity that is no number",
+         tiffStep("running", Fields({"made", tiff + "/IMG_1.TIF", "1", "2", "3", "99999999999999999999"}))},
+        {"the RAW file as a place", tiffStep("running", aside(tiff + "/IMG_1.TIF", raw))},
         {"a RAW file as the place of a home file",
-         tiffStep("running") + Fields({"aside", R + "/home/free name", R + "/raw/IMG_2.CR2"})},
+         tiffStep("running", aside(R + "/home/free name", R + "/raw/IMG_2.CR2"))},
         {"a place of another folder",
-         tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", R + "/home/IMG_1.TIF.tessarine-older"})},
+         tiffStep("running", aside(tiff + "/IMG_1.TIF", R + "/home/notes.txt.tessarine-older"))},
         {"a place no step gives: -1",
-         tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older-1"})},
-        {"a place no step gives: -02",
-         tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older-02"})},
+         tiffStep("running",
+                  Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older-1", "1", "2", "3", "4"}))},
         {"a short place for a short name",
-         tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/tessarine-older-1"})},
-        {"done, with a home file as the place",
-         tiffStep("done") + Fields({"aside", tiff + "/IMG_1.TIF", R + "/home/notes.txt"})},
+         tiffStep("running", Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/tessarine-older-1", "1", "2", "3", "4"}))},
+        {"done, with a home file as the place", tiffStep("done", aside(tiff + "/IMG_1.TIF", R + "/home/notes.txt"))},
         {"done, with a home file's own place",
-         tiffStep("done") + Fields({"aside", R + "/home/notes.txt", R + "/home/notes.txt.tessarine-older"})},
-        {"every case of the RAW file", dngStep("running") + Fields({"anycase", R + "/raw", "IMG_1.CR2"})},
-        {"every case of a home file", dngStep("running") + Fields({"anycase", R + "/home", "notes.txt"})},
+         tiffStep("done", aside(R + "/home/notes.txt", R + "/home/notes.txt.tessarine-older"))},
+        {"every case of the RAW file", dngStep("running", Fields({"anycase", R + "/raw", "IMG_1.CR2"}))},
+        {"every case of a home file", dngStep("running", Fields({"anycase", R + "/home", "notes.txt"}))},
+        {"a DNG step without its converter's file", dngStep("running", made(dng + "/IMG_1.DNG.md5"))},
         {"the DNG of a RAW file that is a DNG, beside it",
-         Fields({kV2, "running", "raw", R + "/raw/IMG_3.dng", "dng", R + "/raw", "anycase", R + "/raw", "IMG_3.DNG"})},
+         Fields({kRecordV3, "running", "raw", R + "/raw/IMG_3.dng", "dng", R + "/raw", "started", "0", "refreshed", "0",
+                 "anycase", R + "/raw", "IMG_3.DNG"}) +
+             kEnd},
         {"the TIFF converter's file that is the RAW file",
-         Fields({kV2, "running", "raw", R + "/raw/a.tiff", "tiff", tiff, "made", R + "/raw/a.tiff"})},
+         Fields({kRecordV3, "running", "raw", R + "/raw/a.tiff", "tiff", tiff, "started", "0", "refreshed", "0", "free",
+                 R + "/raw/a.tiff"}) +
+             kEnd},
         // Damage of any kind.
         {"empty", ""},
-        {"not ended", tiffStep("running") + "made"},
-        {"cut short", tiffStep("running") + Fields({"made"})},
-        {"cut short in a pair", tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF"})},
-        {"an unknown state", Fields({kV2, "paused", "raw", raw, "tiff", tiff})},
-        {"an unknown entry", tiffStep("running") + Fields({"remove", R + "/home/notes.txt"})},
-        {"the RAW file twice", tiffStep("running") + Fields({"raw", R + "/raw/IMG_2.CR2"})},
-        {"a folder twice", tiffStep("running") + Fields({"tiff", R + "/home"})},
-        {"made twice", tiffStep("running") + Fields({"made", tiff + "/IMG_1.TIF", "made", tiff + "/IMG_1.TIF"})},
+        {"not ended", tiffStep("running", "").substr(0, Head("running", tiff, 0, 0).size() + 5)},
+        {"without its end", Head("running", tiff, now, now) + made(tiff + "/IMG_1.TIF")},
+        {"going on after its end", tiffStep("running", "") + made(tiff + "/IMG_1.TIF")},
+        {"cut short", tiffStep("running", Fields({"made"}))},
+        {"cut short in an identity", tiffStep("running", Fields({"made", tiff + "/IMG_1.TIF", "1", "2"}))},
+        {"an unknown state", Fields({kRecordV3, "paused", "raw", raw, "tiff", tiff}) + kEnd},
+        {"an unknown entry", tiffStep("running", Fields({"remove", R + "/home/notes.txt"}))},
+        {"the RAW file twice", tiffStep("running", Fields({"raw", R + "/raw/IMG_2.CR2"}))},
+        {"a folder twice", tiffStep("running", Fields({"tiff", R + "/home"}))},
+        {"a time twice", tiffStep("running", Fields({"started", "0"}))},
+        {"made twice", tiffStep("running", made(tiff + "/IMG_1.TIF") + made(tiff + "/IMG_1.TIF"))},
         {"the same place twice",
-         tiffStep("running") + Fields({"aside", tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older", "aside",
-                                       tiff + "/IMG_1.TIF.md5", tiff + "/IMG_1.TIF.tessarine-older"})},
-        {"an empty name", tiffStep("running") + Fields({"made", ""})},
-        {"more entries than a step makes", manyEntries},
+         tiffStep("running", aside(tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older") +
+                                 aside(tiff + "/IMG_1.TIF.md5", tiff + "/IMG_1.TIF.tessarine-older"))},
+        {"an empty name", tiffStep("running", Fields({"free", ""}))},
+        {"more entries than a step makes", tiffStep("running", manyEntries)},
         {"a long line", junk},
-        {"larger than any record", tiffStep("running") + Fields({"made", std::string(3 << 20, 'x')})},
+        {"larger than any record", tiffStep("running", Fields({"free", std::string(3 << 20, 'x')}))},
         {"NUL bytes only", std::string(70000, '\0')},
-        {"a NUL inside a name", tiffStep("running") + Fields({"made", tiff + std::string("/IMG_1.TIF\0/x", 13)})},
+        {"a NUL inside a name", tiffStep("running", Fields({"free", tiff + std::string("/IMG_1.TIF\0/x", 13)}))},
         {"noise", std::string(noise.begin(), noise.end())},
-        {"the magic alone", Fields({kV2})},
+        {"the magic alone", Fields({kRecordV3})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -210,61 +252,134 @@ TEST_F(StepRecordTest, APlantedOrDamagedRecordTouchesNothingAndIsKeptUnderAName)
     }
 }
 
+// A record whose folder is reached through a symbolic link is not the step's:
+// nothing the link reaches is touched.
+TEST_F(StepRecordTest, ARecordWithAFolderThroughASymbolicLinkIsSetAsideUntouched) {
+    const long long now = NowNs();
+    ASSERT_EQ(symlink((R + "/tiff").c_str(), (R + "/home/tiff link").c_str()), 0);
+    ASSERT_EQ(symlink((R + "/raw").c_str(), (R + "/home/raw link").c_str()), 0);
+    auto files = Snapshot();
+    const std::string link = R + "/home/tiff link";
+    // Honest but for the link: the step's own files, with their true identities.
+    const std::string records[] = {
+        Fields({kRecordV3, "running", "raw", Raw, "tiff", link, "started", std::to_string(now - 10 * kSecond),
+                "refreshed", std::to_string(now), "made", link + "/IMG_1.TIF"}) +
+            IdentityFields(link + "/IMG_1.TIF") + Fields({"made", link + "/IMG_1.TIF.md5"}) +
+            IdentityFields(link + "/IMG_1.TIF.md5") + kEnd,
+        Fields({kRecordV3, "running", "raw", R + "/home/raw link/IMG_1.CR2", "tiff", Tiff, "started",
+                std::to_string(now - 10 * kSecond), "refreshed", std::to_string(now), "free",
+                R + "/home/raw link/IMG_1.tiff"}) +
+            kEnd,
+    };
+    WriteFile(R + "/raw/IMG_1.tiff", "the user's");
+    files["raw/IMG_1.tiff"] = "the user's";
+    for (const std::string& record : records) {
+        Plant(record);
+        std::string told = TStepRecord::Recover(Work);
+        EXPECT_EQ(Snapshot(), files);
+        EXPECT_NE(told.find("symbolic link"), std::string::npos) << told;
+        EXPECT_NE(told.find("Nothing it names was removed or moved"), std::string::npos) << told;
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+    }
+    EXPECT_EQ(Kept().size(), 2u);
+}
+
 // Restored from a backup, or brought by a synced configuration folder after a
-// later run wrote today's output whole: the record is newer than the files it
-// names, so they are not the step's.
-TEST_F(StepRecordTest, AnHonestRecordNewerThanTheFilesItNamesLeavesThem) {
-    const std::string raw = R + "/raw/IMG_1.CR2", tiff = R + "/tiff";
-    Plant(Fields({kV2, "running", "raw", raw, "tiff", tiff, "made", R + "/raw/IMG_1.tiff", "made", tiff + "/IMG_1.TIF",
-                  "made", tiff + "/IMG_1.TIF.md5"}));
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
-    EXPECT_EQ(Snapshot(), Files);
-    EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
-    EXPECT_TRUE(Kept().empty());
+// later run wrote today's outputs whole: the files at its names are not the
+// ones it made, whether they came a moment after its last refresh or later.
+// They stay, and the user is told.
+TEST_F(StepRecordTest, AnHonestRecordBroughtBackTouchesNoLaterFile) {
+    const long long refreshed = NowNs() - 60 * kSecond, started = refreshed - 10 * kSecond;
+    // The killed steps saw their converters' half files, since gone.
+    WriteFile(R + "/home/half", "half");
+    const std::string seen = SeenFields(R + "/home/half");
+    unlink((R + "/home/half").c_str());
+    const std::string gone = Fields({"1", "1", "1", std::to_string(started)});
+    const std::string tiffRecord = Head("running", Tiff, started, refreshed) +
+                                   Fields({"free", R + "/raw/IMG_1.tiff", "free", Tiff + "/IMG_1.TIF.tessarine-new",
+                                           "seen", R + "/raw/IMG_1.tiff"}) +
+                                   seen + Fields({"made", Tiff + "/IMG_1.TIF.md5"}) + gone +
+                                   Fields({"aside", Tiff + "/IMG_1.TIF", Tiff + "/IMG_1.TIF.tessarine-older"}) + gone +
+                                   kEnd;
+    const std::string dngRecord = Head("running", Dng, started, refreshed) +
+                                  Fields({"free", Dng + "/IMG_1.DNG.md5.tessarine-new", "seen", Dng + "/img_1.dng"}) +
+                                  seen + Fields({"aside", Dng + "/IMG_1.DNG", Dng + "/IMG_1.DNG.tessarine-older"}) +
+                                  gone + kEnd;
+    // One that had not seen its converter's file yet: only the time tells.
+    const std::string unseenRecord = Head("running", Dng, started, refreshed) + kEnd;
+    struct Case {
+        const char* Name;
+        std::string Record;
+        long long After; // when today's outputs were written, after the last refresh
+    } cases[] = {
+        {"TIFF, within 1 s", tiffRecord, kSecond / 2},        {"TIFF, after 3 s", tiffRecord, 3 * kSecond},
+        {"DNG, within 1 s", dngRecord, kSecond / 2},          {"DNG, after 3 s", dngRecord, 3 * kSecond},
+        {"DNG unseen, after 3 s", unseenRecord, 3 * kSecond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        for (const char* p : {"tiff/IMG_1.TIF", "tiff/IMG_1.TIF.md5", "dng/IMG_1.DNG", "dng/IMG_1.DNG.md5"})
+            ASSERT_TRUE(test::SetModifiedNs(Root / p, refreshed + c.After));
+        Plant(c.Record);
+        std::string told = TStepRecord::Recover(Work);
+        EXPECT_EQ(Snapshot(), Files);
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+        EXPECT_TRUE(Kept().empty());
+        EXPECT_NE(told.find("was not made by the step and stays as it is"), std::string::npos) << told;
+    }
 }
 
 // Killed after the new output was whole and the record said so, before the
 // older output went.
 TEST_F(StepRecordTest, AnHonestRecordOfAStepThatEndedWellDropsOnlyItsOwnOlderOutput) {
-    const std::string raw = R + "/raw/IMG_1.CR2", tiff = R + "/tiff";
-    const std::string record =
-        Fields({kV2, "done", "raw", raw, "tiff", tiff, "made", R + "/raw/IMG_1.tiff", "made", tiff + "/IMG_1.TIF",
-                "made", tiff + "/IMG_1.TIF.md5", "aside", tiff + "/IMG_1.TIF", tiff + "/IMG_1.TIF.tessarine-older"});
-    WriteFile(tiff + "/IMG_1.TIF.tessarine-older", "yesterday's TIFF");
-    Plant(record);
+    const long long now = NowNs();
+    const std::string older = Tiff + "/IMG_1.TIF.tessarine-older";
+    auto record = [&] {
+        return Head("done", Tiff, now - 10 * kSecond, now) + Fields({"made", Tiff + "/IMG_1.TIF"}) +
+               IdentityFields(Tiff + "/IMG_1.TIF") + Fields({"aside", Tiff + "/IMG_1.TIF", older}) +
+               IdentityFields(older) + kEnd;
+    };
+    WriteFile(older, "yesterday's TIFF");
+    Plant(record());
     EXPECT_EQ(TStepRecord::Recover(Work), "");
     EXPECT_EQ(Snapshot(), Files);
     EXPECT_TRUE(Kept().empty());
 
+    // The older output of a later step waits under that name now: it stays.
+    WriteFile(older, "yesterday's TIFF");
+    Plant(record());
+    unlink(older.c_str());
+    WriteFile(older, "a later step's older output");
+    std::string told = TStepRecord::Recover(Work);
+    EXPECT_EQ(ReadFile(older), "a later step's older output");
+    EXPECT_NE(told.find("named nothing that is still there"), std::string::npos) << told;
+    unlink(older.c_str());
+
     // The new output is gone meanwhile: the older one is all there is, and comes back.
-    unlink((tiff + "/IMG_1.TIF").c_str());
-    WriteFile(tiff + "/IMG_1.TIF.tessarine-older", "yesterday's TIFF");
-    Plant(record);
+    unlink((Tiff + "/IMG_1.TIF").c_str());
+    WriteFile(older, "yesterday's TIFF");
+    Plant(record());
     EXPECT_EQ(TStepRecord::Recover(Work), "");
-    EXPECT_EQ(ReadFile(tiff + "/IMG_1.TIF"), "yesterday's TIFF");
-    EXPECT_FALSE(Exists(tiff + "/IMG_1.TIF.tessarine-older"));
+    EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF"), "yesterday's TIFF");
+    EXPECT_FALSE(Exists(older));
 }
 
-// Any prefix of a record is damage, but for the one that ends with its last
-// whole entry: a step that had not recorded its files yet.
+// Any prefix of a record is damage: it ends with its end mark.
 TEST_F(StepRecordTest, OnlyAWholeRecordIsRead) {
-    const std::string step = Fields({kV2, "running", "raw", R + "/raw/IMG_1.CR2", "tiff", R + "/tiff"});
-    const std::string whole = step + Fields({"made", R + "/raw/IMG_1.tiff"});
-    for (size_t n = 0; n < whole.size(); ++n) {
+    auto whole = [&](long long Now) {
+        return Head("running", Tiff, Now - kSecond, Now) + Fields({"free", R + "/raw/IMG_1.tiff"}) + kEnd;
+    };
+    const std::string text = whole(NowNs());
+    for (size_t n = 0; n < text.size(); ++n) {
         SCOPED_TRACE(n);
         Reset();
-        if (n != step.size()) {
-            ExpectSetAside(whole.substr(0, n));
-            continue;
-        }
-        Plant(step);
-        EXPECT_EQ(TStepRecord::Recover(Work), "");
-        EXPECT_EQ(Snapshot(), Files);
-        EXPECT_TRUE(Kept().empty());
+        ExpectSetAside(text.substr(0, n));
     }
     Reset();
+    // Refreshed last just before the converter wrote its half file.
+    Plant(whole(NowNs()));
     WriteFile(R + "/raw/IMG_1.tiff", "half a TIFF");
-    Plant(whole);
     EXPECT_EQ(TStepRecord::Recover(Work), "");
     EXPECT_EQ(Snapshot(), Files) << "the half-written TIFF beside the RAW file went";
     EXPECT_TRUE(Kept().empty());
@@ -279,6 +394,7 @@ TEST_F(StepRecordTest, ARecordThatIsNoPlainFileIsNeverOpenedAndIsKept) {
         {"a link to a home file", [&] { return symlink((R + "/home/notes.txt").c_str(), path.c_str()); }},
         {"a folder", [&] { return mkdir(path.c_str(), 0700); }},
         {"a pipe no one writes to", [&] { return mkfifo(path.c_str(), 0600); }},
+        {"a second name of a home file", [&] { return link((R + "/home/notes.txt").c_str(), path.c_str()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -341,14 +457,94 @@ TEST_F(StepRecordTest, AStepNamedThroughLinksAndDotsRecordsWholeNames) {
     }
     EXPECT_NE(text.find(Fields({"raw", R + "/raw/IMG_1.CR2", "tiff", R + "/tiff"})), std::string::npos);
     EXPECT_EQ(Snapshot().count("tiff/IMG_1.TIF"), 1u);
-    // As the program left it when it died: the record, today's TIFF aside and half a new one.
+    // As the program left it when it died: the record, today's TIFF aside and half a new copy.
     Plant(text);
     ASSERT_EQ(rename((R + "/tiff/IMG_1.TIF").c_str(), (R + "/tiff/IMG_1.TIF.tessarine-older").c_str()), 0);
-    WriteFile(R + "/tiff/IMG_1.TIF", "half a TIFF");
+    WriteFile(StepTempPath(R + "/tiff/IMG_1.TIF"), "half a TIFF");
     EXPECT_EQ(TStepRecord::Recover(Work), "");
     unlink((R + "/home/tiff link").c_str());
     EXPECT_EQ(Snapshot(), Files);
     EXPECT_TRUE(Kept().empty());
+}
+
+// While the converter runs the record is written again once a second, with
+// the time and the files at the names the step's programs write.
+TEST_F(StepRecordTest, TheRecordIsRefreshedOnceASecondWithWhatIsAtTheStepsNames) {
+    long long now = NowNs();
+    TStepRecord record(Work);
+    record.Clock = [&] { return now; };
+    ASSERT_EQ(record.Begin({Raw, Tiff, {}}), "");
+    const std::string path = Work + "/" + kStepRecordName, first = ReadFile(path);
+    EXPECT_EQ(test::RecordNumber(first, "refreshed"), now);
+    EXPECT_EQ(record.MsToRefresh(), 1000);
+    WriteFile(R + "/raw/IMG_1.tiff", "half a TIFF");
+    now += 400'000'000;
+    record.Refresh();
+    EXPECT_EQ(ReadFile(path), first) << "not due yet";
+    EXPECT_EQ(record.MsToRefresh(), 600);
+    now += 600'000'000;
+    record.Refresh();
+    const std::string second = ReadFile(path);
+    EXPECT_EQ(test::RecordNumber(second, "refreshed"), now);
+    EXPECT_NE(second.find(Fields({"seen", R + "/raw/IMG_1.tiff"}) + SeenFields(R + "/raw/IMG_1.tiff")),
+              std::string::npos);
+    EXPECT_EQ(record.MsToRefresh(), 1000);
+    record.Undo();
+    EXPECT_EQ(Snapshot(), Files);
+    EXPECT_EQ(record.MsToRefresh(), -1);
+}
+
+// A file of the user's renamed over the record while the step runs is never
+// written over or removed: the step goes on without its record.
+TEST_F(StepRecordTest, AFileRenamedOverTheRecordIsLeftAlone) {
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "the step ends well" : "the step fails");
+        Reset();
+        long long now = NowNs();
+        TStepRecord record(Work);
+        record.Clock = [&] { return now; };
+        ASSERT_EQ(record.Begin({Raw, Tiff, {}}), "");
+        WriteFile(Work + "/mine", "the user's file");
+        ASSERT_EQ(rename((Work + "/mine").c_str(), (Work + "/" + kStepRecordName).c_str()), 0);
+        now += kSecond;
+        record.Refresh();
+        EXPECT_EQ(ReadFile(Work + "/" + kStepRecordName), "the user's file");
+        EXPECT_NE(record.TakeNotice().find("took the place of its record"), std::string::npos);
+        WriteFile(StepTempPath(Tiff + "/IMG_1.TIF"), "new TIFF");
+        EXPECT_EQ(record.PlaceCopy(), "");
+        if (commit) record.Commit();
+        else record.Undo();
+        EXPECT_EQ(ReadFile(Work + "/" + kStepRecordName), "the user's file");
+        EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF"), commit ? "new TIFF" : "today's TIFF");
+        EXPECT_EQ(Exists(Tiff + "/IMG_1.TIF.tessarine-older"), false);
+        EXPECT_EQ(test::FolderNames(Work).size(), 1u) << "no temporary record left";
+    }
+}
+
+// The step's own files take their names only when whole, never over a file
+// that is there, and a failed step removes them by their identity only.
+TEST_F(StepRecordTest, TheStepsOwnFilesTakeTheirNamesWholeAndGoByTheirIdentity) {
+    TStepRecord record(Work);
+    ASSERT_EQ(record.Begin({Raw, Tiff, {}}), "");
+    EXPECT_EQ(record.PlaceCopy(), "no output was written");
+    WriteFile(StepTempPath(Tiff + "/IMG_1.TIF"), "new TIFF");
+    // The user put a file of their own where the output goes meanwhile.
+    WriteFile(Tiff + "/IMG_1.TIF", "the user's TIFF");
+    EXPECT_NE(record.PlaceCopy(), "");
+    EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF"), "the user's TIFF");
+    record.PlaceFile(Tiff + "/IMG_1.TIF.md5", "checksum");
+    EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF.md5"), "checksum");
+    EXPECT_THROW(record.PlaceFile(Tiff + "/IMG_1.TIF.md5", "again"), EInOutError);
+    EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF.md5"), "checksum");
+    record.Undo();
+    std::string told = record.TakeNotice();
+    // The checksum was the step's and went; the user's TIFF stays, the older one waits aside.
+    auto files = Files;
+    files["tiff/IMG_1.TIF"] = "the user's TIFF";
+    files["tiff/IMG_1.TIF.tessarine-older"] = "today's TIFF";
+    EXPECT_EQ(Snapshot(), files);
+    EXPECT_NE(told.find(Tiff + "/IMG_1.TIF was not made by the step and stays as it is."), std::string::npos) << told;
+    EXPECT_NE(told.find(Tiff + "/IMG_1.TIF.tessarine-older"), std::string::npos) << told;
 }
 
 // The program's part in the next test: recovers each working folder of the
