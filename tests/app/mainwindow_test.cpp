@@ -96,6 +96,9 @@ protected:
     std::string Pictures = Root / "home/Pictures";
     std::string Documents = Root / "home/Documents";
     std::string App = Root / "app";
+    // The first step's converter has started and the run waits for it: when
+    // the user acts in the tests of a run under way.
+    bool ConverterRuns() const { return Exists(App + "/pid") && Form1->Run().StepRunning(); }
     std::string Conv = Root / "conv dir";
     std::string Raw = Root / "raw files";
     std::string TiffOut = Root / "tiff out";
@@ -611,12 +614,14 @@ TEST_F(MainWindowTest, NothingToProcessWithBothOutputsOff) {
     EXPECT_TRUE(ReadCalls(App + "/calls.log").empty());
 }
 
-// A timer stands in for the user acting while a converter runs.
-class DuringRun {
+// Calls the action once, on the window thread, when Ready says so: what the
+// user does while a converter waits at its gate.
+class WhenReady {
 public:
-    DuringRun(unsigned Ms, std::function<void()> Action) : FTimer(new TTimer(Application)) {
-        FTimer->SetInterval(Ms);
-        FTimer->SetOnTimer([this, Action](TObject*) {
+    WhenReady(std::function<bool()> Ready, std::function<void()> Action) : FTimer(new TTimer(Application)) {
+        FTimer->SetInterval(10);
+        FTimer->SetOnTimer([this, Ready, Action](TObject*) {
+            if (!Ready()) return;
             FTimer->SetEnabled(false);
             Action();
         });
@@ -634,12 +639,13 @@ TEST_F(MainWindowTest, AbortStopsAfterTheCurrentStepAndTheNextRunIsNormal) {
     Start();
     TForm1& f = *Form1;
     bool disabled = false, shown = false;
-    DuringRun abort(200, [&] {
-        disabled = !f.ProcBtn->GetEnabled() && !f.OneBtn->GetEnabled() && !f.FileListBox1->GetEnabled() &&
-                   !f.ResetBtn->GetEnabled();
-        shown = Form2->GetVisible() && Screen->GetCursor() == crHourGlass;
-        Form2->AbortBtnClick(Form2);
-    });
+    WhenReady abort([&] { return ConverterRuns(); },
+                    [&] {
+                        disabled = !f.ProcBtn->GetEnabled() && !f.OneBtn->GetEnabled() &&
+                                   !f.FileListBox1->GetEnabled() && !f.ResetBtn->GetEnabled();
+                        shown = Form2->GetVisible() && Screen->GetCursor() == crHourGlass;
+                        Form2->AbortBtnClick(Form2);
+                    });
     Click(f.ProcBtn);
     EXPECT_TRUE(disabled) << "run buttons and lists are off during a run";
     EXPECT_TRUE(shown) << "the processing window and the hourglass show during a run";
@@ -663,12 +669,13 @@ TEST_F(MainWindowTest, ExitDuringARunAbortsThenClosesAndSaves) {
     Start();
     TForm1& f = *Form1;
     bool visibleAfterExit = false;
-    DuringRun exit(200, [&] {
-        Click(f.ExitBtn);
-        InjectCloseRequest(f.GetHandle());
-        Pump();
-        visibleAfterExit = f.GetVisible() && f.Run().IsRunning();
-    });
+    WhenReady exit([&] { return ConverterRuns(); },
+                   [&] {
+                       Click(f.ExitBtn);
+                       InjectCloseRequest(f.GetHandle());
+                       Pump();
+                       visibleAfterExit = f.GetVisible() && f.Run().IsRunning();
+                   });
     Click(f.ProcBtn);
     EXPECT_TRUE(visibleAfterExit) << "the window stays while the converter runs";
     EXPECT_EQ(CountBoxes(kAbortMessage), 1) << "the second close request does not abort again";
@@ -686,10 +693,11 @@ TEST_F(MainWindowTest, ClosingWhileAConverterHangsAfterAbortAsksAndStopsIt) {
     Start();
     TForm1& f = *Form1;
     Answer = [](const TBox& B) { return B.Buttons.size() > 1 ? mrYes : mrOk; };
-    DuringRun exit(200, [&] {
-        Form2->AbortBtnClick(Form2);
-        Click(f.ExitBtn);
-    });
+    WhenReady exit([&] { return ConverterRuns(); },
+                   [&] {
+                       Form2->AbortBtnClick(Form2);
+                       Click(f.ExitBtn);
+                   });
     Click(f.ProcBtn);
     EXPECT_EQ(CountBoxes(kAbortMessage), 1);
     EXPECT_EQ(CountBoxes(StopConverterQuestion("a.cr2 to TIFF")), 1);
@@ -707,24 +715,6 @@ std::vector<TWinControl*> OptionControls(TForm1& F) {
             F.DNGCheck,    F.DNGDir,        F.compression_radio, F.conversion_radio, F.JPEG_radio, F.original_check,
             F.CamRawCombo, F.BackCombo,     F.md5Check,          F.detailsCheck,     F.SetupBtn,   F.ResetBtn};
 }
-
-// Calls the action once, on the window thread, when Ready says so: what the
-// user does while a converter waits at its gate.
-class WhenReady {
-public:
-    WhenReady(std::function<bool()> Ready, std::function<void()> Action) : FTimer(new TTimer(Application)) {
-        FTimer->SetInterval(10);
-        FTimer->SetOnTimer([this, Ready, Action](TObject*) {
-            if (!Ready()) return;
-            FTimer->SetEnabled(false);
-            Action();
-        });
-        FTimer->SetEnabled(true);
-    }
-
-private:
-    TTimer* FTimer;
-};
 
 TEST_F(MainWindowTest, ARunKeepsTheOptionsItStartedWithAndNoOptionTakesInputMeanwhile) {
     WriteSettings("Quality=0\nRotation=0\n");
