@@ -18,19 +18,30 @@
 
 namespace tess {
 
-namespace {
-
-// Names in Folder equal to Name in any letter case, the exact one first.
-std::vector<std::string> CaseVariants(const std::string& Folder, const std::string& Name) {
+std::vector<std::string> CaseVariantsAt(int Dir, const std::string& Name) {
     std::vector<std::string> found;
-    DIR* dir = ::opendir(Folder.empty() ? "." : Folder.c_str());
-    if (dir == nullptr) return found;
+    int fd = Dir < 0 ? -1 : ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return found;
+    }
     while (dirent* e = ::readdir(dir)) {
         if (::strcasecmp(e->d_name, Name.c_str()) != 0) continue;
         if (Name == e->d_name) found.insert(found.begin(), e->d_name);
         else found.emplace_back(e->d_name);
     }
     ::closedir(dir);
+    return found;
+}
+
+namespace {
+
+// Names in Folder equal to Name in any letter case, the exact one first.
+std::vector<std::string> CaseVariants(const std::string& Folder, const std::string& Name) {
+    int fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> found = CaseVariantsAt(fd, Name);
+    if (fd >= 0) ::close(fd);
     return found;
 }
 

@@ -22,6 +22,9 @@ std::string FindOutput(const std::string& Folder, const std::string& Name);
 // Every file in Folder whose name equals Name in any letter case, the exact
 // one first.
 std::vector<std::string> OutputFiles(const std::string& Folder, const std::string& Name);
+// Names in the open folder Dir equal to Name in any letter case, the exact one
+// first; none when Dir is not an open folder.
+std::vector<std::string> CaseVariantsAt(int Dir, const std::string& Name);
 
 // Feeds an initialised hash everything Read delivers until it reports the end
 // (0), however much that is; false when Read reports an error (negative).

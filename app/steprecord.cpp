@@ -165,24 +165,6 @@ int OpenNoLinks(const std::string& Path, int& Fd) {
     return 0;
 }
 
-// Names in Dir equal to Name in any letter case, the exact one first.
-std::vector<std::string> CaseVariantsAt(int Dir, const std::string& Name) {
-    std::vector<std::string> found;
-    int fd = Dir < 0 ? -1 : ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (dir == nullptr) {
-        if (fd >= 0) ::close(fd);
-        return found;
-    }
-    while (dirent* e = ::readdir(dir)) {
-        if (::strcasecmp(e->d_name, Name.c_str()) != 0) continue;
-        if (Name == e->d_name) found.insert(found.begin(), e->d_name);
-        else found.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    return found;
-}
-
 // The name an older output waits under, the N-th choice: a short one when the
 // long one is more than the folder takes.
 std::string AsideCandidate(const std::string& Name, int N) {

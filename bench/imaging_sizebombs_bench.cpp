@@ -78,17 +78,12 @@ const char* Extension(int32_t FileType) {
     }
 }
 
-void BM_SizeBombLoad(benchmark::State& State) {
-    RDInitialize();
-    const auto bombs = test::bombs::AllBombs(kBombSide);
-    const auto& bomb = bombs[size_t(State.range(0))];
-    State.SetLabel(bomb.Name);
-    const std::string file = bench::Folder() + "/bomb" + std::to_string(State.range(0)) + Extension(bomb.FileType);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bomb.File.data()), std::streamsize(bomb.File.size()));
+// Loads File in a fresh process each round and reports the worst time and
+// memory against the goal.
+void ReportWorstLoad(benchmark::State& State, const std::string& File, int32_t Index = -1) {
     TLoad worst;
     for (auto _ : State) {
-        const TLoad load = LoadInOwnProcess(file);
+        const TLoad load = LoadInOwnProcess(File, Index);
         if (!load.Ran) return State.SkipWithError("the load program did not run");
         worst.Seconds = std::max(worst.Seconds, load.Seconds);
         worst.PeakMB = std::max(worst.PeakMB, load.PeakMB);
@@ -98,6 +93,17 @@ void BM_SizeBombLoad(benchmark::State& State) {
     State.counters["peak_MB"] = worst.PeakMB;
     State.counters["loaded"] = worst.Loaded;
     State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
+}
+
+void BM_SizeBombLoad(benchmark::State& State) {
+    RDInitialize();
+    const auto bombs = test::bombs::AllBombs(kBombSide);
+    const auto& bomb = bombs[size_t(State.range(0))];
+    State.SetLabel(bomb.Name);
+    const std::string file = bench::Folder() + "/bomb" + std::to_string(State.range(0)) + Extension(bomb.FileType);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.File.data()), std::streamsize(bomb.File.size()));
+    ReportWorstLoad(State, file);
 }
 BENCHMARK(BM_SizeBombLoad)->DenseRange(0, 15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -125,18 +131,7 @@ void BM_ContainerBombLoad(benchmark::State& State) {
     const std::string file = bench::Folder() + "/container" + std::to_string(State.range(0)) + c.Extension;
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(c.File.data()), std::streamsize(c.File.size()));
-    TLoad worst;
-    for (auto _ : State) {
-        const TLoad load = LoadInOwnProcess(file, c.Index);
-        if (!load.Ran) return State.SkipWithError("the load program did not run");
-        worst.Seconds = std::max(worst.Seconds, load.Seconds);
-        worst.PeakMB = std::max(worst.PeakMB, load.PeakMB);
-        worst.Loaded = load.Loaded;
-    }
-    State.counters["seconds"] = worst.Seconds;
-    State.counters["peak_MB"] = worst.PeakMB;
-    State.counters["loaded"] = worst.Loaded;
-    State.counters["goal_met"] = worst.Seconds < kGoalSeconds && worst.PeakMB < kGoalPeakMB;
+    ReportWorstLoad(State, file, c.Index);
 }
 BENCHMARK(BM_ContainerBombLoad)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
