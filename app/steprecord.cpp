@@ -287,7 +287,11 @@ struct TFolders {
         return -1;
     }
     TLook Look(const std::string& Path) const { return LookAt(Dir(Path), ExtractFileName(Path)); }
-    bool Remove(const std::string& Path) const { return ::unlinkat(Dir(Path), ExtractFileName(Path).c_str(), 0) == 0; }
+    // Removes Path only while it is still the file Was names, looked at just before.
+    bool Remove(const std::string& Path, const TIdentity& Was) const {
+        TLook l = Look(Path);
+        return l.Found && l.Id == Was && ::unlinkat(Dir(Path), ExtractFileName(Path).c_str(), 0) == 0;
+    }
 };
 
 // What is at the names the step's programs write.
@@ -529,13 +533,13 @@ void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
     auto removable = [&](const TLook& L, const std::string& P) {
         return L.Plain && !(raw.Found && raw.Id.SameInode(L.Id)) && !(Keep && Keep(P));
     };
-    auto remove = [&](const std::string& P) { U.Acted = F.Remove(P) || U.Acted; };
+    auto remove = [&](const std::string& P, const TLook& L) { U.Acted = F.Remove(P, L.Id) || U.Acted; };
     std::vector<std::string> done;
     for (const TMade& m : D.Made) {
         TLook l = F.Look(m.Path);
         if (!l.Found) continue;
         done.push_back(m.Path);
-        if (removable(l, m.Path) && l.Id == m.Id) remove(m.Path);
+        if (removable(l, m.Path) && l.Id == m.Id) remove(m.Path, l);
         else if (!(Keep && Keep(m.Path))) U.Left.push_back(m.Path);
     }
     for (const std::string& p : AtFreeNames(D, F)) {
@@ -551,7 +555,7 @@ void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
                                     (e.BirthNs == 0 || l.BirthNs == 0 || e.BirthNs == l.BirthNs));
         }
         bool inTime = l.Id.MtimeNs >= D.StartedNs - kCoarseNs && l.Id.MtimeNs <= UntilNs;
-        if (removable(l, p) && inTime && (!seenAny || seenThis)) remove(p);
+        if (removable(l, p) && inTime && (!seenAny || seenThis)) remove(p, l);
         else U.Left.push_back(p);
     }
     for (const TAside& a : D.Aside) {
@@ -571,7 +575,7 @@ void DropAsides(const TRecordData& D, const TFolders& F, TUndone& U) {
         TLook l = F.Look(a.Aside);
         if (!l.Found || !(l.Id == a.Id) || (raw.Found && raw.Id.SameInode(l.Id))) continue;
         U.Acted = true;
-        if (!InPlace(D, F, a.Older).empty()) F.Remove(a.Aside);
+        if (!InPlace(D, F, a.Older).empty()) F.Remove(a.Aside, a.Id);
         else PutBack(D, F, a, U);
     }
 }
@@ -949,8 +953,7 @@ void TStepRecord::Commit() {
     // that mark the record goes first, and the older outputs stay aside.
     FStep->Data.State = kDone;
     if (!Write()) RemoveRecord();
-    for (const TAside& a : FStep->Data.Aside)
-        if (FStep->Folders.Look(a.Aside).Id == a.Id) FStep->Folders.Remove(a.Aside);
+    for (const TAside& a : FStep->Data.Aside) FStep->Folders.Remove(a.Aside, a.Id);
     Finish();
 }
 

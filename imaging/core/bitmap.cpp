@@ -69,14 +69,21 @@ void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
 int64_t RDLoadHeldBytes() { return LoadTally.Depth ? LoadTally.Bytes : 0; }
 int64_t RDLoadHeldPixels() { return LoadTally.Depth ? LoadTally.Pixels : 0; }
 
-bool RDImageSizeAllowed(int64_t Width, int64_t Height) {
+namespace {
+
+bool SizeWithin(int64_t Width, int64_t Height, int64_t Held) {
     if (Width < 1 || Height < 1) return false;
     const int64_t limit = RDGetMaxImagePixels();
     if (limit <= 0) return true;
     // Division, not a product: sides from a header may be anything up to 2^32.
-    const int64_t room = limit - std::min(RDLoadHeldPixels(), limit);
+    const int64_t room = limit - std::min(Held, limit);
     return room > 0 && Height <= room / Width;
 }
+
+} // namespace
+
+bool RDImageSizeAllowed(int64_t Width, int64_t Height) { return SizeWithin(Width, Height, RDLoadHeldPixels()); }
+bool RDImageSizeAllowedAlone(int64_t Width, int64_t Height) { return SizeWithin(Width, Height, 0); }
 
 int64_t RDImageCost(int64_t Width, int64_t Height, int BitsPerPixel) {
     if (Width <= 0 || Height <= 0) return 0;

@@ -109,6 +109,9 @@ void RDSetMaxImagePixels(int64_t Pixels);
 // True when a Width x Height image (both at least 1) is within the limit,
 // beside what the load already holds (TRDLoadScope).
 bool RDImageSizeAllowed(int64_t Width, int64_t Height);
+// The same for the picture on its own, whatever the load holds: a reader that
+// drops a picture too large by itself but refuses one the others push past.
+bool RDImageSizeAllowedAlone(int64_t Width, int64_t Height);
 
 // The data rule beside the limit: below it, a small file could still declare an
 // image of gigabytes and have the reader fill them with nothing. So a reader

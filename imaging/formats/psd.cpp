@@ -183,12 +183,6 @@ bool PlaneFits(int64_t W, int64_t H, int Depth, int64_t ChannelLength) {
     return double(W) * double(H) * Depth / 8 <= double(kPackBitsExpansion) * double(ChannelLength) + 64;
 }
 
-// The pixel limit for a picture on its own, without what the load holds.
-bool WithinLimitAlone(int64_t W, int64_t H) {
-    const int64_t limit = RDGetMaxImagePixels();
-    return limit <= 0 || (W > 0 && H <= limit / W);
-}
-
 // The layers a load keeps count together: past the floor, each is paid for
 // by the data of the channels that fill it (Planes of them, Bytes in all).
 bool LayerPaid(int64_t W, int64_t H, int Depth, int Planes, int64_t Bytes) {
@@ -442,7 +436,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
                     return void(Fail(Progress, "PSD layers larger than their data can fill"));
                 // A layer too large alone is a damaged record and is dropped; one
                 // that the layers before it push past the limit ends the load.
-                if (sized && RDLoadHeldPixels() > 0 && !RDImageSizeAllowed(w, hgt) && WithinLimitAlone(w, hgt))
+                if (sized && RDLoadHeldPixels() > 0 && !RDImageSizeAllowed(w, hgt) && RDImageSizeAllowedAlone(w, hgt))
                     return void(Fail(Progress, "PSD layers larger than the pixel limit"));
                 sized = sized && AllocateChecked(layer.Bitmap.get(), int(w), int(hgt), format);
                 if (sized) RDLoadHold(RDImageCost(w, hgt, h.Depth * ColourChannels(h.Mode)), w * hgt);

@@ -77,15 +77,7 @@ protected:
         for (const std::string& d : {Home, Config, Config + "/tessarine", App, Raw, Home + "/Pictures"})
             ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
         WriteFile(Config + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
-        // The program file and its plug-in, in a program folder of their own.
-        std::string built = std::string(kProgram);
-        std::string builtDir = built.substr(0, built.rfind('/'));
-        ASSERT_EQ(
-            RunCommand("cp " + ShellQuote(built) + " " + ShellQuote(builtDir + "/dcrawlib.so") + " " + ShellQuote(App))
-                .ExitCode,
-            0);
-        test::WriteDcrawStandIn(App + "/dcraw");
-        test::WriteDNGStandIn(App + "/converter");
+        ASSERT_TRUE(test::InstallProgram(kProgram, App));
         WriteFile(IniPath, "[Directories]\nRAW=" + Raw + "\nDNGConverter=" + App +
                                "/converter\n[Settings]\nVersionCheck=0\nRotation=2\n");
     }

@@ -226,4 +226,16 @@ inline long long RecordNumber(const std::string& Bytes, const std::string& Name)
     return at == std::string::npos ? 0 : std::atoll(Bytes.c_str() + at + Name.size() + 1);
 }
 
+// The program file Built and its plug-in copied into the program folder Dir,
+// with the stand-in converters beside them; false when the copy fails.
+inline bool InstallProgram(const std::string& Built, const std::string& Dir) {
+    std::string builtDir = Built.substr(0, Built.rfind('/'));
+    if (RunCommand("cp " + ShellQuote(Built) + " " + ShellQuote(builtDir + "/dcrawlib.so") + " " + ShellQuote(Dir))
+            .ExitCode != 0)
+        return false;
+    WriteDcrawStandIn(Dir + "/dcraw");
+    WriteDNGStandIn(Dir + "/converter");
+    return true;
+}
+
 } // namespace tess::test

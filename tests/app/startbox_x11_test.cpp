@@ -59,15 +59,7 @@ protected:
             if (!test::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
         for (const std::string& d : {Home, Config, Config + "/tessarine", App, Raw})
             ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
-        // The program file and its plug-in, in a program folder of their own.
-        std::string built = TESS_PROGRAM;
-        std::string builtDir = built.substr(0, built.rfind('/'));
-        ASSERT_EQ(
-            RunCommand("cp " + ShellQuote(built) + " " + ShellQuote(builtDir + "/dcrawlib.so") + " " + ShellQuote(App))
-                .ExitCode,
-            0);
-        test::WriteDcrawStandIn(App + "/dcraw");
-        test::WriteDNGStandIn(App + "/converter");
+        ASSERT_TRUE(test::InstallProgram(TESS_PROGRAM, App));
     }
     void TearDown() override {
         Stop();

@@ -524,7 +524,8 @@ TEST(LoadScope, PicturesOfOneLoadShareTheFloorAndThePixelLimit) {
         RDLoadHold(0, limit - 20 - 100);
         EXPECT_TRUE(RDImageSizeAllowed(10, 10));
         EXPECT_FALSE(RDImageSizeAllowed(10, 11));
-        RDLoadHold(0, INT64_MAX); // saturates, never wraps
+        EXPECT_TRUE(RDImageSizeAllowedAlone(10, 11)); // on its own it fits
+        RDLoadHold(0, INT64_MAX);                     // saturates, never wraps
         EXPECT_FALSE(RDImageSizeAllowed(1, 1));
     }
     EXPECT_EQ(RDLoadHeldBytes(), 0);
