@@ -2,6 +2,7 @@
 #include "imaging/core/pixelroutines.h"
 
 #include "imaging/core/filebuffer.h"
+#include "imaging/core/loadmeter.h"
 #include "platform/classlib/graphics.h"
 
 #include <algorithm>
@@ -44,12 +45,16 @@ int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_M
 } // namespace
 
 TRDLoadScope::TRDLoadScope() : FOuter(LoadTally.Depth++ == 0) {
-    if (FOuter) LoadTally.Bytes = LoadTally.Pixels = 0;
+    if (!FOuter) return;
+    LoadTally.Bytes = LoadTally.Pixels = 0;
+    RDLoadMeterOpen();
 }
 
 TRDLoadScope::~TRDLoadScope() {
     --LoadTally.Depth;
-    if (FOuter) LoadTally.Bytes = LoadTally.Pixels = 0;
+    if (!FOuter) return;
+    LoadTally.Bytes = LoadTally.Pixels = 0;
+    RDLoadMeterClose();
 }
 
 TRDLoadTrial::TRDLoadTrial() : FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {}
@@ -181,6 +186,9 @@ bool TRDBitmap::AllocateStorage() {
     if (rowLength <= 0 || rowLength > INT32_MAX) return fail();
     RowLength = static_cast<int32_t>(rowLength);
     uint64_t size = uint64_t(RowLength) * uint64_t(Height);
+    // Within a load the picture asks the load's meter, and is a picture the load delivers.
+    RDLoadDeliver(int64_t(Width) * Height);
+    if (!RDLoadMemoryAllowed(int64_t(size))) return fail();
 
     if (Location == rdTBitmap) {
         if (!AllocateClassStorage()) return fail();

@@ -4,6 +4,7 @@
 // block, heap fragments or a temporary file) is the container's own choice.
 
 #include "imaging/core/defs.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/object.h"
 

@@ -1,5 +1,7 @@
 #include "imaging/core/streams.h"
 
+#include "imaging/core/loadmeter.h"
+
 #include "imaging/core/utils.h"
 #include "platform/kernel/fileopen.h"
 #include "platform/kernel/tempfiles.h"
@@ -103,13 +105,22 @@ TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int
     FCurrent = FSource->GetPosition();
     FBase = Relative ? FCurrent : 0;
     FSourceSize = FSource->GetSize();
+    FHigh = FCurrent;
+    RDLoadInput(FSourceSize);
     FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferSize));
     Fill();
 }
 
-TRDBufferedReadStream::~TRDBufferedReadStream() = default;
+TRDBufferedReadStream::~TRDBufferedReadStream() { RDLoadConsumed(GetConsumed()); }
+
+int64_t TRDBufferedReadStream::GetConsumed() const { return std::max(FHigh, FCurrent); }
 
 void TRDBufferedReadStream::Fill() {
+    FHigh = std::max(FHigh, FCurrent);
+    RDLoadConsumed(FHigh);
+    // Every reader reads through here: a load's reads are its first measure of work.
+    RDLoadWork(TRDLoadWork::ReadCall, 1);
+    RDLoadWork(TRDLoadWork::ReadByte, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FBufferSize));
     FBufferStart = FCurrent;
     FSource->SetPosition(FCurrent);
     int64_t n = FCurrent < 0 ? 0 : FSource->Read(FBuffer.get(), FBufferSize);
@@ -157,6 +168,7 @@ int64_t TRDBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     // reads at the next Read: the parsers that seek to a value and back, or from
     // directory to directory, would otherwise read a whole buffer per seek.
     if (FCurrent != before) {
+        FHigh = std::max(FHigh, before);
         const int64_t inBuffer = FCurrent - FBufferStart;
         FBufferPos = inBuffer >= 0 && inBuffer < FBufferFilled ? static_cast<int32_t>(inBuffer) : FBufferFilled;
     }

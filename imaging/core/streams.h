@@ -47,7 +47,9 @@ private:
 };
 
 // A read-only view of Source with a read-ahead buffer. Position 0 is Source's
-// position at construction (Relative) or Source's start.
+// position at construction (Relative) or Source's start. Within a load every
+// fill is counted by the load's meter (imaging/core/loadmeter.h), which may
+// refuse it with ERDLoadRefused.
 class TRDBufferedReadStream : public TStream {
 public:
     TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize);
@@ -58,6 +60,9 @@ public:
     // From the end, the offset counts like the other streams: Size + Offset.
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t GetSize() override { return FSourceSize - FBase; }
+    // How far the source was really read (its own positions): the data a
+    // reader consumed, not the read-ahead. The load's meter hears of it too.
+    int64_t GetConsumed() const;
 
 private:
     void Fill();
@@ -66,6 +71,7 @@ private:
     int64_t FBase;
     int64_t FSourceSize;
     int64_t FCurrent;
+    int64_t FHigh; // the furthest position read to
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferSize;
     int32_t FBufferFilled = 0; // valid bytes in the buffer

@@ -1,5 +1,6 @@
 #include "imaging/core/zlibstreams.h"
 
+#include "imaging/core/loadmeter.h"
 #include "platform/sys/scopeguard.h"
 
 #include <zlib.h>
@@ -59,6 +60,7 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
     // field of damaged data) would only reserve memory that can never be filled.
     const int64_t ceiling = InSize * 1032 + 256;
     int64_t size = OutEstimate > 0 ? std::min(OutEstimate, ceiling) : step;
+    if (!RDLoadMemoryAllowed(size)) throw ERDLoadRefused(RDLoadRefusal());
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(size)));
     if (!out) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
 
@@ -76,8 +78,13 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
     z.next_out = out;
     z.avail_out = room();
     for (;;) {
-        if (InflateChecked(&z) == Z_STREAM_END) break;
+        const uLong before = z.total_out;
+        const int code = InflateChecked(&z);
+        RDLoadWork(TRDLoadWork::InflateByte, int64_t(z.total_out - before));
+        if (code == Z_STREAM_END) break;
         if (z.avail_out == 0 && size - int64_t(z.total_out) > 0) continue; // more room in this block
+        // The whole size is judged; only the step is new memory.
+        if (!RDLoadMemoryAllowed(size + step, step)) throw ERDLoadRefused(RDLoadRefusal());
         size += step;
         auto* grown = static_cast<uint8_t*>(std::realloc(out, size_t(size)));
         if (!grown) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
@@ -210,7 +217,9 @@ int64_t TZDecompressionStream::Read(void* Buffer, int64_t Count) {
                 RecordPosition();
                 Progress();
             }
+            const uInt room = FZRec->avail_out;
             FLastCode = InflateChecked(FZRec.get());
+            RDLoadWork(TRDLoadWork::InflateByte, int64_t(room - FZRec->avail_out));
         }
         delivered += piece - FZRec->avail_out;
     }

@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constanttext.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
@@ -17,6 +18,7 @@
 #include "platform/sys/sysutils.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tess {
 
@@ -42,6 +44,13 @@ bool HasLoadEntry(int32_t FileType) {
     return e && e->Read;
 }
 
+// A load's budget grows with its file: the meter hears of it before any reader runs.
+void MeterFile(const std::wstring& FileName) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(UTF8Encode(FileName)), error);
+    if (!error) RDLoadInput(int64_t(std::min<uintmax_t>(size, INT64_MAX)));
+}
+
 bool HasSaveEntry(int32_t FileType) {
     const TRDIOEntry* e = RDIOFindEntry(FileType);
     return e && e->Write;
@@ -60,6 +69,10 @@ void TRododUzIO::GuardedLoad(const std::function<void()>& Load) {
     } catch (...) {
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the load raised");
+    }
+    if (RDLoadRefused()) {
+        Aborting = true;
+        FLoadFailReason = RDLoadRefusal();
     }
 }
 
@@ -87,6 +100,7 @@ void TRododUzIO::GenericLoad(TStream* Stream, TRDFileFormatInfo* Row) {
 
 void TRododUzIO::LoadFromFile(const std::wstring& FileName) {
     GuardedLoad([&] {
+        MeterFile(FileName);
         if (!RDBitmap) return;
         FLoadFailReason.clear();
         if (FileName.empty()) {
@@ -162,6 +176,7 @@ void TRododUzIO::LoadFromURL(const std::wstring& URL) {
 
 void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
     GuardedLoad([&] {
+        MeterFile(FileName);
         int32_t type = RDDetectFileFormat(FileName, false);
         if (type != 0) LoadFromFileFormat(FileName, type);
         else LoadFromFile(FileName);
@@ -170,6 +185,7 @@ void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
 
 void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileType) {
     GuardedLoad([&] {
+        MeterFile(FileName);
         TRDFileFormatInfo* row = RDFormatRegistryFind(FileType);
         if (!row) {
             Aborting = true;
@@ -213,6 +229,7 @@ void TRododUzIO::LoadFromFileFormat(const std::wstring& FileName, int32_t FileTy
 
 void TRododUzIO::LoadFromStream(TStream* Stream) {
     GuardedLoad([&] {
+        RDLoadInput(Stream->GetSize());
         int64_t position = Stream->GetPosition();
         int32_t type = RDDetectStreamFormat(Stream);
         TRDFileFormatInfo* row = RDFormatRegistryFind(type);
@@ -228,6 +245,7 @@ void TRododUzIO::LoadFromStream(TStream* Stream) {
 
 void TRododUzIO::LoadFromStreamFormat(TStream* Stream, int32_t FileType) {
     GuardedLoad([&] {
+        RDLoadInput(Stream->GetSize());
         if (FileType == 0) {
             LoadFromStream(Stream);
             return;

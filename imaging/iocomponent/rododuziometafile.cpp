@@ -113,6 +113,7 @@ void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Heig
     // Drawn straight into the rows of a new image when they lie as a DIB's do,
     // handed over only when the playback succeeds: one raster, not a second
     // for a copy. Other storage takes a copy of a DIB of its own.
+    TRDLoadDrawing drawn; // its size is the caller's, not its data's
     TRDBitmap direct;
     TRDDibbitmap dib;
     std::vector<uint8_t> cover;

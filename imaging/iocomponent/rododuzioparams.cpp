@@ -50,11 +50,16 @@ void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t 
         TRDProgressRecord progress = MakeProgress(false);
         stream = std::make_unique<TRDWideFileStream>(FileName, kRDIOOpenRead);
         Aborting = false;
+        RDLoadInput(stream->GetSize());
         if (TRDReadRoutine read = ParamsReader(FileType)) read(stream.get(), RDBitmap, *Params, progress, true);
     } catch (...) {
         Params->FILETYPE = 0;
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the reader raised");
+    }
+    if (RDLoadRefused()) {
+        Aborting = true;
+        FLoadFailReason = RDLoadRefusal();
     }
     if (Aborting) Params->FILETYPE = 0;
     Params->FILENAME = FileName;
@@ -69,11 +74,16 @@ void TRododUzIO::ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType) {
         Params->ClearMetadata();
         Aborting = false;
         TRDProgressRecord progress = MakeProgress(false);
+        RDLoadInput(Stream->GetSize());
         if (TRDReadRoutine read = ParamsReader(FileType)) read(Stream, RDBitmap, *Params, progress, true);
     } catch (...) {
         Params->FILETYPE = 0;
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the reader raised");
+    }
+    if (RDLoadRefused()) {
+        Aborting = true;
+        FLoadFailReason = RDLoadRefusal();
     }
     if (Aborting) Params->FILETYPE = 0;
     DoFinishWork();

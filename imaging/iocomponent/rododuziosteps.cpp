@@ -1,6 +1,7 @@
 #include "imaging/iocomponent/rododuziosteps.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/iocomponent/iostartup.h"
 #include "platform/sys/exception.h"
@@ -14,7 +15,13 @@ void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitma
                    TRDProgressRecord& Progress) {
     const int width = Bitmap ? Bitmap->GetWidth() : 0, height = Bitmap ? Bitmap->GetHeight() : 0;
     const TRDPixelFormat format = Bitmap ? Bitmap->GetPixelFormat() : rdNull;
+    auto dropHalfRead = [&] {
+        if (Bitmap &&
+            (Bitmap->GetWidth() != width || Bitmap->GetHeight() != height || Bitmap->GetPixelFormat() != format))
+            Bitmap->FreeImage(true);
+    };
     try {
+        if (Stream) RDLoadInput(Stream->GetSize());
         Read(Stream, Bitmap, Params, Progress, false);
     } catch (...) {
         RDReaderFail(Progress, RDIOCaughtReason("the reader raised"));
@@ -24,9 +31,14 @@ void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitma
             RDDebugLog(std::string("Load failed: ") + E.what());
         } catch (...) {
         }
-        if (Bitmap &&
-            (Bitmap->GetWidth() != width || Bitmap->GetHeight() != height || Bitmap->GetPixelFormat() != format))
-            Bitmap->FreeImage(true);
+        dropHalfRead();
+        return;
+    }
+    // A reader that caught the meter's refusal and went on is refused all the same.
+    if (RDLoadRefused()) {
+        RDReaderFail(Progress, RDLoadRefusal());
+        RDDebugLog(std::string("Load refused: ") + RDLoadRefusal());
+        dropHalfRead();
         return;
     }
     if (Progress.AbortFlag && *Progress.AbortFlag && Progress.FailReason)
@@ -36,6 +48,8 @@ void RDIORunReader(const TRDReadRoutine& Read, TStream* Stream, TRDBitmap* Bitma
 const char* RDIOCaughtReason(const char* Otherwise) {
     try {
         throw;
+    } catch (const ERDLoadRefused&) {
+        return RDLoadRefusal();
     } catch (const std::bad_alloc&) {
         return "out of memory";
     } catch (const EOutOfMemory&) {

@@ -1,0 +1,124 @@
+#include "imaging/core/loadmeter.h"
+
+#include "imaging/core/bitmap.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tess {
+
+namespace {
+
+// Each kind's price, from the library's own decoders on one core (bench/
+// BM_LoadMeter*): a little above the measured cost, so that the budget is
+// spent before the processor time it stands for.
+constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
+    1000,       // ReadCall: a system call and a buffer
+    1,          // ReadByte
+    2,          // InflateByte
+    10,         // DecodePixel
+    2,          // ComposePixel
+    1,          // CopyPixel
+    10,         // ResamplePixel
+    200,        // Record
+    1,          // MemoryByte: the allocation and its first touch
+    25'000'000, // ChildProcess: a fork, an exec and a decoder's start
+};
+
+// The meter of the load on this thread: a reader runs on one thread from start to end.
+struct TLoadMeter {
+    bool Open = false;
+    const char* Refusal = nullptr;
+    int64_t Work = 0;
+    int64_t Input = 0;
+    int64_t Delivered = 0;
+    int64_t Consumed = 0;
+    int Drawing = 0;
+};
+thread_local TLoadMeter Meter;
+
+int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_MAX : A + B; }
+int64_t SaturatingMul(int64_t A, int64_t B) { return B != 0 && A > INT64_MAX / B ? INT64_MAX : A * B; }
+
+bool Lifted() { return RDGetMaxImagePixels() <= 0; }
+
+int64_t Budget() {
+    const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
+    return SaturatingAdd(SaturatingAdd(RDLoadBaseBudget, SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
+                         SaturatingMul(pixels, RDLoadBudgetPerPixel));
+}
+
+void Trip(const char* Reason) {
+    if (!Meter.Refusal) Meter.Refusal = Reason;
+}
+
+// Counts the work; false once the meter has tripped.
+bool Count(TRDLoadWork Kind, int64_t Units) {
+    if (!Meter.Open) return true;
+    if (Meter.Refusal) return false;
+    if (Units <= 0 || Lifted()) return true;
+    Meter.Work = SaturatingAdd(Meter.Work, SaturatingMul(Units, kPrice[size_t(Kind)]));
+    if (Meter.Work <= Budget()) return true;
+    Trip("the load's work passed what its file and its pictures allow");
+    return false;
+}
+
+} // namespace
+
+void RDLoadMeterOpen() noexcept { Meter = TLoadMeter{.Open = true}; }
+void RDLoadMeterClose() noexcept { Meter = TLoadMeter{}; }
+
+TRDLoadDrawing::TRDLoadDrawing() noexcept { ++Meter.Drawing; }
+TRDLoadDrawing::~TRDLoadDrawing() { --Meter.Drawing; }
+
+void RDLoadWork(TRDLoadWork Kind, int64_t Units) {
+    if (!Count(Kind, Units)) throw ERDLoadRefused(Meter.Refusal);
+}
+
+bool RDLoadWorkAllowed(TRDLoadWork Kind, int64_t Units) noexcept { return Count(Kind, Units); }
+
+bool RDLoadMemoryAllowed(int64_t Bytes) noexcept { return RDLoadMemoryAllowed(Bytes, Bytes); }
+
+bool RDLoadMemoryAllowed(int64_t Bytes, int64_t Charged) noexcept {
+    if (!Meter.Open) return true;
+    if (!Count(TRDLoadWork::MemoryByte, Charged)) return false;
+    if (Bytes < RDLoadSmallBytes || Lifted()) return true;
+    if (SaturatingAdd(Bytes, RDLoadHeldBytes()) <= RDGetDataFloorBytes()) return true;
+    if (Bytes / 4 > RDGetMaxImagePixels()) {
+        Trip("an allocation of the load passed the pixel limit");
+        return false;
+    }
+    // A load that has not named its source yet (a reader called alone) is held
+    // to the floor and the limit only.
+    if (Meter.Drawing <= 0 && Meter.Input > 0 && Bytes / RDLoadMostBytesPerByte > Meter.Input) {
+        Trip("an allocation of the load passed what its file can fill");
+        return false;
+    }
+    return true;
+}
+
+void RDLoadInput(int64_t Bytes) noexcept {
+    if (Meter.Open) Meter.Input = std::max(Meter.Input, Bytes);
+}
+
+void RDLoadDeliver(int64_t Pixels) noexcept {
+    if (Meter.Open) Meter.Delivered = std::max(Meter.Delivered, Pixels);
+}
+
+void RDLoadConsumed(int64_t Position) noexcept {
+    if (Meter.Open) Meter.Consumed = std::max(Meter.Consumed, Position);
+}
+
+int64_t RDLoadConsumedBytes() noexcept { return Meter.Consumed; }
+
+void RDLoadRefuse(const char* Reason) noexcept {
+    if (Meter.Open) Trip(Reason ? Reason : "the load was refused");
+}
+
+bool RDLoadRefused() noexcept { return Meter.Refusal != nullptr; }
+const char* RDLoadRefusal() noexcept { return Meter.Refusal ? Meter.Refusal : ""; }
+
+int64_t RDLoadWorkDone() noexcept { return Meter.Work; }
+int64_t RDLoadWorkBudget() noexcept { return Meter.Open ? Budget() : 0; }
+
+} // namespace tess
