@@ -5,7 +5,8 @@
 // --index N loads image N (a page, or a GIF's frames composed up to N); --peak writes
 // the process's own peak resident memory (the status line "VmHWM", which the
 // parent cannot take from the wait status of a vfork-started child) and the
-// memory held in huge pages to FILE. A movie (".avi") loads frame N, by default
+// memory held in huge pages to FILE; --meter prints the load meter's work, its
+// budget and its refusal, if any, on standard error. A movie (".avi") loads frame N, by default
 // its last, the one that costs the most. Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
@@ -14,15 +15,19 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/sysutils.h"
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv) {
     using namespace tess;
     std::string peak, picture;
     int32_t index = -1;
+    bool meter = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--peak" && i + 1 < argc) peak = argv[++i];
+        else if (std::string(argv[i]) == "--meter") meter = true;
         else if (std::string(argv[i]) == "--index" && i + 1 < argc) index = int32_t(std::stol(argv[++i]));
         else picture = argv[i];
     }
@@ -40,6 +45,9 @@ int main(int argc, char** argv) {
     bool loaded = true;
     if (picture.empty()) report();
     else {
+        // An outer scope keeps the load's meter open after the load, to read it.
+        std::optional<TRDLoadScope> outer;
+        if (meter) outer.emplace();
         TRododUzIO io(nullptr);
         const bool movie = picture.size() > 4 && LowerCase(picture.substr(picture.size() - 4)) == ".avi";
         if (index >= 0) io.Params->SetImageIndex(index);
@@ -47,6 +55,10 @@ int main(int argc, char** argv) {
         else if (const int32_t frames = io.OpenAVIFile(UTF8Decode(picture)); frames > 0)
             io.LoadFromAVI(index >= 0 ? index : frames - 1);
         loaded = !io.Aborting && !io.GetRDBitmap()->IsEmpty();
+        if (meter)
+            std::fprintf(stderr, "work %lld of %lld%s%s%s%s\n", (long long)RDLoadWorkDone(),
+                         (long long)RDLoadWorkBudget(), RDLoadRefused() ? "; refused: " : "", RDLoadRefusal(),
+                         io.Aborting ? "; failed: " : "", io.GetLoadFailReason().c_str());
         report();
     }
     return loaded ? 0 : 1;

@@ -36,7 +36,7 @@ enum class TRDLoadWork : uint8_t {
     CopyPixel,     // a pixel copied or converted
     ResamplePixel, // a pixel a resampler writes
     Record,        // a record, chunk, entry, frame or element parsed
-    MemoryByte,    // a byte allocated (and cleared)
+    MemoryBlock,   // 16 bytes allocated and first touched
     ChildProcess,  // a decoder run in a child process
     Count
 };
@@ -52,7 +52,7 @@ bool RDLoadWorkAllowed(TRDLoadWork Kind, int64_t Units) noexcept;
 // data floor, or when the bytes are within the pixel limit (at four bytes a
 // pixel) and the file could fill them at the most any coding expands
 // (RDLoadMostBytesPerByte). A reader with a tighter rule of its own asks
-// RDImageDataAllowed as well. Counts the bytes as work. A refusal trips the
+// RDImageDataAllowed as well. Counts the bytes as work (MemoryBlock). A refusal trips the
 // meter with its reason. Always true outside a load.
 bool RDLoadMemoryAllowed(int64_t Bytes) noexcept;
 // The same for a buffer that grows to Bytes, of which Charged bytes are new.

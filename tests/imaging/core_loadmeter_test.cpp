@@ -21,8 +21,8 @@ TEST(LoadMeter, WorkPastTheBudgetRefusesTheRestOfTheLoad) {
         RDLoadInput(1000);
         const int64_t budget = RDLoadWorkBudget();
         EXPECT_EQ(budget, RDLoadBaseBudget + 1000 * RDLoadBudgetPerByte);
-        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::CopyPixel, budget));
-        EXPECT_FALSE(RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 1));
+        EXPECT_NO_THROW(RDLoadWork(TRDLoadWork::ReadByte, budget)); // a unit priced at 1
+        EXPECT_FALSE(RDLoadWorkAllowed(TRDLoadWork::ReadByte, 1));
         EXPECT_TRUE(RDLoadRefused());
         EXPECT_NE(std::string(RDLoadRefusal()), "");
         // Every later point of the load refuses too, whatever it costs.
