@@ -440,8 +440,11 @@ TEST_F(KitPanel, ShadedCaptionsInAPartialPaintMatchAWholeOne) {
     cap->SetVisible(true);
     cap->SetColor(0x3080C0);
     cap->SetShadeType(TShadeType::stDiagShade); // changes along both axes: a shift shows
+    const TRect under{3, 2, 193, 42};           // the child, over most of either bar
+    const int cw = under.right - under.left, ch = under.bottom - under.top;
+    const TPoint back{-under.left, -under.top};
     auto* child = new TPanel(F);
-    child->SetBounds(3, 2, 190, 40);
+    child->SetBounds(under.left, under.top, cw, ch);
     child->SetParent(P);
     Application->ProcessMessages();
     const int w = P->GetWidth(), h = P->GetHeight();
@@ -473,7 +476,7 @@ TEST_F(KitPanel, ShadedCaptionsInAPartialPaintMatchAWholeOne) {
         return read(dc, W, H);
     };
     auto send = [this](HDC DC) { P->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0); };
-    const TRect clip{37, 5, 170, 90}, under{3, 2, 193, 42};
+    const TRect clip{37, 5, 170, 90};
     enum class Via { Clipped, Offset, ChildBitmap, ChildWindow };
     struct Way {
         const char* What;
@@ -490,37 +493,35 @@ TEST_F(KitPanel, ShadedCaptionsInAPartialPaintMatchAWholeOne) {
     };
     auto paint = [&](const Way& W) {
         P->Buffered = W.Buffered;
-        Shot s;
         switch (W.How) {
-        case Via::Clipped:
-            s = {intoBitmap(w, h, [&](HDC DC) {
-                     IntersectClipRect(DC, clip.left, clip.top, clip.right, clip.bottom);
-                     send(DC);
-                 }),
-                 w, clip, {0, 0}};
-            break;
-        case Via::Offset:
-            s = {intoBitmap(w + 23, h + 17, [&](HDC DC) {
-                     SetViewportOrgEx(DC, 23, 17, nullptr);
-                     send(DC);
-                 }),
-                 w + 23, {0, 0, w, h}, {23, 17}};
-            break;
-        case Via::ChildBitmap:
-            s = {intoBitmap(190, 40, [&](HDC DC) { PaintParentBackground(child, DC); }), 190, under, {-3, -2}};
-            break;
-        case Via::ChildWindow: {
-            HDC dc = GetDC(child->GetHandle());
-            HBRUSH unset = CreateSolidBrush(kUnset);
-            RECT all{0, 0, 190, 40};
-            FillRect(dc, &all, unset);
-            DeleteObject(unset);
-            PaintParentBackground(child, dc);
-            s = {read(dc, 190, 40), 190, under, {-3, -2}};
-            ReleaseDC(child->GetHandle(), dc);
-            break;
+        case Via::Clipped: {
+            auto clipped = [&](HDC DC) {
+                IntersectClipRect(DC, clip.left, clip.top, clip.right, clip.bottom);
+                send(DC);
+            };
+            return Shot{intoBitmap(w, h, clipped), w, clip, {0, 0}};
         }
+        case Via::Offset: {
+            auto moved = [&](HDC DC) {
+                SetViewportOrgEx(DC, 23, 17, nullptr);
+                send(DC);
+            };
+            return Shot{intoBitmap(w + 23, h + 17, moved), w + 23, {0, 0, w, h}, {23, 17}};
         }
+        case Via::ChildBitmap: {
+            auto forChild = [&](HDC DC) { PaintParentBackground(child, DC); };
+            return Shot{intoBitmap(cw, ch, forChild), cw, under, back};
+        }
+        case Via::ChildWindow: break;
+        }
+        HDC dc = GetDC(child->GetHandle());
+        HBRUSH unset = CreateSolidBrush(kUnset);
+        RECT all{0, 0, cw, ch};
+        FillRect(dc, &all, unset);
+        DeleteObject(unset);
+        PaintParentBackground(child, dc);
+        Shot s{read(dc, cw, ch), cw, under, back};
+        ReleaseDC(child->GetHandle(), dc);
         return s;
     };
     struct Look {
