@@ -1,9 +1,12 @@
 // The panel headless: the default look, gradient bands, the border line and
-// frame rules, writers that repaint only on a change, the caption bar, and
+// frame rules with the shadow outside the bevel, writers that repaint only on
+// a change, the caption bar and its shades in whole and partial paints, and
 // the background picture (positions, tiling, the picture's own bytes).
 
 #include "ui/controls/kitpanel.h"
 
+#include "platform/classlib/parentbackground.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/stream.h"
 #include "platform/window/window.h"
@@ -154,6 +157,32 @@ TEST_F(KitPanel, BorderLineAndFrame) {
     P->SetBorderColor(clNone);
     P->SetBevelOuter(TPanelBevel::bvRaised);
     EXPECT_EQ(At(1, 1), 0x00FF00u) << "a frame in the body colour between the bevels";
+}
+
+// With a border line the shadow's two lines stand right of and below the
+// bevel, which frames the rectangle the shadow shrank.
+TEST_F(KitPanel, BorderShadowStandsOutsideTheBevel) {
+    P->SetColor(0x00FF00);
+    P->SetBorderColor(clRed);
+    P->SetBorderWidth(1);
+    P->SetBorderShadow(true);
+    const TColor near = ColorToRGB(MixColors(clRed, clBtnFace, 50)), far = ColorToRGB(MixColors(clRed, clBtnFace, 20));
+    const TColor highlight = ColorToRGB(clBtnHighlight), shadow = ColorToRGB(clBtnShadow);
+    for (int bw : {1, 2}) {
+        SCOPED_TRACE(bw);
+        P->SetBevelWidth(bw);
+        // The rectangle is (0, 0, 198, 118): the bevel's last bw columns and
+        // rows end at 197 and 117, the shadow lines take 198 and 199.
+        EXPECT_EQ(At(198, 60), near);
+        EXPECT_EQ(At(100, 118), near);
+        EXPECT_EQ(At(199, 60), far);
+        EXPECT_EQ(At(100, 119), far);
+        EXPECT_EQ(At(197, 60), shadow);
+        EXPECT_EQ(At(198 - bw, 60), shadow);
+        EXPECT_EQ(At(100, 117), shadow);
+        EXPECT_EQ(At(0, 60), highlight);
+        EXPECT_EQ(At(197 - bw, 60), 0x00FF00u) << "the body inside the bevel";
+    }
 }
 
 TEST_F(KitPanel, CaptionBarAtTheTop) {
@@ -394,6 +423,144 @@ TEST_F(KitPanel, ThemedCaptionComesFromTheVisualStyle) {
     EXPECT_FALSE(P->IsThemed()) << "no binding";
     EXPECT_EQ(At(130, 8), 0x800000u);
     EXPECT_EQ(At(191, 8), 0xFFFFFFu);
+}
+
+// A paint of part of the panel (a buffer of the clip box only, a viewport
+// offset, the panel drawn for a transparent child on it) gives the pixels of
+// a whole paint, whatever region the caption's shape clips the texture to.
+TEST_F(KitPanel, ShadedCaptionsInAPartialPaintMatchAWholeOne) {
+    using kitpanel::TCaptionPosition;
+    using kitpanel::TCaptionShape;
+    using kitpanel::TShadeType;
+    P->SetColor(clWhite);
+    P->SetBorderColor(clRed);
+    P->SetBorderWidth(1);
+    P->SetBorderShadow(true);
+    TPanelCaption* cap = P->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(0x3080C0);
+    cap->SetShadeType(TShadeType::stDiagShade); // changes along both axes: a shift shows
+    const TRect under{3, 2, 193, 42};           // the child, over most of either bar
+    const int cw = under.right - under.left, ch = under.bottom - under.top;
+    const TPoint back{-under.left, -under.top};
+    auto* child = new TPanel(F);
+    child->SetBounds(under.left, under.top, cw, ch);
+    child->SetParent(P);
+    Application->ProcessMessages();
+    const int w = P->GetWidth(), h = P->GetHeight();
+    constexpr TColor kUnset = 0x123456;
+
+    // Client pixel (x, y) of the paint stands at (x, y) + Shift in Px.
+    struct Shot {
+        std::vector<int64_t> Px;
+        int Width = 0;
+        TRect Area;
+        TPoint Shift;
+    };
+    auto read = [](HDC DC, int W, int H) {
+        std::vector<int64_t> px;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) px.push_back(GetPixel(DC, x, y));
+        return px;
+    };
+    // A bitmap of W x H in kUnset; Paint sets its DC up and paints into it.
+    auto intoBitmap = [&](int W, int H, const std::function<void(HDC)>& Paint) {
+        TBitmap b;
+        b.SetSize(W, H);
+        b.GetCanvas()->GetBrush()->SetColor(kUnset);
+        b.GetCanvas()->FillRect({0, 0, W, H});
+        HDC dc = b.GetCanvas()->GetHandle();
+        Paint(dc);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SelectClipRgn(dc, nullptr);
+        return read(dc, W, H);
+    };
+    auto send = [this](HDC DC) { P->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0); };
+    const TRect clip{37, 5, 170, 90};
+    enum class Via { Clipped, Offset, ChildBitmap, ChildWindow };
+    struct Way {
+        const char* What;
+        Via How;
+        bool Buffered;
+    } ways[] = {
+        {"buffered, clipped", Via::Clipped, true},
+        {"unbuffered, clipped", Via::Clipped, false},
+        {"buffered, viewport offset", Via::Offset, true},
+        {"unbuffered, viewport offset", Via::Offset, false},
+        {"a child's background in a bitmap, buffered", Via::ChildBitmap, true},
+        {"a child's background in a bitmap, unbuffered", Via::ChildBitmap, false},
+        {"a child's background in its window", Via::ChildWindow, true},
+    };
+    auto paint = [&](const Way& W) {
+        P->Buffered = W.Buffered;
+        switch (W.How) {
+        case Via::Clipped: {
+            auto clipped = [&](HDC DC) {
+                IntersectClipRect(DC, clip.left, clip.top, clip.right, clip.bottom);
+                send(DC);
+            };
+            return Shot{intoBitmap(w, h, clipped), w, clip, {0, 0}};
+        }
+        case Via::Offset: {
+            auto moved = [&](HDC DC) {
+                SetViewportOrgEx(DC, 23, 17, nullptr);
+                send(DC);
+            };
+            return Shot{intoBitmap(w + 23, h + 17, moved), w + 23, {0, 0, w, h}, {23, 17}};
+        }
+        case Via::ChildBitmap: {
+            auto forChild = [&](HDC DC) { PaintParentBackground(child, DC); };
+            return Shot{intoBitmap(cw, ch, forChild), cw, under, back};
+        }
+        case Via::ChildWindow: break;
+        }
+        HDC dc = GetDC(child->GetHandle());
+        HBRUSH unset = CreateSolidBrush(kUnset);
+        RECT all{0, 0, cw, ch};
+        FillRect(dc, &all, unset);
+        DeleteObject(unset);
+        PaintParentBackground(child, dc);
+        Shot s{read(dc, cw, ch), cw, under, back};
+        ReleaseDC(child->GetHandle(), dc);
+        return s;
+    };
+    struct Look {
+        const char* What;
+        TCaptionPosition Position;
+        TCaptionShape Shape;
+        bool Flat;
+    } looks[] = {
+        {"square with its bevel line", TCaptionPosition::cpTop, TCaptionShape::csRectangle, false},
+        {"square, flat", TCaptionPosition::cpTop, TCaptionShape::csRectangle, true},
+        {"rounded", TCaptionPosition::cpTop, TCaptionShape::csRounded, false},
+        {"semi-rounded", TCaptionPosition::cpTop, TCaptionShape::csSemiRounded, false},
+        {"rounded, at the left", TCaptionPosition::cpLeft, TCaptionShape::csRounded, false},
+    };
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.What);
+        cap->SetPosition(l.Position);
+        cap->SetShape(l.Shape);
+        cap->SetFlat(l.Flat);
+        Application->ProcessMessages();
+        P->Buffered = true;
+        const std::vector<int64_t> whole = intoBitmap(w, h, send);
+        std::set<int64_t> shades;
+        for (int i = 0; i < 15; ++i) {
+            TPoint p = l.Position == TCaptionPosition::cpTop ? TPoint{30 + i * 10, 10} : TPoint{10, 30 + i * 5};
+            shades.insert(whole[size_t(p.y * w + p.x)]);
+        }
+        EXPECT_GE(shades.size(), 5u) << "the texture shows in the whole paint";
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.What);
+            Shot s = paint(way);
+            int differ = 0;
+            for (int y = s.Area.top; y < s.Area.bottom; ++y)
+                for (int x = s.Area.left; x < s.Area.right; ++x)
+                    differ += s.Px[size_t((y + s.Shift.y) * s.Width + x + s.Shift.x)] != whole[size_t(y * w + x)];
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    P->Buffered = true;
 }
 
 std::string BitmapBytes(int W, int H, TColor Color) {

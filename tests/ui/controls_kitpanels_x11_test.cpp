@@ -1,7 +1,7 @@
 // The panel pack on a real X server: a mock of the main window's option
 // panel (gradient panel, transparent group box with a check box, a radio
 // group); colours read back with ImageMagick's import, and a click sent with
-// xdotool toggles the check box.
+// xdotool toggles the check box; a transparent box over a shaded caption.
 
 #include "platform/classlib/extctrls.h"
 #include "platform/sys/lists.h"
@@ -137,6 +137,49 @@ TEST_F(KitPanelsX11, BarsStayFreeAndTheSelectedButtonClicks) {
     PumpUntil([&] { return clicks == 1; });
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(radio->GetItemIndex(), 1);
+}
+
+// A transparent group box over a textured caption with rounded ends shows on
+// the screen what the panel paints whole: the caption's clip follows the
+// origin of the paint the box asks its parent for.
+TEST_F(KitPanelsX11, ATransparentBoxShowsTheShadedCaptionInPlace) {
+    if (!test::HaveProgram("import")) GTEST_SKIP() << "ImageMagick missing";
+    TForm* f = ShownForm("Shaded caption", 60, 60, 300, 220);
+    auto* panel = new TKitPanel(f);
+    panel->SetBounds(10, 10, 240, 150);
+    panel->SetColor(0xFFE4CA);
+    panel->SetBorderColor(clNavy);
+    panel->SetBorderWidth(1);
+    panel->SetBorderShadow(true);
+    TPanelCaption* cap = panel->GetCaptionBar();
+    cap->SetVisible(true);
+    cap->SetColor(0x3080C0);
+    cap->SetShadeType(kitpanel::TShadeType::stDiagShade);
+    cap->SetShape(kitpanel::TCaptionShape::csRounded);
+    cap->SetText("Shaded");
+    panel->SetParent(f);
+    auto* box = new TKitGroupBox(f);
+    box->SetBounds(30, 6, 150, 60);
+    box->SetBorderStyle(kitgroupbox::TBorderStyle::bsNone);
+    box->SetTransparent(true);
+    box->SetParent(panel);
+    f->Repaint();
+
+    TBitmap whole;
+    whole.SetSize(240, 150);
+    HDC dc = whole.GetCanvas()->GetHandle();
+    panel->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    const TPoint o = panel->ClientToScreen({0, 0});
+    int differ = -1;
+    auto onScreen = [&] {
+        const test::TScreenShot shot(o.x, o.y, 240, 150, RunPumping);
+        if (shot.Empty()) return false;
+        differ = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 240; ++x) differ += shot.At(o.x + x, o.y + y) != long(GetPixel(dc, x, y));
+        return differ == 0;
+    };
+    EXPECT_TRUE(PumpUntil(onScreen, 5000)) << differ << " pixels differ from the whole paint";
 }
 
 } // namespace

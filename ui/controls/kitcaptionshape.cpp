@@ -45,7 +45,10 @@ void PictureBackground(TCanvas* C, const TRect& Bar, const TPanelCaption& Cap, c
     }
 }
 
-// Selects Rgn (or no clip of ours) on a fresh saved state of the DC.
+// Selects Rgn (or no clip of ours) on a fresh saved state of the DC. Rgn is
+// made in logical coordinates like the drawing, but a clip is in device units:
+// a partial paint (a buffer of its clip box, a parent drawn for a child) has
+// moved the origin, so Rgn moves with it.
 class TClip {
 public:
     explicit TClip(TCanvas* C) : C(C), DC(C->GetHandle()) {
@@ -62,7 +65,11 @@ public:
         C->Refresh();
         RestoreDC(DC, Saved);
         Saved = SaveDC(DC);
-        if (Rgn != nullptr) ExtSelectClipRgn(DC, Rgn, RGN_AND);
+        if (Rgn == nullptr) return;
+        POINT origin{0, 0};
+        LPtoDP(DC, &origin, 1);
+        OffsetRgn(Rgn, origin.x, origin.y);
+        ExtSelectClipRgn(DC, Rgn, RGN_AND);
     }
 
 private:

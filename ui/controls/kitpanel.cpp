@@ -218,18 +218,18 @@ void TCustomKitPanel::PaintBody(TCanvas* C, TRect& R) {
         C->GetBrush()->SetStyle(bsClear);
         C->GetPen()->SetColor(FBorderColor);
         C->GetPen()->SetWidth(1);
-        TRect b = R;
-        if (FBorderShadow) b.right -= 2, b.bottom -= 2;
-        C->Rectangle(b);
+        // The bevels below frame the shrunk rectangle: the shadow stays outside them.
+        if (FBorderShadow) R.right -= 2, R.bottom -= 2;
+        C->Rectangle(R);
         if (FBorderShadow) {
             C->GetPen()->SetColor(MixColors(FBorderColor, clBtnFace, 50));
-            C->MoveTo(b.right, b.top);
-            C->LineTo(b.right, b.bottom);
-            C->LineTo(b.left, b.bottom);
+            C->MoveTo(R.right, R.top);
+            C->LineTo(R.right, R.bottom);
+            C->LineTo(R.left, R.bottom);
             C->GetPen()->SetColor(MixColors(FBorderColor, clBtnFace, 20));
-            C->MoveTo(b.right + 1, b.top);
-            C->LineTo(b.right + 1, b.bottom + 1);
-            C->LineTo(b.left, b.bottom + 1);
+            C->MoveTo(R.right + 1, R.top);
+            C->LineTo(R.right + 1, R.bottom + 1);
+            C->LineTo(R.left, R.bottom + 1);
         }
         C->GetBrush()->SetStyle(bsSolid);
     }
