@@ -248,6 +248,26 @@ TEST_F(LayersStreamTest, GreyLayersStayGreyWhenTheViewsComponentKeepsNativeForma
     }
 }
 
+// The view's component reads a layer image apart from the view: a layer image
+// that is itself a layers stream cannot replace the view's layers mid-load.
+TEST_F(LayersStreamTest, ALayerImageThatIsALayersStreamIsNotReadIntoTheView) {
+    TMemoryStream inner, outer;
+    ThreeLayers()->LayersSaveToStream(&inner, -2);
+    NewView(4, 4)->LayersSaveToStream(&outer, -2);
+    std::string b = Bytes(outer);
+    b.resize(size_t(At<int64_t>(b, 25 + 49)));
+    const int32_t layersType = 26;
+    std::memcpy(&b[17], &layersType, 4);
+    b += Bytes(inner);
+    TMemoryStream s;
+    s.WriteBuffer(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+    TRododUzView* w = NewView(5, 5);
+    EXPECT_FALSE(w->LayersLoadFromStream(&s));
+    EXPECT_EQ(w->LayersCount(), 1);
+    EXPECT_EQ(w->GetRDBitmap()->GetWidth(), 5);
+}
+
 TEST_F(LayersStreamTest, OlderVersionLoadsWithDefaults) {
     // A hand-made version 2 stream: two layers of 43-byte records, raw images.
     TRododUzView* src = NewView(5, 4);
