@@ -183,6 +183,44 @@ void TRododUzIO::SetNativePixelFormat(bool Value) {
     if (Params) Params->ISNATIVEPIXELFORMAT = Value;
 }
 
+TRDIOAside::TRDIOAside(TRododUzIO* IO) : FIO(IO) {
+    // The working copy first: nothing is put aside unless it could be made. Made
+    // without an owner, it sends no resolution to the view.
+    auto work = std::make_unique<TIOParamsVals>(nullptr);
+    work->Assign(IO->Params.get());
+    work->OwnerIO = IO;
+    FParams = std::move(IO->Params);
+    IO->Params = std::move(work);
+    FOwnBitmap = std::move(IO->FOwnBitmap);
+    FImage = IO->RDBitmap;
+    FView = IO->FAttachedView;
+    FClassBitmap = IO->FAttachedBitmap;
+    FBackground = IO->FBackground;
+    FAsyncMode = IO->AsyncMode;
+    FAborting = IO->Aborting;
+    // Without a view the work neither repaints it nor moves its resolution.
+    IO->FAttachedView = nullptr;
+    IO->FAttachedBitmap = nullptr;
+    IO->RDBitmap = nullptr;
+    IO->AsyncMode = false;
+}
+
+TRDIOAside::~TRDIOAside() {
+    FIO->Params = std::move(FParams);
+    FIO->FOwnBitmap = std::move(FOwnBitmap);
+    FIO->RDBitmap = FImage;
+    FIO->FAttachedView = FView;
+    FIO->FAttachedBitmap = FClassBitmap;
+    FIO->FBackground = FBackground;
+    FIO->AsyncMode = FAsyncMode;
+    FIO->Aborting = FAborting;
+    // The view's image, should it have changed unseen meanwhile.
+    if (FView && !FIO->GetOwnsRDBitmap()) {
+        if (TRDBitmap* viewBitmap = FView->GetRDBitmap()) FIO->UseBorrowedBitmap(viewBitmap);
+        else FIO->UseOwnBitmap();
+    }
+}
+
 // ---- Threads, repaint and events ----
 
 bool TRododUzIO::MakeConsistentBitmap(std::initializer_list<TRDPixelFormat> AllowedFormats) {

@@ -321,6 +321,7 @@ protected:
 
 private:
     friend class TRDIOThread;
+    friend class TRDIOAside;
 
     void ViewBitmapChanged(TObject* Sender, bool Destroying);
     void LeaveView();
@@ -368,6 +369,31 @@ private:
     TColor FBackground = 0;
     std::vector<TRDIOThread*> AsyncThreads;
     TCriticalSection AsyncThreadsLock;
+};
+
+// The component lent to work on bitmaps that are not its image (a view's
+// layers): while this lives, the component's image and attachment stand aside,
+// Params is a working copy of its parameters, and loads and saves run on the
+// calling thread into and from the bitmap given to Use. Its end puts the image,
+// the attachment, Params, the background, AsyncMode and Aborting back as they were.
+class TRDIOAside {
+public:
+    explicit TRDIOAside(TRododUzIO* IO);
+    ~TRDIOAside();
+    TRDIOAside(const TRDIOAside&) = delete;
+    TRDIOAside& operator=(const TRDIOAside&) = delete;
+    // Borrowed until the next Use or the end.
+    void Use(TRDBitmap* Bitmap) { FIO->RDBitmap = Bitmap; }
+
+private:
+    TRododUzIO* FIO;
+    std::unique_ptr<TRDBitmap> FOwnBitmap;
+    std::unique_ptr<TIOParamsVals> FParams;
+    TRDBitmap* FImage = nullptr;     // not owned
+    TRDIOView* FView = nullptr;      // not owned
+    TBitmap* FClassBitmap = nullptr; // not owned
+    TColor FBackground = 0;
+    bool FAsyncMode = false, FAborting = false;
 };
 
 } // namespace tess

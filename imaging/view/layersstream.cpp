@@ -7,6 +7,7 @@
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/core/zlibstreams.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/scopeguard.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tess {
 
@@ -164,6 +166,7 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
         offsetFields.push_back(Stream->GetPosition());
         Put<int64_t>(Stream, 0);
     }
+    std::optional<TRDIOAside> aside;
     for (size_t i = 0; i < FLayers.size(); ++i) {
         const int64_t p = Stream->GetPosition();
         Stream->SetPosition(offsetFields[i]);
@@ -187,13 +190,22 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
             Put<int32_t>(Stream, int32_t(end - lenAt - 4));
             Stream->SetPosition(end);
         } else {
-            TRododUzIO io(nullptr);
-            io.SetAttachedRDBitmap(b);
+            // The view's own component writes it, with the parameters set there.
+            if (!aside) aside.emplace(GetIO());
             const TRDPixelFormat f = b->GetPixelFormat();
-            io.Params->BITSPERSAMPLE = f == rd1g ? 1 : 8;
-            io.Params->SAMPLESPERPIXEL = (f == rd1g || f == rd8g) ? 1 : 3;
-            io.SaveToStream(Stream, Compression);
-            if (io.Aborting) throw EWriteError("The layer image could not be written");
+            // A writer of 24-bit images converts what it is given: another
+            // format goes as a copy, so that saving leaves the layer as it was.
+            const TRDIOEntry* entry = RDIOFindEntry(Compression);
+            std::optional<TRDBitmap> copy;
+            if (f != rd24RGB && f != rd1g && (!entry || !entry->Write || entry->ConvertBeforeSave)) {
+                copy.emplace();
+                copy->Assign(b);
+            }
+            aside->Use(copy ? &*copy : b);
+            FIO->Params->BITSPERSAMPLE = f == rd1g ? 1 : 8;
+            FIO->Params->SAMPLESPERPIXEL = (f == rd1g || f == rd8g) ? 1 : 3;
+            FIO->SaveToStream(Stream, Compression);
+            if (FIO->Aborting) throw EWriteError("The layer image could not be written");
         }
         Stream->Seek(0, TSeekOrigin::soEnd);
     }
@@ -265,6 +277,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     // each image as it is read: past the floor the images' data pays for all
     // their pixels together, so many each below the floor do not pass for nothing.
     int64_t copied = 0, data = 0, bytes = 0;
+    std::optional<TRDIOAside> aside; // the view's own component reads file-type images
     for (auto& ld : loaded) {
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
@@ -294,12 +307,14 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             if (!ok) return fail("layer image damaged");
         } else {
             TStreamWindow w(Stream, ld.ImageOffset, ld.ImageEnd - ld.ImageOffset);
-            TRododUzIO io(nullptr);
-            io.SetAttachedRDBitmap(ld.Image.get());
-            // An 8-bit grey mask stays 8-bit.
-            io.SetNativePixelFormat(ld.Layer->IsMask);
-            io.LoadFromStreamFormat(&w, encoding);
-            if (io.Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
+            if (!aside) aside.emplace(GetIO());
+            aside->Use(ld.Image.get());
+            // An 8-bit grey mask stays 8-bit, whatever the component's setting.
+            const bool native = FIO->GetNativePixelFormat();
+            FIO->SetNativePixelFormat(native || ld.Layer->IsMask);
+            FIO->LoadFromStreamFormat(&w, encoding);
+            FIO->SetNativePixelFormat(native);
+            if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
         }
         if (!DrawnSizeAllowed(*ld.Layer, ld.Image.get())) return fail("a layer drawn larger than its image can fill");
@@ -314,6 +329,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         RDLoadHold(cost, PixelsOf(ld.Image.get()));
     }
 
+    aside.reset(); // back to the view's image before that changes
     // Everything was read: the new layers replace the old; layer 0 is reused.
     ParkCurrentImage();
     std::vector<std::unique_ptr<TRDLayer>> layers;

@@ -67,28 +67,63 @@ std::string HostName() {
 // another reason than that it is there.
 int MakeFolder(const std::string& Path) { return mkdir(Path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno; }
 
-// Makes every missing folder of Path; the first failure's cause, 0 when none.
-int MakeFolders(const std::string& Path) {
+// Makes every missing folder of Path; the first failure's cause, 0 when none,
+// and the folder it failed on.
+int MakeFolders(const std::string& Path, std::string& FailedAt) {
     int first = 0;
     for (size_t at = Path.find('/', 1);; at = Path.find('/', at + 1)) {
         int err = MakeFolder(Path.substr(0, at));
-        if (first == 0) first = err;
+        if (first == 0 && err != 0) {
+            first = err;
+            FailedAt = Path.substr(0, at);
+        }
         if (at == std::string::npos) break;
     }
     return first;
 }
 
-// Opens a folder that blocks may live in; -1 and Why when it cannot serve.
-// With Make a missing folder of the user's own is made.
-int OpenFolder(const TSharedObjectFolder& F, bool Make, std::string& Why) {
+// The first folder on the way to Path (Path included) that is missing or is
+// not a folder, and its cause: a missing one that could not be made gives
+// the cause of that. Empty when every one is a folder, or one cannot be looked at.
+std::string FirstMissingOrNotAFolder(const std::string& Path, const std::string& MadeAt, int Made, int& Err) {
+    for (size_t at = Path.find('/', 1);; at = Path.find('/', at + 1)) {
+        const std::string part = Path.substr(0, at);
+        struct stat st {};
+        if (stat(part.c_str(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            Err = part == MadeAt && Made != 0 ? Made : ENOENT;
+            return part;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            Err = ENOTDIR;
+            return part;
+        }
+        if (at == std::string::npos) return {};
+    }
+}
+
+// Opens a folder that blocks may live in; -1, with the folder at fault (Where)
+// and Why, when it cannot serve. With Make a missing folder of the user's own is made.
+int OpenFolder(const TSharedObjectFolder& F, bool Make, std::string& Where, std::string& Why) {
     int made = 0;
-    if (Make && F.Private) made = F.MakeParents ? MakeFolders(F.Path) : MakeFolder(F.Path);
+    std::string madeAt = F.Path;
+    if (Make && F.Private) made = F.MakeParents ? MakeFolders(F.Path, madeAt) : MakeFolder(F.Path);
+    Where = F.Path;
     // The system's folder may be a link to where the system keeps it; a
     // folder of the user's own may not.
     int fd = open(F.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (F.Private ? O_NOFOLLOW : 0));
     if (fd < 0) {
+        const int failed = errno;
         // Missing because it could not be made: that is the cause, not the later lookup.
-        int err = errno == ENOENT && made != 0 ? made : errno;
+        int err = failed == ENOENT && made != 0 ? made : failed;
+        // A chain that breaks is told by where it breaks, not by its end.
+        if (failed == ENOENT || failed == ENOTDIR) {
+            int fault = 0;
+            if (std::string at = FirstMissingOrNotAFolder(F.Path, madeAt, made, fault); !at.empty()) {
+                Where = at;
+                err = fault;
+            }
+        }
         Why = err == ELOOP ? "is a symbolic link" : SysErrorText(err);
         return -1;
     }
@@ -317,8 +352,8 @@ void TSharedMemoryBlock::Create(const std::string& Name, size_t Size, bool& Alre
     std::string reasons;
     const std::vector<TSharedObjectFolder> folders = SharedObjectFolders();
     for (const TSharedObjectFolder& folder : folders) {
-        std::string why;
-        FFolder = OpenFolder(folder, true, why);
+        std::string where = folder.Path, why;
+        FFolder = OpenFolder(folder, true, where, why);
         if (FFolder >= 0) {
             int joined = Join(file, Size, true, why);
             if (joined >= 0) {
@@ -331,7 +366,7 @@ void TSharedMemoryBlock::Create(const std::string& Name, size_t Size, bool& Alre
             }
             Close();
         }
-        reasons += "\n" + folder.Path + ": " + why;
+        reasons += "\n" + where + ": " + why;
         // The runtime folder's turn, when the system names none.
         if (&folder == &folders.front())
             if (std::string missing = RuntimeFolderMissing(); !missing.empty()) reasons += "\n" + missing;
@@ -343,8 +378,8 @@ bool TSharedMemoryBlock::Open(const std::string& Name, size_t Size) {
     Close();
     std::string file = SharedObjectName(Name).substr(1);
     for (const TSharedObjectFolder& folder : SharedObjectFolders()) {
-        std::string why;
-        FFolder = OpenFolder(folder, false, why);
+        std::string where, why;
+        FFolder = OpenFolder(folder, false, where, why);
         if (FFolder < 0) continue;
         if (Join(file, Size, false, why) >= 0) {
             FFile = file;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -155,10 +156,13 @@ TEST_F(ProgramStart, StartsWhereTheSharedMemoryFolderCannotBeUsed) {
     }
 }
 
+// Each line names the folder at fault: the runtime folder that is missing
+// itself, a file at ~/.config rather than the folders that would be under it.
 TEST_F(ProgramStart, WithoutAnyFolderForTheInstanceBlockItSaysWhyAndFails) {
-    const std::vector<std::pair<std::string, std::string>> nowhere = {{"TESS_SHM_DIR", Root / "plain file"},
-                                                                      {"XDG_RUNTIME_DIR", Root / "plain file/run"},
-                                                                      {"XDG_CONFIG_HOME", Root / "plain file"}};
+    std::filesystem::remove_all(Home + "/.config");
+    test::WriteFile(Home + "/.config", "not a folder");
+    const std::vector<std::pair<std::string, std::string>> nowhere = {
+        {"TESS_SHM_DIR", Root / "plain file"}, {"XDG_RUNTIME_DIR", Root / "gone"}, {"XDG_CONFIG_HOME", ""}};
     for (bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly ? "read-only /dev/shm" : "/dev/shm named elsewhere");
         if (readOnly && !CanMakeReadOnlyShm()) continue;
@@ -171,9 +175,12 @@ TEST_F(ProgramStart, WithoutAnyFolderForTheInstanceBlockItSaysWhyAndFails) {
         std::string shm =
             readOnly ? "/dev/shm: " + std::string(strerror(EROFS)) : Root / "plain file: " + strerror(ENOTDIR);
         EXPECT_NE(r.Err.find(shm), std::string::npos) << r.Err;
-        EXPECT_NE(r.Err.find(Root / "plain file/run/tessarine: " + strerror(ENOTDIR)), std::string::npos) << r.Err;
-        EXPECT_NE(r.Err.find(Root / "plain file/tessarine/shared."), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("\n" + (Root / "gone: ") + strerror(ENOENT) + "\n"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("\n" + Home + "/.config: " + strerror(ENOTDIR)), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("/tessarine:"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("shared."), std::string::npos) << r.Err;
     }
+    EXPECT_EQ(test::ReadFile(Home + "/.config"), "not a folder");
 }
 
 } // namespace

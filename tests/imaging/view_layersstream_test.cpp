@@ -3,6 +3,7 @@
 #include "imaging/library/startup.h"
 
 #include "imaging/core/streams.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "platform/classlib/forms.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/viewfixture.h"
@@ -174,6 +175,97 @@ TEST_F(LayersStreamTest, FileTypeOneWritesPngLayersThatLoad) {
     s.SetPosition(0);
     ASSERT_TRUE(w->LayersLoadFromStream(&s));
     ExpectThree(w);
+}
+
+TEST_F(LayersStreamTest, TheViewsComponentWritesWithItsQualityAndIsLeftAsItWas) {
+    TRododUzView* v = ThreeLayers();
+    TRododUzIO* io = v->GetIO();
+    TIOParamsVals* params = io->Params.get();
+    params->FILENAME = L"/pictures/kept.jpg";
+    std::string saved[2];
+    const int32_t qualities[2] = {10, 95};
+    for (int i = 0; i < 2; ++i) {
+        params->JPEG_QUALITY = qualities[i];
+        TMemoryStream s;
+        v->LayersSaveToStream(&s, 3);
+        saved[i] = Bytes(s);
+        EXPECT_EQ(io->Params.get(), params);
+        EXPECT_EQ(params->JPEG_QUALITY, qualities[i]);
+        EXPECT_EQ(params->FILENAME, L"/pictures/kept.jpg");
+        EXPECT_EQ(io->GetRDBitmap(), v->GetRDBitmap());
+    }
+    ASSERT_EQ(At<int32_t>(saved[0], 17), 3);
+    EXPECT_LT(saved[0].size(), saved[1].size()); // the coarser quality packs smaller
+
+    TRododUzView* w = NewView(2, 2);
+    TRododUzIO* wio = w->GetIO();
+    wio->Params->FILENAME = L"/pictures/other.lyr";
+    wio->Params->FILETYPE = 26;
+    wio->Params->JPEG_QUALITY = 33;
+    TMemoryStream s;
+    s.WriteBuffer(saved[1].data(), int64_t(saved[1].size()));
+    s.SetPosition(0);
+    ASSERT_TRUE(w->LayersLoadFromStream(&s));
+    ASSERT_EQ(w->LayersCount(), 3);
+    EXPECT_EQ(w->GetLayerBitmap(2)->GetWidth(), 12);
+    EXPECT_EQ(wio->Params->FILENAME, L"/pictures/other.lyr");
+    EXPECT_EQ(wio->Params->FILETYPE, 26);
+    EXPECT_EQ(wio->Params->JPEG_QUALITY, 33);
+    EXPECT_EQ(wio->Params->WIDTH, 12); // layer 0's size, as a load of the view's picture sets it
+    EXPECT_EQ(wio->GetAttachedRododUz(), w);
+    EXPECT_EQ(wio->GetRDBitmap(), w->GetRDBitmap());
+}
+
+TEST_F(LayersStreamTest, GreyLayersStayGreyWhenTheViewsComponentKeepsNativeFormats) {
+    TRododUzView* v = NewView(6, 5);
+    v->LayersAdd();
+    TRDBitmap* grey = v->GetRDBitmap();
+    ASSERT_TRUE(grey->Allocate(6, 5, rd8g));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) grey->GetScanline(y)[x] = uint8_t(x * 40 + y * 8);
+    for (int encoding : {1, 3}) {
+        SCOPED_TRACE(encoding);
+        v->GetIO()->Params->JPEG_COLORSPACE = 1; // grey JPEG files
+        TMemoryStream s;
+        v->LayersSaveToStream(&s, encoding);
+        EXPECT_EQ(v->GetLayerBitmap(1)->GetPixelFormat(), rd8g); // saving leaves the view as it was
+        EXPECT_EQ(v->GetIO()->Params->SAMPLESPERPIXEL, 3);       // and its component's settings
+        for (bool native : {true, false}) {
+            SCOPED_TRACE(native);
+            TRododUzView* w = NewView(2, 2);
+            w->GetIO()->SetNativePixelFormat(native);
+            s.SetPosition(0);
+            ASSERT_TRUE(w->LayersLoadFromStream(&s));
+            TRDBitmap* b = w->GetLayerBitmap(1);
+            ASSERT_EQ(b->GetPixelFormat(), native ? rd8g : rd24RGB);
+            EXPECT_EQ(w->GetIO()->GetNativePixelFormat(), native);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const int got = native ? b->GetPixel8(x, y) : b->GetPixel24(x, y).G;
+                    EXPECT_NEAR(got, x * 40 + y * 8, encoding == 3 ? 12 : 0) << x << "," << y;
+                }
+        }
+    }
+}
+
+// The view's component reads a layer image apart from the view: a layer image
+// that is itself a layers stream cannot replace the view's layers mid-load.
+TEST_F(LayersStreamTest, ALayerImageThatIsALayersStreamIsNotReadIntoTheView) {
+    TMemoryStream inner, outer;
+    ThreeLayers()->LayersSaveToStream(&inner, -2);
+    NewView(4, 4)->LayersSaveToStream(&outer, -2);
+    std::string b = Bytes(outer);
+    b.resize(size_t(At<int64_t>(b, 25 + 49)));
+    const int32_t layersType = 26;
+    std::memcpy(&b[17], &layersType, 4);
+    b += Bytes(inner);
+    TMemoryStream s;
+    s.WriteBuffer(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+    TRododUzView* w = NewView(5, 5);
+    EXPECT_FALSE(w->LayersLoadFromStream(&s));
+    EXPECT_EQ(w->LayersCount(), 1);
+    EXPECT_EQ(w->GetRDBitmap()->GetWidth(), 5);
 }
 
 TEST_F(LayersStreamTest, OlderVersionLoadsWithDefaults) {

@@ -393,9 +393,11 @@ TEST_F(KernelSharedFolders, WithoutAnyUsableFolderTheErrorNamesEachFolderAndWhy)
         FAIL() << "created in " << block.Path();
     } catch (const EOSError& e) {
         std::string text = e.what();
-        EXPECT_NE(text.find(Root / "missing: " + SysErrorText(ENOENT)), std::string::npos) << text;
-        EXPECT_NE(text.find(Root / "plain file/run/tessarine: " + SysErrorText(ENOTDIR)), std::string::npos) << text;
-        EXPECT_NE(text.find(Root / "plain file/config/tessarine/shared."), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + (Root / "missing: ") + SysErrorText(ENOENT)), std::string::npos) << text;
+        // The runtime and the configuration folders both stand under the plain file.
+        const std::string notAFolder = "\n" + (Root / "plain file: ") + SysErrorText(ENOTDIR);
+        EXPECT_NE(text.find(notAFolder), std::string::npos) << text;
+        EXPECT_NE(text.rfind(notAFolder), text.find(notAFolder)) << text;
     }
     EXPECT_FALSE(block.IsOpen());
     EXPECT_FALSE(block.Open(name, 8));
@@ -483,7 +485,7 @@ TEST_F(KernelSharedFolders, WithoutAnyUsableFolderEachLineNamesTheRealCause) {
         std::string why = SysErrorText(c.Err);
         EXPECT_NE(text.find("\n" + (Root / "locked") + ": " + why), std::string::npos) << text;
         EXPECT_NE(text.find("\n" + c.Run + "/tessarine: " + why), std::string::npos) << text;
-        EXPECT_NE(text.find("/locked/config/tessarine/shared." + std::string()), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + (Root / "locked/config/tessarine: ") + why), std::string::npos) << text;
         EXPECT_EQ(text.find(SysErrorText(ENOENT)), std::string::npos) << text;
         chmod((Root / "locked").c_str(), 0700);
         chmod((Root / "locked/run").c_str(), 0700);
@@ -494,19 +496,58 @@ TEST_F(KernelSharedFolders, WithoutAnyUsableFolderEachLineNamesTheRealCause) {
 
     // No runtime folder named: said so, in its turn between the other two.
     WriteFile(Root / "plain file", "x");
+    WriteFile(Root / "config file", "x");
     test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "plain file");
-    test::ScopedEnvironment config("XDG_CONFIG_HOME", Root / "plain file/config");
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", Root / "config file/config");
     for (const char* run : {"", "relative/run"}) {
         test::ScopedEnvironment unset("XDG_RUNTIME_DIR", run);
         std::string text = NoPlaceText(name, {});
         size_t shmLine = text.find("\n" + (Root / "plain file") + ": "), runLine = text.find("\n$XDG_RUNTIME_DIR: ");
-        size_t configLine = text.find("\n" + (Root / "plain file/config/tessarine/shared."));
+        size_t configLine = text.find("\n" + (Root / "config file") + ": ");
         EXPECT_LT(shmLine, runLine) << text;
         EXPECT_LT(runLine, configLine) << text;
         EXPECT_NE(text.find(*run == '\0' ? "$XDG_RUNTIME_DIR: not set" : "not an absolute path (relative/run)"),
                   std::string::npos)
             << text;
     }
+}
+
+// A folder chain that breaks is named where it breaks: the first folder on
+// the way that is missing or is not a folder, with its own cause.
+TEST_F(KernelSharedFolders, WithoutAnyUsableFolderALineNamesWhereTheChainBreaks) {
+    const std::string name = UniqueName("chain");
+    const std::string home = Root / "home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    WriteFile(home + "/.config", "not a folder");
+    WriteFile(Root / "plain file", "x");
+    test::ScopedEnvironment shm("TESS_SHM_DIR", Root / "plain file/shm");
+    test::ScopedEnvironment homeVar("HOME", home);
+    test::ScopedEnvironment config("XDG_CONFIG_HOME", "");
+    struct Case {
+        const char* What;
+        std::string Run;    // $XDG_RUNTIME_DIR
+        std::string Named;  // the line's folder
+        int Err;            // and its cause
+        std::string Deeper; // a folder under it that no line names
+    };
+    const Case cases[] = {
+        {"a runtime folder that is missing", Root / "gone", Root / "gone", ENOENT, Root / "gone/tessarine"},
+        {"one under a missing folder", Root / "gone/deeper", Root / "gone", ENOENT, Root / "gone/deeper"},
+        {"one under a plain file", Root / "plain file/run", Root / "plain file", ENOTDIR, Root / "plain file/run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::ScopedEnvironment run("XDG_RUNTIME_DIR", c.Run);
+        const std::string text = NoPlaceText(name, {});
+        EXPECT_NE(text.find("\n" + (Root / "plain file: ") + SysErrorText(ENOTDIR)), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + c.Named + ": " + SysErrorText(c.Err) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.Deeper + ":"), std::string::npos) << text;
+        // A file at ~/.config, where its folder should be: that is the line, not the folder under it.
+        EXPECT_NE(text.find("\n" + home + "/.config: " + SysErrorText(ENOTDIR)), std::string::npos) << text;
+        EXPECT_EQ(text.find("/.config/"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(IsFile(Root / "gone")) << "the runtime folder is the system's to make";
+    EXPECT_EQ(test::ReadFile(home + "/.config"), "not a folder");
 }
 
 // A file at a block's name that the program did not make (the user's own,
