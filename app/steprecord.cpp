@@ -542,14 +542,16 @@ bool IsChecksum(const std::string& Path) { return Path.ends_with(kChecksumSuffix
 std::vector<TOlderSet> OlderSets(const TRecordData& D) {
     std::vector<TOlderSet> sets;
     for (const TAside& a : D.Aside) {
-        std::string picture = IsChecksum(a.Older) ? a.Older.substr(0, a.Older.size() - kChecksumSuffix.size()) : a.Older;
+        std::string picture =
+            IsChecksum(a.Older) ? a.Older.substr(0, a.Older.size() - kChecksumSuffix.size()) : a.Older;
         if (IsAnyCase(D, picture)) picture = JoinPath(D.AnyCaseFolder, D.AnyCaseName);
         auto set = std::find_if(sets.begin(), sets.end(), [&](const TOlderSet& S) { return S.Picture == picture; });
         if (set == sets.end()) set = sets.insert(sets.end(), TOlderSet{picture, {}});
         set->Members.push_back(&a);
     }
     for (TOlderSet& s : sets)
-        std::stable_partition(s.Members.begin(), s.Members.end(), [](const TAside* A) { return !IsChecksum(A->Older); });
+        std::stable_partition(s.Members.begin(), s.Members.end(),
+                              [](const TAside* A) { return !IsChecksum(A->Older); });
     return sets;
 }
 
@@ -1071,9 +1073,10 @@ void TStepRecord::Undo(const std::function<bool(const std::string&)>& Keep) {
     TUndone u;
     UndoStep(FStep->Data, FStep->Folders, Clock(), Keep, u);
     if (LeftAny(u))
-        FNotice += "The conversion step of " + FStep->Data.Step.Raw +
-                   " was undone: what it made was removed and the older outputs were put back, but for these:" +
-                   LeftText(u) + "\n";
+        FNotice +=
+            "The conversion step of " + FStep->Data.Step.Raw +
+            " was undone: what it made was removed and the older outputs were put back, but for these:" + LeftText(u) +
+            "\n";
     Finish();
 }
 

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <sys/file.h>
@@ -762,11 +762,19 @@ TEST_F(BatchRunTest, AKilledStepKeepsTheUsersFilesAndItsOlderOutputsWaitInPairs)
         std::string Summed;               // the one the user's checksum file (its name and ".md5") sums, if any
         std::string Kind;
     } cases[] = {
-        {"TIFF, half written, every name", App, Raw + "/a.tiff", {Raw + "/a.tiff", TiffOut + "/a.TIF"},
-         TiffOut + "/a.TIF", "TIFF"},
+        {"TIFF, half written, every name",
+         App,
+         Raw + "/a.tiff",
+         {Raw + "/a.tiff", TiffOut + "/a.TIF"},
+         TiffOut + "/a.TIF",
+         "TIFF"},
         {"TIFF, nothing written, the pictures", App, "", {Raw + "/a.tiff", TiffOut + "/a.TIF"}, "", "TIFF"},
-        {"DNG, half written, every name", Conv, DngOut + "/a.DNG", {DngOut + "/a.DNG", DngOut + "/a.dng"},
-         DngOut + "/a.DNG", "DNG"},
+        {"DNG, half written, every name",
+         Conv,
+         DngOut + "/a.DNG",
+         {DngOut + "/a.DNG", DngOut + "/a.dng"},
+         DngOut + "/a.DNG",
+         "DNG"},
         {"DNG, nothing written, the picture", Conv, "", {DngOut + "/a.DNG"}, "", "DNG"},
     };
     AddRaw("a.cr2");
@@ -813,9 +821,9 @@ TEST_F(BatchRunTest, AKilledStepKeepsTheUsersFilesAndItsOlderOutputsWaitInPairs)
         }
         const std::vector<std::pair<std::string, std::string>> waiting =
             c.Kind == "TIFF" ? std::vector<std::pair<std::string, std::string>>{{TiffOut + "/a.TIF", "old tiff"},
-                                                                               {TiffOut + "/a.TIF.md5", OldTiffSum}}
+                                                                                {TiffOut + "/a.TIF.md5", OldTiffSum}}
                              : std::vector<std::pair<std::string, std::string>>{{DngOut + "/a.dng", "old dng"},
-                                                                               {DngOut + "/a.DNG.md5", OldDngSum}};
+                                                                                {DngOut + "/a.DNG.md5", OldDngSum}};
         for (const auto& [older, text] : waiting) {
             const std::string aside = older + ".tessarine-older";
             EXPECT_EQ(ReadFile(aside), text) << aside;

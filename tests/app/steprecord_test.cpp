@@ -383,7 +383,9 @@ TEST_F(StepRecordTest, AnHonestRecordOfAStepThatEndedWellDropsOnlyItsOwnOlderOut
     } cases[] = {
         {"both new outputs there", {}, {}, ""},
         {"the new checksum gone (it could not be written)", {sum}, {{"tiff/IMG_1.TIF.md5", ""}}, ""},
-        {"both gone", {tif, sum}, {{"tiff/IMG_1.TIF", "yesterday's TIFF"}, {"tiff/IMG_1.TIF.md5", "yesterday's checksum"}},
+        {"both gone",
+         {tif, sum},
+         {{"tiff/IMG_1.TIF", "yesterday's TIFF"}, {"tiff/IMG_1.TIF.md5", "yesterday's checksum"}},
          ""},
         {"the new picture gone",
          {tif},
@@ -623,11 +625,18 @@ TEST_F(StepRecordTest, AnOlderPictureAndItsChecksumComeBackOrWaitTogether) {
             std::string Told;
         } cases[] = {
             {"nothing in their places", true, [] {}, {}, "The older outputs were put back: " + p + ", " + s + "."},
-            {"the user's picture in its place", true, [&] { WriteFile(p, "the user's"); },
-             {{rel, "the user's"}, {relP2, pic}, {relS, ""}, {relS2, sum}}, "The older " + ExtractFileName(s) + " waits aside"},
-            {"the user's checksum in its place", true, [&] { WriteFile(s, "the user's"); },
-             {{rel, ""}, {relP2, pic}, {relS, "the user's"}, {relS2, sum}}, "The older " + ExtractFileName(p) + " waits aside"},
-            {"the older picture replaced aside", true,
+            {"the user's picture in its place",
+             true,
+             [&] { WriteFile(p, "the user's"); },
+             {{rel, "the user's"}, {relP2, pic}, {relS, ""}, {relS2, sum}},
+             "The older " + ExtractFileName(s) + " waits aside"},
+            {"the user's checksum in its place",
+             true,
+             [&] { WriteFile(s, "the user's"); },
+             {{rel, ""}, {relP2, pic}, {relS, "the user's"}, {relS2, sum}},
+             "The older " + ExtractFileName(p) + " waits aside"},
+            {"the older picture replaced aside",
+             true,
              [&] {
                  unlink((p + ".tessarine-older").c_str());
                  WriteFile(p + ".tessarine-older", "the user's");
@@ -636,12 +645,21 @@ TEST_F(StepRecordTest, AnOlderPictureAndItsChecksumComeBackOrWaitTogether) {
              "The older " + ExtractFileName(p) + " was not put back: " + p +
                  ".tessarine-older is no longer the file set aside there.\nThe older " + ExtractFileName(s) +
                  " waits aside as " + s + ".tessarine-older."},
-            {"the older picture gone from aside", true, [&] { unlink((p + ".tessarine-older").c_str()); },
-             {{rel, ""}, {relS, ""}, {relS2, sum}}, p + ".tessarine-older is no longer there."},
-            {"the picture put back by a start that ended then", true,
-             [&] { rename((p + ".tessarine-older").c_str(), p.c_str()); }, {}, "The older outputs were put back: " + s + "."},
-            {"only an older checksum, the user's picture in its place", false, [&] { WriteFile(p, "the user's"); },
-             {{rel, "the user's"}, {relS, ""}, {relS2, sum}}, "The older " + ExtractFileName(s) + " waits aside"},
+            {"the older picture gone from aside",
+             true,
+             [&] { unlink((p + ".tessarine-older").c_str()); },
+             {{rel, ""}, {relS, ""}, {relS2, sum}},
+             p + ".tessarine-older is no longer there."},
+            {"the picture put back by a start that ended then",
+             true,
+             [&] { rename((p + ".tessarine-older").c_str(), p.c_str()); },
+             {},
+             "The older outputs were put back: " + s + "."},
+            {"only an older checksum, the user's picture in its place",
+             false,
+             [&] { WriteFile(p, "the user's"); },
+             {{rel, "the user's"}, {relS, ""}, {relS2, sum}},
+             "The older " + ExtractFileName(s) + " waits aside"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(rel + ", " + c.Name);
@@ -652,7 +670,8 @@ TEST_F(StepRecordTest, AnOlderPictureAndItsChecksumComeBackOrWaitTogether) {
             c.After();
             std::string told = TStepRecord::Recover(Work);
             EXPECT_EQ(Snapshot(), FilesBut(c.Changed));
-            EXPECT_NE(told.find("IMG_1.CR2 was not converted to " + std::string(tiff ? "TIFF" : "DNG")), std::string::npos)
+            EXPECT_NE(told.find("IMG_1.CR2 was not converted to " + std::string(tiff ? "TIFF" : "DNG")),
+                      std::string::npos)
                 << told;
             EXPECT_NE(told.find(c.Told), std::string::npos) << told;
             EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
