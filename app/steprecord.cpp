@@ -914,8 +914,12 @@ bool TStepRecord::Write() {
     return true;
 }
 
+// A refresh is due a millisecond early: a loop that waits whole milliseconds
+// may wake a fraction early, and must not find it due again at once.
+constexpr long long kDueNs = 1'000'000;
+
 void TStepRecord::Refresh() {
-    if (!FActive || Clock() < FStep->NextRefreshNs) return;
+    if (!FActive || FStep->NextRefreshNs - Clock() >= kDueNs) return;
     // Due again in a second even when this one fails, so the wait never spins.
     FStep->NextRefreshNs = Clock() + kRefreshMs * 1'000'000LL;
     Write();
@@ -924,7 +928,7 @@ void TStepRecord::Refresh() {
 int TStepRecord::MsToRefresh() const {
     if (!FActive) return -1;
     long long ns = FStep->NextRefreshNs - Clock();
-    return ns <= 0 ? 0 : static_cast<int>(std::min<long long>((ns + 999'999) / 1'000'000, kRefreshMs));
+    return ns < kDueNs ? 0 : static_cast<int>(std::min<long long>((ns + 999'999) / 1'000'000, kRefreshMs));
 }
 
 void TStepRecord::RemoveRecord() {
