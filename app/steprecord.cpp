@@ -72,6 +72,9 @@ struct TLook {
     bool Plain = false; // a plain file of one name
     TIdentity Id;
     long long BirthNs = 0; // 0 where the file system keeps none
+    // When the file last changed in any way. No tool sets it: a time put on
+    // a file (touch -d, cp -p, tar) moves its modification time only.
+    long long CtimeNs = 0;
 };
 
 TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
@@ -83,6 +86,7 @@ TLook LookAt(int Dir, const char* Name, int Flags = AT_SYMLINK_NOFOLLOW) {
     l.Id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, static_cast<long long>(sx.stx_size),
             Ns(sx.stx_mtime)};
     if ((sx.stx_mask & STATX_BTIME) != 0) l.BirthNs = Ns(sx.stx_btime);
+    l.CtimeNs = Ns(sx.stx_ctime);
     return l;
 }
 TLook LookAt(int Dir, const std::string& Name) { return LookAt(Dir, Name.c_str()); }
@@ -223,7 +227,8 @@ struct TStepNames {
             std::string sum = target + ".md5";
             Free = {IntermediateTIFFPath(Step.Raw), StepTempPath(target), StepTempPath(sum)};
             Made = {target, sum, StepTempPath(target), StepTempPath(sum)};
-            Older = {target, sum};
+            // The checksum goes aside first: it never stands without its picture.
+            Older = {sum, target};
         }
         if (!Step.DNGFolder.empty()) {
             AnyCaseFolder = Step.DNGFolder;
@@ -491,9 +496,20 @@ bool Trusted(const TRecordData& D, std::string& Why) {
 
 // What undoing a step did, and what it left that was not its own.
 struct TUndone {
+    bool Done = false; // of a step that ended well, whose own new files may stand in the way
     bool Acted = false;
+    bool Removed = false;                                     // it removed a file the step made
+    std::vector<std::string> Back;                            // older outputs put back
     std::vector<std::string> Left;                            // files at the step's names it did not make
     std::vector<std::pair<std::string, std::string>> Waiting; // older outputs that stay aside: name, aside
+    // Older outputs not put back since their aside is no longer the file set
+    // aside (nor are the others of their set): name, aside, and whether
+    // another file is there.
+    struct TLost {
+        std::string Older, Aside;
+        bool Replaced;
+    };
+    std::vector<TLost> Lost;
 };
 
 // What takes the place of an older output but the step's older outputs; for
@@ -511,29 +527,95 @@ std::vector<std::string> InPlace(const TRecordData& D, const TFolders& F, const 
     return taken;
 }
 
-// Puts an older output back where its place is free; else it stays aside, and
-// what is in its place stays too.
-void PutBack(const TRecordData& D, const TFolders& F, const TAside& A, TUndone& U) {
-    std::vector<std::string> taken = InPlace(D, F, A.Older);
-    if (taken.empty() && MoveNoReplaceAt(F.Dir(A.Aside), ExtractFileName(A.Aside), ExtractFileName(A.Older)) == 0)
-        return;
-    U.Waiting.emplace_back(A.Older, A.Aside);
+// The older outputs of one picture: the picture (for the DNG converter's, in
+// each letter case it had) and its checksum. A checksum sums the picture beside
+// it, so they go aside, come back or stay aside together.
+struct TOlderSet {
+    std::string Picture;                // the picture's name, as the step writes it
+    std::vector<const TAside*> Members; // the pictures first, the checksum last
+};
+
+constexpr std::string_view kChecksumSuffix = ".md5";
+
+bool IsChecksum(const std::string& Path) { return Path.ends_with(kChecksumSuffix); }
+
+std::vector<TOlderSet> OlderSets(const TRecordData& D) {
+    std::vector<TOlderSet> sets;
+    for (const TAside& a : D.Aside) {
+        std::string picture =
+            IsChecksum(a.Older) ? a.Older.substr(0, a.Older.size() - kChecksumSuffix.size()) : a.Older;
+        if (IsAnyCase(D, picture)) picture = JoinPath(D.AnyCaseFolder, D.AnyCaseName);
+        auto set = std::find_if(sets.begin(), sets.end(), [&](const TOlderSet& S) { return S.Picture == picture; });
+        if (set == sets.end()) set = sets.insert(sets.end(), TOlderSet{picture, {}});
+        set->Members.push_back(&a);
+    }
+    for (TOlderSet& s : sets)
+        std::stable_partition(s.Members.begin(), s.Members.end(),
+                              [](const TAside* A) { return !IsChecksum(A->Older); });
+    return sets;
+}
+
+// Where an older output the step set aside is now: still aside, back in its
+// place (never moved, or put back by a start that ended before its record
+// went), or neither, its aside gone or another file (the RAW file too).
+enum class TWhere { Aside, Back, Lost };
+
+TWhere Where(const TFolders& F, const TLook& Raw, const TAside& A) {
+    TLook l = F.Look(A.Aside);
+    if (l.Found && l.Id == A.Id && !(Raw.Found && Raw.Id.SameInode(l.Id))) return TWhere::Aside;
+    TLook o = F.Look(A.Older);
+    return o.Found && o.Id == A.Id ? TWhere::Back : TWhere::Lost;
+}
+
+// Puts a set of older outputs back when every one of them is still the file
+// set aside and no other file stands at the picture's or the checksum's name;
+// else each stays where it is, and so does what is in their places. A set
+// with a lost member is told of only when Tell says so.
+void PutBack(const TRecordData& D, const TFolders& F, const TLook& Raw, const TOlderSet& S, bool Tell, TUndone& U) {
+    std::vector<const TAside*> aside;
+    bool lost = false;
+    for (const TAside* a : S.Members) {
+        TWhere w = Where(F, Raw, *a);
+        if (w == TWhere::Aside) aside.push_back(a);
+        if (w != TWhere::Lost) continue;
+        lost = true;
+        if (Tell) U.Lost.push_back({a->Older, a->Aside, F.Look(a->Aside).Found});
+    }
+    if (aside.empty()) return;
+    U.Acted = true;
+    std::vector<std::string> taken;
+    if (!lost) {
+        taken = InPlace(D, F, S.Picture);
+        for (const std::string& p : InPlace(D, F, S.Picture + std::string(kChecksumSuffix))) taken.push_back(p);
+    }
+    size_t n = 0;
+    if (!lost && taken.empty()) {
+        // The checksum last: it never stands without its picture.
+        while (n < aside.size() && MoveNoReplaceAt(F.Dir(aside[n]->Aside), ExtractFileName(aside[n]->Aside),
+                                                   ExtractFileName(aside[n]->Older)) == 0)
+            U.Back.push_back(aside[n++]->Older);
+    }
+    for (; n < aside.size(); ++n) U.Waiting.emplace_back(aside[n]->Older, aside[n]->Aside);
     for (const std::string& p : taken)
         if (!Holds(U.Left, p)) U.Left.push_back(p);
 }
 
 // Removes what the step made and puts the older outputs back. A file the step
-// made is known by its identity; one its programs wrote by a time between the
-// step's start and UntilNs, and by being the one the last refresh saw there.
-// Anything else at those names is left as it is, and its older output aside.
-// The RAW file is never touched, whatever name reaches it.
+// made is known by its identity; one its programs wrote by a change time
+// between the step's start and UntilNs, and by being the one the last refresh
+// saw there. Anything else at those names is left as it is, and its older
+// output aside. The RAW file is never touched, whatever name reaches it.
 void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
               const std::function<bool(const std::string&)>& Keep, TUndone& U) {
     TLook raw = F.Look(D.Step.Raw);
     auto removable = [&](const TLook& L, const std::string& P) {
         return L.Plain && !(raw.Found && raw.Id.SameInode(L.Id)) && !(Keep && Keep(P));
     };
-    auto remove = [&](const std::string& P, const TLook& L) { U.Acted = F.Remove(P, L.Id) || U.Acted; };
+    auto remove = [&](const std::string& P, const TLook& L) {
+        bool removed = F.Remove(P, L.Id);
+        U.Removed = U.Removed || removed;
+        U.Acted = U.Acted || removed;
+    };
     std::vector<std::string> done;
     for (const TMade& m : D.Made) {
         TLook l = F.Look(m.Path);
@@ -554,41 +636,59 @@ void UndoStep(const TRecordData& D, const TFolders& F, long long UntilNs,
             seenThis = seenThis || (e.Dev == l.Id.Dev && e.Ino == l.Id.Ino &&
                                     (e.BirthNs == 0 || l.BirthNs == 0 || e.BirthNs == l.BirthNs));
         }
-        bool inTime = l.Id.MtimeNs >= D.StartedNs - kCoarseNs && l.Id.MtimeNs <= UntilNs;
+        bool inTime = l.CtimeNs >= D.StartedNs - kCoarseNs && l.CtimeNs <= UntilNs;
         if (removable(l, p) && inTime && (!seenAny || seenThis)) remove(p, l);
         else U.Left.push_back(p);
     }
-    for (const TAside& a : D.Aside) {
-        TLook l = F.Look(a.Aside);
-        if (!l.Found || !(l.Id == a.Id) || (raw.Found && raw.Id.SameInode(l.Id))) continue;
-        U.Acted = true;
-        PutBack(D, F, a, U);
-    }
+    for (const TOlderSet& s : OlderSets(D)) PutBack(D, F, raw, s, true, U);
 }
 
 // A step that ended well: lets go of the older outputs it kept aside, only
-// those that are still the files it moved, and only where the new output
-// stands; one whose place is empty goes back.
+// those that are still the files it moved, and only where the new picture
+// stands, its checksum with it whether a new one stands or not; a set whose
+// picture's place is empty goes back.
 void DropAsides(const TRecordData& D, const TFolders& F, TUndone& U) {
+    U.Done = true;
     TLook raw = F.Look(D.Step.Raw);
-    for (const TAside& a : D.Aside) {
-        TLook l = F.Look(a.Aside);
-        if (!l.Found || !(l.Id == a.Id) || (raw.Found && raw.Id.SameInode(l.Id))) continue;
-        U.Acted = true;
-        if (!InPlace(D, F, a.Older).empty()) F.Remove(a.Aside, a.Id);
-        else PutBack(D, F, a, U);
+    for (const TOlderSet& s : OlderSets(D)) {
+        if (InPlace(D, F, s.Picture).empty()) {
+            PutBack(D, F, raw, s, false, U);
+            continue;
+        }
+        for (const TAside* a : s.Members) {
+            if (Where(F, raw, *a) != TWhere::Aside) continue;
+            U.Acted = true;
+            F.Remove(a->Aside, a->Id);
+        }
     }
 }
 
-// The files left, in the user's words: each file at the step's names that it
-// did not make, and where the older output waits.
-std::string LeftText(const TUndone& U) {
+// What the step converts to, in the user's words.
+std::string StepKind(const TStepOutputs& S) {
+    return !S.TIFFFolder.empty() && !S.DNGFolder.empty() ? "TIFF and DNG" : !S.TIFFFolder.empty() ? "TIFF" : "DNG";
+}
+
+std::string PathList(const std::vector<std::string>& Paths) {
     std::string s;
-    for (const std::string& p : U.Left) s += "\n" + p + " was not made by the step and stays as it is.";
-    for (const auto& [older, aside] : U.Waiting)
-        s += "\nThe older " + ExtractFileName(older) + " waits beside it as " + aside + ".";
+    for (const std::string& p : Paths) s += (s.empty() ? "" : ", ") + p;
     return s;
 }
+
+// The files left, in the user's words: each file at the step's names that it
+// did not make, where the older outputs wait, and those not put back.
+std::string LeftText(const TUndone& U) {
+    std::string s;
+    for (const std::string& p : U.Left)
+        s += "\n" + p + (U.Done ? " stays in its place." : " was not made by the step and stays as it is.");
+    for (const TUndone::TLost& l : U.Lost)
+        s += "\nThe older " + ExtractFileName(l.Older) + " was not put back: " + l.Aside +
+             (l.Replaced ? " is no longer the file set aside there." : " is no longer there.");
+    for (const auto& [older, aside] : U.Waiting)
+        s += "\nThe older " + ExtractFileName(older) + " waits aside as " + aside + ".";
+    return s;
+}
+
+bool LeftAny(const TUndone& U) { return !U.Left.empty() || !U.Waiting.empty() || !U.Lost.empty(); }
 
 // The record's bytes, no more than one byte past the most a record holds, and
 // its identity. False, with why, for anything but a plain file that reads.
@@ -652,11 +752,22 @@ std::string RecoverHeld(int Work, const std::string& WorkDir) {
     if (d.State == kDone) DropAsides(d, folders, u);
     else UndoStep(d, folders, d.RefreshedNs + kLeaseNs, {}, u);
     RemoveIfSame(Work, kStepRecordName, id);
-    if (!u.Left.empty() || !u.Waiting.empty())
-        return "A conversion step of " + d.Step.Raw +
-               " did not finish (the program ended during it). What it made was removed and the older outputs "
-               "were put back, but for these:" +
-               LeftText(u);
+    std::string kind = StepKind(d.Step);
+    if (d.State == kDone) {
+        // The file was converted; only what could not be let go of is news.
+        if (LeftAny(u))
+            return "The conversion of " + d.Step.Raw + " to " + kind +
+                   " had ended when the program ended, but not every older output could be let go of:" + LeftText(u);
+    } else if (u.Acted || LeftAny(u)) {
+        // Said even when all went back: the file is not converted.
+        std::string told = "The conversion of " + d.Step.Raw + " to " + kind +
+                           " did not finish: the program ended during it, and " + ExtractFileName(d.Step.Raw) +
+                           " was not converted to " + kind + ".";
+        if (u.Removed) told += " What the conversion had made was removed.";
+        if (!u.Back.empty()) told += " The older outputs were put back: " + PathList(u.Back) + ".";
+        else if (!LeftAny(u)) told += " There was no older output to put back.";
+        return told + LeftText(u);
+    }
     if (!u.Acted)
         return "The record of an unfinished conversion step in " + WorkDir +
                " named nothing that is still there. Nothing was removed or moved, and the record was dropped.";
@@ -803,8 +914,12 @@ bool TStepRecord::Write() {
     return true;
 }
 
+// A refresh is due a millisecond early: a loop that waits whole milliseconds
+// may wake a fraction early, and must not find it due again at once.
+constexpr long long kDueNs = 1'000'000;
+
 void TStepRecord::Refresh() {
-    if (!FActive || Clock() < FStep->NextRefreshNs) return;
+    if (!FActive || FStep->NextRefreshNs - Clock() >= kDueNs) return;
     // Due again in a second even when this one fails, so the wait never spins.
     FStep->NextRefreshNs = Clock() + kRefreshMs * 1'000'000LL;
     Write();
@@ -813,7 +928,7 @@ void TStepRecord::Refresh() {
 int TStepRecord::MsToRefresh() const {
     if (!FActive) return -1;
     long long ns = FStep->NextRefreshNs - Clock();
-    return ns <= 0 ? 0 : static_cast<int>(std::min<long long>((ns + 999'999) / 1'000'000, kRefreshMs));
+    return ns < kDueNs ? 0 : static_cast<int>(std::min<long long>((ns + 999'999) / 1'000'000, kRefreshMs));
 }
 
 void TStepRecord::RemoveRecord() {
@@ -961,7 +1076,7 @@ void TStepRecord::Undo(const std::function<bool(const std::string&)>& Keep) {
     if (!FActive) return;
     TUndone u;
     UndoStep(FStep->Data, FStep->Folders, Clock(), Keep, u);
-    if (!u.Left.empty() || !u.Waiting.empty())
+    if (LeftAny(u))
         FNotice +=
             "The conversion step of " + FStep->Data.Step.Raw +
             " was undone: what it made was removed and the older outputs were put back, but for these:" + LeftText(u) +

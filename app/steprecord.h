@@ -9,14 +9,21 @@
 // wait under a name of their own in their folder. A step that ends well drops
 // them; one that fails removes what it made and puts them back. A program
 // killed in mid-step leaves the record behind, and the next run or start does
-// the same from it.
+// the same from it, and tells the user that the file was not converted.
+//
+// An older picture and its checksum go together: aside, back, or left aside,
+// so that a checksum never stands beside a file it does not sum. They come
+// back only while each is still the file set aside and no other file stands
+// at either name; else both wait aside and the user is told.
 //
 // The one file whose identity cannot be known in advance is what the step's
 // programs write (the converter's output, the script's copy): the record says
 // its name was free when the step began and is refreshed about once a second
-// while they run. Such a file is the step's only when it changed between the
-// step's start and the last refresh (and is the one seen there then); a file
-// changed later is the user's and stays, and so does the older output, aside.
+// while they run. Such a file is the step's only when it changed (by its change
+// time, which no tool sets back) between the step's start and the last
+// refresh, give or take the moment its programs need to end, and is the one
+// seen there then; a file changed later is the user's and stays, whatever
+// modification time it shows, and so does the older output, aside.
 //
 // A record read back is untrusted: it may be damaged, planted, or an honest
 // one brought back by a restore. It is acted on only when every name in it is
@@ -92,8 +99,9 @@ public:
 
     // Clears what a step of a program that ended in mid-step left in WorkDir;
     // nothing when no record is there or a running program holds it. Returns
-    // what the user is to be told (a record set aside or dropped, files left);
-    // empty otherwise.
+    // what the user is to be told (the file the step did not convert and what
+    // was put back, a record set aside or dropped, files left); empty
+    // otherwise.
     static std::string Recover(const std::string& WorkDir);
 
     // Nanoseconds since the epoch; tests move it.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <sys/file.h>
@@ -87,25 +88,54 @@ protected:
         std::vector<std::string> v = test::FolderNames(Folder);
         return {v.begin(), v.end()};
     }
-    // Outputs and checksums of an earlier run of Stem.
-    void WriteOlderOutputs(const std::string& Stem) {
-        WriteFile(TiffOut + "/" + Stem + ".TIF", "old tiff");
-        WriteFile(TiffOut + "/" + Stem + ".TIF.md5", "old tiff checksum");
-        WriteFile(DngOut + "/" + Stem + ".dng", "old dng");
-        WriteFile(DngOut + "/" + Stem + ".DNG.md5", "old dng checksum");
+    // Writes Folder/File and its checksum file Folder/Sum as md5sum makes it.
+    static void WriteWithChecksum(const std::string& Folder, const std::string& File, const std::string& Text,
+                                  const std::string& Sum) {
+        WriteFile(Folder + "/" + File, Text);
+        ASSERT_EQ(RunCommand("cd " + ShellQuote(Folder) + " && /usr/bin/md5sum -- " + ShellQuote(File) + " > " +
+                             ShellQuote(Sum))
+                      .ExitCode,
+                  0);
     }
+    // Outputs and checksums of an earlier run of Stem, that md5sum -c passes.
+    void WriteOlderOutputs(const std::string& Stem) {
+        WriteWithChecksum(TiffOut, Stem + ".TIF", "old tiff", Stem + ".TIF.md5");
+        WriteWithChecksum(DngOut, Stem + ".dng", "old dng", Stem + ".DNG.md5");
+        OldTiffSum = ReadFile(TiffOut + "/" + Stem + ".TIF.md5");
+        OldDngSum = ReadFile(DngOut + "/" + Stem + ".DNG.md5");
+    }
+    std::string OldTiffSum, OldDngSum;
     // They are back, and nothing else is in the output folders (the TIFF
     // folder only when Tiff is set).
     void ExpectOlderOutputs(const std::string& Stem, bool Tiff = true) {
         if (Tiff) {
             EXPECT_EQ(ReadFile(TiffOut + "/" + Stem + ".TIF"), "old tiff");
-            EXPECT_EQ(ReadFile(TiffOut + "/" + Stem + ".TIF.md5"), "old tiff checksum");
+            EXPECT_EQ(ReadFile(TiffOut + "/" + Stem + ".TIF.md5"), OldTiffSum);
             EXPECT_EQ(Names(TiffOut), std::set<std::string>({Stem + ".TIF", Stem + ".TIF.md5"}));
         }
         EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".dng"), "old dng");
-        EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".DNG.md5"), "old dng checksum");
+        EXPECT_EQ(ReadFile(DngOut + "/" + Stem + ".DNG.md5"), OldDngSum);
         EXPECT_EQ(Names(DngOut), std::set<std::string>({Stem + ".dng", Stem + ".DNG.md5"}));
         EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+    }
+    // What the next start says of a.cr2's step to Kind killed in mid-step,
+    // with its converter's file removed and the older outputs put back.
+    std::string KilledStepNotice(const std::string& Kind) const {
+        const std::string back = Kind == "TIFF" ? TiffOut + "/a.TIF, " + TiffOut + "/a.TIF.md5"
+                                                : DngOut + "/a.dng, " + DngOut + "/a.DNG.md5";
+        return "The conversion of " + Raw + "/a.cr2 to " + Kind +
+               " did not finish: the program ended during it, and a.cr2 was not converted to " + Kind +
+               ". What the conversion had made was removed. The older outputs were put back: " + back + ".";
+    }
+    // Every checksum file in both output folders passes md5sum -c there.
+    void ExpectEveryChecksumPasses() {
+        for (const std::string& folder : {TiffOut, DngOut}) {
+            for (const std::string& n : Names(folder)) {
+                if (n.ends_with(".md5")) {
+                    EXPECT_TRUE(Verifies(folder, n)) << folder << "/" << n;
+                }
+            }
+        }
     }
     // Starts the program converting a.cr2 of the fixture's folders, waits until
     // Ready, and kills it as a power cut would; the converter it ran ends with it.
@@ -127,6 +157,16 @@ protected:
         EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
         unlink((Steering + "/killhalf").c_str());
         unlink((Steering + "/hanghalf").c_str());
+    }
+    // The program's converter, steered from its folder, is killed with it
+    // before it has written anything.
+    void KillBeforeTheConverterWrites(const std::string& Steering) {
+        unlink((Steering + "/pid").c_str());
+        WriteFile(Steering + "/sleep", "1000");
+        KillProgramWhen([&] { return Exists(Steering + "/pid") && Exists(Work + "/" + kStepRecordName); });
+        const int converter = std::atoi(ReadFile(Steering + "/pid").c_str());
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Ended(converter); }));
+        unlink((Steering + "/sleep").c_str());
     }
     // The step record names the file at Path as one its programs wrote, as it is now.
     bool RecordSaw(const std::string& Path) {
@@ -692,8 +732,9 @@ TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
         ASSERT_TRUE(Exists(c.Half));
         ASSERT_TRUE(Exists(Work + "/" + kStepRecordName));
 
-        // The next run (or start) removes exactly what the step made.
-        EXPECT_EQ(TStepRecord::Recover(Work), "");
+        // The next run (or start) removes exactly what the step made, and
+        // says that the file was not converted and what came back.
+        EXPECT_EQ(TStepRecord::Recover(Work), KilledStepNotice(c.SteeringFolder == App ? "TIFF" : "DNG"));
         EXPECT_FALSE(Exists(c.Half));
         // The TIFF step before the killed DNG step ended well and stays.
         ExpectOlderOutputs("a", c.SteeringFolder == App);
@@ -706,68 +747,140 @@ TEST_F(BatchRunTest, AProgramKilledInMidStepLeavesWhatTheNextRunPutsRight) {
     EXPECT_TRUE(Verifies(DngOut, "a.DNG.md5"));
 }
 
-// Killed with its converter; three seconds later the user writes files of
-// their own at every name of the step. The next start, or the next run of
-// another file, keeps every one of them, and the older outputs wait aside;
-// the user is told both names, once.
-TEST_F(BatchRunTest, AKilledStepKeepsTheUsersLaterFilesAtEveryName) {
+// Killed with its converter; once the converter is gone the user converts by
+// hand and writes files of their own at the step's names, with times set back
+// into the step's seconds (touch -d, cp -p, tar): over the converter's half
+// file, or where it had not written yet. The next start, or the next run of
+// another file, keeps every one of them; the older picture and its checksum
+// wait aside together, never beside a file they do not sum; the user is told,
+// once, that a.cr2 was not converted and what waits where.
+TEST_F(BatchRunTest, AKilledStepKeepsTheUsersFilesAndItsOlderOutputsWaitInPairs) {
     struct Case {
         const char* Name;
-        std::string SteeringFolder, Half;
-        std::vector<std::string> Users;                           // the user's files
-        std::vector<std::pair<std::string, std::string>> Waiting; // the older outputs aside, with their text
+        std::string SteeringFolder, Half; // Half: the converter's file, written half when it was killed; or none
+        std::vector<std::string> Users;   // the user's files
+        std::string Summed;               // the one the user's checksum file (its name and ".md5") sums, if any
+        std::string Kind;
     } cases[] = {
-        {"TIFF converter",
+        {"TIFF, half written, every name",
          App,
          Raw + "/a.tiff",
-         {Raw + "/a.tiff", TiffOut + "/a.TIF", TiffOut + "/a.TIF.md5"},
-         {{TiffOut + "/a.TIF.tessarine-older", "old tiff"},
-          {TiffOut + "/a.TIF.md5.tessarine-older", "old tiff checksum"}}},
-        {"DNG converter",
+         {Raw + "/a.tiff", TiffOut + "/a.TIF"},
+         TiffOut + "/a.TIF",
+         "TIFF"},
+        {"TIFF, nothing written, the pictures", App, "", {Raw + "/a.tiff", TiffOut + "/a.TIF"}, "", "TIFF"},
+        {"DNG, half written, every name",
          Conv,
          DngOut + "/a.DNG",
-         {DngOut + "/a.DNG", DngOut + "/a.dng", DngOut + "/a.DNG.md5"},
-         {{DngOut + "/a.dng.tessarine-older", "old dng"}, {DngOut + "/a.DNG.md5.tessarine-older", "old dng checksum"}}},
+         {DngOut + "/a.DNG", DngOut + "/a.dng"},
+         DngOut + "/a.DNG",
+         "DNG"},
+        {"DNG, nothing written, the picture", Conv, "", {DngOut + "/a.DNG"}, "", "DNG"},
     };
     AddRaw("a.cr2");
     AddRaw("b.cr2");
+    int n = 0;
     for (const Case& c : cases) {
-        for (bool atStart : {true, false}) {
-            SCOPED_TRACE(std::string(c.Name) + (atStart ? ", the next start" : ", the next run"));
-            Clear(TiffOut);
-            Clear(DngOut);
-            WriteOlderOutputs("a");
-            KillInMidStep(c.SteeringFolder, c.Half);
-            // The user converts by hand: the converter's half file written over in
-            // place, the others new; three seconds on, as their times say.
-            const long long later = test::NowNs() + 3'000'000'000LL;
-            for (const std::string& p : c.Users) {
-                WriteFile(p, "the user's " + ExtractFileName(p));
-                ASSERT_TRUE(test::SetModifiedNs(p, later));
-            }
-            std::string told;
-            if (atStart) {
-                told = TStepRecord::Recover(Work);
-            } else {
-                Messages.clear();
-                ASSERT_TRUE(Run->OneBtnClick(Raw, "b.cr2"));
-                EXPECT_EQ(Run->Failures(), std::vector<std::string>());
-                ASSERT_EQ(Messages.size(), 1u);
-                told = Messages[0];
-            }
-            for (const std::string& p : c.Users) {
-                EXPECT_EQ(ReadFile(p), "the user's " + ExtractFileName(p)) << p;
-                EXPECT_NE(told.find(p + " was not made by the step"), std::string::npos) << told;
-            }
-            for (const auto& [aside, text] : c.Waiting) {
-                EXPECT_EQ(ReadFile(aside), text) << aside;
-                EXPECT_NE(told.find(aside), std::string::npos) << told;
-            }
-            EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
-            EXPECT_EQ(TStepRecord::Recover(Work), "") << "told once";
-            EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
-            for (const std::string& p : c.Users) unlink(p.c_str());
+        const bool atStart = n++ % 2 == 0;
+        SCOPED_TRACE(std::string(c.Name) + (atStart ? ", the next start" : ", the next run"));
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        if (c.Half.empty()) KillBeforeTheConverterWrites(c.SteeringFolder);
+        else KillInMidStep(c.SteeringFolder, c.Half);
+        // The user's files come three seconds after the step's last refresh.
+        const std::string record = test::AgedRecord(ReadFile(Work + "/" + kStepRecordName), 3'000'000'000LL);
+        WriteFile(Work + "/" + kStepRecordName, record);
+        const long long inStep = (test::RecordNumber(record, "started") + test::RecordNumber(record, "refreshed")) / 2;
+        std::vector<std::string> users = c.Users;
+        for (const std::string& p : users) WriteFile(p, "the user's " + ExtractFileName(p));
+        if (!c.Summed.empty()) {
+            WriteWithChecksum(ExtractFileDir(c.Summed), ExtractFileName(c.Summed), ReadFile(c.Summed),
+                              ExtractFileName(c.Summed) + ".md5");
+            users.push_back(c.Summed + ".md5");
         }
+        std::map<std::string, std::string> texts;
+        for (const std::string& p : users) {
+            texts[p] = ReadFile(p);
+            ASSERT_TRUE(test::SetModifiedNs(p, inStep));
+        }
+        std::string told;
+        if (atStart) {
+            told = TStepRecord::Recover(Work);
+        } else {
+            Messages.clear();
+            ASSERT_TRUE(Run->OneBtnClick(Raw, "b.cr2"));
+            EXPECT_EQ(Run->Failures(), std::vector<std::string>());
+            ASSERT_EQ(Messages.size(), 1u);
+            told = Messages[0];
+        }
+        EXPECT_NE(told.find("a.cr2 was not converted to " + c.Kind), std::string::npos) << told;
+        for (const std::string& p : users) {
+            EXPECT_EQ(ReadFile(p), texts[p]) << p;
+            EXPECT_NE(told.find(p + " was not made by the step"), std::string::npos) << told;
+        }
+        const std::vector<std::pair<std::string, std::string>> waiting =
+            c.Kind == "TIFF" ? std::vector<std::pair<std::string, std::string>>{{TiffOut + "/a.TIF", "old tiff"},
+                                                                                {TiffOut + "/a.TIF.md5", OldTiffSum}}
+                             : std::vector<std::pair<std::string, std::string>>{{DngOut + "/a.dng", "old dng"},
+                                                                                {DngOut + "/a.DNG.md5", OldDngSum}};
+        for (const auto& [older, text] : waiting) {
+            const std::string aside = older + ".tessarine-older";
+            EXPECT_EQ(ReadFile(aside), text) << aside;
+            EXPECT_NE(told.find("The older " + ExtractFileName(older) + " waits aside as " + aside), std::string::npos)
+                << told;
+        }
+        ExpectEveryChecksumPasses();
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+        EXPECT_EQ(TStepRecord::Recover(Work), "") << "told once";
+        EXPECT_EQ(ReadFile(Raw + "/a.cr2"), "raw data of a.cr2");
+        for (const std::string& p : users) unlink(p.c_str());
+    }
+}
+
+// The older picture set aside is no longer the file the step moved (the
+// user's file took its aside name, or the folder is another one now, a
+// restored copy): nothing of the pair is put back, and the start says so.
+TEST_F(BatchRunTest, AnOlderOutputThatIsNoLongerTheOneSetAsideComesBackWithNothing) {
+    struct Case {
+        const char* Name;
+        std::string SteeringFolder, Half, Folder, Picture, Sum;
+        bool Swap; // the folder swapped for a copy, else the aside picture replaced
+    } cases[] = {
+        {"TIFF, the aside replaced", App, Raw + "/a.tiff", TiffOut, "a.TIF", "a.TIF.md5", false},
+        {"TIFF, the folder swapped", App, Raw + "/a.tiff", TiffOut, "a.TIF", "a.TIF.md5", true},
+        {"DNG, the aside replaced", Conv, DngOut + "/a.DNG", DngOut, "a.dng", "a.DNG.md5", false},
+        {"DNG, the folder swapped", Conv, DngOut + "/a.DNG", DngOut, "a.dng", "a.DNG.md5", true},
+    };
+    AddRaw("a.cr2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunCommand("rm -rf " + ShellQuote(c.Folder + " before"));
+        Clear(TiffOut);
+        Clear(DngOut);
+        WriteOlderOutputs("a");
+        KillInMidStep(c.SteeringFolder, c.Half);
+        const std::string aside = c.Folder + "/" + c.Picture + ".tessarine-older";
+        if (c.Swap) {
+            ASSERT_EQ(RunCommand("cp -a " + ShellQuote(c.Folder) + " " + ShellQuote(c.Folder + " copy")).ExitCode, 0);
+            ASSERT_EQ(rename(c.Folder.c_str(), (c.Folder + " before").c_str()), 0);
+            ASSERT_EQ(rename((c.Folder + " copy").c_str(), c.Folder.c_str()), 0);
+        } else {
+            unlink(aside.c_str());
+            WriteFile(aside, "the user's file");
+        }
+        // All but what the converter was writing stays, and nothing comes back.
+        std::set<std::string> names = Names(c.Folder);
+        if (!c.Swap) names.erase(ExtractFileName(c.Half));
+        std::string told = TStepRecord::Recover(Work);
+        EXPECT_NE(told.find("a.cr2 was not converted"), std::string::npos) << told;
+        EXPECT_NE(told.find("The older " + c.Picture + " was not put back"), std::string::npos) << told;
+        EXPECT_FALSE(Exists(c.Folder + "/" + c.Picture));
+        EXPECT_FALSE(Exists(c.Folder + "/" + c.Sum)) << "a checksum beside no picture";
+        EXPECT_EQ(Names(c.Folder), names);
+        EXPECT_EQ(ReadFile(aside), c.Swap ? (c.Picture == "a.TIF" ? "old tiff" : "old dng") : "the user's file");
+        ExpectEveryChecksumPasses();
+        EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
     }
 }
 
@@ -796,7 +909,7 @@ TEST_F(BatchRunTest, ARecordBroughtBackAfterLaterRunsKeepsTodaysOutputs) {
         KillInMidStep(c.SteeringFolder, c.Half);
         const std::string record = ReadFile(Work + "/" + kStepRecordName);
         // The next start, then a run.
-        EXPECT_EQ(TStepRecord::Recover(Work), "");
+        EXPECT_EQ(TStepRecord::Recover(Work), KilledStepNotice(c.SteeringFolder == App ? "TIFF" : "DNG"));
         ASSERT_TRUE(Run->OneBtnClick(Raw, "a.cr2"));
         EXPECT_EQ(Run->Failures(), std::vector<std::string>());
         std::vector<std::string> texts;
@@ -914,8 +1027,10 @@ TEST_F(BatchRunTest, AKillDuringTheCopyNeverLeavesAPartUnderTheOutputsName) {
     EXPECT_FALSE(Exists(TiffOut + "/a.TIF")) << "the older output waits aside";
     // The stand-in's pipe is no converter's output; a real converter's file is plain.
     unlink((Raw + "/a.tiff").c_str());
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
+    // Put right, and said so: the file was not converted.
+    EXPECT_EQ(TStepRecord::Recover(Work), KilledStepNotice("TIFF"));
     ExpectOlderOutputs("a");
+    ExpectEveryChecksumPasses();
 }
 
 // The program's part in the next test: begins the TIFF step of raw/a.cr2 into
@@ -941,9 +1056,10 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
     program->Wait();
     ASSERT_TRUE(Exists(root / "work/step.record"));
     ASSERT_EQ(ReadFile(root / "out/a.TIF.tessarine-older"), "older a");
-    // Meanwhile the user put files of their own, from before the step, where
-    // the step's and the older output's names are: an a.tiff beside the RAW
-    // file, and a checksum.
+    // Once the step's programs were gone, the user put files of their own,
+    // dated from before the step, where the step's and the older output's
+    // names are: an a.tiff beside the RAW file, and a checksum.
+    test::EndTheStepsWritesWith(root / "work/step.record", StepTempPath(root / "out/a.TIF"));
     for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5"}) {
         WriteFile(p, "the user's");
         ASSERT_TRUE(test::SetModifiedNs(p, test::NowNs() - 3600'000'000'000LL));
@@ -960,14 +1076,18 @@ TEST(StepRecord, ARecordOfAKilledStepTouchesNothingOlderThanTheStep) {
 
     std::string told = TStepRecord::Recover(root / "work");
     EXPECT_FALSE(Exists(StepTempPath(root / "out/a.TIF")));
-    EXPECT_EQ(ReadFile(root / "out/a.TIF"), "older a");
     EXPECT_EQ(ReadFile(root / "raw/a.tiff"), "the user's");
     EXPECT_EQ(ReadFile(root / "raw/a.cr2"), "raw data");
     EXPECT_EQ(ReadFile(root / "out/a.TIF.md5"), "the user's");
-    // The older checksum waits under its own name rather than replace the user's.
+    // The older checksum waits under its own name rather than replace the
+    // user's, and its picture with it, rather than stand beside a checksum
+    // that is not its own.
+    EXPECT_FALSE(Exists(root / "out/a.TIF"));
+    EXPECT_EQ(ReadFile(root / "out/a.TIF.tessarine-older"), "older a");
     EXPECT_EQ(ReadFile(root / "out/a.TIF.md5.tessarine-older"), "older checksum");
     EXPECT_FALSE(Exists(root / "work/step.record"));
-    for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5", root / "out/a.TIF.md5.tessarine-older"})
+    for (const std::string& p : {root / "raw/a.tiff", root / "out/a.TIF.md5", root / "out/a.TIF.tessarine-older",
+                                 root / "out/a.TIF.md5.tessarine-older", root / "raw/a.cr2"})
         EXPECT_NE(told.find(p), std::string::npos) << told;
 }
 

@@ -226,6 +226,43 @@ inline long long RecordNumber(const std::string& Bytes, const std::string& Name)
     return at == std::string::npos ? 0 : std::atoll(Bytes.c_str() + at + Name.size() + 1);
 }
 
+// A record's bytes with its step begun and last refreshed Ns earlier: what
+// happened since seems Ns later, the passage of time faked.
+inline std::string AgedRecord(std::string Bytes, long long Ns) {
+    for (const char* name : {"started", "refreshed"}) {
+        const std::string field = Fields({name});
+        const size_t at = Bytes.find(field);
+        if (at == std::string::npos) continue;
+        const size_t begin = at + field.size(), end = Bytes.find('\0', begin);
+        if (end == std::string::npos) continue;
+        Bytes.replace(begin, end - begin, std::to_string(std::atoll(Bytes.c_str() + begin) - Ns));
+    }
+    return Bytes;
+}
+
+// The step's programs may write for up to 1.5 s after the record's last refresh.
+inline constexpr long long kLeaseNs = 1'500'000'000LL;
+
+// When the file at Path last changed in any way; 0 when there is none.
+inline long long ChangedNs(const std::string& Path) {
+    struct stat st {};
+    if (lstat(Path.c_str(), &st) != 0) return 0;
+    return st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+}
+
+// Ages the record at RecordPath so that the last moment its step's programs
+// may write is the last change of the file at Last, and returns once the file
+// system's clock, which moves in ticks, has passed it (a probe in Last's
+// folder tells): whatever changes from then on is not the programs'.
+inline void EndTheStepsWritesWith(const std::string& RecordPath, const std::string& Last) {
+    const std::string record = ReadFile(RecordPath);
+    const long long last = ChangedNs(Last);
+    WriteFile(RecordPath, AgedRecord(record, RecordNumber(record, "refreshed") + kLeaseNs - last));
+    const std::string probe = Last.substr(0, Last.rfind('/')) + "/.clock-probe";
+    while (WriteFile(probe, ""), ChangedNs(probe) <= last) usleep(1000);
+    ::unlink(probe.c_str());
+}
+
 // The program file Built and its plug-in copied into the program folder Dir,
 // with the stand-in converters beside them; false when the copy fails.
 inline bool InstallProgram(const std::string& Built, const std::string& Dir) {

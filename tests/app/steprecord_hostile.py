@@ -18,7 +18,11 @@ programs write (free when it began), the files it made and the older outputs
 it keeps aside, each with its identity (device, inode, size, modification time
 in ns). Every record below but the honest ones names something that is not the
 step's own, or reaches it through a link, and must leave every file as it was
-and be kept under a name of its own.
+and be kept under a name of its own. An honest one removes what its step made:
+a file at a name its programs write only when it changed (by its change time)
+between the step's start and 1.5 s after the last refresh. It puts an older
+output and its checksum back together or not at all, and tells the user that
+the RAW file was not converted.
 """
 
 import os
@@ -190,7 +194,7 @@ def honest_records(root):
     made from the tree once "before record" changed it; "after record" changes
     the tree once the record is there, as the killed step left it; the changes
     are what recovery makes of the tree as it was before the record (None: the
-    file goes); tells is whether the user is to be told of files left."""
+    file goes); tells is a text the user is to be told, or None for nothing."""
     r = root
     raw = f"{r}/raw/IMG_0001.CR2"
     tiff, dng = f"{r}/tiff", f"{r}/dng"
@@ -198,35 +202,71 @@ def honest_records(root):
                   fields("free", f"{tiff}/IMG_0001.TIF.md5.tessarine-new")]
     aside = lambda folder, name: fields("aside", f"{folder}/{name}", f"{folder}/{name}.tessarine-older",
                                         *ident(f"{folder}/{name}"))
-    aside_tiff = lambda: aside(tiff, "IMG_0001.TIF") + aside(tiff, "IMG_0001.TIF.md5")
-    killed_tiff_record = lambda: record("running", raw, [("tiff", tiff)], *tiff_names, aside_tiff())
+    aside_tiff = lambda: aside(tiff, "IMG_0001.TIF.md5") + aside(tiff, "IMG_0001.TIF")
+    killed_tiff_record = lambda **times: record("running", raw, [("tiff", tiff)], *tiff_names, aside_tiff(), **times)
+    not_converted = "IMG_0001.CR2 was not converted to TIFF"
 
-    def killed_tiff(root, later=False):
-        for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"):
-            os.rename(f"{root}/tiff/{n}", f"{root}/tiff/{n}.tessarine-older")
-        with open(f"{root}/tiff/IMG_0001.TIF.tessarine-new", "w") as f:
-            f.write("half a copy")
-        with open(f"{root}/raw/IMG_0001.tiff", "w") as f:
-            f.write("half the converter's TIFF")
-        if later:
-            # The user's own, written three seconds after.
-            with open(f"{root}/raw/IMG_0001.tiff", "w") as f:
-                f.write("the user's TIFF")
-            t = time.time_ns() + 3 * SECOND
-            os.utime(f"{root}/raw/IMG_0001.tiff", ns=(t, t))
+    def write(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+
+    def set_aside(root, folder, names):
+        for n in names:
+            os.rename(f"{root}/{folder}/{n}", f"{root}/{folder}/{n}.tessarine-older")
+
+    def half_files(root):
+        write(f"{root}/tiff/IMG_0001.TIF.tessarine-new", "half a copy")
+        write(f"{root}/raw/IMG_0001.tiff", "half the converter's TIFF")
+
+    def killed_tiff(root):
+        set_aside(root, "tiff", ("IMG_0001.TIF.md5", "IMG_0001.TIF"))
+        half_files(root)
 
     def killed_dng(root):
-        for n in ("IMG_0001.DNG", "IMG_0001.DNG.md5"):
-            os.rename(f"{root}/dng/{n}", f"{root}/dng/{n}.tessarine-older")
-        with open(f"{root}/dng/img_0001.dng", "w") as f:
-            f.write("half a DNG")
+        set_aside(root, "dng", ("IMG_0001.DNG.md5", "IMG_0001.DNG"))
+        write(f"{root}/dng/img_0001.dng", "half a DNG")
+
+    # The step's programs write for up to 1.5 s after the record's last refresh;
+    # a file that changed later is not theirs, whatever time it shows.
+    lease = 3 * SECOND // 2
+
+    def half_changed(root):
+        return max(os.lstat(f"{root}/{p}").st_ctime_ns
+                   for p in ("tiff/IMG_0001.TIF.tessarine-new", "raw/IMG_0001.tiff"))
+
+    def last_refresh_before_user(root):
+        """The record of a step whose half files are the last its programs
+        wrote: refreshed last a lease before they changed."""
+        changed = half_changed(root)
+        return killed_tiff_record(started=changed - lease - 10 * SECOND, refreshed=changed - lease)
+
+    def users_backdated_tiff(root):
+        # Written over the converter's half file once the step's programs are
+        # gone, its time set back into the step's seconds (touch -d, cp -p, tar).
+        path, changed = f"{root}/raw/IMG_0001.tiff", half_changed(root)
+        set_aside(root, "tiff", ("IMG_0001.TIF.md5", "IMG_0001.TIF"))
+        while True:
+            write(path, "the user's TIFF")
+            if os.lstat(path).st_ctime_ns > changed:
+                break
+            time.sleep(0.001)  # the file system's clock moves in ticks
+        back = changed - lease - 5 * SECOND
+        os.utime(path, ns=(back, back))
+
+    def users_own_tif(root):
+        killed_tiff(root)
+        write(f"{root}/tiff/IMG_0001.TIF", "the user's own TIF")
+
+    def aside_replaced(root):
+        killed_tiff(root)
+        os.unlink(f"{root}/tiff/IMG_0001.TIF.tessarine-older")
+        write(f"{root}/tiff/IMG_0001.TIF.tessarine-older", "the user's file")
 
     def new_tiff_whole(root):
         # Done before the record was last written: asides first, then the new files.
         for n in ("IMG_0001.TIF", "IMG_0001.TIF.md5"):
             os.rename(f"{root}/tiff/{n}", f"{root}/tiff/{n}.tessarine-older")
-            with open(f"{root}/tiff/{n}", "w") as f:
-                f.write("new " + n)
+            write(f"{root}/tiff/{n}", "new " + n)
 
     def done_record():
         made = b"".join(fields("made", f"{tiff}/{n}", *ident(f"{tiff}/{n}"))
@@ -243,19 +283,29 @@ def honest_records(root):
                       fields("made", f"{tiff}/IMG_0001.TIF", *gone),
                       fields("aside", f"{tiff}/IMG_0001.TIF.md5", f"{tiff}/IMG_0001.TIF.md5.tessarine-older", *gone))
 
+    # The older TIFF and its checksum, waiting aside together.
+    tiff_pair_aside = {"tiff/IMG_0001.TIF.md5": None, "tiff/IMG_0001.TIF.md5.tessarine-older": b"today's TIFF 1 checksum"}
+
     return [
-        ("a killed TIFF step", killed_tiff_record, killed_tiff, None, {}, False),
+        ("a killed TIFF step", killed_tiff_record, killed_tiff, None, {}, not_converted),
         ("a killed DNG step",
          lambda: record("running", raw, [("dng", dng)], fields("anycase", dng, "IMG_0001.DNG"),
                         fields("free", f"{dng}/IMG_0001.DNG.md5.tessarine-new"),
-                        aside(dng, "IMG_0001.DNG"), aside(dng, "IMG_0001.DNG.md5")),
-         killed_dng, None, {}, False),
-        ("a killed TIFF step, and the user's file 3 s later", killed_tiff_record,
-         lambda root: killed_tiff(root, later=True), None,
-         {"raw/IMG_0001.tiff": b"the user's TIFF"}, True),
+                        aside(dng, "IMG_0001.DNG.md5"), aside(dng, "IMG_0001.DNG")),
+         killed_dng, None, {}, "IMG_0001.CR2 was not converted to DNG"),
+        ("a killed TIFF step, and the user's TIFF after it, dated back into it",
+         lambda: last_refresh_before_user(root), users_backdated_tiff, half_files,
+         {"raw/IMG_0001.tiff": b"the user's TIFF", "tiff/IMG_0001.TIF.tessarine-new": None},
+         "raw/IMG_0001.tiff was not made by the step"),
+        ("a killed TIFF step, and the user's own TIF", killed_tiff_record, users_own_tif, None,
+         {"tiff/IMG_0001.TIF": b"the user's own TIF", "tiff/IMG_0001.TIF.tessarine-older": b"today's TIFF 1",
+          **tiff_pair_aside}, "The older IMG_0001.TIF.md5 waits aside"),
+        ("a killed TIFF step, its older TIF replaced aside", killed_tiff_record, aside_replaced, None,
+         {"tiff/IMG_0001.TIF": None, "tiff/IMG_0001.TIF.tessarine-older": b"the user's file", **tiff_pair_aside},
+         "The older IMG_0001.TIF was not put back"),
         ("a TIFF step that ended well", done_record, None, new_tiff_whole,
-         {"tiff/IMG_0001.TIF.tessarine-older": None, "tiff/IMG_0001.TIF.md5.tessarine-older": None}, False),
-        ("a record brought back after a later run", brought_back, None, None, {}, True),
+         {"tiff/IMG_0001.TIF.tessarine-older": None, "tiff/IMG_0001.TIF.md5.tessarine-older": None}, None),
+        ("a record brought back after a later run", brought_back, None, None, {}, "was not made by the step"),
     ]
 
 
@@ -275,7 +325,7 @@ def main():
                     before_record(root)
                 rec = rec()
             else:
-                (name, rec), after_record, changed, tells = hostile_records(root)[i], None, {}, False
+                (name, rec), after_record, changed, tells = hostile_records(root)[i], None, {}, None
             expected = snapshot(root)
             for rel, data in changed.items():
                 if data is None:
@@ -314,8 +364,8 @@ def main():
         if honest:
             if kept:
                 failures.append(f"{name}: an honest record was set aside: {told}")
-            elif bool(told) != tells:
-                failures.append(f"{name}: the user is {'not ' if tells else ''}told: {told!r}")
+            elif (tells is None) != (told == "") or (tells is not None and tells not in told):
+                failures.append(f"{name}: the user is told {told!r}, not {tells!r}")
         else:
             if list(kept.values()) != [rec]:
                 failures.append(f"{name}: the record was not kept whole under a name of its own: {list(kept)}")

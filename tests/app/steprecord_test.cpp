@@ -1,6 +1,7 @@
 #include "app/steprecord.h"
 
 #include "platform/sys/exception.h"
+#include "platform/sys/sysutils.h"
 #include "tests/app/standins.h"
 #include "tests/support/testsupport.h"
 
@@ -73,12 +74,11 @@ protected:
     // The files as the test wrote them, written just now, but for today's TIFF
     // output: a run an hour ago wrote it.
     void Reset() {
-        std::filesystem::remove_all(R + "/work");
-        for (const char* d : {"work", "raw", "tiff", "dng", "home"}) mkdir((Root / d).c_str(), 0700);
-        for (const auto& [name, text] : Files) {
-            unlink((Root / name).c_str());
-            WriteFile(Root / name, text);
+        for (const char* d : {"work", "raw", "tiff", "dng", "home"}) {
+            std::filesystem::remove_all(Root / d);
+            mkdir((Root / d).c_str(), 0700);
         }
+        for (const auto& [name, text] : Files) WriteFile(Root / name, text);
         for (const char* p : {"tiff/IMG_1.TIF", "tiff/IMG_1.TIF.md5"})
             ASSERT_TRUE(test::SetModifiedNs(Root / p, NowNs() - 3600 * kSecond));
     }
@@ -107,6 +107,35 @@ protected:
         return Fields({kRecordV3, State, "raw", Raw, Folder == Tiff ? "tiff" : "dng", Folder, "started",
                        std::to_string(Started), "refreshed", std::to_string(Refreshed)}) +
                (Folder == Dng ? Fields({"anycase", Dng, "IMG_1.DNG"}) : std::string());
+    }
+
+    // Plants the record of IMG_1.CR2's step into Folder (Tiff or Dng) as the
+    // step left it when killed before its programs wrote anything: today's
+    // picture and checksum aside (the checksum first), under their aside names.
+    void PlantKilled(const std::string& Folder, long long Started, long long Refreshed) {
+        const bool tiff = Folder == Tiff;
+        std::string body = tiff ? Fields({"free", R + "/raw/IMG_1.tiff", "free", StepTempPath(Tiff + "/IMG_1.TIF"),
+                                          "free", StepTempPath(Tiff + "/IMG_1.TIF.md5")})
+                                : Fields({"free", StepTempPath(Dng + "/IMG_1.DNG.md5")});
+        const std::string picture = Folder + (tiff ? "/IMG_1.TIF" : "/IMG_1.DNG");
+        std::vector<std::string> moved;
+        for (const std::string& p : {picture + ".md5", picture}) {
+            if (!Exists(p)) continue;
+            body += Fields({"aside", p, p + ".tessarine-older"}) + IdentityFields(p);
+            moved.push_back(p);
+        }
+        Plant(Head("running", Folder, Started, Refreshed) + body + kEnd);
+        for (const std::string& p : moved) ASSERT_EQ(rename(p.c_str(), (p + ".tessarine-older").c_str()), 0);
+    }
+    // The files as the test wrote them, with Changed: a file's new text, or
+    // none when it is gone.
+    std::map<std::string, std::string> FilesBut(const std::map<std::string, std::string>& Changed) const {
+        auto files = Files;
+        for (const auto& [name, text] : Changed) {
+            if (text.empty()) files.erase(name);
+            else files[name] = text;
+        }
+        return files;
     }
 
     // Recovers from the record in place and expects it kept under a name of its
@@ -331,38 +360,61 @@ TEST_F(StepRecordTest, AnHonestRecordBroughtBackTouchesNoLaterFile) {
 }
 
 // Killed after the new output was whole and the record said so, before the
-// older output went.
-TEST_F(StepRecordTest, AnHonestRecordOfAStepThatEndedWellDropsOnlyItsOwnOlderOutput) {
+// older outputs went. The older picture and its checksum go, or come back,
+// together: an older checksum never stands beside the new picture, nor the
+// older picture beside a checksum that is not its own.
+TEST_F(StepRecordTest, AnHonestRecordOfAStepThatEndedWellDropsOnlyItsOwnOlderOutputs) {
     const long long now = NowNs();
-    const std::string older = Tiff + "/IMG_1.TIF.tessarine-older";
-    auto record = [&] {
-        return Head("done", Tiff, now - 10 * kSecond, now) + Fields({"made", Tiff + "/IMG_1.TIF"}) +
-               IdentityFields(Tiff + "/IMG_1.TIF") + Fields({"aside", Tiff + "/IMG_1.TIF", older}) +
-               IdentityFields(older) + kEnd;
+    const std::string tif = Tiff + "/IMG_1.TIF", sum = tif + ".md5";
+    const std::string olderTif = tif + ".tessarine-older", olderSum = sum + ".tessarine-older";
+    // Today's outputs are the step's new ones; yesterday's wait aside.
+    auto plant = [&] {
+        WriteFile(olderTif, "yesterday's TIFF");
+        WriteFile(olderSum, "yesterday's checksum");
+        Plant(Head("done", Tiff, now - 10 * kSecond, now) + Fields({"made", tif}) + IdentityFields(tif) +
+              Fields({"made", sum}) + IdentityFields(sum) + Fields({"aside", sum, olderSum}) +
+              IdentityFields(olderSum) + Fields({"aside", tif, olderTif}) + IdentityFields(olderTif) + kEnd);
     };
-    WriteFile(older, "yesterday's TIFF");
-    Plant(record());
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
-    EXPECT_EQ(Snapshot(), Files);
-    EXPECT_TRUE(Kept().empty());
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Gone; // new outputs gone since
+        std::map<std::string, std::string> Changed;
+        std::string Told;
+    } cases[] = {
+        {"both new outputs there", {}, {}, ""},
+        {"the new checksum gone (it could not be written)", {sum}, {{"tiff/IMG_1.TIF.md5", ""}}, ""},
+        {"both gone",
+         {tif, sum},
+         {{"tiff/IMG_1.TIF", "yesterday's TIFF"}, {"tiff/IMG_1.TIF.md5", "yesterday's checksum"}},
+         ""},
+        {"the new picture gone",
+         {tif},
+         {{"tiff/IMG_1.TIF", ""},
+          {"tiff/IMG_1.TIF.tessarine-older", "yesterday's TIFF"},
+          {"tiff/IMG_1.TIF.md5.tessarine-older", "yesterday's checksum"}},
+         "The older IMG_1.TIF waits aside as " + olderTif},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        plant();
+        for (const std::string& p : c.Gone) unlink(p.c_str());
+        std::string told = TStepRecord::Recover(Work);
+        EXPECT_EQ(Snapshot(), FilesBut(c.Changed));
+        EXPECT_TRUE(Kept().empty());
+        if (c.Told.empty()) EXPECT_EQ(told, "");
+        else EXPECT_NE(told.find(c.Told), std::string::npos) << told;
+    }
 
     // The older output of a later step waits under that name now: it stays.
-    WriteFile(older, "yesterday's TIFF");
-    Plant(record());
-    unlink(older.c_str());
-    WriteFile(older, "a later step's older output");
+    Reset();
+    plant();
+    unlink(olderTif.c_str());
+    unlink(olderSum.c_str());
+    WriteFile(olderTif, "a later step's older output");
     std::string told = TStepRecord::Recover(Work);
-    EXPECT_EQ(ReadFile(older), "a later step's older output");
+    EXPECT_EQ(ReadFile(olderTif), "a later step's older output");
     EXPECT_NE(told.find("named nothing that is still there"), std::string::npos) << told;
-    unlink(older.c_str());
-
-    // The new output is gone meanwhile: the older one is all there is, and comes back.
-    unlink((Tiff + "/IMG_1.TIF").c_str());
-    WriteFile(older, "yesterday's TIFF");
-    Plant(record());
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
-    EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF"), "yesterday's TIFF");
-    EXPECT_FALSE(Exists(older));
 }
 
 // Any prefix of a record is damage: it ends with its end mark.
@@ -380,7 +432,10 @@ TEST_F(StepRecordTest, OnlyAWholeRecordIsRead) {
     // Refreshed last just before the converter wrote its half file.
     Plant(whole(NowNs()));
     WriteFile(R + "/raw/IMG_1.tiff", "half a TIFF");
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
+    EXPECT_EQ(TStepRecord::Recover(Work),
+              "The conversion of " + Raw +
+                  " to TIFF did not finish: the program ended during it, and IMG_1.CR2 was not converted to TIFF. "
+                  "What the conversion had made was removed. There was no older output to put back.");
     EXPECT_EQ(Snapshot(), Files) << "the half-written TIFF beside the RAW file went";
     EXPECT_TRUE(Kept().empty());
 }
@@ -461,7 +516,8 @@ TEST_F(StepRecordTest, AStepNamedThroughLinksAndDotsRecordsWholeNames) {
     Plant(text);
     ASSERT_EQ(rename((R + "/tiff/IMG_1.TIF").c_str(), (R + "/tiff/IMG_1.TIF.tessarine-older").c_str()), 0);
     WriteFile(StepTempPath(R + "/tiff/IMG_1.TIF"), "half a TIFF");
-    EXPECT_EQ(TStepRecord::Recover(Work), "");
+    EXPECT_NE(TStepRecord::Recover(Work).find("The older outputs were put back: " + R + "/tiff/IMG_1.TIF."),
+              std::string::npos);
     unlink((R + "/home/tiff link").c_str());
     EXPECT_EQ(Snapshot(), Files);
     EXPECT_TRUE(Kept().empty());
@@ -538,13 +594,120 @@ TEST_F(StepRecordTest, TheStepsOwnFilesTakeTheirNamesWholeAndGoByTheirIdentity) 
     EXPECT_EQ(ReadFile(Tiff + "/IMG_1.TIF.md5"), "checksum");
     record.Undo();
     std::string told = record.TakeNotice();
-    // The checksum was the step's and went; the user's TIFF stays, the older one waits aside.
+    // The checksum was the step's and went; the user's TIFF stays, the older
+    // one waits aside, and its checksum with it, never beside the user's.
     auto files = Files;
     files["tiff/IMG_1.TIF"] = "the user's TIFF";
     files["tiff/IMG_1.TIF.tessarine-older"] = "today's TIFF";
+    files.erase("tiff/IMG_1.TIF.md5");
+    files["tiff/IMG_1.TIF.md5.tessarine-older"] = "today's TIFF checksum";
     EXPECT_EQ(Snapshot(), files);
     EXPECT_NE(told.find(Tiff + "/IMG_1.TIF was not made by the step and stays as it is."), std::string::npos) << told;
     EXPECT_NE(told.find(Tiff + "/IMG_1.TIF.tessarine-older"), std::string::npos) << told;
+    EXPECT_NE(told.find(Tiff + "/IMG_1.TIF.md5.tessarine-older"), std::string::npos) << told;
+}
+
+// A killed step's older picture and its checksum go back together, or wait
+// aside together: a checksum never stands beside a picture it does not sum,
+// nor beside none. An aside that is no longer the file set aside puts nothing
+// back, and the user is told.
+TEST_F(StepRecordTest, AnOlderPictureAndItsChecksumComeBackOrWaitTogether) {
+    for (const std::string& folder : {Tiff, Dng}) {
+        const bool tiff = folder == Tiff;
+        const std::string rel = tiff ? "tiff/IMG_1.TIF" : "dng/IMG_1.DNG", p = R + "/" + rel, s = p + ".md5";
+        const std::string pic = tiff ? "today's TIFF" : "today's DNG", sum = pic + " checksum";
+        const std::string relS = rel + ".md5", relP2 = rel + ".tessarine-older", relS2 = relS + ".tessarine-older";
+        struct Case {
+            const char* Name;
+            bool OlderPicture; // there was one when the step began
+            std::function<void()> After;
+            std::map<std::string, std::string> Changed;
+            std::string Told;
+        } cases[] = {
+            {"nothing in their places", true, [] {}, {}, "The older outputs were put back: " + p + ", " + s + "."},
+            {"the user's picture in its place",
+             true,
+             [&] { WriteFile(p, "the user's"); },
+             {{rel, "the user's"}, {relP2, pic}, {relS, ""}, {relS2, sum}},
+             "The older " + ExtractFileName(s) + " waits aside"},
+            {"the user's checksum in its place",
+             true,
+             [&] { WriteFile(s, "the user's"); },
+             {{rel, ""}, {relP2, pic}, {relS, "the user's"}, {relS2, sum}},
+             "The older " + ExtractFileName(p) + " waits aside"},
+            {"the older picture replaced aside",
+             true,
+             [&] {
+                 unlink((p + ".tessarine-older").c_str());
+                 WriteFile(p + ".tessarine-older", "the user's");
+             },
+             {{rel, ""}, {relP2, "the user's"}, {relS, ""}, {relS2, sum}},
+             "The older " + ExtractFileName(p) + " was not put back: " + p +
+                 ".tessarine-older is no longer the file set aside there.\nThe older " + ExtractFileName(s) +
+                 " waits aside as " + s + ".tessarine-older."},
+            {"the older picture gone from aside",
+             true,
+             [&] { unlink((p + ".tessarine-older").c_str()); },
+             {{rel, ""}, {relS, ""}, {relS2, sum}},
+             p + ".tessarine-older is no longer there."},
+            {"the picture put back by a start that ended then",
+             true,
+             [&] { rename((p + ".tessarine-older").c_str(), p.c_str()); },
+             {},
+             "The older outputs were put back: " + s + "."},
+            {"only an older checksum, the user's picture in its place",
+             false,
+             [&] { WriteFile(p, "the user's"); },
+             {{rel, "the user's"}, {relS, ""}, {relS2, sum}},
+             "The older " + ExtractFileName(s) + " waits aside"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(rel + ", " + c.Name);
+            Reset();
+            if (!c.OlderPicture) unlink(p.c_str());
+            // Killed a minute ago: what the user writes now is not the converter's.
+            PlantKilled(folder, NowNs() - 70 * kSecond, NowNs() - 60 * kSecond);
+            c.After();
+            std::string told = TStepRecord::Recover(Work);
+            EXPECT_EQ(Snapshot(), FilesBut(c.Changed));
+            EXPECT_NE(told.find("IMG_1.CR2 was not converted to " + std::string(tiff ? "TIFF" : "DNG")),
+                      std::string::npos)
+                << told;
+            EXPECT_NE(told.find(c.Told), std::string::npos) << told;
+            EXPECT_FALSE(Exists(Work + "/" + kStepRecordName));
+        }
+    }
+}
+
+// A file at a name the step's programs write, that they had not written when
+// the record was last refreshed, is theirs only when it changed in the step's
+// seconds: a time set on it (touch -d, cp -p, tar, a converter that dates its
+// file by the picture) does not count.
+TEST_F(StepRecordTest, AFileAtAConvertersNameIsJudgedByWhenItChangedNotByItsTime) {
+    const long long year = 365LL * 24 * 3600 * kSecond;
+    struct Case {
+        const char* Name;
+        long long RefreshedAgo; // when the killed step was last refreshed
+        long long DatedAgo;     // the time put on the file
+        bool Theirs;
+    } cases[] = {
+        {"the user's, written after the step, dated into it", 60 * kSecond, 65 * kSecond, false},
+        {"the converter's, dated a year back", 0, year, true},
+    };
+    for (const std::string& folder : {Tiff, Dng}) {
+        const std::string path = folder == Tiff ? R + "/raw/IMG_1.tiff" : Dng + "/img_1.dng";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(path + ", " + c.Name);
+            Reset();
+            const long long now = NowNs();
+            PlantKilled(folder, now - c.RefreshedAgo - 10 * kSecond, now - c.RefreshedAgo);
+            WriteFile(path, "a picture");
+            ASSERT_TRUE(test::SetModifiedNs(path, now - c.DatedAgo));
+            std::string told = TStepRecord::Recover(Work);
+            EXPECT_EQ(Exists(path), !c.Theirs);
+            EXPECT_EQ(told.find(path + " was not made by the step") != std::string::npos, !c.Theirs) << told;
+        }
+    }
 }
 
 // The program's part in the next test: recovers each working folder of the
