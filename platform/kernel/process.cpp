@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -55,6 +56,18 @@ int StartWatcher(pid_t Pid) {
         close(mine);
     }).detach();
     return efd;
+}
+
+// How often a wait looks at the process when the kernel cannot wake it.
+constexpr int kPaceMs = 10;
+
+// Milliseconds for poll() until Deadline, rounded up: rounded down, a wait
+// ends short of its time-out, its caller finds nothing due yet and waits
+// again at once, over and over until that last millisecond has passed.
+int MsUntil(std::chrono::steady_clock::time_point Deadline) {
+    auto left = Deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero()) return 0;
+    return int(std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
 }
 
 // Collects a child nobody waits for any more, so it leaves no zombie.
@@ -193,21 +206,37 @@ bool KillProcessGroup(int Group, int Signal) { return Group > 1 && ::kill(-Group
 void SetUsePidFds(bool Use) { g_usePidFds.store(Use, std::memory_order_relaxed); }
 
 TWaitOutcome WaitForProcessOrDescriptors(TProcess& Process, std::span<const int> Fds, int TimeoutMs, int* Index) {
+    using std::chrono::steady_clock;
     if (Process.HasEnded()) return TWaitOutcome::ProcessEnded;
     std::vector<pollfd> fds;
     fds.push_back({Process.WaitHandle(), POLLIN, 0});
     for (int fd : Fds) fds.push_back({fd, POLLIN, 0});
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+    auto passed = [&] { return TimeoutMs >= 0 && steady_clock::now() >= deadline; };
     for (;;) {
-        int wait = TimeoutMs;
-        if (TimeoutMs >= 0) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            wait = int(std::max<long long>(0, left.count()));
-        }
+        int wait = TimeoutMs < 0 ? -1 : MsUntil(deadline);
+        // Without a wait handle only a look tells of the end.
+        if (Process.WaitHandle() < 0) wait = wait < 0 ? kPaceMs : std::min(wait, kPaceMs);
         int n = poll(fds.data(), fds.size(), wait);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return TWaitOutcome::Timeout;
+        if (n < 0 && errno != EINTR) {
+            // Refused (no room for its tables, more descriptors than the limit on
+            // open files): the process is looked at after a pause, and the
+            // caller's descriptors are its own to look at, as if one had woken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 ? kPaceMs : std::min(wait, kPaceMs)));
+            if (Process.HasEnded()) return TWaitOutcome::ProcessEnded;
+            if (passed()) return TWaitOutcome::Timeout;
+            if (!Fds.empty()) {
+                if (Index) *Index = -1;
+                return TWaitOutcome::Descriptor;
+            }
+            continue;
+        }
+        if (n <= 0) {
+            // A signal, or a handle that cannot wake the wait: neither ends it early.
+            if (Process.HasEnded()) return TWaitOutcome::ProcessEnded;
+            if (passed()) return TWaitOutcome::Timeout;
+            continue;
+        }
         if (fds[0].revents != 0) {
             // A pidfd is readable from the moment the child is a zombie; the eventfd
             // of a watcher likewise. Collect it now.

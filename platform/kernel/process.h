@@ -89,7 +89,10 @@ bool KillProcessGroup(int Group, int Signal);
 enum class TWaitOutcome { ProcessEnded, Descriptor, Timeout };
 
 // Blocks until the process ends, one of the descriptors becomes readable, or
-// the time-out passes (-1: none). Index tells which descriptor woke it.
+// the time-out passes (-1: none), never returning Timeout before it has: a
+// loop that waits for its next timer this way must find the timer due. Index
+// tells which descriptor woke it; -1 when poll() fails and the wait, after a
+// short pause, cannot tell whether any did.
 TWaitOutcome WaitForProcessOrDescriptors(TProcess& Process, std::span<const int> Fds, int TimeoutMs,
                                          int* Index = nullptr);
 

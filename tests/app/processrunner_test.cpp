@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,30 @@ TEST(ProcessRunner, ChildGetsItsOwnGroupAndNoneOfOurDescriptors) {
     std::istringstream fds(test::ReadFile(dir / "fds"));
     int fd, count = 0;
     while (fds >> fd) EXPECT_TRUE(fd <= 2 || ++count <= 1) << fd;
+}
+
+// The loop runs once its next timer is due, not just before: a wait that
+// ended short of the time-out would find nothing due and wait again at once.
+TEST(ProcessRunner, TheLoopRunsWhenItsTimerIsDue) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due = Clock::now();
+    int rounds = 0, early = 0;
+    TMessagePump pump;
+    pump.TimeoutMs = [&] {
+        auto left = due - Clock::now();
+        return left <= left.zero() ? 0 : int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    };
+    pump.ProcessMessages = [&] {
+        ++rounds;
+        if (Clock::now() < due) ++early;
+        // A timer a millisecond and a half from now, at every phase of the clock's milliseconds.
+        else due = Clock::now() + std::chrono::microseconds(1500);
+    };
+    auto runner = NewPosixProcessRunner();
+    TProcessResult r = runner->Run({"sleep", "0.2"}, 0, true, &pump);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_GT(rounds, 1);
+    EXPECT_EQ(early, 0) << "of " << rounds;
 }
 
 // A step whose converter stand-in waits on a fifo that nobody ever opens, and

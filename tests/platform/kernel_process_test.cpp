@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -73,8 +76,91 @@ TEST_P(KernelProcessWatch, DescriptorAndTimeoutWakeTheWait) {
     EXPECT_EQ(q->ExitCode(), 0);
 }
 
+// A wait ends on its time-out only once that has passed, however short: a
+// loop waiting for its next timer that woke early would find nothing due and
+// wait again at once, over and over.
+TEST_P(KernelProcessWatch, ATimeOutIsWaitedInFull) {
+    auto p = TProcess::Start({{"sleep", "5"}});
+    ASSERT_TRUE(p);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    int fds[] = {pipeFds[0]};
+    for (int round = 0; round < 10; ++round) {
+        for (int ms : {1, 2, 3}) {
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(WaitForProcessOrDescriptors(*p, fds, ms), TWaitOutcome::Timeout);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms));
+        }
+    }
+    p->Kill(SIGKILL);
+    p->Wait();
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
 // With pidfds, and with the watcher thread used where the kernel has none.
 INSTANTIATE_TEST_SUITE_P(PidFdOrWatcher, KernelProcessWatch, ::testing::Bool());
+
+// While it lives, this process opens no more descriptors than it has, and
+// poll() takes no more than Count() of them.
+class TDescriptorLimit {
+public:
+    TDescriptorLimit() {
+        if (getrlimit(RLIMIT_NOFILE, &FOld) != 0) return;
+        int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0) return;
+        close(lowest);
+        rlimit r = FOld;
+        r.rlim_cur = rlim_t(lowest);
+        if (setrlimit(RLIMIT_NOFILE, &r) == 0) FCount = lowest;
+    }
+    ~TDescriptorLimit() {
+        if (FCount >= 0) setrlimit(RLIMIT_NOFILE, &FOld);
+    }
+    TDescriptorLimit(const TDescriptorLimit&) = delete;
+    TDescriptorLimit& operator=(const TDescriptorLimit&) = delete;
+    int Count() const { return FCount; }
+
+private:
+    rlimit FOld{};
+    int FCount = -1;
+};
+
+// Where the kernel cannot wake the wait (no descriptor left for a pidfd or an
+// eventfd, poll() refusing the descriptors), it still blocks, looks at the
+// process now and then, and ends on no time-out before its time.
+TEST(KernelProcess, AWaitTheKernelCannotWakeStillBlocks) {
+    auto running = TProcess::Start({{"sleep", "5"}});
+    ASSERT_TRUE(running);
+    {
+        TDescriptorLimit limit;
+        ASSERT_GE(limit.Count(), 0);
+        auto blind = TProcess::Start({{"/bin/sh", "-c", "exit 0"}});
+        ASSERT_TRUE(blind);
+        ASSERT_LT(blind->WaitHandle(), 0);
+        EXPECT_EQ(WaitForProcessOrDescriptors(*blind, {}, 60000), TWaitOutcome::ProcessEnded);
+
+        const std::vector<int> many(size_t(limit.Count()), -1);
+        const double cpu = CpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            int index = 7;
+            EXPECT_EQ(WaitForProcessOrDescriptors(*running, many, -1, &index), TWaitOutcome::Descriptor);
+            EXPECT_EQ(index, -1) << "none is known to have woken it";
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+        EXPECT_LT(CpuSeconds() - cpu, 0.05);
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ(WaitForProcessOrDescriptors(*running, many, 3), TWaitOutcome::Timeout);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+        running->Kill(SIGKILL);
+        TWaitOutcome outcome = TWaitOutcome::Timeout;
+        for (int i = 0; i < 3000 && outcome != TWaitOutcome::ProcessEnded; ++i)
+            outcome = WaitForProcessOrDescriptors(*running, many, -1);
+        EXPECT_EQ(outcome, TWaitOutcome::ProcessEnded);
+    }
+    EXPECT_EQ(running->ExitCode(), 128 + SIGKILL);
+}
 
 TEST(KernelProcess, ExitCodesAndArgumentsPassUnsplit) {
     test::TempDir dir;
