@@ -101,9 +101,8 @@ BENCHMARK(BM_LoadMeterTiffLzw24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // ---- What each priced unit really costs; "ns_per_unit" sits beside the price.
 
 void Report(benchmark::State& State, int64_t UnitsPerIteration) {
-    State.counters["ns_per_unit"] =
-        benchmark::Counter(double(UnitsPerIteration) * double(State.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["ns_per_unit"] = benchmark::Counter(double(UnitsPerIteration) * double(State.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // ReadCall and ReadByte: a file read through the buffered stream, a small buffer
