@@ -343,18 +343,16 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         r.Seek(r.Pos() + len);
     }
 
-    // Image resources.
+    // Image resources. Each IPTC, profile, thumbnail or XMP resource replaces
+    // the one before it: only the last of each kind is read whole, once the
+    // walk is over, so that a file of many costs no more than one of each.
     int transparentIndex = -1;
     bool thumbnailTaken = false, profileSeen = false;
-    // Each thumbnail resource replaces the one before: only the last is decoded.
-    int64_t thumbnailAt = -1;
-    uint32_t thumbnailSize = 0;
-    // A resource read whole asks the load first.
-    auto readWhole = [&](uint32_t Size, std::vector<uint8_t>& Data) {
-        if (!RDLoadMemoryAllowed(Size)) return false;
-        Data.resize(Size);
-        return r.Bytes(Data.data(), Size);
-    };
+    struct TKept {
+        uint32_t Id;
+        int64_t At = -1;
+        uint32_t Size = 0;
+    } kept[] = {{1028}, {1039}, {1060}, {1036}};
     len = r.U(4);
     int64_t end = r.Pos() + len;
     while (r.Ok && r.Pos() + 12 <= end) {
@@ -374,31 +372,31 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
             Params.DPIY = int(r.U(4) / 65536);
         } else if (id == 1047 && size >= 2) {
             transparentIndex = int(r.U(2));
-        } else if (id == 1036) {
-            thumbnailAt = r.Pos(), thumbnailSize = size;
-        } else if (id == 1028 || id == 1039 || id == 1060) {
-            std::vector<uint8_t> data;
-            if (!readWhole(size, data)) break;
-            if (id == 1028) {
-                Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(size));
-            } else if (id == 1039) {
-                Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(size));
-                profileSeen = true;
-            } else {
-                Params.XMP_INFO.assign(data.begin(), data.end());
-            }
         }
+        for (TKept& k : kept)
+            if (k.Id == id) k.At = r.Pos(), k.Size = size;
         r.Seek(next + (size & 1));
     }
-    if (RDLoadRefused()) return void(Fail(Progress, RDLoadRefusal()));
-    if (thumbnailAt >= 0) {
-        std::vector<uint8_t> data;
-        r.Seek(thumbnailAt);
-        if (readWhole(thumbnailSize, data)) ReadThumbnail(data, Params);
-        if (RDLoadRefused()) return void(Fail(Progress, RDLoadRefusal()));
-        if (Params.GETTHUMBNAIL && Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
-            thumbnailTaken = true;
-            LoadLayers = false;
+    for (const TKept& k : kept) {
+        if (k.At < 0) continue;
+        // A resource read whole asks the load first.
+        if (!RDLoadMemoryAllowed(k.Size)) return void(Fail(Progress, RDLoadRefusal()));
+        std::vector<uint8_t> data(k.Size);
+        r.Seek(k.At);
+        if (!r.Bytes(data.data(), k.Size)) break;
+        switch (k.Id) {
+        case 1028: Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(k.Size)); break;
+        case 1039:
+            Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(k.Size));
+            profileSeen = true;
+            break;
+        case 1060: Params.XMP_INFO.assign(data.begin(), data.end()); break;
+        default:
+            ReadThumbnail(data, Params);
+            if (Params.GETTHUMBNAIL && Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+                thumbnailTaken = true;
+                LoadLayers = false;
+            }
         }
     }
     r.Seek(end);
