@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -129,6 +130,16 @@ void ReadData(png_structp Png, png_bytep Data, size_t Length) {
     if (got != int64_t(Length)) png_error(Png, "Read Error");
 }
 
+// A text up to its first zero byte, as the codec gave it, once the load
+// allows its memory; false when it does not (the meter has tripped).
+bool TextOf(const void* Data, size_t Size, std::string& Out) {
+    const auto* zero = static_cast<const char*>(std::memchr(Data, 0, Size));
+    const size_t length = zero ? size_t(zero - static_cast<const char*>(Data)) : Size;
+    if (!RDLoadMemoryAllowed(int64_t(length))) return false;
+    Out.assign(static_cast<const char*>(Data), length);
+    return true;
+}
+
 // The text of a compressed text chunk, inflated under the load's meter;
 // false for data that does not inflate (the chunk is dropped).
 bool InflateText(const png_byte* Data, size_t Size, std::string& Out) {
@@ -139,9 +150,8 @@ bool InflateText(const png_byte* Data, size_t Size, std::string& Out) {
     } catch (const EZDecompressionError&) {
         return false;
     }
-    Out.assign(static_cast<const char*>(inflated), size_t(length));
-    std::free(inflated);
-    return true;
+    std::unique_ptr<void, decltype(&std::free)> owned(inflated, &std::free);
+    return TextOf(inflated, size_t(length), Out);
 }
 
 // One text chunk into the parameters: the keyword, and the text as UTF-8.
@@ -165,7 +175,7 @@ void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
     std::string text;
     bool utf8 = false;
     if (plain) {
-        text.assign(reinterpret_cast<const char*>(p), size_t(end - p));
+        if (!TextOf(p, size_t(end - p), text)) return;
     } else if (type == "zTXt") {
         if (p >= end || *p != 0 || !InflateText(p + 1, size_t(end - p - 1), text)) return;
     } else {
@@ -179,12 +189,9 @@ void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
             if (!p) return;
             ++p;
         }
-        if (!compressed) text.assign(reinterpret_cast<const char*>(p), size_t(end - p));
-        else if (!InflateText(p, size_t(end - p), text)) return;
+        if (!(compressed ? InflateText(p, size_t(end - p), text) : TextOf(p, size_t(end - p), text))) return;
         utf8 = true;
     }
-    // A text ends at its first zero byte, as the codec gave it.
-    text.resize(std::strlen(text.c_str()));
     if (!utf8) {
         // Latin-1 takes up to two bytes a character in UTF-8.
         if (!RDLoadMemoryAllowed(int64_t(2 * text.size()))) return;

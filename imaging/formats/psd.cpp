@@ -3,13 +3,13 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
 
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "imaging/core/streams.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 

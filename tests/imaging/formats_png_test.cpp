@@ -364,9 +364,15 @@ TEST(PngReader, TextChunksAreKeptAsTheCodecKeptThem) {
     bombs::PngChunk(png, "tEXt", bytes("After\0the picture"s));
     bombs::PngChunk(png, "IEND", {});
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Title", "Caf\xC3\xA9"},  {"Comment", "packed text"},  {"Author", "Zo\xC3\xAB"},
-        {"Note", "caf\xC3\xA9 \xE2\x98\x83"},   {"Method", "read as it stands"}, {k80, "long keyword"},
-        {"", "empty keyword"},      {"Trailing", "trailing"},    {"Zero", "a"},
+        {"Title", "Caf\xC3\xA9"},
+        {"Comment", "packed text"},
+        {"Author", "Zo\xC3\xAB"},
+        {"Note", "caf\xC3\xA9 \xE2\x98\x83"},
+        {"Method", "read as it stands"},
+        {k80, "long keyword"},
+        {"", "empty keyword"},
+        {"Trailing", "trailing"},
+        {"Zero", "a"},
         {"NoText", ""},
     };
     for (bool paramsOnly : {false, true}) {
