@@ -6,21 +6,26 @@
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/zlibstreams.h"
 #include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include "imaging/formats/pnglib.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -46,9 +51,11 @@ int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
 }
 png_uint_32 DpiToPixelsPerMetre(int Dpi) { return png_uint_32(std::max(0.0, std::nearbyint(Dpi * 100.0 / 2.54))); }
 
-std::string Latin1ToUtf8(const char* Text) {
+// Latin-1 up to the first zero byte, or Length bytes.
+std::string Latin1ToUtf8(const char* Text, size_t Length) {
     std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(Text); *p; ++p) {
+    out.reserve(Length);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(Text); Length > 0 && *p; ++p, --Length) {
         if (*p < 0x80) {
             out += char(*p);
         } else {
@@ -58,6 +65,7 @@ std::string Latin1ToUtf8(const char* Text) {
     }
     return out;
 }
+std::string Latin1ToUtf8(const std::string& Text) { return Latin1ToUtf8(Text.data(), Text.size()); }
 
 // False when Text has a character beyond Latin-1.
 bool Utf8ToLatin1(const std::string& Text, std::string& Out) {
@@ -100,6 +108,7 @@ struct ReadContext {
     TIOParamsVals* Params = nullptr;
     TRDProgressRecord* Progress = nullptr;
     bool ParamsOnly = false;
+    bool HeaderRead = false; // text chunks after the image data are not kept
     std::vector<uint8_t> Buffer;
     std::vector<TRGB> Palette;
     int BitmapRows = 0;
@@ -110,12 +119,111 @@ struct ReadContext {
 void ReadData(png_structp Png, png_bytep Data, size_t Length) {
     auto* c = static_cast<ReadContext*>(png_get_io_ptr(Png));
     int64_t got = -1;
+    // The codec reads a chunk's length and type, its data and its check apart
+    // (image data in pieces): each read counts as a record, so that a file of
+    // many empty chunks is paid for. No exception crosses the codec.
     try {
-        got = c->Stream->Read(Data, int64_t(Length));
+        if (RDLoadWorkAllowed(TRDLoadWork::Record, 1)) got = c->Stream->Read(Data, int64_t(Length));
     } catch (...) {
         got = -1;
     }
     if (got != int64_t(Length)) png_error(Png, "Read Error");
+}
+
+// A text up to its first zero byte, as the codec gave it, once the load
+// allows its memory; false when it does not (the meter has tripped).
+bool TextOf(const void* Data, size_t Size, std::string& Out) {
+    const auto* zero = static_cast<const char*>(std::memchr(Data, 0, Size));
+    const size_t length = zero ? size_t(zero - static_cast<const char*>(Data)) : Size;
+    if (!RDLoadMemoryAllowed(int64_t(length))) return false;
+    Out.assign(static_cast<const char*>(Data), length);
+    return true;
+}
+
+// The text of a compressed text chunk, inflated under the load's meter;
+// false for data that does not inflate (the chunk is dropped).
+bool InflateText(const png_byte* Data, size_t Size, std::string& Out) {
+    void* inflated = nullptr;
+    int64_t length = 0;
+    try {
+        ZDecompress(Data, int64_t(Size), inflated, length);
+    } catch (const EZDecompressionError&) {
+        return false;
+    }
+    std::unique_ptr<void, decltype(&std::free)> owned(inflated, &std::free);
+    return TextOf(inflated, size_t(length), Out);
+}
+
+// One text chunk into the parameters: the keyword, and the text as UTF-8.
+// The chunk is read here rather than by the codec, which inflates every
+// compressed text whole before anyone may judge it: here each chunk is a
+// record, and its inflation and its text ask the meter as they grow. What the
+// codec kept is kept: a plain text's keyword may be of any length (without a
+// zero, the whole chunk is the keyword); a compressed or international one
+// needs a keyword of 1 to 79 bytes, a known coding and data that inflates.
+void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
+    const std::string type(reinterpret_cast<const char*>(Chunk.name), 4);
+    const png_byte* data = Chunk.data;
+    const size_t size = data ? Chunk.size : 0;
+    const png_byte* end = data + size;
+    const auto* keyEnd = static_cast<const png_byte*>(std::memchr(data, 0, size));
+    const bool plain = type == "tEXt";
+    if (!plain && (!keyEnd || keyEnd == data || keyEnd - data > 79)) return;
+    if (!keyEnd) keyEnd = end;
+    const std::string key(reinterpret_cast<const char*>(data), size_t(keyEnd - data));
+    const png_byte* p = std::min(keyEnd + 1, end);
+    std::string text;
+    bool utf8 = false;
+    if (plain) {
+        if (!TextOf(p, size_t(end - p), text)) return;
+    } else if (type == "zTXt") {
+        if (p >= end || *p != 0 || !InflateText(p + 1, size_t(end - p - 1), text)) return;
+    } else {
+        // Compression flag and method (read only for compressed text), then a
+        // language tag and a translated keyword, each ended by a zero.
+        if (end - p < 2 || p[0] > 1 || (p[0] == 1 && p[1] != 0)) return;
+        const bool compressed = p[0] == 1;
+        p += 2;
+        for (int field = 0; field < 2; ++field) {
+            p = static_cast<const png_byte*>(std::memchr(p, 0, size_t(end - p)));
+            if (!p) return;
+            ++p;
+        }
+        if (!(compressed ? InflateText(p, size_t(end - p), text) : TextOf(p, size_t(end - p), text))) return;
+        utf8 = true;
+    }
+    if (!utf8) {
+        // Latin-1 takes up to two bytes a character in UTF-8.
+        if (!RDLoadMemoryAllowed(int64_t(2 * text.size()))) return;
+        text = Latin1ToUtf8(text);
+    }
+    c.Params->PNG_TextKeys.push_back(Latin1ToUtf8(key));
+    c.Params->PNG_TextValues.push_back(std::move(text));
+}
+
+// The codec hands a chunk over once it has read the chunk's check, the
+// bytes just read, but keeps a damaged one: the text is dropped, as the
+// codec's own reading drops it.
+bool CheckMatches(ReadContext& c, const png_unknown_chunk& Chunk) {
+    uint8_t stored[4];
+    const int64_t at = c.Stream->GetPosition();
+    c.Stream->SetPosition(at - 4);
+    const bool read = at >= 4 && c.Stream->Read(stored, 4) == 4;
+    c.Stream->SetPosition(at);
+    const uLong crc = crc32(crc32(0, Chunk.name, 4), Chunk.data, uInt(Chunk.data ? Chunk.size : 0));
+    return read && LoadBE32(stored) == crc;
+}
+
+int ReadTextChunk(png_structp Png, png_unknown_chunkp Chunk) {
+    auto* c = static_cast<ReadContext*>(png_get_user_chunk_ptr(Png));
+    try {
+        if (!RDLoadWorkAllowed(TRDLoadWork::Record, 1)) return -1;
+        if (!c->HeaderRead && Chunk && CheckMatches(*c, *Chunk)) TakeTextChunk(*c, *Chunk);
+    } catch (...) {
+        // The meter's refusal, or memory: the load fails with the meter's reason.
+        return -1;
+    }
+    return RDLoadRefused() ? -1 : 1;
 }
 
 void Fail(ReadContext& c, const char* Reason) {
@@ -141,24 +249,18 @@ bool DataCanHoldRows(ReadContext& c, png_uint_32 Width, png_uint_32 Height, int 
 void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     TIOParamsVals& params = *c.Params;
     png_set_read_fn(Png, &c, ReadData);
+    // The text chunks come to TakeTextChunk in file order, the ones before the image data kept.
+    params.PNG_TextKeys.clear();
+    params.PNG_TextValues.clear();
+    static const png_byte textChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_ALWAYS, textChunks, 3);
+    png_set_read_user_chunk_fn(Png, &c, ReadTextChunk);
     png_read_info(Png, Info);
+    c.HeaderRead = true;
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(Png, Info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     const int fileChannels = png_get_channels(Png, Info); // before any transformation
-
-    params.PNG_TextKeys.clear();
-    params.PNG_TextValues.clear();
-    png_textp texts = nullptr;
-    int textCount = 0;
-    png_get_text(Png, Info, &texts, &textCount);
-    for (int i = 0; i < textCount; ++i) {
-        // tEXt and zTXt are Latin-1; iTXt is already UTF-8.
-        bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
-        params.PNG_TextKeys.push_back(Latin1ToUtf8(texts[i].key));
-        params.PNG_TextValues.push_back(international ? std::string(texts[i].text ? texts[i].text : "")
-                                                      : Latin1ToUtf8(texts[i].text ? texts[i].text : ""));
-    }
 
     png_color_16p background = nullptr;
     if (png_get_bKGD(Png, Info, &background) && background) {
@@ -263,6 +365,7 @@ void ReadBody(png_structp Png, png_infop Info, ReadContext& c) {
     for (int pass = 0; pass < passes && !*c.Aborting; ++pass) {
         int last = -1;
         for (png_uint_32 y = 0; y < height; ++y) {
+            if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, width)) return Fail(c, RDLoadRefusal());
             uint8_t* row = bitmap->GetScanline(int(y));
             if (viaBuffer) {
                 uint8_t* source = c.Buffer.data() + (passes > 1 ? rowBytes * y : 0);
@@ -639,13 +742,11 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     ReadContext c;
     c.Stream = Stream;
     // The codec asks for a chunk's length, type, data and check apart: a file
-    // of many small chunks would cost a call into the system for each. Files
-    // are read ahead, and left where the image ended.
-    std::optional<TRDBufferedReadStream> buffered;
-    if (dynamic_cast<THandleStream*>(Stream)) c.Stream = &buffered.emplace(Stream, false, kReadAhead);
-    TScopeGuard leaveAtEnd([&] {
-        if (buffered) Stream->SetPosition(buffered->GetPosition());
-    });
+    // of many small chunks would cost a call into the system for each. The
+    // stream is read ahead, and left where the image ended.
+    TRDBufferedReadStream buffered(Stream, false, kReadAhead);
+    c.Stream = &buffered;
+    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(buffered.GetPosition()); });
     c.Aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     c.Bitmap = Bitmap;
     c.Params = &Params;

@@ -23,7 +23,7 @@ namespace tess {
     F(png_get_channels)                                                                                                \
     F(png_get_io_ptr)                                                                                                  \
     F(png_get_rowbytes)                                                                                                \
-    F(png_get_text)                                                                                                    \
+    F(png_get_user_chunk_ptr)                                                                                          \
     F(png_get_x_pixels_per_meter)                                                                                      \
     F(png_get_y_pixels_per_meter)                                                                                      \
     F(png_longjmp)                                                                                                     \
@@ -40,10 +40,12 @@ namespace tess {
     F(png_set_filter)                                                                                                  \
     F(png_set_gray_to_rgb)                                                                                             \
     F(png_set_interlace_handling)                                                                                      \
+    F(png_set_keep_unknown_chunks)                                                                                     \
     F(png_set_longjmp_fn)                                                                                              \
     F(png_set_pHYs)                                                                                                    \
     F(png_set_packing)                                                                                                 \
     F(png_set_read_fn)                                                                                                 \
+    F(png_set_read_user_chunk_fn)                                                                                      \
     F(png_set_strip_16)                                                                                                \
     F(png_set_swap)                                                                                                    \
     F(png_set_tRNS)                                                                                                    \
@@ -82,7 +84,7 @@ inline const TPngApi& PngApi() {
 #define png_get_channels (::tess::PngApi().png_get_channels)
 #define png_get_io_ptr (::tess::PngApi().png_get_io_ptr)
 #define png_get_rowbytes (::tess::PngApi().png_get_rowbytes)
-#define png_get_text (::tess::PngApi().png_get_text)
+#define png_get_user_chunk_ptr (::tess::PngApi().png_get_user_chunk_ptr)
 #define png_get_x_pixels_per_meter (::tess::PngApi().png_get_x_pixels_per_meter)
 #define png_get_y_pixels_per_meter (::tess::PngApi().png_get_y_pixels_per_meter)
 #define png_longjmp (::tess::PngApi().png_longjmp)
@@ -99,10 +101,12 @@ inline const TPngApi& PngApi() {
 #define png_set_filter (::tess::PngApi().png_set_filter)
 #define png_set_gray_to_rgb (::tess::PngApi().png_set_gray_to_rgb)
 #define png_set_interlace_handling (::tess::PngApi().png_set_interlace_handling)
+#define png_set_keep_unknown_chunks (::tess::PngApi().png_set_keep_unknown_chunks)
 #define png_set_longjmp_fn (::tess::PngApi().png_set_longjmp_fn)
 #define png_set_pHYs (::tess::PngApi().png_set_pHYs)
 #define png_set_packing (::tess::PngApi().png_set_packing)
 #define png_set_read_fn (::tess::PngApi().png_set_read_fn)
+#define png_set_read_user_chunk_fn (::tess::PngApi().png_set_read_user_chunk_fn)
 #define png_set_strip_16 (::tess::PngApi().png_set_strip_16)
 #define png_set_swap (::tess::PngApi().png_set_swap)
 #define png_set_tRNS (::tess::PngApi().png_set_tRNS)

@@ -3,12 +3,14 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/resample.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
 
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -61,9 +63,9 @@ private:
     TStream* FStream;
 };
 
+// The reason reaches the component too (its load's fail reason).
 bool Fail(TRDProgressRecord& Progress, const char* Why) {
-    if (Progress.AbortFlag) *Progress.AbortFlag = true;
-    Progress.FailReason = Why;
+    RDReaderFail(Progress, Why);
     return false;
 }
 
@@ -143,6 +145,7 @@ bool ReadRows(TReader& R, int Compression, const std::vector<uint16_t>& Counts, 
               const std::function<void(int, const uint8_t*)>& Put) {
     std::vector<uint8_t> row(RowBytes), packed;
     for (int y = 0; y < Rows; ++y) {
+        RDLoadWork(TRDLoadWork::CopyPixel, int64_t(RowBytes));
         if (Compression == 0) {
             if (!R.Bytes(row.data(), int64_t(RowBytes))) return false;
         } else {
@@ -206,9 +209,7 @@ namespace {
 // The thumbnail resource: a 28-byte header, then a JPEG stream.
 void ReadThumbnail(const std::vector<uint8_t>& Data, TIOParamsVals& Params) {
     if (Data.size() <= 28) return;
-    TMemoryStream jpeg;
-    jpeg.Write(Data.data() + 28, int64_t(Data.size() - 28));
-    jpeg.SetPosition(0);
+    TRDMemStream jpeg(Data.data() + 28, int64_t(Data.size() - 28));
     TIOParamsVals scratch(nullptr);
     bool aborting = false;
     TRDProgressRecord progress;
@@ -281,6 +282,10 @@ void ConvertThroughProfile(TRDBitmap* B, TIOParamsVals& Params) {
 
 void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers) {
+    // Records are read a field at a time: from a file through a buffer. The
+    // stream is left where the reader stopped.
+    TRDBufferedReadStream buffered(Stream, false, 1 << 16);
+    TScopeGuard leaveWhereRead([&] { Stream->SetPosition(buffered.GetPosition()); });
     // A class-library bitmap cannot hold every format read: decode beside it,
     // converted as asked, and hand it over at the end.
     if (Bitmap && Bitmap->GetLocation() == rdTBitmap) {
@@ -288,8 +293,11 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         bool aborting = false;
         bool* callerFlag = Progress.AbortFlag;
         Progress.AbortFlag = &aborting;
-        ReadPSD(Stream, &temporary, Params, Progress, LoadLayers, Layers);
-        Progress.AbortFlag = callerFlag;
+        {
+            // The caller's flag comes back however the read ends.
+            TScopeGuard restore([&] { Progress.AbortFlag = callerFlag; });
+            ReadPSD(&buffered, &temporary, Params, Progress, LoadLayers, Layers);
+        }
         if (aborting) {
             if (callerFlag) *callerFlag = true;
             return;
@@ -306,7 +314,7 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         }
         return;
     }
-    ReadPSD(Stream, Bitmap, Params, Progress, LoadLayers, Layers);
+    ReadPSD(&buffered, Bitmap, Params, Progress, LoadLayers, Layers);
 }
 
 namespace {
@@ -335,12 +343,20 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         r.Seek(r.Pos() + len);
     }
 
-    // Image resources.
+    // Image resources. Each IPTC, profile, thumbnail or XMP resource replaces
+    // the one before it: only the last of each kind is read whole, once the
+    // walk is over, so that a file of many costs no more than one of each.
     int transparentIndex = -1;
     bool thumbnailTaken = false, profileSeen = false;
+    struct TKept {
+        uint32_t Id;
+        int64_t At = -1;
+        uint32_t Size = 0;
+    } kept[] = {{1028}, {1039}, {1060}, {1036}};
     len = r.U(4);
     int64_t end = r.Pos() + len;
     while (r.Ok && r.Pos() + 12 <= end) {
+        RDLoadWork(TRDLoadWork::Record, 1);
         if (r.Pos() & 1) r.U(1);
         char sig[4];
         if (!r.Bytes(sig, 4) || std::memcmp(sig, "8BIM", 4) != 0) break;
@@ -356,25 +372,32 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
             Params.DPIY = int(r.U(4) / 65536);
         } else if (id == 1047 && size >= 2) {
             transparentIndex = int(r.U(2));
-        } else if (id == 1028 || id == 1036 || id == 1039 || id == 1060) {
-            std::vector<uint8_t> data(size);
-            if (!r.Bytes(data.data(), size)) break;
-            if (id == 1028) {
-                Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(size));
-            } else if (id == 1039) {
-                Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(size));
-                profileSeen = true;
-            } else if (id == 1060) {
-                Params.XMP_INFO.assign(data.begin(), data.end());
-            } else {
-                ReadThumbnail(data, Params);
-                if (Params.GETTHUMBNAIL && Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
-                    thumbnailTaken = true;
-                    LoadLayers = false;
-                }
+        }
+        for (TKept& k : kept)
+            if (k.Id == id) k.At = r.Pos(), k.Size = size;
+        r.Seek(next + (size & 1));
+    }
+    for (const TKept& k : kept) {
+        if (k.At < 0) continue;
+        // A resource read whole asks the load first.
+        if (!RDLoadMemoryAllowed(k.Size)) return void(Fail(Progress, RDLoadRefusal()));
+        std::vector<uint8_t> data(k.Size);
+        r.Seek(k.At);
+        if (!r.Bytes(data.data(), k.Size)) break;
+        switch (k.Id) {
+        case 1028: Params.IPTC_List->LoadFromStandardBuffer(data.data(), int(k.Size)); break;
+        case 1039:
+            Params.GetEmbeddedICCProfile()->LoadFromBuffer(data.data(), int(k.Size));
+            profileSeen = true;
+            break;
+        case 1060: Params.XMP_INFO.assign(data.begin(), data.end()); break;
+        default:
+            ReadThumbnail(data, Params);
+            if (Params.GETTHUMBNAIL && Params.EXIF_Thumbnail && !Params.EXIF_Thumbnail->IsEmpty()) {
+                thumbnailTaken = true;
+                LoadLayers = false;
             }
         }
-        r.Seek(next + (size & 1));
     }
     r.Seek(end);
     if (!r.Ok) return void(Fail(Progress, "PSD cut short before the layers"));
@@ -388,6 +411,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
         if (infoLen > 0 && Layers && (count <= 1 || LoadLayers) && r.Ok) {
             std::vector<TLayerRecord> records(static_cast<size_t>(count));
             for (TLayerRecord& rec : records) {
+                RDLoadWork(TRDLoadWork::Record, 1);
                 rec.Top = int(r.U(4)), rec.Left = int(r.U(4)), rec.Bottom = int(r.U(4)), rec.Right = int(r.U(4));
                 int channels = int(r.U(2));
                 if (!r.Ok || channels > MaxChannels) return void(Fail(Progress, "PSD layer record damaged"));
@@ -522,6 +546,11 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
             int64_t packed = 0;
             for (int64_t i = 0; i < placedRows; ++i) packed += counts[size_t(i)];
             if (packed > r.Size() - r.Pos()) return void(Fail(Progress, "PSD image data cut short"));
+            // The rows pay for the picture by the run lengths they hold, not by their table.
+            const int64_t units = placedRows * int64_t(rowBytes);
+            if (!RDImageDataAllowed(units, packed, kPackBitsExpansion,
+                                    RDImageCost(h.Width, h.Height, h.Depth * placed)))
+                return void(Fail(Progress, "PSD image larger than its data can fill"));
         }
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));
         if (h.Mode == 2 && palette.size() == 768)

@@ -7,6 +7,8 @@
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/classlib/colors.h"
+#include "platform/sys/scopeguard.h"
+#include "platform/sys/stream.h"
 
 #include <algorithm>
 #include <memory>
@@ -45,8 +47,11 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
     bool aborting = false;
     bool* callerFlag = Progress.AbortFlag;
     if (!callerFlag) Progress.AbortFlag = &aborting;
-    RDReadPSDStream(Stream, Bitmap, Params, Progress, false, &layers);
-    Progress.AbortFlag = callerFlag;
+    {
+        // The caller's flag comes back however the read ends.
+        TScopeGuard restore([&] { Progress.AbortFlag = callerFlag; });
+        RDReadPSDStream(Stream, Bitmap, Params, Progress, false, &layers);
+    }
     if ((callerFlag && *callerFlag) || aborting || !Bitmap || Bitmap->IsEmpty()) return;
     if (layers.size() == 1 && !Params.GETTHUMBNAIL && layers[0].Bitmap && !layers[0].Bitmap->IsEmpty())
         TakeLayerAlpha(Bitmap, layers[0]);
@@ -99,15 +104,23 @@ void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TR
     bool aborting = false;
     bool* callerFlag = Progress.AbortFlag;
     Progress.AbortFlag = &aborting;
-    RDReadPSDStream(Stream, &merged, Params, Progress, true, &layers);
-    Progress.AbortFlag = callerFlag;
+    {
+        TScopeGuard restore([&] { Progress.AbortFlag = callerFlag; });
+        RDReadPSDStream(Stream, &merged, Params, Progress, true, &layers);
+    }
     if (aborting) {
         if (callerFlag) *callerFlag = true;
         return;
     }
-    if (!layers.empty() && (layers[0].PosX != 0 || layers[0].PosY != 0) &&
-        !RDImageSizeAllowed(Params.WIDTH, Params.HEIGHT))
-        return RDReaderFail(Progress, "PSD image too large for its base layer");
+    if (!layers.empty() && (layers[0].PosX != 0 || layers[0].PosY != 0)) {
+        if (!RDImageSizeAllowed(Params.WIDTH, Params.HEIGHT))
+            return RDReaderFail(Progress, "PSD image too large for its base layer");
+        // The base is the file's picture, empty: the file's data pays for it as
+        // it would for the merged image, whose runs give at most 64 bytes for 1.
+        if (!RDImageDataAllowed(int64_t(Params.WIDTH) * Params.HEIGHT, Stream->GetSize(), 64,
+                                RDImageCost(Params.WIDTH, Params.HEIGHT, 32)))
+            return RDReaderFail(Progress, "PSD base layer larger than the file's data can fill");
+    }
     // The view reports its own resolution to us as its current layer changes.
     const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
     if (Params.PSD_REPLACELAYERS) view->IOLayersClear();

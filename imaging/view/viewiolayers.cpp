@@ -2,10 +2,25 @@
 // takes them for one.
 #include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
+#include "platform/sys/scopeguard.h"
 
 namespace tess {
 
-int TRododUzView::IOLayersAdd() { return LayersAdd(); }
+int TRododUzView::IOLayersAdd() {
+    // A reader adds its layers one after another, each made current as
+    // LayersAdd makes it; the view updates once, when the load is done (the
+    // component's Update after every load), not at each add over all layers.
+    LockUpdate();
+    TScopeGuard unlock([&] { UnlockUpdate(); });
+    // The reader gives the layer its image next (IOLayerAssign, IOLayerMakeBase):
+    // none of the current image's size is made and cleared for it first.
+    auto layer = std::make_unique<TRDLayer>(this, false, nullptr);
+    layer->Own->SetLocation(FImage->GetLocation());
+    FLayers.push_back(std::move(layer));
+    const int index = LayersCount() - 1;
+    SetLayersCurrent(index);
+    return index;
+}
 
 void TRododUzView::IOLayersClear() { LayersClear(); }
 

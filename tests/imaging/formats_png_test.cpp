@@ -6,15 +6,20 @@
 #include "imaging/core/quantizer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/exception.h"
+#include "tests/support/layeredbombs.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -305,6 +310,174 @@ TEST(PngReader, ManySmallChunksAreReadFromAFileInBlocks) {
     EXPECT_FALSE(r.Params.PNG_TextKeys.empty());
     EXPECT_LE(file.Reads, int64_t(png.size()) / 16384 + 8);
     EXPECT_EQ(file.GetPosition(), int64_t(png.size()));
+}
+
+// Text chunks of every kind are kept as the codec's own reading kept them: in
+// file order, Latin-1 made UTF-8, each text up to its first zero byte, a plain
+// text's keyword of any length. Dropped as it dropped them: a chunk whose check
+// is wrong, and a compressed or international one whose keyword, coding or data
+// is wrong. Those after the picture are not kept.
+TEST(PngReader, TextChunksAreKeptAsTheCodecKeptThem) {
+    namespace bombs = test::bombs;
+    using namespace std::string_literals;
+    using Bytes = std::vector<uint8_t>;
+    auto bytes = [](const std::string& S) { return Bytes(S.begin(), S.end()); };
+    auto deflated = [](const std::string& S) { return bombs::Deflated(S); };
+    auto join = [](Bytes A, const Bytes& B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    test::ByteWriter png(true);
+    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    bombs::PngChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    const std::string k80(80, 'K');
+    Bytes cutShort = deflated("cut short here");
+    cutShort.resize(cutShort.size() - 6);
+    const std::pair<const char*, Bytes> chunks[] = {
+        {"tEXt", bytes("Title\0Caf\xE9"s)},
+        {"zTXt", join(bytes("Comment\0\0"s), deflated("packed text"))},
+        {"iTXt", bytes("Author\0\0\0en\0Autor\0Zo\xC3\xAB"s)},
+        {"iTXt", join(bytes("Note\0\1\0\0\0"s), deflated("caf\xC3\xA9 \xE2\x98\x83"))},
+        {"iTXt", bytes("Method\0\0\1\0\0read as it stands"s)},
+        {"zTXt", join(bytes("Broken\0\0"s), bytes("\x78\x9Cnot zlib"))},
+        {"CRC", bytes("BadCheck\0x"s)},
+        {"tEXt", bytes(k80 + "\0long keyword"s)},
+        {"zTXt", join(bytes(k80 + "\0\0"s), deflated("long keyword"))},
+        {"tEXt", bytes("\0empty keyword"s)},
+        {"iTXt", bytes("\0\0\0\0\0empty keyword"s)},
+        {"zTXt", join(bytes("Coding\0\1"s), deflated("another coding"))},
+        {"iTXt", bytes("Flag\0\2\0\0\0flag 2"s)},
+        {"zTXt", join(bytes("Cut\0\0"s), cutShort)},
+        {"zTXt", join(join(bytes("Trailing\0\0"s), deflated("trailing")), bytes("junk"))},
+        {"tEXt", bytes("Zero\0a\0b"s)},
+        {"tEXt", bytes("NoText")},
+    };
+    for (const auto& [type, data] : chunks) {
+        if (std::string(type) != "CRC") {
+            bombs::PngChunk(png, type, data);
+            continue;
+        }
+        bombs::PngChunk(png, "tEXt", data);
+        png.Bytes.back() ^= 1;
+    }
+    bombs::PngChunk(png, "IDAT", deflated(std::string(2, '\0')));
+    bombs::PngChunk(png, "tEXt", bytes("After\0the picture"s));
+    bombs::PngChunk(png, "IEND", {});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Title", "Caf\xC3\xA9"},
+        {"Comment", "packed text"},
+        {"Author", "Zo\xC3\xAB"},
+        {"Note", "caf\xC3\xA9 \xE2\x98\x83"},
+        {"Method", "read as it stands"},
+        {k80, "long keyword"},
+        {"", "empty keyword"},
+        {"Trailing", "trailing"},
+        {"Zero", "a"},
+        {"NoText", ""},
+    };
+    for (bool paramsOnly : {false, true}) {
+        SCOPED_TRACE(paramsOnly);
+        ReadResult r;
+        ReadPng(std::string(png.Bytes.begin(), png.Bytes.end()), r, paramsOnly);
+        EXPECT_FALSE(r.Aborting);
+        ASSERT_EQ(r.Params.PNG_TextKeys.size(), expected.size());
+        ASSERT_EQ(r.Params.PNG_TextValues.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(r.Params.PNG_TextKeys[i], expected[i].first) << i;
+            EXPECT_EQ(r.Params.PNG_TextValues[i], expected[i].second) << i;
+        }
+    }
+}
+
+// Compressed texts that inflate a thousandfold (40 chunks, 308 KB, each of 7.9
+// million letters: 631 MB and 11 s when the codec inflated them) are inflated
+// under the load's meter, which refuses the load with its reason after a few.
+// Texts of a normal size load, and a file of four times as many chunks costs
+// at most four times as much.
+TEST(PngReader, CompressedTextsAreInflatedUnderTheLoadsMeter) {
+    namespace bombs = test::bombs;
+    struct Read {
+        ReadResult R;
+        int64_t Work = 0;
+        bool Refused = false;
+    };
+    auto read = [](const std::vector<uint8_t>& File) {
+        auto out = std::make_unique<Read>();
+        TRDLoadScope load;
+        ReadPng(std::string(File.begin(), File.end()), out->R);
+        out->Work = RDLoadWorkDone();
+        out->Refused = RDLoadRefused();
+        return out;
+    };
+    for (bool international : {false, true}) {
+        SCOPED_TRACE(international);
+        const auto bomb = read(bombs::PngOfCompressedTexts(40, 7'900'000, international));
+        EXPECT_TRUE(bomb->R.Aborting);
+        EXPECT_TRUE(bomb->Refused);
+        EXPECT_LT(bomb->R.Params.PNG_TextValues.size(), 40u);
+
+        const auto normal = read(bombs::PngOfCompressedTexts(25, 2000, international));
+        EXPECT_FALSE(normal->R.Aborting);
+        ASSERT_EQ(normal->R.Params.PNG_TextValues.size(), 25u);
+        EXPECT_EQ(normal->R.Params.PNG_TextValues[24], std::string(2000, 'a'));
+        const auto more = read(bombs::PngOfCompressedTexts(100, 2000, international));
+        EXPECT_FALSE(more->R.Aborting);
+        EXPECT_EQ(more->R.Params.PNG_TextValues.size(), 100u);
+        EXPECT_LE(more->Work, 4 * normal->Work);
+    }
+}
+
+// A PNG of Width x Height grey zeros written to Path, deflated a row at a time.
+void WriteZerosPng(const std::string& Path, uint32_t Width, uint32_t Height) {
+    std::vector<uint8_t> packed, out(1 << 16);
+    const std::vector<uint8_t> row(Width + 1, 0);
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    for (uint32_t y = 0; y <= Height; ++y) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = y < Height ? uInt(row.size()) : 0;
+        const int flush = y < Height ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            packed.insert(packed.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    test::ByteWriter png(true);
+    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    test::ByteWriter header(true);
+    header.U32(Width);
+    header.U32(Height);
+    header.Put({8, 0, 0, 0, 0});
+    test::bombs::PngChunk(png, "IHDR", header.Bytes);
+    test::bombs::PngChunk(png, "IDAT", packed);
+    test::bombs::PngChunk(png, "IEND", {});
+    WriteFile(Path, std::string(png.Bytes.begin(), png.Bytes.end()));
+}
+
+// A valid picture of 22000 x 22000 zeros (470 KB, 1.45 GB as the colour image
+// a load makes) still loads, at its real cost: the load's budget grows with
+// the pixels it delivers. Slow, and the one test of its size here.
+TEST(PngReader, APictureOf22000SquareZerosLoadsAtItsRealCost) {
+    RDInitialize();
+    TempDir dir;
+    WriteZerosPng(dir / "zeros.png", 22000, 22000);
+    {
+        TRododUzIO io(nullptr);
+        const std::string path = dir / "zeros.png";
+        io.LoadFromFile(std::wstring(path.begin(), path.end()));
+        EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        TRDBitmap* b = io.GetRDBitmap();
+        EXPECT_EQ(b->GetWidth(), 22000);
+        EXPECT_EQ(b->GetHeight(), 22000);
+        if (!b->IsEmpty()) {
+            EXPECT_EQ(b->GetPixelRGB(0, 0), (TRGB{0, 0, 0}));
+            EXPECT_EQ(b->GetPixelRGB(21999, 21999), (TRGB{0, 0, 0}));
+        }
+    }
+    RDFinalize();
 }
 
 TEST(PngReader, DamagedFilesRaiseTheFlag) {

@@ -1,5 +1,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
+#include "imaging/core/iptc.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/psd.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -8,7 +10,9 @@
 
 #include "tests/imaging/proc_imagemagick.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/layeredbombs.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
@@ -16,6 +20,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -333,6 +340,126 @@ TEST(FormatsPSDTest, EmbeddedProfileAppliesWithColourManagement) {
         RDReadPSDStream(&again, &back, reread.Params, reread.Progress, false, nullptr);
         EXPECT_EQ(reread.Params.GetEmbeddedICCProfile()->GetRawLength() > 0, !cms);
     }
+}
+
+// Reads a whole file within a load of its own: the result, and the work the
+// load's meter counted.
+struct TMeteredRead {
+    bool Ok = false;
+    bool Refused = false;
+    int64_t Work = 0;
+    std::string Reason;
+    TRDBitmap Image;
+    std::vector<TRDPSDLayer> Layers;
+    TIOParamsVals Params{nullptr};
+};
+std::unique_ptr<TMeteredRead> MeteredRead(const std::vector<uint8_t>& File, bool ParamsOnly, bool LoadLayers = false) {
+    auto out = std::make_unique<TMeteredRead>();
+    TRDLoadScope load;
+    TRDMemStream s(File.data(), int64_t(File.size()));
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDReadPSDStream(&s, ParamsOnly ? nullptr : &out->Image, out->Params, progress, LoadLayers,
+                    ParamsOnly ? nullptr : &out->Layers);
+    out->Ok = !aborting;
+    out->Reason = progress.FailReason ? progress.FailReason : "";
+    out->Refused = RDLoadRefused();
+    out->Work = RDLoadWorkDone();
+    return out;
+}
+
+// Each IPTC, profile, XMP or thumbnail resource replaces the one before it:
+// the last of each kind is what a load and a parameters-only read keep, and
+// only that thumbnail is decoded. A hundred thumbnails of 2000 x 2000 cost
+// less than two decodes (600 of them took 9 s, read or not).
+TEST(FormatsPSDTest, TheLastResourceOfEachKindIsKeptAndOneThumbnailDecoded) {
+    namespace bombs = test::bombs;
+    auto iptc = [](const std::string& Caption) {
+        TRDIPTCInfoList list;
+        list.AddRecord(2, 120, Caption.data(), int(Caption.size()));
+        std::vector<uint8_t> data;
+        list.SaveToStandardBuffer(data, false);
+        return data;
+    };
+    auto text = [](const std::string& S) { return std::vector<uint8_t>(S.begin(), S.end()); };
+    auto thumbnail = [](int W, int H) { return bombs::PsdThumbnailData(bombs::TestJpeg(W, H, 5), W, H); };
+    const std::vector<uint8_t> file = bombs::PsdOfResources({
+        {1036, thumbnail(16, 12)},
+        {1028, iptc("first caption")},
+        {1060, text("<first/>")},
+        {1039, test::SRGBProfileV2("first profile", "")},
+        {1036, thumbnail(20, 10)},
+        {1028, iptc("last caption")},
+        {1039, test::SRGBProfileV2("last profile", "")},
+        {1060, text("<last/>")},
+        {1036, thumbnail(24, 8)},
+    });
+    for (bool paramsOnly : {false, true}) {
+        SCOPED_TRACE(paramsOnly);
+        const auto r = MeteredRead(file, paramsOnly);
+        ASSERT_TRUE(r->Ok) << r->Reason;
+        std::vector<std::string> captions;
+        for (int i = 0; i < r->Params.IPTC_List->Count(); ++i)
+            if (const auto& rec = r->Params.IPTC_List->GetRecord(i); rec.DataSet == 120)
+                captions.emplace_back(rec.Data.begin(), rec.Data.end());
+        EXPECT_EQ(captions, std::vector<std::string>{"last caption"});
+        EXPECT_EQ(r->Params.XMP_INFO, "<last/>");
+        EXPECT_EQ(r->Params.GetEmbeddedICCProfile()->Description, "last profile");
+        ASSERT_TRUE(r->Params.EXIF_Thumbnail);
+        EXPECT_EQ(r->Params.EXIF_Thumbnail->GetWidth(), 24);
+        EXPECT_EQ(r->Params.EXIF_Thumbnail->GetHeight(), 8);
+    }
+
+    const std::vector<uint8_t> flat = bombs::TestJpeg(2000, 2000, 0);
+    const auto none = MeteredRead(bombs::PsdOfThumbnails(0, flat, 2000, 2000), true);
+    const auto one = MeteredRead(bombs::PsdOfThumbnails(1, flat, 2000, 2000), true);
+    const auto hundred = MeteredRead(bombs::PsdOfThumbnails(100, flat, 2000, 2000), true);
+    ASSERT_TRUE(one->Ok && hundred->Ok);
+    EXPECT_EQ(hundred->Params.EXIF_Thumbnail->GetWidth(), 2000);
+    const int64_t decode = one->Work - none->Work;
+    EXPECT_LT(hundred->Work - none->Work, 2 * decode);
+}
+
+// The merged image is paid for by the run lengths its rows hold, at the most
+// PackBits gives (128 bytes for 2), not by its row table: rows of two bytes
+// fill 128 pixels and no more. 20000 x 20000 of them (240 KB) loaded 1.15 GB.
+TEST(FormatsPSDTest, TheMergedImageIsPaidByItsRunLengths) {
+    namespace bombs = test::bombs;
+    {
+        // Without the floor under which any picture passes, the rule itself.
+        bombs::DataFloorScope noFloor(0);
+        const auto fills = MeteredRead(bombs::PsdOfShortRuns(128, 50), false);
+        EXPECT_TRUE(fills->Ok) << fills->Reason;
+        EXPECT_EQ(fills->Image.GetWidth(), 128);
+        EXPECT_EQ(fills->Image.GetPixel24(127, 49).R, 0);
+        const auto beyond = MeteredRead(bombs::PsdOfShortRuns(1024, 50), false);
+        EXPECT_FALSE(beyond->Ok);
+        EXPECT_EQ(beyond->Reason, "PSD image larger than its data can fill");
+        EXPECT_TRUE(beyond->Image.IsEmpty());
+    }
+    const auto bomb = MeteredRead(bombs::PsdOfShortRuns(20000, 20000), false);
+    EXPECT_FALSE(bomb->Ok);
+    EXPECT_EQ(bomb->Reason, "PSD image larger than its data can fill");
+    EXPECT_TRUE(bomb->Image.IsEmpty());
+}
+
+// Layers and resources are counted as records: four times as many cost at
+// most four times as much.
+TEST(FormatsPSDTest, FourTimesTheRecordsCostAtMostFourTimesAsMuch) {
+    namespace bombs = test::bombs;
+    const auto layers = MeteredRead(bombs::PsdOfLayersAtTheCorner(2000, 2), false, true);
+    const auto more = MeteredRead(bombs::PsdOfLayersAtTheCorner(8000, 2), false, true);
+    ASSERT_TRUE(layers->Ok && more->Ok);
+    ASSERT_EQ(more->Layers.size(), 8000u);
+    EXPECT_EQ(more->Layers[7999].Bitmap->GetPixel24(1, 1).R, 7999 % 251);
+    EXPECT_LE(more->Work, 4 * layers->Work);
+    const std::vector<uint8_t> jpeg = bombs::TestJpeg(32, 32, 3);
+    const auto thumbnails = MeteredRead(bombs::PsdOfThumbnails(150, jpeg, 32, 32), false);
+    const auto moreThumbnails = MeteredRead(bombs::PsdOfThumbnails(600, jpeg, 32, 32), false);
+    ASSERT_TRUE(thumbnails->Ok && moreThumbnails->Ok);
+    EXPECT_EQ(moreThumbnails->Params.DPIX, 300);
+    EXPECT_LE(moreThumbnails->Work, 4 * thumbnails->Work);
 }
 
 TEST(FormatsPSDTest, DamagedFilesFailSafely) {

@@ -8,6 +8,7 @@
 #include "imaging/view/rododuzview.h"
 #include "platform/sys/stream.h"
 #include "tests/platform/classlib_fixture.h"
+#include "tests/support/layeredbombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,51 @@ TEST_F(PSDLayersTest, RectangleBeyondItsChannelDataIsNoLayer) {
     ASSERT_EQ(layers.size(), 1u) << "the damaged layer is dropped, the next one kept";
     EXPECT_EQ(layers[0].Name, "two");
     EXPECT_EQ(layers[0].Bitmap->GetWidth(), 6);
+}
+
+// Layers placed into the view one at a time, each add updating every layer,
+// took 52 s for 32,767 layers of 1 x 1: the view now updates once, when the
+// load is done. Each layer holds its own pixels, the last is current, and the
+// component and the view show the same image.
+TEST_F(PSDLayersTest, ManyLayersUpdateTheViewOnceWhenPlaced) {
+    const std::vector<uint8_t> file = test::bombs::PsdOfLayersAtTheCorner(300, 3);
+    TRododUzView* v = NewView();
+    v->AutoFit = true;
+    int fits = 0;
+    v->OnViewChange = [&](TObject*, int Change) { fits += Change == 1; };
+    Load(v, std::string(file.begin(), file.end()), true);
+    ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetLoadFailReason();
+    ASSERT_EQ(v->LayersCount(), 300);
+    EXPECT_LE(fits, 3);
+    for (int i : {0, 1, 150, 299}) {
+        SCOPED_TRACE(i);
+        TRDBitmap* b = v->Layers(i)->Bitmap;
+        ASSERT_EQ(b->GetWidth(), 3);
+        EXPECT_TRUE(Same(b->GetPixel24(2, 2), Colour(uint8_t(i % 251), uint8_t(i % 251 + 1), uint8_t(i % 251 + 2))));
+    }
+    EXPECT_EQ(v->LayersCurrent(), 299);
+    EXPECT_EQ(v->GetRDBitmap(), v->Layers(299)->Bitmap);
+    EXPECT_EQ(v->GetIO()->GetRDBitmap(), v->GetRDBitmap());
+}
+
+// A first layer away from the corner gets a transparent base of the picture's
+// size, which the file's data pays for as it would for the merged image: a
+// 100 KB file declaring 20000 x 20000 held 2.75 GB. Refused with its reason;
+// the view keeps its layers. A picture its data can fill gets its base.
+TEST_F(PSDLayersTest, TheBaseLayerIsPaidByTheFilesData) {
+    TRododUzView* v = NewView();
+    const std::vector<uint8_t> bomb = test::bombs::PsdOfOneLayerAt(20000, 20000, 1, 1, 1, 100000);
+    Load(v, std::string(bomb.begin(), bomb.end()), true);
+    EXPECT_TRUE(v->GetIO()->Aborting);
+    EXPECT_EQ(v->GetIO()->GetLoadFailReason(), "PSD base layer larger than the file's data can fill");
+    ExpectOldLayers(v);
+    const std::vector<uint8_t> fits = test::bombs::PsdOfOneLayerAt(3000, 2000, 7, 5, 2, 0);
+    Load(v, std::string(fits.begin(), fits.end()), true);
+    ASSERT_FALSE(v->GetIO()->Aborting) << v->GetIO()->GetLoadFailReason();
+    ASSERT_EQ(v->LayersCount(), 2);
+    EXPECT_EQ(v->Layers(0)->Bitmap->GetWidth(), 3000);
+    EXPECT_EQ(v->Layers(1)->PosX, 7);
+    EXPECT_TRUE(Same(v->Layers(1)->Bitmap->GetPixel24(1, 1), Colour(100, 101, 102)));
 }
 
 TEST_F(PSDLayersTest, LayersOfAnotherProgramsFile) {

@@ -19,6 +19,7 @@
 #include "platform/sys/exception.h"
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/layeredbombs.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/sizebombs.h"
@@ -875,6 +876,48 @@ TEST_F(HostileFiles, LayersOfOneFileCountTogether) {
     TRododUzIO io(nullptr);
     io.LoadFromBuffer(file.data(), int32_t(file.size()), kPSD);
     EXPECT_TRUE(io.Aborting);
+}
+
+// Photoshop and PNG files that repeat a structure many times, through the
+// component: each ends loaded, or refused with its reason, without an
+// exception out of the load, and a parameter-only read ends the same way.
+// (Measured before, in an optimised fresh process: 600 thumbnails, 18.5 MB,
+// 9 s; runs of two bytes a row, 240 KB, a 20000 x 20000 picture of 1.15 GB;
+// 40 compressed texts, 308 KB, 11 s and 631 MB.)
+TEST_F(HostileFiles, RepeatedStructuresOfPhotoshopAndPngFilesEndWithinTheirBounds) {
+    namespace bombs = test::bombs;
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> File;
+        int32_t FileType;
+        const char* Reason; // null: loads
+        int Width;
+    } cases[] = {
+        {"PSD, 600 thumbnails", bombs::PsdOfThumbnails(600, bombs::TestJpeg(64, 64, 7), 64, 64), kPSD, nullptr, 1},
+        {"PSD, merged rows of two run-length bytes", bombs::PsdOfShortRuns(20000, 20000), kPSD,
+         "PSD image larger than its data can fill", 0},
+        {"PSD, 32,767 layers of 1 x 1", bombs::PsdOfLayersAtTheCorner(32767, 1), kPSD, nullptr, 1},
+        {"PNG, 40 compressed texts", bombs::PngOfCompressedTexts(40, 7'900'000), kPNG,
+         "the load's work passed what its file and its pictures allow", 0},
+        {"PNG, 40 international texts", bombs::PngOfCompressedTexts(40, 7'900'000, true), kPNG,
+         "the load's work passed what its file and its pictures allow", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRododUzIO io(nullptr);
+        ASSERT_NO_THROW(io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), c.FileType));
+        EXPECT_EQ(io.Aborting, c.Reason != nullptr);
+        if (c.Reason) {
+            EXPECT_EQ(io.GetLoadFailReason(), c.Reason);
+        } else {
+            EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.Width);
+        }
+        TRDMemStream stream(c.File.data(), int64_t(c.File.size()));
+        TRododUzIO params(nullptr);
+        ASSERT_NO_THROW(params.ReadParamsFromStreamFormat(&stream, c.FileType));
+        if (c.FileType == kPNG) EXPECT_TRUE(params.Aborting);
+        else EXPECT_FALSE(params.Aborting) << params.GetLoadFailReason();
+    }
 }
 
 // A movie of many run-length frames composed up to the last: drawing them
