@@ -9,9 +9,8 @@
 // parameters, under the library's own limits. Run it under the bounds of a
 // load: "-rss_limit_mb=300 -timeout=2".
 //
-// Input: structure, shape, count (3 bytes), side (2), pad (2), data (3),
-// variant (1), then pairs of a position (3 bytes, modulo the file's size) and
-// a byte to put there.
+// The input's layout is FromBytes's (tests/support/repeatshapes.h). Seeds in
+// corpus/shapes: each container in each of its shapes, 16 structures.
 
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
@@ -32,15 +31,8 @@ namespace shapes = tess::test::shapes;
 
 namespace {
 
-constexpr size_t kMostCount = 100'000;
 // Files past this are not built: the bounds are for files of a few MB.
 constexpr size_t kMostBytes = size_t(4) << 20;
-
-uint32_t Take(const uint8_t*& At, const uint8_t* End, int Bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < Bytes; ++i) v = v << 8 | (At < End ? *At++ : 0);
-    return v;
-}
 
 // The scratch file again, with the extension its loader is chosen by.
 std::string Named(const char* Extension) {
@@ -58,25 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    const uint8_t *at = Data, *end = Data + Size;
-    const auto structure = shapes::Structure(Take(at, end, 1) % uint32_t(shapes::Structure::Count));
-    const auto shape = shapes::Shape(Take(at, end, 1) % uint32_t(shapes::Shape::Count));
-    size_t count = 1 + Take(at, end, 3) % kMostCount;
-    shapes::Knobs knobs;
-    knobs.Side = Take(at, end, 2);
-    knobs.Pad = Take(at, end, 2);
-    knobs.Data = Take(at, end, 3);
-    knobs.Variant = uint8_t(Take(at, end, 1));
-    if (!shapes::Applies(structure, shape)) return 0;
-    // The count that keeps the file within its bound, from two small builds.
-    count = std::min(count, shapes::CountNear(structure, shape, kMostBytes, knobs));
-    if (shapes::Build(structure, shape, 4, knobs).File.size() > kMostBytes) return 0;
-    shapes::Built built = shapes::Build(structure, shape, count, knobs);
-    if (built.File.empty() || built.File.size() > kMostBytes) return 0;
-    while (end - at >= 4) {
-        const size_t where = Take(at, end, 3) % built.File.size();
-        built.File[where] = uint8_t(Take(at, end, 1));
-    }
+    const shapes::Built built = shapes::FromBytes(Data, Size, kMostBytes);
+    if (built.File.empty()) return 0;
 
     const std::string path = Named(built.Extension);
     {
@@ -109,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TRododUzIO params(nullptr);
     params.Params->RAW_GETEXIFTHUMBNAIL = built.Previews;
     params.ReadParamsFromFile(name);
+    // SHAPES_FUZZ_KEEP=<file> keeps the file an input built there (its extension added),
+    // to time its load again in an optimised build (bench/tess_loadimage).
+    if (const char* keep = std::getenv("SHAPES_FUZZ_KEEP"); keep && *keep)
+        std::rename(path.c_str(), (std::string(keep) + built.Extension).c_str());
     std::remove(path.c_str());
     return 0;
 }

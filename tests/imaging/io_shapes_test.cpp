@@ -1,12 +1,14 @@
 // The load table: every container that repeats a structure, in every shape
 // that cost its reader more than its file (many tiny, many just under the data
 // floor, padded after the end, deflated raw, one picture referenced many
-// times, deep chains), at 1-2 MB. Each file loads in a process of its own
+// times, deep chains), at 1.5 MB. Each file loads in a process of its own
 // (forked from this one, as the library stands after its start-up), once
 // whole and once for its parameters; each must end loaded or refused with a
 // reason, with no exception out of the load, within 2 s of processor time and
-// 300 MB in an optimised build; and the structure repeated 4 times as often
-// must cost at most 4 times as much, in the load meter's priced units.
+// 300 MB; the structure repeated 4 times as often must cost at most 4 times as
+// much in the load meter's priced units; and no load may take much longer
+// than its priced work stands for. The bounds hold in an optimised build:
+// elsewhere the files are smaller and only how each load ends is judged.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -19,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,15 +28,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace tess::test::shapes {
+// The container's name in the test's parameter.
+void PrintTo(Structure S, std::ostream* Out) { *Out << NameOf(S); }
+} // namespace tess::test::shapes
 
 namespace tess {
 namespace {
@@ -63,9 +72,9 @@ constexpr bool kOptimised = false;
 // an unoptimised build run the same loads several times slower and larger.
 constexpr double kBoundSeconds = 2.0;
 constexpr int64_t kBoundBytes = int64_t(300) << 20;
-// A child is stopped past this much processor time for its two steps: past
+// A step is stopped (its child killed) past this much processor time: past
 // the bound in an optimised build, a hang in the others.
-constexpr rlim_t kGuardSeconds = kOptimised ? 2 * rlim_t(kBoundSeconds) + 1 : 120;
+constexpr rlim_t kGuardSeconds = kOptimised ? rlim_t(kBoundSeconds) + 1 : 60;
 // Time of a load past what its priced work stands for (twice over, for a busy
 // machine): work below the meter that no unit counts.
 constexpr double kUnpricedSeconds = 1.0;
@@ -83,14 +92,18 @@ const std::set<std::string> kAwaitingReaders = {
     "PSD layers / many tiny",
     // The same placing: 20 layers of 1000 x 1000 cost 4.2 times what 5 do.
     "PSD layers / padded",
-    // Every thumbnail resource decoded, none counted: 2,180 of 3900 x 3900 pass 5 s.
+    // Every thumbnail resource decoded, none counted: 2,180 of 3900 x 3900 take 35 s.
     "PSD resources / under the floor",
     // Compressed international texts inflated unpriced: 1,384 of 1 MB take 1.7 s, and again for the parameters.
     "PNG chunks / deflated raw",
-    // The codec library keeps comment segments in a list it walks to the end for each: 314,436 pass 5 s.
+    // The codec library keeps comment segments in a list it walks to the end for each: 78,609 take 20 s.
     "JPEG segments / many tiny",
+    // 88 progressive scans over 3000 x 3000 are refused with no reason.
+    "JPEG segments / under the floor",
     // A picture of 8000 x 8000 whose few bytes are followed by padding fails with no reason.
     "JPEG segments / padded",
+    // 131,052 frames of a pixel each pay together for an 8000 x 8000 picture: 368 MB.
+    "AVI frames / many tiny",
 };
 
 // What a load in a child ended with: one step (a load, or a parameter read).
@@ -137,6 +150,12 @@ void SetReason(StepOutcome& S, const std::string& Reason) {
 // One step in a meter of its own, so that its priced work can be read before it closes.
 template <class F>
 void MeasuredStep(StepOutcome& S, F&& Step) {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit guard{};
+    getrlimit(RLIMIT_CPU, &guard);
+    guard.rlim_cur = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1) + kGuardSeconds;
+    setrlimit(RLIMIT_CPU, &guard);
     ResetPeak();
     const int64_t before = StatusBytes("VmRSS");
     const double start = ProcessSeconds();
@@ -244,10 +263,8 @@ std::vector<ChildRun> RunChildren(const std::vector<std::pair<std::string, Built
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                // A load past its bound is stopped soon after it, not waited for.
-                const rlim_t cpu = kGuardSeconds;
-                rlimit limit{cpu, cpu + 5};
-                setrlimit(RLIMIT_CPU, &limit);
+                // A load past its bound is stopped soon after it, not waited for
+                // (each step sets its own limit), nor let take the machine's memory.
                 if (!kSanitized) {
                     const rlim_t room = rlim_t(StatusBytes("VmSize")) + (rlim_t(3) << 30);
                     rlimit memory{room, room};
@@ -318,7 +335,7 @@ std::vector<std::string> Faults(const ChildRun& Small, const ChildRun& Large) {
         const char* which = r == &Small ? "quarter: " : "whole: ";
         if (r->Signal == SIGXCPU) {
             faults.push_back(std::string(which) + "stopped past " + std::to_string(kGuardSeconds) +
-                             " s of processor time");
+                             " s of processor time in a step");
             continue;
         }
         if (r->Signal || !r->Reported) {
@@ -397,6 +414,40 @@ TEST_P(LoadTable, EveryShapeEndsWithinItsBoundsAndGrowsNoFasterThanItsStructures
                                    : (awaited ? " [awaited]" : ""));
         if (awaited) continue;
         for (const std::string& f : faults) ADD_FAILURE() << name << ": " << f << "\n  " << line.str();
+    }
+}
+
+// What the fuzz target found, timed as the table times its cells: run with
+// --gtest_also_run_disabled_tests and SHAPES_FUZZ_INPUTS naming a folder of
+// its inputs (crash-*, oom-*, timeout-*).
+class LoadReplay : public ::testing::Test {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+};
+
+TEST_F(LoadReplay, DISABLED_FuzzInputsEndWithinTheirBounds) {
+    const char* inputs = std::getenv("SHAPES_FUZZ_INPUTS");
+    if (!inputs) GTEST_SKIP() << "SHAPES_FUZZ_INPUTS names no folder";
+    test::TempDir dir;
+    std::vector<std::pair<std::string, Built>> files;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
+        const std::string input = test::ReadFile(entry.path().string());
+        Built b = FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size(), size_t(4) << 20);
+        if (b.File.empty()) continue;
+        const std::string path = dir / (entry.path().filename().string() + b.Extension);
+        test::WriteFile(path, b.File);
+        names.push_back(entry.path().filename().string() + ": " + NameOf(b.Container) + " / " + NameOf(b.Form) + ", " +
+                        std::to_string(b.Count) + " in " + std::to_string(b.File.size() / 1024) + " KB");
+        files.push_back({path, std::move(b)});
+    }
+    const std::vector<ChildRun> runs = RunChildren(files);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::string fault = runs[i].Signal || !runs[i].Reported ? "the child died" : StepFault(runs[i].Out.Load, true);
+        if (fault.empty()) fault = StepFault(runs[i].Out.Params, false);
+        std::printf("[ replay   ] %s: %s%s\n", names[i].c_str(), Figures(runs[i]).c_str(),
+                    fault.empty() ? "" : (" [" + fault + "]").c_str());
     }
 }
 

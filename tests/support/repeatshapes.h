@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -98,6 +97,8 @@ struct Knobs {
 // (-1: the first; the movie's last frame for an AVI), into a layered view for
 // LayeredView, with the camera previews asked for when Previews.
 struct Built {
+    Structure Container = Structure::Count;
+    Shape Form = Shape::Count;
     Bytes File;
     size_t Count = 0; // the structures it holds (a format's own limit may cap the count asked)
     const char* Extension = "";
@@ -131,14 +132,13 @@ inline const Bytes& ZeroChunk() {
 
 } // namespace detail
 
-// A zlib stream (raw deflate when not Wrapped) of Prefix, Zeros zero bytes
-// and Suffix. After a full flush deflate starts afresh, so the block of one
-// chunk of zeros is made once and repeated.
-inline Bytes ZlibWithZeros(const Bytes& Prefix, uint64_t Zeros, const Bytes& Suffix = {}, bool Wrapped = true) {
+// A zlib stream of Prefix, Zeros zero bytes and Suffix. After a full flush
+// deflate starts afresh, so the block of one chunk of zeros is made once and
+// repeated.
+inline Bytes ZlibWithZeros(const Bytes& Prefix, uint64_t Zeros, const Bytes& Suffix = {}) {
     z_stream z{};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    Bytes out;
-    if (Wrapped) out = {0x78, 0xDA};
+    Bytes out = {0x78, 0xDA};
     // adler32 of a null pointer is the initial value, whatever came before.
     auto sum = [](uLong A, const Bytes& B) { return B.empty() ? A : adler32(A, B.data(), uInt(B.size())); };
     uLong adler = sum(1, Prefix);
@@ -159,8 +159,7 @@ inline Bytes ZlibWithZeros(const Bytes& Prefix, uint64_t Zeros, const Bytes& Suf
     detail::Deflate(z, Suffix.data(), Suffix.size(), Z_FINISH, out);
     adler = sum(adler, Suffix);
     deflateEnd(&z);
-    if (Wrapped)
-        for (int i = 3; i >= 0; --i) out.push_back(uint8_t(adler >> (8 * i)));
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(adler >> (8 * i)));
     return out;
 }
 
@@ -206,29 +205,21 @@ inline Bytes ZeroPng(uint32_t Width, uint32_t Height, bool Colour = false, const
 // ---- Layers
 
 // A layers file: Images[RecordImage[i]] is layer i's image, in Encoding (a
-// file type, or -1 deflated raw and -2 raw bitmap records, whose images are
-// given without their length).
+// file type, or -1 deflated raw and -2 raw bitmap records, which are stored
+// after their length).
 inline Bytes LayersOf(int32_t Encoding, size_t Records, const std::vector<size_t>& RecordImage,
                       const std::vector<Bytes>& Images) {
-    std::vector<bombs::LayerRecord> records(Records);
-    if (Encoding >= 0) {
-        Bytes file = bombs::LayersFile(records, RecordImage, Images);
-        ByteWriter w(false);
-        w.U32(uint32_t(Encoding));
-        std::copy(w.Bytes.begin(), w.Bytes.end(), file.begin() + 17);
-        return file;
-    }
-    std::vector<Bytes> withLength;
+    std::vector<Bytes> stored;
     for (const Bytes& image : Images) {
         ByteWriter w(false);
-        w.U32(uint32_t(image.size()));
+        if (Encoding < 0) w.U32(uint32_t(image.size()));
         w.Put(image);
-        withLength.push_back(std::move(w.Bytes));
+        stored.push_back(std::move(w.Bytes));
     }
-    Bytes file = bombs::LayersFile(records, RecordImage, withLength);
-    ByteWriter w(false);
-    w.U32(uint32_t(Encoding));
-    std::copy(w.Bytes.begin(), w.Bytes.end(), file.begin() + 17);
+    Bytes file = bombs::LayersFile(std::vector<bombs::LayerRecord>(Records), RecordImage, stored);
+    ByteWriter encoding(false);
+    encoding.U32(uint32_t(Encoding));
+    std::copy(encoding.Bytes.begin(), encoding.Bytes.end(), file.begin() + 17); // after signature and version
     return file;
 }
 
@@ -247,7 +238,7 @@ inline void ShiftLayerImages(Bytes& Layers, uint32_t Delta) {
 // header (as the library writes one), rows and the closing "no alpha" byte.
 inline Bytes RawRecordHeader(int32_t Width, int32_t Height, TRDPixelFormat Format, uint64_t& RowBytes) {
     static const Bytes one = [] {
-        TRDBitmap b(1, 1, rd8g);
+        TRDBitmap b(1, 1, rd24RGB);
         TMemoryStream s;
         b.SaveRawToStream(nullptr, &s);
         const auto* p = static_cast<const uint8_t*>(s.GetMemory());
@@ -307,8 +298,8 @@ inline TRDVectObject BitmapObject(int32_t Slot, int32_t Side) {
 
 // ---- GIF
 
-// LZW data (2-bit codes) of a frame of Pixels pixels of index 0 in the
-// fewest codes LZW allows, then Pad bytes of sub-blocks after its end code.
+// LZW data (2-bit codes) of a frame of Pixels pixels of index 0, in about the
+// fewest codes LZW allows.
 inline Bytes GifFrameData(int64_t Pixels) {
     std::vector<uint8_t> out;
     uint64_t acc = 0;
@@ -449,8 +440,9 @@ inline void JpegSegment(ByteWriter& W, uint8_t Marker, const Bytes& Body) {
     W.Put(Body);
 }
 
-// An APP1 EXIF block whose first directory is followed by Chain directories
-// of one entry each, every one naming Thumbnail (when given) as its picture.
+// An APP1 EXIF block: a first directory (the orientation), then Chain
+// directories after it, each naming Thumbnail (when given) as its picture, as
+// the second directory of a camera's does.
 inline Bytes ExifWithChain(size_t Chain, const Bytes& Thumbnail) {
     Bytes tiff = rawsynth::Tiff(false, [&](rawsynth::Buffer& b) {
         size_t thumbAt = 0;
@@ -461,25 +453,24 @@ inline Bytes ExifWithChain(size_t Chain, const Bytes& Thumbnail) {
         }
         b.Align2();
         const size_t first = b.Size();
+        auto entry = [&](uint16_t Tag, uint16_t Type, uint32_t Value) {
+            b.U16(Tag);
+            b.U16(Type);
+            b.U32(1);
+            b.U32(Value);
+        };
         const size_t entries = Thumbnail.empty() ? 1 : 2;
-        const size_t size = 2 + 12 * entries + 4;
         for (size_t i = 0; i <= Chain; ++i) {
-            b.U16(uint16_t(entries));
-            if (!Thumbnail.empty()) {
-                for (auto [tag, value] : {std::pair<uint16_t, uint32_t>{0x0201, uint32_t(thumbAt)},
-                                          std::pair<uint16_t, uint32_t>{0x0202, uint32_t(Thumbnail.size())}}) {
-                    b.U16(tag);
-                    b.U16(4);
-                    b.U32(1);
-                    b.U32(value);
-                }
+            const size_t next = b.Size() + 2 + 12 * (i == 0 ? 1 : entries) + 4;
+            if (i == 0 || Thumbnail.empty()) {
+                b.U16(1);
+                entry(0x0112, 3, 1);
             } else {
-                b.U16(0x0112);
-                b.U16(3);
-                b.U32(1);
-                b.U32(1);
+                b.U16(2);
+                entry(0x0201, 4, uint32_t(thumbAt));
+                entry(0x0202, 4, uint32_t(Thumbnail.size()));
             }
-            b.U32(i < Chain ? uint32_t(first + size * (i + 1)) : 0);
+            b.U32(i < Chain ? uint32_t(next) : 0);
         }
         return first;
     });
@@ -529,9 +520,8 @@ inline Bytes CiffMake() {
     return make;
 }
 
-// Root records naming the make, then Children sub-heaps built from the
-// records each holds (records per heap stay within what a heap may list).
-inline Bytes CiffOfSubHeaps(const std::vector<Bytes>& Children, const Bytes& Shared = {}, size_t* SharedAt = nullptr) {
+// A camera file whose root heap names the make, then holds the heaps Children.
+inline Bytes CiffOfSubHeaps(const std::vector<Bytes>& Children) {
     ByteWriter data(false);
     std::vector<CiffRecord> records;
     const Bytes make = CiffMake();
@@ -541,21 +531,20 @@ inline Bytes CiffOfSubHeaps(const std::vector<Bytes>& Children, const Bytes& Sha
         records.push_back({0x300A, uint32_t(data.Size()), uint32_t(child.size())});
         data.Put(child);
     }
-    if (SharedAt) *SharedAt = data.Size();
-    data.Put(Shared);
     return CiffFileOf(CiffHeap(data.Bytes, records));
 }
 
 // ---- Metafiles
 
-inline EmfWriter& EmfStretch(EmfWriter& E, int Width, int Height, const Bytes& Dib, int SrcSide, size_t Pad = 0) {
-    Bytes tail = Dib;
-    tail.resize(tail.size() + Pad, 0);
+// A packed DIB of SrcSide x SrcSide stretched over Width x Height.
+inline EmfWriter& EmfStretch(EmfWriter& E, int Width, int Height, const Bytes& Dib, int SrcSide) {
     return E.Rec(
         81,
         {0, 0, 0, 0, 0, 0, 0, 0, SrcSide, SrcSide, 80, 40, 120, int64_t(Dib.size() - 40), 0, 0x00CC0020, Width, Height},
-        tail);
+        Dib);
 }
+
+// Chars characters of text at (X, Y) in the font selected.
 
 inline EmfWriter& EmfText(EmfWriter& E, int X, int Y, size_t Chars) {
     std::u16string s;
@@ -885,7 +874,8 @@ inline Bytes AviFrames(Shape S, size_t N, const Knobs& K, Built& B) {
     B.Extension = ".avi";
     switch (S) {
     case Shape::ManyTiny: {
-        const int32_t side = int32_t(Or(K.Side, 16));
+        // A pixel each, over a picture past the floor that their runs pay for together.
+        const int32_t side = int32_t(Or(K.Side, 8000));
         return bombs::AviRle8(side, side, std::vector<Bytes>(N, Bytes{1, 1, 0, 1}));
     }
     case Shape::UnderFloor: {
@@ -1068,8 +1058,8 @@ inline Bytes JpegSegments(Shape S, size_t N, const Knobs& K, Built& B) {
         for (size_t i = 0; i < N; ++i) JpegSegment(segments, 0xFE, {'x'});
         return JpegWith(8, 8, segments.Bytes);
     case Shape::UnderFloor:
-        // Scans each over a whole picture just under the floor.
-        return bombs::JpegOfScans(uint16_t(std::min<uint32_t>(Or(K.Side, 3900), 65535)),
+        // Scans each over a whole picture under the floor.
+        return bombs::JpegOfScans(uint16_t(std::min<uint32_t>(Or(K.Side, 3000), 65535)),
                                   int(std::min<size_t>(N, INT32_MAX)));
     case Shape::PaddedAfterEnd:
         // A picture past the floor whose few bytes are followed by many more
@@ -1078,7 +1068,7 @@ inline Bytes JpegSegments(Shape S, size_t N, const Knobs& K, Built& B) {
                         uint16_t(std::min<uint32_t>(Or(K.Side, 8000), 65535)), {}, Bytes(N * Or(K.Pad, 1000), 0));
     case Shape::OneManyTimes: {
         // EXIF blocks each naming the same thumbnail.
-        const Bytes exif = ExifWithChain(0, JpegWith(uint16_t(Or(K.Side, 3900)), uint16_t(Or(K.Side, 3900)), {}));
+        const Bytes exif = ExifWithChain(1, JpegWith(uint16_t(Or(K.Side, 3900)), uint16_t(Or(K.Side, 3900)), {}));
         for (size_t i = 0; i < N; ++i) JpegSegment(segments, 0xE1, exif);
         return JpegWith(8, 8, segments.Bytes);
     }
@@ -1260,7 +1250,8 @@ inline Bytes DicomElements(Shape S, size_t N, const Knobs& K, Built& B) {
 
 } // namespace detail
 
-// Whether Structure has Shape: an empty file means it has not.
+// The container of Count structures in Shape; an empty file where the
+// container has no such shape.
 inline Built Build(Structure St, Shape Sh, size_t Count, const Knobs& K = {}) {
     Built b;
     Count = std::max<size_t>(Count, 1);
@@ -1272,11 +1263,13 @@ inline Built Build(Structure St, Shape Sh, size_t Count, const Knobs& K = {}) {
         detail::EmfRecords, detail::WmfRecords,   detail::DicomElements,
     };
     static_assert(std::size(builders) == size_t(Structure::Count));
+    b.Container = St, b.Form = Sh;
     b.Count = Count;
     b.File = builders[size_t(St)](Sh, Count, K, b);
     return b;
 }
 
+// Whether the container has the shape.
 inline bool Applies(Structure St, Shape Sh) { return !Build(St, Sh, 1).File.empty(); }
 
 // The count that brings the file near Bytes, from the size of two small builds.
@@ -1285,6 +1278,37 @@ inline size_t CountNear(Structure St, Shape Sh, size_t Bytes, const Knobs& K = {
     const size_t each = std::max<size_t>(1, (two - std::min(two, one)) / 4);
     const size_t base = one - std::min(one, 4 * each);
     return std::max<size_t>(4, (Bytes - std::min(Bytes, base)) / each);
+}
+
+// The file a fuzzer's input builds: structure, shape, count (3 bytes, up to
+// 100,000), side (2 bytes, up to 8192), pad (2), data (3, up to a MB) and
+// variant (1), then pairs of a position (3 bytes, modulo the file's size) and
+// a byte put there. Sides and data past those would cost the builders more
+// than the loads; the count is cut to keep the file within MostBytes. An
+// empty file where the container has no such shape.
+inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes) {
+    const uint8_t *at = Data, *end = Data + Size;
+    auto take = [&](int Bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < Bytes; ++i) v = v << 8 | (at < end ? *at++ : 0);
+        return v;
+    };
+    const auto structure = Structure(take(1) % uint32_t(Structure::Count));
+    const auto shape = Shape(take(1) % uint32_t(Shape::Count));
+    size_t count = 1 + take(3) % 100'000;
+    Knobs knobs;
+    knobs.Side = take(2) % 8193;
+    knobs.Pad = take(2);
+    knobs.Data = take(3) % ((1 << 20) + 1);
+    knobs.Variant = uint8_t(take(1));
+    if (!Applies(structure, shape) || Build(structure, shape, 4, knobs).File.size() > MostBytes) return {};
+    Built built = Build(structure, shape, std::min(count, CountNear(structure, shape, MostBytes, knobs)), knobs);
+    if (built.File.size() > MostBytes) return {};
+    while (!built.File.empty() && end - at >= 4) {
+        const size_t where = take(3) % built.File.size();
+        built.File[where] = uint8_t(take(1));
+    }
+    return built;
 }
 
 } // namespace tess::test::shapes
