@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,7 +246,13 @@ std::vector<ChildRun> RunChildren(const std::vector<std::pair<std::string, Built
         int status = 0;
         rusage usage{};
         const pid_t pid = wait4(-1, &status, 0, &usage);
-        if (pid <= 0) return;
+        if (pid < 0 && errno != EINTR) {
+            // No child left to wait for: those still listed report nothing.
+            for (const auto& [child, started] : running) close(started.second);
+            running.clear();
+            return;
+        }
+        if (running.count(pid) == 0) return; // interrupted, or a child of another part of the test
         const auto [file, fd] = running.at(pid);
         running.erase(pid);
         ChildRun& r = runs[file];
@@ -258,7 +265,11 @@ std::vector<ChildRun> RunChildren(const std::vector<std::pair<std::string, Built
     while (next < Files.size() || !running.empty()) {
         if (next < Files.size() && running.size() < most) {
             int fds[2];
-            if (pipe(fds) != 0) break;
+            // Past a failure to start one, the rest report nothing; those started are still waited for.
+            if (pipe(fds) != 0) {
+                next = Files.size();
+                continue;
+            }
             std::fflush(nullptr);
             const pid_t pid = fork();
             if (pid == 0) {
@@ -278,7 +289,8 @@ std::vector<ChildRun> RunChildren(const std::vector<std::pair<std::string, Built
             close(fds[1]);
             if (pid < 0) {
                 close(fds[0]);
-                break;
+                next = Files.size();
+                continue;
             }
             running[pid] = {next++, fds[0]};
         } else {
