@@ -1,0 +1,480 @@
+// The load table: every container that repeats a structure, in every shape
+// that cost its reader more than its file (many tiny, many just under the data
+// floor, padded after the end, deflated raw, one picture referenced many
+// times, deep chains), at 1.5 MB. Each file loads in a process of its own
+// (forked from this one, as the library stands after its start-up), once
+// whole and once for its parameters; each must end loaded or refused with a
+// reason, with no exception out of the load, within 2 s of processor time and
+// 300 MB; the structure repeated 4 times as often must cost at most 4 times as
+// much in the load meter's priced units; and no load may take much longer
+// than its priced work stands for. The bounds hold in an optimised build:
+// elsewhere the files are smaller and only how each load ends is judged.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
+#include "imaging/view/rododuzview.h"
+#include "tests/support/repeatshapes.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tess::test::shapes {
+// The container's name in the test's parameter.
+void PrintTo(Structure S, std::ostream* Out) { *Out << NameOf(S); }
+} // namespace tess::test::shapes
+
+namespace tess {
+namespace {
+
+using namespace test::shapes;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kOptimised = !kSanitized;
+#else
+constexpr bool kOptimised = false;
+#endif
+
+// The bounds of a load, which hold in an optimised build; the sanitizers and
+// an unoptimised build run the same loads several times slower and larger.
+constexpr double kBoundSeconds = 2.0;
+constexpr int64_t kBoundBytes = int64_t(300) << 20;
+// A step is stopped (its child killed) past this much processor time: past
+// the bound in an optimised build, a hang in the others.
+constexpr rlim_t kGuardSeconds = kOptimised ? rlim_t(kBoundSeconds) + 1 : 60;
+// Time of a load past what its priced work stands for (twice over, for a busy
+// machine): work below the meter that no unit counts.
+constexpr double kUnpricedSeconds = 1.0;
+// The larger file of each cell; the smaller holds a quarter of its structures.
+// Unoptimised builds take smaller files, to keep to their time.
+constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
+
+// Cells that fail until their readers are mended, "structure / shape", with
+// what they cost today (optimised, whole file). A cell here that passes is
+// reported, not failed: take it off the list.
+const std::set<std::string> kAwaitingReaders = {
+    // The padding after each layer image pays as its data: 192 layers of 1000 x 1000 load, 760 MB.
+    "layers / padded",
+    // Layers placed into the view one at a time: 19,176 of 1 x 1 take 1.4 s (a quarter 0.1 s), unpriced.
+    "PSD layers / many tiny",
+    // The same placing: 20 layers of 1000 x 1000 cost 4.2 times what 5 do.
+    "PSD layers / padded",
+    // Every thumbnail resource decoded, none counted: 2,180 of 3900 x 3900 take 35 s.
+    "PSD resources / under the floor",
+    // Compressed international texts inflated unpriced: 1,384 of 1 MB take 1.7 s, and again for the parameters.
+    "PNG chunks / deflated raw",
+    // The codec library keeps comment segments in a list it walks to the end for each: 78,609 take 20 s.
+    "JPEG segments / many tiny",
+    // 88 progressive scans over 3000 x 3000 are refused with no reason.
+    "JPEG segments / under the floor",
+    // A picture of 8000 x 8000 whose few bytes are followed by padding fails with no reason.
+    "JPEG segments / padded",
+    // 131,052 frames of a pixel each pay together for an 8000 x 8000 picture: 368 MB.
+    "AVI frames / many tiny",
+};
+
+// What a load in a child ended with: one step (a load, or a parameter read).
+struct StepOutcome {
+    bool Ran = false;
+    bool Loaded = false;
+    bool Threw = false;
+    char Reason[200] = {};
+    int64_t Work = 0, Budget = 0;
+    double Seconds = 0;
+    int64_t PeakBytes = 0;
+};
+struct ChildOutcome {
+    StepOutcome Load, Params;
+};
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+int64_t StatusBytes(const char* Key) {
+    std::ifstream in("/proc/self/status");
+    const std::string key = std::string(Key) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+// The peak resident memory starts again from the present (a fork inherits its parent's).
+void ResetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+void SetReason(StepOutcome& S, const std::string& Reason) {
+    std::snprintf(S.Reason, sizeof S.Reason, "%s", Reason.c_str());
+}
+
+// One step in a meter of its own, so that its priced work can be read before it closes.
+template <class F>
+void MeasuredStep(StepOutcome& S, F&& Step) {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit guard{};
+    getrlimit(RLIMIT_CPU, &guard);
+    guard.rlim_cur = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1) + kGuardSeconds;
+    setrlimit(RLIMIT_CPU, &guard);
+    ResetPeak();
+    const int64_t before = StatusBytes("VmRSS");
+    const double start = ProcessSeconds();
+    {
+        TRDLoadScope meter;
+        try {
+            Step(S);
+        } catch (const std::exception& e) {
+            S.Threw = true;
+            SetReason(S, std::string("threw: ") + e.what());
+        } catch (...) {
+            S.Threw = true;
+            SetReason(S, "threw");
+        }
+        S.Work = RDLoadWorkDone();
+        S.Budget = RDLoadWorkBudget();
+    }
+    S.Seconds = ProcessSeconds() - start;
+    S.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
+    S.Ran = true;
+}
+
+std::string FailReasonOf(TRododUzIO& Io) {
+    return !Io.GetObjectsFailReason().empty() ? Io.GetObjectsFailReason() : Io.GetLoadFailReason();
+}
+
+// The load the component's caller makes: into a layered view for layers,
+// the frame or page asked, the camera previews asked for.
+void LoadAsCaller(const std::string& Path, const Built& How, ChildOutcome& Out) {
+    const std::wstring name(Path.begin(), Path.end());
+    const bool movie = std::string(How.Extension) == ".avi";
+    std::unique_ptr<TRododUzView> view;
+    std::unique_ptr<TRododUzIO> own;
+    TRododUzIO* io = nullptr;
+    if (How.LayeredView) {
+        view = std::make_unique<TRododUzView>(nullptr);
+        io = view->GetIO();
+        io->Params->PSD_LOADLAYERS = true;
+    } else {
+        own = std::make_unique<TRododUzIO>(nullptr);
+        io = own.get();
+    }
+    io->Params->RAW_GETEXIFTHUMBNAIL = How.Previews;
+    io->Params->JPEG_GETEXIFTHUMBNAIL = true;
+    int32_t frames = 0;
+    if (movie) {
+        frames = io->OpenAVIFile(name);
+        if (frames <= 0) {
+            Out.Load.Ran = true;
+            SetReason(Out.Load, "no frames: " + FailReasonOf(*io));
+        }
+    } else if (How.Index >= 0) {
+        io->Params->SetImageIndex(How.Index);
+    }
+    if (!movie || frames > 0)
+        MeasuredStep(Out.Load, [&](StepOutcome& S) {
+            if (movie) io->LoadFromAVI(frames - 1);
+            else io->LoadFromFile(name);
+            S.Loaded = !io->Aborting && !io->GetRDBitmap()->IsEmpty();
+            SetReason(S, FailReasonOf(*io));
+        });
+    if (movie) io->CloseAVIFile();
+    MeasuredStep(Out.Params, [&](StepOutcome& S) {
+        TRododUzIO reader(nullptr);
+        reader.Params->RAW_GETEXIFTHUMBNAIL = How.Previews;
+        reader.Params->JPEG_GETEXIFTHUMBNAIL = true;
+        reader.ReadParamsFromFile(name);
+        S.Loaded = !reader.Aborting;
+        SetReason(S, FailReasonOf(reader));
+    });
+}
+
+struct ChildRun {
+    ChildOutcome Out;
+    bool Reported = false;
+    int Signal = 0;
+    double Seconds = 0; // the whole child's processor time
+};
+
+// Runs the loads of each file in a child of its own, a few at a time.
+std::vector<ChildRun> RunChildren(const std::vector<std::pair<std::string, Built>>& Files) {
+    std::vector<ChildRun> runs(Files.size());
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 3);
+    std::map<pid_t, std::pair<size_t, int>> running; // pid -> file, pipe
+    size_t next = 0;
+    auto reap = [&] {
+        int status = 0;
+        rusage usage{};
+        const pid_t pid = wait4(-1, &status, 0, &usage);
+        if (pid < 0 && errno != EINTR) {
+            // No child left to wait for: those still listed report nothing.
+            for (const auto& [child, started] : running) close(started.second);
+            running.clear();
+            return;
+        }
+        if (running.count(pid) == 0) return; // interrupted, or a child of another part of the test
+        const auto [file, fd] = running.at(pid);
+        running.erase(pid);
+        ChildRun& r = runs[file];
+        r.Reported = read(fd, &r.Out, sizeof r.Out) == ssize_t(sizeof r.Out);
+        close(fd);
+        r.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        auto seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
+        r.Seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    while (next < Files.size() || !running.empty()) {
+        if (next < Files.size() && running.size() < most) {
+            int fds[2];
+            // Past a failure to start one, the rest report nothing; those started are still waited for.
+            if (pipe(fds) != 0) {
+                next = Files.size();
+                continue;
+            }
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                // A load past its bound is stopped soon after it, not waited for
+                // (each step sets its own limit), nor let take the machine's memory.
+                if (!kSanitized) {
+                    const rlim_t room = rlim_t(StatusBytes("VmSize")) + (rlim_t(3) << 30);
+                    rlimit memory{room, room};
+                    setrlimit(RLIMIT_AS, &memory);
+                }
+                ChildOutcome out;
+                LoadAsCaller(Files[next].first, Files[next].second, out);
+                if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(3);
+                _exit(0);
+            }
+            close(fds[1]);
+            if (pid < 0) {
+                close(fds[0]);
+                next = Files.size();
+                continue;
+            }
+            running[pid] = {next++, fds[0]};
+        } else {
+            reap();
+        }
+    }
+    return runs;
+}
+
+struct Cell {
+    Shape S;
+    size_t Count;
+    std::string Small, Large; // the files: a quarter of the count, and the count
+    Built How;
+};
+
+std::string Figures(const ChildRun& R) {
+    std::ostringstream o;
+    if (R.Signal) o << "killed by signal " << R.Signal << " after " << R.Seconds << " s";
+    else if (!R.Reported) o << "no report";
+    const StepOutcome& l = R.Out.Load;
+    if (!l.Ran) return o.str();
+    o.precision(3);
+    o << (l.Threw    ? "threw"
+          : l.Loaded ? "loaded"
+                     : "refused")
+      << " in " << l.Seconds << " s, " << l.PeakBytes / (1 << 20) << " MB, " << l.Work / 1000000 << " M of "
+      << l.Budget / 1000000 << " M units";
+    if (!l.Loaded) o << " (" << l.Reason << ")";
+    const StepOutcome& p = R.Out.Params;
+    if (p.Ran)
+        o << "; parameters " << (p.Threw ? "threw" : "read") << " in " << p.Seconds << " s, " << p.PeakBytes / (1 << 20)
+          << " MB, " << p.Work / 1000000 << " M units";
+    return o.str();
+}
+
+// What is wrong with one step's end; empty when nothing is.
+std::string StepFault(const StepOutcome& S, bool Load) {
+    if (!S.Ran) return "did not run";
+    if (S.Threw) return std::string("an exception left the ") + (Load ? "load" : "parameter read");
+    if (Load && !S.Loaded && S.Reason[0] == 0) return "refused without a reason";
+    if (kOptimised && S.Seconds > kBoundSeconds) return "past 2 s of processor time";
+    if (kOptimised && S.PeakBytes > kBoundBytes) return "past 300 MB";
+    // The meter's prices stand for nanoseconds: time far past them is work it does not see.
+    if (kOptimised && S.Seconds > 2e-9 * double(S.Work) + kUnpricedSeconds)
+        return "processor time the meter does not price";
+    if (std::strcmp(S.Reason, "out of memory") == 0) return "ran out of memory";
+    return {};
+}
+
+std::vector<std::string> Faults(const ChildRun& Small, const ChildRun& Large) {
+    std::vector<std::string> faults;
+    for (const ChildRun* r : {&Small, &Large}) {
+        const char* which = r == &Small ? "quarter: " : "whole: ";
+        if (r->Signal == SIGXCPU) {
+            faults.push_back(std::string(which) + "stopped past " + std::to_string(kGuardSeconds) +
+                             " s of processor time in a step");
+            continue;
+        }
+        if (r->Signal || !r->Reported) {
+            faults.push_back(std::string(which) + "the child died (signal " + std::to_string(r->Signal) + ")");
+            continue;
+        }
+        for (bool load : {true, false})
+            if (std::string f = StepFault(load ? r->Out.Load : r->Out.Params, load); !f.empty())
+                faults.push_back(which + f);
+    }
+    // Four times the structures cost at most four times as much (give or take
+    // a part in 16: the buffered stream pays a whole block for a jump), where
+    // both end alike: a quarter refused by its data may cost little beside
+    // the whole that its data pays for. Measured at full size only: in small
+    // files the blocks' share distorts it.
+    if (!faults.empty() || !kOptimised) return faults;
+    for (bool load : {true, false}) {
+        const StepOutcome& s = load ? Small.Out.Load : Small.Out.Params;
+        const StepOutcome& l = load ? Large.Out.Load : Large.Out.Params;
+        if (!s.Loaded && l.Loaded) continue;
+        if (l.Work > 4 * s.Work + s.Work / 16)
+            faults.push_back(std::string(load ? "load" : "parameter read") + " work grew " +
+                             std::to_string(double(l.Work) / double(std::max<int64_t>(s.Work, 1))) +
+                             " times for 4 times the structures");
+        // Work the meter does not see shows in processor time; loose, for a loaded machine.
+        if (l.Seconds > 8 * std::max(s.Seconds, 0.1))
+            faults.push_back(std::string(load ? "load" : "parameter read") + " time grew from " +
+                             std::to_string(s.Seconds) + " s to " + std::to_string(l.Seconds) +
+                             " s for 4 times the structures");
+    }
+    return faults;
+}
+
+class LoadTable : public ::testing::TestWithParam<Structure> {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+};
+
+TEST_P(LoadTable, EveryShapeEndsWithinItsBoundsAndGrowsNoFasterThanItsStructures) {
+    const Structure structure = GetParam();
+    test::TempDir dir;
+    std::vector<Cell> cells;
+    std::vector<std::pair<std::string, Built>> files;
+    for (int s = 0; s < int(Shape::Count); ++s) {
+        const Shape shape = Shape(s);
+        if (!Applies(structure, shape)) continue;
+        // Exactly four times the quarter's structures, within a format's own limit.
+        const size_t quarter =
+            std::max<size_t>(Build(structure, shape, CountNear(structure, shape, kFileBytes)).Count / 4, 1);
+        Cell c{shape, 4 * quarter, {}, {}, {}};
+        c.How = Build(structure, shape, c.Count);
+        const Built small = Build(structure, shape, quarter);
+        const std::string base = dir / (std::to_string(s) + "-");
+        c.Small = base + "quarter" + small.Extension;
+        c.Large = base + "whole" + c.How.Extension;
+        test::WriteFile(c.Small, small.File);
+        test::WriteFile(c.Large, c.How.File);
+        files.push_back({c.Small, small});
+        files.push_back({c.Large, c.How});
+        cells.push_back(std::move(c));
+    }
+    ASSERT_FALSE(cells.empty());
+    const std::vector<ChildRun> runs = RunChildren(files);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& c = cells[i];
+        const std::string name = std::string(NameOf(structure)) + " / " + NameOf(c.S);
+        const ChildRun &small = runs[2 * i], &large = runs[2 * i + 1];
+        const std::vector<std::string> faults = Faults(small, large);
+        std::ostringstream line;
+        line << name << ": " << c.Count << " in " << c.How.File.size() / 1024 << " KB: " << Figures(large)
+             << " | a quarter: " << Figures(small);
+        const bool awaited = kAwaitingReaders.count(name) > 0;
+        std::printf("[ table    ] %s%s\n", line.str().c_str(),
+                    faults.empty() ? (awaited ? " [passes now: off the awaited list]" : "")
+                                   : (awaited ? " [awaited]" : ""));
+        if (awaited) continue;
+        for (const std::string& f : faults) ADD_FAILURE() << name << ": " << f << "\n  " << line.str();
+    }
+}
+
+// What the fuzz target found, timed as the table times its cells: run with
+// --gtest_also_run_disabled_tests and SHAPES_FUZZ_INPUTS naming a folder of
+// its inputs (crash-*, oom-*, timeout-*).
+class LoadReplay : public ::testing::Test {
+protected:
+    void SetUp() override { RDInitialize(); }
+    void TearDown() override { RDFinalize(); }
+};
+
+TEST_F(LoadReplay, DISABLED_FuzzInputsEndWithinTheirBounds) {
+    const char* inputs = std::getenv("SHAPES_FUZZ_INPUTS");
+    if (!inputs) GTEST_SKIP() << "SHAPES_FUZZ_INPUTS names no folder";
+    test::TempDir dir;
+    std::vector<std::pair<std::string, Built>> files;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
+        const std::string input = test::ReadFile(entry.path().string());
+        Built b = FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size(), size_t(4) << 20);
+        if (b.File.empty()) continue;
+        const std::string path = dir / (entry.path().filename().string() + b.Extension);
+        test::WriteFile(path, b.File);
+        names.push_back(entry.path().filename().string() + ": " + NameOf(b.Container) + " / " + NameOf(b.Form) + ", " +
+                        std::to_string(b.Count) + " in " + std::to_string(b.File.size() / 1024) + " KB");
+        files.push_back({path, std::move(b)});
+    }
+    const std::vector<ChildRun> runs = RunChildren(files);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::string fault = runs[i].Signal || !runs[i].Reported ? "the child died" : StepFault(runs[i].Out.Load, true);
+        if (fault.empty()) fault = StepFault(runs[i].Out.Params, false);
+        std::printf("[ replay   ] %s: %s%s\n", names[i].c_str(), Figures(runs[i]).c_str(),
+                    fault.empty() ? "" : (" [" + fault + "]").c_str());
+    }
+}
+
+std::vector<Structure> AllStructures() {
+    std::vector<Structure> all;
+    for (int s = 0; s < int(Structure::Count); ++s) all.push_back(Structure(s));
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, LoadTable, ::testing::ValuesIn(AllStructures()), [](const auto& Info) {
+    std::string name;
+    for (char c : std::string(NameOf(Info.param)))
+        if (std::isalnum(uint8_t(c))) name += c;
+    return name;
+});
+
+} // namespace
+} // namespace tess
