@@ -89,14 +89,6 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 const std::set<std::string> kAwaitingReaders = {
     // The padding after each layer image pays as its data: 192 layers of 1000 x 1000 load, 760 MB.
     "layers / padded",
-    // Layers placed into the view one at a time: 19,176 of 1 x 1 take 1.4 s (a quarter 0.1 s), unpriced.
-    "PSD layers / many tiny",
-    // The same placing: 20 layers of 1000 x 1000 cost 4.2 times what 5 do.
-    "PSD layers / padded",
-    // Every thumbnail resource decoded, none counted: 2,180 of 3900 x 3900 take 35 s.
-    "PSD resources / under the floor",
-    // Compressed international texts inflated unpriced: 1,384 of 1 MB take 1.7 s, and again for the parameters.
-    "PNG chunks / deflated raw",
     // The codec library keeps comment segments in a list it walks to the end for each: 78,609 take 20 s.
     "JPEG segments / many tiny",
     // 88 progressive scans over 3000 x 3000 are refused with no reason.
