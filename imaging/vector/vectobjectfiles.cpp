@@ -257,7 +257,8 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        ok = PictureAllowed(vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileRDV(FileName); }, Reason);
+        ok = PictureAllowed(
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileRDV(FileName); }, Reason);
         if (!ok) return false;
         // Objects that no image can hold are put back out again.
         TKeptObjects before(vect);
@@ -300,6 +301,8 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
             if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
         }
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
+        // A picture the load's meter refused while merging or drawing is not the image's.
+        if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
         if (ok) Image->Assign(temp->GetRDBitmap());
         return ok;
     } else {

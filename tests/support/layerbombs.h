@@ -26,12 +26,12 @@ inline Bytes RawRecordHeader(uint32_t Width, uint32_t Height, TRDPixelFormat For
     w.U32(Width);
     w.U32(Height);
     w.Put({uint8_t(Format), 0});
-    w.U32(0);                       // colours used
-    w.Put(Bytes(16, 0));            // black and white levels
-    w.Put(Bytes(16, 0));            // channel offsets
-    w.U8(0);                        // offsets off
-    w.U32(0);                       // display contrast
-    w.U32(32);                      // row alignment in bits
+    w.U32(0);            // colours used
+    w.Put(Bytes(16, 0)); // black and white levels
+    w.Put(Bytes(16, 0)); // channel offsets
+    w.U8(0);             // offsets off
+    w.U32(0);            // display contrast
+    w.U32(32);           // row alignment in bits
     return w.Bytes;
 }
 
