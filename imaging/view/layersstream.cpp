@@ -19,7 +19,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 namespace tess {
 
@@ -121,17 +120,21 @@ struct TLoadedLayer {
 // Each layer's image may use only the bytes up to the next image, so that no
 // byte counts for two images; layers naming the same image share its bytes.
 void SetImageWindows(std::vector<TLoadedLayer>& Loaded, int64_t Size) {
-    std::vector<int64_t> starts;
-    starts.reserve(Loaded.size());
-    for (const TLoadedLayer& ld : Loaded) starts.push_back(ld.ImageOffset);
-    std::sort(starts.begin(), starts.end());
-    std::unordered_map<int64_t, TLoadedLayer*> first;
-    first.reserve(Loaded.size());
-    for (TLoadedLayer& ld : Loaded) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), ld.ImageOffset);
-        ld.ImageEnd = next == starts.end() ? Size : *next;
-        const auto [at, isNew] = first.emplace(ld.ImageOffset, &ld);
-        if (!isNew) ld.Same = at->second;
+    // The layers by where their images start, in reading order among equals.
+    std::vector<TLoadedLayer*> byStart;
+    byStart.reserve(Loaded.size());
+    for (TLoadedLayer& ld : Loaded) byStart.push_back(&ld);
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const TLoadedLayer* A, const TLoadedLayer* B) { return A->ImageOffset < B->ImageOffset; });
+    for (size_t i = 0; i < byStart.size();) {
+        size_t next = i + 1;
+        while (next < byStart.size() && byStart[next]->ImageOffset == byStart[i]->ImageOffset) ++next;
+        const int64_t end = next < byStart.size() ? byStart[next]->ImageOffset : Size;
+        for (size_t k = i; k < next; ++k) {
+            byStart[k]->ImageEnd = end;
+            if (k > i) byStart[k]->Same = byStart[i];
+        }
+        i = next;
     }
 }
 
