@@ -70,7 +70,8 @@ protected:
     static void ExpectUntouched(TRododUzVect* V) {
         ASSERT_EQ(V->LayersCount(), 1);
         EXPECT_EQ(V->GetRDBitmap()->GetWidth(), 3);
-        EXPECT_EQ(V->GetObjectsCount(), 1);
+        ASSERT_EQ(V->GetObjectsCount(), 1);
+        EXPECT_EQ(V->GetObjRecord(0)->Kind, vokBox);
     }
 };
 
@@ -286,7 +287,6 @@ TEST_F(LayersMeterTest, ObjectsWhosePictureIsRefusedLeaveTheViewAsItWas) {
     EXPECT_NO_THROW(v->GetIO()->LoadFromFile(std::filesystem::path(dir / "line.rdv").wstring()));
     EXPECT_TRUE(v->GetIO()->Aborting);
     EXPECT_EQ(v->GetIO()->GetLoadFailReason(), "an allocation of the load passed what its file can fill");
-    EXPECT_EQ(v->GetObjRecord(0)->Kind, vokBox);
     ExpectUntouched(v);
 }
 
