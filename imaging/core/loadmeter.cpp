@@ -22,7 +22,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     10,         // ResamplePixel (8.6 for a triangle filter to a quarter)
     200,        // Record: a small structure read and checked
     1,          // MemoryBlock (0.6 for 16 bytes in huge pages, more in small ones)
-    25'000'000, // ChildProcess: the HD Photo decoder's start, 26 ms a layer
+    5'000'000,  // ChildProcess: the HD Photo decoder's start (0.5 ms here, 13 ms on a slow disk)
 };
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.

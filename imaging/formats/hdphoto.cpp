@@ -4,6 +4,7 @@
 #include "imaging/formats/hdphoto.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -164,8 +165,12 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
     const int64_t start = Stream->GetPosition();
     wic::TJxrDecoder decoder;
-    if (!decoder.Open(Stream) || !decoder.SelectFrame(std::max(0, Params.IMAGEINDEX)))
-        return RDReaderFail(progress, decoder.Error);
+    // The codec's steps that parse or decode run in child processes (the
+    // container's, another frame's, the pixels'): each start is priced.
+    RDLoadWork(TRDLoadWork::ChildProcess, 1);
+    if (!decoder.Open(Stream)) return RDReaderFail(progress, decoder.Error);
+    if (Params.IMAGEINDEX > 0) RDLoadWork(TRDLoadWork::ChildProcess, 1);
+    if (!decoder.SelectFrame(std::max(0, Params.IMAGEINDEX))) return RDReaderFail(progress, decoder.Error);
     const wic::TJxrFrameInfo& info = decoder.Info();
     const int fullWidth = info.Width, fullHeight = info.Height;
     // Asked for a thumbnail, the codec reads a reduced image from its low-pass bands alone.
@@ -188,6 +193,7 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);
     if (!Bitmap->Allocate(info.Width, info.Height, decodeFormat))
         return RDReaderFail(progress, "HD Photo bitmap not allocated");
+    RDLoadWork(TRDLoadWork::ChildProcess, 1);
     if (!DecodeInto(decoder, decodeAs, Bitmap, progress)) return;
     if (decodeAs == TJxrPixelFormat::CMYK32)
         for (int y = 0; y < info.Height; ++y) InvertRow(Bitmap->GetScanline(y), size_t(info.Width) * 4);

@@ -1,6 +1,7 @@
 // The vector view's RDV and ALL streams and its clipboard block.
 #include "imaging/vector/rododuzvect.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/zlibstreams.h"
 #include "imaging/formats/bmp.h"
@@ -12,10 +13,12 @@
 #include "platform/kernel/memory.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tess {
 
@@ -31,6 +34,7 @@ constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
 // what the data of real pictures gives: a photograph or a drawing packs to far
 // fewer pixels a byte, while an image of one colour packs to a thousand.
 constexpr int64_t kRDVPaidPixelsPerByte = 64;
+constexpr int32_t kRDVReadAhead = 1 << 16;
 
 void WriteI32(TStream* S, int32_t V) {
     uint8_t b[4];
@@ -137,6 +141,24 @@ std::unique_ptr<TRDBitmap> ReadImage(TStream* S, char Version, std::string& Reas
     return b;
 }
 
+// Runs Read over a read-ahead view of Source, from a file as from memory, and
+// leaves Source where the read ended. A refusal of the load's meter, raised
+// or not, fails the read with the meter's reason.
+template <class TRead>
+bool MeteredRead(TStream* Source, std::string& Reason, TRead&& Read) {
+    bool ok = false;
+    try {
+        TRDBufferedReadStream in(Source, false, kRDVReadAhead);
+        TScopeGuard leave([&] { Source->SetPosition(in.GetPosition()); });
+        ok = Read(static_cast<TStream*>(&in));
+    } catch (const ERDLoadRefused&) {
+        ok = false;
+    }
+    if (!RDLoadRefused()) return ok;
+    Reason = RDLoadRefusal();
+    return false;
+}
+
 } // namespace
 
 void TRododUzVect::SaveToStreamRDV(TStream* Stream) {
@@ -187,17 +209,21 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     }
     if (!ReadI32(Stream, count)) return fail("header cut short");
     if (count < 0) return fail("negative bitmap count");
+    // Each entry takes 4 bytes at least: the list is made once, for what the stream can hold.
+    if (count > (Stream->GetSize() - Stream->GetPosition()) / 4) return fail("bitmap list cut short");
+    if (!RDLoadMemoryAllowed(int64_t(count) * int64_t(sizeof(TRDSharedBitmap)))) return fail(RDLoadRefusal());
+    Store.Bitmaps.reserve(size_t(count));
 
     // Bitmaps are shared while loading, as stored. The load holds each as it
     // is read: past its data floor the bitmaps' data pays for all their
     // pixels together, so many images each below the floor do not pass for nothing.
-    std::vector<int64_t> imageBytes;
+    std::vector<std::pair<int32_t, int64_t>> imageBytes; // the entries that hold an image
     int64_t pixels = 0, bytes = 0;
     for (int32_t i = 0; i < count; ++i) {
+        RDLoadWork(TRDLoadWork::Record, 1);
         int32_t refs;
         if (!ReadI32(Stream, refs)) return fail("bitmap list cut short");
         Store.Bitmaps.emplace_back();
-        imageBytes.push_back(0);
         if (refs <= 0) continue;
         const int64_t at = Stream->GetPosition();
         // A PNG entry is judged by its header and its data before it is decoded.
@@ -209,10 +235,10 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
         }
         auto b = ReadImage(Stream, version, FLoadFailReason);
         if (!b) return false;
-        imageBytes.back() = Stream->GetPosition() - at;
+        imageBytes.emplace_back(i, Stream->GetPosition() - at);
         const int64_t cost = RDImageCost(b->GetWidth(), b->GetHeight(), 32);
         pixels += int64_t(b->GetWidth()) * b->GetHeight();
-        bytes += imageBytes.back();
+        bytes += imageBytes.back().second;
         if (!RDImageDataAllowed(pixels, bytes, kRDVPaidPixelsPerByte, cost))
             return fail("bitmaps larger than the file's data can fill");
         // Kept until the load ends: the bitmaps after it, and the picture they are drawn on, see it.
@@ -236,11 +262,10 @@ bool TRododUzVect::ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, 
     if (!RDLoadVectObjectBlock(Stream, context)) return fail(context.Reason);
     // Slots no object took are emptied; the images objects show are data.
     PictureBytes = context.PictureBytes;
-    for (size_t i = 0; i < Store.Bitmaps.size(); ++i) {
-        TRDSharedBitmap& e = Store.Bitmaps[i];
+    for (const auto& [i, n] : imageBytes)
+        if (Store.Bitmaps[size_t(i)].Count > 0) PictureBytes += n;
+    for (TRDSharedBitmap& e : Store.Bitmaps)
         if (e.Count == 0) e.Bitmap.reset();
-        else PictureBytes += imageBytes[i];
-    }
     return true;
 }
 
@@ -267,7 +292,8 @@ bool TRododUzVect::LoadFromStreamRDV(TStream* Stream) {
     TRDVectStore store;
     double scale = 1;
     int64_t picture = 0;
-    if (!ReadRDV(Stream, store, scale, picture)) return false;
+    if (!MeteredRead(Stream, FLoadFailReason, [&](TStream* In) { return ReadRDV(In, store, scale, picture); }))
+        return false;
     CommitRDV(std::move(store), scale, picture);
     return true;
 }
@@ -300,21 +326,28 @@ void TRododUzVect::SaveToStreamAll(TStream* Stream, int Compression) {
 bool TRododUzVect::LoadFromStreamAll(TStream* Stream) {
     FLoadFailReason.clear();
     TRDLoadScope whole; // layers and objects count together
-    int32_t at;
-    if (!ReadI32(Stream, at)) return FLoadFailReason = "offset cut short", false;
-    if (at < 4 || at > Stream->GetSize()) return FLoadFailReason = "object offset outside the stream", false;
     // The objects are read aside first and the layers keep themselves on a
     // failed read, so neither part is replaced unless both load.
-    const int64_t layers = Stream->GetPosition();
-    Stream->SetPosition(at);
     TRDVectStore store;
     double scale = 1;
-    int64_t picture = 0;
-    if (!ReadRDV(Stream, store, scale, picture)) return false;
-    const int64_t end = Stream->GetPosition();
+    int64_t picture = 0, layers = 0, end = 0;
+    const bool objects = MeteredRead(Stream, FLoadFailReason, [&](TStream* In) {
+        int32_t at;
+        if (!ReadI32(In, at)) return FLoadFailReason = "offset cut short", false;
+        if (at < 4 || at > In->GetSize()) return FLoadFailReason = "object offset outside the stream", false;
+        layers = In->GetPosition();
+        In->SetPosition(at);
+        if (!ReadRDV(In, store, scale, picture)) return false;
+        end = In->GetPosition();
+        return true;
+    });
+    if (!objects) return false;
     Stream->SetPosition(layers);
-    if (!LayersLoadFromStream(Stream))
-        return FLoadFailReason = "layers not readable: " + GetLayersLoadFailReason(), false;
+    if (!LayersLoadFromStream(Stream)) {
+        FLoadFailReason =
+            RDLoadRefused() ? std::string(RDLoadRefusal()) : "layers not readable: " + GetLayersLoadFailReason();
+        return false;
+    }
     CommitRDV(std::move(store), scale, picture);
     Stream->SetPosition(end);
     return true;

@@ -2,6 +2,7 @@
 // a temporary vector view, into the component's image.
 #include "imaging/vector/vectobjectfiles.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
@@ -143,6 +144,11 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     TRDBitmap* alpha = image->GetAlphaChannel();
     alpha->Fill(0);
     alpha->FullFlag = false;
+    // The load's meter may have refused one of the pictures made here.
+    if (RDLoadRefused()) {
+        Reason = RDLoadRefusal();
+        return false;
+    }
     return true;
 }
 
@@ -214,6 +220,23 @@ bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect
     return DrawingAllowed(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
+// The picture objects need is first made for a copy of them read aside, so
+// that a refusal there, by the objects' own rules or by the load's meter,
+// leaves the view as it was: once the meter has refused, the view's own
+// objects could not be read back.
+bool PictureAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
+    TRDLoadTrial trial; // the load proper reads the file again and counts it then
+    std::unique_ptr<TRododUzVect> temp = TemporaryView();
+    // The picture is made in the view's format.
+    if (TRDBitmap* image = View->GetRDBitmap(); !image->IsEmpty())
+        temp->GetRDBitmap()->Allocate(1, 1, image->GetPixelFormat());
+    if (!Load(temp.get())) {
+        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
+        return false;
+    }
+    return SizeToObjects(temp.get(), View->GetObjAntialias(), Reason);
+}
+
 // A view's objects as they were, put back when a load cannot keep its own.
 class TKeptObjects {
 public:
@@ -234,6 +257,9 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
+        ok = PictureAllowed(
+            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileRDV(FileName); }, Reason);
+        if (!ok) return false;
         // Objects that no image can hold are put back out again.
         TKeptObjects before(vect);
         try {
@@ -275,6 +301,8 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
             if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
         }
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
+        // A picture the load's meter refused while merging or drawing is not the image's.
+        if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();
         if (ok) Image->Assign(temp->GetRDBitmap());
         return ok;
     } else {

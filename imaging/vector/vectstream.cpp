@@ -1,6 +1,7 @@
 #include "imaging/vector/vectstream.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/zlibstreams.h"
 #include "platform/sys/byteorder.h"
 
@@ -173,6 +174,7 @@ LOGFONT FallbackFont(const LOGFONT* Default, int Height) {
 bool LoadRecord(TReader& R, TRDVectReadContext& C, int Depth) {
     const char v = C.Version;
     ++C.Records;
+    RDLoadWork(TRDLoadWork::Record, 1);
     TRDVectObject o;
     int32_t handle;
     if (v >= '<' && !R.I32(handle)) return false;

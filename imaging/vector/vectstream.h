@@ -8,7 +8,8 @@
 // their lists, groups nest at most kVectMaxNesting deep, and an extension whose
 // class is not registered stops the read (its data has no length to skip). A
 // failed read returns false with a short reason; the records delivered before
-// it stay with the caller.
+// it stay with the caller. Within a load each record is work the load's meter
+// counts, and a refusal raises ERDLoadRefused (imaging/core/loadmeter.h).
 //
 // An object block of a few bytes may inflate to far more records than it
 // holds: what the objects read take in memory is paid for by the block's own

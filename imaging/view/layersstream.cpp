@@ -4,12 +4,15 @@
 // the view's layers change only when the whole stream has been read.
 #include "imaging/view/rododuzview.h"
 
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/rawbitmapstream.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/core/zlibstreams.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
+#include "platform/sys/byteorder.h"
 #include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
@@ -36,6 +39,8 @@ constexpr int64_t MaxLayerMagnification = 64 * 64;
 // far fewer pixels a byte, while an image of one colour packs to a thousand.
 // A layer of one colour still loads beside others whose data pays for it.
 constexpr int64_t PaidImagePixelsPerByte = 64;
+// The read-ahead of the records, and the most of a raw image's.
+constexpr int32_t ReadAhead = 1 << 16;
 
 template <typename T>
 void Put(TStream* S, T V) {
@@ -83,6 +88,28 @@ private:
     int64_t FStart, FLen, FPos = 0;
 };
 
+// Reads through another stream and keeps the furthest byte read since Mark:
+// what a layer's decoder took of its image's bytes, not the padding after them.
+class TReadMark : public TStream {
+public:
+    explicit TReadMark(TStream* S) : FS(S) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        const int64_t at = FS->GetPosition();
+        const int64_t n = FS->Read(Buffer, Count);
+        if (n > 0) FFurthest = std::max(FFurthest, at + n);
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FS->Seek(Offset, Origin); }
+    int64_t GetSize() override { return FS->GetSize(); }
+    void Mark() { FFurthest = 0; }
+    int64_t Furthest() const { return FFurthest; }
+
+private:
+    TStream* FS;
+    int64_t FFurthest = 0;
+};
+
 struct TLoadedLayer {
     std::unique_ptr<TRDLayer> Layer;
     std::unique_ptr<TRDBitmap> Image;
@@ -95,16 +122,35 @@ struct TLoadedLayer {
 // Each layer's image may use only the bytes up to the next image, so that no
 // byte counts for two images; layers naming the same image share its bytes.
 void SetImageWindows(std::vector<TLoadedLayer>& Loaded, int64_t Size) {
-    std::vector<int64_t> starts;
-    for (const TLoadedLayer& ld : Loaded) starts.push_back(ld.ImageOffset);
-    std::sort(starts.begin(), starts.end());
-    for (size_t i = 0; i < Loaded.size(); ++i) {
-        TLoadedLayer& ld = Loaded[i];
-        const auto next = std::upper_bound(starts.begin(), starts.end(), ld.ImageOffset);
-        ld.ImageEnd = next == starts.end() ? Size : *next;
-        for (size_t k = 0; k < i && !ld.Same; ++k)
-            if (Loaded[k].ImageOffset == ld.ImageOffset) ld.Same = &Loaded[k];
+    // The layers by where their images start, in reading order among equals.
+    std::vector<TLoadedLayer*> byStart;
+    byStart.reserve(Loaded.size());
+    for (TLoadedLayer& ld : Loaded) byStart.push_back(&ld);
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const TLoadedLayer* A, const TLoadedLayer* B) { return A->ImageOffset < B->ImageOffset; });
+    for (size_t i = 0; i < byStart.size();) {
+        size_t next = i + 1;
+        while (next < byStart.size() && byStart[next]->ImageOffset == byStart[i]->ImageOffset) ++next;
+        const int64_t end = next < byStart.size() ? byStart[next]->ImageOffset : Size;
+        for (size_t k = i; k < next; ++k) {
+            byStart[k]->ImageEnd = end;
+            if (k > i) byStart[k]->Same = byStart[i];
+        }
+        i = next;
     }
+}
+
+// The size a raw bitmap record declares, from its header alone.
+bool RawRecordSize(TStream* S, int64_t& Width, int64_t& Height) {
+    uint8_t head[20]; // signature, version, palette length
+    if (S->Read(head, 20) != 20 || std::memcmp(head, RDRawBitmapSignature, 12) != 0) return false;
+    const int32_t colours = int32_t(LoadLE32(head + 16));
+    uint8_t palette[256 * 3];
+    if (colours < 0 || colours > 256 || S->Read(palette, colours * 3) != colours * 3) return false;
+    uint8_t size[8];
+    if (S->Read(size, 8) != 8) return false;
+    Width = int32_t(LoadLE32(size)), Height = int32_t(LoadLE32(size + 4));
+    return Width >= 0 && Height >= 0;
 }
 
 // Pixels of a bitmap, counted wide.
@@ -211,15 +257,22 @@ void TRododUzView::LayersSaveToStream(TStream* Stream, int Compression) {
     }
 }
 
-bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
+// A refusal of the load's meter, raised anywhere in the reading, fails the load with its reason.
+bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     TRDLoadScope whole; // the layers and the merged picture count together
-    const int64_t start = Stream->GetPosition();
-    const int64_t size = Stream->GetSize();
+    const int64_t start = Source->GetPosition();
     // Any failure leaves the stream where it was and the layers as they were.
-    TScopeGuard rewind([&] { Stream->SetPosition(start); });
+    TScopeGuard rewind([&] { Source->SetPosition(start); });
+    // Everything is read through a read-ahead view of the source, from a file
+    // as from memory; the view marks how far each layer's image was read.
+    TRDBufferedReadStream buffered(Source, false, ReadAhead);
+    TReadMark marked(&buffered);
+    TStream* Stream = &marked;
+    const int64_t size = Stream->GetSize();
     FLayersLoadFailReason.clear();
+    // What the meter refused failed whatever stopped the read.
     const auto fail = [&](const char* Why) {
-        FLayersLoadFailReason = Why;
+        FLayersLoadFailReason = RDLoadRefused() ? RDLoadRefusal() : Why;
         return false;
     };
     TChecked in{Stream};
@@ -231,9 +284,13 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     if (!in.Ok || version <= 0 || count < 1 || int64_t(count) > (size - start - HeaderSize) / OldestRecordSize)
         return fail("layers header damaged");
 
+    if (!RDLoadMemoryAllowed(int64_t(count) * int64_t(sizeof(TLoadedLayer) + sizeof(TRDLayer))))
+        return fail(RDLoadRefusal());
     std::vector<TLoadedLayer> loaded(static_cast<size_t>(count));
     for (auto& ld : loaded) {
-        ld.Layer = std::make_unique<TRDLayer>(this, false, nullptr);
+        RDLoadWork(TRDLoadWork::Record, 1);
+        // No image of its own yet: the one read is given to it at the end.
+        ld.Layer = std::make_unique<TRDLayer>(this, true, nullptr);
         TRDLayer& l = *ld.Layer;
         l.Visible = in.Get<uint8_t>() != 0;
         l.BoxVisible = in.Get<uint8_t>() != 0;
@@ -279,6 +336,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     int64_t copied = 0, data = 0, bytes = 0;
     std::optional<TRDIOAside> aside; // the view's own component reads file-type images
     for (auto& ld : loaded) {
+        marked.Mark();
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
         if (ld.Same) {
@@ -294,15 +352,22 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
             bool ok;
             try {
                 if (encoding == -1) {
+                    // The record's size is judged by its compressed bytes before it inflates.
                     TZDecompressionStream z(&w);
+                    int64_t rw = 0, rh = 0;
+                    if (RawRecordSize(&z, rw, rh) &&
+                        !RDImageDataAllowed(data + rw * rh, bytes + len + 4, PaidImagePixelsPerByte,
+                                            RDImageCost(rw, rh, 32)))
+                        return fail("layer images larger than the file's data can fill");
+                    z.Seek(0, TSeekOrigin::soBeginning);
                     ok = ld.Image->LoadRawFromStream(nullptr, &z);
                 } else {
                     // A stream that tells its size: rows beyond it are refused before they are allocated.
-                    TRDBufferedReadStream sized(&w, false, 1 << 16);
+                    TRDBufferedReadStream sized(&w, false, std::min(len, ReadAhead));
                     ok = ld.Image->LoadRawFromStream(nullptr, &sized);
                 }
             } catch (const Exception&) {
-                ok = false; // a damaged zlib stream
+                ok = false; // a damaged zlib stream, or the meter's refusal
             }
             if (!ok) return fail("layer image damaged");
         } else {
@@ -321,7 +386,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         const int64_t cost = RDImageCost(ld.Image->GetWidth(), ld.Image->GetHeight(), 32);
         if (!ld.Same) {
             data += PixelsOf(ld.Image.get());
-            bytes += ld.ImageEnd - ld.ImageOffset;
+            // Paid by the bytes its decoder read, not the window's padding after them.
+            bytes += std::clamp<int64_t>(marked.Furthest() - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
             if (!RDImageDataAllowed(data, bytes, PaidImagePixelsPerByte, cost))
                 return fail("layer images larger than the file's data can fill");
         }
@@ -330,6 +396,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
     }
 
     aside.reset(); // back to the view's image before that changes
+    if (RDLoadRefused()) return fail(RDLoadRefusal());
+
     // Everything was read: the new layers replace the old; layer 0 is reused.
     ParkCurrentImage();
     std::vector<std::unique_ptr<TRDLayer>> layers;
@@ -385,9 +453,13 @@ bool TRododUzView::LayersLoadFromStream(TStream* Stream) {
         FIO->Params->HEIGHT = FIO->Params->ORIGINALHEIGHT = b->GetHeight();
     }
     rewind.Dismiss();
+    Source->SetPosition(Stream->GetPosition());
     CallBitmapChangeEvents();
     Update();
     return true;
+} catch (const ERDLoadRefused& E) {
+    FLayersLoadFailReason = E.Message;
+    return false;
 }
 
 bool TRododUzView::LayersLoadFromFile(const std::string& FileName) {

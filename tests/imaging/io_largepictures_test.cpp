@@ -7,8 +7,10 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
+#include "imaging/vector/rododuzvect.h"
 #include "imaging/view/layer.h"
 #include "imaging/view/rododuzview.h"
+#include "platform/sys/stream.h"
 #include "tests/platform/classlib_fixture.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/rastertools.h"
@@ -19,6 +21,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -221,6 +224,87 @@ TEST_F(LargePictures, APsdOfAFewRealLayersLoadsThemAll) {
         EXPECT_EQ(l->PosY, 400 * i);
         EXPECT_EQ(l->Bitmap->GetWidth(), 4000);
         EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*l->Bitmap), test::ToolRGBA(psd, i + 1)));
+    }
+}
+
+// Crops of the picture, Side x Side at (Step * I, 0) for I below Count, as
+// PPM files ImageMagick writes; their paths.
+std::vector<std::string> Crops(const test::TempDir& Dir, int Count, int Side, int Step) {
+    std::vector<std::string> crops;
+    for (int i = 0; i < Count; ++i) {
+        crops.push_back(Dir / ("crop" + std::to_string(i) + ".ppm"));
+        const std::string geometry = std::to_string(Side) + "x" + std::to_string(Side) + "+" + std::to_string(Step * i);
+        EXPECT_TRUE(RunQuietly("/usr/bin/convert " + test::ShellQuote(Dir / "in.ppm") + " -crop " + geometry +
+                               "+0 +repage " + test::ShellQuote(crops.back())));
+    }
+    return crops;
+}
+
+// A layers file of three real layers of 4000 x 4000, as PNG files and as
+// deflated raw records, loads every layer into a layered view, each as
+// ImageMagick reads it.
+TEST_F(LargePictures, ALayersFileOfAFewRealLayersLoadsThemAll) {
+    const std::vector<std::string> crops = Crops(FDir, 3, 4000, 1000);
+    std::vector<std::string> expected;
+    TForm* form = ShownForm(240, 200);
+    auto* source = new TRododUzView(form);
+    source->SetParent(form);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) source->LayersAdd();
+        source->GetIO()->LoadFromFile(Wide(crops[size_t(i)]));
+        ASSERT_FALSE(source->GetIO()->Aborting) << source->GetIO()->GetLoadFailReason();
+        expected.push_back(test::ToolRGBA(crops[size_t(i)]));
+    }
+    for (const int encoding : {8, -1}) {
+        SCOPED_TRACE(encoding);
+        const std::string file = FDir / "layers.lyr";
+        {
+            TFileStream out(file, fmCreate);
+            source->LayersSaveToStream(&out, encoding);
+        }
+        auto* view = new TRododUzView(form);
+        view->SetParent(form);
+        view->GetIO()->LoadFromFile(Wide(file));
+        ASSERT_FALSE(view->GetIO()->Aborting) << view->GetIO()->GetObjectsFailReason();
+        ASSERT_EQ(view->LayersCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*view->GetLayerBitmap(i)), expected[size_t(i)])) << i;
+        delete view;
+    }
+}
+
+// An objects file of three real pictures of 3000 x 3000 loads each picture
+// as ImageMagick reads it.
+TEST_F(LargePictures, AnObjectsFileOfAFewRealPicturesLoadsThemAll) {
+    const std::vector<std::string> crops = Crops(FDir, 3, 3000, 1500);
+    TForm* form = ShownForm(240, 200);
+    auto* source = new TRododUzVect(form);
+    source->SetParent(form);
+    source->SetShareBitmaps(false);
+    for (int i = 0; i < 3; ++i) {
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(Wide(crops[size_t(i)]));
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        TRDVectObject o;
+        o.Kind = vokBitmap;
+        o.X1 = 100 * i, o.Y1 = 0, o.X2 = 100 * i + 2999, o.Y2 = 2999;
+        source->SetObjBitmap(source->AddObjectRecord(o), io.GetRDBitmap());
+    }
+    const std::string file = FDir / "pictures.rdv";
+    {
+        TFileStream out(file, fmCreate);
+        source->SaveToStreamRDV(&out);
+    }
+    auto* view = new TRododUzVect(form);
+    view->SetParent(form);
+    view->GetIO()->LoadFromFile(Wide(file));
+    ASSERT_FALSE(view->GetIO()->Aborting) << view->GetIO()->GetObjectsFailReason();
+    ASSERT_EQ(view->GetObjectsCount(), 3);
+    EXPECT_EQ(view->GetRDBitmap()->GetWidth(), 200 + 3000);
+    for (int i = 0; i < 3; ++i) {
+        TRDBitmap* b = view->GetSharedBitmap(view->GetObjRecord(i)->BitmapIndex);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_TRUE(test::SamePixels(test::BitmapRGBA(*b), test::ToolRGBA(crops[size_t(i)]))) << i;
     }
 }
 
