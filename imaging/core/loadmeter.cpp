@@ -13,16 +13,16 @@ namespace {
 // BM_LoadMeter*): a little above the measured cost, so that the budget is
 // spent before the processor time it stands for.
 constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
-    400,        // ReadCall: a system call and a buffer (320 measured)
-    1,          // ReadByte: its copy, and the reader's look at it
-    6,          // InflateByte (6 on a photograph's rows, less on runs)
-    10,         // DecodePixel (4 for a baseline JPEG, more for LZW and run codes)
-    3,          // ComposePixel: a copy with its alpha
-    2,          // CopyPixel (1.9 for 24 to 32 bits)
-    10,         // ResamplePixel (8.6 for a triangle filter to a quarter)
-    200,        // Record: a small structure read and checked
-    1,          // MemoryBlock (0.6 for 16 bytes in huge pages, more in small ones)
-    5'000'000,  // ChildProcess: the HD Photo decoder's start (0.5 ms here, 13 ms on a slow disk)
+    400,       // ReadCall: a system call and a buffer (320 measured)
+    1,         // ReadByte: its copy, and the reader's look at it
+    6,         // InflateByte (6 on a photograph's rows, less on runs)
+    10,        // DecodePixel (4 for a baseline JPEG, more for LZW and run codes)
+    3,         // ComposePixel: a copy with its alpha
+    2,         // CopyPixel (1.9 for 24 to 32 bits)
+    10,        // ResamplePixel (8.6 for a triangle filter to a quarter)
+    200,       // Record: a small structure read and checked
+    1,         // MemoryBlock (0.6 for 16 bytes in huge pages, more in small ones)
+    5'000'000, // ChildProcess: the HD Photo decoder's start (0.5 ms here, 13 ms on a slow disk)
 };
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.

@@ -337,6 +337,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
     std::optional<TRDIOAside> aside; // the view's own component reads file-type images
     for (auto& ld : loaded) {
         marked.Mark();
+        // Where a file-type decoder left its window: what it consumed, its own read-ahead aside.
+        int64_t leftAt = 0;
         ld.Image = std::make_unique<TRDBitmap>();
         ld.Image->SetLocation(FImage->GetLocation());
         if (ld.Same) {
@@ -378,6 +380,7 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
             const bool native = FIO->GetNativePixelFormat();
             FIO->SetNativePixelFormat(native || ld.Layer->IsMask);
             FIO->LoadFromStreamFormat(&w, encoding);
+            leftAt = w.GetPosition();
             FIO->SetNativePixelFormat(native);
             if (FIO->Aborting || ld.Image->GetWidth() < 1 || ld.Image->GetHeight() < 1)
                 return fail("layer image not readable");
@@ -387,7 +390,8 @@ bool TRododUzView::LayersLoadFromStream(TStream* Source) try {
         if (!ld.Same) {
             data += PixelsOf(ld.Image.get());
             // Paid by the bytes its decoder read, not the window's padding after them.
-            bytes += std::clamp<int64_t>(marked.Furthest() - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
+            const int64_t read = leftAt > 0 ? std::min(marked.Furthest(), ld.ImageOffset + leftAt) : marked.Furthest();
+            bytes += std::clamp<int64_t>(read - ld.ImageOffset, 0, ld.ImageEnd - ld.ImageOffset);
             if (!RDImageDataAllowed(data, bytes, PaidImagePixelsPerByte, cost))
                 return fail("layer images larger than the file's data can fill");
         }

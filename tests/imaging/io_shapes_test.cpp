@@ -87,8 +87,6 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 // what they cost today (optimised, whole file). A cell here that passes is
 // reported, not failed: take it off the list.
 const std::set<std::string> kAwaitingReaders = {
-    // The padding after each layer image pays as its data: 192 layers of 1000 x 1000 load, 760 MB.
-    "layers / padded",
     // The codec library keeps comment segments in a list it walks to the end for each: 78,609 take 20 s.
     "JPEG segments / many tiny",
     // 88 progressive scans over 3000 x 3000 are refused with no reason.
