@@ -958,7 +958,8 @@ BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* R, const char* 
     dx.clear();
     if (Dx) {
         // The code points of valid UTF-8: its bytes that start one.
-        const size_t points = size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+        const size_t points =
+            size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
         size_t in = 0;
         const unsigned char* p = reinterpret_cast<const unsigned char*>(Text);
         for (size_t i = 0; i < points && in < Count; ++i) {

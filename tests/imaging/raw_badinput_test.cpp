@@ -2,13 +2,13 @@
 // with a clean answer, never a crash, a hang or a garbage success.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/containers.h"
-#include "imaging/core/loadmeter.h"
 #include "imaging/raw/previews.h"
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawreader.h"
