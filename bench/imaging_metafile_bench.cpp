@@ -81,6 +81,33 @@ BENCHMARK(BM_MetafileManyRectangles2MP)->Unit(benchmark::kMillisecond);
 void BM_MetafileBigPolygon2MP(benchmark::State& State) { Import(State, BigPolygon()); }
 BENCHMARK(BM_MetafileBigPolygon2MP)->Unit(benchmark::kMillisecond);
 
+// 100 outputs of a line of 2000 characters across an 8000-pixel-wide picture:
+// each output's layout and glyphs work in buffers kept from the one before.
+void BM_MetafileLongTexts8000(benchmark::State& State) {
+    std::u16string line;
+    while (line.size() < 2000) line += u"The quick brown fox jumps over the lazy dog. ";
+    line.resize(2000);
+    test::EmfWriter e(8000, 1000);
+    std::vector<uint8_t> face = test::Utf16(u"DejaVu Sans");
+    face.resize(64, 0);
+    e.Rec(82, {3, -12, 0, 0, 0, 400, 0, 0}, face).Rec(37, {3});
+    std::vector<uint8_t> text = test::Utf16(line);
+    for (int i = 0; i < 100; ++i)
+        e.Rec(84, {0, 0, 0, 0, 1, 0, 0, 0, 20 + (i * 9) % 960, int64_t(line.size()), 76, 0, 0, 0, 0, 0, 0}, text);
+    const std::vector<uint8_t> bytes = e.Finish();
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    TRododUzIO io(nullptr);
+    for (auto _ : State) {
+        s.SetPosition(0);
+        TMetafile m;
+        m.LoadFromStream(&s);
+        io.ImportMetafile(&m, 8000, 1000, false);
+        if (io.Aborting) return State.SkipWithError("import failed");
+    }
+}
+BENCHMARK(BM_MetafileLongTexts8000)->Unit(benchmark::kMillisecond);
+
 // The outside pipeline: "<tool> file -> svg; rsvg-convert -w 2000 -h 1000 svg -> png".
 void Outside(benchmark::State& State, const std::vector<uint8_t>& Bytes, const char* Name, const std::string& Program,
              const std::string& Tool) {

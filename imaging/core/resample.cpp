@@ -1,5 +1,6 @@
 #include "imaging/core/resample.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/resamplepass.h"
 
@@ -71,6 +72,10 @@ const TRDFilterEntry RDFilterTable[9] = {
 namespace {
 
 bool IsKernel(TResampleFilter F) { return F >= rfTriangle && F <= rfLinear; }
+
+// Within a load, a row of Pixels written is the load's work: false once its
+// meter refuses more, and the resample ends there.
+bool RowAllowed(int64_t Pixels) { return RDLoadWorkAllowed(TRDLoadWork::ResamplePixel, Pixels); }
 
 // Reports a percentage only when it changed.
 struct TReporter {
@@ -168,6 +173,7 @@ TRDBitmap* RDResampleNearest(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sender
     TReporter report{Sender, OnProgress};
     std::vector<uint8_t> row(static_cast<size_t>(Source->GetRowLen()));
     for (int y = 0; y < dh; ++y) {
+        if (!RowAllowed(dw)) return Dest;
         std::memcpy(row.data(), Source->GetScanline(std::min(int(y * ry), sh - 1)), row.size());
         uint8_t* d = Dest->GetScanline(y);
         if (f == rd1g) {
@@ -338,8 +344,12 @@ void FastLinear(int sw, int sh, int dw, int dh, GetRow Row, PutRow Put, Report P
     };
     std::vector<uint8_t> out(workRow);
     std::vector<int> acc(workRow);
+    int counted = 0; // source rows filtered and counted
     for (int y = 0; y < dh; ++y) {
         auto [r0, r1] = span(y);
+        // This row and the source rows it filters.
+        if (!RowAllowed(int64_t(std::max(r1 + 1 - counted, 0) + 1) * dw)) return;
+        counted = std::max(counted, r1 + 1);
         if (yr == 1) {
             Put(y, ring.Get(y, fill));
         } else if (yr > 1) {
@@ -415,6 +425,7 @@ void RDResampleFastLinear1Bit(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sende
     double step = 100.0 / (sh + dh + 0.5);
     TReporter report{Sender, OnProgress};
     for (int r = 0; r < sh; ++r) {
+        if (!RowAllowed(dw)) return;
         const uint8_t* s = Source->GetScanline(r);
         uint8_t* o = work.data() + size_t(dw) * size_t(r);
         for (int x = 0; x < dw; ++x) {
@@ -425,6 +436,7 @@ void RDResampleFastLinear1Bit(TRDBitmap* Source, TRDBitmap* Dest, TObject* Sende
         report(int(r * step));
     }
     for (int y = 0; y < dh; ++y) {
+        if (!RowAllowed(dw)) return;
         double p = y / yr;
         int r0 = std::min(int(p), sh - 1), f = int((p - int(p)) * 131072);
         int r1 = r0 + 1 < sh ? r0 + 1 : r0;
@@ -453,6 +465,7 @@ void RDResampleRectAverage(TRDBitmap* Source, int X1, int Y1, int X2, int Y2, TR
         int r0 = std::min(Y1 + std::clamp(int(i * ch - ch / 2), 0, sh - 1), sh - 1);
         int r1 = std::min(Y1 + std::clamp(int(i * ch + ich / 2.0), 0, sh - 1), sh - 1);
         if (r1 < r0) r1 = r0;
+        if (!RowAllowed(dw)) return;
         // Column counts of set bits over the cell's rows.
         std::vector<int> count(size_t(sw), 0);
         for (int r = r0; r <= r1; ++r) {
@@ -498,6 +511,7 @@ void Project(TRDBitmap* Source, TRDBitmap* Dest, bool WhiteOnBlack, TObject* Sen
     for (int y = 0; y < dh; ++y) {
         int r0, r1;
         Cell(y, sh, dh, r0, r1);
+        if (!RowAllowed(dw)) return;
         std::fill(hit.begin(), hit.end(), 0);
         for (int r = r0; r <= r1; ++r) {
             const uint8_t* s = Source->GetScanline(r);
@@ -653,6 +667,7 @@ void Area(TRDBitmap* Source, TRDBitmap* Dest, bool Bicubic, TObject* Sender, con
             }
         }
         if (destEdge) {
+            if (!RowAllowed(dw)) return;
             for (size_t i = 0; i < acc.size(); ++i) out[i] = T(std::clamp(std::nearbyint(acc[i] * inv), 0.0, kMax));
             std::memcpy(Dest->GetScanline(destRow), out.data(), out.size() * sizeof(T));
             std::fill(acc.begin(), acc.end(), 0.0);
@@ -660,6 +675,7 @@ void Area(TRDBitmap* Source, TRDBitmap* Dest, bool Bicubic, TObject* Sender, con
             ++destRow;
             report(int(double(destRow) / dh * 100));
         } else {
+            if (!RowAllowed(dw)) return;
             ++j;
             std::rotate(rows, rows + 1, rows + 4);
             load(rows[3], j + 2);

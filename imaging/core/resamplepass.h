@@ -6,7 +6,10 @@
 // channels; every pass has a vector form (used when the processor has AVX2 and
 // the weights are within the form's limits) and a scalar form, and both give
 // the same samples. No allocation beyond the tables and the ring; nothing here
-// fails.
+// fails. Within a load the rows written count as the load's work, and a load
+// whose meter refuses more ends the resample early.
+
+#include "imaging/core/loadmeter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -93,7 +96,8 @@ int RDRingDepth(const TRDContrib& V);
 // with C channels per pixel. Row(y) yields source row y; Put(y, row) stores a
 // destination row; Progress(n) counts filtered source rows plus finished
 // destination rows. Each destination row pulls the filtered source rows it
-// needs. Vector false keeps every pass scalar.
+// needs. Vector false keeps every pass scalar. Stops, the rest of the
+// destination unwritten, when the load's meter refuses the work.
 template <class T, int C, class GetRow, class PutRow, class Report>
 void RDTwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow Row, PutRow Put, Report Progress,
                bool Vector = true) {
@@ -106,12 +110,17 @@ void RDTwoPass(int sw, int sh, int dw, int dh, const TRDFilterEntry& F, GetRow R
     std::vector<T> out(workRow);
     std::vector<const T*> rows, strip(size_t(std::max(RDRingDepth(v), 1)));
     int filtered = 0; // one past the highest source row filtered so far
+    int64_t rowsWritten = 0;
     auto fill = [&](int r, T* o) {
         if constexpr (sizeof(T) == 1) RDFilterRow8(Row(r), o, h, C, Vector);
         else RDFilterRow16(Row(r), o, h, C, Vector);
         filtered = std::max(filtered, r + 1);
+        ++rowsWritten;
     };
     for (int y = 0; y < dh; ++y) {
+        // The filtered rows and this one, counted before the sum.
+        if (!RDLoadWorkAllowed(TRDLoadWork::ResamplePixel, (rowsWritten + 1) * dw)) return;
+        rowsWritten = 0;
         int first = v.Start[size_t(y)], last = v.Start[size_t(y) + 1];
         rows.clear();
         for (int k = first; k < last; ++k) rows.push_back(ring.Get(v.Index[size_t(k)], fill));

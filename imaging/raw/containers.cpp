@@ -1,5 +1,6 @@
 #include "imaging/raw/containers.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/raw/rawstate.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int entry_count(TRawDecoderState& S) {
     int64_t room = (S.stream_size - pos - 2) / 12;
     n = int(std::clamp<int64_t>(std::min<int64_t>(n, room), 0, S.parse_budget));
     S.parse_budget -= n;
+    RDLoadWork(TRDLoadWork::Record, n);
     return n;
 }
 
@@ -292,6 +294,7 @@ void parse_ciff_heap(TRawDecoderState& S, int64_t Start, int64_t Length, int Dep
     n = std::min<int64_t>(n, (Start + Length - 4 - table - 2) / 10);
     n = std::clamp<int64_t>(n, 0, S.parse_budget);
     S.parse_budget -= int32_t(n);
+    RDLoadWork(TRDLoadWork::Record, n);
     int wbi = -1;
     for (int64_t i = 0; i < n; ++i) {
         unsigned kind = read_u16(S);
@@ -378,8 +381,9 @@ void parse_ciff_heap(TRawDecoderState& S, int64_t Start, int64_t Length, int Dep
 bool parse_rollei_header(TRawDecoderState& S) {
     stream_seek(S, 0);
     int64_t thumb_w = 0, thumb_h = 0;
-    for (;;) {
+    for (int64_t lines = 1;; ++lines) {
         char line[129];
+        if (lines % 256 == 0) RDLoadWork(TRDLoadWork::Record, 256);
         if (!read_bytes(S, line, 128)) return false; // no closing line
         line[128] = 0;
         if (std::memcmp(line, "EOHD", 4) == 0) break;
@@ -421,6 +425,8 @@ void parse_foveon(TRawDecoderState& S) {
     // No room for one character: there is nothing to read, not a failed allocation.
     if (S.short_read || o < 0 || dir - o < 2) return;
     int64_t chars = (dir - o) / 2;
+    // The text is read whole, and held twice more as it is split.
+    if (chars * 4 >= RDLoadSmallBytes && !RDLoadMemoryAllowed(chars * 4)) return;
     std::vector<uint8_t> raw(size_t(chars) * 2);
     stream_seek(S, o);
     read_bytes(S, raw.data(), int64_t(raw.size()));

@@ -1,6 +1,8 @@
 #include "imaging/raw/previews.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace tess {
 
@@ -25,10 +29,26 @@ struct TKeptRecord {
     std::vector<uint8_t> data;
 };
 
+// What the walk of a JPEG's markers from one position finds: the frame header's
+// sides and the bytes from the file's start it takes to reach them (need -1:
+// none). The same from every marker of a chain, whichever image starts it;
+// a preview shorter than that ends before its frame header.
+struct TFrameFound {
+    int64_t need = -1;
+    int w = 0, h = 0;
+};
+
 struct TWalk {
+    TWalk(TRawDecoderState& State, TIOParamsVals& Params) : S(State), P(Params) {}
     TRawDecoderState& S;
     TIOParamsVals& P;
     std::vector<TKeptRecord> kept;
+    // The values kept in all stay within the file's size, however many
+    // records name the same bytes: the maker note holds each record's own.
+    int64_t kept_bytes = 0;
+    // The candidates measured and the marker chains walked, by file position:
+    // a preview is measured once however many records name it.
+    std::unordered_map<int64_t, TFrameFound> measured, chains;
     int64_t best_pos = -1, best_len = 0;
     int best_w = 0x7FFFFFFE, best_h = 0x7FFFFFFE;
     int32_t budget = RawParseBudget;
@@ -40,27 +60,100 @@ std::string read_text(TRawDecoderState& S, int64_t Pos, int64_t Length) {
     if (!in_stream(S, Pos, 0)) return t;
     Length = std::min<int64_t>(Length, S.stream_size - Pos);
     stream_seek(S, Pos);
-    for (int64_t i = 0; i < Length; ++i) {
-        char c = char(read_byte(S));
-        if (!c) break;
-        t += c;
+    char block[1024];
+    for (int64_t done = 0; done < Length;) {
+        const int64_t n = std::min<int64_t>(Length - done, sizeof block);
+        read_bytes(S, block, n);
+        const void* zero = std::memchr(block, 0, size_t(n));
+        const int64_t used = zero ? static_cast<const char*>(zero) - block : n;
+        t.append(block, size_t(used));
+        if (zero) break;
+        done += n;
     }
     return t;
+}
+
+// The frame header of the JPEG marker chain from position Q (a marker's first
+// byte) on, as RDRawJpegSize finds it; every 64th marker walked remembers the
+// answer, so that chains which meet are walked once.
+TFrameFound walk_markers(TWalk& W, int64_t Q) {
+    TRawDecoderState& S = W.S;
+    std::vector<int64_t> passed;
+    TFrameFound found;
+    int64_t steps = 0, segments = 0;
+    for (;; ++steps) {
+        if (auto known = W.chains.find(Q); known != W.chains.end()) {
+            found = known->second;
+            break;
+        }
+        if (steps % 64 == 0) passed.push_back(Q);
+        if (Q + 4 > S.stream_size) break;
+        stream_seek(S, Q);
+        uint8_t m[2];
+        read_bytes(S, m, 2);
+        if (m[0] != 0xFF) break;
+        if (m[1] == 0xFF) { // fill byte
+            ++Q;
+            continue;
+        }
+        const int64_t p = Q + 2;
+        if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7)) { // no length
+            Q = p;
+            continue;
+        }
+        if (m[1] == 0xD9 || m[1] == 0xDA || p + 2 > S.stream_size) break; // no frame header before the data
+        ++segments;
+        uint8_t len[2];
+        read_bytes(S, len, 2);
+        const int64_t length = LoadBE16(len);
+        if (length < 2) break;
+        if (m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC) {
+            if (length < 7 || p + 7 > S.stream_size) break;
+            uint8_t frame[5];
+            read_bytes(S, frame, 5);
+            found = {p + 7, int(LoadBE16(frame + 3)), int(LoadBE16(frame + 1))};
+            break;
+        }
+        Q = p + length;
+    }
+    RDLoadWork(TRDLoadWork::Record, segments);
+    for (int64_t at : passed) W.chains.emplace(at, found);
+    return found;
 }
 
 void measure_candidate(TWalk& W, int64_t Pos, int64_t Length) {
     // A preview that runs past the end of the file is cut short: not a preview.
     if (Length <= 0 || !in_stream(W.S, Pos, Length)) return;
-    // The frame header sits within the first segments; read only as far as needed.
-    std::vector<uint8_t> head(size_t(std::min<int64_t>(Length, 1 << 20)));
-    stream_seek(W.S, Pos);
-    read_bytes(W.S, head.data(), int64_t(head.size()));
-    int w = 0, h = 0;
-    if (!RDRawJpegSize(head.data(), head.size(), w, h) || w <= 0 || h <= 0) return;
-    if (w < W.best_w && h < W.best_h) {
-        W.best_w = w, W.best_h = h;
+    // The frame header must sit within the preview's first MB, as a read of
+    // that much would find it.
+    const int64_t window = std::min<int64_t>(Length, 1 << 20);
+    auto [at, first] = W.measured.try_emplace(Pos);
+    if (first) {
+        uint8_t soi[2];
+        stream_seek(W.S, Pos);
+        read_bytes(W.S, soi, 2);
+        if (soi[0] == 0xFF && soi[1] == 0xD8) at->second = walk_markers(W, Pos + 2);
+    }
+    const TFrameFound f = at->second;
+    if (window < 4 || f.need < 0 || f.need - Pos > window || f.w <= 0 || f.h <= 0) return;
+    if (f.w < W.best_w && f.h < W.best_h) {
+        W.best_w = f.w, W.best_h = f.h;
         W.best_pos = Pos, W.best_len = Length;
     }
+}
+
+// Keeps a Canon record's 16-bit values.
+void keep_record(TWalk& W, uint16_t Tag, int64_t Pos, int64_t Length) {
+    TRawDecoderState& S = W.S;
+    TKeptRecord k{Tag, uint32_t(Length / 2), {}};
+    const int64_t bytes = int64_t(k.count) * 2;
+    if (W.kept_bytes + bytes > S.stream_size) return;
+    if (bytes >= RDLoadSmallBytes && !RDLoadMemoryAllowed(W.kept_bytes + bytes, bytes)) return;
+    k.data.resize(size_t(k.count) * 2);
+    stream_seek(S, Pos);
+    read_bytes(S, k.data.data(), bytes);
+    W.kept_bytes += bytes;
+    W.kept.push_back(std::move(k));
 }
 
 void walk_heap(TWalk& W, int64_t Start, int64_t Length, int Depth) {
@@ -74,6 +167,7 @@ void walk_heap(TWalk& W, int64_t Start, int64_t Length, int Depth) {
     n = std::min<int64_t>(n, (Start + Length - 4 - table - 2) / 10);
     n = std::clamp<int64_t>(n, 0, W.budget);
     W.budget -= int32_t(n);
+    RDLoadWork(TRDLoadWork::Record, n);
     for (int64_t i = 0; i < n; ++i) {
         unsigned type = read_u16(S);
         uint32_t length = read_u32(S);
@@ -103,13 +197,7 @@ void walk_heap(TWalk& W, int64_t Start, int64_t Length, int Depth) {
         case 0x102A:
         case 0x102D:
             // The record length counts bytes: it holds length / 2 16-bit values.
-            if (len >= 2 && in_stream(S, d, len)) {
-                TKeptRecord k{uint16_t((type & 0x3FFF) == 0x102A ? 4 : 1), uint32_t(len / 2), {}};
-                k.data.resize(size_t(k.count) * 2);
-                stream_seek(S, d);
-                read_bytes(S, k.data.data(), int64_t(k.data.size()));
-                W.kept.push_back(std::move(k));
-            }
+            if (len >= 2 && in_stream(S, d, len)) keep_record(W, (type & 0x3FFF) == 0x102A ? 4 : 1, d, len);
             break;
         case 0x2800:
         case 0x2807:
@@ -190,6 +278,13 @@ bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height) {
 
 bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>& Jpeg) {
     Jpeg.clear();
+    // The walk reads a few bytes here and there: through a read-ahead view
+    // unless it is given one.
+    std::unique_ptr<TRDBufferedReadStream> buffered;
+    if (!dynamic_cast<TRDBufferedReadStream*>(Stream)) {
+        buffered = std::make_unique<TRDBufferedReadStream>(Stream, false, 8192);
+        Stream = buffered.get();
+    }
     TRawDecoderState S;
     attach_stream(S, Stream);
     stream_seek(S, 0);
@@ -201,10 +296,10 @@ bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vecto
     S.byte_order = mm ? 0x4D4D : 0x4949;
     int64_t root = Load32(head + 2, mm);
 
-    TWalk W{S, Params, {}};
+    TWalk W(S, Params);
     walk_heap(W, root, S.stream_size - root, 0);
 
-    if (W.best_pos >= 1) {
+    if (W.best_pos >= 1 && (W.best_len < RDLoadSmallBytes || RDLoadMemoryAllowed(W.best_len))) {
         Jpeg.resize(size_t(W.best_len));
         stream_seek(S, W.best_pos);
         if (!read_bytes(S, Jpeg.data(), W.best_len)) Jpeg.clear();

@@ -25,7 +25,10 @@ bool RDRawJpegSize(const uint8_t* Data, size_t Size, int& Width, int& Height);
 // Walks a CIFF file from the stream's position 0: fills the EXIF text and size
 // fields, the maker-note directory (shot information and camera settings), and
 // takes the smallest embedded JPEG preview, byte for byte, into Jpeg. False, with
-// nothing changed, when the stream is not a CIFF file.
+// nothing changed, when the stream is not a CIFF file. Reads through a
+// read-ahead view of the stream; a preview named by many records is measured
+// once, and the values the maker note keeps stay within the file's size.
+// Within a load its records are the load's work.
 bool RDExtractRAWEmbeddedJpeg(TStream* Stream, TIOParamsVals& Params, std::vector<uint8_t>& Jpeg);
 
 // The same, then the preview goes through the JPEG decoder into the EXIF thumbnail

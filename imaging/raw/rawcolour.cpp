@@ -12,6 +12,11 @@ namespace {
 
 int channels(const TRawDecoderState& S) { return std::clamp(S.channel_count, 1, 4); }
 
+// The top a sample may be scaled to: a level from the file (a curve's last
+// value, or the white level less a negative black one) may pass what a
+// sample holds.
+double sample_top(int64_t White) { return double(std::clamp<int64_t>(White, 0, 65535)); }
+
 size_t pixel_count(const TRawDecoderState& S) {
     size_t n = size_t(std::max(S.image_width, 0)) * size_t(std::max(S.image_height, 0));
     return std::min(n, S.pixels.size());
@@ -25,8 +30,8 @@ void auto_balance(TRawDecoderState& S, int Channels) {
         for (int c = 0; c < Channels; ++c) {
             int v = p[size_t(c)];
             if (!v) continue;
-            int d = std::max(v - S.black_level, 0);
-            if (d > S.white_level - 100) continue;
+            int64_t d = std::max<int64_t>(int64_t(v) - S.black_level, 0);
+            if (d > int64_t(S.white_level) - 100) continue;
             sum[c] += d;
             count[c] += 1;
         }
@@ -47,7 +52,7 @@ void camera_balance(TRawDecoderState& S, int Channels) {
         for (int col = 0; col < 8; ++col) {
             int c = cfa_colour(S, row, col);
             count[c] += 1;
-            int v = S.white_samples[row][col] - S.black_level;
+            int64_t v = int64_t(S.white_samples[row][col]) - S.black_level;
             if (v > 0) sum[c] += v;
         }
     double smallest = 1.7e308, largest = 0, mean[4] = {};
@@ -72,21 +77,21 @@ void camera_balance(TRawDecoderState& S, int Channels) {
 
 void scale_to_white(TRawDecoderState& S) {
     const int nc = channels(S);
-    S.white_level -= S.black_level;
+    S.white_level = int32_t(std::clamp<int64_t>(int64_t(S.white_level) - S.black_level, INT32_MIN, INT32_MAX));
     if (S.use_auto_wb || (S.use_camera_wb && S.camera_red_ratio == -1)) auto_balance(S, nc);
     if (S.use_camera_wb && S.camera_red_ratio != -1) camera_balance(S, nc);
     if (!S.has_matrix) {
         S.white_multipliers[0] *= S.red_scale;
         S.white_multipliers[2] *= S.blue_scale;
     }
-    const double white = std::max(S.white_level, 0);
+    const double white = sample_top(S.white_level);
     const size_t n = pixel_count(S);
     for (size_t i = 0; i < n; ++i) {
         TRawPixel& p = S.pixels[i];
         for (int c = 0; c < nc; ++c) {
             int v = p[size_t(c)];
             if (!v) continue;
-            double scaled = std::trunc(double(v - S.black_level) * S.white_multipliers[c]);
+            double scaled = std::trunc((double(v) - S.black_level) * S.white_multipliers[c]);
             p[size_t(c)] = uint16_t(std::clamp(scaled, 0.0, white));
         }
     }
@@ -146,7 +151,7 @@ void convert_to_output_rgb(TRawDecoderState& S) {
     std::memset(S.histogram, 0, sizeof S.histogram);
     const int nc = channels(S), W = S.image_width, H = S.image_height;
     if (pixel_count(S) < size_t(std::max(W, 0)) * size_t(std::max(H, 0))) return;
-    const double white = std::max(S.white_level, 0);
+    const double white = sample_top(S.white_level);
     for (int row = S.border; row < H - S.border; ++row) {
         TRawPixel* line = &S.pixels[size_t(row) * size_t(W)];
         for (int col = S.border; col < W - S.border; ++col) {

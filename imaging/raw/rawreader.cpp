@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/gaussianblur.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
@@ -17,6 +18,7 @@
 #include "imaging/raw/rawunrotate.h"
 #include "platform/sys/scopeguard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -50,9 +52,11 @@ bool RDTryRAWStream(TStream* Stream) {
     int64_t saved = Stream->GetPosition();
     bool found = false;
     try {
+        // Identification reads a few bytes here and there: through a read-ahead view.
+        TRDBufferedReadStream buffered(Stream, false, 8192);
         TRawDecoderState S;
         reset_decoder_state(S);
-        attach_stream(S, Stream);
+        attach_stream(S, &buffered);
         found = identify_camera(S) == 0;
     } catch (...) {
         // A detector answers; whatever the file does to the parsers is a no.
@@ -82,15 +86,22 @@ bool DecodeImage(TRawDecoderState& S, TRDBitmap& Bitmap, TIOParamsVals& Params, 
         RDReaderFail(Progress, "image larger than allowed");
         return false;
     }
-    // Every sensor coding spends a bit on a pixel at the least: a small file
-    // declaring a large sensor is refused before its buffer exists.
-    if (S.stream && !RDImageDataAllowed(int64_t(S.image_height) * S.image_width, S.stream->GetSize(), 8,
-                                        RDImageCost(S.image_width, S.image_height, 64))) {
+    if (!raw_loader_built(S.raw_loader)) {
+        RDReaderFail(Progress, "sensor data decoding is not built for this camera");
+        return false;
+    }
+    // The sensor data after their start must hold what the camera's loader
+    // reads to fill the image (two bytes a sample unpacked, one and a half
+    // packed in 12 bits, a coded loader's own least): a small file declaring a
+    // large sensor is refused before its buffer exists.
+    const int64_t working = int64_t(S.buffer_height) * S.buffer_width * int64_t(sizeof(TRawPixel));
+    const int64_t present = std::max<int64_t>(S.stream_size - S.sensor_data_offset, 0);
+    if (!RDImageDataAllowed(raw_data_needed(S), present, 1, working)) {
         RDReaderFail(Progress, "image larger than its data can fill");
         return false;
     }
-    if (!raw_loader_built(S.raw_loader)) {
-        RDReaderFail(Progress, "sensor data decoding is not built for this camera");
+    if (!RDLoadMemoryAllowed(working)) {
+        RDReaderFail(Progress, RDLoadRefusal());
         return false;
     }
     S.pixels.assign(size_t(S.buffer_height) * size_t(S.buffer_width), TRawPixel{});

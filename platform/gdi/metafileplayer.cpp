@@ -204,7 +204,8 @@ bool MFCheckDib(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_
     }
     const int64_t stride = (int64_t(h.biWidth) * bpp + 31) / 32 * 4;
     const int64_t rows = std::abs(int64_t(h.biHeight));
-    if (stride * rows > int64_t(BitsSize)) return false;
+    // Divided, not multiplied: the sides may be anything up to 2^31.
+    if (rows > int64_t(BitsSize) / stride) return false;
     Out.info.assign((infoBytes + 3) / 4 + 1, 0);
     std::memcpy(Out.info.data(), Info, infoBytes);
     Out.bits = Bits;

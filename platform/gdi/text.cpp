@@ -84,10 +84,10 @@ int Utf8Len(const unsigned char* s, size_t n) {
     return len;
 }
 
-// Text in UTF-8: invalid bytes are read as Windows-1252. Symbol fonts map
-// their bullet (0xB7) to the Unicode bullet.
-std::string ToUtf8(const char* s, size_t n, bool symbol) {
-    std::string out;
+// Text in UTF-8 into Out: invalid bytes are read as Windows-1252. Symbol
+// fonts map their bullet (0xB7) to the Unicode bullet.
+void ToUtf8(const char* s, size_t n, bool symbol, std::string& out) {
+    out.clear();
     out.reserve(n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     for (size_t i = 0; i < n;) {
@@ -106,17 +106,27 @@ std::string ToUtf8(const char* s, size_t n, bool symbol) {
         PutUtf8(out, c ? c : 0x20);
         ++i;
     }
+}
+
+std::string ToUtf8(const char* s, size_t n, bool symbol) {
+    std::string out;
+    ToUtf8(s, n, symbol, out);
     return out;
 }
 
-// Byte offsets of the code points of a valid UTF-8 string.
-std::vector<size_t> CodePoints(const std::string& s) {
-    std::vector<size_t> v;
+// Byte offsets of the code points of a valid UTF-8 string, into V.
+void CodePoints(const std::string& s, std::vector<size_t>& v) {
+    v.clear();
     for (size_t i = 0; i < s.size();) {
         v.push_back(i);
         int len = Utf8Len(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
         i += size_t(len ? len : 1);
     }
+}
+
+std::vector<size_t> CodePoints(const std::string& s) {
+    std::vector<size_t> v;
+    CodePoints(s, v);
     return v;
 }
 
@@ -259,9 +269,11 @@ cairo_font_face_t* FallbackFace(const FontImpl& f, uint32_t cp) {
 // The font each code point is drawn with: the font itself, or for a character
 // its face lacks the first font of the fallback list that has it, so that no
 // character the system can show is drawn as an empty box. Empty when the font
-// itself has them all.
-std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string& s, const std::vector<size_t>& cps) {
-    std::vector<uint32_t> missing(cps.size(), 0);
+// itself has them all. Missing is a buffer of the caller's.
+void FontsFor(const FontImpl& f, const std::string& s, const std::vector<size_t>& cps,
+              std::vector<cairo_scaled_font_t*>& fonts, std::vector<uint32_t>& missing) {
+    fonts.clear();
+    missing.assign(cps.size(), 0);
     bool any = false;
     if (FT_Face ft = cairo_ft_scaled_font_lock_face(f.font)) {
         for (size_t i = 0; i < cps.size(); ++i) {
@@ -280,8 +292,8 @@ std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string&
         }
         cairo_ft_scaled_font_unlock_face(f.font);
     }
-    if (!any) return {};
-    std::vector<cairo_scaled_font_t*> fonts(cps.size(), f.font);
+    if (!any) return;
+    fonts.assign(cps.size(), f.font);
     std::lock_guard<std::mutex> g(f.fallbackLock);
     for (size_t i = 0; i < cps.size(); ++i) {
         if (missing[i] == 0) continue;
@@ -295,7 +307,6 @@ std::vector<cairo_scaled_font_t*> FontsFor(const FontImpl& f, const std::string&
         if (fresh) it->second = Scaled(face, f.emX, f.em, f.antialias);
         if (it->second) fonts[i] = it->second;
     }
-    return fonts;
 }
 
 // The font for a request. The caller holds FontLock.
@@ -431,15 +442,79 @@ struct Layout {
     double width = 0;
 };
 
-Layout LayOut(const FontImpl& f, const std::string& s) {
-    Layout L;
-    L.cps = CodePoints(s);
-    L.adv.assign(L.cps.size(), 0);
-    L.fonts.push_back(f.font);
-    if (s.empty()) return L;
-    std::vector<cairo_scaled_font_t*> perCp = FontsFor(f, s, L.cps);
-    // Runs of code points drawn with one font, each shaped from where the last ended.
+// What laying out and drawing a text output work in, kept from one output to
+// the next on its thread: a record player's long texts, one after another,
+// then neither grow the heap nor give it back for each of them.
+struct TextBuffers {
+    Layout layout;
     std::vector<cairo_text_cluster_t> clusters;
+    std::vector<cairo_glyph_t> runGlyphs;
+    std::vector<cairo_text_cluster_t> runClusters;
+    std::vector<cairo_scaled_font_t*> perCp;
+    std::vector<uint32_t> missing;
+    std::vector<double> start, orig;
+    std::vector<cairo_glyph_t> shown;
+    std::vector<size_t> shownFont;
+    std::vector<uint32_t> row;
+    std::string utf8;
+    std::vector<int> dx;
+    bool busy = false;
+
+    // What a text of some thousands of characters needs is kept; the buffers
+    // of a longer one are let go.
+    void Settle() {
+        constexpr size_t kKeep = size_t(4) << 20;
+        const size_t glyphs = layout.glyphs.capacity() + runGlyphs.capacity() + shown.capacity();
+        const size_t points = layout.cps.capacity() + layout.adv.capacity() + start.capacity() + orig.capacity();
+        if (glyphs * sizeof(cairo_glyph_t) + points * sizeof(double) > kKeep) *this = TextBuffers{};
+    }
+};
+
+// The thread's buffers, or fresh ones while those are in use.
+class TextBuffersScope {
+public:
+    TextBuffersScope() {
+        thread_local TextBuffers kept;
+        if (!kept.busy) {
+            FBuffers = &kept;
+            kept.busy = true;
+        } else {
+            FOwn = std::make_unique<TextBuffers>();
+            FBuffers = FOwn.get();
+        }
+    }
+    ~TextBuffersScope() {
+        if (FOwn) return;
+        FBuffers->Settle();
+        FBuffers->busy = false;
+    }
+    TextBuffersScope(const TextBuffersScope&) = delete;
+    TextBuffersScope& operator=(const TextBuffersScope&) = delete;
+    TextBuffers& operator*() const { return *FBuffers; }
+
+private:
+    TextBuffers* FBuffers = nullptr;
+    std::unique_ptr<TextBuffers> FOwn;
+};
+
+// Lays s out into L, working in B.
+void LayOut(const FontImpl& f, const std::string& s, Layout& L, TextBuffers& B) {
+    auto empty = [&] {
+        L.glyphs.clear();
+        L.glyphCp.clear();
+        L.glyphFont.clear();
+        L.fonts.assign(1, f.font);
+        L.adv.assign(L.cps.size(), 0);
+        L.width = 0;
+    };
+    CodePoints(s, L.cps);
+    empty();
+    if (s.empty()) return;
+    FontsFor(f, s, L.cps, B.perCp, B.missing);
+    const std::vector<cairo_scaled_font_t*>& perCp = B.perCp;
+    // Runs of code points drawn with one font, each shaped from where the last ended.
+    std::vector<cairo_text_cluster_t>& clusters = B.clusters;
+    clusters.clear();
     double end = 0;
     for (size_t i = 0; i < L.cps.size();) {
         cairo_scaled_font_t* font = perCp.empty() ? f.font : perCp[i];
@@ -450,24 +525,34 @@ Layout LayOut(const FontImpl& f, const std::string& s) {
         size_t b0 = L.cps[i], b1 = j < L.cps.size() ? L.cps[j] : s.size();
         size_t fi = size_t(std::find(L.fonts.begin(), L.fonts.end(), font) - L.fonts.begin());
         if (fi == L.fonts.size()) L.fonts.push_back(font);
-        cairo_glyph_t* glyphs = nullptr;
-        int ng = 0;
-        cairo_text_cluster_t* runClusters = nullptr;
-        int nc = 0;
+        // Cairo writes into the kept buffers when they are long enough (a
+        // glyph and a cluster a byte at the most), into its own otherwise.
+        if (B.runGlyphs.size() < b1 - b0) B.runGlyphs.resize(b1 - b0);
+        if (B.runClusters.size() < b1 - b0) B.runClusters.resize(b1 - b0);
+        cairo_glyph_t* glyphs = B.runGlyphs.data();
+        int ng = int(B.runGlyphs.size());
+        cairo_text_cluster_t* runClusters = B.runClusters.data();
+        int nc = int(B.runClusters.size());
         cairo_text_cluster_flags_t flags{};
-        if (cairo_scaled_font_text_to_glyphs(font, end, 0, s.data() + b0, int(b1 - b0), &glyphs, &ng, &runClusters, &nc,
-                                             &flags) != CAIRO_STATUS_SUCCESS)
-            return Layout{{}, {}, {}, {f.font}, std::vector<double>(L.cps.size(), 0), L.cps, 0};
-        L.glyphs.insert(L.glyphs.end(), glyphs, glyphs + ng);
-        L.glyphFont.insert(L.glyphFont.end(), size_t(ng), fi);
-        clusters.insert(clusters.end(), runClusters, runClusters + nc);
-        if (ng > 0) {
-            cairo_text_extents_t e;
-            cairo_scaled_font_glyph_extents(font, &glyphs[ng - 1], 1, &e);
-            end = glyphs[ng - 1].x + e.x_advance;
+        const cairo_status_t status = cairo_scaled_font_text_to_glyphs(font, end, 0, s.data() + b0, int(b1 - b0),
+                                                                       &glyphs, &ng, &runClusters, &nc, &flags);
+        const bool ownGlyphs = glyphs != B.runGlyphs.data(), ownClusters = runClusters != B.runClusters.data();
+        if (status == CAIRO_STATUS_SUCCESS) {
+            L.glyphs.insert(L.glyphs.end(), glyphs, glyphs + ng);
+            L.glyphFont.insert(L.glyphFont.end(), size_t(ng), fi);
+            clusters.insert(clusters.end(), runClusters, runClusters + nc);
+            if (ng > 0) {
+                cairo_text_extents_t e;
+                cairo_scaled_font_glyph_extents(font, &glyphs[ng - 1], 1, &e);
+                end = glyphs[ng - 1].x + e.x_advance;
+            }
         }
-        cairo_glyph_free(glyphs);
-        cairo_text_cluster_free(runClusters);
+        if (ownGlyphs) cairo_glyph_free(glyphs);
+        if (ownClusters) cairo_text_cluster_free(runClusters);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            empty();
+            return;
+        }
         i = j;
     }
     L.width = end;
@@ -485,17 +570,23 @@ Layout LayOut(const FontImpl& f, const std::string& s) {
         byte += nb;
     }
     while (L.glyphCp.size() < L.glyphs.size()) L.glyphCp.push_back(L.cps.empty() ? 0 : L.cps.size() - 1);
+}
+
+Layout LayOut(const FontImpl& f, const std::string& s) {
+    TextBuffersScope buffers;
+    Layout L;
+    LayOut(f, s, L, *buffers);
     return L;
 }
 
 // Applies per-character advances (Dx) and the character extra spacing; returns
 // the run's width.
-double Place(Layout& L, const int* dx, int extra) {
+double Place(Layout& L, const int* dx, int extra, std::vector<double>& start, std::vector<double>& orig) {
     if (!dx && !extra) return L.width;
-    std::vector<double> start(L.adv.size() + 1, 0);
+    start.assign(L.adv.size() + 1, 0);
     for (size_t i = 0; i < L.adv.size(); ++i) start[i + 1] = start[i] + (dx ? dx[i] : L.adv[i] + extra);
     // Move each glyph by how far its code point moved.
-    std::vector<double> orig(L.adv.size() + 1, 0);
+    orig.assign(L.adv.size() + 1, 0);
     for (size_t i = 0; i < L.adv.size(); ++i) orig[i + 1] = orig[i] + L.adv[i];
     for (size_t g = 0; g < L.glyphs.size(); ++g) {
         size_t cp = L.glyphCp[g];
@@ -504,6 +595,11 @@ double Place(Layout& L, const int* dx, int extra) {
     for (size_t i = 0; i < L.adv.size(); ++i) L.adv[i] = start[i + 1] - start[i];
     L.width = start.back();
     return L.width;
+}
+
+double Place(Layout& L, const int* dx, int extra) {
+    std::vector<double> start, orig;
+    return Place(L, dx, extra, start, orig);
 }
 
 struct TextRun {
@@ -515,7 +611,7 @@ struct TextRun {
 // Draws laid-out glyphs with the baseline origin at (ox, oy) (surface
 // coordinates), clipped by the DC clip and an optional rectangle.
 void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox, double oy, const RECT* extraClip,
-            const std::vector<std::pair<double, double>>& underlines) {
+            const std::vector<std::pair<double, double>>& underlines, TextBuffers& B) {
     Surface* s = dc.Target();
     if (!s || (L.glyphs.empty() && underlines.empty() && !f.underline && !f.strike)) return;
     double c = std::cos(f.angle), sn = std::sin(f.angle);
@@ -545,8 +641,10 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     int mw = bx1 - bx0, mh = by1 - by0;
     // Glyphs whose cell misses the mask are left out: a long run of large
     // letters costs the ones that show.
-    std::vector<cairo_glyph_t> glyphs;
-    std::vector<size_t> glyphFont;
+    std::vector<cairo_glyph_t>& glyphs = B.shown;
+    std::vector<size_t>& glyphFont = B.shownFont;
+    glyphs.clear();
+    glyphFont.clear();
     const double em = std::max(std::abs(f.em), std::abs(f.emX));
     for (size_t g = 0; g < L.glyphs.size(); ++g) {
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -600,6 +698,10 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     if (outlines)
         cairo_set_antialias(cr, f.antialias == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+    // The glyphs of one face are added into the empty mask as a mask of their
+    // own would be: without one, at no heap of its own for each output.
+    const bool oneFace = std::all_of(glyphFont.begin(), glyphFont.end(), [&](size_t i) { return i == glyphFont[0]; });
+    if (oneFace && !outlines) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
     // Each run of glyphs with the face that has them.
     for (size_t g = 0; g < glyphs.size();) {
         size_t e = g + 1;
@@ -615,6 +717,7 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
         }
         g = e;
     }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     auto bar = [&](double x0, double x1, double top, double thick) {
         cairo_rectangle(cr, x0, top, x1 - x0, thick);
@@ -628,7 +731,7 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
     const uint8_t* mbits = maskStore.data();
     uint32_t color = dc.Resolve(dc.st.textColor);
     Region area = Region::FromRect(bx0, by0, bx1, by1).Intersect(clip);
-    std::vector<uint32_t> buf;
+    std::vector<uint32_t>& buf = B.row;
     for (const Band& b : area.Bands())
         for (int y = b.y0; y < b.y1; ++y)
             for (const Interval& iv : b.xs) {
@@ -686,11 +789,12 @@ void FillCell(DC& dc, const FontImpl& f, double width, double ox, double oy, con
 
 // A text output at a reference point (logical), following the DC's alignment.
 bool TextAt(DC& dc, int x, int y, const std::string& text, const int* dx, const RECT* clipRect, bool opaqueCell,
-            const std::vector<std::pair<double, double>>& underlines = {}) {
+            TextBuffers& B, const std::vector<std::pair<double, double>>& underlines = {}) {
     auto f = FontOf(dc);
     if (!f) return false;
-    Layout L = LayOut(*f, text);
-    double width = Place(L, dx, dc.st.charExtra);
+    Layout& L = B.layout;
+    LayOut(*f, text, L, B);
+    double width = Place(L, dx, dc.st.charExtra, B.start, B.orig);
     UINT align = dc.st.textAlign;
     if (align & TA_UPDATECP) {
         x = dc.st.pos.x;
@@ -712,7 +816,7 @@ bool TextAt(DC& dc, int x, int y, const std::string& text, const int* dx, const 
     }
     if (!dc.Target()) return true;
     if (opaqueCell) FillCell(dc, *f, width, std::round(ox), std::round(oy), clipRect);
-    Render(dc, *f, L, width, std::round(ox), std::round(oy), clipRect, underlines);
+    Render(dc, *f, L, width, std::round(ox), std::round(oy), clipRect, underlines, B);
     return true;
 }
 
@@ -845,22 +949,28 @@ BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* R, const char* 
             clipPtr = &clip;
         }
     }
-    std::string text = ToUtf8(Text ? Text : "", Count, f->symbol);
+    TextBuffersScope buffers;
+    TextBuffers& B = *buffers;
+    std::string& text = B.utf8;
+    ToUtf8(Text ? Text : "", Count, f->symbol, text);
     // Dx is given per input byte; keep one entry per code point.
-    std::vector<int> dx;
+    std::vector<int>& dx = B.dx;
+    dx.clear();
     if (Dx) {
-        auto cps = CodePoints(text);
+        // The code points of valid UTF-8: its bytes that start one.
+        const size_t points =
+            size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
         size_t in = 0;
         const unsigned char* p = reinterpret_cast<const unsigned char*>(Text);
-        for (size_t i = 0; i < cps.size() && in < Count; ++i) {
+        for (size_t i = 0; i < points && in < Count; ++i) {
             dx.push_back(Dx[in]);
             int len = Utf8Len(p + in, Count - in);
             in += size_t(len ? len : 1);
         }
-        dx.resize(cps.size(), 0);
+        dx.resize(points, 0);
     }
     bool cell = dc->st.bkMode == OPAQUE && !(Options & ETO_OPAQUE && R);
-    return TextAt(*dc, X, Y, text, Dx ? dx.data() : nullptr, clipPtr, cell);
+    return TextAt(*dc, X, Y, text, Dx ? dx.data() : nullptr, clipPtr, cell, B);
 }
 
 BOOL TextOut(HDC hdc, int X, int Y, const char* Text, int Count) {
@@ -1128,6 +1238,7 @@ int DrawText(HDC hdc, const char* Text, int Count, RECT* R, UINT Format) {
     }
     UINT oldAlign = dc->st.textAlign;
     dc->st.textAlign = TA_LEFT | TA_TOP;
+    TextBuffersScope buffers;
     int y = top;
     for (const Line& l : lines) {
         int w = Width(*f, l.text, dc->st.charExtra);
@@ -1140,7 +1251,7 @@ int DrawText(HDC hdc, const char* Text, int Count, RECT* R, UINT Format) {
             double x1 = Width(*f, l.text.substr(0, b), dc->st.charExtra);
             ul.push_back({x0, x1});
         }
-        TextAt(*dc, x, y, l.text, nullptr, clipPtr, dc->st.bkMode == OPAQUE, ul);
+        TextAt(*dc, x, y, l.text, nullptr, clipPtr, dc->st.bkMode == OPAQUE, *buffers, ul);
         y += lineH;
     }
     dc->st.textAlign = oldAlign;

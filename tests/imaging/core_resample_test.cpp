@@ -1,4 +1,5 @@
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/resample.h"
 
@@ -119,6 +120,42 @@ TEST(PixelsResampleTest, NearestAndOneByOne) {
     TRDBitmap tall(1, 10, rd8g), t2(1, 10, rd8g);
     RDResampleNearest(&tall, &t2, nullptr, [&](TObject*, int P) { reports.push_back(P); });
     EXPECT_EQ(reports, (std::vector<int>{0, 9, 19, 28, 38, 47, 57, 66, 76, 85}));
+}
+
+// Within a load the rows a resampler writes are the load's work, counted as
+// it goes; once the load's meter refuses more, a resample writes nothing.
+TEST(PixelsResampleTest, RowsWrittenAreTheLoadsWork) {
+    struct Case {
+        const char* name;
+        TRDPixelFormat format;
+        void (*run)(TRDBitmap* S, TRDBitmap* D);
+    } cases[] = {
+        {"nearest", rd24RGB, [](TRDBitmap* S, TRDBitmap* D) { RDResampleNearest(S, D); }},
+        {"fast linear", rd24RGB, [](TRDBitmap* S, TRDBitmap* D) { RDResampleFiltered(S, D, rfFastLinear); }},
+        {"kernel", rd24RGB, [](TRDBitmap* S, TRDBitmap* D) { RDResampleFiltered(S, D, rfLanczos3); }},
+        {"area", rd24RGB, [](TRDBitmap* S, TRDBitmap* D) { RDResampleFiltered(S, D, rfBicubic); }},
+        {"deep kernel", rdRGB48, [](TRDBitmap* S, TRDBitmap* D) { RDResampleFiltered(S, D, rfTriangle); }},
+        {"one bit", rd1g, [](TRDBitmap* S, TRDBitmap* D) { RDResample1Bit(S, D, rfFastLinear); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRDBitmap source(100, 80, c.format);
+        source.Fill(0);
+        for (const bool refused : {false, true}) {
+            const TRDPixelFormat out = c.format == rd1g ? rd24RGB : c.format;
+            TRDBitmap dest(300, 200, out);
+            dest.Fill(0xFFFFFF);
+            const std::vector<uint8_t> before(dest.GetScanline(199), dest.GetScanline(199) + dest.GetRowLen());
+            TRDLoadScope load;
+            if (refused) RDLoadRefuse("refused before the resample");
+            c.run(&source, &dest);
+            if (!refused) {
+                EXPECT_GE(RDLoadWorkDone(), 300 * 200);
+            }
+            const std::vector<uint8_t> after(dest.GetScanline(199), dest.GetScanline(199) + dest.GetRowLen());
+            EXPECT_EQ(after == before, refused);
+        }
+    }
 }
 
 TEST(PixelsResampleTest, TransparentPixelsSampleGreyWithoutTouchingTheSource) {

@@ -331,6 +331,48 @@ TEST_F(ComponentTest, AdjustDPIEvensTheResolutions) {
     }
 }
 
+// The evened-out picture is judged like one the load delivers. A 120 KB
+// bilevel BMP of 4000 x 240 at 65535 x 48 dots per inch evens out at 4000 x
+// 327,675 (loaded, 2.7 s and 330 MB; 60 s and 3.8 GB in colour): refused by
+// the pixel limit, with its reason, before the picture exists; at 200 x 100
+// it evens out and loads.
+TEST_F(ComponentTest, AdjustDPIJudgesTheEvenedOutPictureLikeALoadedOne) {
+    auto bmp = [](int32_t XPerMetre, int32_t YPerMetre) {
+        const int32_t w = 4000, h = 240, row = w / 8;
+        std::string b = "BM";
+        auto u32 = [&b](uint32_t V) { b.append(reinterpret_cast<const char*>(&V), 4); };
+        auto u16 = [&b](uint16_t V) { b.append(reinterpret_cast<const char*>(&V), 2); };
+        u32(uint32_t(62 + row * h)), u32(0), u32(62);
+        u32(40), u32(w), u32(h), u16(1), u16(1), u32(0), u32(uint32_t(row * h));
+        u32(uint32_t(XPerMetre)), u32(uint32_t(YPerMetre)), u32(2), u32(0);
+        u32(0), u32(0xFFFFFF);
+        b.append(size_t(row * h), '\x55');
+        return b;
+    };
+    struct Case {
+        int32_t x, y;
+        int width, height;
+        const char* reason;
+    } cases[] = {
+        {2'580'118, 1890, 0, 0, "the evened-out resolution asks for a picture larger than the pixel limit"},
+        {7874, 3937, 4000, 480, ""},
+    };
+    io.AutoAdjustDPI = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        const std::string file = bmp(c.x, c.y);
+        TRDMemStream stream(file.data(), int64_t(file.size()));
+        io.LoadFromStreamBMP(&stream);
+        EXPECT_EQ(io.Aborting, c.width == 0);
+        EXPECT_EQ(io.GetLoadFailReason(), c.reason);
+        if (c.width) {
+            EXPECT_EQ(io.GetRDBitmap()->GetWidth(), c.width);
+            EXPECT_EQ(io.GetRDBitmap()->GetHeight(), c.height);
+            EXPECT_EQ(io.Params->DPIY, 200);
+        }
+    }
+}
+
 // Without the filtered setting the image keeps its format and its pixels; with
 // it the image turns rd24RGB and the new columns blend their neighbours.
 TEST_F(ComponentTest, AdjustDPIHonoursTheFilteredSetting) {

@@ -2,6 +2,7 @@
 // with a clean answer, never a crash, a hang or a garbage success.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/formatregistry.h"
@@ -9,13 +10,16 @@
 #include "imaging/raw/cameras.h"
 #include "imaging/raw/containers.h"
 #include "imaging/raw/previews.h"
+#include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
 #include "tests/support/rawsynth.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <tuple>
 
@@ -295,5 +299,143 @@ TEST(RawBadInput, MutatedFiles) {
             Bytes jpeg;
             Extract(f, jpeg);
         }
+    }
+}
+
+// ---- Files that cost more than their bytes suggest, under the load's meter.
+
+namespace {
+
+// The meter's count of the preview walk over File in a load of its own.
+int64_t WalkWork(const Bytes& File, Bytes& Jpeg) {
+    TRDLoadScope load;
+    TRDMemStream m(File.data(), int64_t(File.size()));
+    TIOParamsVals p{nullptr};
+    EXPECT_TRUE(RDExtractRAWEmbeddedJpeg(&m, p, Jpeg));
+    EXPECT_FALSE(RDLoadRefused()) << RDLoadRefusal();
+    return RDLoadWorkDone();
+}
+
+} // namespace
+
+// Thousands of preview records naming one picture: the picture is measured
+// once, so the walk costs what its records do, not what the picture weighs
+// for each of them (a 1.2 MB file took 43 s). Four times the records cost at
+// most four times as much.
+TEST(RawBadInput, PreviewRecordsNamingOnePictureMeasureItOnce) {
+    const Bytes small = FillerJpeg(60'000, 640, 480), large = FillerJpeg(240'000, 640, 480);
+    Bytes jpeg;
+    const int64_t few = WalkWork(CiffOfOnePreview(small, 16, 256), jpeg);
+    EXPECT_EQ(jpeg, small);
+    const int64_t many = WalkWork(CiffOfOnePreview(small, 64, 256), jpeg);
+    EXPECT_LE(many, 4 * few);
+    const int64_t heavier = WalkWork(CiffOfOnePreview(large, 16, 256), jpeg);
+    EXPECT_EQ(jpeg, large);
+    EXPECT_LT(heavier, 2 * few) << "each record paid for the picture again";
+    // The whole reader on it: the preview cannot be decoded, nor the sensor
+    // data, which are not there.
+    const Bytes file = CiffOfOnePreview(small, 254, 256);
+    TRDMemStream m(file.data(), int64_t(file.size()));
+    TRDBitmap bitmap;
+    TIOParamsVals params{nullptr};
+    TRDProgressRecord progress;
+    bool aborting = false;
+    progress.AbortFlag = &aborting;
+    TRDLoadScope load;
+    params.SetRAW_GetExifThumbnail(true);
+    EXPECT_NO_THROW(RDReadRAWStream(&m, bitmap, params, false, progress));
+    EXPECT_EQ(params.RAW_CAMERA, "Canon EOS D60 ");
+    EXPECT_TRUE(aborting);
+    EXPECT_STREQ(progress.FailReason, "sensor data end early");
+}
+
+// Records whose values are kept in the maker note: what they keep in all
+// stays within the file's size, however many name the same bytes.
+TEST(RawBadInput, KeptRecordsStayWithinTheFile) {
+    Buffer b(false);
+    b.Text("II", false);
+    b.U32(26);
+    b.Text("HEAPCCDR", false);
+    b.PadTo(26 + 10'000, 7);
+    const uint32_t table = uint32_t(b.Size() - 26);
+    b.U16(256);
+    for (int i = 0; i < 256; ++i) b.U16(0x102A), b.U32(1000), b.U32(0);
+    b.U32(table);
+    ASSERT_EQ(b.Size(), 12'592u);
+    TRDMemStream m(b.Bytes.data(), int64_t(b.Bytes.size()));
+    TIOParamsVals p{nullptr};
+    Bytes jpeg;
+    ASSERT_TRUE(RDExtractRAWEmbeddedJpeg(&m, p, jpeg));
+    ASSERT_EQ(p.EXIF_MakerNote->Reader.Entries.size(), 12u);
+    EXPECT_EQ(p.EXIF_MakerNote->Data.GetSize(), 2 + 12 * 12 + 12 * 1000);
+}
+
+// The data rule counts the bytes a sample takes in the camera's loader.
+TEST(RawBadInput, SensorDataNeedTheBytesTheirLoaderReads) {
+    struct Case {
+        TRawLoader loader;
+        int32_t width, height, stored;
+        int64_t need;
+    } cases[] = {
+        {TRawLoader::unpacked_be16, 1000, 100, 1000, 200'000},
+        {TRawLoader::unpacked_le_high12, 1000, 100, 1024, 204'800},
+        {TRawLoader::packed12, 1000, 100, 1000, 150'000},
+        {TRawLoader::eight_bit, 1000, 100, 1000, 100'000},
+        {TRawLoader::ljpeg, 1000, 100, 1000, 12'500},
+        {TRawLoader::canon_compressed, 1024, 100, 1024, 400},
+        {TRawLoader::fuji_diagonal2048, 40'000, 40'000, 0, 3080 * 4096},
+        {TRawLoader::none, 1000, 100, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(RDRawLoaderName(c.loader));
+        TRawDecoderState s;
+        s.raw_loader = c.loader;
+        s.image_width = c.width, s.image_height = c.height, s.stored_width = c.stored;
+        EXPECT_EQ(raw_data_needed(s), c.need);
+    }
+}
+
+// A file of the size that names a camera of 16-bit samples, declaring
+// 11000 x 11000: its 12.6 MB hold a tenth of those samples at two bytes
+// each (951 MB and 7.8 s before failing, when a byte was taken to hold eight).
+// Refused before the sensor's buffer exists; a size its data fill loads.
+TEST(RawBadInput, ASensorLargerThanItsSamplesIsRefusedBeforeItsBuffer) {
+    struct Case {
+        uint32_t side;
+        bool loads;
+    } cases[] = {{11000, false}, {1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const Bytes file = SinarOfSensor(c.side, c.side);
+        TRDMemStream m(file.data(), int64_t(file.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params{nullptr};
+        TRDProgressRecord progress;
+        bool aborting = false;
+        progress.AbortFlag = &aborting;
+        TRDLoadScope load;
+        RDReadRAWStream(&m, bitmap, params, false, progress);
+        EXPECT_EQ(params.RAW_CAMERA, "Sinar  ");
+        EXPECT_EQ(aborting, !c.loads);
+        if (c.loads) EXPECT_EQ(bitmap.GetWidth(), int(c.side) - 2);
+        else EXPECT_STREQ(progress.FailReason, "image larger than its data can fill");
+    }
+}
+
+// The files above, for measuring a load by hand (tess_loadimage) in a fresh
+// process: run this (--gtest_also_run_disabled_tests); they go to the
+// temporary folder.
+TEST(RawBadInput, DISABLED_WriteCostlyFiles) {
+    const std::pair<const char*, Bytes> files[] = {
+        {"crw-65024-records-one-preview.crw", CiffOfOnePreview(FillerJpeg(60'000, 640, 480), 254, 256)},
+        {"crw-16256-records-one-preview.crw", CiffOfOnePreview(FillerJpeg(60'000, 640, 480), 63, 256)},
+        {"crw-65024-records-one-large-preview.crw", CiffOfOnePreview(FillerJpeg(1'200'000, 640, 480), 254, 256)},
+        {"crw-16256-records-one-large-preview.crw", CiffOfOnePreview(FillerJpeg(1'200'000, 640, 480), 63, 256)},
+        {"sinar-11000-by-11000.raw", SinarOfSensor(11000, 11000)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::string path = RDTempFolder() + name;
+        test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        std::printf("%s\n", path.c_str());
     }
 }

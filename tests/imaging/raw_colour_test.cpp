@@ -144,6 +144,36 @@ TEST(RawColour, ConversionFormulas) {
     }
 }
 
+// A white level above what a sample holds (a negative black level under it, or
+// a Kodak curve's last value times four) stops at 65535 in both steps.
+TEST(RawColour, LevelsFromTheFileStopAtTheSampleTop) {
+    struct Case {
+        const char* name;
+        int32_t white, black;
+    } cases[] = {{"negative black", 0x4000, -100000}, {"curve top", 262140, 0}, {"lowest black", 0x4000, INT32_MIN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto S = Mosaic(2, 1, 0, 1);
+        S->white_level = c.white;
+        S->black_level = c.black;
+        S->white_multipliers[0] = 4;
+        S->pixels[0] = {60000, 0, 0, 0};
+        S->pixels[1] = {10, 0, 0, 0};
+        scale_to_white(*S);
+        EXPECT_EQ(S->pixels[0][0], 65535);
+        EXPECT_EQ(S->pixels[1][0], std::min<int64_t>((10 - int64_t(c.black)) * 4, 65535));
+        auto T = Mosaic(1, 1, 0, 3);
+        T->has_matrix = 1;
+        T->colour_matrix[0][0] = T->colour_matrix[1][1] = T->colour_matrix[2][2] = 4;
+        T->white_level = S->white_level;
+        T->pixels[0] = {60000, 20000, 100, 0};
+        convert_to_output_rgb(*T);
+        EXPECT_EQ(T->pixels[0][0], 65535);
+        EXPECT_EQ(T->pixels[0][1], 65535);
+        EXPECT_EQ(T->pixels[0][2], 400);
+    }
+}
+
 namespace {
 
 // A 24-bit bitmap whose only non-black pixels form a diamond standing on row 0.

@@ -95,6 +95,33 @@ const std::initializer_list<Probe> kSampleProbes = {
     {195, 5, RGB(255, 255, 255), "background"},
 };
 
+// A bitmap's rows are checked against the bytes that hold them without a
+// product of its sides, which may be anything up to 2^31 (metafile_fuzz: the
+// product overflowed, undefined behaviour under the sanitizer).
+TEST(GdiMetafile, BitmapSidesAreCheckedAgainstTheirBytes) {
+    struct Case {
+        int32_t width, height;
+        uint16_t bits;
+        size_t bytes;
+        bool fits;
+    } cases[] = {
+        {2, 2, 24, 16, true},
+        {2, -2, 24, 16, true},
+        {2, 2, 24, 15, false},
+        {INT32_MAX, INT32_MAX, 32, 16, false},
+        {INT32_MAX, -INT32_MAX, 1, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        ByteWriter info;
+        info.U32(40), info.U32(uint32_t(c.width)), info.U32(uint32_t(c.height)), info.U16(1), info.U16(c.bits);
+        info.PadTo(40);
+        const std::vector<uint8_t> bits(c.bytes, 0);
+        gdi::MFDib dib;
+        EXPECT_EQ(gdi::MFCheckDib(info.Bytes.data(), info.Size(), bits.data(), bits.size(), dib), c.fits);
+    }
+}
+
 TEST(GdiMetafile, EnhancedCommonRecordsDrawAtTheirPlaces) {
     const std::vector<uint8_t> emf = SampleEmf();
     HENHMETAFILE h = SetEnhMetaFileBits(UINT(emf.size()), emf.data());

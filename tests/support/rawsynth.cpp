@@ -1,5 +1,8 @@
 #include "tests/support/rawsynth.h"
 
+#include <algorithm>
+#include <string>
+
 namespace tess::test::rawsynth {
 
 Entry Short(uint16_t Tag, uint16_t V) { return Entry{Tag, 3, 1, V, {}}; }
@@ -115,6 +118,61 @@ Bytes SizedFile(size_t Size, bool Zero) {
     if (!Zero)
         for (size_t i = 0; i < Size; ++i) b[i] = uint8_t((i * 2654435761u) >> 13);
     return b;
+}
+
+Bytes FillerJpeg(size_t Size, int Width, int Height) {
+    Buffer b(true);
+    b.U16(0xFFD8);
+    while (b.Size() + 4 + 19 + 2 < Size) {
+        const size_t room = std::min<size_t>(Size - b.Size() - 4 - 19 - 2, 65533);
+        b.U16(0xFFE1);
+        b.U16(uint16_t(room + 2));
+        b.PadTo(b.Size() + room);
+    }
+    // Baseline frame of three components, no tables after it: not decodable.
+    b.U16(0xFFC0), b.U16(17), b.U8(8), b.U16(uint16_t(Height)), b.U16(uint16_t(Width)), b.U8(3);
+    for (uint8_t c = 1; c <= 3; ++c) b.U8(c), b.U8(0x11), b.U8(0);
+    b.U16(0xFFD9);
+    return b.Bytes;
+}
+
+Bytes CiffOfOnePreview(const Bytes& Jpeg, int Groups, int Candidates) {
+    constexpr uint32_t Start = 26;
+    Buffer b(false);
+    b.Text("II", false);
+    b.U32(Start);
+    b.Text("HEAPCCDR", false);
+    b.PadTo(Start);
+    // The sub-heap: the preview, then its records, all naming the preview.
+    b.Put(Jpeg);
+    const uint32_t subTable = uint32_t(b.Size() - Start);
+    b.U16(uint16_t(Candidates));
+    for (int i = 0; i < Candidates; ++i) b.U16(0x2007), b.U32(uint32_t(Jpeg.size())), b.U32(0);
+    b.U32(subTable);
+    const uint32_t subLength = uint32_t(b.Size() - Start);
+    // The camera's name and sensor size, so that the file is read as the camera's.
+    const uint32_t model = uint32_t(b.Size() - Start);
+    b.Text(std::string("Canon\0Canon EOS D60", 19));
+    const uint32_t sizes = uint32_t(b.Size() - Start);
+    b.U16(0), b.U16(3152), b.U16(2068), b.U16(0);
+    // The root heap holds the sub-heap and names it Groups times.
+    const uint32_t rootTable = uint32_t(b.Size() - Start);
+    b.U16(uint16_t(Groups + 2));
+    b.U16(0x080A), b.U32(20), b.U32(model);
+    b.U16(0x1031), b.U32(8), b.U32(sizes);
+    for (int i = 0; i < Groups; ++i) b.U16(0x300A), b.U32(subLength), b.U32(0);
+    b.U32(rootTable);
+    return b.Bytes;
+}
+
+Bytes SinarOfSensor(uint32_t Width, uint32_t Height) {
+    Buffer b(true);
+    b.Text("8BPS", false);
+    b.PadTo(14);
+    b.U32(Height);
+    b.U32(Width);
+    b.PadTo(12582980);
+    return b.Bytes;
 }
 
 } // namespace tess::test::rawsynth

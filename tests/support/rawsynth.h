@@ -69,6 +69,18 @@ struct Heap {
 // "II"/"MM", the header length 26, "HEAPCCDR", then the root heap.
 Bytes CiffFile(bool Big, const Heap& Root);
 
+// Hostile files that cost more than their bytes suggest.
+// A JPEG of about Size bytes that a reader can measure but not decode: SOI,
+// application segments of filler, a frame header of Width x Height, EOI.
+Bytes FillerJpeg(size_t Size, int Width, int Height);
+// A CIFF file of a camera whose root heap has Groups records naming one
+// sub-heap, whose Candidates records all name one preview (Jpeg): Groups x
+// Candidates preview records, one picture.
+Bytes CiffOfOnePreview(const Bytes& Jpeg, int Groups, int Candidates);
+// A file of the size that names the Sinar camera (12,582,980 bytes), whose
+// header declares a Width x Height sensor of 16-bit samples.
+Bytes SinarOfSensor(uint32_t Width, uint32_t Height);
+
 // A file of Size bytes: pattern bytes, or zeros.
 Bytes SizedFile(size_t Size, bool Zero = true);
 
