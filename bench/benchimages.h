@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/jpeg.h"
 #include "imaging/formats/tifflzw.h"
 #include "imaging/formats/tiffreader.h"
 #include "imaging/formats/tiffwriter.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,36 @@ inline std::unique_ptr<TRDBitmap> CameraImage(int Width, int Height) {
         }
     }
     return b;
+}
+
+// The camera image of 24 megapixels (6000 x 4000), made once.
+inline constexpr int kCameraWidth = 6000;
+inline constexpr int kCameraHeight = 4000;
+inline TRDBitmap& Camera24MP() {
+    static std::unique_ptr<TRDBitmap> image = CameraImage(kCameraWidth, kCameraHeight);
+    return *image;
+}
+
+inline void JpegSettings(TIOParamsVals& P) {
+    P.JPEG_QUALITY = 90;
+    P.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as cjpeg does by default
+}
+
+// Camera24MP as a JPEG, made once; TESS_BENCH_JPEG_OUT names a file to leave it
+// in for the command-line tools to time on the same picture.
+inline const std::string& Jpeg24MP() {
+    static std::string bytes = [] {
+        TMemoryStream out;
+        TIOParamsVals params{nullptr};
+        JpegSettings(params);
+        bool aborting = false;
+        TRDProgressRecord progress;
+        progress.AbortFlag = &aborting;
+        RDWriteJPEGStream(&out, &Camera24MP(), params, progress);
+        if (const char* path = std::getenv("TESS_BENCH_JPEG_OUT")) out.SaveToFile(path);
+        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
+    }();
+    return bytes;
 }
 
 // Decodes File from memory into a fresh bitmap on every iteration through

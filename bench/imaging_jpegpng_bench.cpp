@@ -23,36 +23,12 @@ namespace {
 
 using namespace tess;
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = bench::kCameraWidth;
+constexpr int kHeight = bench::kCameraHeight;
 
-// Gradients with fine texture: compresses like a photograph, not like a flat fill.
-
-TRDBitmap& Image() {
-    static std::unique_ptr<TRDBitmap> image = bench::CameraImage(kWidth, kHeight);
-    return *image;
-}
-
-void JpegSettings(TIOParamsVals& P) {
-    P.JPEG_QUALITY = 90;
-    P.JPEG_CROMASUBSAMPLING = 1; // 2 x 2, as cjpeg does by default
-}
-
-const std::string& JpegFile() {
-    static std::string bytes = [] {
-        TMemoryStream out;
-        TIOParamsVals params{nullptr};
-        JpegSettings(params);
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDWriteJPEGStream(&out, &Image(), params, progress);
-        // Left for the command-line tools to time on the same picture.
-        if (const char* path = std::getenv("TESS_BENCH_JPEG_OUT")) out.SaveToFile(path);
-        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
-    }();
-    return bytes;
-}
+TRDBitmap& Image() { return bench::Camera24MP(); }
+const std::string& JpegFile() { return bench::Jpeg24MP(); }
+using bench::JpegSettings;
 
 void BM_JpegDecode24MP(benchmark::State& State) {
     const std::string& jpeg = JpegFile();

@@ -29,27 +29,11 @@ namespace {
 
 using namespace tess;
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = bench::kCameraWidth;
+constexpr int kHeight = bench::kCameraHeight;
 
-TRDBitmap& Image() {
-    static std::unique_ptr<TRDBitmap> image = bench::CameraImage(kWidth, kHeight);
-    return *image;
-}
-
-const std::string& JpegFile() {
-    static std::string bytes = [] {
-        TMemoryStream out;
-        TIOParamsVals params{nullptr};
-        params.JPEG_QUALITY = 90;
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDWriteJPEGStream(&out, &Image(), params, progress);
-        return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
-    }();
-    return bytes;
-}
+TRDBitmap& Image() { return bench::Camera24MP(); }
+const std::string& JpegFile() { return bench::Jpeg24MP(); }
 
 const std::string& TiffFile() {
     static std::string bytes = [] {
