@@ -6,11 +6,21 @@
 //
 // Failures (no "GIF" signature, a header that ends the stream, a frame the
 // codec refuses or that cannot be allocated, no codec, a frame larger than the
-// rest of the stream can code, a short write) raise the caller's aborting flag
-// and record a reason; nothing is raised. Indexes beyond the colour map read
-// as black, pixels the data never reach as index 0.
+// rest of the stream can code, a short write, a refusal of the load's meter)
+// raise the caller's aborting flag and record a reason; nothing is raised.
+// Indexes beyond the colour map read as black, pixels the data never reach as
+// index 0.
+//
+// The readers read through the buffered read stream, a file as memory, and
+// leave the stream where their reading ended. Within a load each block of the
+// file (a frame, an extension) counts as a record, and each frame read for a
+// composition as its rectangle of composed pixels.
+
+#include "imaging/core/defs.h"
+#include "imaging/core/streams.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tess {
 
@@ -18,6 +28,24 @@ class TStream;
 class TRDBitmap;
 class TIOParamsVals;
 struct TRDProgressRecord;
+
+// The stream the readers read: Source itself when it is a buffered read stream
+// already, else a buffered view of it (whose positions are Source's), after
+// which Source is left where the reading ended.
+inline constexpr int32_t kGIFReadAhead = 64 * 1024;
+class TRDGIFInput {
+public:
+    explicit TRDGIFInput(TStream* Source);
+    ~TRDGIFInput();
+    TRDGIFInput(const TRDGIFInput&) = delete;
+    TRDGIFInput& operator=(const TRDGIFInput&) = delete;
+    TStream* Get() const { return FStream; }
+
+private:
+    TStream* FSource;
+    TStream* FStream;
+    std::optional<TRDBufferedReadStream> FBuffered;
+};
 
 // Reads frame GIF_IMAGEINDEX (from 0, in file order); FrameCount ends as the
 // number of frames, also in IMAGECOUNT. An index past the last frame reads no
@@ -32,7 +60,8 @@ struct TRDProgressRecord;
 // frame read). Reading frames in order so costs one walk over the file. The
 // frames read with one Resume must be paid for by their data together.
 // The first walk also sums up frames 0 .. Until, read or passed, for a
-// composition that stops there.
+// composition that stops there, and keeps the file's global colour map: a
+// later walk reads no header.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
@@ -42,6 +71,8 @@ struct TRDGIFResume {
     int64_t UntilPixels = 0;       // their rectangles
     int64_t UntilData = 0;         // the bytes of their data blocks
     int32_t Right = 0, Bottom = 0; // the farthest their rectangles reach
+    TRGB Global[256] = {};
+    int GlobalBits = 1;
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,
