@@ -6,8 +6,8 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
-#include "imaging/core/streams.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -318,20 +318,12 @@ void ReadStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOPara
 
 } // namespace
 
-TRDGIFInput::TRDGIFInput(TStream* Source) : FSource(Source), FStream(Source) {
-    if (!dynamic_cast<TRDBufferedReadStream*>(Source)) FStream = &FBuffered.emplace(Source, false, kGIFReadAhead);
-}
-
-TRDGIFInput::~TRDGIFInput() {
-    if (FBuffered) FSource->SetPosition(FBuffered->GetPosition());
-}
-
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover,
                      TRDGIFResume* Resume) {
     FrameCount = 0;
     try {
-        TRDGIFInput input(Stream);
+        TRDReadAhead input(Stream);
         ReadStream(input.Get(), Bitmap, FrameCount, Params, Progress, ParamsOnly, IgnoreTransparency, FramesCover,
                    Resume);
     } catch (const ERDLoadRefused&) {

@@ -17,10 +17,8 @@
 // composition as its rectangle of composed pixels.
 
 #include "imaging/core/defs.h"
-#include "imaging/core/streams.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace tess {
 
@@ -28,24 +26,6 @@ class TStream;
 class TRDBitmap;
 class TIOParamsVals;
 struct TRDProgressRecord;
-
-// The stream the readers read: Source itself when it is a buffered read stream
-// already, else a buffered view of it (whose positions are Source's), after
-// which Source is left where the reading ended.
-inline constexpr int32_t kGIFReadAhead = 64 * 1024;
-class TRDGIFInput {
-public:
-    explicit TRDGIFInput(TStream* Source);
-    ~TRDGIFInput();
-    TRDGIFInput(const TRDGIFInput&) = delete;
-    TRDGIFInput& operator=(const TRDGIFInput&) = delete;
-    TStream* Get() const { return FStream; }
-
-private:
-    TStream* FSource;
-    TStream* FStream;
-    std::optional<TRDBufferedReadStream> FBuffered;
-};
 
 // Reads frame GIF_IMAGEINDEX (from 0, in file order); FrameCount ends as the
 // number of frames, also in IMAGECOUNT. An index past the last frame reads no

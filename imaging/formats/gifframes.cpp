@@ -7,6 +7,7 @@
 #include "imaging/core/startcode.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -258,7 +259,7 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     TRDLoadScope load;
     int32_t count = 0;
     try {
-        TRDGIFInput input(Stream);
+        TRDReadAhead input(Stream);
         count = ComposeFrames(input.Get(), Bitmap, Params, Progress);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());

@@ -11,11 +11,11 @@
 #include "imaging/core/xmp.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/pixelrows.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "imaging/io/pixelrowconvert.h"
-#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 namespace tess {
@@ -629,17 +628,10 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
     // Read through the buffered read stream, a file as memory, which leaves the
     // stream where the reading ended; a small datastream (a tile's) takes a
     // small read-ahead.
-    std::optional<TRDBufferedReadStream> buffered;
     try {
-        TStream* source = Stream;
-        if (!dynamic_cast<TRDBufferedReadStream*>(Stream)) {
-            const int64_t rest = Stream->GetSize() - Stream->GetPosition();
-            source = &buffered.emplace(Stream, false, int32_t(std::clamp<int64_t>(rest, 4096, RDJpegBufferSize)));
-        }
-        TScopeGuard leave([&] {
-            if (buffered) Stream->SetPosition(buffered->GetPosition());
-        });
-        return ReadJPEGStream(source, TablesStream, Bitmap, Params, Progress, options);
+        const int64_t rest = Stream->GetSize() - Stream->GetPosition();
+        TRDReadAhead input(Stream, int32_t(std::clamp<int64_t>(rest, 4096, kRDReadAheadBytes)));
+        return ReadJPEGStream(input.Get(), TablesStream, Bitmap, Params, Progress, options);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
         return 0;

@@ -11,17 +11,16 @@
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpegglue.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
 #include "platform/sys/byteorder.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace tess {
 
@@ -31,7 +30,6 @@ using namespace exiffields;
 
 constexpr uint16_t kTIFFVersion = 42, kBigTIFFVersion = 43;
 constexpr uint16_t tagSubIFDs = 330, tagExifIFD = 34665, tagGPSIFD = 34853;
-constexpr int32_t kTIFFReadAhead = 64 * 1024;
 
 // Texts without the terminating zeros an inline value keeps.
 std::string Text(const TTIFFDirectoryReader& R, uint16_t Tag) {
@@ -552,15 +550,8 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
                       TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly, bool CountPages) {
     PageCount = 0;
     try {
-        // Through the buffered read stream, a file as memory: its positions are
-        // the stream's, which is left where the reading ended.
-        std::optional<TRDBufferedReadStream> buffered;
-        TStream* source = Stream;
-        if (!dynamic_cast<TRDBufferedReadStream*>(Stream)) source = &buffered.emplace(Stream, false, kTIFFReadAhead);
-        TScopeGuard leave([&] {
-            if (buffered) Stream->SetPosition(buffered->GetPosition());
-        });
-        ReadTIFF(Bitmap, source, PageCount, Params, Progress, ParamsOnly, IgnoreAlpha, SmallOnly, CountPages);
+        TRDReadAhead input(Stream);
+        ReadTIFF(Bitmap, input.Get(), PageCount, Params, Progress, ParamsOnly, IgnoreAlpha, SmallOnly, CountPages);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

@@ -1,5 +1,6 @@
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -894,7 +895,7 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     }
     // Two walks over the file, 64 KB at a time (a frame across the end of
     // the read-ahead is measured, then decoded: read again twice).
-    EXPECT_LE(all.Reads, 4 * int64_t(file.size()) / kGIFReadAhead + 10);
+    EXPECT_LE(all.Reads, 4 * int64_t(file.size()) / kRDReadAheadBytes + 10);
     EXPECT_GT(fewer.Work, 0);
     EXPECT_LE(all.Work, 4 * fewer.Work + fewer.Work / 10);
 
@@ -909,7 +910,7 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     RDReadGIFStream(&stream, &bitmap, frames, params, progress, true, false);
     EXPECT_FALSE(aborting);
     EXPECT_EQ(frames, 100000);
-    EXPECT_LE(stream.Reads, int64_t(file.size()) / kGIFReadAhead + 2);
+    EXPECT_LE(stream.Reads, int64_t(file.size()) / kRDReadAheadBytes + 2);
     EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
 }
 
