@@ -299,11 +299,14 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
     }
     std::vector<uint8_t> data;
     // Coded data are rarely longer than the pixels: one allocation for the
-    // usual file, and what a load does not ask for; larger data ask as they grow.
+    // usual file, asked of the load; longer data ask as they grow.
     const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
-    data.reserve(size_t(std::min<int64_t>(
-                     {rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024, RDLoadSmallBytes - 8})) +
-                 8);
+    const int64_t room = std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024) + 8;
+    if (!RDLoadMemoryAllowed(room)) {
+        Stream->SetPosition(start);
+        return;
+    }
+    data.reserve(size_t(room));
     TSubBlockReader reader(Stream);
     if (!reader.ReadAll(data)) {
         Stream->SetPosition(start);
