@@ -149,10 +149,27 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
         FCurrent += n;
         total += n;
         if (total == Count) return total;
+        // A buffer or more still wanted goes to the caller in one read: one copy, not two.
+        if (Count - total >= FBufferSize) return total + ReadPast(out + total, Count - total);
         Fill();
         // The source delivered less than its size promised: stop rather than spin.
         if (FBufferFilled == 0) return total;
     }
+}
+
+int64_t TRDBufferedReadStream::ReadPast(uint8_t* Buffer, int64_t Count) {
+    FHigh = std::max(FHigh, FCurrent);
+    RDLoadWork(TRDLoadWork::ReadCall, 1);
+    RDLoadWork(TRDLoadWork::ReadByte, Count);
+    FSource->SetPosition(FCurrent);
+    const int64_t n = std::max<int64_t>(FSource->Read(Buffer, Count), 0);
+    FCurrent += n;
+    FHigh = std::max(FHigh, FCurrent);
+    RDLoadConsumed(FHigh);
+    // Nothing is buffered: the next read fills from here.
+    FBufferStart = FCurrent;
+    FBufferFilled = FBufferPos = 0;
+    return n;
 }
 
 int64_t TRDBufferedReadStream::Write(const void*, int64_t) { throw Exception("TRDBufferedReadStream cannot write!"); }

@@ -66,6 +66,8 @@ public:
 
 private:
     void Fill();
+    // Reads Count bytes past the buffer straight into Buffer.
+    int64_t ReadPast(uint8_t* Buffer, int64_t Count);
 
     TStream* FSource;
     int64_t FBase;

@@ -1,6 +1,7 @@
 #include "imaging/formats/avi.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/avicodecs.h"
 #include "imaging/formats/bmp.h"
@@ -59,6 +60,16 @@ bool IsFrameChunk(uint32_t Id, int Stream) {
     return digits && (c[0] - '0') * 10 + (c[1] - '0') == Stream && c[2] == 'd' && (c[3] == 'b' || c[3] == 'c');
 }
 
+constexpr int32_t kAVIReadAhead = 64 * 1024;
+
+// Room for a frame's Bytes in Data, asked of the load's meter as it grows.
+bool GrowFor(std::vector<uint8_t>& Data, uint32_t Bytes) {
+    if (Bytes <= Data.capacity()) return true;
+    if (!RDLoadMemoryAllowed(Bytes, int64_t(Bytes) - int64_t(Data.capacity()))) return false;
+    Data.reserve(Bytes);
+    return true;
+}
+
 } // namespace
 
 bool RDTryAVIFile(TStream* Stream) {
@@ -78,8 +89,24 @@ bool TRDAVIFile::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
     return FStream->Read(Buffer, Count) == Count;
 }
 
+// A load of its own when called alone: a refusal of the meter fails the open with its reason.
 bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
-    FStream = std::move(Stream);
+    FStream.reset();
+    FSource = std::move(Stream);
+    TRDLoadScope load;
+    bool ok = false;
+    try {
+        FStream = std::make_unique<TRDBufferedReadStream>(FSource.get(), false, kAVIReadAhead);
+        ok = ParseFile(Error);
+    } catch (const ERDLoadRefused&) {
+        ok = false;
+    }
+    if (RDLoadRefused()) ok = false, Error = RDLoadRefusal();
+    if (!ok) FStream.reset(), FSource.reset();
+    return ok;
+}
+
+bool TRDAVIFile::ParseFile(std::string& Error) {
     FSize = FStream->GetSize();
     FStreamCount = 0;
     FVideoStream = -1;
@@ -99,7 +126,6 @@ bool TRDAVIFile::Open(std::unique_ptr<TStream> Stream, std::string& Error) {
     if (ok && FFormat.size() < kBitmapInfoHeader) ok = false, Error = "no video format";
     // Decoding can always start at the first frame.
     if (ok && !FFrames.empty()) FFrames.front().Key = true;
-    if (!ok) FStream.reset();
     return ok;
 }
 
@@ -109,6 +135,7 @@ bool TRDAVIFile::ParseList(int64_t Start, int64_t End, int Depth, std::string& E
     while (at + kChunkHeader <= End) {
         uint8_t c[12] = {};
         if (!ReadAt(at, c, kChunkHeader)) return Error = "chunk header cut short", false;
+        RDLoadWork(TRDLoadWork::Record, 1);
         const uint32_t id = LoadLE32(c), size = LoadLE32(c + 4);
         const int64_t data = at + kChunkHeader, next = data + size + (size & 1);
         // A chunk running past its list is cut to it: the file's last chunk often is.
@@ -148,10 +175,12 @@ void TRDAVIFile::ReadIndexFlags(int64_t Start, int64_t End) {
     if (FVideoStream < 0) return;
     size_t frame = 0;
     uint8_t e[kIndexEntry];
-    for (int64_t at = Start; at + kIndexEntry <= End && frame < FFrames.size(); at += kIndexEntry) {
-        if (!ReadAt(at, e, kIndexEntry)) return;
+    int64_t entries = 0;
+    for (int64_t at = Start; at + kIndexEntry <= End && frame < FFrames.size(); at += kIndexEntry, ++entries) {
+        if (!ReadAt(at, e, kIndexEntry)) break;
         if (IsFrameChunk(LoadLE32(e), FVideoStream)) FFrames[frame++].Key = (LoadLE32(e + 4) & kKeyFrameFlag) != 0;
     }
+    RDLoadWork(TRDLoadWork::Record, entries);
 }
 
 int32_t TRDAVIFile::FrameDelay() const {
@@ -161,8 +190,22 @@ int32_t TRDAVIFile::FrameDelay() const {
     return delay >= double(INT32_MAX) ? INT32_MAX : int32_t(delay);
 }
 
+// A load of its own when called alone, whose budget grows with the file.
 int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) {
     if (!FStream) return Error = "no AVI file open", 0;
+    TRDLoadScope load;
+    RDLoadInput(FSize);
+    int bits = 0;
+    try {
+        bits = ReadFrameData(Index, Bitmap, Params, Error);
+    } catch (const ERDLoadRefused&) {
+        bits = 0;
+    }
+    if (RDLoadRefused()) bits = 0, Error = RDLoadRefusal();
+    return bits;
+}
+
+int TRDAVIFile::ReadFrameData(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error) {
     if (Index < 0 || size_t(Index) >= FFrames.size()) return Error = "frame not in the file", 0;
     const uint32_t compression = LoadLE32(FFormat.data() + 16);
     const TBlockCodec block = BlockCodec(compression, FHandler, LoadLE16(FFormat.data() + 14));
@@ -172,6 +215,7 @@ int TRDAVIFile::ReadFrame(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Param
     int32_t i = Index;
     while (i >= 0 && FFrames[size_t(i)].Size == 0) --i;
     if (i < 0) return Error = "frame not in the file", 0;
+    if (!RDLoadMemoryAllowed(FFrames[size_t(i)].Size)) return Error = "no room for the frame", 0;
     std::vector<uint8_t> data(FFrames[size_t(i)].Size);
     if (!ReadAt(FFrames[size_t(i)].Offset, data.data(), int64_t(data.size()))) return Error = "frame cut short", 0;
 
@@ -240,9 +284,11 @@ int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string
     std::vector<uint8_t> data;
     for (int32_t i = from; i <= Index; ++i) {
         const TFrame& frame = FFrames[size_t(i)];
+        if (!GrowFor(data, frame.Size)) return FCanvasFrame = -1, Error = "no room for the frame", 0;
         data.resize(frame.Size);
         if (!ReadAt(frame.Offset, data.data(), int64_t(data.size())))
             return FCanvasFrame = -1, Error = "frame cut short", 0;
+        RDLoadWork(TRDLoadWork::Record, 1);
         TRDProgressRecord progress;
         RDBMPDecodeRLE(FCanvas.get(), data.data(), int64_t(data.size()), four, height < 0, palette, progress);
         FCanvasFrame = i;
@@ -298,9 +344,11 @@ int TRDAVIFile::ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitm
     std::vector<uint8_t> data;
     for (int32_t i = from; i <= Index; ++i) {
         const TFrame& frame = FFrames[size_t(i)];
+        if (!GrowFor(data, frame.Size)) return FCanvasFrame = -1, Error = "no room for the frame", 0;
         data.resize(frame.Size);
         if (!ReadAt(frame.Offset, data.data(), int64_t(data.size())))
             return FCanvasFrame = -1, Error = "frame cut short", 0;
+        RDLoadWork(TRDLoadWork::Record, 1);
         if (Cinepak) FCinepak->Decode(canvas, data.data(), data.size());
         else RDDecodeVideo1(canvas, data.data(), data.size(), bits == 16, colours);
         FCanvasFrame = i;

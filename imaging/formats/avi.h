@@ -10,8 +10,12 @@
 // index's key flags; frame 0 without an index).
 //
 // Failures (not a RIFF AVI, no video stream, chunk sizes past the file, a frame
-// the codec cannot decode) return false with a short reason. Nothing is raised
-// but the file stream's own errors.
+// the codec cannot decode, a refusal of the load's meter) return false with a
+// short reason. Nothing is raised but the file stream's own errors.
+//
+// The file is read through the buffered read stream. Opening it and reading a
+// frame are each a load of their own (or part of the caller's): every chunk,
+// index entry and frame drawn is a record of the load's meter.
 
 #include "imaging/core/defs.h"
 
@@ -56,7 +60,11 @@ private:
     // Default entries, never more than 256 or than the format holds.
     void ReadPalette(TRGB* Palette, uint32_t Default) const;
 
-    std::unique_ptr<TStream> FStream;
+    bool ParseFile(std::string& Error);
+    int ReadFrameData(int32_t Index, TRDBitmap* Bitmap, TIOParamsVals& Params, std::string& Error);
+
+    std::unique_ptr<TStream> FSource;
+    std::unique_ptr<TStream> FStream; // the buffered view of FSource every read goes through
     int64_t FSize = 0;
     int FStreamCount = 0;  // stream lists seen so far
     int FVideoStream = -1; // index of the first video stream

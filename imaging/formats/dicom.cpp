@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dicomtags.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
@@ -112,6 +113,7 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
     for (;;) {
         uint8_t head[4];
         if (!ReadExact(&s, head, 4)) break;
+        RDLoadWork(TRDLoadWork::Record, 1);
         uint16_t group = LoadLE16(head), element = LoadLE16(head + 2);
         if (group != 2 && !c.LittleEndian) group = Swap16(group), element = Swap16(element);
         const bool bigEndian = group != 2 && !c.LittleEndian;
@@ -152,6 +154,7 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
             // A value past the end of the stream means the file is cut short.
             if (int64_t(length) > c.Size - s.GetPosition())
                 return RDReaderFail(Progress, "DICOM value runs past the end of the file");
+            if (!RDLoadMemoryAllowed(int64_t(length) + 1)) return RDReaderFail(Progress, "DICOM value not allocated");
             value.assign(size_t(length) + 1, 0);
             if (!ReadExact(&s, value.data(), length)) break;
             const int size = RDDICOMValueSize(vr);
@@ -171,6 +174,16 @@ void ReadDICOM(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDPro
     }
     Params.IMAGECOUNT = c.Frames;
     if (!ParamsOnly) RDReaderFail(Progress, "no DICOM pixel data");
+}
+
+// The load's meter may refuse an element: a failure with its reason.
+void ReadMetered(TStream* Source, TIOParamsVals& Params, TRDBitmap* Bitmap, TRDProgressRecord& Progress,
+                 bool ParamsOnly) {
+    try {
+        ReadDICOM(Source, Params, Bitmap, Progress, ParamsOnly);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+    }
 }
 
 } // namespace
@@ -193,7 +206,7 @@ void RDReadDICOMStream(TStream* Stream, TIOParamsVals& Params, TRDBitmap* Bitmap
         bool aborting = false;
         bool* callerFlag = Progress.AbortFlag;
         Progress.AbortFlag = &aborting;
-        ReadDICOM(Stream, Params, &temporary, Progress, false);
+        ReadMetered(Stream, Params, &temporary, Progress, false);
         Progress.AbortFlag = callerFlag;
         if (aborting) {
             if (callerFlag) *callerFlag = true;
@@ -204,7 +217,7 @@ void RDReadDICOMStream(TStream* Stream, TIOParamsVals& Params, TRDBitmap* Bitmap
         Bitmap->Assign(&temporary);
         return;
     }
-    ReadDICOM(Stream, Params, Bitmap, Progress, ParamsOnly);
+    ReadMetered(Stream, Params, Bitmap, Progress, ParamsOnly);
 }
 
 namespace {

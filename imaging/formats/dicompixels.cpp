@@ -2,6 +2,7 @@
 // transfer syntax, and the rescale, window and stretch of grey samples.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/dicomcontext.h"
 #include "imaging/formats/jpeg.h"
@@ -45,7 +46,9 @@ bool ReadFrame(TDICOMContext& C, std::vector<uint8_t>& Frame) {
     const uint32_t tableLength = LoadLE32(raw);
     if (tableLength % 4 != 0 || tableLength > C.Size - s->GetPosition())
         return Fail(C, "DICOM offset table runs past the end");
+    if (!RDLoadMemoryAllowed(tableLength)) return Fail(C, "DICOM offset table not allocated");
     std::vector<uint32_t> offsets(tableLength / 4);
+    RDLoadWork(TRDLoadWork::Record, int64_t(offsets.size()));
     for (uint32_t& o : offsets) {
         ReadExact(s, raw, 4);
         o = LoadLE32(raw);
@@ -62,6 +65,7 @@ bool ReadFrame(TDICOMContext& C, std::vector<uint8_t>& Frame) {
         const uint32_t length = LoadLE32(raw + 4);
         const int64_t at = s->GetPosition();
         if (length > C.Size - at) return Fail(C, "DICOM fragment runs past the end");
+        RDLoadWork(TRDLoadWork::Record, 1);
         fragments.push_back({uint32_t(at - 8 - first), at, length});
         s->SetPosition(at + length);
     }
@@ -71,10 +75,11 @@ bool ReadFrame(TDICOMContext& C, std::vector<uint8_t>& Frame) {
     // fragment a frame when the counts agree, else all fragments one frame.
     std::vector<size_t> starts;
     if (!offsets.empty()) {
+        // The fragments lie in the order of their offsets: found by a search, not a scan.
         for (uint32_t o : offsets) {
-            auto at =
-                std::find_if(fragments.begin(), fragments.end(), [o](const TFragment& F) { return F.Offset == o; });
-            if (at == fragments.end()) return Fail(C, "DICOM frame offset outside the data");
+            auto at = std::lower_bound(fragments.begin(), fragments.end(), o,
+                                       [](const TFragment& F, uint32_t O) { return F.Offset < O; });
+            if (at == fragments.end() || at->Offset != o) return Fail(C, "DICOM frame offset outside the data");
             starts.push_back(size_t(at - fragments.begin()));
         }
     } else if (int(fragments.size()) == C.Frames) {
@@ -86,6 +91,10 @@ bool ReadFrame(TDICOMContext& C, std::vector<uint8_t>& Frame) {
     C.Params->SetImageIndex(std::clamp(C.Params->IMAGEINDEX, 0, last));
     const size_t index = size_t(std::clamp(C.Params->IMAGEINDEX, 0, last));
     const size_t end = index + 1 < starts.size() ? starts[index + 1] : fragments.size();
+    int64_t bytes = 0;
+    for (size_t f = starts[index]; f < end; ++f) bytes += fragments[f].Length;
+    if (!RDLoadMemoryAllowed(bytes)) return Fail(C, "DICOM frame not allocated");
+    Frame.reserve(size_t(bytes));
     for (size_t f = starts[index]; f < end; ++f) {
         const size_t at = Frame.size();
         Frame.resize(at + fragments[f].Length);

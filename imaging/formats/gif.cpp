@@ -3,9 +3,11 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -89,6 +91,8 @@ void StoreRows(TRDBitmap* Bitmap, const uint8_t* Indexes, const TFrame& F, TRDPi
 // false when the frame cannot be read. Read holds the pixels and data bytes of
 // the frames this load read before it (none when nullptr): a frame that costs
 // little passes whatever its data, but a thousand of them must be paid for.
+// A frame read for a composition (Read given) is counted as its rectangle of
+// composed pixels before it is decoded.
 bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      const TFrame& F, const TControl& Control, bool IgnoreTransparency, const TRDGIFResume* Read,
                      int64_t& Data) {
@@ -108,6 +112,16 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         return RDReaderFail(Progress, "GIF frames larger than their data"), false;
     TRDGIFLZWDecoder decode = Params.GIF_LZWDecoder ? Params.GIF_LZWDecoder : RDLZWGIFDecoder;
     if (!decode) return RDReaderFail(Progress, "no GIF LZW decoder"), false;
+
+    // The bitmap first: it is a picture the load delivers, before its work is counted.
+    bool twoTone = F.Bits == 1 && F.Map[0] == TRGB{0, 0, 0} && F.Map[1] == TRGB{255, 255, 255};
+    TRDPixelFormat format = twoTone ? rd1g : Params.ISNATIVEPIXELFORMAT ? rd8p : rd24RGB;
+    if (!Bitmap->Allocate(F.Width, F.Height, format)) return RDReaderFail(Progress, "GIF bitmap not allocated"), false;
+    // A frame of the size of the one before keeps its alpha channel: all of it is written again.
+    const bool transparent = Params.GIF_TRANSPARENT && !IgnoreTransparency;
+    if (!transparent) Bitmap->RemoveAlphaChannel(false, 0);
+    if (Read) RDLoadWork(TRDLoadWork::ComposePixel, pixels);
+    if (!RDLoadMemoryAllowed(pixels)) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
     std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(pixels)]());
     if (!indexes) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
     const int64_t before = Stream->GetPosition();
@@ -115,18 +129,18 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     if (Stream->GetPosition() == before) return RDReaderFail(Progress, "GIF LZW data refused"), false;
     Report(Progress, 70);
 
-    bool twoTone = F.Bits == 1 && F.Map[0] == TRGB{0, 0, 0} && F.Map[1] == TRGB{255, 255, 255};
-    TRDPixelFormat format = twoTone ? rd1g : Params.ISNATIVEPIXELFORMAT ? rd8p : rd24RGB;
-    if (!Bitmap->Allocate(F.Width, F.Height, format)) return RDReaderFail(Progress, "GIF bitmap not allocated"), false;
-    Bitmap->RemoveAlphaChannel(false, 0);
     if (format == rd8p) {
         for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, F.Map[i]);
         Bitmap->ColorsUsed = Params.COLORMAPCOUNT;
     }
     StoreRows(Bitmap, indexes.get(), F, format);
 
-    if (Params.GIF_TRANSPARENT && !IgnoreTransparency) {
+    if (transparent) {
         TRDBitmap* alpha = Bitmap->GetAlphaChannel();
+        if (!alpha || alpha->GetWidth() != F.Width || alpha->GetHeight() != F.Height) {
+            Bitmap->RemoveAlphaChannel(false, 0);
+            return RDReaderFail(Progress, "GIF alpha channel not allocated"), false;
+        }
         bool any = false;
         for (int32_t y = 0; y < F.Height; ++y) {
             const uint8_t* src = indexes.get() + int64_t(y) * F.Width;
@@ -154,22 +168,21 @@ void ReadComment(TStream* Stream, TIOParamsVals& Params) {
     }
 }
 
-} // namespace
-
-void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover,
-                     TRDGIFResume* Resume) {
-    FrameCount = 0;
-    const bool resumed = Resume && Resume->Frame > 0;
-    int64_t cover = 0;
-    Report(Progress, 0);
-    if (Aborted(Progress)) return;
-    const int64_t size = Stream->GetSize();
+// The header and the global map, or on a later walk the map the first one
+// kept; false when the stream holds no GIF file.
+bool ReadHeader(TStream* Stream, TIOParamsVals& Params, TRDProgressRecord& Progress, TRDGIFResume* Resume,
+                TRGB (&Global)[256], int& GlobalBits) {
+    if (Resume && Resume->Frame > 0) {
+        std::copy(Resume->Global, Resume->Global + 256, Global);
+        GlobalBits = Resume->GlobalBits;
+        Stream->SetPosition(Resume->Position);
+        return true;
+    }
     uint8_t h[kHeaderSize] = {};
     if (Stream->Read(h, kHeaderSize) != kHeaderSize || std::memcmp(h, "GIF", 3) != 0) {
         RDReaderFail(Progress, "not a GIF file");
         Params.SetImageCount(0);
-        return;
+        return false;
     }
     Params.GIF_VERSION.assign(reinterpret_cast<const char*>(h), 6);
     Params.GIF_WINWIDTH = LoadLE16(h + 6);
@@ -178,25 +191,43 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
     Params.DPIX = RDDefaultDPIX;
     Params.DPIY = RDDefaultDPIY;
     Params.SAMPLESPERPIXEL = 1;
-    if (!resumed) Params.GIF_CommentList.clear();
-    const int globalBits = (h[10] & 7) + 1;
-    TRGB global[256] = {};
-    const bool hasGlobal = (h[10] & 0x80) != 0;
-    if (hasGlobal) {
-        ReadColorTable(Stream, 1 << globalBits, global);
-        Params.GIF_BACKGROUND = global[h[11]];
+    Params.GIF_CommentList.clear();
+    GlobalBits = (h[10] & 7) + 1;
+    std::fill(Global, Global + 256, TRGB{});
+    if ((h[10] & 0x80) != 0) {
+        ReadColorTable(Stream, 1 << GlobalBits, Global);
+        Params.GIF_BACKGROUND = Global[h[11]];
     }
-    if (Stream->GetPosition() >= size) RDReaderFail(Progress, "GIF file ends after its header");
-    if (resumed) {
-        Stream->SetPosition(Resume->Position);
-        FrameCount = Resume->Frame;
+    if (Stream->GetPosition() >= Stream->GetSize()) RDReaderFail(Progress, "GIF file ends after its header");
+    if (Resume) {
+        std::copy(Global, Global + 256, Resume->Global);
+        Resume->GlobalBits = GlobalBits;
     }
+    return true;
+}
+
+void ReadStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
+                TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover,
+                TRDGIFResume* Resume) {
+    FrameCount = 0;
+    const bool resumed = Resume && Resume->Frame > 0;
+    int64_t cover = 0;
+    Report(Progress, 0);
+    if (Aborted(Progress)) return;
+    const int64_t size = Stream->GetSize();
+    TRGB global[256];
+    int globalBits = 1;
+    if (!ReadHeader(Stream, Params, Progress, Resume, global, globalBits)) return;
+    if (resumed) FrameCount = Resume->Frame;
 
     TControl control, wanted;
     bool wantedControl = false;
     while (!Aborted(Progress)) {
         int block = ReadByte(Stream);
         if (block < 0 || block == kTrailer || Stream->GetPosition() >= size) break;
+        // A stray byte is passed over; an extension or a frame is a record.
+        if (block != kExtension && block != kImage) continue;
+        RDLoadWork(TRDLoadWork::Record, 1);
         if (block == kExtension) {
             int label = ReadByte(Stream);
             if (label == kGraphicControl && FrameCount == Params.GIF_IMAGEINDEX) {
@@ -214,7 +245,6 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
             }
             continue;
         }
-        if (block != kImage) continue;
         uint8_t d[kDescriptorSize] = {};
         Stream->Read(d, kDescriptorSize);
         TFrame f;
@@ -284,6 +314,21 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
     if (FramesCover) *FramesCover = cover;
     Params.SetImageCount(FrameCount);
     if (!Aborted(Progress)) Report(Progress, 100);
+}
+
+} // namespace
+
+void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency, int64_t* FramesCover,
+                     TRDGIFResume* Resume) {
+    FrameCount = 0;
+    try {
+        TRDReadAhead input(Stream);
+        ReadStream(input.Get(), Bitmap, FrameCount, Params, Progress, ParamsOnly, IgnoreTransparency, FramesCover,
+                   Resume);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+    }
 }
 
 // ---- Writing

@@ -6,9 +6,17 @@
 //
 // Failures (no "GIF" signature, a header that ends the stream, a frame the
 // codec refuses or that cannot be allocated, no codec, a frame larger than the
-// rest of the stream can code, a short write) raise the caller's aborting flag
-// and record a reason; nothing is raised. Indexes beyond the colour map read
-// as black, pixels the data never reach as index 0.
+// rest of the stream can code, a short write, a refusal of the load's meter)
+// raise the caller's aborting flag and record a reason; nothing is raised.
+// Indexes beyond the colour map read as black, pixels the data never reach as
+// index 0.
+//
+// The readers read through the buffered read stream, a file as memory, and
+// leave the stream where their reading ended. Within a load each block of the
+// file (a frame, an extension) counts as a record, and each frame read for a
+// composition as its rectangle of composed pixels.
+
+#include "imaging/core/defs.h"
 
 #include <cstdint>
 
@@ -32,7 +40,8 @@ struct TRDProgressRecord;
 // frame read). Reading frames in order so costs one walk over the file. The
 // frames read with one Resume must be paid for by their data together.
 // The first walk also sums up frames 0 .. Until, read or passed, for a
-// composition that stops there.
+// composition that stops there, and keeps the file's global colour map: a
+// later walk reads no header.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
@@ -42,6 +51,8 @@ struct TRDGIFResume {
     int64_t UntilPixels = 0;       // their rectangles
     int64_t UntilData = 0;         // the bytes of their data blocks
     int32_t Right = 0, Bottom = 0; // the farthest their rectangles reach
+    TRGB Global[256] = {};
+    int GlobalBits = 1;
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,

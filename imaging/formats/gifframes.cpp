@@ -2,10 +2,12 @@
 // GIF row of the input/output component.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -65,9 +67,11 @@ void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alp
 }
 
 // Frame over Canvas at (X, Y): transparent pixels leave the canvas as it was,
-// and the canvas keeps the larger of the two alpha values.
-void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
+// and the canvas keeps the larger of the two alpha values. False when the
+// frame could not be had in colour.
+bool DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
     if (Frame->GetPixelFormat() != rd24RGB) Frame->SetPixelFormat(rd24RGB);
+    if (Frame->GetPixelFormat() != rd24RGB) return false;
     TRDBitmap* frameAlpha = Frame->HasAlphaChannel() ? Frame->GetAlphaChannel() : nullptr;
     TRDBitmap* canvasAlpha = Canvas->GetAlphaChannel();
     const int32_t x0 = std::max(0, -X), x1 = std::min(Frame->GetWidth(), Canvas->GetWidth() - X);
@@ -87,10 +91,12 @@ void DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
         }
     }
     canvasAlpha->FullFlag = false;
+    return true;
 }
 
 // Copies the rectangle R of the canvas (colours and alpha) to or from Kept.
 void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
+    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(R.Width) * R.Height);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
     for (int32_t y = 0; y < R.Height; ++y) {
         auto* rgb = reinterpret_cast<TRGB*>(C.Canvas->GetScanline(R.Y + y)) + R.X;
@@ -128,13 +134,16 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
         return RDReaderFail(Progress, "GIF frames larger than the pixel limit"), false;
     C.Canvas = std::make_unique<TRDBitmap>();
     C.Canvas->SetLocation(rdMemory);
-    if (!C.Canvas->Allocate(w, h, rd24RGB)) {
+    // The alpha channel is allocated apart, and may be refused alone.
+    TRDBitmap* canvasAlpha = C.Canvas->Allocate(w, h, rd24RGB) ? C.Canvas->GetAlphaChannel() : nullptr;
+    if (!canvasAlpha || canvasAlpha->GetWidth() != w || canvasAlpha->GetHeight() != h) {
         C.Canvas.reset();
         return RDReaderFail(Progress, "GIF screen not allocated"), false;
     }
     RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
     C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
     C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
+    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(w) * h);
     FillArea(C.Canvas.get(), TPlacement{0, 0, w, h}, double(RDSwapRB(Params.GIF_BACKGROUND)), 255);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
     for (int32_t y = 0; y < C.Height; ++y) std::memset(alpha->GetScanline(y), 0, size_t(C.Width));
@@ -146,6 +155,7 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
 bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     TPlacement previous = C.Previous;
     if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
+        RDLoadWork(TRDLoadWork::ComposePixel, int64_t(previous.Width) * previous.Height);
         FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
     } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
         CopyKept(C, C.Kept, false);
@@ -159,6 +169,8 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
         const int64_t pixels = int64_t(C.Kept.Width) * C.Kept.Height;
         if (pixels > C.KeptRoom) {
             // Never more than the canvas, which the load holds already.
+            if (!RDLoadMemoryAllowed(RDImageCost(pixels, 1, 32)))
+                return RDReaderFail(Progress, "GIF frame's screen not kept"), false;
             C.KeptRGB.reset(new (std::nothrow) TRGB[size_t(pixels)]);
             C.KeptAlpha.reset(new (std::nothrow) uint8_t[size_t(pixels)]);
             if (!C.KeptRGB || !C.KeptAlpha) return RDReaderFail(Progress, "GIF frame's screen not kept"), false;
@@ -167,7 +179,8 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
         }
         CopyKept(C, C.Kept, true);
     }
-    DrawFrame(Frame, C.Canvas.get(), placement.X, placement.Y);
+    if (!DrawFrame(Frame, C.Canvas.get(), placement.X, placement.Y))
+        return RDReaderFail(Progress, "GIF frame not converted"), false;
     C.Width = std::max(C.Width, placement.X + placement.Width);
     C.Height = std::max(C.Height, placement.Y + placement.Height);
     C.Previous = placement;
@@ -176,6 +189,54 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
     Params.WIDTH = C.Width;
     Params.HEIGHT = C.Height;
     return true;
+}
+
+// Frames 0 .. GIF_IMAGEINDEX read in one walk and composed; the frame count.
+int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+    const int64_t start = Stream->GetPosition();
+    const int32_t target = Params.GIF_IMAGEINDEX;
+    // Past frame 0 the progress is one step per frame.
+    TRDProgressRecord quiet = Progress;
+    quiet.ProgressProc = nullptr;
+    quiet.Sender = nullptr;
+    TRDProgressRecord& frameProgress = target > 0 ? quiet : Progress;
+    TComposition composition;
+    int32_t count = 0;
+    int64_t cover = 0;
+    TRDGIFResume resume;
+    resume.Until = std::max(target, 0);
+    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
+    auto frame = std::make_unique<TRDBitmap>();
+    frame->SetLocation(rdMemory);
+    for (int32_t i = 0;; ++i) {
+        // The first walk passes all frames (their count and cover hold for the
+        // rest); each later one starts where the frame before ended.
+        if (i == 0) Stream->SetPosition(start);
+        Params.SetImageIndex(i);
+        int32_t walked = 0;
+        RDReadGIFStream(Stream, frame.get(), i == 0 ? count : walked, Params, frameProgress, false, false,
+                        i == 0 ? &cover : nullptr, &resume);
+        if (frameProgress.FailReason) Progress.FailReason = frameProgress.FailReason;
+        if (Progress.AbortFlag && *Progress.AbortFlag) break;
+        if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
+        if (count >= 2) {
+            if (i == 0 && !Prepare(composition, frame.get(), Params, resume, cover, Progress)) break;
+            if (!Compose(composition, frame.get(), Params, Progress)) break;
+        } else if (count == 1) frame->TransferImageTo(Bitmap);
+        if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
+        if (i + 1 >= count || i >= target) break;
+    }
+    // The composed picture keeps its colours and alpha: it is not turned back
+    // into the last frame's format. A composition that ended early gives the
+    // screen as far as it grew, unless the load was refused.
+    if (TRDBitmap* canvas = composition.Canvas.get(); canvas && !RDLoadRefused()) {
+        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
+            canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
+        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
+            RDReaderFail(Progress, "GIF screen not allocated");
+        else canvas->TransferImageTo(Bitmap);
+    }
+    return count;
 }
 
 void ReadGIF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
@@ -193,49 +254,18 @@ void ReadGIF(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
 } // namespace
 
 int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
-    const int64_t start = Stream->GetPosition();
     const int32_t target = Params.GIF_IMAGEINDEX;
-    // Past frame 0 the progress is one step per frame.
-    TRDProgressRecord quiet = Progress;
-    quiet.ProgressProc = nullptr;
-    quiet.Sender = nullptr;
-    TRDProgressRecord& frameProgress = target > 0 ? quiet : Progress;
     // Called alone (tests, tools) the frames still count as one load.
     TRDLoadScope load;
-    TComposition composition;
     int32_t count = 0;
-    int64_t cover = 0;
-    TRDGIFResume resume;
-    resume.Until = std::max(target, 0);
-    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
-    auto frame = std::make_unique<TRDBitmap>();
-    frame->SetLocation(rdMemory);
-    for (int32_t i = 0;; ++i) {
-        Stream->SetPosition(start);
-        Params.SetImageIndex(i);
-        // The first walk passes all frames (their count and cover hold for the
-        // rest); each later one starts where the frame before ended.
-        int32_t walked = 0;
-        RDReadGIFStream(Stream, frame.get(), i == 0 ? count : walked, Params, frameProgress, false, false,
-                        i == 0 ? &cover : nullptr, &resume);
-        if (frameProgress.FailReason) Progress.FailReason = frameProgress.FailReason;
-        if (Progress.AbortFlag && *Progress.AbortFlag) break;
-        if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
-        if (count >= 2) {
-            if (i == 0 && !Prepare(composition, frame.get(), Params, resume, cover, Progress)) break;
-            if (!Compose(composition, frame.get(), Params, Progress)) break;
-        } else if (count == 1) frame->TransferImageTo(Bitmap);
-        if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
-        if (i + 1 >= count || i >= target) break;
+    try {
+        TRDReadAhead input(Stream);
+        count = ComposeFrames(input.Get(), Bitmap, Params, Progress);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
     }
-    // The composed picture keeps its colours and alpha: it is not turned back
-    // into the last frame's format. A composition that ended early gives the
-    // screen as far as it grew.
-    if (TRDBitmap* canvas = composition.Canvas.get()) {
-        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
-            canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
-        canvas->TransferImageTo(Bitmap);
-    }
+    // A refusal that a step took for a failure of its own is the meter's.
+    if (RDLoadRefused()) RDReaderFail(Progress, RDLoadRefusal());
     Params.SetImageIndex(target);
     return count;
 }

@@ -1,5 +1,6 @@
 #include "imaging/formats/giflzw.h"
 
+#include "imaging/core/loadmeter.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -32,15 +33,21 @@ class TSubBlockReader {
 public:
     explicit TSubBlockReader(TStream* Stream) : FStream(Stream), FBase(Stream->GetPosition()) {}
 
-    void ReadAll(std::vector<uint8_t>& Data) {
+    // False when the load's meter refused the data room.
+    bool ReadAll(std::vector<uint8_t>& Data) {
         for (;;) {
             int len = Next();
-            if (len <= 0) return;
+            if (len <= 0) return true;
             size_t at = Data.size();
+            if (at + size_t(len) > Data.capacity()) {
+                const size_t room = std::max(2 * Data.capacity(), at + size_t(len) + 8); // the decoder's zero tail
+                if (!RDLoadMemoryAllowed(int64_t(room), int64_t(room - Data.capacity()))) return false;
+                Data.reserve(room);
+            }
             Data.resize(at + size_t(len));
             size_t got = Take(Data.data() + at, size_t(len));
             Data.resize(at + got);
-            if (got < size_t(len)) return;
+            if (got < size_t(len)) return true;
         }
     }
     int64_t Position() const { return FBase + int64_t(FAt); }
@@ -93,7 +100,8 @@ struct TDecodeTable {
 // Decodes into Out (Total bytes in stream order). False for bad data.
 // Data holds Size code bytes and at least 8 zero bytes after them.
 bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, uint8_t* Out, int64_t Total) {
-    auto t = std::make_unique<TDecodeTable>();
+    // Each entry is written before it is read: a frame of a few pixels clears no table.
+    auto t = std::make_unique_for_overwrite<TDecodeTable>();
     const int clear = 1 << CodeSize, end = clear + 1;
     for (int i = 0; i < clear; ++i) {
         t->Prefix[i] = 0;
@@ -290,11 +298,20 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
         return;
     }
     std::vector<uint8_t> data;
-    // Coded data are rarely longer than the pixels: one allocation for the usual file.
+    // Coded data are rarely longer than the pixels: one allocation for the
+    // usual file, asked of the load; longer data ask as they grow.
     const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
-    data.reserve(size_t(std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024)) + 8);
+    const int64_t room = std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024) + 8;
+    if (!RDLoadMemoryAllowed(room)) {
+        Stream->SetPosition(start);
+        return;
+    }
+    data.reserve(size_t(room));
     TSubBlockReader reader(Stream);
-    reader.ReadAll(data);
+    if (!reader.ReadAll(data)) {
+        Stream->SetPosition(start);
+        return;
+    }
     Stream->SetPosition(reader.Position());
     const size_t size = data.size();
     if (size == 0 || Width <= 0 || Height <= 0) return;
@@ -304,6 +321,10 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
     std::vector<uint8_t> sequence;
     uint8_t* out = Pixels;
     if (Interlaced) {
+        if (!RDLoadMemoryAllowed(total)) {
+            Stream->SetPosition(start);
+            return;
+        }
         sequence.assign(Pixels, Pixels + total);
         out = sequence.data();
     }

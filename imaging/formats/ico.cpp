@@ -4,11 +4,13 @@
 #include "imaging/formats/ico.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/png.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -152,9 +154,12 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
     }
     const int count = LoadLE16(h + 4);
     const int32_t index = Cursor ? Params.CUR_IMAGEINDEX : Params.ICO_IMAGEINDEX;
+    if (!RDLoadMemoryAllowed(int64_t(count) * kEntrySize))
+        return RDReaderFail(Progress, "icon directory not allocated");
     std::vector<uint8_t> dir(size_t(count) * kEntrySize);
     if (Stream->Read(dir.data(), int64_t(dir.size())) != int64_t(dir.size()))
         return RDReaderFail(Progress, "icon directory cut");
+    RDLoadWork(TRDLoadWork::Record, count);
     if (!Cursor) {
         for (int i = 0; i < 16; ++i) Params.ICO_SizeList[i][0] = Params.ICO_SizeList[i][1] = 0;
         for (int i = 0; i < 16; ++i) Params.ICO_BitCountList[i] = 0;
@@ -231,6 +236,8 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
     const int64_t maskLen = (int64_t(img.Width) + 31) / 32 * 4;
     const int64_t rest = size - Stream->GetPosition();
     if (rowLen * img.Height > rest) return RDReaderFail(Progress, "icon image outside the stream");
+    if (!RDLoadMemoryAllowed((rowLen + maskLen) * img.Height))
+        return RDReaderFail(Progress, "icon image not allocated");
     std::vector<uint8_t> data(size_t((rowLen + maskLen) * img.Height), 0);
     const int64_t got = Stream->Read(data.data(), int64_t(data.size()));
     const bool maskPresent = got >= int64_t(data.size());
@@ -245,6 +252,17 @@ void ReadImage(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool P
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, 100);
 }
 
+// Through the buffered read stream; the load's meter may refuse the reading.
+void ReadMetered(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
+                 TRDProgressRecord& Progress, bool IgnoreAlpha, bool Cursor) {
+    try {
+        TRDReadAhead input(Stream);
+        ReadImage(input.Get(), Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, Cursor);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+    }
+}
+
 } // namespace
 
 bool RDTryICOStream(TStream* Stream) { return TryDirectory(Stream, kIconType); }
@@ -252,12 +270,12 @@ bool RDTryCURStream(TStream* Stream) { return TryDirectory(Stream, kCursorType);
 
 void RDReadICOStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TRDProgressRecord& Progress, bool IgnoreAlpha) {
-    ReadImage(Stream, Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, false);
+    ReadMetered(Stream, Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, false);
 }
 
 void RDReadCURStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TRDProgressRecord& Progress, bool IgnoreAlpha) {
-    ReadImage(Stream, Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, true);
+    ReadMetered(Stream, Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, true);
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/xmp.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/pixelrows.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -154,6 +157,80 @@ bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Lengt
 }
 bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC_PROFILE\0", 12); }
 
+// The APPn and COM segments of a datastream, kept by our own marker processor:
+// the library's own saver appends each segment by walking its list from the
+// start, which a file of many small segments turns into the square of their
+// count. Each segment is a record of the load.
+struct TSavedSegments {
+    struct TSegment {
+        uint8_t Code;
+        size_t At, Length;
+    };
+    std::vector<TSegment> Segments;
+    std::vector<uint8_t> Bytes;
+};
+
+[[noreturn]] void ExitWith(j_decompress_ptr Info, int Code) {
+    Info->err->msg_code = Code;
+    Info->err->error_exit(reinterpret_cast<j_common_ptr>(Info));
+    std::abort(); // the error manager never returns from a read error
+}
+
+// Count bytes of the datastream into Out; our sources never suspend (a stream
+// that ends reads as an end-of-image marker).
+void TakeBytes(j_decompress_ptr Info, uint8_t* Out, size_t Count) {
+    jpeg_source_mgr* src = Info->src;
+    while (Count > 0) {
+        if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(Info)) ExitWith(Info, JERR_INPUT_EOF);
+        const size_t n = std::min(Count, src->bytes_in_buffer);
+        std::memcpy(Out, src->next_input_byte, n);
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        Out += n;
+        Count -= n;
+    }
+}
+
+// What the library learns from a JFIF APP0 segment (the density) and an Adobe
+// APP14 segment (the colour transform), which it reads only from segments its
+// own processor saw.
+void ExamineSegment(j_decompress_ptr Info, uint8_t Code, const uint8_t* Data, size_t Length) {
+    if (Code == APP0 && Length >= 14 && std::memcmp(Data, "JFIF\0", 5) == 0) {
+        Info->saw_JFIF_marker = TRUE;
+        Info->JFIF_major_version = Data[5];
+        Info->JFIF_minor_version = Data[6];
+        Info->density_unit = Data[7];
+        Info->X_density = uint16_t(Data[8] << 8 | Data[9]);
+        Info->Y_density = uint16_t(Data[10] << 8 | Data[11]);
+    } else if (Code == APP14 && Length >= 12 && std::memcmp(Data, "Adobe", 5) == 0) {
+        Info->saw_Adobe_marker = TRUE;
+        Info->Adobe_transform = Data[11];
+    }
+}
+
+boolean SaveSegment(j_decompress_ptr Info) {
+    auto* saved = static_cast<TSavedSegments*>(Info->client_data);
+    uint8_t size[2];
+    TakeBytes(Info, size, 2);
+    // A length that does not cover itself holds nothing (the next marker follows).
+    const int length = (size[0] << 8 | size[1]) - 2;
+    if (length < 0) return TRUE;
+    if (!RDLoadWorkAllowed(TRDLoadWork::Record, 1)) ExitWith(Info, JERR_OUT_OF_MEMORY);
+    const size_t at = saved->Bytes.size();
+    if (at + size_t(length) > saved->Bytes.capacity()) {
+        const size_t room = std::max(2 * saved->Bytes.capacity(), at + size_t(length));
+        if (!RDLoadMemoryAllowed(int64_t(room), int64_t(room - saved->Bytes.capacity())))
+            ExitWith(Info, JERR_OUT_OF_MEMORY);
+        saved->Bytes.reserve(room);
+    }
+    saved->Bytes.resize(at + size_t(length));
+    TakeBytes(Info, saved->Bytes.data() + at, size_t(length));
+    const auto code = uint8_t(Info->unread_marker);
+    saved->Segments.push_back({code, at, size_t(length)});
+    ExamineSegment(Info, code, saved->Bytes.data() + at, size_t(length));
+    return TRUE;
+}
+
 struct ReadOptions {
     bool ParamsOnly, RawColor, ReadMetadata, InvertCMYK, DropAppliedProfile, ReadICC, NativePixelFormat;
     int MaxRows;
@@ -261,6 +338,8 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     info->mem->max_memory_to_use = MaxCoefficientMemory;
 
     TScanBudget scans;
+    TSavedSegments segments;
+    info->client_data = &segments;
     int rowsDone = 0;
     int bitmapRows = 0;
     bool allocated = false;
@@ -280,8 +359,8 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         RDJpegInstallStreamSource(info, Stream, aborting);
         if (*aborting) return;
         bool ok = RDJpegProtect(d.Common(), [&] {
-            jpeg_save_markers(info, COM, 0xFFFF);
-            for (int code = APP0; code <= 0xEF; ++code) jpeg_save_markers(info, code, 0xFFFF);
+            jpeg_set_marker_processor(info, COM, SaveSegment);
+            for (int code = APP0; code <= 0xEF; ++code) jpeg_set_marker_processor(info, code, SaveSegment);
             jpeg_read_header(info, TRUE);
         });
         if (!ok || *aborting) {
@@ -474,23 +553,19 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         fail("reading the image raised");
     }
 
-    // Ending part.
+    // Ending part. The rows are in the target space now: a save must not
+    // embed the profile again, nor a later conversion apply it twice.
+    const bool dropProfile = Options.DropAppliedProfile && transform && Params.EmbeddedICC->IsTransforming();
+    if (dropProfile) Params.EmbeddedICC->FreeTransform();
     Params.JPEG_MarkerList->Clear();
     bool firstAPP0 = true;
-    for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
-        if (m->marker == APP0 && firstAPP0) {
+    for (const TSavedSegments::TSegment& m : segments.Segments) {
+        if (m.Code == APP0 && firstAPP0) {
             firstAPP0 = false;
             continue;
         }
-        Params.JPEG_MarkerList->AddMarker(uint8_t(m->marker), m->data, int(m->data_length));
-    }
-    // The rows are in the target space now: a save must not embed the profile
-    // again, nor a later conversion apply it twice.
-    if (Options.DropAppliedProfile && transform && Params.EmbeddedICC->IsTransforming()) {
-        Params.EmbeddedICC->FreeTransform();
-        TRDMarkerList& markers = *Params.JPEG_MarkerList;
-        for (int i = markers.Count() - 1; i >= 0; --i)
-            if (markers.MarkerType(i) == APP2) markers.DeleteMarker(i);
+        if (m.Code == APP2 && dropProfile) continue;
+        Params.JPEG_MarkerList->AddMarker(m.Code, segments.Bytes.data() + m.At, int(m.Length));
     }
     if (started && !*aborting) {
         d.Errors.Aborting = nullptr;
@@ -515,18 +590,18 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
 
 } // namespace
 
-int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
-                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
-                     bool DropAppliedProfile, bool ReadICC, int MaxRows, bool NativePixelFormat) {
-    ReadOptions options{ParamsOnly,         RawColor, ReadMetadata,      InvertCMYK,
-                        DropAppliedProfile, ReadICC,  NativePixelFormat, MaxRows};
+namespace {
+
+int ReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                   TRDProgressRecord& Progress, const ReadOptions& Options) {
     if (Params.JPEG_GETEXIFTHUMBNAIL) {
         Params.EXIF_Thumbnail.reset();
         Params.SetJPEG_GetExifThumbnail(false);
         int width = Params.WIDTH, height = Params.HEIGHT;
         // Come back to where the caller's datastream starts, not to the stream's start.
         int64_t start = Stream->GetPosition();
-        ReadOptions metadataOnly{true, RawColor, true, InvertCMYK, false, false, Params.ISNATIVEPIXELFORMAT, -1};
+        ReadOptions metadataOnly{true,  Options.RawColor,           true, Options.InvertCMYK, false,
+                                 false, Params.ISNATIVEPIXELFORMAT, -1};
         bool aborting = false;
         TRDProgressRecord quiet;
         quiet.AbortFlag = &aborting;
@@ -540,7 +615,27 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
         Params.WIDTH = width;
         Params.HEIGHT = height;
     }
-    return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, options);
+    return ReadJPEG(Stream, TablesStream, Bitmap, Params, Progress, Options);
+}
+
+} // namespace
+
+int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParamsVals& Params,
+                     TRDProgressRecord& Progress, bool ParamsOnly, bool RawColor, bool ReadMetadata, bool InvertCMYK,
+                     bool DropAppliedProfile, bool ReadICC, int MaxRows, bool NativePixelFormat) {
+    const ReadOptions options{ParamsOnly,         RawColor, ReadMetadata,      InvertCMYK,
+                              DropAppliedProfile, ReadICC,  NativePixelFormat, MaxRows};
+    // Read through the buffered read stream, a file as memory, which leaves the
+    // stream where the reading ended; a small datastream (a tile's) takes a
+    // small read-ahead.
+    try {
+        const int64_t rest = Stream->GetSize() - Stream->GetPosition();
+        TRDReadAhead input(Stream, int32_t(std::clamp<int64_t>(rest, 4096, kRDReadAheadBytes)));
+        return ReadJPEGStream(input.Get(), TablesStream, Bitmap, Params, Progress, options);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+        return 0;
+    }
 }
 
 void RDWriteJPEGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {

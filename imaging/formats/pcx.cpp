@@ -4,7 +4,9 @@
 #include "imaging/formats/pcx.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -107,8 +109,10 @@ int RDPCXEncodeLine(uint8_t* Output, const uint8_t* Source, int Count, int Strid
     return o;
 }
 
-void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, int64_t DataSize,
-                     TRDProgressRecord& Progress, bool ParamsOnly) {
+namespace {
+
+void ReadPCXData(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, int64_t DataSize,
+                 TRDProgressRecord& Progress, bool ParamsOnly) {
     const int64_t start = Stream->GetPosition();
     DataSize = std::min(DataSize, Stream->GetSize() - start);
     uint8_t h[kHeaderSize] = {};
@@ -211,6 +215,18 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                 rgb[x] = header16[k];
             }
         }
+    }
+}
+
+} // namespace
+
+void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, int64_t DataSize,
+                     TRDProgressRecord& Progress, bool ParamsOnly) {
+    try {
+        TRDReadAhead input(Stream);
+        ReadPCXData(input.Get(), Bitmap, Params, DataSize, Progress, ParamsOnly);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/formats/pcx.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
@@ -56,19 +58,33 @@ bool RDTryDCXStream(TStream* Stream) {
     return ok;
 }
 
-void RDReadDCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-                     bool ParamsOnly) {
+namespace {
+
+void ReadDCX(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress, bool ParamsOnly) {
     if (!RDTryDCXStream(Stream)) return RDReaderFail(Progress, "not a DCX file");
     const int64_t start = Stream->GetPosition();
     Stream->Seek(4, TSeekOrigin::soCurrent);
     const std::vector<uint32_t> offsets = RDDCXReadTable(Stream);
     if (offsets.empty()) return RDReaderFail(Progress, "DCX file without pages");
+    RDLoadWork(TRDLoadWork::Record, int64_t(offsets.size()));
     const std::vector<int64_t> sizes = RDDCXPageSizes(Stream, offsets);
     const int32_t index = std::clamp<int32_t>(Params.DCX_IMAGEINDEX, 0, int32_t(offsets.size()) - 1);
     Params.SetImageIndex(index);
     Stream->SetPosition(start + offsets[size_t(index)]);
     RDReadPCXStream(Stream, Bitmap, Params, sizes[size_t(index)], Progress, ParamsOnly);
     Params.IMAGECOUNT = int32_t(offsets.size());
+}
+
+} // namespace
+
+void RDReadDCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+                     bool ParamsOnly) {
+    try {
+        TRDReadAhead input(Stream);
+        ReadDCX(input.Get(), Bitmap, Params, Progress, ParamsOnly);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+    }
 }
 
 void RDWriteDCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {

@@ -4,12 +4,14 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpegglue.h"
+#include "imaging/formats/readahead.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -311,17 +313,19 @@ bool LoadSubDirectory(const TTIFFDirectoryReader& Main, uint16_t Tag, TTIFFDirec
 
 // Appends at most Count bytes from Offset (past the reader's base) to Out;
 // the stream's end cuts the copy. Returns the bytes appended.
-int64_t AppendBytes(const TTIFFDirectoryReader& R, int64_t Offset, int64_t Count, TMemoryStream& Out) {
+int64_t AppendBytes(const TTIFFDirectoryReader& R, int64_t Offset, int64_t Count, std::vector<uint8_t>& Out) {
     TStream* s = R.Stream;
     const int64_t start = R.BaseOffset + Offset;
     if (Offset < 0 || start >= s->GetSize()) return 0;
     Count = std::min(Count, s->GetSize() - start);
     if (Count <= 0) return 0;
-    std::vector<uint8_t> data(size_t(Count), 0);
+    const size_t at = Out.size();
+    if (!RDLoadMemoryAllowed(int64_t(at) + Count, Count)) return 0;
+    Out.resize(at + size_t(Count));
     s->SetPosition(start);
-    const int64_t got = s->Read(data.data(), Count);
-    if (got > 0) Out.Write(data.data(), got);
-    return std::max<int64_t>(got, 0);
+    const int64_t got = std::max<int64_t>(s->Read(Out.data() + at, Count), 0);
+    Out.resize(at + size_t(got));
+    return got;
 }
 
 // Old-style JPEG in strips: each strip decodes on its own behind the shared
@@ -334,7 +338,8 @@ void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBit
     if (!Bitmap->Allocate(V.ImageWidth, V.ImageLength, rd24RGB)) return RDReaderFail(Progress, "out of memory");
     const int rowsPerStrip = V.RowsPerStrip > 0 ? std::min(V.RowsPerStrip, V.ImageLength) : V.ImageLength;
     const size_t strips = std::min(V.StripOffsets.size(), V.StripByteCounts.size());
-    // The scan header that opens strip 0: two marker bytes and a big-endian length.
+    // The scan header that opens strip 0: its marker and a big-endian length.
+    // Strip 0 may as well be a whole datastream, which opens no scan.
     int64_t scanHeader = 0;
     if (strips > 1) {
         uint8_t head[4] = {};
@@ -342,9 +347,16 @@ void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBit
         const int64_t at = R.BaseOffset + uint32_t(V.StripOffsets[0]);
         if (at + 4 <= s->GetSize()) {
             s->SetPosition(at);
-            if (s->Read(head, 4) == 4) scanHeader = 2 + (int64_t(head[2]) << 8 | head[3]);
+            if (s->Read(head, 4) == 4 && head[0] == 0xFF && head[1] == 0xDA)
+                scanHeader = 2 + (int64_t(head[2]) << 8 | head[3]);
         }
     }
+    // What every strip decodes behind: the shared header, and from the second
+    // strip on the scan header.
+    std::vector<uint8_t> header, scan;
+    if (V.JPEGInterchangeFormatLength > 0)
+        AppendBytes(R, uint32_t(V.JPEGInterchangeFormat), V.JPEGInterchangeFormatLength, header);
+    if (scanHeader > 2) AppendBytes(R, uint32_t(V.StripOffsets[0]), scanHeader, scan);
     bool innerAbort = false;
     TRDProgressRecord quiet;
     quiet.AbortFlag = &innerAbort;
@@ -352,14 +364,16 @@ void ReadOldJPEGStrips(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBit
     for (size_t r = 0; r < strips; ++r) {
         const int64_t top = int64_t(rowsPerStrip) * int64_t(r);
         if (top >= V.ImageLength) break;
-        TMemoryStream data;
-        if (V.JPEGInterchangeFormatLength > 0)
-            AppendBytes(R, uint32_t(V.JPEGInterchangeFormat), V.JPEGInterchangeFormatLength, data);
-        if (r > 0 && scanHeader > 2) AppendBytes(R, uint32_t(V.StripOffsets[0]), scanHeader, data);
+        std::vector<uint8_t> bytes = header;
+        if (r > 0) bytes.insert(bytes.end(), scan.begin(), scan.end());
         // A strip with no bytes in the file would decode as plain grey.
-        if (AppendBytes(R, uint32_t(V.StripOffsets[r]), uint32_t(V.StripByteCounts[r]), data) == 0)
+        if (AppendBytes(R, uint32_t(V.StripOffsets[r]), uint32_t(V.StripByteCounts[r]), bytes) == 0)
             return RDReaderFail(Progress, "JPEG strip outside the file");
-        data.SetPosition(0);
+        // Each strip decodes its header anew: a large one shared by many
+        // strips costs each of them.
+        RDLoadWork(TRDLoadWork::Record, 1);
+        RDLoadWork(TRDLoadWork::ReadByte, int64_t(bytes.size()));
+        TRDMemStream data(bytes.data(), int64_t(bytes.size()));
         TIOParamsVals params(nullptr);
         TRDBitmap strip;
         TRDProgressRecord& record = strips < 2 ? Progress : quiet;
@@ -413,11 +427,8 @@ void ReadOldJPEG(const TTIFFDirectoryReader& R, const TTIFFVars& V, TRDBitmap* B
     RDReadJPEGStream(&jpeg, nullptr, Bitmap, params, Progress, false, false, false, false, false, false, -1, false);
 }
 
-} // namespace
-
-void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
-                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly, bool CountPages) {
-    PageCount = 0;
+void ReadTIFF(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
+              TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly, bool CountPages) {
     TTIFFDirectoryReader reader;
     reader.Stream = Stream;
     reader.BaseOffset = Stream->GetPosition();
@@ -438,6 +449,9 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     const bool loaded =
         CountPages ? RDTIFFReadDirectory(index, first, reader, count) : RDTIFFLoadDirectory(index, first, reader);
     if (!CountPages) count = loaded ? index + 1 : 0;
+    // The directories walked, and the entries of the one loaded, which every
+    // tag asked for is looked up among.
+    RDLoadWork(TRDLoadWork::Record, std::max(count, index + 1) + int64_t(reader.Entries.size()));
     PageCount = count;
     if (!Params) return;
     if (!loaded) {
@@ -528,6 +542,19 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
         RDTIFFReadStrips(reader, vars, Bitmap, Progress);
     }
     if (Params->TIFF_ENABLEADJUSTORIENTATION) RDApplyEXIFOrientation(Bitmap, vars.Orientation);
+}
+
+} // namespace
+
+void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
+                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreAlpha, bool SmallOnly, bool CountPages) {
+    PageCount = 0;
+    try {
+        TRDReadAhead input(Stream);
+        ReadTIFF(Bitmap, input.Get(), PageCount, Params, Progress, ParamsOnly, IgnoreAlpha, SmallOnly, CountPages);
+    } catch (const ERDLoadRefused&) {
+        RDReaderFail(Progress, RDLoadRefusal());
+    }
 }
 
 } // namespace tess

@@ -1,6 +1,7 @@
 #include "imaging/formats/tiffstrips.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/faxcodec.h"
@@ -101,6 +102,9 @@ public:
         const int64_t start = Reader.BaseOffset + Block.Offset;
         const int64_t size = std::min(Block.Size, StreamSize(Reader) - start);
         if (Block.Offset < 0 || size <= 0) return 0;
+        // Blocks may share their bytes: each one's decoder reads them all.
+        RDLoadWork(TRDLoadWork::Record, 1);
+        RDLoadWork(TRDLoadWork::ReadByte, size);
         const bool follows = Next >= 0 && start >= Next && start - Next <= kGap;
         Next = start + size;
         if (start >= WindowStart && start + size <= WindowStart + WindowSize) {
@@ -626,6 +630,8 @@ void SwapWords(uint8_t* P, int64_t Bytes) {
 // A JPEG strip or tile (compression 7) through the JPEG reader.
 void StoreJPEGBlock(const TTIFFVars& V, const uint8_t* Data, int64_t Size, TRDBitmap* Bitmap, int X, int Y,
                     TRDProgressRecord& Progress) {
+    // Every block decodes the tables anew.
+    RDLoadWork(TRDLoadWork::ReadByte, int64_t(V.JPEGTables.size()));
     TMemoryStream data, tables;
     data.Write(Data, Size);
     data.SetPosition(0);

@@ -1,7 +1,9 @@
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/readahead.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -827,6 +829,191 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
         EXPECT_EQ(params.GIF_IMAGEINDEX, index);
         EXPECT_EQ(params.GIF_CommentList, std::vector<std::string>{"abc"});
         EXPECT_LE(stream.BytesRead, 16 * int64_t(file.size())) << "once: 512 MB";
+    }
+}
+
+// ---- The load's meter
+
+constexpr const char* kWorkRefused = "the load's work passed what its file and its pictures allow";
+
+// Frames of Count x Count pixels, each its own frame of Width x Height at the
+// corner with the given LZW data; Packed and Transparent fill every frame's
+// graphic control (disposal and the transparency flag).
+test::bombs::Bytes FramesOf(uint16_t Width, uint16_t Height, size_t Count, const test::bombs::Bytes& Data,
+                            uint8_t Packed = 8, uint8_t Transparent = 0) {
+    test::bombs::Bytes file =
+        test::bombs::GifOfFrames(Width, Height, std::vector<test::bombs::GifFrame>(Count, {Width, Height, Data}));
+    const uint8_t control[] = {0x21, 0xF9, 4, 8};
+    for (size_t at = 0; at + 8 < file.size(); ++at)
+        if (std::equal(control, control + 4, file.begin() + long(at))) {
+            file[at + 3] = Packed;
+            file[at + 6] = Transparent;
+            at += 7;
+        }
+    return file;
+}
+
+struct MeteredRead {
+    test::ReadResult Result;
+    int64_t Work = 0;  // the meter's count, read inside the load
+    int64_t Reads = 0; // of the source
+    int32_t Width = 0;
+};
+
+// Frames 0 .. Index composed as one load, inside a scope of the test's own so
+// that the meter's count can be read after it.
+MeteredRead ComposeMetered(const test::bombs::Bytes& File, int32_t Index) {
+    MeteredRead m;
+    TRDLoadScope load;
+    TIOParamsVals params(nullptr);
+    Hooks(params);
+    params.GIF_IMAGEINDEX = Index;
+    test::CountingStream stream(File.data(), int64_t(File.size()));
+    TRDBitmap bitmap;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &m.Result.Aborting;
+    EXPECT_NO_THROW(RDReadGIFFrames(&stream, &bitmap, params, progress));
+    m.Result.Reason = progress.FailReason;
+    m.Work = RDLoadWorkDone();
+    m.Reads = stream.Reads;
+    m.Width = bitmap.GetWidth();
+    return m;
+}
+
+// 100,000 frames of 1 x 1 (2.3 MB) were read a byte or a field at a time: 2.3
+// million reads of a file and as many seeks, 8.6 s. They are read through one
+// read-ahead, from a file as from memory, and four times the frames cost four
+// times the work.
+TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
+    const test::bombs::Bytes tiny = test::bombs::GifLzwOfMostPixels(3);
+    const test::bombs::Bytes file = FramesOf(1, 1, 100000, tiny), quarter = FramesOf(1, 1, 25000, tiny);
+    ASSERT_EQ(file.size() / 100000, 23u);
+    const MeteredRead all = ComposeMetered(file, 99999), fewer = ComposeMetered(quarter, 24999);
+    for (const MeteredRead* m : {&all, &fewer}) {
+        EXPECT_FALSE(m->Result.Aborting) << (m->Result.Reason ? m->Result.Reason : "");
+        EXPECT_EQ(m->Width, 1);
+    }
+    // Two walks over the file, 64 KB at a time (a frame across the end of
+    // the read-ahead is measured, then decoded: read again twice).
+    EXPECT_LE(all.Reads, 4 * int64_t(file.size()) / kRDReadAheadBytes + 10);
+    EXPECT_GT(fewer.Work, 0);
+    EXPECT_LE(all.Work, 4 * fewer.Work + fewer.Work / 10);
+
+    // A walk for the parameters reads ahead too, and leaves the stream where it ended.
+    TIOParamsVals params(nullptr);
+    test::CountingStream stream(file.data(), int64_t(file.size()));
+    TRDBitmap bitmap;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    int32_t frames = 0;
+    RDReadGIFStream(&stream, &bitmap, frames, params, progress, true, false);
+    EXPECT_FALSE(aborting);
+    EXPECT_EQ(frames, 100000);
+    EXPECT_LE(stream.Reads, int64_t(file.size()) / kRDReadAheadBytes + 2);
+    EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
+}
+
+// 490 frames of 1000 x 1000 whose data code as much as LZW can (845 KB),
+// composed up to the last: bounded in pixels but not in work (10 s). The
+// meter counts each frame's rectangle as composed, and refuses the load with
+// its reason; the first frame alone loads, and four times the frames cost at
+// most four times the work. Transparent frames are refused the same way: they
+// once made a refused alpha channel a null dereference.
+TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
+    namespace bombs = test::bombs;
+    const bombs::Bytes data = bombs::GifLzwOfMostPixels(1700);
+    struct Case {
+        const char* Name;
+        bombs::Bytes File;
+        int32_t Index;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"490 frames, all composed", FramesOf(1000, 1000, 490, data), 489, false},
+        {"120 frames, all composed", FramesOf(1000, 1000, 120, data), 119, false},
+        {"120 transparent frames", FramesOf(1000, 1000, 120, data, 9, 0), 119, false},
+        {"120 frames disposed to what was before them", FramesOf(1000, 1000, 120, data, 13, 1), 119, false},
+        {"the first of 490 alone", FramesOf(1000, 1000, 490, data), 0, true},
+    };
+    int64_t work[2] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_GT(c.File.size(), 120u * 1700);
+        const MeteredRead m = ComposeMetered(c.File, c.Index);
+        EXPECT_EQ(m.Result.Aborting, !c.Loads);
+        if (c.Loads) {
+            EXPECT_EQ(m.Width, 1000);
+            continue;
+        }
+        EXPECT_STREQ(m.Result.Reason, kWorkRefused);
+        EXPECT_EQ(m.Width, 0);
+        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(c.File.size()) * RDLoadBudgetPerByte +
+                               1000 * 1000 * RDLoadBudgetPerPixel));
+        if (c.Index == 489) work[0] = m.Work;
+        if (c.Index == 119 && !work[1]) work[1] = m.Work;
+    }
+    EXPECT_LE(work[0], 4 * work[1] + work[1] / 10);
+}
+
+// A decoder that refuses the load at the second frame, quietly (the meter
+// refuses what the reader asks next) or by raising; or at the first, of the
+// screen's size, leaving just the work the screen's colours take and half its
+// alpha's (the screen delivers no more pixels than the frame did).
+enum class Refusal { Quiet, Raised, ScreenAlpha };
+int gDecodes = 0;
+Refusal gRefusal = Refusal::Quiet;
+void RefusingDecoder(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Pixels) {
+    GIFLZWDecompress(Stream, Height, Width, Interlaced, Pixels);
+    ++gDecodes;
+    if (gRefusal == Refusal::ScreenAlpha && gDecodes == 1) {
+        const int64_t before = RDLoadWorkDone();
+        RDLoadWork(TRDLoadWork::MemoryByte, 1000);
+        const int64_t byte = (RDLoadWorkDone() - before) / 1000;
+        RDLoadWork(TRDLoadWork::MemoryByte,
+                   (RDLoadWorkBudget() - RDLoadWorkDone()) / byte - int64_t(Width) * Height * 7 / 2);
+    }
+    if (gRefusal == Refusal::ScreenAlpha || gDecodes < 2) return;
+    if (gRefusal == Refusal::Raised) RDLoadWork(TRDLoadWork::Record, INT64_MAX);
+    RDLoadRefuse("refused by the test");
+}
+
+// The frames composed read alone (no outer load): a refusal after pixels were
+// allocated and before their alpha channel was (the second frame's, the first
+// having none; the screen's) fails the read with the meter's reason; no
+// exception leaves it and no channel that was refused is written.
+TEST(GIFFormat, ARefusalInsideAFrameFailsWithTheMetersReason) {
+    namespace bombs = test::bombs;
+    struct Case {
+        const char* Name;
+        Refusal When;
+        uint16_t Side;
+        const char* Reason;
+    } cases[] = {
+        {"quiet, at the second frame", Refusal::Quiet, 40, "refused by the test"},
+        {"raised, at the second frame", Refusal::Raised, 40, kWorkRefused},
+        {"at the screen's alpha channel", Refusal::ScreenAlpha, 1000, kWorkRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bombs::Bytes file = FramesOf(c.Side, c.Side, 3, bombs::GifLzwOfMostPixels(c.Side > 40 ? 1700 : 3), 9, 0);
+        // The first frame opaque (its control follows the header and the map
+        // of four colours): the second makes its alpha channel anew.
+        ASSERT_EQ(file[13 + 12 + 1], 0xF9);
+        file[13 + 12 + 3] = 8;
+        gDecodes = 0;
+        gRefusal = c.When;
+        TIOParamsVals params(nullptr);
+        params.GIF_LZWDecoder = RefusingDecoder;
+        params.GIF_IMAGEINDEX = 2;
+        test::ReadResult r;
+        std::unique_ptr<TRDBitmap> b;
+        EXPECT_NO_THROW(b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r));
+        EXPECT_TRUE(r.Aborting);
+        EXPECT_STREQ(r.Reason, c.Reason);
+        EXPECT_TRUE(b->IsEmpty());
+        EXPECT_EQ(gDecodes, c.When == Refusal::ScreenAlpha ? 1 : 2);
+        EXPECT_FALSE(RDLoadRefused()) << "the meter closes with the read's own load";
     }
 }
 

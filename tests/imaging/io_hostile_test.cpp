@@ -4,8 +4,10 @@
 // image): never an exception, a sanitizer report or gigabytes of pixels.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/streams.h"
+#include "imaging/formats/avi.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/png.h"
 #include "imaging/formats/psd.h"
@@ -1211,6 +1213,165 @@ TEST_F(HostileFiles, FilesOfManyCheapPicturesAreRefusedWithTheirReason) {
             io.LoadFromFile(std::filesystem::path(TESS_TEST_DATA "/hostile/" + std::string(name)).wstring()));
         EXPECT_TRUE(io.Aborting);
         EXPECT_NE(io.GetObjectsFailReason().find(why), std::string::npos) << io.GetObjectsFailReason();
+    }
+}
+
+// ---- Containers of many tiny structures
+
+constexpr const char* kMeterRefusal = "the load's work passed what its file and its pictures allow";
+
+// One shape at a count: the file, the format and the page, frame or entry asked.
+struct TinyShape {
+    const char* Name;
+    const char* Extension;
+    std::function<Bytes(size_t)> Build;
+    size_t Count;        // the count the writer below uses (1-2 MB); the test takes a quarter and a sixteenth
+    int32_t FileType;    // 0: an AVI, read through its own calls
+    bool Last;           // the last page, frame or entry asked
+    const char* Refusal; // nullptr: loads
+};
+
+std::vector<TinyShape> TinyShapes() {
+    namespace bombs = test::bombs;
+    constexpr int32_t kTIFF = 1, kICO = 6, kDCX = 19, kDICOM = 28;
+    const Bytes jpeg8 = bombs::Jpeg(8, 8);
+    Bytes stored = {0x78, 0x01};
+    for (int i = 0; i < 100000; ++i) stored.insert(stored.end(), {0, 0, 0, 0xFF, 0xFF});
+    Bytes longHeader(jpeg8.begin(), jpeg8.end() - 2);
+    longHeader.resize(longHeader.size() + 500000, 0);
+    longHeader.insert(longHeader.end(), {0xFF, 0xD9});
+    Bytes longTables = {0xFF, 0xD8};
+    longTables.resize(500002, 0);
+    longTables.insert(longTables.end(), {0xFF, 0xD9});
+    const uint32_t tables = uint32_t(longTables.size()), header = uint32_t(longHeader.size());
+    return {
+        {"TIFF pages of one pixel, the last asked", "tif", [](size_t N) { return bombs::TiffOfPages(1, 1, N); }, 18000,
+         kTIFF, true, nullptr},
+        {"a TIFF directory of many entries", "tif", [](size_t N) { return bombs::TiffOfEntries(N); }, 65535, kTIFF,
+         false, nullptr},
+        {"TIFF strips of one row naming one byte", "tif",
+         [](size_t N) { return bombs::TiffOfSharedBlocks(1, uint32_t(N), 1, false, 1, {0x80}); }, 250000, kTIFF, false,
+         nullptr},
+        {"TIFF tiles of one pixel naming one byte", "tif",
+         [](size_t N) { return bombs::TiffOfSharedBlocks(uint32_t(N / 500), 500, 1, true, 1, {0x80}); }, 250000, kTIFF,
+         false, nullptr},
+        {"TIFF JPEG tiles of 8 x 8 naming one datastream", "tif",
+         [jpeg8](size_t N) { return bombs::TiffOfSharedBlocks(8, uint32_t(8 * N), 8, true, 7, jpeg8); }, 125000, kTIFF,
+         false, nullptr},
+        {"TIFF old-style JPEG strips naming one datastream", "tif",
+         [jpeg8](size_t N) { return bombs::TiffOfSharedBlocks(8, uint32_t(8 * N), 8, false, 6, jpeg8); }, 125000, kTIFF,
+         false, nullptr},
+        {"TIFF strips naming the same 500 KB of deflate blocks that inflate to nothing", "tif",
+         [stored](size_t N) { return bombs::TiffOfSharedBlocks(8, uint32_t(N), 1, false, 8, stored); }, 64000, kTIFF,
+         false, kMeterRefusal},
+        {"TIFF old-style JPEG strips behind a shared header of 500 KB", "tif",
+         [jpeg8, longHeader, header](size_t N) {
+             return bombs::TiffOfSharedBlocks(8, uint32_t(8 * N), 8, false, 6, jpeg8,
+                                              {{513, 4, 1, 0}, {514, 4, 1, header}}, longHeader);
+         },
+         64000, kTIFF, false, kMeterRefusal},
+        {"TIFF JPEG strips behind shared tables of 500 KB", "tif",
+         [jpeg8, longTables, tables](size_t N) {
+             return bombs::TiffOfSharedBlocks(8, uint32_t(8 * N), 8, false, 7, jpeg8, {{347, 7, tables, 0}},
+                                              longTables);
+         },
+         64000, kTIFF, false, kMeterRefusal},
+        {"icon entries naming one bitmap, the last asked", "ico", [](size_t N) { return bombs::IcoOfBitmapEntries(N); },
+         65535, kICO, true, nullptr},
+        {"DCX pages naming one page, the last asked", "dcx", [](size_t N) { return bombs::DcxOfPages(8, 8, N, 1); },
+         1023, kDCX, true, nullptr},
+        {"AVI frames of one pixel with an index, the last asked", "avi", [](size_t N) { return bombs::AviOfPixels(N); },
+         60000, 0, true, nullptr},
+        {"JPEG comment segments", "jpg", [jpeg8](size_t N) { return bombs::JpegOfSegments(jpeg8, N, 0xFE); }, 500000,
+         kJPEG, false, nullptr},
+        {"JPEG APP1 segments", "jpg",
+         [jpeg8](size_t N) {
+             return bombs::JpegOfSegments(jpeg8, N, 0xE1, {'E', 'x'});
+         },
+         300000, kJPEG, false, nullptr},
+        {"DICOM elements", "dcm", [](size_t N) { return bombs::DicomOfStructures(N); }, 250000, kDICOM, false, nullptr},
+        {"DICOM frames of one fragment each, named by the offset table", "dcm",
+         [](size_t N) { return bombs::DicomOfStructures(0, N); }, 80000, kDICOM, false, nullptr},
+    };
+}
+
+struct TinyLoad {
+    bool Aborting = false;
+    std::string Reason;
+    int64_t Work = 0; // the meter's count, read inside the load
+    int32_t Width = 0;
+};
+
+// The shape at Count loaded as one load, inside a scope of the test's own so
+// that the meter's count can be read after it.
+TinyLoad LoadTinyShape(const TinyShape& S, size_t Count) {
+    const Bytes file = S.Build(Count);
+    TinyLoad r;
+    TRDLoadScope load;
+    if (S.FileType == 0) {
+        TRDAVIFile avi;
+        std::string error;
+        auto stream = std::make_unique<TMemoryStream>();
+        stream->WriteBuffer(file.data(), int64_t(file.size()));
+        TRDBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        const bool opened = avi.Open(std::move(stream), error);
+        r.Aborting = !opened || avi.ReadFrame(avi.FrameCount() - 1, &bitmap, params, error) == 0;
+        r.Reason = r.Aborting ? error : "";
+        r.Width = bitmap.GetWidth();
+    } else {
+        TRododUzIO io(nullptr);
+        if (S.Last) io.Params->SetImageIndex(int32_t(Count) - 1);
+        EXPECT_NO_THROW(io.LoadFromBuffer(file.data(), int32_t(file.size()), S.FileType));
+        r.Aborting = io.Aborting;
+        r.Reason = io.GetLoadFailReason();
+        r.Width = io.GetRDBitmap()->GetWidth();
+    }
+    r.Work = RDLoadWorkDone();
+    return r;
+}
+
+// Each shape of many tiny structures (pages, directory entries, strips and
+// tiles, icon entries, frames and index entries, segments, elements and
+// fragments) ends loaded or refused with the meter's reason, without an
+// exception out of the load; four times the structures cost at most four times
+// the work. Once, 125,000 JPEG comments took 44 s (the codec's own list of
+// segments, walked for each one it added), 80,000 DICOM fragments 0.8 s (each
+// frame's offset looked for by a scan), and strips over a shared header or
+// shared empty deflate blocks decoded all of it again for each strip.
+TEST_F(HostileFiles, ManyTinyStructuresEndLoadedOrRefusedAndFourTimesCostAtMostFourTimes) {
+    for (const TinyShape& s : TinyShapes()) {
+        SCOPED_TRACE(s.Name);
+        const TinyLoad small = LoadTinyShape(s, s.Count / 16), large = LoadTinyShape(s, s.Count / 4);
+        for (const TinyLoad* r : {&small, &large}) {
+            EXPECT_EQ(r->Aborting, s.Refusal != nullptr) << r->Reason;
+            if (s.Refusal) {
+                EXPECT_EQ(r->Reason, s.Refusal);
+            } else {
+                EXPECT_GT(r->Width, 0);
+            }
+        }
+        EXPECT_GT(small.Work, 0);
+        EXPECT_LE(large.Work, 4 * small.Work + small.Work / 10);
+    }
+}
+
+// The shapes above at the count each is measured at (1-2 MB), and a quarter
+// of it, into the folder TESS_SHAPES_DIR names: run this
+// (--gtest_also_run_disabled_tests) and time each file with
+// build/default/bench/tess_loadimage (--index for the last page or entry).
+TEST_F(HostileFiles, DISABLED_WriteManyTinyStructures) {
+    const char* dir = std::getenv("TESS_SHAPES_DIR");
+    if (!dir) GTEST_SKIP() << "TESS_SHAPES_DIR names no folder";
+    int n = 0;
+    for (const TinyShape& s : TinyShapes()) {
+        ++n;
+        for (size_t count : {s.Count, s.Count / 4}) {
+            const Bytes file = s.Build(count);
+            test::WriteFile(std::string(dir) + "/shape" + std::to_string(n) + "-" + std::to_string(count) + "." +
+                                s.Extension,
+                            std::string(file.begin(), file.end()));
+        }
     }
 }
 

@@ -658,6 +658,185 @@ inline Bytes IcoOfPngEntries(size_t Entries, const Bytes& Png) {
     return w.Bytes;
 }
 
+// Containers of many tiny structures, each shape at a count given: the next
+// shapes a reader's own rules may have missed, for the load's meter to bound.
+
+// A TIFF directory's entry, inline or at an offset.
+struct TiffEntry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+};
+
+// A little-endian TIFF of one page of Width x Height 8-bit grey whose Blocks
+// strips (Tiled false, RowsOrSide rows each) or RowsOrSide-square tiles all
+// name the one block Data, with Compression and the Extra entries; an Extra
+// entry's value 0 with more than four bytes names Extra's own data, written
+// after the block.
+inline Bytes TiffOfSharedBlocks(uint32_t Width, uint32_t Height, uint32_t RowsOrSide, bool Tiled, uint16_t Compression,
+                                const Bytes& Data, std::vector<TiffEntry> Extra = {}, const Bytes& ExtraData = {}) {
+    const uint32_t across = Tiled ? (Width + RowsOrSide - 1) / RowsOrSide : 1;
+    const uint32_t blocks = across * ((Height + RowsOrSide - 1) / RowsOrSide);
+    ByteWriter w(false);
+    w.Put({'I', 'I', 42, 0, 0, 0, 0, 0});
+    const uint32_t data = uint32_t(w.Size());
+    w.Put(Data);
+    w.Align2();
+    const uint32_t extra = uint32_t(w.Size());
+    w.Put(ExtraData);
+    w.Align2();
+    const uint32_t offsets = uint32_t(w.Size());
+    for (uint32_t i = 0; i < blocks; ++i) w.U32(data);
+    const uint32_t counts = uint32_t(w.Size());
+    for (uint32_t i = 0; i < blocks; ++i) w.U32(uint32_t(Data.size()));
+    std::vector<TiffEntry> e = {{256, 4, 1, Width},       {257, 4, 1, Height}, {258, 3, 1, 8},
+                                {259, 3, 1, Compression}, {262, 3, 1, 1},      {277, 3, 1, 1}};
+    if (Tiled) {
+        e.insert(
+            e.end(),
+            {{322, 4, 1, RowsOrSide}, {323, 4, 1, RowsOrSide}, {324, 4, blocks, offsets}, {325, 4, blocks, counts}});
+    } else {
+        e.insert(e.end(), {{273, 4, blocks, offsets}, {278, 4, 1, RowsOrSide}, {279, 4, blocks, counts}});
+    }
+    for (TiffEntry x : Extra) {
+        if (x.Value == 0 && x.Count > 4) x.Value = extra;
+        e.push_back(x);
+    }
+    std::sort(e.begin(), e.end(), [](const TiffEntry& A, const TiffEntry& B) { return A.Tag < B.Tag; });
+    w.Set32(4, uint32_t(w.Size()));
+    w.U16(uint16_t(e.size()));
+    for (const TiffEntry& x : e) {
+        w.U16(x.Tag);
+        w.U16(x.Type);
+        w.U32(x.Count);
+        w.U32(x.Value);
+    }
+    w.U32(0);
+    return w.Bytes;
+}
+
+// A TIFF of one pixel whose one directory holds Entries entries, the most but
+// nine of them a private tag the reader passes by.
+inline Bytes TiffOfEntries(size_t Entries) {
+    std::vector<TiffEntry> extra;
+    for (size_t i = 0; i + 9 < Entries; ++i) extra.push_back({uint16_t(40000 + i % 20000), 3, 1, uint32_t(i & 0xFFFF)});
+    return TiffOfSharedBlocks(1, 1, 1, false, 1, {0x80}, extra);
+}
+
+// An icon of Entries entries naming one 32-bit bitmap of one pixel.
+inline Bytes IcoOfBitmapEntries(size_t Entries) {
+    ByteWriter w(false);
+    w.U16(0);
+    w.U16(1);
+    w.U16(uint16_t(Entries));
+    const uint32_t at = uint32_t(6 + 16 * Entries);
+    ByteWriter bmp(false);
+    for (uint32_t v : {40u, 1u, 2u}) bmp.U32(v);
+    bmp.U16(1);
+    bmp.U16(32);
+    bmp.Put(Bytes(24, 0));
+    bmp.Put({0x10, 0x20, 0x30, 0xFF, 0, 0, 0, 0});
+    for (size_t i = 0; i < Entries; ++i) {
+        w.Put({1, 1, 0, 0});
+        w.U16(1);
+        w.U16(32);
+        w.U32(uint32_t(bmp.Size()));
+        w.U32(at);
+    }
+    w.Put(bmp.Bytes);
+    return w.Bytes;
+}
+
+// An AVI of Frames uncompressed 32-bit frames of one pixel, with an index
+// entry for each.
+inline Bytes AviOfPixels(size_t Frames) {
+    ByteWriter strh(false);
+    strh.Text("vids", false);
+    strh.Text("DIB ", false);
+    for (uint32_t v : {0u, 0u, 0u, 1u, 25u, 0u, uint32_t(Frames), 0u, 0u, 0u}) strh.U32(v);
+    strh.Put(Bytes(8, 0));
+    ByteWriter strf(false);
+    for (uint32_t v : {40u, 1u, 1u}) strf.U32(v);
+    strf.U16(1);
+    strf.U16(32);
+    for (uint32_t v : {0u, 4u, 0u, 0u, 0u, 0u}) strf.U32(v);
+    ByteWriter strl(false), hdrl(false), movi(false), index(false);
+    RiffChunk(strl, "strh", strh.Bytes);
+    RiffChunk(strl, "strf", strf.Bytes);
+    RiffChunk(hdrl, "avih", Bytes(56, 0));
+    RiffChunk(hdrl, "LIST", RiffList("strl", strl.Bytes));
+    for (size_t i = 0; i < Frames; ++i) {
+        RiffChunk(movi, "00db", {0x10, 0x20, 0x30, 0});
+        index.Text("00db", false);
+        for (uint32_t v : {0x10u, 0u, 4u}) index.U32(v);
+    }
+    ByteWriter body(false);
+    RiffChunk(body, "LIST", RiffList("hdrl", hdrl.Bytes));
+    RiffChunk(body, "LIST", RiffList("movi", movi.Bytes));
+    RiffChunk(body, "idx1", index.Bytes);
+    ByteWriter w(false);
+    RiffChunk(w, "RIFF", RiffList("AVI ", body.Bytes));
+    return w.Bytes;
+}
+
+// Jpeg (a whole datastream) with Count segments of Marker holding Payload
+// right after its start-of-image marker.
+inline Bytes JpegOfSegments(const Bytes& Jpeg, size_t Count, uint8_t Marker, const Bytes& Payload = {}) {
+    Bytes segment = {0xFF, Marker, uint8_t((Payload.size() + 2) >> 8), uint8_t(Payload.size() + 2)};
+    segment.insert(segment.end(), Payload.begin(), Payload.end());
+    Bytes out(Jpeg.begin(), Jpeg.begin() + 2);
+    out.reserve(Jpeg.size() + Count * segment.size());
+    for (size_t i = 0; i < Count; ++i) out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), Jpeg.begin() + 2, Jpeg.end());
+    return out;
+}
+
+// An explicit little-endian DICOM element.
+inline void DicomElement(ByteWriter& W, uint16_t Group, uint16_t Element, const char* VR, const Bytes& Value) {
+    W.U16(Group);
+    W.U16(Element);
+    W.Text(VR, false);
+    W.U16(uint16_t(Value.size()));
+    W.Put(Value);
+}
+
+// A DICOM picture of one 8-bit pixel (native, or Frames frames of run-length
+// fragments, the first one coding the pixel and the others empty, each named
+// by the offset table) after Elements empty private elements.
+inline Bytes DicomOfStructures(size_t Elements, size_t Frames = 0) {
+    ByteWriter w(false);
+    w.PadTo(128);
+    w.Text("DICM", false);
+    const std::string syntax = Frames ? "1.2.840.10008.1.2.5" : "1.2.840.10008.1.2.1";
+    DicomElement(w, 2, 0x10, "UI", Bytes(syntax.begin(), syntax.end()));
+    for (size_t i = 0; i < Elements; ++i) DicomElement(w, 9, 0x10, "LO", {});
+    for (const auto& [element, value] :
+         std::vector<std::pair<uint16_t, uint16_t>>{{0x02, 1}, {0x10, 1}, {0x11, 1}, {0x100, 8}, {0x101, 8}})
+        DicomElement(w, 0x28, element, "US", {uint8_t(value), uint8_t(value >> 8)});
+    DicomElement(w, 0x28, 4, "CS", {'M', 'O', 'N', 'O', 'C', 'H', 'R', 'O', 'M', 'E', '2', ' '});
+    if (!Frames) {
+        w.Put({0xE0, 0x7F, 0x10, 0, 'O', 'B', 0, 0, 2, 0, 0, 0, 0x80, 0});
+        return w.Bytes;
+    }
+    std::string count = std::to_string(Frames);
+    if (count.size() % 2) count += ' ';
+    DicomElement(w, 0x28, 8, "IS", Bytes(count.begin(), count.end()));
+    w.Put({0xE0, 0x7F, 0x10, 0, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    auto item = [&](uint32_t Length) {
+        w.Put({0xFE, 0xFF, 0x00, 0xE0});
+        w.U32(Length);
+    };
+    Bytes rle(64, 0);
+    rle[0] = 1, rle[4] = 64;
+    rle.insert(rle.end(), {0, 0x80});
+    item(uint32_t(4 * Frames));
+    for (size_t i = 0; i < Frames; ++i) w.U32(uint32_t(i == 0 ? 0 : 8 + rle.size() + 8 * (i - 1)));
+    item(uint32_t(rle.size()));
+    w.Put(rle);
+    for (size_t i = 1; i < Frames; ++i) item(0);
+    w.Put({0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0});
+    return w.Bytes;
+}
+
 // An RGB Photoshop file of Width x Height whose Layers layers each cover the
 // whole picture: run-length channels whose rows are all empty (zero), the
 // red one padded to RedBytes so that it seems to hold the layer's data. The
