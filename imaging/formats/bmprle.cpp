@@ -91,9 +91,12 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
                     const TRGB* Palette, TRDProgressRecord& Progress) {
     const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     const bool indexes = Bitmap->GetPixelFormat() == rd8p;
-    int32_t stored = 0, col = 0;
+    // Wide: runs and deltas past the row's end move the column on without bound.
+    int64_t stored = 0, col = 0;
     uint8_t* row = nullptr;
-    auto seat = [&]() { row = stored < h ? Bitmap->GetScanline(TopDown ? stored : h - 1 - stored) : nullptr; };
+    auto seat = [&]() {
+        row = stored < h ? Bitmap->GetScanline(int32_t(TopDown ? stored : h - 1 - stored)) : nullptr;
+    };
     auto put = [&](uint8_t Index) {
         if (row && col >= 0 && col < w) {
             if (indexes) row[col] = Index;
@@ -102,7 +105,7 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
         ++col;
     };
     auto report = [&]() {
-        if (Progress.ProgressProc && h > 0) Progress.ProgressProc(Progress.Sender, int(stored * (100.0 / h)));
+        if (Progress.ProgressProc && h > 0) Progress.ProgressProc(Progress.Sender, int(double(stored) * (100.0 / h)));
     };
     seat();
     int64_t at = 0;
@@ -111,7 +114,7 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
         at += 2;
         if (a != kEscape) {
             // Runs longer than the row are cut where it ends.
-            const int n = std::min<int>(a, std::max(0, w - col));
+            const int n = int(std::clamp<int64_t>(w - col, 0, a));
             for (int i = 0; i < n; ++i) put(FourBits ? uint8_t(i & 1 ? b & 15 : b >> 4) : b);
             col += a - n;
             continue;
@@ -139,6 +142,38 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
             at += bytes + (bytes & 1);
         }
     }
+}
+
+int64_t RDBMPRunLengthCoverage(const uint8_t* Data, int64_t DataLength, int32_t Width, int32_t Height, bool FourBits,
+                               int64_t Enough) {
+    // The decoder's walk, counting the pixels it would write.
+    int64_t stored = 0, col = 0, at = 0, covered = 0;
+    auto place = [&](int64_t Count) {
+        covered += std::clamp<int64_t>(Width - col, 0, Count);
+        col += Count;
+    };
+    while (at + 1 < DataLength && stored < Height && covered < Enough) {
+        const uint8_t a = Data[at], b = Data[at + 1];
+        at += 2;
+        if (a != kEscape) {
+            place(a);
+        } else if (b == kEndOfRow) {
+            ++stored;
+            col = 0;
+        } else if (b == kEndOfBitmap) {
+            break;
+        } else if (b == kDelta) {
+            if (at + 1 >= DataLength) break;
+            col += Data[at];
+            stored += Data[at + 1];
+            at += 2;
+        } else {
+            const int bytes = FourBits ? (b + 1) / 2 : b;
+            place(std::min<int64_t>(b, (FourBits ? 2 : 1) * (DataLength - at)));
+            at += bytes + (bytes & 1);
+        }
+    }
+    return std::min(covered, Enough);
 }
 
 } // namespace tess
