@@ -1,13 +1,16 @@
 #include "imaging/core/rawbitmapstream.h"
 
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
+#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tess {
@@ -15,6 +18,9 @@ namespace tess {
 static_assert(std::endian::native == std::endian::little, "the record's doubles are stored as in memory");
 
 namespace {
+
+// The read-ahead of a sized stream the record is read from.
+constexpr int32_t kRawReadAhead = 64 * 1024;
 
 // Alpha rows are read back into a channel made at the bitmap's size with 32-bit rows.
 int64_t AlphaRowLen(int Width) { return RDBitmapRowLen(Width, 8, 32); }
@@ -67,11 +73,13 @@ public:
     bool Double(double& V) { return Get(&V, 8); }
     // Bytes left in the source when the stream can tell; -1 when it cannot.
     int64_t Remaining() {
-        if (FMem) return -1;
-        bool sized = dynamic_cast<TMemoryStream*>(FStream) || dynamic_cast<THandleStream*>(FStream) ||
-                     dynamic_cast<TRDMemStream*>(FStream) || dynamic_cast<TRDBufferedReadStream*>(FStream);
-        if (!sized) return -1;
+        if (FMem || !Sized(FStream)) return -1;
         return std::max<int64_t>(FStream->GetSize() - FStream->GetPosition(), 0);
+    }
+    // Streams that know their size (an inflater does not).
+    static bool Sized(TStream* S) {
+        return dynamic_cast<TMemoryStream*>(S) || dynamic_cast<THandleStream*>(S) || dynamic_cast<TRDMemStream*>(S) ||
+               dynamic_cast<TRDBufferedReadStream*>(S);
     }
 
 private:
@@ -140,7 +148,16 @@ void TRDBitmap::SaveRawToStream(void* Memory, TStream* Stream) {
 
 bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     if (!Memory && !Stream) return false;
-    TRawReader r(Memory, Stream);
+    // A sized stream is read ahead through a buffered one and left right after
+    // the record (or where the reading stopped); an inflater is read as it is.
+    std::optional<TRDBufferedReadStream> buffered;
+    const int64_t start = !Memory && TRawReader::Sized(Stream) ? Stream->GetPosition() : 0;
+    if (!Memory && TRawReader::Sized(Stream) && !dynamic_cast<TRDBufferedReadStream*>(Stream))
+        buffered.emplace(Stream, true, kRawReadAhead);
+    TScopeGuard leaveAtEnd([&] {
+        if (buffered) Stream->SetPosition(start + buffered->GetPosition());
+    });
+    TRawReader r(Memory, buffered ? &*buffered : Stream);
     char signature[12];
     if (!r.Get(signature, 12) || std::memcmp(signature, RDRawBitmapSignature, 12) != 0) return false;
     int32_t version = 0, count = 0;
@@ -193,10 +210,12 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
             if (recordRow == RowLength) {
                 if (!r.Get(dst, recordRow)) return cutShort();
             } else {
+                if (row.empty() && !RDLoadMemoryAllowed(recordRow)) return cutShort();
                 row.resize(static_cast<size_t>(recordRow));
                 if (!r.Get(row.data(), recordRow)) return cutShort();
                 std::memcpy(dst, row.data(), static_cast<size_t>(std::min<int64_t>(recordRow, RowLength)));
             }
+            RDLoadWork(TRDLoadWork::CopyPixel, Width);
         }
     }
     uint8_t hasAlpha = 0;
@@ -208,6 +227,7 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     int64_t alphaRow = AlphaRowLen(Width);
     if (remaining >= 0 && alphaRow * Height + 1 > remaining - recordRow * Height - 1) return cutShort();
     TRDBitmap* alpha = GetAlphaChannel();
+    if (!RDLoadMemoryAllowed(alphaRow)) return cutShort();
     row.resize(static_cast<size_t>(alphaRow));
     for (int y = 0; y < Height; ++y) {
         if (!r.Get(row.data(), alphaRow)) return cutShort();

@@ -4,6 +4,8 @@
 #include "imaging/formats/hdphoto.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -90,6 +92,8 @@ bool DecodeInto(wic::TJxrDecoder& D, TJxrPixelFormat Format, TRDBitmap* B, TRDPr
         if (!D.Decode(Format, B->GetScanline(0), stride)) return RDReaderFail(Progress, D.Error), false;
         return true;
     }
+    // Rows that do not follow one another are decoded into one block first.
+    if (!RDLoadMemoryAllowed(int64_t(rowBytes) * h)) return RDReaderFail(Progress, RDLoadRefusal()), false;
     std::vector<uint8_t> buffer(rowBytes * size_t(h));
     if (!D.Decode(Format, buffer.data(), int64_t(rowBytes))) return RDReaderFail(Progress, D.Error), false;
     for (int y = 0; y < h; ++y) std::memcpy(B->GetScanline(y), &buffer[rowBytes * size_t(y)], rowBytes);
@@ -136,6 +140,28 @@ void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
     Params.IMAGECOUNT = count;
 }
 
+// The codec reads a few bytes at a time: its reads go ahead through a
+// buffered stream. No exception may cross the codec, so a read the load's
+// meter refuses reads nothing (the meter keeps its reason for the load).
+class TCodecInput : public TStream {
+public:
+    explicit TCodecInput(TStream* Source) : FBuffered(Source, true, kReadAhead) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        try {
+            return FBuffered.Read(Buffer, Count);
+        } catch (const ERDLoadRefused&) {
+            return 0;
+        }
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FBuffered.Seek(Offset, Origin); }
+    int64_t GetSize() override { return FBuffered.GetSize(); }
+
+private:
+    static constexpr int32_t kReadAhead = 64 * 1024;
+    TRDBufferedReadStream FBuffered;
+};
+
 // A thumbnail is the smallest of the codec's native reductions whose longer
 // side still reaches this; a frame too small for either has none.
 constexpr int kThumbnailMinSide = 128;
@@ -156,16 +182,24 @@ int RDHDPQuantiser(double Quality, bool Lossless) {
     return 1 + int(std::lround((1 - Quality) * 100));
 }
 
-void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_,
+void RDReadHDPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_,
                      bool ParamsOnly) {
     TRDProgressRecord& progress = Progress_;
     Progress(progress, 0);
     TScopeGuard done([&] { Progress(progress, 100); });
     if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
-    const int64_t start = Stream->GetPosition();
+    // Positions count from where the file starts; the source is left where
+    // the reading ended.
+    const int64_t sourceStart = Source->GetPosition();
+    TCodecInput input(Source);
+    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + input.GetPosition()); });
+    TStream* Stream = &input;
+    const int64_t start = 0;
     wic::TJxrDecoder decoder;
-    if (!decoder.Open(Stream) || !decoder.SelectFrame(std::max(0, Params.IMAGEINDEX)))
-        return RDReaderFail(progress, decoder.Error);
+    // Each step that parses the file runs in a child process first: each child is work of the load.
+    const int frame = std::max(0, Params.IMAGEINDEX);
+    RDLoadWork(TRDLoadWork::ChildProcess, frame == 0 ? 1 : 2);
+    if (!decoder.Open(Stream) || !decoder.SelectFrame(frame)) return RDReaderFail(progress, decoder.Error);
     const wic::TJxrFrameInfo& info = decoder.Info();
     const int fullWidth = info.Width, fullHeight = info.Height;
     // Asked for a thumbnail, the codec reads a reduced image from its low-pass bands alone.
@@ -188,6 +222,7 @@ void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     const TRDPixelFormat decodeFormat = decodeAs == TJxrPixelFormat::BGRA32 ? rd32RGB : BitmapFormatOf(decodeAs);
     if (!Bitmap->Allocate(info.Width, info.Height, decodeFormat))
         return RDReaderFail(progress, "HD Photo bitmap not allocated");
+    RDLoadWork(TRDLoadWork::ChildProcess, 1);
     if (!DecodeInto(decoder, decodeAs, Bitmap, progress)) return;
     if (decodeAs == TJxrPixelFormat::CMYK32)
         for (int y = 0; y < info.Height; ++y) InvertRow(Bitmap->GetScanline(y), size_t(info.Width) * 4);

@@ -5,13 +5,16 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constmath.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
+#include "imaging/core/streams.h"
 #include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -50,6 +53,9 @@ constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint32_t kCodestreamBox = 0x6A703263; // "jp2c"
 constexpr uint32_t kHeaderBox = 0x6A703268;     // "jp2h"
 constexpr uint32_t kPaletteBox = 0x70636C72;    // "pclr"
+// The read-ahead of the buffered stream the reader reads through: the codec's
+// own reads are as long.
+constexpr int32_t kReadAhead = 64 * 1024;
 
 bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const int64_t start = Stream->GetPosition();
@@ -217,8 +223,14 @@ bool RDTryJP2Stream(TStream* Stream) { return StartsWith(Stream, kJP2Signature, 
 
 bool RDTryJ2KStream(TStream* Stream) { return StartsWith(Stream, kJ2KSignature, sizeof(kJ2KSignature)); }
 
-void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                        bool ParamsOnly) {
+    // Positions count from where the file starts; the source is left where
+    // the reading ended.
+    const int64_t sourceStart = Source->GetPosition();
+    TRDBufferedReadStream buffered(Source, true, kReadAhead);
+    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
+    TStream* Stream = &buffered;
     OPJ_CODEC_FORMAT format;
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
@@ -271,10 +283,14 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");
+    RDLoadWork(TRDLoadWork::DecodePixel, w * h);
     // A palette expands on decoding: the colour space stands, the count may not.
     if (!ColourSpace(*image, space)) return RDReaderFail(Progress, "unsupported JPEG 2000 colour space");
     const int channels = space == TSpace::Grey ? 1 : 3;
     const std::vector<uint32_t> index = ColourComponents(*image, channels);
+    // The planes' sample maps and the rows they give.
+    if (!RDLoadMemoryAllowed(int64_t(channels) * (5 * w + 4 * h)))
+        return RDReaderFail(Progress, "JPEG 2000 bitmap not allocated");
     TPlane planes[3];
     for (int i = 0; i < channels; ++i)
         if (!MakePlane(*image, index[size_t(i)], int32_t(w), int32_t(h), planes[i]))
@@ -310,6 +326,7 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
                 out[3 * x + 2] = Clamp8(luma + t.CrR[cr]);
             }
         }
+        RDLoadWork(TRDLoadWork::CopyPixel, w);
         if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int((y + 1) * step));
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
     }

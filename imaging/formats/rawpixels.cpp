@@ -1,12 +1,15 @@
 #include "imaging/formats/rawpixels.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
+#include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -18,6 +21,8 @@ namespace tess {
 namespace {
 
 constexpr int32_t kRawBitmap = 21;
+// The read-ahead of the buffered stream the reader reads through.
+constexpr int32_t kReadAhead = 64 * 1024;
 
 void Report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
@@ -35,6 +40,7 @@ void ReadInterleaved(TStream* Stream, TRDBitmap* B, int32_t Align, TRDProgressRe
     for (int r = 0; r < h; ++r) {
         if (!ReadRow(Stream, B->GetScanline(r), take)) return;
         if (stored > rowLen) Stream->Seek(stored - rowLen, TSeekOrigin::soCurrent);
+        RDLoadWork(TRDLoadWork::CopyPixel, B->GetWidth());
         Report(Progress, int(r * step));
     }
 }
@@ -46,7 +52,9 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
     const int64_t planeRow = RDBitmapRowLen(w, 8 * SampleBytes, Align);
     // An alignment that is no multiple of 8 can make the stored row shorter
     // than its samples: the rest of the buffer stays 0.
-    std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(planeRow, int64_t(w) * SampleBytes)));
+    const int64_t bufBytes = std::max<int64_t>(planeRow, int64_t(w) * SampleBytes);
+    if (!RDLoadMemoryAllowed(bufBytes)) return;
+    std::vector<uint8_t> buf(static_cast<size_t>(bufBytes));
     const size_t pixel = size_t(Planes) * size_t(SampleBytes);
     for (int p = 0; p < Planes; ++p) {
         Report(Progress, p * 100 / Planes);
@@ -56,6 +64,7 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
             for (int k = 0; k < w; ++k)
                 std::memcpy(row + size_t(k) * pixel + size_t(p) * size_t(SampleBytes),
                             &buf[size_t(k) * size_t(SampleBytes)], size_t(SampleBytes));
+            RDLoadWork(TRDLoadWork::CopyPixel, w);
         }
     }
     Report(Progress, 100);
@@ -63,9 +72,15 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
 
 } // namespace
 
-void RDReadRawBitmapStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+void RDReadRawBitmapStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     const int h = Bitmap->GetHeight();
     if (h <= 0 || Bitmap->GetWidth() <= 0) return;
+    // Positions count from where the data start; the source is left after the
+    // last byte read.
+    const int64_t sourceStart = Source->GetPosition();
+    TRDBufferedReadStream buffered(Source, true, kReadAhead);
+    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
+    TStream* Stream = &buffered;
     Stream->Seek(std::max<int64_t>(0, Params.BMPRAW_HEADERSIZE), TSeekOrigin::soCurrent);
     const int32_t align = Params.BMPRAW_ROWALIGN;
     const int planes = Params.BMPRAW_PLANES;
