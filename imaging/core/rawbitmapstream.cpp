@@ -1,11 +1,11 @@
 #include "imaging/core/rawbitmapstream.h"
 
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/exception.h"
-#include "platform/sys/scopeguard.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,9 +18,6 @@ namespace tess {
 static_assert(std::endian::native == std::endian::little, "the record's doubles are stored as in memory");
 
 namespace {
-
-// The read-ahead of a sized stream the record is read from.
-constexpr int32_t kRawReadAhead = 64 * 1024;
 
 // Alpha rows are read back into a channel made at the bitmap's size with 32-bit rows.
 int64_t AlphaRowLen(int Width) { return RDBitmapRowLen(Width, 8, 32); }
@@ -150,14 +147,9 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     if (!Memory && !Stream) return false;
     // A sized stream is read ahead through a buffered one and left right after
     // the record (or where the reading stopped); an inflater is read as it is.
-    std::optional<TRDBufferedReadStream> buffered;
-    const int64_t start = !Memory && TRawReader::Sized(Stream) ? Stream->GetPosition() : 0;
-    if (!Memory && TRawReader::Sized(Stream) && !dynamic_cast<TRDBufferedReadStream*>(Stream))
-        buffered.emplace(Stream, true, kRawReadAhead);
-    TScopeGuard leaveAtEnd([&] {
-        if (buffered) Stream->SetPosition(start + buffered->GetPosition());
-    });
-    TRawReader r(Memory, buffered ? &*buffered : Stream);
+    std::optional<TRDReadAhead> ahead;
+    if (!Memory && TRawReader::Sized(Stream)) ahead.emplace(Stream);
+    TRawReader r(Memory, ahead ? ahead->Stream() : Stream);
     char signature[12];
     if (!r.Get(signature, 12) || std::memcmp(signature, RDRawBitmapSignature, 12) != 0) return false;
     int32_t version = 0, count = 0;

@@ -6,13 +6,12 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -31,8 +30,6 @@ constexpr int kFileHeaderSize = 14, kOS2HeaderSize = 12, kInfoHeaderSize = 40, k
 // Headers of this size and longer carry the bit-field masks at bytes 40..51.
 constexpr int kMasksInHeaderSize = 52;
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3;
-// The read-ahead of the buffered stream the reader reads through.
-constexpr int32_t kReadAhead = 64 * 1024;
 
 struct THeader {
     int32_t Width = 0, Height = 0;
@@ -259,12 +256,9 @@ void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Leng
 
 void RDReadBMPStream(TStream* Source, TRDBitmap* Bitmap, int64_t DataSize, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool NoFileHeader, bool IgnoreAlpha) {
-    // Positions count from where the picture starts; the source is left where
-    // the reading ended, however it ends.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
-    TStream* Stream = &buffered;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
+    const int64_t start = Stream->GetPosition();
     uint8_t fh[kFileHeaderSize] = {};
     uint32_t offset = 0;
     if (NoFileHeader) {
@@ -299,8 +293,8 @@ void RDReadBMPStream(TStream* Source, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
     default: Params.BITSPERSAMPLE = 8, Params.SAMPLESPERPIXEL = 3; break;
     }
 
-    if (offset != 0 && !NoFileHeader) Stream->SetPosition(offset);
-    const int64_t consumed = Stream->GetPosition();
+    if (offset != 0 && !NoFileHeader) Stream->SetPosition(start + offset);
+    const int64_t consumed = Stream->GetPosition() - start;
     // Neither a file size nor an image size (both may be 0): the rest of the stream.
     const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - Stream->GetPosition());
     int64_t length = DataSize > 0 ? DataSize - consumed : int64_t(h.ImageSize);

@@ -94,9 +94,7 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
     // Wide: runs and deltas past the row's end move the column on without bound.
     int64_t stored = 0, col = 0;
     uint8_t* row = nullptr;
-    auto seat = [&]() {
-        row = stored < h ? Bitmap->GetScanline(int32_t(TopDown ? stored : h - 1 - stored)) : nullptr;
-    };
+    auto seat = [&]() { row = stored < h ? Bitmap->GetScanline(int32_t(TopDown ? stored : h - 1 - stored)) : nullptr; };
     // Count pixels from Index(i) at the column, cut where the row ends.
     auto put = [&](int64_t Count, auto Index) {
         const int64_t n = row && col >= 0 ? std::clamp<int64_t>(w - col, 0, Count) : 0;

@@ -5,7 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -145,21 +145,21 @@ void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
 // meter refuses reads nothing (the meter keeps its reason for the load).
 class TCodecInput : public TStream {
 public:
-    explicit TCodecInput(TStream* Source) : FBuffered(Source, true, kReadAhead) {}
+    explicit TCodecInput(TStream* Source) : FAhead(Source), FStream(FAhead.Stream()) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         try {
-            return FBuffered.Read(Buffer, Count);
+            return FStream->Read(Buffer, Count);
         } catch (const ERDLoadRefused&) {
             return 0;
         }
     }
     int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FBuffered.Seek(Offset, Origin); }
-    int64_t GetSize() override { return FBuffered.GetSize(); }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FStream->Seek(Offset, Origin); }
+    int64_t GetSize() override { return FStream->GetSize(); }
 
 private:
-    static constexpr int32_t kReadAhead = 64 * 1024;
-    TRDBufferedReadStream FBuffered;
+    TRDReadAhead FAhead;
+    TStream* FStream;
 };
 
 // A thumbnail is the smallest of the codec's native reductions whose longer
@@ -188,13 +188,9 @@ void RDReadHDPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     Progress(progress, 0);
     TScopeGuard done([&] { Progress(progress, 100); });
     if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
-    // Positions count from where the file starts; the source is left where
-    // the reading ended.
-    const int64_t sourceStart = Source->GetPosition();
     TCodecInput input(Source);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + input.GetPosition()); });
     TStream* Stream = &input;
-    const int64_t start = 0;
+    const int64_t start = Stream->GetPosition();
     wic::TJxrDecoder decoder;
     // Each step that parses the file runs in a child process first: each child is work of the load.
     const int frame = std::max(0, Params.IMAGEINDEX);

@@ -7,14 +7,13 @@
 #include "imaging/core/constmath.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -53,9 +52,6 @@ constexpr uint8_t kJ2KSignature[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint32_t kCodestreamBox = 0x6A703263; // "jp2c"
 constexpr uint32_t kHeaderBox = 0x6A703268;     // "jp2h"
 constexpr uint32_t kPaletteBox = 0x70636C72;    // "pclr"
-// The read-ahead of the buffered stream the reader reads through: the codec's
-// own reads are as long.
-constexpr int32_t kReadAhead = 64 * 1024;
 
 bool StartsWith(TStream* Stream, const uint8_t* Signature, int64_t Size) {
     const int64_t start = Stream->GetPosition();
@@ -225,12 +221,8 @@ bool RDTryJ2KStream(TStream* Stream) { return StartsWith(Stream, kJ2KSignature, 
 
 void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                        bool ParamsOnly) {
-    // Positions count from where the file starts; the source is left where
-    // the reading ended.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
-    TStream* Stream = &buffered;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     OPJ_CODEC_FORMAT format;
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;

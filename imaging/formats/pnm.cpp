@@ -6,7 +6,7 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -27,8 +27,6 @@ constexpr int32_t kPXM = 12;
 constexpr int kMaxDetectTokens = 501;
 // A detector never reads more than this, however long the comments.
 constexpr int64_t kMaxDetectBytes = 64 * 1024;
-// The read-ahead of the buffered stream the reader reads through.
-constexpr int32_t kReadAhead = 64 * 1024;
 
 // Bytes through a buffer of its own, for the tokens' byte at a time; -1 at the
 // end (or past Limit bytes).
@@ -249,12 +247,11 @@ bool RDTryPXMStream(TStream* Stream) {
 
 void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly) {
-    // Positions count from where the picture starts; the source is left after
-    // the last byte read of the picture, however the reading ends.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TPNMSource s(&buffered);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + s.Position()); });
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
+    TPNMSource s(Stream);
+    // The stream is left after the last byte of the picture read, however the reading ends.
+    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(s.Position()); });
     Params.PNM_CommentList.clear();
     THeader h;
     int field = 0; // magic, width, height, maximum value
@@ -307,9 +304,9 @@ void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     case 4: needed = (int64_t(w) + 7) / 8 * hh; break;
     default: needed = samples * (wide ? 2 : 1); break;
     }
-    const int64_t rest = std::max<int64_t>(0, buffered.GetSize() - s.Position());
-    if (!RDImageSizeAllowed(w, hh) ||
-        !RDImageDataAllowed(needed, rest, 1, RDImageCost(w, hh, Bilevel(h.Magic) ? 1 : wide ? 48 : 24)))
+    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - s.Position());
+    const int bits = Bilevel(h.Magic) ? 1 : wide ? 48 : 24;
+    if (!RDImageSizeAllowed(w, hh) || !RDImageDataAllowed(needed, rest, 1, RDImageCost(w, hh, bits)))
         return RDReaderFail(Progress, "PNM image larger than its data");
     if (!Bitmap->Allocate(w, hh, format)) return RDReaderFail(Progress, "PNM bitmap not allocated");
     const double step = 100.0 / hh;

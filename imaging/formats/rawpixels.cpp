@@ -4,12 +4,11 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -21,8 +20,6 @@ namespace tess {
 namespace {
 
 constexpr int32_t kRawBitmap = 21;
-// The read-ahead of the buffered stream the reader reads through.
-constexpr int32_t kReadAhead = 64 * 1024;
 
 void Report(TRDProgressRecord& Progress, int Percent) {
     if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, Percent);
@@ -75,12 +72,8 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
 void RDReadRawBitmapStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     const int h = Bitmap->GetHeight();
     if (h <= 0 || Bitmap->GetWidth() <= 0) return;
-    // Positions count from where the data start; the source is left after the
-    // last byte read.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
-    TStream* Stream = &buffered;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     Stream->Seek(std::max<int64_t>(0, Params.BMPRAW_HEADERSIZE), TSeekOrigin::soCurrent);
     const int32_t align = Params.BMPRAW_ROWALIGN;
     const int planes = Params.BMPRAW_PLANES;

@@ -5,7 +5,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -25,9 +25,7 @@ namespace {
 constexpr int32_t kTGA = 11;
 constexpr int kHeaderSize = 18, kFooterSize = 26, kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
-// The read-ahead of the buffered stream the reader reads through, and the
-// bytes the walk of the packets takes at a time.
-constexpr int32_t kReadAhead = 64 * 1024;
+// The bytes the walk of the packets takes at a time.
 constexpr int64_t kWalkChunk = 16 * 1024;
 
 bool ValidType(int T) { return T == 1 || T == 2 || T == 3 || T == 9 || T == 10 || T == 11; }
@@ -244,12 +242,9 @@ bool RDTryTGAStream(TStream* Stream) {
 
 void RDReadTGAStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly, bool IgnoreAlpha) {
-    // Positions count from where the picture starts; the source is left after
-    // the last byte read of the picture, however the reading ends.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TStream* Stream = &buffered;
-    const int64_t start = 0;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
+    const int64_t start = Stream->GetPosition();
     Params.TGA_AUTHOR.clear();
     Params.TGA_IMAGENAME.clear();
     Params.TGA_DATE = Date();
@@ -260,7 +255,8 @@ void RDReadTGAStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     Stream->SetPosition(start);
 
     TReader r(Stream);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + r.Position()); });
+    // The stream is left after the last byte of the picture read, however the reading ends.
+    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(r.Position()); });
     uint8_t h[kHeaderSize];
     for (uint8_t& b : h) b = r.Byte();
     Params.TGA_XPOS = LoadLE16(h + 8);
@@ -324,7 +320,8 @@ void RDReadTGAStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     default: Params.BITSPERSAMPLE = 8, Params.SAMPLESPERPIXEL = 4; break;
     }
     if (ParamsOnly) return;
-    if (w <= 0 || hh <= 0 || !RDImageSizeAllowed(w, hh)) return RDReaderFail(Progress, "TGA image larger than its data");
+    if (w <= 0 || hh <= 0 || !RDImageSizeAllowed(w, hh))
+        return RDReaderFail(Progress, "TGA image larger than its data");
     // The data rule by the values the data holds: bytes of rows as they are
     // stored, and for run-length data the values its packets cover, so that
     // neither the footer, nor padding, nor bytes that code little pay for more.
@@ -342,7 +339,8 @@ void RDReadTGAStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         // The walk stops where the packets have covered as much as the rule can ask.
         const int64_t covered = CoveredValues(Stream, int(valueBytes), units / RDDataCoverageSlack + 1);
         Stream->SetPosition(readTo);
-        if (!RDImageDataAllowed(units, covered, 1, cost)) return RDReaderFail(Progress, "TGA image larger than its data");
+        if (!RDImageDataAllowed(units, covered, 1, cost))
+            return RDReaderFail(Progress, "TGA image larger than its data");
     } else if (!compressed && !RDImageDataAllowed(units, dataBytes / valueBytes, 1, cost)) {
         return RDReaderFail(Progress, "TGA image larger than its data");
     }

@@ -6,11 +6,10 @@
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
-#include "imaging/core/streams.h"
+#include "imaging/core/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
-#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -27,8 +26,6 @@ constexpr int kMaxSide = 255;
 // Rows are plain bits: a header claiming more pixels than 8 a byte is refused
 // before anything is allocated.
 constexpr int64_t kMaxPixelsPerByte = 8;
-// The read-ahead of the buffered stream the reader reads through.
-constexpr int32_t kReadAhead = 64 * 1024;
 
 // False when the stream ends inside the integer.
 bool ReadInteger(TStream* Stream, uint32_t& Value) {
@@ -55,13 +52,9 @@ void Report(TRDProgressRecord& Progress, int Row, double Step) {
 
 void RDReadWBMPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                       bool ParamsOnly) {
-    // Positions count from where the picture starts; the source is left after
-    // the last byte read of the picture, however the reading ends.
-    const int64_t sourceStart = Source->GetPosition();
-    TRDBufferedReadStream buffered(Source, true, kReadAhead);
-    TScopeGuard leaveAtEnd([&] { Source->SetPosition(sourceStart + buffered.GetPosition()); });
-    TStream* Stream = &buffered;
-    const int64_t start = 0;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
+    const int64_t start = Stream->GetPosition();
     uint32_t type = 0, fixed = 0, w = 0, h = 0;
     if (!ReadInteger(Stream, type) || !ReadInteger(Stream, fixed) || !ReadInteger(Stream, w) || !ReadInteger(Stream, h))
         return RDReaderFail(Progress, "WBMP header cut short");

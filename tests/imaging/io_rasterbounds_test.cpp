@@ -8,8 +8,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
-#include "imaging/core/tiffhandler.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
@@ -129,7 +129,8 @@ TEST_F(RasterBounds, DISABLED_WriteShapes) {
     const std::string dir = env ? env : "/tmp/raster-shapes";
     std::filesystem::create_directories(dir);
     for (const TShape& s : kShapes)
-        for (int k : {1, 4}) test::WriteFile(dir + "/x" + std::to_string(k) + "-" + s.Name, s.Make(s.Count * size_t(k)));
+        for (int k : {1, 4})
+            test::WriteFile(dir + "/x" + std::to_string(k) + "-" + s.Name, s.Make(s.Count * size_t(k)));
 }
 
 } // namespace

@@ -156,7 +156,8 @@ inline Bytes WbmpDeclaredHuge(size_t Count) {
 inline Bytes J2kComments(size_t Count) {
     TRDBitmap image(16, 16, rd24RGB);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) reinterpret_cast<TRGB*>(image.GetScanline(y))[x] = TRGB{uint8_t(16 * x), uint8_t(16 * y), 77};
+        for (int x = 0; x < 16; ++x)
+            reinterpret_cast<TRGB*>(image.GetScanline(y))[x] = TRGB{uint8_t(16 * x), uint8_t(16 * y), 77};
     TMemoryStream out;
     {
         TRododUzIO io(nullptr);
