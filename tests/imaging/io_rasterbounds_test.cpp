@@ -11,9 +11,13 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/core/streams.h"
+#include "imaging/io/ioentries.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "tests/support/rasterbombs.h"
+#include "tests/support/rastertools.h"
+#include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +50,8 @@ const TShape kShapes[] = {
     {"tga-declared-huge.tga", bombs::TgaDeclaredHuge, 500000, "larger than its data"},
     {"tga-map-past-the-end.tga", bombs::TgaMapPastTheEnd, 16000, nullptr},
     {"pnm-comments.pgm", bombs::PnmComments, 250000, nullptr},
-    {"pnm-declared-huge.ppm", bombs::PnmDeclaredHuge, 500000, "larger than its data"},
-    {"pnm-spaces.ppm", bombs::PnmSpaces, 500000, "larger than its data"},
+    {"pnm-declared-huge.ppm", bombs::PnmDeclaredHuge, 4000000, "larger than its data"},
+    {"pnm-spaces.ppm", bombs::PnmSpaces, 4000000, "larger than its data"},
     {"wbmp-declared-huge.wbmp", bombs::WbmpDeclaredHuge, 500000, "larger than its data"},
     {"j2k-comments.j2k", bombs::J2kComments, 50000, nullptr},
     {"tiff-iptc-datasets.tif", bombs::TiffIptcDatasets, 100000, nullptr},
@@ -119,6 +123,68 @@ TEST_F(RasterBounds, MetadataKeepsWhatTheFileHolds) {
                     EXPECT_LT(P.TIFF_IMAGEDESCRIPTION.capacity(), 1000u);
                     EXPECT_TRUE(P.EXIF_XPTITLE.empty());
                 }).Loaded);
+}
+
+// A picture in the middle of a stream: each reader reads it in reads of blocks,
+// from the stream or through a buffered stream a container reads it with, and
+// leaves the stream right after the picture's last byte, where a container's
+// next record begins.
+TEST_F(RasterBounds, EachReaderLeavesItsSourceRightAfterThePicture) {
+    TRDBitmap picture;
+    test::FillPicture(picture, 240, 160, 24);
+    struct Case {
+        const char* Name;
+        int32_t FileType;
+        std::function<void(TIOParamsVals&)> Set;
+        int64_t DataEnd; // where the picture's data end in its file (the TGA writer's ID is its zero byte); 0: the file's end
+    } cases[] = {
+        {"BMP", 5, [](TIOParamsVals&) {}, 0},
+        {"BMP RLE8",
+         5,
+         [](TIOParamsVals& P) {
+             P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 1;
+             P.BMP_COMPRESSION = 1;
+         },
+         0},
+        {"TGA", 11, [](TIOParamsVals& P) { P.TGA_COMPRESSED = false; }, 18 + 1 + 240 * 160 * 3},
+        {"PNM", 12, [](TIOParamsVals& P) { P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 3; }, 0},
+        {"WBMP", 16, [](TIOParamsVals&) {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream written;
+        {
+            TRododUzIO out(nullptr);
+            out.GetRDBitmap()->Assign(&picture);
+            c.Set(*out.Params);
+            out.SaveToStream(&written, c.FileType);
+            ASSERT_FALSE(out.Aborting);
+        }
+        const auto* p = static_cast<const uint8_t*>(written.GetMemory());
+        const int64_t end = 7 + (c.DataEnd ? c.DataEnd : written.GetSize());
+        bombs::Bytes bytes(7, 0x11);
+        bytes.insert(bytes.end(), p, p + written.GetSize());
+        bytes.resize(bytes.size() + 100000, 0x22);
+        for (bool contained : {false, true}) {
+            SCOPED_TRACE(contained ? "through a container's buffered stream" : "from the stream itself");
+            test::CountingStream source(bytes.data(), int64_t(bytes.size()));
+            TRDBufferedReadStream container(&source, false, 1 << 16);
+            TStream* stream = contained ? static_cast<TStream*>(&container) : &source;
+            stream->SetPosition(7);
+            TRDBitmap back;
+            TIOParamsVals params(nullptr);
+            bool aborting = false;
+            TRDProgressRecord progress;
+            progress.AbortFlag = &aborting;
+            RDIOFindEntry(c.FileType)->Read(stream, &back, params, progress, false);
+            EXPECT_FALSE(aborting) << (progress.FailReason ? progress.FailReason : "");
+            EXPECT_EQ(back.GetWidth(), 240);
+            EXPECT_EQ(stream->GetPosition(), end);
+            // Blocks, once: a container's buffered stream is read through, not ahead of again.
+            EXPECT_LE(source.Reads, 2 + int64_t(bytes.size()) / 4096);
+            EXPECT_LE(source.BytesRead, int64_t(bytes.size()) + (1 << 16));
+        }
+    }
 }
 
 // Writes every shape at its count and four times it into $TESS_SHAPES (or

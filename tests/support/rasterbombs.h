@@ -14,6 +14,7 @@
 #include "tests/support/bytewriter.h"
 #include "tests/support/tiffbuilder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,18 +103,22 @@ inline Bytes Tga(uint8_t Type, uint16_t Width, uint16_t Height, uint8_t Depth, c
     return w.Bytes;
 }
 
-// 65535 x 6000 grey in Count run-length packets of one pixel each.
+// The rows of 65535 pixels that 64 pixels a byte of Bytes make: as large a
+// picture as a run-length packet of 128 pixels for two bytes could code.
+inline uint16_t TgaRowsFor(size_t Bytes) { return uint16_t(std::clamp<size_t>(64 * Bytes / 65535, 1, 65535)); }
+
+// Grey in Count run-length packets of one pixel each.
 inline Bytes TgaTinyPackets(size_t Count) {
     Bytes packets;
     for (size_t i = 0; i < Count; ++i) packets.insert(packets.end(), {0, uint8_t(i)});
-    return Tga(11, 65535, 6000, 8, packets);
+    return Tga(11, 65535, TgaRowsFor(packets.size()), 8, packets);
 }
 
-// 65535 x 6000 run-length colour whose data are Count bytes of zeros.
-inline Bytes TgaZeroPadding(size_t Count) { return Tga(10, 65535, 6000, 24, Bytes(Count, 0)); }
+// Run-length colour whose data are Count bytes of zeros.
+inline Bytes TgaZeroPadding(size_t Count) { return Tga(10, 65535, TgaRowsFor(Count), 24, Bytes(Count, 0)); }
 
-// 65535 x 6000 colour declared over Count bytes of rows.
-inline Bytes TgaDeclaredHuge(size_t Count) { return Tga(2, 65535, 6000, 24, Bytes(Count, 0x40)); }
+// Colour declared over Count bytes of rows.
+inline Bytes TgaDeclaredHuge(size_t Count) { return Tga(2, 65535, TgaRowsFor(Count), 24, Bytes(Count, 0x40)); }
 
 // A 1 x 1 colour-mapped picture whose map declares Count entries of an unknown
 // layout of 32 bytes each, none of them in the file.
@@ -128,17 +133,17 @@ inline Bytes PnmComments(size_t Count) {
     return Bytes(text.begin(), text.end());
 }
 
-// 20000 x 20000 colour declared over Count bytes of zeros.
+// Colour declared over Count bytes of zeros, 8 pixels a byte (as many as P4 codes).
 inline Bytes PnmDeclaredHuge(size_t Count) {
-    const std::string head = "P6 20000 20000 255\n";
+    const std::string head = "P6 20000 " + std::to_string(std::max<size_t>(1, 8 * Count / 20000)) + " 255\n";
     Bytes file(head.begin(), head.end());
     file.resize(file.size() + Count, 0);
     return file;
 }
 
-// 10000 x 10000 in ASCII samples whose data are Count spaces.
+// ASCII samples whose data are Count spaces, 8 pixels declared a byte.
 inline Bytes PnmSpaces(size_t Count) {
-    const std::string head = "P3 10000 10000 255\n";
+    const std::string head = "P3 10000 " + std::to_string(std::max<size_t>(1, 8 * Count / 10000)) + " 255\n";
     Bytes file(head.begin(), head.end());
     file.resize(file.size() + Count, ' ');
     return file;
