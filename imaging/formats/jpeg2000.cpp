@@ -6,8 +6,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constmath.h"
 #include "imaging/core/loadmeter.h"
-#include "imaging/core/startcode.h"
 #include "imaging/core/readahead.h"
+#include "imaging/core/startcode.h"
 #include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/formats/jpeg2000stream.h"
 #include "imaging/io/formatregistry.h"
@@ -72,9 +72,11 @@ struct TBox {
     uint32_t Type = 0;
     int64_t Contents = 0, End = 0;
 };
+// Each box is a record of the load under way.
 bool ReadBox(TStream* Stream, int64_t At, int64_t End, TBox& Box) {
     uint8_t head[16];
     if (At + 8 > End) return false;
+    RDLoadWork(TRDLoadWork::Record, 1);
     Stream->SetPosition(At);
     if (Stream->Read(head, 8) != 8) return false;
     int64_t length = LoadBE32(head), header = 8;

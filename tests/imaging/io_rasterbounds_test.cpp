@@ -9,10 +9,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/loadmeter.h"
-#include "imaging/core/tiffhandler.h"
-#include "imaging/io/ioparams.h"
 #include "imaging/core/streams.h"
+#include "imaging/core/tiffhandler.h"
 #include "imaging/io/ioentries.h"
+#include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
 #include "tests/support/rasterbombs.h"
@@ -54,6 +54,7 @@ const TShape kShapes[] = {
     {"pnm-spaces.ppm", bombs::PnmSpaces, 4000000, "larger than its data"},
     {"wbmp-declared-huge.wbmp", bombs::WbmpDeclaredHuge, 500000, "larger than its data"},
     {"j2k-comments.j2k", bombs::J2kComments, 50000, nullptr},
+    {"jp2-boxes.jp2", bombs::Jp2Boxes, 100000, nullptr},
     {"tiff-iptc-datasets.tif", bombs::TiffIptcDatasets, 100000, nullptr},
     {"tiff-maker-note-repeats.tif", bombs::TiffMakerNoteRepeats, 250000, nullptr},
     {"tiff-text-counts.tif", bombs::TiffTextCounts, 8000, nullptr},
@@ -136,11 +137,11 @@ TEST_F(RasterBounds, EachReaderLeavesItsSourceRightAfterThePicture) {
         const char* Name;
         int32_t FileType;
         std::function<void(TIOParamsVals&)> Set;
-        int64_t DataEnd; // where the picture's data end in its file (the TGA writer's ID is its zero byte); 0: the file's end
+        int64_t DataEnd; // where the picture's data end in its file (the TGA writer's ID is its zero byte); 0: the
+                         // file's end
     } cases[] = {
         {"BMP", 5, [](TIOParamsVals&) {}, 0},
-        {"BMP RLE8",
-         5,
+        {"BMP RLE8", 5,
          [](TIOParamsVals& P) {
              P.BITSPERSAMPLE = 8, P.SAMPLESPERPIXEL = 1;
              P.BMP_COMPRESSION = 1;

@@ -179,6 +179,26 @@ inline Bytes J2kComments(size_t Count) {
     return code;
 }
 
+// A real 16 x 16 JP2 file with Count empty boxes of its own after its file type box.
+inline Bytes Jp2Boxes(size_t Count) {
+    TRDBitmap image(16, 16, rd24RGB);
+    image.Fill(0x405060);
+    TMemoryStream out;
+    {
+        TRododUzIO io(nullptr);
+        io.GetRDBitmap()->Assign(&image);
+        io.SaveToStream(&out, 13);
+    }
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    Bytes file(p, p + out.GetSize());
+    if (file.size() < 20) return {};
+    const size_t afterType = 12 + (size_t(file[12]) << 24 | size_t(file[13]) << 16 | size_t(file[14]) << 8 | file[15]);
+    Bytes boxes;
+    for (size_t i = 0; i < Count; ++i) boxes.insert(boxes.end(), {0, 0, 0, 8, 'f', 'r', 'e', 'e'});
+    file.insert(file.begin() + long(afterType), boxes.begin(), boxes.end());
+    return file;
+}
+
 // An 8 x 8 grey TIFF whose first directory carries Extra more entries of an
 // unknown tag before its own, as Add adds them.
 template <typename AddFn>
