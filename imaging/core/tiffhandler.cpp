@@ -2,8 +2,8 @@
 
 #include "imaging/core/flips.h"
 #include "imaging/core/quarterturns.h"
-#include "imaging/core/rotate.h"
 #include "imaging/core/readahead.h"
+#include "imaging/core/rotate.h"
 
 #include "platform/sys/byteorder.h"
 

@@ -4,8 +4,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
-#include "imaging/core/startcode.h"
 #include "imaging/core/readahead.h"
+#include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
