@@ -63,14 +63,19 @@ public:
     int64_t Position() const { return FStream->GetPosition() - int64_t(FCount - FAt); }
 
 private:
+    // A picture may be declared larger than its data: past their end the
+    // stream is not asked again for every byte.
     bool Fill() {
+        if (FEnded) return false;
         FCount = size_t(std::max<int64_t>(0, FStream->Read(FBuf, sizeof(FBuf))));
         FAt = 0;
-        return FCount > 0;
+        FEnded = FCount == 0;
+        return !FEnded;
     }
     TStream* FStream;
     uint8_t FBuf[8192];
     size_t FAt = 0, FCount = 0;
+    bool FEnded = false;
 };
 
 struct TContext {
