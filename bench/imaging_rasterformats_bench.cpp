@@ -1,5 +1,7 @@
 // Decoding of camera-size (6000 x 4000) GIF, RLE8 BMP and run-length TGA files
-// beside ImageMagick on the same files in the same run. The ImageMagick rows
+// beside ImageMagick on the same files in the same run, and of uncompressed BMP,
+// TGA and PNM files from memory (Arg 0) and from a file (Arg 1), where every
+// read passes the buffered read stream. The ImageMagick rows
 // time "convert file null:": the whole process, decoding with nothing written.
 // The animation rows compose the last of 300 frames, each a square of noise
 // placed over the screen with disposals in turn, small and screen-sized.
@@ -10,6 +12,7 @@
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
+#include "imaging/formats/pnm.h"
 #include "imaging/formats/tga.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,10 +103,56 @@ const std::string& TgaBytes() {
     return bytes;
 }
 
+const std::string& PlainBmpBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.BITSPERSAMPLE = 8;
+        P.SAMPLESPERPIXEL = 3;
+        RDWriteBMPStream(S, &ColourImage(), P, R, false);
+    });
+    return bytes;
+}
+
+const std::string& PlainTgaBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.TGA_COMPRESSED = false;
+        RDWriteTGAStream(S, &ColourImage(), P, R, nullptr);
+    });
+    return bytes;
+}
+
+const std::string& PnmBytes() {
+    static std::string bytes = Encode([](TStream* S, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.BITSPERSAMPLE = 8;
+        P.SAMPLESPERPIXEL = 3;
+        RDWritePXMStream(S, &ColourImage(), P, R);
+    });
+    return bytes;
+}
+
+// The bytes in a file of the benchmark's own, removed with it.
+class TScratchFile {
+public:
+    TScratchFile(const std::string& Bytes, const char* Extension) {
+        const char* tmp = std::getenv("TMPDIR");
+        FPath = std::string(tmp ? tmp : "/tmp") + "/tess_bench_raster_read." + Extension;
+        std::ofstream(FPath, std::ios::binary) << Bytes;
+    }
+    ~TScratchFile() { std::remove(FPath.c_str()); }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
 template <typename ReadFn>
-void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read) {
+void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read, const char* Extension = nullptr) {
+    std::optional<TScratchFile> file;
+    if (Extension) file.emplace(Bytes, Extension);
     for (auto _ : State) {
-        TRDMemStream s(Bytes.data(), int64_t(Bytes.size()));
+        std::optional<TFileStream> onDisk;
+        if (file) onDisk.emplace(file->Path(), fmOpenRead);
+        TRDMemStream inMemory(Bytes.data(), int64_t(Bytes.size()));
+        TStream& s = onDisk ? static_cast<TStream&>(*onDisk) : inMemory;
         TRDBitmap bitmap;
         bitmap.FileThreshold = int64_t(1) << 40;
         TIOParamsVals params(nullptr);
@@ -111,10 +161,13 @@ void Decode(benchmark::State& State, const std::string& Bytes, ReadFn&& Read) {
         TRDProgressRecord progress;
         progress.AbortFlag = &aborting;
         Read(&s, &bitmap, params, progress);
-        if (aborting) return State.SkipWithError("decode failed");
+        if (aborting || bitmap.GetWidth() == 0) return State.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bitmap.GetScanline(0));
     }
 }
+
+// Arg 0 from memory, Arg 1 from a file.
+const char* Source(benchmark::State& State, const char* Extension) { return State.range(0) ? Extension : nullptr; }
 
 void BM_GifDecode24MP(benchmark::State& State) {
     Decode(State, GifBytes(),
@@ -173,18 +226,52 @@ void BM_GifComposeLastOf300Frames(benchmark::State& State) {
 BENCHMARK(BM_GifComposeLastOf300Frames)->Arg(64)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRle8Decode24MP(benchmark::State& State) {
-    Decode(State, BmpBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
-        RDReadBMPStream(S, B, 0, P, R, false, false, true);
-    });
+    Decode(
+        State, BmpBytes(),
+        [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+            RDReadBMPStream(S, B, 0, P, R, false, false, true);
+        },
+        Source(State, "bmp"));
 }
-BENCHMARK(BM_BmpRle8Decode24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BmpRle8Decode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TgaRleDecode24MP(benchmark::State& State) {
-    Decode(State, TgaBytes(), [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
-        RDReadTGAStream(S, B, P, R, false, false);
-    });
+    Decode(
+        State, TgaBytes(),
+        [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+            RDReadTGAStream(S, B, P, R, false, false);
+        },
+        Source(State, "tga"));
 }
-BENCHMARK(BM_TgaRleDecode24MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TgaRleDecode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BmpDecode24MP(benchmark::State& State) {
+    Decode(
+        State, PlainBmpBytes(),
+        [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+            RDReadBMPStream(S, B, 0, P, R, false, false, true);
+        },
+        Source(State, "bmp"));
+}
+BENCHMARK(BM_BmpDecode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TgaDecode24MP(benchmark::State& State) {
+    Decode(
+        State, PlainTgaBytes(),
+        [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+            RDReadTGAStream(S, B, P, R, false, false);
+        },
+        Source(State, "tga"));
+}
+BENCHMARK(BM_TgaDecode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PnmDecode24MP(benchmark::State& State) {
+    Decode(
+        State, PnmBytes(),
+        [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) { RDReadPXMStream(S, B, P, R, false); },
+        Source(State, "ppm"));
+}
+BENCHMARK(BM_PnmDecode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void RunConvert(benchmark::State& State, const std::string& Bytes, const char* Extension) {
     if (!bench::NeedMagick(State)) return;

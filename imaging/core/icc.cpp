@@ -1,6 +1,7 @@
 #include "imaging/core/icc.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 
 #include "platform/colour/colourmanagement.h"
 #include "platform/sys/byteorder.h"
@@ -126,6 +127,8 @@ void TRDICC::Clear() {
 
 void TRDICC::LoadFromBuffer(const void* Data, int Length) {
     Clear();
+    // A profile the load under way refuses the memory of is left out.
+    if (Data && Length > 0 && !RDLoadMemoryAllowed(Length)) return;
     if (Data && Length > 0) {
         const auto* P = static_cast<const uint8_t*>(Data);
         FRaw.assign(P, P + Length);

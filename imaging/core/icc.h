@@ -36,6 +36,7 @@ public:
     TRDICC(const TRDICC&) = delete;
     TRDICC& operator=(const TRDICC&) = delete;
 
+    // Empty when the load under way refuses the profile's memory (imaging/core/loadmeter.h).
     void LoadFromBuffer(const void* Data, int Length);
     // Opens the system's sRGB profile; the raw bytes and texts stay empty.
     void LoadSystemSRGB();

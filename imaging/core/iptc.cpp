@@ -1,5 +1,6 @@
 #include "imaging/core/iptc.h"
 
+#include "imaging/core/loadmeter.h"
 #include "platform/sys/byteorder.h"
 
 #include "platform/sys/exception.h"
@@ -16,6 +17,8 @@ constexpr uint8_t TagMarker = 0x1C;
 constexpr int MaxShortLength = 32767;
 constexpr char ResourceHeader[] = "Photoshop 3.0";
 constexpr uint8_t IPTCResource[6] = {'8', 'B', 'I', 'M', 0x04, 0x04};
+// Datasets are counted with the load's meter this many at a time.
+constexpr int MeterBatch = 256;
 
 // Start and end of the datasets inside the IPTC image resource, or (0, 0).
 std::pair<size_t, size_t> ResourceBounds(const uint8_t* P, size_t Length) {
@@ -106,6 +109,11 @@ bool TRDIPTCInfoList::LoadFromStandardBuffer(const void* Data, int Length) {
     while (Pos < End && P[Pos] != TagMarker) ++Pos;
     while (Pos + 1 < End && P[Pos + 1] == TagMarker) ++Pos;
 
+    // Each dataset is a record of the load under way and its copy is memory of
+    // it, counted a batch at a time: a refusal ends the list there (the meter
+    // keeps the reason).
+    int64_t Kept = 0, BatchBytes = 0;
+    int Batch = 0;
     // Every length is checked against the bytes that are really there.
     while (Pos + 5 <= End && P[Pos] == TagMarker) {
         const int Record = P[Pos + 1], DataSet = P[Pos + 2];
@@ -119,9 +127,16 @@ bool TRDIPTCInfoList::LoadFromStandardBuffer(const void* Data, int Length) {
             Header = 9;
         }
         if (Pos + Header + L > End) break;
+        const auto Added = int64_t(sizeof(TRecord) + L);
+        Kept += Added, BatchBytes += Added;
+        if (++Batch == MeterBatch || BatchBytes >= RDLoadSmallBytes) {
+            if (!RDLoadWorkAllowed(TRDLoadWork::Record, Batch) || !RDLoadMemoryAllowed(Kept, BatchBytes)) break;
+            Batch = 0, BatchBytes = 0;
+        }
         AddRecord(Record, DataSet, P + Pos + Header, int(L));
         Pos += Header + size_t(L);
     }
+    RDLoadWorkAllowed(TRDLoadWork::Record, Batch);
     UserChanged = false;
     return !FRecords.empty();
 }

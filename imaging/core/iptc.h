@@ -27,7 +27,8 @@ public:
     // form, else behind the record-version dataset.
     void SaveToStandardBuffer(std::vector<uint8_t>& Buffer, bool WithPhotoshopHeader) const;
     // Replaces the list by the datasets of a block in either form; true when at least
-    // one was read.
+    // one was read. Within a load each dataset counts as a record of its meter and
+    // asks it for its memory (imaging/core/loadmeter.h); a refusal ends the list.
     bool LoadFromStandardBuffer(const void* Data, int Length);
 
     // Set by every change made through the list, cleared by loading.

@@ -1,5 +1,7 @@
 #include "imaging/core/rawbitmapstream.h"
 
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/utils.h"
 #include "platform/sys/byteorder.h"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tess {
@@ -67,11 +70,13 @@ public:
     bool Double(double& V) { return Get(&V, 8); }
     // Bytes left in the source when the stream can tell; -1 when it cannot.
     int64_t Remaining() {
-        if (FMem) return -1;
-        bool sized = dynamic_cast<TMemoryStream*>(FStream) || dynamic_cast<THandleStream*>(FStream) ||
-                     dynamic_cast<TRDMemStream*>(FStream) || dynamic_cast<TRDBufferedReadStream*>(FStream);
-        if (!sized) return -1;
+        if (FMem || !Sized(FStream)) return -1;
         return std::max<int64_t>(FStream->GetSize() - FStream->GetPosition(), 0);
+    }
+    // Streams that know their size (an inflater does not).
+    static bool Sized(TStream* S) {
+        return dynamic_cast<TMemoryStream*>(S) || dynamic_cast<THandleStream*>(S) || dynamic_cast<TRDMemStream*>(S) ||
+               dynamic_cast<TRDBufferedReadStream*>(S);
     }
 
 private:
@@ -140,7 +145,11 @@ void TRDBitmap::SaveRawToStream(void* Memory, TStream* Stream) {
 
 bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     if (!Memory && !Stream) return false;
-    TRawReader r(Memory, Stream);
+    // A sized stream is read ahead through a buffered one and left right after
+    // the record (or where the reading stopped); an inflater is read as it is.
+    std::optional<TRDReadAhead> ahead;
+    if (!Memory && TRawReader::Sized(Stream)) ahead.emplace(Stream);
+    TRawReader r(Memory, ahead ? ahead->Stream() : Stream);
     char signature[12];
     if (!r.Get(signature, 12) || std::memcmp(signature, RDRawBitmapSignature, 12) != 0) return false;
     int32_t version = 0, count = 0;
@@ -193,10 +202,12 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
             if (recordRow == RowLength) {
                 if (!r.Get(dst, recordRow)) return cutShort();
             } else {
+                if (row.empty() && !RDLoadMemoryAllowed(recordRow)) return cutShort();
                 row.resize(static_cast<size_t>(recordRow));
                 if (!r.Get(row.data(), recordRow)) return cutShort();
                 std::memcpy(dst, row.data(), static_cast<size_t>(std::min<int64_t>(recordRow, RowLength)));
             }
+            RDLoadWork(TRDLoadWork::CopyPixel, Width);
         }
     }
     uint8_t hasAlpha = 0;
@@ -208,6 +219,7 @@ bool TRDBitmap::LoadRawFromStream(const void* Memory, TStream* Stream) {
     int64_t alphaRow = AlphaRowLen(Width);
     if (remaining >= 0 && alphaRow * Height + 1 > remaining - recordRow * Height - 1) return cutShort();
     TRDBitmap* alpha = GetAlphaChannel();
+    if (!RDLoadMemoryAllowed(alphaRow)) return cutShort();
     row.resize(static_cast<size_t>(alphaRow));
     for (int y = 0; y < Height; ++y) {
         if (!r.Get(row.data(), alphaRow)) return cutShort();

@@ -5,6 +5,7 @@
 #include "imaging/core/annotations.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/tiffhandler.h"
 #include "platform/sys/stream.h"
 
@@ -49,6 +50,16 @@ bool ValuesInStream(const TTIFFDirectoryReader& Reader, uint32_t Value, int64_t 
     const int64_t Pos = Reader.BaseOffset + Value;
     return Length >= 0 && Pos >= 0 && Pos + Length <= StreamSize(Reader);
 }
+
+// The bytes of Length at the entry's offset that the stream holds.
+int64_t HeldInStream(const TTIFFDirectoryReader& Reader, uint32_t Value, int64_t Length) {
+    const int64_t Pos = Reader.BaseOffset + Value;
+    return Pos < 0 ? 0 : std::clamp<int64_t>(StreamSize(Reader) - Pos, 0, std::max<int64_t>(Length, 0));
+}
+
+// A value read whole is memory of the load under way: false when its meter
+// refuses it (the meter keeps the reason), and the value is then left out.
+bool ValueAllowed(int64_t Bytes) { return RDLoadMemoryAllowed(Bytes); }
 
 uint16_t InlineShort(const TTIFFDirectoryReader& Reader, uint32_t Value, int Half) {
     // Half 0 is the first short in file order.
@@ -142,6 +153,8 @@ private:
 };
 
 void LoadEntries(TTIFFDirectoryReader& Reader, const uint8_t* Raw, uint16_t N) {
+    // Each entry is a record of the load under way.
+    RDLoadWorkAllowed(TRDLoadWork::Record, N);
     Reader.Entries.resize(N);
     for (size_t I = 0; I < N; ++I) {
         const uint8_t* P = Raw + 12 * I;
@@ -173,8 +186,10 @@ bool WalkChain(int Index, int64_t FirstOffset, TTIFFDirectoryReader& Reader, int
     TWalkedOffsets Walked;
     int64_t Offset = FirstOffset;
     while (Offset != 0) {
-        // A chain that comes back to a directory already walked would never end.
-        if (!Walked.Insert(Offset)) break;
+        // A chain that comes back to a directory already walked would never end;
+        // each directory walked is a record of the load under way, which ends
+        // the walk when its meter refuses more.
+        if (!Walked.Insert(Offset) || !RDLoadWorkAllowed(TRDLoadWork::Record, 1)) break;
         const int64_t Pos = Reader.BaseOffset + Offset;
         const uint8_t* Head = Window.Bytes(Pos, 2);
         if (!Head) break;
@@ -256,6 +271,7 @@ int RDTIFFGetIntegerArray(const TTIFFDirectoryReader& Reader, std::vector<int32_
     // A count from the file allocates only when its values are really there.
     const int64_t Bytes = int64_t(E->Count) * std::max(RDTIFFTypeSize(E->FieldType), 1);
     if (Bytes > 4 && !ValuesInStream(Reader, E->Value, Bytes)) return 0;
+    if (!ValueAllowed(int64_t(E->Count) * int64_t(sizeof(int32_t)) + (Bytes > 4 ? Bytes : 0))) return 0;
     Values.assign(size_t(E->Count), 0);
     if (Bytes <= 4 || (E->FieldType != rdtSHORT && E->FieldType != rdtLONG)) {
         for (int32_t I = 0; I < E->Count; ++I) Values[size_t(I)] = RDTIFFGetEntryIntegerAt(Reader, *E, I);
@@ -294,7 +310,7 @@ double RDTIFFGetRational(const TTIFFDirectoryReader& Reader, uint16_t Tag) {
 std::vector<uint8_t> RDTIFFGetRawData(const TTIFFDirectoryReader& Reader, uint16_t Tag, int32_t& Length) {
     Length = 0;
     const TTIFFTagEntry* E = Find(Reader, Tag);
-    if (!E || E->Count < 0 || !ValuesInStream(Reader, E->Value, E->Count)) return {};
+    if (!E || E->Count < 0 || !ValuesInStream(Reader, E->Value, E->Count) || !ValueAllowed(E->Count)) return {};
     std::vector<uint8_t> Data(size_t(E->Count));
     ReadAt(Reader, Reader.BaseOffset + E->Value, Data.data(), E->Count);
     Length = E->Count;
@@ -316,8 +332,11 @@ std::string RDTIFFGetString(const TTIFFDirectoryReader& Reader, uint16_t Tag) {
     if (!E) return {};
     if (E->Count <= 4) return RDTIFFGetInlineString(Reader, Tag);
     if (E->Count > MaxTextCount) return {};
-    std::string S(size_t(E->Count), '\0');
-    const int64_t Got = ReadAt(Reader, Reader.BaseOffset + E->Value, S.data(), E->Count);
+    // Only what the stream holds of the text is read: a count is no reason to allocate.
+    const int64_t Held = HeldInStream(Reader, E->Value, E->Count);
+    if (!ValueAllowed(Held)) return {};
+    std::string S(size_t(Held), '\0');
+    const int64_t Got = ReadAt(Reader, Reader.BaseOffset + E->Value, S.data(), Held);
     S.resize(size_t(std::max<int64_t>(Got, 0)));
     while (!S.empty() && S.back() == '\0') S.pop_back();
     return S;
@@ -328,7 +347,9 @@ std::wstring RDTIFFGetWideString(const TTIFFDirectoryReader& Reader, uint16_t Ta
     if (!E) return {};
     if (E->Count <= 4) return std::wstring(1, static_cast<wchar_t>(E->Value & 0xFFFF));
     if (E->Count > MaxTextCount) return {};
-    const int Units = (E->Count - 2) / 2;
+    // The text ends where the stream does.
+    const int Units = int(std::min<int64_t>((E->Count - 2) / 2, HeldInStream(Reader, E->Value, E->Count) / 2));
+    if (Units <= 0 || !ValueAllowed(int64_t(Units) * int64_t(2 + sizeof(wchar_t)))) return {};
     std::vector<uint8_t> Raw(size_t(Units) * 2);
     ReadAt(Reader, Reader.BaseOffset + E->Value, Raw.data(), int64_t(Raw.size()));
     std::wstring S;
@@ -359,7 +380,9 @@ void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& Mak
     const int64_t Start = Reader.BaseOffset + Note->Value;
     std::vector<uint8_t> Data;
     if (Start < Size) {
-        Data.resize(size_t(std::min<int64_t>(Note->Count, Size - Start)));
+        const int64_t Held = std::min<int64_t>(Note->Count, Size - Start);
+        if (!ValueAllowed(Held)) return;
+        Data.resize(size_t(Held));
         ReadAt(Reader, Start, Data.data(), int64_t(Data.size()));
     }
     if (Data.size() < 2) return;
@@ -369,6 +392,9 @@ void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& Mak
 
     std::vector<uint8_t> Out(2 + 12 * size_t(N), 0);
     uint16_t Kept = 0;
+    // Entries may name the same bytes over and over: the copy holds no more
+    // values than the stream has bytes, and asks the load for each.
+    int64_t Copied = 0;
     for (size_t I = 0; I < N; ++I) {
         const uint8_t* P = &Data[2 + 12 * I];
         uint16_t Tag = LoadLE16(P), Type = LoadLE16(P + 2);
@@ -384,7 +410,9 @@ void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& Mak
         const int64_t L = int64_t(Count) * RDTIFFTypeSize(Type);
         if (L > 4) {
             const int64_t Pos = Reader.BaseOffset + static_cast<int32_t>(Value);
-            if (static_cast<int32_t>(Value) <= 0 || Pos + L > Size) continue;
+            if (static_cast<int32_t>(Value) <= 0 || Pos + L > Size || Copied + L > Size) continue;
+            if (!RDLoadMemoryAllowed(int64_t(Out.size()) + L, L)) return;
+            Copied += L;
             const size_t Place = Out.size();
             Out.resize(Place + size_t(L));
             ReadAt(Reader, Pos, &Out[Place], L);
@@ -430,7 +458,7 @@ bool ValueBytes(const TTIFFDirectoryReader& Reader, const TTIFFTagEntry& E, std:
         Bytes.assign(B, B + L);
         return true;
     }
-    if (!ValuesInStream(Reader, E.Value, L)) return false;
+    if (!ValuesInStream(Reader, E.Value, L) || !ValueAllowed(L)) return false;
     Bytes.resize(size_t(L));
     ReadAt(Reader, Reader.BaseOffset + E.Value, Bytes.data(), L);
     return true;
@@ -453,6 +481,7 @@ void RDTIFFReadXMP(const TTIFFDirectoryReader& Reader, std::string& XMP) {
     const TTIFFTagEntry* E = Find(Reader, 700);
     std::vector<uint8_t> Bytes;
     if (!E || (E->FieldType != rdtBYTE && E->FieldType != rdtUNDEFINED) || !ValueBytes(Reader, *E, Bytes)) return;
+    if (!ValueAllowed(int64_t(Bytes.size()))) return;
     XMP.assign(Bytes.begin(), Bytes.end());
 }
 

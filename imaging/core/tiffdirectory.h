@@ -1,6 +1,9 @@
 #pragma once
 // One TIFF image file directory loaded from a stream, with typed reads of its tags
-// in both byte orders.
+// in both byte orders. Within a load each directory walked and each entry loaded
+// counts as a record of the load's meter, and each value read whole asks it for
+// its memory (imaging/core/loadmeter.h): a refusal ends the walk or leaves the
+// value out (the meter keeps the reason); nothing is raised.
 
 #include <cstdint>
 #include <string>
@@ -71,13 +74,16 @@ double RDTIFFGetRationalAt(const TTIFFDirectoryReader& Reader, uint16_t Tag, int
 // The Count bytes at the tag's offset; empty (Length 0) when the tag is absent or
 // the bytes do not lie in the stream.
 std::vector<uint8_t> RDTIFFGetRawData(const TTIFFDirectoryReader& Reader, uint16_t Tag, int32_t& Length);
+// The text as far as the stream holds it, without its trailing zeros.
 std::string RDTIFFGetString(const TTIFFDirectoryReader& Reader, uint16_t Tag);
 std::string RDTIFFGetInlineString(const TTIFFDirectoryReader& Reader, uint16_t Tag);
-// UTF-16LE text of the BYTE-typed XP tags.
+// UTF-16LE text of the BYTE-typed XP tags, as far as the stream holds it.
 std::wstring RDTIFFGetWideString(const TTIFFDirectoryReader& Reader, uint16_t Tag);
 
 // Copies the maker note (tag 37500 of an EXIF directory) into MakerNote as a plain
 // little-endian directory with its values, or leaves it empty when it is not one.
+// Entries whose values would take the copy past the stream's size are left out:
+// entries naming the same bytes many times over cannot make it grow past them.
 void RDTIFFLoadMakerNote(const TTIFFDirectoryReader& Reader, TRDTagsHandler& MakerNote);
 
 // Metadata blocks of a directory into their containers.

@@ -2,6 +2,7 @@
 
 #include "imaging/core/flips.h"
 #include "imaging/core/quarterturns.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/rotate.h"
 
 #include "platform/sys/byteorder.h"
@@ -403,8 +404,13 @@ bool TRDTIFFHandler::ReadFile(const std::string& FileName) {
     return ReadStream(&F);
 }
 
-bool TRDTIFFHandler::ReadStream(TStream* Stream) {
+bool TRDTIFFHandler::ReadStream(TStream* Source) {
     FreeAll();
+    // The structure is read a field and a value at a time: ahead through a
+    // buffered stream, at the source's own positions; the source is left
+    // where the reading ended.
+    TRDReadAhead Ahead(Source);
+    TStream* Stream = Ahead.Stream();
     uint8_t H[8];
     const int64_t Got = Stream->Read(H, 8);
     if (Got < 8) return false;

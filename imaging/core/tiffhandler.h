@@ -80,8 +80,9 @@ public:
     // False when the file does not exist.
     bool ReadFile(const std::string& FileName);
     // False for a header that is neither "II" nor "MM". Structures that lie beyond the
-    // end of the stream raise EReadError.
-    bool ReadStream(TStream* Stream);
+    // end of the stream raise EReadError. Read ahead through a buffered stream; the
+    // stream is left where the reading ended.
+    bool ReadStream(TStream* Source);
 
     int FindTag(int IFDIndex, uint16_t Tag) const;
     void DeleteTag(int IFDIndex, int EntryIndex);

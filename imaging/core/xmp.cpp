@@ -1,5 +1,7 @@
 #include "imaging/core/xmp.h"
 
+#include "imaging/core/loadmeter.h"
+
 #include <cstring>
 
 namespace tess {
@@ -16,6 +18,7 @@ bool RDLoadXMPFromMarker(const void* Data, int Length, std::string& XMPInfo) {
     const uint8_t* Packet = RDFindXMPPacket(Data, Length);
     if (!Packet) return false;
     const auto* End = static_cast<const uint8_t*>(Data) + Length;
+    if (!RDLoadMemoryAllowed(End - Packet)) return false;
     XMPInfo.assign(reinterpret_cast<const char*>(Packet), size_t(End - Packet));
     return true;
 }

@@ -3,7 +3,9 @@
 #include "imaging/formats/bmp.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
@@ -28,8 +30,6 @@ constexpr int kFileHeaderSize = 14, kOS2HeaderSize = 12, kInfoHeaderSize = 40, k
 // Headers of this size and longer carry the bit-field masks at bytes 40..51.
 constexpr int kMasksInHeaderSize = 52;
 constexpr uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3;
-// Uncompressed rows are read about this many bytes at a time.
-constexpr int64_t kReadChunkBytes = 256 * 1024;
 
 struct THeader {
     int32_t Width = 0, Height = 0;
@@ -193,17 +193,22 @@ void StoreRow(TRDBitmap* Bitmap, const THeader& H, const uint8_t* Src, int64_t A
 
 bool KnownDepth(int Bits) { return Bits == 1 || Bits == 4 || Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32; }
 
-// Uncompressed rows read from the stream as they are stored, a few at a time:
+// Whether a file row of H's depth is the bitmap row of Format as it stands.
+bool StoredAsIs(const THeader& H, TRDPixelFormat Format) {
+    return (H.Bits == 24 && Format == rd24RGB) || (H.Bits == 1 && Format == rd1g) || (H.Bits == 8 && Format == rd8p);
+}
+
+// Uncompressed rows read from the stream as they are stored, a row at a time:
 // the file is never held whole and the image is not cleared first, so every
 // row is written whole, padding included; rows the data do not reach, and
 // those left when the read stops, read as zero.
 void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Length, int64_t RowLength, TRDBitmap* Alpha,
               bool& AnyAlpha, TRDProgressRecord& Progress) {
     const int64_t rowLen = Bitmap->GetRowLen();
-    const int64_t pixelBytes = std::min(PixelBytes(Bitmap->GetPixelFormat(), H.Width), rowLen);
+    const TRDPixelFormat format = Bitmap->GetPixelFormat();
+    const int64_t pixelBytes = std::min(PixelBytes(format, H.Width), rowLen);
     // Bytes of the file that a whole row of pixels needs (a last row may lack its padding).
     const int64_t needed = (int64_t(H.Width) * H.Bits + 7) / 8;
-    int64_t got = 0;
     int32_t r = 0;
     struct TClearLeft {
         TRDBitmap* Bitmap;
@@ -216,32 +221,43 @@ void ReadRows(TStream* Stream, TRDBitmap* Bitmap, const THeader& H, int64_t Leng
         }
     } clearLeft{Bitmap, H, r, rowLen};
     if (!KnownDepth(H.Bits)) return;
-    const int64_t chunkRows = std::clamp<int64_t>(kReadChunkBytes / std::max<int64_t>(RowLength, 1), 1, H.Height);
-    // Never more than the data hold: a header may declare rows far longer.
-    const int64_t chunkBytes = std::min(chunkRows * RowLength, std::max<int64_t>(Length, 0));
-    std::vector<uint8_t> chunk(size_t(std::max<int64_t>(chunkBytes, 1)));
+    // Rows kept as they are stored go straight into the bitmap; the others pass
+    // a row of the file, never longer than the data hold (a header may declare
+    // rows far longer).
+    const bool direct = StoredAsIs(H, format) && needed <= rowLen;
+    const int64_t rowBytes = std::min(RowLength, std::max<int64_t>(Length, 0));
+    if (!direct && !RDLoadMemoryAllowed(rowBytes)) return;
+    std::vector<uint8_t> stored(direct ? 0 : size_t(std::max<int64_t>(rowBytes, 1)));
     for (; r < H.Height; ++r) {
         Report(Progress, r, H.Height);
         if (Progress.AbortFlag && *Progress.AbortFlag) return;
-        const int64_t at = (r % chunkRows) * RowLength;
-        if (at == 0) {
-            const int64_t want = std::min<int64_t>(chunkBytes, Length - int64_t(r) * RowLength);
-            got = want > 0 ? std::max<int64_t>(Stream->Read(chunk.data(), want), 0) : 0;
-        }
-        const int64_t avail = got - at;
-        if (avail <= 0) return;
+        const int64_t want = std::min<int64_t>(RowLength, Length - int64_t(r) * RowLength);
+        if (want <= 0) return;
         const int32_t y = H.TopDown ? r : H.Height - 1 - r;
         uint8_t* row = Bitmap->GetScanline(y);
-        if (avail < needed) std::memset(row, 0, size_t(rowLen));
-        else if (pixelBytes < rowLen) std::memset(row + pixelBytes, 0, size_t(rowLen - pixelBytes));
-        StoreRow(Bitmap, H, chunk.data() + at, avail, y, Alpha, AnyAlpha);
+        if (direct) {
+            const int64_t got = std::max<int64_t>(Stream->Read(row, std::min(want, needed)), 0);
+            if (got <= 0) return;
+            if (got < needed) std::memset(row + got, 0, size_t(rowLen - got));
+            else if (needed < rowLen) std::memset(row + needed, 0, size_t(rowLen - needed));
+            if (want > needed) Stream->Seek(want - needed, TSeekOrigin::soCurrent);
+        } else {
+            const int64_t avail = std::max<int64_t>(Stream->Read(stored.data(), want), 0);
+            if (avail <= 0) return;
+            if (avail < needed) std::memset(row, 0, size_t(rowLen));
+            else if (pixelBytes < rowLen) std::memset(row + pixelBytes, 0, size_t(rowLen - pixelBytes));
+            StoreRow(Bitmap, H, stored.data(), avail, y, Alpha, AnyAlpha);
+        }
+        RDLoadWork(TRDLoadWork::CopyPixel, H.Width);
     }
 }
 
 } // namespace
 
-void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOParamsVals& Params,
+void RDReadBMPStream(TStream* Source, TRDBitmap* Bitmap, int64_t DataSize, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool NoFileHeader, bool IgnoreAlpha) {
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     const int64_t start = Stream->GetPosition();
     uint8_t fh[kFileHeaderSize] = {};
     uint32_t offset = 0;
@@ -292,10 +308,28 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
     // could fill the part of the image the data rule asks for.
     if (!rle && !RDImageDataAllowed(rowLength * h.Height, length, 1, RDImageCost(h.Width, h.Height, h.Bits)))
         return RDReaderFail(Progress, "BMP image larger than its rows can fill");
-    // A run gives at most 255 pixels for its two bytes.
-    if (rle && !RDImageDataAllowed(int64_t(h.Width) * h.Height, length, RDBMPRunPixelsPerByte,
-                                   RDImageCost(h.Width, h.Height, 24)))
-        return RDReaderFail(Progress, "BMP image larger than its runs can fill");
+    std::vector<uint8_t> runs;
+    if (rle) {
+        // The runs are read whole, and pay for the picture by the pixels they
+        // write: not by what follows their end-of-bitmap code or last row, nor
+        // by the pixels escapes skip, nor at the most a byte can code.
+        if (!RDLoadMemoryAllowed(length)) return RDReaderFail(Progress, RDLoadRefusal());
+        try {
+            runs.resize(size_t(length));
+        } catch (const std::bad_alloc&) {
+            return RDReaderFail(Progress, "BMP data not allocated");
+        }
+        runs.resize(size_t(std::max<int64_t>(0, Stream->Read(runs.data(), length))));
+        const int64_t pixels = int64_t(h.Width) * h.Height;
+        const int64_t cost = RDImageCost(h.Width, h.Height, 24);
+        // The walk stops where the runs have covered as much as the rule can ask.
+        if (!RDImageDataAllowed(pixels, 0, 1, cost) &&
+            !RDImageDataAllowed(pixels,
+                                RDBMPRunLengthCoverage(runs.data(), int64_t(runs.size()), h.Width, h.Height,
+                                                       h.Bits == 4, pixels / RDDataCoverageSlack + 1),
+                                1, cost))
+            return RDReaderFail(Progress, "BMP image larger than its runs can fill");
+    }
 
     bool inverted = false;
     const bool blackWhite = h.Bits == 1 && IsBlackWhite(h, inverted);
@@ -312,14 +346,8 @@ void RDReadBMPStream(TStream* Stream, TRDBitmap* Bitmap, int64_t DataSize, TIOPa
         // Runs may skip pixels, which keep colour 0, as the indexes of a
         // cleared native image do.
         Bitmap->Fill(format == rd8p ? 0 : double(RDSwapRB(h.Palette[0])));
-        std::vector<uint8_t> data;
-        try {
-            data.resize(size_t(length));
-        } catch (const std::bad_alloc&) {
-            return RDReaderFail(Progress, "BMP data not allocated");
-        }
-        length = std::max<int64_t>(0, Stream->Read(data.data(), length));
-        RDBMPDecodeRLE(Bitmap, data.data(), length, h.Bits == 4, h.TopDown, h.Palette, Progress);
+        RDBMPDecodeRLE(Bitmap, runs.data(), int64_t(runs.size()), h.Bits == 4, h.TopDown, h.Palette, Progress);
+        RDLoadWork(TRDLoadWork::DecodePixel, int64_t(h.Width) * h.Height);
         return;
     }
     TRDBitmap* alpha = h.Bits == 32 && !IgnoreAlpha ? Bitmap->GetAlphaChannel() : nullptr;

@@ -8,7 +8,10 @@
 // Failures (no "BM", an unknown header, a size beyond the pixel limit or pixel
 // data shorter than the image needs, a bitmap that cannot be allocated) raise
 // the caller's aborting flag with a reason before anything of that size is
-// allocated; nothing is raised. Indexes beyond the palette read as black.
+// allocated; nothing is raised but the load meter's refusal (ERDLoadRefused,
+// imaging/core/loadmeter.h). Indexes beyond the palette read as black. The
+// reader reads ahead through a buffered stream and leaves the stream after the
+// last byte of the picture it read.
 
 #include <cstdint>
 
@@ -46,6 +49,11 @@ inline constexpr int64_t RDBMPRunPixelsPerByte = 128;
 // end and rows outside the image are dropped.
 void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, bool FourBits, bool TopDown,
                     const TRGB* Palette, TRDProgressRecord& Progress);
+// How many pixels of a Width x Height picture the decoding of Data writes
+// (runs and literal pixels in their rows, not what escapes skip), counted up to
+// Enough: the part of the picture its data really codes.
+int64_t RDBMPRunLengthCoverage(const uint8_t* Data, int64_t DataLength, int32_t Width, int32_t Height, bool FourBits,
+                               int64_t Enough);
 
 // Registers the reader and the writer with the input/output component.
 void RDBMPIOInitialize();

@@ -91,18 +91,23 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
                     const TRGB* Palette, TRDProgressRecord& Progress) {
     const int32_t w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     const bool indexes = Bitmap->GetPixelFormat() == rd8p;
-    int32_t stored = 0, col = 0;
+    // Wide: runs and deltas past the row's end move the column on without bound.
+    int64_t stored = 0, col = 0;
     uint8_t* row = nullptr;
-    auto seat = [&]() { row = stored < h ? Bitmap->GetScanline(TopDown ? stored : h - 1 - stored) : nullptr; };
-    auto put = [&](uint8_t Index) {
-        if (row && col >= 0 && col < w) {
-            if (indexes) row[col] = Index;
-            else reinterpret_cast<TRGB*>(row)[col] = Palette[Index];
+    auto seat = [&]() { row = stored < h ? Bitmap->GetScanline(int32_t(TopDown ? stored : h - 1 - stored)) : nullptr; };
+    // Count pixels from Index(i) at the column, cut where the row ends.
+    auto put = [&](int64_t Count, auto Index) {
+        const int64_t n = row && col >= 0 ? std::clamp<int64_t>(w - col, 0, Count) : 0;
+        if (indexes) {
+            for (int64_t i = 0; i < n; ++i) row[col + i] = Index(i);
+        } else {
+            TRGB* out = reinterpret_cast<TRGB*>(row) + col;
+            for (int64_t i = 0; i < n; ++i) out[i] = Palette[Index(i)];
         }
-        ++col;
+        col += Count;
     };
     auto report = [&]() {
-        if (Progress.ProgressProc && h > 0) Progress.ProgressProc(Progress.Sender, int(stored * (100.0 / h)));
+        if (Progress.ProgressProc && h > 0) Progress.ProgressProc(Progress.Sender, int(double(stored) * (100.0 / h)));
     };
     seat();
     int64_t at = 0;
@@ -110,10 +115,8 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
         const uint8_t a = Data[at], b = Data[at + 1];
         at += 2;
         if (a != kEscape) {
-            // Runs longer than the row are cut where it ends.
-            const int n = std::min<int>(a, std::max(0, w - col));
-            for (int i = 0; i < n; ++i) put(FourBits ? uint8_t(i & 1 ? b & 15 : b >> 4) : b);
-            col += a - n;
+            if (!FourBits) put(a, [b](int64_t) { return b; });
+            else put(a, [hi = uint8_t(b >> 4), lo = uint8_t(b & 15)](int64_t I) { return I & 1 ? lo : hi; });
             continue;
         }
         if (b == kEndOfRow) {
@@ -131,14 +134,53 @@ void RDBMPDecodeRLE(TRDBitmap* Bitmap, const uint8_t* Data, int64_t DataLength, 
             at += 2;
             seat();
         } else {
+            // A literal cut by the data's end gives the pixels it holds.
             const int bytes = FourBits ? (b + 1) / 2 : b;
-            for (int i = 0; i < b && at + (FourBits ? i / 2 : i) < DataLength; ++i) {
-                const uint8_t v = Data[at + (FourBits ? i / 2 : i)];
-                put(FourBits ? uint8_t(i & 1 ? v & 15 : v >> 4) : v);
-            }
+            const int64_t held = std::min<int64_t>(b, (FourBits ? 2 : 1) * (DataLength - at));
+            const uint8_t* p = Data + at;
+            if (!FourBits) put(held, [p](int64_t I) { return p[I]; });
+            else put(held, [p](int64_t I) { return uint8_t(I & 1 ? p[I / 2] & 15 : p[I / 2] >> 4); });
             at += bytes + (bytes & 1);
         }
     }
+}
+
+int64_t RDBMPRunLengthCoverage(const uint8_t* Data, int64_t DataLength, int32_t Width, int32_t Height, bool FourBits,
+                               int64_t Enough) {
+    // The decoder's walk, counting the pixels it would write: a stretch of a
+    // row between skips writes its pixels up to the row's end.
+    int64_t stored = 0, at = 0, covered = 0;
+    int64_t from = 0, placed = 0; // the stretch's first column, and its pixels
+    auto close = [&]() {
+        covered += std::clamp<int64_t>(Width - from, 0, placed);
+        from += placed;
+        placed = 0;
+    };
+    while (at + 1 < DataLength && stored < Height && covered < Enough) {
+        const uint8_t a = Data[at], b = Data[at + 1];
+        at += 2;
+        if (a != kEscape) {
+            placed += a;
+        } else if (b > kDelta) {
+            const int bytes = FourBits ? (b + 1) / 2 : b;
+            placed += std::min<int64_t>(b, (FourBits ? 2 : 1) * (DataLength - at));
+            at += bytes + (bytes & 1);
+        } else {
+            close();
+            if (b == kEndOfBitmap) break;
+            if (b == kEndOfRow) {
+                ++stored;
+                from = 0;
+            } else {
+                if (at + 1 >= DataLength) break;
+                from += Data[at];
+                stored += Data[at + 1];
+                at += 2;
+            }
+        }
+    }
+    if (stored < Height) close();
+    return std::min(covered, Enough);
 }
 
 } // namespace tess

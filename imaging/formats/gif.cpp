@@ -6,8 +6,8 @@
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/quantizer.h"
+#include "imaging/core/readahead.h"
 #include "imaging/formats/giflzw.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -324,7 +324,7 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
     FrameCount = 0;
     try {
         TRDReadAhead input(Stream);
-        ReadStream(input.Get(), Bitmap, FrameCount, Params, Progress, ParamsOnly, IgnoreTransparency, FramesCover,
+        ReadStream(input.Stream(), Bitmap, FrameCount, Params, Progress, ParamsOnly, IgnoreTransparency, FramesCover,
                    Resume);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());

@@ -4,10 +4,10 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -260,7 +260,7 @@ int32_t RDReadGIFFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Param
     int32_t count = 0;
     try {
         TRDReadAhead input(Stream);
-        count = ComposeFrames(input.Get(), Bitmap, Params, Progress);
+        count = ComposeFrames(input.Stream(), Bitmap, Params, Progress);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

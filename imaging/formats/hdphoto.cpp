@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/formats/exiftransfer.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -91,6 +92,8 @@ bool DecodeInto(wic::TJxrDecoder& D, TJxrPixelFormat Format, TRDBitmap* B, TRDPr
         if (!D.Decode(Format, B->GetScanline(0), stride)) return RDReaderFail(Progress, D.Error), false;
         return true;
     }
+    // Rows that do not follow one another are decoded into one block first.
+    if (!RDLoadMemoryAllowed(int64_t(rowBytes) * h)) return RDReaderFail(Progress, RDLoadRefusal()), false;
     std::vector<uint8_t> buffer(rowBytes * size_t(h));
     if (!D.Decode(Format, buffer.data(), int64_t(rowBytes))) return RDReaderFail(Progress, D.Error), false;
     for (int y = 0; y < h; ++y) std::memcpy(B->GetScanline(y), &buffer[rowBytes * size_t(y)], rowBytes);
@@ -137,6 +140,28 @@ void ReadDirectoryTags(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
     Params.IMAGECOUNT = count;
 }
 
+// The codec reads a few bytes at a time: its reads go ahead through a
+// buffered stream. No exception may cross the codec, so a read the load's
+// meter refuses reads nothing (the meter keeps its reason for the load).
+class TCodecInput : public TStream {
+public:
+    explicit TCodecInput(TStream* Source) : FAhead(Source), FStream(FAhead.Stream()) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        try {
+            return FStream->Read(Buffer, Count);
+        } catch (const ERDLoadRefused&) {
+            return 0;
+        }
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FStream->Seek(Offset, Origin); }
+    int64_t GetSize() override { return FStream->GetSize(); }
+
+private:
+    TRDReadAhead FAhead;
+    TStream* FStream;
+};
+
 // A thumbnail is the smallest of the codec's native reductions whose longer
 // side still reaches this; a frame too small for either has none.
 constexpr int kThumbnailMinSide = 128;
@@ -157,12 +182,14 @@ int RDHDPQuantiser(double Quality, bool Lossless) {
     return 1 + int(std::lround((1 - Quality) * 100));
 }
 
-void RDReadHDPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_,
+void RDReadHDPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress_,
                      bool ParamsOnly) {
     TRDProgressRecord& progress = Progress_;
     Progress(progress, 0);
     TScopeGuard done([&] { Progress(progress, 100); });
     if (!RDWICAvailable) return RDReaderFail(progress, "HD Photo codec not available");
+    TCodecInput input(Source);
+    TStream* Stream = &input;
     const int64_t start = Stream->GetPosition();
     wic::TJxrDecoder decoder;
     // The codec's steps that parse or decode run in child processes (the

@@ -14,7 +14,11 @@
 //
 // Failures (no codec, data the codec refuses, a frame that is not there, a
 // failing codec call) raise the aborting flag with a reason; a failed write
-// gets no EXIF copy. Nothing is raised but the stream's own errors.
+// gets no EXIF copy. Nothing is raised but the stream's own errors and the load
+// meter's refusal (ERDLoadRefused, imaging/core/loadmeter.h): each child process
+// a read starts is work of the load, and the codec's reads, ahead through a
+// buffered stream, are counted too (a refused read reads nothing inside the
+// codec; the load fails with the meter's reason).
 
 namespace tess {
 

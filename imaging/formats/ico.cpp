@@ -6,11 +6,11 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/png.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -257,7 +257,7 @@ void ReadMetered(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, bool
                  TRDProgressRecord& Progress, bool IgnoreAlpha, bool Cursor) {
     try {
         TRDReadAhead input(Stream);
-        ReadImage(input.Get(), Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, Cursor);
+        ReadImage(input.Stream(), Bitmap, Params, ParamsOnly, Progress, IgnoreAlpha, Cursor);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

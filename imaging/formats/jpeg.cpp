@@ -6,12 +6,12 @@
 #include "imaging/core/iptc.h"
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/core/xmp.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/pixelrows.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
@@ -630,8 +630,8 @@ int RDReadJPEGStream(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, 
     // small read-ahead.
     try {
         const int64_t rest = Stream->GetSize() - Stream->GetPosition();
-        TRDReadAhead input(Stream, int32_t(std::clamp<int64_t>(rest, 4096, kRDReadAheadBytes)));
-        return ReadJPEGStream(input.Get(), TablesStream, Bitmap, Params, Progress, options);
+        TRDReadAhead input(Stream, int32_t(std::clamp<int64_t>(rest, 4096, TRDReadAhead::DefaultBufferSize)));
+        return ReadJPEGStream(input.Stream(), TablesStream, Bitmap, Params, Progress, options);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
         return 0;

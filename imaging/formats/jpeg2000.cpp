@@ -5,6 +5,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/constmath.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/formats/jpeg2000codestream.h"
 #include "imaging/formats/jpeg2000stream.h"
@@ -70,9 +72,11 @@ struct TBox {
     uint32_t Type = 0;
     int64_t Contents = 0, End = 0;
 };
+// Each box is a record of the load under way.
 bool ReadBox(TStream* Stream, int64_t At, int64_t End, TBox& Box) {
     uint8_t head[16];
     if (At + 8 > End) return false;
+    RDLoadWork(TRDLoadWork::Record, 1);
     Stream->SetPosition(At);
     if (Stream->Read(head, 8) != 8) return false;
     int64_t length = LoadBE32(head), header = 8;
@@ -217,8 +221,10 @@ bool RDTryJP2Stream(TStream* Stream) { return StartsWith(Stream, kJP2Signature, 
 
 bool RDTryJ2KStream(TStream* Stream) { return StartsWith(Stream, kJ2KSignature, sizeof(kJ2KSignature)); }
 
-void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                        bool ParamsOnly) {
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     OPJ_CODEC_FORMAT format;
     if (RDTryJP2Stream(Stream)) format = OPJ_CODEC_JP2;
     else if (RDTryJ2KStream(Stream)) format = OPJ_CODEC_J2K;
@@ -271,10 +277,14 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
 
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         return RDReaderFail(Progress, "JPEG 2000 data not decoded");
+    RDLoadWork(TRDLoadWork::DecodePixel, w * h);
     // A palette expands on decoding: the colour space stands, the count may not.
     if (!ColourSpace(*image, space)) return RDReaderFail(Progress, "unsupported JPEG 2000 colour space");
     const int channels = space == TSpace::Grey ? 1 : 3;
     const std::vector<uint32_t> index = ColourComponents(*image, channels);
+    // The planes' sample maps and the rows they give.
+    if (!RDLoadMemoryAllowed(int64_t(channels) * (5 * w + 4 * h)))
+        return RDReaderFail(Progress, "JPEG 2000 bitmap not allocated");
     TPlane planes[3];
     for (int i = 0; i < channels; ++i)
         if (!MakePlane(*image, index[size_t(i)], int32_t(w), int32_t(h), planes[i]))
@@ -310,6 +320,7 @@ void RDReadJ2000Stream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params
                 out[3 * x + 2] = Clamp8(luma + t.CrR[cr]);
             }
         }
+        RDLoadWork(TRDLoadWork::CopyPixel, w);
         if (Progress.ProgressProc) Progress.ProgressProc(Progress.Sender, int((y + 1) * step));
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
     }

@@ -3,6 +3,7 @@
 
 #include "imaging/formats/jpeg2000codestream.h"
 
+#include "imaging/core/loadmeter.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 
@@ -57,7 +58,7 @@ public:
         To = std::min(To, Bytes);
         Stream->SetPosition(At + From);
         while (From < To) {
-            Chunk.resize(65536);
+            Chunk.resize(kChunkBytes);
             const int64_t want = std::min<int64_t>(To - From, int64_t(Chunk.size()));
             const int64_t got = Stream->Read(Chunk.data(), want);
             if (got <= 0) break;
@@ -68,6 +69,7 @@ public:
     }
 
 private:
+    static constexpr int64_t kChunkBytes = 32 * 1024;
     TStream* Stream;
     int64_t At, Bytes;
     std::vector<uint8_t> Chunk;
@@ -251,6 +253,7 @@ THeaderEnd ReadHeader(TCodeReader& Code, int64_t& Offset, int64_t End, uint16_t 
         if (!Code.Read(Offset + 2, head + 2, 2)) return THeaderEnd::Cut;
         const int64_t length = LoadBE16(head + 2);
         if (length < 2) return THeaderEnd::Bad;
+        RDLoadWork(TRDLoadWork::Record, 1);
         ReadStyle(Code, Offset, marker, length, Styles);
         Offset += 2 + length;
     }
@@ -275,6 +278,7 @@ bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<TTileData>& Da
         if (LoadBE16(sot) != kSOT) return false;
         if (Code.Size() - Offset < kSotBytes) return true;
         if (!Code.Read(Offset, sot, kSotBytes) || LoadBE16(sot + 2) != 10) return false;
+        RDLoadWork(TRDLoadWork::Record, 1);
         const size_t tile = LoadBE16(sot + 4);
         const int64_t length = LoadBE32(sot + 6);
         if (tile >= Data.size() || (length != 0 && length < kSotBytes + 2)) return false;

@@ -46,7 +46,9 @@ struct TJ2KCodestreamCost {
 // marker the decoder does not pass over by its length (it searches the bytes
 // after one, and may find there what this measure never saw), or has
 // something other than a tile-part between its tile-parts before an EOC.
-// Tiles may exceed RDJ2KMaxTiles, and then no cost is counted.
+// Tiles may exceed RDJ2KMaxTiles, and then no cost is counted. Each marker
+// segment and tile-part counts as a record of the load (imaging/core/loadmeter.h),
+// whose meter may refuse it with ERDLoadRefused.
 TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t Bytes, int PaletteColumns);
 
 } // namespace tess

@@ -17,10 +17,16 @@ struct TUserData {
     int64_t Start;
 };
 
+// No exception may cross the codec: a read or a move that raises (the load's
+// meter refusing more reads, a file that fails) ends the codec's data there.
 OPJ_SIZE_T ReadFn(void* Buffer, OPJ_SIZE_T Count, void* User) {
     auto* u = static_cast<TUserData*>(User);
-    const int64_t n = u->Stream->Read(Buffer, int64_t(Count));
-    return n > 0 ? OPJ_SIZE_T(n) : OPJ_SIZE_T(-1);
+    try {
+        const int64_t n = u->Stream->Read(Buffer, int64_t(Count));
+        return n > 0 ? OPJ_SIZE_T(n) : OPJ_SIZE_T(-1);
+    } catch (...) {
+        return OPJ_SIZE_T(-1);
+    }
 }
 
 OPJ_SIZE_T WriteFn(void* Buffer, OPJ_SIZE_T Count, void* User) {
@@ -31,10 +37,14 @@ OPJ_SIZE_T WriteFn(void* Buffer, OPJ_SIZE_T Count, void* User) {
 
 OPJ_OFF_T SkipInputFn(OPJ_OFF_T Count, void* User) {
     auto* u = static_cast<TUserData*>(User);
-    const int64_t at = u->Stream->GetPosition();
-    const int64_t to = std::clamp<int64_t>(at + Count, u->Start, u->Stream->GetSize());
-    u->Stream->SetPosition(to);
-    return Count;
+    try {
+        const int64_t at = u->Stream->GetPosition();
+        const int64_t to = std::clamp<int64_t>(at + Count, u->Start, u->Stream->GetSize());
+        u->Stream->SetPosition(to);
+        return Count;
+    } catch (...) {
+        return -1;
+    }
 }
 
 // Skipping forward past the end of an output fills the gap with zeros: not
@@ -56,8 +66,12 @@ OPJ_OFF_T SkipOutputFn(OPJ_OFF_T Count, void* User) {
 
 OPJ_BOOL SeekFn(OPJ_OFF_T Offset, void* User) {
     auto* u = static_cast<TUserData*>(User);
-    const int64_t to = u->Start + Offset;
-    return u->Stream->Seek(to, TSeekOrigin::soBeginning) == to ? OPJ_TRUE : OPJ_FALSE;
+    try {
+        const int64_t to = u->Start + Offset;
+        return u->Stream->Seek(to, TSeekOrigin::soBeginning) == to ? OPJ_TRUE : OPJ_FALSE;
+    } catch (...) {
+        return OPJ_FALSE;
+    }
 }
 
 void FreeFn(void* User) { delete static_cast<TUserData*>(User); }

@@ -3,7 +3,9 @@
 // writer only. Positions are relative to the stream's position when the
 // OpenJPEG stream is made, so a file may start anywhere in a larger stream.
 // The owners free the OpenJPEG objects when they go out of scope; the codec's
-// messages are dropped (a failure shows in the calls' results).
+// messages are dropped (a failure shows in the calls' results). No exception
+// crosses the codec: an input whose read raises (a load's meter refusing it)
+// ends there.
 
 #include "imaging/formats/openjpeglib.h"
 

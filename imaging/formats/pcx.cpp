@@ -5,8 +5,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
@@ -224,7 +224,7 @@ void RDReadPCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      TRDProgressRecord& Progress, bool ParamsOnly) {
     try {
         TRDReadAhead input(Stream);
-        ReadPCXData(input.Get(), Bitmap, Params, DataSize, Progress, ParamsOnly);
+        ReadPCXData(input.Stream(), Bitmap, Params, DataSize, Progress, ParamsOnly);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

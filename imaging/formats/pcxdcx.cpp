@@ -3,8 +3,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/formats/pcx.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
@@ -81,7 +81,7 @@ void RDReadDCXStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      bool ParamsOnly) {
     try {
         TRDReadAhead input(Stream);
-        ReadDCX(input.Get(), Bitmap, Params, Progress, ParamsOnly);
+        ReadDCX(input.Stream(), Bitmap, Params, Progress, ParamsOnly);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

@@ -3,11 +3,14 @@
 #include "imaging/formats/pnm.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -24,11 +27,9 @@ constexpr int32_t kPXM = 12;
 constexpr int kMaxDetectTokens = 501;
 // A detector never reads more than this, however long the comments.
 constexpr int64_t kMaxDetectBytes = 64 * 1024;
-// Raster bytes never code more than 8 pixels each (P4); a header claiming more
-// than that is refused before anything is allocated.
-constexpr int64_t kMaxPixelsPerByte = 8;
 
-// Bytes through a read-ahead buffer; -1 at the end (or past Limit bytes).
+// Bytes through a buffer of its own, for the tokens' byte at a time; -1 at the
+// end (or past Limit bytes).
 class TPNMSource {
 public:
     TPNMSource(TStream* Stream, int64_t Limit = INT64_MAX) : FStream(Stream), FLeft(Limit) {}
@@ -40,6 +41,14 @@ public:
     int64_t Read(uint8_t* Dest, int64_t Count) {
         int64_t got = 0;
         while (got < Count) {
+            // Rows longer than the buffer come straight from the stream.
+            if (FAt >= FCount && Count - got >= int64_t(sizeof(FBuf))) {
+                const int64_t n = FStream->Read(Dest + got, std::min(Count - got, FLeft));
+                if (n <= 0) break;
+                FLeft -= n;
+                got += n;
+                continue;
+            }
             if (FAt >= FCount && !Fill()) break;
             const int64_t n = std::min<int64_t>(Count - got, int64_t(FCount - FAt));
             std::memcpy(Dest + got, FBuf + FAt, size_t(n));
@@ -48,6 +57,9 @@ public:
         }
         return got;
     }
+
+    // The stream's position of the next byte.
+    int64_t Position() const { return FStream->GetPosition() - int64_t(FCount - FAt); }
 
 private:
     bool Fill() {
@@ -93,10 +105,19 @@ int64_t TokenValue(const std::string& T) {
 
 // The next token that is not a comment, comments going to Comments when given.
 std::string NextValueToken(TPNMSource& S, std::vector<std::string>* Comments) {
+    int64_t kept = 0;
+    if (Comments)
+        for (const std::string& c : *Comments) kept += int64_t(sizeof(std::string) + c.size());
     for (;;) {
         std::string t = NextToken(S);
         if (!IsComment(t)) return t;
-        if (Comments) Comments->push_back(t.substr(1));
+        if (!Comments) continue;
+        // Each comment is a record the load keeps.
+        RDLoadWork(TRDLoadWork::Record, 1);
+        const int64_t added = int64_t(sizeof(std::string) + t.size() - 1);
+        kept += added;
+        if (!RDLoadMemoryAllowed(kept, added)) return {};
+        Comments->push_back(t.substr(1));
     }
 }
 
@@ -131,6 +152,7 @@ void ReadP1(TPNMSource& S, TRDBitmap* B, TRDProgressRecord& Progress, double Ste
             if (c < 0) return;
             if (c == '0' || c == '1') RDSetBit(row, x++, c == '0');
         }
+        RDLoadWork(TRDLoadWork::DecodePixel, w);
         Report(Progress, Step, y);
         if (Stopped(Progress)) return;
     }
@@ -150,6 +172,7 @@ void ReadASCII(TPNMSource& S, TRDBitmap* B, int Samples, int64_t MaxValue, TRDPr
             }
             row[x] = Samples == 1 ? TRGB{v[0], v[0], v[0]} : TRGB{v[2], v[1], v[0]};
         }
+        RDLoadWork(TRDLoadWork::DecodePixel, w);
         Report(Progress, Step, y);
         if (Stopped(Progress)) return;
     }
@@ -161,6 +184,7 @@ void ReadBinary(TPNMSource& S, TRDBitmap* B, int Magic, int64_t MaxValue, TRDPro
     const bool wide = MaxValue > 255;
     const int samples = Magic == 6 ? 3 : 1;
     const int64_t rowBytes = Magic == 4 ? (int64_t(w) + 7) / 8 : int64_t(w) * samples * (wide ? 2 : 1);
+    if (!RDLoadMemoryAllowed(rowBytes)) return;
     std::vector<uint8_t> raw(static_cast<size_t>(rowBytes));
     for (int y = 0; y < h; ++y) {
         uint8_t* row = B->GetScanline(y);
@@ -188,6 +212,7 @@ void ReadBinary(TPNMSource& S, TRDBitmap* B, int Magic, int64_t MaxValue, TRDPro
             }
         }
         if (got < rowBytes) break;
+        RDLoadWork(TRDLoadWork::CopyPixel, w);
         Report(Progress, Step, y);
         if (Stopped(Progress)) return;
     }
@@ -220,11 +245,13 @@ bool RDTryPXMStream(TStream* Stream) {
     return magic != 0 && width > 0 && height > 0;
 }
 
-void RDReadPXMStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly) {
-    const int64_t start = Stream->GetPosition();
-    const int64_t size = Stream->GetSize();
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     TPNMSource s(Stream);
+    // The stream is left after the last byte of the picture read, however the reading ends.
+    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(s.Position()); });
     Params.PNM_CommentList.clear();
     THeader h;
     int field = 0; // magic, width, height, maximum value
@@ -263,12 +290,24 @@ void RDReadPXMStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     Params.BITSPERSAMPLE = Bilevel(h.Magic) ? 1 : h.Magic == 6 && wide ? 16 : 8;
     if (ParamsOnly) return;
 
-    const int64_t rest = std::max<int64_t>(0, size - start);
-    if (!RDImageSizeAllowed(w, hh) || int64_t(w) * hh > (rest + 1) * kMaxPixelsPerByte)
-        return RDReaderFail(Progress, "PNM image larger than its data");
     const TRDPixelFormat format = Bilevel(h.Magic)                                     ? rd1g
                                   : h.Magic == 6 && wide && Params.ISNATIVEPIXELFORMAT ? rdRGB48
                                                                                        : rd24RGB;
+    // The bytes the raster needs at the least: rows of bits or samples, a
+    // digit a pixel for P1, a digit and a separator a sample for P2 and P3.
+    const int64_t samples = int64_t(w) * hh * Params.SAMPLESPERPIXEL;
+    int64_t needed = 0;
+    switch (h.Magic) {
+    case 1: needed = int64_t(w) * hh; break;
+    case 2:
+    case 3: needed = 2 * samples - 1; break;
+    case 4: needed = (int64_t(w) + 7) / 8 * hh; break;
+    default: needed = samples * (wide ? 2 : 1); break;
+    }
+    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - s.Position());
+    const int bits = Bilevel(h.Magic) ? 1 : wide ? 48 : 24;
+    if (!RDImageSizeAllowed(w, hh) || !RDImageDataAllowed(needed, rest, 1, RDImageCost(w, hh, bits)))
+        return RDReaderFail(Progress, "PNM image larger than its data");
     if (!Bitmap->Allocate(w, hh, format)) return RDReaderFail(Progress, "PNM bitmap not allocated");
     const double step = 100.0 / hh;
     switch (h.Magic) {

@@ -9,7 +9,10 @@
 // Failures (a bad magic, a side below 1, a maximum value of 0 or above 65535, an
 // image larger than the stream can hold, a short write) raise the aborting flag
 // with a reason; a stream that ends inside the raster leaves the rest of the
-// image as allocated. Nothing is raised.
+// image as allocated. Nothing is raised but the load meter's refusal
+// (ERDLoadRefused, imaging/core/loadmeter.h). The reader reads ahead through a
+// buffered stream and leaves the stream after the last byte it read; comments
+// count as records of the load and ask it for their memory.
 
 namespace tess {
 

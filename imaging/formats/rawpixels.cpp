@@ -1,7 +1,9 @@
 #include "imaging/formats/rawpixels.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
@@ -35,6 +37,7 @@ void ReadInterleaved(TStream* Stream, TRDBitmap* B, int32_t Align, TRDProgressRe
     for (int r = 0; r < h; ++r) {
         if (!ReadRow(Stream, B->GetScanline(r), take)) return;
         if (stored > rowLen) Stream->Seek(stored - rowLen, TSeekOrigin::soCurrent);
+        RDLoadWork(TRDLoadWork::CopyPixel, B->GetWidth());
         Report(Progress, int(r * step));
     }
 }
@@ -46,7 +49,9 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
     const int64_t planeRow = RDBitmapRowLen(w, 8 * SampleBytes, Align);
     // An alignment that is no multiple of 8 can make the stored row shorter
     // than its samples: the rest of the buffer stays 0.
-    std::vector<uint8_t> buf(static_cast<size_t>(std::max<int64_t>(planeRow, int64_t(w) * SampleBytes)));
+    const int64_t bufBytes = std::max<int64_t>(planeRow, int64_t(w) * SampleBytes);
+    if (!RDLoadMemoryAllowed(bufBytes)) return;
+    std::vector<uint8_t> buf(static_cast<size_t>(bufBytes));
     const size_t pixel = size_t(Planes) * size_t(SampleBytes);
     for (int p = 0; p < Planes; ++p) {
         Report(Progress, p * 100 / Planes);
@@ -56,6 +61,7 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
             for (int k = 0; k < w; ++k)
                 std::memcpy(row + size_t(k) * pixel + size_t(p) * size_t(SampleBytes),
                             &buf[size_t(k) * size_t(SampleBytes)], size_t(SampleBytes));
+            RDLoadWork(TRDLoadWork::CopyPixel, w);
         }
     }
     Report(Progress, 100);
@@ -63,9 +69,11 @@ void ReadPlanes(TStream* Stream, TRDBitmap* B, int Planes, int SampleBytes, int3
 
 } // namespace
 
-void RDReadRawBitmapStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+void RDReadRawBitmapStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     const int h = Bitmap->GetHeight();
     if (h <= 0 || Bitmap->GetWidth() <= 0) return;
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     Stream->Seek(std::max<int64_t>(0, Params.BMPRAW_HEADERSIZE), TSeekOrigin::soCurrent);
     const int32_t align = Params.BMPRAW_ROWALIGN;
     const int planes = Params.BMPRAW_PLANES;

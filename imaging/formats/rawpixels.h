@@ -7,9 +7,11 @@
 // not the bitmap's: rd24RGB holds blue first, rdRGB48 red first). Neither the
 // bitmap's size nor any parameter changes.
 //
-// Short data leave the rest of the bitmap as it was and raise nothing; a bitmap
-// with no rows, a pixel format without a raw layout or an unknown plane layout
-// reads nothing.
+// Short data leave the rest of the bitmap as it was and raise nothing but the
+// load meter's refusal (ERDLoadRefused, imaging/core/loadmeter.h); a bitmap with
+// no rows, a pixel format without a raw layout or an unknown plane layout reads
+// nothing. The data are read ahead through a buffered stream, which is left
+// after the last byte read.
 
 namespace tess {
 

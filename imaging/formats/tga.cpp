@@ -3,12 +3,15 @@
 #include "imaging/formats/tga.h"
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/datetime.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -22,8 +25,8 @@ namespace {
 constexpr int32_t kTGA = 11;
 constexpr int kHeaderSize = 18, kFooterSize = 26, kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
-// No run-length packet codes more than 128 pixels from 2 bytes.
-constexpr int64_t kMaxPixelsPerByte = 64;
+// The bytes the walk of the packets takes at a time.
+constexpr int64_t kWalkChunk = 16 * 1024;
 
 bool ValidType(int T) { return T == 1 || T == 2 || T == 3 || T == 9 || T == 10 || T == 11; }
 bool ValidDepth(int D) { return D == 1 || D == 4 || D == 8 || D == 16 || D == 24 || D == 32; }
@@ -32,26 +35,47 @@ TRGB From16(uint16_t W) {
     return TRGB{uint8_t((W & 31) << 3), uint8_t(((W >> 5) & 31) << 3), uint8_t(((W >> 10) & 31) << 3)};
 }
 
-// Bytes through an 8 KB read-ahead buffer; past the end they read as 0.
+// Bytes through an 8 KB buffer of its own, for the packets' byte at a time;
+// past the end they read as 0.
 class TReader {
 public:
     explicit TReader(TStream* Stream) : FStream(Stream) {}
     uint8_t Byte() {
-        if (FAt >= FCount) {
-            FCount = size_t(std::max<int64_t>(0, FStream->Read(FBuf, sizeof(FBuf))));
-            FAt = 0;
-            if (FCount == 0) return 0;
-        }
+        if (FAt >= FCount && !Fill()) return 0;
         return FBuf[FAt++];
+    }
+    // N bytes into Dest, zeros past the end.
+    void Bytes(uint8_t* Dest, int64_t N) {
+        while (N > 0) {
+            if (FAt >= FCount && !Fill()) {
+                std::memset(Dest, 0, size_t(N));
+                return;
+            }
+            const int64_t n = std::min<int64_t>(N, int64_t(FCount - FAt));
+            std::memcpy(Dest, FBuf + FAt, size_t(n));
+            FAt += size_t(n), Dest += n, N -= n;
+        }
     }
     void Skip(int64_t N) {
         while (N-- > 0) Byte();
     }
+    // The stream's position of the next byte.
+    int64_t Position() const { return FStream->GetPosition() - int64_t(FCount - FAt); }
 
 private:
+    // A picture may be declared larger than its data: past their end the
+    // stream is not asked again for every byte.
+    bool Fill() {
+        if (FEnded) return false;
+        FCount = size_t(std::max<int64_t>(0, FStream->Read(FBuf, sizeof(FBuf))));
+        FAt = 0;
+        FEnded = FCount == 0;
+        return !FEnded;
+    }
     TStream* FStream;
     uint8_t FBuf[8192];
     size_t FAt = 0, FCount = 0;
+    bool FEnded = false;
 };
 
 struct TContext {
@@ -68,32 +92,34 @@ struct TContext {
     uint8_t ValueAlpha = 255, ValueByte = 0;
 };
 
-// One value of the image's depth: its colour and alpha, and for packed depths
-// the byte itself.
-void ReadValue(TReader& R, TContext& C, TRGB& Colour, uint8_t& Alpha, uint8_t& Byte) {
+// Bytes a value of the depth takes: packed depths (1, 4) are a byte of pixels.
+int ValueBytes(int Depth) { return Depth <= 8 ? 1 : Depth / 8; }
+
+// One value of the image's depth from its bytes: its colour and alpha, and for
+// packed depths the byte itself.
+void ValueOf(const TContext& C, const uint8_t* P, TRGB& Colour, uint8_t& Alpha, uint8_t& Byte) {
     Alpha = 255;
     switch (C.Depth) {
     case 1:
-    case 4: Byte = R.Byte(); break;
+    case 4: Byte = P[0]; break;
     case 8:
-        Byte = R.Byte();
+        Byte = P[0];
         Colour = C.Palette[Byte];
         if (C.PaletteHasAlpha) Alpha = C.PaletteAlpha[Byte];
         break;
-    case 16: {
-        uint8_t lo = R.Byte(), hi = R.Byte();
-        Colour = From16(uint16_t(lo | hi << 8));
-        break;
-    }
-    case 24: Colour.B = R.Byte(), Colour.G = R.Byte(), Colour.R = R.Byte(); break;
-    default: Colour.B = R.Byte(), Colour.G = R.Byte(), Colour.R = R.Byte(), Alpha = R.Byte(); break;
+    case 16: Colour = From16(uint16_t(P[0] | P[1] << 8)); break;
+    case 24: Colour = TRGB{P[0], P[1], P[2]}; break;
+    default: Colour = TRGB{P[0], P[1], P[2]}, Alpha = P[3]; break;
     }
 }
 
 // Packed depths (1, 4) fill a row of bytes; the others rd24RGB pixels and alpha.
-void DecodeRow(TReader& R, TContext& C, bool Compressed, uint8_t* Packed, TRGB* Pixels, uint8_t* Alpha) {
+// Values is a row's worth of the values' bytes.
+void DecodeRow(TReader& R, TContext& C, bool Compressed, uint8_t* Values, uint8_t* Packed, TRGB* Pixels,
+               uint8_t* Alpha) {
     const bool packed = C.Depth == 1 || C.Depth == 4;
     const int units = C.Depth == 1 ? (C.Width + 7) / 8 : C.Depth == 4 ? (C.Width + 1) / 2 : C.Width;
+    const int bytes = ValueBytes(C.Depth);
     auto store = [&](int At, const TRGB& Colour, uint8_t A, uint8_t B) {
         if (packed) {
             Packed[At] = B;
@@ -102,15 +128,23 @@ void DecodeRow(TReader& R, TContext& C, bool Compressed, uint8_t* Packed, TRGB* 
         Pixels[At] = Colour;
         if (Alpha) Alpha[At] = A;
     };
-    if (!Compressed) {
-        for (int i = 0; i < units; ++i) {
-            TRGB c{};
-            uint8_t a = 255, b = 0;
-            ReadValue(R, C, c, a, b);
-            store(i, c, a, b);
+    // Values read together, then taken apart.
+    auto literal = [&](int At, int Count) {
+        R.Bytes(Values, int64_t(Count) * bytes);
+        if (packed) {
+            std::memcpy(Packed + At, Values, size_t(Count));
+        } else if (C.Depth == 24 && !Alpha) {
+            std::memcpy(Pixels + At, Values, size_t(Count) * 3);
+        } else {
+            for (int i = 0; i < Count; ++i) {
+                TRGB c{};
+                uint8_t a = 255, b = 0;
+                ValueOf(C, Values + size_t(i) * bytes, c, a, b);
+                store(At + i, c, a, b);
+            }
         }
-        return;
-    }
+    };
+    if (!Compressed) return literal(0, units);
     int at = 0;
     while (at < units) {
         int n;
@@ -133,18 +167,41 @@ void DecodeRow(TReader& R, TContext& C, bool Compressed, uint8_t* Packed, TRGB* 
             C.PendingLeft = n - here;
         }
         if (run) {
-            if (fresh) ReadValue(R, C, C.Value, C.ValueAlpha, C.ValueByte);
+            if (fresh) {
+                uint8_t v[4];
+                R.Bytes(v, bytes);
+                ValueOf(C, v, C.Value, C.ValueAlpha, C.ValueByte);
+            }
             for (int i = 0; i < here; ++i) store(at + i, C.Value, C.ValueAlpha, C.ValueByte);
         } else {
-            for (int i = 0; i < here; ++i) {
-                TRGB c{};
-                uint8_t a = 255, b = 0;
-                ReadValue(R, C, c, a, b);
-                store(at + i, c, a, b);
-            }
+            literal(at, here);
         }
         at += here;
     }
+}
+
+// How many values the run-length packets from the stream's position cover
+// before the data end, counted up to Enough: the part of the picture the file
+// really codes, whatever bytes follow. The position is kept.
+int64_t CoveredValues(TStream* Stream, int ValueBytes, int64_t Enough) {
+    const int64_t start = Stream->GetPosition();
+    std::vector<uint8_t> chunk(kWalkChunk);
+    int64_t covered = 0, skip = 0;
+    while (covered < Enough) {
+        const int64_t got = Stream->Read(chunk.data(), kWalkChunk);
+        if (got <= 0) break;
+        int64_t i = std::min(skip, got);
+        skip -= i;
+        while (i < got && covered < Enough) {
+            const uint8_t h = chunk[size_t(i++)];
+            const int n = (h & 127) + 1;
+            covered += n;
+            i += h & 128 ? ValueBytes : int64_t(n) * ValueBytes;
+        }
+        if (i > got) skip = i - got;
+    }
+    Stream->SetPosition(start);
+    return std::min(covered, Enough);
 }
 
 void ReadExtension(TStream* Stream, int64_t Start, TIOParamsVals& Params) {
@@ -188,8 +245,10 @@ bool RDTryTGAStream(TStream* Stream) {
     return ok;
 }
 
-void RDReadTGAStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+void RDReadTGAStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                      bool ParamsOnly, bool IgnoreAlpha) {
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     const int64_t start = Stream->GetPosition();
     Params.TGA_AUTHOR.clear();
     Params.TGA_IMAGENAME.clear();
@@ -201,6 +260,8 @@ void RDReadTGAStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     Stream->SetPosition(start);
 
     TReader r(Stream);
+    // The stream is left after the last byte of the picture read, however the reading ends.
+    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(r.Position()); });
     uint8_t h[kHeaderSize];
     for (uint8_t& b : h) b = r.Byte();
     Params.TGA_XPOS = LoadLE16(h + 8);
@@ -264,10 +325,32 @@ void RDReadTGAStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     default: Params.BITSPERSAMPLE = 8, Params.SAMPLESPERPIXEL = 4; break;
     }
     if (ParamsOnly) return;
-    const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
-    if (w <= 0 || hh <= 0 || !RDImageSizeAllowed(w, hh) || int64_t(w) * hh > rest * kMaxPixelsPerByte)
+    if (w <= 0 || hh <= 0 || !RDImageSizeAllowed(w, hh))
         return RDReaderFail(Progress, "TGA image larger than its data");
-    if (!Bitmap->Allocate(w, hh, depth == 1 ? rd1g : rd24RGB))
+    // The data rule by the values the data holds: bytes of rows as they are
+    // stored, and for run-length data the values its packets cover, so that
+    // neither the footer, nor padding, nor bytes that code little pay for more.
+    const int64_t rowUnits = depth == 1 ? (int64_t(w) + 7) / 8 : depth == 4 ? (int64_t(w) + 1) / 2 : w;
+    const int64_t units = rowUnits * hh, valueBytes = ValueBytes(depth);
+    const int64_t dataBytes = std::max<int64_t>(0, Stream->GetSize() - r.Position());
+    const int64_t cost = RDImageCost(w, hh, depth == 1 ? 1 : 24);
+    // Every packet covers a value for each value's bytes and its header: when
+    // that is enough, the packets need no walk.
+    if (compressed && !RDImageDataAllowed(units, dataBytes / (valueBytes + 1), 1, cost)) {
+        // The reader's own buffer keeps what it read ahead: the walk starts at
+        // its next byte and the stream goes back to where it was.
+        const int64_t readTo = Stream->GetPosition();
+        Stream->SetPosition(r.Position());
+        // The walk stops where the packets have covered as much as the rule can ask.
+        const int64_t covered = CoveredValues(Stream, int(valueBytes), units / RDDataCoverageSlack + 1);
+        Stream->SetPosition(readTo);
+        if (!RDImageDataAllowed(units, covered, 1, cost))
+            return RDReaderFail(Progress, "TGA image larger than its data");
+    } else if (!compressed && !RDImageDataAllowed(units, dataBytes / valueBytes, 1, cost)) {
+        return RDReaderFail(Progress, "TGA image larger than its data");
+    }
+    // The rows' working buffers: a value, a pixel and an alpha byte for each pixel.
+    if (!RDLoadMemoryAllowed(int64_t(w) * (valueBytes + 5)) || !Bitmap->Allocate(w, hh, depth == 1 ? rd1g : rd24RGB))
         return RDReaderFail(Progress, "TGA bitmap not allocated");
     Bitmap->RemoveAlphaChannel(false, 0);
     const bool keepAlpha = !IgnoreAlpha && (depth == 32 || (h[1] == 1 && entrySize == 32));
@@ -278,9 +361,11 @@ void RDReadTGAStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     std::vector<uint8_t> packed(size_t(w) + 8, 0);
     std::vector<TRGB> pixels(static_cast<size_t>(w));
     std::vector<uint8_t> alphaRow(size_t(w), 255);
+    std::vector<uint8_t> values(size_t(w) * size_t(valueBytes));
     const double step = 100.0 / hh;
     for (int i = 0; i < hh; ++i) {
-        DecodeRow(r, c, compressed, packed.data(), pixels.data(), alpha ? alphaRow.data() : nullptr);
+        DecodeRow(r, c, compressed, values.data(), packed.data(), pixels.data(), alpha ? alphaRow.data() : nullptr);
+        RDLoadWork(TRDLoadWork::DecodePixel, w);
         const int y = topDown ? i : hh - 1 - i;
         uint8_t* row = Bitmap->GetScanline(y);
         if (depth == 1) {

@@ -10,8 +10,12 @@
 //
 // Failures (an unknown image type or depth, an image larger than the stream can
 // hold, a bitmap that cannot be allocated) raise the aborting flag with a reason;
-// a short stream reads as zero bytes. Nothing is raised. The image ID is kept up
-// to its first NUL and written at most 254 characters long.
+// a short stream reads as zero bytes. Nothing is raised but the load meter's
+// refusal (ERDLoadRefused, imaging/core/loadmeter.h). The image ID is kept up
+// to its first NUL and written at most 254 characters long. The reader reads
+// ahead through a buffered stream and leaves the stream after the last byte of
+// the picture it read. Run-length data pay for the picture by the values their
+// packets cover, not by their bytes.
 
 namespace tess {
 

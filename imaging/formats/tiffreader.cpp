@@ -5,13 +5,13 @@
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/tiffdirectory.h"
 #include "imaging/core/tiffhandler.h"
 #include "imaging/formats/exiffields.h"
 #include "imaging/formats/jpeg.h"
 #include "imaging/formats/jpegglue.h"
-#include "imaging/formats/readahead.h"
 #include "imaging/formats/tiffstrips.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -551,7 +551,7 @@ void RDReadTIFFStream(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TI
     PageCount = 0;
     try {
         TRDReadAhead input(Stream);
-        ReadTIFF(Bitmap, input.Get(), PageCount, Params, Progress, ParamsOnly, IgnoreAlpha, SmallOnly, CountPages);
+        ReadTIFF(Bitmap, input.Stream(), PageCount, Params, Progress, ParamsOnly, IgnoreAlpha, SmallOnly, CountPages);
     } catch (const ERDLoadRefused&) {
         RDReaderFail(Progress, RDLoadRefusal());
     }

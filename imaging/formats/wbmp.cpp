@@ -4,6 +4,8 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/startcode.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioentries.h"
@@ -48,8 +50,10 @@ void Report(TRDProgressRecord& Progress, int Row, double Step) {
 
 } // namespace
 
-void RDReadWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
+void RDReadWBMPStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
                       bool ParamsOnly) {
+    TRDReadAhead ahead(Source);
+    TStream* Stream = ahead.Stream();
     const int64_t start = Stream->GetPosition();
     uint32_t type = 0, fixed = 0, w = 0, h = 0;
     if (!ReadInteger(Stream, type) || !ReadInteger(Stream, fixed) || !ReadInteger(Stream, w) || !ReadInteger(Stream, h))
@@ -75,6 +79,7 @@ void RDReadWBMPStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
     const double step = 100.0 / h;
     for (int r = 0; r < int(h); ++r) {
         if (Stream->Read(Bitmap->GetScanline(r), rowBytes) < rowBytes) break;
+        RDLoadWork(TRDLoadWork::CopyPixel, w);
         Report(Progress, r, step);
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
     }

@@ -10,7 +10,9 @@
 // short, an image larger than the stream can hold, an empty bitmap, a short
 // write) raise the aborting flag with a reason and leave the bitmap and the
 // parameters as they were; a stream that ends inside the raster leaves the rest
-// of the image as allocated. Nothing is raised.
+// of the image as allocated. Nothing is raised but the load meter's refusal
+// (ERDLoadRefused, imaging/core/loadmeter.h). The reader reads ahead through a
+// buffered stream and leaves the stream after the last row it read.
 
 namespace tess {
 

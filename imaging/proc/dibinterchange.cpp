@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/hintboxes.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/io/iosettings.h"
 
@@ -76,6 +77,10 @@ bool Fail(std::string* Error, const std::string& Why) {
     return false;
 }
 
+// A row of Width pixels converted, counted as work of the load under way; false
+// once its meter refuses more (the meter keeps the reason).
+bool RowConverted(int Width) { return RDLoadWorkAllowed(TRDLoadWork::CopyPixel, Width); }
+
 // An 8-bit value from a bit field of any width.
 uint8_t FieldValue(uint32_t Pixel, uint32_t Mask) {
     if (Mask == 0) return 0;
@@ -112,6 +117,7 @@ bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bo
                 l.Unpack(s, y8, u8, v8);
                 for (int i = 0; i < l.Pixels && x + i < W; ++i) RDYUVToRGB(y8[i], u8[i], v8[i], d + 3 * size_t(x + i));
             }
+            if (!RowConverted(W)) return Fail(Error, RDLoadRefusal());
         }
         return true;
     }
@@ -131,6 +137,7 @@ bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bo
                 }
                 RDYUVToRGB(Data[size_t(W) * size_t(y) + size_t(x)], cu, cv, d + 3 * size_t(x));
             }
+            if (!RowConverted(W)) return Fail(Error, RDLoadRefusal());
         }
         return true;
     }
@@ -154,6 +161,7 @@ bool DecodeYUV(uint32_t Code, const uint8_t* Data, size_t Size, int W, int H, bo
                 }
                 RDYUVToRGB(ys[x], cu, cv, d + 3 * size_t(x));
             }
+            if (!RowConverted(W)) return Fail(Error, RDLoadRefusal());
         }
         return true;
     }
@@ -278,19 +286,21 @@ uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitma
     const TRGB black{}, white{255, 255, 255};
     bool plain = bitCount == 1 && entry(0) == black && entry(1) == white;
     bool inverted = bitCount == 1 && entry(0) == white && entry(1) == black;
+    // A bitmap the load's meter refuses is not written to.
     if (plain || inverted) {
-        Bitmap->Allocate(width, height, rd1g);
+        if (!Bitmap->Allocate(width, height, rd1g)) return Fail(Error, "no room for the bitmap"), 0;
         for (int k = 0; k < height; ++k) {
             uint8_t* d = Bitmap->GetScanline(imageRow(k));
             std::memcpy(d, data + rowLen * size_t(k), std::min(rowLen, size_t(Bitmap->GetRowLen())));
             if (inverted) RDInvertBytes(d, Bitmap->GetRowLen());
+            if (!RowConverted(width)) return Fail(Error, RDLoadRefusal()), 0;
         }
         return bitCount;
     }
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return Fail(Error, "Unsupported DIB bit count"), 0;
     if (bitCount == 24 && compression != 0) return Fail(Error, "Unsupported DIB compression"), 0;
-    Bitmap->Allocate(width, height, rd24RGB);
+    if (!Bitmap->Allocate(width, height, rd24RGB)) return Fail(Error, "no room for the bitmap"), 0;
     for (int k = 0; k < height; ++k) {
         const uint8_t* s = data + rowLen * size_t(k);
         auto* d = Bitmap->GetPixelPtr24(0, imageRow(k));
@@ -308,6 +318,7 @@ uint16_t RDCopyDIBToRDBitmap(const uint8_t* Block, size_t Size, TRDBitmap* Bitma
             default: d[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]}; break;
             }
         }
+        if (!RowConverted(width)) return Fail(Error, RDLoadRefusal()), 0;
     }
     return bitCount;
 }
@@ -328,7 +339,8 @@ uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* D
         // Frames a codec would draw: the layouts decoded here.
         TRDBitmap frame;
         const uint16_t bits = RDCopyDIBToRDBitmap(Block, Size, &frame, Bits, BitsSize, Error);
-        if (bits == 0 || !Dest->AllocateBits(width, height, 24)) return Dest->FreeBits(), uint16_t(0);
+        if (bits == 0 || !RDLoadMemoryAllowed(int64_t(width) * height * 3) || !Dest->AllocateBits(width, height, 24))
+            return Dest->FreeBits(), uint16_t(0);
         for (int y = 0; y < height; ++y) std::memcpy(Dest->GetScanline(y), frame.GetScanline(y), size_t(width) * 3);
         return bits;
     }
@@ -344,6 +356,9 @@ uint16_t RDDrawDIBToDibBitmap(const uint8_t* Block, size_t Size, TRDDibbitmap* D
     const size_t available = Bits ? BitsSize : Size - infoBytes;
     const size_t rowLen = (size_t(bitCount) * size_t(width) + 31) / 32 * 4;
     if (rowLen * size_t(height) > available) return Fail(Error, "DIB rows outside the block"), 0;
+    // The section and the header's aligned copy are the load's memory too.
+    const int64_t sectionBytes = (int64_t(width) * (bitCount == 1 ? 1 : 24) + 31) / 32 * 4 * height;
+    if (!RDLoadMemoryAllowed(sectionBytes + int64_t(infoBytes))) return Fail(Error, RDLoadRefusal()), 0;
     if (!Dest->AllocateBits(width, height, bitCount == 1 ? 1 : 24)) return Fail(Error, "No DIB section"), 0;
     // The header and its table, aligned, with the table GDI reads after it.
     std::vector<uint32_t> info((infoBytes + 3) / 4 + 1, 0);

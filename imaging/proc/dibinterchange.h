@@ -1,7 +1,10 @@
 #pragma once
 // Packed device-independent bitmaps (a BITMAPINFOHEADER, a colour table and
 // the rows in one block, as on the clipboard and in video frames) to and from
-// TRDBitmap, including the common YUV frame layouts by their FourCC.
+// TRDBitmap, including the common YUV frame layouts by their FourCC. Within a
+// load (a movie's frames) the rows count with the load's meter and the
+// pictures ask it for their memory (imaging/core/loadmeter.h); its refusal is
+// a failure with the meter's reason, never an exception.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,9 @@
 using namespace tess;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    // Pictures declared larger than their data load when cheap: cheaper here too, for speed.
     RDSetMaxImagePixels(1 << 20);
+    RDSetDataFloorBytes(1 << 20);
     TRDMemStream m(Data, int64_t(Size));
     RDTryTGAStream(&m);
     for (bool ignoreAlpha : {false, true}) {

@@ -1,6 +1,6 @@
+#include "imaging/core/readahead.h"
 #include "imaging/formats/gif.h"
 #include "imaging/formats/giflzw.h"
-#include "imaging/formats/readahead.h"
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
@@ -895,7 +895,7 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     }
     // Two walks over the file, 64 KB at a time (a frame across the end of
     // the read-ahead is measured, then decoded: read again twice).
-    EXPECT_LE(all.Reads, 4 * int64_t(file.size()) / kRDReadAheadBytes + 10);
+    EXPECT_LE(all.Reads, 4 * int64_t(file.size()) / TRDReadAhead::DefaultBufferSize + 10);
     EXPECT_GT(fewer.Work, 0);
     EXPECT_LE(all.Work, 4 * fewer.Work + fewer.Work / 10);
 
@@ -910,7 +910,7 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     RDReadGIFStream(&stream, &bitmap, frames, params, progress, true, false);
     EXPECT_FALSE(aborting);
     EXPECT_EQ(frames, 100000);
-    EXPECT_LE(stream.Reads, int64_t(file.size()) / kRDReadAheadBytes + 2);
+    EXPECT_LE(stream.Reads, int64_t(file.size()) / TRDReadAhead::DefaultBufferSize + 2);
     EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
 }
 
@@ -968,10 +968,10 @@ void RefusingDecoder(TStream* Stream, int32_t Height, int32_t Width, bool Interl
     ++gDecodes;
     if (gRefusal == Refusal::ScreenAlpha && gDecodes == 1) {
         const int64_t before = RDLoadWorkDone();
-        RDLoadWork(TRDLoadWork::MemoryByte, 1000);
-        const int64_t byte = (RDLoadWorkDone() - before) / 1000;
-        RDLoadWork(TRDLoadWork::MemoryByte,
-                   (RDLoadWorkBudget() - RDLoadWorkDone()) / byte - int64_t(Width) * Height * 7 / 2);
+        RDLoadWork(TRDLoadWork::MemoryBlock, 1000);
+        const int64_t block = (RDLoadWorkDone() - before) / 1000; // 16 bytes
+        RDLoadWork(TRDLoadWork::MemoryBlock,
+                   (RDLoadWorkBudget() - RDLoadWorkDone()) / block - int64_t(Width) * Height * 7 / 2 / 16);
     }
     if (gRefusal == Refusal::ScreenAlpha || gDecodes < 2) return;
     if (gRefusal == Refusal::Raised) RDLoadWork(TRDLoadWork::Record, INT64_MAX);
