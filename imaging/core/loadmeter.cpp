@@ -15,6 +15,7 @@ namespace {
 constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     400,       // ReadCall: a system call and a buffer (320 measured)
     1,         // ReadByte: its copy, and the reader's look at it
+    1,         // ReadBlock (1 for 16 bytes of a file in the page cache)
     6,         // InflateByte (6 on a photograph's rows, less on runs)
     10,        // DecodePixel (4 for a baseline JPEG, more for LZW and run codes)
     3,         // ComposePixel: a copy with its alpha

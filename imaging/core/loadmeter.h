@@ -29,7 +29,8 @@ TESS_EXCEPTION_CLASS(ERDLoadRefused, Exception);
 // The kinds of work a load does; the price of each is in loadmeter.cpp.
 enum class TRDLoadWork : uint8_t {
     ReadCall,      // one read of the source (a system call for a file)
-    ReadByte,      // a byte read from the source
+    ReadByte,      // a byte a reader takes from the source
+    ReadBlock,     // 16 bytes brought into a read-ahead
     InflateByte,   // a byte out of an inflater
     DecodePixel,   // a pixel decoded
     ComposePixel,  // a pixel composed over another (frames, layers)

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 #include <unistd.h>
+#include <utility>
 
 namespace tess {
 
@@ -111,16 +112,21 @@ TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int
     Fill();
 }
 
-TRDBufferedReadStream::~TRDBufferedReadStream() { RDLoadConsumed(GetConsumed()); }
+TRDBufferedReadStream::~TRDBufferedReadStream() {
+    RDLoadWorkAllowed(TRDLoadWork::ReadByte, FUncharged);
+    RDLoadConsumed(GetConsumed());
+}
 
 int64_t TRDBufferedReadStream::GetConsumed() const { return std::max(FHigh, FCurrent); }
 
 void TRDBufferedReadStream::Fill() {
     FHigh = std::max(FHigh, FCurrent);
     RDLoadConsumed(FHigh);
-    // Every reader reads through here: a load's reads are its first measure of work.
+    // Every reader reads through here: a load's reads are its first measure of
+    // work. The bytes a reader took are its own work; the read-ahead is cheap.
     RDLoadWork(TRDLoadWork::ReadCall, 1);
-    RDLoadWork(TRDLoadWork::ReadByte, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FBufferSize));
+    RDLoadWork(TRDLoadWork::ReadBlock, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FBufferSize) / 16);
+    RDLoadWork(TRDLoadWork::ReadByte, std::exchange(FUncharged, 0));
     FBufferStart = FCurrent;
     FSource->SetPosition(FCurrent);
     int64_t n = FCurrent < 0 ? 0 : FSource->Read(FBuffer.get(), FBufferSize);
@@ -137,6 +143,7 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
         }
         *static_cast<uint8_t*>(Buffer) = FBuffer[static_cast<size_t>(FBufferPos++)];
         ++FCurrent;
+        ++FUncharged;
         return 1;
     }
     if (Count < 1) return 0;
@@ -147,6 +154,7 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
         std::memcpy(out + total, FBuffer.get() + FBufferPos, static_cast<size_t>(n));
         FBufferPos += static_cast<int32_t>(n);
         FCurrent += n;
+        FUncharged += n;
         total += n;
         if (total == Count) return total;
         // A buffer or more still wanted goes to the caller in one read: one copy, not two.

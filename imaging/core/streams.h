@@ -73,7 +73,8 @@ private:
     int64_t FBase;
     int64_t FSourceSize;
     int64_t FCurrent;
-    int64_t FHigh; // the furthest position read to
+    int64_t FHigh;          // the furthest position read to
+    int64_t FUncharged = 0; // bytes the reader took since the meter last heard
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferSize;
     int32_t FBufferFilled = 0; // valid bytes in the buffer

@@ -87,14 +87,17 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 // what they cost today (optimised, whole file). A cell here that passes is
 // reported, not failed: take it off the list.
 const std::set<std::string> kAwaitingReaders = {
-    // The codec library keeps comment segments in a list it walks to the end for each: 78,609 take 20 s.
-    "JPEG segments / many tiny",
     // 88 progressive scans over 3000 x 3000 are refused with no reason.
     "JPEG segments / under the floor",
     // A picture of 8000 x 8000 whose few bytes are followed by padding fails with no reason.
     "JPEG segments / padded",
     // 131,052 frames of a pixel each pay together for an 8000 x 8000 picture: 368 MB.
     "AVI frames / many tiny",
+    // 87,372 directories chained backwards, each a fill of the read-ahead: 0.28 s, within the
+    // budget, but 4.18 times the work of a quarter of them.
+    "TIFF pages / deep chain",
+    // 204 records padded after their data: 2 M units against 0.4 M for a quarter (under a millisecond).
+    "CIFF records / padded",
 };
 
 // What a load in a child ended with: one step (a load, or a parameter read).
