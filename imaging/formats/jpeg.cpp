@@ -346,7 +346,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     bool started = false;
     auto fail = [&](const char* Reason) {
         *aborting = true;
-        Progress.FailReason = Reason;
+        RDReaderFail(Progress, RDLoadRefused() ? RDLoadRefusal() : Reason);
     };
     if (TablesStream && TablesStream != Stream) {
         RDJpegInstallStreamSource(info, TablesStream, aborting);
@@ -363,10 +363,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
             for (int code = APP0; code <= 0xEF; ++code) jpeg_set_marker_processor(info, code, SaveSegment);
             jpeg_read_header(info, TRUE);
         });
-        if (!ok || *aborting) {
-            *aborting = true;
-            return;
-        }
+        if (!ok || *aborting) return fail("damaged JPEG header");
 
         Params.SetImageCount(1);
         Params.BITSPERSAMPLE = 8;
@@ -481,9 +478,7 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
         scans.Pub.progress_monitor = SpendOnScans;
         info->progress = &scans.Pub;
         if (!RDJpegProtect(d.Common(), [&] { jpeg_start_decompress(info); }) || *aborting) {
-            if (scans.Spent) return fail("more scans than a progression needs");
-            *aborting = true;
-            return;
+            return fail(scans.Spent ? "more scans than a progression needs" : "damaged JPEG data");
         }
         started = true;
         const int width = int(info->output_width);

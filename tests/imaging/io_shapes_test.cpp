@@ -87,10 +87,6 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 // what they cost today (optimised, whole file). A cell here that passes is
 // reported, not failed: take it off the list.
 const std::set<std::string> kAwaitingReaders = {
-    // 88 progressive scans over 3000 x 3000 are refused with no reason.
-    "JPEG segments / under the floor",
-    // A picture of 8000 x 8000 whose few bytes are followed by padding fails with no reason.
-    "JPEG segments / padded",
     // 131,052 frames of a pixel each pay together for an 8000 x 8000 picture: 368 MB.
     "AVI frames / many tiny",
     // 87,372 directories chained backwards, each a fill of the read-ahead: 0.28 s, within the
