@@ -1,7 +1,8 @@
 // The load meter: what it costs a real decode (a 24-megapixel JPEG and LZW TIFF
 // read outside a load, where the meter is closed, and inside one, where every
 // fill, row and allocation is counted), and what each kind of priced work
-// really costs here, in nanoseconds per unit, beside its price.
+// really costs here, in nanoseconds per unit, beside its price (DecodePixel: the
+// JPEG read outside a load).
 
 #include "bench/benchimages.h"
 #include "imaging/core/bitmap.h"
@@ -44,6 +45,13 @@ const std::string& TiffFile() {
     return bytes;
 }
 
+// What each priced unit really costs; "ns_per_unit" sits beside the price.
+
+void Report(benchmark::State& State, int64_t UnitsPerIteration) {
+    State.counters["ns_per_unit"] = benchmark::Counter(double(UnitsPerIteration) * double(State.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Arg 0: outside a load (the meter closed); 1: inside one, every point counted.
 void MaybeMetered(benchmark::State& State, const std::string& File, std::optional<TRDLoadScope>& Load) {
     if (State.range(0) == 0) return;
@@ -67,6 +75,8 @@ void BM_LoadMeterJpeg24MP(benchmark::State& State) {
                                           false, -1, false);
         if (aborting || rows != kHeight || RDLoadRefused()) State.SkipWithError("decoding failed");
     }
+    // DecodePixel's measure: the decode, per pixel.
+    Report(State, int64_t(kWidth) * kHeight);
 }
 BENCHMARK(BM_LoadMeterJpeg24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -81,13 +91,6 @@ void BM_LoadMeterTiffLzw24MP(benchmark::State& State) {
     }
 }
 BENCHMARK(BM_LoadMeterTiffLzw24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// ---- What each priced unit really costs; "ns_per_unit" sits beside the price.
-
-void Report(benchmark::State& State, int64_t UnitsPerIteration) {
-    State.counters["ns_per_unit"] = benchmark::Counter(double(UnitsPerIteration) * double(State.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // ReadCall and ReadByte: a file read through the buffered stream, a small buffer
 // (Arg 512: mostly calls) and the readers' usual one (Arg 65536: mostly bytes).
@@ -130,23 +133,6 @@ void BM_LoadMeterPriceInflate(benchmark::State& State) {
     Report(State, bytes);
 }
 BENCHMARK(BM_LoadMeterPriceInflate)->Unit(benchmark::kMillisecond);
-
-// DecodePixel: the JPEG decode above, per pixel.
-void BM_LoadMeterPriceDecode(benchmark::State& State) {
-    const std::string& jpeg = JpegFile();
-    TRDBitmap bitmap;
-    bitmap.FileThreshold = int64_t(1) << 40;
-    for (auto _ : State) {
-        TRDMemStream in(jpeg.data(), int64_t(jpeg.size()));
-        TIOParamsVals params{nullptr};
-        bool aborting = false;
-        TRDProgressRecord progress;
-        progress.AbortFlag = &aborting;
-        RDReadJPEGStream(&in, nullptr, &bitmap, params, progress, false, false, false, false, false, false, -1, false);
-    }
-    Report(State, int64_t(kWidth) * kHeight);
-}
-BENCHMARK(BM_LoadMeterPriceDecode)->Unit(benchmark::kMillisecond);
 
 // CopyPixel: a 24-bit picture converted to 32 bits; MemoryBlock: a picture allocated and first touched, per 16 bytes.
 void BM_LoadMeterPriceCopy(benchmark::State& State) {
