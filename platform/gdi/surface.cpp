@@ -244,8 +244,9 @@ void Surface::ReadRow(int y, int x, int n, uint32_t* out) const {
     switch (bpp) {
     case 32:
         if (Is32()) {
-            const uint32_t* p = reinterpret_cast<const uint32_t*>(row) + x;
-            for (int i = 0; i < n; ++i) out[i] = p[i] & 0xFFFFFF;
+            // A metafile's bitmap is read in place, at any offset of its record.
+            std::memcpy(out, row + 4 * size_t(x), 4 * size_t(n));
+            for (int i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
         } else {
             for (int i = 0; i < n; ++i) {
                 uint32_t v;
