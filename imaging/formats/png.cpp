@@ -163,8 +163,10 @@ bool InflateText(const png_byte* Data, size_t Size, std::string& Out) {
 // needs a keyword of 1 to 79 bytes, a known coding and data that inflates.
 void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
     const std::string type(reinterpret_cast<const char*>(Chunk.name), 4);
+    // An empty chunk has no keyword: nothing to keep (and no data to search).
+    if (!Chunk.data || Chunk.size == 0) return;
     const png_byte* data = Chunk.data;
-    const size_t size = data ? Chunk.size : 0;
+    const size_t size = Chunk.size;
     const png_byte* end = data + size;
     const auto* keyEnd = static_cast<const png_byte*>(std::memchr(data, 0, size));
     const bool plain = type == "tEXt";
