@@ -336,37 +336,6 @@ inline Bytes GifFrameData(int64_t Pixels) {
     return out;
 }
 
-struct GifFrameShape {
-    uint16_t Width, Height;
-    Bytes Data;
-    size_t Pad = 0; // zero sub-blocks after the end code
-};
-
-inline Bytes GifOf(uint16_t Width, uint16_t Height, const std::vector<GifFrameShape>& Frames) {
-    ByteWriter w(false);
-    w.Text("GIF89a", false);
-    w.U16(Width);
-    w.U16(Height);
-    w.Put({0x81, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
-    for (const GifFrameShape& f : Frames) {
-        w.Put({0x21, 0xF9, 4, 0, 0, 0, 0, 0});
-        w.Put({0x2C, 0, 0, 0, 0});
-        w.U16(f.Width);
-        w.U16(f.Height);
-        w.Put({0, 2});
-        Bytes data = f.Data;
-        data.resize(data.size() + f.Pad, 0);
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - at);
-            w.U8(uint8_t(n));
-            w.Put(Bytes(data.begin() + long(at), data.begin() + long(at + n)));
-        }
-        w.U8(0);
-    }
-    w.U8(0x3B);
-    return w.Bytes;
-}
-
 // ---- TIFF
 
 // A little-endian TIFF page: Width x Height 8-bit grey in one strip of
@@ -667,13 +636,13 @@ inline Bytes GifFrames(Shape S, size_t N, const Knobs& K, Built& B) {
     case Shape::UnderFloor: {
         // Frames of the screen's size coded in a few bytes each.
         const uint16_t side = uint16_t(std::min<uint32_t>(Or(K.Side, 4000), 65535));
-        return GifOf(side, side,
-                     std::vector<GifFrameShape>(N, {side, side, bombs::GifLzwOfMostPixels(Or(K.Data, 64))}));
+        return bombs::GifOfFrames(
+            side, side, std::vector<bombs::GifFrame>(N, {side, side, bombs::GifLzwOfMostPixels(Or(K.Data, 64)), 0, 0}));
     }
     case Shape::PaddedAfterEnd: {
         const uint16_t side = uint16_t(std::min<uint32_t>(Or(K.Side, 1000), 65535));
         const Bytes data = GifFrameData(int64_t(side) * side);
-        return GifOf(side, side, std::vector<GifFrameShape>(N, {side, side, data, Or(K.Pad, 7000)}));
+        return bombs::GifOfFrames(side, side, std::vector<bombs::GifFrame>(N, {side, side, data, Or(K.Pad, 7000), 0}));
     }
     default: return {};
     }

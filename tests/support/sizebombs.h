@@ -534,10 +534,13 @@ inline Bytes GifLzwOfMostPixels(size_t Bytes, int64_t* Pixels = nullptr) {
 
 // A GIF of a Width x Height screen whose frames are Frames (each placed at the
 // corner, of the given size), with Data as every frame's LZW data, in
-// sub-blocks after a code size of 2; each frame is disposed to background.
+// sub-blocks after a code size of 2; each frame is disposed of as Disposal
+// says (to background unless told), its data followed by Pad zero bytes.
 struct GifFrame {
     uint16_t Width, Height;
     Bytes Data;
+    size_t Pad = 0;
+    uint8_t Disposal = 2;
 };
 inline Bytes GifOfFrames(uint16_t Width, uint16_t Height, const std::vector<GifFrame>& Frames) {
     ByteWriter w(false);
@@ -546,15 +549,17 @@ inline Bytes GifOfFrames(uint16_t Width, uint16_t Height, const std::vector<GifF
     w.U16(Height);
     w.Put({0x81, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
     for (const GifFrame& f : Frames) {
-        w.Put({0x21, 0xF9, 4, 8, 0, 0, 0, 0});
+        w.Put({0x21, 0xF9, 4, uint8_t(f.Disposal << 2), 0, 0, 0, 0});
         w.Put({0x2C, 0, 0, 0, 0});
         w.U16(f.Width);
         w.U16(f.Height);
         w.Put({0, 2});
-        for (size_t at = 0; at < f.Data.size(); at += 255) {
-            const size_t n = std::min<size_t>(255, f.Data.size() - at);
+        Bytes data = f.Data;
+        data.resize(data.size() + f.Pad, 0);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - at);
             w.U8(uint8_t(n));
-            w.Put(Bytes(f.Data.begin() + long(at), f.Data.begin() + long(at + n)));
+            w.Put(Bytes(data.begin() + long(at), data.begin() + long(at + n)));
         }
         w.U8(0);
     }
