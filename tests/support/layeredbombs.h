@@ -8,6 +8,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/sizebombs.h"
 
 #include <zlib.h>
 
@@ -105,14 +106,7 @@ inline LayeredBytes TestJpeg(int Width, int Height, uint32_t Seed) {
             state = state * 1664525u + 1013904223u;
             image.GetScanline(y)[x] = Seed ? uint8_t(state >> 24) : 128;
         }
-    TIOParamsVals params(nullptr);
-    TMemoryStream out;
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    RDWriteJPEGStream(&out, &image, params, progress);
-    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
-    return LayeredBytes(p, p + out.GetSize());
+    return JpegOf(image);
 }
 
 // A 1 x 1 Photoshop file whose resources are those given (id, data), in turn.

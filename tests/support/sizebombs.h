@@ -118,20 +118,25 @@ inline Bytes BmpRle8(int32_t Width, int32_t Height) {
     return w.Bytes;
 }
 
+// Image as our writer codes it in JPEG, with the default parameters.
+inline Bytes JpegOf(TRDBitmap& Image) {
+    TIOParamsVals params(nullptr);
+    TMemoryStream out;
+    bool aborting = false;
+    TRDProgressRecord progress;
+    progress.AbortFlag = &aborting;
+    RDWriteJPEGStream(&out, &Image, params, progress);
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    return Bytes(p, p + out.GetSize());
+}
+
 // A real 8 x 8 baseline JPEG whose frame header is made to declare Width x
 // Height; empty when the writer made no frame header.
 inline Bytes Jpeg(uint16_t Width, uint16_t Height) {
     TRDBitmap image(8, 8, rd24RGB);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 24; ++x) image.GetScanline(y)[x] = uint8_t(x * 10 + y * 7);
-    TIOParamsVals params(nullptr);
-    TMemoryStream out;
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    RDWriteJPEGStream(&out, &image, params, progress);
-    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
-    Bytes jpeg(p, p + out.GetSize());
+    Bytes jpeg = JpegOf(image);
     for (size_t at = 2; at + 9 <= jpeg.size(); ++at) {
         if (jpeg[at] != 0xFF || jpeg[at + 1] != 0xC0) continue;
         jpeg[at + 5] = uint8_t(Height >> 8), jpeg[at + 6] = uint8_t(Height);
