@@ -248,6 +248,22 @@ void TRDAVIFile::ReadPalette(TRGB* Palette, uint32_t Default) const {
     }
 }
 
+// The pixels the run-length frames From to To write together, counted up to
+// what the data rule can ask of a Width x Height canvas.
+int64_t TRDAVIFile::RunsCover(int32_t From, int32_t To, int32_t Width, int32_t Height, bool FourBits) {
+    const int64_t enough = int64_t(Width) * Height / RDDataCoverageSlack + 1;
+    int64_t covered = 0;
+    std::vector<uint8_t> data;
+    for (int32_t i = From; i <= To && covered < enough; ++i) {
+        const TFrame& frame = FFrames[size_t(i)];
+        if (!GrowFor(data, frame.Size)) break;
+        data.resize(frame.Size);
+        if (!ReadAt(frame.Offset, data.data(), int64_t(data.size()))) break;
+        covered += RDBMPRunLengthCoverage(data.data(), int64_t(data.size()), Width, Height, FourBits, enough - covered);
+    }
+    return covered;
+}
+
 // Frames from the canvas's own (when it is at or after the key frame) or from
 // the key frame up to Index, each over the one before; empty chunks change nothing.
 int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error) {
@@ -271,7 +287,14 @@ int TRDAVIFile::ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string
         // as a BMP's runs must; the canvas is kept beside the frame made from it.
         int64_t runs = 0;
         for (int32_t i = key; i <= Index; ++i) runs += FFrames[size_t(i)].Size;
-        if (!RDImageDataAllowed(int64_t(width) * h, runs, RDBMPRunPixelsPerByte, 2 * RDImageCost(width, h, 24)))
+        const int64_t pixels = int64_t(width) * h, cost = 2 * RDImageCost(width, h, 24);
+        if (!RDImageDataAllowed(pixels, runs, RDBMPRunPixelsPerByte, cost))
+            return FCanvas.reset(), Error = "frame larger than its runs can fill", 0;
+        // Past the floor the frames pay by the pixels their runs really write,
+        // not by the most their bytes could: many frames of a pixel each do not
+        // pay for a canvas of millions.
+        if (!RDImageDataAllowed(pixels, 0, 1, cost) &&
+            !RDImageDataAllowed(pixels, RunsCover(key, Index, width, h, four), 1, cost))
             return FCanvas.reset(), Error = "frame larger than its runs can fill", 0;
         if (!FCanvas) FCanvas = std::make_unique<TRDBitmap>();
         if (!FCanvas->Allocate(width, h, rd24RGB)) return FCanvas.reset(), Error = "no room for the frame", 0;

@@ -55,6 +55,8 @@ private:
     void ReadIndexFlags(int64_t Start, int64_t End);
     bool ReadAt(int64_t Offset, void* Buffer, int64_t Count);
     int ReadRunLengthFrame(int32_t Index, TRDBitmap* Bitmap, std::string& Error);
+    // The pixels the run-length frames From to To write, up to what the data rule can ask.
+    int64_t RunsCover(int32_t From, int32_t To, int32_t Width, int32_t Height, bool FourBits);
     int ReadBlockCodedFrame(int32_t Index, bool Cinepak, TRDBitmap* Bitmap, std::string& Error);
     // The stream format's colour table into Palette: its used count, else
     // Default entries, never more than 256 or than the format holds.

@@ -15,6 +15,7 @@
 #include "platform/sys/stream.h"
 #include "tests/support/aviencoders.h"
 #include "tests/support/rastertools.h"
+#include "tests/support/repeatshapes.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
@@ -294,6 +295,20 @@ TEST_F(AVIThroughComponent, RunLengthDeltaFramesKeepThePixelsTheyDoNotDraw) {
             expect(i);
         }
     }
+}
+
+// Past the data floor, run-length frames pay for their canvas by the pixels
+// their runs write: a hundred thousand frames of a pixel each, whose bytes
+// could code a picture of 8000 x 8000, are refused before it is allocated;
+// frames that draw it whole still load.
+TEST_F(AVIThroughComponent, TinyRunLengthFramesDoNotPayForAWholeCanvas) {
+    const test::shapes::Built tiny =
+        test::shapes::Build(test::shapes::Structure::AviFrames, test::shapes::Shape::ManyTiny, 131'052);
+    const int32_t frames = io->OpenAVIFile(Write(std::string(tiny.File.begin(), tiny.File.end())));
+    ASSERT_GT(frames, 100'000);
+    io->LoadFromAVI(frames - 1);
+    EXPECT_TRUE(io->Aborting);
+    EXPECT_TRUE(io->GetRDBitmap()->IsEmpty());
 }
 
 TEST_F(AVIThroughComponent, YUVFramesDecodeThroughTheDIBRoutines) {

@@ -87,7 +87,9 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 // what they cost today (optimised, whole file). A cell here that passes is
 // reported, not failed: take it off the list.
 const std::set<std::string> kAwaitingReaders = {
-    // 131,052 frames of a pixel each pay together for an 8000 x 8000 picture: 368 MB.
+    // 131,052 frames of a pixel each: refused before the canvas now (0 s, 0 MB), but by the
+    // pixels their runs write, after reading them (0.65 ms), while a quarter of them is refused
+    // by its bytes before any is read: four times the structures cost more than four times nothing.
     "AVI frames / many tiny",
     // 87,372 directories chained backwards, each a fill of the read-ahead: 0.28 s, within the
     // budget, but 4.18 times the work of a quarter of them.
