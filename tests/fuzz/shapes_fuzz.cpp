@@ -61,19 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (std::fclose(f) != 0 || !written) return 0;
     }
     const std::wstring name(path.begin(), path.end());
-    std::unique_ptr<TRododUzView> view;
-    std::unique_ptr<TRododUzIO> own;
-    TRododUzIO* io;
-    if (built.LayeredView) {
-        view = std::make_unique<TRododUzView>(nullptr);
-        io = view->GetIO();
-        io->Params->PSD_LOADLAYERS = true;
-    } else {
-        own = std::make_unique<TRododUzIO>(nullptr);
-        io = own.get();
-    }
-    io->Params->RAW_GETEXIFTHUMBNAIL = built.Previews;
-    io->Params->JPEG_GETEXIFTHUMBNAIL = true;
+    const shapes::Loader loader = shapes::LoaderFor(built);
+    TRododUzIO* io = loader.IO;
     if (std::string(built.Extension) == ".avi") {
         if (const int32_t frames = io->OpenAVIFile(name); frames > 0) io->LoadFromAVI(frames - 1);
         io->CloseAVIFile();

@@ -179,19 +179,8 @@ std::string FailReasonOf(TRododUzIO& Io) {
 void LoadAsCaller(const std::string& Path, const Built& How, ChildOutcome& Out) {
     const std::wstring name(Path.begin(), Path.end());
     const bool movie = std::string(How.Extension) == ".avi";
-    std::unique_ptr<TRododUzView> view;
-    std::unique_ptr<TRododUzIO> own;
-    TRododUzIO* io = nullptr;
-    if (How.LayeredView) {
-        view = std::make_unique<TRododUzView>(nullptr);
-        io = view->GetIO();
-        io->Params->PSD_LOADLAYERS = true;
-    } else {
-        own = std::make_unique<TRododUzIO>(nullptr);
-        io = own.get();
-    }
-    io->Params->RAW_GETEXIFTHUMBNAIL = How.Previews;
-    io->Params->JPEG_GETEXIFTHUMBNAIL = true;
+    const Loader loader = LoaderFor(How);
+    TRododUzIO* io = loader.IO;
     int32_t frames = 0;
     if (movie) {
         frames = io->OpenAVIFile(name);

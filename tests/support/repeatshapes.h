@@ -11,8 +11,11 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/rawbitmapstream.h"
 #include "imaging/core/utils.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
 #include "imaging/vector/vectobject.h"
 #include "imaging/vector/vectstream.h"
+#include "imaging/view/rododuzview.h"
 #include "platform/sys/stream.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/dicombuilder.h"
@@ -27,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -106,6 +110,29 @@ struct Built {
     bool LayeredView = false;
     bool Previews = false;
 };
+
+// The component a built file loads through, as its caller's would be: a
+// layered view's own for a PSD's layers, else one of its own; with the
+// previews the file's structures name asked for.
+struct Loader {
+    std::unique_ptr<TRododUzView> View;
+    std::unique_ptr<TRododUzIO> Own;
+    TRododUzIO* IO = nullptr;
+};
+inline Loader LoaderFor(const Built& B) {
+    Loader l;
+    if (B.LayeredView) {
+        l.View = std::make_unique<TRododUzView>(nullptr);
+        l.IO = l.View->GetIO();
+        l.IO->Params->PSD_LOADLAYERS = true;
+    } else {
+        l.Own = std::make_unique<TRododUzIO>(nullptr);
+        l.IO = l.Own.get();
+    }
+    l.IO->Params->RAW_GETEXIFTHUMBNAIL = B.Previews;
+    l.IO->Params->JPEG_GETEXIFTHUMBNAIL = true;
+    return l;
+}
 
 // ---- Deflated zeros
 
@@ -723,22 +750,6 @@ inline Bytes TiffSubIfds(Shape S, size_t N, const Knobs& K, Built& B) {
     return w.Bytes;
 }
 
-// A bilevel PCX page of Width x Height: its header and Runs runs of 63 zero bytes.
-inline Bytes PcxPage(uint16_t Width, uint16_t Height, size_t Runs) {
-    ByteWriter page(false);
-    page.Put({0x0A, 5, 1, 1});
-    for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(Width - 1), uint16_t(Height - 1), uint16_t(72), uint16_t(72)})
-        page.U16(v);
-    page.Put(Bytes(48, 0));
-    page.U8(0);
-    page.U8(1);
-    page.U16(uint16_t((Width + 15) / 16 * 2));
-    page.U16(1);
-    page.PadTo(128);
-    for (size_t i = 0; i < Runs; ++i) page.Put({0xFF, 0x00});
-    return page.Bytes;
-}
-
 inline Bytes DcxOf(const std::vector<size_t>& PageOf, const std::vector<Bytes>& Pages, size_t Pad = 0) {
     ByteWriter w(false);
     w.U32(987654321);
@@ -767,15 +778,16 @@ inline Bytes DcxPages(Shape S, size_t N, const Knobs& K, Built& B) {
     std::vector<size_t> own(N);
     for (size_t i = 0; i < N; ++i) own[i] = i;
     switch (S) {
-    case Shape::ManyTiny: return DcxOf(own, std::vector<Bytes>(N, PcxPage(1, 1, 1)));
-    case Shape::UnderFloor: return DcxOf(own, std::vector<Bytes>(N, PcxPage(side, side, Or(K.Data, 8))));
+    case Shape::ManyTiny: return DcxOf(own, std::vector<Bytes>(N, bombs::PcxPage(1, 1, 1)));
+    case Shape::UnderFloor: return DcxOf(own, std::vector<Bytes>(N, bombs::PcxPage(side, side, Or(K.Data, 8))));
     case Shape::PaddedAfterEnd: {
         const uint16_t s = uint16_t(std::min<uint32_t>(Or(K.Side, 1000), 65535));
-        return DcxOf(own, std::vector<Bytes>(N, PcxPage(s, s, size_t(s) * ((s + 15) / 16 * 2) / 63 + 1)),
+        return DcxOf(own, std::vector<Bytes>(N, bombs::PcxPage(s, s, size_t(s) * ((s + 15) / 16 * 2) / 63 + 1)),
                      Or(K.Pad, 1000));
     }
     case Shape::OneManyTimes:
-        return DcxOf(std::vector<size_t>(N, 0), {PcxPage(side, side, size_t(side) * ((side + 15) / 16 * 2) / 63 + 1)});
+        return DcxOf(std::vector<size_t>(N, 0),
+                     {bombs::PcxPage(side, side, size_t(side) * ((side + 15) / 16 * 2) / 63 + 1)});
     default: return {};
     }
 }

@@ -626,9 +626,8 @@ inline Bytes TiffOfPages(uint32_t Width, uint32_t Height, size_t Pages) {
     return w.Bytes;
 }
 
-// A DCX of Pages entries naming one bilevel PCX page of Width x Height: its
-// header and Runs runs of 63 zero bytes.
-inline Bytes DcxOfPages(uint16_t Width, uint16_t Height, size_t Pages, size_t Runs) {
+// A bilevel PCX page of Width x Height: its header and Runs runs of 63 zero bytes.
+inline Bytes PcxPage(uint16_t Width, uint16_t Height, size_t Runs) {
     ByteWriter page(false);
     page.Put({0x0A, 5, 1, 1});
     for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(Width - 1), uint16_t(Height - 1), uint16_t(72), uint16_t(72)})
@@ -640,12 +639,18 @@ inline Bytes DcxOfPages(uint16_t Width, uint16_t Height, size_t Pages, size_t Ru
     page.U16(1);
     page.PadTo(128);
     for (size_t i = 0; i < Runs; ++i) page.Put({0xFF, 0x00});
+    return page.Bytes;
+}
+
+// A DCX of Pages entries naming one bilevel PCX page of Width x Height: its
+// header and Runs runs of 63 zero bytes.
+inline Bytes DcxOfPages(uint16_t Width, uint16_t Height, size_t Pages, size_t Runs) {
     ByteWriter w(false);
     w.U32(987654321);
     const size_t first = 4 + 4 * (Pages + 1);
     for (size_t i = 0; i < Pages; ++i) w.U32(uint32_t(first));
     w.U32(0);
-    w.Put(page.Bytes);
+    w.Put(PcxPage(Width, Height, Runs));
     return w.Bytes;
 }
 
