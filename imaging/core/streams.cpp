@@ -166,7 +166,6 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TRDBufferedReadStream::ReadPast(uint8_t* Buffer, int64_t Count) {
-    FHigh = std::max(FHigh, FCurrent);
     RDLoadWork(TRDLoadWork::ReadCall, 1);
     RDLoadWork(TRDLoadWork::ReadByte, Count);
     FSource->SetPosition(FCurrent);

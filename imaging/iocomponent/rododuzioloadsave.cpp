@@ -176,7 +176,6 @@ void TRododUzIO::LoadFromURL(const std::wstring& URL) {
 
 void TRododUzIO::LoadFromFileAuto(const std::wstring& FileName) {
     GuardedLoad([&] {
-        MeterFile(FileName);
         int32_t type = RDDetectFileFormat(FileName, false);
         if (type != 0) LoadFromFileFormat(FileName, type);
         else LoadFromFile(FileName);
