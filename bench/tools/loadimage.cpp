@@ -6,10 +6,11 @@
 // the process's own peak resident memory (the status line "VmHWM", which the
 // parent cannot take from the wait status of a vfork-started child) and the
 // memory held in huge pages to FILE; --meter prints the load meter's work, its
-// budget and its refusal, if any, on standard error. A movie (".avi") loads frame N, by default
+// budget, its refusal, if any, and the work of each kind on standard error. A movie (".avi") loads frame N, by default
 // its last, the one that costs the most. Exit status 0 when the picture loaded, 1 when it did not.
 
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/library/startup.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "work %lld of %lld%s%s%s%s\n", (long long)RDLoadWorkDone(),
                          (long long)RDLoadWorkBudget(), RDLoadRefused() ? "; refused: " : "", RDLoadRefusal(),
                          io.Aborting ? "; failed: " : "", io.GetLoadFailReason().c_str());
+        if (meter)
+            for (int k = 0; k < int(TRDLoadWork::Count); ++k)
+                if (const int64_t units = RDLoadWorkOf(TRDLoadWork(k)))
+                    std::fprintf(stderr, "  %-17s %lld\n", RDLoadWorkName(TRDLoadWork(k)), (long long)units);
         report();
     }
     return loaded ? 0 : 1;

@@ -31,6 +31,7 @@ struct TLoadMeter {
     bool Open = false;
     const char* Refusal = nullptr;
     int64_t Work = 0;
+    std::array<int64_t, size_t(TRDLoadWork::Count)> Kinds{};
     int64_t Input = 0;
     int64_t Delivered = 0;
     int64_t Consumed = 0;
@@ -58,7 +59,9 @@ bool Count(TRDLoadWork Kind, int64_t Units) {
     if (!Meter.Open) return true;
     if (Meter.Refusal) return false;
     if (Units <= 0 || Lifted()) return true;
-    Meter.Work = SaturatingAdd(Meter.Work, SaturatingMul(Units, kPrice[size_t(Kind)]));
+    const int64_t priced = SaturatingMul(Units, kPrice[size_t(Kind)]);
+    Meter.Work = SaturatingAdd(Meter.Work, priced);
+    Meter.Kinds[size_t(Kind)] = SaturatingAdd(Meter.Kinds[size_t(Kind)], priced);
     if (Meter.Work <= Budget()) return true;
     Trip("the load's work passed what its file and its pictures allow");
     return false;
@@ -121,5 +124,14 @@ const char* RDLoadRefusal() noexcept { return Meter.Refusal ? Meter.Refusal : ""
 
 int64_t RDLoadWorkDone() noexcept { return Meter.Work; }
 int64_t RDLoadWorkBudget() noexcept { return Meter.Open ? Budget() : 0; }
+int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept { return Meter.Kinds[size_t(Kind)]; }
+
+const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
+    static const char* const names[] = {"read calls",     "bytes read",      "read-ahead",     "bytes inflated",
+                                        "pixels decoded", "pixels composed", "pixels copied",  "pixels resampled",
+                                        "records",        "memory",          "child processes"};
+    static_assert(std::size(names) == size_t(TRDLoadWork::Count));
+    return names[size_t(Kind)];
+}
 
 } // namespace tess

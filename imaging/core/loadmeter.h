@@ -93,6 +93,9 @@ const char* RDLoadRefusal() noexcept;
 // What the load has done and may do, in priced units; 0 outside a load.
 int64_t RDLoadWorkDone() noexcept;
 int64_t RDLoadWorkBudget() noexcept;
+// The priced units of one kind so far: where a load's work went.
+int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept;
+const char* RDLoadWorkName(TRDLoadWork Kind) noexcept;
 
 // The budget: a base, and prices per byte of the file and per delivered pixel,
 // in the units of the work prices. Library-wide; a pixel limit of 0 or below

@@ -101,20 +101,40 @@ void TRDMemStream::SetSize(int64_t) {}
 
 // ---- TRDBufferedReadStream
 
+namespace {
+// What a fill after a jump reads: a directory, a record's header, a small value.
+constexpr int32_t kJumpWindow = 4096;
+} // namespace
+
 TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize)
-    : FSource(Source), FBufferSize(std::max<int32_t>(BufferSize, 1)) {
+    : FSource(Source), FBufferSize(std::max<int32_t>(BufferSize, 1)), FWindow(FBufferSize) {
     FCurrent = FSource->GetPosition();
     FBase = Relative ? FCurrent : 0;
+    // Positions are the source's own throughout, so the other's carry over.
+    if ((FOuter = dynamic_cast<TRDBufferedReadStream*>(Source))) {
+        FSource = FOuter->FSource;
+        FCurrent = FOuter->FCurrent;
+        FBase = Relative ? FCurrent : FOuter->FBase;
+        // A picture inside a container is often small: its first fill is a
+        // jump's, and grows as it is read on.
+        FWindow = std::min(FBufferSize, kJumpWindow / 2);
+    }
     FSourceSize = FSource->GetSize();
     FHigh = FCurrent;
     RDLoadInput(FSourceSize);
     FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferSize));
+    // The first fill is a whole buffer: most readers begin by reading on.
+    FBufferStart = FCurrent;
     Fill();
 }
 
 TRDBufferedReadStream::~TRDBufferedReadStream() {
     RDLoadWorkAllowed(TRDLoadWork::ReadByte, FUncharged);
     RDLoadConsumed(GetConsumed());
+    if (FOuter) {
+        FOuter->FHigh = std::max(FOuter->FHigh, GetConsumed());
+        FOuter->Seek(FCurrent - FOuter->FBase, TSeekOrigin::soBeginning);
+    }
 }
 
 int64_t TRDBufferedReadStream::GetConsumed() const { return std::max(FHigh, FCurrent); }
@@ -124,13 +144,28 @@ void TRDBufferedReadStream::Fill() {
     RDLoadConsumed(FHigh);
     // Every reader reads through here: a load's reads are its first measure of
     // work. The bytes a reader took are its own work; the read-ahead is cheap.
-    RDLoadWork(TRDLoadWork::ReadCall, 1);
-    RDLoadWork(TRDLoadWork::ReadBlock, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FBufferSize) / 16);
+    // Reads that run on from the buffer's end, skip a little past it, or step
+    // back into what was read just before it (a frame measured, then decoded)
+    // grow the window back to the whole buffer; a jump starts again small.
+    const int64_t end = FBufferStart + FBufferFilled;
+    if (FCurrent >= FBufferStart - FBufferSize && FCurrent < end + FWindow)
+        FWindow = static_cast<int32_t>(std::min<int64_t>(int64_t(FWindow) * 2, FBufferSize));
+    else FWindow = std::min(FBufferSize, kJumpWindow);
+    RDLoadWork(TRDLoadWork::ReadBlock, std::clamp<int64_t>(FSourceSize - FCurrent, 0, FWindow) / 16);
     RDLoadWork(TRDLoadWork::ReadByte, std::exchange(FUncharged, 0));
     FBufferStart = FCurrent;
-    FSource->SetPosition(FCurrent);
-    int64_t n = FCurrent < 0 ? 0 : FSource->Read(FBuffer.get(), FBufferSize);
-    FBufferFilled = static_cast<int32_t>(std::clamp<int64_t>(n, 0, FBufferSize));
+    int64_t n = 0;
+    // What the stream this one was given holds already is copied, not read again.
+    if (const int64_t held = FOuter ? FOuter->FBufferStart + FOuter->FBufferFilled - FCurrent : 0;
+        held > 0 && FCurrent >= FOuter->FBufferStart) {
+        n = std::min<int64_t>(held, FWindow);
+        std::memcpy(FBuffer.get(), FOuter->FBuffer.get() + (FCurrent - FOuter->FBufferStart), static_cast<size_t>(n));
+    } else if (FCurrent >= 0) {
+        RDLoadWork(TRDLoadWork::ReadCall, 1);
+        FSource->SetPosition(FCurrent);
+        n = FSource->Read(FBuffer.get(), FWindow);
+    }
+    FBufferFilled = static_cast<int32_t>(std::clamp<int64_t>(n, 0, FWindow));
     FBufferPos = 0;
 }
 

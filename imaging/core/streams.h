@@ -49,7 +49,10 @@ private:
 // A read-only view of Source with a read-ahead buffer. Position 0 is Source's
 // position at construction (Relative) or Source's start. Within a load every
 // fill is counted by the load's meter (imaging/core/loadmeter.h), which may
-// refuse it with ERDLoadRefused.
+// refuse it with ERDLoadRefused. Over another buffered stream it reads that
+// one's source itself, so that a read-ahead is never read through another;
+// when it goes, the other stands where its reading ended and counts its reads
+// as consumed.
 class TRDBufferedReadStream : public TStream {
 public:
     TRDBufferedReadStream(TStream* Source, bool Relative, int32_t BufferSize);
@@ -70,6 +73,7 @@ private:
     int64_t ReadPast(uint8_t* Buffer, int64_t Count);
 
     TStream* FSource;
+    TRDBufferedReadStream* FOuter = nullptr; // the buffered stream it was given, if it was
     int64_t FBase;
     int64_t FSourceSize;
     int64_t FCurrent;
@@ -77,6 +81,10 @@ private:
     int64_t FUncharged = 0; // bytes the reader took since the meter last heard
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferSize;
+    // How much the next fill reads: small after a jump, doubling while the
+    // reads run on, so that a reader hopping between scattered records does
+    // not read a whole buffer for each.
+    int32_t FWindow;
     int32_t FBufferFilled = 0; // valid bytes in the buffer
     int32_t FBufferPos = 0;
     int64_t FBufferStart = 0; // source position of the buffer's first byte

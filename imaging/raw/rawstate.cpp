@@ -72,17 +72,21 @@ void attach_stream(TRawDecoderState& S, TStream* Stream) {
     S.position = 0;
     S.window_start = 0;
     S.window_length = 0;
+    S.window_want = int32_t(sizeof S.window);
 }
 
 namespace {
 
 // Fills the window from Position; false when nothing is there.
 bool fill_window(TRawDecoderState& S, int64_t Position) {
+    constexpr int32_t kWhole = int32_t(sizeof S.window), kAfterJump = 256;
+    const int64_t beyond = Position - (S.window_start + S.window_length);
+    S.window_want = beyond >= 0 && beyond < S.window_want ? std::min(S.window_want * 2, kWhole) : kAfterJump;
     S.window_start = Position;
     S.window_length = 0;
     if (!S.stream || Position >= S.stream_size) return false;
     S.stream->SetPosition(Position);
-    int64_t want = std::min<int64_t>(sizeof S.window, S.stream_size - Position);
+    int64_t want = std::min<int64_t>(S.window_want, S.stream_size - Position);
     int64_t got = S.stream->Read(S.window, want);
     S.window_length = int32_t(std::clamp<int64_t>(got, 0, want));
     return S.window_length > 0;

@@ -76,6 +76,9 @@ struct TRawDecoderState {
     int64_t position = 0;
     int64_t window_start = 0;
     int32_t window_length = 0;
+    // What the next fill reads: a little after a jump, more while reads run on,
+    // so that a hop to a record and back does not take a whole window each time.
+    int32_t window_want = 4096;
     uint8_t window[4096] = {};
     // Directory entries and heap records the container parsers may still visit:
     // a file whose directories point at each other cannot keep them busy.

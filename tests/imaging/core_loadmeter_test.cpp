@@ -94,6 +94,31 @@ TEST(LoadMeter, TheBufferedStreamCountsItsReadsAndWhatWasConsumed) {
     EXPECT_STREQ(RDLoadRefusal(), "planted"); // the first reason stays
 }
 
+// A picture's reader over its container's buffered stream: the bytes the
+// container holds already are copied (no read of the source), each kind of
+// work is told apart, and the container's consumed data counts the picture's.
+TEST(LoadMeter, AStreamOverABufferedOneCopiesWhatItHolds) {
+    std::vector<uint8_t> bytes(300'000, 3);
+    TRDMemStream memory(bytes.data(), int64_t(bytes.size()));
+    TRDLoadScope load;
+    TRDBufferedReadStream container(&memory, false, 64 * 1024);
+    const int64_t calls = RDLoadWorkOf(TRDLoadWork::ReadCall);
+    EXPECT_GT(calls, 0);
+    EXPECT_GT(RDLoadWorkOf(TRDLoadWork::ReadBlock), 0);
+    container.SetPosition(500);
+    {
+        TRDBufferedReadStream picture(&container, true, 16 * 1024);
+        std::vector<uint8_t> b(4'000);
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(picture.Read(b.data(), int64_t(b.size())), int64_t(b.size()));
+        EXPECT_EQ(RDLoadWorkOf(TRDLoadWork::ReadCall), calls);
+    }
+    EXPECT_EQ(container.GetPosition(), 40'500);
+    EXPECT_GE(container.GetConsumed(), 40'500);
+    int64_t sum = 0;
+    for (int k = 0; k < int(TRDLoadWork::Count); ++k) sum += RDLoadWorkOf(TRDLoadWork(k));
+    EXPECT_EQ(sum, RDLoadWorkDone());
+}
+
 // A reader that swallows the refusal and reports success still fails, with the
 // meter's reason; one that lets it out fails the same way.
 TEST(LoadMeter, TheRunnerFailsARefusedLoadWhateverTheReaderDid) {

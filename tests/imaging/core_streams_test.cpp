@@ -129,6 +129,99 @@ TEST(BufferedReadStream, SeeksReadOnlyWhenTheBytesAreNotBuffered) {
     }
 }
 
+// A jump away from the buffer reads a little; reads that run on, skip a little
+// or step back into what was just read grow the window back to the whole
+// buffer. A reader hopping through scattered directories does not read a whole
+// buffer for each, and one reading on does not pay for the small windows.
+TEST(BufferedReadStream, AJumpReadsLittleAndReadingOnGrowsTheWindowBack) {
+    constexpr int32_t kBuffer = 64 * 1024;
+    const auto data = PatternBytes(4 << 20, 5);
+    const int64_t size = int64_t(data.size());
+    uint8_t buf[100];
+    {
+        test::CountingStream src(data.data(), size);
+        TRDBufferedReadStream s(&src, false, kBuffer);
+        const int64_t first = src.BytesRead;
+        EXPECT_EQ(first, kBuffer); // the first fill is a whole buffer
+        int64_t at = 0;
+        for (int i = 0; i < 500; ++i) {
+            at = (at + 7919 * 18) % (size - 18);
+            s.SetPosition(at);
+            ASSERT_EQ(s.Read(buf, 18), 18);
+            ASSERT_EQ(0, std::memcmp(buf, data.data() + at, 18)) << at;
+        }
+        EXPECT_LE(src.BytesRead - first, 500 * 4096);
+    }
+    struct Walk {
+        const char* Name;
+        int64_t StepBack; // bytes stepped back after each read, none: reads on
+        int64_t Skip;     // bytes skipped after each read
+    } walks[] = {{"reads on", 0, 0}, {"skips", 0, 300}, {"steps back", 2000, 0}};
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.Name);
+        test::CountingStream src(data.data(), size);
+        TRDBufferedReadStream s(&src, false, kBuffer);
+        s.SetPosition(size / 2); // a jump: the window starts small
+        int64_t at = size / 2, reads = 0;
+        while (at + 100 <= size) {
+            ASSERT_EQ(s.Read(buf, 100), 100);
+            ASSERT_EQ(0, std::memcmp(buf, data.data() + at, 100)) << at;
+            at += 100 + w.Skip;
+            // Each read crossing into new bytes steps back, as a reader
+            // measuring a frame across the buffer's end and decoding it.
+            if (w.StepBack && ++reads % 700 == 0) at -= w.StepBack;
+            s.SetPosition(at);
+        }
+        // Four small windows, then whole ones (twice over for the steps back).
+        EXPECT_LE(src.Reads, 1 + 4 + 2 * (size / 2 / kBuffer + 1));
+    }
+}
+
+// Over another buffered stream, one reads that one's source itself: what the
+// other holds is copied, not read again, positions are the other's (or
+// relative to where it stood), and when it goes the other stands where the
+// reading ended and counts it as consumed.
+TEST(BufferedReadStream, OverAnotherItReadsTheSourceOnceAndLeavesItWhereReadingEnded) {
+    const auto data = PatternBytes(200'000, 9);
+    test::CountingStream src(data.data(), int64_t(data.size()));
+    TRDBufferedReadStream outer(&src, false, 64 * 1024);
+    uint8_t buf[3000];
+    outer.SetPosition(1000);
+    ASSERT_EQ(outer.Read(buf, 10), 10);
+    const int64_t reads = src.Reads;
+    {
+        TRDBufferedReadStream inner(&outer, true, 8192);
+        EXPECT_EQ(inner.GetPosition(), 0);
+        EXPECT_EQ(inner.GetSize(), 200'000 - 1010);
+        ASSERT_EQ(inner.Read(buf, 3000), 3000);
+        EXPECT_EQ(0, std::memcmp(buf, data.data() + 1010, 3000));
+        EXPECT_EQ(src.Reads, reads); // all of it from the other's buffer
+        inner.SetPosition(150'000);
+        ASSERT_EQ(inner.Read(buf, 10), 10);
+        EXPECT_EQ(0, std::memcmp(buf, data.data() + 151'010, 10));
+        EXPECT_GT(src.Reads, reads);
+        // Mixed reads across both buffers' ends match the source.
+        inner.SetPosition(60'000);
+        std::vector<uint8_t> got;
+        for (int i = 0; got.size() < 20'000; ++i) {
+            const int64_t n = inner.Read(buf, 1 + (i * 53) % 2999);
+            got.insert(got.end(), buf, buf + n);
+        }
+        EXPECT_EQ(0, std::memcmp(got.data(), data.data() + 61'010, got.size()));
+        inner.SetPosition(100);
+    }
+    EXPECT_EQ(outer.GetPosition(), 1110);
+    EXPECT_GE(outer.GetConsumed(), 151'020);
+    ASSERT_EQ(outer.Read(buf, 10), 10);
+    EXPECT_EQ(0, std::memcmp(buf, data.data() + 1110, 10));
+    {
+        // Not relative: the other's own positions.
+        TRDBufferedReadStream inner(&outer, false, 8192);
+        EXPECT_EQ(inner.GetPosition(), 1120);
+        EXPECT_EQ(inner.GetSize(), 200'000);
+    }
+}
+
 TEST(BufferedReadStream, WriteRaisesAndShortSourceEnds) {
     TLyingStream src;
     auto data = PatternBytes(50);

@@ -13,6 +13,7 @@
 #include "imaging/raw/rawloaders.h"
 #include "imaging/raw/rawreader.h"
 #include "imaging/raw/rawstate.h"
+#include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/testsupport.h"
 
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <tuple>
 
@@ -347,6 +349,33 @@ TEST(RawBadInput, PreviewRecordsNamingOnePictureMeasureItOnce) {
     EXPECT_EQ(params.RAW_CAMERA, "Canon EOS D60 ");
     EXPECT_TRUE(aborting);
     EXPECT_STREQ(progress.FailReason, "sensor data end early");
+}
+
+// The parsers hop to a record and back a few bytes at a time: each hop reads
+// a little of the stream, not a whole window, and reading on grows the window
+// back. Every byte read is the file's.
+TEST(RawBadInput, HopsReadALittleAndReadingOnReadsWholeWindows) {
+    Bytes file(1 << 20);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 131 + (i >> 9));
+    test::CountingStream counted(file.data(), int64_t(file.size()));
+    TRawDecoderState s;
+    attach_stream(s, &counted);
+    int64_t at = 0;
+    for (int i = 0; i < 1000; ++i) {
+        at = (at + 7919 * 10) % (int64_t(file.size()) - 4);
+        stream_seek(s, at);
+        uint8_t b[4];
+        ASSERT_TRUE(read_bytes(s, b, 4));
+        ASSERT_EQ(0, std::memcmp(b, file.data() + at, 4)) << at;
+    }
+    EXPECT_LE(counted.BytesRead, 1000 * 512);
+    const int64_t hops = counted.Reads;
+    stream_seek(s, 1000);
+    Bytes got(200'000);
+    for (size_t done = 0; done < got.size(); done += 100) ASSERT_TRUE(read_bytes(s, got.data() + done, 100));
+    EXPECT_EQ(0, std::memcmp(got.data(), file.data() + 1000, got.size()));
+    EXPECT_LE(counted.Reads - hops, 5 + int64_t(got.size()) / 4096 + 1);
+    s.stream = nullptr;
 }
 
 // Records whose values are kept in the maker note: what they keep in all
