@@ -83,9 +83,12 @@ void ZDecompress(const void* InBuf, int64_t InSize, void*& OutBuf, int64_t& OutS
         RDLoadWork(TRDLoadWork::InflateByte, int64_t(z.total_out - before));
         if (code == Z_STREAM_END) break;
         if (z.avail_out == 0 && size - int64_t(z.total_out) > 0) continue; // more room in this block
-        // The whole size is judged; only the step is new memory.
-        if (!RDLoadMemoryAllowed(size + step, step)) throw ERDLoadRefused(RDLoadRefusal());
-        size += step;
+        // The buffer grows by half again, so that its copies add up to a few
+        // times the output whatever the allocator's realloc does. The whole
+        // size is judged; only the growth is new memory.
+        const int64_t grow = std::max(step, std::min(size / 2, ceiling - size));
+        if (!RDLoadMemoryAllowed(size + grow, grow)) throw ERDLoadRefused(RDLoadRefusal());
+        size += grow;
         auto* grown = static_cast<uint8_t*>(std::realloc(out, size_t(size)));
         if (!grown) throw EZDecompressionError(ZErrorText(Z_MEM_ERROR));
         out = grown;

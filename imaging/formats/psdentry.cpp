@@ -71,7 +71,7 @@ void PlaceLayers(TRDIOLayers* View, std::vector<TRDPSDLayer>& Layers, TIOParamsV
     for (size_t i = 0; i < Layers.size(); ++i) {
         if (i > 0) target = View->IOLayersAdd();
         TRDPSDLayer& from = Layers[i];
-        // Lends the bitmap: the read layer keeps owning it.
+        // Lends the bitmap for the view to copy.
         TRDIOLayer source;
         source.Bitmap = from.Bitmap.get();
         source.PosX = from.PosX, source.PosY = from.PosY;
@@ -81,6 +81,9 @@ void PlaceLayers(TRDIOLayers* View, std::vector<TRDPSDLayer>& Layers, TIOParamsV
         source.Cropped = from.Cropped;
         source.IsMask = from.IsMask;
         View->IOLayerAssign(target, source);
+        // The view holds its copy now: the read one goes, so that the file's
+        // layers are held once, not twice, when the last is placed.
+        from.Bitmap.reset();
     }
 }
 
@@ -125,6 +128,7 @@ void ReadPSDIntoView(TStream* Stream, TRDIOView* View, TIOParamsVals& Params, TR
     const int32_t dpiX = Params.DPIX, dpiY = Params.DPIY;
     if (Params.PSD_REPLACELAYERS) view->IOLayersClear();
     if (!layers.empty()) {
+        merged.FreeImage(true); // not shown: the layers are
         PlaceLayers(view, layers, Params, Progress);
     } else {
         TRDBitmap* image = View->GetRDBitmap();

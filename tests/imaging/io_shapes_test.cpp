@@ -414,13 +414,13 @@ protected:
     void TearDown() override { RDFinalize(); }
 };
 
-TEST_F(LoadReplay, DISABLED_FuzzInputsEndWithinTheirBounds) {
-    const char* inputs = std::getenv("SHAPES_FUZZ_INPUTS");
-    if (!inputs) GTEST_SKIP() << "SHAPES_FUZZ_INPUTS names no folder";
+// Each input of Folder built as the fuzz target builds it, loaded in a child:
+// its line, and what is wrong with its end (empty when nothing is).
+std::vector<std::pair<std::string, std::string>> Replay(const std::string& Folder) {
     test::TempDir dir;
     std::vector<std::pair<std::string, Built>> files;
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(inputs)) {
+    for (const auto& entry : std::filesystem::directory_iterator(Folder)) {
         const std::string input = test::ReadFile(entry.path().string());
         Built b = FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size(), size_t(4) << 20);
         if (b.File.empty()) continue;
@@ -431,12 +431,28 @@ TEST_F(LoadReplay, DISABLED_FuzzInputsEndWithinTheirBounds) {
         files.push_back({path, std::move(b)});
     }
     const std::vector<ChildRun> runs = RunChildren(files);
+    std::vector<std::pair<std::string, std::string>> out;
     for (size_t i = 0; i < runs.size(); ++i) {
         std::string fault = runs[i].Signal || !runs[i].Reported ? "the child died" : StepFault(runs[i].Out.Load, true);
         if (fault.empty()) fault = StepFault(runs[i].Out.Params, false);
         std::printf("[ replay   ] %s: %s%s\n", names[i].c_str(), Figures(runs[i]).c_str(),
                     fault.empty() ? "" : (" [" + fault + "]").c_str());
+        out.push_back({names[i], fault});
     }
+    return out;
+}
+
+TEST_F(LoadReplay, DISABLED_FuzzInputsEndWithinTheirBounds) {
+    const char* inputs = std::getenv("SHAPES_FUZZ_INPUTS");
+    if (!inputs) GTEST_SKIP() << "SHAPES_FUZZ_INPUTS names no folder";
+    Replay(inputs);
+}
+
+// The target's seeds, and what it found that was mended since, end within the
+// bounds as the fuzzer builds them (which the bounds hold for: optimised).
+TEST_F(LoadReplay, TheFuzzTargetsSeedsAndMendedFindsEndWithinTheirBounds) {
+    if (!kOptimised) GTEST_SKIP() << "the bounds hold in an optimised build";
+    for (const auto& [name, fault] : Replay(TESS_TEST_DATA "/../fuzz/corpus/shapes")) EXPECT_EQ(fault, "") << name;
 }
 
 std::vector<Structure> AllStructures() {

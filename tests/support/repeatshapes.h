@@ -1262,12 +1262,14 @@ inline size_t CountNear(Structure St, Shape Sh, size_t Bytes, const Knobs& K = {
 }
 
 // The file a fuzzer's input builds: structure, shape, count (3 bytes, up to
-// 100,000), side (2 bytes, up to 8192), pad (2), data (3, up to a MB) and
+// 100,000), side (2 bytes, up to MostSide), pad (2), data (3, up to a MB) and
 // variant (1), then pairs of a position (3 bytes, modulo the file's size) and
-// a byte put there. Sides and data past those would cost the builders more
-// than the loads; the count is cut to keep the file within MostBytes. An
-// empty file where the container has no such shape.
-inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes) {
+// a byte put there. Data past a MB would cost the builders more than the
+// loads, and a side past 4096 makes one valid picture (of zeros, say) whose
+// own bytes near a load's bounds: it loads at its real cost, no shape's. The
+// count is cut to keep the file within MostBytes. An empty file where the
+// container has no such shape.
+inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes, uint32_t MostSide = 4096) {
     const uint8_t *at = Data, *end = Data + Size;
     auto take = [&](int Bytes) {
         uint32_t v = 0;
@@ -1278,7 +1280,7 @@ inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes) {
     const auto shape = Shape(take(1) % uint32_t(Shape::Count));
     size_t count = 1 + take(3) % 100'000;
     Knobs knobs;
-    knobs.Side = take(2) % 8193;
+    knobs.Side = take(2) % (std::min<uint32_t>(MostSide, 65535) + 1);
     knobs.Pad = take(2);
     knobs.Data = take(3) % ((1 << 20) + 1);
     knobs.Variant = uint8_t(take(1));
