@@ -37,25 +37,25 @@ namespace shapes = tess::test::shapes;
 namespace {
 
 // The bounds of a load hold in an optimised build. The address sanitizer
-// runs the same load several times slower and larger: under it the target
-// builds smaller files and loads them under a smaller data floor and pixel
-// limit, so that the bounds keep their meaning. What it finds is timed again in an
-// optimised build (LoadReplay in tests/imaging/io_shapes_test.cpp).
+// and the coverage run the same load up to ten times slower and several times
+// larger: under them the target builds smaller files and loads them under a
+// smaller data floor and pixel limit, so that the bounds keep their meaning.
+// What it finds is timed again in an optimised build (LoadReplay in
+// tests/imaging/io_shapes_test.cpp).
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define SHAPES_FUZZ_SANITIZED 1
 #endif
 #endif
 #ifdef SHAPES_FUZZ_SANITIZED
-constexpr int kSanitizerCost = 4;
+constexpr int kSanitizerCost = 8;
 #else
 constexpr int kSanitizerCost = 1;
 #endif
 
-// Files past this are not built: the bounds are for files of a few MB.
-constexpr size_t kMostBytes = (size_t(4) << 20) / kSanitizerCost;
-// A picture of 2048² takes the quarter of a 4096² one, as the floor is a quarter.
-constexpr uint32_t kMostSide = kSanitizerCost > 1 ? 2048 : 4096;
+constexpr size_t kMostBytes = shapes::kFuzzMostBytes / kSanitizerCost;
+// Under the sanitizer a picture of 1024² is a sixteenth of a 4096² one.
+constexpr uint32_t kMostSide = kSanitizerCost > 1 ? 1024 : 4096;
 
 // The scratch file again, with the extension its loader is chosen by.
 std::string Named(const char* Extension) {
@@ -68,7 +68,7 @@ std::string Named(const char* Extension) {
 // late uses: under a 300 MB bound that alone is an out-of-memory finding. A
 // smaller hold still catches a use soon after a free.
 extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16:allocator_release_to_os_interval_ms=200";
+    return "quarantine_size_mb=4:allocator_release_to_os_interval_ms=100:malloc_context_size=5";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RDInitialize();
     RDSetDataFloorBytes(RDDefaultDataFloorBytes / kSanitizerCost);
     // One valid picture loads at its real cost, whatever its shape: under the
-    // sanitizer it is held to 4096² (64 MB), as the floor is held to a quarter.
+    // sanitizer it is held to 4096² (64 MB), as the floor is held to an eighth.
     if (kSanitizerCost > 1) RDSetMaxImagePixels(int64_t(4096) * 4096);
     fuzz::ScratchFile("shapes_fuzz");
     return 0;

@@ -422,7 +422,7 @@ std::vector<std::pair<std::string, std::string>> Replay(const std::string& Folde
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Folder)) {
         const std::string input = test::ReadFile(entry.path().string());
-        Built b = FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size(), size_t(4) << 20);
+        Built b = FromBytes(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         if (b.File.empty()) continue;
         const std::string path = dir / (entry.path().filename().string() + b.Extension);
         test::WriteFile(path, b.File);

@@ -1269,7 +1269,10 @@ inline size_t CountNear(Structure St, Shape Sh, size_t Bytes, const Knobs& K = {
 // own bytes near a load's bounds: it loads at its real cost, no shape's. The
 // count is cut to keep the file within MostBytes. An empty file where the
 // container has no such shape.
-inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes, uint32_t MostSide = 4096) {
+// The largest file a fuzzer builds, as the table's: a few MB at most, so that
+// a valid file (runs of 64 pixels a byte, say) stays within a load's bounds.
+inline constexpr size_t kFuzzMostBytes = size_t(2) << 20;
+inline Built FromBytes(const uint8_t* Data, size_t Size, size_t MostBytes = kFuzzMostBytes, uint32_t MostSide = 4096) {
     const uint8_t *at = Data, *end = Data + Size;
     auto take = [&](int Bytes) {
         uint32_t v = 0;
