@@ -238,7 +238,7 @@ void RDReadJ2000Stream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params
         return RDReaderFail(Progress, "JPEG 2000 image has more tiles than its codestream can fill");
 
     TJ2KCodecOwner codec = RDJ2KCreateDecoder(format);
-    TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true);
+    TJ2KStreamOwner input = RDJ2KOpenStream(Stream, true, cost.DataEnd);
     opj_dparameters_t settings;
     opj_set_default_decoder_parameters(&settings);
     // A file cut short decodes what it holds, the rest of the picture left

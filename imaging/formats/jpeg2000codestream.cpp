@@ -269,7 +269,8 @@ struct TTileData {
 // walk must end at an EOC, at the end of the data or in a tile-part cut
 // short: anything else between tile-parts is refused, since the decoder
 // searches past it for more.
-bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<TTileData>& Data, std::vector<TStyle>& Styles) {
+bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<TTileData>& Data, std::vector<TStyle>& Styles,
+                   int64_t& DataEnd) {
     for (;;) {
         uint8_t sot[kSotBytes];
         if (Code.Size() - Offset < 2) return true;
@@ -285,6 +286,10 @@ bool WalkTileParts(TCodeReader& Code, int64_t Offset, std::vector<TTileData>& Da
         const int64_t end = length == 0 ? Code.Size() : Offset + length;
         int64_t at = Offset + kSotBytes;
         const THeaderEnd header = ReadHeader(Code, at, end, kSOD, kTilePartMarkers, Styles);
+        // The decoder overruns its buffers on a last tile-part cut right after
+        // its start-of-data marker: the data handed to it ends before the
+        // marker, as a tile-part cut within its header, which it reads safely.
+        if (end > Code.Size() && header == THeaderEnd::Ending && at + 2 >= Code.Size()) DataEnd = at;
         if (header != THeaderEnd::Ending) return header == THeaderEnd::Cut;
         Data[tile].Carrying += Code.NonZero(at + 2, end);
         Data[tile].Declared += end - Offset;
@@ -323,8 +328,10 @@ TJ2KCodestreamCost RDJ2KMeasureCodestream(TStream* Stream, int64_t At, int64_t B
     int64_t at = 2 + 2 + (38 + 3 * cost.Components);
     std::vector<TTileData> data(size_t(cost.Tiles));
     const THeaderEnd mainHeader = ReadHeader(code, at, code.Size(), kSOT, kMainHeaderMarkers, styles);
-    const bool sound =
-        mainHeader == THeaderEnd::Cut || (mainHeader == THeaderEnd::Ending && WalkTileParts(code, at, data, styles));
+    int64_t dataEnd = code.Size();
+    const bool sound = mainHeader == THeaderEnd::Cut ||
+                       (mainHeader == THeaderEnd::Ending && WalkTileParts(code, at, data, styles, dataEnd));
+    cost.DataEnd = At + dataEnd;
     Stream->SetPosition(start);
     if (!sound) {
         cost.Read = false;

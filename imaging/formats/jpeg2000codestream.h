@@ -36,6 +36,10 @@ struct TJ2KCodestreamCost {
     // resolutions, precincts, code-blocks and packets, buffers of the lengths
     // the tile-parts declare), and the part covered.
     int64_t DecodeCost = 0, DecodeCovered = 0;
+    // Where the data handed to the decoder ends, in Stream's positions: the
+    // codestream's end, or the start-of-data marker of a last tile-part cut
+    // right after it.
+    int64_t DataEnd = 0;
 };
 
 // Measures the codestream of Bytes bytes at At in Stream (to the end of the

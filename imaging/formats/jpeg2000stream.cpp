@@ -15,6 +15,7 @@ namespace {
 struct TUserData {
     TStream* Stream;
     int64_t Start;
+    int64_t End; // where the decoder's data ends
 };
 
 // No exception may cross the codec: a read or a move that raises (the load's
@@ -22,7 +23,8 @@ struct TUserData {
 OPJ_SIZE_T ReadFn(void* Buffer, OPJ_SIZE_T Count, void* User) {
     auto* u = static_cast<TUserData*>(User);
     try {
-        const int64_t n = u->Stream->Read(Buffer, int64_t(Count));
+        const int64_t left = u->End - u->Stream->GetPosition();
+        const int64_t n = left > 0 ? u->Stream->Read(Buffer, std::min<int64_t>(int64_t(Count), left)) : 0;
         return n > 0 ? OPJ_SIZE_T(n) : OPJ_SIZE_T(-1);
     } catch (...) {
         return OPJ_SIZE_T(-1);
@@ -39,7 +41,7 @@ OPJ_OFF_T SkipInputFn(OPJ_OFF_T Count, void* User) {
     auto* u = static_cast<TUserData*>(User);
     try {
         const int64_t at = u->Stream->GetPosition();
-        const int64_t to = std::clamp<int64_t>(at + Count, u->Start, u->Stream->GetSize());
+        const int64_t to = std::clamp<int64_t>(at + Count, u->Start, std::max(u->Start, u->End));
         u->Stream->SetPosition(to);
         return Count;
     } catch (...) {
@@ -89,11 +91,12 @@ TJ2KCodecOwner Silenced(opj_codec_t* Codec) {
 
 } // namespace
 
-TJ2KStreamOwner RDJ2KOpenStream(TStream* Stream, bool Input) {
+TJ2KStreamOwner RDJ2KOpenStream(TStream* Stream, bool Input, int64_t End) {
     constexpr OPJ_SIZE_T kChunk = 1 << 16;
     TJ2KStreamOwner s(opj_stream_create(kChunk, Input ? OPJ_TRUE : OPJ_FALSE));
     if (!s) return s;
-    auto owned = std::make_unique<TUserData>(TUserData{Stream, Stream->GetPosition()});
+    auto owned =
+        std::make_unique<TUserData>(TUserData{Stream, Stream->GetPosition(), std::min(End, Stream->GetSize())});
     TUserData* user = owned.get();
     // From here the OpenJPEG stream owns it and frees it through FreeFn.
     opj_stream_set_user_data(s.get(), owned.release(), FreeFn);
@@ -101,7 +104,7 @@ TJ2KStreamOwner RDJ2KOpenStream(TStream* Stream, bool Input) {
         opj_stream_set_read_function(s.get(), ReadFn);
         opj_stream_set_skip_function(s.get(), SkipInputFn);
         // Boxes of length 0 run to the end of the data.
-        opj_stream_set_user_data_length(s.get(), OPJ_UINT64(std::max<int64_t>(0, Stream->GetSize() - user->Start)));
+        opj_stream_set_user_data_length(s.get(), OPJ_UINT64(std::max<int64_t>(0, user->End - user->Start)));
     } else {
         opj_stream_set_write_function(s.get(), WriteFn);
         opj_stream_set_skip_function(s.get(), SkipOutputFn);

@@ -29,9 +29,10 @@ using TJ2KCodecOwner = std::unique_ptr<opj_codec_t, TJ2KCodecFree>;
 using TJ2KImageOwner = std::unique_ptr<opj_image_t, TJ2KImageFree>;
 
 // Stream is borrowed and must outlive the result. Input streams know their
-// length (the bytes from the position to the end); output streams must seek,
-// since the JP2 writer goes back to fill in box lengths.
-TJ2KStreamOwner RDJ2KOpenStream(TStream* Stream, bool Input);
+// length (the bytes from the position to the end, or to End, a position of
+// Stream, when it is before the end); output streams must seek, since the JP2
+// writer goes back to fill in box lengths.
+TJ2KStreamOwner RDJ2KOpenStream(TStream* Stream, bool Input, int64_t End = INT64_MAX);
 
 // A codec with its messages silenced; Format OPJ_CODEC_JP2 or OPJ_CODEC_J2K.
 TJ2KCodecOwner RDJ2KCreateDecoder(OPJ_CODEC_FORMAT Format);

@@ -545,6 +545,34 @@ TEST(J2KReader, EachTilePaysForItselfWithBytesThatCanCarryData) {
     }
 }
 
+// A codestream cut right after a tile-part's start of data: the decoder
+// library overruns its buffers on one (the sanitizers show it), so it is
+// handed the data up to the marker, a tile-part cut within its header. The
+// picture's header reads, and the load ends cleanly.
+TEST(J2KReader, ATilePartCutRightAfterItsStartOfDataEndsCleanly) {
+    TRDBitmap b;
+    test::FillPicture(b, 30, 20, 6);
+    TIOParamsVals p(nullptr);
+    const std::string j2k = WriteJ2K(b, p, 1);
+    const size_t sod = j2k.find("\xFF\x93");
+    ASSERT_NE(sod, std::string::npos);
+    TIOParamsVals q(nullptr);
+    test::ReadResult r;
+    ReadJ2K(j2k.substr(0, sod + 2), q, &r);
+    EXPECT_EQ(q.WIDTH, 30);
+    TIOParamsVals h(nullptr);
+    ReadJ2K(j2k.substr(0, sod + 2), h, &r, true);
+    EXPECT_FALSE(r.Aborting);
+    EXPECT_EQ(h.HEIGHT, 20);
+    // The file the fuzzer found: 16 x 4, its one tile-part declaring 63 bytes.
+    const std::string found =
+        test::ReadFile(TESS_TEST_DATA "/../fuzz/corpus/jpeg2000/cut-right-after-start-of-data.j2k");
+    ASSERT_EQ(found.size(), 121u);
+    TIOParamsVals f(nullptr);
+    ReadJ2K(found, f, &r);
+    EXPECT_EQ(f.WIDTH, 16);
+}
+
 TEST(J2KReader, ParamsOnlyReadsTheHeader) {
     TRDBitmap b;
     test::FillPicture(b, 30, 20, 6);
