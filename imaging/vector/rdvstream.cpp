@@ -33,7 +33,7 @@ constexpr char kRDVFirstAlphaBlock = '7', kRDVLastAlphaBlock = '<';
 // Past the load's data floor the bitmaps pay for their pixels together at
 // what the data of real pictures gives: a photograph or a drawing packs to far
 // fewer pixels a byte, while an image of one colour packs to a thousand.
-constexpr int64_t kRDVPaidPixelsPerByte = 64;
+constexpr int64_t kRDVPaidPixelsPerByte = 16;
 constexpr int32_t kRDVReadAhead = 1 << 16;
 
 void WriteI32(TStream* S, int32_t V) {

@@ -38,7 +38,7 @@ constexpr int64_t MaxLayerMagnification = 64 * 64;
 // at what the data of real pictures gives: a photograph or a drawing packs to
 // far fewer pixels a byte, while an image of one colour packs to a thousand.
 // A layer of one colour still loads beside others whose data pays for it.
-constexpr int64_t PaidImagePixelsPerByte = 64;
+constexpr int64_t PaidImagePixelsPerByte = 16;
 // The read-ahead of the records, and the most of a raw image's.
 constexpr int32_t ReadAhead = 1 << 16;
 
