@@ -455,6 +455,25 @@ TEST_F(LoadReplay, TheFuzzTargetsSeedsAndMendedFindsEndWithinTheirBounds) {
     for (const auto& [name, fault] : Replay(TESS_TEST_DATA "/../fuzz/corpus/shapes")) EXPECT_EQ(fault, "") << name;
 }
 
+// A layered PSD read into a view holds each layer once: the view's copy, not
+// the reader's beside it (eight layers of 2000 x 2000, 128 MB at the most,
+// peaked at 200 MB; 110 MB now).
+TEST_F(LoadReplay, APsdsLayersAreHeldOnceInTheView) {
+    if (!kOptimised) GTEST_SKIP() << "peaks are measured in an optimised build";
+    test::TempDir dir;
+    Knobs k;
+    k.Side = 2000;
+    Built b = Build(Structure::PsdLayers, Shape::PaddedAfterEnd, 8, k);
+    const std::string path = dir / ("layers" + std::string(b.Extension));
+    test::WriteFile(path, b.File);
+    const std::vector<ChildRun> runs = RunChildren({{path, std::move(b)}});
+    ASSERT_EQ(runs.size(), 1u);
+    const StepOutcome& load = runs[0].Out.Load;
+    ASSERT_TRUE(load.Loaded) << Figures(runs[0]);
+    const int64_t layers = int64_t(8) * 2000 * 2000 * 4;
+    EXPECT_LT(load.PeakBytes, layers + layers / 5) << Figures(runs[0]);
+}
+
 std::vector<Structure> AllStructures() {
     std::vector<Structure> all;
     for (int s = 0; s < int(Structure::Count); ++s) all.push_back(Structure(s));
