@@ -462,7 +462,11 @@ void TRDBitmap::RenderToTRDBitmapEx(TRDBitmap* Dest, uint8_t**& RowTable, int32_
         if (!rowTable) {
             ownRows = std::make_unique_for_overwrite<uint8_t*[]>(size_t(dh));
             rowTable = ownRows.get();
-            for (int y = 0; y < dh; ++y) rowTable[y] = Dest->GetScanline(y);
+            // A table handed back serves later drawings anywhere; one freed here
+            // needs only the rows this drawing covers, so that many small
+            // pictures drawn on a tall one do not each pay for all its rows.
+            const int from = FreeMaps ? YDst : 0, to = FreeMaps ? std::min(dh, YDst + HeightDst) : dh;
+            for (int y = from; y < to; ++y) rowTable[y] = Dest->GetScanline(y);
         }
         if (Opacity < 255) alphaRow.assign(size_t(Width), uint8_t(Opacity));
         TRDRenderRows a;
