@@ -33,13 +33,10 @@ using namespace tess;
 constexpr int kWidth = bench::kCameraWidth;
 constexpr int kHeight = bench::kCameraHeight;
 
-TRDBitmap& Image() { return bench::Camera24MP(); }
-const std::string& JpegFile() { return bench::Jpeg24MP(); }
-
 const std::string& TiffFile() {
     static std::string bytes = [] {
         TMemoryStream out;
-        bench::WriteTiffTo(&out, &Image(), 1); // LZW
+        bench::WriteTiffTo(&out, &bench::Camera24MP(), 1); // LZW
         return std::string(static_cast<const char*>(out.GetMemory()), size_t(out.GetSize()));
     }();
     return bytes;
@@ -60,7 +57,7 @@ void MaybeMetered(benchmark::State& State, const std::string& File, std::optiona
 }
 
 void BM_LoadMeterJpeg24MP(benchmark::State& State) {
-    const std::string& jpeg = JpegFile();
+    const std::string& jpeg = bench::Jpeg24MP();
     for (auto _ : State) {
         std::optional<TRDLoadScope> load;
         MaybeMetered(State, jpeg, load);
@@ -117,7 +114,7 @@ BENCHMARK(BM_LoadMeterPriceRead)->Arg(512)->Arg(65536)->Unit(benchmark::kMillise
 
 // InflateByte: a camera image's rows deflated, then inflated whole.
 void BM_LoadMeterPriceInflate(benchmark::State& State) {
-    TRDBitmap& image = Image();
+    TRDBitmap& image = bench::Camera24MP();
     const int64_t bytes = int64_t(image.GetRowLen()) * 1000;
     TMemoryStream packed;
     {
@@ -139,7 +136,7 @@ void BM_LoadMeterPriceCopy(benchmark::State& State) {
     for (auto _ : State) {
         TRDBitmap copy;
         copy.FileThreshold = int64_t(1) << 40;
-        copy.Assign(&Image());
+        copy.Assign(&bench::Camera24MP());
         copy.SetPixelFormat(rd32RGB);
         benchmark::DoNotOptimize(copy.GetScanline(0));
     }
@@ -167,7 +164,7 @@ void BM_LoadMeterPriceResample(benchmark::State& State) {
     for (auto _ : State) {
         TRDBitmap dest;
         dest.Allocate(kWidth / 2, kHeight / 2, rd24RGB);
-        RDResample(&Image(), &dest, rfTriangle);
+        RDResample(&bench::Camera24MP(), &dest, rfTriangle);
     }
     Report(State, int64_t(kWidth / 2) * (kHeight / 2));
 }

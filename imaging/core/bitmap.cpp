@@ -65,6 +65,16 @@ TRDLoadTrial::~TRDLoadTrial() {
     LoadTally.Pixels = FPixels;
 }
 
+TRDLoadAside::TRDLoadAside() : FDepth(LoadTally.Depth), FBytes(LoadTally.Bytes), FPixels(LoadTally.Pixels) {
+    RDLoadMeterSetAside();
+    LoadTally = TLoadTally{};
+}
+
+TRDLoadAside::~TRDLoadAside() {
+    LoadTally = TLoadTally{FDepth, FBytes, FPixels};
+    RDLoadMeterPutBack();
+}
+
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels) {
     if (LoadTally.Depth == 0) return;
     LoadTally.Bytes = SaturatingAdd(LoadTally.Bytes, std::max<int64_t>(MemoryBytes, 0));

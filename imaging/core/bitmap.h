@@ -165,6 +165,21 @@ public:
 private:
     int64_t FBytes, FPixels;
 };
+// A load of the program's own bytes within a load (a view's objects put back
+// after the file's were refused): the load under way, its tally and its meter,
+// tripped or not, are set aside, and a scope within this one is a load of its
+// own, with its own bounds. They come back when this scope ends.
+class TRDLoadAside {
+public:
+    TRDLoadAside();
+    ~TRDLoadAside();
+    TRDLoadAside(const TRDLoadAside&) = delete;
+    TRDLoadAside& operator=(const TRDLoadAside&) = delete;
+
+private:
+    int FDepth;
+    int64_t FBytes, FPixels;
+};
 // Counts a picture the load keeps, by what it costs (RDImageCost) and its
 // pixels; nothing outside a scope.
 void RDLoadHold(int64_t MemoryBytes, int64_t Pixels);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tess {
 
@@ -38,6 +39,7 @@ struct TLoadMeter {
     int Drawing = 0;
 };
 thread_local TLoadMeter Meter;
+thread_local std::vector<TLoadMeter> SetAside;
 
 int64_t SaturatingAdd(int64_t A, int64_t B) { return A > INT64_MAX - B ? INT64_MAX : A + B; }
 int64_t SaturatingMul(int64_t A, int64_t B) { return B != 0 && A > INT64_MAX / B ? INT64_MAX : A * B; }
@@ -71,6 +73,17 @@ bool Count(TRDLoadWork Kind, int64_t Units) {
 
 void RDLoadMeterOpen() noexcept { Meter = TLoadMeter{.Open = true}; }
 void RDLoadMeterClose() noexcept { Meter = TLoadMeter{}; }
+
+void RDLoadMeterSetAside() {
+    SetAside.push_back(Meter);
+    Meter = TLoadMeter{};
+}
+
+void RDLoadMeterPutBack() noexcept {
+    if (SetAside.empty()) return;
+    Meter = SetAside.back();
+    SetAside.pop_back();
+}
 
 TRDLoadDrawing::TRDLoadDrawing() noexcept { ++Meter.Drawing; }
 TRDLoadDrawing::~TRDLoadDrawing() { --Meter.Drawing; }

@@ -107,5 +107,9 @@ inline constexpr int64_t RDLoadBudgetPerPixel = 60;
 // Opens and closes the meter with the outermost load scope (bitmap.cpp).
 void RDLoadMeterOpen() noexcept;
 void RDLoadMeterClose() noexcept;
+// Sets this thread's meter aside, closed, and puts it back (TRDLoadAside in
+// bitmap.h): calls pair up, innermost first.
+void RDLoadMeterSetAside();
+void RDLoadMeterPutBack() noexcept;
 
 } // namespace tess

@@ -123,7 +123,8 @@ TRDBufferedReadStream::TRDBufferedReadStream(TStream* Source, bool Relative, int
     FHigh = FCurrent;
     RDLoadInput(FSourceSize);
     FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferSize));
-    // The first fill is a whole buffer: most readers begin by reading on.
+    // The first fill is a whole buffer (over another buffered stream, a
+    // jump's): most readers begin by reading on.
     FBufferStart = FCurrent;
     Fill();
 }
@@ -201,6 +202,8 @@ int64_t TRDBufferedReadStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TRDBufferedReadStream::ReadPast(uint8_t* Buffer, int64_t Count) {
+    // Before the start there is nothing, as for a fill.
+    if (FCurrent < 0) return 0;
     RDLoadWork(TRDLoadWork::ReadCall, 1);
     RDLoadWork(TRDLoadWork::ReadByte, Count);
     FSource->SetPosition(FCurrent);

@@ -15,6 +15,7 @@
 #include "imaging/io/ioentries.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
+#include "platform/sys/scopeguard.h"
 #include "platform/sys/stream.h"
 
 #include <algorithm>
@@ -206,8 +207,10 @@ void RDReadDICOMStream(TStream* Stream, TIOParamsVals& Params, TRDBitmap* Bitmap
         bool aborting = false;
         bool* callerFlag = Progress.AbortFlag;
         Progress.AbortFlag = &aborting;
-        ReadMetered(Stream, Params, &temporary, Progress, false);
-        Progress.AbortFlag = callerFlag;
+        {
+            TScopeGuard restore([&] { Progress.AbortFlag = callerFlag; });
+            ReadMetered(Stream, Params, &temporary, Progress, false);
+        }
         if (aborting) {
             if (callerFlag) *callerFlag = true;
             return;

@@ -20,7 +20,8 @@
 // colour space other than grey, RGB or YCbCr, an image beyond the pixel limit
 // or more than its data can pay for, "J2000_COLORSPACE" outside 0..2) raise
 // the aborting flag with a reason. Nothing is raised but the stream's own
-// errors.
+// errors and, within a load, the meter's refusal (ERDLoadRefused), which the
+// load's runner turns into a failure with its reason.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include "imaging/core/markers.h"
 #include "imaging/core/pixelcolor.h"
 #include "imaging/core/quantizer.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
 #include "imaging/core/zlibstreams.h"
 #include "imaging/formats/pixelrows.h"
@@ -232,8 +233,6 @@ void Fail(ReadContext& c, const char* Reason) {
     *c.Aborting = true;
     c.Progress->FailReason = Reason;
 }
-
-constexpr int32_t kReadAhead = 64 * 1024;
 
 // Deflate codes at most 258 bytes in 2 bits: no data inflates further than this.
 constexpr uint64_t MaxDeflateRatio = 1032;
@@ -746,9 +745,8 @@ void RDReadPNGStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     // The codec asks for a chunk's length, type, data and check apart: a file
     // of many small chunks would cost a call into the system for each. The
     // stream is read ahead, and left where the image ended.
-    TRDBufferedReadStream buffered(Stream, false, kReadAhead);
-    c.Stream = &buffered;
-    TScopeGuard leaveAtEnd([&] { Stream->SetPosition(buffered.GetPosition()); });
+    TRDReadAhead ahead(Stream);
+    c.Stream = ahead.Stream();
     c.Aborting = Progress.AbortFlag ? Progress.AbortFlag : &localFlag;
     c.Bitmap = Bitmap;
     c.Params = &Params;

@@ -2,6 +2,7 @@
 
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/readahead.h"
 #include "imaging/core/resample.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/jpeg.h"
@@ -284,8 +285,8 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
                      bool LoadLayers, std::vector<TRDPSDLayer>* Layers) {
     // Records are read a field at a time: from a file through a buffer. The
     // stream is left where the reader stopped.
-    TRDBufferedReadStream buffered(Stream, false, 1 << 16);
-    TScopeGuard leaveWhereRead([&] { Stream->SetPosition(buffered.GetPosition()); });
+    TRDReadAhead ahead(Stream);
+    TStream* buffered = ahead.Stream();
     // A class-library bitmap cannot hold every format read: decode beside it,
     // converted as asked, and hand it over at the end.
     if (Bitmap && Bitmap->GetLocation() == rdTBitmap) {
@@ -296,7 +297,7 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         {
             // The caller's flag comes back however the read ends.
             TScopeGuard restore([&] { Progress.AbortFlag = callerFlag; });
-            ReadPSD(&buffered, &temporary, Params, Progress, LoadLayers, Layers);
+            ReadPSD(buffered, &temporary, Params, Progress, LoadLayers, Layers);
         }
         if (aborting) {
             if (callerFlag) *callerFlag = true;
@@ -314,7 +315,7 @@ void RDReadPSDStream(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         }
         return;
     }
-    ReadPSD(&buffered, Bitmap, Params, Progress, LoadLayers, Layers);
+    ReadPSD(buffered, Bitmap, Params, Progress, LoadLayers, Layers);
 }
 
 namespace {
@@ -547,9 +548,7 @@ void ReadPSD(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgr
             for (int64_t i = 0; i < placedRows; ++i) packed += counts[size_t(i)];
             if (packed > r.Size() - r.Pos()) return void(Fail(Progress, "PSD image data cut short"));
             // The rows pay for the picture by the run lengths they hold, not by their table.
-            const int64_t units = placedRows * int64_t(rowBytes);
-            if (!RDImageDataAllowed(units, packed, kPackBitsExpansion,
-                                    RDImageCost(h.Width, h.Height, h.Depth * placed)))
+            if (!LayerPaid(h.Width, h.Height, h.Depth, placed, packed))
                 return void(Fail(Progress, "PSD image larger than its data can fill"));
         }
         if (!AllocateChecked(Bitmap, h.Width, h.Height, format)) return void(Fail(Progress, "PSD image too large"));

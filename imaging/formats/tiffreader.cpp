@@ -449,9 +449,6 @@ void ReadTIFF(TRDBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
     const bool loaded =
         CountPages ? RDTIFFReadDirectory(index, first, reader, count) : RDTIFFLoadDirectory(index, first, reader);
     if (!CountPages) count = loaded ? index + 1 : 0;
-    // The directories walked, and the entries of the one loaded, which every
-    // tag asked for is looked up among.
-    RDLoadWork(TRDLoadWork::Record, std::max(count, index + 1) + int64_t(reader.Entries.size()));
     PageCount = count;
     if (!Params) return;
     if (!loaded) {

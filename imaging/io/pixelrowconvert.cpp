@@ -1,5 +1,6 @@
 #include "imaging/io/pixelrowconvert.h"
 
+#include "imaging/core/bitmap.h"
 #include "imaging/core/colorspace.h"
 #include "imaging/core/defaults.h"
 #include "imaging/core/icc.h"
@@ -61,6 +62,9 @@ TDefaultCMYK& Defaults() {
 bool Prepare(TDefaultCMYK& D) {
     if (D.State != TTransformsState::NotTried) return D.State == TTransformsState::Ready;
     D.State = TTransformsState::Failed;
+    // The profiles and transforms are the library's, kept for the process:
+    // not the load under way's to count, nor its refusal to spoil.
+    TRDLoadAside library;
     auto cmyk = std::make_unique<TRDICC>();
     if (D.Replaced) {
         cmyk->LoadFromBuffer(D.GivenProfile.data(), int(D.GivenProfile.size()));

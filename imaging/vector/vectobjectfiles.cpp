@@ -242,6 +242,8 @@ class TKeptObjects {
 public:
     explicit TKeptObjects(TRododUzVect* Vect) : FVect(Vect) { Vect->SaveToStreamRDV(&FBefore); }
     void Restore() {
+        // Our own bytes, read back whatever the file's load left of its meter.
+        TRDLoadAside own;
         FBefore.SetPosition(0);
         FVect->LoadFromStreamRDV(&FBefore);
     }

@@ -119,6 +119,28 @@ TEST(LoadMeter, AStreamOverABufferedOneCopiesWhatItHolds) {
     EXPECT_EQ(sum, RDLoadWorkDone());
 }
 
+// A load set aside: a scope within the aside one is a load of its own, with
+// its own meter and tally, and the load set aside comes back as it was,
+// refusal and all.
+TEST(LoadMeter, ALoadSetAsideComesBackAsItWas) {
+    TRDLoadScope load;
+    RDLoadInput(100);
+    RDLoadHold(1000, 10);
+    RDLoadRefuse("planted");
+    {
+        TRDLoadAside own;
+        EXPECT_FALSE(RDLoadRefused());
+        EXPECT_EQ(RDLoadHeldBytes(), 0);
+        TRDLoadScope inner;
+        EXPECT_EQ(RDLoadWorkBudget(), RDLoadBaseBudget);
+        TRDBitmap b;
+        EXPECT_TRUE(b.Allocate(10, 10, rd24RGB));
+    }
+    EXPECT_STREQ(RDLoadRefusal(), "planted");
+    EXPECT_EQ(RDLoadHeldBytes(), 1000);
+    EXPECT_EQ(RDLoadHeldPixels(), 10);
+}
+
 // A reader that swallows the refusal and reports success still fails, with the
 // meter's reason; one that lets it out fails the same way.
 TEST(LoadMeter, TheRunnerFailsARefusedLoadWhateverTheReaderDid) {

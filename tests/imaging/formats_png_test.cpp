@@ -328,8 +328,7 @@ TEST(PngReader, TextChunksAreKeptAsTheCodecKeptThem) {
         return A;
     };
     test::ByteWriter png(true);
-    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-    bombs::PngChunk(png, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+    bombs::PngHead(png, 1, 1, false);
     const std::string k80(80, 'K');
     Bytes cutShort = deflated("cut short here");
     cutShort.resize(cutShort.size() - 6);
@@ -446,12 +445,7 @@ void WriteZerosPng(const std::string& Path, uint32_t Width, uint32_t Height) {
     }
     deflateEnd(&z);
     test::ByteWriter png(true);
-    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-    test::ByteWriter header(true);
-    header.U32(Width);
-    header.U32(Height);
-    header.Put({8, 0, 0, 0, 0});
-    test::bombs::PngChunk(png, "IHDR", header.Bytes);
+    test::bombs::PngHead(png, Width, Height, false);
     test::bombs::PngChunk(png, "IDAT", packed);
     test::bombs::PngChunk(png, "IEND", {});
     WriteFile(Path, std::string(png.Bytes.begin(), png.Bytes.end()));

@@ -22,6 +22,7 @@
 #include "tests/platform/colour_testprofiles.h"
 #include "tests/support/bytewriter.h"
 #include "tests/support/layeredbombs.h"
+#include "tests/support/rasterbombs.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/rawsynth.h"
 #include "tests/support/sizebombs.h"
@@ -469,18 +470,12 @@ TEST_F(HostileFiles, DataRuleLetsWhatTheDataCanFillThrough) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TMemoryStream file;
-        {
-            TRododUzIO out(nullptr);
-            out.GetRDBitmap()->Assign(&plain);
-            c.Set(*out.Params);
-            out.SaveToStream(&file, c.FileType);
-            ASSERT_FALSE(out.Aborting);
-        }
+        const Bytes saved = test::rasterbombs::SavedThrough(plain, c.FileType, c.Set);
+        ASSERT_FALSE(saved.empty());
+        TRDMemStream file(saved.data(), int64_t(saved.size()));
         TRododUzIO in(nullptr);
-        file.SetPosition(0);
         in.LoadFromStreamFormat(&file, c.FileType);
-        EXPECT_FALSE(in.Aborting) << file.GetSize() << " bytes";
+        EXPECT_FALSE(in.Aborting) << saved.size() << " bytes";
         EXPECT_EQ(in.GetRDBitmap()->GetWidth(), 2400);
     }
 

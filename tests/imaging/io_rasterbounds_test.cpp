@@ -153,18 +153,11 @@ TEST_F(RasterBounds, EachReaderLeavesItsSourceRightAfterThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TMemoryStream written;
-        {
-            TRododUzIO out(nullptr);
-            out.GetRDBitmap()->Assign(&picture);
-            c.Set(*out.Params);
-            out.SaveToStream(&written, c.FileType);
-            ASSERT_FALSE(out.Aborting);
-        }
-        const auto* p = static_cast<const uint8_t*>(written.GetMemory());
-        const int64_t end = 7 + (c.DataEnd ? c.DataEnd : written.GetSize());
+        const bombs::Bytes written = bombs::SavedThrough(picture, c.FileType, c.Set);
+        ASSERT_FALSE(written.empty());
+        const int64_t end = 7 + (c.DataEnd ? c.DataEnd : int64_t(written.size()));
         bombs::Bytes bytes(7, 0x11);
-        bytes.insert(bytes.end(), p, p + written.GetSize());
+        bytes.insert(bytes.end(), written.begin(), written.end());
         bytes.resize(bytes.size() + 100000, 0x22);
         for (bool contained : {false, true}) {
             SCOPED_TRACE(contained ? "through a container's buffered stream" : "from the stream itself");

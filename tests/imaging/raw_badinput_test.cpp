@@ -44,6 +44,20 @@ TRawDecoderState IdentifyState(const Bytes& File, int& Result) {
     return s;
 }
 
+// The whole reader on a file within a load, as the component runs it.
+struct RawLoad {
+    TRDBitmap Bitmap;
+    TIOParamsVals Params{nullptr};
+    TRDProgressRecord Progress;
+    bool Aborting = false;
+    void Read(const Bytes& File) {
+        TRDMemStream m(File.data(), int64_t(File.size()));
+        Progress.AbortFlag = &Aborting;
+        TRDLoadScope load;
+        RDReadRAWStream(&m, Bitmap, Params, false, Progress);
+    }
+};
+
 bool Extract(const Bytes& File, Bytes& Jpeg) {
     TRDMemStream m(File.data(), int64_t(File.size()));
     TIOParamsVals p{nullptr};
@@ -261,14 +275,9 @@ TEST(RawBadInput, FoveonTextsWithNoRoomForOne) {
     bool found = true;
     EXPECT_NO_THROW(found = Try(b.Bytes));
     EXPECT_FALSE(found);
-    TRDMemStream m(b.Bytes.data(), int64_t(b.Bytes.size()));
-    TRDBitmap bitmap;
-    TIOParamsVals p{nullptr};
-    bool aborting = false;
-    TRDProgressRecord progress;
-    progress.AbortFlag = &aborting;
-    EXPECT_NO_THROW(RDReadRAWStream(&m, bitmap, p, false, progress));
-    EXPECT_TRUE(aborting);
+    RawLoad r;
+    EXPECT_NO_THROW(r.Read(b.Bytes));
+    EXPECT_TRUE(r.Aborting);
 }
 
 TEST(RawBadInput, ZeroDivisorsGiveNoBalance) {
@@ -336,19 +345,12 @@ TEST(RawBadInput, PreviewRecordsNamingOnePictureMeasureItOnce) {
     EXPECT_LT(heavier, 2 * few) << "each record paid for the picture again";
     // The whole reader on it: the preview cannot be decoded, nor the sensor
     // data, which are not there.
-    const Bytes file = CiffOfOnePreview(small, 254, 256);
-    TRDMemStream m(file.data(), int64_t(file.size()));
-    TRDBitmap bitmap;
-    TIOParamsVals params{nullptr};
-    TRDProgressRecord progress;
-    bool aborting = false;
-    progress.AbortFlag = &aborting;
-    TRDLoadScope load;
-    params.SetRAW_GetExifThumbnail(true);
-    EXPECT_NO_THROW(RDReadRAWStream(&m, bitmap, params, false, progress));
-    EXPECT_EQ(params.RAW_CAMERA, "Canon EOS D60 ");
-    EXPECT_TRUE(aborting);
-    EXPECT_STREQ(progress.FailReason, "sensor data end early");
+    RawLoad r;
+    r.Params.SetRAW_GetExifThumbnail(true);
+    EXPECT_NO_THROW(r.Read(CiffOfOnePreview(small, 254, 256)));
+    EXPECT_EQ(r.Params.RAW_CAMERA, "Canon EOS D60 ");
+    EXPECT_TRUE(r.Aborting);
+    EXPECT_STREQ(r.Progress.FailReason, "sensor data end early");
 }
 
 // The parsers hop to a record and back a few bytes at a time: each hop reads
@@ -435,19 +437,12 @@ TEST(RawBadInput, ASensorLargerThanItsSamplesIsRefusedBeforeItsBuffer) {
     } cases[] = {{11000, false}, {1000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
-        const Bytes file = SinarOfSensor(c.side, c.side);
-        TRDMemStream m(file.data(), int64_t(file.size()));
-        TRDBitmap bitmap;
-        TIOParamsVals params{nullptr};
-        TRDProgressRecord progress;
-        bool aborting = false;
-        progress.AbortFlag = &aborting;
-        TRDLoadScope load;
-        RDReadRAWStream(&m, bitmap, params, false, progress);
-        EXPECT_EQ(params.RAW_CAMERA, "Sinar  ");
-        EXPECT_EQ(aborting, !c.loads);
-        if (c.loads) EXPECT_EQ(bitmap.GetWidth(), int(c.side) - 2);
-        else EXPECT_STREQ(progress.FailReason, "image larger than its data can fill");
+        RawLoad r;
+        r.Read(SinarOfSensor(c.side, c.side));
+        EXPECT_EQ(r.Params.RAW_CAMERA, "Sinar  ");
+        EXPECT_EQ(r.Aborting, !c.loads);
+        if (c.loads) EXPECT_EQ(r.Bitmap.GetWidth(), int(c.side) - 2);
+        else EXPECT_STREQ(r.Progress.FailReason, "image larger than its data can fill");
     }
 }
 

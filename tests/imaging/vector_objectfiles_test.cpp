@@ -2,6 +2,7 @@
 // (ALL): into an attached vector view, into a plain image through a temporary
 // view, by extension, by type and by content; and damaged or hostile files
 // that must fail without touching the image or the view.
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
@@ -91,6 +92,26 @@ TEST_F(IOObjectsTest, VectorFileLoadsIntoTheAttachedViewOverATransparentImage) {
     EXPECT_EQ(Pixel(image, 30, 5), TColor(0xFFFFFF));
     ASSERT_TRUE(image->HasAlphaChannel());
     EXPECT_EQ(image->GetAlphaChannel()->GetPixel8(30, 5), 0);
+}
+
+// A view's own objects put back after a refused load are read within a load
+// of their own: the file's refusal, however late, cannot keep them out; the
+// file's load stays refused with its reason when they are back.
+TEST_F(IOObjectsTest, ObjectsPutBackAfterARefusedLoadAreReadOutsideItsMeter) {
+    const std::string rdv = RDV();
+    TRododUzVect* v = NewVect();
+    TRDLoadScope load;
+    RDLoadRefuse("planted");
+    TRDMemStream refused(rdv.data(), int64_t(rdv.size()));
+    EXPECT_FALSE(v->LoadFromStreamRDV(&refused));
+    {
+        TRDLoadAside own;
+        EXPECT_FALSE(RDLoadRefused());
+        TRDMemStream back(rdv.data(), int64_t(rdv.size()));
+        EXPECT_TRUE(v->LoadFromStreamRDV(&back)) << v->GetLoadFailReason();
+    }
+    EXPECT_EQ(v->GetObjectsCount(), 2);
+    EXPECT_STREQ(RDLoadRefusal(), "planted");
 }
 
 // Without a vector view the objects are drawn into the image, which shows

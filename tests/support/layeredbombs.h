@@ -21,20 +21,6 @@ namespace tess::test::bombs {
 
 using LayeredBytes = std::vector<uint8_t>;
 
-// The start of an 8-bit RGB Photoshop file of Width x Height: header, no
-// colour mode data, and the image resources given.
-inline void PsdHead(ByteWriter& W, uint32_t Width, uint32_t Height, const LayeredBytes& Resources = {}) {
-    W.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
-    W.U16(3);
-    W.U32(Height);
-    W.U32(Width);
-    W.U16(8);
-    W.U16(3);
-    W.U32(0);
-    W.U32(uint32_t(Resources.size()));
-    W.Put(Resources);
-}
-
 // A raw merged image of Width x Height, every sample Value.
 inline void PsdRawMerged(ByteWriter& W, uint32_t Width, uint32_t Height, uint8_t Value) {
     W.U16(0);
@@ -48,19 +34,8 @@ inline LayeredBytes PsdOfLayersAtTheCorner(size_t Layers, uint32_t Side) {
     const uint32_t channel = 2 + Side * Side;
     ByteWriter records(true);
     records.U16(uint16_t(Layers));
-    for (size_t i = 0; i < Layers; ++i) {
-        for (uint32_t v : {0u, 0u, Side, Side}) records.U32(v);
-        records.U16(3);
-        for (uint16_t c = 0; c < 3; ++c) {
-            records.U16(c);
-            records.U32(channel);
-        }
-        records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-        records.U32(12); // no mask, no blending ranges, an empty name padded to 4
-        records.U32(0);
-        records.U32(0);
-        records.Put({0, 0, 0, 0});
-    }
+    for (size_t i = 0; i < Layers; ++i)
+        PsdLayerRecord(records, 0, 0, int32_t(Side), int32_t(Side), {channel, channel, channel});
     for (size_t i = 0; i < Layers; ++i)
         for (int c = 0; c < 3; ++c) {
             records.U16(0);
@@ -73,26 +48,6 @@ inline LayeredBytes PsdOfLayersAtTheCorner(size_t Layers, uint32_t Side) {
     w.U32(uint32_t(records.Size()));
     w.Put(records.Bytes);
     PsdRawMerged(w, Side, Side, 7);
-    return w.Bytes;
-}
-
-// One image resource block: signature, id, an empty name, the data padded even.
-inline void PsdResource(ByteWriter& W, uint16_t Id, const LayeredBytes& Data) {
-    W.Put({'8', 'B', 'I', 'M'});
-    W.U16(Id);
-    W.U16(0);
-    W.U32(uint32_t(Data.size()));
-    W.Put(Data);
-    W.Align2();
-}
-
-// A thumbnail resource's data: the 28-byte header, then the JPEG datastream.
-inline LayeredBytes PsdThumbnailData(const LayeredBytes& Jpeg, uint32_t Width, uint32_t Height) {
-    ByteWriter w(true);
-    for (uint32_t v : {1u, Width, Height, Width * 3, Width * Height * 3, uint32_t(Jpeg.size())}) w.U32(v);
-    w.U16(24);
-    w.U16(1);
-    w.Put(Jpeg);
     return w.Bytes;
 }
 
@@ -151,17 +106,8 @@ inline LayeredBytes PsdOfOneLayerAt(uint32_t Width, uint32_t Height, int32_t X, 
     if (Padding > 0) PsdResource(resources, 1060, LayeredBytes(Padding, 'x'));
     ByteWriter records(true);
     records.U16(1);
-    for (int32_t v : {Y, X, Y + int32_t(Side), X + int32_t(Side)}) records.U32(uint32_t(v));
-    records.U16(3);
-    for (uint16_t c = 0; c < 3; ++c) {
-        records.U16(c);
-        records.U32(2 + Side * Side);
-    }
-    records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-    records.U32(12);
-    records.U32(0);
-    records.U32(0);
-    records.Put({0, 0, 0, 0});
+    PsdLayerRecord(records, X, Y, X + int32_t(Side), Y + int32_t(Side),
+                   {2 + Side * Side, 2 + Side * Side, 2 + Side * Side});
     for (int c = 0; c < 3; ++c) {
         records.U16(0);
         records.Put(LayeredBytes(size_t(Side) * Side, uint8_t(100 + c)));
@@ -174,15 +120,6 @@ inline LayeredBytes PsdOfOneLayerAt(uint32_t Width, uint32_t Height, int32_t X, 
     w.Put(records.Bytes);
     w.U16(1); // the merged image's runs, cut short: a layered load does not read them
     return w.Bytes;
-}
-
-// Length, type, data and the CRC over type and data.
-inline void PngChunk(ByteWriter& Png, const char* Type, const LayeredBytes& Data) {
-    Png.U32(uint32_t(Data.size()));
-    const size_t typeAt = Png.Size();
-    Png.Text(Type, false);
-    Png.Put(Data);
-    Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
 }
 
 inline LayeredBytes Deflated(const std::string& Text) {
@@ -198,12 +135,7 @@ inline LayeredBytes Deflated(const std::string& Text) {
 // chunks when International.
 inline LayeredBytes PngOfCompressedTexts(size_t Texts, size_t Letters, bool International = false) {
     ByteWriter png(true);
-    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-    ByteWriter header(true);
-    header.U32(1);
-    header.U32(1);
-    header.Put({8, 0, 0, 0, 0});
-    PngChunk(png, "IHDR", header.Bytes);
+    PngHead(png, 1, 1, false);
     ByteWriter text(true);
     text.Text("Comment");
     if (International) text.Put({1, 0, 0, 0}); // compressed, deflate, no language, no translated keyword

@@ -12,41 +12,19 @@
 #include "imaging/iocomponent/rododuzio.h"
 #include "platform/sys/stream.h"
 #include "tests/support/bytewriter.h"
+#include "tests/support/sizebombs.h"
 #include "tests/support/tiffbuilder.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tess::test::rasterbombs {
 
 using Bytes = std::vector<uint8_t>;
-
-// An 8-bit BMP of Width x Height whose data are Data, coded as Compression
-// (0 rows as they are, 1 RLE8), with a grey palette.
-inline Bytes Bmp8(int32_t Width, int32_t Height, uint32_t Compression, const Bytes& Data, uint16_t Bits = 8) {
-    ByteWriter w(false);
-    const uint32_t palette = Bits <= 8 ? 1024 : 0, dataAt = 14 + 40 + palette;
-    w.Put({'B', 'M'});
-    w.U32(uint32_t(dataAt + Data.size()));
-    w.U32(0);
-    w.U32(dataAt);
-    w.U32(40);
-    w.U32(uint32_t(Width));
-    w.U32(uint32_t(Height));
-    w.U16(1);
-    w.U16(Bits);
-    w.U32(Compression);
-    w.U32(uint32_t(Data.size()));
-    w.U32(2835);
-    w.U32(2835);
-    w.U32(Bits <= 8 ? 256 : 0);
-    w.U32(0);
-    for (uint32_t i = 0; palette && i < 256; ++i) w.Put({uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    w.Put(Data);
-    return w.Bytes;
-}
+using bombs::Bmp8;
 
 // 20000 x 20000 in Count runs of one pixel each (many tiny structures).
 inline Bytes BmpTinyRuns(size_t Count) {
@@ -156,6 +134,19 @@ inline Bytes WbmpDeclaredHuge(size_t Count) {
     return file;
 }
 
+// Image saved through the component as FileType, its parameters set by Set
+// first: the file's bytes, none when the save failed.
+inline Bytes SavedThrough(TRDBitmap& Image, int32_t FileType, const std::function<void(TIOParamsVals&)>& Set = {}) {
+    TMemoryStream out;
+    TRododUzIO io(nullptr);
+    io.GetRDBitmap()->Assign(&Image);
+    if (Set) Set(*io.Params);
+    io.SaveToStream(&out, FileType);
+    if (io.Aborting) return {};
+    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
+    return Bytes(p, p + out.GetSize());
+}
+
 // A real 16 x 16 JPEG 2000 codestream with Count comment segments in its main
 // header, after the size segment.
 inline Bytes J2kComments(size_t Count) {
@@ -163,14 +154,7 @@ inline Bytes J2kComments(size_t Count) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             reinterpret_cast<TRGB*>(image.GetScanline(y))[x] = TRGB{uint8_t(16 * x), uint8_t(16 * y), 77};
-    TMemoryStream out;
-    {
-        TRododUzIO io(nullptr);
-        io.GetRDBitmap()->Assign(&image);
-        io.SaveToStream(&out, 14);
-    }
-    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
-    Bytes code(p, p + out.GetSize());
+    Bytes code = SavedThrough(image, 14);
     if (code.size() < 6) return {};
     const size_t afterSize = 4 + (size_t(code[4]) << 8 | code[5]);
     Bytes comments;
@@ -183,14 +167,7 @@ inline Bytes J2kComments(size_t Count) {
 inline Bytes Jp2Boxes(size_t Count) {
     TRDBitmap image(16, 16, rd24RGB);
     image.Fill(0x405060);
-    TMemoryStream out;
-    {
-        TRododUzIO io(nullptr);
-        io.GetRDBitmap()->Assign(&image);
-        io.SaveToStream(&out, 13);
-    }
-    const auto* p = static_cast<const uint8_t*>(out.GetMemory());
-    Bytes file(p, p + out.GetSize());
+    Bytes file = SavedThrough(image, 13);
     if (file.size() < 20) return {};
     const size_t afterType = 12 + (size_t(file[12]) << 24 | size_t(file[13]) << 16 | size_t(file[14]) << 8 | file[15]);
     Bytes boxes;

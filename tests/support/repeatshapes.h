@@ -192,13 +192,7 @@ inline Bytes ZlibWithZeros(const Bytes& Prefix, uint64_t Zeros, const Bytes& Suf
 
 // ---- PNG
 
-inline void PngChunk(ByteWriter& Png, const char* Type, const Bytes& Data) {
-    Png.U32(uint32_t(Data.size()));
-    const size_t typeAt = Png.Size();
-    Png.Text(Type, false);
-    Png.Put(Data);
-    Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
-}
+using bombs::PngChunk;
 
 struct PngChunks {
     std::vector<std::pair<std::string, Bytes>> BeforeData, AfterData;
@@ -209,12 +203,7 @@ struct PngChunks {
 // A Width x Height 8-bit grey (or RGB) PNG of zeros, with Chunks around its data.
 inline Bytes ZeroPng(uint32_t Width, uint32_t Height, bool Colour = false, const PngChunks& Chunks = {}) {
     ByteWriter png(true);
-    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-    ByteWriter header(true);
-    header.U32(Width);
-    header.U32(Height);
-    header.Put({8, uint8_t(Colour ? 2 : 0), 0, 0, 0});
-    PngChunk(png, "IHDR", header.Bytes);
+    bombs::PngHead(png, Width, Height, Colour);
     for (const auto& [type, data] : Chunks.BeforeData) PngChunk(png, type.c_str(), data);
     const Bytes data = ZlibWithZeros({}, (uint64_t(Width) * (Colour ? 3 : 1) + 1) * Height);
     const size_t pieces = std::max<size_t>(1, std::min(Chunks.DataChunks, data.size()));
@@ -897,32 +886,14 @@ inline Bytes PsdOf(uint32_t Width, uint32_t Height, size_t Layers, uint32_t Laye
     channel.resize(channel.size() + Pad, 0);
     ByteWriter records(true);
     records.U16(uint16_t(std::min<size_t>(Layers, 32767)));
-    for (size_t i = 0; i < Layers; ++i) {
-        for (uint32_t v : {0u, 0u, LayerSide, LayerSide}) records.U32(v);
-        records.U16(3);
-        for (uint16_t c = 0; c < 3; ++c) {
-            records.U16(c);
-            records.U32(uint32_t(channel.size()));
-        }
-        records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-        records.U32(12);
-        records.U32(0);
-        records.U32(0);
-        records.Put({0, 0, 0, 0});
-    }
+    const uint32_t bytes = uint32_t(channel.size());
+    for (size_t i = 0; i < Layers; ++i)
+        bombs::PsdLayerRecord(records, 0, 0, int32_t(LayerSide), int32_t(LayerSide), {bytes, bytes, bytes});
     for (size_t i = 0; i < Layers; ++i)
         for (int c = 0; c < 3; ++c) records.Put(channel);
     records.Align2();
     ByteWriter w(true);
-    w.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
-    w.U16(3);
-    w.U32(Height);
-    w.U32(Width);
-    w.U16(8);
-    w.U16(3);
-    w.U32(0);
-    w.U32(uint32_t(Resources.size()));
-    w.Put(Resources);
+    bombs::PsdHead(w, Width, Height, Resources);
     if (Layers > 0) {
         w.U32(uint32_t(4 + records.Size()));
         w.U32(uint32_t(records.Size()));
@@ -932,17 +903,6 @@ inline Bytes PsdOf(uint32_t Width, uint32_t Height, size_t Layers, uint32_t Laye
     }
     w.U16(1);
     w.Put(Bytes(size_t(2) * 3 * Height, 0));
-    return w.Bytes;
-}
-
-inline Bytes PsdResource(uint16_t Id, const Bytes& Data) {
-    ByteWriter w(true);
-    w.Text("8BIM", false);
-    w.U16(Id);
-    w.Put({0, 0});
-    w.U32(uint32_t(Data.size()));
-    w.Put(Data);
-    w.Align2();
     return w.Bytes;
 }
 
@@ -968,26 +928,23 @@ inline Bytes PsdResources(Shape S, size_t N, const Knobs& K, Built& B) {
     B.Extension = ".psd";
     Bytes resources;
     switch (S) {
-    case Shape::ManyTiny:
-        for (size_t i = 0; i < N; ++i) {
-            const Bytes r = PsdResource(1000, {0, 1});
-            resources.insert(resources.end(), r.begin(), r.end());
-        }
+    case Shape::ManyTiny: {
+        ByteWriter w(true);
+        for (size_t i = 0; i < N; ++i) bombs::PsdResource(w, 1000, {0, 1});
+        resources = std::move(w.Bytes);
         break;
+    }
     case Shape::UnderFloor:
     case Shape::PaddedAfterEnd:
     case Shape::OneManyTimes: {
         // Thumbnails: the same JPEG in every one (padded after its end, or
         // declaring a picture just under the floor).
-        ByteWriter thumb(true);
         const uint32_t side = Or(K.Side, S == Shape::UnderFloor ? 3900 : 0);
         const Bytes jpeg = JpegWith(uint16_t(Or(side, 160)), uint16_t(Or(side, 120)), {},
                                     Bytes(S == Shape::PaddedAfterEnd ? Or(K.Pad, 7000) : 0, 0));
-        for (uint32_t v : {1u, 160u, 120u, 480u, 57600u, uint32_t(jpeg.size())}) thumb.U32(v);
-        thumb.U16(24);
-        thumb.U16(1);
-        thumb.Put(jpeg);
-        const Bytes r = PsdResource(1036, thumb.Bytes);
+        ByteWriter w(true);
+        bombs::PsdResource(w, 1036, bombs::PsdThumbnailData(jpeg, 160, 120));
+        const Bytes r = std::move(w.Bytes);
         for (size_t i = 0; i < N; ++i) resources.insert(resources.end(), r.begin(), r.end());
         break;
     }

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -94,29 +95,33 @@ inline Bytes Psd(uint32_t Width, uint32_t Height, uint16_t Depth, uint16_t Compr
     return w.Bytes;
 }
 
-// An 8-bit run-length BMP whose data is one end-of-bitmap code.
-inline Bytes BmpRle8(int32_t Width, int32_t Height) {
+// An 8-bit BMP of Width x Height whose data are Data, coded as Compression
+// (0 rows as they are, 1 RLE8), with a grey palette.
+inline Bytes Bmp8(int32_t Width, int32_t Height, uint32_t Compression, const Bytes& Data, uint16_t Bits = 8) {
     ByteWriter w(false);
-    const uint32_t dataAt = 14 + 40 + 1024;
+    const uint32_t palette = Bits <= 8 ? 1024 : 0, dataAt = 14 + 40 + palette;
     w.Put({'B', 'M'});
-    w.U32(dataAt + 2);
+    w.U32(uint32_t(dataAt + Data.size()));
     w.U32(0);
     w.U32(dataAt);
     w.U32(40);
     w.U32(uint32_t(Width));
     w.U32(uint32_t(Height));
     w.U16(1);
-    w.U16(8);
-    w.U32(1); // RLE8
-    w.U32(2);
+    w.U16(Bits);
+    w.U32(Compression);
+    w.U32(uint32_t(Data.size()));
     w.U32(2835);
     w.U32(2835);
-    w.U32(256);
+    w.U32(Bits <= 8 ? 256 : 0);
     w.U32(0);
-    for (int i = 0; i < 256; ++i) w.Put({uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    w.Put({0, 1});
+    for (uint32_t i = 0; palette && i < 256; ++i) w.Put({uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    w.Put(Data);
     return w.Bytes;
 }
+
+// An 8-bit run-length BMP whose data is one end-of-bitmap code.
+inline Bytes BmpRle8(int32_t Width, int32_t Height) { return Bmp8(Width, Height, 1, {0, 1}); }
 
 // Image as our writer codes it in JPEG, with the default parameters.
 inline Bytes JpegOf(TRDBitmap& Image) {
@@ -369,32 +374,40 @@ inline Bytes AviRle8(int32_t Width, int32_t Height, const std::vector<Bytes>& Fr
     return w.Bytes;
 }
 
-// A PNG of Width x Height 8-bit grey (Colour false) or RGB pixels, all zero,
-// deflated at the best level; Texts tEXt chunks of a few bytes come first.
-inline Bytes PlainPng(uint32_t Width, uint32_t Height, bool Colour = false, size_t Texts = 0) {
-    auto chunk = [](ByteWriter& Png, const char* Type, const Bytes& Data) {
-        Png.U32(uint32_t(Data.size()));
-        const size_t typeAt = Png.Size();
-        Png.Text(Type, false);
-        Png.Put(Data);
-        Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
-    };
-    ByteWriter png(true);
-    png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+// Length, type, data and the CRC over type and data.
+inline void PngChunk(ByteWriter& Png, const char* Type, const Bytes& Data) {
+    Png.U32(uint32_t(Data.size()));
+    const size_t typeAt = Png.Size();
+    Png.Text(Type, false);
+    Png.Put(Data);
+    Png.U32(uint32_t(crc32(0, Png.Bytes.data() + typeAt, uInt(4 + Data.size()))));
+}
+
+// The signature and the header chunk of a Width x Height 8-bit grey (Colour
+// false) or RGB PNG.
+inline void PngHead(ByteWriter& Png, uint32_t Width, uint32_t Height, bool Colour) {
+    Png.Put({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     ByteWriter header(true);
     header.U32(Width);
     header.U32(Height);
     header.Put({8, uint8_t(Colour ? 2 : 0), 0, 0, 0});
-    chunk(png, "IHDR", header.Bytes);
+    PngChunk(Png, "IHDR", header.Bytes);
+}
+
+// A PNG of Width x Height 8-bit grey (Colour false) or RGB pixels, all zero,
+// deflated at the best level; Texts tEXt chunks of a few bytes come first.
+inline Bytes PlainPng(uint32_t Width, uint32_t Height, bool Colour = false, size_t Texts = 0) {
+    ByteWriter png(true);
+    PngHead(png, Width, Height, Colour);
     const Bytes text = {'N', 'o', 't', 'e', 0, 'x'};
-    for (size_t i = 0; i < Texts; ++i) chunk(png, "tEXt", text);
+    for (size_t i = 0; i < Texts; ++i) PngChunk(png, "tEXt", text);
     const Bytes raw((size_t(Width) * (Colour ? 3 : 1) + 1) * Height, 0);
     Bytes packed(compressBound(uLong(raw.size())));
     uLongf packedSize = uLongf(packed.size());
     compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9);
     packed.resize(packedSize);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
     return png.Bytes;
 }
 
@@ -852,6 +865,58 @@ inline Bytes DicomOfStructures(size_t Elements, size_t Frames = 0) {
     return w.Bytes;
 }
 
+// The start of an 8-bit RGB Photoshop file of Width x Height: header, no
+// colour mode data, and the image resources given.
+inline void PsdHead(ByteWriter& W, uint32_t Width, uint32_t Height, const Bytes& Resources = {}) {
+    W.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
+    W.U16(3);
+    W.U32(Height);
+    W.U32(Width);
+    W.U16(8);
+    W.U16(3);
+    W.U32(0);
+    W.U32(uint32_t(Resources.size()));
+    W.Put(Resources);
+}
+
+// One layer record of Right x Bottom from the corner (Left, Top): three
+// channels, red, green and blue, of the byte counts given, normal blending,
+// no mask, no blending ranges and an empty name.
+inline void PsdLayerRecord(ByteWriter& Records, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                           const std::array<uint32_t, 3>& ChannelBytes) {
+    for (int32_t v : {Top, Left, Bottom, Right}) Records.U32(uint32_t(v));
+    Records.U16(3);
+    for (uint16_t c = 0; c < 3; ++c) {
+        Records.U16(c);
+        Records.U32(ChannelBytes[c]);
+    }
+    Records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+    Records.U32(12); // no mask, no blending ranges, an empty name padded to 4
+    Records.U32(0);
+    Records.U32(0);
+    Records.Put({0, 0, 0, 0});
+}
+
+// One image resource block: signature, id, an empty name, the data padded even.
+inline void PsdResource(ByteWriter& W, uint16_t Id, const Bytes& Data) {
+    W.Put({'8', 'B', 'I', 'M'});
+    W.U16(Id);
+    W.U16(0);
+    W.U32(uint32_t(Data.size()));
+    W.Put(Data);
+    W.Align2();
+}
+
+// A thumbnail resource's data: the 28-byte header, then the JPEG datastream.
+inline Bytes PsdThumbnailData(const Bytes& Jpeg, uint32_t Width, uint32_t Height) {
+    ByteWriter w(true);
+    for (uint32_t v : {1u, Width, Height, Width * 3, Width * Height * 3, uint32_t(Jpeg.size())}) w.U32(v);
+    w.U16(24);
+    w.U16(1);
+    w.Put(Jpeg);
+    return w.Bytes;
+}
+
 // An RGB Photoshop file of Width x Height whose Layers layers each cover the
 // whole picture: run-length channels whose rows are all empty (zero), the
 // red one padded to RedBytes so that it seems to hold the layer's data. The
@@ -861,19 +926,8 @@ inline Bytes PsdOfLayers(uint32_t Width, uint32_t Height, size_t Layers, uint32_
     const uint32_t red = std::max(RedBytes, empty);
     ByteWriter records(true);
     records.U16(uint16_t(Layers));
-    for (size_t i = 0; i < Layers; ++i) {
-        for (uint32_t v : {0u, 0u, Height, Width}) records.U32(v);
-        records.U16(3);
-        for (uint16_t c = 0; c < 3; ++c) {
-            records.U16(c);
-            records.U32(c == 0 ? red : empty);
-        }
-        records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
-        records.U32(12); // extra data: no mask, no blending ranges, an empty name
-        records.U32(0);
-        records.U32(0);
-        records.Put({0, 0, 0, 0});
-    }
+    for (size_t i = 0; i < Layers; ++i)
+        PsdLayerRecord(records, 0, 0, int32_t(Width), int32_t(Height), {red, empty, empty});
     Bytes channel(empty, 0);
     channel[1] = 1;
     Bytes redChannel(red, 0);
@@ -885,14 +939,7 @@ inline Bytes PsdOfLayers(uint32_t Width, uint32_t Height, size_t Layers, uint32_
     }
     records.Align2();
     ByteWriter w(true);
-    w.Put({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0});
-    w.U16(3);
-    w.U32(Height);
-    w.U32(Width);
-    w.U16(8);
-    w.U16(3);
-    w.U32(0);
-    w.U32(0);
+    PsdHead(w, Width, Height);
     w.U32(uint32_t(4 + records.Size()));
     w.U32(uint32_t(records.Size()));
     w.Put(records.Bytes);
