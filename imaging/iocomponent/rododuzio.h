@@ -333,6 +333,8 @@ private:
     // Runs a load: whatever it raises, but a stream's own (a file that cannot be
     // opened), ends it as a failed load with its reason.
     void GuardedLoad(const std::function<void()>& Load);
+    // A load the meter refused fails with the meter's reason, whatever its reader did.
+    void FailIfRefused();
     // The AVI load by name: the first frame asked for, on the calling thread.
     void LoadAVIByName(const std::wstring& FileName);
     void ReadAVIFrame(int32_t FrameIndex);

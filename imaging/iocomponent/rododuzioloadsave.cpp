@@ -70,10 +70,13 @@ void TRododUzIO::GuardedLoad(const std::function<void()>& Load) {
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the load raised");
     }
-    if (RDLoadRefused()) {
-        Aborting = true;
-        FLoadFailReason = RDLoadRefusal();
-    }
+    FailIfRefused();
+}
+
+void TRododUzIO::FailIfRefused() {
+    if (!RDLoadRefused()) return;
+    Aborting = true;
+    FLoadFailReason = RDLoadRefusal();
 }
 
 bool TRododUzIO::StartRowLoad(const TRDFileFormatInfo& Row) {

@@ -57,10 +57,7 @@ void TRododUzIO::ReadParamsFromFileFormat(const std::wstring& FileName, int32_t 
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the reader raised");
     }
-    if (RDLoadRefused()) {
-        Aborting = true;
-        FLoadFailReason = RDLoadRefusal();
-    }
+    FailIfRefused();
     if (Aborting) Params->FILETYPE = 0;
     Params->FILENAME = FileName;
     stream.reset();
@@ -81,10 +78,7 @@ void TRododUzIO::ReadParamsFromStreamFormat(TStream* Stream, int32_t FileType) {
         Aborting = true;
         FLoadFailReason = RDIOCaughtReason("the reader raised");
     }
-    if (RDLoadRefused()) {
-        Aborting = true;
-        FLoadFailReason = RDLoadRefusal();
-    }
+    FailIfRefused();
     if (Aborting) Params->FILETYPE = 0;
     DoFinishWork();
 }
