@@ -29,7 +29,6 @@ namespace tess {
 class TStream;
 class TRDVectPainter;
 struct TRDVectPaintOptions;
-struct TRDVectWork;
 class TTimer;
 
 // Around the drawing of each object: the destination, the object's corners in
@@ -165,11 +164,9 @@ public:
     // format (drawn through a 24-bit copy). An alpha channel is raised where
     // objects are drawn, so they show in an image that was transparent.
     void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
-    // What DrawObjectsToBitmap of every object would cost on a Width x Height
-    // bitmap of Format (with an alpha channel when Alpha); nothing is drawn.
-    // Pricing stops past Limit.
-    TRDVectWork ObjectsDrawWork(int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                                int64_t Limit = INT64_MAX);
+    // The pixels DrawObjectsToBitmap of every object touches on a Width x Height
+    // bitmap, an overlap counted each time; nothing is drawn.
+    int64_t ObjectsDrawCover(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).

@@ -8,7 +8,6 @@
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
-#include "imaging/vector/vectpaintwork.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -56,8 +55,8 @@ constexpr int64_t kSpreadPixelsPerByte = 4096;
 
 // Merging draws each visible layer at its drawn size onto the picture: a
 // pixel blended through the layer's alpha, or worked out by a resampling
-// filter for a layer drawn at another size than its image's (in the units of
-// vectpaintwork.h: about a pixel filled). A merge may do a floor of that work
+// filter for a layer drawn at another size than its image's (in units of
+// about a pixel filled). A merge may do a floor of that work
 // and so many passes over the picture; each pixel of the layers' own images
 // pays for more.
 constexpr int64_t kMergePixelUnits = 8;
@@ -78,26 +77,34 @@ bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes)
            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory);
 }
 
-// Whether drawing the objects of View onto a Width x Height picture of Format
-// is paid for by the data they were read from, with Left of the load's work
-// not spent by what it did before (merging the layers of the same file).
-bool DrawingAllowed(TRododUzVect* View, int Width, int Height, TRDPixelFormat Format, bool Alpha, bool Antialias,
-                    std::string& Reason, int64_t Left = 0) {
-    const int64_t allowed = RDVectWorkAllowed(int64_t(Width) * Height, View->GetLoadedPictureBytes()) + Left;
-    if (View->ObjectsDrawWork(Width, Height, Format, Alpha, Antialias, allowed).Units <= allowed) return true;
-    Reason = "objects ask for more drawing than the file pays for";
+// Whether View's objects draw onto Picture within the load's meter: they are
+// drawn once, as they will be shown, and the meter judges the drawing while it
+// runs. Picture is the caller's scratch. Outside a load nothing judges them.
+bool DrawnWithinTheMeter(TRododUzVect* View, TRDBitmap* Picture, bool Antialias, std::string& Reason) {
+    if (Picture->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    View->DrawObjectsToBitmap(Picture, Antialias, kVectAll);
+    if (!RDLoadRefused()) return true;
+    Reason = RDLoadRefusal();
     return false;
 }
 
-bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason, int64_t Left = 0) {
-    return Image->IsEmpty() || DrawingAllowed(View, Image->GetWidth(), Image->GetHeight(), Image->GetPixelFormat(),
-                                              Image->HasAlphaChannel(), Antialias, Reason, Left);
+// The same over a picture of Image's size and kind, which stays as it was.
+bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::string& Reason) {
+    if (Image->IsEmpty() || View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    TRDLoadDrawing drawn; // the view's own picture, not the file's
+    TRDBitmap trial;
+    if (!trial.Allocate(Image->GetWidth(), Image->GetHeight(), rd24RGB)) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
+        return false;
+    }
+    if (Image->HasAlphaChannel()) trial.GetAlphaChannel()->Fill(0);
+    return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
 // The image of View sized to its objects and made transparent white, so that
 // only the objects show. False, with the image as it was, for objects that
-// reach too far for an image, for what their data can fill, or whose drawing
-// there costs more than their data pays for (Antialias: as they are drawn).
+// reach too far for an image or for what their data can fill (Antialias: as
+// they are drawn).
 bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     // One past the largest X and Y of the objects, counted wide: a corner at
     // the largest coordinate must not wrap around.
@@ -114,18 +121,10 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     }
     const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
     TRDBitmap* image = View->GetRDBitmap();
-    // An empty image has no format to keep: it starts as 24-bit colour.
-    const TRDPixelFormat format = image->IsEmpty() ? rd24RGB : image->GetPixelFormat();
     // What the objects draw there covers the picture, not their boxes.
-    const int64_t bytes = View->GetLoadedPictureBytes(), allowed = RDVectWorkAllowed(int64_t(w) * h, bytes);
-    const TRDVectWork work =
-        CanvasAllowed(w, h, bytes) ? View->ObjectsDrawWork(w, h, format, true, Antialias, allowed) : TRDVectWork{};
-    if (!CanvasAllowed(w, h, bytes) || (work.Units <= allowed && !CanvasFilled(w, h, work.Cover, bytes))) {
+    const int64_t bytes = View->GetLoadedPictureBytes();
+    if (!CanvasAllowed(w, h, bytes) || !CanvasFilled(w, h, View->ObjectsDrawCover(w, h, Antialias), bytes)) {
         Reason = "objects reach beyond what the file can fill";
-        return false;
-    }
-    if (work.Units > allowed) {
-        Reason = "objects ask for more drawing than the file pays for";
         return false;
     }
     // The picture is held beside the objects' bitmaps until the load ends.
@@ -156,9 +155,8 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
 // every layer where it is drawn, so it must stay within the largest image and
 // what the layers' own images can fill (a layer drawn larger than its image,
 // or another copy of one, fills no more than that image), and the merge's
-// work must be paid for by the picture and those images. Left is what the
-// load's work budget keeps after the merge, for the objects drawn over it.
-bool MergeAllowed(TRododUzView* View, std::string& Reason, int64_t& Left) {
+// work must be paid for by the picture and those images.
+bool MergeAllowed(TRododUzView* View, std::string& Reason) {
     TRDLayer* l0 = View->Layers(0);
     int64_t right = int64_t(l0->PosX) + l0->GetWidth(), bottom = int64_t(l0->PosY) + l0->GetHeight();
     int64_t offX = 0, offY = 0;
@@ -194,7 +192,6 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason, int64_t& Left) {
         Reason = "layers ask for more drawing than their images pay for";
         return false;
     }
-    Left = int64_t(std::min(allowed - work, 9.0e18));
     // The merged picture is held beside the layers until the load ends.
     RDLoadHold(RDImageCost(w, h, 32), w * h);
     return true;
@@ -207,9 +204,9 @@ std::unique_ptr<TRododUzVect> TemporaryView() {
     return v;
 }
 
-// The objects of an ALL stream drawn over the view's image must be paid for
-// before the view takes them: Load reads the stream into a temporary view
-// first, which is then checked and dropped.
+// The objects of an ALL stream drawn over the view's image are judged by the
+// load's meter before the view takes them: Load reads the stream into a
+// temporary view first, whose objects are drawn once and dropped.
 bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
     TRDLoadTrial trial; // the load proper reads the file again and counts it then
     std::unique_ptr<TRododUzVect> temp = TemporaryView();
@@ -217,13 +214,13 @@ bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect
         Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
         return false;
     }
-    return DrawingAllowed(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
+    return DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
-// The picture objects need is first made for a copy of them read aside, so
-// that a refusal there, by the objects' own rules or by the load's meter,
-// leaves the view as it was: once the meter has refused, the view's own
-// objects could not be read back.
+// The picture objects need is first made for a copy of them read aside, and
+// they are drawn on it once, so that a refusal there, by the objects' own
+// rules or by the load's meter, leaves the view as it was: once the meter has
+// refused, the view's own objects could not be read back.
 bool PictureAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
     TRDLoadTrial trial; // the load proper reads the file again and counts it then
     std::unique_ptr<TRododUzVect> temp = TemporaryView();
@@ -234,7 +231,8 @@ bool PictureAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>
         Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
         return false;
     }
-    return SizeToObjects(temp.get(), View->GetObjAntialias(), Reason);
+    return SizeToObjects(temp.get(), View->GetObjAntialias(), Reason) &&
+           DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
 // A view's objects as they were, put back when a load cannot keep its own.
@@ -286,22 +284,18 @@ bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName
         // No view that holds them: they are drawn into the image.
         ThroughImage = true;
         std::unique_ptr<TRododUzVect> temp = TemporaryView();
-        int64_t left = 0;
         if (FileType == kRDIOObjectsRDV) {
             ok = temp->LoadFromFileRDV(FileName) && SizeToObjects(temp.get(), true, Reason);
         } else if (FileType == kRDIOObjectsLayers) {
-            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason, left);
+            ok = temp->LayersLoadFromFile(FileName) && MergeAllowed(temp.get(), Reason);
         } else {
-            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason, left);
+            ok = temp->LoadFromFileAll(FileName) && MergeAllowed(temp.get(), Reason);
         }
         if (!ok && Reason.empty()) Reason = temp->GetLoadFailReason();
         if (!ok && Reason.empty()) Reason = temp->GetLayersLoadFailReason();
         if (!ok && Reason.empty()) Reason = "not readable";
-        if (ok && FileType != kRDIOObjectsRDV) {
-            temp->LayersMergeAll();
-            // One work budget for the load: the objects have what the merge left.
-            if (FileType == kRDIOObjectsAll) ok = DrawingAllowed(temp.get(), temp->GetRDBitmap(), true, Reason, left);
-        }
+        if (ok && FileType != kRDIOObjectsRDV) temp->LayersMergeAll();
+        // The load's meter judges the drawing while it runs.
         if (ok && FileType != kRDIOObjectsLayers) temp->CopyObjectsToBack(true);
         // A picture the load's meter refused while merging or drawing is not the image's.
         if (ok && RDLoadRefused()) ok = false, Reason = RDLoadRefusal();

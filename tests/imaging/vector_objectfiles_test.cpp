@@ -11,7 +11,6 @@
 #include "imaging/library/startup.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectobjectfiles.h"
-#include "imaging/vector/vectpaintwork.h"
 #include "platform/sys/stream.h"
 #include "tests/imaging/vectviewfixture.h"
 #include "tests/platform/classlib_fixture.h"
@@ -330,10 +329,10 @@ TEST_F(IOObjectsTest, BytesThatDrawNothingPayForNoPicture) {
 // A drawing of a few kilobytes may ask for hours of work: many shapes over the
 // whole picture, pens wider than it, wide shadows, a polyline whose every
 // segment crosses the picture, memos justified into blank after blank,
-// rulers of wide ticks, boxes over a huge picture its records pay for. Each
-// is refused before anything is drawn (the image as it was); before, each
-// took seconds to minutes (the same shapes at 8000 x 8000 far longer).
-TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
+// rulers of wide ticks, boxes over a huge picture its records pay for. The
+// load's meter refuses each while it draws (the image as it was); before,
+// each took seconds to minutes (the same shapes at 8000 x 8000 far longer).
+TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
     namespace bombs = test::bombs;
     TRDVectObject ellipse = RedBox(0, 0, 1999, 1999);
     ellipse.Kind = vokEllipse;
@@ -370,7 +369,7 @@ TEST_F(IOObjectsTest, DrawingsDearerThanTheirFileAreRefusedBeforeTheyStart) {
         EXPECT_LT(c.File.size(), 16000u);
         const std::string file = Dir / "dear.rdv";
         test::WriteFile(file, Text(c.File));
-        ExpectLoad(file, 0, "ask for more drawing");
+        ExpectLoad(file, 0, "the load's work passed what its file and its pictures allow");
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
         v->GetIO()->LoadFromFile(Wide(file));
@@ -644,9 +643,6 @@ TEST_F(IOObjectsTest, UsersFilesLoadAsTheirObjectsAndLayersDraw) {
     TRododUzVect* read = NewVect();
     rdv.SetPosition(0);
     ASSERT_TRUE(read->LoadFromStreamRDV(&rdv));
-    const TRDVectWork work = read->ObjectsDrawWork(4000, 3000, rd24RGB, true, true);
-    EXPECT_LT(work.Units, RDVectWorkAllowed(4000 * 3000, read->GetLoadedPictureBytes()) * 7 / 8)
-        << "a drawing within its price";
     TRDBitmap expected(4000, 3000, rd24RGB);
     expected.Fill(double(0xFFFFFF));
     expected.GetAlphaChannel()->Fill(0);
