@@ -5,10 +5,11 @@
 #include "imaging/core/canvas.h"
 #include "imaging/core/gaussianblur.h"
 #include "imaging/core/geometry.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/resample.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectpaintstate.h"
-#include "imaging/vector/vectpaintwork.h"
 #include "platform/classlib/colors.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -54,6 +55,22 @@ TRect Clipped(TRect R, const TRect& To) {
 }
 
 bool IsTextKind(uint8_t K) { return K == vokText || K == vokMemo; }
+
+// Within a load the painter's own passes over its planes are paid before they
+// run: false once the meter refuses, and the pass is left out.
+bool Paid(TRDLoadWork Kind, int64_t Width, int64_t Height) {
+    return RDLoadWorkAllowed(Kind, std::max<int64_t>(Width, 0) * std::max<int64_t>(Height, 0));
+}
+bool Paid(TRDLoadWork Kind, const TRect& R) { return Paid(Kind, R.right - R.left, R.bottom - R.top); }
+// Pixels of the painter's own drawing over R, at Ns each (DrawPixel is priced by the nanosecond).
+bool PaidDrawing(const TRect& R, double Ns) {
+    const double pixels = std::max(0.0, double(R.right) - R.left) * std::max(0.0, double(R.bottom) - R.top);
+    return RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
+                             int64_t(std::ceil(pixels * Ns / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
+}
+// A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
+constexpr double kBlendBitmapNs = 10;
+constexpr double kPlainPixelNs = 1;
 
 // The grey whose three components are the opacity: what the alpha plane gets.
 TColor Grey(int T) {
@@ -133,6 +150,8 @@ bool TRDVectPainter::Begin(TRDBitmap& Target, const TRect& Area) {
     FArea = Clipped(Area, TRect{0, 0, Target.GetWidth(), Target.GetHeight()});
     const int w = FArea.right - FArea.left, h = FArea.bottom - FArea.top;
     if (w <= 0 || h <= 0) return false;
+    // Copied in, and out again at the end.
+    if (!Paid(TRDLoadWork::CopyPixel, 2 * int64_t(w), h)) return false;
     // Kept between drawings; a new size only when the area changed. The work
     // planes are sized when a drawing needs them.
     if (FSurface->GetWidth() != w || FSurface->GetHeight() != h) FSurface->SetSize(w, h);
@@ -161,6 +180,8 @@ void TRDVectPainter::End(TRDBitmap& Target) {
 
 int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const TRDVectPaintOptions& Options) {
     if (View.HideObjects) return 0;
+    // The planes and layers are the drawing's, not a file's data; its work is paid as it goes.
+    TRDLoadDrawing drawing;
     if (!Begin(Target, TRect{0, 0, Target.GetWidth(), Target.GetHeight()})) return 0;
     TState s{View, Options, Target};
     // Supersampling draws every object through planes of the target's size
@@ -178,8 +199,11 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
             if (TRDVectObject* o = View.GetObjRecord(hobj)) Do(*o, hobj);
             return;
         }
-        for (int h : View.GetDrawOrder())
+        for (int h : View.GetDrawOrder()) {
+            // A refused load draws no more.
+            if (RDLoadRefused()) return;
             if (TRDVectObject* o = View.GetObjRecord(h)) Do(*o, h);
+        }
     };
     each([&](TRDVectObject& O, int H) {
         const bool direct =
@@ -194,7 +218,7 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
     });
     // Drawn into an image with an alpha channel: the objects' own coverage
     // joins it, or a transparent image would hide them.
-    if (!Options.OnView && Target.HasAlphaChannel()) {
+    if (!Options.OnView && Target.HasAlphaChannel() && Paid(TRDLoadWork::ComposePixel, 2 * int64_t(w), h)) {
         SizePlane(FWorkAlpha.get());
         std::swap(FSurface, FWorkAlpha);
         FillSurface(FSurface.get(), clBlack);
@@ -260,6 +284,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         ready = Clipped(TRect{reach.left - g, reach.top - g, reach.right + g + 1, reach.bottom + g + 1}, whole);
     }
     auto prepare = [&](const TRect& R) {
+        if (!Paid(TRDLoadWork::CopyPixel, R)) return;
         if (O.Highlight) {
             // A highlighter works on what lies under it.
             for (int y = R.top; y < R.bottom; ++y) {
@@ -316,6 +341,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         if (colour != &O) O.DrawnRect = colour->DrawnRect, O.DrawnMargin = colour->DrawnMargin;
     }
     ++S.Drawn;
+    if (!Paid(TRDLoadWork::CopyPixel, ready)) return;
     FillRect(workAlpha, ready, clBlack);
     TRDVectObject grey = O;
     if (!(O.Kind == vokBitmap && S.View.GetSharedBitmap(O.BitmapIndex))) {
@@ -333,7 +359,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     }
     if (r.right <= r.left || r.bottom <= r.top) return;
     const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    if (ow < Scale || oh < Scale) return;
+    if (ow < Scale || oh < Scale || !Paid(TRDLoadWork::CopyPixel, ow, oh)) return;
     TRDBitmap layer(ow, oh, rd24RGB);
     if (layer.IsEmpty()) return;
     TRDBitmap* alpha = layer.GetAlphaChannel();
@@ -366,6 +392,7 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
     TRDBitmap* blendAlpha = blend->GetAlphaChannel();
     const int bw = std::min(blend->GetWidth(), FSurface->GetWidth() - int(outer.left));
     const int bh = std::min(blend->GetHeight(), FSurface->GetHeight() - int(outer.top));
+    if (!Paid(TRDLoadWork::ComposePixel, bw, bh)) return;
     for (int y = 0; y < bh; ++y) {
         const uint8_t* lc = blend->GetScanline(y);
         const uint8_t* la = blendAlpha->GetScanline(y);
@@ -411,10 +438,11 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
     TRDBitmap* src = &B;
     TRDBitmap filtered;
     const TRect vis = Clipped(Box, TRect{0, 0, s->GetWidth(), s->GetHeight()});
-    if (vis.right <= vis.left || vis.bottom <= vis.top) return;
+    if (vis.right <= vis.left || vis.bottom <= vis.top || !PaidDrawing(vis, kBlendBitmapNs)) return;
     // A filter only for boxes of a sane size; the nearest pixel otherwise.
     if (D.Opt.BitmapFilter != rfNone && !D.Opt.Dragging && !AlphaPass && (bw != B.GetWidth() || bh != B.GetHeight()) &&
-        int64_t(bw) * bh <= int64_t(4) * s->GetWidth() * s->GetHeight()) {
+        int64_t(bw) * bh <= int64_t(4) * s->GetWidth() * s->GetHeight() &&
+        Paid(TRDLoadWork::CopyPixel, 2 * int64_t(B.GetWidth()), B.GetHeight())) {
         TRDBitmap plain;
         plain.Assign(&B);
         plain.RemoveAlphaChannel(false, clWhite);
@@ -473,6 +501,7 @@ void DrawBitmapObject(TRDVectDraw& D, TRDCanvas& C, const TRDVectObject& O, TRec
         const int d = D.PenWidth;
         const TRect vis = Clipped(TRect{Box.left, Box.top, Box.right + 1, Box.bottom + 1},
                                   TRect{0, 0, D.Surface->GetWidth(), D.Surface->GetHeight()});
+        if (!PaidDrawing(vis, kPlainPixelNs)) return;
         for (int y = vis.top; y < vis.bottom; ++y) {
             auto* row = static_cast<uint32_t*>(D.Surface->GetScanLine(y));
             for (int x = vis.left; x < vis.right; ++x)
@@ -517,6 +546,8 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
             return false;
     }
 
+    // Its canvas, pen and brush made ready; each shape pays for itself.
+    if (!RDLoadWorkAllowed(TRDLoadWork::DrawCall, 1)) return false;
     bool handled = false;
     const TRect destRect{a.x, a.y, b.x, b.y};
     if (view.OnBeforeDrawObject) view.OnBeforeDrawObject(&view, hobj, FSurface.get(), destRect, d.AlphaPass, handled);
@@ -560,6 +591,7 @@ bool TRDVectPainter::DrawOne(TState& S, TRDVectObject& O, int hobj) {
                 const uint32_t m = Bgrx(O.BrushColor) | 0xFF000000;
                 const TRect vis = Clipped(TRect{box.left, box.top, box.right + 1, box.bottom + 1},
                                           TRect{0, 0, FSurface->GetWidth(), FSurface->GetHeight()});
+                if (!PaidDrawing(vis, kPlainPixelNs)) break;
                 for (int y = vis.top; y < vis.bottom; ++y) {
                     auto* row = static_cast<uint32_t*>(FSurface->GetScanLine(y));
                     for (int x = vis.left; x < vis.right; ++x) row[x] &= m;
