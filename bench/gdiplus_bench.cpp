@@ -20,13 +20,13 @@ namespace {
 
 struct Surface {
     uintptr_t Token = 0;
-    std::vector<uint32_t> Px = std::vector<uint32_t>(1000 * 1000, 0xFFFFFFFF);
+    std::vector<uint32_t> Px;
     HDC Dc = nullptr;
     GpGraphics* G = nullptr;
-    Surface() {
+    explicit Surface(int Side = 1000) : Px(size_t(Side) * Side, 0xFFFFFFFF) {
         GdiplusStartupInput in;
         GdiplusStartup(&Token, &in, nullptr);
-        Dc = CreateDCForBits(Px.data(), 1000, 1000, 4000);
+        Dc = CreateDCForBits(Px.data(), Side, Side, 4 * Side);
         GdipCreateFromHDC(Dc, &G);
         GdipSetSmoothingMode(G, SmoothingModeAntiAlias);
     }
@@ -77,8 +77,13 @@ struct TDrawCase {
     std::function<void(GpGraphics*)> Draw;
 };
 
+// The shapes below are drawn three times their size onto 3000 x 3000, as a
+// load's picture is larger than the processor's caches; pens keep their widths.
+constexpr REAL kScale = 3;
+
 void DrawWork(benchmark::State& State, const TDrawCase& C) {
-    Surface s;
+    Surface s(3000);
+    GdipScaleWorldTransform(s.G, kScale, kScale, 0);
     int64_t units = 0;
     double best = 1e30; // processor time of the fastest run: the others were disturbed
     for (auto _ : State) {
@@ -93,9 +98,9 @@ void DrawWork(benchmark::State& State, const TDrawCase& C) {
     State.counters["ns_per_unit"] = units > 0 ? best * 1e9 / double(units) : 0;
 }
 
-GpPen* Pen(REAL Width, int Dash = DashStyleSolid) {
+GpPen* Pen(REAL Width, int Dash = DashStyleSolid, ARGB Colour = 0xC0204080) {
     GpPen* p = nullptr;
-    GdipCreatePen1(0xC0204080, Width, UnitPixel, &p);
+    GdipCreatePen1(Colour, Width / kScale, UnitPixel, &p);
     GdipSetPenDashStyle(p, Dash);
     return p;
 }
@@ -228,6 +233,16 @@ DRAW_WORK(EllipseOutlines, DrawPixel, [](GpGraphics* G) {
         for (int i = 0; i < 50; ++i)
             GdipDrawEllipse(G, P, REAL(i * 10), REAL(i * 10), REAL(999 - i * 20), 999 - REAL(i * 20));
     });
+});
+DRAW_WORK(BoxOutlines, DrawPixel, [](GpGraphics* G) {
+    Stroke(G, 1, DashStyleSolid, [](auto G, auto P) {
+        for (int i = 0; i < 100; ++i) GdipDrawRectangle(G, P, REAL(i), REAL(i), REAL(999 - 2 * i), REAL(999 - 2 * i));
+    });
+});
+DRAW_WORK(OpaqueBoxOutlines, DrawPixel, [](GpGraphics* G) {
+    GpPen* p = Pen(1, DashStyleSolid, 0xFF204080);
+    for (int i = 0; i < 100; ++i) GdipDrawRectangle(G, p, REAL(i), REAL(i), REAL(999 - 2 * i), REAL(999 - 2 * i));
+    GdipDeletePen(p);
 });
 DRAW_WORK(FarEllipses, DrawPixel, [](GpGraphics* G) {
     Stroke(G, 40, DashStyleSolid, [](auto G, auto P) {

@@ -29,6 +29,7 @@ namespace tess {
 class TStream;
 class TRDVectPainter;
 struct TRDVectPaintOptions;
+struct TRDVectCover;
 class TTimer;
 
 // Around the drawing of each object: the destination, the object's corners in
@@ -164,9 +165,9 @@ public:
     // format (drawn through a 24-bit copy). An alpha channel is raised where
     // objects are drawn, so they show in an image that was transparent.
     void DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int hobj);
-    // The pixels DrawObjectsToBitmap of every object touches on a Width x Height
-    // bitmap, an overlap counted each time; nothing is drawn.
-    int64_t ObjectsDrawCover(int Width, int Height, bool Antialias);
+    // What DrawObjectsToBitmap of every object at least does on a Width x Height
+    // bitmap (vectpaintreach.h); nothing is drawn.
+    TRDVectCover ObjectsDrawCover(int Width, int Height, bool Antialias);
     // Burns every object into the view's image.
     void CopyObjectsToBack(bool Antialias);
     // Units per image pixel and the name of a ruler's unit (the measuring table).

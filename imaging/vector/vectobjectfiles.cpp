@@ -8,6 +8,7 @@
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
 #include "imaging/vector/rododuzvect.h"
+#include "imaging/vector/vectpaintreach.h"
 #include "imaging/vector/vectstream.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
@@ -77,6 +78,23 @@ bool CanvasFilled(int64_t Width, int64_t Height, int64_t Covered, int64_t Bytes)
            RDImageDataAllowed(units, Bytes, kSpreadPixelsPerByte, memory);
 }
 
+// Whether the load can pay for drawing on a Width x Height picture what the
+// objects' cover says it will at least cost (its copies in and out, a tenth
+// of a nanosecond a pixel touched, the shadows' blur), with the budget the
+// picture adds: when it cannot, that is charged, which refuses the load before
+// the picture is made. Otherwise the meter judges the drawing as it runs.
+bool DrawingAffordable(int64_t Width, int64_t Height, const TRDVectCover& Cover) {
+    const int64_t budget = RDLoadWorkBudget();
+    if (budget <= 0) return true; // outside a load
+    const int64_t pixels = Width * Height;
+    const double ns = double(pixels) * 2 * double(RDLoadPrice(TRDLoadWork::CopyPixel)) + double(Cover.Pixels) * 0.1 +
+                      double(Cover.BlurUnits) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
+    if (double(RDLoadWorkDone()) + ns <= double(budget) + double(pixels) * double(RDLoadBudgetPerPixel)) return true;
+    RDLoadWorkAllowed(TRDLoadWork::BlurPixel, std::max<int64_t>(Cover.BlurUnits, 1));
+    RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 2 * pixels);
+    return RDLoadWorkAllowed(TRDLoadWork::DrawPixel, Cover.Pixels / 10 / RDLoadPrice(TRDLoadWork::DrawPixel) + 1);
+}
+
 // Whether View's objects draw onto Picture within the load's meter: they are
 // drawn once, as they will be shown, and the meter judges the drawing while it
 // runs. Picture is the caller's scratch. Outside a load nothing judges them.
@@ -123,15 +141,20 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
     TRDBitmap* image = View->GetRDBitmap();
     // What the objects draw there covers the picture, not their boxes.
     const int64_t bytes = View->GetLoadedPictureBytes();
-    if (!CanvasAllowed(w, h, bytes) || !CanvasFilled(w, h, View->ObjectsDrawCover(w, h, Antialias), bytes)) {
+    const TRDVectCover cover = CanvasAllowed(w, h, bytes) ? View->ObjectsDrawCover(w, h, Antialias) : TRDVectCover{};
+    if (!CanvasAllowed(w, h, bytes) || !CanvasFilled(w, h, cover.Pixels, bytes)) {
         Reason = "objects reach beyond what the file can fill";
+        return false;
+    }
+    if (!DrawingAffordable(w, h, cover)) {
+        Reason = RDLoadRefusal();
         return false;
     }
     // The picture is held beside the objects' bitmaps until the load ends.
     RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
     TRododUzProc* proc = View->GetProc();
     if (image->IsEmpty() && !image->Allocate(w, h, rd24RGB)) {
-        Reason = "image not allocated";
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "image not allocated";
         return false;
     }
     proc->ImageResize(w, h, 0, 0, 255);

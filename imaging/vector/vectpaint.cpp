@@ -68,6 +68,27 @@ bool PaidDrawing(const TRect& R, double Ns) {
     return RDLoadWorkAllowed(TRDLoadWork::DrawPixel,
                              int64_t(std::ceil(pixels * Ns / double(RDLoadPrice(TRDLoadWork::DrawPixel)))));
 }
+// Whether the load can still pay for a layered object over Ready: its planes
+// made ready and read back, its shadow's passes when Radius is not below 0,
+// and its blend. When it cannot, that work is charged, which refuses the load
+// before any plane or layer is made; when it can, each pass pays as it runs.
+bool Affordable(const TRect& Ready, double Radius) {
+    const int64_t budget = RDLoadWorkBudget();
+    if (budget <= 0) return true; // outside a load
+    const int64_t pixels = int64_t(std::max(0, Ready.right - Ready.left)) * std::max(0, Ready.bottom - Ready.top);
+    // A pass of the blur sums 2K + 1 taps, K about 4.5 radii (at most 100), in units of 16 of them.
+    const int64_t taps = Radius < 0 ? 0 : 2 * std::min<int64_t>(100, int64_t(std::ceil(4.5 * Radius))) + 1;
+    const int64_t blur = Radius < 0 ? 0 : pixels * (2 * ((taps + 15) / 16) + 3);
+    const double ns =
+        double(pixels) * double(3 * RDLoadPrice(TRDLoadWork::CopyPixel) + RDLoadPrice(TRDLoadWork::ComposePixel)) +
+        double(blur) * double(RDLoadPrice(TRDLoadWork::BlurPixel));
+    if (double(RDLoadWorkDone()) + ns <= double(budget)) return true;
+    RDLoadWorkAllowed(TRDLoadWork::CopyPixel, 3 * pixels);
+    RDLoadWorkAllowed(TRDLoadWork::ComposePixel, pixels);
+    RDLoadWorkAllowed(TRDLoadWork::BlurPixel, blur);
+    return false;
+}
+
 // A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
 constexpr double kBlendBitmapNs = 10;
 constexpr double kPlainPixelNs = 1;
@@ -257,13 +278,8 @@ int TRDVectPainter::Draw(TRododUzVect& View, TRDBitmap& Target, int hobj, const 
 void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scale) {
     std::unique_ptr<TBitmap>& workPlane = Scale > 1 ? FBigWork : FWork;
     std::unique_ptr<TBitmap>& alphaPlane = Scale > 1 ? FBigAlpha : FWorkAlpha;
-    if (Scale == 1) {
-        SizePlane(FWork.get());
-        SizePlane(FWorkAlpha.get());
-    }
-    TBitmap* const work = workPlane.get();
-    TBitmap* const workAlpha = alphaPlane.get();
-    const int w = work->GetWidth(), h = work->GetHeight();
+    // The planes have the surface's size times the scale.
+    const int w = FSurface->GetWidth() * Scale, h = FSurface->GetHeight() * Scale;
     const TRect whole{0, 0, w, h};
     // Room for the shadow around the drawn rectangle.
     const TRDVSoftShadow& sh = O.SoftShadow;
@@ -283,6 +299,15 @@ void TRDVectPainter::DrawLayered(TState& S, TRDVectObject& O, int hobj, int Scal
         const int g = room + 2 * Scale + 2;
         ready = Clipped(TRect{reach.left - g, reach.top - g, reach.right + g + 1, reach.bottom + g + 1}, whole);
     }
+    // A load must be able to pay for the planes' passes and the shadow's blur
+    // over what is made ready before the planes and the layer are made.
+    if (!Affordable(ready, shadow ? radius : -1)) return;
+    if (Scale == 1) {
+        SizePlane(FWork.get());
+        SizePlane(FWorkAlpha.get());
+    }
+    TBitmap* const work = workPlane.get();
+    TBitmap* const workAlpha = alphaPlane.get();
     auto prepare = [&](const TRect& R) {
         if (!Paid(TRDLoadWork::CopyPixel, R)) return;
         if (O.Highlight) {

@@ -85,7 +85,7 @@ class TReach {
 public:
     TReach(TRododUzVect& View, const TRDVectPaintOptions& Opt, int Width, int Height)
         : FView(View), FOpt(Opt), FWidth(Width), FHeight(Height) {}
-    int64_t Cover();
+    TRDVectCover Cover();
     // What DrawLayered makes ready of its planes for O: where O reaches with
     // its pen, grown by Grow; all of them when that is not known (Exact false).
     TRect Ready(const TRDVectObject& O, int Scale, int hobj, int64_t Grow, bool& Exact);
@@ -114,17 +114,34 @@ private:
     std::unique_ptr<TRDCanvas> FMeasure;
 };
 
-int64_t TReach::Cover() {
-    if (FView.HideObjects || FWidth <= 0 || FHeight <= 0) return 0;
+TRDVectCover TReach::Cover() {
+    TRDVectCover c;
+    if (FView.HideObjects || FWidth <= 0 || FHeight <= 0) return c;
     const int64_t pixels = int64_t(FWidth) * FHeight;
     int scale = FOpt.Supersample ? (FOpt.Antialias && !FOpt.Fast ? 2 : 1) : 0;
     if (scale && pixels * scale * scale > (int64_t(32) << 20)) scale = 0;
     scale = std::max(scale, 1);
-    int64_t cover = 0;
-    for (int h : FView.GetDrawOrder())
-        if (TRDVectObject* o = FView.GetObjRecord(h))
-            cover = Add(cover, One(*o, scale, false, h).Pixels / (int64_t(scale) * scale));
-    return cover;
+    const TSurf s{int64_t(FWidth) * scale, int64_t(FHeight) * scale};
+    for (int h : FView.GetDrawOrder()) {
+        TRDVectObject* o = FView.GetObjRecord(h);
+        if (!o) continue;
+        const TShape shape = One(*o, scale, false, h);
+        c.Pixels = Add(c.Pixels, shape.Pixels / (int64_t(scale) * scale));
+        const TRDVSoftShadow& sh = o->SoftShadow;
+        if (!sh.Enabled || FOpt.Fast || !(o->Flags & rdvfVisible)) continue;
+        // The shadow's room around where the object reaches, as DrawLayered makes it ready.
+        const double radius = std::clamp(std::isnan(sh.Radius) ? 0.0 : sh.Radius, 0.0, 200.0) * scale;
+        const int64_t room = int64_t(std::ceil(3 * radius)) +
+                             std::max(std::abs(int64_t(std::clamp(sh.ShadowX, -1000, 1000))),
+                                      std::abs(int64_t(std::clamp(sh.ShadowY, -1000, 1000)))) *
+                                 scale +
+                             4;
+        const int64_t area = shape.Exact ? AreaIn(shape.Reach, shape.Pen + room, s) : s.W * s.H;
+        // Two passes of 2K + 1 taps (K about 4.5 radii, at most 100) in units of 16, and three more.
+        const int64_t taps = 2 * std::min<int64_t>(100, int64_t(std::ceil(4.5 * radius))) + 1;
+        c.BlurUnits = Add(c.BlurUnits, Sat(double(area) * double(2 * ((taps + 15) / 16) + 3)));
+    }
+    return c;
 }
 
 TRect TReach::Ready(const TRDVectObject& O, int Scale, int hobj, int64_t Grow, bool& Exact) {
@@ -347,7 +364,7 @@ void TReach::Ruler(TShape& R, const TRDVectDraw& D, const TRDVectObject& O, TPoi
 
 } // namespace
 
-int64_t RDVectDrawCover(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options) {
+TRDVectCover RDVectDrawCover(TRododUzVect& View, int Width, int Height, const TRDVectPaintOptions& Options) {
     return TReach(View, Options, Width, Height).Cover();
 }
 

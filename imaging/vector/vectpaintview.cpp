@@ -283,8 +283,8 @@ void TRododUzVect::DrawObjectsToBitmap(TRDBitmap* Bitmap, bool Antialias, int ho
     if (work.HasAlphaChannel()) Bitmap->GetAlphaChannel()->AssignImage(work.GetAlphaChannel());
 }
 
-int64_t TRododUzVect::ObjectsDrawCover(int Width, int Height, bool Antialias) {
-    if (Width <= 0 || Height <= 0) return 0;
+TRDVectCover TRododUzVect::ObjectsDrawCover(int Width, int Height, bool Antialias) {
+    if (Width <= 0 || Height <= 0) return {};
     TRDVectPaintOptions o = PaintOptions(Antialias);
     o.Fast = false;
     return RDVectDrawCover(*this, Width, Height, o);

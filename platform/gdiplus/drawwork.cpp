@@ -21,16 +21,20 @@ namespace tess::gdip {
 
 namespace {
 
-constexpr double kSegmentNs = 60;  // a segment of the flattened path made into edges, wherever it lies
-constexpr double kEdgeRowNs = 75;  // a slanted edge stepped over one row of the surface (in sub-rows)
-constexpr double kDashNs = 450;    // a dash of a styled pen: a stroke of its own with its ends
-constexpr double kOpaqueNs = 0.1;  // a pixel of an opaque colour: a span filled
-constexpr double kBlendedNs = 0.4; // a pixel of a translucent colour, or at an edge, blended
-constexpr double kHatchNs = 2;     // a pixel of an 8 x 8 pattern, through a mask as large as the shape
-constexpr double kLinearNs = 6;    // a pixel of a linear gradient
-constexpr double kTextureNs = 3;   // a pixel of an image repeated
-constexpr double kPathGradNs = 70; // a pixel of a path gradient's mesh
-constexpr double kFilteredNs = 3;  // a pixel of an image drawn through a filter
+constexpr double kSegmentNs = 60;   // a segment of the flattened path made into edges, wherever it lies
+constexpr double kEdgeRowNs = 100;  // a slanted edge stepped over one row of the surface (in sub-rows)
+constexpr double kBoxRowNs = 8;     // a row of a box's side: a span of its own, a row of the surface away
+constexpr double kDashNs = 2500;    // a dash of a styled pen: a stroke of its own with its ends
+constexpr double kOpaqueNs = 0.1;   // a pixel of an opaque colour: a span filled
+constexpr double kBlendedNs = 0.6;  // a pixel of a translucent colour blended
+constexpr double kEdgeNs = 0.7;     // a pixel along a smoothed edge, blended by its coverage
+constexpr double kHatchNs = 1.2;    // a pixel of an 8 x 8 pattern
+constexpr double kLinearNs = 6;     // a pixel of a linear gradient
+constexpr double kTextureNs = 2;    // a pixel of an image repeated
+constexpr double kPathGradNs = 120; // a pixel of a path gradient's mesh
+constexpr double kFilteredNs = 3;   // a pixel of an image drawn through a filter
+// A mitred corner may run ten widths out; on average it adds three widths of rows.
+constexpr double kMitreRows = 3;
 
 struct TBox {
     double X1, Y1, X2, Y2;
@@ -101,13 +105,12 @@ double RowsIn(double Y1, double Y2, const TBox& C) {
 // length and rows within C, its corners within C, and the area its figures
 // enclose (the sum of each figure's fan of triangles, which covers what any
 // fill rule fills). A path of level and upright segments only (a box) is
-// filled as boxes, without stepping its edges row by row.
+// drawn as boxes: each row of an upright side is a span, no edge is stepped.
 struct TPathWalk {
     TBox Box{1e300, 1e300, -1e300, -1e300};
     double Segments = 0, Length = 0, Rows = 0, Corners = 0, Inside = 0;
     double Longest = 0; // the longest segment within C
     bool Boxes = true;
-    double EdgeRows() const { return Boxes ? 0 : Rows; }
 };
 
 TPathWalk Walk(cairo_t* Cr, const TToDevice& T, const TBox& C) {
@@ -176,8 +179,12 @@ bool PayStroke(cairo_t* Cr, const GpGraphics* G, const GpPen* Pen) {
     const double pixels =
         p.Boxes ? std::min(ribbon, p.Segments * std::min(box, (p.Longest + pen) * pen)) : std::min(box, ribbon);
     // Both sides of a segment step over the rows it crosses; a corner's outline over the pen's width.
-    const double rows = p.Boxes ? 0 : 2 * p.Rows + 4 * p.Corners * std::min(pen, clip.Y2 - clip.Y1);
-    double ns = p.Segments * kSegmentNs + rows * kEdgeRowNs + pixels * ColourNs(Pen->Color);
+    const double turn = std::min(pen * ((Pen->Join & 1) == 0 ? kMitreRows : 1), clip.Y2 - clip.Y1);
+    const double rows = p.Boxes ? 0 : 2 * p.Rows + 4 * p.Corners * turn;
+    // Both sides are smoothed edges; a wide pen's inside is its colour's spans.
+    const double edges = std::min(pixels, 2 * p.Length);
+    double ns = p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : rows * kEdgeRowNs) + edges * kEdgeNs +
+                (pixels - edges) * ColourNs(Pen->Color);
     if (const std::vector<double> dashes = DashPattern(Pen); !dashes.empty()) {
         double period = 0;
         for (double v : dashes) period += v;
@@ -192,7 +199,9 @@ bool PayFill(cairo_t* Cr, const GpGraphics* G, const GpBrush* Brush) {
     const TBox clip = Drawable(Cr, t, G);
     const TPathWalk p = Walk(Cr, t, clip);
     const double pixels = std::min(Within(p.Box, clip).Area(), p.Inside + p.Length);
-    return Pay(p.Segments * kSegmentNs + p.EdgeRows() * kEdgeRowNs + pixels * PixelNs(Brush));
+    const double edges = std::min(pixels, p.Length);
+    return Pay(p.Segments * kSegmentNs + (p.Boxes ? p.Rows * kBoxRowNs : p.Rows * kEdgeRowNs) + edges * kEdgeNs +
+               (pixels - edges) * PixelNs(Brush));
 }
 
 bool PayArea(cairo_t* Cr, const GpGraphics* G, double X, double Y, double Width, double Height, double PixelNs) {

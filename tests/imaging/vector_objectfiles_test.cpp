@@ -354,22 +354,24 @@ TEST_F(IOObjectsTest, DrawingsDearerThanALoadAreRefusedWhileTheyDraw) {
     struct Case {
         const char* What;
         bombs::Bytes File;
+        const char* Why = "the load's work passed what its file and its pictures allow";
     };
     const Case cases[] = {
-        {"200 filled ellipses over the picture", bombs::RepeatedObjectsFile(ellipse, 200)},
-        {"200 boxes of the widest pen", bombs::RepeatedObjectsFile(widePen, 200)},
+        {"600 filled ellipses over the picture", bombs::RepeatedObjectsFile(ellipse, 600)},
+        {"1000 boxes of the widest pen", bombs::RepeatedObjectsFile(widePen, 1000)},
         {"50 boxes with wide shadows", bombs::RepeatedObjectsFile(shadow, 50)},
         {"a polyline of 4000 points across the picture", bombs::ObjectsFile({zigzag})},
         {"20 justified memos", bombs::RepeatedObjectsFile(memo, 20)},
         {"40 rulers of wide ticks", bombs::RepeatedObjectsFile(ruler, 40)},
-        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster)},
+        {"40 boxes over a picture of 22000 x 22000", bombs::ObjectsFile(poster),
+         "an allocation of the load passed what its file can fill"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EXPECT_LT(c.File.size(), 16000u);
         const std::string file = Dir / "dear.rdv";
         test::WriteFile(file, Text(c.File));
-        ExpectLoad(file, 0, "the load's work passed what its file and its pictures allow");
+        ExpectLoad(file, 0, c.Why);
         TRododUzVect* v = NewVect();
         v->AddObjectRecord(RedBox(1, 1, 5, 5));
         v->GetIO()->LoadFromFile(Wide(file));

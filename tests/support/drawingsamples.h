@@ -111,6 +111,15 @@ inline std::vector<Sample> HostileDrawings() {
     TRDVectObject shadowed = Covering(vokEllipse, 2000);
     shadowed.SoftShadow.Enabled = 1, shadowed.SoftShadow.Radius = 200, shadowed.SoftShadow.ShadowX = 1000;
     files.push_back({"shadowed-ellipses.rdv", RepeatedObjectsFile(shadowed, 400)});
+    // Boxes of every size whose records pay for a picture of 6000 x 6000, under shadowed ones.
+    std::vector<TRDVectObject> poster = ShadowedBoxes(600, 6000);
+    for (TRDVectObject& o : poster) o.SoftShadow.Enabled = 0;
+    for (int i = 0; i < 40; ++i) {
+        TRDVectObject big = Covering(vokBox, 6000);
+        big.SoftShadow.Enabled = 1, big.SoftShadow.Radius = 100, big.SoftShadow.ShadowY = 500;
+        poster.push_back(big);
+    }
+    files.push_back({"shadowed-poster.rdv", ObjectsFile(poster)});
     TRDVectObject blurred = Covering(vokText, 3000);
     blurred.Text = "blur", blurred.LogFont = FontOf(200), blurred.Transparency = 128;
     blurred.SoftShadow.Enabled = 1, blurred.SoftShadow.Radius = 60;
@@ -130,7 +139,7 @@ inline std::vector<Sample> HostileDrawings() {
     files.push_back({"hatched-ellipses.rdv", RepeatedObjectsFile(filled, 2000)});
     TRDVectObject letters = Covering(vokText, 3000);
     letters.Text = std::string(2000, 'W'), letters.LogFont = FontOf(2000);
-    files.push_back({"huge-letters.rdv", RepeatedObjectsFile(letters, 20)});
+    files.push_back({"huge-letters.rdv", RepeatedObjectsFile(letters, 40)});
     TRDVectObject longText = Covering(vokText, 2000);
     longText.Text = std::string(4'000'000, 'x'), longText.LogFont = FontOf(40);
     files.push_back({"long-text.rdv", ObjectsFile({longText})});
