@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tess {
 
@@ -90,7 +91,7 @@ bool Affordable(const TRect& Ready, double Radius) {
 }
 
 // A bitmap's pixel looked up and blended; the box's frame or a highlighter's pixel.
-constexpr double kBlendBitmapNs = 10;
+constexpr double kBlendBitmapNs = 6;
 constexpr double kPlainPixelNs = 1;
 
 // The grey whose three components are the opacity: what the alpha plane gets.
@@ -481,20 +482,30 @@ void BlendBitmap(TRDVectDraw& D, TRDBitmap& B, TRect Box, int Opacity, bool Alph
     TRDBitmap* alpha = B.HasAlphaChannel() ? B.GetAlphaChannel() : nullptr;
     if (alpha && (alpha->GetWidth() != B.GetWidth() || alpha->GetHeight() != B.GetHeight())) alpha = nullptr;
     const int sw = src->GetWidth(), sh = src->GetHeight();
+    // Each column's pixel of the bitmap (its alpha) and of what is drawn from it, worked out once.
+    const int vw = vis.right - vis.left;
+    std::vector<int> bxs(static_cast<size_t>(vw)), sxs(static_cast<size_t>(vw));
+    for (int i = 0; i < vw; ++i) {
+        bxs[size_t(i)] = int(int64_t(vis.left + i - Box.left) * B.GetWidth() / bw);
+        sxs[size_t(i)] = int(int64_t(vis.left + i - Box.left) * sw / bw);
+    }
+    const int opacity = std::clamp(Opacity, 0, 255);
+    const bool rgb = src->GetPixelFormat() == rd24RGB;
     for (int y = vis.top; y < vis.bottom; ++y) {
         const int by = int(int64_t(y - Box.top) * B.GetHeight() / bh);
         const int fy = int(int64_t(y - Box.top) * sh / bh);
+        const uint8_t* alphaRow = alpha ? alpha->GetScanline(by) : nullptr;
+        const TRGB* srcRow = rgb && !AlphaPass ? reinterpret_cast<const TRGB*>(src->GetScanline(fy)) : nullptr;
         auto* t = static_cast<uint8_t*>(s->GetScanLine(y)) + 4 * size_t(vis.left);
-        for (int x = vis.left; x < vis.right; ++x, t += 4) {
-            const int bx = int(int64_t(x - Box.left) * B.GetWidth() / bw);
-            int a = alpha ? alpha->GetPixel8(bx, by) : 255;
-            a = a * std::clamp(Opacity, 0, 255) / 255;
+        for (int i = 0; i < vw; ++i, t += 4) {
+            int a = alphaRow ? alphaRow[bxs[size_t(i)]] : 255;
+            a = a * opacity / 255;
             if (AlphaPass) {
                 t[0] = t[1] = t[2] = uint8_t(std::max<int>(t[0], a));
                 continue;
             }
             if (a == 0) continue;
-            const TRGB c = src->GetPixelRGB(int(int64_t(x - Box.left) * sw / bw), fy);
+            const TRGB c = srcRow ? srcRow[sxs[size_t(i)]] : src->GetPixelRGB(sxs[size_t(i)], fy);
             t[0] = uint8_t((t[0] * (255 - a) + c.B * a + 127) / 255);
             t[1] = uint8_t((t[1] * (255 - a) + c.G * a + 127) / 255);
             t[2] = uint8_t((t[2] * (255 - a) + c.R * a + 127) / 255);
