@@ -200,10 +200,18 @@ TEST_F(LayersStreamTest, LayersOfEveryWritableTypeLoadBack) {
         s.SetPosition(int64_t(prefix.size()));
         ASSERT_TRUE(w->LayersLoadFromStream(&s));
         ASSERT_EQ(w->LayersCount(), 2);
-        EXPECT_EQ(w->GetLayerBitmap(0)->GetWidth(), 12);
-        EXPECT_EQ(w->GetLayerBitmap(0)->GetHeight(), 9);
-        EXPECT_EQ(w->GetLayerBitmap(1)->GetWidth(), 4);
-        EXPECT_EQ(w->GetLayerBitmap(1)->GetHeight(), 4);
+        for (int i = 0; i < 2; ++i) {
+            // As the image saved alone in that type loads (icons take sizes of their own).
+            TRododUzIO alone(nullptr);
+            alone.GetRDBitmap()->Assign(v->GetLayerBitmap(i));
+            TMemoryStream file;
+            alone.SaveToStream(&file, type);
+            file.SetPosition(0);
+            alone.LoadFromStreamFormat(&file, type);
+            ASSERT_FALSE(alone.Aborting);
+            EXPECT_EQ(w->GetLayerBitmap(i)->GetWidth(), alone.GetRDBitmap()->GetWidth()) << i;
+            EXPECT_EQ(w->GetLayerBitmap(i)->GetHeight(), alone.GetRDBitmap()->GetHeight()) << i;
+        }
     }
     for (int32_t type : {1, 8, 29}) EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
 }
