@@ -48,14 +48,25 @@ inline constexpr std::string_view kClaimsMoreText =
 inline constexpr std::string_view kTooSlowText =
     "opening this file would take far longer than a picture of its size should; it may be damaged or unsafe.";
 
-inline constexpr std::array<TRefusalText, 6> kRefusalTexts = {{
+inline constexpr std::array<TRefusalText, 10> kRefusalTexts = {{
     {"pixel limit", kTooLargeText},
-    {"too large", kTooLargeText},
+    {"larger than allowed", kTooLargeText},
+    {"image too large", kTooLargeText},
     {"can fill", kClaimsMoreText},
+    {"than its data", kClaimsMoreText},
+    {"than their data", kClaimsMoreText},
+    {"file's data", kClaimsMoreText},
     {"load's work", kTooSlowText},
     {"more drawing", kTooSlowText},
     {"load was refused", kTooSlowText},
 }};
+
+// The plain words for a reason of the image library; empty when it is no refusal.
+constexpr std::string_view RefusalText(std::string_view Reason) {
+    for (const TRefusalText& r : kRefusalTexts)
+        if (Reason.find(r.Cause) != std::string_view::npos) return r.Text;
+    return {};
+}
 
 // One "Info" button: its component name and the text it shows.
 struct TInfoText {
