@@ -130,7 +130,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     LinkFileControls();
 }
 
-TForm1::~TForm1() { UnhookIdle(); }
+TForm1::~TForm1() {
+    UnhookIdle();
+    // The strip is resized while the form's base part frees its controls.
+    if (Panels[5] != nullptr) Panels[5]->OnResize = nullptr;
+}
 
 void TForm1::UnhookIdle() {
     if (!std::exchange(FIdleHooked, false)) return;
