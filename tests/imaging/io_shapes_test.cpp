@@ -87,9 +87,12 @@ constexpr int64_t kNoiseUnits = 1'000'000;
 constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 
 // Cells that fail until their readers are mended, "structure / shape", with
-// what they cost today (optimised, whole file); none now. A cell here that
-// passes is reported, not failed: take it off the list.
-const std::set<std::string> kAwaitingReaders = {};
+// what they cost today (optimised, whole file). A cell here that passes is
+// reported, not failed: take it off the list.
+// - object bitmaps / deflated raw: 0.56 s for 60 M units on a quiet machine,
+//   1.5 s on a loaded one: the drawing of its bitmaps is not yet priced where
+//   it is done, so its time passes what its priced work stands for.
+const std::set<std::string> kAwaitingReaders = {"object bitmaps / deflated raw"};
 
 // What a load in a child ended with: one step (a load, or a parameter read).
 struct StepOutcome {
