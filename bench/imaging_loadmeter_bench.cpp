@@ -99,6 +99,6 @@ void BM_LoadMeterPrices(benchmark::State& State) {
     State.counters["ns_per_unit"] = best.PerUnit();
     State.counters["price"] = double(RDLoadPrice(load.Kind));
 }
-BENCHMARK(BM_LoadMeterPrices)->DenseRange(0, 16)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMeterPrices)->DenseRange(0, int(TRDLoadWork::Count) - 1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

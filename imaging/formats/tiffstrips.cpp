@@ -631,7 +631,7 @@ void SwapWords(uint8_t* P, int64_t Bytes) {
 void StoreJPEGBlock(const TTIFFVars& V, const uint8_t* Data, int64_t Size, TRDBitmap* Bitmap, int X, int Y,
                     TRDProgressRecord& Progress) {
     // Every block decodes the tables anew.
-    RDLoadWork(TRDLoadWork::ReadByte, RDLoadBytesRead(int64_t(V.JPEGTables.size())));
+    RDLoadWork(TRDLoadWork::ParseByte, int64_t(V.JPEGTables.size()));
     TMemoryStream data, tables;
     data.Write(Data, Size);
     data.SetPosition(0);

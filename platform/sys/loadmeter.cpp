@@ -113,10 +113,11 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     2500,       // ReadCall: a system call and a buffer (1-3.3 us in this sandbox)
     1,          // ReadByte: 8 bytes of a run, half a byte taken alone (2.2-3.3 ns alone)
     1,          // ReadBlock (1.7 for 16 bytes of a file in the page cache)
+    1,          // ParseByte (0.8 for shared JPEG tables, copied and scanned for each strip)
     6,          // InflateByte (4.9 on a photograph's rows, less on runs)
     3,          // DecodePixel (1.3 for run-length TGA, 3.7 a baseline JPEG, 4.5 LZW)
-    3,          // ComposePixel: a copy with its alpha (1.5)
-    2,          // CopyPixel (1.9 for 24 to 32 bits)
+    1,          // ComposePixel: a copy with its alpha (1.0-1.4 for a GIF's whole-screen frames)
+    1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
     50,         // Record: a small structure read and checked (25 for a PNG chunk)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
@@ -241,7 +242,7 @@ int64_t RDLoadWorkOf(TRDLoadWork Kind) noexcept { return Meter.Kinds[size_t(Kind
 int64_t RDLoadPrice(TRDLoadWork Kind) noexcept { return kPrice[size_t(Kind)]; }
 
 const char* RDLoadWorkName(TRDLoadWork Kind) noexcept {
-    static const char* const names[] = {"read calls",     "bytes read",      "read-ahead",     "bytes inflated",
+    static const char* const names[] = {"read calls",     "bytes read",      "read-ahead",     "bytes parsed",   "bytes inflated",
                                         "pixels decoded", "pixels composed", "pixels copied",  "pixels resampled",
                                         "records",        "memory",          "child processes", "drawing calls",
                                         "pixels filled",  "pixels drawn",    "pixels blurred",  "glyphs"};

@@ -125,6 +125,7 @@ enum class TRDLoadWork : uint8_t {
     ReadCall,      // one read of the source (a system call for a file)
     ReadByte,      // a byte a reader takes from the source
     ReadBlock,     // 16 bytes brought into a read-ahead
+    ParseByte,     // a byte a decoder scans for its markers and tables again, as each block brings them
     InflateByte,   // a byte out of an inflater
     DecodePixel,   // a pixel decoded
     ComposePixel,  // a pixel composed over another (frames, layers)

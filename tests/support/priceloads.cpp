@@ -146,6 +146,16 @@ PriceLoads::PriceLoads() {
         WriteBytes(dir + "/frames.gif", gif.data(), gif.size());
     }
 
+    // JPEG strips of 8 x 8 behind shared tables of 500 KB, scanned for each strip.
+    {
+        const Bytes jpeg8 = bombs::Jpeg(8, 8);
+        Bytes tables = {0xFF, 0xD8};
+        tables.resize(500002, 0);
+        tables.insert(tables.end(), {0xFF, 0xD9});
+        const uint32_t size = uint32_t(tables.size());
+        const Bytes tif = bombs::TiffOfSharedBlocks(8, 8 * 400, 8, false, 7, jpeg8, {{347, 7, size, 0}}, tables);
+        WriteBytes(dir + "/tables.tif", tif.data(), tif.size());
+    }
     // A small picture among 20,000 short text chunks.
     {
         shapes::PngChunks chunks;
@@ -191,6 +201,8 @@ PriceLoads::PriceLoads() {
          [bytes] { return ReadThrough(bytes, 64 * 1024, 1, 0); }},
         {TRDLoadWork::ReadBlock, "a file skimmed a byte in 40 KB",
          [bytes] { return ReadThrough(bytes, 64 * 1024, 1, 40 * 1024); }},
+        {TRDLoadWork::ParseByte, "400 JPEG strips behind shared tables of 500 KB",
+         [dir] { return LoadFile(dir + "/tables.tif"); }},
         {TRDLoadWork::InflateByte, "photograph rows inflated",
          [packed, photoBytes] {
              void* out = nullptr;
@@ -253,12 +265,6 @@ PriceReading MeasurePrice(const PriceLoad& Load, int Runs) {
         const int64_t price = RDLoadPrice(Load.Kind);
         r.Units = price > 0 ? RDLoadWorkOf(Load.Kind) / price : 0;
         r.OtherWork = RDLoadWorkDone() - RDLoadWorkOf(Load.Kind);
-        if (std::getenv("TESS_PRICE_DEBUG")) {
-            std::fprintf(stderr, "%s:", Load.Name);
-            for (int k = 0; k < int(TRDLoadWork::Count); ++k)
-                if (RDLoadWorkOf(TRDLoadWork(k))) std::fprintf(stderr, " %s %lld", RDLoadWorkName(TRDLoadWork(k)), (long long)RDLoadWorkOf(TRDLoadWork(k)));
-            std::fprintf(stderr, "\n");
-        }
         if (!r.Ran) return r;
         if (i == 0 || r.Nanoseconds < best.Nanoseconds) best = r;
     }
