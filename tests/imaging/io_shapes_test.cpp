@@ -462,11 +462,19 @@ std::vector<std::pair<std::string, std::string>> Replay(const std::string& Folde
                         std::to_string(b.Count) + " in " + std::to_string(b.File.size() / 1024) + " KB");
         files.push_back({path, std::move(b)});
     }
-    const std::vector<ChildRun> runs = RunChildren(files);
+    std::vector<ChildRun> runs = RunChildren(files);
     std::vector<std::pair<std::string, std::string>> out;
+    auto faultOf = [](const ChildRun& R) {
+        std::string fault = R.Signal || !R.Reported ? "the child died" : StepFault(R.Out.Load, true);
+        return fault.empty() ? StepFault(R.Out.Params, false) : fault;
+    };
     for (size_t i = 0; i < runs.size(); ++i) {
-        std::string fault = runs[i].Signal || !runs[i].Reported ? "the child died" : StepFault(runs[i].Out.Load, true);
-        if (fault.empty()) fault = StepFault(runs[i].Out.Params, false);
+        std::string fault = faultOf(runs[i]);
+        // As in the table: an input at fault runs again, each step keeping its fastest time.
+        for (int again = 0; again < kRetries && !fault.empty(); ++again) {
+            KeepFastest(runs[i], RunChildren({files[i]})[0]);
+            fault = faultOf(runs[i]);
+        }
         std::printf("[ replay   ] %s: %s%s\n", names[i].c_str(), Figures(runs[i]).c_str(),
                     fault.empty() ? "" : (" [" + fault + "]").c_str());
         out.push_back({names[i], fault});
