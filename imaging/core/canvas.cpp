@@ -171,10 +171,10 @@ int64_t Glyphs(const std::string& Text) {
 // their cells within the surface and Clip, a few nanoseconds each for large
 // letters (drawn afresh), less for small ones (kept by the font). A text of
 // more than kLongText characters costs about a microsecond and 140 bytes a
-// character, measured or drawn: four glyphs. False once the meter refuses.
-constexpr int64_t kMeasuredGlyphs = 12;
+// character, measured or drawn: a glyph. False once the meter refuses.
+constexpr int64_t kMeasuredGlyphs = 40;
 constexpr int64_t kLongText = 20000;
-constexpr int64_t kLongTextGlyphs = 4;
+constexpr int64_t kLongTextGlyphs = 1;
 constexpr int64_t kTextCalls = 3;
 bool PayText(TCanvas* Canvas, const std::string& Text, bool Drawn, const TRect* Clip = nullptr) {
     if (RDLoadWorkBudget() <= 0) return true; // outside a load
