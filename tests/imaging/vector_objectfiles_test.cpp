@@ -95,6 +95,64 @@ TEST_F(IOObjectsTest, VectorFileLoadsIntoTheAttachedViewOverATransparentImage) {
     EXPECT_EQ(image->GetAlphaChannel()->GetPixel8(30, 5), 0);
 }
 
+// A drawing loaded into a view is laid out as a picture load lays out its
+// image: as the first picture, and after a larger one, in a plain view (which
+// shows the drawing in its image) as in a vector view (which holds the
+// objects). Before, a plain view kept the earlier layout: a dot on grey, or
+// the drawing in a corner of the earlier picture's area. The layout matches
+// what a fresh update makes of it, with the view fitting the picture or not.
+TEST_F(IOObjectsTest, VectorFileLoadedIntoAViewIsLaidOutAsAPicture) {
+    const std::string file = Dir / "shapes.rdv";
+    test::WriteFile(file, RDV());
+    struct Case {
+        const char* What;
+        bool Vector;
+        int Before; // the side of the picture shown before; 0 none
+        bool Fit;
+    };
+    const Case cases[] = {
+        {"plain, as the first picture", false, 0, false},
+        {"plain, after a larger picture", false, 150, false},
+        {"plain, fitted", false, 150, true},
+        {"vector, as the first picture", true, 0, false},
+        {"vector, after a larger picture", true, 150, false},
+        {"vector, fitted", true, 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm* f = ShownForm(240, 200);
+        TRododUzView* v = c.Vector ? new TRododUzVect(f) : new TRododUzView(f);
+        v->SetBounds(0, 0, 200, 160);
+        v->SetParent(f);
+        v->AutoFit = c.Fit;
+        TRododUzIO* io = v->GetIO();
+        if (c.Before) {
+            const std::string png = Dir / "before.png";
+            TRDBitmap picture(c.Before, c.Before, rd24RGB);
+            picture.Fill(0.0);
+            io->GetRDBitmap()->Assign(&picture);
+            io->SaveToFile(Wide(png));
+            io->LoadFromFile(Wide(png));
+            ASSERT_FALSE(io->Aborting);
+        }
+        io->LoadFromFile(Wide(file));
+        ASSERT_FALSE(io->Aborting) << io->GetObjectsFailReason();
+        ASSERT_EQ(v->GetRDBitmap()->GetWidth(), 60);
+        // Where the view shows the picture and at what zoom.
+        auto layout = [&] {
+            return std::vector<double>{double(v->GetExtentX()), double(v->GetExtentY()), double(v->GetOffsetX()),
+                                       double(v->GetOffsetY()), v->GetZoomX()};
+        };
+        const std::vector<double> loaded = layout();
+        if (!c.Fit) {
+            EXPECT_EQ(loaded[0], 60);
+            EXPECT_EQ(loaded[1], 40);
+        }
+        v->Update();
+        EXPECT_EQ(loaded, layout());
+    }
+}
+
 // A view's own objects put back after a refused load are read within a load
 // of their own: the file's refusal, however late, cannot keep them out; the
 // file's load stays refused with its reason when they are back.
