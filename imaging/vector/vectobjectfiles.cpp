@@ -4,6 +4,7 @@
 
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
+#include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
@@ -137,6 +138,15 @@ bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     // The picture is held beside the objects' bitmaps until the load ends.
     RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
     TRDBitmap* image = View->GetRDBitmap();
+    // The meter is asked for the largest block made here before the image
+    // changes, so that its refusal leaves the image as it was (a class-library
+    // image does not ask); the pictures ask again as they are made.
+    const int bits = RDFormatBitsPerPixel[image->IsEmpty() ? rd24RGB : image->GetPixelFormat()];
+    const int64_t largest = std::max(RDBitmapRowLen(Width, bits), RDBitmapRowLen(Width, 8)) * Height;
+    if (!RDLoadMemoryAllowed(largest)) {
+        Reason = RDLoadRefusal();
+        return false;
+    }
     TRododUzProc* proc = View->GetProc();
     if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) {
         Reason = "image not allocated";
