@@ -134,6 +134,16 @@ public:
     void SaveToStreamRDV(TStream* Stream);
     bool LoadFromStreamRDV(TStream* Stream);
     bool LoadFromFileRDV(const std::string& FileName);
+    // A load that judges what it read before it keeps it: Judge runs with the
+    // objects read standing in for the view's (their scale and picture bytes
+    // too; no selection, nothing else changed, nobody told), then Prepare
+    // with the view's own back. A refusal by either (false, with the reason
+    // in its argument) keeps the objects as they were. Either may be empty.
+    struct TRDVectLoadChecks {
+        std::function<bool(std::string&)> Judge, Prepare;
+    };
+    bool LoadFromStreamRDV(TStream* Stream, const TRDVectLoadChecks& Checks);
+    bool LoadFromFileRDV(const std::string& FileName, const TRDVectLoadChecks& Checks);
     void SaveToStreamAll(TStream* Stream, int Compression);
     bool LoadFromStreamAll(TStream* Stream);
     bool LoadFromFileAll(const std::string& FileName);
@@ -224,6 +234,8 @@ private:
     bool ReadRDV(TStream* Stream, TRDVectStore& Store, double& Scale, int64_t& PictureBytes);
     // Puts a store read whole in place of the objects, the selection and the scale.
     void CommitRDV(TRDVectStore&& Store, double Scale, int64_t PictureBytes);
+    // Whether Checks keep a store read whole.
+    bool Accepted(TRDVectStore& Store, double Scale, int64_t PictureBytes, const TRDVectLoadChecks& Checks);
 
     TRDVectStore FStore;
     TRDVectObject FDefault;

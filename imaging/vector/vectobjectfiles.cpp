@@ -4,6 +4,7 @@
 
 #include "imaging/core/loadmeter.h"
 #include "imaging/core/startcode.h"
+#include "imaging/core/utils.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioobjects.h"
 #include "imaging/proc/rododuzproc.h"
@@ -119,13 +120,12 @@ bool DrawingAllowed(TRododUzVect* View, TRDBitmap* Image, bool Antialias, std::s
     return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
 }
 
-// The image of View sized to its objects and made transparent white, so that
-// only the objects show. False, with the image as it was, for objects that
-// reach too far for an image or for what their data can fill (Antialias: as
-// they are drawn).
-bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
-    // One past the largest X and Y of the objects, counted wide: a corner at
-    // the largest coordinate must not wrap around.
+// The picture View's objects need: one past their largest X and Y. False, with
+// the reason, for objects that reach too far for an image, for what their data
+// can fill, or whose least drawing there the load cannot pay for (Antialias:
+// as they are drawn).
+bool CanvasForObjects(TRododUzVect* View, bool Antialias, int& Width, int& Height, std::string& Reason) {
+    // Counted wide: a corner at the largest coordinate must not wrap around.
     int64_t right = 0, bottom = 0;
     for (int i = 0; i < View->GetObjectsCount(); ++i) {
         const TRDVectObject* o = View->GetObjRecord(i);
@@ -138,7 +138,6 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
         return false;
     }
     const int w = int(std::max<int64_t>(right, 1)), h = int(std::max<int64_t>(bottom, 1));
-    TRDBitmap* image = View->GetRDBitmap();
     // What the objects draw there covers the picture, not their boxes.
     const int64_t bytes = View->GetLoadedPictureBytes();
     const TRDVectCover cover = CanvasAllowed(w, h, bytes) ? View->ObjectsDrawCover(w, h, Antialias) : TRDVectCover{};
@@ -150,15 +149,46 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
         Reason = RDLoadRefusal();
         return false;
     }
+    Width = w, Height = h;
+    return true;
+}
+
+// Whether View's objects draw within the load's meter on a transparent picture
+// of Width x Height, as they will be shown on the picture sized to them; the
+// picture is dropped.
+bool DrawnOnCanvas(TRododUzVect* View, int Width, int Height, bool Antialias, std::string& Reason) {
+    if (View->GetObjectsCount() == 0 || RDLoadWorkBudget() == 0) return true;
+    TRDBitmap trial;
+    if (!trial.Allocate(Width, Height, rd24RGB)) {
+        Reason = RDLoadRefused() ? RDLoadRefusal() : "no memory to draw the objects";
+        return false;
+    }
+    trial.GetAlphaChannel()->Fill(0);
+    return DrawnWithinTheMeter(View, &trial, Antialias, Reason);
+}
+
+// The image of View sized to Width x Height and made transparent white, so
+// that only the objects show. False when it cannot be made.
+bool SizeImage(TRododUzView* View, int Width, int Height, std::string& Reason) {
     // The picture is held beside the objects' bitmaps until the load ends.
-    RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
+    RDLoadHold(RDImageCost(Width, Height, 32), int64_t(Width) * Height);
+    TRDBitmap* image = View->GetRDBitmap();
+    // The meter is asked for the largest block made here before the image
+    // changes, so that its refusal leaves the image as it was (a class-library
+    // image does not ask); the pictures ask again as they are made.
+    const int bits = RDFormatBitsPerPixel[image->IsEmpty() ? rd24RGB : image->GetPixelFormat()];
+    const int64_t largest = std::max(RDBitmapRowLen(Width, bits), RDBitmapRowLen(Width, 8)) * Height;
+    if (!RDLoadMemoryAllowed(largest)) {
+        Reason = RDLoadRefusal();
+        return false;
+    }
     TRododUzProc* proc = View->GetProc();
-    if (image->IsEmpty() && !image->Allocate(w, h, rd24RGB)) {
+    if (image->IsEmpty() && !image->Allocate(Width, Height, rd24RGB)) {
         Reason = RDLoadRefused() ? RDLoadRefusal() : "image not allocated";
         return false;
     }
-    proc->ImageResize(w, h, 0, 0, 255);
-    if (image->GetWidth() != w || image->GetHeight() != h) {
+    proc->ImageResize(Width, Height, 0, 0, 255);
+    if (image->GetWidth() != Width || image->GetHeight() != Height) {
         Reason = "image not resized to the objects";
         return false;
     }
@@ -172,6 +202,11 @@ bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
         return false;
     }
     return true;
+}
+
+bool SizeToObjects(TRododUzVect* View, bool Antialias, std::string& Reason) {
+    int w = 0, h = 0;
+    return CanvasForObjects(View, Antialias, w, h, Reason) && SizeImage(View, w, h, Reason);
 }
 
 // Whether the layers of View may be merged into one picture: the picture holds
@@ -220,10 +255,13 @@ bool MergeAllowed(TRododUzView* View, std::string& Reason) {
     return true;
 }
 
-// A temporary vector view with no class-library bitmap.
+// A temporary vector view with no class-library bitmap, whose picture keeps no
+// undo copies: nobody undoes its sizing and filling, and each copy is as large
+// as the picture.
 std::unique_ptr<TRododUzVect> TemporaryView() {
     auto v = std::make_unique<TRododUzVect>(nullptr);
     v->SetLegacyBitmap(false);
+    v->GetProc()->AutoUndo = false;
     return v;
 }
 
@@ -240,59 +278,24 @@ bool AllDrawingAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect
     return DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
 }
 
-// The picture objects need is first made for a copy of them read aside, and
-// they are drawn on it once, so that a refusal there, by the objects' own
-// rules or by the load's meter, leaves the view as it was: once the meter has
-// refused, the view's own objects could not be read back.
-bool PictureAllowed(TRododUzVect* View, const std::function<bool(TRododUzVect*)>& Load, std::string& Reason) {
-    TRDLoadTrial trial; // the load proper reads the file again and counts it then
-    std::unique_ptr<TRododUzVect> temp = TemporaryView();
-    // The picture is made in the view's format.
-    if (TRDBitmap* image = View->GetRDBitmap(); !image->IsEmpty())
-        temp->GetRDBitmap()->Allocate(1, 1, image->GetPixelFormat());
-    if (!Load(temp.get())) {
-        Reason = temp->GetLoadFailReason().empty() ? "not readable" : temp->GetLoadFailReason();
-        return false;
-    }
-    return SizeToObjects(temp.get(), View->GetObjAntialias(), Reason) &&
-           DrawnWithinTheMeter(temp.get(), temp->GetRDBitmap(), View->GetObjAntialias(), Reason);
-}
-
-// A view's objects as they were, put back when a load cannot keep its own.
-class TKeptObjects {
-public:
-    explicit TKeptObjects(TRododUzVect* Vect) : FVect(Vect) { Vect->SaveToStreamRDV(&FBefore); }
-    void Restore() {
-        // Our own bytes, read back whatever the file's load left of its meter.
-        TRDLoadAside own;
-        FBefore.SetPosition(0);
-        FVect->LoadFromStreamRDV(&FBefore);
-    }
-
-private:
-    TRododUzVect* FVect; // not owned
-    TMemoryStream FBefore;
-};
-
 bool LoadFromFile(TRDIOView* View, TRDBitmap* Image, const std::string& FileName, int32_t FileType, bool& ThroughImage,
                   std::string& Reason) {
     auto* vect = dynamic_cast<TRododUzVect*>(View);
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        ok = PictureAllowed(
-            vect, [&](TRododUzVect* Temp) { return Temp->LoadFromFileRDV(FileName); }, Reason);
-        if (!ok) return false;
-        // Objects that no image can hold are put back out again.
-        TKeptObjects before(vect);
-        try {
-            ok = vect->LoadFromFileRDV(FileName);
-            if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = SizeToObjects(vect, vect->GetObjAntialias(), Reason))) before.Restore();
-        } catch (...) {
-            before.Restore();
-            throw;
-        }
+        // The file is read once, and its objects drawn once on a picture of
+        // their size; objects that no image can hold, or whose drawing the
+        // load cannot pay for, never replace the view's.
+        int w = 0, h = 0;
+        TRododUzVect::TRDVectLoadChecks checks;
+        checks.Judge = [&](std::string& Why) {
+            return CanvasForObjects(vect, vect->GetObjAntialias(), w, h, Why) &&
+                   DrawnOnCanvas(vect, w, h, vect->GetObjAntialias(), Why);
+        };
+        checks.Prepare = [&](std::string& Why) { return SizeImage(vect, w, h, Why); };
+        ok = vect->LoadFromFileRDV(FileName, checks);
+        if (!ok) Reason = vect->GetLoadFailReason().empty() ? "not readable" : vect->GetLoadFailReason();
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromFile(FileName);
         if (!ok) Reason = "not a readable layers file: " + view->GetLayersLoadFailReason();
@@ -335,16 +338,12 @@ bool LoadFromStream(TRDIOView* View, TStream* Stream, int32_t FileType, std::str
     auto* view = dynamic_cast<TRododUzView*>(View);
     bool ok = false;
     if (FileType == kRDIOObjectsRDV && vect) {
-        TKeptObjects before(vect);
-        try {
-            ok = vect->LoadFromStreamRDV(Stream);
-            if (!ok) Reason = vect->GetLoadFailReason();
-            else if (!(ok = DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Reason)))
-                before.Restore();
-        } catch (...) {
-            before.Restore();
-            throw;
-        }
+        TRododUzVect::TRDVectLoadChecks checks;
+        checks.Judge = [&](std::string& Why) {
+            return DrawingAllowed(vect, vect->GetRDBitmap(), vect->GetObjAntialias(), Why);
+        };
+        ok = vect->LoadFromStreamRDV(Stream, checks);
+        if (!ok) Reason = vect->GetLoadFailReason();
     } else if (FileType == kRDIOObjectsLayers && view) {
         ok = view->LayersLoadFromStream(Stream);
         if (!ok) Reason = "not a readable layers stream: " + view->GetLayersLoadFailReason();
