@@ -10,6 +10,7 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/loadmeter.h"
 #include "tests/support/priceloads.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,8 @@
 namespace tess {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#ifdef NDEBUG
-constexpr bool kOptimised = !kSanitized;
-#else
-constexpr bool kOptimised = false;
-#endif
+using test::kOptimised;
+using test::kSanitized;
 
 constexpr double kFactor = 3.0;
 // Kinds whose work is not yet counted where it is done: their rows are

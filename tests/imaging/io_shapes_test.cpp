@@ -52,22 +52,8 @@ namespace {
 
 using namespace test::shapes;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#ifdef NDEBUG
-constexpr bool kOptimised = !kSanitized;
-#else
-constexpr bool kOptimised = false;
-#endif
+using test::kOptimised;
+using test::kSanitized;
 
 // The bounds of a load, which hold in an optimised build; the sanitizers and
 // an unoptimised build run the same loads several times slower and larger.
