@@ -7,6 +7,7 @@
 #include "imaging/core/geometry.h"
 #include "imaging/vector/rododuzvect.h"
 #include "imaging/vector/vectpaintstate.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,21 +55,7 @@ constexpr TRect kNoReach{1, 1, 0, 0};
 
 // The length of the segment inside the surface grown by G.
 double LengthIn(double X1, double Y1, double X2, double Y2, double G, const TSurf& S) {
-    double t0 = 0, t1 = 1;
-    const double dx = X2 - X1, dy = Y2 - Y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {X1 + G, double(S.W) + G - X1, Y1 + G, double(S.H) + G - Y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return 0;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
-        if (t0 > t1) return 0;
-    }
-    return (t1 - t0) * std::hypot(dx, dy);
+    return SegmentLengthIn(X1, Y1, X2, Y2, -G, -G, double(S.W) + G, double(S.H) + G);
 }
 
 // What a pen of width Pen drawn along Length covers, no more than Reach pixels.

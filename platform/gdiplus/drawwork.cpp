@@ -12,6 +12,7 @@
 
 #include "platform/gdiplus/gdiplusprivate.h"
 #include "platform/sys/loadmeter.h"
+#include "platform/sys/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,21 +79,7 @@ TBox Drawable(cairo_t* Cr, const TToDevice& T, const GpGraphics* G) {
 
 // The length of a segment within C.
 double LengthIn(double X1, double Y1, double X2, double Y2, const TBox& C) {
-    double t0 = 0, t1 = 1;
-    const double dx = X2 - X1, dy = Y2 - Y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {X1 - C.X1, C.X2 - X1, Y1 - C.Y1, C.Y2 - Y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return 0;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
-        if (t0 > t1) return 0;
-    }
-    return (t1 - t0) * std::hypot(dx, dy);
+    return SegmentLengthIn(X1, Y1, X2, Y2, C.X1, C.Y1, C.X2, C.Y2);
 }
 
 // Rows of C a segment crosses.

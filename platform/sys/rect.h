@@ -7,6 +7,7 @@
 #include "platform/sys/wintypes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tess {
 
@@ -38,6 +39,27 @@ constexpr RECT RectOffset(const RECT& R, LONG Dx, LONG Dy) {
 // Grows each side outwards by Dx and Dy (negative values shrink).
 constexpr RECT RectInflate(const RECT& R, LONG Dx, LONG Dy) {
     return {R.left - Dx, R.top - Dy, R.right + Dx, R.bottom + Dy};
+}
+
+// The length of the segment from (X1, Y1) to (X2, Y2) that lies within the box
+// from (Left, Top) to (Right, Bottom), clipped as Liang and Barsky clip it.
+inline double SegmentLengthIn(double X1, double Y1, double X2, double Y2, double Left, double Top, double Right,
+                              double Bottom) {
+    double t0 = 0, t1 = 1;
+    const double dx = X2 - X1, dy = Y2 - Y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {X1 - Left, Right - X1, Y1 - Top, Bottom - Y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return 0;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return 0;
+    }
+    return (t1 - t0) * std::hypot(dx, dy);
 }
 
 } // namespace tess
