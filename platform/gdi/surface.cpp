@@ -447,6 +447,17 @@ bool Paint::At(int x, int y, uint32_t& out) const {
 
 namespace {
 
+// Doubles the first Done of Total items at P until all are written: a
+// repeating run goes at the speed of a block copy.
+template <typename T>
+void Repeat(T* P, size_t Done, size_t Total) {
+    while (Done < Total) {
+        const size_t step = std::min(Done, Total - Done);
+        std::memcpy(P + Done, P, step * sizeof(T));
+        Done += step;
+    }
+}
+
 // N pixels of one colour from P: the first pixel written, then copies of what
 // is written, doubling, so a long run goes at the speed of a block copy.
 void FillRow24(uint8_t* P, int N, uint32_t Color) {
@@ -460,11 +471,39 @@ void FillRow24(uint8_t* P, int N, uint32_t Color) {
     P[0] = c0;
     P[1] = c1;
     P[2] = c2;
-    for (size_t done = 3; done < total;) {
-        const size_t step = std::min(done, total - done);
-        std::memcpy(P + done, P, step);
-        done += step;
+    Repeat(P, 3, total);
+}
+
+// The pattern or hatch of P across N pixels of row Y from X: one period of
+// the row looked up, then copied. On, when given, marks the pixels the paint
+// writes (a transparent hatch leaves the rest); false when it writes them all.
+bool PatternRun(const Paint& P, int X, int Y, int N, uint32_t* Out, uint8_t* On) {
+    const int period = P.type == Paint::Hatch ? 8 : P.pattern ? std::max(P.pattern->width, 1) : 1;
+    const int first = std::min(N, period);
+    bool gaps = false;
+    for (int i = 0; i < first; ++i) {
+        const bool on = P.At(X + i, Y, Out[i]);
+        if (On) On[i] = on;
+        gaps |= !on;
     }
+    Repeat(Out, size_t(first), size_t(N));
+    if (On) Repeat(On, size_t(first), size_t(N));
+    return gaps;
+}
+
+// The same written straight into the bytes of a 24-bit row, for a paint that
+// writes every pixel.
+void PatternRun24(const Paint& P, int X, int Y, int N, uint8_t* Row) {
+    const int period = P.type == Paint::Hatch ? 8 : P.pattern ? std::max(P.pattern->width, 1) : 1;
+    const int first = std::min(N, period);
+    for (int i = 0; i < first; ++i) {
+        uint32_t c = 0;
+        P.At(X + i, Y, c);
+        Row[3 * i] = uint8_t(c);
+        Row[3 * i + 1] = uint8_t(c >> 8);
+        Row[3 * i + 2] = uint8_t(c >> 16);
+    }
+    Repeat(Row, 3 * size_t(first), 3 * size_t(N));
 }
 
 } // namespace
@@ -490,7 +529,14 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
         // what a pixel of any other paint costs, as measured.
         if (!dc.budget->Spend(copy && s->bpp == 24 ? (pixels + 3) / 4 : pixels)) return;
     }
-    std::vector<uint32_t> buf;
+    // A pattern or hatch that writes every pixel with the plain mix is laid
+    // down as it is, a row's period copied along it.
+    const bool pattern = P.type == Paint::Hatch || P.type == Paint::Pattern;
+    const bool writesAll =
+        P.type == Paint::Hatch ? !P.bgTransparent : P.pattern && P.pattern->width > 0 && P.pattern->height > 0;
+    const bool laid = pattern && writesAll && P.rop2 == R2_COPYPEN;
+    std::vector<uint32_t> buf, paint;
+    std::vector<uint8_t> on;
     for (const Band& b : r.Bands()) {
         for (int y = b.y0; y < b.y1; ++y) {
             for (const Interval& iv : b.xs) {
@@ -501,24 +547,32 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                     FillRow24(s->RowPtr(y) + 3 * ptrdiff_t(iv.x0), n, P.fg);
                     continue;
                 }
+                if (laid && s->bpp == 24) {
+                    s->Cover(y, iv.x0, n);
+                    PatternRun24(P, iv.x0, y, n, s->RowPtr(y) + 3 * ptrdiff_t(iv.x0));
+                    continue;
+                }
                 uint32_t* px;
                 if (s->Is32()) {
                     s->Cover(y, iv.x0, n);
                     px = reinterpret_cast<uint32_t*>(s->RowPtr(y)) + iv.x0;
                 } else {
                     buf.resize(size_t(n));
-                    if (!copy) s->ReadRow(y, iv.x0, n, buf.data());
+                    if (!copy && !laid) s->ReadRow(y, iv.x0, n, buf.data());
                     px = buf.data();
                 }
                 if (copy) {
                     std::fill(px, px + n, P.fg);
                 } else if (P.type == Paint::Solid) {
                     for (int i = 0; i < n; ++i) px[i] = Rop2(P.rop2, P.fg, px[i] & 0xFFFFFF);
+                } else if (laid) {
+                    PatternRun(P, iv.x0, y, n, px, nullptr);
                 } else {
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t c;
-                        if (P.At(iv.x0 + i, y, c)) px[i] = Rop2(P.rop2, c, px[i] & 0xFFFFFF);
-                    }
+                    paint.resize(size_t(n));
+                    on.resize(size_t(n));
+                    const bool gaps = PatternRun(P, iv.x0, y, n, paint.data(), on.data());
+                    for (int i = 0; i < n; ++i)
+                        if (!gaps || on[size_t(i)]) px[i] = Rop2(P.rop2, paint[size_t(i)], px[i] & 0xFFFFFF);
                 }
                 if (!s->Is32()) s->WriteRow(y, iv.x0, n, px);
             }
