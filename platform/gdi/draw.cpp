@@ -143,17 +143,12 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     });
 }
 
-Region Disc(double cx, double cy, double r, const RECT* win) {
-    return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r, win);
-}
-
-// Pieces of one shape gathered row by row and merged now and then, so that
-// the union of n pieces costs their rows, not n passes over what came before.
+// Pieces of one shape gathered as spans and merged now and then, so that the
+// union of n pieces costs their rows, not n passes over what came before.
 // It holds the rows Top to Bottom only: those the shape can reach.
 class RowUnion {
 public:
-    RowUnion(int Top, int Bottom, WorkBudget* Budget)
-        : FTop(Top), FBottom(Bottom), FBudget(Budget), FRows(size_t(std::max(0, Bottom - Top))) {}
+    RowUnion(int Top, int Bottom, WorkBudget* Budget) : FTop(Top), FBottom(Bottom), FBudget(Budget) {}
     // Keeping and merging one row costs about this many pixels written.
     static constexpr int64_t kKeptRowUnits = 4;
     // Rows the piece spans inside the window, paid before it is worked out.
@@ -162,14 +157,10 @@ public:
                                        double(FBottom - FTop));
         return Spend(FBudget, int64_t(rows) * kShapeRowUnits);
     }
-    void Add(const Region& G) {
-        for (const Band& b : G.Bands())
-            for (int y = std::max(b.y0, FTop); y < std::min(b.y1, FBottom); ++y) {
-                Row& r = FRows[size_t(y - FTop)];
-                r.insert(r.end(), b.xs.begin(), b.xs.end());
-                FPending += b.xs.size();
-            }
-        if (FPending > std::max<size_t>(size_t(1) << 20, 4 * FRows.size())) Merge();
+    // Where a piece's spans go; call Added after each piece.
+    std::vector<Span>& Spans() { return FSpans; }
+    void Added() {
+        if (FSpans.size() > std::max<size_t>(size_t(1) << 20, 4 * size_t(FBottom - FTop))) Merge();
     }
     Region Take() {
         Merge();
@@ -180,16 +171,14 @@ private:
     // Working out one row of a piece costs about this many pixels written.
     static constexpr int64_t kShapeRowUnits = 16;
     void Merge() {
-        if (FPending == 0) return;
-        std::vector<Row> rows(FRows.size());
-        rows.swap(FRows);
-        FOut = Region::Combine(FOut, Region::FromRows(FTop, std::move(rows)), RGN_OR);
-        FPending = 0;
+        if (FSpans.empty()) return;
+        Region more = Region::FromSpans(FTop, FBottom, FSpans);
+        FOut = FOut.Empty() ? std::move(more) : Region::Combine(FOut, more, RGN_OR);
+        FSpans.clear();
     }
     int FTop, FBottom;
     WorkBudget* FBudget;
-    std::vector<Row> FRows;
-    size_t FPending = 0;
+    std::vector<Span> FSpans;
     Region FOut;
 };
 
@@ -210,13 +199,17 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
     const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
     if (top >= bottom || !Spend(budget, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
     RowUnion out(top, bottom, budget);
+    const RECT rows{win.left, top, win.right, bottom};
     auto polygon = [&](const std::vector<PointF>& poly) {
         double t = poly.front().y, b = t;
         for (PointF p : poly) t = std::min(t, p.y), b = std::max(b, p.y);
-        if (out.Pay(t, b)) out.Add(PolygonRegion({poly}, WINDING, &win, budget));
+        if (out.Pay(t, b) && PolygonSpans({poly}, WINDING, &rows, budget, out.Spans())) out.Added();
     };
     auto disc = [&](PointF c) {
-        if (out.Pay(c.y - h, c.y + h + 1)) out.Add(Disc(c.x, c.y, h, &win));
+        if (!out.Pay(c.y - h, c.y + h + 1)) return;
+        // A disc of the pen's width about the point's pixel centre.
+        RoundBoxSpans(c.x + 0.5 - h, c.y + 0.5 - h, c.x + 0.5 + h, c.y + 0.5 + h, 2 * h, 2 * h, &rows, out.Spans());
+        out.Added();
     };
     size_t n = pts.size();
     size_t segs = closed ? n : n - 1;

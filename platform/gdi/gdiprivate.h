@@ -22,6 +22,10 @@ struct Interval {
     friend bool operator==(const Interval&, const Interval&) = default;
 };
 using Row = std::vector<Interval>;
+// One row's interval of a shape being built; a region is made of many at once.
+struct Span {
+    int y, x0, x1; // x1 exclusive
+};
 
 struct Band {
     int y0, y1; // y1 exclusive
@@ -35,6 +39,9 @@ public:
     static Region FromRect(const RECT& R) { return FromRect(R.left, R.top, R.right, R.bottom); }
     // Rows[i] holds the intervals of row Top + i (any order; merged here).
     static Region FromRows(int Top, std::vector<Row> Rows);
+    // Spans in any order, of rows Top to Bottom (others are left out): each
+    // row's intervals merged, in one pass over them.
+    static Region FromSpans(int Top, int Bottom, const std::vector<Span>& Spans);
     static Region Combine(const Region& A, const Region& B, int Mode);
 
     bool Empty() const { return FBands.empty(); }
@@ -89,9 +96,15 @@ struct PointF {
 // region when it cannot pay).
 Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr,
                      WorkBudget* Budget = nullptr);
+// The same as spans added to Out, row by row; false when Budget cannot pay.
+bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window, WorkBudget* Budget,
+                  std::vector<Span>& Out);
 // The ellipse or rounded rectangle filling the box [l, r) x [t, b) with corner
 // ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle).
 Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window = nullptr);
+// The same as spans added to Out.
+void RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
+                   std::vector<Span>& Out);
 
 // ---- Pixel surfaces ---------------------------------------------------------
 
