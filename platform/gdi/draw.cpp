@@ -148,7 +148,18 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
 // It holds the rows Top to Bottom only: those the shape can reach.
 class RowUnion {
 public:
-    RowUnion(int Top, int Bottom, WorkBudget* Budget) : FTop(Top), FBottom(Bottom), FBudget(Budget) {}
+    // Expected: about how many spans the pieces make. The spans' store lives
+    // on between strokes: fresh pages for each cost more than the stroke.
+    RowUnion(int Top, int Bottom, WorkBudget* Budget, size_t Expected)
+        : FTop(Top), FBottom(Bottom), FBudget(Budget), FSpans(std::move(Kept())) {
+        FSpans.clear();
+        FSpans.reserve(std::min(Expected, MergeAt() + 1));
+    }
+    ~RowUnion() {
+        if (FSpans.capacity() <= kKeptSpans) Kept() = std::move(FSpans);
+    }
+    RowUnion(const RowUnion&) = delete;
+    RowUnion& operator=(const RowUnion&) = delete;
     // Keeping and merging one row costs about this many pixels written.
     static constexpr int64_t kKeptRowUnits = 4;
     // Rows the piece spans inside the window, paid before it is worked out.
@@ -160,7 +171,7 @@ public:
     // Where a piece's spans go; call Added after each piece.
     std::vector<Span>& Spans() { return FSpans; }
     void Added() {
-        if (FSpans.size() > std::max<size_t>(size_t(1) << 20, 4 * size_t(FBottom - FTop))) Merge();
+        if (FSpans.size() > MergeAt()) Merge();
     }
     Region Take() {
         Merge();
@@ -170,6 +181,12 @@ public:
 private:
     // Working out one row of a piece costs about this many pixels written.
     static constexpr int64_t kShapeRowUnits = 16;
+    static constexpr size_t kKeptSpans = size_t(1) << 18;
+    static std::vector<Span>& Kept() {
+        thread_local std::vector<Span> kept;
+        return kept;
+    }
+    size_t MergeAt() const { return std::max<size_t>(size_t(1) << 20, 4 * size_t(FBottom - FTop)); }
     void Merge() {
         if (FSpans.empty()) return;
         Region more = Region::FromSpans(FTop, FBottom, FSpans);
@@ -198,7 +215,13 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
     const int top = int(std::max<double>(win.top, std::floor(y0 - reach)));
     const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
     if (top >= bottom || !Spend(budget, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
-    RowUnion out(top, bottom, budget);
+    // Each segment's rows and each join's or cap's, as many spans.
+    size_t expected = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const double dy = std::abs(pts[(i + 1) % pts.size()].y - pts[i].y);
+        expected += size_t(std::min<double>(dy + 4 * h + 6, bottom - top));
+    }
+    RowUnion out(top, bottom, budget, expected);
     const RECT rows{win.left, top, win.right, bottom};
     auto polygon = [&](const std::vector<PointF>& poly) {
         double t = poly.front().y, b = t;
