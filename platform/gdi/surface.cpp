@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -491,19 +492,80 @@ bool PatternRun(const Paint& P, int X, int Y, int N, uint32_t* Out, uint8_t* On)
     return gaps;
 }
 
-// The same written straight into the bytes of a 24-bit row, for a paint that
-// writes every pixel.
-void PatternRun24(const Paint& P, int X, int Y, int N, uint8_t* Row) {
+// Mixes N paint values into N destination values with a mix mode, where On
+// marks them (everywhere when null): the mode chosen once for the run. The
+// modes work bit by bit, so they mix a 24-bit row's bytes as they lie, eight
+// at a time.
+template <typename T, class F>
+void MixWith(F Mix, const T* P, T* D, size_t N, const uint8_t* On) {
+    constexpr T mask = std::is_same_v<T, uint32_t> ? T(0xFFFFFF) : T(~T(0));
+    if (On) {
+        for (size_t i = 0; i < N; ++i)
+            if (On[i]) D[i] = T(Mix(P[i], T(D[i] & mask)) & mask);
+        return;
+    }
+    for (size_t i = 0; i < N; ++i) D[i] = T(Mix(P[i], T(D[i] & mask)) & mask);
+}
+
+template <class F>
+void MixBytes(F Mix, const uint8_t* P, uint8_t* D, size_t N) {
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t p, d;
+        std::memcpy(&p, P + i, 8);
+        std::memcpy(&d, D + i, 8);
+        d = Mix(p, d);
+        std::memcpy(D + i, &d, 8);
+    }
+    for (; i < N; ++i) D[i] = uint8_t(Mix(uint64_t(P[i]), uint64_t(D[i])));
+}
+
+// Keeps of Mixed only the bytes Keep marks (0xFF), D's own elsewhere.
+void SelectBytes(const uint8_t* Mixed, const uint8_t* Keep, uint8_t* D, size_t N) {
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t m, k, d;
+        std::memcpy(&m, Mixed + i, 8);
+        std::memcpy(&k, Keep + i, 8);
+        std::memcpy(&d, D + i, 8);
+        d = (m & k) | (d & ~k);
+        std::memcpy(D + i, &d, 8);
+    }
+    for (; i < N; ++i) D[i] = uint8_t((Mixed[i] & Keep[i]) | (D[i] & ~Keep[i]));
+}
+
+template <typename T>
+void MixRow(int Rop, const T* P, T* D, size_t N, const uint8_t* On) {
+    // The bytes of a row: every mode but the general one on 64-bit words.
+    auto run = [&](auto Mix) {
+        if constexpr (std::is_same_v<T, uint8_t>) MixBytes(Mix, P, D, N);
+        else MixWith<T>(Mix, P, D, N, On);
+    };
+    switch (Rop) {
+    case R2_COPYPEN: return run([](auto p, auto) { return p; });
+    case R2_XORPEN: return run([](auto p, auto d) { return p ^ d; });
+    case R2_MASKPEN: return run([](auto p, auto d) { return p & d; });
+    case R2_MERGEPEN: return run([](auto p, auto d) { return p | d; });
+    case R2_NOT: return run([](auto, auto d) { return ~d; });
+    default: return MixWith<T>([Rop](T p, T d) { return T(Rop2(Rop, p, d)); }, P, D, N, On);
+    }
+}
+
+// The same as the bytes of a 24-bit row; Keep, when given, gets 0xFF in the
+// bytes of the pixels the paint writes and 0 in the others.
+void PatternRun24(const Paint& P, int X, int Y, int N, uint8_t* Row, uint8_t* Keep = nullptr) {
     const int period = P.type == Paint::Hatch ? 8 : P.pattern ? std::max(P.pattern->width, 1) : 1;
     const int first = std::min(N, period);
     for (int i = 0; i < first; ++i) {
         uint32_t c = 0;
-        P.At(X + i, Y, c);
+        const bool on = P.At(X + i, Y, c);
         Row[3 * i] = uint8_t(c);
         Row[3 * i + 1] = uint8_t(c >> 8);
         Row[3 * i + 2] = uint8_t(c >> 16);
+        if (Keep) std::memset(Keep + 3 * i, on ? 0xFF : 0, 3);
     }
     Repeat(Row, 3 * size_t(first), 3 * size_t(N));
+    if (Keep) Repeat(Keep, 3 * size_t(first), 3 * size_t(N));
 }
 
 } // namespace
@@ -535,8 +597,11 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     const bool writesAll =
         P.type == Paint::Hatch ? !P.bgTransparent : P.pattern && P.pattern->width > 0 && P.pattern->height > 0;
     const bool laid = pattern && writesAll && P.rop2 == R2_COPYPEN;
+    // Any other mix of a paint that writes every pixel goes over a 24-bit
+    // row's bytes at once.
+    const bool mixBytes = (P.type == Paint::Solid || writesAll) && s->bpp == 24;
     std::vector<uint32_t> buf, paint;
-    std::vector<uint8_t> on;
+    std::vector<uint8_t> on, bytes, mixed, keep;
     for (const Band& b : r.Bands()) {
         for (int y = b.y0; y < b.y1; ++y) {
             for (const Interval& iv : b.xs) {
@@ -552,6 +617,30 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                     PatternRun24(P, iv.x0, y, n, s->RowPtr(y) + 3 * ptrdiff_t(iv.x0));
                     continue;
                 }
+                if (mixBytes) {
+                    s->Cover(y, iv.x0, n);
+                    bytes.resize(3 * size_t(n));
+                    if (P.type == Paint::Solid) FillRow24(bytes.data(), n, P.fg);
+                    else PatternRun24(P, iv.x0, y, n, bytes.data());
+                    MixRow<uint8_t>(P.rop2, bytes.data(), s->RowPtr(y) + 3 * ptrdiff_t(iv.x0), bytes.size(), nullptr);
+                    continue;
+                }
+                if (s->bpp == 24) {
+                    // A paint with gaps (a transparent hatch): the row mixed
+                    // whole, then kept where the paint writes.
+                    s->Cover(y, iv.x0, n);
+                    uint8_t* row = s->RowPtr(y) + 3 * ptrdiff_t(iv.x0);
+                    bytes.resize(3 * size_t(n));
+                    keep.resize(3 * size_t(n));
+                    PatternRun24(P, iv.x0, y, n, bytes.data(), keep.data());
+                    if (P.rop2 != R2_COPYPEN) {
+                        mixed.assign(row, row + bytes.size());
+                        MixRow<uint8_t>(P.rop2, bytes.data(), mixed.data(), bytes.size(), nullptr);
+                        bytes.swap(mixed);
+                    }
+                    SelectBytes(bytes.data(), keep.data(), row, bytes.size());
+                    continue;
+                }
                 uint32_t* px;
                 if (s->Is32()) {
                     s->Cover(y, iv.x0, n);
@@ -563,16 +652,18 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                 }
                 if (copy) {
                     std::fill(px, px + n, P.fg);
-                } else if (P.type == Paint::Solid) {
-                    for (int i = 0; i < n; ++i) px[i] = Rop2(P.rop2, P.fg, px[i] & 0xFFFFFF);
                 } else if (laid) {
                     PatternRun(P, iv.x0, y, n, px, nullptr);
                 } else {
                     paint.resize(size_t(n));
-                    on.resize(size_t(n));
-                    const bool gaps = PatternRun(P, iv.x0, y, n, paint.data(), on.data());
-                    for (int i = 0; i < n; ++i)
-                        if (!gaps || on[size_t(i)]) px[i] = Rop2(P.rop2, paint[size_t(i)], px[i] & 0xFFFFFF);
+                    bool gaps = false;
+                    if (P.type == Paint::Solid) {
+                        std::fill(paint.begin(), paint.end(), P.fg);
+                    } else {
+                        on.resize(size_t(n));
+                        gaps = PatternRun(P, iv.x0, y, n, paint.data(), on.data());
+                    }
+                    MixRow<uint32_t>(P.rop2, paint.data(), px, size_t(n), gaps ? on.data() : nullptr);
                 }
                 if (!s->Is32()) s->WriteRow(y, iv.x0, n, px);
             }

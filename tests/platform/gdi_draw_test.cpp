@@ -551,7 +551,8 @@ struct Canvas {
 
 TEST(GdiDraw, PatternAndHatchFillsRepeatTheirCellAlongTheRow) {
     // A shape of runs of every length and start (an ellipse less a box)
-    // filled at once is the same as each of its pixels filled alone.
+    // filled at once is the same as each of its pixels filled alone, with
+    // every paint and mix.
     auto pattern = [] { // 5 x 3 colours
         BITMAPINFO bi{};
         bi.bmiHeader.biWidth = 5;
@@ -570,12 +571,17 @@ TEST(GdiDraw, PatternAndHatchFillsRepeatTheirCellAlongTheRow) {
         int bkMode, rop2, bpp;
     };
     auto hatch = [] { return CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0)); };
+    auto solid = [] { return CreateSolidBrush(RGB(200, 100, 50)); };
     const Case cases[] = {
         {"hatch, opaque, 24 bits", hatch, OPAQUE, R2_COPYPEN, 24},
         {"hatch, opaque, 32 bits", hatch, OPAQUE, R2_COPYPEN, 32},
         {"hatch, transparent, 24 bits", hatch, TRANSPARENT, R2_COPYPEN, 24},
         {"hatch, transparent, 32 bits", hatch, TRANSPARENT, R2_COPYPEN, 32},
         {"hatch, xor, 16 bits", hatch, OPAQUE, R2_XORPEN, 16},
+        {"hatch, transparent, xor, 24 bits", hatch, TRANSPARENT, R2_XORPEN, 24},
+        {"hatch, transparent, not-merge, 32 bits", hatch, TRANSPARENT, R2_NOTMERGEPEN, 32},
+        {"solid, xor, 24 bits", solid, OPAQUE, R2_XORPEN, 24},
+        {"solid, mask-not, 24 bits", solid, OPAQUE, R2_MASKPENNOT, 24},
         {"pattern, 24 bits", pattern, OPAQUE, R2_COPYPEN, 24},
         {"pattern, 32 bits", pattern, OPAQUE, R2_COPYPEN, 32},
         {"pattern, 8 bits", pattern, OPAQUE, R2_COPYPEN, 8},
