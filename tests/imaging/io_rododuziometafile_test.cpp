@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -260,6 +261,41 @@ TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
     io.ImportMetafile(m.get(), -1, -1, false);
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(io.GetLoadFailReason(), "the metafile's records could not be played");
+}
+
+TEST_F(MetafileImport, HostileDrawingIsDrawnOrRefused) {
+    // A few hundred bytes asking for drawing over all of the largest
+    // picture: drawn, the first row a repeat of eight pixels for the fills
+    // and the lines across its centre, or refused with the meter's reason.
+    io.SetBackground(clWhite);
+    for (const test::HostileMetafile& f : test::HostileMetafiles()) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir / (f.bytes[0] == 1 ? "hostile.emf" : "hostile.wmf");
+        test::WriteFile(path, f.bytes);
+        io.LoadFromFile(W(path));
+        if (io.Aborting) {
+            EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
+            continue;
+        }
+        ASSERT_EQ(Image().GetWidth(), 8000);
+        ASSERT_EQ(Image().GetHeight(), 8000);
+        auto rgb = [&](int X, int Y) {
+            const TRGB p = Image().GetPixelRGB(X, Y);
+            return std::array{p.R, p.G, p.B};
+        };
+        if (f.name.find("lines") != std::string::npos) {
+            EXPECT_EQ(rgb(4000, 4000), (std::array<uint8_t, 3>{255, 0, 0}));
+            EXPECT_EQ(rgb(4000, 4040), (std::array<uint8_t, 3>{255, 255, 255}));
+            continue;
+        }
+        bool two = false;
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(rgb(x, 0), rgb(x + 8, 0));
+            EXPECT_EQ(rgb(x, 0), rgb(x + 7992, 0));
+            two |= rgb(x, 0) != rgb(0, 0);
+        }
+        EXPECT_TRUE(two);
+    }
 }
 
 TEST_F(MetafileImport, LoadsByNameAndType) {
