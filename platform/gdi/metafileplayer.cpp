@@ -457,19 +457,22 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     const double margin = width + 2;
     const double box[4] = {FWindow.left - margin, FWindow.top - margin, FWindow.right + margin,
                            FWindow.bottom + margin};
+    std::vector<POINT> run;
     for (const MFFigure& f : Figures) {
         if (f.pts.size() < 2 || !AllFinite(f.pts)) continue;
-        std::vector<PointF> pts = f.pts;
-        if (f.closed) pts.push_back(pts.front());
-        std::vector<POINT> run;
+        // A closed figure's last segment goes back to its first point.
+        const size_t count = f.pts.size() + (f.closed ? 1 : 0);
+        auto point = [&](size_t i) { return f.pts[i < f.pts.size() ? i : 0]; };
+        run.reserve(count);
         auto flush = [&] {
             // A wide pen's run is a union of pieces made and merged: a few microseconds.
             if (run.size() >= 2 && (width == 1 || FBudget.Spend(kWideRunUnits)))
                 ::tess::Polyline(FDC, run.data(), int(run.size()));
             run.clear();
         };
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            PointF a = pts[i], b = pts[i + 1];
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const PointF end = point(i + 1);
+            PointF a = point(i), b = end;
             if (!ClipSegment(a, b, box)) {
                 flush(); // nothing of it near the target
                 continue;
@@ -480,11 +483,18 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
                 run.push_back(pa);
             }
             run.push_back(pb);
-            if (b.x != pts[i + 1].x || b.y != pts[i + 1].y) flush(); // cut short: the next piece starts apart
+            if (b.x != end.x || b.y != end.y) flush(); // cut short: the next piece starts apart
         }
         flush();
     }
     SelectObject(FDC, old);
+}
+
+void MetaPlayer::DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill) {
+    // Moved in, not copied from a list: a figure may hold millions of points.
+    std::vector<MFFigure> figures(1);
+    figures.front() = {std::move(Pts), Closed};
+    Draw(figures, Fill, true);
 }
 
 void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
@@ -492,7 +502,7 @@ void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
         Path(Pts.size()).push_back({std::move(Pts), Closed});
         return;
     }
-    Draw({{std::move(Pts), Closed}}, Closed, true);
+    DrawShape(std::move(Pts), Closed, Closed);
 }
 
 void MetaPlayer::MoveTo(double X, double Y) {
@@ -504,7 +514,9 @@ void MetaPlayer::MoveTo(double X, double Y) {
 void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
     if (Pts.empty()) return;
     const MFXform t = Full();
-    std::vector<PointF> dev{t.Apply(st.pos)};
+    std::vector<PointF> dev;
+    dev.reserve(Pts.size() + 1);
+    dev.push_back(t.Apply(st.pos));
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     st.pos = Pts.back();
     if (FInPath) {
@@ -513,7 +525,7 @@ void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::LineTo(double X, double Y) { PolylineTo({{X, Y}}); }
@@ -521,12 +533,13 @@ void MetaPlayer::LineTo(double X, double Y) { PolylineTo({{X, Y}}); }
 void MetaPlayer::Polyline(const std::vector<PointF>& Pts) {
     const MFXform t = Full();
     std::vector<PointF> dev;
+    dev.reserve(Pts.size());
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     if (FInPath) {
         Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::PolyPolyline(const std::vector<std::vector<PointF>>& Polys) {
@@ -540,6 +553,7 @@ void MetaPlayer::PolyPolygon(const std::vector<std::vector<PointF>>& Polys) {
     std::vector<MFFigure> figures;
     for (const auto& poly : Polys) {
         MFFigure f{{}, true};
+        f.pts.reserve(poly.size());
         for (PointF p : poly) f.pts.push_back(t.Apply(p));
         figures.push_back(std::move(f));
     }
@@ -560,7 +574,7 @@ void MetaPlayer::PolyBezier(const std::vector<PointF>& Pts) {
         Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
@@ -579,7 +593,7 @@ void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::Rectangle(double L, double T, double R, double B) {
@@ -643,7 +657,7 @@ void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, doubl
             if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
             FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         } else {
-            Draw({{std::move(dev), false}}, false, true);
+            DrawShape(std::move(dev), false, false);
         }
         break;
     }

@@ -181,6 +181,7 @@ public:
 private:
     void AddFigure(std::vector<PointF> Pts, bool Closed);
     void Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke);
+    // One figure stroked, and filled when Fill.
     void DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill);
     void FillRegion(Region R, const MFBrush& Brush);
     Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode);
