@@ -197,11 +197,58 @@ const std::vector<FillCase>& FillCases() {
              SelectObject(dc, old);
          }},
         {"thin lines", [](HDC dc) { Lines(dc, CreatePen(PS_SOLID, 1, RGB(200, 30, 30)), 500); }},
+        {"thin steep lines",
+         [](HDC dc) {
+             HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 30, 30));
+             HGDIOBJ old = SelectObject(dc, pen);
+             for (int i = 0; i < 500; ++i) {
+                 MoveToEx(dc, i * kSide / 500, 0, nullptr);
+                 LineTo(dc, kSide - i * kSide / 500, kSide);
+             }
+             SelectObject(dc, old);
+             DeleteObject(pen);
+         }},
         {"thin dashed lines", [](HDC dc) { Lines(dc, CreatePen(PS_DASH, 1, RGB(200, 30, 30)), 500); }},
         {"thin xor lines", [](HDC dc) { Lines(dc, CreatePen(PS_SOLID, 1, RGB(200, 30, 30)), 500, R2_XORPEN); }},
         {"3-pixel pen lines", [](HDC dc) { Lines(dc, WidePen(3), 300); }},
         {"50-pixel pen lines", [](HDC dc) { Lines(dc, WidePen(50), 20); }},
         {"400-pixel pen lines", [](HDC dc) { Lines(dc, WidePen(400), 4); }},
+        {"thin short steps",
+         [](HDC dc) {
+             std::vector<POINT> steps;
+             for (int i = 0; i < 20000; ++i)
+                 steps.push_back({LONG(100 + i % 1500), LONG(100 + (i / 1500) * 50 + (i % 2) * 3)});
+             Polyline(dc, steps.data(), int(steps.size()));
+         }},
+        {"pies",
+         [](HDC dc) {
+             HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_PEN));
+             for (int i = 0; i < 20; ++i) Pie(dc, i * 50, i * 40, i * 50 + 600, i * 40 + 500, 0, 0, 2000, 0);
+             SelectObject(dc, old);
+         }},
+        {"gradient boxes",
+         [](HDC dc) {
+             TRIVERTEX v[2] = {{0, 0, 0xFF00, 0, 0, 0}, {kSide, kSide, 0, 0, 0xFF00, 0}};
+             GRADIENT_RECT r{0, 1};
+             GradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
+         }},
+        {"24-bit picture stretched over all",
+         [](HDC dc) {
+             static const std::vector<uint8_t> bits = [] {
+                 std::vector<uint8_t> b(size_t(500) * 1500);
+                 for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 7);
+                 return b;
+             }();
+             BITMAPINFO bi{};
+             bi.bmiHeader.biWidth = 500;
+             bi.bmiHeader.biHeight = 500;
+             bi.bmiHeader.biBitCount = 24;
+             StretchDIBits(dc, 0, 0, kSide, kSide, 0, 0, 500, 500, bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"pixels set one at a time",
+         [](HDC dc) {
+             for (int i = 0; i < 100000; ++i) SetPixelV(dc, (i * 13) % kSide, (i * 7) % kSide, RGB(1, 2, 3));
+         }},
         {"50-pixel pen polyline",
          [](HDC dc) {
              std::vector<POINT> zigzag;
@@ -243,6 +290,6 @@ void BM_GdiFillPixel(benchmark::State& State) {
     State.counters["ns/pixel"] = benchmark::Counter(double(pixels) * 1e-9 * double(State.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GdiFillPixel)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdiFillPixel)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
 
 } // namespace
