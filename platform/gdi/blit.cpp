@@ -534,13 +534,21 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
             if (horz ? a.x > b.x : a.y > b.y) std::swap(a, b);
             Region area = Region::FromRect(dc->SX(l), dc->SY(t), dc->SX(rr), dc->SY(bo)).Intersect(clip);
             int span = horz ? rr - l : bo - t;
+            auto at = [&](int pos) { return mix(a, b, span > 0 ? double(pos) / span : 0); };
+            // A row's colours worked out once and written whole: across, the
+            // same for every row; down, one colour a row.
+            std::vector<uint32_t> row;
             for (const Band& bd : area.Bands())
-                for (int y = bd.y0; y < bd.y1; ++y)
-                    for (const Interval& iv : bd.xs)
-                        for (int x = iv.x0; x < iv.x1; ++x) {
-                            int pos = horz ? x - dc->SX(l) : y - dc->SY(t);
-                            s.Set(x, y, mix(a, b, span > 0 ? double(pos) / span : 0));
-                        }
+                for (const Interval& iv : bd.xs) {
+                    const int n = iv.x1 - iv.x0;
+                    row.resize(size_t(n));
+                    if (horz)
+                        for (int x = iv.x0; x < iv.x1; ++x) row[size_t(x - iv.x0)] = at(x - dc->SX(l));
+                    for (int y = bd.y0; y < bd.y1; ++y) {
+                        if (!horz) std::fill(row.begin(), row.end(), at(y - dc->SY(t)));
+                        s.WriteRow(y, iv.x0, n, row.data());
+                    }
+                }
         }
         return true;
     }

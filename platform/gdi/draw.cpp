@@ -389,7 +389,9 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
                     for (int x = iv.x0; x < iv.x1; ++x) {
                         double px = x + 0.5, py = y + 0.5;
                         bool in = kind == ArcKind::Chord && fill ? side(px, py) * mside >= 0 : inSweep(px, py);
-                        if (in) row.push_back({x, x + 1});
+                        if (!in) continue;
+                        if (!row.empty() && row.back().x1 == x) ++row.back().x1; // a run, not a pixel each
+                        else row.push_back({x, x + 1});
                     }
             rows.push_back(std::move(row));
         }
