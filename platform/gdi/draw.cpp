@@ -98,12 +98,16 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
 void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     if (!ClipLong(dc, x1, y1, x2, y2)) return;
     // Each pixel of a thin line is looked up in the clip and the dash pattern
-    // and written on its own: it costs what 16 pixels of a box fill do.
-    constexpr int64_t kLinePixelUnits = 16;
-    if (!Spend(dc.budget, kLinePixelUnits * std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1)))) return;
+    // and written on its own: 7 to 8 ns, or 17 to 23 mixed with what it
+    // covers; the line's set-up about 30 ns (bench: BM_GdiFillPixel).
+    constexpr int64_t kLineUnits = 32, kLinePixelUnits = 8, kMixedLinePixelUnits = 24;
     const PenObj& pen = *dc.st.pen;
     uint32_t color = PenColor(dc);
     int rop = dc.st.rop2;
+    const int64_t major = std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1));
+    if (!DrawWork(TRDLoadWork::FillPixel,
+                  kLineUnits + major * (rop == R2_COPYPEN ? kLinePixelUnits : kMixedLinePixelUnits)))
+        return;
     Surface& s = *dc.Target();
     // A clip of one box is a bounds test a pixel; a plain pen on 24 bits
     // writes the bytes where they are.
@@ -150,8 +154,7 @@ class RowUnion {
 public:
     // Expected: about how many spans the pieces make. The spans' store lives
     // on between strokes: fresh pages for each cost more than the stroke.
-    RowUnion(int Top, int Bottom, WorkBudget* Budget, size_t Expected)
-        : FTop(Top), FBottom(Bottom), FBudget(Budget), FSpans(std::move(Kept())) {
+    RowUnion(int Top, int Bottom, size_t Expected) : FTop(Top), FBottom(Bottom), FSpans(std::move(Kept())) {
         FSpans.clear();
         FSpans.reserve(std::min(Expected, MergeAt() + 1));
     }
@@ -160,14 +163,9 @@ public:
     }
     RowUnion(const RowUnion&) = delete;
     RowUnion& operator=(const RowUnion&) = delete;
-    // Keeping and merging one row costs about this many pixels written.
+    // Keeping and merging one row costs about this many units (its pieces'
+    // rows are paid as each is worked out).
     static constexpr int64_t kKeptRowUnits = 4;
-    // Rows the piece spans inside the window, paid before it is worked out.
-    bool Pay(double Top, double Bottom) {
-        const double rows = std::clamp(std::min<double>(Bottom, FBottom) - std::max<double>(Top, FTop) + 2, 0.0,
-                                       double(FBottom - FTop));
-        return Spend(FBudget, int64_t(rows) * kShapeRowUnits);
-    }
     // Where a piece's spans go; call Added after each piece.
     std::vector<Span>& Spans() { return FSpans; }
     void Added() {
@@ -179,8 +177,6 @@ public:
     }
 
 private:
-    // Working out one row of a piece costs about this many pixels written.
-    static constexpr int64_t kShapeRowUnits = 16;
     static constexpr size_t kKeptSpans = size_t(1) << 18;
     static std::vector<Span>& Kept() {
         thread_local std::vector<Span> kept;
@@ -194,13 +190,12 @@ private:
         FSpans.clear();
     }
     int FTop, FBottom;
-    WorkBudget* FBudget;
     std::vector<Span> FSpans;
     Region FOut;
 };
 
 // The area a wide pen covers along a polyline, in surface coordinates, within win.
-Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win, WorkBudget* budget) {
+Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win) {
     double h = pen.width / 2.0;
     DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
@@ -214,25 +209,22 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
         return {};
     const int top = int(std::max<double>(win.top, std::floor(y0 - reach)));
     const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
-    if (top >= bottom || !Spend(budget, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
+    if (top >= bottom || !DrawWork(TRDLoadWork::FillPixel, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
     // Each segment's rows and each join's or cap's, as many spans.
     size_t expected = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
         const double dy = std::abs(pts[(i + 1) % pts.size()].y - pts[i].y);
         expected += size_t(std::min<double>(dy + 4 * h + 6, bottom - top));
     }
-    RowUnion out(top, bottom, budget, expected);
+    RowUnion out(top, bottom, expected);
     const RECT rows{win.left, top, win.right, bottom};
     auto polygon = [&](const std::vector<PointF>& poly) {
-        double t = poly.front().y, b = t;
-        for (PointF p : poly) t = std::min(t, p.y), b = std::max(b, p.y);
-        if (out.Pay(t, b) && PolygonSpans({poly}, WINDING, &rows, budget, out.Spans())) out.Added();
+        if (PolygonSpans({poly}, WINDING, &rows, out.Spans())) out.Added();
     };
     auto disc = [&](PointF c) {
-        if (!out.Pay(c.y - h, c.y + h + 1)) return;
         // A disc of the pen's width about the point's pixel centre.
-        RoundBoxSpans(c.x + 0.5 - h, c.y + 0.5 - h, c.x + 0.5 + h, c.y + 0.5 + h, 2 * h, 2 * h, &rows, out.Spans());
-        out.Added();
+        if (RoundBoxSpans(c.x + 0.5 - h, c.y + 0.5 - h, c.x + 0.5 + h, c.y + 0.5 + h, 2 * h, 2 * h, &rows, out.Spans()))
+            out.Added();
     };
     size_t n = pts.size();
     size_t segs = closed ? n : n - 1;
@@ -284,7 +276,7 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
 
 // Strokes a polyline given in logical coordinates.
 void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
-    if (!PenVisible(dc) || n < 2 || !dc.Target()) return;
+    if (!PenVisible(dc) || n < 2 || !dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     const PenObj& pen = *dc.st.pen;
     if (pen.Geometric()) {
         std::vector<PointF> pts;
@@ -295,7 +287,7 @@ void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
         paint.rop2 = dc.st.rop2;
         RECT win = dc.Clip().Box();
         if (RectIsEmpty(win)) return;
-        FillShape(dc, WideStroke(pen, pts, closed, win, dc.budget), paint);
+        FillShape(dc, WideStroke(pen, pts, closed, win), paint);
         return;
     }
     dc.dashPhase = 0;
@@ -314,7 +306,7 @@ Paint PenPaint(DC& dc) {
 // A box shape (rectangle, rounded rectangle, ellipse) in logical coordinates;
 // corner sizes are scaled with the box when 'ellipse' is set.
 void BoxShape(DC& dc, int l, int t, int r, int b, double ew, double eh, bool ellipse) {
-    if (!dc.Target()) return;
+    if (!dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
@@ -353,7 +345,7 @@ double Angle(double dx, double dy) {
 enum class ArcKind { Arc, Pie, Chord };
 
 void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
-    if (!dc.Target()) return;
+    if (!dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     if (int64_t(r) - l < 2 || int64_t(b) - t < 2) return;
@@ -378,8 +370,15 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     PointF ps = onEllipse(a0), pe = onEllipse(a0 + sweep), pm = onEllipse(a0 + sweep / 2);
     auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
     double mside = side(pm.x, pm.y);
+    // Each pixel of the ring or the ellipse is tested for its angle: about
+    // 90 ns (bench: BM_GdiFillPixel, pies).
+    constexpr int64_t kAnglePixelUnits = 96;
     auto keep = [&](const Region& g, bool fill) {
         std::vector<Row> rows;
+        int64_t pixels = 0;
+        for (const Band& bd : g.Bands())
+            for (const Interval& iv : bd.xs) pixels += int64_t(iv.x1 - iv.x0) * (bd.y1 - bd.y0);
+        if (!DrawWork(TRDLoadWork::FillPixel, pixels * kAnglePixelUnits)) return Region();
         RECT box = g.Box();
         for (int y = box.top; y < box.bottom; ++y) {
             Row row;
@@ -440,8 +439,10 @@ namespace tess {
 using namespace gdi;
 
 COLORREF SetPixel(HDC hdc, int X, int Y, COLORREF Color) {
+    // A pixel set alone: its context found, clipped and written, about 40 ns.
+    constexpr int64_t kSetPixelUnits = 32;
     auto dc = GetDC(hdc);
-    if (!dc || !dc->Target()) return CLR_INVALID;
+    if (!dc || !dc->Target() || !DrawWork(TRDLoadWork::FillPixel, kSetPixelUnits)) return CLR_INVALID;
     int x = dc->SX(X), y = dc->SY(Y);
     if (!dc->Clip().Contains(x, y)) return CLR_INVALID;
     Surface* s = dc->Target();
@@ -482,7 +483,7 @@ BOOL LineTo(HDC hdc, int X, int Y) {
         if (dc->st.pen->Geometric()) {
             POINT pts[2] = {dc->st.pos, {X, Y}};
             StrokePolyline(*dc, pts, 2, false);
-        } else {
+        } else if (DrawWork(TRDLoadWork::DrawCall, 1)) {
             ThinLine(*dc, dc->SX(dc->st.pos.x), dc->SY(dc->st.pos.y), dc->SX(X), dc->SY(Y));
         }
     }
@@ -602,7 +603,7 @@ BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) 
 BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
     auto dc = GetDC(hdc);
     if (!dc || !Points || !Counts || Polys < 1) return false;
-    if (!dc->Target()) return true;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     std::vector<std::vector<PointF>> polys;
     const POINT* p = Points;
     for (int i = 0; i < Polys; ++i) {
@@ -612,7 +613,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
     }
     if (dc->st.brush && dc->st.brush->style != BS_NULL) {
         RECT win = dc->Clip().Box();
-        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win, dc->budget), BrushPaint(*dc, dc->st.brush.get()));
+        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win), BrushPaint(*dc, dc->st.brush.get()));
     }
     p = Points;
     for (int i = 0; i < Polys; ++i) {
@@ -631,7 +632,7 @@ int FillRect(HDC hdc, const RECT* R, HBRUSH hb) {
     auto dc = GetDC(hdc);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !R || !b) return 0;
-    if (!dc->Target()) return 1;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return 1;
     Paint p = BrushPaint(*dc, b.get());
     p.rop2 = R2_COPYPEN;
     FillShape(*dc, Region::FromRect(dc->SX(R->left), dc->SY(R->top), dc->SX(R->right), dc->SY(R->bottom)), p);
@@ -642,7 +643,7 @@ int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
     auto dc = GetDC(hdc);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !R || !b) return 0;
-    if (!dc->Target() || IsRectEmpty(R)) return 1;
+    if (!dc->Target() || IsRectEmpty(R) || !DrawWork(TRDLoadWork::DrawCall, 1)) return 1;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), bo = dc->SY(R->bottom);
     Region frame =
         Region::Combine(Region::FromRect(l, t, r, bo), Region::FromRect(l + 1, t + 1, r - 1, bo - 1), RGN_DIFF);
@@ -655,6 +656,7 @@ int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
 BOOL InvertRect(HDC hdc, const RECT* R) {
     auto dc = GetDC(hdc);
     if (!dc || !R) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Paint p;
     p.type = Paint::Solid;
     p.rop2 = R2_NOT;
@@ -665,10 +667,16 @@ BOOL InvertRect(HDC hdc, const RECT* R) {
 BOOL DrawFocusRect(HDC hdc, const RECT* R) {
     auto dc = GetDC(hdc);
     if (!dc || !R) return false;
-    if (!dc->Target() || IsRectEmpty(R)) return true;
+    if (!dc->Target() || IsRectEmpty(R) || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), b = dc->SY(R->bottom);
     Region frame = Region::Combine(Region::FromRect(l, t, r, b), Region::FromRect(l + 1, t + 1, r - 1, b - 1), RGN_DIFF)
                        .Intersect(dc->Clip());
+    // Each dot is plotted alone through the clip, as a thin line's are.
+    constexpr int64_t kDotUnits = 16;
+    int64_t dots = 0;
+    for (const Band& bd : frame.Bands())
+        for (const Interval& iv : bd.xs) dots += int64_t(iv.x1 - iv.x0) * (bd.y1 - bd.y0);
+    if (!DrawWork(TRDLoadWork::FillPixel, dots * kDotUnits)) return true;
     for (const Band& bd : frame.Bands())
         for (int y = bd.y0; y < bd.y1; ++y)
             for (const Interval& iv : bd.xs)
@@ -691,6 +699,13 @@ BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type) {
     }
     auto fillable = [&](uint32_t p) { return Type == FLOODFILLSURFACE ? p == key : p != key; };
     if (!fillable(s.Get(x0, y0))) return false;
+    // The marks of the whole surface are cleared first; then each pixel
+    // filled is read, marked and looked at from the rows beside it, a
+    // handful of lookups in the clip and the surface.
+    constexpr int64_t kFloodPixelUnits = 48;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1) ||
+        !DrawWork(TRDLoadWork::FillPixel, int64_t(s.width) * s.height / kBlockPixelsPerUnit))
+        return false;
     std::vector<uint8_t> seen(size_t(s.width) * size_t(s.height), 0);
     std::vector<Row> rows(size_t(s.height));
     std::vector<POINT> stack{{x0, y0}};
@@ -706,6 +721,7 @@ BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type) {
         int a = p.x, b = p.x;
         while (ok(a - 1, p.y)) --a;
         while (ok(b + 1, p.y)) ++b;
+        if (!DrawWork(TRDLoadWork::FillPixel, (int64_t(b) - a + 1) * kFloodPixelUnits)) return false;
         for (int x = a; x <= b; ++x) seen[size_t(p.y) * size_t(s.width) + size_t(x)] = 1;
         rows[size_t(p.y)].push_back({a, b + 1});
         for (int dy : {-1, 1})

@@ -383,7 +383,9 @@ bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Pictu
     }
     return EndPlayback(
         Walk(Data, Size,
-             [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P) && !player.Exhausted(); }),
+             [&](uint16_t Function, const Params& P) {
+                 return DrawWork(TRDLoadWork::Record, 1) && Play(wmf, Function, P) && !player.Stopped();
+             }),
         player);
 }
 

@@ -252,21 +252,19 @@ bool Rows(int64_t& top, int64_t& bottom, const RECT* Window) {
 
 int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
 
-// Work units (about a pixel written each) of a row worked out, and of an edge
-// met on a row: an edge's crossing is a division and a place in a sorted or
-// counted row, a good deal dearer than a pixel of a solid fill.
-constexpr int64_t kRowUnits = 8, kEdgeRowUnits = 16;
+// The units of an edge met on a row: its crossing is a division and a place
+// in a sorted or counted row, a good deal dearer than a pixel of a fill.
+constexpr int64_t kEdgeRowUnits = 16;
 
 } // namespace
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
-                     WorkBudget* Budget) {
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
     std::vector<Span> spans;
-    if (!PolygonSpans(Polys, FillMode, Window, Budget, spans) || spans.empty()) return {};
+    if (!PolygonSpans(Polys, FillMode, Window, spans) || spans.empty()) return {};
     return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
 }
 
-bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window, WorkBudget* Budget,
+bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
                   std::vector<Span>& Out) {
     struct Edge {
         double x0, y0, x1, y1;
@@ -296,13 +294,13 @@ bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, c
     int top = int(top64), bottom = int(bottom64);
     // An edge counts on the rows inside the window only: the work is what the
     // shape spans there, however far its points reach.
-    int64_t work = (bottom - top) * kRowUnits;
+    int64_t work = (bottom - top) * kShapeRowUnits;
     for (Edge& e : edges) {
         e.first = std::clamp(int64_t(std::clamp(std::ceil(e.y0), -1e12, 1e12)), top64, bottom64);
         e.last = std::clamp(int64_t(std::clamp(std::ceil(e.y1), -1e12, 1e12)), top64, bottom64);
         work += (e.last - e.first) * kEdgeRowUnits;
     }
-    if (!Spend(Budget, work)) return false;
+    if (!DrawWork(TRDLoadWork::FillPixel, work)) return false;
     std::erase_if(edges, [](const Edge& e) { return e.last <= e.first; });
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
     const int left = Window ? int(Window->left) : 0, width = Window ? int(Window->right - Window->left) : 0;
@@ -362,20 +360,20 @@ bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, c
 
 Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
     std::vector<Span> spans;
-    RoundBoxSpans(l, t, r, b, ew, eh, Window, spans);
-    if (spans.empty()) return {};
+    if (!RoundBoxSpans(l, t, r, b, ew, eh, Window, spans) || spans.empty()) return {};
     return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
 }
 
-void RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
+bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
                    std::vector<Span>& Out) {
-    if (r <= l || b <= t) return;
+    if (r <= l || b <= t) return true;
     ew = std::clamp(ew, 0.0, r - l);
     eh = std::clamp(eh, 0.0, b - t);
     double rx = ew / 2, ry = eh / 2;
     int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)),
             bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
-    if (!Rows(top64, bottom64, Window)) return;
+    if (!Rows(top64, bottom64, Window)) return true;
+    if (!DrawWork(TRDLoadWork::FillPixel, (bottom64 - top64) * kShapeRowUnits)) return false;
     int top = int(top64), bottom = int(bottom64);
     for (int y = top; y < bottom; ++y) {
         double cy = y + 0.5; // pixel centre
@@ -397,6 +395,7 @@ void RoundBoxSpans(double l, double t, double r, double b, double ew, double eh,
         }
         if (x1 > x0) Out.push_back({y, x0, x1});
     }
+    return true;
 }
 
 } // namespace tess::gdi
@@ -534,6 +533,7 @@ BOOL FillRgn(HDC hdc, HRGN h, HBRUSH hb) {
     auto r = Rgn(h);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !r || !b || !dc->Target()) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Region shape = r->rgn;
     shape.Offset(dc->OffX(), dc->OffY());
     FillShape(*dc, shape, BrushPaint(*dc, b.get()));
@@ -550,6 +550,7 @@ BOOL InvertRgn(HDC hdc, HRGN h) {
     auto dc = GetDC(hdc);
     auto r = Rgn(h);
     if (!dc || !r || !dc->Target()) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Region shape = r->rgn;
     shape.Offset(dc->OffX(), dc->OffY());
     Paint p;
@@ -564,6 +565,7 @@ BOOL FrameRgn(HDC hdc, HRGN h, HBRUSH hb, int Width, int Height) {
     auto r = Rgn(h);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !r || !b || !dc->Target() || Width < 0 || Height < 0) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     // The frame is the region minus the region shrunk by Width x Height: the
     // intersection of the region moved every way.
     Region inner = r->rgn;

@@ -583,14 +583,6 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     if (!inside) clipped = Shape.Intersect(clip);
     const Region& r = inside ? Shape : clipped;
     const bool copy = P.type == Paint::Solid && P.rop2 == R2_COPYPEN;
-    if (dc.budget) {
-        int64_t pixels = 0;
-        for (const Band& b : r.Bands())
-            for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
-        // A solid fill of 24-bit rows runs at block-copy speed: a quarter of
-        // what a pixel of any other paint costs, as measured.
-        if (!dc.budget->Spend(copy && s->bpp == 24 ? (pixels + 3) / 4 : pixels)) return;
-    }
     // A pattern or hatch that writes every pixel with the plain mix is laid
     // down as it is, a row's period copied along it.
     const bool pattern = P.type == Paint::Hatch || P.type == Paint::Pattern;
@@ -600,6 +592,17 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     // Any other mix of a paint that writes every pixel goes over a 24-bit
     // row's bytes at once.
     const bool mixBytes = (P.type == Paint::Solid || writesAll) && s->bpp == 24;
+    // The pixels at what each way of writing them costs: block copies of
+    // 24-bit rows, rows mixed or written through 32 bits, and a pixel at a
+    // time through a colour table or masks (1 to 3 ns).
+    int64_t pixels = 0;
+    for (const Band& b : r.Bands())
+        for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+    const bool direct = s->bpp == 24 || s->Is32();
+    const int64_t units = direct && (copy || laid) ? pixels / kBlockPixelsPerUnit
+                          : direct                 ? pixels / kMixedPixelsPerUnit
+                                                   : 2 * pixels;
+    if (!DrawWork(TRDLoadWork::FillPixel, units)) return;
     std::vector<uint32_t> buf, paint;
     std::vector<uint8_t> on, bytes, mixed, keep;
     for (const Band& b : r.Bands()) {

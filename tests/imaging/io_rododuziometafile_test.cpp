@@ -232,20 +232,20 @@ TEST_F(MetafileImport, AlphaIsWhatThePlaybackDrew) {
 
 TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
     // 5000 rectangles over the whole picture (70 KB): the raster filled 5000
-    // times over; the playback stops at its budget instead, the load failing
-    // with that reason. A damaged record gives another.
+    // times over; the load's meter stops the playback instead, the load
+    // failing with its reason. A damaged record gives another.
     test::WmfWriter w(3200, 3200, 96);
     w.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
     for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {3200, 3200, 0, 0});
     test::WriteFile(dir / "many.wmf", Str(w.Finish()));
     io.LoadFromFile(W(dir / "many.wmf"));
     EXPECT_TRUE(io.Aborting);
-    EXPECT_NE(io.GetLoadFailReason().find("more drawing"), std::string::npos) << io.GetLoadFailReason();
+    EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
 
     // A dozen solid boxes over a picture of 48 megapixels (a background and
-    // panels) is ordinary drawing, well within the budget.
+    // panels) is ordinary drawing, well within the load's floor.
     test::EmfWriter panels(8000, 6000);
     panels.Rec(39, {1, 0, test::kRed, 0}).Rec(37, {1});
     for (int i = 0; i < 12; ++i) panels.Rec(43, {0, 0, 8000, 6000});
