@@ -2,8 +2,11 @@
 // half size (nearest pixel and halftone averaging). The "MP/s" counter is
 // destination megapixels per second. Then what a window's first paint repeats:
 // a panel's paint buffer made and dropped, and a control's font made and measured.
-// Last, what a pixel of each hard-edged fill and pen costs.
+// Last, what a pixel of each hard-edged fill and pen costs, and against it what
+// the drawing charged a load's meter ("ns/priced" about 1 when the charges are
+// right, within 3 either way).
 #include "platform/gdi/gdi.h"
+#include "platform/sys/loadmeter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -282,13 +285,21 @@ void BM_GdiFillPixel(benchmark::State& State) {
     SetBitmapCoverage(bitmap, nullptr, 0);
     int64_t pixels = 0;
     for (uint8_t b : plane) pixels += std::popcount(b);
-    for (auto _ : State) k.draw(dc);
+    int64_t priced = 0;
+    for (auto _ : State) {
+        TRDLoadScope load;
+        RDLoadInput(int64_t(1) << 40); // room for any case: the reading is of the charges, not the bound
+        k.draw(dc);
+        priced += RDLoadWorkDone();
+    }
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
     State.counters["pixels"] = double(pixels);
     State.counters["ns/pixel"] = benchmark::Counter(double(pixels) * 1e-9 * double(State.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["ns/priced"] =
+        benchmark::Counter(double(priced) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GdiFillPixel)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,8 @@
 // on the background colour, copied into the image; the pixels the playback
 // wrote make the alpha channel. The raster is the size asked for, within the
 // side and pixel limits; one record of a few bytes can fill any raster, so it
-// is the playback's work, bounded by the drawing layer, that a file's records
-// must stay within, not its bytes.
+// is the playback's work, paid to the load's meter where the drawing layer
+// writes pixels, that a file's records must stay within, not its bytes.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"

@@ -255,7 +255,8 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
         RECT valid = RectIntersect(t.d, RectOffset({0, 0, src->width, src->height}, -ox, -oy));
         if (RectIsEmpty(valid)) return true;
         Region area = Region::FromRect(valid).Intersect(d.Clip());
-        if (!DrawWork(TRDLoadWork::FillPixel, Pixels(area) / (code == 0xCC ? kBlockPixelsPerUnit : kMixedPixelsPerUnit)))
+        if (!DrawWork(TRDLoadWork::FillPixel,
+                      Pixels(area) / (code == 0xCC ? kBlockPixelsPerUnit : kMixedPixelsPerUnit)))
             return true;
         bool same = src->bits == ds->bits;
         auto rowCopy = [&](int y) {
@@ -471,7 +472,8 @@ int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, 
     // Each pixel is clipped, read and written on its own: about 15 ns.
     constexpr int64_t kDibPixelUnits = 16;
     if (!DrawWork(TRDLoadWork::DrawCall, 1) ||
-        !DrawWork(TRDLoadWork::FillPixel, std::max<int64_t>(0, j1 - j0) * std::max<int64_t>(0, i1 - i0) * kDibPixelUnits))
+        !DrawWork(TRDLoadWork::FillPixel,
+                  std::max<int64_t>(0, j1 - j0) * std::max<int64_t>(0, i1 - i0) * kDibPixelUnits))
         return 0;
     for (int j = int(j0); j < j1; ++j) {
         int scan = bottomUp ? YSrc + (h - 1 - j) : YSrc + j;

@@ -209,7 +209,12 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
         return {};
     const int top = int(std::max<double>(win.top, std::floor(y0 - reach)));
     const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
-    if (top >= bottom || !DrawWork(TRDLoadWork::FillPixel, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
+    // The pieces' store, the region made of them and what is let go after:
+    // a microsecond or so whatever the stroke's size (bench: 3-pixel pen dots).
+    constexpr int64_t kStrokeUnits = 1024;
+    if (top >= bottom ||
+        !DrawWork(TRDLoadWork::FillPixel, kStrokeUnits + int64_t(bottom - top) * RowUnion::kKeptRowUnits))
+        return {};
     // Each segment's rows and each join's or cap's, as many spans.
     size_t expected = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -371,8 +376,8 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
     double mside = side(pm.x, pm.y);
     // Each pixel of the ring or the ellipse is tested for its angle: about
-    // 90 ns (bench: BM_GdiFillPixel, pies).
-    constexpr int64_t kAnglePixelUnits = 96;
+    // 24 ns (bench: BM_GdiFillPixel, pies).
+    constexpr int64_t kAnglePixelUnits = 24;
     auto keep = [&](const Region& g, bool fill) {
         std::vector<Row> rows;
         int64_t pixels = 0;

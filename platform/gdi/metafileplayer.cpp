@@ -25,11 +25,11 @@ constexpr int kMaxTextHeight = 4096;
 // A point worked out of a curve costs about this many units; a path holds at
 // most so many of them (64 MB).
 constexpr int64_t kPointUnits = 16;
-// Filling or stroking a figure, beside the pixels and edge rows the drawing
-// layer prices: the objects made and selected and the region built, a
-// drawing call, and each point's edge or line set up, about 30 ns (small
-// ellipses, markers and polylines of short steps).
-constexpr int64_t kFigurePointUnits = 32;
+// Filling a figure, beside the call and the edge rows the drawing layer
+// prices: each point's edge set up and sorted, about 30 ns (small ellipses,
+// markers); a box has no edges. Stroking one: each point clipped and put in
+// its run, a few nanoseconds (the drawing layer prices each line's set-up).
+constexpr int64_t kFigurePointUnits = 32, kStrokePointUnits = 8;
 constexpr size_t kMaxPathPoints = size_t(1) << 22;
 // Text is priced before it is laid out (the drawing layer prices the glyphs'
 // pixels, clipped, before it draws them), in nanoseconds here, paid as glyphs
@@ -352,6 +352,9 @@ Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillM
     // A box fill is a box: no scan of its edges.
     if (polys.size() == 1)
         if (std::optional<Region> box = AxisBox({polys.front(), true}, FWindow)) return *box;
+    int64_t points = 0;
+    for (const std::vector<PointF>& p : polys) points += int64_t(p.size());
+    if (!Spend(Times(points, kFigurePointUnits))) return Region();
     return PolygonRegion(polys, FillMode, &FWindow);
 }
 
@@ -397,19 +400,16 @@ void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     FillShape(*FTarget, R, BrushPaint(*FTarget, obj.get()));
 }
 
-int64_t MetaPlayer::FiguresPrice(const std::vector<MFFigure>& Figures) {
+int64_t MetaPlayer::StrokePrice(const std::vector<MFFigure>& Figures) {
     int64_t units = 0;
-    for (const MFFigure& f : Figures) units += Times(int64_t(f.pts.size()), kFigurePointUnits);
+    for (const MFFigure& f : Figures) units += Times(int64_t(f.pts.size()), kStrokePointUnits);
     return units;
 }
 
 void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke) {
-    if (Fill && st.brush.style != BS_NULL) {
-        if (!Spend(FiguresPrice(Figures))) return;
-        FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
-    }
+    if (Fill && st.brush.style != BS_NULL) FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
     const int style = int(st.pen.style & PS_STYLE_MASK);
-    if (!Stroke || style == PS_NULL || !Spend(FiguresPrice(Figures))) return;
+    if (!Stroke || style == PS_NULL || !Spend(StrokePrice(Figures))) return;
     const int width =
         st.pen.cosmetic || st.pen.width <= 0 ? 1 : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
     ObjectHandle pen;

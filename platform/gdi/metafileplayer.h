@@ -204,8 +204,8 @@ private:
     // when the file gives them, Box its rectangle (target coordinates).
     bool TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts, const std::vector<int>* DxBytes,
                      UINT Options, const RECT* Box) const;
-    // What filling or stroking Figures costs beyond their pixels.
-    static int64_t FiguresPrice(const std::vector<MFFigure>& Figures);
+    // What stroking Figures costs the player beyond what the drawing layer charges.
+    static int64_t StrokePrice(const std::vector<MFFigure>& Figures);
     bool Spend(int64_t Units) { return DrawWork(TRDLoadWork::FillPixel, Units); }
     // Text priced in nanoseconds, paid as glyphs.
     static bool SpendText(int64_t Nanoseconds) {

@@ -594,14 +594,20 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     const bool mixBytes = (P.type == Paint::Solid || writesAll) && s->bpp == 24;
     // The pixels at what each way of writing them costs: block copies of
     // 24-bit rows, rows mixed or written through 32 bits, and a pixel at a
-    // time through a colour table or masks (1 to 3 ns).
-    int64_t pixels = 0;
-    for (const Band& b : r.Bands())
+    // time through a colour table or masks (1 to 3 ns). Each run of a row is
+    // set up and its first bytes brought in on their own: a short run over a
+    // large picture costs several times its pixels (a wide pen's rows).
+    constexpr int64_t kRunUnits = 32;
+    int64_t pixels = 0, runs = 0;
+    for (const Band& b : r.Bands()) {
         for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+        runs += int64_t(b.xs.size()) * (b.y1 - b.y0);
+    }
     const bool direct = s->bpp == 24 || s->Is32();
-    const int64_t units = direct && (copy || laid) ? pixels / kBlockPixelsPerUnit
-                          : direct                 ? pixels / kMixedPixelsPerUnit
-                                                   : 2 * pixels;
+    const int64_t units = (direct && (copy || laid) ? pixels / kBlockPixelsPerUnit
+                           : direct                 ? pixels / kMixedPixelsPerUnit
+                                                    : 2 * pixels) +
+                          runs * kRunUnits;
     if (!DrawWork(TRDLoadWork::FillPixel, units)) return;
     std::vector<uint32_t> buf, paint;
     std::vector<uint8_t> on, bytes, mixed, keep;

@@ -122,8 +122,8 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     50,         // Record: a small structure read and checked (25 for a PNG chunk)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
-    500,        // DrawCall
-    1,          // FillPixel
+    400,        // DrawCall: a shape's pen and brush made and selected (180-530 beside a tiny box's lines)
+    1,          // FillPixel: a nanosecond of drawing's work, eight pixels of a block fill (0.5-0.9)
     2,          // DrawPixel
     2,          // BlurPixel
     300,        // Glyph

@@ -40,8 +40,7 @@ constexpr bool kOptimised = false;
 constexpr double kFactor = 3.0;
 // Kinds whose work is not yet counted where it is done: their rows are
 // reported, not judged. A row here that counts its kind is reported too: take it off.
-const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawCall, TRDLoadWork::FillPixel, TRDLoadWork::DrawPixel,
-                                                 TRDLoadWork::BlurPixel, TRDLoadWork::Glyph};
+const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawPixel, TRDLoadWork::BlurPixel, TRDLoadWork::Glyph};
 constexpr int kRuns = 5;
 
 class LoadPrices : public ::testing::Test {

@@ -382,8 +382,8 @@ EmfWriter& Polygon(EmfWriter& E, const std::vector<POINT>& Points) {
 
 TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheMeterStopsThePlayback) {
     // 50 rectangles over all of 640 x 640 with no pen: each a drawing call
-    // and its pixels (block copies of 24-bit rows, eight to a unit), and
-    // nothing else worked out (no edges, no rows).
+    // and its pixels (block copies of 24-bit rows, eight to a unit, and a
+    // run set up on each row), and nothing else worked out (no edges).
     Canvas c(640, 640);
     EmfWriter e(640, 640);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
@@ -392,7 +392,7 @@ TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheMeterStopsThePlayback) {
         Metered lent;
         ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
         EXPECT_GE(lent.Spent(), 50 * 640 * 640 / 8);
-        EXPECT_LE(lent.Spent(), 50 * (640 * 640 / 8 + 1000));
+        EXPECT_LE(lent.Spent(), 50 * (640 * 640 / 8 + 640 * 32 + 1000));
     }
     EXPECT_EQ(c.At(639, 639), RGB(0, 0, 255));
     // Outside a load nothing is counted or refused.
