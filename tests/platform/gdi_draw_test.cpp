@@ -518,16 +518,21 @@ TEST(GdiDraw, GeometricPenCapsAndPatternBrushes) {
 }
 
 // A memory DC over a fresh DIB section of Bpp bits, filled with a gradient
-// so that every mix reads a different destination.
+// so that every mix reads a different destination. A table of 8 bits is a
+// ramp of greys: the header is followed by all the colours it declares.
 struct Canvas {
     Canvas(int w, int h, int Bpp) : W(w), H(h) {
-        BITMAPINFO bi{};
+        struct {
+            BITMAPINFOHEADER bmiHeader;
+            RGBQUAD bmiColors[256];
+        } bi{};
         bi.bmiHeader.biWidth = w;
         bi.bmiHeader.biHeight = h;
         bi.bmiHeader.biBitCount = WORD(Bpp);
+        for (int i = 0; i < 256; ++i) bi.bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
         dc = CreateCompatibleDC(nullptr);
         void* bits = nullptr;
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bmp = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
         old = SelectObject(dc, bmp);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, RGB(x * 5, y * 7, (x + y) * 3));
