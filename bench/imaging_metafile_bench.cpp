@@ -6,8 +6,8 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "platform/classlib/metafile.h"
-#include "platform/gdi/gdiprivate.h"
 #include "platform/gdi/metafile.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
 
@@ -141,13 +141,12 @@ BENCHMARK(BM_MetafileWmfWmf2SvgRsvg2MP)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// ---- What the playback's work units cost ----------------------------------------
+// ---- What the playback's work costs against what it pays ---------------------------
 //
-// Each scene is played into a 4000 x 4000 24-bit DIB with a budget lent through
-// the DC, so the units the player charged are known; "ns/unit" is processor
-// time over those units. The prices in the player are right when every kind
-// of record costs about the same per unit (and the budget's ceiling then
-// bounds the playback's time).
+// Each scene is played into a 4000 x 4000 24-bit DIB inside a load, so the
+// work its drawing paid the meter is known: "priced" is those nanoseconds,
+// "ns/priced" the processor time over them (about 1 when the charges are
+// right, and within 3 either way), "calls" the drawing calls charged.
 
 namespace {
 
@@ -443,24 +442,23 @@ void BM_MetafileWorkUnit(benchmark::State& State) {
     PatBlt(dc, 0, 0, kSide, kSide, WHITENESS); // its pages in place before the clock runs
     HENHMETAFILE h = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
     const RECT all{0, 0, kSide, kSide};
-    int64_t units = 0;
+    int64_t priced = 0, calls = 0;
     bool played = true;
     for (auto _ : State) {
-        gdi::WorkBudget budget;
-        budget.left = int64_t(1) << 50;
-        gdi::GetDC(dc)->budget = &budget;
+        TRDLoadScope load;
         played &= PlayEnhMetaFile(dc, h, &all) != 0;
-        gdi::GetDC(dc)->budget = nullptr;
-        units += (int64_t(1) << 50) - budget.left;
+        priced += RDLoadWorkDone();
+        calls += RDLoadWorkOf(TRDLoadWork::DrawCall) / RDLoadPrice(TRDLoadWork::DrawCall);
     }
     DeleteEnhMetaFile(h);
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    if (!played) State.SkipWithError("the playback ran out of its budget");
-    State.counters["units"] = benchmark::Counter(double(units), benchmark::Counter::kAvgIterations);
-    State.counters["ns/unit"] =
-        benchmark::Counter(double(units) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (!played) State.SkipWithError("the meter refused the playback");
+    State.counters["priced"] = benchmark::Counter(double(priced), benchmark::Counter::kAvgIterations);
+    State.counters["calls"] = benchmark::Counter(double(calls), benchmark::Counter::kAvgIterations);
+    State.counters["ns/priced"] =
+        benchmark::Counter(double(priced) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MetafileWorkUnit)->DenseRange(0, 29)->Unit(benchmark::kMillisecond);
 

@@ -187,7 +187,7 @@ public:
     // own size), held within RDMetafileMaxSize a side. With WithAlpha what the
     // records leave undrawn becomes transparent. A size of 0, a picture past the
     // pixel limit, damaged records or records asking for more drawing than the
-    // picture's work budget end in Aborting with the image as it was, never in a
+    // load's meter allows end in Aborting with the image as it was, never in a
     // smaller picture. The file form raises only when the file cannot be opened.
     virtual void ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Height, bool WithAlpha);
     virtual void ImportMetafileFromFile(const std::wstring& FileName, int32_t Width, int32_t Height, bool WithAlpha);

@@ -2,8 +2,8 @@
 // on the background colour, copied into the image; the pixels the playback
 // wrote make the alpha channel. The raster is the size asked for, within the
 // side and pixel limits; one record of a few bytes can fill any raster, so it
-// is the playback's work, bounded by the drawing layer, that a file's records
-// must stay within, not its bytes.
+// is the playback's work, paid to the load's meter where the drawing layer
+// writes pixels, that a file's records must stay within, not its bytes.
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/dibbitmap.h"
@@ -83,97 +83,102 @@ bool DrawInto(TRDBitmap& Image, TRDBitmap* Target, int W, int H, TRDDibbitmap& D
 } // namespace
 
 void TRododUzIO::ImportMetafile(TMetafile* Metafile, int32_t Width, int32_t Height, bool WithAlpha) {
-    Aborting = false;
-    if (!Metafile || Width == 0 || Height == 0 || !MakeConsistentBitmap()) return;
-    Params->ClearMetadata();
-    int64_t w = 0, h = 0;
-    AskedSize(*Metafile, Width, Height, w, h);
-    if (w <= 0 || h <= 0) {
-        Aborting = true;
-        return;
-    }
-    const int64_t limit = std::max<int64_t>(RDMetafileMaxSize, 1);
-    if (w > limit || h > limit) {
-        // The smaller side keeps at least one pixel.
-        if (w >= h) {
-            h = std::max<int64_t>(1, h * limit / w);
-            w = limit;
+    // A load of its own when called alone: its drawing is bounded by the load's meter.
+    GuardedLoad([&] {
+        Aborting = false;
+        if (!Metafile || Width == 0 || Height == 0 || !MakeConsistentBitmap()) return;
+        Params->ClearMetadata();
+        int64_t w = 0, h = 0;
+        AskedSize(*Metafile, Width, Height, w, h);
+        if (w <= 0 || h <= 0) {
+            Aborting = true;
+            return;
+        }
+        const int64_t limit = std::max<int64_t>(RDMetafileMaxSize, 1);
+        if (w > limit || h > limit) {
+            // The smaller side keeps at least one pixel.
+            if (w >= h) {
+                h = std::max<int64_t>(1, h * limit / w);
+                w = limit;
+            } else {
+                w = std::max<int64_t>(1, w * limit / h);
+                h = limit;
+            }
+        }
+        // Past the pixel limit the picture is refused, not drawn smaller: a
+        // raster of another size than asked is no success.
+        if (!RDImageSizeAllowed(w, h)) {
+            Aborting = true;
+            FLoadFailReason = "the metafile's picture is larger than the pixel limit allows";
+            return;
+        }
+        // Drawn straight into the rows of a new image when they lie as a DIB's do,
+        // handed over only when the playback succeeds: one raster, not a second
+        // for a copy. Other storage takes a copy of a DIB of its own.
+        TRDLoadDrawing drawn; // its size is the caller's, not its data's
+        TRDBitmap direct;
+        TRDDibbitmap dib;
+        std::vector<uint8_t> cover;
+        if (!DrawInto(direct, RDBitmap, int(w), int(h), dib) && !dib.AllocateBits(int(w), int(h), 24)) {
+            Aborting = true;
+            FLoadFailReason = "no memory for the metafile's picture";
+            return;
+        }
+        const size_t coverStride = (size_t(w) + 7) / 8;
+        if (WithAlpha) cover.assign(coverStride * size_t(h), 0);
+        if (!DrawOn(dib, *Metafile, COLORREF(ColorToRGB(GetBackground())), WithAlpha ? cover.data() : nullptr,
+                    int(coverStride))) {
+            // A damaged record, or more work than the drawing layer allows.
+            Aborting = true;
+            FLoadFailReason = GetLastMetaPlayFailure() == TMetaPlayFailure::TooMuchWork
+                                  ? "the metafile's records ask for more drawing than its picture allows"
+                                  : "the metafile's records could not be played";
+            return;
+        }
+        Params->FILENAME.clear();
+        Params->FILETYPE = Metafile->GetEnhanced() ? 10 : 9;
+        Params->BITSPERSAMPLE = 8;
+        Params->SAMPLESPERPIXEL = 3;
+        Params->WIDTH = int32_t(w);
+        Params->HEIGHT = int32_t(h);
+        Params->DPIX = RDDefaultDPIX;
+        Params->DPIY = RDDefaultDPIY;
+        Params->ColorMap.clear();
+        Params->COLORMAPCOUNT = 0;
+        UpdateViewDPI();
+        if (direct.IsEmpty()) {
+            RDBitmap->CopyFromTDibBitmap(&dib);
+            dib.FreeBits();
         } else {
-            w = std::max<int64_t>(1, w * limit / h);
-            h = limit;
+            dib.FreeBits();
+            direct.TransferImageTo(RDBitmap);
         }
-    }
-    // Past the pixel limit the picture is refused, not drawn smaller: a
-    // raster of another size than asked is no success.
-    if (!RDImageSizeAllowed(w, h)) {
-        Aborting = true;
-        FLoadFailReason = "the metafile's picture is larger than the pixel limit allows";
-        return;
-    }
-    // Drawn straight into the rows of a new image when they lie as a DIB's do,
-    // handed over only when the playback succeeds: one raster, not a second
-    // for a copy. Other storage takes a copy of a DIB of its own.
-    TRDLoadDrawing drawn; // its size is the caller's, not its data's
-    TRDBitmap direct;
-    TRDDibbitmap dib;
-    std::vector<uint8_t> cover;
-    if (!DrawInto(direct, RDBitmap, int(w), int(h), dib) && !dib.AllocateBits(int(w), int(h), 24)) {
-        Aborting = true;
-        FLoadFailReason = "no memory for the metafile's picture";
-        return;
-    }
-    const size_t coverStride = (size_t(w) + 7) / 8;
-    if (WithAlpha) cover.assign(coverStride * size_t(h), 0);
-    if (!DrawOn(dib, *Metafile, COLORREF(ColorToRGB(GetBackground())), WithAlpha ? cover.data() : nullptr,
-                int(coverStride))) {
-        // A damaged record, or more work than the drawing layer allows.
-        Aborting = true;
-        FLoadFailReason = GetLastMetaPlayFailure() == TMetaPlayFailure::TooMuchWork
-                              ? "the metafile's records ask for more drawing than its picture allows"
-                              : "the metafile's records could not be played";
-        return;
-    }
-    Params->FILENAME.clear();
-    Params->FILETYPE = Metafile->GetEnhanced() ? 10 : 9;
-    Params->BITSPERSAMPLE = 8;
-    Params->SAMPLESPERPIXEL = 3;
-    Params->WIDTH = int32_t(w);
-    Params->HEIGHT = int32_t(h);
-    Params->DPIX = RDDefaultDPIX;
-    Params->DPIY = RDDefaultDPIY;
-    Params->ColorMap.clear();
-    Params->COLORMAPCOUNT = 0;
-    UpdateViewDPI();
-    if (direct.IsEmpty()) {
-        RDBitmap->CopyFromTDibBitmap(&dib);
-        dib.FreeBits();
-    } else {
-        dib.FreeBits();
-        direct.TransferImageTo(RDBitmap);
-    }
-    RDBitmap->RemoveAlphaChannel(false, clWhite);
-    if (WithAlpha) {
-        // What the records drew is opaque, the rest transparent.
-        TRDBitmap* alpha = RDBitmap->GetAlphaChannel();
-        for (int y = 0; y < int(h); ++y) {
-            const uint8_t* bits = cover.data() + size_t(y) * coverStride;
-            uint8_t* a = alpha->GetScanline(y);
-            for (int x = 0; x < int(w); ++x) a[x] = bits[x >> 3] & (0x80 >> (x & 7)) ? 255 : 0;
+        RDBitmap->RemoveAlphaChannel(false, clWhite);
+        if (WithAlpha) {
+            // What the records drew is opaque, the rest transparent.
+            TRDBitmap* alpha = RDBitmap->GetAlphaChannel();
+            for (int y = 0; y < int(h); ++y) {
+                const uint8_t* bits = cover.data() + size_t(y) * coverStride;
+                uint8_t* a = alpha->GetScanline(y);
+                for (int x = 0; x < int(w); ++x) a[x] = bits[x >> 3] & (0x80 >> (x & 7)) ? 255 : 0;
+            }
+            RDBitmap->SyncFull();
         }
-        RDBitmap->SyncFull();
-    }
-    Update();
+        Update();
+    });
 }
 
 void TRododUzIO::ImportMetafileFromFile(const std::wstring& FileName, int32_t Width, int32_t Height, bool WithAlpha) {
     if (HandOver(
             [this, FileName, Width, Height, WithAlpha] { ImportMetafileFromFile(FileName, Width, Height, WithAlpha); }))
         return;
+    TRDLoadScope whole; // the file's bytes count in the drawing's budget
     TScopeGuard finish([this] { DoFinishWork(); });
     TMetafile metafile;
     Aborting = true; // until the metafile is read
     {
         TRDWideFileStream stream(FileName, kRDIOOpenRead);
+        RDLoadInput(stream.GetSize());
         try {
             metafile.LoadFromStream(&stream);
         } catch (const EInvalidGraphic& e) {

@@ -4,6 +4,7 @@
 #include "platform/gdi/gdiprivate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tess::gdi {
@@ -60,6 +61,8 @@ void Run(const Transfer& t, Combine&& combine) {
         if (src->bits == ds->bits) {
             RECT c = RectIntersect(srect, {0, 0, src->width, src->height});
             if (RectIsEmpty(c)) return;
+            // Read and written a pixel at a time: about 2 ns.
+            if (!DrawWork(TRDLoadWork::FillPixel, 2 * int64_t(c.right - c.left) * (c.bottom - c.top))) return;
             tmp.Allocate(src->width, src->height, 32, false);
             std::vector<uint32_t> row(size_t(c.right - c.left));
             for (int y = c.top; y < c.bottom; ++y) {
@@ -75,6 +78,22 @@ void Run(const Transfer& t, Combine&& combine) {
     }
     Region area = Region::FromRect(t.d).Intersect(dc.Clip());
     bool average = t.halftone && src && (sw > dw || sh > dh);
+    // Each destination pixel is a source lookup and a mix (about 4 ns), each
+    // source row read is converted whole (about 1 ns a pixel), and a shrink
+    // by halftone adds up every source pixel it covers.
+    constexpr int64_t kBlitPixelUnits = 4;
+    int64_t pixels = 0, rows = 0;
+    for (const Band& b : area.Bands()) {
+        rows += b.y1 - b.y0;
+        for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+    }
+    double work = double(pixels) * kBlitPixelUnits;
+    if (src) {
+        const double across = std::ceil(double(sw) / dw), down = std::ceil(double(sh) / dh);
+        work += average ? double(pixels) * across * down + double(rows) * down * (src->Is32() ? 0 : src->width)
+                        : double(std::min<int64_t>(rows, sh)) * src->width;
+    }
+    if (!DrawWork(TRDLoadWork::FillPixel, int64_t(std::min(work, 1e18)))) return;
     // Source columns for the columns the clip leaves.
     RECT abox = area.Box();
     std::vector<int> xcache;
@@ -176,6 +195,13 @@ void Run(const Transfer& t, Combine&& combine) {
 
 bool NoSource(uint32_t v, bool rawAlpha) { return !rawAlpha && v == 0xFF000000; }
 
+int64_t Pixels(const Region& R) {
+    int64_t n = 0;
+    for (const Band& b : R.Bands())
+        for (const Interval& iv : b.xs) n += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+    return n;
+}
+
 // Normalises a possibly mirrored extent: a negative width runs leftwards from x.
 void Normalise(int& x, int& w, bool& flip) {
     if (w < 0) {
@@ -190,6 +216,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
     uint8_t code = uint8_t(rop >> 16);
     bool useSrc = UsesSource(code);
     if (useSrc && !src) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Transfer t;
     t.dst = &d;
     bool fx = false, fy = false;
@@ -228,6 +255,9 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
         RECT valid = RectIntersect(t.d, RectOffset({0, 0, src->width, src->height}, -ox, -oy));
         if (RectIsEmpty(valid)) return true;
         Region area = Region::FromRect(valid).Intersect(d.Clip());
+        if (!DrawWork(TRDLoadWork::FillPixel,
+                      Pixels(area) / (code == 0xCC ? kBlockPixelsPerUnit : kMixedPixelsPerUnit)))
+            return true;
         bool same = src->bits == ds->bits;
         auto rowCopy = [&](int y) {
             const Band* b = area.BandAt(y);
@@ -269,6 +299,7 @@ bool RopBlt(DC& d, int x, int y, int w, int h, DC* sdc, const Surface* src, int 
     if ((code == 0x00 || code == 0xFF) && d.Target() && (d.Target()->bpp == 24 || d.Target()->Is32())) {
         Surface* ds = d.Target();
         Region area = Region::FromRect(RectIntersect(t.d, {0, 0, ds->width, ds->height})).Intersect(d.Clip());
+        if (!DrawWork(TRDLoadWork::FillPixel, Pixels(area) / kBlockPixelsPerUnit)) return true;
         const uint8_t v = code == 0xFF ? 0xFF : 0x00;
         for (const Band& b : area.Bands())
             for (int y = b.y0; y < b.y1; ++y)
@@ -438,6 +469,12 @@ int SetDIBitsToDevice(HDC hdc, int XDest, int YDest, DWORD Width, DWORD Height, 
             j1 = std::min<int64_t>(h, int64_t(box.bottom) - d->SY(YDest));
     int64_t i0 = std::max<int64_t>(0, int64_t(box.left) - d->SX(XDest)),
             i1 = std::min<int64_t>(w, int64_t(box.right) - d->SX(XDest));
+    // Each pixel is clipped, read and written on its own: about 15 ns.
+    constexpr int64_t kDibPixelUnits = 16;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1) ||
+        !DrawWork(TRDLoadWork::FillPixel,
+                  std::max<int64_t>(0, j1 - j0) * std::max<int64_t>(0, i1 - i0) * kDibPixelUnits))
+        return 0;
     for (int j = int(j0); j < j1; ++j) {
         int scan = bottomUp ? YSrc + (h - 1 - j) : YSrc + j;
         int mem = scan - int(StartScan);
@@ -477,6 +514,7 @@ BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int 
     auto s = GetDC(Src);
     Transfer t;
     if (!ScaledTransfer(d.get(), X, Y, Width, Height, s.get(), XSrc, YSrc, SrcWidth, SrcHeight, t)) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     uint32_t key = s->Resolve(Transparent);
     Run(t, [&](const uint32_t* sv, uint32_t* p, int n, int, int) {
         for (int k = 0; k < n; ++k)
@@ -491,6 +529,7 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
     auto s = GetDC(Src);
     Transfer t;
     if (!ScaledTransfer(d.get(), X, Y, Width, Height, s.get(), XSrc, YSrc, SrcWidth, SrcHeight, t)) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     bool perPixel = Blend.AlphaFormat == AC_SRC_ALPHA && t.src->bpp == 32;
     t.rawAlpha = perPixel;
     uint32_t ca = Blend.SourceConstantAlpha;
@@ -515,7 +554,7 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
 BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG NM, ULONG Mode) {
     auto dc = GetDC(hdc);
     if (!dc || !V || !Mesh || Mode > GRADIENT_FILL_TRIANGLE) return false;
-    if (!dc->Target()) return true;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     auto c8 = [](COLOR16 c) { return uint32_t(c >> 8); };
     auto mix = [&](const TRIVERTEX& a, const TRIVERTEX& b, double f) {
         auto ch = [&](COLOR16 x, COLOR16 y) { return uint32_t(c8(x) + (double(c8(y)) - c8(x)) * f + 0.5); };
@@ -533,14 +572,23 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
             bool horz = Mode == GRADIENT_FILL_RECT_H;
             if (horz ? a.x > b.x : a.y > b.y) std::swap(a, b);
             Region area = Region::FromRect(dc->SX(l), dc->SY(t), dc->SX(rr), dc->SY(bo)).Intersect(clip);
+            if (!DrawWork(TRDLoadWork::FillPixel, Pixels(area) / kMixedPixelsPerUnit)) return true;
             int span = horz ? rr - l : bo - t;
+            auto at = [&](int pos) { return mix(a, b, span > 0 ? double(pos) / span : 0); };
+            // A row's colours worked out once and written whole: across, the
+            // same for every row; down, one colour a row.
+            std::vector<uint32_t> row;
             for (const Band& bd : area.Bands())
-                for (int y = bd.y0; y < bd.y1; ++y)
-                    for (const Interval& iv : bd.xs)
-                        for (int x = iv.x0; x < iv.x1; ++x) {
-                            int pos = horz ? x - dc->SX(l) : y - dc->SY(t);
-                            s.Set(x, y, mix(a, b, span > 0 ? double(pos) / span : 0));
-                        }
+                for (const Interval& iv : bd.xs) {
+                    const int n = iv.x1 - iv.x0;
+                    row.resize(size_t(n));
+                    if (horz)
+                        for (int x = iv.x0; x < iv.x1; ++x) row[size_t(x - iv.x0)] = at(x - dc->SX(l));
+                    for (int y = bd.y0; y < bd.y1; ++y) {
+                        if (!horz) std::fill(row.begin(), row.end(), at(y - dc->SY(t)));
+                        s.WriteRow(y, iv.x0, n, row.data());
+                    }
+                }
         }
         return true;
     }
@@ -553,6 +601,9 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* V, ULONG NV, const void* Mesh, ULONG
                                  {double(dc->SX(c.x)), double(dc->SY(c.y))}};
         RECT win = clip.Box();
         Region area = PolygonRegion({poly}, ALTERNATE, &win).Intersect(clip);
+        // Each pixel's weights and colour worked out on its own: about 15 ns.
+        constexpr int64_t kTrianglePixelUnits = 16;
+        if (!DrawWork(TRDLoadWork::FillPixel, Pixels(area) * kTrianglePixelUnits)) return true;
         double det =
             (poly[1].y - poly[2].y) * (poly[0].x - poly[2].x) + (poly[2].x - poly[1].x) * (poly[0].y - poly[2].y);
         if (det == 0) continue;
@@ -695,7 +746,7 @@ BOOL DrawIconEx(HDC hdc, int X, int Y, HICON h, int Width, int Height, UINT, HBR
     auto dc = GetDC(hdc);
     auto i = IconOf(h);
     if (!dc || !i) return false;
-    if (!dc->Target()) return true;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     int w = Width > 0 ? Width : i->color.width, hh = Height > 0 ? Height : i->color.height;
     if (FlickerFree) {
         RECT r{X, Y, X + w, Y + hh};

@@ -98,12 +98,16 @@ bool ClipLong(DC& dc, int& x1, int& y1, int& x2, int& y2) {
 void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     if (!ClipLong(dc, x1, y1, x2, y2)) return;
     // Each pixel of a thin line is looked up in the clip and the dash pattern
-    // and written on its own: it costs what 16 pixels of a box fill do.
-    constexpr int64_t kLinePixelUnits = 16;
-    if (!Spend(dc.budget, kLinePixelUnits * std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1)))) return;
+    // and written on its own: 7 to 8 ns, or 17 to 23 mixed with what it
+    // covers; the line's set-up about 30 ns (bench: BM_GdiFillPixel).
+    constexpr int64_t kLineUnits = 32, kLinePixelUnits = 8, kMixedLinePixelUnits = 24;
     const PenObj& pen = *dc.st.pen;
     uint32_t color = PenColor(dc);
     int rop = dc.st.rop2;
+    const int64_t major = std::max(std::abs(int64_t(x2) - x1), std::abs(int64_t(y2) - y1));
+    if (!DrawWork(TRDLoadWork::FillPixel,
+                  kLineUnits + major * (rop == R2_COPYPEN ? kLinePixelUnits : kMixedLinePixelUnits)))
+        return;
     Surface& s = *dc.Target();
     // A clip of one box is a bounds test a pixel; a plain pen on 24 bits
     // writes the bytes where they are.
@@ -143,33 +147,29 @@ void ThinLine(DC& dc, int x1, int y1, int x2, int y2) {
     });
 }
 
-Region Disc(double cx, double cy, double r, const RECT* win) {
-    return RoundBoxRegion(cx + 0.5 - r, cy + 0.5 - r, cx + 0.5 + r, cy + 0.5 + r, 2 * r, 2 * r, win);
-}
-
-// Pieces of one shape gathered row by row and merged now and then, so that
-// the union of n pieces costs their rows, not n passes over what came before.
+// Pieces of one shape gathered as spans and merged now and then, so that the
+// union of n pieces costs their rows, not n passes over what came before.
 // It holds the rows Top to Bottom only: those the shape can reach.
 class RowUnion {
 public:
-    RowUnion(int Top, int Bottom, WorkBudget* Budget)
-        : FTop(Top), FBottom(Bottom), FBudget(Budget), FRows(size_t(std::max(0, Bottom - Top))) {}
-    // Keeping and merging one row costs about this many pixels written.
-    static constexpr int64_t kKeptRowUnits = 4;
-    // Rows the piece spans inside the window, paid before it is worked out.
-    bool Pay(double Top, double Bottom) {
-        const double rows = std::clamp(std::min<double>(Bottom, FBottom) - std::max<double>(Top, FTop) + 2, 0.0,
-                                       double(FBottom - FTop));
-        return Spend(FBudget, int64_t(rows) * kShapeRowUnits);
+    // Expected: about how many spans the pieces make. The spans' store lives
+    // on between strokes: fresh pages for each cost more than the stroke.
+    RowUnion(int Top, int Bottom, size_t Expected) : FTop(Top), FBottom(Bottom), FSpans(std::move(Kept())) {
+        FSpans.clear();
+        FSpans.reserve(std::min(Expected, MergeAt() + 1));
     }
-    void Add(const Region& G) {
-        for (const Band& b : G.Bands())
-            for (int y = std::max(b.y0, FTop); y < std::min(b.y1, FBottom); ++y) {
-                Row& r = FRows[size_t(y - FTop)];
-                r.insert(r.end(), b.xs.begin(), b.xs.end());
-                FPending += b.xs.size();
-            }
-        if (FPending > std::max<size_t>(size_t(1) << 20, 4 * FRows.size())) Merge();
+    ~RowUnion() {
+        if (FSpans.capacity() <= kKeptSpans) Kept() = std::move(FSpans);
+    }
+    RowUnion(const RowUnion&) = delete;
+    RowUnion& operator=(const RowUnion&) = delete;
+    // Keeping and merging one row costs about this many units (its pieces'
+    // rows are paid as each is worked out).
+    static constexpr int64_t kKeptRowUnits = 4;
+    // Where a piece's spans go; call Added after each piece.
+    std::vector<Span>& Spans() { return FSpans; }
+    void Added() {
+        if (FSpans.size() > MergeAt()) Merge();
     }
     Region Take() {
         Merge();
@@ -177,24 +177,25 @@ public:
     }
 
 private:
-    // Working out one row of a piece costs about this many pixels written.
-    static constexpr int64_t kShapeRowUnits = 16;
+    static constexpr size_t kKeptSpans = size_t(1) << 18;
+    static std::vector<Span>& Kept() {
+        thread_local std::vector<Span> kept;
+        return kept;
+    }
+    size_t MergeAt() const { return std::max<size_t>(size_t(1) << 20, 4 * size_t(FBottom - FTop)); }
     void Merge() {
-        if (FPending == 0) return;
-        std::vector<Row> rows(FRows.size());
-        rows.swap(FRows);
-        FOut = Region::Combine(FOut, Region::FromRows(FTop, std::move(rows)), RGN_OR);
-        FPending = 0;
+        if (FSpans.empty()) return;
+        Region more = Region::FromSpans(FTop, FBottom, FSpans);
+        FOut = FOut.Empty() ? std::move(more) : Region::Combine(FOut, more, RGN_OR);
+        FSpans.clear();
     }
     int FTop, FBottom;
-    WorkBudget* FBudget;
-    std::vector<Row> FRows;
-    size_t FPending = 0;
+    std::vector<Span> FSpans;
     Region FOut;
 };
 
 // The area a wide pen covers along a polyline, in surface coordinates, within win.
-Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win, WorkBudget* budget) {
+Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed, const RECT& win) {
     double h = pen.width / 2.0;
     DWORD cap = pen.ext ? (pen.style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
     DWORD join = pen.ext ? (pen.style & PS_JOIN_MASK) : PS_JOIN_ROUND;
@@ -208,15 +209,27 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
         return {};
     const int top = int(std::max<double>(win.top, std::floor(y0 - reach)));
     const int bottom = int(std::min<double>(win.bottom, std::ceil(y1 + reach) + 1));
-    if (top >= bottom || !Spend(budget, int64_t(bottom - top) * RowUnion::kKeptRowUnits)) return {};
-    RowUnion out(top, bottom, budget);
+    // The pieces' store, the region made of them and what is let go after:
+    // a microsecond or so whatever the stroke's size (bench: 3-pixel pen dots).
+    constexpr int64_t kStrokeUnits = 1024;
+    if (top >= bottom ||
+        !DrawWork(TRDLoadWork::FillPixel, kStrokeUnits + int64_t(bottom - top) * RowUnion::kKeptRowUnits))
+        return {};
+    // Each segment's rows and each join's or cap's, as many spans.
+    size_t expected = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const double dy = std::abs(pts[(i + 1) % pts.size()].y - pts[i].y);
+        expected += size_t(std::min<double>(dy + 4 * h + 6, bottom - top));
+    }
+    RowUnion out(top, bottom, expected);
+    const RECT rows{win.left, top, win.right, bottom};
     auto polygon = [&](const std::vector<PointF>& poly) {
-        double t = poly.front().y, b = t;
-        for (PointF p : poly) t = std::min(t, p.y), b = std::max(b, p.y);
-        if (out.Pay(t, b)) out.Add(PolygonRegion({poly}, WINDING, &win, budget));
+        if (PolygonSpans({poly}, WINDING, &rows, out.Spans())) out.Added();
     };
     auto disc = [&](PointF c) {
-        if (out.Pay(c.y - h, c.y + h + 1)) out.Add(Disc(c.x, c.y, h, &win));
+        // A disc of the pen's width about the point's pixel centre.
+        if (RoundBoxSpans(c.x + 0.5 - h, c.y + 0.5 - h, c.x + 0.5 + h, c.y + 0.5 + h, 2 * h, 2 * h, &rows, out.Spans()))
+            out.Added();
     };
     size_t n = pts.size();
     size_t segs = closed ? n : n - 1;
@@ -268,7 +281,7 @@ Region WideStroke(const PenObj& pen, const std::vector<PointF>& pts, bool closed
 
 // Strokes a polyline given in logical coordinates.
 void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
-    if (!PenVisible(dc) || n < 2 || !dc.Target()) return;
+    if (!PenVisible(dc) || n < 2 || !dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     const PenObj& pen = *dc.st.pen;
     if (pen.Geometric()) {
         std::vector<PointF> pts;
@@ -279,7 +292,7 @@ void StrokePolyline(DC& dc, const POINT* p, size_t n, bool closed) {
         paint.rop2 = dc.st.rop2;
         RECT win = dc.Clip().Box();
         if (RectIsEmpty(win)) return;
-        FillShape(dc, WideStroke(pen, pts, closed, win, dc.budget), paint);
+        FillShape(dc, WideStroke(pen, pts, closed, win), paint);
         return;
     }
     dc.dashPhase = 0;
@@ -298,7 +311,7 @@ Paint PenPaint(DC& dc) {
 // A box shape (rectangle, rounded rectangle, ellipse) in logical coordinates;
 // corner sizes are scaled with the box when 'ellipse' is set.
 void BoxShape(DC& dc, int l, int t, int r, int b, double ew, double eh, bool ellipse) {
-    if (!dc.Target()) return;
+    if (!dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     double L = dc.SX(l), T = dc.SY(t), R = dc.SX(r), B = dc.SY(b);
@@ -337,7 +350,7 @@ double Angle(double dx, double dy) {
 enum class ArcKind { Arc, Pie, Chord };
 
 void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
-    if (!dc.Target()) return;
+    if (!dc.Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     if (int64_t(r) - l < 2 || int64_t(b) - t < 2) return;
@@ -362,8 +375,15 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     PointF ps = onEllipse(a0), pe = onEllipse(a0 + sweep), pm = onEllipse(a0 + sweep / 2);
     auto side = [&](double x, double y) { return (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x); };
     double mside = side(pm.x, pm.y);
+    // Each pixel of the ring or the ellipse is tested for its angle: about
+    // 24 ns (bench: BM_GdiFillPixel, pies).
+    constexpr int64_t kAnglePixelUnits = 24;
     auto keep = [&](const Region& g, bool fill) {
         std::vector<Row> rows;
+        int64_t pixels = 0;
+        for (const Band& bd : g.Bands())
+            for (const Interval& iv : bd.xs) pixels += int64_t(iv.x1 - iv.x0) * (bd.y1 - bd.y0);
+        if (!DrawWork(TRDLoadWork::FillPixel, pixels * kAnglePixelUnits)) return Region();
         RECT box = g.Box();
         for (int y = box.top; y < box.bottom; ++y) {
             Row row;
@@ -373,7 +393,9 @@ void ArcShape(DC& dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
                     for (int x = iv.x0; x < iv.x1; ++x) {
                         double px = x + 0.5, py = y + 0.5;
                         bool in = kind == ArcKind::Chord && fill ? side(px, py) * mside >= 0 : inSweep(px, py);
-                        if (in) row.push_back({x, x + 1});
+                        if (!in) continue;
+                        if (!row.empty() && row.back().x1 == x) ++row.back().x1; // a run, not a pixel each
+                        else row.push_back({x, x + 1});
                     }
             rows.push_back(std::move(row));
         }
@@ -422,8 +444,10 @@ namespace tess {
 using namespace gdi;
 
 COLORREF SetPixel(HDC hdc, int X, int Y, COLORREF Color) {
+    // A pixel set alone: its context found, clipped and written, about 40 ns.
+    constexpr int64_t kSetPixelUnits = 32;
     auto dc = GetDC(hdc);
-    if (!dc || !dc->Target()) return CLR_INVALID;
+    if (!dc || !dc->Target() || !DrawWork(TRDLoadWork::FillPixel, kSetPixelUnits)) return CLR_INVALID;
     int x = dc->SX(X), y = dc->SY(Y);
     if (!dc->Clip().Contains(x, y)) return CLR_INVALID;
     Surface* s = dc->Target();
@@ -464,7 +488,7 @@ BOOL LineTo(HDC hdc, int X, int Y) {
         if (dc->st.pen->Geometric()) {
             POINT pts[2] = {dc->st.pos, {X, Y}};
             StrokePolyline(*dc, pts, 2, false);
-        } else {
+        } else if (DrawWork(TRDLoadWork::DrawCall, 1)) {
             ThinLine(*dc, dc->SX(dc->st.pos.x), dc->SY(dc->st.pos.y), dc->SX(X), dc->SY(Y));
         }
     }
@@ -584,7 +608,7 @@ BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) 
 BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
     auto dc = GetDC(hdc);
     if (!dc || !Points || !Counts || Polys < 1) return false;
-    if (!dc->Target()) return true;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     std::vector<std::vector<PointF>> polys;
     const POINT* p = Points;
     for (int i = 0; i < Polys; ++i) {
@@ -594,7 +618,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* Points, const int* Counts, int Polys) {
     }
     if (dc->st.brush && dc->st.brush->style != BS_NULL) {
         RECT win = dc->Clip().Box();
-        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win, dc->budget), BrushPaint(*dc, dc->st.brush.get()));
+        FillShape(*dc, PolygonRegion(polys, dc->st.polyFill, &win), BrushPaint(*dc, dc->st.brush.get()));
     }
     p = Points;
     for (int i = 0; i < Polys; ++i) {
@@ -613,7 +637,7 @@ int FillRect(HDC hdc, const RECT* R, HBRUSH hb) {
     auto dc = GetDC(hdc);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !R || !b) return 0;
-    if (!dc->Target()) return 1;
+    if (!dc->Target() || !DrawWork(TRDLoadWork::DrawCall, 1)) return 1;
     Paint p = BrushPaint(*dc, b.get());
     p.rop2 = R2_COPYPEN;
     FillShape(*dc, Region::FromRect(dc->SX(R->left), dc->SY(R->top), dc->SX(R->right), dc->SY(R->bottom)), p);
@@ -624,7 +648,7 @@ int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
     auto dc = GetDC(hdc);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !R || !b) return 0;
-    if (!dc->Target() || IsRectEmpty(R)) return 1;
+    if (!dc->Target() || IsRectEmpty(R) || !DrawWork(TRDLoadWork::DrawCall, 1)) return 1;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), bo = dc->SY(R->bottom);
     Region frame =
         Region::Combine(Region::FromRect(l, t, r, bo), Region::FromRect(l + 1, t + 1, r - 1, bo - 1), RGN_DIFF);
@@ -637,6 +661,7 @@ int FrameRect(HDC hdc, const RECT* R, HBRUSH hb) {
 BOOL InvertRect(HDC hdc, const RECT* R) {
     auto dc = GetDC(hdc);
     if (!dc || !R) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Paint p;
     p.type = Paint::Solid;
     p.rop2 = R2_NOT;
@@ -647,10 +672,16 @@ BOOL InvertRect(HDC hdc, const RECT* R) {
 BOOL DrawFocusRect(HDC hdc, const RECT* R) {
     auto dc = GetDC(hdc);
     if (!dc || !R) return false;
-    if (!dc->Target() || IsRectEmpty(R)) return true;
+    if (!dc->Target() || IsRectEmpty(R) || !DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     int l = dc->SX(R->left), t = dc->SY(R->top), r = dc->SX(R->right), b = dc->SY(R->bottom);
     Region frame = Region::Combine(Region::FromRect(l, t, r, b), Region::FromRect(l + 1, t + 1, r - 1, b - 1), RGN_DIFF)
                        .Intersect(dc->Clip());
+    // Each dot is plotted alone through the clip, as a thin line's are.
+    constexpr int64_t kDotUnits = 16;
+    int64_t dots = 0;
+    for (const Band& bd : frame.Bands())
+        for (const Interval& iv : bd.xs) dots += int64_t(iv.x1 - iv.x0) * (bd.y1 - bd.y0);
+    if (!DrawWork(TRDLoadWork::FillPixel, dots * kDotUnits)) return true;
     for (const Band& bd : frame.Bands())
         for (int y = bd.y0; y < bd.y1; ++y)
             for (const Interval& iv : bd.xs)
@@ -673,6 +704,13 @@ BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type) {
     }
     auto fillable = [&](uint32_t p) { return Type == FLOODFILLSURFACE ? p == key : p != key; };
     if (!fillable(s.Get(x0, y0))) return false;
+    // The marks of the whole surface are cleared first; then each pixel
+    // filled is read, marked and looked at from the rows beside it, a
+    // handful of lookups in the clip and the surface.
+    constexpr int64_t kFloodPixelUnits = 48;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1) ||
+        !DrawWork(TRDLoadWork::FillPixel, int64_t(s.width) * s.height / kBlockPixelsPerUnit))
+        return false;
     std::vector<uint8_t> seen(size_t(s.width) * size_t(s.height), 0);
     std::vector<Row> rows(size_t(s.height));
     std::vector<POINT> stack{{x0, y0}};
@@ -688,6 +726,7 @@ BOOL ExtFloodFill(HDC hdc, int X, int Y, COLORREF Color, UINT Type) {
         int a = p.x, b = p.x;
         while (ok(a - 1, p.y)) --a;
         while (ok(b + 1, p.y)) ++b;
+        if (!DrawWork(TRDLoadWork::FillPixel, (int64_t(b) - a + 1) * kFloodPixelUnits)) return false;
         for (int x = a; x <= b; ++x) seen[size_t(p.y) * size_t(s.width) + size_t(x)] = 1;
         rows[size_t(p.y)].push_back({a, b + 1});
         for (int dy : {-1, 1})

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/handletable.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/rect.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ struct Interval {
     friend bool operator==(const Interval&, const Interval&) = default;
 };
 using Row = std::vector<Interval>;
+// One row's interval of a shape being built; a region is made of many at once.
+struct Span {
+    int y, x0, x1; // x1 exclusive
+};
 
 struct Band {
     int y0, y1; // y1 exclusive
@@ -35,6 +40,9 @@ public:
     static Region FromRect(const RECT& R) { return FromRect(R.left, R.top, R.right, R.bottom); }
     // Rows[i] holds the intervals of row Top + i (any order; merged here).
     static Region FromRows(int Top, std::vector<Row> Rows);
+    // Spans in any order, of rows Top to Bottom (others are left out): each
+    // row's intervals merged, in one pass over them.
+    static Region FromSpans(int Top, int Bottom, const std::vector<Span>& Spans);
     static Region Combine(const Region& A, const Region& B, int Mode);
 
     bool Empty() const { return FBands.empty(); }
@@ -57,26 +65,26 @@ private:
     std::vector<Band> FBands;
 };
 
-// ---- Work budgets -------------------------------------------------------------
+// ---- Drawing's work ----------------------------------------------------------
 
-// A bound on the work drawing calls may do for a caller that plays records it
-// does not trust (metafiles): units are about one pixel written or one edge
-// stepped over a row. A call asks before it works; a call the budget cannot
-// pay for draws nothing and leaves the budget exhausted for good.
-struct WorkBudget {
-    int64_t left = 0;
-    bool exhausted = false;
-    bool Spend(int64_t Units) {
-        if (exhausted || Units > left) {
-            exhausted = true;
-            return false;
-        }
-        left -= std::max<int64_t>(Units, 0);
-        return true;
-    }
-};
-// True without a budget.
-inline bool Spend(WorkBudget* Budget, int64_t Units) { return !Budget || Budget->Spend(Units); }
+// Drawing inside a load pays the load's meter before it works, where pixels
+// are written: a call its set-up (DrawCall), hard-edged pixels (FillPixel, a
+// unit about a nanosecond of this machine's time), and in FillPixel units too
+// what it builds before its pixels (region rows, polygon edges, path points).
+// A path that costs several times a unit a pixel charges so many units a
+// pixel, one that costs a fraction charges a unit for so many pixels, as
+// measured (bench: BM_GdiFillPixel). Outside a load nothing counts. Once the
+// meter refuses, a call draws nothing, and so does every later one of the load.
+inline bool DrawWork(TRDLoadWork Kind, int64_t Units) { return RDLoadWorkAllowed(Kind, Units); }
+// Pixels a FillPixel unit pays for where rows are laid down as block copies:
+// solid, pattern and hatch fills of 24-bit rows (0.06 to 0.2 ns a pixel).
+inline constexpr int64_t kBlockPixelsPerUnit = 8;
+// Pixels a unit pays for where a row is mixed with what it covers, eight
+// bytes at a time, or written through a 32-bit row (0.3 to 0.7 ns a pixel).
+inline constexpr int64_t kMixedPixelsPerUnit = 2;
+// A row of a shape worked out (its edges' crossings found, its interval kept)
+// costs about this many units, beside its edges.
+inline constexpr int64_t kShapeRowUnits = 8;
 
 // Scan conversion shared by filled shapes and regions. Pixel (x, y) is taken as
 // the point (x, y); an edge's left and top sides are inside, right and bottom out.
@@ -85,13 +93,19 @@ struct PointF {
 };
 // Window, when given, limits the rows and columns worked out (a clip box);
 // without one a shape taller than 1 << 22 rows gives an empty region. The work
-// is the edges' rows inside the window, paid from Budget first (an empty
-// region when it cannot pay).
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr,
-                     WorkBudget* Budget = nullptr);
+// is the edges' rows inside the window, paid first (an empty region when the
+// meter refuses it).
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window = nullptr);
+// The same as spans added to Out, row by row; false when the meter refuses.
+bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
+                  std::vector<Span>& Out);
 // The ellipse or rounded rectangle filling the box [l, r) x [t, b) with corner
-// ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle).
+// ellipse ew x eh (ew >= r - l and eh >= b - t gives an ellipse; 0 a rectangle);
+// its rows are paid first, as a polygon's are.
 Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window = nullptr);
+// The same as spans added to Out; false when the meter refuses.
+bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
+                   std::vector<Span>& Out);
 
 // ---- Pixel surfaces ---------------------------------------------------------
 
@@ -298,7 +312,6 @@ struct DC {
     POINT dcOrg;
     std::optional<Region> sysClip; // surface coordinates
     int dashPhase = 0;             // carries a styled line's pattern across LineTo calls
-    WorkBudget* budget = nullptr;  // set by a record player for its playback; not owned
 
     Surface* Target() { return memory ? (st.bitmap ? &st.bitmap->surf : nullptr) : &external; }
     // Logical to surface coordinates.
@@ -336,7 +349,8 @@ struct Paint {
     bool At(int x, int y, uint32_t& out) const;
 };
 Paint BrushPaint(DC& dc, const BrushObj* Brush);
-// Paints Shape (surface coordinates) clipped by the DC's clip.
+// Paints Shape (surface coordinates) clipped by the DC's clip: a drawing
+// call, paid with the pixels it writes.
 void FillShape(DC& dc, const Region& Shape, const Paint& P);
 // Plots one pixel through the clip with a mix mode.
 void PlotPixel(DC& dc, int x, int y, uint32_t Color, int Rop);

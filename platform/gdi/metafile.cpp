@@ -83,9 +83,9 @@ TMetaPlayFailure GetLastMetaPlayFailure() { return LastFailure; }
 
 namespace gdi {
 bool EndPlayback(bool Played, const MetaPlayer& Player) {
-    LastFailure = Played               ? TMetaPlayFailure::None
-                  : Player.Exhausted() ? TMetaPlayFailure::TooMuchWork
-                                       : TMetaPlayFailure::Damaged;
+    LastFailure = Played             ? TMetaPlayFailure::None
+                  : Player.Stopped() ? TMetaPlayFailure::TooMuchWork
+                                     : TMetaPlayFailure::Damaged;
     return Played;
 }
 } // namespace gdi
@@ -667,9 +667,11 @@ bool PlayEmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Rect)
         const uint32_t type = LoadLE32(Data + at), size = LoadLE32(Data + at + 4);
         if (size < 8 || size % 4 != 0 || size > Size - at) return EndPlayback(false, player);
         if (type == 14) return EndPlayback(true, player); // EMR_EOF
+        // Each record is read and checked, whether or not it is played.
+        if (!DrawWork(TRDLoadWork::Record, 1)) return EndPlayback(false, player);
         if (Handler h = at > 0 ? FindHandler(type) : nullptr) {
-            // A damaged record, or the work budget spent: what is drawn stays.
-            if (!h(emf, Rec{Data + at, size}) || player.Exhausted()) return EndPlayback(false, player);
+            // A damaged record, or the drawing stopped: what is drawn stays.
+            if (!h(emf, Rec{Data + at, size}) || player.Stopped()) return EndPlayback(false, player);
         }
         at += size;
     }

@@ -109,7 +109,8 @@ BOOL PlayMetaFileInRect(HDC hdc, HMETAFILE Handle, const RECT* Picture, const RE
 BOOL GetMetaFileWindow(HMETAFILE Handle, RECT* Window);
 
 // Why the last Play... call on the calling thread answered false: a damaged
-// record (or a bad handle), or drawing past the playback's work budget.
+// record (or a bad handle), or drawing the load's meter refused (or a path
+// past its bound).
 enum class TMetaPlayFailure { None, Damaged, TooMuchWork };
 TMetaPlayFailure GetLastMetaPlayFailure();
 

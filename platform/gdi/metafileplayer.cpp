@@ -17,28 +17,23 @@ constexpr double kPi = std::numbers::pi;
 constexpr size_t kMaxSavedStates = 1024;
 constexpr int kMaxPenWidth = 1 << 14;
 constexpr int kMaxTextHeight = 4096;
-// The work a playback may do: a floor for small targets, then so many passes
-// over the target's pixels, up to a ceiling that keeps the largest target to
-// about half a second. Units are pixels written or edge rows stepped
-// (gdiprivate.h); the prices below make every kind of record cost about a
-// nanosecond a unit or less (bench: BM_MetafileWorkUnit), so the floor gives
-// a small target a tenth of a second: room for tens of thousands of shapes.
-constexpr int64_t kBudgetFloor = int64_t(1) << 27;
-constexpr int64_t kBudgetPerPixel = 8;
-constexpr int64_t kBudgetCeiling = int64_t(3) << 27;
+// What a playback does beside what the drawing layer charges (gdiprivate.h)
+// pays the load's meter in the same units: FillPixel units, about a
+// nanosecond each, for points and regions, and DrawCall units for a figure's
+// objects (bench: BM_MetafileWorkUnit).
+//
 // A point worked out of a curve costs about this many units; a path holds at
 // most so many of them (64 MB).
 constexpr int64_t kPointUnits = 16;
-// Filling or stroking a figure, beside the pixels and edge rows the drawing
-// layer prices: the objects made and selected and the region built, about a
-// microsecond, and each point's edge or line set up, about 30 ns (small
-// ellipses, markers and polylines of short steps, bench: BM_MetafileWorkUnit).
-constexpr int64_t kFigureUnits = 1024;
-constexpr int64_t kFigurePointUnits = 32;
-constexpr int64_t kWideRunUnits = 1024;
+// Filling a figure, beside the call and the edge rows the drawing layer
+// prices: each point's edge set up and sorted, about 30 ns (small ellipses,
+// markers); a box has no edges. Stroking one: each point clipped and put in
+// its run, a few nanoseconds (the drawing layer prices each line's set-up).
+constexpr int64_t kFigurePointUnits = 32, kStrokePointUnits = 8;
 constexpr size_t kMaxPathPoints = size_t(1) << 22;
 // Text is priced before it is laid out (the drawing layer prices the glyphs'
-// pixels, clipped, before it draws them). Measured per output, per code point
+// pixels, clipped, before it draws them), in nanoseconds here, paid as glyphs
+// at the meter's price of one. Measured per output, per code point
 // and per font, beside box fills (bench: BM_MetafileWorkUnit): an output costs
 // about a microsecond whatever its text; a character whose glyph was laid out
 // lately in the same font about 40 ns, one outside ASCII about 300 ns (the
@@ -70,12 +65,6 @@ constexpr int64_t kNewFaceUnits = 1 << 18;
 constexpr size_t kRecentGlyphs = 4096;
 // Fonts counted as made, as many as the drawing layer keeps made.
 constexpr size_t kMadeFonts = 256;
-// A stretch writes each destination pixel through a source lookup and the
-// raster operation: about four box-fill pixels. Each source row it reads is
-// converted whole, the bitmap's full width; a halftone shrink also adds up
-// every source pixel it covers.
-constexpr int64_t kRopPixelUnits = 4;
-
 // Intervals in a region: what a copy or a combination of it costs.
 int64_t RegionSize(const Region& R) {
     int64_t n = 0;
@@ -213,17 +202,11 @@ bool MFCheckDib(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_
     return true;
 }
 
-int64_t MetaPlayer::WorkBudgetFor(int64_t Pixels) {
-    return std::clamp(Pixels * kBudgetPerPixel, kBudgetFloor, kBudgetCeiling);
-}
-
 MetaPlayer::MetaPlayer(HDC hdc) : FDC(hdc), FTarget(GetDC(hdc)) {
     if (!FTarget) {
         FDC = nullptr;
         return;
     }
-    FOuterBudget = FTarget->budget;
-    FTarget->budget = &FBudget;
     FSaved = ::tess::SaveDC(hdc);
     HRGN base = CreateRectRgn(0, 0, 0, 0);
     if (GetClipRgn(hdc, base) == 1) {
@@ -235,20 +218,11 @@ MetaPlayer::MetaPlayer(HDC hdc) : FDC(hdc), FTarget(GetDC(hdc)) {
     Surface* s = FTarget->Target();
     const int ox = FTarget->OffX(), oy = FTarget->OffY();
     FWindow = s ? RECT{-ox, -oy, s->width - ox, s->height - oy} : RECT{};
-    // A caller that set a budget of its own lends no more than it has left.
-    FBudget.left = WorkBudgetFor(s ? int64_t(s->width) * s->height : 0);
-    if (FOuterBudget) FBudget.left = std::min(FBudget.left, FOuterBudget->left);
-    FStartBudget = FBudget.left;
 }
 
 MetaPlayer::~MetaPlayer() {
     if (!FDC) return;
     ::tess::RestoreDC(FDC, FSaved);
-    FTarget->budget = FOuterBudget;
-    if (FOuterBudget) {
-        FOuterBudget->left -= FStartBudget - FBudget.left;
-        FOuterBudget->exhausted |= FBudget.exhausted;
-    }
 }
 
 // ---- Mapping ------------------------------------------------------------------
@@ -334,7 +308,7 @@ std::vector<PointF> MetaPlayer::ArcPoints(double L, double T, double R, double B
     const MFXform t = Full();
     const double devRadius = std::max(rx, ry) * Scale();
     const int n = Bounded(sweep * devRadius / 2 + 8, 8, 2048);
-    if (!FBudget.Spend(n * kPointUnits)) return pts;
+    if (!Spend(n * kPointUnits)) return pts;
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + (Clockwise ? -sweep : sweep) * i / n;
         pts.push_back(t.Apply({cx + rx * std::cos(a), cy - ry * std::sin(a)}));
@@ -346,8 +320,8 @@ void MetaPlayer::Bezier(PointF P0, PointF P1, PointF P2, PointF P3, std::vector<
     const double len = std::hypot(P1.x - P0.x, P1.y - P0.y) + std::hypot(P2.x - P1.x, P2.y - P1.y) +
                        std::hypot(P3.x - P2.x, P3.y - P2.y);
     const int n = Bounded(len / 3, 2, 512);
-    if (Out.size() + size_t(n) > kMaxPathPoints) FBudget.exhausted = true;
-    if (!FBudget.Spend(n * kPointUnits)) return;
+    if (Out.size() + size_t(n) > kMaxPathPoints) FPathFull = true;
+    if (FPathFull || !Spend(n * kPointUnits)) return;
     for (int i = 1; i <= n; ++i) {
         const double t = double(i) / n, u = 1 - t;
         Out.push_back({u * u * u * P0.x + 3 * u * u * t * P1.x + 3 * u * t * t * P2.x + t * t * t * P3.x,
@@ -378,7 +352,10 @@ Region MetaPlayer::FiguresRegion(const std::vector<MFFigure>& Figures, int FillM
     // A box fill is a box: no scan of its edges.
     if (polys.size() == 1)
         if (std::optional<Region> box = AxisBox({polys.front(), true}, FWindow)) return *box;
-    return PolygonRegion(polys, FillMode, &FWindow, &FBudget);
+    int64_t points = 0;
+    for (const std::vector<PointF>& p : polys) points += int64_t(p.size());
+    if (!Spend(Times(points, kFigurePointUnits))) return Region();
+    return PolygonRegion(polys, FillMode, &FWindow);
 }
 
 Region MetaPlayer::RectRegion(double L, double T, double R, double B) {
@@ -390,7 +367,7 @@ Region MetaPlayer::RectRegion(double L, double T, double R, double B) {
 // ---- Drawing --------------------------------------------------------------------
 
 void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
-    if (R.Empty() || Brush.style == BS_NULL) return;
+    if (R.Empty() || Brush.style == BS_NULL || !DrawWork(TRDLoadWork::DrawCall, 1)) return;
     ObjectHandle brush;
     switch (Brush.style) {
     case BS_SOLID: brush.h = CreateSolidBrush(Brush.color); break;
@@ -400,7 +377,8 @@ void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     case BS_PATTERN: {
         MFDib dib;
         if (!Brush.dib || !MFCheckDib(Brush.dib->data(), Brush.dib->size(), nullptr, 0, dib)) return;
-        if (!FBudget.Spend(int64_t(dib.rowBytes))) return; // the pattern is made for each fill
+        // The pattern is made for each fill: its rows copied.
+        if (!Spend(int64_t(dib.rowBytes) / kBlockPixelsPerUnit)) return;
         ObjectHandle bitmap;
         void* bits = nullptr;
         bitmap.h = CreateDIBSection(nullptr, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -422,19 +400,16 @@ void MetaPlayer::FillRegion(Region R, const MFBrush& Brush) {
     FillShape(*FTarget, R, BrushPaint(*FTarget, obj.get()));
 }
 
-int64_t MetaPlayer::FiguresPrice(const std::vector<MFFigure>& Figures) {
+int64_t MetaPlayer::StrokePrice(const std::vector<MFFigure>& Figures) {
     int64_t units = 0;
-    for (const MFFigure& f : Figures) units += kFigureUnits + Times(int64_t(f.pts.size()), kFigurePointUnits);
+    for (const MFFigure& f : Figures) units += Times(int64_t(f.pts.size()), kStrokePointUnits);
     return units;
 }
 
 void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke) {
-    if (Fill && st.brush.style != BS_NULL) {
-        if (!FBudget.Spend(FiguresPrice(Figures))) return;
-        FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
-    }
+    if (Fill && st.brush.style != BS_NULL) FillRegion(FiguresRegion(Figures, st.polyFill), st.brush);
     const int style = int(st.pen.style & PS_STYLE_MASK);
-    if (!Stroke || style == PS_NULL || !FBudget.Spend(FiguresPrice(Figures))) return;
+    if (!Stroke || style == PS_NULL || !Spend(StrokePrice(Figures))) return;
     const int width =
         st.pen.cosmetic || st.pen.width <= 0 ? 1 : Bounded(std::round(st.pen.width * Scale()), 1, kMaxPenWidth);
     ObjectHandle pen;
@@ -457,19 +432,21 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
     const double margin = width + 2;
     const double box[4] = {FWindow.left - margin, FWindow.top - margin, FWindow.right + margin,
                            FWindow.bottom + margin};
+    std::vector<POINT> run;
     for (const MFFigure& f : Figures) {
         if (f.pts.size() < 2 || !AllFinite(f.pts)) continue;
-        std::vector<PointF> pts = f.pts;
-        if (f.closed) pts.push_back(pts.front());
-        std::vector<POINT> run;
+        // A closed figure's last segment goes back to its first point.
+        const size_t count = f.pts.size() + (f.closed ? 1 : 0);
+        auto point = [&](size_t i) { return f.pts[i < f.pts.size() ? i : 0]; };
+        run.reserve(count);
         auto flush = [&] {
-            // A wide pen's run is a union of pieces made and merged: a few microseconds.
-            if (run.size() >= 2 && (width == 1 || FBudget.Spend(kWideRunUnits)))
-                ::tess::Polyline(FDC, run.data(), int(run.size()));
+            // The drawing layer charges the run by the rows and pixels it covers.
+            if (run.size() >= 2) ::tess::Polyline(FDC, run.data(), int(run.size()));
             run.clear();
         };
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            PointF a = pts[i], b = pts[i + 1];
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const PointF end = point(i + 1);
+            PointF a = point(i), b = end;
             if (!ClipSegment(a, b, box)) {
                 flush(); // nothing of it near the target
                 continue;
@@ -480,11 +457,18 @@ void MetaPlayer::Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stro
                 run.push_back(pa);
             }
             run.push_back(pb);
-            if (b.x != pts[i + 1].x || b.y != pts[i + 1].y) flush(); // cut short: the next piece starts apart
+            if (b.x != end.x || b.y != end.y) flush(); // cut short: the next piece starts apart
         }
         flush();
     }
     SelectObject(FDC, old);
+}
+
+void MetaPlayer::DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill) {
+    // Moved in, not copied from a list: a figure may hold millions of points.
+    std::vector<MFFigure> figures(1);
+    figures.front() = {std::move(Pts), Closed};
+    Draw(figures, Fill, true);
 }
 
 void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
@@ -492,7 +476,7 @@ void MetaPlayer::AddFigure(std::vector<PointF> Pts, bool Closed) {
         Path(Pts.size()).push_back({std::move(Pts), Closed});
         return;
     }
-    Draw({{std::move(Pts), Closed}}, Closed, true);
+    DrawShape(std::move(Pts), Closed, Closed);
 }
 
 void MetaPlayer::MoveTo(double X, double Y) {
@@ -504,7 +488,9 @@ void MetaPlayer::MoveTo(double X, double Y) {
 void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
     if (Pts.empty()) return;
     const MFXform t = Full();
-    std::vector<PointF> dev{t.Apply(st.pos)};
+    std::vector<PointF> dev;
+    dev.reserve(Pts.size() + 1);
+    dev.push_back(t.Apply(st.pos));
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     st.pos = Pts.back();
     if (FInPath) {
@@ -513,7 +499,7 @@ void MetaPlayer::PolylineTo(const std::vector<PointF>& Pts) {
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::LineTo(double X, double Y) { PolylineTo({{X, Y}}); }
@@ -521,12 +507,13 @@ void MetaPlayer::LineTo(double X, double Y) { PolylineTo({{X, Y}}); }
 void MetaPlayer::Polyline(const std::vector<PointF>& Pts) {
     const MFXform t = Full();
     std::vector<PointF> dev;
+    dev.reserve(Pts.size());
     for (PointF p : Pts) dev.push_back(t.Apply(p));
     if (FInPath) {
         Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::PolyPolyline(const std::vector<std::vector<PointF>>& Polys) {
@@ -540,6 +527,7 @@ void MetaPlayer::PolyPolygon(const std::vector<std::vector<PointF>>& Polys) {
     std::vector<MFFigure> figures;
     for (const auto& poly : Polys) {
         MFFigure f{{}, true};
+        f.pts.reserve(poly.size());
         for (PointF p : poly) f.pts.push_back(t.Apply(p));
         figures.push_back(std::move(f));
     }
@@ -560,7 +548,7 @@ void MetaPlayer::PolyBezier(const std::vector<PointF>& Pts) {
         Path(dev.size()).push_back({std::move(dev), false});
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
@@ -579,7 +567,7 @@ void MetaPlayer::PolyBezierTo(const std::vector<PointF>& Pts) {
         FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         return;
     }
-    Draw({{std::move(dev), false}}, false, true);
+    DrawShape(std::move(dev), false, false);
 }
 
 void MetaPlayer::Rectangle(double L, double T, double R, double B) {
@@ -643,7 +631,7 @@ void MetaPlayer::Arc(ArcKind Kind, double L, double T, double R, double B, doubl
             if (FPath.empty() || FPath.back().closed) FPath.push_back({{dev.front()}, false});
             FPath.back().pts.insert(FPath.back().pts.end(), dev.begin() + 1, dev.end());
         } else {
-            Draw({{std::move(dev), false}}, false, true);
+            DrawShape(std::move(dev), false, false);
         }
         break;
     }
@@ -769,12 +757,12 @@ void MetaPlayer::Text(double X, double Y, UINT Options, const RECT* Rect, const 
     const std::string* text = &Utf8;
     static const std::string kNothing;
     if (!updateCP && !TextMayShow(lf, at, starts, Dx ? &dxBytes : nullptr, Options, Rect ? &box : nullptr)) {
-        if (!FBudget.Spend(kTextOutputUnits + kSkippedCharUnits * int64_t(starts.size()))) return;
+        if (!SpendText(kTextOutputUnits + kSkippedCharUnits * int64_t(starts.size()))) return;
         if (!(Rect && (Options & ETO_OPAQUE))) return;
         text = &kNothing;
         dxBytes.clear();
     }
-    if (!FBudget.Spend(TextPrice(lf, *text, updateCP))) return;
+    if (!SpendText(TextPrice(lf, *text, updateCP))) return;
     ObjectHandle font;
     font.h = CreateFontIndirect(&lf);
     if (!font.h) return;
@@ -806,20 +794,11 @@ void MetaPlayer::StretchDib(double XD, double YD, double WD, double HD, int XS, 
     const int64_t dibW = Dib.Width(), dibH = Dib.Height();
     if (XS < 0 || YS < 0 || int64_t(XS) + std::abs(int64_t(WS)) > dibW || int64_t(YS) + std::abs(int64_t(HS)) > dibH)
         return;
-    // What lands on the target, and the source rows a shrinking stretch averages.
+    // Nothing of it on the target: nothing to do (the drawing layer charges
+    // what lands there and the source rows it reads).
     const RECT dest =
         RectIntersect(RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)}, FWindow);
     if (RectIsEmpty(dest)) return;
-    const int64_t cols = dest.right - dest.left, rows = dest.bottom - dest.top;
-    const int64_t dw = std::abs(int64_t(w)), dh = std::abs(int64_t(h));
-    const int64_t sw = std::abs(int64_t(WS)), sh = std::abs(int64_t(HS));
-    int64_t perPixel = kRopPixelUnits, rowsRead = std::min(rows, sh);
-    if (st.stretchMode == HALFTONE && (sw > dw || sh > dh)) {
-        const int64_t across = (sw + dw - 1) / dw, down = (sh + dh - 1) / dh;
-        perPixel += Times(across, down);
-        rowsRead = Times(rows, down);
-    }
-    if (!FBudget.Spend(Times(Times(cols, rows), perPixel) + Times(rowsRead, dibW))) return;
     SetStretchBltMode(FDC, st.stretchMode);
     SetROP2(FDC, st.rop2);
     SetTextColor(FDC, st.textColor);
@@ -842,9 +821,7 @@ void MetaPlayer::PatBlt(double X, double Y, double W, double H, DWORD Rop) {
     const RECT dest = RectIntersect(
         RECT{Int(std::min(a.x, b.x)), Int(std::min(a.y, b.y)), Int(std::max(a.x, b.x)), Int(std::max(a.y, b.y))},
         FWindow);
-    if (RectIsEmpty(dest) ||
-        !FBudget.Spend(int64_t(dest.right - dest.left) * (dest.bottom - dest.top) * kRopPixelUnits))
-        return;
+    if (RectIsEmpty(dest)) return;
     ObjectHandle brush;
     if (st.brush.style == BS_SOLID) brush.h = CreateSolidBrush(st.brush.color);
     HGDIOBJ old = brush.h ? SelectObject(FDC, brush.h) : nullptr;
@@ -868,7 +845,7 @@ void MetaPlayer::FillRects(const std::vector<RECT>& Rects, const MFBrush& Brush)
 std::vector<MFFigure>& MetaPlayer::Path(size_t Adding) {
     FPathPoints += Adding;
     // A path holds its points until it is drawn: past the cap the playback stops.
-    if (FPathPoints > kMaxPathPoints) FBudget.exhausted = true;
+    if (FPathPoints > kMaxPathPoints) FPathFull = true;
     return FPath;
 }
 
@@ -920,7 +897,7 @@ void MetaPlayer::SelectClipPath(int Mode) {
 
 void MetaPlayer::CombineClip(const Region& R, int Mode) {
     if (Mode < RGN_AND || Mode > RGN_COPY) return;
-    if (!FBudget.Spend(RegionSize(R) + (st.clip ? RegionSize(*st.clip) : 0))) return;
+    if (!Spend(RegionSize(R) + (st.clip ? RegionSize(*st.clip) : 0))) return;
     if (Mode == RGN_COPY) {
         SetClip(R);
     } else if (st.clip) {
@@ -934,7 +911,7 @@ void MetaPlayer::CombineClip(const Region& R, int Mode) {
 }
 
 void MetaPlayer::ApplyClip() {
-    if (!FDC || !FBudget.Spend(st.clip ? 2 * RegionSize(*st.clip) : 0)) return;
+    if (!FDC || !Spend(st.clip ? 2 * RegionSize(*st.clip) : 0)) return;
     std::optional<Region> clip;
     if (st.clip) {
         Region r = *st.clip;
@@ -964,7 +941,7 @@ void MetaPlayer::ExcludeClipRect(double L, double T, double R, double B) {
 }
 
 void MetaPlayer::OffsetClip(double DX, double DY) {
-    if (!st.clip || !FBudget.Spend(RegionSize(*st.clip))) return;
+    if (!st.clip || !Spend(RegionSize(*st.clip))) return;
     const PointF a = Map(0, 0), b = Map(DX, DY);
     Region moved = *st.clip;
     moved.Offset(Int(b.x - a.x), Int(b.y - a.y));

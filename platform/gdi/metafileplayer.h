@@ -5,12 +5,13 @@
 // the target's logical coordinates and draws them with our own calls. The
 // target DC is saved on construction and restored on destruction.
 //
-// A playback's work is bounded: the player lends the target DC a work budget
-// that grows with the target's pixels (no more than what a budget the caller
-// set on the DC has left, which then pays for the playback), every shape is
-// worked out only where it meets the target, and once the budget is spent
-// nothing more is drawn and Exhausted() says so (the readers then fail the
-// playback).
+// Inside a load, a playback's work is bounded by the load's meter: the player
+// pays for what it works out (points, regions, text laid out), the drawing
+// layer for the calls and the pixels, every shape is worked out only where it
+// meets the target, and once the meter refuses nothing more is drawn and
+// Stopped() says so (the readers then fail the playback). Outside a load
+// nothing is counted. A path holds a bounded number of points: past it the
+// playback stops as well.
 
 #include "platform/gdi/gdiprivate.h"
 
@@ -104,10 +105,9 @@ public:
     MetaPlayer(const MetaPlayer&) = delete;
     MetaPlayer& operator=(const MetaPlayer&) = delete;
     bool Ok() const { return FDC != nullptr; }
-    // The work budget ran out: some drawing was left out.
-    bool Exhausted() const { return FBudget.exhausted; }
-    // The budget a target of Pixels pixels lends a playback.
-    static int64_t WorkBudgetFor(int64_t Pixels);
+    // The load's meter refused the drawing, or a path grew past its bound:
+    // some drawing was left out.
+    bool Stopped() const { return FPathFull || RDLoadRefused(); }
 
     MFState st;
     // Reference-device pixels to the target's logical coordinates.
@@ -181,6 +181,7 @@ public:
 private:
     void AddFigure(std::vector<PointF> Pts, bool Closed);
     void Draw(const std::vector<MFFigure>& Figures, bool Fill, bool Stroke);
+    // One figure stroked, and filled when Fill.
     void DrawShape(std::vector<PointF> Pts, bool Closed, bool Fill);
     void FillRegion(Region R, const MFBrush& Brush);
     Region FiguresRegion(const std::vector<MFFigure>& Figures, int FillMode);
@@ -203,16 +204,18 @@ private:
     // when the file gives them, Box its rectangle (target coordinates).
     bool TextMayShow(const LOGFONT& Font, PointF At, const std::vector<size_t>& Starts, const std::vector<int>* DxBytes,
                      UINT Options, const RECT* Box) const;
-    // What filling or stroking Figures costs beyond their pixels.
-    static int64_t FiguresPrice(const std::vector<MFFigure>& Figures);
-    bool Spend(int64_t Units) { return FBudget.Spend(Units); }
+    // What stroking Figures costs the player beyond what the drawing layer charges.
+    static int64_t StrokePrice(const std::vector<MFFigure>& Figures);
+    bool Spend(int64_t Units) { return DrawWork(TRDLoadWork::FillPixel, Units); }
+    // Text priced in nanoseconds, paid as glyphs.
+    static bool SpendText(int64_t Nanoseconds) {
+        const int64_t price = std::max<int64_t>(RDLoadPrice(TRDLoadWork::Glyph), 1);
+        return DrawWork(TRDLoadWork::Glyph, (Nanoseconds + price - 1) / price);
+    }
     void SetClip(Region R) { st.clip = std::make_shared<const Region>(std::move(R)); }
 
     HDC FDC;
     std::shared_ptr<DC> FTarget;
-    WorkBudget FBudget;
-    WorkBudget* FOuterBudget = nullptr; // the target's own, put back at the end
-    int64_t FStartBudget = 0;
     int FSaved = 0;
     POINT FDevOff;                   // target logical to device
     std::optional<Region> FBaseClip; // the target's own clip, device coordinates
@@ -221,6 +224,7 @@ private:
     bool FInPath = false;
     std::vector<MFFigure> FPath;
     size_t FPathPoints = 0;
+    bool FPathFull = false;
     // What text has laid out: fonts (keyed as the drawing layer keys them),
     // face names matched, and the recent glyphs (font and code point a slot).
     std::vector<std::string> FMadeFonts;

@@ -381,10 +381,11 @@ bool PlayWmfRecords(HDC hdc, const uint8_t* Data, size_t Size, const RECT* Pictu
         player.SetViewportOrg(Rect->left, Rect->top);
         player.SetViewportExt(Rect->right - Rect->left, Rect->bottom - Rect->top);
     }
-    return EndPlayback(
-        Walk(Data, Size,
-             [&](uint16_t Function, const Params& P) { return Play(wmf, Function, P) && !player.Exhausted(); }),
-        player);
+    return EndPlayback(Walk(Data, Size,
+                            [&](uint16_t Function, const Params& P) {
+                                return DrawWork(TRDLoadWork::Record, 1) && Play(wmf, Function, P) && !player.Stopped();
+                            }),
+                       player);
 }
 
 bool WmfWindow(const uint8_t* Data, size_t Size, RECT* Window) {

@@ -68,6 +68,53 @@ Region Region::FromRows(int Top, std::vector<Row> Rows) {
     return g;
 }
 
+Region Region::FromSpans(int Top, int Bottom, const std::vector<Span>& Spans) {
+    Region g;
+    if (Bottom <= Top || Spans.empty()) return g;
+    // Counted into their rows, then each row's few sorted and merged. The
+    // counts live on between calls: a wide pen makes one region a piece.
+    struct Scratch {
+        std::vector<uint32_t> start;
+        std::vector<Interval> sorted;
+    };
+    thread_local Scratch scratch;
+    const size_t rows = size_t(int64_t(Bottom) - Top);
+    std::vector<uint32_t>& start = scratch.start;
+    start.assign(rows + 1, 0);
+    auto kept = [&](const Span& s) { return s.y >= Top && s.y < Bottom && s.x1 > s.x0; };
+    for (const Span& s : Spans)
+        if (kept(s)) ++start[size_t(s.y - Top) + 1];
+    size_t used = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        used += start[i + 1] != 0;
+        start[i + 1] += start[i];
+    }
+    std::vector<Interval>& sorted = scratch.sorted;
+    sorted.resize(start[rows]);
+    for (const Span& s : Spans)
+        if (kept(s)) sorted[start[size_t(s.y - Top)]++] = {s.x0, s.x1};
+    // Each row's count moved its start to the next row's: row i now ends at start[i].
+    g.FBands.reserve(used);
+    Row row;
+    for (size_t i = 0; i < rows; ++i) {
+        const auto first = sorted.begin() + (i ? start[i - 1] : 0), last = sorted.begin() + start[i];
+        if (first == last) continue;
+        std::sort(first, last, [](const Interval& a, const Interval& b) { return a.x0 < b.x0; });
+        row.clear();
+        for (auto it = first; it != last; ++it) {
+            if (!row.empty() && it->x0 <= row.back().x1) row.back().x1 = std::max(row.back().x1, it->x1);
+            else row.push_back(*it);
+        }
+        const int y = Top + int(i);
+        if (!g.FBands.empty() && g.FBands.back().y1 == y && g.FBands.back().xs == row) g.FBands.back().y1 = y + 1;
+        else g.FBands.push_back({y, y + 1, row});
+    }
+    // A huge shape's counts are not kept.
+    if (sorted.capacity() > (size_t(1) << 20)) sorted = {};
+    if (start.capacity() > (size_t(1) << 20)) start = {};
+    return g;
+}
+
 void Region::Append(int y0, int y1, Row xs) {
     if (xs.empty() || y1 <= y0) return;
     if (!FBands.empty() && FBands.back().y1 == y0 && FBands.back().xs == xs) {
@@ -203,28 +250,22 @@ bool Rows(int64_t& top, int64_t& bottom, const RECT* Window) {
     return bottom > top && bottom - top <= kMaxRows;
 }
 
-void ClampRow(Row& row, const RECT* Window) {
-    if (!Window) return;
-    Row out;
-    for (Interval i : row) {
-        i.x0 = std::max<int>(i.x0, Window->left);
-        i.x1 = std::min<int>(i.x1, Window->right);
-        if (i.x1 > i.x0) out.push_back(i);
-    }
-    row = std::move(out);
-}
-
 int ClampInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }
 
-// Work units (about a pixel written each) of a row worked out, and of an edge
-// met on a row: an edge's crossing is a division and a place in a sorted or
-// counted row, a good deal dearer than a pixel of a solid fill.
-constexpr int64_t kRowUnits = 8, kEdgeRowUnits = 16;
+// The units of an edge met on a row: its crossing is a division and a place
+// in a sorted or counted row, a good deal dearer than a pixel of a fill.
+constexpr int64_t kEdgeRowUnits = 16;
 
 } // namespace
 
-Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
-                     WorkBudget* Budget) {
+Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window) {
+    std::vector<Span> spans;
+    if (!PolygonSpans(Polys, FillMode, Window, spans) || spans.empty()) return {};
+    return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
+}
+
+bool PolygonSpans(const std::vector<std::vector<PointF>>& Polys, int FillMode, const RECT* Window,
+                  std::vector<Span>& Out) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -245,25 +286,32 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
             ymax = std::max(ymax, b.y);
         }
     }
-    if (edges.empty()) return {};
+    if (edges.empty()) return true;
     // Rows whose sample point y lies in [ymin, ymax).
     int64_t top64 = int64_t(std::clamp(std::ceil(ymin), -1e12, 1e12)),
             bottom64 = int64_t(std::clamp(std::ceil(ymax), -1e12, 1e12));
-    if (!Rows(top64, bottom64, Window)) return {};
+    if (!Rows(top64, bottom64, Window)) return true;
     int top = int(top64), bottom = int(bottom64);
     // An edge counts on the rows inside the window only: the work is what the
     // shape spans there, however far its points reach.
-    int64_t work = (bottom - top) * kRowUnits;
+    int64_t work = (bottom - top) * kShapeRowUnits;
     for (Edge& e : edges) {
         e.first = std::clamp(int64_t(std::clamp(std::ceil(e.y0), -1e12, 1e12)), top64, bottom64);
         e.last = std::clamp(int64_t(std::clamp(std::ceil(e.y1), -1e12, 1e12)), top64, bottom64);
         work += (e.last - e.first) * kEdgeRowUnits;
     }
-    if (!Spend(Budget, work)) return {};
+    if (!DrawWork(TRDLoadWork::FillPixel, work)) return false;
     std::erase_if(edges, [](const Edge& e) { return e.last <= e.first; });
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.first < b.first; });
     const int left = Window ? int(Window->left) : 0, width = Window ? int(Window->right - Window->left) : 0;
-    std::vector<Row> rows(size_t(bottom - top));
+    // Spans are kept inside the window's columns.
+    auto add = [&](int y, int x0, int x1) {
+        if (Window) {
+            x0 = std::max<int>(x0, Window->left);
+            x1 = std::min<int>(x1, Window->right);
+        }
+        if (x1 > x0) Out.push_back({y, x0, x1});
+    };
     std::vector<size_t> active;
     std::vector<std::pair<double, int>> xs;
     std::vector<int> counts; // winding changes at each column of the window
@@ -271,7 +319,6 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
     for (int y = top; y < bottom; ++y) {
         std::erase_if(active, [&](size_t i) { return edges[i].last <= y; });
         while (next < edges.size() && edges[next].first <= y) active.push_back(next++);
-        Row& row = rows[size_t(y - top)];
         if (width > 0 && active.size() > size_t(width) / 8) {
             // More crossings than the window has room for: count them per
             // column, then walk the columns once.
@@ -288,7 +335,7 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
                 wind += c < width ? counts[size_t(c)] : 0;
                 const bool inside = c < width && (FillMode == WINDING ? wind != 0 : (wind & 1) != 0);
                 if (inside && !in) start = c;
-                if (!inside && in) row.push_back({left + start, left + c});
+                if (!inside && in) add(y, left + start, left + c);
                 in = inside;
             }
             continue;
@@ -305,25 +352,29 @@ Region PolygonRegion(const std::vector<std::vector<PointF>>& Polys, int FillMode
             wind += FillMode == WINDING ? xs[k].second : 1;
             bool inside = FillMode == WINDING ? wind != 0 : (wind & 1) != 0;
             if (!inside) continue;
-            int x0 = ClampInt(std::ceil(xs[k].first)), x1 = ClampInt(std::ceil(xs[k + 1].first));
-            if (x1 > x0) row.push_back({x0, x1});
+            add(y, ClampInt(std::ceil(xs[k].first)), ClampInt(std::ceil(xs[k + 1].first)));
         }
-        ClampRow(row, Window);
     }
-    return Region::FromRows(top, std::move(rows));
+    return true;
 }
 
 Region RoundBoxRegion(double l, double t, double r, double b, double ew, double eh, const RECT* Window) {
-    if (r <= l || b <= t) return {};
+    std::vector<Span> spans;
+    if (!RoundBoxSpans(l, t, r, b, ew, eh, Window, spans) || spans.empty()) return {};
+    return Region::FromSpans(spans.front().y, spans.back().y + 1, spans);
+}
+
+bool RoundBoxSpans(double l, double t, double r, double b, double ew, double eh, const RECT* Window,
+                   std::vector<Span>& Out) {
+    if (r <= l || b <= t) return true;
     ew = std::clamp(ew, 0.0, r - l);
     eh = std::clamp(eh, 0.0, b - t);
     double rx = ew / 2, ry = eh / 2;
     int64_t top64 = int64_t(std::clamp(std::ceil(t - 0.5), -1e12, 1e12)),
             bottom64 = int64_t(std::clamp(std::ceil(b - 0.5), -1e12, 1e12));
-    if (!Rows(top64, bottom64, Window)) return {};
+    if (!Rows(top64, bottom64, Window)) return true;
+    if (!DrawWork(TRDLoadWork::FillPixel, (bottom64 - top64) * kShapeRowUnits)) return false;
     int top = int(top64), bottom = int(bottom64);
-    std::vector<Row> rows;
-    rows.reserve(size_t(bottom - top));
     for (int y = top; y < bottom; ++y) {
         double cy = y + 0.5; // pixel centre
         double xl = l, xr = r;
@@ -331,21 +382,20 @@ Region RoundBoxRegion(double l, double t, double r, double b, double ew, double 
             double dy = 0;
             if (cy < t + ry) dy = (t + ry - cy) / ry;
             else if (cy > b - ry) dy = (cy - (b - ry)) / ry;
-            if (dy > 1) {
-                rows.push_back({});
-                continue;
-            }
+            if (dy > 1) continue;
             double dx = rx * (1 - std::sqrt(std::max(0.0, 1 - dy * dy)));
             xl = l + dx;
             xr = r - dx;
         }
         // Pixels whose centre lies inside [xl, xr].
         int x0 = ClampInt(std::ceil(xl - 0.5)), x1 = ClampInt(std::floor(xr - 0.5) + 1);
-        Row row = x1 > x0 ? Row{{x0, x1}} : Row{};
-        ClampRow(row, Window);
-        rows.push_back(std::move(row));
+        if (Window) {
+            x0 = std::max<int>(x0, Window->left);
+            x1 = std::min<int>(x1, Window->right);
+        }
+        if (x1 > x0) Out.push_back({y, x0, x1});
     }
-    return Region::FromRows(top, std::move(rows));
+    return true;
 }
 
 } // namespace tess::gdi
@@ -483,6 +533,7 @@ BOOL FillRgn(HDC hdc, HRGN h, HBRUSH hb) {
     auto r = Rgn(h);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !r || !b || !dc->Target()) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Region shape = r->rgn;
     shape.Offset(dc->OffX(), dc->OffY());
     FillShape(*dc, shape, BrushPaint(*dc, b.get()));
@@ -499,6 +550,7 @@ BOOL InvertRgn(HDC hdc, HRGN h) {
     auto dc = GetDC(hdc);
     auto r = Rgn(h);
     if (!dc || !r || !dc->Target()) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     Region shape = r->rgn;
     shape.Offset(dc->OffX(), dc->OffY());
     Paint p;
@@ -513,6 +565,7 @@ BOOL FrameRgn(HDC hdc, HRGN h, HBRUSH hb, int Width, int Height) {
     auto r = Rgn(h);
     auto b = GetAs<BrushObj>(hb, Kind::Brush);
     if (!dc || !r || !b || !dc->Target() || Width < 0 || Height < 0) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     // The frame is the region minus the region shrunk by Width x Height: the
     // intersection of the region moved every way.
     Region inner = r->rgn;

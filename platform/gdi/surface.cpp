@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -447,6 +448,17 @@ bool Paint::At(int x, int y, uint32_t& out) const {
 
 namespace {
 
+// Doubles the first Done of Total items at P until all are written: a
+// repeating run goes at the speed of a block copy.
+template <typename T>
+void Repeat(T* P, size_t Done, size_t Total) {
+    while (Done < Total) {
+        const size_t step = std::min(Done, Total - Done);
+        std::memcpy(P + Done, P, step * sizeof(T));
+        Done += step;
+    }
+}
+
 // N pixels of one colour from P: the first pixel written, then copies of what
 // is written, doubling, so a long run goes at the speed of a block copy.
 void FillRow24(uint8_t* P, int N, uint32_t Color) {
@@ -460,11 +472,100 @@ void FillRow24(uint8_t* P, int N, uint32_t Color) {
     P[0] = c0;
     P[1] = c1;
     P[2] = c2;
-    for (size_t done = 3; done < total;) {
-        const size_t step = std::min(done, total - done);
-        std::memcpy(P + done, P, step);
-        done += step;
+    Repeat(P, 3, total);
+}
+
+// The pattern or hatch of P across N pixels of row Y from X: one period of
+// the row looked up, then copied. On, when given, marks the pixels the paint
+// writes (a transparent hatch leaves the rest); false when it writes them all.
+bool PatternRun(const Paint& P, int X, int Y, int N, uint32_t* Out, uint8_t* On) {
+    const int period = P.type == Paint::Hatch ? 8 : P.pattern ? std::max(P.pattern->width, 1) : 1;
+    const int first = std::min(N, period);
+    bool gaps = false;
+    for (int i = 0; i < first; ++i) {
+        const bool on = P.At(X + i, Y, Out[i]);
+        if (On) On[i] = on;
+        gaps |= !on;
     }
+    Repeat(Out, size_t(first), size_t(N));
+    if (On) Repeat(On, size_t(first), size_t(N));
+    return gaps;
+}
+
+// Mixes N paint values into N destination values with a mix mode, where On
+// marks them (everywhere when null): the mode chosen once for the run. The
+// modes work bit by bit, so they mix a 24-bit row's bytes as they lie, eight
+// at a time.
+template <typename T, class F>
+void MixWith(F Mix, const T* P, T* D, size_t N, const uint8_t* On) {
+    constexpr T mask = std::is_same_v<T, uint32_t> ? T(0xFFFFFF) : T(~T(0));
+    if (On) {
+        for (size_t i = 0; i < N; ++i)
+            if (On[i]) D[i] = T(Mix(P[i], T(D[i] & mask)) & mask);
+        return;
+    }
+    for (size_t i = 0; i < N; ++i) D[i] = T(Mix(P[i], T(D[i] & mask)) & mask);
+}
+
+template <class F>
+void MixBytes(F Mix, const uint8_t* P, uint8_t* D, size_t N) {
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t p, d;
+        std::memcpy(&p, P + i, 8);
+        std::memcpy(&d, D + i, 8);
+        d = Mix(p, d);
+        std::memcpy(D + i, &d, 8);
+    }
+    for (; i < N; ++i) D[i] = uint8_t(Mix(uint64_t(P[i]), uint64_t(D[i])));
+}
+
+// Keeps of Mixed only the bytes Keep marks (0xFF), D's own elsewhere.
+void SelectBytes(const uint8_t* Mixed, const uint8_t* Keep, uint8_t* D, size_t N) {
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t m, k, d;
+        std::memcpy(&m, Mixed + i, 8);
+        std::memcpy(&k, Keep + i, 8);
+        std::memcpy(&d, D + i, 8);
+        d = (m & k) | (d & ~k);
+        std::memcpy(D + i, &d, 8);
+    }
+    for (; i < N; ++i) D[i] = uint8_t((Mixed[i] & Keep[i]) | (D[i] & ~Keep[i]));
+}
+
+template <typename T>
+void MixRow(int Rop, const T* P, T* D, size_t N, const uint8_t* On) {
+    // The bytes of a row: every mode but the general one on 64-bit words.
+    auto run = [&](auto Mix) {
+        if constexpr (std::is_same_v<T, uint8_t>) MixBytes(Mix, P, D, N);
+        else MixWith<T>(Mix, P, D, N, On);
+    };
+    switch (Rop) {
+    case R2_COPYPEN: return run([](auto p, auto) { return p; });
+    case R2_XORPEN: return run([](auto p, auto d) { return p ^ d; });
+    case R2_MASKPEN: return run([](auto p, auto d) { return p & d; });
+    case R2_MERGEPEN: return run([](auto p, auto d) { return p | d; });
+    case R2_NOT: return run([](auto, auto d) { return ~d; });
+    default: return MixWith<T>([Rop](T p, T d) { return T(Rop2(Rop, p, d)); }, P, D, N, On);
+    }
+}
+
+// The same as the bytes of a 24-bit row; Keep, when given, gets 0xFF in the
+// bytes of the pixels the paint writes and 0 in the others.
+void PatternRun24(const Paint& P, int X, int Y, int N, uint8_t* Row, uint8_t* Keep = nullptr) {
+    const int period = P.type == Paint::Hatch ? 8 : P.pattern ? std::max(P.pattern->width, 1) : 1;
+    const int first = std::min(N, period);
+    for (int i = 0; i < first; ++i) {
+        uint32_t c = 0;
+        const bool on = P.At(X + i, Y, c);
+        Row[3 * i] = uint8_t(c);
+        Row[3 * i + 1] = uint8_t(c >> 8);
+        Row[3 * i + 2] = uint8_t(c >> 16);
+        if (Keep) std::memset(Keep + 3 * i, on ? 0xFF : 0, 3);
+    }
+    Repeat(Row, 3 * size_t(first), 3 * size_t(N));
+    if (Keep) Repeat(Keep, 3 * size_t(first), 3 * size_t(N));
 }
 
 } // namespace
@@ -482,15 +583,34 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
     if (!inside) clipped = Shape.Intersect(clip);
     const Region& r = inside ? Shape : clipped;
     const bool copy = P.type == Paint::Solid && P.rop2 == R2_COPYPEN;
-    if (dc.budget) {
-        int64_t pixels = 0;
-        for (const Band& b : r.Bands())
-            for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
-        // A solid fill of 24-bit rows runs at block-copy speed: a quarter of
-        // what a pixel of any other paint costs, as measured.
-        if (!dc.budget->Spend(copy && s->bpp == 24 ? (pixels + 3) / 4 : pixels)) return;
+    // A pattern or hatch that writes every pixel with the plain mix is laid
+    // down as it is, a row's period copied along it.
+    const bool pattern = P.type == Paint::Hatch || P.type == Paint::Pattern;
+    const bool writesAll =
+        P.type == Paint::Hatch ? !P.bgTransparent : P.pattern && P.pattern->width > 0 && P.pattern->height > 0;
+    const bool laid = pattern && writesAll && P.rop2 == R2_COPYPEN;
+    // Any other mix of a paint that writes every pixel goes over a 24-bit
+    // row's bytes at once.
+    const bool mixBytes = (P.type == Paint::Solid || writesAll) && s->bpp == 24;
+    // The pixels at what each way of writing them costs: block copies of
+    // 24-bit rows, rows mixed or written through 32 bits, and a pixel at a
+    // time through a colour table or masks (1 to 3 ns). Each run of a row is
+    // set up and its first bytes brought in on their own: a short run over a
+    // large picture costs several times its pixels (a wide pen's rows).
+    constexpr int64_t kRunUnits = 32;
+    int64_t pixels = 0, runs = 0;
+    for (const Band& b : r.Bands()) {
+        for (const Interval& iv : b.xs) pixels += int64_t(iv.x1 - iv.x0) * (b.y1 - b.y0);
+        runs += int64_t(b.xs.size()) * (b.y1 - b.y0);
     }
-    std::vector<uint32_t> buf;
+    const bool direct = s->bpp == 24 || s->Is32();
+    const int64_t units = (direct && (copy || laid) ? pixels / kBlockPixelsPerUnit
+                           : direct                 ? pixels / kMixedPixelsPerUnit
+                                                    : 2 * pixels) +
+                          runs * kRunUnits;
+    if (!DrawWork(TRDLoadWork::FillPixel, units)) return;
+    std::vector<uint32_t> buf, paint;
+    std::vector<uint8_t> on, bytes, mixed, keep;
     for (const Band& b : r.Bands()) {
         for (int y = b.y0; y < b.y1; ++y) {
             for (const Interval& iv : b.xs) {
@@ -501,24 +621,58 @@ void FillShape(DC& dc, const Region& Shape, const Paint& P) {
                     FillRow24(s->RowPtr(y) + 3 * ptrdiff_t(iv.x0), n, P.fg);
                     continue;
                 }
+                if (laid && s->bpp == 24) {
+                    s->Cover(y, iv.x0, n);
+                    PatternRun24(P, iv.x0, y, n, s->RowPtr(y) + 3 * ptrdiff_t(iv.x0));
+                    continue;
+                }
+                if (mixBytes) {
+                    s->Cover(y, iv.x0, n);
+                    bytes.resize(3 * size_t(n));
+                    if (P.type == Paint::Solid) FillRow24(bytes.data(), n, P.fg);
+                    else PatternRun24(P, iv.x0, y, n, bytes.data());
+                    MixRow<uint8_t>(P.rop2, bytes.data(), s->RowPtr(y) + 3 * ptrdiff_t(iv.x0), bytes.size(), nullptr);
+                    continue;
+                }
+                if (s->bpp == 24) {
+                    // A paint with gaps (a transparent hatch): the row mixed
+                    // whole, then kept where the paint writes.
+                    s->Cover(y, iv.x0, n);
+                    uint8_t* row = s->RowPtr(y) + 3 * ptrdiff_t(iv.x0);
+                    bytes.resize(3 * size_t(n));
+                    keep.resize(3 * size_t(n));
+                    PatternRun24(P, iv.x0, y, n, bytes.data(), keep.data());
+                    if (P.rop2 != R2_COPYPEN) {
+                        mixed.assign(row, row + bytes.size());
+                        MixRow<uint8_t>(P.rop2, bytes.data(), mixed.data(), bytes.size(), nullptr);
+                        bytes.swap(mixed);
+                    }
+                    SelectBytes(bytes.data(), keep.data(), row, bytes.size());
+                    continue;
+                }
                 uint32_t* px;
                 if (s->Is32()) {
                     s->Cover(y, iv.x0, n);
                     px = reinterpret_cast<uint32_t*>(s->RowPtr(y)) + iv.x0;
                 } else {
                     buf.resize(size_t(n));
-                    if (!copy) s->ReadRow(y, iv.x0, n, buf.data());
+                    if (!copy && !laid) s->ReadRow(y, iv.x0, n, buf.data());
                     px = buf.data();
                 }
                 if (copy) {
                     std::fill(px, px + n, P.fg);
-                } else if (P.type == Paint::Solid) {
-                    for (int i = 0; i < n; ++i) px[i] = Rop2(P.rop2, P.fg, px[i] & 0xFFFFFF);
+                } else if (laid) {
+                    PatternRun(P, iv.x0, y, n, px, nullptr);
                 } else {
-                    for (int i = 0; i < n; ++i) {
-                        uint32_t c;
-                        if (P.At(iv.x0 + i, y, c)) px[i] = Rop2(P.rop2, c, px[i] & 0xFFFFFF);
+                    paint.resize(size_t(n));
+                    bool gaps = false;
+                    if (P.type == Paint::Solid) {
+                        std::fill(paint.begin(), paint.end(), P.fg);
+                    } else {
+                        on.resize(size_t(n));
+                        gaps = PatternRun(P, iv.x0, y, n, paint.data(), on.data());
                     }
+                    MixRow<uint32_t>(P.rop2, paint.data(), px, size_t(n), gaps ? on.data() : nullptr);
                 }
                 if (!s->Is32()) s->WriteRow(y, iv.x0, n, px);
             }

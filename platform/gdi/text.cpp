@@ -657,12 +657,14 @@ void Render(DC& dc, const FontImpl& f, const Layout& L, double width, double ox,
         glyphs.push_back(L.glyphs[g]);
         glyphFont.push_back(L.glyphFont[g]);
     }
-    // The mask (made, drawn into and read back: a few units a pixel), and
-    // each glyph worked out at its size, up to the mask's.
-    constexpr int64_t kMaskPixelUnits = 4;
+    // The mask (made, drawn into and read back: about 4 ns a pixel, two
+    // anti-aliased pixels' worth), and each glyph worked out at its size, up
+    // to the mask's (about 1 ns a pixel, half of one).
+    constexpr int64_t kMaskPixelUnits = 2;
     const int64_t maskPixels = int64_t(mw) * mh;
     const int64_t glyphPixels = int64_t(std::min(double(maskPixels), std::ceil(std::abs(f.em)) * std::ceil(em)));
-    if (!Spend(dc.budget, kMaskPixelUnits * maskPixels + int64_t(glyphs.size()) * glyphPixels)) return;
+    if (!DrawWork(TRDLoadWork::DrawPixel, kMaskPixelUnits * maskPixels + int64_t(glyphs.size()) * glyphPixels / 2))
+        return;
     // Large glyphs are filled as outlines straight into the mask: no image of
     // each whole glyph is made and kept in the font's cache.
     constexpr double kOutlineEm = 256;
@@ -781,7 +783,7 @@ void FillCell(DC& dc, const FontImpl& f, double width, double ox, double oy, con
         for (auto [a, d] : {std::pair{0.0, -asc}, {width, -asc}, {width, desc}, {0.0, desc}})
             poly.push_back({ox + a * c + d * sn - 0.5, oy - a * sn + d * c - 0.5});
         RECT win = dc.Clip().Box();
-        shape = PolygonRegion({poly}, WINDING, &win, dc.budget);
+        shape = PolygonRegion({poly}, WINDING, &win);
     }
     if (extraClip) shape = shape.Intersect(Region::FromRect(*extraClip));
     FillShape(dc, shape, p);
@@ -935,6 +937,7 @@ BOOL ExtTextOut(HDC hdc, int X, int Y, UINT Options, const RECT* R, const char* 
     if (!dc || (!Text && Count)) return false;
     auto f = FontOf(*dc);
     if (!f) return false;
+    if (!DrawWork(TRDLoadWork::DrawCall, 1)) return true;
     RECT clip{}, *clipPtr = nullptr;
     if (R && dc->Target()) {
         RECT sr{dc->SX(R->left), dc->SY(R->top), dc->SX(R->right), dc->SY(R->bottom)};

@@ -122,8 +122,8 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     50,         // Record: a small structure read and checked (25 for a PNG chunk)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
-    500,        // DrawCall
-    1,          // FillPixel
+    400,        // DrawCall: a shape's pen and brush made and selected (180-530 beside a tiny box's lines)
+    1,          // FillPixel: a nanosecond of drawing's work, eight pixels of a block fill (0.5-0.9)
     1,          // DrawPixel: the painters' estimate of a nanosecond (1.4 for 40 large boxes drawn)
     1,          // BlurPixel: a pixel through a pass, by its taps (1.1 for 40 boxes' soft shadows)
     1000,       // Glyph: laid out and drawn (1.2 us a unit for a memo's characters)
@@ -137,6 +137,7 @@ struct TLoadMeter {
     std::array<int64_t, size_t(TRDLoadWork::Count)> Kinds{};
     int64_t Input = 0;
     int64_t Delivered = 0;
+    int64_t DrawnDelivered = 0;
     int64_t Consumed = 0;
     int Drawing = 0;
 };
@@ -149,8 +150,9 @@ bool Lifted() { return RDGetMaxImagePixels() <= 0; }
 
 int64_t Budget() {
     const int64_t pixels = std::max(Meter.Delivered, RDLoadHeldPixels());
-    return SaturatingAdd(SaturatingAdd(RDLoadBaseBudget, SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
-                         SaturatingMul(pixels, RDLoadBudgetPerPixel));
+    return SaturatingAdd(SaturatingAdd(SaturatingAdd(RDLoadBaseBudget, SaturatingMul(Meter.Input, RDLoadBudgetPerByte)),
+                                       SaturatingMul(pixels, RDLoadBudgetPerPixel)),
+                         SaturatingMul(Meter.DrawnDelivered, RDLoadBudgetPerDrawnPixel));
 }
 
 void Trip(const char* Reason) {
@@ -220,7 +222,9 @@ void RDLoadInput(int64_t Bytes) noexcept {
 }
 
 void RDLoadDeliver(int64_t Pixels) noexcept {
-    if (Meter.Open) Meter.Delivered = std::max(Meter.Delivered, Pixels);
+    if (!Meter.Open) return;
+    int64_t& delivered = Meter.Drawing > 0 ? Meter.DrawnDelivered : Meter.Delivered;
+    delivered = std::max(delivered, Pixels);
 }
 
 void RDLoadConsumed(int64_t Position) noexcept {

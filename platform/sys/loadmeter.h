@@ -164,7 +164,8 @@ inline constexpr int64_t RDLoadSmallBytes = 64 * 1024;
 
 // A picture drawn, not decoded (a metafile's, a vector object's raster): its
 // size is asked for, not declared by data, so within this scope the memory rule
-// is the floor and the pixel limit only; its drawing still counts as work.
+// is the floor and the pixel limit only, and its pixels add less to the
+// budget; its drawing still counts as work.
 class TRDLoadDrawing {
 public:
     TRDLoadDrawing() noexcept;
@@ -177,7 +178,7 @@ public:
 // source it reads (the buffered read stream tells).
 void RDLoadInput(int64_t Bytes) noexcept;
 // Pixels the load delivers (a picture it allocates or holds): the budget grows
-// with the largest such count.
+// with the largest such count, by less for a picture drawn (TRDLoadDrawing).
 void RDLoadDeliver(int64_t Pixels) noexcept;
 // How far the load's sources were really read: the data a picture may be paid
 // by, not a declared window or the padding after a picture's end.
@@ -207,6 +208,10 @@ int64_t RDLoadPrice(TRDLoadWork Kind) noexcept;
 inline constexpr int64_t RDLoadBaseBudget = 1'000'000'000;
 inline constexpr int64_t RDLoadBudgetPerByte = 40;
 inline constexpr int64_t RDLoadBudgetPerPixel = 40;
+// A picture drawn (TRDLoadDrawing) is asked for, not declared by data: its
+// pixels pay for what making and handing it over costs, not for decoding, so
+// that a few records asking for the largest picture cannot buy seconds.
+inline constexpr int64_t RDLoadBudgetPerDrawnPixel = 4;
 
 // Opens and closes the meter with the outermost load scope (bitmap.cpp).
 void RDLoadMeterOpen() noexcept;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hostile metafiles: small files whose records ask the player for
 far more work than their bytes suggest. "make-hostile-metafiles.py DIR" writes
-the ones that must fail cleanly (the files of tests/data/hostile); with --cheap
+the ones that must end cleanly, refused or drawn within the load's meter (the
+files of tests/data/hostile); with --cheap
 it writes instead the ones that must load, cheaply (their tests build them
 themselves), and with --large costly ones too large to keep, both for
 measuring by hand."""

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <set>
 #include <vector>
 
 namespace tess {
@@ -25,9 +24,6 @@ using test::kOptimised;
 using test::kSanitized;
 
 constexpr double kFactor = 3.0;
-// Kinds whose work is not yet counted where it is done: their rows are
-// reported, not judged. A row here that counts its kind is reported too: take it off.
-const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawCall, TRDLoadWork::FillPixel};
 constexpr int kRuns = 5;
 
 class LoadPrices : public ::testing::Test {
@@ -60,10 +56,6 @@ TEST_F(LoadPrices, EachKindCostsWithinAFactorOfThreeOfItsPrice) {
         const double ratio = m.PerUnit() / price;
         std::printf("[ prices   ] %-16s %-44s %10.2f ns a unit, price %8.0f (%.2f; %.2f beside the reference)\n",
                     RDLoadWorkName(r.Load->Kind), r.Load->Name, m.PerUnit(), price, ratio, ratio / scale);
-        if (kAwaitingPainters.count(r.Load->Kind)) {
-            if (m.Units > 0) std::printf("[ prices   ] %s counts its kind now: off the awaited list\n", r.Load->Name);
-            continue;
-        }
         ASSERT_TRUE(m.Ran) << r.Load->Name << " did not run";
         ASSERT_GT(m.Units, 0) << r.Load->Name << " counted no " << RDLoadWorkName(r.Load->Kind);
         // The kind does most of its load's work: else the others' prices decide its figure.

@@ -806,6 +806,16 @@ bool LoadsOnePicture(const std::filesystem::path& File) {
     return false;
 }
 
+// Metafiles whose drawing, priced where its pixels and edges are worked out,
+// lies within what the load's meter allows their 8000 x 8000 picture.
+constexpr const char* kDrawnWithinTheMeter[] = {"emf-15000-spike-polygon.emf", "emf-dashed-lines.emf",
+                                                "emf-six-stretched-pixels.emf"};
+bool DrawnWithinTheMeter(const std::filesystem::path& File) {
+    for (const char* name : kDrawnWithinTheMeter)
+        if (File.filename() == name) return true;
+    return false;
+}
+
 TEST_F(HostileFiles, AContainerLoadsThePictureAskedWithoutTheOthers) {
     struct Case {
         const char* Name;
@@ -1033,7 +1043,7 @@ TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
     for (const auto& entry : std::filesystem::directory_iterator(TESS_TEST_DATA "/hostile")) {
         // Movies open through the AVI calls (their own tests), not as pictures.
         if (entry.path().extension() == ".md" || entry.path().extension() == ".avi") continue;
-        if (LoadsOnePicture(entry.path())) continue;
+        if (LoadsOnePicture(entry.path()) || DrawnWithinTheMeter(entry.path())) continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::wstring name = entry.path().wstring();
@@ -1052,6 +1062,23 @@ TEST_F(HostileFiles, FuzzFindingsLoadAsCleanFailures) {
         EXPECT_GE(finishes, 3);
     }
     EXPECT_GE(files, 3);
+}
+
+TEST_F(HostileFiles, MetafilesWithinTheMeterAreDrawnOrRefusedCleanly) {
+    // Once stopped by a budget of the player's own; now the meter's call:
+    // the whole picture, or a refusal with the meter's reason.
+    for (const char* name : kDrawnWithinTheMeter) {
+        SCOPED_TRACE(name);
+        const std::string path = HostilePath(name);
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(std::wstring(path.begin(), path.end()));
+        if (io.Aborting) {
+            EXPECT_EQ(io.GetLoadFailReason(), "the load's work passed what its file and its pictures allow");
+            continue;
+        }
+        EXPECT_EQ(io.GetRDBitmap()->GetWidth(), 8000);
+        EXPECT_EQ(io.GetRDBitmap()->GetHeight(), 8000);
+    }
 }
 
 // Mutants of a seed: cut short, bits flipped, or extreme values written where

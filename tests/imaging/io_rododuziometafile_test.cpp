@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -231,20 +232,20 @@ TEST_F(MetafileImport, AlphaIsWhatThePlaybackDrew) {
 
 TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
     // 5000 rectangles over the whole picture (70 KB): the raster filled 5000
-    // times over; the playback stops at its budget instead, the load failing
-    // with that reason. A damaged record gives another.
+    // times over; the load's meter stops the playback instead, the load
+    // failing with its reason. A damaged record gives another.
     test::WmfWriter w(3200, 3200, 96);
     w.Rec(0x02FC, {0, int(test::kRed & 0xFFFF), int(test::kRed >> 16), 0}).Rec(0x012D, {0});
     for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {3200, 3200, 0, 0});
     test::WriteFile(dir / "many.wmf", Str(w.Finish()));
     io.LoadFromFile(W(dir / "many.wmf"));
     EXPECT_TRUE(io.Aborting);
-    EXPECT_NE(io.GetLoadFailReason().find("more drawing"), std::string::npos) << io.GetLoadFailReason();
+    EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(Image().GetWidth(), 3) << "the image stays as it was";
 
     // A dozen solid boxes over a picture of 48 megapixels (a background and
-    // panels) is ordinary drawing, well within the budget.
+    // panels) is ordinary drawing, well within the load's floor.
     test::EmfWriter panels(8000, 6000);
     panels.Rec(39, {1, 0, test::kRed, 0}).Rec(37, {1});
     for (int i = 0; i < 12; ++i) panels.Rec(43, {0, 0, 8000, 6000});
@@ -260,6 +261,41 @@ TEST_F(MetafileImport, PlaybackPastItsWorkFailsTheLoad) {
     io.ImportMetafile(m.get(), -1, -1, false);
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(io.GetLoadFailReason(), "the metafile's records could not be played");
+}
+
+TEST_F(MetafileImport, HostileDrawingIsDrawnOrRefused) {
+    // A few hundred bytes asking for drawing over all of the largest
+    // picture: drawn, the first row a repeat of eight pixels for the fills
+    // and the lines across its centre, or refused with the meter's reason.
+    io.SetBackground(clWhite);
+    for (const test::HostileMetafile& f : test::HostileMetafiles()) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir / (f.bytes[0] == 1 ? "hostile.emf" : "hostile.wmf");
+        test::WriteFile(path, f.bytes);
+        io.LoadFromFile(W(path));
+        if (io.Aborting) {
+            EXPECT_NE(io.GetLoadFailReason().find("work"), std::string::npos) << io.GetLoadFailReason();
+            continue;
+        }
+        ASSERT_EQ(Image().GetWidth(), 8000);
+        ASSERT_EQ(Image().GetHeight(), 8000);
+        auto rgb = [&](int X, int Y) {
+            const TRGB p = Image().GetPixelRGB(X, Y);
+            return std::array{p.R, p.G, p.B};
+        };
+        if (f.name.find("lines") != std::string::npos) {
+            EXPECT_EQ(rgb(4000, 4000), (std::array<uint8_t, 3>{255, 0, 0}));
+            EXPECT_EQ(rgb(4000, 4040), (std::array<uint8_t, 3>{255, 255, 255}));
+            continue;
+        }
+        bool two = false;
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(rgb(x, 0), rgb(x + 8, 0));
+            EXPECT_EQ(rgb(x, 0), rgb(x + 7992, 0));
+            two |= rgb(x, 0) != rgb(0, 0);
+        }
+        EXPECT_TRUE(two);
+    }
 }
 
 TEST_F(MetafileImport, LoadsByNameAndType) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -514,6 +515,110 @@ TEST(GdiDraw, GeometricPenCapsAndPatternBrushes) {
     EXPECT_EQ(cv.At(6, 1), RGB(255, 0, 0));
     EXPECT_EQ(cv.At(9, 1), RGB(0, 255, 0)); // the pattern repeats
     DeleteObject(pat);
+}
+
+// A memory DC over a fresh DIB section of Bpp bits, filled with a gradient
+// so that every mix reads a different destination. A table of 8 bits is a
+// ramp of greys: the header is followed by all the colours it declares.
+struct Canvas {
+    Canvas(int w, int h, int Bpp) : W(w), H(h) {
+        struct {
+            BITMAPINFOHEADER bmiHeader;
+            RGBQUAD bmiColors[256];
+        } bi{};
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = h;
+        bi.bmiHeader.biBitCount = WORD(Bpp);
+        for (int i = 0; i < 256; ++i) bi.bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bmp = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bmp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, RGB(x * 5, y * 7, (x + y) * 3));
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    std::vector<COLORREF> Pixels() const {
+        std::vector<COLORREF> p;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) p.push_back(GetPixel(dc, x, y));
+        return p;
+    }
+    int W, H;
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+};
+
+TEST(GdiDraw, PatternAndHatchFillsRepeatTheirCellAlongTheRow) {
+    // A shape of runs of every length and start (an ellipse less a box)
+    // filled at once is the same as each of its pixels filled alone, with
+    // every paint and mix.
+    auto pattern = [] { // 5 x 3 colours
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = 5;
+        bi.bmiHeader.biHeight = -3;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP cell = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        for (uint32_t i = 0; i < 15; ++i) static_cast<uint32_t*>(bits)[i] = (i * 0x3B1F07u) & 0xFFFFFF;
+        HBRUSH brush = CreatePatternBrush(cell);
+        DeleteObject(cell);
+        return brush;
+    };
+    struct Case {
+        const char* name;
+        std::function<HBRUSH()> brush;
+        int bkMode, rop2, bpp;
+    };
+    auto hatch = [] { return CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0)); };
+    auto solid = [] { return CreateSolidBrush(RGB(200, 100, 50)); };
+    const Case cases[] = {
+        {"hatch, opaque, 24 bits", hatch, OPAQUE, R2_COPYPEN, 24},
+        {"hatch, opaque, 32 bits", hatch, OPAQUE, R2_COPYPEN, 32},
+        {"hatch, transparent, 24 bits", hatch, TRANSPARENT, R2_COPYPEN, 24},
+        {"hatch, transparent, 32 bits", hatch, TRANSPARENT, R2_COPYPEN, 32},
+        {"hatch, xor, 16 bits", hatch, OPAQUE, R2_XORPEN, 16},
+        {"hatch, transparent, xor, 24 bits", hatch, TRANSPARENT, R2_XORPEN, 24},
+        {"hatch, transparent, not-merge, 32 bits", hatch, TRANSPARENT, R2_NOTMERGEPEN, 32},
+        {"solid, xor, 24 bits", solid, OPAQUE, R2_XORPEN, 24},
+        {"solid, mask-not, 24 bits", solid, OPAQUE, R2_MASKPENNOT, 24},
+        {"pattern, 24 bits", pattern, OPAQUE, R2_COPYPEN, 24},
+        {"pattern, 32 bits", pattern, OPAQUE, R2_COPYPEN, 32},
+        {"pattern, 8 bits", pattern, OPAQUE, R2_COPYPEN, 8},
+        {"pattern, xor, 24 bits", pattern, OPAQUE, R2_XORPEN, 24},
+        {"pattern, merge, 32 bits", pattern, TRANSPARENT, R2_MERGEPEN, 32},
+    };
+    HRGN shape = CreateEllipticRgn(-7, 2, 61, 45), box = CreateRectRgn(20, 10, 23, 30);
+    CombineRgn(shape, shape, box, RGN_DIFF);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas whole(60, 40, k.bpp), single(60, 40, k.bpp);
+        HBRUSH brush = k.brush();
+        ASSERT_NE(brush, nullptr);
+        for (HDC dc : {whole.dc, single.dc}) {
+            SetBkMode(dc, k.bkMode);
+            SetBkColor(dc, RGB(0, 90, 255));
+            SetROP2(dc, k.rop2);
+            SetBrushOrgEx(dc, 3, 5, nullptr);
+        }
+        FillRgn(whole.dc, shape, brush);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                if (!PtInRegion(shape, x, y)) continue;
+                HRGN dot = CreateRectRgn(x, y, x + 1, y + 1);
+                FillRgn(single.dc, dot, brush);
+                DeleteObject(dot);
+            }
+        EXPECT_EQ(whole.Pixels(), single.Pixels());
+        DeleteObject(brush);
+    }
+    DeleteObject(shape);
+    DeleteObject(box);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // Metafile playback: the common records of both kinds drawn at chosen points,
 // transforms and mapping modes, text, damaged records refused without a
-// crash or a hang, and what records cost against the playback's work budget.
+// crash or a hang, and what records cost the load's meter.
 
 #include "platform/classlib/metafile.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdiprivate.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/metafileplayer.h"
+#include "platform/sys/loadmeter.h"
 #include "platform/sys/stream.h"
 #include "tests/support/metafilebuilder.h"
 
@@ -357,23 +358,16 @@ TEST(GdiMetafile, PlaybackLeavesTheTargetAsItWas) {
     EXPECT_EQ(box, clip) << "the caller's clip is back";
 }
 
-// A work budget lent to playbacks through the target DC: what they spent.
-class Lent {
+// A load around playbacks: what their drawing cost its meter (the records
+// read left out), and whether the meter refused it.
+class Metered {
 public:
-    Lent(HDC Dc, int64_t Units) : FDC(gdi::GetDC(Dc)) {
-        FBudget.left = Units;
-        FDC->budget = &FBudget;
-    }
-    ~Lent() { FDC->budget = nullptr; }
-    int64_t Spent(int64_t Units) const { return Units - FBudget.left; }
-    bool Exhausted() const { return FBudget.exhausted; }
+    int64_t Spent() const { return RDLoadWorkDone() - RDLoadWorkOf(TRDLoadWork::Record); }
+    bool Refused() const { return RDLoadRefused(); }
 
 private:
-    std::shared_ptr<gdi::DC> FDC;
-    gdi::WorkBudget FBudget;
+    TRDLoadScope FLoad;
 };
-
-constexpr int64_t kPlenty = int64_t(1) << 40;
 constexpr uint32_t kStockNullPen = 0x80000008;
 
 // POLYGON of 32-bit points (bounds left empty).
@@ -386,33 +380,39 @@ EmfWriter& Polygon(EmfWriter& E, const std::vector<POINT>& Points) {
     return E.Rec(3, {0, 0, 0, 0, int64_t(Points.size())}, tail.Bytes);
 }
 
-TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheBudgetStopsThePlayback) {
-    // 50 rectangles over all of 640 x 640 with no pen: each fills its pixels
-    // (a solid fill of 24-bit rows at a quarter unit each) and, beside its
-    // set-up, works out nothing else (no edges, no rows).
+TEST(GdiMetafile, BoxFillsCostTheirPixelsAndTheMeterStopsThePlayback) {
+    // 50 rectangles over all of 640 x 640 with no pen: each a drawing call
+    // and its pixels (block copies of 24-bit rows, eight to a unit, and a
+    // run set up on each row), and nothing else worked out (no edges).
     Canvas c(640, 640);
     EmfWriter e(640, 640);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
     for (int i = 0; i < 50; ++i) e.Rec(43, {0, 0, 640, 640});
     {
-        Lent lent(c.dc, kPlenty);
+        Metered lent;
         ASSERT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
-        EXPECT_GE(lent.Spent(kPlenty), 50 * 640 * 640 / 4);
-        EXPECT_LE(lent.Spent(kPlenty), 50 * 640 * 640 / 4 + 50 * 2000);
+        EXPECT_GE(lent.Spent(), 50 * 640 * 640 / 8);
+        EXPECT_LE(lent.Spent(), 50 * (640 * 640 / 8 + 640 * 32 + 1000));
     }
     EXPECT_EQ(c.At(639, 639), RGB(0, 0, 255));
+    // Outside a load nothing is counted or refused.
+    EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 640, 640}));
 
-    // 5000 of them in a standard metafile: past the budget of a 640 x 640
-    // target, the playback stops with a failure, having spent what it had.
-    WmfWriter w(640, 640, 96);
+    // 3000 fills of 2000 x 2000 in a standard metafile (42 KB): past the
+    // load's floor the playback stops with a failure, having spent no more
+    // than the meter allows, and drawing later in the load draws nothing.
+    Canvas big(2000, 2000);
+    WmfWriter w(2000, 2000, 96);
     w.Rec(0x02FC, {0, int(kGreen & 0xFFFF), int(kGreen >> 16), 0}).Rec(0x012D, {0});
-    for (int i = 0; i < 5000; ++i) w.Rec(0x041B, {640, 640, 0, 0});
-    Lent lent(c.dc, kPlenty);
-    EXPECT_FALSE(PlayWmf(w.Finish(), c, {0, 0, 640, 640}, {0, 0, 640, 640}));
-    EXPECT_TRUE(lent.Exhausted());
-    EXPECT_LE(lent.Spent(kPlenty), gdi::MetaPlayer::WorkBudgetFor(640 * 640))
-        << "no more than a 640 x 640 target's budget";
-    EXPECT_EQ(c.At(320, 320), RGB(0, 128, 0)) << "what was drawn stays";
+    for (int i = 0; i < 3000; ++i) w.Rec(0x041B, {2000, 2000, 0, 0});
+    Metered lent;
+    EXPECT_FALSE(PlayWmf(w.Finish(), big, {0, 0, 2000, 2000}, {0, 0, 2000, 2000}));
+    EXPECT_EQ(GetLastMetaPlayFailure(), TMetaPlayFailure::TooMuchWork);
+    EXPECT_TRUE(lent.Refused());
+    EXPECT_LE(lent.Spent(), RDLoadWorkBudget() + 2000 * 2000 / 8 + 1000);
+    EXPECT_EQ(big.At(1000, 1000), RGB(0, 128, 0)) << "what was drawn stays";
+    EXPECT_FALSE(PlayEmf(e.Finish(), big, {0, 0, 2000, 2000}));
+    EXPECT_EQ(big.At(1000, 1000), RGB(0, 128, 0)) << "nothing more is drawn";
 }
 
 TEST(GdiMetafile, ShapesCostWhatTheyCoverOnTheTarget) {
@@ -461,47 +461,47 @@ TEST(GdiMetafile, ShapesCostWhatTheyCoverOnTheTarget) {
         EmfWriter e(kSide, kSide);
         e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1});
         k.records(e);
-        Lent lent(c.dc, kPlenty);
+        Metered lent;
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, kSide, kSide}));
-        EXPECT_LE(lent.Spent(kPlenty), k.most);
-        EXPECT_GT(lent.Spent(kPlenty), 0);
+        EXPECT_LE(lent.Spent(), k.most);
+        EXPECT_GT(lent.Spent(), 0);
     }
 }
 
-TEST(GdiMetafile, WorkPastTheBudgetIsRefusedBeforeItIsDone) {
+TEST(GdiMetafile, WorkPastTheMeterIsRefusedBeforeItIsDone) {
     // 200,000 spikes from the top row to the bottom one: 80 million edge rows
-    // on 400 x 400, refused whole against a budget of 10 million.
+    // on 400 x 400, dearer than the load's floor, refused whole before any.
     std::vector<POINT> spikes;
     for (int i = 0; i < 200000; ++i) spikes.push_back({LONG(i / 500), LONG(i % 2 ? 399 : 0)});
     Canvas c(400, 400);
     EmfWriter e(400, 400);
     e.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
     Polygon(e, spikes);
-    constexpr int64_t kUnits = 10000000;
-    Lent lent(c.dc, kUnits);
-    EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
-    EXPECT_TRUE(lent.Exhausted());
-    EXPECT_LT(lent.Spent(kUnits), 40 * 200000) << "its points set up, none of its edge rows worked out";
-    EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
+    {
+        Metered lent;
+        EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+        EXPECT_TRUE(lent.Refused());
+        EXPECT_GE(lent.Spent(), int64_t(80000000) * 16) << "the edge rows asked for";
+        EXPECT_EQ(c.At(200, 200), RGB(255, 255, 255));
+    }
 
-    // Against the playback's own budget for 400 x 400: 50,000 spikes,
-    // 20 million edge rows. Each crossing is a division and a place in its
-    // row, dearer than a pixel filled: once priced at two pixels, these were
-    // worked out (a fuzzed file of this kind took seconds on the largest raster).
+    // 50,000 spikes, 20 million edge rows, are drawn, each crossing priced as
+    // a division and a place in its row: dearer than a pixel filled (once
+    // priced at two pixels, a fuzzed file of this kind took seconds).
     std::vector<POINT> fewer(spikes.begin(), spikes.begin() + 50000);
     for (size_t i = 0; i < fewer.size(); ++i) fewer[i].x = LONG(i / 125);
     EmfWriter f(400, 400);
     f.Rec(39, {1, 0, kBlue, 0}).Rec(37, {1}).Rec(37, {kStockNullPen});
     Polygon(f, fewer);
-    Lent plenty(c.dc, kPlenty);
-    EXPECT_FALSE(PlayEmf(f.Finish(), c, {0, 0, 400, 400}));
-    EXPECT_TRUE(plenty.Exhausted());
-    EXPECT_LT(plenty.Spent(kPlenty), 40 * 50000) << "its points set up, none of its edge rows worked out";
+    Metered lent;
+    EXPECT_TRUE(PlayEmf(f.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_GE(lent.Spent(), int64_t(20000000) * 16);
 }
 
 TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
-    // Text 4000 pixels high, turned 30 degrees, over an 800 x 800 target: a
-    // few outputs use up the budget; the playback then fails at once.
+    // Text 4000 pixels high, turned 30 degrees, over an 800 x 800 target:
+    // a few hundred outputs use up the load's floor; the playback then fails
+    // at once, having spent no more than the meter allows.
     Canvas c(800, 800);
     EmfWriter e(800, 800);
     std::vector<uint8_t> face = Utf16(u"DejaVu Sans");
@@ -509,11 +509,10 @@ TEST(GdiMetafile, LargeRotatedTextIsPaidForBeforeItIsDrawn) {
     e.Rec(82, {3, -4000, 0, 300, 300, 400, 0, 0}, face).Rec(37, {3});
     const std::vector<uint8_t> text = Utf16(u"WWWWWWWWWWWWWWWW");
     for (int i = 0; i < 2000; ++i) e.Rec(84, {0, 0, 0, 0, 1, 0, 0, 100, 700, 16, 76, 0, 0, 0, 0, 0, 0}, text);
-    constexpr int64_t kUnits = int64_t(1) << 28;
-    Lent lent(c.dc, kUnits);
+    Metered lent;
     EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 800, 800}));
-    EXPECT_TRUE(lent.Exhausted());
-    EXPECT_LE(lent.Spent(kUnits), kUnits);
+    EXPECT_TRUE(lent.Refused());
+    EXPECT_LE(lent.Spent(), RDLoadWorkBudget() + 4 * 800 * 800 * 2);
 }
 
 } // namespace
@@ -535,9 +534,9 @@ EmfWriter& Text(EmfWriter& E, int X, int Y, const std::u16string& Text) {
 // What playing Bytes on a fresh 400 x 400 canvas spends.
 int64_t Cost(const std::vector<uint8_t>& Bytes) {
     Canvas c(400, 400);
-    Lent lent(c.dc, kPlenty);
+    Metered lent;
     EXPECT_TRUE(PlayEmf(Bytes, c, {0, 0, 400, 400}));
-    return lent.Spent(kPlenty);
+    return lent.Spent();
 }
 
 } // namespace
@@ -585,21 +584,20 @@ TEST(GdiMetafile, TextCostsItsLayoutBeforeItIsLaidOut) {
             Text(chart, 10 + 19 * i, 680 - 10 * i, u"12.5");
         }
         for (const std::vector<uint8_t>& bytes : {page.Finish(), chart.Finish()}) {
-            Lent lent(c.dc, kPlenty);
+            Metered lent;
             EXPECT_TRUE(PlayEmf(bytes, c, {0, 0, 800, 1000}));
-            EXPECT_LT(lent.Spent(kPlenty), gdi::MetaPlayer::WorkBudgetFor(800 * 1000) / 10);
+            EXPECT_LT(lent.Spent(), RDLoadBaseBudget / 50) << "a fiftieth of a load's floor";
         }
     }
 
     // Each font a file makes is matched and built once; 2000 outputs of one
-    // character, each in a face of its own name, ask for that 2000 times.
+    // character, each in a face of its own name, pay for that 2000 times.
     Canvas c(400, 400);
     EmfWriter e(400, 400);
     for (int i = 0; i < 2000; ++i) Text(Font(e, 12, u"Face " + std::u16string(1, char16_t(0x4E00 + i))), 0, 50, u"a");
-    constexpr int64_t kUnits = 10000000;
-    Lent lent(c.dc, kUnits);
-    EXPECT_FALSE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
-    EXPECT_TRUE(lent.Exhausted());
+    Metered lent;
+    EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
+    EXPECT_GE(lent.Spent(), 2000 * 200000) << "a face matched and a font made each";
 }
 
 namespace {
@@ -642,9 +640,9 @@ TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
         Font(e, 4000);
         for (int i = 0; i < 2000; ++i) Text(e, 0, -1000000, line);
         Canvas c(400, 400);
-        Lent lent(c.dc, kPlenty);
+        Metered lent;
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
-        EXPECT_LT(lent.Spent(kPlenty), 2000 * 2000 * 20);
+        EXPECT_LT(lent.Spent(), 2000 * 2000 * 20);
         EXPECT_FALSE(Drawn(c, 400, 400));
     }
     // What could show is laid out and drawn, however far its start: a glyph
@@ -694,11 +692,11 @@ TEST(GdiMetafile, TextThatCannotReachTheClipIsNotLaidOut) {
         EmfWriter e(400, 400);
         k.records(e);
         Canvas c(400, 400);
-        Lent lent(c.dc, kPlenty);
+        Metered lent;
         EXPECT_TRUE(PlayEmf(e.Finish(), c, {0, 0, 400, 400}));
         EXPECT_EQ(Drawn(c, 400, 400, 1), k.shows);
         if (!k.shows) {
-            EXPECT_LT(lent.Spent(kPlenty), 40000) << "not laid out";
+            EXPECT_LT(lent.Spent(), 40000) << "not laid out";
         }
     }
     // An opaque box of its own is drawn though its text cannot show.

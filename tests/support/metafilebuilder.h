@@ -223,4 +223,67 @@ inline std::vector<uint8_t> SampleWmf() {
     return w.Finish();
 }
 
+// Few bytes asking for much drawing, each over an 8000 x 8000 picture: lines
+// of a 50-pixel pen across it (250 or 1000, enhanced and standard) and five
+// fills of all of it with an 8 x 8 pattern or a hatch (opaque, or transparent
+// and mixed by xor).
+struct HostileMetafile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<HostileMetafile> HostileMetafiles() {
+    constexpr int kSide = 8000, kPen = 50, kFills = 5;
+    constexpr uint32_t kStockNullPen = 0x80000008;
+    // Line i runs from the left side to the right, the two ends mirrored.
+    auto lineY = [](int I, int Count) { return I * kSide / Count; };
+    auto emfLines = [&](int Count) {
+        EmfWriter e(kSide, kSide);
+        e.Rec(38, {3, 0, kPen, 0, kRed}).Rec(37, {3});
+        for (int i = 0; i < Count; ++i) e.Rec(4, {0, 0, 0, 0, 2, 0, lineY(i, Count), kSide, kSide - lineY(i, Count)});
+        return e.Finish();
+    };
+    auto wmfLines = [&](int Count) {
+        WmfWriter w(kSide, kSide, 96);
+        w.Rec(0x02FA, {0, kPen, 0, int(kRed & 0xFFFF), int(kRed >> 16)}).Rec(0x012D, {0});
+        for (int i = 0; i < Count; ++i)
+            w.Rec(0x0214, {lineY(i, Count), 0}).Rec(0x0213, {kSide - lineY(i, Count), kSide});
+        return w.Finish();
+    };
+    // An 8 x 8 pattern of one bit a pixel: a checkerboard of black and white.
+    ByteWriter cell;
+    for (int64_t v : {40, 8, 8}) cell.U32(uint32_t(v));
+    cell.U16(1);
+    cell.U16(1);
+    for (int64_t v : {0, 32, 0, 0, 2, 0, 0x000000, 0xFFFFFF}) cell.U32(uint32_t(v));
+    for (int y = 0; y < 8; ++y) cell.U32(y % 2 ? 0xAA : 0x55);
+    // Mixed: a transparent background (SETBKMODE) and the xor mix (SETROP2).
+    auto emfFills = [&](bool Mixed, uint32_t BrushRecord, std::initializer_list<int64_t> Brush,
+                        const std::vector<uint8_t>& Tail) {
+        EmfWriter e(kSide, kSide);
+        if (Mixed) e.Rec(18, {1}).Rec(20, {7});
+        e.Rec(BrushRecord, Brush, Tail).Rec(37, {1}).Rec(37, {kStockNullPen});
+        for (int i = 0; i < kFills; ++i) e.Rec(43, {0, 0, kSide, kSide});
+        return e.Finish();
+    };
+    auto wmfFills = [&](uint16_t BrushRecord, std::initializer_list<int> Brush, const std::vector<uint8_t>& Tail) {
+        WmfWriter w(kSide, kSide, 96);
+        w.Rec(BrushRecord, Brush, Tail).Rec(0x012D, {0}).Rec(0x02FA, {5, 0, 0, 0, 0}).Rec(0x012D, {1});
+        for (int i = 0; i < kFills; ++i) w.Rec(0x041B, {kSide, kSide, 0, 0});
+        return w.Finish();
+    };
+    return {
+        {"250 lines of a 50-pixel pen, enhanced", emfLines(250)},
+        {"250 lines of a 50-pixel pen, standard", wmfLines(250)},
+        {"1000 lines of a 50-pixel pen, enhanced", emfLines(1000)},
+        {"1000 lines of a 50-pixel pen, standard", wmfLines(1000)},
+        // CREATEDIBPATTERNBRUSHPT: slot, usage, header at 32 (40 bytes and a table of 8), rows at 80.
+        {"5 fills with an 8 x 8 pattern, enhanced", emfFills(false, 94, {1, 0, 32, 48, 80, 32}, cell.Bytes)},
+        {"5 fills with a hatch, enhanced", emfFills(false, 39, {1, 2, kRed, 4}, {})},
+        {"5 fills with a transparent hatch mixed by xor, enhanced", emfFills(true, 39, {1, 2, kRed, 5}, {})},
+        {"5 fills with an 8 x 8 pattern, standard", wmfFills(0x0142, {5, 0}, cell.Bytes)},
+        {"5 fills with a hatch, standard", wmfFills(0x02FC, {2, int(kRed & 0xFFFF), int(kRed >> 16), 4}, {})},
+    };
+}
+
 } // namespace tess::test
