@@ -19,6 +19,7 @@
 #include "imaging/core/defs.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tess {
 
@@ -42,6 +43,9 @@ struct TRDProgressRecord;
 // The first walk also sums up frames 0 .. Until, read or passed, for a
 // composition that stops there, and keeps the file's global colour map: a
 // later walk reads no header.
+// The frame read leaves its indexes, colour map and transparent index here,
+// in a buffer kept from frame to frame; with IndexesOnly the bitmap is not
+// filled (a composition draws the indexes), and Format says what it would be.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
@@ -53,6 +57,13 @@ struct TRDGIFResume {
     int32_t Right = 0, Bottom = 0; // the farthest their rectangles reach
     TRGB Global[256] = {};
     int GlobalBits = 1;
+    bool IndexesOnly = false;
+    std::unique_ptr<uint8_t[]> Indexes; // row by row, the frame's width apart
+    int64_t IndexRoom = 0;
+    int32_t Width = 0, Height = 0;
+    TRGB Map[256] = {};
+    int Transparent = -1; // none
+    TRDPixelFormat Format = rd24RGB;
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,

@@ -66,37 +66,31 @@ void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alp
     }
 }
 
-// Frame over Canvas at (X, Y): transparent pixels leave the canvas as it was,
-// and the canvas keeps the larger of the two alpha values. False when the
-// frame could not be had in colour.
-bool DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
-    if (Frame->GetPixelFormat() != rd24RGB) Frame->SetPixelFormat(rd24RGB);
-    if (Frame->GetPixelFormat() != rd24RGB) return false;
-    TRDBitmap* frameAlpha = Frame->HasAlphaChannel() ? Frame->GetAlphaChannel() : nullptr;
+// The frame read (its indexes in F) over Canvas at its placement P:
+// transparent pixels leave the canvas as it was, the others are opaque.
+void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
     TRDBitmap* canvasAlpha = Canvas->GetAlphaChannel();
-    const int32_t x0 = std::max(0, -X), x1 = std::min(Frame->GetWidth(), Canvas->GetWidth() - X);
-    for (int32_t y = std::max(0, -Y); x0 < x1 && y < Frame->GetHeight() && y + Y < Canvas->GetHeight(); ++y) {
-        const auto* src = reinterpret_cast<const TRGB*>(Frame->GetScanline(y));
-        auto* dst = reinterpret_cast<TRGB*>(Canvas->GetScanline(y + Y)) + X;
-        uint8_t* ca = canvasAlpha->GetScanline(y + Y) + X;
-        if (!frameAlpha) {
-            std::memcpy(dst + x0, src + x0, size_t(x1 - x0) * sizeof(TRGB));
+    const int32_t x0 = std::max(0, -P.X), x1 = std::min(P.Width, Canvas->GetWidth() - P.X);
+    for (int32_t y = std::max(0, -P.Y); x0 < x1 && y < P.Height && y + P.Y < Canvas->GetHeight(); ++y) {
+        const uint8_t* src = F.Indexes.get() + int64_t(y) * P.Width;
+        auto* dst = reinterpret_cast<TRGB*>(Canvas->GetScanline(y + P.Y)) + P.X;
+        uint8_t* ca = canvasAlpha->GetScanline(y + P.Y) + P.X;
+        if (F.Transparent < 0) {
+            for (int32_t x = x0; x < x1; ++x) dst[x] = F.Map[src[x]];
             std::memset(ca + x0, 255, size_t(x1 - x0));
             continue;
         }
-        const uint8_t* fa = frameAlpha->GetScanline(y);
-        for (int32_t x = x0; x < x1; ++x) {
-            if (fa[x] != 0) dst[x] = src[x];
-            ca[x] = std::max(ca[x], fa[x]);
-        }
+        for (int32_t x = x0; x < x1; ++x)
+            if (src[x] != F.Transparent) {
+                dst[x] = F.Map[src[x]];
+                ca[x] = 255;
+            }
     }
     canvasAlpha->FullFlag = false;
-    return true;
 }
 
 // Copies the rectangle R of the canvas (colours and alpha) to or from Kept.
 void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
-    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(R.Width) * R.Height);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
     for (int32_t y = 0; y < R.Height; ++y) {
         auto* rgb = reinterpret_cast<TRGB*>(C.Canvas->GetScanline(R.Y + y)) + R.X;
@@ -122,7 +116,7 @@ void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
 // short fills the rest of its rectangle for nothing, and a thousand of them
 // would cost without end), and count beside the screen against the pixel
 // limit (what the data pays for is still thousands of times their bytes).
-bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
+bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
              TRDProgressRecord& Progress) {
     const int32_t w = std::max(Params.GIF_WINWIDTH, Walk.Right), h = std::max(Params.GIF_WINHEIGHT, Walk.Bottom);
     if (!RDImageSizeAllowed(w, h) || !RDImageDataAllowed(int64_t(w) * h, FramesCover, 1, RDImageCost(w, h, 32)))
@@ -141,8 +135,8 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
         return RDReaderFail(Progress, "GIF screen not allocated"), false;
     }
     RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
-    C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
-    C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
+    C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Walk.Width);
+    C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Walk.Height);
     RDLoadWork(TRDLoadWork::CopyPixel, int64_t(w) * h);
     FillArea(C.Canvas.get(), TPlacement{0, 0, w, h}, double(RDSwapRB(Params.GIF_BACKGROUND)), 255);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
@@ -150,18 +144,17 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
     return true;
 }
 
-// Disposes of the frame before, then draws Frame; false when the pixels a
-// frame disposed to what was before it cannot be kept.
-bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+// Disposes of the frame before, then draws the frame read (its indexes in
+// Frame); false when the pixels a frame disposed to what was before it cannot
+// be kept. A frame's disposal is work its own pixels paid for when it was read.
+bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     TPlacement previous = C.Previous;
     if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
-        RDLoadWork(TRDLoadWork::ComposePixel, int64_t(previous.Width) * previous.Height);
         FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
     } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
         CopyKept(C, C.Kept, false);
     }
-    const TPlacement placement{Params.GIF_XPOS, Params.GIF_YPOS, Frame->GetWidth(), Frame->GetHeight(),
-                               Params.GIF_Disposal};
+    const TPlacement placement{Params.GIF_XPOS, Params.GIF_YPOS, Frame.Width, Frame.Height, Params.GIF_Disposal};
     C.Kept = placement;
     if (placement.Disposal != 3 || !Clip(C.Canvas.get(), C.Kept)) {
         C.Kept.Width = 0;
@@ -179,8 +172,7 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
         }
         CopyKept(C, C.Kept, true);
     }
-    if (!DrawFrame(Frame, C.Canvas.get(), placement.X, placement.Y))
-        return RDReaderFail(Progress, "GIF frame not converted"), false;
+    DrawFrame(Frame, C.Canvas.get(), placement);
     C.Width = std::max(C.Width, placement.X + placement.Width);
     C.Height = std::max(C.Height, placement.Y + placement.Height);
     C.Previous = placement;
@@ -205,7 +197,6 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
     int64_t cover = 0;
     TRDGIFResume resume;
     resume.Until = std::max(target, 0);
-    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
     auto frame = std::make_unique<TRDBitmap>();
     frame->SetLocation(rdMemory);
     for (int32_t i = 0;; ++i) {
@@ -220,8 +211,13 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
         if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
         if (count >= 2) {
-            if (i == 0 && !Prepare(composition, frame.get(), Params, resume, cover, Progress)) break;
-            if (!Compose(composition, frame.get(), Params, Progress)) break;
+            // The frames are drawn from their indexes: no frame picture past the first.
+            if (i == 0) {
+                frame->FreeImage(true);
+                resume.IndexesOnly = true;
+                if (!Prepare(composition, Params, resume, cover, Progress)) break;
+            }
+            if (!Compose(composition, resume, Params, Progress)) break;
         } else if (count == 1) frame->TransferImageTo(Bitmap);
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;
@@ -232,9 +228,11 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
     if (TRDBitmap* canvas = composition.Canvas.get(); canvas && !RDLoadRefused()) {
         if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
             canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
-        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
+        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height) {
             RDReaderFail(Progress, "GIF screen not allocated");
-        else canvas->TransferImageTo(Bitmap);
+        } else {
+            canvas->TransferImageTo(Bitmap);
+        }
     }
     return count;
 }

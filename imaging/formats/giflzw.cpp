@@ -4,6 +4,7 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -90,27 +91,24 @@ private:
     size_t FChunk = 128;
 };
 
+// An entry of the table is a string the output already holds: the string of
+// the code before it, then the first pixel of the code after, which follows
+// it there. So an entry is where it starts in the output and its length, and
+// a code is written by copying its string, not by walking it back pixel by
+// pixel.
 struct TDecodeTable {
-    uint16_t Prefix[kMaxCodes];
+    uint32_t Start[kMaxCodes]; // a frame holds at most 65535 x 65535 pixels
     uint16_t Length[kMaxCodes];
-    uint8_t Suffix[kMaxCodes];
-    uint8_t First[kMaxCodes];
 };
 
 // Decodes into Out (Total bytes in stream order). False for bad data.
 // Data holds Size code bytes and at least 8 zero bytes after them.
 bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, uint8_t* Out, int64_t Total) {
+    if (Total > int64_t(UINT32_MAX)) return false;
     // Each entry is written before it is read: a frame of a few pixels clears no table.
     auto t = std::make_unique_for_overwrite<TDecodeTable>();
     const int clear = 1 << CodeSize, end = clear + 1;
-    for (int i = 0; i < clear; ++i) {
-        t->Prefix[i] = 0;
-        t->Length[i] = 1;
-        t->Suffix[i] = uint8_t(i);
-        t->First[i] = uint8_t(i);
-    }
-    const size_t n = Size;
-    const uint64_t totalBits = uint64_t(n) * 8;
+    const uint64_t totalBits = uint64_t(Size) * 8;
     uint64_t acc = 0, used = 0; // used: bits taken so far
     size_t idx = 0;
     int accBits = 0;
@@ -127,31 +125,29 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, ui
         used += uint64_t(Width);
         return code;
     };
+    auto length = [&](int Code) { return Code < clear ? 1 : int(t->Length[Code]); };
     int64_t pos = 0;
-    auto emit = [&](int Code) {
-        int len = t->Length[Code];
-        if (len == 1 && pos < Total) {
-            Out[pos++] = t->Suffix[Code];
-            return;
-        }
-        if (pos + len <= Total) {
-            uint8_t* p = Out + pos + len - 1;
-            int c = Code;
-            for (int k = 0; k < len; ++k) {
-                *p-- = t->Suffix[c];
-                c = t->Prefix[c];
-            }
+    // Length bytes from From to pos, as many as the output holds; the two never overlap.
+    auto copy = [&](int64_t From, int Length) {
+        const int64_t n = std::min<int64_t>(Length, Total - pos);
+        if (n < 16) {
+            for (int64_t k = 0; k < n; ++k) Out[pos + k] = Out[From + k];
         } else {
-            int c = Code;
-            for (int64_t at = pos + len - 1; at >= pos; --at) {
-                if (at < Total) Out[at] = t->Suffix[c];
-                c = t->Prefix[c];
-            }
+            std::memcpy(Out + pos, Out + From, size_t(n));
         }
-        pos += len;
+        pos += Length;
+    };
+    auto emit = [&](int Code) {
+        if (Code < clear) {
+            if (pos < Total) Out[pos] = uint8_t(Code);
+            ++pos;
+        } else {
+            copy(t->Start[Code], t->Length[Code]);
+        }
     };
 
     int width = CodeSize + 1, next = clear + 2, prev = -1;
+    int64_t prevAt = 0;     // where the string of prev starts
     bool afterClear = true; // a stream that does not open with Clear starts as after one
     while (used < totalBits && pos < Total) {
         int code = readCode(width);
@@ -163,37 +159,39 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, ui
             continue;
         }
         if (code == end) {
-            if (afterClear && prev < 0 && idx < n) return false;
+            if (afterClear && prev < 0 && idx < Size) return false;
             return true;
         }
+        const int64_t at = pos;
         if (prev < 0) {
             if (code >= next) code = 0;
             emit(code);
             prev = code;
+            prevAt = at;
             afterClear = false;
             continue;
         }
         if (code < next) {
             emit(code);
             if (next < kMaxCodes) {
-                t->Prefix[next] = uint16_t(prev);
-                t->Suffix[next] = t->First[code];
-                t->First[next] = t->First[prev];
-                t->Length[next] = uint16_t(t->Length[prev] + 1);
+                t->Start[next] = uint32_t(prevAt);
+                t->Length[next] = uint16_t(length(prev) + 1);
                 ++next;
             }
         } else if (code == next && next < kMaxCodes) {
-            t->Prefix[next] = uint16_t(prev);
-            t->Suffix[next] = t->First[prev];
-            t->First[next] = t->First[prev];
-            t->Length[next] = uint16_t(t->Length[prev] + 1);
+            // The string before and its own first pixel, which the copy has just written.
+            t->Start[next] = uint32_t(prevAt);
+            t->Length[next] = uint16_t(length(prev) + 1);
             ++next;
-            emit(code);
+            copy(prevAt, length(prev));
+            if (pos < Total) Out[pos] = Out[prevAt];
+            ++pos;
         } else {
             return false;
         }
         if (next == (1 << width) && width < kMaxWidth) ++width;
         prev = code;
+        prevAt = at;
     }
     return true;
 }

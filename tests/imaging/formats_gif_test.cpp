@@ -9,6 +9,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/gifanimations.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
@@ -1040,6 +1041,20 @@ TEST(GIFFormat, MutationsNeverCrashOrHang) {
             }
         });
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+// The animations above, for timing a load by hand in a fresh process
+// (build/default/bench/tess_loadimage --meter --index 100000 FILE): run this
+// (--gtest_also_run_disabled_tests) with TESS_GIF_DIR naming a folder.
+TEST(GIFFormat, DISABLED_WriteAnimations) {
+    const char* dir = std::getenv("TESS_GIF_DIR");
+    if (!dir) GTEST_SKIP() << "TESS_GIF_DIR names no folder";
+    const std::pair<const char*, test::gifs::Bytes> files[] = {
+        {"moving-square.gif", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}})},
+        {"solid-frames.gif", test::gifs::SolidFrames(400, 500)},
+    };
+    for (const auto& [name, bytes] : files)
+        test::WriteFile(std::string(dir) + "/" + name, std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// Animated GIF files of plain pictures, coded by our own LZW encoder: a square
+// moving over a screen, frames of one colour each. Every frame covers the
+// whole screen, as a tool that writes each frame whole makes them. Made by the
+// tests and the benchmarks of the frames' composition.
+
+#include "imaging/formats/giflzw.h"
+#include "platform/sys/stream.h"
+#include "tests/support/bytewriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tess::test::gifs {
+
+using Bytes = std::vector<uint8_t>;
+using Colour = std::array<uint8_t, 3>; // red, green, blue
+
+// Frames of the whole Width x Height screen over a global map of Map's colours
+// (2, 4, ... 256 of them); Paint(F, Indexes) fills frame F's indexes row by
+// row. Every frame is disposed of as Disposal says, and index Transparent is
+// transparent (-1: none).
+template <class PaintFn>
+Bytes Animation(uint16_t Width, uint16_t Height, int Frames, const std::vector<Colour>& Map, PaintFn&& Paint,
+                int Disposal = 1, int Transparent = -1) {
+    int bits = 1;
+    while ((size_t(1) << bits) < Map.size()) ++bits;
+    ByteWriter w(false);
+    w.Text("GIF89a", false);
+    w.U16(Width);
+    w.U16(Height);
+    w.Put({uint8_t(0x80 | (bits - 1) << 4 | (bits - 1)), 0, 0});
+    for (size_t i = 0; i < (size_t(1) << bits); ++i)
+        for (uint8_t c : i < Map.size() ? Map[i] : Colour{}) w.U8(c);
+    std::vector<uint8_t> indexes(size_t(Width) * Height);
+    for (int f = 0; f < Frames; ++f) {
+        Paint(f, indexes.data());
+        w.Put({0x21, 0xF9, 4, uint8_t(Disposal << 2 | (Transparent >= 0 ? 1 : 0)), 4, 0,
+               uint8_t(std::max(Transparent, 0)), 0});
+        w.Put({0x2C, 0, 0, 0, 0});
+        w.U16(Width);
+        w.U16(Height);
+        w.U8(0);
+        TMemoryStream lzw;
+        GIFLZWCompress(&lzw, Height, Width, false, indexes.data(), bits);
+        const auto* data = static_cast<const uint8_t*>(lzw.GetMemory());
+        w.Put(Bytes(data, data + lzw.GetSize()));
+    }
+    w.U8(0x3B);
+    return w.Bytes;
+}
+
+// A Square x Square square of index 1 moving over a Side x Side screen of
+// index 0, a few pixels a frame along the diagonal and back.
+inline Bytes MovingSquare(uint16_t Side, int Frames, int Square, const std::vector<Colour>& Map) {
+    return Animation(Side, Side, Frames, Map, [&](int F, uint8_t* Indexes) {
+        const int span = Side - Square, at = (F * 7) % (2 * span), corner = at < span ? at : 2 * span - at;
+        std::fill(Indexes, Indexes + size_t(Side) * Side, 0);
+        for (int y = corner; y < corner + Square; ++y)
+            std::fill(Indexes + size_t(y) * Side + corner, Indexes + size_t(y) * Side + corner + Square, 1);
+    });
+}
+
+// Frames of one colour each, the next of the 256 in turn.
+inline Bytes SolidFrames(uint16_t Side, int Frames) {
+    std::vector<Colour> map(256);
+    for (int i = 0; i < 256; ++i) map[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    return Animation(Side, Side, Frames, map, [&](int F, uint8_t* Indexes) {
+        std::fill(Indexes, Indexes + size_t(Side) * Side, uint8_t(F % 256));
+    });
+}
+
+} // namespace tess::test::gifs
