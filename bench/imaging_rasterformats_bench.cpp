@@ -17,6 +17,8 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
+#include "tests/support/gifanimations.h"
+#include "tests/support/sizebombs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -224,6 +226,52 @@ void BM_GifComposeLastOf300Frames(benchmark::State& State) {
     });
 }
 BENCHMARK(BM_GifComposeLastOf300Frames)->Arg(64)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The price of a composed pixel: each frame's rectangle read, drawn and
+// disposed of, in nanoseconds per pixel ("ns_per_unit"), over animations whose
+// frames each cover the screen: Arg 0 a square moving over 500 x 500, 1 solid
+// 400 x 400 frames, 2 the noise frames above (400 x 400 on 1920 x 1080), 3
+// 1000 x 1000 frames whose data code as many pixels as LZW can.
+const std::string& PricedAnimation(int Kind, int64_t& Pixels) {
+    static std::string cache[4];
+    static int64_t pixels[4];
+    std::string& bytes = cache[Kind];
+    if (bytes.empty()) {
+        test::gifs::Bytes file;
+        if (Kind == 0) {
+            file = test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}});
+            pixels[0] = int64_t(300) * 500 * 500;
+        } else if (Kind == 1) {
+            file = test::gifs::SolidFrames(400, 500);
+            pixels[1] = int64_t(500) * 400 * 400;
+        } else if (Kind == 3) {
+            file = test::bombs::GifOfFrames(
+                1000, 1000,
+                std::vector<test::bombs::GifFrame>(30, {1000, 1000, test::bombs::GifLzwOfMostPixels(1700)}));
+            pixels[3] = int64_t(30) * 1000 * 1000;
+        }
+        if (Kind == 2) {
+            bytes = AnimationBytes(400);
+            pixels[2] = int64_t(300) * 400 * 400;
+        } else {
+            bytes.assign(file.begin(), file.end());
+        }
+    }
+    Pixels = pixels[Kind];
+    return bytes;
+}
+
+void BM_GifComposePixel(benchmark::State& State) {
+    int64_t pixels = 0;
+    const std::string& bytes = PricedAnimation(int(State.range(0)), pixels);
+    Decode(State, bytes, [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
+        P.GIF_IMAGEINDEX = 100000;
+        RDReadGIFFrames(S, B, P, R);
+    });
+    State.counters["ns_per_unit"] = benchmark::Counter(double(pixels) * double(State.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GifComposePixel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRle8Decode24MP(benchmark::State& State) {
     Decode(

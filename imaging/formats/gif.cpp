@@ -158,6 +158,7 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, F.Map[i]);
         Bitmap->ColorsUsed = Params.COLORMAPCOUNT;
     }
+    RDLoadWork(TRDLoadWork::CopyPixel, pixels);
     StoreRows(Bitmap, indexes, F, format);
 
     if (transparent) {

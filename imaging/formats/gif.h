@@ -60,7 +60,7 @@ struct TRDGIFResume {
     bool IndexesOnly = false;
     std::unique_ptr<uint8_t[]> Indexes; // row by row, the frame's width apart
     int64_t IndexRoom = 0;
-    int32_t Width = 0, Height = 0;
+    int32_t Width = 0, Height = 0; // of the frame read
     TRGB Map[256] = {};
     int Transparent = -1; // none
     TRDPixelFormat Format = rd24RGB;

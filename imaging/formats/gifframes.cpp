@@ -80,11 +80,14 @@ void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
             std::memset(ca + x0, 255, size_t(x1 - x0));
             continue;
         }
-        for (int32_t x = x0; x < x1; ++x)
-            if (src[x] != F.Transparent) {
-                dst[x] = F.Map[src[x]];
-                ca[x] = 255;
-            }
+        // Without a branch: the transparent pixels of a dithered frame come in no order.
+        for (int32_t x = x0; x < x1; ++x) {
+            const uint8_t opaque = uint8_t(-int(src[x] != F.Transparent)), keep = uint8_t(~opaque);
+            const TRGB c = F.Map[src[x]], d = dst[x];
+            dst[x] = TRGB{uint8_t((c.B & opaque) | (d.B & keep)), uint8_t((c.G & opaque) | (d.G & keep)),
+                          uint8_t((c.R & opaque) | (d.R & keep))};
+            ca[x] |= opaque; // 0 or 255
+        }
     }
     canvasAlpha->FullFlag = false;
 }

@@ -4,9 +4,12 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
 #include "tests/support/gifanimations.h"
@@ -16,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -833,6 +842,135 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
     }
 }
 
+// ---- Long animations, each loaded in a process of its own
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kOptimised = !kSanitized;
+#else
+constexpr bool kOptimised = false;
+#endif
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+int64_t StatusBytes(const char* Key) {
+    std::ifstream in("/proc/self/status");
+    const std::string key = std::string(Key) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+// What the component's load of a frame cost in a child of this process: its
+// processor time, and its peak memory above what the child held before it.
+struct ChildLoad {
+    bool Reported = false, Loaded = false;
+    char Reason[160] = {};
+    double Seconds = 0;
+    int64_t PeakBytes = 0;
+    int32_t Width = 0;
+};
+
+ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
+    ChildLoad r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        RDInitialize();
+        // The peak starts again from the present (a fork inherits its parent's).
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const int64_t before = StatusBytes("VmRSS");
+        timespec start{}, end{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        {
+            TRododUzIO io(nullptr);
+            io.Params->SetImageIndex(Index);
+            io.LoadFromBuffer(File.data(), int32_t(File.size()), 2);
+            r.Loaded = !io.Aborting;
+            r.Width = io.GetRDBitmap()->GetWidth();
+            std::snprintf(r.Reason, sizeof r.Reason, "%s", io.GetLoadFailReason().c_str());
+        }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        r.Seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        r.PeakBytes = StatusBytes("VmHWM") - before;
+        r.Reported = true;
+        _exit(write(fds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 3);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        r.Reported = read(fds[0], &r, sizeof r) == ssize_t(sizeof r) && r.Reported;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return r;
+}
+
+// The last frame of 300 frames of a square moving over 500 x 500 (275 KB) was
+// refused after 0.48 s, and the last of 500 solid 400 x 400 frames (343 KB)
+// after 1.5 s: each frame's pixels were priced above their cost, and cost
+// more than they need (a fresh buffer each, cleared page by page, a frame
+// picture built and drawn again, and codes decoded pixel by pixel). Both load
+// in a process of their own within 2 s and 300 MB, and frames that each cover
+// the screen (2 MB of them, or as many as the pixel limit lets be composed)
+// end within the same bounds, loaded or refused with a reason (the bounds hold
+// in an optimised build).
+TEST(GIFFormat, TheLastFrameOfALongCheapAnimationLoadsAndHostileOnesEndWithinTheBounds) {
+    namespace bombs = test::bombs;
+    // Count frames over a Side x Side screen, each of Bytes of data that code as much as LZW can.
+    auto framesOfMost = [](uint16_t Side, size_t Count, size_t Bytes) {
+        return bombs::GifOfFrames(Side, Side,
+                                  std::vector<bombs::GifFrame>(Count, {Side, Side, bombs::GifLzwOfMostPixels(Bytes)}));
+    };
+    struct Case {
+        const char* Name;
+        test::gifs::Bytes File;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"300 frames of a moving square", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}}),
+         true},
+        {"500 solid frames", test::gifs::SolidFrames(400, 500), true},
+        // Past the pixel limit in frames composed: refused after one walk.
+        {"2 MB of 1000 x 1000 frames over the screen", framesOfMost(1000, 1200, 1700), false},
+        // Under it: composed until the load's work or the last frame.
+        {"490 frames of 1000 x 1000 over the screen", framesOfMost(1000, 490, 1700), false},
+        {"30 frames of 4000 x 4000 over the screen", framesOfMost(4000, 30, 12000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ChildLoad r = LoadInChild(c.File, 100000);
+        ASSERT_TRUE(r.Reported);
+        if (c.Loads) {
+            EXPECT_TRUE(r.Loaded) << r.Reason;
+            EXPECT_EQ(r.Width, c.File[6] | c.File[7] << 8);
+        } else if (!r.Loaded) {
+            EXPECT_NE(r.Reason[0], 0);
+        }
+        if (kOptimised) {
+            EXPECT_LT(r.Seconds, 2.0);
+            EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
+        }
+        std::printf("[ bounds   ] %s (%zu KB): %s in %.3g s, %lld MB%s%s\n", c.Name, c.File.size() >> 10,
+                    r.Loaded ? "loaded" : "refused", r.Seconds, (long long)(r.PeakBytes >> 20), r.Loaded ? "" : ": ",
+                    r.Reason);
+    }
+}
+
 // ---- The load's meter
 
 constexpr const char* kWorkRefused = "the load's work passed what its file and its pictures allow";
@@ -915,15 +1053,23 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
 }
 
-// 490 frames of 1000 x 1000 whose data code as much as LZW can (845 KB),
-// composed up to the last: bounded in pixels but not in work (10 s). The
-// meter counts each frame's rectangle as composed, and refuses the load with
-// its reason; the first frame alone loads, and four times the frames cost at
-// most four times the work. Transparent frames are refused the same way: they
-// once made a refused alpha channel a null dereference.
+// Frames of 1000 x 1000 whose data code as much as LZW can (1700 bytes
+// each), composed up to the last: 490 of them (845 KB) were bounded in pixels
+// but not in work (10 s). The meter counts each frame's rectangle as composed,
+// and refuses the load with its reason once the frames pass what the load may
+// spend (their count taken from the meter, from what the first frame costs);
+// the first frame alone loads, and four times the frames cost at most four
+// times the work. Transparent frames are refused the same way: they once made
+// a refused alpha channel a null dereference.
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
     const bombs::Bytes data = bombs::GifLzwOfMostPixels(1700);
+    const MeteredRead one = ComposeMetered(FramesOf(1000, 1000, 2, data), 1),
+                      two = ComposeMetered(FramesOf(1000, 1000, 3, data), 2);
+    ASSERT_FALSE(two.Result.Aborting);
+    const int64_t frame = two.Work - one.Work; // and its bytes pay this much less
+    const int64_t allowed = RDLoadBaseBudget + 1000 * 1000 * RDLoadBudgetPerPixel;
+    const size_t past = size_t(2 * allowed / (frame - 1700 * RDLoadBudgetPerByte)) + 10;
     struct Case {
         const char* Name;
         bombs::Bytes File;
@@ -931,16 +1077,14 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         bool Loads;
     };
     const Case cases[] = {
-        {"490 frames, all composed", FramesOf(1000, 1000, 490, data), 489, false},
-        {"120 frames, all composed", FramesOf(1000, 1000, 120, data), 119, false},
-        {"120 transparent frames", FramesOf(1000, 1000, 120, data, 9, 0), 119, false},
-        {"120 frames disposed to what was before them", FramesOf(1000, 1000, 120, data, 13, 1), 119, false},
-        {"the first of 490 alone", FramesOf(1000, 1000, 490, data), 0, true},
+        {"frames past the load's work, all composed", FramesOf(1000, 1000, past, data), int32_t(past) - 1, false},
+        {"as many transparent frames", FramesOf(1000, 1000, past, data, 9, 0), int32_t(past) - 1, false},
+        {"as many frames disposed to what was before them", FramesOf(1000, 1000, past, data, 13, 1), int32_t(past) - 1,
+         false},
+        {"the first of them alone", FramesOf(1000, 1000, past, data), 0, true},
     };
-    int64_t work[2] = {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_GT(c.File.size(), 120u * 1700);
         const MeteredRead m = ComposeMetered(c.File, c.Index);
         EXPECT_EQ(m.Result.Aborting, !c.Loads);
         if (c.Loads) {
@@ -951,10 +1095,14 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         EXPECT_EQ(m.Width, 0);
         EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(c.File.size()) * RDLoadBudgetPerByte +
                                1000 * 1000 * RDLoadBudgetPerPixel));
-        if (c.Index == 489) work[0] = m.Work;
-        if (c.Index == 119 && !work[1]) work[1] = m.Work;
     }
-    EXPECT_LE(work[0], 4 * work[1] + work[1] / 10);
+    // Under the load's work: a few frames, and four times as many.
+    const size_t few = std::max<size_t>(2, past / 16);
+    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, few, data), int32_t(few) - 1),
+                      more = ComposeMetered(FramesOf(1000, 1000, 4 * few, data), int32_t(4 * few) - 1);
+    EXPECT_FALSE(fewer.Result.Aborting);
+    EXPECT_FALSE(more.Result.Aborting);
+    EXPECT_LE(more.Work, 4 * fewer.Work + fewer.Work / 10);
 }
 
 // A decoder that refuses the load at the second frame, quietly (the meter
@@ -1052,6 +1200,7 @@ TEST(GIFFormat, DISABLED_WriteAnimations) {
     const std::pair<const char*, test::gifs::Bytes> files[] = {
         {"moving-square.gif", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}})},
         {"solid-frames.gif", test::gifs::SolidFrames(400, 500)},
+        {"dithered-frames.gif", test::gifs::DitheredFrames(400, 100)},
     };
     for (const auto& [name, bytes] : files)
         test::WriteFile(std::string(dir) + "/" + name, std::string(bytes.begin(), bytes.end()));

@@ -72,4 +72,19 @@ inline Bytes SolidFrames(uint16_t Side, int Frames) {
     });
 }
 
+// Frames of runs of a few pixels over 200 colours, dithered by chance: what a
+// reduced photograph looks like, and the most codes LZW reads for its pixels.
+inline Bytes DitheredFrames(uint16_t Side, int Frames) {
+    std::vector<Colour> map(256);
+    for (int i = 0; i < 256; ++i) map[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    uint32_t seed = 7;
+    return Animation(Side, Side, Frames, map, [&](int F, uint8_t* Indexes) {
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                Indexes[size_t(y) * Side + x] = uint8_t((x / 7 + y / 5 + F + (seed >> 30)) % 200);
+            }
+    });
+}
+
 } // namespace tess::test::gifs
