@@ -72,7 +72,10 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
 // Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
 // (none, to background, to the pixels before the frame) and transparency (all
 // frames when the index is past the last). A single-frame file gives the frame
-// as it is; an animation gives an rd24RGB picture with an alpha channel. A
+// as it is; an animation gives a picture with an alpha channel, in the last
+// frame's format where that loses no colour (black and white at 1 bit, or with
+// a native format at 8 bits when all its colours are in the frame's map), else
+// rd24RGB. A
 // screen larger than the file's frames can fill, and frames whose rectangles
 // are more than their data codes together, are refused before the screen is
 // allocated; the screen and the pixels kept for a disposal count in the load.

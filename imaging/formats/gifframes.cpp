@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -186,6 +187,70 @@ bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, 
     return true;
 }
 
+// The index of each colour of a frame's map (the first entry that has it),
+// for turning a composed picture back into the frame's indexes.
+class TMapIndex {
+public:
+    TMapIndex(const TRGB* Map, int Entries) {
+        std::fill(std::begin(FKey), std::end(FKey), kEmpty);
+        for (int i = 0; i < Entries; ++i) {
+            const uint32_t key = Key(Map[i]);
+            const int slot = Slot(key);
+            if (FKey[slot] == kEmpty) FKey[slot] = key, FIndex[slot] = uint8_t(i);
+        }
+    }
+    // -1 for a colour the map does not hold.
+    int Find(TRGB Colour) const {
+        const uint32_t key = Key(Colour);
+        const int slot = Slot(key);
+        return FKey[slot] == key ? FIndex[slot] : -1;
+    }
+
+private:
+    static constexpr int kSlots = 1024;            // four times the most entries
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF; // no colour's key
+    static uint32_t Key(TRGB C) { return uint32_t(C.R) | uint32_t(C.G) << 8 | uint32_t(C.B) << 16; }
+    // The key's slot, or the free one where it would go.
+    int Slot(uint32_t Key) const {
+        int slot = int((Key * 2654435761u) >> 22);
+        while (FKey[slot] != kEmpty && FKey[slot] != Key) slot = (slot + 1) & (kSlots - 1);
+        return slot;
+    }
+    uint32_t FKey[kSlots];
+    uint8_t FIndex[kSlots] = {};
+};
+
+// The composed picture back in the last frame's own format, where no colour
+// is lost: a black-and-white animation at 1 bit, one whose colours are all in
+// the frame's map at 8 bits with that map (a native format). Any other stays
+// rd24RGB. The alpha channel goes with the picture.
+void ToFrameFormat(TRDBitmap* Canvas, const TRDGIFResume& Frame, int MapEntries) {
+    if (Frame.Format != rd1g && Frame.Format != rd8p) return;
+    const int32_t w = Canvas->GetWidth(), h = Canvas->GetHeight();
+    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(w) * h);
+    const TMapIndex map(Frame.Map, Frame.Format == rd1g ? 2 : std::clamp(MapEntries, 1, 256));
+    auto out = std::make_unique<TRDBitmap>();
+    out->SetLocation(rdMemory);
+    if (!out->Allocate(w, h, Frame.Format)) return;
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const TRGB*>(Canvas->GetScanline(y));
+        uint8_t* dst = out->GetScanline(y);
+        if (Frame.Format == rd1g) std::memset(dst, 0, size_t((w + 7) / 8));
+        TRGB last = src[0];
+        int index = map.Find(last);
+        for (int32_t x = 0; x < w; ++x) {
+            if (!(src[x] == last)) index = map.Find(last = src[x]);
+            if (index < 0) return;
+            if (Frame.Format == rd8p) dst[x] = uint8_t(index);
+            else if (index == 1) dst[x >> 3] |= RDBitMask[x & 7];
+        }
+    }
+    if (Frame.Format == rd8p)
+        for (int i = 0; i < 256; ++i) out->SetPaletteColor(i, Frame.Map[i]);
+    out->AttachAlphaChannel(Canvas->AttachAlphaChannel(nullptr));
+    out->TransferImageTo(Canvas);
+}
+
 // Frames 0 .. GIF_IMAGEINDEX read in one walk and composed; the frame count.
 int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     const int64_t start = Stream->GetPosition();
@@ -225,16 +290,17 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;
     }
-    // The composed picture keeps its colours and alpha: it is not turned back
-    // into the last frame's format. A composition that ended early gives the
-    // screen as far as it grew, unless the load was refused.
+    // A composition that ended early gives the screen as far as it grew,
+    // unless the load was refused.
     if (TRDBitmap* canvas = composition.Canvas.get(); canvas && !RDLoadRefused()) {
         if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
             canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
         if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height) {
             RDReaderFail(Progress, "GIF screen not allocated");
         } else {
+            ToFrameFormat(canvas, resume, Params.COLORMAPCOUNT);
             canvas->TransferImageTo(Bitmap);
+            if (Bitmap->GetPixelFormat() == rd8p) Bitmap->ColorsUsed = Params.COLORMAPCOUNT;
         }
     }
     return count;

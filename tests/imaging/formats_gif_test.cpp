@@ -392,6 +392,35 @@ TEST_F(GIFTools, ThreeHundredOverlappingFramesOfEveryDisposalEqualImageMagickCoa
     }
 }
 
+// An animation whose frames have maps of their own, read in its native
+// format: composed up to the frame with a map of four other colours, the
+// picture keeps the first frame's colours and stays 24-bit; up to the last,
+// the frame before it disposed to the background, every colour is in the
+// global map and the picture is 8-bit with it.
+TEST_F(GIFTools, ANativeAnimationStays24BitWhereTheLastFramesMapLacksAColour) {
+    const std::string bytes = Build(kAnimation);
+    for (int frame : {1, 2}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.ISNATIVEPIXELFORMAT = true;
+        params.GIF_IMAGEINDEX = frame;
+        test::ReadResult r;
+        auto b = ReadFrame(bytes, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(b->GetPixelFormat(), frame == 1 ? rd24RGB : rd8p);
+        EXPECT_TRUE(b->HasAlphaChannel());
+        // Row 0 of the first frame: a b c d, red green blue white.
+        const TRGB red = RDMakeRGB(255, 0, 0), white = RDMakeRGB(255, 255, 255);
+        EXPECT_EQ(b->GetPixelRGB(0, 0), red);
+        EXPECT_EQ(b->GetPixelRGB(3, 0), white);
+        if (frame == 2) {
+            EXPECT_EQ(b->GetPixel8(0, 0), 0);
+            EXPECT_EQ(b->GetPixel8(3, 0), 3);
+        }
+    }
+}
+
 TEST_F(GIFTools, FrameParametersAndComments) {
     const std::string bytes = Build(kAnimation);
     TIOParamsVals params(nullptr);
@@ -839,6 +868,63 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
         EXPECT_EQ(params.GIF_IMAGEINDEX, index);
         EXPECT_EQ(params.GIF_CommentList, std::vector<std::string>{"abc"});
         EXPECT_LE(stream.BytesRead, 16 * int64_t(file.size())) << "once: 512 MB";
+    }
+}
+
+// A composed animation goes back to its last frame's format where that loses
+// no colour: black and white at 1 bit, a native 8-bit animation at 8 bits
+// with the frame's map; it kept 24 bits whatever its frames. A square of 8 x 8
+// over 64 x 64, at (28, 28) in the last of five frames; with index 0
+// transparent and each frame disposed to the background, all but the square
+// is transparent, and the alpha channel goes with the picture.
+TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
+    namespace gifs = test::gifs;
+    const std::vector<gifs::Colour> blackWhite = {{0, 0, 0}, {255, 255, 255}};
+    const std::vector<gifs::Colour> four = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {1, 2, 3}};
+    auto square = [](int F, uint8_t* Indexes) {
+        std::fill(Indexes, Indexes + 64 * 64, 0);
+        const int corner = 7 * F;
+        for (int y = corner; y < corner + 8; ++y)
+            std::fill(Indexes + y * 64 + corner, Indexes + y * 64 + corner + 8, 1);
+    };
+    struct Case {
+        const char* Name;
+        gifs::Bytes File;
+        bool Native;
+        TRDPixelFormat Format;
+        bool Transparent;
+    };
+    const Case cases[] = {
+        {"black and white", gifs::Animation(64, 64, 5, blackWhite, square), false, rd1g, false},
+        {"black and white, native", gifs::Animation(64, 64, 5, blackWhite, square), true, rd1g, false},
+        {"black and white, transparent", gifs::Animation(64, 64, 5, blackWhite, square, 2, 0), false, rd1g, true},
+        {"four colours, native", gifs::Animation(64, 64, 5, four, square), true, rd8p, false},
+        {"four colours, native and transparent", gifs::Animation(64, 64, 5, four, square, 2, 0), true, rd8p, true},
+        {"four colours", gifs::Animation(64, 64, 5, four, square), false, rd24RGB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.ISNATIVEPIXELFORMAT = c.Native;
+        params.GIF_IMAGEINDEX = 4;
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(c.File.begin(), c.File.end()), params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetWidth(), 64);
+        EXPECT_EQ(b->GetPixelFormat(), c.Format);
+        const std::vector<gifs::Colour>& map = c.Format == rd1g ? blackWhite : four;
+        const TRGB back = RDMakeRGB(map[0][0], map[0][1], map[0][2]), ink = RDMakeRGB(map[1][0], map[1][1], map[1][2]);
+        EXPECT_EQ(b->GetPixelRGB(0, 0), back);
+        EXPECT_EQ(b->GetPixelRGB(30, 30), ink);
+        EXPECT_EQ(b->GetPixelRGB(36, 30), back);
+        if (c.Format == rd8p) {
+            EXPECT_EQ(b->GetPixel8(30, 30), 1);
+            EXPECT_EQ(b->ColorsUsed, 4);
+        }
+        ASSERT_TRUE(b->HasAlphaChannel());
+        EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(30, 30), 255);
+        EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(0, 0), c.Transparent ? 0 : 255);
     }
 }
 
