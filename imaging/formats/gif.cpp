@@ -183,14 +183,35 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     return true;
 }
 
+// Each text sub-block of a comment is a line, up to its first zero, and a
+// record of the load. The lines are counted first, so that the list grows
+// once for a comment's lines, not line by line, and the load is asked for
+// what it grows by; a line too long to be held in place asks for its own.
 void ReadComment(TStream* Stream, TIOParamsVals& Params) {
+    std::vector<std::string>& lines = Params.GIF_CommentList;
+    const int64_t start = Stream->GetPosition();
+    size_t count = 0;
+    for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) {
+        RDLoadWork(TRDLoadWork::Record, 1);
+        if (ReadByte(Stream) > 0) ++count;
+        Stream->Seek(len - 1, TSeekOrigin::soCurrent);
+    }
+    Stream->SetPosition(start);
+    if (lines.size() + count > lines.capacity()) {
+        const size_t room = std::max(lines.size() + count, 2 * lines.capacity());
+        if (!RDLoadMemoryAllowed(int64_t(room * sizeof(std::string)),
+                                 int64_t((room - lines.capacity()) * sizeof(std::string))))
+            return;
+        lines.reserve(room);
+    }
     char text[256];
     for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) {
-        int64_t got = Stream->Read(text, len);
+        const int64_t got = Stream->Read(text, len);
         if (got <= 0) return;
-        std::string line(text, size_t(got));
-        line.resize(std::strlen(line.c_str()));
-        if (!line.empty()) Params.GIF_CommentList.push_back(line);
+        const size_t length = strnlen(text, size_t(got));
+        if (length == 0) continue;
+        if (length >= sizeof(std::string) / 2 && !RDLoadMemoryAllowed(int64_t(length) + 1)) return;
+        lines.emplace_back(text, length);
     }
 }
 

@@ -928,6 +928,40 @@ TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
     }
 }
 
+// Each comment sub-block is a line, as many as there are, and a record of
+// the load; the list's memory is asked for as it grows, once for each
+// comment's lines. Four times the sub-blocks cost at most four times the work.
+TEST(GIFFormat, EachCommentSubBlockIsALineAndARecordOfTheLoad) {
+    struct Case {
+        const char* Name;
+        size_t PerComment;
+    } cases[] = {{"one comment", 100000}, {"comments of two sub-blocks", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int64_t work[2] = {}, records[2] = {}, memory[2] = {};
+        for (size_t lines : {25000, 100000}) {
+            const size_t k = lines == 25000 ? 0 : 1;
+            const test::gifs::Bytes file = test::gifs::CommentSubBlocks(lines, std::min(lines, c.PerComment));
+            TRDLoadScope load;
+            TIOParamsVals params(nullptr);
+            Hooks(params);
+            test::ReadResult r;
+            auto b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r);
+            ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+            EXPECT_EQ(b->GetWidth(), 4);
+            ASSERT_EQ(params.GIF_CommentList.size(), lines);
+            EXPECT_EQ(params.GIF_CommentList[27], "b");
+            work[k] = RDLoadWorkDone();
+            records[k] = RDLoadWorkOf(TRDLoadWork::Record);
+            memory[k] = RDLoadWorkOf(TRDLoadWork::MemoryBlock);
+        }
+        // The lines outnumber every other record, and their list is paid for.
+        EXPECT_GE(records[1], 4 * records[0] - records[0] / 10);
+        EXPECT_GT(memory[1], 3 * memory[0]);
+        EXPECT_LE(work[1], 4 * work[0] + work[0] / 10);
+    }
+}
+
 // ---- Long animations, each loaded in a process of its own
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -1010,12 +1044,14 @@ ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
 // refused after 0.48 s, and the last of 500 solid 400 x 400 frames (343 KB)
 // after 1.5 s: each frame's pixels were priced above their cost, and cost
 // more than they need (a fresh buffer each, cleared page by page, a frame
-// picture built and drawn again, and codes decoded pixel by pixel). Both load
-// in a process of their own within 2 s and 300 MB, and frames that each cover
+// picture built and drawn again, and codes decoded pixel by pixel). A million
+// comment lines of one character (2 MB) took 0.6 s and 36 MB, unpriced, the
+// list copied as it grew. Each loads in a process of its own within 2 s and
+// 300 MB, and frames that each cover
 // the screen (2 MB of them, or as many as the pixel limit lets be composed)
 // end within the same bounds, loaded or refused with a reason (the bounds hold
 // in an optimised build).
-TEST(GIFFormat, TheLastFrameOfALongCheapAnimationLoadsAndHostileOnesEndWithinTheBounds) {
+TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
     namespace bombs = test::bombs;
     // Count frames over a Side x Side screen, each of Bytes of data that code as much as LZW can.
     auto framesOfMost = [](uint16_t Side, size_t Count, size_t Bytes) {
@@ -1031,6 +1067,8 @@ TEST(GIFFormat, TheLastFrameOfALongCheapAnimationLoadsAndHostileOnesEndWithinThe
         {"300 frames of a moving square", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}}),
          true},
         {"500 solid frames", test::gifs::SolidFrames(400, 500), true},
+        {"2 MB of comments of 1-byte sub-blocks", test::gifs::CommentSubBlocks(1000000, 1000000), true},
+        {"2 MB of comments of two 1-byte sub-blocks each", test::gifs::CommentSubBlocks(660000, 2), true},
         // Past the pixel limit in frames composed: refused after one walk.
         {"2 MB of 1000 x 1000 frames over the screen", framesOfMost(1000, 1200, 1700), false},
         // Under it: composed until the load's work or the last frame.

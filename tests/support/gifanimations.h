@@ -1,8 +1,9 @@
 #pragma once
-// Animated GIF files of plain pictures, coded by our own LZW encoder: a square
-// moving over a screen, frames of one colour each. Every frame covers the
-// whole screen, as a tool that writes each frame whole makes them. Made by the
-// tests and the benchmarks of the frames' composition.
+// GIF files of many blocks: animations of plain pictures, coded by our own
+// LZW encoder (a square moving over a screen, frames of one colour each, every
+// frame over the whole screen, as a tool that writes each frame whole makes
+// them), and comments of many sub-blocks. Made by the tests and the
+// benchmarks of the GIF reader.
 
 #include "imaging/formats/giflzw.h"
 #include "platform/sys/stream.h"
@@ -85,6 +86,22 @@ inline Bytes DitheredFrames(uint16_t Side, int Frames) {
                 Indexes[size_t(y) * Side + x] = uint8_t((x / 7 + y / 5 + F + (seed >> 30)) % 200);
             }
     });
+}
+
+// A 4 x 4 frame after Lines comment sub-blocks of one character each,
+// PerComment of them to a comment extension.
+inline Bytes CommentSubBlocks(size_t Lines, size_t PerComment) {
+    ByteWriter w(false);
+    w.Text("GIF89a", false);
+    w.Put({4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    for (size_t done = 0; done < Lines;) {
+        w.Put({0x21, 0xFE});
+        for (size_t k = 0; k < PerComment && done < Lines; ++k, ++done) w.Put({1, uint8_t('a' + done % 26)});
+        w.U8(0);
+    }
+    // Codes of 3 bits: clear (4), index 0, end (5).
+    w.Put({0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+    return w.Bytes;
 }
 
 } // namespace tess::test::gifs
