@@ -926,6 +926,20 @@ TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
         EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(30, 30), 255);
         EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(0, 0), c.Transparent ? 0 : 255);
     }
+    // The component's image, with NativePixelFormat set and without.
+    RDInitialize();
+    const TRDPixelFormat formats[] = {rd8p, rd24RGB, rd1g}; // four colours native, not native; black and white
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const gifs::Bytes file = gifs::Animation(64, 64, 5, k == 2 ? blackWhite : four, square);
+        TRododUzIO io(nullptr);
+        io.SetNativePixelFormat(k == 0);
+        io.Params->SetImageIndex(4);
+        io.LoadFromBuffer(file.data(), int32_t(file.size()), 2);
+        EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        EXPECT_EQ(io.GetRDBitmap()->GetPixelFormat(), formats[k]);
+    }
+    RDFinalize();
 }
 
 // Each comment sub-block is a line, as many as there are, and a record of
