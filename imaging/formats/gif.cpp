@@ -210,7 +210,8 @@ void ReadComment(TStream* Stream, TIOParamsVals& Params) {
         if (got <= 0) return;
         const size_t length = strnlen(text, size_t(got));
         if (length == 0) continue;
-        if (length >= sizeof(std::string) / 2 && !RDLoadMemoryAllowed(int64_t(length) + 1)) return;
+        static const size_t inPlace = std::string().capacity();
+        if (length > inPlace && !RDLoadMemoryAllowed(int64_t(length) + 1)) return;
         lines.emplace_back(text, length);
     }
 }

@@ -13,8 +13,10 @@
 //
 // The readers read through the buffered read stream, a file as memory, and
 // leave the stream where their reading ended. Within a load each block of the
-// file (a frame, an extension) counts as a record, and each frame read for a
-// composition as its rectangle of composed pixels.
+// file (a frame, an extension) and each sub-block of a comment counts as a
+// record, each LZW code as a pixel decoded, each frame read for a composition
+// as its rectangle of composed pixels, and each frame read alone as its
+// pixels copied.
 
 #include "imaging/core/defs.h"
 

@@ -169,6 +169,27 @@ TEST(GIFLZW, ShortDataLeavesTheRestAndFirstCodeBeyondTableIsZero) {
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 0xEE, 0xEE, 0xEE}));
     out = Decompress(PackCodes(2, {{4, 3}, {7, 3}, {5, 3}}), 1, 1, false);
     EXPECT_EQ(out, std::vector<uint8_t>{0});
+    // Strings of one to eight pixels well before the end are written as
+    // words past their last pixel: 22 pixels of a 100-pixel image, then End,
+    // and pixels 22..99 still keep what the buffer held.
+    std::vector<std::pair<int, int>> codes = {{16, 5}};
+    std::vector<uint8_t> expect;
+    int next = 18, width = 5;
+    auto put = [&](int Code, std::vector<uint8_t> Pixels) {
+        codes.push_back({Code, width});
+        expect.insert(expect.end(), Pixels.begin(), Pixels.end());
+        if (codes.size() > 2 && ++next == 1 << width) ++width;
+    };
+    for (int i = 0; i < 8; ++i) put(i, {uint8_t(i)}); // entries 18.. : 0 1, 1 2, ... 6 7
+    put(18, {0, 1});                                  // entry 25: 7 0
+    put(19, {1, 2});                                  // entry 26: 0 1 1
+    put(26, {0, 1, 1});                               // entry 27: 1 2 0
+    put(27, {1, 2, 0});                               // entry 28: 0 1 1 1
+    put(28, {0, 1, 1, 1});                            // entry 29: 1 2 0 0
+    codes.push_back({17, width});
+    out = Decompress(PackCodes(4, codes), 100, 1, false);
+    expect.resize(100, 0xEE);
+    EXPECT_EQ(out, expect);
 }
 
 // ---- Reader and writer
