@@ -8,6 +8,7 @@
 
 #include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/gif.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -176,6 +178,39 @@ void BM_GifDecode24MP(benchmark::State& State) {
            [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) { RDReadGIFFrames(S, B, P, R); });
 }
 BENCHMARK(BM_GifDecode24MP)->Unit(benchmark::kMillisecond);
+
+// The price of an LZW code, which a load counts as a pixel decoded: the
+// camera-size image's codes decoded alone, in nanoseconds per code
+// ("ns_per_unit"). The codes are counted by the load's meter.
+void BM_GifLzwCode(benchmark::State& State) {
+    static const std::string code = [] {
+        TRDBitmap& image = PaletteImage();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) std::memcpy(&pixels[size_t(y) * kWidth], image.GetScanline(y), kWidth);
+        TMemoryStream lzw;
+        GIFLZWCompress(&lzw, kHeight, kWidth, false, pixels.data(), 8);
+        return std::string(static_cast<const char*>(lzw.GetMemory()), size_t(lzw.GetSize()));
+    }();
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight);
+    auto decode = [&] {
+        TRDMemStream in(code.data(), int64_t(code.size()));
+        GIFLZWDecompress(&in, kHeight, kWidth, false, out.data());
+    };
+    int64_t codes = 0;
+    {
+        TRDLoadScope load;
+        RDLoadWork(TRDLoadWork::DecodePixel, 1);
+        const int64_t price = RDLoadWorkOf(TRDLoadWork::DecodePixel);
+        decode();
+        if (RDLoadRefused()) return State.SkipWithError("the codes were refused");
+        codes = (RDLoadWorkOf(TRDLoadWork::DecodePixel) - price) / price;
+    }
+    for (auto _ : State) decode();
+    State.counters["codes_per_pixel"] = double(codes) / (double(kWidth) * kHeight);
+    State.counters["ns_per_unit"] = benchmark::Counter(double(codes) * double(State.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GifLzwCode)->Unit(benchmark::kMillisecond);
 
 // 300 frames of Side x Side on a 1920 x 1080 screen, each moved along
 // the screen and disposed in turn as none, to background and to previous, with
