@@ -19,7 +19,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,         // ReadBlock (1 for 16 bytes of a file in the page cache)
     6,         // InflateByte (6 on a photograph's rows, less on runs)
     10,        // DecodePixel (4 for a baseline JPEG, more for LZW and run codes)
-    2,         // ComposePixel: a frame's pixel cleared, drawn and disposed of, its codes aside (0.8-1.3 measured)
+    1,         // ComposePixel: a frame's pixel cleared, drawn and disposed of, its codes aside (0.75-1.0)
     2,         // CopyPixel (1.9 for 24 to 32 bits)
     10,        // ResamplePixel (8.6 for a triangle filter to a quarter)
     200,       // Record: a small structure read and checked
