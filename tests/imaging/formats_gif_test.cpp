@@ -1352,6 +1352,10 @@ TEST(GIFFormat, DISABLED_WriteAnimations) {
         {"moving-square.gif", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}})},
         {"solid-frames.gif", test::gifs::SolidFrames(400, 500)},
         {"dithered-frames.gif", test::gifs::DitheredFrames(400, 100)},
+        {"comment-sub-blocks.gif", test::gifs::CommentSubBlocks(1000000, 1000000)},
+        {"screen-sized-frames.gif",
+         test::bombs::GifOfFrames(
+             1000, 1000, std::vector<test::bombs::GifFrame>(490, {1000, 1000, test::bombs::GifLzwOfMostPixels(1700)}))},
     };
     for (const auto& [name, bytes] : files)
         test::WriteFile(std::string(dir) + "/" + name, std::string(bytes.begin(), bytes.end()));
