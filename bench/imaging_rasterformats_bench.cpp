@@ -4,7 +4,9 @@
 // read passes the buffered read stream. The ImageMagick rows
 // time "convert file null:": the whole process, decoding with nothing written.
 // The animation rows compose the last of 300 frames, each a square of noise
-// placed over the screen with disposals in turn, small and screen-sized.
+// placed over the screen with disposals in turn, small and screen-sized; the
+// price rows give what a composed pixel and an LZW code cost, the units a GIF
+// load counts.
 
 #include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
