@@ -1106,9 +1106,10 @@ TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
         {"2 MB of comments of two 1-byte sub-blocks each", test::gifs::CommentSubBlocks(660000, 2), true},
         // Past the pixel limit in frames composed: refused after one walk.
         {"2 MB of 1000 x 1000 frames over the screen", framesOfMost(1000, 1200, 1700), false},
-        // Under it: composed until the load's work or the last frame.
-        {"490 frames of 1000 x 1000 over the screen", framesOfMost(1000, 490, 1700), false},
-        {"20 frames of 4000 x 4000 over the screen", framesOfMost(4000, 20, 12000), false},
+        // Under it: composed until the load's work or the last frame (fewer
+        // where the bounds do not hold, to keep to the time).
+        {"frames of 1000 x 1000 over the screen", framesOfMost(1000, kOptimised ? 490 : 50, 1700), false},
+        {"frames of 4000 x 4000 over the screen", framesOfMost(4000, kOptimised ? 20 : 2, 12000), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1223,6 +1224,9 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
     const bombs::Bytes data = bombs::GifLzwOfMostPixels(1700);
+    // The sanitizers and an unoptimised build compose under a tenth of the limit, to keep to their time.
+    const int64_t limit = RDGetMaxImagePixels();
+    if (!kOptimised) RDSetMaxImagePixels(limit / 10);
     const size_t most = size_t(RDGetMaxImagePixels() / (1000 * 1000)) - 10;
     struct Case {
         const char* Name;
@@ -1249,11 +1253,13 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         }
     }
     // Under the load's work: a few frames, and four times as many.
-    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, 20, data), 19),
-                      more = ComposeMetered(FramesOf(1000, 1000, 80, data), 79);
+    const size_t few = std::max<size_t>(2, most / 20);
+    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, few, data), int32_t(few) - 1),
+                      more = ComposeMetered(FramesOf(1000, 1000, 4 * few, data), int32_t(4 * few) - 1);
     EXPECT_FALSE(fewer.Result.Aborting);
     EXPECT_FALSE(more.Result.Aborting);
     EXPECT_LE(more.Work, 4 * fewer.Work + fewer.Work / 10);
+    RDSetMaxImagePixels(limit);
 }
 
 // A decoder that refuses the load at the second frame, quietly (the meter
