@@ -15,6 +15,7 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -67,28 +68,92 @@ void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alp
     }
 }
 
+static_assert(std::endian::native == std::endian::little, "a pixel's word holds its first byte lowest");
+
+uint32_t Word(const uint8_t* P) {
+    uint32_t w;
+    std::memcpy(&w, P, 4);
+    return w;
+}
+
+// A pixel's three bytes as a word, the spare byte 0, read byte by byte: a
+// word read over bytes just written in smaller parts waits for them.
+uint32_t Word3(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16; }
+
+// Where the eight indexes at P are not Clear, 0xFF in their bytes' places.
+uint64_t OpaqueBytes(const uint8_t* P, uint8_t Clear) {
+    uint64_t v;
+    std::memcpy(&v, P, 8);
+    v ^= 0x0101010101010101u * Clear;
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+    // A byte's top bit set when any of its bits is: no carry leaves a byte.
+    const uint64_t any = (((v & low) + low) | v) & ~low;
+    return (any >> 7) * 0xFF;
+}
+
 // The frame read (its indexes in F) over Canvas at its placement P:
-// transparent pixels leave the canvas as it was, the others are opaque.
+// transparent pixels leave the canvas as it was, the others are opaque. A
+// pixel is written as a word, its colour and a spare byte that the next
+// pixel's word writes again; the last of a row, and of each run of eight a
+// transparent frame takes together, as three bytes. Runs of eight all
+// transparent are passed, all opaque written as colours; in the others each
+// word is chosen by a mask between the colour and the pixel as it was, read
+// before the run is written: a dithered frame's pixels come in no order a
+// branch could follow. Such a pixel costs as much again as one drawn, and is
+// counted so, row by row.
 void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = Word3(&F.Map[i].B);
     TRDBitmap* canvasAlpha = Canvas->GetAlphaChannel();
-    const int32_t x0 = std::max(0, -P.X), x1 = std::min(P.Width, Canvas->GetWidth() - P.X);
-    for (int32_t y = std::max(0, -P.Y); x0 < x1 && y < P.Height && y + P.Y < Canvas->GetHeight(); ++y) {
-        const uint8_t* src = F.Indexes.get() + int64_t(y) * P.Width;
-        auto* dst = reinterpret_cast<TRGB*>(Canvas->GetScanline(y + P.Y)) + P.X;
-        uint8_t* ca = canvasAlpha->GetScanline(y + P.Y) + P.X;
+    const int32_t x0 = std::max(0, -P.X), x1 = std::min(P.Width, Canvas->GetWidth() - P.X), n = x1 - x0;
+    const uint8_t clear = uint8_t(F.Transparent);
+    // The words of the pixels x .. x + Count - 1, as they were or in colour.
+    auto mix = [&](const uint8_t* Src, uint8_t* Dst, int32_t Count) {
+        uint32_t was[8];
+        for (int32_t i = 0; i < Count - 1; ++i) was[i] = Word(Dst + 3 * i);
+        was[Count - 1] = Word3(Dst + 3 * (Count - 1));
+        auto word = [&](int32_t I) {
+            const uint32_t keep = -uint32_t(Src[I] == clear);
+            return (was[I] & keep) | (colours[Src[I]] & ~keep);
+        };
+        for (int32_t i = 0; i < Count - 1; ++i) {
+            const uint32_t w = word(i);
+            std::memcpy(Dst + 3 * i, &w, 4);
+        }
+        const uint32_t w = word(Count - 1);
+        std::memcpy(Dst + 3 * (Count - 1), &w, 3);
+    };
+    for (int32_t y = std::max(0, -P.Y); n > 0 && y < P.Height && y + P.Y < Canvas->GetHeight(); ++y) {
+        const uint8_t* src = F.Indexes.get() + int64_t(y) * P.Width + x0;
+        uint8_t* dst = Canvas->GetScanline(y + P.Y) + int64_t(P.X + x0) * 3;
+        uint8_t* ca = canvasAlpha->GetScanline(y + P.Y) + P.X + x0;
         if (F.Transparent < 0) {
-            for (int32_t x = x0; x < x1; ++x) dst[x] = F.Map[src[x]];
-            std::memset(ca + x0, 255, size_t(x1 - x0));
+            for (int32_t x = 0; x < n - 1; ++x) std::memcpy(dst + 3 * x, &colours[src[x]], 4);
+            std::memcpy(dst + 3 * (n - 1), &colours[src[n - 1]], 3);
+            std::memset(ca, 255, size_t(n));
             continue;
         }
-        // Without a branch: the transparent pixels of a dithered frame come in no order.
-        for (int32_t x = x0; x < x1; ++x) {
-            const uint8_t opaque = uint8_t(-int(src[x] != F.Transparent)), keep = uint8_t(~opaque);
-            const TRGB c = F.Map[src[x]], d = dst[x];
-            dst[x] = TRGB{uint8_t((c.B & opaque) | (d.B & keep)), uint8_t((c.G & opaque) | (d.G & keep)),
-                          uint8_t((c.R & opaque) | (d.R & keep))};
-            ca[x] |= opaque; // 0 or 255
+        int64_t mixed = 0;
+        int32_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            const uint64_t opaque = OpaqueBytes(src + x, clear);
+            if (opaque == 0) continue;
+            uint8_t* d = dst + 3 * x;
+            if (opaque == ~uint64_t(0)) {
+                for (int i = 0; i < 7; ++i) std::memcpy(d + 3 * i, &colours[src[x + i]], 4);
+                std::memcpy(d + 21, &colours[src[x + 7]], 3);
+            } else {
+                mix(src + x, d, 8);
+                mixed += 8;
+            }
+            uint64_t a;
+            std::memcpy(&a, ca + x, 8);
+            a |= opaque;
+            std::memcpy(ca + x, &a, 8);
         }
+        if (x < n) mix(src + x, dst + 3 * x, n - x), mixed += n - x;
+        for (; x < n; ++x) ca[x] |= uint8_t(-int(src[x] != clear)); // 0 or 255
+        RDLoadWork(TRDLoadWork::ComposePixel, mixed);
     }
     canvasAlpha->FullFlag = false;
 }
@@ -148,12 +213,20 @@ bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, i
     return true;
 }
 
+int64_t Area(const TPlacement& P) { return int64_t(P.Width) * P.Height; }
+
+// What the disposals cost beside a frame's pixel read and drawn (counted as
+// it is read): a pixel cleared to the background, or kept for a disposal to
+// what was before it and put back, in parts of one.
+constexpr int64_t kClearedPerUnit = 8, kKeptPerUnit = 4;
+
 // Disposes of the frame before, then draws the frame read (its indexes in
 // Frame); false when the pixels a frame disposed to what was before it cannot
-// be kept. A frame's disposal is work its own pixels paid for when it was read.
+// be kept. Each part is counted before it is done.
 bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     TPlacement previous = C.Previous;
     if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
+        RDLoadWork(TRDLoadWork::ComposePixel, Area(previous) / kClearedPerUnit);
         FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
     } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
         CopyKept(C, C.Kept, false);
@@ -163,7 +236,7 @@ bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, 
     if (placement.Disposal != 3 || !Clip(C.Canvas.get(), C.Kept)) {
         C.Kept.Width = 0;
     } else {
-        const int64_t pixels = int64_t(C.Kept.Width) * C.Kept.Height;
+        const int64_t pixels = Area(C.Kept);
         if (pixels > C.KeptRoom) {
             // Never more than the canvas, which the load holds already.
             if (!RDLoadMemoryAllowed(RDImageCost(pixels, 1, 32)))
@@ -174,6 +247,8 @@ bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, 
             RDLoadHold(RDImageCost(pixels, 1, 32) - RDImageCost(C.KeptRoom, 1, 32), pixels - C.KeptRoom);
             C.KeptRoom = pixels;
         }
+        // Kept now and put back with the next frame.
+        RDLoadWork(TRDLoadWork::ComposePixel, pixels / kKeptPerUnit);
         CopyKept(C, C.Kept, true);
     }
     DrawFrame(Frame, C.Canvas.get(), placement);
