@@ -21,6 +21,7 @@
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
 #include "tests/support/gifanimations.h"
+#include "tests/support/priceloads.h"
 #include "tests/support/sizebombs.h"
 
 #include <benchmark/benchmark.h>
@@ -264,16 +265,24 @@ void BM_GifComposeLastOf300Frames(benchmark::State& State) {
 }
 BENCHMARK(BM_GifComposeLastOf300Frames)->Arg(64)->Arg(400)->Unit(benchmark::kMillisecond);
 
-// The price of a composed pixel: each frame's rectangle read, drawn and
-// disposed of, in nanoseconds per pixel ("ns_per_unit"), over animations whose
-// frames each cover the screen: Arg 0 a square moving over 500 x 500, 1 solid
-// 400 x 400 frames, 2 the noise frames above (400 x 400 on 1920 x 1080), 3
-// 1000 x 1000 frames whose data code as many pixels as LZW can.
+// The price of a composed pixel: what each unit of composition the load's
+// meter counts costs, in nanoseconds ("ns_per_unit", the other kinds' work
+// taken at their prices, best of the runs), beside what a pixel of the frames
+// costs ("ns_per_pixel") and the units it is counted ("units_per_pixel"),
+// over animations whose frames each cover the screen: Arg 0 a square moving
+// over 500 x 500, 1 solid 400 x 400 frames, 2 the noise frames above (400 x
+// 400 on 1920 x 1080), 3 1000 x 1000 frames whose data code as many pixels
+// as LZW can, disposed to the background; then 1000 x 1000 frames of a
+// repeated pattern, opaque and not disposed of (4) or disposed to the pixels
+// before them (5), and with a transparent index that mixes every run of
+// eight pixels, not disposed of (6), disposed to the background (7) and to
+// the pixels before (8).
 const std::string& PricedAnimation(int Kind, int64_t& Pixels) {
-    static std::string cache[4];
-    static int64_t pixels[4];
+    static std::string cache[9];
+    static int64_t pixels[9];
     std::string& bytes = cache[Kind];
     if (bytes.empty()) {
+        const std::vector<uint8_t> pattern = {0, 0, 1, 0, 1, 1, 0};
         test::gifs::Bytes file;
         if (Kind == 0) {
             file = test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}});
@@ -286,6 +295,10 @@ const std::string& PricedAnimation(int Kind, int64_t& Pixels) {
                 1000, 1000,
                 std::vector<test::bombs::GifFrame>(30, {1000, 1000, test::bombs::GifLzwOfMostPixels(1700)}));
             pixels[3] = int64_t(30) * 1000 * 1000;
+        } else if (Kind >= 4) {
+            const int disposal[] = {1, 3, 1, 2, 3};
+            file = test::gifs::PatternFrames(1000, 30, pattern, disposal[Kind - 4], Kind >= 6 ? 1 : -1);
+            pixels[Kind] = int64_t(30) * 1000 * 1000;
         }
         if (Kind == 2) {
             bytes = AnimationBytes(400);
@@ -301,14 +314,29 @@ const std::string& PricedAnimation(int Kind, int64_t& Pixels) {
 void BM_GifComposePixel(benchmark::State& State) {
     int64_t pixels = 0;
     const std::string& bytes = PricedAnimation(int(State.range(0)), pixels);
-    Decode(State, bytes, [](TStream* S, TRDBitmap* B, TIOParamsVals& P, TRDProgressRecord& R) {
-        P.GIF_IMAGEINDEX = 100000;
-        RDReadGIFFrames(S, B, P, R);
-    });
-    State.counters["ns_per_unit"] = benchmark::Counter(double(pixels) * double(State.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const test::PriceLoad load{TRDLoadWork::ComposePixel, "", [&bytes] {
+                                   TRDMemStream in(bytes.data(), int64_t(bytes.size()));
+                                   TRDBitmap bitmap;
+                                   TIOParamsVals params(nullptr);
+                                   params.GIF_LZWDecoder = GIFLZWDecompress;
+                                   params.GIF_IMAGEINDEX = 100000;
+                                   bool aborting = false;
+                                   TRDProgressRecord progress;
+                                   progress.AbortFlag = &aborting;
+                                   RDReadGIFFrames(&in, &bitmap, params, progress);
+                                   return !aborting && bitmap.GetWidth() > 0;
+                               }};
+    test::PriceReading best;
+    for (auto _ : State) {
+        const test::PriceReading r = test::MeasurePrice(load, 1);
+        if (!r.Ran) return State.SkipWithError("the animation did not load");
+        if (best.Units == 0 || r.Nanoseconds < best.Nanoseconds) best = r;
+    }
+    State.counters["ns_per_unit"] = best.PerUnit();
+    State.counters["ns_per_pixel"] = best.Nanoseconds / double(pixels);
+    State.counters["units_per_pixel"] = double(best.Units) / double(pixels);
 }
-BENCHMARK(BM_GifComposePixel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifComposePixel)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRle8Decode24MP(benchmark::State& State) {
     Decode(

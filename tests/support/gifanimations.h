@@ -1,8 +1,8 @@
 #pragma once
 // GIF files of many blocks: animations of plain pictures, coded by our own
-// LZW encoder (a square moving over a screen, frames of one colour each, every
-// frame over the whole screen, as a tool that writes each frame whole makes
-// them), and comments of many sub-blocks. Made by the tests and the
+// LZW encoder (a square moving over a screen, frames of one colour each or of
+// a repeated pattern, every frame over the whole screen, as a tool that
+// writes each frame whole makes them), and comments of many sub-blocks. Made by the tests and the
 // benchmarks of the GIF reader.
 
 #include "imaging/formats/giflzw.h"
@@ -86,6 +86,22 @@ inline Bytes DitheredFrames(uint16_t Side, int Frames) {
                 Indexes[size_t(y) * Side + x] = uint8_t((x / 7 + y / 5 + F + (seed >> 30)) % 200);
             }
     });
+}
+
+// Frames of the whole Side x Side screen whose indexes (0 .. 3) repeat
+// Pattern, as cheap to code as LZW allows (a few KB a megapixel), each
+// disposed of as Disposal says, index Transparent transparent (-1: none).
+// "0010110" with index 1 transparent mixes every run of eight pixels: the
+// costliest frame to draw for its data.
+inline Bytes PatternFrames(uint16_t Side, int Frames, const std::vector<uint8_t>& Pattern, int Disposal,
+                           int Transparent) {
+    const std::vector<Colour> map = {{255, 255, 255}, {200, 30, 30}, {30, 30, 200}, {0, 0, 0}};
+    return Animation(
+        Side, Side, Frames, map,
+        [&](int, uint8_t* Indexes) {
+            for (size_t i = 0; i < size_t(Side) * Side; ++i) Indexes[i] = Pattern[i % Pattern.size()];
+        },
+        Disposal, Transparent);
 }
 
 // A 4 x 4 frame after Lines comment sub-blocks of one character each,
