@@ -16,7 +16,7 @@
 // file (a frame, an extension) and each sub-block of a comment counts as a
 // record, each LZW code as a pixel decoded, each frame read for a composition
 // as its rectangle of composed pixels (with a part of one for each pixel
-// disposed of, and one more for each pixel of a transparent frame mixed with
+// disposed of, and two more for each pixel of a transparent frame mixed with
 // what is under it), and each frame read alone as its pixels copied.
 
 #include "imaging/core/defs.h"

@@ -99,7 +99,7 @@ uint64_t OpaqueBytes(const uint8_t* P, uint8_t Clear) {
 // transparent are passed, all opaque written as colours; in the others each
 // word is chosen by a mask between the colour and the pixel as it was, read
 // before the run is written: a dithered frame's pixels come in no order a
-// branch could follow. Such a pixel costs as much again as one drawn, and is
+// branch could follow. Such a pixel costs twice again one drawn, and is
 // counted so, row by row.
 void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
     uint32_t colours[256];
@@ -153,7 +153,7 @@ void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
         }
         if (x < n) mix(src + x, dst + 3 * x, n - x), mixed += n - x;
         for (; x < n; ++x) ca[x] |= uint8_t(-int(src[x] != clear)); // 0 or 255
-        RDLoadWork(TRDLoadWork::ComposePixel, mixed);
+        RDLoadWork(TRDLoadWork::ComposePixel, 2 * mixed);
     }
     canvasAlpha->FullFlag = false;
 }
@@ -216,9 +216,9 @@ bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, i
 int64_t Area(const TPlacement& P) { return int64_t(P.Width) * P.Height; }
 
 // What the disposals cost beside a frame's pixel read and drawn (counted as
-// it is read): a pixel cleared to the background, or kept for a disposal to
-// what was before it and put back, in parts of one.
-constexpr int64_t kClearedPerUnit = 8, kKeptPerUnit = 4;
+// it is read): a pixel cleared to the background an eighth of one, a pixel
+// kept for a disposal to what was before it, and put back, a half.
+constexpr int64_t kClearedPerUnit = 8, kKeptPerUnit = 2;
 
 // Disposes of the frame before, then draws the frame read (its indexes in
 // Frame); false when the pixels a frame disposed to what was before it cannot

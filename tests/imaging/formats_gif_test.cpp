@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,77 @@ TEST_F(GIFTools, ThreeHundredOverlappingFramesOfEveryDisposalEqualImageMagickCoa
         EXPECT_TRUE(
             test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
                              test::VisibleRGBA(all.substr(size_t(std::min(frame, 299)) * frameBytes, frameBytes))));
+    }
+}
+
+// Transparent frames of every width from 1 to 20 pixels and of the whole
+// screen, at its left edge, its right edge and between, their indexes in no
+// order: each opaque pixel takes its colour, each transparent one keeps what
+// was under it (the frames before, or the background, transparent, where
+// none was drawn), and the pixels beside the frame keep theirs, however its
+// rows split into runs of eight. The screen's rows end without padding, the
+// next row straight after.
+TEST(GIFFormat, TransparentFramesOfEveryWidthKeepWhatIsUnderThem) {
+    constexpr int kW = 64, kH = 3;
+    TRGB map[8];
+    for (int i = 0; i < 8; ++i) map[i] = TRGB{uint8_t(i * 30), uint8_t(255 - i * 20), uint8_t(i * 7 + 1)};
+    std::string file = "GIF89a";
+    auto le16 = [&](int V) { file += char(V & 255), file += char(V >> 8); };
+    le16(kW);
+    le16(kH);
+    file += std::string("\xF2\x07\x00", 3); // a global map of 8 colours, the background its last
+    for (const TRGB& c : map) file += char(c.R), file += char(c.G), file += char(c.B);
+    // What the screen should be after each frame.
+    std::string screen;
+    for (int i = 0; i < kW * kH; ++i) screen += std::string{char(map[7].R), char(map[7].G), char(map[7].B), 0};
+    std::vector<std::string> after;
+    std::vector<int> widths(20);
+    std::iota(widths.begin(), widths.end(), 1);
+    widths.push_back(kW);
+    uint32_t seed = 3;
+    for (int w : widths)
+        for (int x : {0, kW - w, (kW - w) / 3}) {
+            std::vector<uint8_t> indexes(size_t(w) * kH);
+            for (size_t i = 0; i < indexes.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                indexes[i] = uint8_t(seed >> 29); // index 0, transparent, an eighth of them
+            }
+            // Runs of eight all transparent and all opaque among the mixed ones.
+            if (w >= 16) {
+                std::fill(indexes.begin(), indexes.begin() + 8, 0);
+                std::fill(indexes.end() - 8, indexes.end(), 5);
+            }
+            file += std::string("\x21\xF9\x04\x05\x00\x00\x00\x00", 8); // not disposed of, index 0 transparent
+            file += '\x2C';
+            le16(x);
+            le16(0);
+            le16(w);
+            le16(kH);
+            file += '\0';
+            file += test::WriteBytes(
+                [&](TStream* S, TRDProgressRecord&) { GIFLZWCompress(S, kH, w, false, indexes.data(), 3); });
+            for (int y = 0; y < kH; ++y)
+                for (int i = 0; i < w; ++i)
+                    if (const uint8_t k = indexes[size_t(y) * w + i]; k != 0) {
+                        const TRGB c = map[k];
+                        screen.replace(size_t(y * kW + x + i) * 4, 4,
+                                       std::string{char(c.R), char(c.G), char(c.B), char(255)});
+                    }
+            after.push_back(screen);
+        }
+    file += '\x3B';
+    ASSERT_EQ(after.size(), 63u);
+    for (size_t frame = 0; frame < after.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = int32_t(frame);
+        test::ReadResult r;
+        auto b = ReadFrame(file, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetWidth(), kW);
+        ASSERT_EQ(b->GetHeight(), kH);
+        ASSERT_TRUE(test::SamePixels(test::BitmapRGBA(*b), after[frame]));
     }
 }
 
@@ -949,16 +1022,18 @@ TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
     }
     // The component's image, with NativePixelFormat set and without.
     RDInitialize();
-    const TRDPixelFormat formats[] = {rd8p, rd24RGB, rd1g}; // four colours native, not native; black and white
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        const gifs::Bytes file = gifs::Animation(64, 64, 5, k == 2 ? blackWhite : four, square);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("through the component: ") + c.Name);
         TRododUzIO io(nullptr);
-        io.SetNativePixelFormat(k == 0);
+        io.SetNativePixelFormat(c.Native);
         io.Params->SetImageIndex(4);
-        io.LoadFromBuffer(file.data(), int32_t(file.size()), 2);
-        EXPECT_FALSE(io.Aborting) << io.GetLoadFailReason();
-        EXPECT_EQ(io.GetRDBitmap()->GetPixelFormat(), formats[k]);
+        io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), 2);
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        TRDBitmap* b = io.GetRDBitmap();
+        EXPECT_EQ(b->GetPixelFormat(), c.Format);
+        const std::vector<gifs::Colour>& map = c.Format == rd1g ? blackWhite : four;
+        EXPECT_EQ(b->GetPixelRGB(30, 30), RDMakeRGB(map[1][0], map[1][1], map[1][2]));
+        if (c.Format == rd8p) EXPECT_EQ(b->GetPixel8(30, 30), 1);
     }
     RDFinalize();
 }
@@ -1082,10 +1157,10 @@ ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
 // picture built and drawn again, and codes decoded pixel by pixel). A million
 // comment lines of one character (2 MB) took 0.6 s and 36 MB, unpriced, the
 // list copied as it grew. Each loads in a process of its own within 2 s and
-// 300 MB, and frames that each cover
-// the screen (2 MB of them, or as many as the pixel limit lets be composed)
-// end within the same bounds, loaded or refused with a reason (the bounds hold
-// in an optimised build).
+// 300 MB, and frames that each cover the screen (2 MB of them, or as many as
+// the pixel limit lets be composed, the costliest mixing transparent and
+// opaque pixels and kept for a disposal) end within the same bounds, loaded
+// or refused with a reason (the bounds hold in an optimised build).
 TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
     namespace bombs = test::bombs;
     // Count frames over a Side x Side screen, each of Bytes of data that code as much as LZW can.
@@ -1110,6 +1185,8 @@ TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
         // where the bounds do not hold, to keep to the time).
         {"frames of 1000 x 1000 over the screen", framesOfMost(1000, kOptimised ? 490 : 50, 1700), false},
         {"frames of 4000 x 4000 over the screen", framesOfMost(4000, kOptimised ? 20 : 2, 12000), false},
+        {"frames of 1000 x 1000 that mix transparent and opaque pixels, each disposed to what was before it",
+         test::gifs::PatternFrames(1000, kOptimised ? 490 : 50, {0, 0, 1, 0, 1, 1, 0}, 3, 1), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1213,53 +1290,120 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
 }
 
-// Frames of 1000 x 1000 whose data code as much as LZW can (1700 bytes
-// each), composed up to the last: 490 of them (825 KB) were bounded in pixels
-// but not in work (10 s). The meter counts each frame's rectangle as
-// composed: as many frames as the pixel limit lets be composed end loaded, or
-// refused with the meter's reason, within twice what the load may spend; the
-// first frame alone loads, and four times the frames cost at most four times
-// the work. Transparent frames end the same way: they once made a refused
-// alpha channel a null dereference.
+// Frames of 1000 x 1000 over the screen, composed up to the last: 490 of
+// them (825 KB) were bounded in pixels but not in work (10 s), and frames
+// disposed to what was before them were refused only after 5 s, their
+// disposals not counted. Each part of a composition is counted at what it
+// costs, so that these load or are refused by what they cost, on a fast
+// machine as on a busy one: those refused would cost well over 2 s if let run
+// (a pixel limit raised twentyfold lets them), and end with the meter's
+// reason within twice what the load may spend; those loaded cost well under
+// 1 s. Transparent frames are refused the same way: they once made a refused
+// alpha channel a null dereference. Four times the frames cost at most four
+// times the work.
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
+    namespace gifs = test::gifs;
     const bombs::Bytes data = bombs::GifLzwOfMostPixels(1700);
-    // The sanitizers and an unoptimised build compose under a tenth of the limit, to keep to their time.
+    // With index 1 transparent, every run of eight pixels mixed.
+    const std::vector<uint8_t> mixing = {0, 0, 1, 0, 1, 1, 0};
     const int64_t limit = RDGetMaxImagePixels();
-    if (!kOptimised) RDSetMaxImagePixels(limit / 10);
-    const size_t most = size_t(RDGetMaxImagePixels() / (1000 * 1000)) - 10;
+    RDSetMaxImagePixels(20 * limit);
     struct Case {
         const char* Name;
-        bombs::Bytes File;
+        std::function<bombs::Bytes()> File;
         int32_t Index;
+        bool Loads;
     };
+    // What a frame costs on a quiet machine: 0.45 ms opaque, 1.5 ms mixed, 1.8 ms mixed and kept.
     const Case cases[] = {
-        {"as many frames as the pixel limit allows, all composed", FramesOf(1000, 1000, most, data), int32_t(most) - 1},
-        {"as many transparent frames", FramesOf(1000, 1000, most, data, 9, 0), int32_t(most) - 1},
-        {"as many frames disposed to what was before them", FramesOf(1000, 1000, most, data, 13, 1), int32_t(most) - 1},
-        {"the first of them alone", FramesOf(1000, 1000, most, data), 0},
+        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, false},
+        {"2500 frames that mix transparent and opaque pixels (3.7 s)",
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, false},
+        {"2500 of them disposed to what was before them (4.5 s)",
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, false},
+        {"490 frames, all composed (0.2 s)", [&] { return FramesOf(1000, 1000, 490, data); }, 489, true},
+        {"the last of 120 frames that mix, each disposed to what was before it (0.2 s)",
+         [&] { return gifs::PatternFrames(1000, 120, mixing, 3, 1); }, 119, true},
+        {"the first of 9000 alone", [&] { return FramesOf(1000, 1000, 9000, data); }, 0, true},
     };
     for (const Case& c : cases) {
+        // The sanitizers' run is held to its time: every refusal costs the load's whole work.
+        if (!kOptimised && !c.Loads && c.Index != 2499) continue;
         SCOPED_TRACE(c.Name);
-        const MeteredRead m = ComposeMetered(c.File, c.Index);
-        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(c.File.size()) * RDLoadBudgetPerByte +
-                               1000 * 1000 * RDLoadBudgetPerPixel));
-        if (c.Index == 0 || !m.Result.Aborting) {
-            EXPECT_FALSE(m.Result.Aborting) << m.Result.Reason;
+        const bombs::Bytes file = c.File();
+        const MeteredRead m = ComposeMetered(file, c.Index);
+        EXPECT_EQ(m.Result.Aborting, !c.Loads) << m.Result.Reason;
+        if (c.Loads) {
             EXPECT_EQ(m.Width, 1000);
-        } else {
-            EXPECT_STREQ(m.Result.Reason, kWorkRefused);
-            EXPECT_EQ(m.Width, 0);
+            continue;
         }
+        EXPECT_STREQ(m.Result.Reason, kWorkRefused);
+        EXPECT_EQ(m.Width, 0);
+        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(file.size()) * RDLoadBudgetPerByte +
+                               1000 * 1000 * RDLoadBudgetPerPixel));
     }
     // Under the load's work: a few frames, and four times as many.
-    const size_t few = std::max<size_t>(2, most / 20);
-    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, few, data), int32_t(few) - 1),
-                      more = ComposeMetered(FramesOf(1000, 1000, 4 * few, data), int32_t(4 * few) - 1);
+    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, 24, data), 23),
+                      more = ComposeMetered(FramesOf(1000, 1000, 96, data), 95);
     EXPECT_FALSE(fewer.Result.Aborting);
     EXPECT_FALSE(more.Result.Aborting);
     EXPECT_LE(more.Work, 4 * fewer.Work + fewer.Work / 10);
     RDSetMaxImagePixels(limit);
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A frame's pixel drawn opaque is what the price of a composed pixel stands
+// for (the price test holds it there); every other part of a composition is
+// counted at what it costs beside it: a disposal to the background or to what
+// was before, and the transparent pixels of a frame mixed with the opaque
+// ones. Uncounted, the mixed frames kept for a disposal cost four times their
+// work's due. Each of 40 frames of 1000 x 1000, its processor time against
+// the meter's count (the best of three loads) within a factor of three of the
+// opaque frames'; frames all transparent cost less. The
+// sanitizers change the costs, and not alike.
+TEST(GIFFormat, EachPartOfACompositionIsCountedAtWhatItCosts) {
+    if (!kOptimised) GTEST_SKIP() << "costs hold in an optimised build";
+    namespace gifs = test::gifs;
+    const std::vector<uint8_t> solid = {0}, mixing = {0, 0, 1, 0, 1, 1, 0};
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Pattern;
+        int Disposal, Transparent;
+    };
+    const Case cases[] = {
+        {"opaque", solid, 1, -1},
+        {"opaque, disposed to the background", solid, 2, -1},
+        {"opaque, disposed to what was before", solid, 3, -1},
+        {"all transparent", solid, 1, 0},
+        {"mixed", mixing, 1, 1},
+        {"mixed, disposed to the background", mixing, 2, 1},
+        {"mixed, disposed to what was before", mixing, 3, 1},
+    };
+    double opaque = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const gifs::Bytes file = gifs::PatternFrames(1000, 40, c.Pattern, c.Disposal, c.Transparent);
+        double best = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = ThreadSeconds();
+            const MeteredRead m = ComposeMetered(file, 39);
+            const double seconds = ThreadSeconds() - start;
+            ASSERT_FALSE(m.Result.Aborting) << m.Result.Reason;
+            ASSERT_GT(m.Work, 0);
+            const double perUnit = seconds * 1e9 / double(m.Work);
+            if (run == 0 || perUnit < best) best = perUnit;
+        }
+        if (opaque == 0) opaque = best;
+        std::printf("[ parts    ] %-36s %.2f ns a unit of work (%.2f of the opaque frames')\n", c.Name, best,
+                    best / opaque);
+        EXPECT_LE(best, 3 * opaque);
+    }
 }
 
 // A decoder that refuses the load at the second frame, quietly (the meter

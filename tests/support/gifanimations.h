@@ -92,16 +92,23 @@ inline Bytes DitheredFrames(uint16_t Side, int Frames) {
 // Pattern, as cheap to code as LZW allows (a few KB a megapixel), each
 // disposed of as Disposal says, index Transparent transparent (-1: none).
 // "0010110" with index 1 transparent mixes every run of eight pixels: the
-// costliest frame to draw for its data.
+// costliest frame to draw for its data. The frame is coded once and repeated.
 inline Bytes PatternFrames(uint16_t Side, int Frames, const std::vector<uint8_t>& Pattern, int Disposal,
                            int Transparent) {
     const std::vector<Colour> map = {{255, 255, 255}, {200, 30, 30}, {30, 30, 200}, {0, 0, 0}};
-    return Animation(
-        Side, Side, Frames, map,
+    const Bytes one = Animation(
+        Side, Side, 1, map,
         [&](int, uint8_t* Indexes) {
             for (size_t i = 0; i < size_t(Side) * Side; ++i) Indexes[i] = Pattern[i % Pattern.size()];
         },
         Disposal, Transparent);
+    // The header and a map of four colours, the frame's blocks, the trailer.
+    const size_t header = 13 + 3 * 4;
+    Bytes file(one.begin(), one.begin() + long(header));
+    file.reserve(header + (one.size() - header - 1) * size_t(std::max(Frames, 0)) + 1);
+    for (int f = 0; f < Frames; ++f) file.insert(file.end(), one.begin() + long(header), one.end() - 1);
+    file.push_back(0x3B);
+    return file;
 }
 
 // A 4 x 4 frame after Lines comment sub-blocks of one character each,
