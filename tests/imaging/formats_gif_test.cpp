@@ -1314,22 +1314,24 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
         std::function<bombs::Bytes()> File;
         int32_t Index;
         bool Loads;
+        // Run under the sanitizers too: they keep to their time without the
+        // refusals, each the load's whole work (20 s there).
+        bool Sanitized;
     };
     // What a frame costs on a quiet machine: 0.45 ms opaque, 1.5 ms mixed, 1.8 ms mixed and kept.
     const Case cases[] = {
-        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, false},
+        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, false, false},
         {"2500 frames that mix transparent and opaque pixels (3.7 s)",
-         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, false},
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, false, false},
         {"2500 of them disposed to what was before them (4.5 s)",
-         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, false},
-        {"490 frames, all composed (0.2 s)", [&] { return FramesOf(1000, 1000, 490, data); }, 489, true},
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, false, false},
+        {"490 frames, all composed (0.2 s)", [&] { return FramesOf(1000, 1000, 490, data); }, 489, true, false},
         {"the last of 120 frames that mix, each disposed to what was before it (0.2 s)",
-         [&] { return gifs::PatternFrames(1000, 120, mixing, 3, 1); }, 119, true},
-        {"the first of 9000 alone", [&] { return FramesOf(1000, 1000, 9000, data); }, 0, true},
+         [&] { return gifs::PatternFrames(1000, 120, mixing, 3, 1); }, 119, true, true},
+        {"the first of 9000 alone", [&] { return FramesOf(1000, 1000, 9000, data); }, 0, true, true},
     };
     for (const Case& c : cases) {
-        // The sanitizers' run is held to its time: every refusal costs the load's whole work.
-        if (!kOptimised && !c.Loads && c.Index != 2499) continue;
+        if (!kOptimised && !c.Sanitized) continue;
         SCOPED_TRACE(c.Name);
         const bombs::Bytes file = c.File();
         const MeteredRead m = ComposeMetered(file, c.Index);
@@ -1344,8 +1346,9 @@ TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
                                1000 * 1000 * RDLoadBudgetPerPixel));
     }
     // Under the load's work: a few frames, and four times as many.
-    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, 24, data), 23),
-                      more = ComposeMetered(FramesOf(1000, 1000, 96, data), 95);
+    const size_t few = kOptimised ? 24 : 6;
+    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, few, data), int32_t(few) - 1),
+                      more = ComposeMetered(FramesOf(1000, 1000, 4 * few, data), int32_t(4 * few) - 1);
     EXPECT_FALSE(fewer.Result.Aborting);
     EXPECT_FALSE(more.Result.Aborting);
     EXPECT_LE(more.Work, 4 * fewer.Work + fewer.Work / 10);
