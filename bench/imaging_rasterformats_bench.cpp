@@ -4,10 +4,13 @@
 // read passes the buffered read stream. The ImageMagick rows
 // time "convert file null:": the whole process, decoding with nothing written.
 // The animation rows compose the last of 300 frames, each a square of noise
-// placed over the screen with disposals in turn, small and screen-sized.
+// placed over the screen with disposals in turn, small and screen-sized; the
+// price rows give what a composed pixel and an LZW code cost, the units a GIF
+// load counts.
 
 #include "bench/benchtools.h"
 #include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/streams.h"
 #include "imaging/formats/bmp.h"
 #include "imaging/formats/gif.h"
@@ -17,11 +20,15 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "platform/sys/stream.h"
+#include "tests/support/gifanimations.h"
+#include "tests/support/priceloads.h"
+#include "tests/support/sizebombs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -175,6 +182,39 @@ void BM_GifDecode24MP(benchmark::State& State) {
 }
 BENCHMARK(BM_GifDecode24MP)->Unit(benchmark::kMillisecond);
 
+// The price of an LZW code, which a load counts as a pixel decoded: the
+// camera-size image's codes decoded alone, in nanoseconds per code
+// ("ns_per_unit"). The codes are counted by the load's meter.
+void BM_GifLzwCode(benchmark::State& State) {
+    static const std::string code = [] {
+        TRDBitmap& image = PaletteImage();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) std::memcpy(&pixels[size_t(y) * kWidth], image.GetScanline(y), kWidth);
+        TMemoryStream lzw;
+        GIFLZWCompress(&lzw, kHeight, kWidth, false, pixels.data(), 8);
+        return std::string(static_cast<const char*>(lzw.GetMemory()), size_t(lzw.GetSize()));
+    }();
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight);
+    auto decode = [&] {
+        TRDMemStream in(code.data(), int64_t(code.size()));
+        GIFLZWDecompress(&in, kHeight, kWidth, false, out.data());
+    };
+    int64_t codes = 0;
+    {
+        TRDLoadScope load;
+        RDLoadWork(TRDLoadWork::DecodePixel, 1);
+        const int64_t price = RDLoadWorkOf(TRDLoadWork::DecodePixel);
+        decode();
+        if (RDLoadRefused()) return State.SkipWithError("the codes were refused");
+        codes = (RDLoadWorkOf(TRDLoadWork::DecodePixel) - price) / price;
+    }
+    for (auto _ : State) decode();
+    State.counters["codes_per_pixel"] = double(codes) / (double(kWidth) * kHeight);
+    State.counters["ns_per_unit"] = benchmark::Counter(double(codes) * double(State.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GifLzwCode)->Unit(benchmark::kMillisecond);
+
 // 300 frames of Side x Side on a 1920 x 1080 screen, each moved along
 // the screen and disposed in turn as none, to background and to previous, with
 // index 0 transparent.
@@ -224,6 +264,79 @@ void BM_GifComposeLastOf300Frames(benchmark::State& State) {
     });
 }
 BENCHMARK(BM_GifComposeLastOf300Frames)->Arg(64)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The price of a composed pixel: what each unit of composition the load's
+// meter counts costs, in nanoseconds ("ns_per_unit", the other kinds' work
+// taken at their prices, best of the runs), beside what a pixel of the frames
+// costs ("ns_per_pixel") and the units it is counted ("units_per_pixel"),
+// over animations whose frames each cover the screen: Arg 0 a square moving
+// over 500 x 500, 1 solid 400 x 400 frames, 2 the noise frames above (400 x
+// 400 on 1920 x 1080), 3 1000 x 1000 frames whose data code as many pixels
+// as LZW can, disposed to the background; then 1000 x 1000 frames of a
+// repeated pattern, opaque and not disposed of (4) or disposed to the pixels
+// before them (5), and with a transparent index that mixes every run of
+// eight pixels, not disposed of (6), disposed to the background (7) and to
+// the pixels before (8).
+const std::string& PricedAnimation(int Kind, int64_t& Pixels) {
+    static std::string cache[9];
+    static int64_t pixels[9];
+    std::string& bytes = cache[Kind];
+    if (bytes.empty()) {
+        const std::vector<uint8_t> pattern = {0, 0, 1, 0, 1, 1, 0};
+        test::gifs::Bytes file;
+        if (Kind == 0) {
+            file = test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}});
+            pixels[0] = int64_t(300) * 500 * 500;
+        } else if (Kind == 1) {
+            file = test::gifs::SolidFrames(400, 500);
+            pixels[1] = int64_t(500) * 400 * 400;
+        } else if (Kind == 3) {
+            file = test::bombs::GifOfFrames(
+                1000, 1000,
+                std::vector<test::bombs::GifFrame>(30, {1000, 1000, test::bombs::GifLzwOfMostPixels(1700)}));
+            pixels[3] = int64_t(30) * 1000 * 1000;
+        } else if (Kind >= 4) {
+            const int disposal[] = {1, 3, 1, 2, 3};
+            file = test::gifs::PatternFrames(1000, 30, pattern, disposal[Kind - 4], Kind >= 6 ? 1 : -1);
+            pixels[Kind] = int64_t(30) * 1000 * 1000;
+        }
+        if (Kind == 2) {
+            bytes = AnimationBytes(400);
+            pixels[2] = int64_t(300) * 400 * 400;
+        } else {
+            bytes.assign(file.begin(), file.end());
+        }
+    }
+    Pixels = pixels[Kind];
+    return bytes;
+}
+
+void BM_GifComposePixel(benchmark::State& State) {
+    int64_t pixels = 0;
+    const std::string& bytes = PricedAnimation(int(State.range(0)), pixels);
+    const test::PriceLoad load{TRDLoadWork::ComposePixel, "", [&bytes] {
+                                   TRDMemStream in(bytes.data(), int64_t(bytes.size()));
+                                   TRDBitmap bitmap;
+                                   TIOParamsVals params(nullptr);
+                                   params.GIF_LZWDecoder = GIFLZWDecompress;
+                                   params.GIF_IMAGEINDEX = 100000;
+                                   bool aborting = false;
+                                   TRDProgressRecord progress;
+                                   progress.AbortFlag = &aborting;
+                                   RDReadGIFFrames(&in, &bitmap, params, progress);
+                                   return !aborting && bitmap.GetWidth() > 0;
+                               }};
+    test::PriceReading best;
+    for (auto _ : State) {
+        const test::PriceReading r = test::MeasurePrice(load, 1);
+        if (!r.Ran) return State.SkipWithError("the animation did not load");
+        if (best.Units == 0 || r.Nanoseconds < best.Nanoseconds) best = r;
+    }
+    State.counters["ns_per_unit"] = best.PerUnit();
+    State.counters["ns_per_pixel"] = best.Nanoseconds / double(pixels);
+    State.counters["units_per_pixel"] = double(best.Units) / double(pixels);
+}
+BENCHMARK(BM_GifComposePixel)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 void BM_BmpRle8Decode24MP(benchmark::State& State) {
     Decode(

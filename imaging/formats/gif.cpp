@@ -88,13 +88,14 @@ void StoreRows(TRDBitmap* Bitmap, const uint8_t* Indexes, const TFrame& F, TRDPi
 }
 
 // The frame's indexes into Bitmap, and in Data the bytes of its data blocks;
-// false when the frame cannot be read. Read holds the pixels and data bytes of
-// the frames this load read before it (none when nullptr): a frame that costs
-// little passes whatever its data, but a thousand of them must be paid for.
-// A frame read for a composition (Read given) is counted as its rectangle of
-// composed pixels before it is decoded.
+// false when the frame cannot be read. Resume holds the pixels and data bytes
+// of the frames this load read before it (none when nullptr): a frame that
+// costs little passes whatever its data, but a thousand of them must be paid
+// for. A frame read for a composition (Resume given) is counted as its
+// rectangle of composed pixels before it is decoded, and leaves its indexes
+// in Resume.
 bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, TRDProgressRecord& Progress,
-                     const TFrame& F, const TControl& Control, bool IgnoreTransparency, const TRDGIFResume* Read,
+                     const TFrame& F, const TControl& Control, bool IgnoreTransparency, TRDGIFResume* Resume,
                      int64_t& Data) {
     if (F.Width <= 0 || F.Height <= 0) return RDReaderFail(Progress, "GIF frame without pixels"), false;
     const int64_t pixels = int64_t(F.Width) * F.Height;
@@ -107,33 +108,58 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         !RDImageDataAllowed(pixels, data, kMaxPixelsPerByte, RDImageCost(F.Width, F.Height, 8)))
         return RDReaderFail(Progress, "GIF frame larger than its data"), false;
     // All the frames read, as one row of their pixels.
-    const int64_t allPixels = pixels + (Read ? Read->Pixels : 0), allData = data + (Read ? Read->Data : 0);
+    const int64_t allPixels = pixels + (Resume ? Resume->Pixels : 0), allData = data + (Resume ? Resume->Data : 0);
     if (!RDImageDataAllowed(allPixels, allData, kMaxPixelsPerByte, RDImageCost(allPixels, 1, 8)))
         return RDReaderFail(Progress, "GIF frames larger than their data"), false;
     TRDGIFLZWDecoder decode = Params.GIF_LZWDecoder ? Params.GIF_LZWDecoder : RDLZWGIFDecoder;
     if (!decode) return RDReaderFail(Progress, "no GIF LZW decoder"), false;
 
-    // The bitmap first: it is a picture the load delivers, before its work is counted.
     bool twoTone = F.Bits == 1 && F.Map[0] == TRGB{0, 0, 0} && F.Map[1] == TRGB{255, 255, 255};
     TRDPixelFormat format = twoTone ? rd1g : Params.ISNATIVEPIXELFORMAT ? rd8p : rd24RGB;
-    if (!Bitmap->Allocate(F.Width, F.Height, format)) return RDReaderFail(Progress, "GIF bitmap not allocated"), false;
-    // A frame of the size of the one before keeps its alpha channel: all of it is written again.
     const bool transparent = Params.GIF_TRANSPARENT && !IgnoreTransparency;
-    if (!transparent) Bitmap->RemoveAlphaChannel(false, 0);
-    if (Read) RDLoadWork(TRDLoadWork::ComposePixel, pixels);
-    if (!RDLoadMemoryAllowed(pixels)) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
-    std::unique_ptr<uint8_t[]> indexes(new (std::nothrow) uint8_t[size_t(pixels)]());
-    if (!indexes) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
+    const bool fill = !Resume || !Resume->IndexesOnly;
+    // The bitmap first: it is a picture the load delivers, before its work is counted.
+    if (fill) {
+        if (!Bitmap->Allocate(F.Width, F.Height, format))
+            return RDReaderFail(Progress, "GIF bitmap not allocated"), false;
+        // A frame of the size of the one before keeps its alpha channel: all of it is written again.
+        if (!transparent) Bitmap->RemoveAlphaChannel(false, 0);
+    }
+    if (Resume) RDLoadWork(TRDLoadWork::ComposePixel, pixels);
+    // A composition's frames share one buffer: a frame as large as the screen
+    // would otherwise take fresh pages, and their clearing, every time.
+    std::unique_ptr<uint8_t[]> own;
+    if (!Resume || pixels > Resume->IndexRoom) {
+        if (!RDLoadMemoryAllowed(pixels)) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
+        own.reset(new (std::nothrow) uint8_t[size_t(pixels)]);
+        if (!own) return RDReaderFail(Progress, "GIF frame buffer not allocated"), false;
+        if (Resume) {
+            Resume->Indexes = std::move(own);
+            Resume->IndexRoom = pixels;
+        }
+    }
+    uint8_t* indexes = Resume ? Resume->Indexes.get() : own.get();
+    // Pixels the data never reach are index 0.
+    std::memset(indexes, 0, size_t(pixels));
     const int64_t before = Stream->GetPosition();
-    decode(Stream, F.Height, F.Width, F.Interlaced, indexes.get());
+    decode(Stream, F.Height, F.Width, F.Interlaced, indexes);
     if (Stream->GetPosition() == before) return RDReaderFail(Progress, "GIF LZW data refused"), false;
     Report(Progress, 70);
+    if (Resume) {
+        Resume->Width = F.Width;
+        Resume->Height = F.Height;
+        std::copy(F.Map, F.Map + 256, Resume->Map);
+        Resume->Transparent = transparent ? Control.TransparentIndex : -1;
+        Resume->Format = format;
+    }
+    if (!fill) return true;
 
     if (format == rd8p) {
         for (int i = 0; i < 256; ++i) Bitmap->SetPaletteColor(i, F.Map[i]);
         Bitmap->ColorsUsed = Params.COLORMAPCOUNT;
     }
-    StoreRows(Bitmap, indexes.get(), F, format);
+    RDLoadWork(TRDLoadWork::CopyPixel, pixels);
+    StoreRows(Bitmap, indexes, F, format);
 
     if (transparent) {
         TRDBitmap* alpha = Bitmap->GetAlphaChannel();
@@ -143,7 +169,7 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         }
         bool any = false;
         for (int32_t y = 0; y < F.Height; ++y) {
-            const uint8_t* src = indexes.get() + int64_t(y) * F.Width;
+            const uint8_t* src = indexes + int64_t(y) * F.Width;
             uint8_t* a = alpha->GetScanline(y);
             for (int32_t x = 0; x < F.Width; ++x) {
                 bool clear = src[x] == Control.TransparentIndex;
@@ -157,14 +183,36 @@ bool ReadFramePixels(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     return true;
 }
 
+// Each text sub-block of a comment is a line, up to its first zero, and a
+// record of the load. The lines are counted first, so that the list grows
+// once for a comment's lines, not line by line, and the load is asked for
+// what it grows by; a line too long to be held in place asks for its own.
 void ReadComment(TStream* Stream, TIOParamsVals& Params) {
+    std::vector<std::string>& lines = Params.GIF_CommentList;
+    const int64_t start = Stream->GetPosition();
+    size_t count = 0;
+    for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) {
+        RDLoadWork(TRDLoadWork::Record, 1);
+        if (ReadByte(Stream) > 0) ++count;
+        Stream->Seek(len - 1, TSeekOrigin::soCurrent);
+    }
+    Stream->SetPosition(start);
+    if (lines.size() + count > lines.capacity()) {
+        const size_t room = std::max(lines.size() + count, 2 * lines.capacity());
+        if (!RDLoadMemoryAllowed(int64_t(room * sizeof(std::string)),
+                                 int64_t((room - lines.capacity()) * sizeof(std::string))))
+            return;
+        lines.reserve(room);
+    }
     char text[256];
     for (int len = ReadByte(Stream); len > 0; len = ReadByte(Stream)) {
-        int64_t got = Stream->Read(text, len);
+        const int64_t got = Stream->Read(text, len);
         if (got <= 0) return;
-        std::string line(text, size_t(got));
-        line.resize(std::strlen(line.c_str()));
-        if (!line.empty()) Params.GIF_CommentList.push_back(line);
+        const size_t length = strnlen(text, size_t(got));
+        if (length == 0) continue;
+        static const size_t inPlace = std::string().capacity();
+        if (length > inPlace && !RDLoadMemoryAllowed(int64_t(length) + 1)) return;
+        lines.emplace_back(text, length);
     }
 }
 

@@ -13,12 +13,16 @@
 //
 // The readers read through the buffered read stream, a file as memory, and
 // leave the stream where their reading ended. Within a load each block of the
-// file (a frame, an extension) counts as a record, and each frame read for a
-// composition as its rectangle of composed pixels.
+// file (a frame, an extension) and each sub-block of a comment counts as a
+// record, each LZW code as a pixel decoded, each frame read for a composition
+// as its rectangle of composed pixels (with a part of one for each pixel
+// disposed of, and two more for each pixel of a transparent frame mixed with
+// what is under it), and each frame read alone as its pixels copied.
 
 #include "imaging/core/defs.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tess {
 
@@ -42,6 +46,9 @@ struct TRDProgressRecord;
 // The first walk also sums up frames 0 .. Until, read or passed, for a
 // composition that stops there, and keeps the file's global colour map: a
 // later walk reads no header.
+// The frame read leaves its indexes, colour map and transparent index here,
+// in a buffer kept from frame to frame; with IndexesOnly the bitmap is not
+// filled (a composition draws the indexes), and Format says what it would be.
 struct TRDGIFResume {
     int64_t Position = 0; // in the stream
     int32_t Frame = 0;    // the frame whose blocks begin there
@@ -53,6 +60,13 @@ struct TRDGIFResume {
     int32_t Right = 0, Bottom = 0; // the farthest their rectangles reach
     TRGB Global[256] = {};
     int GlobalBits = 1;
+    bool IndexesOnly = false;
+    std::unique_ptr<uint8_t[]> Indexes; // row by row, the frame's width apart
+    int64_t IndexRoom = 0;
+    int32_t Width = 0, Height = 0; // of the frame read
+    TRGB Map[256] = {};
+    int Transparent = -1; // none
+    TRDPixelFormat Format = rd24RGB;
 };
 void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                      TRDProgressRecord& Progress, bool ParamsOnly, bool IgnoreTransparency,
@@ -61,7 +75,10 @@ void RDReadGIFStream(TStream* Stream, TRDBitmap* Bitmap, int32_t& FrameCount, TI
 // Frames 0 .. GIF_IMAGEINDEX composed on the logical screen by their disposal
 // (none, to background, to the pixels before the frame) and transparency (all
 // frames when the index is past the last). A single-frame file gives the frame
-// as it is; an animation gives an rd24RGB picture with an alpha channel. A
+// as it is; an animation gives a picture with an alpha channel, in the last
+// frame's format where that loses no colour (black and white at 1 bit, or with
+// a native format at 8 bits when all its colours are in the frame's map), else
+// rd24RGB. A
 // screen larger than the file's frames can fill, and frames whose rectangles
 // are more than their data codes together, are refused before the screen is
 // allocated; the screen and the pixels kept for a disposal count in the load.

@@ -15,7 +15,9 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -66,37 +68,98 @@ void FillArea(TRDBitmap* Canvas, const TPlacement& R, double Colour, uint8_t Alp
     }
 }
 
-// Frame over Canvas at (X, Y): transparent pixels leave the canvas as it was,
-// and the canvas keeps the larger of the two alpha values. False when the
-// frame could not be had in colour.
-bool DrawFrame(TRDBitmap* Frame, TRDBitmap* Canvas, int32_t X, int32_t Y) {
-    if (Frame->GetPixelFormat() != rd24RGB) Frame->SetPixelFormat(rd24RGB);
-    if (Frame->GetPixelFormat() != rd24RGB) return false;
-    TRDBitmap* frameAlpha = Frame->HasAlphaChannel() ? Frame->GetAlphaChannel() : nullptr;
+static_assert(std::endian::native == std::endian::little, "a pixel's word holds its first byte lowest");
+
+uint32_t Word(const uint8_t* P) {
+    uint32_t w;
+    std::memcpy(&w, P, 4);
+    return w;
+}
+
+// A pixel's three bytes as a word, the spare byte 0, read byte by byte: a
+// word read over bytes just written in smaller parts waits for them.
+uint32_t Word3(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16; }
+
+// Where the eight indexes at P are not Clear, 0xFF in their bytes' places.
+uint64_t OpaqueBytes(const uint8_t* P, uint8_t Clear) {
+    uint64_t v;
+    std::memcpy(&v, P, 8);
+    v ^= 0x0101010101010101u * Clear;
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+    // A byte's top bit set when any of its bits is: no carry leaves a byte.
+    const uint64_t any = (((v & low) + low) | v) & ~low;
+    return (any >> 7) * 0xFF;
+}
+
+// The frame read (its indexes in F) over Canvas at its placement P:
+// transparent pixels leave the canvas as it was, the others are opaque. A
+// pixel is written as a word, its colour and a spare byte that the next
+// pixel's word writes again; the last of a row, and of each run of eight a
+// transparent frame takes together, as three bytes. Runs of eight all
+// transparent are passed, all opaque written as colours; in the others each
+// word is chosen by a mask between the colour and the pixel as it was, read
+// before the run is written: a dithered frame's pixels come in no order a
+// branch could follow. Such a pixel costs twice again one drawn, and is
+// counted so, row by row.
+void DrawFrame(const TRDGIFResume& F, TRDBitmap* Canvas, const TPlacement& P) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = Word3(&F.Map[i].B);
     TRDBitmap* canvasAlpha = Canvas->GetAlphaChannel();
-    const int32_t x0 = std::max(0, -X), x1 = std::min(Frame->GetWidth(), Canvas->GetWidth() - X);
-    for (int32_t y = std::max(0, -Y); x0 < x1 && y < Frame->GetHeight() && y + Y < Canvas->GetHeight(); ++y) {
-        const auto* src = reinterpret_cast<const TRGB*>(Frame->GetScanline(y));
-        auto* dst = reinterpret_cast<TRGB*>(Canvas->GetScanline(y + Y)) + X;
-        uint8_t* ca = canvasAlpha->GetScanline(y + Y) + X;
-        if (!frameAlpha) {
-            std::memcpy(dst + x0, src + x0, size_t(x1 - x0) * sizeof(TRGB));
-            std::memset(ca + x0, 255, size_t(x1 - x0));
+    const int32_t x0 = std::max(0, -P.X), x1 = std::min(P.Width, Canvas->GetWidth() - P.X), n = x1 - x0;
+    const uint8_t clear = uint8_t(F.Transparent);
+    // The words of the pixels x .. x + Count - 1, as they were or in colour.
+    auto mix = [&](const uint8_t* Src, uint8_t* Dst, int32_t Count) {
+        uint32_t was[8];
+        for (int32_t i = 0; i < Count - 1; ++i) was[i] = Word(Dst + 3 * i);
+        was[Count - 1] = Word3(Dst + 3 * (Count - 1));
+        auto word = [&](int32_t I) {
+            const uint32_t keep = -uint32_t(Src[I] == clear);
+            return (was[I] & keep) | (colours[Src[I]] & ~keep);
+        };
+        for (int32_t i = 0; i < Count - 1; ++i) {
+            const uint32_t w = word(i);
+            std::memcpy(Dst + 3 * i, &w, 4);
+        }
+        const uint32_t w = word(Count - 1);
+        std::memcpy(Dst + 3 * (Count - 1), &w, 3);
+    };
+    for (int32_t y = std::max(0, -P.Y); n > 0 && y < P.Height && y + P.Y < Canvas->GetHeight(); ++y) {
+        const uint8_t* src = F.Indexes.get() + int64_t(y) * P.Width + x0;
+        uint8_t* dst = Canvas->GetScanline(y + P.Y) + int64_t(P.X + x0) * 3;
+        uint8_t* ca = canvasAlpha->GetScanline(y + P.Y) + P.X + x0;
+        if (F.Transparent < 0) {
+            for (int32_t x = 0; x < n - 1; ++x) std::memcpy(dst + 3 * x, &colours[src[x]], 4);
+            std::memcpy(dst + 3 * (n - 1), &colours[src[n - 1]], 3);
+            std::memset(ca, 255, size_t(n));
             continue;
         }
-        const uint8_t* fa = frameAlpha->GetScanline(y);
-        for (int32_t x = x0; x < x1; ++x) {
-            if (fa[x] != 0) dst[x] = src[x];
-            ca[x] = std::max(ca[x], fa[x]);
+        int64_t mixed = 0;
+        int32_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            const uint64_t opaque = OpaqueBytes(src + x, clear);
+            if (opaque == 0) continue;
+            uint8_t* d = dst + 3 * x;
+            if (opaque == ~uint64_t(0)) {
+                for (int i = 0; i < 7; ++i) std::memcpy(d + 3 * i, &colours[src[x + i]], 4);
+                std::memcpy(d + 21, &colours[src[x + 7]], 3);
+            } else {
+                mix(src + x, d, 8);
+                mixed += 8;
+            }
+            uint64_t a;
+            std::memcpy(&a, ca + x, 8);
+            a |= opaque;
+            std::memcpy(ca + x, &a, 8);
         }
+        if (x < n) mix(src + x, dst + 3 * x, n - x), mixed += n - x;
+        for (; x < n; ++x) ca[x] |= uint8_t(-int(src[x] != clear)); // 0 or 255
+        RDLoadWork(TRDLoadWork::ComposePixel, 2 * mixed);
     }
     canvasAlpha->FullFlag = false;
-    return true;
 }
 
 // Copies the rectangle R of the canvas (colours and alpha) to or from Kept.
 void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
-    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(R.Width) * R.Height);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
     for (int32_t y = 0; y < R.Height; ++y) {
         auto* rgb = reinterpret_cast<TRGB*>(C.Canvas->GetScanline(R.Y + y)) + R.X;
@@ -122,7 +185,7 @@ void CopyKept(TComposition& C, const TPlacement& R, bool Keep) {
 // short fills the rest of its rectangle for nothing, and a thousand of them
 // would cost without end), and count beside the screen against the pixel
 // limit (what the data pays for is still thousands of times their bytes).
-bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
+bool Prepare(TComposition& C, TIOParamsVals& Params, const TRDGIFResume& Walk, int64_t FramesCover,
              TRDProgressRecord& Progress) {
     const int32_t w = std::max(Params.GIF_WINWIDTH, Walk.Right), h = std::max(Params.GIF_WINHEIGHT, Walk.Bottom);
     if (!RDImageSizeAllowed(w, h) || !RDImageDataAllowed(int64_t(w) * h, FramesCover, 1, RDImageCost(w, h, 32)))
@@ -141,8 +204,8 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
         return RDReaderFail(Progress, "GIF screen not allocated"), false;
     }
     RDLoadHold(RDImageCost(w, h, 32), int64_t(w) * h);
-    C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Frame->GetWidth());
-    C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Frame->GetHeight());
+    C.Width = std::max(Params.GIF_WINWIDTH, Params.GIF_XPOS + Walk.Width);
+    C.Height = std::max(Params.GIF_WINHEIGHT, Params.GIF_YPOS + Walk.Height);
     RDLoadWork(TRDLoadWork::CopyPixel, int64_t(w) * h);
     FillArea(C.Canvas.get(), TPlacement{0, 0, w, h}, double(RDSwapRB(Params.GIF_BACKGROUND)), 255);
     TRDBitmap* alpha = C.Canvas->GetAlphaChannel();
@@ -150,23 +213,30 @@ bool Prepare(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, const TRD
     return true;
 }
 
-// Disposes of the frame before, then draws Frame; false when the pixels a
-// frame disposed to what was before it cannot be kept.
-bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
+int64_t Area(const TPlacement& P) { return int64_t(P.Width) * P.Height; }
+
+// What the disposals cost beside a frame's pixel read and drawn (counted as
+// it is read): a pixel cleared to the background an eighth of one, a pixel
+// kept for a disposal to what was before it, and put back, a half.
+constexpr int64_t kClearedPerUnit = 8, kKeptPerUnit = 2;
+
+// Disposes of the frame before, then draws the frame read (its indexes in
+// Frame); false when the pixels a frame disposed to what was before it cannot
+// be kept. Each part is counted before it is done.
+bool Compose(TComposition& C, const TRDGIFResume& Frame, TIOParamsVals& Params, TRDProgressRecord& Progress) {
     TPlacement previous = C.Previous;
     if (C.Previous.Disposal == 2 && Clip(C.Canvas.get(), previous)) {
-        RDLoadWork(TRDLoadWork::ComposePixel, int64_t(previous.Width) * previous.Height);
+        RDLoadWork(TRDLoadWork::ComposePixel, Area(previous) / kClearedPerUnit);
         FillArea(C.Canvas.get(), previous, double(RDSwapRB(Params.GIF_BACKGROUND)), 0);
     } else if (C.Previous.Disposal == 3 && C.Kept.Width > 0) {
         CopyKept(C, C.Kept, false);
     }
-    const TPlacement placement{Params.GIF_XPOS, Params.GIF_YPOS, Frame->GetWidth(), Frame->GetHeight(),
-                               Params.GIF_Disposal};
+    const TPlacement placement{Params.GIF_XPOS, Params.GIF_YPOS, Frame.Width, Frame.Height, Params.GIF_Disposal};
     C.Kept = placement;
     if (placement.Disposal != 3 || !Clip(C.Canvas.get(), C.Kept)) {
         C.Kept.Width = 0;
     } else {
-        const int64_t pixels = int64_t(C.Kept.Width) * C.Kept.Height;
+        const int64_t pixels = Area(C.Kept);
         if (pixels > C.KeptRoom) {
             // Never more than the canvas, which the load holds already.
             if (!RDLoadMemoryAllowed(RDImageCost(pixels, 1, 32)))
@@ -177,10 +247,11 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
             RDLoadHold(RDImageCost(pixels, 1, 32) - RDImageCost(C.KeptRoom, 1, 32), pixels - C.KeptRoom);
             C.KeptRoom = pixels;
         }
+        // Kept now and put back with the next frame.
+        RDLoadWork(TRDLoadWork::ComposePixel, pixels / kKeptPerUnit);
         CopyKept(C, C.Kept, true);
     }
-    if (!DrawFrame(Frame, C.Canvas.get(), placement.X, placement.Y))
-        return RDReaderFail(Progress, "GIF frame not converted"), false;
+    DrawFrame(Frame, C.Canvas.get(), placement);
     C.Width = std::max(C.Width, placement.X + placement.Width);
     C.Height = std::max(C.Height, placement.Y + placement.Height);
     C.Previous = placement;
@@ -189,6 +260,70 @@ bool Compose(TComposition& C, TRDBitmap* Frame, TIOParamsVals& Params, TRDProgre
     Params.WIDTH = C.Width;
     Params.HEIGHT = C.Height;
     return true;
+}
+
+// The index of each colour of a frame's map (the first entry that has it),
+// for turning a composed picture back into the frame's indexes.
+class TMapIndex {
+public:
+    TMapIndex(const TRGB* Map, int Entries) {
+        std::fill(std::begin(FKey), std::end(FKey), kEmpty);
+        for (int i = 0; i < Entries; ++i) {
+            const uint32_t key = Key(Map[i]);
+            const int slot = Slot(key);
+            if (FKey[slot] == kEmpty) FKey[slot] = key, FIndex[slot] = uint8_t(i);
+        }
+    }
+    // -1 for a colour the map does not hold.
+    int Find(TRGB Colour) const {
+        const uint32_t key = Key(Colour);
+        const int slot = Slot(key);
+        return FKey[slot] == key ? FIndex[slot] : -1;
+    }
+
+private:
+    static constexpr int kSlots = 1024;            // four times the most entries
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF; // no colour's key
+    static uint32_t Key(TRGB C) { return uint32_t(C.R) | uint32_t(C.G) << 8 | uint32_t(C.B) << 16; }
+    // The key's slot, or the free one where it would go.
+    int Slot(uint32_t Key) const {
+        int slot = int((Key * 2654435761u) >> 22);
+        while (FKey[slot] != kEmpty && FKey[slot] != Key) slot = (slot + 1) & (kSlots - 1);
+        return slot;
+    }
+    uint32_t FKey[kSlots];
+    uint8_t FIndex[kSlots] = {};
+};
+
+// The composed picture back in the last frame's own format, where no colour
+// is lost: a black-and-white animation at 1 bit, one whose colours are all in
+// the frame's map at 8 bits with that map (a native format). Any other stays
+// rd24RGB. The alpha channel goes with the picture.
+void ToFrameFormat(TRDBitmap* Canvas, const TRDGIFResume& Frame, int MapEntries) {
+    if (Frame.Format != rd1g && Frame.Format != rd8p) return;
+    const int32_t w = Canvas->GetWidth(), h = Canvas->GetHeight();
+    RDLoadWork(TRDLoadWork::CopyPixel, int64_t(w) * h);
+    const TMapIndex map(Frame.Map, Frame.Format == rd1g ? 2 : std::clamp(MapEntries, 1, 256));
+    auto out = std::make_unique<TRDBitmap>();
+    out->SetLocation(rdMemory);
+    if (!out->Allocate(w, h, Frame.Format)) return;
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const TRGB*>(Canvas->GetScanline(y));
+        uint8_t* dst = out->GetScanline(y);
+        if (Frame.Format == rd1g) std::memset(dst, 0, size_t((w + 7) / 8));
+        TRGB last = src[0];
+        int index = map.Find(last);
+        for (int32_t x = 0; x < w; ++x) {
+            if (!(src[x] == last)) index = map.Find(last = src[x]);
+            if (index < 0) return;
+            if (Frame.Format == rd8p) dst[x] = uint8_t(index);
+            else if (index == 1) dst[x >> 3] |= RDBitMask[x & 7];
+        }
+    }
+    if (Frame.Format == rd8p)
+        for (int i = 0; i < 256; ++i) out->SetPaletteColor(i, Frame.Map[i]);
+    out->AttachAlphaChannel(Canvas->AttachAlphaChannel(nullptr));
+    out->TransferImageTo(Canvas);
 }
 
 // Frames 0 .. GIF_IMAGEINDEX read in one walk and composed; the frame count.
@@ -205,7 +340,6 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
     int64_t cover = 0;
     TRDGIFResume resume;
     resume.Until = std::max(target, 0);
-    // One frame bitmap for all: a frame of the size of the one before reuses its rows.
     auto frame = std::make_unique<TRDBitmap>();
     frame->SetLocation(rdMemory);
     for (int32_t i = 0;; ++i) {
@@ -220,21 +354,29 @@ int32_t ComposeFrames(TStream* Stream, TRDBitmap* Bitmap, TIOParamsVals& Params,
         if (Progress.AbortFlag && *Progress.AbortFlag) break;
         if (i > 0 && resume.Frame != i + 1) break; // frame i was not there
         if (count >= 2) {
-            if (i == 0 && !Prepare(composition, frame.get(), Params, resume, cover, Progress)) break;
-            if (!Compose(composition, frame.get(), Params, Progress)) break;
+            // The frames are drawn from their indexes: no frame picture past the first.
+            if (i == 0) {
+                frame->FreeImage(true);
+                resume.IndexesOnly = true;
+                if (!Prepare(composition, Params, resume, cover, Progress)) break;
+            }
+            if (!Compose(composition, resume, Params, Progress)) break;
         } else if (count == 1) frame->TransferImageTo(Bitmap);
         if (Progress.ProgressProc && count > 0) Progress.ProgressProc(Progress.Sender, int(i * (100.0 / count)));
         if (i + 1 >= count || i >= target) break;
     }
-    // The composed picture keeps its colours and alpha: it is not turned back
-    // into the last frame's format. A composition that ended early gives the
-    // screen as far as it grew, unless the load was refused.
+    // A composition that ended early gives the screen as far as it grew,
+    // unless the load was refused.
     if (TRDBitmap* canvas = composition.Canvas.get(); canvas && !RDLoadRefused()) {
         if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
             canvas->Resize(composition.Width, composition.Height, double(RDSwapRB(Params.GIF_BACKGROUND)), 255, 0, 0);
-        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height)
+        if (canvas->GetWidth() != composition.Width || canvas->GetHeight() != composition.Height) {
             RDReaderFail(Progress, "GIF screen not allocated");
-        else canvas->TransferImageTo(Bitmap);
+        } else {
+            ToFrameFormat(canvas, resume, Params.COLORMAPCOUNT);
+            canvas->TransferImageTo(Bitmap);
+            if (Bitmap->GetPixelFormat() == rd8p) Bitmap->ColorsUsed = Params.COLORMAPCOUNT;
+        }
     }
     return count;
 }

@@ -4,6 +4,8 @@
 #include "platform/sys/stream.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxWidth = 12;
+// Zero bytes after the data, so that the decoder takes eight bytes at a time.
+constexpr size_t kTail = 16;
 
 // The GIF row order: pass by pass, each pass a start row and a step. Passes
 // without a row in a short image are passed over.
@@ -40,7 +44,7 @@ public:
             if (len <= 0) return true;
             size_t at = Data.size();
             if (at + size_t(len) > Data.capacity()) {
-                const size_t room = std::max(2 * Data.capacity(), at + size_t(len) + 8); // the decoder's zero tail
+                const size_t room = std::max(2 * Data.capacity(), at + size_t(len) + kTail); // the decoder's zero tail
                 if (!RDLoadMemoryAllowed(int64_t(room), int64_t(room - Data.capacity()))) return false;
                 Data.reserve(room);
             }
@@ -90,36 +94,104 @@ private:
     size_t FChunk = 128;
 };
 
+// An entry of the table is a string the output already holds: the string of
+// the code before it, then the first pixel of the code after, which follows
+// it there. So an entry is where it starts in the output and its length, and
+// a code is written by copying its string, not by walking it back pixel by
+// pixel; a string of up to 8 pixels (the most of them) is also held whole, as
+// one word, first pixel lowest, and a root is one of them.
 struct TDecodeTable {
-    uint16_t Prefix[kMaxCodes];
+    uint64_t Word[kMaxCodes];
+    uint32_t Start[kMaxCodes]; // a frame holds at most 65535 x 65535 pixels
     uint16_t Length[kMaxCodes];
-    uint8_t Suffix[kMaxCodes];
     uint8_t First[kMaxCodes];
 };
 
-// Decodes into Out (Total bytes in stream order). False for bad data.
-// Data holds Size code bytes and at least 8 zero bytes after them.
-bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, uint8_t* Out, int64_t Total) {
+// The output, written string after string. A string of up to 8 pixels well
+// before the end goes as one 8-byte word, without a loop whose length the
+// processor cannot guess; what the word covers past the string is kept aside
+// and put back when the decoding stops there (at the latest when this ends),
+// so that pixels the data never reach keep what the buffer held.
+class TOutput {
+    static_assert(std::endian::native == std::endian::little, "words hold their first byte lowest");
+
+public:
+    TOutput(uint8_t* Out, int64_t Total) : FOut(Out), FTotal(Total) {}
+    ~TOutput() { PutBack(); }
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+
+    int64_t Pos() const { return FPos; }
+    bool Full() const { return FPos >= FTotal; }
+    // Room for a word here and for the one after it.
+    bool Ahead() const { return FPos + 16 <= FTotal; }
+    uint64_t Load(int64_t At) const {
+        uint64_t v;
+        std::memcpy(&v, FOut + At, 8);
+        return v;
+    }
+    // The first Length bytes of V (Length 1 to 8), when Ahead.
+    void Word(uint64_t V, int Length) {
+        if (!FCovered) FKept = Load(FPos);
+        std::memcpy(FOut + FPos, &V, 8);
+        const uint64_t after = Load(FPos + 8); // never written yet
+        FKept = Length == 8 ? after : (FKept >> (8 * Length)) | (after << (8 * (8 - Length)));
+        FCovered = true;
+        FPos += Length;
+    }
+    // Length bytes from From, which ends before here, as many as the output holds.
+    void Copy(int64_t From, int Length) {
+        PutBack();
+        const int64_t n = std::min<int64_t>(Length, FTotal - FPos);
+        if (n > 0) std::memcpy(FOut + FPos, FOut + From, size_t(n));
+        FPos += Length;
+    }
+    // The first Length bytes of V, as many as the output holds.
+    void Bytes(uint64_t V, int Length) {
+        PutBack();
+        for (int k = 0; k < Length; ++k, V >>= 8, ++FPos)
+            if (FPos < FTotal) FOut[FPos] = uint8_t(V);
+    }
+
+private:
+    void PutBack() {
+        if (FCovered && FPos < FTotal) std::memcpy(FOut + FPos, &FKept, size_t(std::min<int64_t>(8, FTotal - FPos)));
+        FCovered = false;
+    }
+
+    uint8_t* FOut;
+    int64_t FTotal;
+    int64_t FPos = 0;
+    uint64_t FKept = 0;    // what the buffer held at FPos .. FPos + 8
+    bool FCovered = false; // the last word covered bytes past FPos
+};
+
+// Decodes into Out (Total bytes in stream order), counting the codes read in
+// Codes. False for bad data. Data holds Size code bytes and kTail zero bytes
+// after them.
+bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, uint8_t* Out, int64_t Total,
+                 int64_t& Codes) {
+    if (Total > int64_t(UINT32_MAX)) return false;
     // Each entry is written before it is read: a frame of a few pixels clears no table.
     auto t = std::make_unique_for_overwrite<TDecodeTable>();
     const int clear = 1 << CodeSize, end = clear + 1;
     for (int i = 0; i < clear; ++i) {
-        t->Prefix[i] = 0;
+        t->Word[i] = uint64_t(i);
         t->Length[i] = 1;
-        t->Suffix[i] = uint8_t(i);
         t->First[i] = uint8_t(i);
     }
-    const size_t n = Size;
-    const uint64_t totalBits = uint64_t(n) * 8;
+    const uint64_t totalBits = uint64_t(Size) * 8;
     uint64_t acc = 0, used = 0; // used: bits taken so far
     size_t idx = 0;
     int accBits = 0;
-    // Bits past the last data byte read as 0.
+    // Eight bytes at a time when the bits run short; bits past the last data byte read as 0.
     auto readCode = [&](int Width) {
-        while (accBits < Width) {
-            acc |= uint64_t(Data[idx]) << accBits; // the data carry zero bytes past their end
-            ++idx;
-            accBits += 8;
+        if (accBits < Width) {
+            uint64_t word;
+            std::memcpy(&word, Data.data() + idx, 8); // the data carry kTail zero bytes
+            acc |= word << accBits;
+            idx += size_t(63 - accBits) >> 3;
+            accBits |= 56;
         }
         int code = int(acc & ((1u << Width) - 1));
         acc >>= Width;
@@ -127,34 +199,28 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, ui
         used += uint64_t(Width);
         return code;
     };
-    int64_t pos = 0;
-    auto emit = [&](int Code) {
-        int len = t->Length[Code];
-        if (len == 1 && pos < Total) {
-            Out[pos++] = t->Suffix[Code];
-            return;
-        }
-        if (pos + len <= Total) {
-            uint8_t* p = Out + pos + len - 1;
-            int c = Code;
-            for (int k = 0; k < len; ++k) {
-                *p-- = t->Suffix[c];
-                c = t->Prefix[c];
-            }
-        } else {
-            int c = Code;
-            for (int64_t at = pos + len - 1; at >= pos; --at) {
-                if (at < Total) Out[at] = t->Suffix[c];
-                c = t->Prefix[c];
-            }
-        }
-        pos += len;
+    int width = CodeSize + 1, next = clear + 2, prev = -1;
+    int64_t prevAt = 0;     // where the string of prev starts
+    bool afterClear = true; // a stream that does not open with Clear starts as after one
+    TOutput out(Out, Total);
+    auto emit = [&](int Code) __attribute__((always_inline)) {
+        const int length = t->Length[Code];
+        if (length > 8) out.Copy(t->Start[Code], length);
+        else if (out.Ahead()) out.Word(t->Word[Code], length);
+        else out.Bytes(t->Word[Code], length);
+    };
+    // Entry next: the string of prev and the pixel First.
+    auto add = [&](int Prev, int64_t PrevAt, uint8_t First) {
+        const int length = t->Length[Prev];
+        t->Word[next] = length < 8 ? t->Word[Prev] | uint64_t(First) << (8 * length) : 0;
+        t->Start[next] = uint32_t(PrevAt);
+        t->Length[next] = uint16_t(length + 1);
+        t->First[next] = t->First[Prev];
     };
 
-    int width = CodeSize + 1, next = clear + 2, prev = -1;
-    bool afterClear = true; // a stream that does not open with Clear starts as after one
-    while (used < totalBits && pos < Total) {
+    while (used < totalBits && !out.Full()) {
         int code = readCode(width);
+        ++Codes;
         if (code == clear) {
             width = CodeSize + 1;
             next = clear + 2;
@@ -163,37 +229,37 @@ bool DecodeCodes(const std::vector<uint8_t>& Data, size_t Size, int CodeSize, ui
             continue;
         }
         if (code == end) {
-            if (afterClear && prev < 0 && idx < n) return false;
+            if (afterClear && prev < 0 && (used + 7) / 8 < Size) return false;
             return true;
         }
+        const int64_t at = out.Pos();
         if (prev < 0) {
             if (code >= next) code = 0;
             emit(code);
             prev = code;
+            prevAt = at;
             afterClear = false;
             continue;
         }
         if (code < next) {
             emit(code);
-            if (next < kMaxCodes) {
-                t->Prefix[next] = uint16_t(prev);
-                t->Suffix[next] = t->First[code];
-                t->First[next] = t->First[prev];
-                t->Length[next] = uint16_t(t->Length[prev] + 1);
-                ++next;
-            }
+            if (next < kMaxCodes) add(prev, prevAt, t->First[code]), ++next;
         } else if (code == next && next < kMaxCodes) {
-            t->Prefix[next] = uint16_t(prev);
-            t->Suffix[next] = t->First[prev];
-            t->First[next] = t->First[prev];
-            t->Length[next] = uint16_t(t->Length[prev] + 1);
+            // The entry being made: the string before and its own first pixel.
+            add(prev, prevAt, t->First[prev]);
+            if (t->Length[next] <= 8) {
+                emit(next);
+            } else {
+                out.Copy(prevAt, t->Length[prev]);
+                out.Bytes(t->First[prev], 1);
+            }
             ++next;
-            emit(code);
         } else {
             return false;
         }
         if (next == (1 << width) && width < kMaxWidth) ++width;
         prev = code;
+        prevAt = at;
     }
     return true;
 }
@@ -301,7 +367,7 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
     // Coded data are rarely longer than the pixels: one allocation for the
     // usual file, asked of the load; longer data ask as they grow.
     const int64_t rest = std::max<int64_t>(0, Stream->GetSize() - start);
-    const int64_t room = std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024) + 8;
+    const int64_t room = std::min<int64_t>(rest, int64_t(std::max(Width, 0)) * std::max(Height, 0) + 1024) + kTail;
     if (!RDLoadMemoryAllowed(room)) {
         Stream->SetPosition(start);
         return;
@@ -315,7 +381,7 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
     Stream->SetPosition(reader.Position());
     const size_t size = data.size();
     if (size == 0 || Width <= 0 || Height <= 0) return;
-    data.resize(size + 8, 0);
+    data.resize(size + kTail, 0);
 
     const int64_t total = int64_t(Width) * Height;
     std::vector<uint8_t> sequence;
@@ -328,7 +394,11 @@ void GIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
         sequence.assign(Pixels, Pixels + total);
         out = sequence.data();
     }
-    if (!DecodeCodes(data, size, codeSize, out, total)) {
+    // A code costs what decoding a pixel does, whatever the length of its
+    // string: the copy of a long one is the caller's to count, per pixel.
+    int64_t codes = 0;
+    const bool decoded = DecodeCodes(data, size, codeSize, out, total, codes);
+    if (!RDLoadWorkAllowed(TRDLoadWork::DecodePixel, codes) || !decoded) {
         Stream->SetPosition(start);
         return;
     }

@@ -8,7 +8,8 @@
 // terminator. It fails (the stream goes back where it stood, nothing else is
 // reported) for a code size outside 2..9, a code beyond the next free code, an
 // End code right after a Clear while data remain, or data or a row-order copy
-// the load's meter does not allow room for. A full table without a Clear
+// the load's meter does not allow room for. Within a load each code counts as
+// a pixel decoded, once the codes are read. A full table without a Clear
 // keeps decoding with the table as it is. Data that end before the image is
 // complete are a success: the rest of Pixels stays as it was, so callers zero it.
 // Excess data are dropped.

@@ -116,7 +116,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ParseByte (0.8 for shared JPEG tables, copied and scanned for each strip)
     5,          // InflateByte (4.0-4.9 on a photograph's rows, less on runs)
     3,          // DecodePixel (1.3 for run-length TGA, 3.7 a baseline JPEG, 4.5 LZW)
-    1,          // ComposePixel: a copy with its alpha (1.0-1.4 for a GIF's whole-screen frames)
+    1,          // ComposePixel: a GIF frame's pixel read and drawn (0.4-0.8 for whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
     50,         // Record: a small structure read and checked (25 for a PNG chunk)

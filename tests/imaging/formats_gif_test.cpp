@@ -4,18 +4,30 @@
 
 #include "imaging/core/bitmap.h"
 #include "imaging/core/loadmeter.h"
+#include "imaging/core/pixelroutines.h"
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/byteorder.h"
 #include "platform/sys/stream.h"
+#include "tests/support/gifanimations.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -159,6 +171,27 @@ TEST(GIFLZW, ShortDataLeavesTheRestAndFirstCodeBeyondTableIsZero) {
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 0xEE, 0xEE, 0xEE}));
     out = Decompress(PackCodes(2, {{4, 3}, {7, 3}, {5, 3}}), 1, 1, false);
     EXPECT_EQ(out, std::vector<uint8_t>{0});
+    // Strings of one to eight pixels well before the end are written as
+    // words past their last pixel: 22 pixels of a 100-pixel image, then End,
+    // and pixels 22..99 still keep what the buffer held.
+    std::vector<std::pair<int, int>> codes = {{16, 5}};
+    std::vector<uint8_t> expect;
+    int next = 18, width = 5;
+    auto put = [&](int Code, std::vector<uint8_t> Pixels) {
+        codes.push_back({Code, width});
+        expect.insert(expect.end(), Pixels.begin(), Pixels.end());
+        if (codes.size() > 2 && ++next == 1 << width) ++width;
+    };
+    for (int i = 0; i < 8; ++i) put(i, {uint8_t(i)}); // entries 18.. : 0 1, 1 2, ... 6 7
+    put(18, {0, 1});                                  // entry 25: 7 0
+    put(19, {1, 2});                                  // entry 26: 0 1 1
+    put(26, {0, 1, 1});                               // entry 27: 1 2 0
+    put(27, {1, 2, 0});                               // entry 28: 0 1 1 1
+    put(28, {0, 1, 1, 1});                            // entry 29: 1 2 0 0
+    codes.push_back({17, width});
+    out = Decompress(PackCodes(4, codes), 100, 1, false);
+    expect.resize(100, 0xEE);
+    EXPECT_EQ(out, expect);
 }
 
 // ---- Reader and writer
@@ -379,6 +412,106 @@ TEST_F(GIFTools, ThreeHundredOverlappingFramesOfEveryDisposalEqualImageMagickCoa
         EXPECT_TRUE(
             test::SamePixels(test::VisibleRGBA(test::BitmapRGBA(*b)),
                              test::VisibleRGBA(all.substr(size_t(std::min(frame, 299)) * frameBytes, frameBytes))));
+    }
+}
+
+// Transparent frames of every width from 1 to 20 pixels and of the whole
+// screen, at its left edge, its right edge and between, their indexes in no
+// order: each opaque pixel takes its colour, each transparent one keeps what
+// was under it (the frames before, or the background, transparent, where
+// none was drawn), and the pixels beside the frame keep theirs, however its
+// rows split into runs of eight. The screen's rows end without padding, the
+// next row straight after.
+TEST(GIFFormat, TransparentFramesOfEveryWidthKeepWhatIsUnderThem) {
+    constexpr int kW = 64, kH = 3;
+    TRGB map[8];
+    for (int i = 0; i < 8; ++i) map[i] = TRGB{uint8_t(i * 30), uint8_t(255 - i * 20), uint8_t(i * 7 + 1)};
+    std::string file = "GIF89a";
+    auto le16 = [&](int V) { file += char(V & 255), file += char(V >> 8); };
+    le16(kW);
+    le16(kH);
+    file += std::string("\xF2\x07\x00", 3); // a global map of 8 colours, the background its last
+    for (const TRGB& c : map) file += char(c.R), file += char(c.G), file += char(c.B);
+    // What the screen should be after each frame.
+    std::string screen;
+    for (int i = 0; i < kW * kH; ++i) screen += std::string{char(map[7].R), char(map[7].G), char(map[7].B), 0};
+    std::vector<std::string> after;
+    std::vector<int> widths(20);
+    std::iota(widths.begin(), widths.end(), 1);
+    widths.push_back(kW);
+    uint32_t seed = 3;
+    for (int w : widths)
+        for (int x : {0, kW - w, (kW - w) / 3}) {
+            std::vector<uint8_t> indexes(size_t(w) * kH);
+            for (size_t i = 0; i < indexes.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                indexes[i] = uint8_t(seed >> 29); // index 0, transparent, an eighth of them
+            }
+            // Runs of eight all transparent and all opaque among the mixed ones.
+            if (w >= 16) {
+                std::fill(indexes.begin(), indexes.begin() + 8, 0);
+                std::fill(indexes.end() - 8, indexes.end(), 5);
+            }
+            file += std::string("\x21\xF9\x04\x05\x00\x00\x00\x00", 8); // not disposed of, index 0 transparent
+            file += '\x2C';
+            le16(x);
+            le16(0);
+            le16(w);
+            le16(kH);
+            file += '\0';
+            file += test::WriteBytes(
+                [&](TStream* S, TRDProgressRecord&) { GIFLZWCompress(S, kH, w, false, indexes.data(), 3); });
+            for (int y = 0; y < kH; ++y)
+                for (int i = 0; i < w; ++i)
+                    if (const uint8_t k = indexes[size_t(y) * w + i]; k != 0) {
+                        const TRGB c = map[k];
+                        screen.replace(size_t(y * kW + x + i) * 4, 4,
+                                       std::string{char(c.R), char(c.G), char(c.B), char(255)});
+                    }
+            after.push_back(screen);
+        }
+    file += '\x3B';
+    ASSERT_EQ(after.size(), 63u);
+    for (size_t frame = 0; frame < after.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.GIF_IMAGEINDEX = int32_t(frame);
+        test::ReadResult r;
+        auto b = ReadFrame(file, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetWidth(), kW);
+        ASSERT_EQ(b->GetHeight(), kH);
+        ASSERT_TRUE(test::SamePixels(test::BitmapRGBA(*b), after[frame]));
+    }
+}
+
+// An animation whose frames have maps of their own, read in its native
+// format: composed up to the frame with a map of four other colours, the
+// picture keeps the first frame's colours and stays 24-bit; up to the last,
+// the frame before it disposed to the background, every colour is in the
+// global map and the picture is 8-bit with it.
+TEST_F(GIFTools, ANativeAnimationStays24BitWhereTheLastFramesMapLacksAColour) {
+    const std::string bytes = Build(kAnimation);
+    for (int frame : {1, 2}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.ISNATIVEPIXELFORMAT = true;
+        params.GIF_IMAGEINDEX = frame;
+        test::ReadResult r;
+        auto b = ReadFrame(bytes, params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        EXPECT_EQ(b->GetPixelFormat(), frame == 1 ? rd24RGB : rd8p);
+        EXPECT_TRUE(b->HasAlphaChannel());
+        // Row 0 of the first frame: a b c d, red green blue white.
+        const TRGB red = RDMakeRGB(255, 0, 0), white = RDMakeRGB(255, 255, 255);
+        EXPECT_EQ(b->GetPixelRGB(0, 0), red);
+        EXPECT_EQ(b->GetPixelRGB(3, 0), white);
+        if (frame == 2) {
+            EXPECT_EQ(b->GetPixel8(0, 0), 0);
+            EXPECT_EQ(b->GetPixel8(3, 0), 3);
+        }
     }
 }
 
@@ -832,6 +965,249 @@ TEST(GIFFormat, TheLastFrameOfALongAnimationIsReadInOneWalk) {
     }
 }
 
+// A composed animation goes back to its last frame's format where that loses
+// no colour: black and white at 1 bit, a native 8-bit animation at 8 bits
+// with the frame's map; it kept 24 bits whatever its frames. A square of 8 x 8
+// over 64 x 64, at (28, 28) in the last of five frames; with index 0
+// transparent and each frame disposed to the background, all but the square
+// is transparent, and the alpha channel goes with the picture.
+TEST(GIFFormat, AComposedAnimationTakesTheLastFramesFormatWhereNoColourIsLost) {
+    namespace gifs = test::gifs;
+    const std::vector<gifs::Colour> blackWhite = {{0, 0, 0}, {255, 255, 255}};
+    const std::vector<gifs::Colour> four = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {1, 2, 3}};
+    auto square = [](int F, uint8_t* Indexes) {
+        std::fill(Indexes, Indexes + 64 * 64, 0);
+        const int corner = 7 * F;
+        for (int y = corner; y < corner + 8; ++y)
+            std::fill(Indexes + y * 64 + corner, Indexes + y * 64 + corner + 8, 1);
+    };
+    struct Case {
+        const char* Name;
+        gifs::Bytes File;
+        bool Native;
+        TRDPixelFormat Format;
+        bool Transparent;
+    };
+    const Case cases[] = {
+        {"black and white", gifs::Animation(64, 64, 5, blackWhite, square), false, rd1g, false},
+        {"black and white, native", gifs::Animation(64, 64, 5, blackWhite, square), true, rd1g, false},
+        {"black and white, transparent", gifs::Animation(64, 64, 5, blackWhite, square, 2, 0), false, rd1g, true},
+        {"four colours, native", gifs::Animation(64, 64, 5, four, square), true, rd8p, false},
+        {"four colours, native and transparent", gifs::Animation(64, 64, 5, four, square, 2, 0), true, rd8p, true},
+        {"four colours", gifs::Animation(64, 64, 5, four, square), false, rd24RGB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParamsVals params(nullptr);
+        Hooks(params);
+        params.ISNATIVEPIXELFORMAT = c.Native;
+        params.GIF_IMAGEINDEX = 4;
+        test::ReadResult r;
+        auto b = ReadFrame(std::string(c.File.begin(), c.File.end()), params, true, &r);
+        ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+        ASSERT_EQ(b->GetWidth(), 64);
+        EXPECT_EQ(b->GetPixelFormat(), c.Format);
+        const std::vector<gifs::Colour>& map = c.Format == rd1g ? blackWhite : four;
+        const TRGB back = RDMakeRGB(map[0][0], map[0][1], map[0][2]), ink = RDMakeRGB(map[1][0], map[1][1], map[1][2]);
+        EXPECT_EQ(b->GetPixelRGB(0, 0), back);
+        EXPECT_EQ(b->GetPixelRGB(30, 30), ink);
+        EXPECT_EQ(b->GetPixelRGB(36, 30), back);
+        if (c.Format == rd8p) {
+            EXPECT_EQ(b->GetPixel8(30, 30), 1);
+            EXPECT_EQ(b->ColorsUsed, 4);
+        }
+        ASSERT_TRUE(b->HasAlphaChannel());
+        EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(30, 30), 255);
+        EXPECT_EQ(b->GetAlphaChannel()->GetPixel8(0, 0), c.Transparent ? 0 : 255);
+    }
+    // The component's image, with NativePixelFormat set and without.
+    RDInitialize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("through the component: ") + c.Name);
+        TRododUzIO io(nullptr);
+        io.SetNativePixelFormat(c.Native);
+        io.Params->SetImageIndex(4);
+        io.LoadFromBuffer(c.File.data(), int32_t(c.File.size()), 2);
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        TRDBitmap* b = io.GetRDBitmap();
+        EXPECT_EQ(b->GetPixelFormat(), c.Format);
+        const std::vector<gifs::Colour>& map = c.Format == rd1g ? blackWhite : four;
+        EXPECT_EQ(b->GetPixelRGB(30, 30), RDMakeRGB(map[1][0], map[1][1], map[1][2]));
+        if (c.Format == rd8p) EXPECT_EQ(b->GetPixel8(30, 30), 1);
+    }
+    RDFinalize();
+}
+
+// Each comment sub-block is a line, as many as there are, and a record of
+// the load; the list's memory is asked for as it grows, once for each
+// comment's lines. Four times the sub-blocks cost at most four times the work.
+TEST(GIFFormat, EachCommentSubBlockIsALineAndARecordOfTheLoad) {
+    struct Case {
+        const char* Name;
+        size_t PerComment;
+    } cases[] = {{"one comment", 100000}, {"comments of two sub-blocks", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int64_t work[2] = {}, records[2] = {}, memory[2] = {};
+        for (size_t lines : {25000, 100000}) {
+            const size_t k = lines == 25000 ? 0 : 1;
+            const test::gifs::Bytes file = test::gifs::CommentSubBlocks(lines, std::min(lines, c.PerComment));
+            TRDLoadScope load;
+            TIOParamsVals params(nullptr);
+            Hooks(params);
+            test::ReadResult r;
+            auto b = ReadFrame(std::string(file.begin(), file.end()), params, true, &r);
+            ASSERT_FALSE(r.Aborting) << (r.Reason ? r.Reason : "");
+            EXPECT_EQ(b->GetWidth(), 4);
+            ASSERT_EQ(params.GIF_CommentList.size(), lines);
+            EXPECT_EQ(params.GIF_CommentList[27], "b");
+            work[k] = RDLoadWorkDone();
+            records[k] = RDLoadWorkOf(TRDLoadWork::Record);
+            memory[k] = RDLoadWorkOf(TRDLoadWork::MemoryBlock);
+        }
+        // The lines outnumber every other record, and their list is paid for.
+        EXPECT_GE(records[1], 4 * records[0] - records[0] / 10);
+        EXPECT_GT(memory[1], 3 * memory[0]);
+        EXPECT_LE(work[1], 4 * work[0] + work[0] / 10);
+    }
+}
+
+// ---- Long animations, each loaded in a process of its own
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kOptimised = !kSanitized;
+#else
+constexpr bool kOptimised = false;
+#endif
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+int64_t StatusBytes(const char* Key) {
+    std::ifstream in("/proc/self/status");
+    const std::string key = std::string(Key) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+// What the component's load of a frame cost in a child of this process: its
+// processor time, and its peak memory above what the child held before it.
+struct ChildLoad {
+    bool Reported = false, Loaded = false;
+    char Reason[160] = {};
+    double Seconds = 0;
+    int64_t PeakBytes = 0;
+    int32_t Width = 0;
+};
+
+ChildLoad LoadInChild(const test::gifs::Bytes& File, int32_t Index) {
+    ChildLoad r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        RDInitialize();
+        // The peak starts again from the present (a fork inherits its parent's).
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        const int64_t before = StatusBytes("VmRSS");
+        timespec start{}, end{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        {
+            TRododUzIO io(nullptr);
+            io.Params->SetImageIndex(Index);
+            io.LoadFromBuffer(File.data(), int32_t(File.size()), 2);
+            r.Loaded = !io.Aborting;
+            r.Width = io.GetRDBitmap()->GetWidth();
+            std::snprintf(r.Reason, sizeof r.Reason, "%s", io.GetLoadFailReason().c_str());
+        }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        r.Seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        r.PeakBytes = StatusBytes("VmHWM") - before;
+        r.Reported = true;
+        _exit(write(fds[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 3);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        r.Reported = read(fds[0], &r, sizeof r) == ssize_t(sizeof r) && r.Reported;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return r;
+}
+
+// The last frame of 300 frames of a square moving over 500 x 500 (275 KB) was
+// refused after 0.48 s, and the last of 500 solid 400 x 400 frames (343 KB)
+// after 1.5 s: each frame's pixels were priced above their cost, and cost
+// more than they need (a fresh buffer each, cleared page by page, a frame
+// picture built and drawn again, and codes decoded pixel by pixel). A million
+// comment lines of one character (2 MB) took 0.6 s and 36 MB, unpriced, the
+// list copied as it grew. Each loads in a process of its own within 2 s and
+// 300 MB, and frames that each cover the screen (2 MB of them, or as many as
+// the pixel limit lets be composed, the costliest mixing transparent and
+// opaque pixels and kept for a disposal) end within the same bounds, loaded
+// or refused with a reason (the bounds hold in an optimised build).
+TEST(GIFFormat, LongCheapFilesLoadAndHostileOnesEndWithinTheBounds) {
+    namespace bombs = test::bombs;
+    // Count frames over a Side x Side screen, each of Bytes of data that code as much as LZW can.
+    auto framesOfMost = [](uint16_t Side, size_t Count, size_t Bytes) {
+        return bombs::GifOfFrames(Side, Side,
+                                  std::vector<bombs::GifFrame>(Count, {Side, Side, bombs::GifLzwOfMostPixels(Bytes)}));
+    };
+    struct Case {
+        const char* Name;
+        test::gifs::Bytes File;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"300 frames of a moving square", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}}),
+         true},
+        {"500 solid frames", test::gifs::SolidFrames(400, 500), true},
+        {"2 MB of comments of 1-byte sub-blocks", test::gifs::CommentSubBlocks(1000000, 1000000), true},
+        {"2 MB of comments of two 1-byte sub-blocks each", test::gifs::CommentSubBlocks(660000, 2), true},
+        // Past the pixel limit in frames composed: refused after one walk.
+        {"2 MB of 1000 x 1000 frames over the screen", framesOfMost(1000, 1200, 1700), false},
+        // Under it: composed until the load's work or the last frame (fewer
+        // where the bounds do not hold, to keep to the time).
+        {"frames of 1000 x 1000 over the screen", framesOfMost(1000, kOptimised ? 490 : 50, 1700), false},
+        {"frames of 4000 x 4000 over the screen", framesOfMost(4000, kOptimised ? 20 : 2, 12000), false},
+        {"frames of 1000 x 1000 that mix transparent and opaque pixels, each disposed to what was before it",
+         test::gifs::PatternFrames(1000, kOptimised ? 490 : 50, {0, 0, 1, 0, 1, 1, 0}, 3, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ChildLoad r = LoadInChild(c.File, 100000);
+        ASSERT_TRUE(r.Reported);
+        if (c.Loads) {
+            EXPECT_TRUE(r.Loaded) << r.Reason;
+            EXPECT_EQ(r.Width, c.File[6] | c.File[7] << 8);
+        } else if (!r.Loaded) {
+            EXPECT_NE(r.Reason[0], 0);
+        }
+        if (kOptimised) {
+            EXPECT_LT(r.Seconds, 2.0);
+            EXPECT_LT(r.PeakBytes, int64_t(300) << 20);
+        }
+        std::printf("[ bounds   ] %s (%zu KB): %s in %.3g s, %lld MB%s%s\n", c.Name, c.File.size() >> 10,
+                    r.Loaded ? "loaded" : "refused", r.Seconds, (long long)(r.PeakBytes >> 20), r.Loaded ? "" : ": ",
+                    r.Reason);
+    }
+}
+
 // ---- The load's meter
 
 constexpr const char* kWorkRefused = "the load's work passed what its file and its pictures allow";
@@ -914,43 +1290,122 @@ TEST(GIFFormat, ManyTinyFramesAreReadThroughOneReadAhead) {
     EXPECT_EQ(stream.GetPosition(), int64_t(file.size()));
 }
 
-// 490 frames of 1000 x 1000 whose data code as much as LZW can (845 KB),
-// composed up to the last: bounded in pixels but not in work (10 s). The
-// meter counts each frame's rectangle as composed, and refuses the load with
-// its reason; the first frame alone loads, and so does the last of 120, within
-// the work every load may spend. Transparent frames are refused the same way: they
-// once made a refused alpha channel a null dereference.
+// Frames of 1000 x 1000 over the screen, composed up to the last: 490 of
+// them (825 KB) were bounded in pixels but not in work (10 s), and frames
+// disposed to what was before them were refused only after 5 s, their
+// disposals not counted. Each part of a composition is counted at what it
+// costs, so that these load or are refused by what they cost, on a fast
+// machine as on a busy one: those refused would cost well over 2 s if let run
+// (a pixel limit raised twentyfold lets them), and end with the meter's
+// reason within twice what the load may spend; those loaded cost well under
+// 1 s. Transparent frames are refused the same way: they once made a refused
+// alpha channel a null dereference. Four times the frames cost at most four
+// times the work.
 TEST(GIFFormat, ComposingScreenSizedFramesIsBoundedByTheLoadsWork) {
     namespace bombs = test::bombs;
+    namespace gifs = test::gifs;
     const bombs::Bytes data = bombs::GifLzwOfMostPixels(1700);
+    // With index 1 transparent, every run of eight pixels mixed.
+    const std::vector<uint8_t> mixing = {0, 0, 1, 0, 1, 1, 0};
+    const int64_t limit = RDGetMaxImagePixels();
+    RDSetMaxImagePixels(20 * limit);
     struct Case {
         const char* Name;
-        bombs::Bytes File;
+        std::function<bombs::Bytes()> File;
         int32_t Index;
         bool Loads;
+        // Run under the sanitizers too: they keep to their time without the
+        // refusals, each the load's whole work (20 s there).
+        bool Sanitized;
     };
-    // 120 frames cost a fraction of a second, within the work every load may
-    // spend; 490 pass it (more pass the pixel limit of a load).
+    // What a frame costs on a quiet machine: 0.45 ms opaque, 1.5 ms mixed, 1.8 ms mixed and kept.
     const Case cases[] = {
-        {"490 frames, all composed", FramesOf(1000, 1000, 490, data), 489, false},
-        {"490 transparent frames", FramesOf(1000, 1000, 490, data, 9, 0), 489, false},
-        {"490 frames disposed to what was before them", FramesOf(1000, 1000, 490, data, 13, 1), 489, false},
-        {"the last of 120", FramesOf(1000, 1000, 120, data), 119, true},
-        {"the first of 490 alone", FramesOf(1000, 1000, 490, data), 0, true},
+        {"9000 frames, all composed (4 s)", [&] { return FramesOf(1000, 1000, 9000, data); }, 8999, false, false},
+        {"2500 frames that mix transparent and opaque pixels (3.7 s)",
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 1, 1); }, 2499, false, false},
+        {"2500 of them disposed to what was before them (4.5 s)",
+         [&] { return gifs::PatternFrames(1000, 2500, mixing, 3, 1); }, 2499, false, false},
+        {"490 frames, all composed (0.2 s)", [&] { return FramesOf(1000, 1000, 490, data); }, 489, true, false},
+        {"the last of 120 frames that mix, each disposed to what was before it (0.2 s)",
+         [&] { return gifs::PatternFrames(1000, 120, mixing, 3, 1); }, 119, true, true},
+        {"the first of 9000 alone", [&] { return FramesOf(1000, 1000, 9000, data); }, 0, true, true},
     };
     for (const Case& c : cases) {
+        if (!kOptimised && !c.Sanitized) continue;
         SCOPED_TRACE(c.Name);
-        EXPECT_GT(c.File.size(), 120u * 1700);
-        const MeteredRead m = ComposeMetered(c.File, c.Index);
-        EXPECT_EQ(m.Result.Aborting, !c.Loads);
+        const bombs::Bytes file = c.File();
+        const MeteredRead m = ComposeMetered(file, c.Index);
+        EXPECT_EQ(m.Result.Aborting, !c.Loads) << m.Result.Reason;
         if (c.Loads) {
             EXPECT_EQ(m.Width, 1000);
             continue;
         }
         EXPECT_STREQ(m.Result.Reason, kWorkRefused);
         EXPECT_EQ(m.Width, 0);
-        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(c.File.size()) * RDLoadBudgetPerByte +
+        EXPECT_LE(m.Work, 2 * (RDLoadBaseBudget + int64_t(file.size()) * RDLoadBudgetPerByte +
                                1000 * 1000 * RDLoadBudgetPerPixel));
+    }
+    // Under the load's work: a few frames, and four times as many.
+    const size_t few = kOptimised ? 24 : 6;
+    const MeteredRead fewer = ComposeMetered(FramesOf(1000, 1000, few, data), int32_t(few) - 1),
+                      more = ComposeMetered(FramesOf(1000, 1000, 4 * few, data), int32_t(4 * few) - 1);
+    EXPECT_FALSE(fewer.Result.Aborting);
+    EXPECT_FALSE(more.Result.Aborting);
+    EXPECT_LE(more.Work, 4 * fewer.Work + fewer.Work / 10);
+    RDSetMaxImagePixels(limit);
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A frame's pixel drawn opaque is what the price of a composed pixel stands
+// for (the price test holds it there); every other part of a composition is
+// counted at what it costs beside it: a disposal to the background or to what
+// was before, and the transparent pixels of a frame mixed with the opaque
+// ones. Uncounted, the mixed frames kept for a disposal cost four times their
+// work's due. Each of 40 frames of 1000 x 1000, its processor time against
+// the meter's count (the best of three loads) within a factor of three of the
+// opaque frames'; frames all transparent cost less. The
+// sanitizers change the costs, and not alike.
+TEST(GIFFormat, EachPartOfACompositionIsCountedAtWhatItCosts) {
+    if (!kOptimised) GTEST_SKIP() << "costs hold in an optimised build";
+    namespace gifs = test::gifs;
+    const std::vector<uint8_t> solid = {0}, mixing = {0, 0, 1, 0, 1, 1, 0};
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Pattern;
+        int Disposal, Transparent;
+    };
+    const Case cases[] = {
+        {"opaque", solid, 1, -1},
+        {"opaque, disposed to the background", solid, 2, -1},
+        {"opaque, disposed to what was before", solid, 3, -1},
+        {"all transparent", solid, 1, 0},
+        {"mixed", mixing, 1, 1},
+        {"mixed, disposed to the background", mixing, 2, 1},
+        {"mixed, disposed to what was before", mixing, 3, 1},
+    };
+    double opaque = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const gifs::Bytes file = gifs::PatternFrames(1000, 40, c.Pattern, c.Disposal, c.Transparent);
+        double best = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double start = ThreadSeconds();
+            const MeteredRead m = ComposeMetered(file, 39);
+            const double seconds = ThreadSeconds() - start;
+            ASSERT_FALSE(m.Result.Aborting) << m.Result.Reason;
+            ASSERT_GT(m.Work, 0);
+            const double perUnit = seconds * 1e9 / double(m.Work);
+            if (run == 0 || perUnit < best) best = perUnit;
+        }
+        if (opaque == 0) opaque = best;
+        std::printf("[ parts    ] %-36s %.2f ns a unit of work (%.2f of the opaque frames')\n", c.Name, best,
+                    best / opaque);
+        EXPECT_LE(best, 3 * opaque);
     }
 }
 
@@ -1038,6 +1493,25 @@ TEST(GIFFormat, MutationsNeverCrashOrHang) {
             }
         });
     RDSetMaxImagePixels(RDDefaultMaxImagePixels);
+}
+
+// The animations above, for timing a load by hand in a fresh process
+// (build/default/bench/tess_loadimage --meter --index 100000 FILE): run this
+// (--gtest_also_run_disabled_tests) with TESS_GIF_DIR naming a folder.
+TEST(GIFFormat, DISABLED_WriteAnimations) {
+    const char* dir = std::getenv("TESS_GIF_DIR");
+    if (!dir) GTEST_SKIP() << "TESS_GIF_DIR names no folder";
+    const std::pair<const char*, test::gifs::Bytes> files[] = {
+        {"moving-square.gif", test::gifs::MovingSquare(500, 300, 50, {{255, 255, 255}, {200, 30, 30}})},
+        {"solid-frames.gif", test::gifs::SolidFrames(400, 500)},
+        {"dithered-frames.gif", test::gifs::DitheredFrames(400, 100)},
+        {"comment-sub-blocks.gif", test::gifs::CommentSubBlocks(1000000, 1000000)},
+        {"screen-sized-frames.gif",
+         test::bombs::GifOfFrames(
+             1000, 1000, std::vector<test::bombs::GifFrame>(490, {1000, 1000, test::bombs::GifLzwOfMostPixels(1700)}))},
+    };
+    for (const auto& [name, bytes] : files)
+        test::WriteFile(std::string(dir) + "/" + name, std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace
