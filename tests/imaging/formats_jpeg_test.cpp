@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
@@ -15,6 +16,7 @@
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -587,6 +589,55 @@ TEST(JpegReader, MarkersAreKeptExceptTheFirstApp0) {
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(0), 0xE0);
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerLength(0), 6);
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(1), 0xFE);
+}
+
+// A file of 100,000 empty comment segments, a few with text among them, keeps
+// every one in order, in a list of a few bytes a segment (it held 32 bytes
+// each, beside 24 in the reader's own list, and took 2.2 microseconds a
+// segment); each segment is a record of the load.
+TEST(JpegReader, ManyEmptyCommentsAreKeptInAFewBytesEach) {
+    TIOParamsVals none(nullptr);
+    const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+    auto withSegments = [&](const std::string& Segments) { return plain.substr(0, 2) + Segments + plain.substr(2); };
+    auto recordsOf = [](const std::string& Jpeg) {
+        auto r = std::make_unique<ReadResult>();
+        TRDLoadScope load;
+        ReadJpeg(Jpeg, *r);
+        return RDLoadWorkOf(TRDLoadWork::Record);
+    };
+    constexpr size_t kEmpty = 100'000;
+    std::string segments = Segment(0xFE, "first") + Segment(0xE1, "app one");
+    for (size_t i = 0; i < kEmpty; ++i) segments += Segment(0xFE, "");
+    segments += Segment(0xFE, "last");
+    const std::string jpeg = withSegments(segments);
+
+    // Heap bytes in use, mapped blocks included.
+    auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    auto r = std::make_unique<ReadResult>();
+    const size_t before = heap();
+    int64_t records = 0;
+    {
+        TRDLoadScope load;
+        ReadJpeg(jpeg, *r);
+        records = RDLoadWorkOf(TRDLoadWork::Record);
+    }
+    const size_t held = heap() - std::min(before, heap());
+    EXPECT_FALSE(r->Aborting);
+    const TRDMarkerList& markers = *r->Params.JPEG_MarkerList;
+    ASSERT_EQ(markers.Count(), int(kEmpty + 3));
+    auto text = [&](int i) {
+        return std::string(reinterpret_cast<const char*>(markers.MarkerData(i)), size_t(markers.MarkerLength(i)));
+    };
+    EXPECT_EQ(text(0), "first");
+    EXPECT_EQ(markers.MarkerType(1), 0xE1);
+    EXPECT_EQ(text(1), "app one");
+    EXPECT_EQ(markers.MarkerLength(50'000), 0);
+    EXPECT_EQ(text(int(kEmpty + 2)), "last");
+    // The pixels, the parameters and a list of 8 bytes a segment, its room to grow included.
+    EXPECT_LT(held, 16 * kEmpty + (1u << 20));
+    const int64_t none0 = recordsOf(plain), each = recordsOf(withSegments(Segment(0xFE, ""))) - none0;
+    EXPECT_GT(each, 0);
+    EXPECT_EQ(records, none0 + int64_t(kEmpty + 3) * each);
 }
 
 TEST(JpegReader, TablesFromASeparateStream) {
