@@ -64,9 +64,7 @@ void BM_RecordPnmComments(benchmark::State& State) {
 }
 BENCHMARK(BM_RecordPnmComments)->Unit(benchmark::kMillisecond);
 
-void BM_RecordPngTexts(benchmark::State& State) {
-    Load(State, test::bombs::PlainPng(8, 8, false, kRecords), kRecords);
-}
+void BM_RecordPngTexts(benchmark::State& State) { Load(State, test::bombs::PlainPng(8, 8, false, kRecords), kRecords); }
 BENCHMARK(BM_RecordPngTexts)->Unit(benchmark::kMillisecond);
 
 // Ten texts of a megabyte of zeros each: what the meter counts is their inflation.

@@ -152,11 +152,12 @@ public:
         FEnds.push_back(uint32_t(FText.size()));
         return true;
     }
-    // Into List, which the load is asked for first.
+    // Into List, which the load is asked for first: a string each, and the
+    // texts too long to sit inside their string.
     void MoveTo(std::vector<std::string>& List) {
         int64_t bytes = int64_t(FEnds.size() * sizeof(std::string));
         for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
-            if (FEnds[i] - from >= sizeof(std::string)) bytes += int64_t(FEnds[i] - from + 1);
+            if (FEnds[i] - from > 15) bytes += int64_t(FEnds[i] - from + 1);
         if (!RDLoadMemoryAllowed(bytes)) return;
         List.reserve(List.size() + FEnds.size());
         for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
