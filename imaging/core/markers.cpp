@@ -61,14 +61,21 @@ int TRDMarkerList::IndexOf(uint8_t Code) const {
 }
 
 bool TRDMarkerList::Append(uint8_t Code, const void* Data, int Length, TMarker& Out) {
+    // No data is an empty payload, whatever the length.
+    const auto* P = static_cast<const uint8_t*>(Data);
+    if (!P) Length = 0;
+    // A payload of the list's own block moves when the block is compacted or
+    // grows: it is copied out first.
+    std::vector<uint8_t> Own;
+    if (Length > 0 && !FBytes.empty() && P >= FBytes.data() && P < FBytes.data() + FBytes.size()) {
+        Own.assign(P, P + Length);
+        P = Own.data();
+    }
     // Replaced payloads go once they are most of the block, so that a list
     // rewritten again and again stays the size of what it holds.
     if (FUnused > FBytes.size() / 2 && FUnused >= 4096) Compact();
     const size_t At = FBytes.size();
     if (At + size_t(Length) > UINT32_MAX || !Grow(FBytes, At + size_t(Length))) return false;
-    // No data is an empty payload, whatever the length.
-    const auto* P = static_cast<const uint8_t*>(Data);
-    if (!P) Length = 0;
     FBytes.insert(FBytes.end(), P, P + Length);
     Out = {uint32_t(At), uint16_t(Length), Code};
     return true;

@@ -24,9 +24,9 @@ public:
     int MarkerLength(int I) const;
     int IndexOf(uint8_t Code) const;
 
-    // Add and replace copy the payload; a payload that does not fit in one segment
-    // (above RDMaxMarkerLength bytes, or negative), or that the load's meter
-    // refuses, is refused with false.
+    // Add and replace copy the payload, which may be one of the list's own; a
+    // payload that does not fit in one segment (above RDMaxMarkerLength bytes,
+    // or negative), or that the load's meter refuses, is refused with false.
     bool AddMarker(uint8_t Code, const void* Data, int Length);
     bool SetMarker(int I, uint8_t Code, const void* Data, int Length);
     void DeleteMarker(int I);

@@ -109,6 +109,26 @@ TEST(MarkerList, ReplacedPayloadsGiveTheirRoomBack) {
     EXPECT_EQ(Refused.Count(), 0);
 }
 
+// A payload taken from the list itself is copied before its block drops what
+// was replaced or grows, either of which moves the payloads.
+TEST(MarkerList, APayloadOfTheListItselfIsCopiedAsItStood) {
+    TRDMarkerList L;
+    auto Text = [](char C) { return std::string(5000, C); };
+    L.AddMarker(0xE1, Text('x').data(), 5000);
+    L.AddMarker(0xE2, Text('y').data(), 5000);
+    for (char C : {'w', 'v', 'u'}) ASSERT_TRUE(L.SetMarker(0, 0xE1, Text(C).data(), 5000));
+    // Three payloads of four replaced: this one drops them, moving "u" where "y" stood.
+    ASSERT_TRUE(L.SetMarker(0, 0xE1, L.MarkerData(1), L.MarkerLength(1)));
+    // Each payload 5000 of "y", told in short.
+    auto IsY = [&](int I) { return Payload(L, I) == Text('y') ? "yes" : Payload(L, I).substr(0, 8); };
+    EXPECT_EQ(IsY(0), "yes");
+    EXPECT_EQ(IsY(1), "yes");
+    // Added past the block's room: copied from the block it left.
+    for (int I = 0; I < 8; ++I) ASSERT_TRUE(L.AddMarker(0xFE, L.MarkerData(I), L.MarkerLength(I)));
+    ASSERT_EQ(L.Count(), 10);
+    for (int I = 0; I < 10; ++I) EXPECT_EQ(IsY(I), "yes") << I;
+}
+
 // ---- IPTC ----
 
 TRDIPTCInfoList SampleIPTC() {
