@@ -10,7 +10,9 @@
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
+#include "imaging/library/startup.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/childload.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
@@ -638,6 +640,52 @@ TEST(JpegReader, ManyEmptyCommentsAreKeptInAFewBytesEach) {
     const int64_t none0 = recordsOf(plain), each = recordsOf(withSegments(Segment(0xFE, ""))) - none0;
     EXPECT_GT(each, 0);
     EXPECT_EQ(records, none0 + int64_t(kEmpty + 3) * each);
+}
+
+// 2 MB of empty comment segments, half a million of them, load within the
+// bounds of a load, each segment paid as the record it is (they took 0.6 s
+// and 48 MB, a heap block a segment).
+TEST(JpegReader, TwoMegabytesOfEmptyCommentsLoadWithinTheBoundsOfALoad) {
+    RDInitialize();
+    {
+        TempDir dir;
+        TIOParamsVals none(nullptr);
+        const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+        const std::string empty = Segment(0xFE, "");
+        std::string file = plain.substr(0, 2);
+        while (file.size() < (size_t(2) << 20)) file += empty;
+        WriteFile(dir / "comments.jpg", file + plain.substr(2));
+        WriteFile(dir / "plain.jpg", plain);
+        const test::ChildLoad r = test::LoadInChildBestOf(dir / "comments.jpg", dir / "plain.jpg");
+        EXPECT_TRUE(r.Loaded) << r.Reason;
+        EXPECT_EQ(r.Width, 16);
+        EXPECT_EQ(test::LoadBoundsFault(r, true), "") << test::Figures(r);
+        std::printf("[ bounds   ] empty comments (%zu KB): %s\n", file.size() >> 10, test::Figures(r).c_str());
+    }
+    RDFinalize();
+}
+
+// Segments whose list the load will not let grow end the read with the
+// meter's reason.
+TEST(JpegReader, SegmentsTheLoadWillNotHoldEndTheReadWithItsReason) {
+    TIOParamsVals none(nullptr);
+    const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+    std::string segments;
+    for (int i = 0; i < 4; ++i) segments += Segment(0xE1, std::string(60000, 'x'));
+    const int64_t limit = RDGetMaxImagePixels(), floor = RDGetDataFloorBytes();
+    // Past the floor, 120 KB of segments pass a limit of 10,000 pixels (at four bytes a pixel); the picture does not.
+    RDSetMaxImagePixels(10000);
+    RDSetDataFloorBytes(0);
+    auto r = std::make_unique<ReadResult>();
+    {
+        TRDLoadScope load;
+        ReadJpeg(plain.substr(0, 2) + segments + plain.substr(2), *r);
+    }
+    RDSetMaxImagePixels(limit);
+    RDSetDataFloorBytes(floor);
+    EXPECT_TRUE(r->Aborting);
+    ASSERT_NE(r->Reason, nullptr);
+    EXPECT_STREQ(r->Reason, "an allocation of the load passed the pixel limit");
 }
 
 TEST(JpegReader, TablesFromASeparateStream) {
