@@ -114,7 +114,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ReadByte: 8 bytes of a run, half a byte taken alone (2.2-3.3 ns alone)
     1,          // ReadBlock (1.7 for 16 bytes of a file in the page cache)
     1,          // ParseByte (0.8 for shared JPEG tables, copied and scanned for each strip)
-    6,          // InflateByte (4.9 on a photograph's rows, less on runs)
+    5,          // InflateByte (4.0-4.9 on a photograph's rows, less on runs)
     3,          // DecodePixel (1.3 for run-length TGA, 3.7 a baseline JPEG, 4.5 LZW)
     1,          // ComposePixel: a copy with its alpha (1.0-1.4 for a GIF's whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
@@ -124,9 +124,9 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
     500,        // DrawCall
     1,          // FillPixel
-    2,          // DrawPixel
-    2,          // BlurPixel
-    300,        // Glyph
+    1,          // DrawPixel: the painters' estimate of a nanosecond (1.4 for 40 large boxes drawn)
+    1,          // BlurPixel: a pixel through a pass, by its taps (1.1 for 40 boxes' soft shadows)
+    1000,       // Glyph: laid out and drawn (1.2 us a unit for a memo's characters)
 };
 
 // The meter of the load on this thread: a reader runs on one thread from start to end.

@@ -10,6 +10,7 @@
 #include "imaging/library/startup.h"
 #include "platform/sys/loadmeter.h"
 #include "tests/support/priceloads.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,13 @@
 namespace tess {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#ifdef NDEBUG
-constexpr bool kOptimised = !kSanitized;
-#else
-constexpr bool kOptimised = false;
-#endif
+using test::kOptimised;
+using test::kSanitized;
 
 constexpr double kFactor = 3.0;
 // Kinds whose work is not yet counted where it is done: their rows are
 // reported, not judged. A row here that counts its kind is reported too: take it off.
-const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawCall, TRDLoadWork::FillPixel, TRDLoadWork::DrawPixel,
-                                                 TRDLoadWork::BlurPixel, TRDLoadWork::Glyph};
+const std::set<TRDLoadWork> kAwaitingPainters = {TRDLoadWork::DrawCall, TRDLoadWork::FillPixel};
 constexpr int kRuns = 5;
 
 class LoadPrices : public ::testing::Test {

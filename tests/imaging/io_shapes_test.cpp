@@ -52,22 +52,8 @@ namespace {
 
 using namespace test::shapes;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#ifdef NDEBUG
-constexpr bool kOptimised = !kSanitized;
-#else
-constexpr bool kOptimised = false;
-#endif
+using test::kOptimised;
+using test::kSanitized;
 
 // The bounds of a load, which hold in an optimised build; the sanitizers and
 // an unoptimised build run the same loads several times slower and larger.
@@ -88,15 +74,11 @@ constexpr size_t kFileBytes = kOptimised ? size_t(3) << 19 : size_t(3) << 15;
 
 // Cells that fail until their readers are mended, "structure / shape", with
 // what they cost today (optimised, whole file, on a loaded machine). A cell
-// here that passes is reported, not failed: take it off the list. Each awaits
-// work the raised floor of a load's work lets run longer than it is priced:
-// - PNG chunks / under the floor: 20 texts inflating to 60 MB each run 5.8 s
-//   past their priced work: fresh memory, whose first touch costs this
-//   machine 130-180 ns each 16 bytes, is priced at what reused memory costs;
-// - object bitmaps / many tiny, deflated raw: 1.3 s for 20 M units, and past
-//   2 s: their drawing is not yet paid at the painter, by the pixels it touches.
-const std::set<std::string> kAwaitingReaders = {"PNG chunks / under the floor", "object bitmaps / many tiny",
-                                                "object bitmaps / deflated raw"};
+// here that passes is reported, not failed: take it off the list.
+// - PNG chunks / under the floor: 20 texts inflating to 60 MB each, refused
+//   after 2.2 s: each text's memory is fresh, and its first touch costs this
+//   machine 130-180 ns each 16 bytes, where reused memory costs 0.3.
+const std::set<std::string> kAwaitingReaders = {"PNG chunks / under the floor"};
 
 // What a load in a child ended with: one step (a load, or a parameter read).
 struct StepOutcome {

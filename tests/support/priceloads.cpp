@@ -185,7 +185,7 @@ PriceLoads::PriceLoads() {
             o.SoftShadow = {1, 8, 6, 6, 60, TRGB{0, 0, 0}};
             shadowed.push_back(o);
         }
-        TRDVectObject memo = bombs::BoxObject(0, 0, 1999, 1999);
+        TRDVectObject memo = bombs::BoxObject(0, 0, 999, 999);
         memo.Kind = vokMemo;
         for (int i = 0; memo.Text.size() < 10000; ++i) memo.Text += i % 12 == 11 ? "\n" : "words and ";
         const Bytes a = shapes::RdvOf({}, boxes), b = shapes::RdvOf({}, shadowed), m = shapes::RdvOf({}, {memo});
