@@ -119,7 +119,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ComposePixel: a copy with its alpha (1.0-1.4 for a GIF's whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
-    150,        // Record: a structure read and checked, with its small allocations (60 a PNG text, 250 a PGM comment)
+    125,        // Record: a structure read and checked, with its small allocations (60 a PNG text, 220 a PGM comment)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
     500,        // DrawCall

@@ -11,6 +11,7 @@
 #include "imaging/io/ioparams.h"
 #include "imaging/iocomponent/rododuzio.h"
 #include "imaging/view/rododuzview.h"
+#include "tests/support/testsupport.h"
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -28,24 +29,6 @@
 #include <vector>
 
 namespace tess::test {
-
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kChildLoadSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kChildLoadSanitized = true;
-#else
-inline constexpr bool kChildLoadSanitized = false;
-#endif
-#else
-inline constexpr bool kChildLoadSanitized = false;
-#endif
-#ifdef NDEBUG
-// The sanitizers and an unoptimised build run the same loads several times slower and larger.
-inline constexpr bool kLoadBoundsHold = !kChildLoadSanitized;
-#else
-inline constexpr bool kLoadBoundsHold = false;
-#endif
 
 struct ChildLoad {
     bool Reported = false, Loaded = false;
@@ -200,7 +183,7 @@ inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, 
 inline std::string LoadBoundsFault(const ChildLoad& R, bool Priced) {
     if (!R.Reported) return "the child died";
     if (!R.Loaded && R.Reason[0] == 0) return "refused without a reason";
-    if (!kLoadBoundsHold) return {};
+    if (!kOptimised) return {};
     if (R.Seconds > 2.0) return "past 2 s of processor time";
     if (R.PeakBytes > (int64_t(300) << 20)) return "past 300 MB";
     if (!Priced) return {};
