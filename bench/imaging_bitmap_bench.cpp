@@ -1,5 +1,7 @@
 // The pixel container at camera size (6000 x 4000, 24 bits): allocation and
-// reading every row, with the rows in memory and in a temporary file.
+// reading every row, with the rows in memory and in a temporary file. And a
+// layer's picture in class-library storage (a view's legacy bitmap), which the
+// class library whitens as it makes it, at 8 and 24 bits: ns per pixel.
 
 #include "imaging/core/bitmap.h"
 
@@ -58,11 +60,25 @@ void RowWriting(benchmark::State& State, bool File) {
     State.SetBytesProcessed(int64_t(State.iterations()) * kHeight * int64_t(n));
 }
 
+void ClassAllocation(benchmark::State& State, TRDPixelFormat Format) {
+    constexpr int kSide = 1000;
+    for (auto _ : State) {
+        TRDBitmap b;
+        b.SetLocation(rdTBitmap);
+        if (!b.Allocate(kSide, kSide, Format)) State.SkipWithError("allocation failed");
+        benchmark::DoNotOptimize(b.GetScanline(0));
+    }
+    State.counters["ns_per_pixel"] = benchmark::Counter(double(kSide) * kSide * double(State.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(Allocation, memory, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Allocation, file, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RowReading, memory, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RowReading, file, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RowWriting, memory, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RowWriting, file, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassAllocation, grey8, rd8g)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassAllocation, rgb24, rd24RGB)->Unit(benchmark::kMillisecond);
 
 } // namespace

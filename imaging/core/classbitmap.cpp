@@ -5,6 +5,7 @@
 #include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/flips.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/pixelcolor.h"
 #include "platform/classlib/graphics.h"
 #include "platform/sys/exception.h"
@@ -66,6 +67,8 @@ bool TRDBitmap::AllocateClassStorage() {
         if (PixelFormat == rd16g) PixelFormat = rd8g;
         BitsPerPixel = RDFormatBitsPerPixel[PixelFormat];
         ChannelsPerPixel = RDFormatChannelsPerPixel[PixelFormat];
+        // The class library fills a new bitmap white, a row copied to the others.
+        if (!RDLoadWorkAllowed(TRDLoadWork::CopyPixel, int64_t(Width) * Height)) return false;
         ClassBitmap->SetSize(Width, Height);
         if (PixelFormat == rd8g) RDSetGrayPalette(ClassBitmap);
         RowLength = ClassBitmap->GetRowBytes();

@@ -157,17 +157,16 @@ bool StartsWith(const std::vector<uint8_t>& Data, const char* Text, size_t Lengt
 }
 bool IsICCChunk(const std::vector<uint8_t>& Data) { return StartsWith(Data, "ICC_PROFILE\0", 12); }
 
-// The APPn and COM segments of a datastream, kept by our own marker processor:
-// the library's own saver appends each segment by walking its list from the
-// start, which a file of many small segments turns into the square of their
-// count. Each segment is a record of the load.
-struct TSavedSegments {
-    struct TSegment {
-        uint8_t Code;
-        size_t At, Length;
-    };
-    std::vector<TSegment> Segments;
-    std::vector<uint8_t> Bytes;
+// The APPn and COM segments of a datastream, kept by our own marker processor
+// straight in the marker list: the library's own saver appends each segment by
+// walking its list from the start, which a file of many small segments turns
+// into the square of their count. Each segment is a record of the load, read
+// whole into a buffer of its own before the list takes it. The first APP0 (the
+// JFIF header, which the writer makes again) is read but not kept.
+struct TSegmentSink {
+    TRDMarkerList* Markers = nullptr;
+    std::vector<uint8_t> Segment;
+    bool FirstAPP0 = true;
 };
 
 [[noreturn]] void ExitWith(j_decompress_ptr Info, int Code) {
@@ -209,25 +208,22 @@ void ExamineSegment(j_decompress_ptr Info, uint8_t Code, const uint8_t* Data, si
 }
 
 boolean SaveSegment(j_decompress_ptr Info) {
-    auto* saved = static_cast<TSavedSegments*>(Info->client_data);
+    auto* sink = static_cast<TSegmentSink*>(Info->client_data);
     uint8_t size[2];
     TakeBytes(Info, size, 2);
     // A length that does not cover itself holds nothing (the next marker follows).
     const int length = (size[0] << 8 | size[1]) - 2;
     if (length < 0) return TRUE;
     if (!RDLoadWorkAllowed(TRDLoadWork::Record, 1)) ExitWith(Info, JERR_OUT_OF_MEMORY);
-    const size_t at = saved->Bytes.size();
-    if (at + size_t(length) > saved->Bytes.capacity()) {
-        const size_t room = std::max(2 * saved->Bytes.capacity(), at + size_t(length));
-        if (!RDLoadMemoryAllowed(int64_t(room), int64_t(room - saved->Bytes.capacity())))
-            ExitWith(Info, JERR_OUT_OF_MEMORY);
-        saved->Bytes.reserve(room);
-    }
-    saved->Bytes.resize(at + size_t(length));
-    TakeBytes(Info, saved->Bytes.data() + at, size_t(length));
+    if (sink->Segment.size() < size_t(length)) sink->Segment.resize(size_t(length));
+    TakeBytes(Info, sink->Segment.data(), size_t(length));
     const auto code = uint8_t(Info->unread_marker);
-    saved->Segments.push_back({code, at, size_t(length)});
-    ExamineSegment(Info, code, saved->Bytes.data() + at, size_t(length));
+    ExamineSegment(Info, code, sink->Segment.data(), size_t(length));
+    if (code == APP0 && sink->FirstAPP0) {
+        sink->FirstAPP0 = false;
+        return TRUE;
+    }
+    if (!sink->Markers->AddMarker(code, sink->Segment.data(), length)) ExitWith(Info, JERR_OUT_OF_MEMORY);
     return TRUE;
 }
 
@@ -338,7 +334,9 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     info->mem->max_memory_to_use = MaxCoefficientMemory;
 
     TScanBudget scans;
-    TSavedSegments segments;
+    TSegmentSink segments;
+    segments.Markers = Params.JPEG_MarkerList.get();
+    segments.Markers->Clear();
     info->client_data = &segments;
     int rowsDone = 0;
     int bitmapRows = 0;
@@ -551,16 +549,14 @@ int ReadJPEG(TStream* Stream, TStream* TablesStream, TRDBitmap* Bitmap, TIOParam
     // Ending part. The rows are in the target space now: a save must not
     // embed the profile again, nor a later conversion apply it twice.
     const bool dropProfile = Options.DropAppliedProfile && transform && Params.EmbeddedICC->IsTransforming();
-    if (dropProfile) Params.EmbeddedICC->FreeTransform();
-    Params.JPEG_MarkerList->Clear();
-    bool firstAPP0 = true;
-    for (const TSavedSegments::TSegment& m : segments.Segments) {
-        if (m.Code == APP0 && firstAPP0) {
-            firstAPP0 = false;
-            continue;
-        }
-        if (m.Code == APP2 && dropProfile) continue;
-        Params.JPEG_MarkerList->AddMarker(m.Code, segments.Bytes.data() + m.At, int(m.Length));
+    if (dropProfile) {
+        Params.EmbeddedICC->FreeTransform();
+        const TRDMarkerList& markers = *Params.JPEG_MarkerList;
+        TRDMarkerList kept;
+        for (int i = 0; i < markers.Count(); ++i)
+            if (markers.MarkerType(i) != APP2)
+                kept.AddMarker(markers.MarkerType(i), markers.MarkerData(i), markers.MarkerLength(i));
+        Params.JPEG_MarkerList->Assign(&kept);
     }
     if (started && !*aborting) {
         d.Errors.Aborting = nullptr;

@@ -7,7 +7,6 @@
 #include "imaging/core/quantizer.h"
 #include "imaging/core/readahead.h"
 #include "imaging/core/streams.h"
-#include "imaging/core/zlibstreams.h"
 #include "imaging/formats/pixelrows.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
@@ -52,16 +51,22 @@ int PixelsPerMetreToDpi(png_uint_32 PixelsPerMetre) {
 }
 png_uint_32 DpiToPixelsPerMetre(int Dpi) { return png_uint_32(std::max(0.0, std::nearbyint(Dpi * 100.0 / 2.54))); }
 
-// Latin-1 up to the first zero byte, or Length bytes.
+// Latin-1 up to the first zero byte, or Length bytes, as UTF-8: a byte from
+// 0x80 takes two. A text of ASCII alone is copied as it stands.
 std::string Latin1ToUtf8(const char* Text, size_t Length) {
+    const auto* zero = static_cast<const char*>(std::memchr(Text, 0, Length));
+    const auto* end = zero ? zero : Text + Length;
+    const auto wide = size_t(std::count_if(Text, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
     std::string out;
-    out.reserve(Length);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(Text); Length > 0 && *p; ++p, --Length) {
-        if (*p < 0x80) {
-            out += char(*p);
+    out.reserve(size_t(end - Text) + wide);
+    if (wide == 0) return out.assign(Text, end);
+    for (const char* p = Text; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            out += char(c);
         } else {
-            out += char(0xC0 | (*p >> 6));
-            out += char(0x80 | (*p & 0x3F));
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
         }
     }
     return out;
@@ -114,8 +119,11 @@ struct ReadContext {
     std::vector<TRGB> Palette;
     int BitmapRows = 0;
     bool Allocated = false;
-    std::vector<bool> RowWritten; // rows that got at least one pass
+    std::vector<bool> RowWritten;     // rows that got at least one pass
+    std::vector<uint8_t> TextScratch; // compressed texts inflate into it
 };
+
+constexpr size_t kTextWindowBytes = 32 * 1024;
 
 void ReadData(png_structp Png, png_bytep Data, size_t Length) {
     auto* c = static_cast<ReadContext*>(png_get_io_ptr(Png));
@@ -141,18 +149,46 @@ bool TextOf(const void* Data, size_t Size, std::string& Out) {
     return true;
 }
 
-// The text of a compressed text chunk, inflated under the load's meter;
-// false for data that does not inflate (the chunk is dropped).
-bool InflateText(const png_byte* Data, size_t Size, std::string& Out) {
-    void* inflated = nullptr;
-    int64_t length = 0;
-    try {
-        ZDecompress(Data, int64_t(Size), inflated, length);
-    } catch (const EZDecompressionError&) {
-        return false;
+// The text of a compressed text chunk, inflated under the load's meter into
+// the context's scratch buffer, which grows to the longest text once and
+// serves every chunk after it; the text is then copied out at its length.
+// Only the bytes before the first zero are kept: the rest inflates through
+// the buffer's start, to prove the data whole. Never a buffer grown by
+// realloc, whose cost hangs on the heap: in place in a fresh one, a copy each
+// step in one an earlier load left in pieces. False for data that does not
+// inflate (the chunk is dropped).
+bool InflateText(ReadContext& c, const png_byte* Data, size_t Size, std::string& Out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    TScopeGuard end([&] { inflateEnd(&z); });
+    z.next_in = const_cast<png_bytep>(Data);
+    z.avail_in = uInt(Size); // a chunk holds less than 2^31 bytes
+    std::vector<uint8_t>& scratch = c.TextScratch;
+    if (scratch.size() < kTextWindowBytes) scratch.resize(kTextWindowBytes);
+    size_t kept = 0;
+    bool cut = false; // a zero byte came: nothing after it is kept
+    for (;;) {
+        if (!cut && scratch.size() - kept < kTextWindowBytes) {
+            const size_t room = 2 * scratch.size();
+            if (!RDLoadMemoryAllowed(int64_t(room), int64_t(room - scratch.size()))) return false;
+            scratch.resize(room);
+        }
+        uint8_t* at = cut ? scratch.data() : scratch.data() + kept;
+        const size_t space = cut ? kTextWindowBytes : std::min(scratch.size() - kept, size_t(UINT32_MAX));
+        z.next_out = at;
+        z.avail_out = uInt(space);
+        const int code = inflate(&z, Z_NO_FLUSH);
+        const size_t made = space - z.avail_out;
+        RDLoadWork(TRDLoadWork::InflateByte, int64_t(made));
+        if (!cut) {
+            const auto* zero = static_cast<const uint8_t*>(std::memchr(at, 0, made));
+            kept += zero ? size_t(zero - at) : made;
+            cut = zero != nullptr;
+        }
+        if (code == Z_STREAM_END) break;
+        if (code != Z_OK) return false;
     }
-    std::unique_ptr<void, decltype(&std::free)> owned(inflated, &std::free);
-    return TextOf(inflated, size_t(length), Out);
+    return TextOf(scratch.data(), kept, Out);
 }
 
 // One text chunk into the parameters: the keyword, and the text as UTF-8.
@@ -180,7 +216,7 @@ void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
     if (plain) {
         if (!TextOf(p, size_t(end - p), text)) return;
     } else if (type == "zTXt") {
-        if (p >= end || *p != 0 || !InflateText(p + 1, size_t(end - p - 1), text)) return;
+        if (p >= end || *p != 0 || !InflateText(c, p + 1, size_t(end - p - 1), text)) return;
     } else {
         // Compression flag and method (read only for compressed text), then a
         // language tag and a translated keyword, each ended by a zero.
@@ -192,11 +228,11 @@ void TakeTextChunk(ReadContext& c, const png_unknown_chunk& Chunk) {
             if (!p) return;
             ++p;
         }
-        if (!(compressed ? InflateText(p, size_t(end - p), text) : TextOf(p, size_t(end - p), text))) return;
+        if (!(compressed ? InflateText(c, p, size_t(end - p), text) : TextOf(p, size_t(end - p), text))) return;
         utf8 = true;
     }
-    if (!utf8) {
-        // Latin-1 takes up to two bytes a character in UTF-8.
+    // Latin-1 takes up to two bytes a character in UTF-8; ASCII stays as it is.
+    if (!utf8 && !IsAscii(text)) {
         if (!RDLoadMemoryAllowed(int64_t(2 * text.size()))) return;
         text = Latin1ToUtf8(text);
     }

@@ -58,6 +58,21 @@ public:
         return got;
     }
 
+    // The rest of a line, up to (not taking) its line feed or carriage return,
+    // appended to Text when given; a run of the buffer at a time.
+    void TakeLine(std::string* Text) {
+        for (;;) {
+            if (FAt >= FCount && !Fill()) return;
+            const uint8_t* from = FBuf + FAt;
+            const uint8_t* end = FBuf + FCount;
+            const uint8_t* stop = from;
+            while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+            if (Text) Text->append(reinterpret_cast<const char*>(from), size_t(stop - from));
+            FAt += size_t(stop - from);
+            if (stop < end) return;
+        }
+    }
+
     // The stream's position of the next byte.
     int64_t Position() const { return FStream->GetPosition() - int64_t(FCount - FAt); }
 
@@ -78,23 +93,32 @@ private:
 
 bool IsWordChar(int C) { return C >= 0 && C < 128 && std::isalnum(C); }
 
-// The next token: a run of digits and letters (the character after it is
-// consumed), or a comment as "#" and its trimmed text; empty at the end.
-std::string NextToken(TPNMSource& S) {
+enum class TToken { End, Value, Comment };
+
+// The next token: a run of digits and letters in Value (the character after it
+// is consumed), or a comment, which runs to the end of its line; its text,
+// trimmed of blanks, goes to Comment when given, and is passed over unread
+// when not (the detector and the raster keep no comment).
+TToken NextToken(TPNMSource& S, std::string& Value, std::string* Comment = nullptr) {
     int c = S.Byte();
     while (c >= 0 && c != '#' && !IsWordChar(c)) c = S.Byte();
-    std::string t;
+    if (c < 0) return TToken::End;
     if (c == '#') {
-        for (c = S.Byte(); c >= 0 && c != '\n' && c != '\r'; c = S.Byte()) t += char(c);
-        const auto first = t.find_first_not_of(" \t");
-        const auto last = t.find_last_not_of(" \t");
-        return "#" + (first == std::string::npos ? std::string() : t.substr(first, last - first + 1));
+        if (!Comment) {
+            S.TakeLine(nullptr);
+            return TToken::Comment;
+        }
+        Comment->clear();
+        S.TakeLine(Comment);
+        const auto first = Comment->find_first_not_of(" \t");
+        if (first == std::string::npos) Comment->clear();
+        else *Comment = Comment->substr(first, Comment->find_last_not_of(" \t") - first + 1);
+        return TToken::Comment;
     }
-    for (; IsWordChar(c); c = S.Byte()) t += char(c);
-    return t;
+    Value.clear();
+    for (; IsWordChar(c); c = S.Byte()) Value += char(c);
+    return TToken::Value;
 }
-
-bool IsComment(const std::string& T) { return !T.empty() && T[0] == '#'; }
 
 // A decimal number, -1 when the token is none (or too large to matter).
 int64_t TokenValue(const std::string& T) {
@@ -103,21 +127,60 @@ int64_t TokenValue(const std::string& T) {
     return std::stoll(T);
 }
 
-// The next token that is not a comment, comments going to Comments when given.
-std::string NextValueToken(TPNMSource& S, std::vector<std::string>* Comments) {
-    int64_t kept = 0;
-    if (Comments)
-        for (const std::string& c : *Comments) kept += int64_t(sizeof(std::string) + c.size());
-    for (;;) {
-        std::string t = NextToken(S);
-        if (!IsComment(t)) return t;
-        if (!Comments) continue;
-        // Each comment is a record the load keeps.
+// Room for Needed items in V, which doubles once the load allows it.
+template <typename T>
+bool Room(T& V, size_t Needed) {
+    if (Needed <= V.capacity()) return true;
+    const size_t room = std::max(Needed, 2 * V.capacity());
+    const size_t item = sizeof(typename T::value_type);
+    if (!RDLoadMemoryAllowed(int64_t(room * item), int64_t((room - V.capacity()) * item))) return false;
+    V.reserve(room);
+    return true;
+}
+
+// The header's comments as they come: their texts in one block and where each
+// ends, so that a header of many comments holds no string per comment until
+// the list is made, once, at its length. Each comment is a record of the load,
+// and their memory is asked for as it grows.
+class THeaderComments {
+public:
+    bool Add(const std::string& Text) {
         RDLoadWork(TRDLoadWork::Record, 1);
-        const int64_t added = int64_t(sizeof(std::string) + t.size() - 1);
-        kept += added;
-        if (!RDLoadMemoryAllowed(kept, added)) return {};
-        Comments->push_back(t.substr(1));
+        if (FText.size() + Text.size() > UINT32_MAX) return false;
+        if (!Room(FEnds, FEnds.size() + 1) || !Room(FText, FText.size() + Text.size())) return false;
+        FText += Text;
+        FEnds.push_back(uint32_t(FText.size()));
+        return true;
+    }
+    // Into List, which the load is asked for first: a string each, and the
+    // texts too long to sit inside their string.
+    void MoveTo(std::vector<std::string>& List) {
+        int64_t bytes = int64_t(FEnds.size() * sizeof(std::string));
+        for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
+            if (FEnds[i] - from > 15) bytes += int64_t(FEnds[i] - from + 1);
+        if (!RDLoadMemoryAllowed(bytes)) return;
+        List.reserve(List.size() + FEnds.size());
+        for (size_t i = 0, from = 0; i < FEnds.size(); from = FEnds[i++])
+            List.push_back(FText.substr(from, FEnds[i] - from));
+    }
+
+private:
+    std::string FText;
+    std::vector<uint32_t> FEnds;
+};
+
+// The next token that is not a comment, comments going to Comments when given;
+// empty at the end, or once the load refuses a comment.
+std::string NextValueToken(TPNMSource& S, THeaderComments* Comments) {
+    std::string value, comment;
+    for (;;) {
+        switch (NextToken(S, value, Comments ? &comment : nullptr)) {
+        case TToken::End: return {};
+        case TToken::Value: return value;
+        case TToken::Comment:
+            if (Comments && !Comments->Add(comment)) return {};
+            break;
+        }
     }
 }
 
@@ -226,10 +289,11 @@ bool RDTryPXMStream(TStream* Stream) {
     TPNMSource s(Stream, kMaxDetectBytes);
     int magic = 0, field = 0; // field: 0 width, 1 height, 2 maximum value
     int64_t width = -1, height = -1;
+    std::string t;
     for (int n = 0; n < kMaxDetectTokens && field < 3; ++n) {
-        const std::string t = NextToken(s);
-        if (t.empty()) break;
-        if (IsComment(t)) continue;
+        const TToken kind = NextToken(s, t);
+        if (kind == TToken::End) break;
+        if (kind == TToken::Comment) continue;
         if (magic == 0) {
             magic = MagicOf(t);
             if (magic == 0) break;
@@ -254,14 +318,15 @@ void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
     TScopeGuard leaveAtEnd([&] { Stream->SetPosition(s.Position()); });
     Params.PNM_CommentList.clear();
     THeader h;
+    THeaderComments comments;
     int field = 0; // magic, width, height, maximum value
     while (field < 4) {
-        const std::string t = NextValueToken(s, &Params.PNM_CommentList);
+        const std::string t = NextValueToken(s, &comments);
         if (t.empty()) break;
         switch (field++) {
         case 0:
             h.Magic = MagicOf(t);
-            if (h.Magic == 0) return RDReaderFail(Progress, "not a PNM magic");
+            if (h.Magic == 0) field = 4; // refused below, with the comments before it kept
             if (Bilevel(h.Magic)) h.MaxValue = 1;
             break;
         case 1: h.Width = TokenValue(t); break;
@@ -272,6 +337,7 @@ void RDReadPXMStream(TStream* Source, TRDBitmap* Bitmap, TIOParamsVals& Params, 
         default: h.MaxValue = TokenValue(t); break;
         }
     }
+    comments.MoveTo(Params.PNM_CommentList);
     if (h.Magic == 0) return RDReaderFail(Progress, "not a PNM magic");
     if (h.Width < 1 || h.Height < 1 || h.Width > INT32_MAX || h.Height > INT32_MAX)
         return RDReaderFail(Progress, "PNM side below 1");

@@ -233,16 +233,32 @@ void TBitmap::Rebuild(int W, int H, TPixelFormat PF, bool KeepPixels) {
         MakeInfo(info, W, H, PF, table);
         fresh = CreateDIBSection(nullptr, info.Get(), DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!fresh) throw EOutOfMemory("Out of system resources");
+        const int stride = BytesPerScanline(W, BitsOf(PF));
         HDC dst = CreateCompatibleDC(nullptr);
         HGDIOBJ oldDst = SelectObject(dst, fresh);
-        PatBlt(dst, 0, 0, W, H, WHITENESS);
+        // White in the table's nearest colour: the drawing layer finds it a
+        // pixel at a time, so it whitens the top row alone, copied to the rest.
+        PatBlt(dst, 0, 0, W, 1, WHITENESS);
+        GdiFlush();
+        auto* rows = static_cast<uint8_t*>(bits);
+        const uint8_t* top = rows + size_t(H - 1) * size_t(stride);
+        for (int y = 0; y < H - 1; ++y) std::memcpy(rows + size_t(y) * size_t(stride), top, size_t(stride));
         if (KeepPixels && FHandle) {
             FreeCanvasContext();
-            HDC src = CreateCompatibleDC(nullptr);
-            HGDIOBJ oldSrc = SelectObject(src, FHandle);
-            BitBlt(dst, 0, 0, std::min(W, FWidth), std::min(H, FHeight), src, 0, 0, SRCCOPY);
-            SelectObject(src, oldSrc);
-            DeleteDC(src);
+            const int w = std::min(W, FWidth), h = std::min(H, FHeight);
+            if (PF == pf8bit && FPixelFormat == pf8bit && FBits && table.size() >= 256) {
+                // The same indices into the same table (carried over whole): rows copied as they stand.
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(rows + size_t(H - 1 - y) * size_t(stride),
+                                static_cast<const uint8_t*>(FBits) + size_t(FHeight - 1 - y) * size_t(FStride),
+                                size_t(w));
+            } else {
+                HDC src = CreateCompatibleDC(nullptr);
+                HGDIOBJ oldSrc = SelectObject(src, FHandle);
+                BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY);
+                SelectObject(src, oldSrc);
+                DeleteDC(src);
+            }
         }
         SelectObject(dst, oldDst);
         DeleteDC(dst);

@@ -119,7 +119,7 @@ constexpr std::array<int64_t, size_t(TRDLoadWork::Count)> kPrice = {
     1,          // ComposePixel: a GIF frame's pixel read and drawn (0.4-0.8 for whole-screen frames)
     1,          // CopyPixel (0.4-1.9 for a binary PPM's rows, as their memory is new or reused)
     6,          // ResamplePixel (2.9-5.3 for a triangle filter to a quarter)
-    50,         // Record: a small structure read and checked (25 for a PNG chunk)
+    125,        // Record: a structure read and checked, with its small allocations (60 a PNG text, 220 a PGM comment)
     1,          // MemoryBlock (0.4 for 16 bytes allocated and touched)
     15'000'000, // ChildProcess: the HD Photo decoder's start and a small picture (5-25 ms)
     400,        // DrawCall: a shape's pen and brush made and selected (180-530 beside a tiny box's lines)

@@ -2,15 +2,24 @@
 #include "imaging/core/colorreduction.h"
 #include "imaging/core/dibbitmap.h"
 #include "imaging/core/flips.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/mask.h"
 #include "imaging/core/pixelroutines.h"
 #include "imaging/core/utils.h"
+#include "imaging/library/startup.h"
 #include "platform/classlib/graphics.h"
+#include "tests/support/bytewriter.h"
+#include "tests/support/childload.h"
+#include "tests/support/sizebombs.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -315,6 +324,91 @@ TEST(TBitmapStorageTest, RenderIntoATBitmap) {
     EXPECT_EQ(row[3 * 7], 180);    // column 7 comes from source column 3
     EXPECT_EQ(row[3 * 2 + 1], 60); // column 2 from source column 1
     EXPECT_EQ(dest.GetWidth(), 8); // the caller's bitmap stays as it was
+}
+
+// A new class-library bitmap is filled all over with its first pixel, white
+// where its table has white, made a row at a time: its fill is paid as copied
+// pixels. A load that has tripped its meter gets none.
+TEST(TBitmapStorageTest, ANewClassBitmapIsFilledWholeAndPaidAsCopiedPixels) {
+    for (TRDPixelFormat format : {rd1g, rd8g, rd24RGB}) {
+        SCOPED_TRACE(int(format));
+        TRDLoadScope load;
+        TRDBitmap b;
+        b.SetLocation(rdTBitmap);
+        ASSERT_TRUE(b.Allocate(301, 200, format));
+        EXPECT_EQ(RDLoadWorkOf(TRDLoadWork::CopyPixel), 301 * 200 * RDLoadPrice(TRDLoadWork::CopyPixel));
+        TCanvas* canvas = b.GetClassBitmap()->GetCanvas();
+        // The nearest colour to white in a new 8-bit table, which the grey table then replaces.
+        if (format != rd8g) EXPECT_EQ(canvas->GetPixels(0, 0), clWhite);
+        for (auto [x, y] : {std::pair{300, 0}, {150, 100}, {0, 199}, {300, 199}})
+            EXPECT_EQ(canvas->GetPixels(x, y), canvas->GetPixels(0, 0)) << x << ", " << y;
+        RDLoadRefuse("refused by the test");
+        TRDBitmap refused;
+        refused.SetLocation(rdTBitmap);
+        EXPECT_FALSE(refused.Allocate(10, 10, format));
+    }
+}
+
+// A PSD of 100 layers, each with a mask of 1000 x 1000, loads into a layered
+// view within the bounds of a load: each mask is an 8-bit class-library
+// bitmap, which the drawing layer whitened a pixel at a time (1.1-3.7 s).
+TEST(TBitmapStorageTest, APsdOfManyLayerMasksLoadsIntoAViewWithinTheBoundsOfALoad) {
+    constexpr size_t kLayers = 100;
+    constexpr uint32_t kSide = 1000;
+    // Each mask row: runs of 128 zeros (two bytes each), the last shorter.
+    test::ByteWriter mask(true);
+    mask.U16(1);
+    std::vector<uint8_t> row;
+    for (uint32_t left = kSide; left > 0; left -= std::min<uint32_t>(left, 128))
+        row.insert(row.end(), {uint8_t(257 - std::min<uint32_t>(left, 128)), 0});
+    for (uint32_t y = 0; y < kSide; ++y) mask.U16(uint16_t(row.size()));
+    for (uint32_t y = 0; y < kSide; ++y) mask.Put(row);
+    // Layers of one pixel, three raw channels of one byte, and the mask channel (-2).
+    test::ByteWriter records(true);
+    records.U16(uint16_t(kLayers));
+    for (size_t i = 0; i < kLayers; ++i) {
+        for (uint32_t v : {0u, 0u, 1u, 1u}) records.U32(v);
+        records.U16(4);
+        for (uint16_t c : {0, 1, 2}) {
+            records.U16(c);
+            records.U32(3);
+        }
+        records.U16(0xFFFE);
+        records.U32(uint32_t(mask.Size()));
+        records.Put({'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
+        records.U32(32); // the mask's fields, no blending ranges, an empty name padded to 4
+        records.U32(20);
+        for (uint32_t v : {0u, 0u, kSide, kSide}) records.U32(v);
+        records.Put({255, 0, 0, 0});
+        records.U32(0);
+        records.Put({0, 0, 0, 0});
+    }
+    for (size_t i = 0; i < kLayers; ++i) {
+        for (int c = 0; c < 3; ++c) records.Put({0, 0, 9});
+        records.Put(mask.Bytes);
+    }
+    test::ByteWriter psd(true);
+    test::bombs::PsdHead(psd, kSide, kSide);
+    psd.U32(uint32_t(4 + records.Size()));
+    psd.U32(uint32_t(records.Size()));
+    psd.Put(records.Bytes);
+    psd.U16(0);
+    psd.Put(std::vector<uint8_t>(size_t(3) * kSide * kSide, 0));
+
+    RDInitialize();
+    {
+        test::TempDir dir;
+        const std::string path = dir / "masks.psd";
+        test::WriteFile(path, psd.Bytes);
+        // Not judged by its price: most of its time is the first touch of
+        // fresh memory, which the meter prices as memory reused.
+        const test::ChildLoad r = test::LoadInChildBestOf(path, {}, true);
+        EXPECT_TRUE(r.Loaded) << r.Reason;
+        EXPECT_EQ(r.Layers, int(2 * kLayers));
+        EXPECT_EQ(test::LoadBoundsFault(r, false), "") << test::Figures(r);
+        std::printf("[ bounds   ] %zu layer masks (%zu KB): %s\n", kLayers, psd.Size() >> 10, test::Figures(r).c_str());
+    }
+    RDFinalize();
 }
 
 TEST(TBitmapRoutinesTest, CopyCloneAndExpand) {

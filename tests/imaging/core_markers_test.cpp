@@ -1,4 +1,6 @@
+#include "imaging/core/bitmap.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
 #include "imaging/core/xmp.h"
 #include "platform/sys/exception.h"
@@ -80,6 +82,51 @@ TEST(MarkerList, EditingAndSegmentLimits) {
     C.DeleteMarker(0);
     EXPECT_EQ(C.Count(), 1);
     EXPECT_THROW(C.MarkerData(5), EListError);
+}
+
+// The payloads share one block: a marker replaced again and again leaves the
+// others as they were and asks a load for a few times its size, not once a
+// replacement; a load that refuses the list's growth leaves it as it was.
+TEST(MarkerList, ReplacedPayloadsGiveTheirRoomBack) {
+    TRDLoadScope Load;
+    TRDMarkerList L;
+    const std::vector<uint8_t> Big(60000, 5);
+    L.AddMarker(0xFE, "keep", 4);
+    L.AddMarker(0xE1, Big.data(), int(Big.size()));
+    L.AddMarker(0xFE, "", 0);
+    L.AddMarker(0xE2, "last", 4);
+    for (int I = 0; I < 1000; ++I) ASSERT_TRUE(L.SetMarker(1, 0xE1, Big.data(), int(Big.size())));
+    L.DeleteMarker(2);
+    ASSERT_EQ(L.Count(), 3);
+    EXPECT_EQ(Payload(L, 0), "keep");
+    EXPECT_EQ(Payload(L, 1), std::string(Big.begin(), Big.end()));
+    EXPECT_EQ(Payload(L, 2), "last");
+    EXPECT_LT(RDLoadWorkOf(TRDLoadWork::MemoryBlock) * 16, int64_t(10 * Big.size()));
+
+    RDLoadRefuse("refused by the test");
+    TRDMarkerList Refused;
+    EXPECT_FALSE(Refused.AddMarker(0xFE, "x", 1));
+    EXPECT_EQ(Refused.Count(), 0);
+}
+
+// A payload taken from the list itself is copied before its block drops what
+// was replaced or grows, either of which moves the payloads.
+TEST(MarkerList, APayloadOfTheListItselfIsCopiedAsItStood) {
+    TRDMarkerList L;
+    auto Text = [](char C) { return std::string(5000, C); };
+    L.AddMarker(0xE1, Text('x').data(), 5000);
+    L.AddMarker(0xE2, Text('y').data(), 5000);
+    for (char C : {'w', 'v', 'u'}) ASSERT_TRUE(L.SetMarker(0, 0xE1, Text(C).data(), 5000));
+    // Three payloads of four replaced: this one drops them, moving "u" where "y" stood.
+    ASSERT_TRUE(L.SetMarker(0, 0xE1, L.MarkerData(1), L.MarkerLength(1)));
+    // Each payload 5000 of "y", told in short.
+    auto IsY = [&](int I) { return Payload(L, I) == Text('y') ? "yes" : Payload(L, I).substr(0, 8); };
+    EXPECT_EQ(IsY(0), "yes");
+    EXPECT_EQ(IsY(1), "yes");
+    // Added past the block's room: copied from the block it left.
+    for (int I = 0; I < 8; ++I) ASSERT_TRUE(L.AddMarker(0xFE, L.MarkerData(I), L.MarkerLength(I)));
+    ASSERT_EQ(L.Count(), 10);
+    for (int I = 0; I < 10; ++I) EXPECT_EQ(IsY(I), "yes") << I;
 }
 
 // ---- IPTC ----

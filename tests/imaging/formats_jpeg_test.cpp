@@ -3,18 +3,22 @@
 #include "imaging/core/bitmap.h"
 #include "imaging/core/icc.h"
 #include "imaging/core/iptc.h"
+#include "imaging/core/loadmeter.h"
 #include "imaging/core/markers.h"
 #include "imaging/formats/jpegglue.h"
 #include "imaging/formats/jpegraw.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/iosettings.h"
+#include "imaging/library/startup.h"
 #include "tests/platform/colour_testprofiles.h"
+#include "tests/support/childload.h"
 #include "tests/support/sizebombs.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -587,6 +591,101 @@ TEST(JpegReader, MarkersAreKeptExceptTheFirstApp0) {
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(0), 0xE0);
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerLength(0), 6);
     EXPECT_EQ(r.Params.JPEG_MarkerList->MarkerType(1), 0xFE);
+}
+
+// A file of 100,000 empty comment segments, a few with text among them, keeps
+// every one in order, in a list of a few bytes a segment (it held 32 bytes
+// each, beside 24 in the reader's own list, and took 2.2 microseconds a
+// segment); each segment is a record of the load.
+TEST(JpegReader, ManyEmptyCommentsAreKeptInAFewBytesEach) {
+    TIOParamsVals none(nullptr);
+    const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+    auto withSegments = [&](const std::string& Segments) { return plain.substr(0, 2) + Segments + plain.substr(2); };
+    auto recordsOf = [](const std::string& Jpeg) {
+        auto r = std::make_unique<ReadResult>();
+        TRDLoadScope load;
+        ReadJpeg(Jpeg, *r);
+        return RDLoadWorkOf(TRDLoadWork::Record);
+    };
+    constexpr size_t kEmpty = 100'000;
+    std::string segments = Segment(0xFE, "first") + Segment(0xE1, "app one");
+    for (size_t i = 0; i < kEmpty; ++i) segments += Segment(0xFE, "");
+    segments += Segment(0xFE, "last");
+    const std::string jpeg = withSegments(segments);
+
+    // Heap bytes in use, mapped blocks included.
+    auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    auto r = std::make_unique<ReadResult>();
+    const size_t before = heap();
+    int64_t records = 0;
+    {
+        TRDLoadScope load;
+        ReadJpeg(jpeg, *r);
+        records = RDLoadWorkOf(TRDLoadWork::Record);
+    }
+    const size_t held = heap() - std::min(before, heap());
+    EXPECT_FALSE(r->Aborting);
+    const TRDMarkerList& markers = *r->Params.JPEG_MarkerList;
+    ASSERT_EQ(markers.Count(), int(kEmpty + 3));
+    auto text = [&](int i) {
+        return std::string(reinterpret_cast<const char*>(markers.MarkerData(i)), size_t(markers.MarkerLength(i)));
+    };
+    EXPECT_EQ(text(0), "first");
+    EXPECT_EQ(markers.MarkerType(1), 0xE1);
+    EXPECT_EQ(text(1), "app one");
+    EXPECT_EQ(markers.MarkerLength(50'000), 0);
+    EXPECT_EQ(text(int(kEmpty + 2)), "last");
+    // The pixels, the parameters and a list of 8 bytes a segment, its room to grow included.
+    EXPECT_LT(held, 16 * kEmpty + (1u << 20));
+    const int64_t none0 = recordsOf(plain), each = recordsOf(withSegments(Segment(0xFE, ""))) - none0;
+    EXPECT_GT(each, 0);
+    EXPECT_EQ(records, none0 + int64_t(kEmpty + 3) * each);
+}
+
+// 2 MB of empty comment segments, half a million of them, load within the
+// bounds of a load, each segment paid as the record it is (they took 0.6 s
+// and 48 MB, a heap block a segment).
+TEST(JpegReader, TwoMegabytesOfEmptyCommentsLoadWithinTheBoundsOfALoad) {
+    RDInitialize();
+    {
+        TempDir dir;
+        TIOParamsVals none(nullptr);
+        const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+        const std::string empty = Segment(0xFE, "");
+        std::string file = plain.substr(0, 2);
+        while (file.size() < (size_t(2) << 20)) file += empty;
+        WriteFile(dir / "comments.jpg", file + plain.substr(2));
+        WriteFile(dir / "plain.jpg", plain);
+        const test::ChildLoad r = test::LoadInChildBestOf(dir / "comments.jpg", dir / "plain.jpg");
+        EXPECT_TRUE(r.Loaded) << r.Reason;
+        EXPECT_EQ(r.Width, 16);
+        EXPECT_EQ(test::LoadBoundsFault(r, true), "") << test::Figures(r);
+        std::printf("[ bounds   ] empty comments (%zu KB): %s\n", file.size() >> 10, test::Figures(r).c_str());
+    }
+    RDFinalize();
+}
+
+// Segments whose list the load will not let grow end the read with the
+// meter's reason.
+TEST(JpegReader, SegmentsTheLoadWillNotHoldEndTheReadWithItsReason) {
+    TIOParamsVals none(nullptr);
+    const std::string plain = WriteJpeg(*PatternBitmap(16, 16), none);
+    std::string segments;
+    for (int i = 0; i < 4; ++i) segments += Segment(0xE1, std::string(60000, 'x'));
+    const int64_t limit = RDGetMaxImagePixels(), floor = RDGetDataFloorBytes();
+    // Past the floor, 120 KB of segments pass a limit of 10,000 pixels (at four bytes a pixel); the picture does not.
+    RDSetMaxImagePixels(10000);
+    RDSetDataFloorBytes(0);
+    auto r = std::make_unique<ReadResult>();
+    {
+        TRDLoadScope load;
+        ReadJpeg(plain.substr(0, 2) + segments + plain.substr(2), *r);
+    }
+    RDSetMaxImagePixels(limit);
+    RDSetDataFloorBytes(floor);
+    EXPECT_TRUE(r->Aborting);
+    ASSERT_NE(r->Reason, nullptr);
+    EXPECT_STREQ(r->Reason, "an allocation of the load passed the pixel limit");
 }
 
 TEST(JpegReader, TablesFromASeparateStream) {

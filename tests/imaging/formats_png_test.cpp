@@ -19,6 +19,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,6 +426,127 @@ TEST(PngReader, CompressedTextsAreInflatedUnderTheLoadsMeter) {
         EXPECT_EQ(more->R.Params.PNG_TextValues.size(), 100u);
         EXPECT_LE(more->Work, 4 * normal->Work);
     }
+}
+
+// Bytes zeros deflated from a small buffer of them: no large block is taken
+// from the heap and given back, which would set how the allocator serves the
+// loads after it.
+std::vector<uint8_t> DeflatedZeros(size_t Bytes) {
+    const std::vector<uint8_t> zeros(1 << 14, 0);
+    std::vector<uint8_t> packed(Bytes / 500 + 1024);
+    z_stream z{};
+    deflateInit(&z, 9);
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    for (size_t left = Bytes; left > 0;) {
+        const size_t n = std::min(left, zeros.size());
+        left -= n;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = uInt(n);
+        deflate(&z, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+    }
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+}
+
+// A PNG of Count compressed texts of Text written to Path a chunk at a time.
+void WritePngOfTexts(const std::string& Path, size_t Count, const std::vector<uint8_t>& Text) {
+    test::ByteWriter head(true), text(true), chunk(true), tail(true);
+    test::bombs::PngHead(head, 1, 1, false);
+    text.Text("Comment");
+    text.U8(0);
+    text.Put(Text);
+    test::bombs::PngChunk(chunk, "zTXt", text.Bytes);
+    test::bombs::PngChunk(tail, "IDAT", test::bombs::Deflated(std::string(2, '\0')));
+    test::bombs::PngChunk(tail, "IEND", {});
+    std::ofstream out(Path, std::ios::binary);
+    auto put = [&](const std::vector<uint8_t>& B) {
+        out.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+    };
+    put(head.Bytes);
+    for (size_t i = 0; i < Count; ++i) put(chunk.Bytes);
+    put(tail.Bytes);
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor time to inflate Bytes bytes of Packed (again and again) through a
+// small window: what inflating a load's texts costs at the least.
+double InflationSeconds(const std::vector<uint8_t>& Packed, int64_t Bytes) {
+    std::vector<uint8_t> window(1 << 15);
+    const double start = ThreadSeconds();
+    for (int64_t done = 0; done < Bytes;) {
+        z_stream z{};
+        inflateInit(&z);
+        z.next_in = const_cast<Bytef*>(Packed.data());
+        z.avail_in = uInt(Packed.size());
+        int code = Z_OK;
+        while (code == Z_OK && done < Bytes) {
+            z.next_out = window.data();
+            z.avail_out = uInt(window.size());
+            code = inflate(&z, Z_NO_FLUSH);
+            done += int64_t(window.size() - z.avail_out);
+        }
+        inflateEnd(&z);
+    }
+    return ThreadSeconds() - start;
+}
+
+// A load refused for its compressed texts costs what inflating them costs,
+// right after the last frame of a long GIF, and the same priced work each time. Each text was inflated into a buffer
+// grown by realloc, which the heap such a load leaves behind moved to a fresh mapping a text at a time (20,000
+// texts: 2.5 s in a fresh process, 8.6 s after a 5,000-frame GIF).
+TEST(PngReader, ARefusedLoadOfTextsCostsTheSameAfterALongGif) {
+    RDInitialize();
+    {
+        // From files, as the main window loads them.
+        TempDir dir;
+        const std::string gif = dir / "frames.gif", png = dir / "texts.png", one = dir / "one.png";
+        const auto frames = test::bombs::GifOfTinyFrames(64, 64, 5000);
+        WriteFile(gif, std::string(frames.begin(), frames.end()));
+        const std::vector<uint8_t> text = DeflatedZeros(1 << 20);
+        WritePngOfTexts(png, 400, text);
+        WritePngOfTexts(one, 1, text);
+        TRododUzIO io(nullptr);
+        struct Cost {
+            int64_t Work = 0, Inflated = 0;
+            double Seconds = 0;
+        };
+        auto load = [&](const std::string& Path, int32_t Index) {
+            io.Params->SetImageIndex(Index);
+            TRDLoadScope load;
+            const double start = ThreadSeconds();
+            io.LoadFromFile(std::wstring(Path.begin(), Path.end()));
+            return Cost{RDLoadWorkDone(), RDLoadWorkOf(TRDLoadWork::InflateByte), ThreadSeconds() - start};
+        };
+        // The best of three: the GIF, then the texts.
+        Cost first;
+        for (int round = 0; round < 3; ++round) {
+            load(gif, 4999);
+            ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+            const Cost texts = load(png, 0);
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_TRUE(io.GetLoadFailReason().find("work") != std::string::npos) << io.GetLoadFailReason();
+            if (round > 0) {
+                EXPECT_EQ(texts.Work, first.Work);
+            }
+            if (round == 0 || texts.Seconds < first.Seconds) first = texts;
+        }
+
+        // The units a byte inflated costs, from a file of one text; the load's bytes inflated alone.
+        const int64_t price = load(one, 0).Inflated >> 20;
+        ASSERT_FALSE(io.Aborting) << io.GetLoadFailReason();
+        ASSERT_GT(price, 0);
+        double alone = InflationSeconds(text, first.Inflated / price);
+        for (int i = 0; i < 2; ++i) alone = std::min(alone, InflationSeconds(text, first.Inflated / price));
+        EXPECT_LT(first.Seconds, 2 * alone + 0.02) << first.Seconds << " s, inflating alone " << alone << " s";
+    }
+    RDFinalize();
 }
 
 // A PNG of Width x Height grey zeros written to Path, deflated a row at a time.

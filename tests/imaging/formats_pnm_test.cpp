@@ -4,7 +4,9 @@
 #include "imaging/core/streams.h"
 #include "imaging/io/formatregistry.h"
 #include "imaging/io/ioparams.h"
+#include "imaging/library/startup.h"
 #include "platform/sys/stream.h"
+#include "tests/support/childload.h"
 #include "tests/support/rastertools.h"
 #include "tests/support/testimages.h"
 #include "tests/support/testsupport.h"
@@ -120,6 +122,67 @@ TEST(PNMFormat, CommentsAreKeptInOrderAndWrittenBackOnTheirOwnLines) {
     TIOParamsVals again(nullptr);
     ReadPNM(out, again);
     EXPECT_EQ(again.PNM_CommentList, params.PNM_CommentList);
+}
+
+// Every header comment is kept, blank ones too, trimmed and in order, in a
+// list made at its length once the header is read (it grew a string at a
+// time: 2.9 s for 7.7 MB of comment lines); comments in an ASCII raster are
+// passed over.
+TEST(PNMFormat, ManyHeaderCommentsAreKeptAndRasterCommentsPassedOver) {
+    constexpr size_t kBlank = 200'000;
+    std::string file = "P2\n#  a \t\r\n";
+    for (size_t i = 0; i < kBlank; ++i) file += "#\n";
+    file += "# last one\n2 2\n255\n1 # not kept\n2\n#\n3 4\n";
+    TIOParamsVals params(nullptr);
+    test::ReadResult r;
+    auto b = ReadPNM(file, params, &r);
+    EXPECT_FALSE(r.Aborting);
+    ASSERT_EQ(params.PNM_CommentList.size(), kBlank + 2);
+    EXPECT_EQ(params.PNM_CommentList.capacity(), kBlank + 2);
+    EXPECT_EQ(params.PNM_CommentList.front(), "a");
+    EXPECT_EQ(params.PNM_CommentList[kBlank / 2], "");
+    EXPECT_EQ(params.PNM_CommentList.back(), "last one");
+    EXPECT_EQ(Greys(*b), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// 2 MB of comment lines load within the bounds of a load: in the header, each
+// kept and paid as a record with its place in the list (7.7 MB of them took
+// 2.8 s); among an ASCII raster's values, passed over; and one comment as long
+// as the file.
+TEST(PNMFormat, TwoMegabytesOfCommentLinesLoadWithinTheBoundsOfALoad) {
+    constexpr size_t kLines = size_t(1) << 20;
+    auto lines = [](size_t Count) {
+        std::string s;
+        s.reserve(2 * Count);
+        for (size_t i = 0; i < Count; ++i) s += "#\n";
+        return s;
+    };
+    const struct {
+        const char* Name;
+        std::string File;
+        bool Records; // the load's work is its records': their price is judged
+    } cases[] = {
+        {"header comments", "P2\n" + lines(kLines) + "2 2\n255\n1 2 3 4\n", true},
+        {"raster comments", "P2\n2 2\n255\n1 2\n" + lines(kLines) + "3 4\n", false},
+        {"one long comment", "P2\n#" + std::string(2 * kLines, 'x') + "\n2 2\n255\n1 2 3 4\n", false},
+    };
+    RDInitialize();
+    {
+        TempDir dir;
+        test::WriteFile(dir / "plain.pgm", "P2\n# one\n2 2\n255\n1 2 3 4\n");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            // Named a PGM: a detector that reads a header a few hundred tokens long takes it for none.
+            const std::string path = dir / "comments.pgm";
+            test::WriteFile(path, c.File);
+            const test::ChildLoad r = test::LoadInChildBestOf(path, dir / "plain.pgm");
+            EXPECT_TRUE(r.Loaded) << r.Reason;
+            EXPECT_EQ(r.Width, 2);
+            EXPECT_EQ(test::LoadBoundsFault(r, c.Records), "") << test::Figures(r);
+            std::printf("[ bounds   ] %s (%zu KB): %s\n", c.Name, c.File.size() >> 10, test::Figures(r).c_str());
+        }
+    }
+    RDFinalize();
 }
 
 TEST(PNMFormat, OneBitImagesWriteP4WithBlackAsOne) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tess {
 namespace {
@@ -36,18 +38,36 @@ TEST(CanvasBitmap, RowsAreBottomUpInOneBlockAndStayPutWhileDrawing) {
     EXPECT_THROW(b.GetScanLine(-1), EInvalidGraphicOperation);
 }
 
+// In every format a new area is white and the top-left pixels stay; an 8-bit
+// bitmap keeps its indices as they stand, a colour its table holds twice too.
 TEST(CanvasBitmap, SizeChangesKeepTheTopLeftPixels) {
+    for (TPixelFormat pf : {pf1bit, pf4bit, pf8bit, pf15bit, pf24bit, pf32bit}) {
+        SCOPED_TRACE(int(pf));
+        TBitmap b;
+        b.SetPixelFormat(pf);
+        b.SetSize(4, 4);
+        b.GetCanvas()->SetPixels(1, 1, clBlack);
+        b.SetSize(40, 6);
+        EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clBlack);
+        for (auto [x, y] : {std::pair{0, 0}, {3, 3}, {39, 0}, {0, 5}, {39, 5}})
+            EXPECT_EQ(b.GetCanvas()->GetPixels(x, y), clWhite) << x << ", " << y;
+        b.SetSize(2, 2);
+        EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clBlack);
+        b.SetSize(0, 0);
+        EXPECT_TRUE(b.GetEmpty());
+    }
     TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(4, 4);
-    b.GetCanvas()->SetPixels(1, 1, clGreen);
-    b.SetSize(8, 6);
-    EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clGreen);
-    EXPECT_EQ(b.GetCanvas()->GetPixels(7, 5), clWhite);
-    b.SetSize(2, 2);
-    EXPECT_EQ(b.GetCanvas()->GetPixels(1, 1), clGreen);
-    b.SetSize(0, 0);
-    EXPECT_TRUE(b.GetEmpty());
+    b.SetPixelFormat(pf8bit);
+    b.SetSize(3, 2);
+    std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
+    table[7] = table[9] = RGBQUAD{0, 0, 255, 0};
+    table[200] = RGBQUAD{255, 255, 255, 0};
+    b.SetColorTable(table);
+    static_cast<uint8_t*>(b.GetScanLine(1))[2] = 9;
+    b.SetSize(1000, 700);
+    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(1))[2], 9);
+    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(0))[999], 200);
+    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(699))[0], 200);
 }
 
 TEST(CanvasBitmap, PixelFormatConversions) {

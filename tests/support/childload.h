@@ -1,0 +1,230 @@
+#pragma once
+// A file loaded through the input/output component in a process of its own,
+// forked from the test's (the library as its start-up left it), inside a load
+// scope of its own: how the load ended, its processor time, its peak memory
+// above what the child held before it, and the meter's priced work. The
+// bounds of a load hold in an optimised build: 2 s of processor time, 300 MB,
+// and a time within a factor of 3 of what its work is priced at.
+
+#include "imaging/core/bitmap.h"
+#include "imaging/core/loadmeter.h"
+#include "imaging/io/ioparams.h"
+#include "imaging/iocomponent/rododuzio.h"
+#include "imaging/view/rododuzview.h"
+#include "tests/support/testsupport.h"
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tess::test {
+
+struct ChildLoad {
+    bool Reported = false, Loaded = false;
+    char Reason[200] = {};
+    double Seconds = 0;    // processor time of the load
+    int64_t PeakBytes = 0; // above what the child held before it
+    int64_t Work = 0;      // priced units (nanoseconds) the meter counted
+    int32_t Width = 0, Height = 0;
+    int Layers = 0; // of the view, when loaded into one
+    // The machine's pace in the child: processor time of the reference work
+    // (inflation, as the price test's reference) over its price.
+    double Pace = 0;
+    // The load's time over its price, at the machine's pace.
+    double PricedRatio() const { return Work > 0 && Pace > 0 ? Seconds / (double(Work) * 1e-9) / Pace : 0; }
+};
+
+namespace detail {
+
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+inline int64_t StatusBytes(const char* Key) {
+    std::ifstream in("/proc/self/status");
+    const std::string key = std::string(Key) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+inline double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Rows of a photograph's likeness deflated (smooth light with a little grain,
+// neither runs nor noise), made once in the test's process.
+inline const std::vector<uint8_t>& ReferenceDeflated(size_t& Inflated) {
+    static size_t bytes = 0;
+    static const std::vector<uint8_t> packed = [] {
+        constexpr int kWidth = 3 * 1024, kHeight = 1024;
+        std::vector<uint8_t> raw(size_t(kWidth) * kHeight);
+        uint32_t seed = 12345;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const double u = double(x) / kWidth, v = double(y) / kHeight;
+                raw[size_t(y) * kWidth + size_t(x)] =
+                    uint8_t(std::clamp(int(128 + 100 * std::sin(6 * u + 2 * v + x % 3)) + int(seed >> 29) - 4, 0, 255));
+            }
+        bytes = raw.size();
+        uLongf size = compressBound(uLong(raw.size()));
+        std::vector<uint8_t> out(size);
+        compress2(out.data(), &size, raw.data(), uLong(raw.size()), 6);
+        out.resize(size);
+        return out;
+    }();
+    Inflated = bytes;
+    return packed;
+}
+
+// The machine's pace now: the reference inflated, best of a few, its
+// processor time over what the meter prices it at.
+inline double Pace() {
+    size_t bytes = 0;
+    const std::vector<uint8_t>& packed = ReferenceDeflated(bytes);
+    std::vector<uint8_t> out(bytes);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        uLongf size = uLongf(out.size());
+        const double start = ProcessSeconds();
+        uncompress(out.data(), &size, packed.data(), uLong(packed.size()));
+        best = std::min(best, ProcessSeconds() - start);
+    }
+    return best / (double(bytes) * double(RDLoadPrice(TRDLoadWork::InflateByte)) * 1e-9);
+}
+
+inline ChildLoad LoadHere(const std::string& Path, bool LayeredView, const std::string& WarmUp) {
+    // A small file of the same kind first: the pages of the library's own
+    // state that a load writes are the test process's until then, and each
+    // costs a copy the first time.
+    if (!WarmUp.empty()) {
+        TRododUzIO io(nullptr);
+        io.LoadFromFile(std::wstring(WarmUp.begin(), WarmUp.end()));
+    }
+    ChildLoad r;
+    std::unique_ptr<TRododUzView> view;
+    std::unique_ptr<TRododUzIO> own;
+    TRododUzIO* io = nullptr;
+    if (LayeredView) {
+        view = std::make_unique<TRododUzView>(nullptr);
+        io = view->GetIO();
+        io->Params->PSD_LOADLAYERS = true;
+    } else {
+        own = std::make_unique<TRododUzIO>(nullptr);
+        io = own.get();
+    }
+    // What the parent left free is given back, so that the load's memory shows
+    // as the child's growth; the peak starts again from the present.
+    malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    const int64_t before = StatusBytes("VmRSS");
+    const double start = ProcessSeconds();
+    {
+        TRDLoadScope load;
+        io->LoadFromFile(std::wstring(Path.begin(), Path.end()));
+        r.Work = RDLoadWorkDone();
+    }
+    r.Seconds = ProcessSeconds() - start;
+    r.PeakBytes = std::max<int64_t>(0, StatusBytes("VmHWM") - before);
+    r.Loaded = !io->Aborting;
+    r.Width = io->GetRDBitmap()->GetWidth();
+    r.Height = io->GetRDBitmap()->GetHeight();
+    if (view) r.Layers = view->LayersCount();
+    std::snprintf(r.Reason, sizeof r.Reason, "%s", io->GetLoadFailReason().c_str());
+    r.Pace = Pace();
+    r.Reported = true;
+    return r;
+}
+
+} // namespace detail
+
+// Path loaded once in a child (LayeredView: into a view that keeps a layered
+// file's layers, as a caller of layers loads it), after WarmUp when one is named.
+inline ChildLoad LoadInChild(const std::string& Path, bool LayeredView = false, const std::string& WarmUp = {}) {
+    ChildLoad r;
+    size_t bytes = 0;
+    detail::ReferenceDeflated(bytes); // made before the fork: the child only inflates it
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const ChildLoad got = detail::LoadHere(Path, LayeredView, WarmUp);
+        _exit(write(fds[1], &got, sizeof got) == ssize_t(sizeof got) ? 0 : 3);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        r.Reported = read(fds[0], &r, sizeof r) == ssize_t(sizeof r) && r.Reported;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return r;
+}
+
+// What is wrong with a load's bounds; empty when nothing is. Where Priced, its
+// time must lie within a factor of 3 of its priced work (prices are
+// nanoseconds), for a load whose work is mostly of the kinds in question.
+// Times are judged only where the bounds hold.
+inline std::string LoadBoundsFault(const ChildLoad& R, bool Priced) {
+    if (!R.Reported) return "the child died";
+    if (!R.Loaded && R.Reason[0] == 0) return "refused without a reason";
+    if (!kOptimised) return {};
+    if (R.Seconds > 2.0) return "past 2 s of processor time";
+    if (R.PeakBytes > (int64_t(300) << 20)) return "past 300 MB";
+    if (!Priced) return {};
+    // Against the machine's pace, as the price test judges each price: a busy
+    // machine slows every kind of work.
+    if (R.PricedRatio() > 3) return "more than 3 times its priced work";
+    if (R.PricedRatio() < 1.0 / 3) return "less than a third of its priced work";
+    return {};
+}
+
+// The load in a child Runs times, with the time of the run nearest its price
+// (and the machine's pace in it) and the highest peak: the work is the same
+// each run, and a shared machine slows a run now and then, each kind of work
+// not alike.
+inline ChildLoad LoadInChildBestOf(const std::string& Path, const std::string& WarmUp = {}, bool LayeredView = false,
+                                   int Runs = 3) {
+    ChildLoad best = LoadInChild(Path, LayeredView, WarmUp);
+    for (int run = 1; run < Runs; ++run) {
+        const ChildLoad again = LoadInChild(Path, LayeredView, WarmUp);
+        if (!again.Reported) continue;
+        if (!best.Reported) {
+            best = again;
+            continue;
+        }
+        if (again.PricedRatio() < best.PricedRatio()) {
+            best.Pace = again.Pace;
+            best.Seconds = again.Seconds;
+        }
+        best.PeakBytes = std::max(best.PeakBytes, again.PeakBytes);
+    }
+    return best;
+}
+
+// A line that tells what the load did.
+inline std::string Figures(const ChildLoad& R) {
+    std::ostringstream o;
+    o.precision(3);
+    o << (R.Loaded ? "loaded" : "refused") << " in " << R.Seconds << " s, " << (R.PeakBytes >> 20) << " MB, "
+      << double(R.Work) * 1e-9 << " s priced (" << R.PricedRatio() << " times at the machine's pace " << R.Pace << ")";
+    if (!R.Loaded) o << " (" << R.Reason << ")";
+    return o.str();
+}
+
+} // namespace tess::test
